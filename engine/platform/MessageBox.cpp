@@ -1,0 +1,33 @@
+// Error message boxes over SDL, with a replaceable sink.
+#include "engine/platform/MessageBox.h"
+
+#include <SDL.h>
+#include <cstdio>
+
+namespace Kestra::Platform {
+
+namespace {
+MessageBoxSink& sink()
+{
+    static MessageBoxSink s;
+    return s;
+}
+}  // namespace
+
+void showErrorBox(const std::string& caption, const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+    if (sink()) {
+        sink()(caption, text);
+        return;
+    }
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
+}
+
+void setMessageBoxSink(MessageBoxSink s)
+{
+    sink() = std::move(s);
+}
+
+}  // namespace Kestra::Platform
