@@ -1,0 +1,121 @@
+// The engine's file system interface: whole-file reads, removal and safe replacement of disk files.
+#include "engine/files/FilesystemManager.h"
+
+#include "engine/files/MemoryArena.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+namespace Kestra {
+
+std::unique_ptr<FileHandle> FilesystemManager::create(const std::string& path)
+{
+    return open(path, ModeCreateNew, SourceDisk);
+}
+
+int FilesystemManager::remove(const std::string& path)
+{
+    return ::unlink(diskPath(path).c_str()) == 0 ? FileOk : FileNotOpen;
+}
+
+std::string FilesystemManager::diskPath(const std::string& path) const
+{
+    std::string full = basePath_ + path;
+    for (char& c : full)
+        if (c == '\\')
+            c = '/';
+    return full;
+}
+
+int FilesystemManager::readWholeFile(const std::string& path, FileBuffer& buffer, int32_t* length)
+{
+    buffer.reset();
+    if (!length)
+        return FileBadArgument;
+    std::unique_ptr<FileHandle> file = open(path, ModeRead, SourcePack);
+    if (!file)
+        return FileFailed;
+    int32_t size = file->size();
+    if (size <= 0)
+        return FileFailed;
+    buffer.reset(new (std::nothrow) uint8_t[size_t(size)]);
+    if (!buffer)
+        return FileFailed;
+    if (file->read(buffer.get(), size) != size) {
+        buffer.reset();
+        return FileFailed;
+    }
+    *length = size;
+    return FileOk;
+}
+
+int FilesystemManager::readWholeFile(const std::string& path, uint8_t** buffer, int32_t* length,
+                                     MemoryArena& arena)
+{
+    if (buffer)
+        *buffer = nullptr;
+    if (!length || !buffer)
+        return FileBadArgument;
+    std::unique_ptr<FileHandle> file = open(path, ModeRead, SourcePack);
+    if (!file)
+        return FileFailed;
+    int32_t size = file->size();
+    if (size <= 0)
+        return FileFailed;
+    auto* block = static_cast<uint8_t*>(arena.allocate(size_t(size)));
+    if (!block)
+        return FileFailed;
+    if (file->read(block, size) != size) {
+        arena.reset();
+        return FileFailed;
+    }
+    *buffer = block;
+    *length = size;
+    return FileOk;
+}
+
+bool FilesystemManager::readWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    FileBuffer buffer;
+    int32_t length = 0;
+    if (readWholeFile(path, buffer, &length) != FileOk)
+        return false;
+    bytes.assign(buffer.get(), buffer.get() + length);
+    return true;
+}
+
+int FilesystemManager::replaceFile(const std::string& path, const void* bytes, int32_t length)
+{
+    if ((!bytes && length > 0) || length < 0)
+        return FileBadArgument;
+    std::string target = diskPath(path);
+    std::string temporary = target + ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return FileFailed;
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    size_t left = size_t(length);
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return FileFailed;
+    }
+    return FileOk;
+}
+
+}  // namespace Kestra

@@ -1,0 +1,55 @@
+// The engine's file system interface: opening, creating and removing files, and whole-file reads.
+#pragma once
+#include "engine/files/FileHandle.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kestra {
+
+class MemoryArena;
+
+class FilesystemManager {
+public:
+    virtual ~FilesystemManager() = default;
+    FilesystemManager(const FilesystemManager&) = delete;
+    FilesystemManager& operator=(const FilesystemManager&) = delete;
+
+    // A new open handle, or null. Disk paths are relative to the working folder unless absolute;
+    // the mode is looked at only for the disk.
+    virtual std::unique_ptr<FileHandle> open(const std::string& path, int mode, int source) = 0;
+    // A new disk file (mode 32): null when it already exists.
+    virtual std::unique_ptr<FileHandle> create(const std::string& path);
+    // 0 when the disk file was deleted, 7 otherwise.
+    virtual int remove(const std::string& path);
+    // The prefix of disk paths (archives are found through their own folder).
+    virtual void setBasePath(const std::string& text) { basePath_ = text; }
+    virtual void appendBasePath(const std::string& text) { basePath_ += text; }
+    const std::string& basePath() const { return basePath_; }
+
+    // Reads an archived file whole. 5 when `length` is null; 3 when the file is missing, empty
+    // or unreadable (the buffer is then null); 0 otherwise, the buffer then belongs to the caller.
+    int readWholeFile(const std::string& path, FileBuffer& buffer, int32_t* length);
+    // The same into a block of the arena; on failure the arena is reset and the buffer is null.
+    int readWholeFile(const std::string& path, uint8_t** buffer, int32_t* length,
+                      MemoryArena& arena);
+    // Convenience: the archived file's bytes, or false.
+    bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
+
+    // Replaces a disk file with `length` bytes so that a crash or a full disk leaves either the
+    // old file or the new one whole: the bytes go to a temporary file beside it, are synced, and
+    // the temporary file is renamed over the old one. 0 on success, 3 on failure.
+    int replaceFile(const std::string& path, const void* bytes, int32_t length);
+
+    // The disk path a given path opens: the base path prepended, "\" read as "/".
+    std::string diskPath(const std::string& path) const;
+
+protected:
+    FilesystemManager() = default;
+
+    std::string basePath_;
+};
+
+}  // namespace Kestra

@@ -1,0 +1,168 @@
+// Disk files through the engine's file system: the six open modes, reads, writes, removal, replacement.
+#include "engine/files/CompressedFileHandle.h"
+#include "engine/files/CompressedFilesystemManager.h"
+#include "engine/files/MemoryArena.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace Kestra;
+using TestSupport::TempFolder;
+
+namespace {
+
+class DiskFiles : public ::testing::Test {
+protected:
+    DiskFiles() { fs.setBasePath(folder.path().string() + "/"); }
+    std::string contents(const std::string& name) const
+    {
+        auto bytes = TestSupport::readBytes(folder.path() / name);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    bool exists(const std::string& name) const
+    {
+        return std::filesystem::exists(folder.path() / name);
+    }
+
+    TempFolder folder;
+    CompressedFilesystemManager fs;
+};
+
+}  // namespace
+
+TEST_F(DiskFiles, OpenModesFollowTheirCreationRules)
+{
+    struct Case {
+        int mode;
+        bool fileExists;
+        bool opens;
+        const char* write;        // written after opening, when it opens
+        const char* afterwards;   // the file's contents then ("-" when it does not exist)
+    };
+    const Case cases[] = {
+        {ModeAppend, true, true, "++", "old++"},
+        {ModeAppend, false, false, "", "-"},
+        {ModeRead, true, true, "", "old"},
+        {ModeRead, false, false, "", "-"},
+        {ModeWrite, true, true, "N", "Nld"},
+        {ModeWrite, false, false, "", "-"},
+        {ModeReadWrite, true, true, "NE", "NEd"},
+        {ModeReadWrite, false, false, "", "-"},
+        {ModeTruncate, true, true, "new", "new"},
+        {ModeTruncate, false, false, "", "-"},
+        {ModeCreateNew, true, false, "", "old"},
+        {ModeCreateNew, false, true, "fresh", "fresh"},
+        {3, true, false, "", "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.fileExists ? " on an existing file" : " on a missing file"));
+        std::filesystem::remove(folder.path() / "f.sav");
+        if (c.fileExists)
+            TestSupport::writeText(folder.path() / "f.sav", "old");
+        auto file = fs.open("f.sav", c.mode, SourceDisk);
+        EXPECT_EQ(file != nullptr, c.opens);
+        if (file && *c.write) {
+            EXPECT_EQ(file->write(c.write, int32_t(std::strlen(c.write))), int32_t(std::strlen(c.write)));
+        }
+        file.reset();
+        if (std::string(c.afterwards) == "-") {
+            EXPECT_FALSE(exists("f.sav"));
+        } else {
+            EXPECT_EQ(contents("f.sav"), c.afterwards);
+        }
+    }
+}
+
+TEST_F(DiskFiles, ReadWriteSeekAndSizeOnOneHandle)
+{
+    auto file = fs.create("slot0.sav");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(fs.create("slot0.sav"), nullptr);  // create never replaces
+    char c = 0;
+    EXPECT_EQ(file->read(&c, 1), 0);  // write-only: the read fails
+    EXPECT_EQ(file->write("0123456789", 10), 10);
+    EXPECT_EQ(file->size(), 10);
+    EXPECT_EQ(file->tell(), 10);
+    EXPECT_EQ(file->write(nullptr, 3), -1);
+    EXPECT_EQ(file->write("x", 0), -1);
+    file.reset();
+
+    file = fs.open("slot0.sav", ModeReadWrite, SourceDisk);
+    ASSERT_NE(file, nullptr);
+    file->seek(-3, SeekEnd);
+    char buf[16] = {};
+    EXPECT_EQ(file->read(buf, 16), 3);
+    EXPECT_STREQ(buf, "789");
+    file->seek(2, SeekStart);
+    file->seek(2, SeekCurrent);
+    EXPECT_EQ(file->tell(), 4);
+    EXPECT_EQ(file->readExact(buf, 6), FileOk);
+    EXPECT_EQ(file->readExact(buf, 1), FileFailed);
+    file->seek(0, SeekStart);
+    FileBuffer all;
+    int32_t length = 0;
+    ASSERT_EQ(file->readAllExact(all, length), FileOk);
+    ASSERT_EQ(length, 10);
+    EXPECT_EQ(std::memcmp(all.get(), "0123456789", 10), 0);
+}
+
+TEST_F(DiskFiles, ReadAllOfAnEmptyFileFailsWithoutABuffer)
+{
+    TestSupport::writeText(folder.path() / "empty", "");
+    auto file = fs.open("empty", ModeRead, SourceDisk);
+    ASSERT_NE(file, nullptr);
+    FileBuffer buffer;
+    int32_t length = 0;
+    EXPECT_EQ(file->readAll(buffer, length), FileFailed);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(file->readAllExact(buffer, length), FileFailed);
+    EXPECT_EQ(buffer, nullptr);
+}
+
+TEST_F(DiskFiles, FoldersAreNotFilesAndBackslashesSeparate)
+{
+    std::filesystem::create_directories(folder.path() / "dir");
+    EXPECT_EQ(fs.open("dir", ModeRead, SourceDisk), nullptr);
+    TestSupport::writeText(folder.path() / "dir" / "in.txt", "inside");
+    auto file = fs.open("dir\\in.txt", ModeRead, SourceDisk);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->size(), 6);
+}
+
+TEST_F(DiskFiles, RemoveReportsWhatHappened)
+{
+    TestSupport::writeText(folder.path() / "gone", "x");
+    EXPECT_EQ(fs.remove("gone"), FileOk);
+    EXPECT_FALSE(exists("gone"));
+    EXPECT_EQ(fs.remove("gone"), FileNotOpen);
+}
+
+TEST_F(DiskFiles, ReplaceFileSwapsTheWholeFile)
+{
+    TestSupport::writeText(folder.path() / "settings.sav", "old contents");
+    ASSERT_EQ(fs.replaceFile("settings.sav", "new", 3), FileOk);
+    EXPECT_EQ(contents("settings.sav"), "new");
+    EXPECT_FALSE(exists("settings.sav.tmp"));
+    // A folder that cannot be written leaves nothing behind and reports the failure.
+    EXPECT_EQ(fs.replaceFile("no/such/folder.sav", "x", 1), FileFailed);
+}
+
+TEST(MemoryArena, AlignedBlocksUntilFullThenResetGivesThemBack)
+{
+    MemoryArena arena(64, 16);
+    auto* a = static_cast<uint8_t*>(arena.allocate(10));
+    auto* b = static_cast<uint8_t*>(arena.allocate(10));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
+    EXPECT_EQ(b - a, 16);
+    std::memset(a, 1, 10);
+    std::memset(b, 2, 10);
+    EXPECT_EQ(arena.allocate(1000), nullptr);
+    // A block that did not fit does not use up the arena.
+    EXPECT_NE(arena.allocate(16), nullptr);
+    arena.reset();
+    EXPECT_EQ(arena.allocate(4), a);
+}

@@ -1,0 +1,142 @@
+// The content compiler: archives from a source tree read back through the engine, and what it refuses.
+#include "engine/files/CompressedFilesystemManager.h"
+#include "tests/support/TempFolder.h"
+#include "tools/content/ContentCompiler.h"
+#include "tools/content/PackWriter.h"
+
+#include <gtest/gtest.h>
+
+using namespace Content;
+using TestSupport::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kConfig = R"(<?xml version="1.0"?>
+<config>
+  <game name="Test" company="Us" www="http://example.invalid"/>
+  <platform name="PC">
+    <int name="width" value="800"/>
+    <int name="height" value="600"/>
+    <bool name="fullscreen" value="false"/>
+  </platform>
+</config>
+)";
+
+const char* kMenu = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>\n"
+                    "<textgroup id=\"5\" count=\"3\">\n<text id=\"0\">Spearmen</text>\n"
+                    "<text id=\"2\">Caf\xc3\xa9 guards</text>\n</textgroup>\n</texts>\n";
+
+class Compiler : public ::testing::Test {
+protected:
+    void source(const std::string& path, const std::string& text)
+    {
+        TestSupport::writeText(folder.path() / "src" / path, text);
+    }
+    void sampleTree()
+    {
+        source("config/config.xml", kConfig);
+        source("lang/en/menu.clng", kMenu);
+        source("snd/fx/bow", std::string("RIFF\0\0\0\0WAVE", 12));
+        source("readme.txt", "top-level file\n");
+        source("Root/x.txt", "inside a folder named Root\n");
+    }
+    bool build()
+    {
+        Report quiet(false);
+        bool ok = buildRunFolder(folder.path() / "src", folder.path() / "run", quiet);
+        errors = quiet.errors();
+        return ok;
+    }
+    std::string errorText() const
+    {
+        std::string all;
+        for (const auto& e : errors)
+            all += e + "\n";
+        return all;
+    }
+
+    TempFolder folder;
+    std::vector<std::string> errors;
+};
+
+}  // namespace
+
+TEST(PackWriter, WritesTheDocumentedLayout)
+{
+    std::vector<uint8_t> hello = {'h', 'e', 'l', 'l', 'o'};
+    std::vector<uint8_t> bytes = writeArchive({{"configconfig.xml", &hello}}, "PACK1");
+    const std::vector<uint8_t> expected = {
+        0x2D, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 'P', 'A', 'C', 'K', '1', 1, 0, 0, 0, 0x10, 0, 0, 0,
+        'c', 'o', 'n', 'f', 'i', 'g', 'c', 'o', 'n', 'f', 'i', 'g', '.', 'x', 'm', 'l',
+        0x31, 0, 0, 0, 5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o'};
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(Compiler, TreeBecomesArchivesThatReadBackByteForByte)
+{
+    sampleTree();
+    ASSERT_TRUE(build()) << errorText();
+    for (const char* archive : {"config", "lang", "snd", "Root"})
+        EXPECT_TRUE(fs::is_regular_file(folder.path() / "run" / archive)) << archive;
+    EXPECT_FALSE(fs::exists(folder.path() / "run" / "readme.txt"));
+
+    Kestra::CompressedFilesystemManager filesystem;
+    filesystem.setArchiveFolder((folder.path() / "run").string());
+    for (const char* path : {"config/config.xml", "lang/en/menu.clng", "snd/fx/bow", "readme.txt", "Root/x.txt"}) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(filesystem.readWholeFile(path, bytes)) << path;
+        EXPECT_EQ(bytes, TestSupport::readBytes(folder.path() / "src" / path)) << path;
+    }
+    Report quiet(false);
+    EXPECT_TRUE(verifyRunFolder(folder.path() / "src", folder.path() / "run", quiet));
+}
+
+TEST_F(Compiler, BuildingTwiceGivesTheSameBytes)
+{
+    sampleTree();
+    ASSERT_TRUE(build()) << errorText();
+    auto first = TestSupport::readBytes(folder.path() / "run" / "lang");
+    auto firstRoot = TestSupport::readBytes(folder.path() / "run" / "Root");
+    fs::remove_all(folder.path() / "run");
+    ASSERT_TRUE(build()) << errorText();
+    EXPECT_EQ(TestSupport::readBytes(folder.path() / "run" / "lang"), first);
+    EXPECT_EQ(TestSupport::readBytes(folder.path() / "run" / "Root"), firstRoot);
+}
+
+TEST_F(Compiler, RefusesWhatTheReaderWouldMishandle)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"two paths, one key", {{"a/bc.x", "1"}, {"ab/c.x", "2"}}, "gives the key \"abc.x\""},
+        {"top-level and Root/ alike", {{"Rootx.txt", "1"}, {"Root/x.txt", "2"}}, "gives the key"},
+        {"empty file", {{"snd/fx/empty", ""}}, "empty file"},
+        {"archive name with a blank", {{"my folder/x", "1"}}, "not a plain name"},
+        {"archive name with a non-ASCII letter", {{"caf\xc3\xa9/x", "1"}}, "not a plain name"},
+        {"backslash in a name", {{"a/b\\c", "1"}}, "\"\\\" in a path"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder.path() / "src");
+        for (const auto& [path, text] : c.files)
+            source(path, text);
+        EXPECT_FALSE(build()) << c.what;
+        EXPECT_NE(errorText().find(c.message), std::string::npos) << c.what << ": " << errorText();
+    }
+}
+
+TEST_F(Compiler, HiddenFilesAreSkippedAndStaleArchivesRemoved)
+{
+    sampleTree();
+    source("snd/.gitkeep", "");
+    ASSERT_TRUE(build()) << errorText();
+    fs::remove_all(folder.path() / "src" / "snd");
+    TestSupport::writeText(folder.path() / "run" / "game", "not an archive of ours");
+    ASSERT_TRUE(build()) << errorText();
+    EXPECT_FALSE(fs::exists(folder.path() / "run" / "snd"));
+    EXPECT_TRUE(fs::exists(folder.path() / "run" / "game"));
+    EXPECT_TRUE(fs::exists(folder.path() / "run" / "config"));
+}

@@ -1,0 +1,226 @@
+// The content compiler: source tree, modules, archive grouping and checks, writing, verifying.
+#include "tools/content/ContentCompiler.h"
+
+#include "engine/files/CompressedFilesystemManager.h"
+#include "engine/files/PackFormat.h"
+#include "tools/content/PackWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace Content {
+
+void Report::error(std::string_view path, std::string_view message)
+{
+    std::string line = std::string(path) + ": " + std::string(message);
+    if (echo_)
+        std::fprintf(stderr, "meridan-content: %s\n", line.c_str());
+    errors_.push_back(std::move(line));
+}
+
+namespace {
+
+bool readFile(const fs::path& file, std::vector<uint8_t>& bytes)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool writeFileAtomically(const fs::path& file, const std::vector<uint8_t>& bytes)
+{
+    fs::path temporary = file;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out.good())
+            return false;
+    }
+    std::error_code ec;
+    fs::rename(temporary, file, ec);
+    if (ec)
+        fs::remove(temporary, ec);
+    return !ec;
+}
+
+bool isHidden(const fs::path& relative)
+{
+    for (const fs::path& part : relative)
+        if (!part.empty() && part.native()[0] == '.')
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool readSourceTree(const fs::path& root, std::vector<ContentFile>& files, Report& report)
+{
+    files.clear();
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        report.error(root.string(), "source folder not found");
+        return false;
+    }
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file())
+            continue;
+        fs::path relative = it->path().lexically_relative(root);
+        if (isHidden(relative))
+            continue;
+        ContentFile file;
+        file.path = relative.generic_string();
+        if (!readFile(it->path(), file.bytes)) {
+            report.error(file.path, "cannot be read");
+            continue;
+        }
+        files.push_back(std::move(file));
+    }
+    if (ec)
+        report.error(root.string(), "cannot be listed: " + ec.message());
+    std::sort(files.begin(), files.end(),
+              [](const ContentFile& a, const ContentFile& b) { return a.path < b.path; });
+    return report.ok();
+}
+
+bool compileSources(const std::vector<ContentFile>& sources,
+                    const std::vector<std::unique_ptr<ContentModule>>& modules,
+                    std::vector<ContentFile>& out, Report& report)
+{
+    out.clear();
+    bool ok = true;
+    for (const ContentFile& source : sources) {
+        auto module = std::find_if(modules.begin(), modules.end(),
+                                   [&](const auto& m) { return m->handles(source.path); });
+        if (module == modules.end())
+            out.push_back(source);
+        else if (!(*module)->compile(source, out, report))
+            ok = false;
+    }
+    std::sort(out.begin(), out.end(),
+              [](const ContentFile& a, const ContentFile& b) { return a.path < b.path; });
+    return ok && report.ok();
+}
+
+bool packArchives(const std::vector<ContentFile>& files,
+                  std::map<std::string, std::vector<uint8_t>>& archives, Report& report)
+{
+    archives.clear();
+    constexpr uint64_t kLimit = uint64_t(1) << 32;
+    std::map<std::string, std::vector<PackEntry>> grouped;
+    std::map<std::string, std::string> pathOfKey;
+    std::map<std::string, uint64_t> archiveSize;
+    for (const ContentFile& file : files) {
+        const std::string& path = file.path;
+        if (path.find('\\') != std::string::npos) {
+            report.error(path, "\"\\\" in a path (the reader drops it from keys)");
+            continue;
+        }
+        std::string archive = Kestra::Pack::archiveNameFor(path);
+        if (!Kestra::Pack::isValidArchiveName(archive)) {
+            report.error(path, "archive name \"" + archive +
+                                   "\" is not a plain name of letters, digits, \"_\", \".\", \"-\"");
+            continue;
+        }
+        if (file.bytes.empty()) {
+            report.error(path, "empty file (the game reads an empty file as missing)");
+            continue;
+        }
+        std::string key = Kestra::Pack::keyFor(path);
+        auto [it, inserted] = pathOfKey.emplace(key, path);
+        if (!inserted) {
+            report.error(path, "gives the key \"" + key + "\" that \"" + it->second +
+                                   "\" gives too (keys are shared by every archive)");
+            continue;
+        }
+        uint64_t& size = archiveSize[archive];
+        size += file.bytes.size() + 12 + key.size();
+        if (size + 16 + kPackHeaderText.size() >= kLimit) {
+            report.error(path, "archive \"" + archive + "\" grows past 4 GiB");
+            continue;
+        }
+        grouped[archive].push_back(PackEntry{key, &file.bytes});
+    }
+    if (!report.ok())
+        return false;
+    for (auto& [name, entries] : grouped)
+        archives[name] = writeArchive(std::move(entries));
+    return true;
+}
+
+namespace {
+
+bool compileTree(const fs::path& source, std::vector<ContentFile>& files, Report& report)
+{
+    std::vector<ContentFile> sources;
+    if (!readSourceTree(source, sources, report))
+        return false;
+    return compileSources(sources, allModules(), files, report);
+}
+
+}  // namespace
+
+bool buildRunFolder(const fs::path& source, const fs::path& runFolder, Report& report)
+{
+    std::vector<ContentFile> files;
+    std::map<std::string, std::vector<uint8_t>> archives;
+    if (!compileTree(source, files, report) || !packArchives(files, archives, report))
+        return false;
+
+    std::error_code ec;
+    fs::create_directories(runFolder, ec);
+    std::set<std::string> previous;
+    {
+        std::ifstream manifest(runFolder / kManifestName);
+        for (std::string line; std::getline(manifest, line);)
+            if (Kestra::Pack::isValidArchiveName(line))
+                previous.insert(line);
+    }
+    std::string manifest;
+    for (const auto& [name, bytes] : archives) {
+        fs::path target = runFolder / name;
+        if (fs::is_directory(target, ec)) {
+            report.error(target.string(), "is a folder; archives need a run folder of their own");
+            continue;
+        }
+        std::vector<uint8_t> existing;
+        if (!(fs::exists(target, ec) && readFile(target, existing) && existing == bytes) &&
+            !writeFileAtomically(target, bytes))
+            report.error(target.string(), "cannot be written");
+        previous.erase(name);
+        manifest += name + "\n";
+    }
+    for (const std::string& stale : previous)
+        fs::remove(runFolder / stale, ec);
+    std::vector<uint8_t> manifestBytes(manifest.begin(), manifest.end());
+    if (!writeFileAtomically(runFolder / kManifestName, manifestBytes))
+        report.error((runFolder / kManifestName).string(), "cannot be written");
+    return report.ok();
+}
+
+bool verifyRunFolder(const fs::path& source, const fs::path& runFolder, Report& report)
+{
+    std::vector<ContentFile> files;
+    if (!compileTree(source, files, report))
+        return false;
+    Kestra::CompressedFilesystemManager filesystem;
+    filesystem.setArchiveFolder(runFolder.string());
+    for (const ContentFile& file : files) {
+        std::vector<uint8_t> bytes;
+        if (!filesystem.readWholeFile(file.path, bytes))
+            report.error(file.path, "cannot be read back from the run folder");
+        else if (bytes != file.bytes)
+            report.error(file.path, "reads back different bytes");
+    }
+    return report.ok();
+}
+
+}  // namespace Content

@@ -1,0 +1,42 @@
+// The content compiler: from a source tree to the pack archives of the game's run folder.
+#pragma once
+#include "tools/content/ContentModule.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Content {
+
+// Every file under `root` by its "/" path relative to it, sorted; names starting with "." are
+// skipped.
+bool readSourceTree(const std::filesystem::path& root, std::vector<ContentFile>& files,
+                    Report& report);
+
+// Runs each source through the module that handles it (or keeps it as it is). The result is
+// sorted by path.
+bool compileSources(const std::vector<ContentFile>& sources,
+                    const std::vector<std::unique_ptr<ContentModule>>& modules,
+                    std::vector<ContentFile>& out, Report& report);
+
+// Groups game files into archives (one per top-level folder, "Root" for top-level files) and
+// refuses what the reader would mishandle: empty files, "\" in paths, archive names that are not
+// plain names, two paths giving one key (the key table is shared by every archive), 4 GiB.
+bool packArchives(const std::vector<ContentFile>& files,
+                  std::map<std::string, std::vector<uint8_t>>& archives, Report& report);
+
+// All of the above, then writes the archives into `runFolder`: changed ones only, each through a
+// temporary file, and removes archives that an earlier build wrote and this one did not.
+bool buildRunFolder(const std::filesystem::path& source, const std::filesystem::path& runFolder,
+                    Report& report);
+
+// Compiles `source` again and reads every game file back from `runFolder` through the engine's
+// own archive reader; every file must come back byte for byte.
+bool verifyRunFolder(const std::filesystem::path& source, const std::filesystem::path& runFolder,
+                     Report& report);
+
+// The list of archives a build wrote, kept in the run folder.
+inline constexpr const char* kManifestName = ".content-archives";
+
+}  // namespace Content

@@ -1,0 +1,45 @@
+// One source format of the content compiler: which source files it takes and what it makes of them.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Content {
+
+// A file by its game path ("lang/en/menu.clng"), with its bytes.
+struct ContentFile {
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+
+// Collects the compiler's error messages (also echoed on stderr).
+class Report {
+public:
+    explicit Report(bool echo = true) : echo_(echo) {}
+    void error(std::string_view path, std::string_view message);
+    bool ok() const { return errors_.empty(); }
+    const std::vector<std::string>& errors() const { return errors_; }
+
+private:
+    bool echo_;
+    std::vector<std::string> errors_;
+};
+
+class ContentModule {
+public:
+    virtual ~ContentModule() = default;
+    virtual std::string_view name() const = 0;
+    // True when this module compiles the source file at `path` (a game path).
+    virtual bool handles(std::string_view path) const = 0;
+    // Turns one source file into the files the game reads. Problems go to `report`; false on any.
+    virtual bool compile(const ContentFile& source, std::vector<ContentFile>& out,
+                         Report& report) const = 0;
+};
+
+// Every format the compiler knows; files that none handles go into the archives unchanged.
+// Adding a format is adding a module and one line in ContentModules.cpp.
+std::vector<std::unique_ptr<ContentModule>> allModules();
+
+}  // namespace Content

@@ -1,0 +1,55 @@
+// meridan-content: builds the game's run folder from the data sources, and checks or lists archives.
+#include "engine/files/PackFormat.h"
+#include "tools/content/ContentCompiler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: meridan-content build SOURCE RUN_FOLDER   build the pack archives\n"
+                 "       meridan-content verify SOURCE RUN_FOLDER  read every file back\n"
+                 "       meridan-content list ARCHIVE              list an archive's entries\n");
+    return 2;
+}
+
+int list(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "meridan-content: %s: cannot be read\n", path);
+        return 1;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<Kestra::Pack::IndexEntry> entries;
+    std::string error;
+    if (!Kestra::Pack::parseArchive(bytes.data(), bytes.size(), entries, error)) {
+        std::fprintf(stderr, "meridan-content: %s: %s\n", path, error.c_str());
+        return 1;
+    }
+    for (const auto& e : entries)
+        std::printf("%10u %10u  %s\n", e.offset, e.size, e.key.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "list") == 0)
+        return list(argv[2]);
+    if (argc != 4)
+        return usage();
+    Content::Report report;
+    if (std::strcmp(argv[1], "build") == 0)
+        return Content::buildRunFolder(argv[2], argv[3], report) ? 0 : 1;
+    if (std::strcmp(argv[1], "verify") == 0)
+        return Content::verifyRunFolder(argv[2], argv[3], report) ? 0 : 1;
+    return usage();
+}
