@@ -131,6 +131,13 @@ int XmlReader::attributeAsInt(int index) const
     return impl_->reader->getAttributeValueAsInt(index);
 }
 
+int XmlReader::attributeAsInt(const char* name) const
+{
+    if (!attribute(name))
+        return 0;
+    return impl_->reader->getAttributeValueAsInt(name);
+}
+
 float XmlReader::attributeAsFloat(int index) const
 {
     if (!attribute(index))

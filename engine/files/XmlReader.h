@@ -32,6 +32,7 @@ public:
     const char* attribute(int index) const;
     // irrXML's own conversions (decimal integers, floats with "."); 0 for a missing attribute.
     int attributeAsInt(int index) const;
+    int attributeAsInt(const char* name) const;
     float attributeAsFloat(int index) const;
 
 private:
