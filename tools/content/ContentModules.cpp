@@ -1,11 +1,15 @@
 // The list of formats the content compiler knows.
 #include "tools/content/ContentModule.h"
+#include "tools/content/modules/ClngModule.h"
+#include "tools/content/modules/ConfigModule.h"
 
 namespace Content {
 
 std::vector<std::unique_ptr<ContentModule>> allModules()
 {
     std::vector<std::unique_ptr<ContentModule>> modules;
+    modules.push_back(std::make_unique<ConfigModule>());
+    modules.push_back(std::make_unique<ClngModule>());
     return modules;
 }
 

@@ -1,6 +1,8 @@
 // meridan-content: builds the game's run folder from the data sources, and checks or lists archives.
 #include "engine/files/PackFormat.h"
+#include "engine/platform/SettingsFolder.h"
 #include "tools/content/ContentCompiler.h"
+#include "tools/content/LauncherIni.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,8 +17,29 @@ int usage()
     std::fprintf(stderr,
                  "usage: meridan-content build SOURCE RUN_FOLDER   build the pack archives\n"
                  "       meridan-content verify SOURCE RUN_FOLDER  read every file back\n"
-                 "       meridan-content list ARCHIVE              list an archive's entries\n");
+                 "       meridan-content list ARCHIVE              list an archive's entries\n"
+                 "       meridan-content dev-launcher-ini          write a LAUNCHER.INI for development\n"
+                 "                                                 when the settings folder has none\n");
     return 2;
+}
+
+int devLauncherIni()
+{
+    std::string documents = Kestra::Platform::documentsFolder();
+    if (documents.empty()) {
+        std::fprintf(stderr, "meridan-content: no settings folder (HOME is not set)\n");
+        return 1;
+    }
+    std::string folder = documents + Content::kSettingsSubfolder;
+    folder.pop_back();
+    bool created = false;
+    if (!Content::writeDevLauncherIni(folder, created)) {
+        std::fprintf(stderr, "meridan-content: %s/LAUNCHER.INI cannot be written\n", folder.c_str());
+        return 1;
+    }
+    if (created)
+        std::printf("Wrote %s/LAUNCHER.INI for development\n", folder.c_str());
+    return 0;
 }
 
 int list(const char* path)
@@ -42,6 +65,8 @@ int list(const char* path)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "dev-launcher-ini") == 0)
+        return devLauncherIni();
     if (argc == 3 && std::strcmp(argv[1], "list") == 0)
         return list(argv[2]);
     if (argc != 4)

@@ -1,0 +1,25 @@
+// The ".clng" text files: the checks the compiler runs before they go into the "lang" archive.
+#pragma once
+#include "tools/content/ContentModule.h"
+
+namespace Content {
+
+class ClngModule : public ContentModule {
+public:
+    std::string_view name() const override { return "clng"; }
+    bool handles(std::string_view path) const override;
+    // Refuses what the engine's text store would misread: text that is not UTF-8 or holds a
+    // byte-order mark or characters above U+FFFF; elements that do not nest; group numbers and
+    // counts that are not plain numbers (counts up to 65535); text ids not below their group's
+    // count or given twice; comments or CDATA inside a text; and "%s" or "%c" where a text is used
+    // as a format (wide arguments take "%ls", "%lc"). Also reads the file back through the text
+    // store. Passes the file on unchanged.
+    bool compile(const ContentFile& source, std::vector<ContentFile>& out,
+                 Report& report) const override;
+};
+
+// The first printf conversion in `text` that takes a narrow string or character ("%s", "%-5c"),
+// or "" when there is none.
+std::string narrowConversion(const std::string& text);
+
+}  // namespace Content
