@@ -10,8 +10,11 @@ class XmlReader {
 public:
     enum NodeType { None, Element, ElementEnd, Text, Comment, CData, Unknown };
 
-    // A reader over `size` bytes (it keeps its own copy); null when none can be built.
-    static std::unique_ptr<XmlReader> create(const void* data, size_t size);
+    // A reader over `size` bytes (it keeps its own copy). Null, with the reason in `error`, when
+    // the markup is cut off or malformed in a way irrXML would read past its buffer on (irrXML
+    // itself never reports errors), or when no reader can be built.
+    static std::unique_ptr<XmlReader> create(const void* data, size_t size,
+                                             std::string* error = nullptr);
     ~XmlReader();
     XmlReader(const XmlReader&) = delete;
     XmlReader& operator=(const XmlReader&) = delete;
