@@ -29,26 +29,47 @@ std::string FilesystemManager::diskPath(const std::string& path) const
     return full;
 }
 
-int FilesystemManager::readWholeFile(const std::string& path, FileBuffer& buffer, int32_t* length)
+namespace {
+
+// Reads an archived file whole into memory from `allocate` (null when it has none); `release`
+// gives the memory back when the read fails.
+template <typename Allocate, typename Release>
+int readArchivedFile(FilesystemManager& files, const std::string& path, uint8_t*& buffer,
+                     int32_t& length, Allocate allocate, Release release)
 {
-    buffer.reset();
-    if (!length)
-        return FileBadArgument;
-    std::unique_ptr<FileHandle> file = open(path, ModeRead, SourcePack);
+    std::unique_ptr<FileHandle> file = files.open(path, ModeRead, SourcePack);
     if (!file)
         return FileFailed;
     int32_t size = file->size();
     if (size <= 0)
         return FileFailed;
-    buffer.reset(new (std::nothrow) uint8_t[size_t(size)]);
-    if (!buffer)
+    uint8_t* block = allocate(size_t(size));
+    if (!block)
         return FileFailed;
-    if (file->read(buffer.get(), size) != size) {
-        buffer.reset();
+    if (file->read(block, size) != size) {
+        release();
         return FileFailed;
     }
-    *length = size;
+    buffer = block;
+    length = size;
     return FileOk;
+}
+
+}  // namespace
+
+int FilesystemManager::readWholeFile(const std::string& path, FileBuffer& buffer, int32_t* length)
+{
+    buffer.reset();
+    if (!length)
+        return FileBadArgument;
+    uint8_t* block = nullptr;
+    return readArchivedFile(
+        *this, path, block, *length,
+        [&](size_t size) {
+            buffer.reset(new (std::nothrow) uint8_t[size]);
+            return buffer.get();
+        },
+        [&] { buffer.reset(); });
 }
 
 int FilesystemManager::readWholeFile(const std::string& path, uint8_t** buffer, int32_t* length,
@@ -58,22 +79,10 @@ int FilesystemManager::readWholeFile(const std::string& path, uint8_t** buffer, 
         *buffer = nullptr;
     if (!length || !buffer)
         return FileBadArgument;
-    std::unique_ptr<FileHandle> file = open(path, ModeRead, SourcePack);
-    if (!file)
-        return FileFailed;
-    int32_t size = file->size();
-    if (size <= 0)
-        return FileFailed;
-    auto* block = static_cast<uint8_t*>(arena.allocate(size_t(size)));
-    if (!block)
-        return FileFailed;
-    if (file->read(block, size) != size) {
-        arena.reset();
-        return FileFailed;
-    }
-    *buffer = block;
-    *length = size;
-    return FileOk;
+    return readArchivedFile(
+        *this, path, *buffer, *length,
+        [&](size_t size) { return static_cast<uint8_t*>(arena.allocate(size)); },
+        [&] { arena.reset(); });
 }
 
 bool FilesystemManager::readWholeFile(const std::string& path, std::vector<uint8_t>& bytes)

@@ -1,6 +1,7 @@
 // Pack archives: path mapping, the worked example, malformed indexes, the shared key table, pack seek/read.
 #include "engine/files/CompressedFileHandle.h"
 #include "engine/files/CompressedFilesystemManager.h"
+#include "engine/files/MemoryArena.h"
 #include "engine/files/PackFormat.h"
 #include "tests/support/TempFolder.h"
 
@@ -221,6 +222,14 @@ TEST_F(PackArchives, ReadWholeFileResults)
     ASSERT_EQ(fs.readWholeFile("d/full", buffer, &length), FileOk);
     EXPECT_EQ(length, 3);
     EXPECT_EQ(std::memcmp(buffer.get(), "abc", 3), 0);
+
+    MemoryArena arena(4);
+    uint8_t* block = nullptr;
+    ASSERT_EQ(fs.readWholeFile("d/full", &block, &length, arena), FileOk);
+    EXPECT_EQ(std::memcmp(block, "abc", 3), 0);
+    EXPECT_EQ(fs.readWholeFile("d/full", &block, &length, arena), FileFailed);  // arena full
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(fs.readWholeFile("d/full", &block, nullptr, arena), FileBadArgument);
 }
 
 TEST_F(PackArchives, SeekAndReadStayWithinTheFile)

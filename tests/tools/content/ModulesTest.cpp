@@ -29,6 +29,21 @@ std::string firstError(const ContentModule& module, const std::string& path, con
     return report.errors().empty() ? "(no message)" : report.errors().front();
 }
 
+// Checks a table of inputs: an empty message means the input compiles, any other is part of
+// the first error.
+template <typename Case>
+void expectFirstErrors(const ContentModule& module, const std::string& path, const Case& cases)
+{
+    for (const auto& c : cases) {
+        std::string error = firstError(module, path, c.input);
+        if (*c.message == '\0') {
+            EXPECT_EQ(error, "") << c.input;
+        } else {
+            EXPECT_NE(error.find(c.message), std::string::npos) << c.input << " gave: " << error;
+        }
+    }
+}
+
 std::string config(const std::string& values)
 {
     return "<config><game name=\"g\" company=\"c\" www=\"w\"/><platform name=\"PC\">" + values +
@@ -59,7 +74,7 @@ TEST(ConfigModule, RefusesWhatTheEngineWouldMisread)
     const std::string window = "<int name=\"width\" value=\"1024\"/><int name=\"height\" value=\"768\"/>"
                                "<bool name=\"fullscreen\" value=\"false\"/>";
     const struct {
-        std::string xml;
+        std::string input;
         const char* message;
     } cases[] = {
         {config(window), ""},
@@ -73,20 +88,13 @@ TEST(ConfigModule, RefusesWhatTheEngineWouldMisread)
         {config("<int name=\"width\" value=\"0\"/><int name=\"height\" value=\"768\"/><bool name=\"fullscreen\" value=\"false\"/>"), "needs int"},
         {"<config><platform name=\"PC\">", "not closed"},
     };
-    for (const auto& c : cases) {
-        std::string error = firstError(ConfigModule(), "config/config.xml", c.xml);
-        if (*c.message == '\0') {
-            EXPECT_EQ(error, "") << c.xml;
-        } else {
-            EXPECT_NE(error.find(c.message), std::string::npos) << c.xml << " gave: " << error;
-        }
-    }
+    expectFirstErrors(ConfigModule(), "config/config.xml", cases);
 }
 
 TEST(ClngModule, RefusesWhatTheTextStoreWouldMisread)
 {
     const struct {
-        std::string text;
+        std::string input;
         const char* message;
     } cases[] = {
         {clng("<textgroup id=\"5\" count=\"3\"><text id=\"0\">Spearmen</text><text id=\"2\">Caf\xC3\xA9 &amp; co</text></textgroup>"), ""},
@@ -108,14 +116,7 @@ TEST(ClngModule, RefusesWhatTheTextStoreWouldMisread)
         {clng("<textgroup id=\"16\" count=\"1\"><text id=\"0\">%-10hs</text></textgroup>"), "uses \"%-10hs\""},
         {clng("<text id=\"0\">loose</text>"), "outside any textgroup"},
     };
-    for (const auto& c : cases) {
-        std::string error = firstError(ClngModule(), "lang/en/menu.clng", c.text);
-        if (*c.message == '\0') {
-            EXPECT_EQ(error, "") << c.text;
-        } else {
-            EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
-        }
-    }
+    expectFirstErrors(ClngModule(), "lang/en/menu.clng", cases);
 }
 
 TEST(ClngModule, NarrowConversions)
