@@ -52,6 +52,16 @@ bool writeFileAtomically(const fs::path& file, const std::vector<uint8_t>& bytes
     return !ec;
 }
 
+// Whether a file holds one of our archives (its header text is ours), so a build may replace it.
+bool isOurArchive(const std::vector<uint8_t>& bytes)
+{
+    const size_t at = 12;
+    if (bytes.size() < at + kPackHeaderText.size() || bytes[8] != kPackHeaderText.size() ||
+        bytes[9] != 0 || bytes[10] != 0 || bytes[11] != 0)
+        return false;
+    return std::equal(kPackHeaderText.begin(), kPackHeaderText.end(), bytes.begin() + at);
+}
+
 bool isHidden(const fs::path& relative)
 {
     for (const fs::path& part : relative)
@@ -192,8 +202,12 @@ bool buildRunFolder(const fs::path& source, const fs::path& runFolder, Report& r
             continue;
         }
         std::vector<uint8_t> existing;
-        if (!(fs::exists(target, ec) && readFile(target, existing) && existing == bytes) &&
-            !writeFileAtomically(target, bytes))
+        bool exists = fs::exists(target, ec);
+        if (exists && !(readFile(target, existing) && isOurArchive(existing))) {
+            report.error(target.string(), "is a file that is not one of our archives; not replaced");
+            continue;
+        }
+        if (!(exists && existing == bytes) && !writeFileAtomically(target, bytes))
             report.error(target.string(), "cannot be written");
         previous.erase(name);
         manifest += name + "\n";

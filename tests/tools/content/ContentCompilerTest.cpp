@@ -140,3 +140,13 @@ TEST_F(Compiler, HiddenFilesAreSkippedAndStaleArchivesRemoved)
     EXPECT_TRUE(fs::exists(folder.path() / "run" / "game"));
     EXPECT_TRUE(fs::exists(folder.path() / "run" / "config"));
 }
+
+TEST_F(Compiler, NeverReplacesAFileThatIsNotOneOfItsArchives)
+{
+    source("game/data.txt", "a folder named like the game program");
+    TestSupport::writeText(folder.path() / "run" / "game", "the game program");
+    EXPECT_FALSE(build());
+    EXPECT_NE(errorText().find("not one of our archives"), std::string::npos) << errorText();
+    auto kept = TestSupport::readBytes(folder.path() / "run" / "game");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "the game program");
+}
