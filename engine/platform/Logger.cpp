@@ -1,0 +1,29 @@
+// The engine log's tags and headers.
+#include "engine/platform/Logger.h"
+
+namespace Kestra {
+
+Logger::Logger(LogTarget* t) : target(t)
+{
+    (void)target;
+    (void)flag;
+    setContext(makeTag(Information, "Engine"));
+}
+
+std::string Logger::makeTag(int level, const std::string& channel)
+{
+    return "#!#" + std::to_string(level) + channel;
+}
+
+void Logger::setContext(const std::string& tag)
+{
+    int level = tag.size() > 3 ? tag[3] - '0' : Information;
+    if (level < Error || level > Information)
+        level = Information;
+    const std::string channel = tag.size() > 4 ? tag.substr(4) : std::string();
+    outputEnabled = levelEnabled[level] && (!channelFilter || channels.count(channel) != 0);
+    static const char* const prefixes[] = {"ERROR (", "WARNING (", "INFO ("};
+    header = prefixes[level] + channel + "): ";
+}
+
+}  // namespace Kestra

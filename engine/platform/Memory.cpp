@@ -1,0 +1,13 @@
+// Raw heap blocks.
+#include "engine/platform/Memory.h"
+
+#include <cstdlib>
+
+namespace Kestra {
+
+void* memAlloc(std::size_t size, const char*)
+{
+    return std::malloc(size);
+}
+
+}  // namespace Kestra

@@ -1,0 +1,64 @@
+// The engine's drawing interface: cameras, this frame's queue of 2D scenes, the object list, clear values.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace Kestra {
+
+class Camera;
+class CameraOrtho;
+class Node;
+namespace Graphics2D {
+class Scene2D;
+}
+
+// Reorders the object list before it is drawn.
+class IObjectSorter {
+public:
+    virtual ~IObjectSorter() = default;
+    virtual void sort(std::vector<Node*>& objects) = 0;
+};
+
+class Renderer {
+public:
+    Renderer() = default;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+    virtual ~Renderer() = default;
+
+    virtual float width() const = 0;
+    virtual float height() const = 0;
+    // width / height; a zero or non-finite ratio reads as 1 so cameras stay finite.
+    virtual float aspect() const;
+    virtual void clearDepth() = 0;
+    virtual void clearColour() = 0;
+    virtual void clearStencil() = 0;
+    virtual void clear() = 0;
+    virtual void setDisplayMode(int width, int height, bool fullscreen) = 0;
+    virtual void drawObjects() = 0;
+    virtual void draw2DLayers() = 0;
+    virtual void beginFrame() {}
+    virtual void afterPresent() {}
+    virtual void present() = 0;
+
+    // Called by the main loop after the game's render: the message box, the queued 2D scenes,
+    // the object list and the buffer swap.
+    void endFrame();
+    // Draws the object list (sorted first when a sorter is set), swaps buffers, empties the list.
+    void flushObjects();
+
+    Camera* camera = nullptr;
+    CameraOrtho* camera2D = nullptr;
+    IObjectSorter* sorter = nullptr;
+    std::vector<Node*> objects;
+    std::vector<Graphics2D::Scene2D*> scenes2D;
+    uint8_t clearRed = 0;
+    uint8_t clearGreen = 0;
+    uint8_t clearBlue = 0;
+    uint8_t clearAlpha = 255;
+    float clearDepthValue = 1.0f;
+    int32_t clearStencilValue = 0;
+    bool inFrame = false;
+};
+
+}  // namespace Kestra
