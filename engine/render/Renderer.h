@@ -28,7 +28,7 @@ public:
 
     virtual float width() const = 0;
     virtual float height() const = 0;
-    // width / height; a zero or non-finite ratio reads as 1 so cameras stay finite.
+    // width / height.
     virtual float aspect() const;
     virtual void clearDepth() = 0;
     virtual void clearColour() = 0;
