@@ -1,0 +1,202 @@
+// The engine record, its creator and deleter.
+#include "engine/platform/Base.h"
+
+#include "engine/assets/AssetLoader.h"
+#include "engine/config/Config.h"
+#include "engine/core/Singleton.h"
+#include "engine/files/CompressedFilesystemManager.h"
+#include "engine/graphics2d/Scene2D.h"
+#include "engine/gui/GUIMessageBox.h"
+#include "engine/platform/BaseCreator.h"
+#include "engine/platform/InputManager.h"
+#include "engine/platform/Logger.h"
+#include "engine/platform/MessageBox.h"
+#include "engine/platform/Timer.h"
+#include "engine/platform/WindowShell.h"
+#include "engine/render/RendererWin.h"
+#include "engine/sound/SoundDevice.h"
+
+#include <cstdio>
+
+namespace Kestra {
+
+Base::Base() : creator(new Detail::BaseCreator(this)), deleter(new Detail::BaseDeleter(this)) {}
+
+Base::~Base()
+{
+    if (deleter)
+        deleter->destroy();
+    delete creator;
+    delete deleter;
+}
+
+Base* getBase()
+{
+    static Base record;
+    return &record;
+}
+
+namespace {
+using LogTargetSingleton = Singleton<LogTarget>;
+using FilesystemSingleton = Singleton<CompressedFilesystemManager>;
+using ConfigSingleton = Singleton<Config>;
+using AssetLoaderSingleton = Singleton<AssetLoader>;
+}  // namespace
+
+namespace Detail {
+
+Scene2DHolder::Scene2DHolder() : scene(new Graphics2D::Scene2D()) {}
+
+Scene2DHolder::~Scene2DHolder()
+{
+    references.clear();
+    scene = nullptr;
+}
+
+InputManager* BaseCreator::createInput()
+{
+    if (!registerWindowClass())
+        return nullptr;
+    auto* input = new InputManagerWin(Platform::display().window());
+    base->impl->inputWin = input;
+    return input;
+}
+
+FilesystemManager* BaseCreator::createFilesystem()
+{
+    return FilesystemSingleton::instance();
+}
+
+Renderer* BaseCreator::createRenderer()
+{
+    registerWindowClass();
+    const WindowState& s = windowState();
+    auto* renderer = new RendererWin(Platform::display().window(), s.windowWidth, s.windowHeight, s.windowFullscreen);
+    if (!renderer->valid()) {
+        delete renderer;
+        return nullptr;
+    }
+    return renderer;
+}
+
+SoundDevice* BaseCreator::createSoundDevice()
+{
+    std::fprintf(stderr, "No sound device: the game runs silent\n");
+    return nullptr;
+}
+
+SoundAssetsManager* BaseCreator::createSoundAssets()
+{
+    return nullptr;
+}
+
+Cursor* BaseCreator::createCursor()
+{
+    return CursorSingleton::instance();
+}
+
+bool BaseCreator::create()
+{
+    base->impl = BaseImplSingleton::instance();
+    base->logTarget = LogTargetSingleton::instance();
+    base->logger = new Logger(base->logTarget);
+    base->filesystem = createFilesystem();
+    base->config = ConfigSingleton::instance();
+    base->config->load(*base->filesystem, "config/config.xml");
+    base->input = createInput();
+    if (!base->input) {
+        Platform::showErrorBox("Error", "Could not create the game window.");
+        return false;
+    }
+    base->cursor = createCursor();
+    base->assetLoader = AssetLoaderSingleton::instance();
+    base->assetLoader->filesystem = base->filesystem;
+    base->assetLoader->enabled = true;
+    base->renderer = createRenderer();
+    if (!base->renderer) {
+        Platform::showErrorBox("Error", "Could not create an OpenGL context for the game window.");
+        return false;
+    }
+    base->scene2D = new Scene2DHolder();
+    base->timer = new Timer();
+    base->soundDevice = createSoundDevice();
+    base->soundList = new SoundList(base->soundDevice);
+    base->soundAssets = createSoundAssets();
+    return true;
+}
+
+void BaseDeleter::destroyCursor()
+{
+    CursorSingleton::destroy();
+    base->cursor = nullptr;
+}
+
+void BaseDeleter::destroySoundDevice()
+{
+    delete base->soundDevice;
+    base->soundDevice = nullptr;
+}
+
+void BaseDeleter::destroySoundAssets()
+{
+    delete base->soundAssets;
+    base->soundAssets = nullptr;
+}
+
+void BaseDeleter::destroyRenderer()
+{
+    destroyWindow();
+    delete base->renderer;
+    base->renderer = nullptr;
+}
+
+void BaseDeleter::destroyFilesystem()
+{
+    FilesystemSingleton::destroy();
+    base->filesystem = nullptr;
+}
+
+void BaseDeleter::destroyInput()
+{
+    destroyWindow();
+    delete base->input;
+    base->input = nullptr;
+    if (base->impl)
+        base->impl->inputWin = nullptr;
+}
+
+bool BaseDeleter::destroy()
+{
+    if (!base->initialised)
+        return true;
+    base->initialised = false;
+    destroyCursor();
+    AssetLoaderSingleton::destroy();
+    base->assetLoader = nullptr;
+    delete base->soundList;
+    base->soundList = nullptr;
+    destroySoundDevice();
+    destroySoundAssets();
+    delete base->scene2D;
+    base->scene2D = nullptr;
+    delete base->timer;
+    base->timer = nullptr;
+    destroyRenderer();
+    destroyFilesystem();
+    destroyInput();
+    if (Config* config = ConfigSingleton::existing())
+        config->clear();
+    ConfigSingleton::destroy();
+    base->config = nullptr;
+    GUIMessageBoxSingleton::destroy();
+    delete base->logger;
+    base->logger = nullptr;
+    LogTargetSingleton::destroy();
+    base->logTarget = nullptr;
+    BaseImplSingleton::destroy();
+    base->impl = nullptr;
+    return true;
+}
+
+}  // namespace Detail
+}  // namespace Kestra

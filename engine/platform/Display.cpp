@@ -1,0 +1,147 @@
+// The window and display services over SDL.
+#include "engine/platform/Display.h"
+
+#include <SDL.h>
+
+namespace Kestra::Platform {
+
+namespace {
+
+class SdlDisplay final : public Display {
+public:
+    bool openVideo() override
+    {
+        // A full-screen game must not minimise itself when another window takes the focus.
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        SDL_DisableScreenSaver();
+        return true;
+    }
+
+    void closeVideo() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+    bool createWindow(const char* title, int width, int height, bool fullscreen) override
+    {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+        if (fullscreen)
+            flags |= SDL_WINDOW_FULLSCREEN;
+        sdlWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+        if (!sdlWindow)
+            return false;
+        // No IME and no text events: the game reads keys only.
+        SDL_StopTextInput();
+        return true;
+    }
+
+    void destroyWindow() override
+    {
+        if (sdlWindow)
+            SDL_DestroyWindow(sdlWindow);
+        sdlWindow = nullptr;
+    }
+
+    SDL_Window* window() const override { return sdlWindow; }
+
+    void showWindow() override
+    {
+        if (!sdlWindow)
+            return;
+        SDL_ShowWindow(sdlWindow);
+        SDL_RaiseWindow(sdlWindow);
+    }
+
+    bool desktopMode(DisplayMode& mode) override
+    {
+        SDL_DisplayMode m{};
+        if (SDL_GetDesktopDisplayMode(0, &m) != 0)
+            return false;
+        mode = {m.w, m.h, static_cast<int>(SDL_BITSPERPIXEL(m.format)), m.refresh_rate};
+        return true;
+    }
+
+    bool enterFullscreen(const DisplayMode& mode) override
+    {
+        if (!sdlWindow)
+            return false;
+        SDL_DisplayMode wanted{0, mode.width, mode.height, 0, nullptr};
+        SDL_DisplayMode closest{};
+        if (!SDL_GetClosestDisplayMode(0, &wanted, &closest))
+            return false;
+        if (SDL_SetWindowDisplayMode(sdlWindow, &closest) != 0)
+            return false;
+        return SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN) == 0;
+    }
+
+    bool leaveFullscreen() override
+    {
+        if (!sdlWindow)
+            return true;
+        if (SDL_SetWindowFullscreen(sdlWindow, 0) != 0)
+            return false;
+        SDL_SetWindowBordered(sdlWindow, SDL_TRUE);
+        return true;
+    }
+
+    bool isFullscreen() const override
+    {
+        return sdlWindow && (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+    }
+
+    bool setClientSize(int width, int height) override
+    {
+        if (!sdlWindow)
+            return false;
+        SDL_SetWindowSize(sdlWindow, width, height);
+        return true;
+    }
+
+    bool clientSize(int& width, int& height) const override
+    {
+        if (!sdlWindow)
+            return false;
+        SDL_GetWindowSize(sdlWindow, &width, &height);
+        return true;
+    }
+
+    bool isMinimised() const override
+    {
+        return sdlWindow && (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_MINIMIZED) != 0;
+    }
+
+    void setCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+private:
+    SDL_Window* sdlWindow = nullptr;
+};
+
+SdlDisplay& sdlDisplay()
+{
+    static SdlDisplay d;
+    return d;
+}
+
+Display* installed = nullptr;
+
+}  // namespace
+
+Display& display()
+{
+    return installed ? *installed : sdlDisplay();
+}
+
+void setDisplay(Display* replacement)
+{
+    installed = replacement;
+}
+
+}  // namespace Kestra::Platform

@@ -1,0 +1,79 @@
+// The main loop and the program's body.
+#include "engine/platform/MainLoop.h"
+
+#include "engine/core/GameRandom.h"
+#include "engine/platform/Base.h"
+#include "engine/platform/BaseCreator.h"
+#include "engine/platform/IGame.h"
+#include "engine/platform/InputManager.h"
+#include "engine/platform/Timer.h"
+#include "engine/platform/WindowShell.h"
+#include "engine/render/Renderer.h"
+
+#include <ctime>
+
+namespace Kestra {
+
+namespace {
+class WindowPump final : public MessagePump {
+public:
+    bool pumpMessages() override { return Kestra::pumpMessages(); }
+    bool isActive() const override { return windowState().active; }
+};
+}  // namespace
+
+MessagePump& windowMessagePump()
+{
+    static WindowPump pump;
+    return pump;
+}
+
+void runMainLoop(IGame& game, MessagePump& pump)
+{
+    Base* base = getBase();
+    while (pump.pumpMessages() && game.isRunning()) {
+        if (!pump.isActive())
+            continue;
+        base->timer->update();
+        if (base->input)
+            base->input->update();
+        game.update();
+        base->renderer->inFrame = true;
+        base->renderer->beginFrame();
+        game.render();
+        base->renderer->endFrame();
+    }
+}
+
+int runGame(IGame* game, MessagePump& pump)
+{
+    Base* base = getBase();
+    base->gameObject = game;
+    game->init();
+    runMainLoop(*game, pump);
+    game->shutdown();
+    const int code = game->getExitCode();
+    delete game;
+    base->gameObject = nullptr;
+    return code;
+}
+
+int runProgram(IGame* (*makeGame)())
+{
+    Base* base = getBase();
+    if (!base->initialised) {
+        const bool created = base->creator->create();
+        // Marked even on failure, so the deleter tears down what was made.
+        base->initialised = true;
+        if (!created) {
+            base->deleter->destroy();
+            return 1;
+        }
+    }
+    GameRandom::seed(static_cast<uint32_t>(std::time(nullptr)));
+    const int code = runGame(makeGame(), windowMessagePump());
+    base->deleter->destroy();
+    return code;
+}
+
+}  // namespace Kestra

@@ -1,0 +1,325 @@
+// The window shell over SDL: window lifetime, event translation, display modes and the cursor.
+#include "engine/platform/WindowShell.h"
+
+#include "engine/config/Config.h"
+#include "engine/platform/Base.h"
+#include "engine/platform/IGame.h"
+#include "engine/platform/InputManager.h"
+#include "engine/platform/MessageBox.h"
+#include "engine/platform/VirtualKeys.h"
+
+#include <SDL.h>
+#include <cmath>
+#include <cstdio>
+
+namespace Kestra {
+
+using Platform::display;
+
+WindowState& windowState()
+{
+    static WindowState state;
+    return state;
+}
+
+BaseImpl::~BaseImpl()
+{
+    restoreDisplayMode();
+}
+
+void Cursor::setVisible(bool v)
+{
+    if (v == visible)
+        return;
+    visible = v;
+    display().setCursorVisible(v);
+}
+
+namespace {
+
+// Reads platform 0's window settings; a missing value falls back to a 1024 x 768 window.
+void readWindowSettings(WindowState& s)
+{
+    s.windowWidth = 1024;
+    s.windowHeight = 768;
+    s.windowFullscreen = false;
+    const Config* config = getBase()->config;
+    const auto width = config ? config->getInt(0, "width") : std::nullopt;
+    const auto height = config ? config->getInt(0, "height") : std::nullopt;
+    const auto fullscreen = config ? config->getBool(0, "fullscreen") : std::nullopt;
+    if (width && height && fullscreen && *width > 0 && *height > 0) {
+        s.windowWidth = *width;
+        s.windowHeight = *height;
+        s.windowFullscreen = *fullscreen;
+    } else {
+        std::fprintf(stderr, "config/config.xml gives no window size and mode: using a 1024x768 window\n");
+    }
+}
+
+InputManagerWin* rawInput()
+{
+    BaseImpl* impl = getBase()->impl;
+    return impl ? impl->inputWin : nullptr;
+}
+
+void sendGameEvent(Event& event)
+{
+    if (IGame* game = getBase()->gameObject)
+        game->onEvent(event);
+}
+
+bool isAltKey(const SDL_KeyboardEvent& key)
+{
+    return key.keysym.scancode == SDL_SCANCODE_LALT || key.keysym.scancode == SDL_SCANCODE_RALT;
+}
+
+// The raw slot an event writes, or null for events that write none.
+uint8_t* rawSlot(const SDL_Event& e)
+{
+    InputManagerWin* input = rawInput();
+    if (!input)
+        return nullptr;
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        if (isAltKey(e.key) || (e.type == SDL_KEYDOWN && (e.key.keysym.mod & KMOD_ALT)))
+            return nullptr;
+        const uint8_t vk = Platform::virtualKeyFromScancode(e.key.keysym.scancode);
+        return vk ? &input->keys[vk] : nullptr;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT)
+            return &input->buttons[0];
+        if (e.button.button == SDL_BUTTON_RIGHT)
+            return &input->buttons[1];
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+bool isDeferred(const SDL_Event& e)
+{
+    const uint8_t* slot = rawSlot(e);
+    return slot && (*slot == RawPressed || *slot == RawReleased);
+}
+
+void followMinimisedFlag()
+{
+    windowState().active = !display().isMinimised();
+}
+
+}  // namespace
+
+bool registerWindowClass()
+{
+    WindowState& s = windowState();
+    if (s.windowUsers++ != 0)
+        return display().window() != nullptr;
+    return createWindow();
+}
+
+bool createWindow()
+{
+    WindowState& s = windowState();
+    s.running = true;
+    s.active = true;
+    readWindowSettings(s);
+    if (!display().openVideo()) {
+        std::fprintf(stderr, "Could not start the video system: %s\n", SDL_GetError());
+        return false;
+    }
+    if (s.windowFullscreen) {
+        saveDisplayMode();
+        Platform::DisplayMode mode;
+        initDisplayMode(&mode);
+        changeDisplayMode(&mode, s.windowWidth, s.windowHeight, 32, true);
+    }
+    if (!display().createWindow(windowTitle, s.windowWidth, s.windowHeight, s.windowFullscreen)) {
+        std::fprintf(stderr, "Could not create the game window: %s\n", SDL_GetError());
+        display().closeVideo();
+        return false;
+    }
+    display().showWindow();
+    if (!saveDisplayMode())
+        Platform::showErrorBox("Display Error", "Could no obtain display's resolution");
+    return true;
+}
+
+void destroyWindow()
+{
+    WindowState& s = windowState();
+    if (s.windowUsers <= 0 || --s.windowUsers != 0)
+        return;
+    if (!restoreDisplayMode())
+        Platform::showErrorBox("Display Error", "Could no restore preview display's resolution");
+    if (display().window()) {
+        display().destroyWindow();
+        display().closeVideo();
+    }
+}
+
+bool pumpMessages()
+{
+    WindowState& s = windowState();
+    SDL_PumpEvents();
+    SDL_Event e;
+    int waiting = 0;
+    while ((waiting = SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+        if (isDeferred(e))
+            break;
+        SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (e.type == SDL_QUIT) {
+            s.running = false;
+            return false;
+        }
+        windowProc(e);
+    }
+    if (waiting <= 0 && !s.active) {
+        // Some window managers never report the restore: trust the window's own flag.
+        followMinimisedFlag();
+        if (!s.active)
+            SDL_WaitEvent(nullptr);
+    }
+    return s.running;
+}
+
+void windowProc(const SDL_Event& e)
+{
+    WindowState& s = windowState();
+    switch (e.type) {
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            s.running = false;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            s.active = false;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: {
+            s.active = true;
+            int32_t size[2] = {0, 0};
+            display().clientSize(size[0], size[1]);
+            Event event(0, size);
+            sendGameEvent(event);
+            break;
+        }
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+            followMinimisedFlag();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: {
+            followMinimisedFlag();
+            Event event(3);
+            sendGameEvent(event);
+            break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+            Event event(4);
+            sendGameEvent(event);
+            break;
+        }
+        default:
+            break;
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_MOUSEBUTTONDOWN:
+        if (uint8_t* slot = rawSlot(e); slot && *slot != RawHeld)
+            *slot = RawPressed;
+        break;
+    case SDL_KEYUP:
+    case SDL_MOUSEBUTTONUP:
+        if (uint8_t* slot = rawSlot(e))
+            *slot = RawReleased;
+        break;
+    case SDL_MOUSEMOTION:
+        if (InputManagerWin* input = rawInput()) {
+            input->rawX = static_cast<float>(e.motion.x);
+            input->rawY = static_cast<float>(e.motion.y);
+        }
+        break;
+    case SDL_MOUSEWHEEL:
+        if (InputManagerWin* input = rawInput()) {
+            float notches = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+                notches = -notches;
+            input->wheel += static_cast<int32_t>(std::lround(notches * 120.0f));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool initDisplayMode(Platform::DisplayMode* mode)
+{
+    if (!mode)
+        return false;
+    *mode = Platform::DisplayMode{};
+    return true;
+}
+
+bool changeDisplayMode(Platform::DisplayMode* mode, int width, int height, int bitsPerPixel, bool fullscreen)
+{
+    if (!mode)
+        return false;
+    windowState().temporaryMode = fullscreen;
+    mode->width = width;
+    mode->height = height;
+    mode->bitsPerPixel = bitsPerPixel;
+    // Before the window exists the mode is applied by creating the window full screen.
+    if (!display().window())
+        return true;
+    return fullscreen ? display().enterFullscreen(*mode) : display().leaveFullscreen();
+}
+
+bool saveDisplayMode()
+{
+    WindowState& s = windowState();
+    if (s.modeSaved)
+        return true;
+    s.modeSaved = display().desktopMode(s.savedMode);
+    return s.modeSaved;
+}
+
+bool restoreDisplayMode()
+{
+    WindowState& s = windowState();
+    if (!s.modeSaved)
+        return true;
+    s.temporaryMode = true;
+    // Leaving full screen gives the desktop its own mode back.
+    if (display().window() && display().isFullscreen())
+        return display().leaveFullscreen();
+    return true;
+}
+
+bool resizeClientArea(int width, int height)
+{
+    return display().setClientSize(width, height);
+}
+
+bool applyWindowMode(int width, int height, int bitsPerPixel, bool fullscreen)
+{
+    WindowState& s = windowState();
+    if (!s.modeSaved)
+        return false;
+    if (!fullscreen) {
+        if (s.temporaryMode) {
+            restoreDisplayMode();
+            s.temporaryMode = false;
+        }
+        return resizeClientArea(width, height);
+    }
+    s.temporaryMode = true;
+    if (!display().enterFullscreen({width, height, bitsPerPixel, 0})) {
+        s.temporaryMode = false;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Kestra

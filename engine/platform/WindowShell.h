@@ -1,0 +1,76 @@
+// The window shell: the one game window, its users, the event pump, display modes and the cursor.
+#pragma once
+#include "engine/core/Singleton.h"
+#include "engine/platform/Display.h"
+
+#include <cstdint>
+
+union SDL_Event;
+
+namespace Kestra {
+
+class InputManagerWin;
+class OpenALLibrary;
+class OALSpecialChannelsProvider;
+
+// Holds the sound binding and the input manager the window shell writes raw input into.
+class BaseImpl {
+public:
+    // Restores the saved display mode if it is still changed.
+    virtual ~BaseImpl();
+
+    OpenALLibrary* openAL = nullptr;
+    OALSpecialChannelsProvider* channelsProvider = nullptr;
+    InputManagerWin* inputWin = nullptr;
+};
+using BaseImplSingleton = Singleton<BaseImpl>;
+
+// Shows or hides the system mouse cursor.
+class Cursor {
+public:
+    void setVisible(bool visible);
+    bool isVisible() const { return visible; }
+
+private:
+    bool visible = true;
+};
+using CursorSingleton = Singleton<Cursor>;
+
+// Window-shell state kept once per process.
+struct WindowState {
+    int32_t windowUsers = 0;
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
+    bool windowFullscreen = false;
+    bool running = true;
+    bool active = true;
+    Platform::DisplayMode savedMode;
+    bool modeSaved = false;
+    bool temporaryMode = false;
+};
+WindowState& windowState();
+
+inline constexpr const char* windowTitle = "MERIDAN\u2122 Velmo Dunmarrow";
+
+// The first call creates the window from the configuration; later calls count a further user.
+// False when the window does not exist.
+bool registerWindowClass();
+bool createWindow();
+// Releases one user; the last release restores the display mode and destroys the window.
+void destroyWindow();
+
+// Handles the waiting events and returns the running flag. A key or button event whose slot still
+// holds a state no frame has seen is left queued for the next pass, so a press and a release that
+// arrive together reach the game in two frames. Blocks while the window is minimised and idle.
+bool pumpMessages();
+// Turns one event into raw input state and game events.
+void windowProc(const SDL_Event& event);
+
+bool initDisplayMode(Platform::DisplayMode* mode);
+bool changeDisplayMode(Platform::DisplayMode* mode, int width, int height, int bitsPerPixel, bool fullscreen);
+bool saveDisplayMode();
+bool restoreDisplayMode();
+bool resizeClientArea(int width, int height);
+bool applyWindowMode(int width, int height, int bitsPerPixel, bool fullscreen);
+
+}  // namespace Kestra

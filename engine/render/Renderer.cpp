@@ -1,0 +1,36 @@
+// The renderer's frame cycle.
+#include "engine/render/Renderer.h"
+
+#include "engine/gui/GUIMessageBox.h"
+
+namespace Kestra {
+
+float Renderer::aspect() const
+{
+    return static_cast<float>(static_cast<double>(width()) / static_cast<double>(height()));
+}
+
+void Renderer::endFrame()
+{
+    GUIMessageBoxSingleton::instance()->update();
+    if (camera2D)
+        draw2DLayers();
+    // Emptied every frame, drawn or not, so no scene pointer outlives the frame it was queued in.
+    scenes2D.clear();
+    flushObjects();
+    afterPresent();
+    inFrame = false;
+}
+
+void Renderer::flushObjects()
+{
+    if (!objects.empty()) {
+        if (sorter)
+            sorter->sort(objects);
+        drawObjects();
+    }
+    present();
+    objects.clear();
+}
+
+}  // namespace Kestra

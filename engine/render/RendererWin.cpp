@@ -1,0 +1,166 @@
+// The OpenGL renderer over SDL's GL contexts.
+#include "engine/render/RendererWin.h"
+
+#include "engine/platform/Base.h"
+#include "engine/platform/IGame.h"
+#include "engine/platform/MessageBox.h"
+#include "engine/platform/WindowShell.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace Kestra {
+
+namespace {
+// Process-wide GL state next to the renderer.
+SDL_Window* glWindow = nullptr;
+std::vector<GLContextHandle> spareContexts;
+std::vector<GLContextHandle> busyContexts;
+}  // namespace
+
+RendererWin::RendererWin(SDL_Window* w, int width, int height, bool)
+    : window(w), viewportWidth(width), viewportHeight(height)
+{
+    if (createContexts())
+        setupGL();
+}
+
+RendererWin::~RendererWin()
+{
+    if (!mainContext)
+        return;
+    SDL_GL_MakeCurrent(window, nullptr);
+    for (GLContextHandle c : spareContexts)
+        SDL_GL_DeleteContext(c);
+    for (GLContextHandle c : busyContexts)
+        SDL_GL_DeleteContext(c);
+    spareContexts.clear();
+    busyContexts.clear();
+    SDL_GL_DeleteContext(mainContext);
+    mainContext = nullptr;
+    glWindow = nullptr;
+}
+
+bool RendererWin::createContexts()
+{
+    if (!window)
+        return false;
+    mainContext = SDL_GL_CreateContext(window);
+    if (!mainContext) {
+        std::fprintf(stderr, "Could not create an OpenGL context: %s\n", SDL_GetError());
+        return false;
+    }
+    glWindow = window;
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    if (GLContextHandle spare = SDL_GL_CreateContext(window))
+        spareContexts.push_back(spare);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    // Creating the spare made it current.
+    SDL_GL_MakeCurrent(window, mainContext);
+    return true;
+}
+
+void RendererWin::setupGL()
+{
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Some drivers cannot wait for the display (Xvfb never does): the frame pacer stands in.
+    vsync = SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1;
+    glViewport(0, 0, viewportWidth, viewportHeight);
+}
+
+void RendererWin::clearDepth()
+{
+    glClearDepth(clearDepthValue);
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+void RendererWin::clearColour()
+{
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void RendererWin::clearStencil()
+{
+    glClearStencil(clearStencilValue);
+    glClear(GL_STENCIL_BUFFER_BIT);
+}
+
+void RendererWin::clear()
+{
+    glClearColor(clearRed / 255.0f, clearGreen / 255.0f, clearBlue / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void RendererWin::setDisplayMode(int width, int height, bool fullscreen)
+{
+    viewportWidth = width;
+    viewportHeight = height;
+    if (!applyWindowMode(width, height, 32, fullscreen)) {
+        Platform::showErrorBox("Display Error", "Could no change display's resolution");
+        // Keep the viewport on what the window really has.
+        SDL_GL_GetDrawableSize(window, &viewportWidth, &viewportHeight);
+    }
+    glViewport(0, 0, viewportWidth, viewportHeight);
+    if (IGame* game = getBase()->gameObject) {
+        Event event(0);
+        game->onEvent(event);
+    }
+}
+
+void RendererWin::drawObjects()
+{
+}
+
+void RendererWin::draw2DLayers()
+{
+}
+
+void RendererWin::present()
+{
+    SDL_GL_SwapWindow(window);
+    if (!vsync)
+        pacer.wait();
+}
+
+bool makeGLContextCurrent(GLContextHandle context)
+{
+    if (!context)
+        return SDL_GL_MakeCurrent(glWindow, nullptr) == 0;
+    bool ok = SDL_GL_MakeCurrent(glWindow, context) == 0;
+    for (int retry = 0; !ok && retry < 10; ++retry) {
+        SDL_Delay(10);
+        SDL_GL_MakeCurrent(glWindow, nullptr);
+        ok = SDL_GL_MakeCurrent(glWindow, context) == 0;
+    }
+    glGetError();
+    SDL_ClearError();
+    return ok;
+}
+
+GLContextHandle acquireSharedGLContext()
+{
+    if (spareContexts.empty())
+        return nullptr;
+    GLContextHandle c = spareContexts.back();
+    spareContexts.pop_back();
+    busyContexts.push_back(c);
+    return c;
+}
+
+bool releaseSharedGLContext(GLContextHandle context)
+{
+    if (std::find(spareContexts.begin(), spareContexts.end(), context) != spareContexts.end())
+        return true;
+    busyContexts.erase(std::remove(busyContexts.begin(), busyContexts.end(), context), busyContexts.end());
+    spareContexts.push_back(context);
+    return true;
+}
+
+}  // namespace Kestra

@@ -1,0 +1,51 @@
+// The OpenGL renderer on the game window: contexts, display mode, clearing and buffer swaps.
+#pragma once
+#include "engine/platform/FramePacer.h"
+#include "engine/render/Renderer.h"
+
+struct SDL_Window;
+
+namespace Kestra {
+
+using GLContextHandle = void*;
+
+class RendererWin : public Renderer {
+public:
+    // Creates the main context and one shared spare context on the window, then sets up GL.
+    RendererWin(SDL_Window* window, int width, int height, bool fullscreen);
+    ~RendererWin() override;
+
+    // False when the OpenGL context could not be made.
+    bool valid() const { return mainContext != nullptr; }
+    // True when buffer swaps wait for the display (swap interval 1 took effect).
+    bool swapsPaced() const { return vsync; }
+
+    float width() const override { return static_cast<float>(viewportWidth); }
+    float height() const override { return static_cast<float>(viewportHeight); }
+    void clearDepth() override;
+    void clearColour() override;
+    void clearStencil() override;
+    void clear() override;
+    void setDisplayMode(int width, int height, bool fullscreen) override;
+    void drawObjects() override;
+    void draw2DLayers() override;
+    void present() override;
+
+private:
+    bool createContexts();
+    void setupGL();
+
+    SDL_Window* window;
+    GLContextHandle mainContext = nullptr;
+    int viewportWidth;
+    int viewportHeight;
+    bool vsync = false;
+    Platform::FramePacer pacer;
+};
+
+// The shared-context pool: a worker thread borrows a context that shares the main one's textures.
+bool makeGLContextCurrent(GLContextHandle context);
+GLContextHandle acquireSharedGLContext();
+bool releaseSharedGLContext(GLContextHandle context);
+
+}  // namespace Kestra

@@ -1,0 +1,8 @@
+// The game program's entry point.
+#include "engine/platform/MainLoop.h"
+#include "game/framework/Game.h"
+
+int main()
+{
+    return Kestra::runProgram([]() -> Kestra::IGame* { return new Game(); });
+}

@@ -1,0 +1,352 @@
+// The window shell: event translation through the real SDL queue, the deferral rule, the window's
+// users, display modes and the cursor, against a recording display.
+#include "FakeDisplay.h"
+
+#include "engine/platform/Base.h"
+#include "engine/platform/IGame.h"
+#include "engine/platform/InputManager.h"
+#include "engine/platform/MessageBox.h"
+#include "engine/platform/WindowShell.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace Kestra;
+
+class EventRecorder : public IGame {
+public:
+    void onEvent(Event& e) override
+    {
+        types.push_back(e.type);
+        if (e.payload) {
+            const auto* size = static_cast<const int32_t*>(e.payload);
+            sizes.push_back({size[0], size[1]});
+        }
+    }
+    std::vector<int32_t> types;
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+};
+
+class WindowShell : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
+    static void TearDownTestSuite() { SDL_Quit(); }
+
+    void SetUp() override
+    {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        Platform::setDisplay(&display);
+        Platform::setMessageBoxSink([this](const std::string&, const std::string& text) { boxes.push_back(text); });
+        windowState() = WindowState{};
+        impl.inputWin = &input;
+        getBase()->impl = &impl;
+        getBase()->gameObject = &game;
+    }
+    void TearDown() override
+    {
+        impl.inputWin = nullptr;
+        getBase()->impl = nullptr;
+        getBase()->gameObject = nullptr;
+        windowState() = WindowState{};  // nothing left saved for BaseImpl's destructor to restore
+        Platform::setDisplay(nullptr);
+        Platform::setMessageBoxSink({});
+    }
+
+    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    static SDL_Event key(Uint32 type, SDL_Scancode code, Uint16 mod = 0, Uint8 repeat = 0)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = code;
+        e.key.keysym.mod = mod;
+        e.key.repeat = repeat;
+        return e;
+    }
+    static SDL_Event button(Uint32 type, Uint8 which)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = which;
+        return e;
+    }
+    static SDL_Event windowEvent(SDL_WindowEventID id)
+    {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = id;
+        return e;
+    }
+    static SDL_Event wheel(float notches, Uint32 direction = SDL_MOUSEWHEEL_NORMAL)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = static_cast<Sint32>(notches);
+        e.wheel.preciseY = notches;
+        e.wheel.direction = direction;
+        return e;
+    }
+    static SDL_Event motion(int x, int y)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        return e;
+    }
+    // One pass of the main loop as far as input goes: pump, then the frame's advance.
+    bool frame()
+    {
+        const bool running = pumpMessages();
+        input.update();
+        return running;
+    }
+
+    FakeDisplay display;
+    BaseImpl impl;
+    InputManagerWin input{nullptr};
+    EventRecorder game;
+    std::vector<std::string> boxes;
+};
+
+constexpr uint8_t VK_A = 'A';
+
+TEST_F(WindowShell, KeysMoveThroughTheirStates)
+{
+    push(key(SDL_KEYDOWN, SDL_SCANCODE_A));
+    EXPECT_TRUE(pumpMessages());
+    EXPECT_EQ(input.keys[VK_A], RawPressed);
+    input.update();
+    EXPECT_EQ(input.keys[VK_A], RawHeld);
+    push(key(SDL_KEYDOWN, SDL_SCANCODE_A, 0, 1));  // auto-repeat does not restart the press
+    pumpMessages();
+    EXPECT_EQ(input.keys[VK_A], RawHeld);
+    push(key(SDL_KEYUP, SDL_SCANCODE_A));
+    pumpMessages();
+    EXPECT_EQ(input.keys[VK_A], RawReleased);
+    input.update();
+    EXPECT_EQ(input.keys[VK_A], RawUp);
+}
+
+TEST_F(WindowShell, KeysTheGameBindsReachTheirVirtualKeys)
+{
+    const std::pair<SDL_Scancode, uint8_t> bound[] = {
+        {SDL_SCANCODE_W, 'W'}, {SDL_SCANCODE_S, 'S'}, {SDL_SCANCODE_A, 'A'}, {SDL_SCANCODE_D, 'D'},
+        {SDL_SCANCODE_LEFT, 0x25}, {SDL_SCANCODE_UP, 0x26}, {SDL_SCANCODE_RIGHT, 0x27}, {SDL_SCANCODE_DOWN, 0x28},
+        {SDL_SCANCODE_HOME, 0x24}, {SDL_SCANCODE_END, 0x23}, {SDL_SCANCODE_PAGEUP, 0x21}, {SDL_SCANCODE_PAGEDOWN, 0x22},
+        {SDL_SCANCODE_RETURN, 0x0D}, {SDL_SCANCODE_KP_ENTER, 0x0D}, {SDL_SCANCODE_ESCAPE, 0x1B},
+    };
+    for (const auto& [code, vk] : bound) {
+        push(key(SDL_KEYDOWN, code));
+        pumpMessages();
+        EXPECT_EQ(input.keys[vk], RawPressed) << SDL_GetScancodeName(code);
+        push(key(SDL_KEYUP, code));
+        frame();
+        frame();
+        EXPECT_EQ(input.keys[vk], RawUp) << SDL_GetScancodeName(code);
+    }
+}
+
+TEST_F(WindowShell, SystemKeysAndReservedCodesAreNotRead)
+{
+    const SDL_Event ignored[] = {
+        key(SDL_KEYDOWN, SDL_SCANCODE_LALT), key(SDL_KEYDOWN, SDL_SCANCODE_F10),
+        key(SDL_KEYDOWN, SDL_SCANCODE_F4, KMOD_LALT), key(SDL_KEYDOWN, SDL_SCANCODE_LEFTBRACKET),
+        key(SDL_KEYDOWN, SDL_SCANCODE_RIGHTBRACKET), key(SDL_KEYDOWN, SDL_SCANCODE_BACKSLASH),
+    };
+    for (const SDL_Event& e : ignored)
+        push(e);
+    pumpMessages();
+    for (int code = 0; code < 256; ++code)
+        EXPECT_EQ(input.keys[code], RawUp) << code;
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0);
+}
+
+TEST_F(WindowShell, MouseButtonsWheelAndPointer)
+{
+    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
+    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT));
+    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE));
+    push(wheel(1));
+    push(wheel(1));
+    push(motion(300, 200));
+    pumpMessages();
+    EXPECT_EQ(input.buttons[0], RawPressed);
+    EXPECT_EQ(input.buttons[1], RawPressed);
+    for (int slot = 2; slot < 8; ++slot)
+        EXPECT_EQ(input.buttons[slot], RawUp);
+    EXPECT_EQ(input.wheel, 240);
+    EXPECT_EQ(input.rawX, 300.0f);
+    EXPECT_EQ(input.rawY, 200.0f);
+
+    input.wheel = 0;
+    push(wheel(1, SDL_MOUSEWHEEL_FLIPPED));
+    push(wheel(-2));
+    pumpMessages();
+    EXPECT_EQ(input.wheel, -360);
+}
+
+TEST_F(WindowShell, PressAndReleaseInOneFrameReachTwoFrames)
+{
+    push(key(SDL_KEYDOWN, SDL_SCANCODE_A));
+    push(motion(10, 10));
+    push(motion(20, 20));
+    push(key(SDL_KEYUP, SDL_SCANCODE_A));
+    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
+    push(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT));
+
+    pumpMessages();
+    EXPECT_EQ(input.keys[VK_A], RawPressed);
+    EXPECT_EQ(input.rawX, 20.0f);  // the motion before the release is all taken
+    EXPECT_EQ(input.buttons[0], RawUp);
+    input.update();
+
+    pumpMessages();
+    EXPECT_EQ(input.keys[VK_A], RawReleased);
+    EXPECT_EQ(input.buttons[0], RawPressed);
+    input.update();
+
+    pumpMessages();
+    EXPECT_EQ(input.keys[VK_A], RawUp);
+    EXPECT_EQ(input.buttons[0], RawReleased);
+    input.update();
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0);
+}
+
+TEST_F(WindowShell, WindowEventsSetTheFlagsAndReachTheGame)
+{
+    push(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    display.minimised = true;
+    // Minimised with nothing waiting, the pump blocks until the next event arrives.
+    std::atomic<bool> pushed{false};
+    std::thread later([&pushed] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pushed = true;
+        SDL_Event user{};
+        user.type = SDL_USEREVENT;
+        SDL_PushEvent(&user);
+    });
+    pumpMessages();
+    EXPECT_TRUE(pushed);
+    later.join();
+    EXPECT_FALSE(windowState().active);
+    EXPECT_TRUE(game.types.empty());
+
+    display.minimised = false;
+    push(windowEvent(SDL_WINDOWEVENT_RESTORED));
+    pumpMessages();
+    EXPECT_TRUE(windowState().active);
+    ASSERT_EQ(game.types, std::vector<int32_t>{0});
+    ASSERT_EQ(game.sizes.size(), 1u);
+    EXPECT_EQ(game.sizes[0], std::make_pair(800, 600));
+
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    pumpMessages();
+    EXPECT_EQ(game.types, (std::vector<int32_t>{0, 4, 3}));
+    EXPECT_TRUE(windowState().active);
+}
+
+TEST_F(WindowShell, UnminimisedWithoutARestoreEventStillWakes)
+{
+    windowState().active = false;
+    display.minimised = false;  // the window manager restored it silently
+    pumpMessages();
+    EXPECT_TRUE(windowState().active);
+}
+
+TEST_F(WindowShell, QuitAndCloseStopTheLoop)
+{
+    push(windowEvent(SDL_WINDOWEVENT_CLOSE));
+    EXPECT_FALSE(pumpMessages());
+    EXPECT_FALSE(windowState().running);
+
+    windowState().running = true;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    EXPECT_FALSE(pumpMessages());
+    EXPECT_FALSE(windowState().running);
+}
+
+TEST_F(WindowShell, TheWindowLivesWhileItHasUsers)
+{
+    EXPECT_TRUE(registerWindowClass());
+    EXPECT_EQ(display.lastTitle, "MERIDAN\u2122 Velmo Dunmarrow");
+    EXPECT_TRUE(registerWindowClass());
+    EXPECT_EQ(windowState().windowUsers, 2);
+    const std::vector<std::string> created = {"openVideo", "createWindow 1024x768", "showWindow", "desktopMode"};
+    EXPECT_EQ(display.calls, created);
+
+    display.calls.clear();
+    destroyWindow();
+    EXPECT_TRUE(display.calls.empty());
+    destroyWindow();
+    EXPECT_EQ(display.calls, (std::vector<std::string>{"destroyWindow", "closeVideo"}));
+    destroyWindow();  // one release too many changes nothing
+    EXPECT_EQ(windowState().windowUsers, 0);
+}
+
+TEST_F(WindowShell, DisplayProblemsAreReportedAndStartUpGoesOn)
+{
+    display.desktopAvailable = false;
+    EXPECT_TRUE(registerWindowClass());
+    EXPECT_EQ(boxes, std::vector<std::string>{"Could no obtain display's resolution"});
+    destroyWindow();
+
+    display.failCreate = true;
+    EXPECT_FALSE(registerWindowClass());
+    destroyWindow();
+}
+
+TEST_F(WindowShell, DisplayModeSwitching)
+{
+    ASSERT_TRUE(registerWindowClass());
+    windowState().modeSaved = false;
+    display.calls.clear();
+    EXPECT_FALSE(applyWindowMode(1024, 600, 32, true));  // nothing saved yet
+    EXPECT_TRUE(display.calls.empty());
+
+    ASSERT_TRUE(saveDisplayMode());
+    display.calls.clear();
+    EXPECT_TRUE(applyWindowMode(1024, 600, 32, true));
+    EXPECT_TRUE(windowState().temporaryMode);
+    EXPECT_TRUE(applyWindowMode(1024, 768, 32, false));
+    EXPECT_FALSE(windowState().temporaryMode);
+    EXPECT_EQ(display.calls, (std::vector<std::string>{"enterFullscreen 1024x600", "leaveFullscreen", "setClientSize 1024x768"}));
+
+    display.fullscreenWorks = false;
+    EXPECT_FALSE(applyWindowMode(1024, 600, 32, true));
+    EXPECT_FALSE(windowState().temporaryMode);
+    destroyWindow();
+}
+
+TEST_F(WindowShell, FullscreenStartLeavesFullscreenAtTheEnd)
+{
+    // No configuration in the record: the default window is used, windowed.
+    ASSERT_TRUE(registerWindowClass());
+    EXPECT_FALSE(display.fullscreen);
+    display.fullscreen = true;  // as after a switch to full screen
+    display.calls.clear();
+    destroyWindow();
+    EXPECT_EQ(display.calls, (std::vector<std::string>{"leaveFullscreen", "destroyWindow", "closeVideo"}));
+}
+
+TEST_F(WindowShell, CursorChangesOnlyOnAChange)
+{
+    Cursor cursor;
+    cursor.setVisible(true);
+    EXPECT_TRUE(display.calls.empty());
+    cursor.setVisible(false);
+    cursor.setVisible(false);
+    cursor.setVisible(true);
+    EXPECT_EQ(display.calls, (std::vector<std::string>{"hideCursor", "showCursor"}));
+}
+
+}  // namespace
