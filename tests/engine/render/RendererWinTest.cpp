@@ -1,0 +1,138 @@
+// The renderer on a real window and OpenGL context (Xvfb with Mesa's software renderer).
+#include "engine/platform/Base.h"
+#include "engine/platform/BaseCreator.h"
+#include "engine/platform/IGame.h"
+#include "engine/platform/MessageBox.h"
+#include "engine/platform/WindowShell.h"
+#include "engine/render/RendererWin.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Kestra;
+
+class EventRecorder : public IGame {
+public:
+    void onEvent(Event& e) override { types.push_back(e.type); }
+    std::vector<int32_t> types;
+};
+
+class Renderer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Platform::setMessageBoxSink([](const std::string&, const std::string& text) { boxes().push_back(text); });
+        Base* base = getBase();
+        ASSERT_TRUE(base->creator->create()) << "no window or GL context";
+        base->initialised = true;
+    }
+    static void TearDownTestSuite()
+    {
+        getBase()->deleter->destroy();
+        Platform::setMessageBoxSink({});
+    }
+    void SetUp() override { getBase()->gameObject = &game; }
+    void TearDown() override { getBase()->gameObject = nullptr; }
+
+    static std::vector<std::string>& boxes()
+    {
+        static std::vector<std::string> b;
+        return b;
+    }
+    static RendererWin& renderer() { return *static_cast<RendererWin*>(getBase()->renderer); }
+    static SDL_Window* window() { return Platform::display().window(); }
+
+    EventRecorder game;
+};
+
+TEST_F(Renderer, OpensTheConfiguredWindowWithACompatibilityContext)
+{
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window(), &w, &h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    EXPECT_STREQ(SDL_GetWindowTitle(window()), "MERIDAN\u2122 Velmo Dunmarrow");
+    EXPECT_FLOAT_EQ(renderer().aspect(), 1.3333334f);
+    const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    EXPECT_EQ(version.find("Core"), std::string::npos) << version;
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    EXPECT_GE(depthBits, 16);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(Renderer, ClearFillsTheFrameWithOpaqueClearColour)
+{
+    renderer().clearRed = 10;
+    renderer().clearGreen = 200;
+    renderer().clearBlue = 30;
+    renderer().clearAlpha = 0;
+    renderer().clear();
+    GLfloat clearValue[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearValue);
+    EXPECT_FLOAT_EQ(clearValue[3], 1.0f);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{512, 384}, std::pair{1023, 767}}) {
+        unsigned char pixel[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(pixel[0], 10);
+        EXPECT_EQ(pixel[1], 200);
+        EXPECT_EQ(pixel[2], 30);
+    }
+    renderer().present();
+}
+
+TEST_F(Renderer, SharedContextPool)
+{
+    GLContextHandle spare = acquireSharedGLContext();
+    ASSERT_NE(spare, nullptr);
+    EXPECT_EQ(acquireSharedGLContext(), nullptr);
+    EXPECT_TRUE(releaseSharedGLContext(spare));
+    EXPECT_TRUE(releaseSharedGLContext(spare));
+    EXPECT_EQ(acquireSharedGLContext(), spare);
+    EXPECT_EQ(acquireSharedGLContext(), nullptr);
+    releaseSharedGLContext(spare);
+    // The main context is current again after a borrow and a return to none.
+    EXPECT_TRUE(makeGLContextCurrent(nullptr));
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+}
+
+TEST_F(Renderer, DisplayModeChangesResizeAndTellTheGame)
+{
+    renderer().setDisplayMode(1024, 600, false);
+    EXPECT_FLOAT_EQ(renderer().aspect(), 1.7066667f);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window(), &w, &h);
+    EXPECT_EQ(h, 600);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 1024);
+    EXPECT_EQ(viewport[3], 600);
+
+    // To full screen and back: the window is an ordinary decorated one again.
+    renderer().setDisplayMode(1024, 768, true);
+    renderer().setDisplayMode(1024, 768, false);
+    const Uint32 flags = SDL_GetWindowFlags(window());
+    EXPECT_EQ(flags & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_EQ(flags & SDL_WINDOW_BORDERLESS, 0u);
+    EXPECT_EQ(game.types, (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(Renderer, EndFrameEmptiesTheSceneQueueEvenWithoutA2DCamera)
+{
+    renderer().scenes2D.push_back(nullptr);
+    renderer().inFrame = true;
+    renderer().endFrame();
+    EXPECT_TRUE(renderer().scenes2D.empty());
+    EXPECT_FALSE(renderer().inFrame);
+}
+
+}  // namespace
