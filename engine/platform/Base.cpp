@@ -102,7 +102,10 @@ bool BaseCreator::create()
     base->logger = new Logger(base->logTarget);
     base->filesystem = createFilesystem();
     base->config = ConfigSingleton::instance();
-    base->config->load(*base->filesystem, "config/config.xml");
+    // A missing or damaged file leaves the window settings unset; the window shell then says so
+    // and opens a 1024 x 768 window.
+    if (!base->config->load(*base->filesystem, "config/config.xml"))
+        std::fprintf(stderr, "config/config.xml is missing from the config archive or damaged\n");
     base->input = createInput();
     if (!base->input) {
         Platform::showErrorBox("Error", "Could not create the game window.");

@@ -1,0 +1,60 @@
+// Start-up under Xvfb: the window takes its size from "config/config.xml" as built from the sources.
+#include "engine/platform/Base.h"
+#include "engine/platform/BaseCreator.h"
+#include "engine/platform/Display.h"
+#include "engine/platform/MessageBox.h"
+#include "tests/support/TempFolder.h"
+#include "tools/content/ContentCompiler.h"
+#include "tools/content/modules/ConfigModule.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+// The window size the engine opens when its working folder is a run folder built from a source
+// tree holding `configXml` (or no configuration at all when it is empty).
+std::pair<int, int> windowSizeFor(const std::string& configXml)
+{
+    TestSupport::TempFolder folder;
+    if (!configXml.empty())
+        TestSupport::writeText(folder.path() / "src/config/config.xml", configXml);
+    TestSupport::writeText(folder.path() / "src/readme.txt", "so the source tree is never empty\n");
+    Content::Report report;
+    EXPECT_TRUE(Content::buildRunFolder(folder.path() / "src", folder.path() / "run", report));
+
+    std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder.path() / "run");
+    std::vector<std::string> boxes;
+    Kestra::Platform::setMessageBoxSink([&](const std::string&, const std::string& text) { boxes.push_back(text); });
+    Kestra::Base* base = Kestra::getBase();
+    base->initialised = base->creator->create();
+    std::pair<int, int> size{0, 0};
+    if (base->initialised)
+        SDL_GetWindowSize(Kestra::Platform::display().window(), &size.first, &size.second);
+    base->deleter->destroy();
+    Kestra::Platform::setMessageBoxSink({});
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    return size;
+}
+
+}  // namespace
+
+TEST(ConfiguredWindow, SourceConfigurationDecidesTheWindowSize)
+{
+    Kestra::GameInfo game{"MERIDAN", "Us", "http://example.invalid"};
+    EXPECT_EQ(windowSizeFor(Content::writeConfigXml(game, 640, 480, false)), std::make_pair(640, 480));
+    EXPECT_EQ(windowSizeFor(Content::writeConfigXml(game, 800, 600, false)), std::make_pair(800, 600));
+}
+
+TEST(ConfiguredWindow, MissingConfigurationFallsBackToTheDefaultWindowAndSaysSo)
+{
+    testing::internal::CaptureStderr();
+    std::pair<int, int> size = windowSizeFor("");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(size, std::make_pair(1024, 768));
+    EXPECT_NE(err.find("config/config.xml is missing from the config archive or damaged"), std::string::npos) << err;
+}
