@@ -1,0 +1,174 @@
+// error.log, warnings, fatal errors and assertion failures, reallocation and the memory report.
+#include "launcher/kernel/kernelarray"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t MESSAGE_SIZE = 1024;
+
+std::mutex gLogLock;
+bool gLogStarted = false;  // the first successful open of this run has emptied error.log
+std::mutex gReallocLock;
+KernelBoxHook gBoxHook = nullptr;
+KernelTerminateHook gTerminateHook = nullptr;
+
+void WriteAll(int fd, const char* text, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = write(fd, text, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+// Stands in for the debugger output stream.
+void DebugOutput(const char* text)
+{
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
+std::string Format(const char* format, va_list args)
+{
+    char buffer[MESSAGE_SIZE];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    return buffer;
+}
+
+void ShowBox(const char* caption, const char* text)
+{
+    if (gBoxHook) {
+        gBoxHook(caption, text);
+        return;
+    }
+    // Without a display SDL's box fails at once; the text is on stderr already.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+}
+
+bool DebuggerAttached()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return false;
+    char line[256];
+    bool attached = false;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "TracerPid:", 10) == 0) {
+            attached = std::atoi(line + 10) != 0;
+            break;
+        }
+    }
+    std::fclose(status);
+    return attached;
+}
+
+}  // namespace
+
+void KernelLog(const char* text)
+{
+    std::lock_guard<std::mutex> lock(gLogLock);
+    // Empty the log once per run; after that always append, so a failed open never loses lines.
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (gLogStarted ? O_APPEND : O_TRUNC);
+    const int fd = open("error.log", flags, 0644);
+    if (fd < 0)
+        return;
+    gLogStarted = true;
+    WriteAll(fd, text, std::strlen(text));
+    close(fd);
+}
+
+void KernelWarning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string message = Format(format, args);
+    va_end(args);
+    const std::string line = "WARNING: " + message + "\n";
+    DebugOutput(line.c_str());
+    KernelLog(line.c_str());
+}
+
+void KernelDebugPrint(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string message = Format(format, args);
+    va_end(args);
+    const std::string line = message + "\n";
+    DebugOutput(line.c_str());
+    KernelLog(line.c_str());
+}
+
+void KernelAssertFail(const char* expression, const char* file, int line)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_ShowCursor(SDL_ENABLE);
+    const std::string head = std::string("ERROR\n") + expression + "\n";
+    DebugOutput(head.c_str());
+    KernelLog(head.c_str());
+    char where[MESSAGE_SIZE];
+    std::snprintf(where, sizeof where, "%s(%d) : Failed\nERROR\n", file, line);
+    DebugOutput(where);
+    KernelLog(where);
+    KernelLog("\n");
+    const std::string box = std::string(expression) + "\n" + file + "(" + std::to_string(line) + ")";
+    ShowBox("ERROR", box.c_str());
+    if (gTerminateHook)
+        gTerminateHook();
+    if (DebuggerAttached())
+        std::raise(SIGTRAP);
+    std::_Exit(3);
+}
+
+void KernelFatal(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string message = Format(format, args);
+    va_end(args);
+    KernelAssertFail(message.c_str(), "", 0);
+}
+
+void* KernelRealloc(void* old, size_t size)
+{
+    std::lock_guard<std::mutex> lock(gReallocLock);
+    void* block = std::realloc(old, size == 0 ? 1 : size);
+    if (!block)
+        KernelFatal("Out of memory");
+    return block;
+}
+
+void KernelMemoryReport()
+{
+    KernelWarning("KERNEL MEMORY CHECKING IS **OFF**");
+}
+
+void KernelMessageBox(const char* caption, const char* text)
+{
+    DebugOutput((std::string(caption) + ": " + text + "\n").c_str());
+    ShowBox(caption, text);
+}
+
+void KernelSetBoxHook(KernelBoxHook hook)
+{
+    gBoxHook = hook;
+}
+
+void KernelSetTerminateHook(KernelTerminateHook hook)
+{
+    gTerminateHook = hook;
+}

@@ -1,0 +1,101 @@
+// String tables: fields, quotes, line breaks, priority between tables, and damaged tables.
+#include "launcher/StringStore.h"
+#include "launcher/kernel/kernelarray"
+#include "tests/launcher/LauncherTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace LauncherTest;
+
+namespace {
+
+class StringStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { CatchFatalErrors(); }
+
+    std::string FatalFor(const std::string& bytes)
+    {
+        WriteFile("LAUNCHER/Text0.txt", bytes);
+        try {
+            StringStore store("LAUNCHER");
+        } catch (const Fatal& fatal) {
+            return fatal.what();
+        }
+        return "";
+    }
+
+    WorkFolder work;
+};
+
+TEST_F(StringStoreTest, LinesGiveTexts)
+{
+    const std::string lines[][3] = {
+        {"IDS_LAUNCHER_OK,\"OK\"", "ids_launcher_ok", "OK"},
+        {"T1,\"A~B\"", "T1", "A\nB"},
+        {"T2,\"a,b\"", "T2", "a,b"},
+        {"T3,a,b", "T3", "a"},
+        {"T4,\"\"", "T4", ""},
+        {"T5 ,x", "T5", "x"},
+        {"T6,  spaced text  ", "T6", "spaced text"},
+        {"a comment with a, comma", "A COMMENT WITH A", "comma"},
+        {"T7,\"kept\" and the rest ignored", "T7", "kept"},
+        {"T8,\"\xF0\x9F\x8F\xB0 castle \xC3\xA9\"", "T8", "\xF0\x9F\x8F\xB0 castle \xC3\xA9"},
+        {"T9,last line without a line break", "T9", "last line without a line break"},
+    };
+    for (const char* eol : {"\n", "\r\n"}) {
+        std::string source = "// comment lines hold no comma\n\n";
+        for (const auto& line : lines)
+            source += line[0] + (&line == &lines[std::size(lines) - 1] ? std::string() : std::string(eol));
+        WriteFile("LAUNCHER/Text0.txt", Utf16Table(source));
+        StringStore store("LAUNCHER");
+        for (const auto& line : lines)
+            EXPECT_EQ(store.GetStringUtf8(line[1].c_str()), line[2]) << line[0];
+        EXPECT_EQ(store.GetStringUtf8("// comment lines hold no comma"), "MISSING_// comment lines hold no comma");
+    }
+}
+
+TEST_F(StringStoreTest, HigherTablesWinAndTheFirstDefinitionInATable)
+{
+    WriteFile("LAUNCHER/Text0.txt", Utf16Table("A,zero\nB,zero\nB,zero again\n"));
+    WriteFile("LAUNCHER/Text5.txt", Utf16Table("A,five\n"));
+    StringStore store("LAUNCHER");
+    EXPECT_EQ(store.GetStringUtf8("a"), "five");
+    EXPECT_EQ(store.GetStringUtf8("B"), "zero");
+    EXPECT_EQ(store.GetStringUtf8("Unknown_Tag"), "MISSING_Unknown_Tag");
+    StringStore none("NO_SUCH_FOLDER");
+    EXPECT_EQ(none.GetStringUtf8("IDS_LAUNCHER_OK"), "MISSING_IDS_LAUNCHER_OK");
+}
+
+TEST_F(StringStoreTest, DamagedTables)
+{
+    const std::string tag31(31, 'T'), tag32(32, 'T');
+    EXPECT_EQ(FatalFor("IDS_X,8-bit text\r\n"), "Invalid text file, must be standard windows UNICODE: LAUNCHER/Text0.txt\n(0)");
+    EXPECT_EQ(FatalFor(std::string("\xFE\xFF\0A", 4)), "Invalid text file, must be standard windows UNICODE: LAUNCHER/Text0.txt\n(0)");
+    EXPECT_EQ(FatalFor(Utf16Table(tag31 + ",x\n")), "");
+    // A blank first line still counts as a line; later blank lines do not.
+    EXPECT_EQ(FatalFor(Utf16Table("\n\nA,b\n\n" + tag32 + ",x\n")),
+              "Tag is too long at line 3, tags can only be up to 31 characters\n(0)");
+    EXPECT_EQ(FatalFor(Utf16Table("A,b\nX,\"say \"hi\"\"\n")), "Too many quotes at line 2 in LAUNCHER/Text0.txt\n(0)");
+    // An empty table is skipped; an odd size loses its last byte.
+    EXPECT_EQ(FatalFor(""), "");
+    EXPECT_EQ(FatalFor(Utf16Table("A,odd\n") + "Z"), "");
+    StringStore store("LAUNCHER");
+    EXPECT_EQ(store.GetStringUtf8("A"), "odd");
+    const std::string log = ReadFile("error.log");
+    EXPECT_NE(log.find("WARNING: Empty text file LAUNCHER/Text0.txt"), std::string::npos);
+    EXPECT_NE(log.find("WARNING: Odd size of text file LAUNCHER/Text0.txt"), std::string::npos);
+}
+
+TEST(StringStoreDeathTest, TableWithoutByteOrderMarkEndsTheLauncher)
+{
+    WorkFolder work;
+    WriteFile("LAUNCHER/Text0.txt", "IDS_LAUNCHER_OK,OK\n");
+    EXPECT_EXIT(
+        {
+            KernelSetBoxHook([](const char* caption, const char* text) { std::fprintf(stderr, "BOX<%s>[%s]\n", caption, text); });
+            StringStore store("LAUNCHER");
+        },
+        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Invalid text file, must be standard windows UNICODE: LAUNCHER/Text0.txt");
+}
+
+}  // namespace
