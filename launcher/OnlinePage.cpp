@@ -1,0 +1,443 @@
+// Parsing, drawing and hit-testing of the news page, and its downloads.
+#include "launcher/OnlinePage.h"
+
+#include "launcher/Address.h"
+#include "launcher/HttpRequestManager.h"
+#include "launcher/Process.h"
+#include "launcher/TextRenderer.h"
+#include "launcher/kernel/kernelarray"
+
+#include <SOIL/SOIL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <strings.h>
+
+namespace {
+
+struct OnlineMetaTag {
+    char name[28];
+    int value;
+};
+OnlineMetaTag gMetaTags[64];
+int gMetaTagCount = 0;
+
+std::function<void(const std::string&)> gBrowserOpener;
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Reads the tokens of the next line; false at the end of the text. Tokens past the table's size
+// are read and dropped; tooMany tells whether that happened.
+bool ReadTokens(const std::string& text, size_t& pos, std::vector<std::string>& tokens, bool& tooMany)
+{
+    tokens.clear();
+    tooMany = false;
+    for (;;) {
+        while (pos < text.size() && IsSpace(text[pos]))
+            ++pos;
+        if (pos >= text.size())
+            return false;
+        if (text[pos] != '/')
+            break;
+        while (pos < text.size() && text[pos] != '\r' && text[pos] != '\n')
+            ++pos;
+    }
+    while (pos < text.size()) {
+        std::string token;
+        if (text[pos] == '[') {
+            const size_t end = text.find(']', pos + 1);
+            token = text.substr(pos + 1, (end == std::string::npos ? text.size() : end) - pos - 1);
+            pos = end == std::string::npos ? text.size() : end + 1;
+        } else {
+            const size_t start = pos;
+            while (pos < text.size() && !IsSpace(text[pos]))
+                ++pos;
+            token = text.substr(start, pos - start);
+        }
+        if (tokens.size() < static_cast<size_t>(OnlinePage::MAX_TOKENS))
+            tokens.push_back(std::move(token));
+        else
+            tooMany = true;
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+            ++pos;
+        if (pos >= text.size() || text[pos] == '\r' || text[pos] == '\n')
+            break;
+    }
+    return true;
+}
+
+int Number(const std::string& token)
+{
+    const long value = std::strtol(token.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp(value, -100000L, 100000L));
+}
+
+bool Is(const std::string& token, const char* word)
+{
+    return strcasecmp(token.c_str(), word) == 0;
+}
+
+bool ParseColour(const std::string& token, uint32_t& colour)
+{
+    const std::string digits = token.substr(1);
+    if (digits.empty() || digits.size() > 6 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return false;
+    colour = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+    return true;
+}
+
+uint32_t Read32(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint32_t Read32Big(const unsigned char* p)
+{
+    return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+// The size of a BMP, PNG or baseline JPEG picture from its header; false for anything else.
+bool PictureSize(const unsigned char* d, size_t n, long& width, long& height)
+{
+    if (n >= 26 && d[0] == 'B' && d[1] == 'M') {
+        width = static_cast<int32_t>(Read32(d + 18));
+        height = static_cast<int32_t>(Read32(d + 22));
+        height = height < 0 ? -height : height;
+        return true;
+    }
+    if (n >= 24 && std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(d + 12, "IHDR", 4) == 0) {
+        width = Read32Big(d + 16);
+        height = Read32Big(d + 20);
+        return true;
+    }
+    if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
+        size_t i = 2;
+        while (i + 9 < n) {
+            if (d[i] != 0xFF)
+                return false;
+            const unsigned marker = d[i + 1];
+            const size_t segment = (d[i + 2] << 8) | d[i + 3];
+            if (marker == 0xC0 || marker == 0xC1) {
+                height = (d[i + 5] << 8) | d[i + 6];
+                width = (d[i + 7] << 8) | d[i + 8];
+                return true;
+            }
+            if (marker == 0xC2 || marker == 0xDA)
+                return false;  // progressive, or image data before any frame header
+            i += 2 + segment;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void AddOnlineMetaTag(const char* name, int value)
+{
+    if (gMetaTagCount >= 64) {
+        KernelWarning("Too many OnlineMetaTags");
+        return;
+    }
+    OnlineMetaTag& tag = gMetaTags[gMetaTagCount++];
+    std::snprintf(tag.name, sizeof tag.name, "%s", name);
+    tag.value = value;
+}
+
+int GetOnlineMetaTagCount()
+{
+    return gMetaTagCount;
+}
+
+OnlinePage::OnlinePage(int width, int height, int originX, int originY)
+    : mWidth(width), mHeight(height), mOriginX(originX), mOriginY(originY)
+{
+}
+
+OnlinePage::~OnlinePage()
+{
+    Clear();
+}
+
+void OnlinePage::SetBrowserOpener(std::function<void(const std::string&)> opener)
+{
+    gBrowserOpener = std::move(opener);
+}
+
+void OnlinePage::Clear()
+{
+    for (OnlineImage& image : mImages)
+        if (image.texture)
+            SDL_DestroyTexture(image.texture);
+    mImages.clear();
+    mTexts.clear();
+    mTooMany = false;
+}
+
+bool OnlinePage::TakeRepaintRequest()
+{
+    const bool repaint = mRepaint;
+    mRepaint = false;
+    return repaint;
+}
+
+bool OnlinePage::Allowed(const std::string& url, bool local) const
+{
+    std::string path;
+    return IsWebAddress(url) || (local && LocalAddressPath(url, path));
+}
+
+void OnlinePage::Navigate(const std::string& url)
+{
+    if (!Allowed(url, true)) {
+        KernelWarning("Page address refused: %s", url.c_str());
+        return;
+    }
+    if (IsWebAddress(url) && !(HttpRequestManager::IsOnline() && HttpRequestManager::IsConnected())) {
+        KernelWarning("Offline, page not requested: %s", url.c_str());
+        return;
+    }
+    Clear();
+    ++mGeneration;
+    mUrl = url;
+    mValidPage = false;
+    mPages.assign(1, url);
+    mFetched.clear();
+    mFetched.insert(url);
+    Request(url, ONLINE_KIND_PAGE, 0);
+    mRepaint = true;
+}
+
+bool OnlinePage::Request(const std::string& url, uint32_t kind, uint32_t index)
+{
+    if (url.size() >= 512)
+        return false;
+    if (strncasecmp(url.c_str(), "HTTP", 4) == 0 &&
+        !(HttpRequestManager::IsOnline() && HttpRequestManager::IsConnected()))
+        return false;
+    const uint32_t context = (static_cast<uint32_t>(mGeneration) << 16) | (index & 0xFFFF);
+    HttpRequestManager::Submit(ONLINE_PAGE_REQUESTER, url.c_str(), kind, context,
+                               kind == ONLINE_KIND_PAGE ? MAX_PAGE_BYTES : MAX_PICTURE_BYTES);
+    return true;
+}
+
+void OnlinePage::Poll()
+{
+    HttpResult result;
+    while (HttpRequestManager::TakeResult(ONLINE_PAGE_REQUESTER, result)) {
+        const uint32_t index = result.context & 0xFFFF;
+        // Results of an earlier navigation belong to a page that is gone.
+        if ((result.context >> 16) == mGeneration) {
+            if (result.kind == ONLINE_KIND_PAGE && index < mPages.size()) {
+                const bool valid = result.data && Parse(result.data, result.length, IsFileAddress(mPages[index]));
+                if (index == 0 && valid) {
+                    mValidPage = true;
+                } else if (index == 0 && mUrl != LOCAL_PAGE) {
+                    KernelWarning("No page at %s, showing the local page", mUrl.c_str());
+                    Navigate(LOCAL_PAGE);
+                }
+            } else if (result.kind == ONLINE_KIND_PICTURE && index < mImages.size() && result.data) {
+                DecodeImage(result.data, result.length, mImages[index]);
+            }
+            mRepaint = true;
+        }
+        std::free(result.data);
+    }
+}
+
+bool OnlinePage::Parse(const char* data, size_t length, bool local)
+{
+    if (length < 9 || strncasecmp(data, "VORT_FILE", 9) != 0)
+        return false;
+    const std::string text(data, length);
+    size_t pos = text.find_first_of("\r\n");
+    if (pos == std::string::npos)
+        return true;
+    std::vector<std::string> tokens;
+    bool tooMany = false;
+    bool warnedTokens = false;
+    while (ReadTokens(text, pos, tokens, tooMany)) {
+        if (tooMany && !warnedTokens) {
+            KernelWarning("Too many tokens on a page line, the rest are ignored");
+            warnedTokens = true;
+        }
+        const std::string& command = tokens[0];
+        const size_t count = tokens.size();
+        if (Is(command, "TEXT") || Is(command, "LINK")) {
+            const bool link = Is(command, "LINK");
+            if (count < (link ? 9u : 8u)) {
+                KernelWarning("Too Few Params for %s", link ? "LINK" : "TEXT");
+                continue;
+            }
+            if (static_cast<int>(mTexts.size()) >= MAX_TEXTS) {
+                if (!mTooMany)
+                    KernelWarning("Too many items on the page, the rest are ignored");
+                mTooMany = true;
+                continue;
+            }
+            size_t t = 1;
+            OnlineText item{};
+            if (link) {
+                item.target = tokens[t++];
+                const bool browser = !item.target.empty() && item.target[0] == '#';
+                if (browser ? !IsWebAddress(item.target.substr(1)) : !Allowed(item.target, local)) {
+                    KernelWarning("Link address refused: %s", item.target.c_str());
+                    item.target.clear();
+                }
+                item.underline = true;
+            }
+            item.x = Number(tokens[t++]);
+            item.y = Number(tokens[t++]);
+            item.width = Number(tokens[t++]);
+            item.height = Number(tokens[t++]);
+            item.text = tokens[t++];
+            item.face = tokens[t++];
+            item.size = Number(tokens[t++]);
+            item.colour = 0xFFFFFF;
+            for (; t < count; ++t) {
+                const std::string& mod = tokens[t];
+                if (Is(mod, "BOLD"))
+                    item.bold = true;
+                else if (Is(mod, "ITALICS"))
+                    item.italic = true;
+                else if (Is(mod, "UNDERLINE"))
+                    item.underline = true;
+                else if (Is(mod, "CENTER"))
+                    item.centre = true;
+                else if (Is(mod, "RIGHT"))
+                    item.right = true;
+                else if (!mod.empty() && mod[0] == '#')
+                    ParseColour(mod, item.colour);
+            }
+            mTexts.push_back(std::move(item));
+        } else if (Is(command, "IMAGE") && count == 4) {
+            if (!Allowed(tokens[3], local)) {
+                KernelWarning("Picture address refused: %s", tokens[3].c_str());
+                continue;
+            }
+            if (static_cast<int>(mImages.size()) >= MAX_IMAGES) {
+                if (!mTooMany)
+                    KernelWarning("Too many items on the page, the rest are ignored");
+                mTooMany = true;
+                continue;
+            }
+            OnlineImage image;
+            image.x = Number(tokens[1]);
+            image.y = Number(tokens[2]);
+            mImages.push_back(std::move(image));
+            Request(tokens[3], ONLINE_KIND_PICTURE, static_cast<uint32_t>(mImages.size() - 1));
+        } else if (Is(command, "INCLUDE") && count == 2) {
+            const std::string& url = tokens[1];
+            if (!Allowed(url, local)) {
+                KernelWarning("Included address refused: %s", url.c_str());
+            } else if (mFetched.count(url) || static_cast<int>(mPages.size()) > MAX_INCLUDES) {
+                KernelWarning("Include ignored (repeated, or too many): %s", url.c_str());
+            } else {
+                mFetched.insert(url);
+                mPages.push_back(url);
+                Request(url, ONLINE_KIND_PAGE, static_cast<uint32_t>(mPages.size() - 1));
+            }
+        } else if (Is(command, "META") && count == 3) {
+            AddOnlineMetaTag(tokens[1].c_str(), Number(tokens[2]));
+        }
+    }
+    mRepaint = true;
+    return true;
+}
+
+void OnlinePage::DecodeImage(const char* data, size_t length, OnlineImage& image)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    long width = 0, height = 0;
+    if (length > MAX_PICTURE_BYTES || length > INT_MAX || !PictureSize(bytes, length, width, height) || width <= 0 ||
+        height <= 0 || width > MAX_PICTURE_SIDE || height > MAX_PICTURE_SIDE) {
+        KernelWarning("Picture refused: not a BMP, PNG or baseline JPEG of at most %d pixels a side",
+                      MAX_PICTURE_SIDE);
+        return;
+    }
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels =
+        SOIL_load_image_from_memory(bytes, static_cast<int>(length), &w, &h, &channels, SOIL_LOAD_RGBA);
+    if (!pixels)
+        return;
+    if (w > 0 && h > 0 && w <= MAX_PICTURE_SIDE && h <= MAX_PICTURE_SIDE) {
+        image.width = w;
+        image.height = h;
+        image.rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
+    }
+    SOIL_free_image_data(pixels);
+}
+
+void OnlinePage::Paint(SDL_Renderer* renderer, TextRenderer& text, const SDL_Rect& area)
+{
+    SDL_Rect page{area.x, area.y, std::min(area.w, mWidth), std::min(area.h, mHeight)};
+    SDL_RenderSetClipRect(renderer, &page);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderFillRect(renderer, &page);
+    const int ox = page.x + mOriginX;
+    const int oy = page.y + mOriginY;
+    for (OnlineImage& image : mImages) {
+        if (image.rgba.empty())
+            continue;
+        if (image.texture && image.textureOwner != renderer) {
+            SDL_DestroyTexture(image.texture);
+            image.texture = nullptr;
+        }
+        if (!image.texture) {
+            SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height,
+                                                                      32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+            if (surface) {
+                image.texture = SDL_CreateTextureFromSurface(renderer, surface);
+                image.textureOwner = renderer;
+                SDL_FreeSurface(surface);
+            }
+        }
+        if (image.texture) {
+            SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_NONE);
+            const SDL_Rect target{ox + image.x, oy + image.y, image.width, image.height};
+            SDL_RenderCopy(renderer, image.texture, nullptr, &target);
+        }
+    }
+    // The first text of the page is drawn last, on top.
+    for (auto item = mTexts.rbegin(); item != mTexts.rend(); ++item) {
+        TextStyle style;
+        style.face = item->face;
+        style.height = item->size;
+        style.bold = item->bold;
+        style.italic = item->italic;
+        style.underline = item->underline;
+        style.centre = item->centre;
+        style.right = item->right && !item->centre;
+        style.colour = SDL_Color{static_cast<Uint8>(item->colour >> 16), static_cast<Uint8>(item->colour >> 8),
+                                 static_cast<Uint8>(item->colour), 255};
+        const SDL_Rect box{ox + item->x, oy + item->y, item->width, item->height};
+        text.Draw(renderer, item->text, box, page, style);
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+bool OnlinePage::HitTest(int x, int y, bool click)
+{
+    // The first link of the page is drawn on top, so it is the one a click reaches.
+    for (const OnlineText& item : mTexts) {
+        if (item.target.empty() || x < item.x || y < item.y || x >= item.x + item.width || y >= item.y + item.height)
+            continue;
+        if (!click)
+            return true;
+        const std::string target = item.target;
+        if (target[0] == '#') {
+            if (gBrowserOpener)
+                gBrowserOpener(target.substr(1));
+            else
+                OpenInBrowser(target.substr(1));
+        } else {
+            Navigate(target);
+        }
+        return false;
+    }
+    return false;
+}
