@@ -9,11 +9,6 @@ using namespace LauncherTest;
 
 namespace {
 
-void BoxToStderr(const char* caption, const char* text)
-{
-    std::fprintf(stderr, "BOX<%s>[%s]\n", caption, text);
-}
-
 // The log's state belongs to the run, so each lifecycle runs in a fresh child process.
 class KernelLog : public ::testing::Test {
 protected:
@@ -59,7 +54,7 @@ TEST(KernelFatalDeathTest, ShowsTheMessageLogsItAndExitsWithStatusThree)
     WorkFolder work;
     EXPECT_EXIT(
         {
-            KernelSetBoxHook(BoxToStderr);
+            BoxesToStderr();
             KernelFatal("Launcher tag name too long: %s", "VeryLongOptionNameX");
         },
         ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Launcher tag name too long: VeryLongOptionNameX\n\\(0\\)\\]");
@@ -71,7 +66,7 @@ TEST(KernelFatalDeathTest, FailedCheckNamesExpressionFileAndLine)
     WorkFolder work;
     EXPECT_EXIT(
         {
-            KernelSetBoxHook(BoxToStderr);
+            BoxesToStderr();
             KernelArray<int> empty(32);
             empty.RemoveAt(0);
         },

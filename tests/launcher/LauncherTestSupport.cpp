@@ -37,6 +37,12 @@ std::vector<std::string>& Boxes()
     return boxes;
 }
 
+void BoxesToStderr()
+{
+    KernelSetTerminateHook(nullptr);
+    KernelSetBoxHook([](const char* caption, const char* text) { std::fprintf(stderr, "BOX<%s>[%s]\n", caption, text); });
+}
+
 void CatchFatalErrors()
 {
     KernelSetBoxHook(RecordBox);

@@ -16,6 +16,9 @@ struct Fatal : std::runtime_error {
 // Boxes that are not fatal are recorded in Boxes().
 void CatchFatalErrors();
 std::vector<std::string>& Boxes();
+// For death tests: every box goes to stderr as "BOX<caption>[text]", and fatal errors end the
+// process with status 3 as they do in the launcher.
+void BoxesToStderr();
 
 // A fresh folder that is the working folder while the object lives. A named one has the same
 // path in a death test's re-executed child as in the test itself.

@@ -92,7 +92,7 @@ TEST(StringStoreDeathTest, TableWithoutByteOrderMarkEndsTheLauncher)
     WriteFile("LAUNCHER/Text0.txt", "IDS_LAUNCHER_OK,OK\n");
     EXPECT_EXIT(
         {
-            KernelSetBoxHook([](const char* caption, const char* text) { std::fprintf(stderr, "BOX<%s>[%s]\n", caption, text); });
+            BoxesToStderr();
             StringStore store("LAUNCHER");
         },
         ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Invalid text file, must be standard windows UNICODE: LAUNCHER/Text0.txt");
