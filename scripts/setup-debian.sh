@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libgl-dev libgl1-mesa-dri
-  xvfb xauth xfonts-base x11-utils
+  xvfb xauth xfonts-base x11-utils xdotool
   libsoil-dev libirrlicht-dev libpng-dev libfreetype-dev fonts-dejavu-core
   libopenal-dev libvorbis-dev libogg-dev vorbis-tools
   libcurl4-openssl-dev libsdl2-ttf-dev libfontconfig-dev

@@ -1,0 +1,153 @@
+// BrannLaunch itself, run as the player runs it: a real window under Xvfb driven by xdotool.
+#include "tests/launcher/LauncherTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace LauncherTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const FAKE_GAME =
+    "#!/bin/sh\n"
+    "{\n"
+    "  echo \"cwd=$PWD\"\n"
+    "  for a in \"$@\"; do echo \"arg=$a\"; done\n"
+    "  cat \"$XDG_DATA_HOME/My Games/MERIDAN Velmo Dunmarrow Demo/LAUNCHER.INI\"\n"
+    "} > game-record.tmp\n"
+    "mv game-record.tmp game-record.txt\n";
+
+// Runs a program with extra environment entries; returns its process id.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& folder)
+{
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> all(env);
+    for (char** e = environ; *e; ++e)
+        all.emplace_back(*e);
+    for (const std::string& e : all)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = -1;
+    posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The exit status of the process, or -1 when it has not ended within timeoutMs (it is then killed).
+int Wait(pid_t pid, int timeoutMs)
+{
+    int status = 0;
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(work.Path() / "run");
+        fs::copy_file(fs::path(RUN_DIR) / "BrannLaunch", RunFolder() / "BrannLaunch");
+        fs::copy(fs::path(RUN_DIR) / "LAUNCHER", RunFolder() / "LAUNCHER", fs::copy_options::recursive);
+        WriteFile(RunFolder() / "fakegame.sh", FAKE_GAME);
+        chmod((RunFolder() / "fakegame.sh").c_str(), 0755);
+        std::string options = ReadFile(RunFolder() / "LAUNCHER/OPTIONS.TXT");
+        options.replace(options.find("COMMAND     ./game"), 18, "COMMAND ./fakegame.sh A \"B C\"");
+        WriteFile(RunFolder() / "LAUNCHER/OPTIONS.TXT", options);
+        dataHome = "XDG_DATA_HOME=" + (work.Path() / "data").string();
+    }
+    fs::path RunFolder() const { return work.Path() / "run"; }
+
+    WorkFolder work;
+    std::string dataHome;
+};
+
+TEST_F(ProgramTest, OkWritesTheSettingsAndStartsTheGame)
+{
+    if (Output("command -v xdotool").empty() || !std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs xdotool and a display";
+    // Started from another folder: the launcher finds its data beside itself.
+    const pid_t launcher = Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, "/");
+    const std::string window =
+        Output("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
+    ASSERT_FALSE(window.empty());
+    // Centred on the 1024 x 768 screen of the test runs.
+    const std::string geometry = Output("xdotool getwindowgeometry " + window);
+    EXPECT_NE(geometry.find("Position: 167,155 "), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Geometry: 690x458"), std::string::npos) << geometry;
+    // Fullscreen on, then Play.
+    Output("xdotool windowraise " + window + " mousemove --window " + window + " 400 30 click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Output("xdotool windowraise " + window + " mousemove --window " + window + " 620 433 click 1");
+    EXPECT_EQ(Wait(launcher, 15000), 0);
+    for (int i = 0; i < 250 && !fs::exists(RunFolder() / "game-record.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ReadFile(RunFolder() / "game-record.txt"),
+              "cwd=" + RunFolder().string() + "\narg=A\narg=B C\nFullscreen TRUE\nEnableSound TRUE\n");
+    const std::string log = ReadFile(RunFolder() / "error.log");
+    EXPECT_EQ(log.substr(log.rfind("WARNING:")), "WARNING: KERNEL MEMORY CHECKING IS **OFF**\n");
+}
+
+TEST_F(ProgramTest, QuitStartsNothing)
+{
+    if (Output("command -v xdotool").empty() || !std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs xdotool and a display";
+    const pid_t launcher = Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
+    const std::string window =
+        Output("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
+    ASSERT_FALSE(window.empty());
+    Output("xdotool windowraise " + window + " mousemove --window " + window + " 540 433 click 1");
+    EXPECT_EQ(Wait(launcher, 15000), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(RunFolder() / "game-record.txt"));
+    EXPECT_FALSE(fs::exists(work.Path() / "data/My Games/MERIDAN Velmo Dunmarrow Demo/LAUNCHER.INI"));
+}
+
+TEST_F(ProgramTest, FatalErrorsEndWithStatusThree)
+{
+    fs::remove(RunFolder() / "LAUNCHER/OPTIONS.TXT");
+    // Without a display the error box cannot show and the launcher still ends at once.
+    const pid_t launcher = Spawn({"env", "-u", "DISPLAY", (RunFolder() / "BrannLaunch").string()},
+                               {dataHome, "SDL_VIDEODRIVER=dummy"}, RunFolder());
+    EXPECT_EQ(Wait(launcher, 15000), 3);
+    EXPECT_EQ(ReadFile(RunFolder() / "error.log"),
+              "ERROR\nCould not open file LAUNCHER/OPTIONS.TXT to parse\n(0) : Failed\nERROR\n\n");
+    EXPECT_FALSE(fs::exists(RunFolder() / "game-record.txt"));
+}
+
+}  // namespace
