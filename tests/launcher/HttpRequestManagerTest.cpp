@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t ME = 7;
 
-class HttpTest : public ::testing::Test {
+class LauncherHttp : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -57,7 +57,7 @@ protected:
     LoopbackServer server;
 };
 
-TEST_F(HttpTest, ServesRequestsInOrderOnePerStep)
+TEST_F(LauncherHttp, ServesRequestsInOrderOnePerStep)
 {
     server.Add("/a", {200, "first"});
     server.Add("/b", {200, "second"});
@@ -87,7 +87,7 @@ TEST_F(HttpTest, ServesRequestsInOrderOnePerStep)
     EXPECT_FALSE(HttpRequestManager::TakeResult(HTTP_NO_RESULT, result));
 }
 
-TEST_F(HttpTest, BodiesAndFailures)
+TEST_F(LauncherHttp, BodiesAndFailures)
 {
     std::string big(300 * 1024, 'x');
     for (size_t i = 0; i < big.size(); ++i)
@@ -115,7 +115,7 @@ TEST_F(HttpTest, BodiesAndFailures)
     EXPECT_NE(ReadFile("error.log").find("WARNING: Download larger than 4096 bytes ignored"), std::string::npos);
 }
 
-TEST_F(HttpTest, ASilentServerTimesOutAndLocalPagesGoFirst)
+TEST_F(LauncherHttp, ASilentServerTimesOutAndLocalPagesGoFirst)
 {
     server.Add("/silent", {200, "never", 0, true});
     WriteFile("LAUNCHER/START.TXT", "VORT_FILE local\n");
@@ -137,7 +137,7 @@ TEST_F(HttpTest, ASilentServerTimesOutAndLocalPagesGoFirst)
     EXPECT_EQ(Body(result), "VORT_FILE local\n");
 }
 
-TEST_F(HttpTest, LocalAddressesStayInsideTheLauncherFolder)
+TEST_F(LauncherHttp, LocalAddressesStayInsideTheLauncherFolder)
 {
     WriteFile("LAUNCHER/START.TXT", "local page");
     WriteFile("LAUNCHER/sub/PAGE.TXT", "deeper page");
@@ -163,7 +163,7 @@ TEST_F(HttpTest, LocalAddressesStayInsideTheLauncherFolder)
     }
 }
 
-TEST_F(HttpTest, StopIsQuickWhenIdleAndAbortsAStuckDownload)
+TEST_F(LauncherHttp, StopIsQuickWhenIdleAndAbortsAStuckDownload)
 {
     Start();
     auto start = Clock::now();
@@ -185,7 +185,7 @@ TEST_F(HttpTest, StopIsQuickWhenIdleAndAbortsAStuckDownload)
     EXPECT_EQ(server.HitCount("/queued"), 0);
 }
 
-TEST_F(HttpTest, OverLongAddressesAreFatal)
+TEST_F(LauncherHttp, OverLongAddressesAreFatal)
 {
     Start();
     const std::string url = "http://127.0.0.1/" + std::string(600, 'x');

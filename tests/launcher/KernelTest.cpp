@@ -10,12 +10,12 @@ using namespace LauncherTest;
 namespace {
 
 // The log's state belongs to the run, so each lifecycle runs in a fresh child process.
-class KernelLog : public ::testing::Test {
+class LauncherKernelLog : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST_F(KernelLog, FirstWriteOfARunReplacesTheLogLaterOnesAppend)
+TEST_F(LauncherKernelLog, FirstWriteOfARunReplacesTheLogLaterOnesAppend)
 {
     WorkFolder work("log-lifecycle");
     WriteFile("error.log", "old line from an earlier run\n");
@@ -31,7 +31,7 @@ TEST_F(KernelLog, FirstWriteOfARunReplacesTheLogLaterOnesAppend)
               "WARNING: first 1\nWindows Error: No such file or directory\nWARNING: KERNEL MEMORY CHECKING IS **OFF**\n");
 }
 
-TEST_F(KernelLog, ReopensTheLogForAppendAfterAFailedOpen)
+TEST_F(LauncherKernelLog, ReopensTheLogForAppendAfterAFailedOpen)
 {
     WorkFolder work("log-reopen");
     EXPECT_EXIT(
@@ -49,7 +49,7 @@ TEST_F(KernelLog, ReopensTheLogForAppendAfterAFailedOpen)
     EXPECT_EQ(ReadFile(work.Path() / "error.log"), "WARNING: one\nWARNING: two\n");
 }
 
-TEST(KernelFatalDeathTest, ShowsTheMessageLogsItAndExitsWithStatusThree)
+TEST(LauncherKernelDeathTest, ShowsTheMessageLogsItAndExitsWithStatusThree)
 {
     WorkFolder work;
     EXPECT_EXIT(
@@ -61,7 +61,7 @@ TEST(KernelFatalDeathTest, ShowsTheMessageLogsItAndExitsWithStatusThree)
     EXPECT_EQ(ReadFile("error.log"), "ERROR\nLauncher tag name too long: VeryLongOptionNameX\n(0) : Failed\nERROR\n\n");
 }
 
-TEST(KernelFatalDeathTest, FailedCheckNamesExpressionFileAndLine)
+TEST(LauncherKernelDeathTest, FailedCheckNamesExpressionFileAndLine)
 {
     WorkFolder work;
     EXPECT_EXIT(
@@ -73,7 +73,7 @@ TEST(KernelFatalDeathTest, FailedCheckNamesExpressionFileAndLine)
         ::testing::ExitedWithCode(3), "BOX<ERROR>\\[mArray\n.*kernelarray\\([0-9]+\\)\\]");
 }
 
-TEST(KernelFatal, LongMessagesAreCutAt1023Characters)
+TEST(LauncherKernelFatal, LongMessagesAreCutAt1023Characters)
 {
     WorkFolder work;
     CatchFatalErrors();
@@ -86,7 +86,7 @@ TEST(KernelFatal, LongMessagesAreCutAt1023Characters)
     }
 }
 
-TEST(KernelArray, GrowsByItsStepAndKeepsOrderOnRemoval)
+TEST(LauncherKernelArray, GrowsByItsStepAndKeepsOrderOnRemoval)
 {
     CatchFatalErrors();
     KernelArray<int> array(32);
@@ -106,7 +106,7 @@ TEST(KernelArray, GrowsByItsStepAndKeepsOrderOnRemoval)
     EXPECT_EQ(array[30], 32);
 }
 
-TEST(KernelArray, RejectsIndicesOutsideTheElements)
+TEST(LauncherKernelArray, RejectsIndicesOutsideTheElements)
 {
     CatchFatalErrors();
     KernelArray<int> never(32);

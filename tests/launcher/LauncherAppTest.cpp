@@ -49,7 +49,7 @@ const char* const THREE_OPTIONS =
     "[BareDef]\nDEF\n"
     "[DefFalse]\nDEF FALSE\n";
 
-class DialogTest : public ::testing::Test {
+class LauncherDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -182,7 +182,7 @@ protected:
     std::unique_ptr<LauncherApp> app;
 };
 
-TEST_F(DialogTest, ShowsOptionsButtonsAndTheLocalPage)
+TEST_F(LauncherDialog, ShowsOptionsButtonsAndTheLocalPage)
 {
     Open();
     ASSERT_TRUE(TickUntil([&] { return PictureShown(); }));
@@ -213,7 +213,7 @@ TEST_F(DialogTest, ShowsOptionsButtonsAndTheLocalPage)
     EXPECT_EQ(Pixel(shot, 16 + 5, 16 + 135), 0x000000u);
 }
 
-TEST_F(DialogTest, ClicksToggleOptionsAndOkWritesTheSettingsAndStartsTheGame)
+TEST_F(LauncherDialog, ClicksToggleOptionsAndOkWritesTheSettingsAndStartsTheGame)
 {
     WriteFile("LAUNCHER/OPTIONS.TXT", THREE_OPTIONS);
     WriteFile("fakegame.sh", FAKE_GAME);
@@ -263,7 +263,7 @@ TEST_F(DialogTest, ClicksToggleOptionsAndOkWritesTheSettingsAndStartsTheGame)
               "cwd=" + work.Path().string() + "\narg=A\narg=B C\nstdout=/dev/null\nleaked=0\n");
 }
 
-TEST_F(DialogTest, CancelEscapeAndClosingWriteNothing)
+TEST_F(LauncherDialog, CancelEscapeAndClosingWriteNothing)
 {
     for (int way = 0; way < 3; ++way) {
         Open();
@@ -286,7 +286,7 @@ TEST_F(DialogTest, CancelEscapeAndClosingWriteNothing)
     }
 }
 
-TEST_F(DialogTest, ReadsSettingsBackAndSurvivesADamagedFile)
+TEST_F(LauncherDialog, ReadsSettingsBackAndSurvivesADamagedFile)
 {
     WriteFile(Settings() / "LAUNCHER.INI", "fullscreen true\nENABLESOUND 0\n");
     Open();
@@ -308,7 +308,7 @@ TEST_F(DialogTest, ReadsSettingsBackAndSurvivesADamagedFile)
     EXPECT_NE(ReadFile("error.log").find("WARNING: Invalid Chunk Header on line 2 in "), std::string::npos);
 }
 
-TEST_F(DialogTest, SettingsThatCannotBeWrittenAreReported)
+TEST_F(LauncherDialog, SettingsThatCannotBeWrittenAreReported)
 {
     fs::create_directories(Settings() / "LAUNCHER.INI.tmp");  // in the way of the new file
     Open();
@@ -321,7 +321,7 @@ TEST_F(DialogTest, SettingsThatCannotBeWrittenAreReported)
     EXPECT_FALSE(fs::exists(Settings() / "LAUNCHER.INI"));
 }
 
-TEST_F(DialogTest, BrokenOptionFilesStopTheLauncher)
+TEST_F(LauncherDialog, BrokenOptionFilesStopTheLauncher)
 {
     std::string options14;
     for (int i = 0; i < 14; ++i)
@@ -347,7 +347,7 @@ TEST_F(DialogTest, BrokenOptionFilesStopTheLauncher)
     EXPECT_EQ(Fatal(), "Could not open file LAUNCHER/OPTIONS.TXT to parse");
 }
 
-TEST_F(DialogTest, MissingOptionsFileEndsTheLauncherWithStatusThree)
+TEST_F(LauncherDialog, MissingOptionsFileEndsTheLauncherWithStatusThree)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a child of its own, not a fork of this window
     fs::remove("LAUNCHER/OPTIONS.TXT");
@@ -359,7 +359,7 @@ TEST_F(DialogTest, MissingOptionsFileEndsTheLauncherWithStatusThree)
         ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Could not open file LAUNCHER/OPTIONS.TXT to parse\n\\(0\\)\\]");
 }
 
-TEST_F(DialogTest, LinksNavigateThePageOrOpenTheBrowser)
+TEST_F(LauncherDialog, LinksNavigateThePageOrOpenTheBrowser)
 {
     Open();
     // Past the start-up rule that shows the local page when offline.
@@ -375,7 +375,7 @@ TEST_F(DialogTest, LinksNavigateThePageOrOpenTheBrowser)
     EXPECT_FALSE(app->IsDone());
 }
 
-TEST_F(DialogTest, LocalPageReplacesAMissingNewsPage)
+TEST_F(LauncherDialog, LocalPageReplacesAMissingNewsPage)
 {
     LoopbackServer server;
     server.Add("/news.txt", {200, "VORT_FILE\nTEXT 10 10 300 30 [Server news] [DejaVu Sans] 20 #FF0000\n"});
@@ -408,7 +408,7 @@ TEST_F(DialogTest, LocalPageReplacesAMissingNewsPage)
               std::string::npos);
 }
 
-TEST_F(DialogTest, GamesThatCannotStartAreReported)
+TEST_F(LauncherDialog, GamesThatCannotStartAreReported)
 {
     EXPECT_FALSE(StartGame("./no-such-game --flag"));
     ASSERT_EQ(Boxes().size(), 1u);
@@ -426,7 +426,7 @@ TEST_F(DialogTest, GamesThatCannotStartAreReported)
     EXPECT_EQ(record.find("stdout=/dev/null"), std::string::npos) << record;
 }
 
-TEST(CommandLine, SplitsOnBlanksWithQuotesGrouping)
+TEST(LauncherCommandLine, SplitsOnBlanksWithQuotesGrouping)
 {
     const std::pair<std::string, std::vector<std::string>> table[] = {
         {"./game", {"./game"}},

@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-class PageTest : public ::testing::Test {
+class LauncherPage : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -60,7 +60,7 @@ protected:
     OnlinePage page{345, 423};
 };
 
-TEST_F(PageTest, ParsesItemsAndSkipsWhatItCannotUse)
+TEST_F(LauncherPage, ParsesItemsAndSkipsWhatItCannotUse)
 {
     EXPECT_FALSE(Parse("no magic line\nTEXT 1 2 3 4 [a] f 10\n"));
     EXPECT_FALSE(Parse("VORT_FIL"));
@@ -101,7 +101,7 @@ TEST_F(PageTest, ParsesItemsAndSkipsWhatItCannotUse)
     EXPECT_EQ(log.find("IMAGE"), std::string::npos);  // a wrong count is ignored without a word
 }
 
-TEST_F(PageTest, LongLinesAndManyItemsAreBounded)
+TEST_F(LauncherPage, LongLinesAndManyItemsAreBounded)
 {
     std::string line = "TEXT 1 2 3 4 [x] f 10";
     for (int i = 0; i < 40; ++i)
@@ -116,7 +116,7 @@ TEST_F(PageTest, LongLinesAndManyItemsAreBounded)
     EXPECT_NE(Log().find("WARNING: Too many tokens on a page line"), std::string::npos);
 }
 
-TEST_F(PageTest, PagesNameOnlyWebAddressesAndLocalPagesTheirOwnFolder)
+TEST_F(LauncherPage, PagesNameOnlyWebAddressesAndLocalPagesTheirOwnFolder)
 {
     const std::string links =
         "VORT_FILE\n"
@@ -148,7 +148,7 @@ TEST_F(PageTest, PagesNameOnlyWebAddressesAndLocalPagesTheirOwnFolder)
     EXPECT_EQ(opened, std::vector<std::string>{"https://ok.example/news"});
 }
 
-TEST_F(PageTest, TheTopmostLinkTakesTheClick)
+TEST_F(LauncherPage, TheTopmostLinkTakesTheClick)
 {
     ASSERT_TRUE(Parse("VORT_FILE\n"
                       "TEXT 0 0 100 100 [plain] f 10\n"
@@ -165,11 +165,11 @@ TEST_F(PageTest, TheTopmostLinkTakesTheClick)
 }
 
 // The page drawn by SDL's software renderer into a picture in memory.
-class PagePaintTest : public PageTest {
+class LauncherPagePaint : public LauncherPage {
 protected:
     void SetUp() override
     {
-        PageTest::SetUp();
+        LauncherPage::SetUp();
         surface = SDL_CreateRGBSurfaceWithFormat(0, 345, 423, 32, SDL_PIXELFORMAT_RGBA32);
         renderer = SDL_CreateSoftwareRenderer(surface);
         ASSERT_TRUE(renderer);
@@ -180,7 +180,7 @@ protected:
         text.reset();
         SDL_DestroyRenderer(renderer);
         SDL_FreeSurface(surface);
-        PageTest::TearDown();
+        LauncherPage::TearDown();
     }
     uint32_t Pixel(int x, int y)
     {
@@ -198,7 +198,7 @@ protected:
     std::unique_ptr<TextRenderer> text = std::make_unique<TextRenderer>();
 };
 
-TEST_F(PagePaintTest, TextsWrapInsideTheirBoxAndTheFirstIsOnTop)
+TEST_F(LauncherPagePaint, TextsWrapInsideTheirBoxAndTheFirstIsOnTop)
 {
     ASSERT_TRUE(Parse("VORT_FILE\n"
                       "TEXT 10 20 100 40 [Hello world wide] [DejaVu Sans] 16 BOLD #FF0000\n"
@@ -220,7 +220,7 @@ TEST_F(PagePaintTest, TextsWrapInsideTheirBoxAndTheFirstIsOnTop)
     EXPECT_EQ(Pixel(5, 5), 0x000000u);
 }
 
-TEST_F(PagePaintTest, PicturesAreClippedToThePage)
+TEST_F(LauncherPagePaint, PicturesAreClippedToThePage)
 {
     LauncherData::Picture picture(200, 200, 0x40A0E0);
     const std::string bmp = LauncherData::EncodeBmp(picture);
@@ -236,7 +236,7 @@ TEST_F(PagePaintTest, PicturesAreClippedToThePage)
     EXPECT_EQ(Pixel(199, 300), 0x000000u);
 }
 
-TEST_F(PageTest, NewsPageOverLoopback)
+TEST_F(LauncherPage, NewsPageOverLoopback)
 {
     LoopbackServer server;
     LauncherData::Picture picture(20, 10, 0xFF8000);
@@ -264,7 +264,7 @@ TEST_F(PageTest, NewsPageOverLoopback)
     EXPECT_TRUE(page.GetImages().empty());
 }
 
-TEST_F(PageTest, ResultsOfAnEarlierPageAreDropped)
+TEST_F(LauncherPage, ResultsOfAnEarlierPageAreDropped)
 {
     LoopbackServer server;
     LauncherData::Picture picture(20, 10, 0xFF8000);
@@ -286,7 +286,7 @@ TEST_F(PageTest, ResultsOfAnEarlierPageAreDropped)
     EXPECT_TRUE(page.GetImages()[0].rgba.empty());
 }
 
-TEST_F(PageTest, IncludeLoopsAreCut)
+TEST_F(LauncherPage, IncludeLoopsAreCut)
 {
     LoopbackServer server;
     server.Add("/loop.txt", {200, "VORT_FILE\nTEXT 1 1 1 1 [loop] f 9\nINCLUDE {BASE}/loop.txt\nINCLUDE {BASE}/other.txt\n"});
@@ -315,7 +315,7 @@ TEST_F(PageTest, IncludeLoopsAreCut)
     EXPECT_EQ(parts, OnlinePage::MAX_INCLUDES);
 }
 
-TEST_F(PageTest, OfflineWebPagesAreNotRequestedAndFailedPagesFallBack)
+TEST_F(LauncherPage, OfflineWebPagesAreNotRequestedAndFailedPagesFallBack)
 {
     LoopbackServer server;
     server.Add("/news.txt", {200, "VORT_FILE\nTEXT 1 1 1 1 [news] f 9\n"});

@@ -12,7 +12,7 @@ using namespace LauncherTest;
 
 namespace {
 
-class ParserFileTest : public ::testing::Test {
+class LauncherParserFile : public ::testing::Test {
 protected:
     void SetUp() override { CatchFatalErrors(); }
 
@@ -32,7 +32,7 @@ protected:
     WorkFolder work;
 };
 
-TEST_F(ParserFileTest, HeadersOpenChunksInFileOrder)
+TEST_F(LauncherParserFile, HeadersOpenChunksInFileOrder)
 {
     for (const char* eol : {"\n", "\r\n"}) {
         WriteFile("t.txt", std::string("TOP 1") + eol + "[ Name ] words after the bracket" + eol + "A 1" + eol +
@@ -51,7 +51,7 @@ TEST_F(ParserFileTest, HeadersOpenChunksInFileOrder)
     }
 }
 
-TEST_F(ParserFileTest, FormatErrorsNameTheirLine)
+TEST_F(LauncherParserFile, FormatErrorsNameTheirLine)
 {
     const std::string tag31(31, 'T'), tag32(32, 'T');
     const std::string value255(255, 'v'), value256(256, 'v');
@@ -74,7 +74,7 @@ TEST_F(ParserFileTest, FormatErrorsNameTheirLine)
         EXPECT_EQ(FatalFor(c[0]), c[1]) << c[0].substr(0, 60);
 }
 
-TEST_F(ParserFileTest, ValuesAndLookups)
+TEST_F(LauncherParserFile, ValuesAndLookups)
 {
     WriteFile("t.txt",
               "TAG   a b   // c\n"
@@ -120,7 +120,7 @@ TEST_F(ParserFileTest, ValuesAndLookups)
     EXPECT_FALSE(chunk->FindBool("MISSING", flag));
 }
 
-TEST_F(ParserFileTest, EmptyValuesAreFatalForNumbersAndStrings)
+TEST_F(LauncherParserFile, EmptyValuesAreFatalForNumbersAndStrings)
 {
     WriteFile("t.txt", "A\nB\nC\n");
     ParserFile file("t.txt", true);
@@ -133,7 +133,7 @@ TEST_F(ParserFileTest, EmptyValuesAreFatalForNumbersAndStrings)
     EXPECT_THROW(file.GetDefaultChunk()->FindString("C", text), Fatal);
 }
 
-TEST_F(ParserFileTest, MissingFiles)
+TEST_F(LauncherParserFile, MissingFiles)
 {
     ParserFile optional("nothing.txt", false);
     EXPECT_FALSE(optional.IsOpened());
@@ -144,7 +144,7 @@ TEST_F(ParserFileTest, MissingFiles)
     EXPECT_EQ(Boxes().back(), "ERROR: Could not open file t.txt to parse\n(0)");
 }
 
-TEST_F(ParserFileTest, ZeroByteEndsTheText)
+TEST_F(LauncherParserFile, ZeroByteEndsTheText)
 {
     WriteFile("t.txt", std::string("A 1\n\0B 2\n[Never\n", 16));
     ParserFile file("t.txt", true);
@@ -153,7 +153,7 @@ TEST_F(ParserFileTest, ZeroByteEndsTheText)
     EXPECT_FALSE(file.GetDefaultChunk()->FindInt("B", value));
 }
 
-TEST_F(ParserFileTest, LenientFilesWarnAndReadAsEmpty)
+TEST_F(LauncherParserFile, LenientFilesWarnAndReadAsEmpty)
 {
     for (const std::string& text : {std::string("Fullscreen TRUE\n[broken\n"), std::string(3000, 'x'),
                                     "Fullscreen " + std::string(300, 'v')}) {
@@ -168,7 +168,7 @@ TEST_F(ParserFileTest, LenientFilesWarnAndReadAsEmpty)
 
 // The game reads LAUNCHER.INI by its own rule: two tokens a line, only "TRUE" is true, and the
 // first line of a key wins. The writer's lines must mean the same to both readers.
-TEST_F(ParserFileTest, WrittenLinesReadBackAlikeInLauncherAndGame)
+TEST_F(LauncherParserFile, WrittenLinesReadBackAlikeInLauncherAndGame)
 {
     FILE* out = std::fopen("LAUNCHER.INI", "w");
     ASSERT_TRUE(out);
@@ -193,7 +193,7 @@ TEST_F(ParserFileTest, WrittenLinesReadBackAlikeInLauncherAndGame)
     EXPECT_EQ(keys["EnableSound"], "TRUE");
 }
 
-TEST(ParserFileUpperCase, TouchesOnlyAsciiLetters)
+TEST(LauncherParserFileUpperCase, TouchesOnlyAsciiLetters)
 {
     char text[] = "abc-xyz_\xe9\xff";
     ParserFile::UpperCase(text);

@@ -1,4 +1,5 @@
 // BrannLaunch itself, run as the player runs it: a real window under Xvfb driven by xdotool.
+#include "engine/config/IniFile.h"
 #include "tests/launcher/LauncherTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ std::string Output(const std::string& command)
     return out;
 }
 
-class ProgramTest : public ::testing::Test {
+class LauncherProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -97,7 +98,7 @@ protected:
     std::string dataHome;
 };
 
-TEST_F(ProgramTest, OkWritesTheSettingsAndStartsTheGame)
+TEST_F(LauncherProgram, OkWritesTheSettingsAndStartsTheGame)
 {
     if (Output("command -v xdotool").empty() || !std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs xdotool and a display";
@@ -119,11 +120,18 @@ TEST_F(ProgramTest, OkWritesTheSettingsAndStartsTheGame)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ReadFile(RunFolder() / "game-record.txt"),
               "cwd=" + RunFolder().string() + "\narg=A\narg=B C\nFullscreen TRUE\nEnableSound TRUE\n");
+    // The game reads the file by its own rule.
+    setenv("XDG_DATA_HOME", (work.Path() / "data").c_str(), 1);
+    Kestra::IniFile ini;
+    ASSERT_TRUE(ini.load("/My Games/MERIDAN Velmo Dunmarrow Demo/", "LAUNCHER.INI"));
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_TRUE(ini.getBool("Fullscreen"));
+    EXPECT_TRUE(ini.getBool("EnableSound"));
     const std::string log = ReadFile(RunFolder() / "error.log");
     EXPECT_EQ(log.substr(log.rfind("WARNING:")), "WARNING: KERNEL MEMORY CHECKING IS **OFF**\n");
 }
 
-TEST_F(ProgramTest, QuitStartsNothing)
+TEST_F(LauncherProgram, QuitStartsNothing)
 {
     if (Output("command -v xdotool").empty() || !std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs xdotool and a display";
@@ -138,7 +146,7 @@ TEST_F(ProgramTest, QuitStartsNothing)
     EXPECT_FALSE(fs::exists(work.Path() / "data/My Games/MERIDAN Velmo Dunmarrow Demo/LAUNCHER.INI"));
 }
 
-TEST_F(ProgramTest, FatalErrorsEndWithStatusThree)
+TEST_F(LauncherProgram, FatalErrorsEndWithStatusThree)
 {
     fs::remove(RunFolder() / "LAUNCHER/OPTIONS.TXT");
     // Without a display the error box cannot show and the launcher still ends at once.

@@ -9,7 +9,7 @@ using namespace LauncherTest;
 
 namespace {
 
-class StringStoreTest : public ::testing::Test {
+class LauncherStringStore : public ::testing::Test {
 protected:
     void SetUp() override { CatchFatalErrors(); }
 
@@ -27,7 +27,7 @@ protected:
     WorkFolder work;
 };
 
-TEST_F(StringStoreTest, LinesGiveTexts)
+TEST_F(LauncherStringStore, LinesGiveTexts)
 {
     const std::string lines[][3] = {
         {"IDS_LAUNCHER_OK,\"OK\"", "ids_launcher_ok", "OK"},
@@ -54,7 +54,7 @@ TEST_F(StringStoreTest, LinesGiveTexts)
     }
 }
 
-TEST_F(StringStoreTest, HigherTablesWinAndTheFirstDefinitionInATable)
+TEST_F(LauncherStringStore, HigherTablesWinAndTheFirstDefinitionInATable)
 {
     WriteFile("LAUNCHER/Text0.txt", Utf16Table("A,zero\nB,zero\nB,zero again\n"));
     WriteFile("LAUNCHER/Text5.txt", Utf16Table("A,five\n"));
@@ -66,7 +66,7 @@ TEST_F(StringStoreTest, HigherTablesWinAndTheFirstDefinitionInATable)
     EXPECT_EQ(none.GetStringUtf8("IDS_LAUNCHER_OK"), "MISSING_IDS_LAUNCHER_OK");
 }
 
-TEST_F(StringStoreTest, DamagedTables)
+TEST_F(LauncherStringStore, DamagedTables)
 {
     const std::string tag31(31, 'T'), tag32(32, 'T');
     EXPECT_EQ(FatalFor("IDS_X,8-bit text\r\n"), "Invalid text file, must be standard windows UNICODE: LAUNCHER/Text0.txt\n(0)");
@@ -86,7 +86,7 @@ TEST_F(StringStoreTest, DamagedTables)
     EXPECT_NE(log.find("WARNING: Odd size of text file LAUNCHER/Text0.txt"), std::string::npos);
 }
 
-TEST(StringStoreDeathTest, TableWithoutByteOrderMarkEndsTheLauncher)
+TEST(LauncherStringStoreDeathTest, TableWithoutByteOrderMarkEndsTheLauncher)
 {
     WorkFolder work;
     WriteFile("LAUNCHER/Text0.txt", "IDS_LAUNCHER_OK,OK\n");
