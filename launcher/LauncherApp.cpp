@@ -94,6 +94,12 @@ LauncherApp::~LauncherApp()
 
 void LauncherApp::Open()
 {
+    // The template's buttons, in pixels; the options file may move them.
+    mCancel.rect = SDL_Rect{DluX(338), DluY(259), DluX(50), DluY(16)};
+    mOk.rect = SDL_Rect{DluX(395), DluY(259), DluX(50), DluY(16)};
+    // The options come first: a broken options file is reported with no window needed.
+    ReadOptions();
+
     mWindow = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WIDTH, HEIGHT,
                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!mWindow)
@@ -104,10 +110,6 @@ void LauncherApp::Open()
     mText = std::make_unique<TextRenderer>();
     mArrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     mHand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
-
-    // The template's buttons, in pixels; the options file may move them.
-    mCancel.rect = SDL_Rect{DluX(338), DluY(259), DluX(50), DluY(16)};
-    mOk.rect = SDL_Rect{DluX(395), DluY(259), DluX(50), DluY(16)};
     InitDialog();
 
     mPage = std::make_unique<OnlinePage>(PAGE.w, PAGE.h, 0, 0);
@@ -147,7 +149,12 @@ void LauncherApp::InitDialog()
     mButton = LoadBitmap("LAUNCHER/BUTTON.BMP");
     mButtonDown = LoadBitmap("LAUNCHER/BUTTONDOWN.BMP");
     SDL_SetWindowTitle(mWindow, Text("IDS_LAUNCHER_TITLE").c_str());
+    mOk.caption = Text("IDS_LAUNCHER_OK");
+    mCancel.caption = Text("IDS_LAUNCHER_CANCEL");
+}
 
+void LauncherApp::ReadOptions()
+{
     mOptions.clear();
     ParserFile options("LAUNCHER/OPTIONS.TXT", true);
     ParserChunk* defaults = options.GetDefaultChunk();
@@ -187,9 +194,6 @@ void LauncherApp::InitDialog()
         option.checked = option.defaultValue;
         mOptions.push_back(option);
     }
-
-    mOk.caption = Text("IDS_LAUNCHER_OK");
-    mCancel.caption = Text("IDS_LAUNCHER_CANCEL");
     ReadSettings();
 }
 

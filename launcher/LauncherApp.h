@@ -63,6 +63,7 @@ private:
     };
     enum class Item { None, Ok, Cancel, Option };
 
+    void ReadOptions();
     void InitDialog();
     void PlaceButton(class ParserChunk* defaults, const char* prefix, Button& button);
     void ReadSettings();

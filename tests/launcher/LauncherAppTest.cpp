@@ -53,6 +53,7 @@ class LauncherDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(display.IsOpen()) << "Xvfb could not be started";
         CatchFatalErrors();
         Boxes().clear();
         fs::copy(LAUNCHER_DATA_DIR, work.Path() / "LAUNCHER", fs::copy_options::recursive);
@@ -176,6 +177,7 @@ protected:
         return "";
     }
 
+    PrivateDisplay display;
     WorkFolder work;
     bool online = false;
     std::vector<std::string> opened;
@@ -347,16 +349,18 @@ TEST_F(LauncherDialog, BrokenOptionFilesStopTheLauncher)
     EXPECT_EQ(Fatal(), "Could not open file LAUNCHER/OPTIONS.TXT to parse");
 }
 
-TEST_F(LauncherDialog, MissingOptionsFileEndsTheLauncherWithStatusThree)
+// The options file is read before any window opens, so this needs no display.
+TEST(LauncherDialogDeathTest, MissingOptionsFileEndsTheLauncherWithStatusThree)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a child of its own, not a fork of this window
-    fs::remove("LAUNCHER/OPTIONS.TXT");
+    WorkFolder work;
     EXPECT_EXIT(
         {
             BoxesToStderr();
-            Open();
+            LauncherApp app;
+            app.Open();
         },
         ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Could not open file LAUNCHER/OPTIONS.TXT to parse\n\\(0\\)\\]");
+    EXPECT_EQ(ReadFile("error.log"), "ERROR\nCould not open file LAUNCHER/OPTIONS.TXT to parse\n(0) : Failed\nERROR\n\n");
 }
 
 TEST_F(LauncherDialog, LinksNavigateThePageOrOpenTheBrowser)

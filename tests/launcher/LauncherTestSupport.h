@@ -33,6 +33,22 @@ private:
     std::filesystem::path mOld;
 };
 
+// An X server of the test's own (Xvfb, 1024 x 768, local socket only) while the object lives, so
+// that windows of tests running at the same time never cover each other. DISPLAY names it.
+class PrivateDisplay {
+public:
+    PrivateDisplay();
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    bool IsOpen() const { return mPid > 0; }
+
+private:
+    int mPid = -1;
+    std::string mOldDisplay;
+    bool mHadDisplay = false;
+};
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 

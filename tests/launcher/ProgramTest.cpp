@@ -94,14 +94,15 @@ protected:
     }
     fs::path RunFolder() const { return work.Path() / "run"; }
 
+    PrivateDisplay display;
     WorkFolder work;
     std::string dataHome;
 };
 
 TEST_F(LauncherProgram, OkWritesTheSettingsAndStartsTheGame)
 {
-    if (Output("command -v xdotool").empty() || !std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs xdotool and a display";
+    if (Output("command -v xdotool").empty() || !display.IsOpen())
+        GTEST_SKIP() << "needs xdotool and Xvfb";
     // Started from another folder: the launcher finds its data beside itself.
     const pid_t launcher = Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, "/");
     const std::string window =
@@ -133,8 +134,8 @@ TEST_F(LauncherProgram, OkWritesTheSettingsAndStartsTheGame)
 
 TEST_F(LauncherProgram, QuitStartsNothing)
 {
-    if (Output("command -v xdotool").empty() || !std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs xdotool and a display";
+    if (Output("command -v xdotool").empty() || !display.IsOpen())
+        GTEST_SKIP() << "needs xdotool and Xvfb";
     const pid_t launcher = Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
     const std::string window =
         Output("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
