@@ -1,10 +1,11 @@
 // The engine record's fixed orders of creation and teardown, with recording factories.
+#include "NullRenderer.h"
+
 #include "engine/platform/Base.h"
 #include "engine/platform/BaseCreator.h"
 #include "engine/platform/InputManager.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/assets/AssetLoader.h"
-#include "engine/render/Renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +21,6 @@ std::vector<std::string> calls;
 class FakeInput : public Kestra::InputManager {
 public:
     void update() override {}
-};
-
-class FakeRenderer : public Kestra::Renderer {
-public:
-    float width() const override { return 1024; }
-    float height() const override { return 768; }
-    void clearDepth() override {}
-    void clearColour() override {}
-    void clearStencil() override {}
-    void clear() override {}
-    void setDisplayMode(int, int, bool) override {}
-    void drawObjects() override {}
-    void draw2DLayers() override {}
-    void present() override {}
 };
 
 // Records each slot together with what the record already holds at that moment.
@@ -59,7 +46,7 @@ public:
                                  base->assetLoader->filesystem == base->filesystem;
         calls.push_back(std::string("renderer cursor=") + (base->cursor ? "y" : "n") +
                         " loader=" + (loaderReady ? "y" : "n"));
-        return new FakeRenderer();
+        return new NullRenderer();
     }
     Kestra::SoundDevice* createSoundDevice() override
     {

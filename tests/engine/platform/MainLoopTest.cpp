@@ -1,10 +1,11 @@
 // The main loop with a scripted message pump, a recording game and recording services.
+#include "NullRenderer.h"
+
 #include "engine/platform/Base.h"
 #include "engine/platform/IGame.h"
 #include "engine/platform/InputManager.h"
 #include "engine/platform/MainLoop.h"
 #include "engine/platform/Timer.h"
-#include "engine/render/Renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -66,17 +67,8 @@ public:
     void update() override { log.push_back("input"); }
 };
 
-class RecordingRenderer : public Kestra::Renderer {
+class RecordingRenderer : public NullRenderer {
 public:
-    float width() const override { return 1024; }
-    float height() const override { return 768; }
-    void clearDepth() override {}
-    void clearColour() override {}
-    void clearStencil() override {}
-    void clear() override {}
-    void setDisplayMode(int, int, bool) override {}
-    void drawObjects() override {}
-    void draw2DLayers() override {}
     void beginFrame() override { log.push_back(inFrame ? "begin(in frame)" : "begin"); }
     void present() override { log.push_back("present"); }
 };
