@@ -124,8 +124,10 @@ void RendererWin::draw2DLayers()
 
 void RendererWin::present()
 {
+    if (beforeSwap)
+        beforeSwap();
     SDL_GL_SwapWindow(window);
-    if (!vsync)
+    if (!vsync && pacing)
         pacer.wait();
 }
 

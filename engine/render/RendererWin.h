@@ -3,6 +3,8 @@
 #include "engine/platform/FramePacer.h"
 #include "engine/render/Renderer.h"
 
+#include <functional>
+
 struct SDL_Window;
 
 namespace Kestra {
@@ -19,6 +21,11 @@ public:
     bool valid() const { return mainContext != nullptr; }
     // True when buffer swaps wait for the display (swap interval 1 took effect).
     bool swapsPaced() const { return vsync; }
+    // Without vsync, present holds the loop to 60 frames a second; off, it swaps at once.
+    void setFramePacing(bool on) { pacing = on; }
+
+    // Runs in present just before the swap, while the back buffer holds the finished frame.
+    std::function<void()> beforeSwap;
 
     float width() const override { return static_cast<float>(viewportWidth); }
     float height() const override { return static_cast<float>(viewportHeight); }
@@ -40,6 +47,7 @@ private:
     int viewportWidth;
     int viewportHeight;
     bool vsync = false;
+    bool pacing = true;
     Platform::FramePacer pacer;
 };
 

@@ -1,0 +1,8 @@
+// The asset base's type descriptor.
+#include "engine/assets/IAssetData.h"
+
+namespace Kestra {
+
+KESTRA_DEFINE_TYPE(IAssetData, IObject)
+
+}  // namespace Kestra

@@ -1,0 +1,34 @@
+// Textures: assets that become an OpenGL texture and bind to the 2D texture target.
+#pragma once
+#include "engine/assets/IAssetData.h"
+
+namespace Kestra {
+
+class ITexture : public IAssetData {
+    KESTRA_DECLARE_TYPE()
+
+public:
+    // The texture kind code of bitmap textures.
+    static constexpr int32_t kBitmap = 14;
+
+    explicit ITexture(int32_t kind) : kind(kind) {}
+
+    bool load(const uint8_t* bytes, size_t length, int32_t value) override { return upload(bytes, length, value); }
+    void unload() override { release(); }
+
+    virtual bool upload(const uint8_t* bytes, size_t length, int32_t value) = 0;
+    virtual void release() = 0;
+    // Binds the texture to the 2D target of the current unit; the argument is not used.
+    virtual void bind(int32_t unit) = 0;
+    // Binds no texture.
+    virtual void unbind() = 0;
+    // True once there is an OpenGL texture (a failed decode counts: it binds no texture).
+    virtual bool uploaded() const = 0;
+    // Makes the bound texture complete for a mipmap minifying filter; false when it cannot,
+    // and the caller then filters without mipmaps.
+    virtual bool prepareMipmaps() { return false; }
+
+    const int32_t kind;
+};
+
+}  // namespace Kestra
