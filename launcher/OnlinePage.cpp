@@ -62,7 +62,9 @@ bool ReadTokens(const std::string& text, size_t& pos, std::vector<std::string>& 
             tokens.push_back(std::move(token));
         else
             tooMany = true;
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+        // Blanks, tabs and the other white space within a line separate tokens; a vertical tab or
+        // form feed must not stop the reader where it stands.
+        while (pos < text.size() && IsSpace(text[pos]) && text[pos] != '\r' && text[pos] != '\n')
             ++pos;
         if (pos >= text.size() || text[pos] == '\r' || text[pos] == '\n')
             break;

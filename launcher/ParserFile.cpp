@@ -153,15 +153,25 @@ bool ParserChunk::FindString(const char* tag, std::string& out)
 ParserFile::ParserFile(const std::string& fileName, bool mustExist, bool lenient)
     : mLenient(lenient), mFileName(fileName)
 {
-    mDefaultChunk = new ParserChunk("", &mFileName);
     std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        if (mustExist)
-            KernelFatal("Could not open file %s to parse", fileName.c_str());
+    if (!in && mustExist)
+        KernelFatal("Could not open file %s to parse", fileName.c_str());
+    mDefaultChunk = new ParserChunk("", &mFileName);
+    if (!in)
         return;
-    }
     mOpened = true;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Read(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+ParserFile::ParserFile(const std::string& fileName, const std::string& text, bool lenient)
+    : mOpened(true), mLenient(lenient), mFileName(fileName)
+{
+    mDefaultChunk = new ParserChunk("", &mFileName);
+    Read(text);
+}
+
+void ParserFile::Read(std::string text)
+{
     // The text ends at its first zero byte.
     if (const size_t zero = text.find('\0'); zero != std::string::npos)
         text.resize(zero);
@@ -171,6 +181,9 @@ ParserFile::ParserFile(const std::string& fileName, bool mustExist, bool lenient
         KernelWarning("%s", error.message.c_str());
         Clear();
         mDefaultChunk = new ParserChunk("", &mFileName);
+    } catch (...) {
+        Clear();  // a fatal error that returns by throwing (tests) leaves nothing behind
+        throw;
     }
 }
 

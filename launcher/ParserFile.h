@@ -46,6 +46,8 @@ public:
     // Format errors are fatal, unless lenient: then they are warnings and the file reads as empty
     // (for files the user can edit, which must never lock the launcher out).
     ParserFile(const std::string& fileName, bool mustExist, bool lenient = false);
+    // Parses text already in memory; fileName only names it in messages.
+    ParserFile(const std::string& fileName, const std::string& text, bool lenient);
     ~ParserFile();
     ParserFile(const ParserFile&) = delete;
     ParserFile& operator=(const ParserFile&) = delete;
@@ -65,6 +67,7 @@ private:
         std::string message;
     };
     [[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Read(std::string text);
     void Parse(const std::string& text);
     void Clear();
 

@@ -76,7 +76,7 @@ TEST_F(LauncherPage, ParsesItemsAndSkipsWhatItCannotUse)
                       "META PAGEVERSION 3\n"
                       "META ONLY\n"
                       "UNKNOWN command\n"
-                      "TEXT 1 2 3 4 x f 9 [an unclosed bracket\nTEXT 1 2 3 4 y f 9\n"));
+                      "TEXT 1 2 3 4 x\vf\f9 [an unclosed bracket\nTEXT 1 2 3 4 y f 9\n"));
     const auto& texts = page.GetTexts();
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0].text, "Hello world");
