@@ -262,6 +262,15 @@ bool OnlinePage::Parse(const char* data, size_t length, bool local)
     std::vector<std::string> tokens;
     bool tooMany = false;
     bool warnedTokens = false;
+    // One warning per page when its items pass the caps.
+    auto full = [this](size_t items, int cap) {
+        if (static_cast<int>(items) < cap)
+            return false;
+        if (!mTooMany)
+            KernelWarning("Too many items on the page, the rest are ignored");
+        mTooMany = true;
+        return true;
+    };
     while (ReadTokens(text, pos, tokens, tooMany)) {
         if (tooMany && !warnedTokens) {
             KernelWarning("Too many tokens on a page line, the rest are ignored");
@@ -275,12 +284,8 @@ bool OnlinePage::Parse(const char* data, size_t length, bool local)
                 KernelWarning("Too Few Params for %s", link ? "LINK" : "TEXT");
                 continue;
             }
-            if (static_cast<int>(mTexts.size()) >= MAX_TEXTS) {
-                if (!mTooMany)
-                    KernelWarning("Too many items on the page, the rest are ignored");
-                mTooMany = true;
+            if (full(mTexts.size(), MAX_TEXTS))
                 continue;
-            }
             size_t t = 1;
             OnlineText item{};
             if (link) {
@@ -321,12 +326,8 @@ bool OnlinePage::Parse(const char* data, size_t length, bool local)
                 KernelWarning("Picture address refused: %s", tokens[3].c_str());
                 continue;
             }
-            if (static_cast<int>(mImages.size()) >= MAX_IMAGES) {
-                if (!mTooMany)
-                    KernelWarning("Too many items on the page, the rest are ignored");
-                mTooMany = true;
+            if (full(mImages.size(), MAX_IMAGES))
                 continue;
-            }
             OnlineImage image;
             image.x = Number(tokens[1]);
             image.y = Number(tokens[2]);

@@ -31,6 +31,26 @@ void PutUnit(std::string& out, char32_t c)
     }
 }
 
+Picture CheckBox(uint32_t fill, uint32_t inner)
+{
+    Picture box(28, 28, fill);
+    box.Frame(0, 0, 28, 28, 0xFFFFFF);
+    box.Frame(1, 1, 26, 26, inner);
+    return box;
+}
+
+// A 75 x 26 button: black frame, lit top and left edges, shaded bottom and right edges.
+Picture Button(uint32_t fill, uint32_t lit, uint32_t shade)
+{
+    Picture button(75, 26, fill);
+    button.Frame(0, 0, 75, 26, 0x000000);
+    button.Fill(1, 24, 73, 1, shade);
+    button.Fill(73, 1, 1, 24, shade);
+    button.Fill(1, 1, 73, 1, lit);
+    button.Fill(1, 1, 1, 24, lit);
+    return button;
+}
+
 }  // namespace
 
 void Picture::Fill(int x, int y, int w, int h, uint32_t colour)
@@ -136,34 +156,17 @@ std::vector<std::pair<std::string, Picture>> LauncherPictures()
     pictures.emplace_back("BACK.BMP", back);
 
     // Check boxes: an empty red box, a green box with a tick, and a yellow pressed box.
-    Picture unchecked(28, 28, UNCHECKED_COLOUR);
-    unchecked.Frame(0, 0, 28, 28, 0xFFFFFF);
-    unchecked.Frame(1, 1, 26, 26, 0x601010);
+    Picture unchecked = CheckBox(UNCHECKED_COLOUR, 0x601010);
     pictures.emplace_back("UNCHECKED.BMP", unchecked);
-    Picture checked(28, 28, CHECKED_COLOUR);
-    checked.Frame(0, 0, 28, 28, 0xFFFFFF);
-    checked.Frame(1, 1, 26, 26, 0x106010);
+    Picture checked = CheckBox(CHECKED_COLOUR, 0x106010);
     checked.Line(7, 14, 12, 20, 3, 0xFFFFFF);
     checked.Line(12, 20, 21, 8, 3, 0xFFFFFF);
     pictures.emplace_back("CHECKED.BMP", checked);
-    Picture highlight(28, 28, HIGHLIGHT_COLOUR);
-    highlight.Frame(0, 0, 28, 28, 0xFFFFFF);
-    highlight.Frame(1, 1, 26, 26, 0x808010);
-    pictures.emplace_back("HIGHLIGHT.BMP", highlight);
+    pictures.emplace_back("HIGHLIGHT.BMP", CheckBox(HIGHLIGHT_COLOUR, 0x808010));
 
     // Buttons: raised and pressed bevels.
-    Picture button(75, 26, BUTTON_COLOUR);
-    button.Frame(0, 0, 75, 26, 0x000000);
-    button.Fill(1, 1, 73, 1, 0xA0A0A0);
-    button.Fill(1, 1, 1, 24, 0xA0A0A0);
-    button.Fill(1, 24, 73, 1, 0x404040);
-    button.Fill(73, 1, 1, 24, 0x404040);
-    pictures.emplace_back("BUTTON.BMP", button);
-    Picture down(75, 26, BUTTONDOWN_COLOUR);
-    down.Frame(0, 0, 75, 26, 0x000000);
-    down.Fill(1, 1, 73, 1, 0x181818);
-    down.Fill(1, 1, 1, 24, 0x181818);
-    pictures.emplace_back("BUTTONDOWN.BMP", down);
+    pictures.emplace_back("BUTTON.BMP", Button(BUTTON_COLOUR, 0xA0A0A0, 0x404040));
+    pictures.emplace_back("BUTTONDOWN.BMP", Button(BUTTONDOWN_COLOUR, 0x181818, BUTTONDOWN_COLOUR));
 
     // The news picture: sky, sun, hills and a walled city.
     Picture news(325, 200, NEWS_COLOUR);
