@@ -195,7 +195,7 @@ bool OnlinePage::Allowed(const std::string& url, bool local) const
 
 void OnlinePage::Navigate(const std::string& url)
 {
-    if (!Allowed(url, true)) {
+    if (!Allowed(url, true) || url.size() >= 512) {
         KernelWarning("Page address refused: %s", url.c_str());
         return;
     }

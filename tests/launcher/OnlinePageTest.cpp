@@ -113,6 +113,10 @@ TEST_F(LauncherPage, LongLinesAndManyItemsAreBounded)
     EXPECT_EQ(page.GetTexts().size(), static_cast<size_t>(OnlinePage::MAX_TEXTS));
     EXPECT_TRUE(page.GetTexts()[0].bold);
     EXPECT_TRUE(page.GetTexts()[1].target.empty());
+    // An address too long to request leaves the page as it is rather than blank.
+    online = true;
+    page.Navigate("http://example.org/" + std::string(600, 'a'));
+    EXPECT_EQ(page.GetTexts().size(), static_cast<size_t>(OnlinePage::MAX_TEXTS));
     EXPECT_NE(Log().find("WARNING: Too many tokens on a page line"), std::string::npos);
 }
 
