@@ -4,6 +4,7 @@
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/files/PackFormat.h"
 #include "tools/content/PackWriter.h"
+#include "tools/content/modules/AtlasModule.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -117,6 +118,7 @@ bool compileSources(const std::vector<ContentFile>& sources,
     }
     std::sort(out.begin(), out.end(),
               [](const ContentFile& a, const ContentFile& b) { return a.path < b.path; });
+    ok = checkAtlasTextures(out, report) && ok;
     return ok && report.ok();
 }
 

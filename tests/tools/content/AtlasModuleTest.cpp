@@ -1,0 +1,166 @@
+// The atlas builder: packing, generated frames, the ".atl" writer read back by the engine's reader.
+#include "engine/graphics2d/AtlasFormat.h"
+#include "tools/content/ContentCompiler.h"
+#include "tools/content/modules/AtlasModule.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+using namespace Content;
+using Kestra::FrameRect;
+using Kestra::FrameSize;
+
+namespace {
+
+AtlasImage solid(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+{
+    AtlasImage image{width, height, {}};
+    for (int i = 0; i < width * height; ++i)
+        image.pixels.insert(image.pixels.end(), {r, g, b, 255});
+    return image;
+}
+
+const uint8_t* pixel(const AtlasImage& image, int x, int y)
+{
+    return &image.pixels[(size_t(y) * image.width + x) * 4];
+}
+
+std::vector<ContentFile> compile(const std::string& path, const std::string& text, Report& report)
+{
+    std::vector<ContentFile> out;
+    AtlasModule().compile({path, std::vector<uint8_t>(text.begin(), text.end())}, out, report);
+    return out;
+}
+
+}  // namespace
+
+TEST(AtlasWriter, RoundTripsThroughTheEngineReader)
+{
+    Kestra::Atlas::Contents written;
+    written.textureName = "atlas/Interface.tex";
+    written.frames = {{0.0f, 0.0f, 0.25f, 0.5f}, {0.25f, 0.0f, 1.0f, 1.0f}, {0.1f, 0.2f, 0.3f, 0.4f}};
+    written.sizes = {{16, 32}, {48, 64}, {5, 7}};
+    std::vector<uint8_t> bytes = writeAtlas(written);
+    Kestra::Atlas::Contents read;
+    ASSERT_TRUE(Kestra::Atlas::parse(bytes.data(), bytes.size(), read));
+    EXPECT_EQ(read.textureName, written.textureName);
+    EXPECT_EQ(read.frames, written.frames);
+    EXPECT_EQ(read.sizes, written.sizes);
+    // Signature, version 1, and M = N.
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "atl\x01");
+    size_t sizes = 9 + written.textureName.size() + 20 * 3;
+    EXPECT_EQ(std::string(bytes.begin() + long(sizes), bytes.begin() + long(sizes) + 5), std::string("idi\x01\x03", 5));
+
+    written.textureName.assign(256, 'x');
+    EXPECT_TRUE(writeAtlas(written).empty());
+}
+
+TEST(AtlasPacker, FramesLieApartInsideTheImageWithTheirOwnPixels)
+{
+    std::mt19937 random(7);
+    std::vector<AtlasFrame> frames;
+    for (uint32_t i = 0; i < 40; ++i) {
+        int w = 1 + int(random() % 60), h = 1 + int(random() % 60);
+        frames.push_back({i, solid(w, h, uint8_t(i * 6), uint8_t(255 - i), 17)});
+    }
+    std::swap(frames[3], frames[30]);  // indices need not come in order
+    AtlasImage image;
+    std::vector<FrameRect> rects;
+    std::vector<FrameSize> sizes;
+    ASSERT_TRUE(packAtlas(frames, image, rects, sizes));
+    EXPECT_EQ(image.width & (image.width - 1), 0);
+    EXPECT_EQ(image.height & (image.height - 1), 0);
+    ASSERT_EQ(rects.size(), frames.size());
+
+    for (const AtlasFrame& f : frames) {
+        const FrameRect& r = rects[f.index];
+        EXPECT_EQ(sizes[f.index], (FrameSize{uint32_t(f.image.width), uint32_t(f.image.height)}));
+        int left = int(r.left * float(image.width) + 0.5f), top = int(r.top * float(image.height) + 0.5f);
+        EXPECT_EQ(int(r.right * float(image.width) + 0.5f) - left, f.image.width);
+        EXPECT_EQ(int(r.bottom * float(image.height) + 0.5f) - top, f.image.height);
+        // The frame and its one-pixel border hold its colour: filtering never reaches a neighbour.
+        for (int y = top - 1; y <= top + f.image.height; ++y)
+            for (int x = left - 1; x <= left + f.image.width; ++x) {
+                ASSERT_GE(x, 0);
+                ASSERT_GE(y, 0);
+                ASSERT_LT(x, image.width);
+                ASSERT_LT(y, image.height);
+                ASSERT_EQ(0, std::memcmp(pixel(image, x, y), f.image.pixels.data(), 4))
+                    << "frame " << f.index << " at " << x << "," << y;
+            }
+    }
+
+    std::vector<AtlasFrame> tooWide = {{0, solid(4096, 1, 0, 0, 0)}};
+    EXPECT_FALSE(packAtlas(tooWide, image, rects, sizes));
+    std::vector<AtlasFrame> badIndex = {{1, solid(2, 2, 0, 0, 0)}};
+    EXPECT_FALSE(packAtlas(badIndex, image, rects, sizes));
+}
+
+TEST(AtlasPacker, NumberedFramesShowTheirDigits)
+{
+    AtlasImage one = numberedFrame(40, 40, 0x2040C0, "1");
+    AtlasImage eight = numberedFrame(40, 40, 0x2040C0, "8");
+    EXPECT_NE(one.pixels, eight.pixels);
+    const uint8_t white[4] = {255, 255, 255, 255}, blue[4] = {0x20, 0x40, 0xC0, 255}, edge[4] = {0x10, 0x20, 0x60, 255};
+    EXPECT_EQ(0, std::memcmp(pixel(eight, 20, 20), white, 4));  // the middle bar of the 8
+    EXPECT_EQ(0, std::memcmp(pixel(eight, 3, 3), blue, 4));
+    EXPECT_EQ(0, std::memcmp(pixel(eight, 0, 0), edge, 4));
+}
+
+TEST(AtlasModule, DescriptionBecomesAnAtlasNamingItsImage)
+{
+    Report report(false);
+    auto out = compile("atlas/Demo.atlas", "# demo\nframe 1 16 8 ff0000\nframe 0 32 32 00ff00 7  # seven\n", report);
+    ASSERT_TRUE(report.ok()) << report.errors().front();
+    auto atl = std::find_if(out.begin(), out.end(), [](const ContentFile& f) { return f.path == "atlas/Demo.atl"; });
+    ASSERT_NE(atl, out.end());
+    Kestra::Atlas::Contents c;
+    ASSERT_TRUE(Kestra::Atlas::parse(atl->bytes.data(), atl->bytes.size(), c));
+    EXPECT_EQ(c.textureName, "atlas/Demo.tex");
+    EXPECT_EQ(c.sizes, (std::vector<FrameSize>{{32, 32}, {16, 8}}));
+
+    const struct {
+        const char* text;
+        const char* message;
+    } bad[] = {
+        {"frame 0 16 16 ff0000\nframe 2 16 16 ff0000\n", "without gaps"},
+        {"frame 0 16 16 ff0000\nframe 0 16 16 ff0000\n", "given twice"},
+        {"frame 0 0 16 ff0000\n", "expected"},
+        {"frame 0 16 16 red\n", "expected"},
+        {"frame 0 16 16 ff0000 x1\n", "digits only"},
+        {"sprite 0 16 16 ff0000\n", "unknown keyword"},
+        {"# nothing\n", "without gaps"},
+    };
+    for (const auto& b : bad) {
+        Report r(false);
+        compile("atlas/Bad.atlas", b.text, r);
+        ASSERT_FALSE(r.ok()) << b.text;
+        EXPECT_NE(r.errors().front().find(b.message), std::string::npos) << r.errors().front();
+    }
+}
+
+TEST(AtlasModule, EveryAtlasTextureMustBeInTheArchives)
+{
+    Kestra::Atlas::Contents c;
+    c.textureName = "atlas/Demo.tex";
+    c.frames = {{}};
+    std::vector<ContentFile> files = {{"atlas/Demo.atl", writeAtlas(c)}};
+    Report missing(false);
+    EXPECT_FALSE(checkAtlasTextures(files, missing));
+    EXPECT_NE(missing.errors().front().find("atlas/Demo.tex"), std::string::npos);
+
+    std::vector<ContentFile> compiled;
+    Report compiler(false);
+    EXPECT_FALSE(compileSources(files, allModules(), compiled, compiler));
+
+    files.push_back({"atlas/Demo.tex", {1}});
+    Report found(false);
+    EXPECT_TRUE(checkAtlasTextures(files, found));
+
+    files.push_back({"atlas/Broken.atl", {'a', 't', 'l'}});
+    Report broken(false);
+    EXPECT_FALSE(checkAtlasTextures(files, broken));
+}
