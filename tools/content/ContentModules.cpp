@@ -1,5 +1,6 @@
 // The list of formats the content compiler knows.
 #include "tools/content/ContentModule.h"
+#include "tools/content/modules/AtlasModule.h"
 #include "tools/content/modules/ClngModule.h"
 #include "tools/content/modules/ConfigModule.h"
 
@@ -10,6 +11,7 @@ std::vector<std::unique_ptr<ContentModule>> allModules()
     std::vector<std::unique_ptr<ContentModule>> modules;
     modules.push_back(std::make_unique<ConfigModule>());
     modules.push_back(std::make_unique<ClngModule>());
+    modules.push_back(std::make_unique<AtlasModule>());
     return modules;
 }
 

@@ -15,15 +15,15 @@ using Kestra::FrameSize;
 
 namespace {
 
-AtlasImage solid(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+RgbaImage solid(int width, int height, uint8_t r, uint8_t g, uint8_t b)
 {
-    AtlasImage image{width, height, {}};
+    RgbaImage image{width, height, {}};
     for (int i = 0; i < width * height; ++i)
         image.pixels.insert(image.pixels.end(), {r, g, b, 255});
     return image;
 }
 
-const uint8_t* pixel(const AtlasImage& image, int x, int y)
+const uint8_t* pixel(const RgbaImage& image, int x, int y)
 {
     return &image.pixels[(size_t(y) * image.width + x) * 4];
 }
@@ -67,7 +67,7 @@ TEST(AtlasPacker, FramesLieApartInsideTheImageWithTheirOwnPixels)
         frames.push_back({i, solid(w, h, uint8_t(i * 6), uint8_t(255 - i), 17)});
     }
     std::swap(frames[3], frames[30]);  // indices need not come in order
-    AtlasImage image;
+    RgbaImage image;
     std::vector<FrameRect> rects;
     std::vector<FrameSize> sizes;
     ASSERT_TRUE(packAtlas(frames, image, rects, sizes));
@@ -101,8 +101,8 @@ TEST(AtlasPacker, FramesLieApartInsideTheImageWithTheirOwnPixels)
 
 TEST(AtlasPacker, NumberedFramesShowTheirDigits)
 {
-    AtlasImage one = numberedFrame(40, 40, 0x2040C0, "1");
-    AtlasImage eight = numberedFrame(40, 40, 0x2040C0, "8");
+    RgbaImage one = numberedFrame(40, 40, 0x2040C0, "1");
+    RgbaImage eight = numberedFrame(40, 40, 0x2040C0, "8");
     EXPECT_NE(one.pixels, eight.pixels);
     const uint8_t white[4] = {255, 255, 255, 255}, blue[4] = {0x20, 0x40, 0xC0, 255}, edge[4] = {0x10, 0x20, 0x60, 255};
     EXPECT_EQ(0, std::memcmp(pixel(eight, 20, 20), white, 4));  // the middle bar of the 8
@@ -121,6 +121,19 @@ TEST(AtlasModule, DescriptionBecomesAnAtlasNamingItsImage)
     ASSERT_TRUE(Kestra::Atlas::parse(atl->bytes.data(), atl->bytes.size(), c));
     EXPECT_EQ(c.textureName, "atlas/Demo.tex");
     EXPECT_EQ(c.sizes, (std::vector<FrameSize>{{32, 32}, {16, 8}}));
+
+    // The image the atlas names holds each frame at its rectangle.
+    auto tex = std::find_if(out.begin(), out.end(), [](const ContentFile& f) { return f.path == "atlas/Demo.tex"; });
+    ASSERT_NE(tex, out.end());
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(readPng(tex->bytes, image, error)) << error;
+    auto inside = [&](const FrameRect& r) {
+        return pixel(image, int(r.left * float(image.width)) + 2, int(r.top * float(image.height)) + 2);
+    };
+    const uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255};
+    EXPECT_EQ(0, std::memcmp(inside(c.frames[1]), red, 4));
+    EXPECT_EQ(0, std::memcmp(inside(c.frames[0]), green, 4));
 
     const struct {
         const char* text;

@@ -71,7 +71,7 @@ int shelfPack(const std::vector<AtlasFrame>& frames, const std::vector<size_t>& 
 }
 
 // Copies the frame into the image at (x, y) inside a border made of its own edge pixels.
-void blit(const AtlasImage& frame, AtlasImage& image, int x, int y)
+void blit(const RgbaImage& frame, RgbaImage& image, int x, int y)
 {
     for (int row = -kBorder; row < frame.height + kBorder; ++row) {
         int sourceRow = std::clamp(row, 0, frame.height - 1);
@@ -138,7 +138,7 @@ std::vector<uint8_t> writeAtlas(const Kestra::Atlas::Contents& contents)
     return out;
 }
 
-bool packAtlas(const std::vector<AtlasFrame>& frames, AtlasImage& image,
+bool packAtlas(const std::vector<AtlasFrame>& frames, RgbaImage& image,
                std::vector<Kestra::FrameRect>& rects, std::vector<Kestra::FrameSize>& sizes)
 {
     std::vector<size_t> order(frames.size());
@@ -174,7 +174,7 @@ bool packAtlas(const std::vector<AtlasFrame>& frames, AtlasImage& image,
     rects.assign(frames.size(), Kestra::FrameRect{});
     sizes.assign(frames.size(), Kestra::FrameSize{});
     for (size_t i = 0; i < frames.size(); ++i) {
-        const AtlasImage& frame = frames[i].image;
+        const RgbaImage& frame = frames[i].image;
         uint32_t index = frames[i].index;
         if (index >= frames.size() || frame.width <= 0 || frame.height <= 0 ||
             frame.pixels.size() != size_t(frame.width) * frame.height * 4)
@@ -189,9 +189,9 @@ bool packAtlas(const std::vector<AtlasFrame>& frames, AtlasImage& image,
     return true;
 }
 
-AtlasImage numberedFrame(int width, int height, uint32_t rgb, const std::string& label)
+RgbaImage numberedFrame(int width, int height, uint32_t rgb, const std::string& label)
 {
-    AtlasImage image{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
+    RgbaImage image{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
     auto set = [&](int x, int y, uint32_t colour) {
         uint8_t* p = &image.pixels[(size_t(y) * width + x) * 4];
         p[0] = uint8_t(colour >> 16);
@@ -283,13 +283,19 @@ bool AtlasModule::compile(const ContentFile& source, std::vector<ContentFile>& o
 
     Kestra::Atlas::Contents contents;
     contents.textureName = stem + ".tex";
-    AtlasImage image;
+    RgbaImage image;
     if (contents.textureName.size() > 255 ||
         !packAtlas(frames, image, contents.frames, contents.sizes)) {
         report.error(source.path, "the frames do not fit one 4096 x 4096 image, or the name is too long");
         return false;
     }
+    std::vector<uint8_t> png = writePng(image);
+    if (png.empty()) {
+        report.error(source.path, "the packed image cannot be written");
+        return false;
+    }
     out.push_back({stem + ".atl", writeAtlas(contents)});
+    out.push_back({contents.textureName, std::move(png)});
     return true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include "engine/graphics2d/AtlasFormat.h"
 #include "tools/content/ContentModule.h"
+#include "tools/content/Png.h"
 
 namespace Content {
 
@@ -10,31 +11,24 @@ namespace Content {
 // longer than 255 bytes.
 std::vector<uint8_t> writeAtlas(const Kestra::Atlas::Contents& contents);
 
-// An RGBA image, four bytes a pixel, rows from the top.
-struct AtlasImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;
-};
-
 // One frame to pack: its pixels and the frame index it gets.
 struct AtlasFrame {
     uint32_t index = 0;
-    AtlasImage image;
+    RgbaImage image;
 };
 
 // Packs the frames (indices 0..N-1, each once) into one image whose sides are powers of two, each
 // frame with a one-pixel border copied from its own edge so that filtering never reaches a
 // neighbour. Returns the frame rectangles and pixel sizes by index; false when the frames do not
 // fit in 4096 x 4096.
-bool packAtlas(const std::vector<AtlasFrame>& frames, AtlasImage& image,
+bool packAtlas(const std::vector<AtlasFrame>& frames, RgbaImage& image,
                std::vector<Kestra::FrameRect>& rects, std::vector<Kestra::FrameSize>& sizes);
 
 // A generated frame: a filled box with a darker edge and its number drawn in white blocks.
-AtlasImage numberedFrame(int width, int height, uint32_t rgb, const std::string& label);
+RgbaImage numberedFrame(int width, int height, uint32_t rgb, const std::string& label);
 
-// The atlas description "<folder>/<Name>.atlas" becomes "<folder>/<Name>.atl" naming its image
-// "<folder>/<Name>.tex". The description holds one frame a line ("#" starts a comment):
+// The atlas description "<folder>/<Name>.atlas" becomes "<folder>/<Name>.atl" and its image
+// "<folder>/<Name>.tex" (a PNG), which the atlas names. The description holds one frame a line ("#" starts a comment):
 //   frame <index> <width> <height> <RRGGBB> [label]
 // a generated, numbered frame (the label defaults to the index). Indices run from 0 without gaps.
 class AtlasModule : public ContentModule {
