@@ -1,6 +1,7 @@
 // The window shell: event translation through the real SDL queue, the deferral rule, the window's
 // users, display modes and the cursor, against a recording display.
 #include "FakeDisplay.h"
+#include "SdlEvents.h"
 
 #include "engine/platform/Base.h"
 #include "engine/platform/IGame.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace Kestra;
+using namespace SdlEvents;
 
 class EventRecorder : public IGame {
 public:
@@ -59,47 +61,6 @@ protected:
         Platform::setMessageBoxSink({});
     }
 
-    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-    static SDL_Event key(Uint32 type, SDL_Scancode code, Uint16 mod = 0, Uint8 repeat = 0)
-    {
-        SDL_Event e{};
-        e.type = type;
-        e.key.keysym.scancode = code;
-        e.key.keysym.mod = mod;
-        e.key.repeat = repeat;
-        return e;
-    }
-    static SDL_Event button(Uint32 type, Uint8 which)
-    {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = which;
-        return e;
-    }
-    static SDL_Event windowEvent(SDL_WindowEventID id)
-    {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = id;
-        return e;
-    }
-    static SDL_Event wheel(float notches, Uint32 direction = SDL_MOUSEWHEEL_NORMAL)
-    {
-        SDL_Event e{};
-        e.type = SDL_MOUSEWHEEL;
-        e.wheel.y = static_cast<Sint32>(notches);
-        e.wheel.preciseY = notches;
-        e.wheel.direction = direction;
-        return e;
-    }
-    static SDL_Event motion(int x, int y)
-    {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.x = x;
-        e.motion.y = y;
-        return e;
-    }
     // One pass of the main loop as far as input goes: pump, then the frame's advance.
     bool frame()
     {
