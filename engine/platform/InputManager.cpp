@@ -1,11 +1,130 @@
-// The input manager's raw state.
+// The input manager, its key map, and the game window's keyboard and mouse.
 #include "engine/platform/InputManager.h"
 
 #include <SDL.h>
+#include <algorithm>
 
 namespace Kestra {
 
-InputManagerWin::InputManagerWin(SDL_Window* w) : window(w)
+void KeyMap::bind(uint8_t layer, uint8_t raw, uint8_t action)
+{
+    if (layers.size() <= layer)
+        layers.resize(layer + 1u);
+    auto& codes = layers[layer];
+    if (const auto old = codes.find(raw); old != codes.end())
+        setActionLayer(old->second, -1);
+    codes[raw] = action;
+    setActionLayer(action, layer);
+}
+
+uint8_t KeyMap::lookup(uint8_t layer, uint8_t raw) const
+{
+    if (layer >= layers.size())
+        return 0;
+    const auto found = layers[layer].find(raw);
+    return found == layers[layer].end() ? 0 : found->second;
+}
+
+int16_t KeyMap::actionLayer(uint8_t action) const
+{
+    return action < actionLayers.size() ? actionLayers[action] : -1;
+}
+
+void KeyMap::setActionLayer(uint8_t action, int16_t layer)
+{
+    if (actionLayers.size() <= action)
+        actionLayers.resize(action + 1u, -1);
+    actionLayers[action] = layer;
+}
+
+namespace {
+
+// Calls each listener of the list as it stands now; one removed meanwhile is skipped, one added
+// meanwhile waits for the next event.
+template <class Listener, class Call>
+void callEach(const std::vector<Listener*>& live, Call call)
+{
+    const std::vector<Listener*> snapshot = live;
+    for (Listener* listener : snapshot) {
+        if (std::find(live.begin(), live.end(), listener) != live.end())
+            call(listener);
+    }
+}
+
+}  // namespace
+
+void InputManager::addKeyListener(uint8_t device, uint8_t action, IKeyListener* listener)
+{
+    keyListeners(device, action).push_back(listener);
+    if (keyMap)
+        keyMap->setActionLayer(action, KeyMap::keyLayer);
+}
+
+void InputManager::removeKeyListener(uint8_t device, uint8_t action, IKeyListener* listener)
+{
+    auto& list = keyListeners(device, action);
+    if (const auto found = std::find(list.begin(), list.end(), listener); found != list.end())
+        list.erase(found);
+}
+
+void InputManager::addDeviceListener(uint8_t device, IPointerListener* listener)
+{
+    devices.at(device).pointerListeners.push_back(listener);
+}
+
+std::vector<IKeyListener*>& InputManager::keyListeners(uint8_t device, uint8_t action)
+{
+    return devices.at(device).keyListeners[action];
+}
+
+void InputManager::dispatchKey(uint8_t device, uint8_t raw, void (IKeyListener::*event)(uint8_t, PointerState&))
+{
+    if (!keyMap)
+        return;
+    const uint8_t action = keyMap->lookupKey(raw);
+    if (action == 0)
+        return;
+    InputDevice& d = devices.at(device);
+    const auto found = d.keyListeners.find(action);
+    if (found == d.keyListeners.end())
+        return;
+    callEach(found->second, [&](IKeyListener* listener) { (listener->*event)(action, d.pointer); });
+}
+
+void InputManager::dispatchKeyDown(uint8_t device, uint8_t raw)
+{
+    dispatchKey(device, raw, &IKeyListener::onKeyDown);
+}
+
+void InputManager::dispatchKeyHeld(uint8_t device, uint8_t raw)
+{
+    dispatchKey(device, raw, &IKeyListener::onKeyHeld);
+}
+
+void InputManager::dispatchKeyUp(uint8_t device, uint8_t raw)
+{
+    dispatchKey(device, raw, &IKeyListener::onKeyUp);
+}
+
+void InputManager::dispatchPointerMove(uint8_t device, float x, float y)
+{
+    InputDevice& d = devices.at(device);
+    d.pointer.x = x;
+    d.pointer.y = y;
+    d.pointer.inside = true;
+    callEach(d.pointerListeners, [&](IPointerListener* listener) { listener->onPointerMove(d.pointer); });
+}
+
+void InputManager::dispatchPointerLeave(uint8_t device)
+{
+    InputDevice& d = devices.at(device);
+    if (!d.pointer.inside)
+        return;
+    d.pointer.inside = false;
+    callEach(d.pointerListeners, [](IPointerListener* listener) { listener->onPointerLeave(); });
+}
+
+InputManagerWin::InputManagerWin(SDL_Window* w) : InputManager(1), window(w)
 {
     int x = 0;
     int y = 0;
@@ -15,24 +134,59 @@ InputManagerWin::InputManagerWin(SDL_Window* w) : window(w)
     ready = true;
 }
 
-namespace {
-void advance(uint8_t& state)
+PointerSample InputManagerWin::samplePointer() const
 {
-    if (state == RawPressed)
-        state = RawHeld;
-    else if (state == RawReleased)
-        state = RawUp;
+    PointerSample sample;
+    if (!window)
+        return sample;
+    SDL_GetWindowSize(window, &sample.width, &sample.height);
+    // SDL knows the position only relative to the window that has the mouse.
+    sample.focused = SDL_GetMouseFocus() == window;
+    if (sample.focused) {
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+        sample.x = static_cast<float>(x);
+        sample.y = static_cast<float>(y);
+    }
+    return sample;
 }
-}  // namespace
 
 void InputManagerWin::update()
 {
     if (!enabled || !ready)
         return;
-    for (uint8_t& k : keys)
-        advance(k);
-    for (uint8_t& b : buttons)
-        advance(b);
+
+    const PointerSample p = samplePointer();
+    if (!p.focused || p.x < 0.0f || p.y < 0.0f || p.x >= static_cast<float>(p.width) || p.y >= static_cast<float>(p.height))
+        dispatchPointerLeave(0);
+    else
+        dispatchPointerMove(0, p.x - static_cast<float>(p.width) * 0.5f, p.y - static_cast<float>(p.height) * 0.5f);
+
+    // At most one step a frame; a whole notch is enough.
+    if (wheel >= WheelNotch) {
+        dispatchKeyDown(0, RawWheelForward);
+        wheel -= WheelNotch;
+    } else if (wheel <= -WheelNotch) {
+        dispatchKeyDown(0, RawWheelBackward);
+        wheel += WheelNotch;
+    }
+
+    const auto advance = [this](uint8_t& state, uint8_t raw) {
+        if (state == RawPressed) {
+            dispatchKeyDown(0, raw);
+            state = RawHeld;
+        } else if (state == RawHeld) {
+            dispatchKeyHeld(0, raw);
+        } else if (state == RawReleased) {
+            dispatchKeyUp(0, raw);
+            state = RawUp;
+        }
+    };
+    for (int code = 0; code < 256; ++code)
+        advance(keys[code], static_cast<uint8_t>(code));
+    for (int slot = 0; slot < 8; ++slot)
+        advance(buttons[slot], static_cast<uint8_t>(RawButtonFirst + slot));
 }
 
 }  // namespace Kestra
