@@ -61,8 +61,29 @@ Window findWindow(Display* display, Window parent, const std::string& title)
     return found;
 }
 
+// Windows come and go while the test looks through the tree (SDL makes a short-lived one while it
+// sets up OpenGL); an error about one must fail the test, not end the process with Xlib's default
+// handler and leave the game running without a parent.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// Ends the game if the test leaves before it has exited.
+struct ChildGuard {
+    pid_t pid = 0;
+    ~ChildGuard()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
 {
+    XSetErrorHandler(ignoreXError);
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "needs an X display (the test command starts Xvfb)";
 
@@ -80,19 +101,21 @@ TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
     const auto started = Clock::now();
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
+    ChildGuard guard{pid};
 
+    // Found and shown.
     Window window = 0;
-    while (!window && Clock::now() - started < std::chrono::seconds(10)) {
-        window = findWindow(display, DefaultRootWindow(display), "MERIDAN\u2122 Velmo Dunmarrow");
-        if (!window)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (!window)
-        kill(pid, SIGKILL);
-    ASSERT_NE(window, 0u) << "the game window never appeared";
-
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display, window, &attributes);
+    while (Clock::now() - started < std::chrono::seconds(10)) {
+        if (!window)
+            window = findWindow(display, DefaultRootWindow(display), "MERIDAN\u2122 Velmo Dunmarrow");
+        if (window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(window, 0u) << "the game window never appeared";
+    ASSERT_EQ(attributes.map_state, IsViewable) << "the game window was never shown";
+
     EXPECT_EQ(attributes.width, 1024);
     EXPECT_EQ(attributes.height, 768);
 
@@ -125,11 +148,9 @@ TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
     pid_t done = 0;
     while ((done = wait4(pid, &status, WNOHANG, &usage)) == 0 && Clock::now() - closed < std::chrono::seconds(5))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (done != pid) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+    if (done != pid)
         FAIL() << "the game did not exit within 5 seconds of its window being closed";
-    }
+    guard.pid = 0;
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
