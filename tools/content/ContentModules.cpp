@@ -3,6 +3,7 @@
 #include "tools/content/modules/AtlasModule.h"
 #include "tools/content/modules/ClngModule.h"
 #include "tools/content/modules/ConfigModule.h"
+#include "tools/content/modules/FontModule.h"
 
 namespace Content {
 
@@ -12,6 +13,7 @@ std::vector<std::unique_ptr<ContentModule>> allModules()
     modules.push_back(std::make_unique<ConfigModule>());
     modules.push_back(std::make_unique<ClngModule>());
     modules.push_back(std::make_unique<AtlasModule>());
+    modules.push_back(std::make_unique<FontModule>());
     return modules;
 }
 
