@@ -1,7 +1,8 @@
-// The asset loader: file reads, the texture and atlas caches, and their shutdown.
+// The asset loader: file reads, the texture, font and atlas caches, and their shutdown.
 #include "engine/assets/AssetLoader.h"
 
 #include "engine/files/FilesystemManager.h"
+#include "engine/graphics2d/Font.h"
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/render/BitmapTextureData.h"
 
@@ -40,6 +41,11 @@ CountedRef<BitmapTextureData> AssetLoader::loadTexture(const std::string& name, 
     return load(textures_, name, value);
 }
 
+CountedRef<Font> AssetLoader::loadFont(const std::string& name, int32_t value)
+{
+    return load(fonts_, name, value);
+}
+
 CountedRef<TextureAtlasData> AssetLoader::loadAtlas(const std::string& name, int32_t value)
 {
     return load(atlases_, name, value);
@@ -50,6 +56,11 @@ bool AssetLoader::reloadTextures(int32_t value)
     return reloadAll(textures_, value);
 }
 
+bool AssetLoader::reloadFonts(int32_t value)
+{
+    return reloadAll(fonts_, value);
+}
+
 bool AssetLoader::reloadAtlases(int32_t value)
 {
     return reloadAll(atlases_, value);
@@ -57,6 +68,7 @@ bool AssetLoader::reloadAtlases(int32_t value)
 
 void AssetLoader::shutdown()
 {
+    fonts_.clear();
     atlases_.clear();
     textures_.clear();
 }

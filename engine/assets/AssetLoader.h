@@ -1,4 +1,4 @@
-// The asset loader: textures and atlases by file name from the pack archives, one cache a type.
+// The asset loader: textures, fonts and atlases by file name from the pack archives, one cache a type.
 #pragma once
 #include "engine/assets/AssetsManager.h"
 #include "engine/core/Singleton.h"
@@ -12,6 +12,7 @@ namespace Kestra {
 
 class BitmapTextureData;
 class FilesystemManager;
+class Font;
 class TextureAtlasData;
 
 class AssetLoader {
@@ -31,18 +32,21 @@ public:
     // all of them; if it still fails the asset comes back unloaded and uncached. "\" in a name is
     // read as "/", so both spellings share one entry.
     CountedRef<BitmapTextureData> loadTexture(const std::string& name, int32_t value = 0);
+    CountedRef<Font> loadFont(const std::string& name, int32_t value = 0);
     CountedRef<TextureAtlasData> loadAtlas(const std::string& name, int32_t value = 0);
 
     // Unloads and reloads every cached asset of the type from its file; false at the first file
     // that cannot be read or loaded (the ones after it stay unloaded).
     bool reloadTextures(int32_t value = 0);
+    bool reloadFonts(int32_t value = 0);
     bool reloadAtlases(int32_t value = 0);
 
     // The caches; null while the loader is disabled.
     AssetsManager<BitmapTextureData>* textures() { return enabled ? &textures_ : nullptr; }
+    AssetsManager<Font>* fonts() { return enabled ? &fonts_ : nullptr; }
     AssetsManager<TextureAtlasData>* atlases() { return enabled ? &atlases_ : nullptr; }
 
-    // Drops every cache entry: atlases first (they hold textures), then textures. The engine does
+    // Drops every cache entry: fonts and atlases first (they hold textures), then textures. The engine does
     // this before the renderer and its GL context go.
     void shutdown();
 
@@ -73,6 +77,7 @@ private:
 
     bool outermost = true;
     AssetsManager<BitmapTextureData> textures_;
+    AssetsManager<Font> fonts_;
     AssetsManager<TextureAtlasData> atlases_;
 };
 

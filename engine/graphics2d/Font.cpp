@@ -1,7 +1,9 @@
 // Bitmap fonts: the descriptor reader and the font asset.
 #include "engine/graphics2d/Font.h"
 
+#include "engine/assets/AssetLoader.h"
 #include "engine/files/XmlReader.h"
+#include "engine/render/BitmapTextureData.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,12 +55,6 @@ private:
     const XmlReader& reader;
     std::string& error;
 };
-
-Font::PageLoader& pageLoader()
-{
-    static Font::PageLoader loader;
-    return loader;
-}
 
 }  // namespace
 
@@ -119,11 +115,6 @@ bool readFontDescriptor(const uint8_t* bytes, size_t length, FontDescriptor& out
     return error.empty();
 }
 
-void Font::setPageLoader(PageLoader loader)
-{
-    pageLoader() = std::move(loader);
-}
-
 bool Font::load(const uint8_t* bytes, size_t length, int32_t value)
 {
     unload();
@@ -141,7 +132,7 @@ bool Font::load(const uint8_t* bytes, size_t length, int32_t value)
         return false;
     }
     for (const std::string& file : descriptor.pageFiles) {
-        CountedRef<ITexture> page = pageLoader() ? pageLoader()(file, value) : CountedRef<ITexture>();
+        CountedRef<ITexture> page = AssetLoader::instance()->loadTexture(file, value);
         if (!page || !page->loaded) {
             std::printf("Could not load font: [file : %s] [reason : page %s is missing]\n", name.c_str(),
                         file.c_str());

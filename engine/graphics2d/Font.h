@@ -6,7 +6,6 @@
 #include "engine/render/ITexture.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,12 +48,8 @@ class Font : public IAssetData {
     KESTRA_DECLARE_TYPE()
 
 public:
-    // Loads a page texture by pack path, passing the font's load value on.
-    using PageLoader = std::function<CountedRef<ITexture>(const std::string& file, int32_t value)>;
-    // The loader every font uses for its pages; the engine sets it to the asset loader.
-    static void setPageLoader(PageLoader loader);
-
-    // Reads the descriptor and loads its pages. False (and logged) when the descriptor is refused
+    // Reads the descriptor and loads its pages through the asset loader, passing the value on.
+    // False (and logged) when the descriptor is refused
     // or a page texture is missing or not loaded; the tables read so far stay until unload.
     bool load(const uint8_t* bytes, size_t length, int32_t value) override;
     // Empties the tables and releases the pages, so a reload starts from nothing.

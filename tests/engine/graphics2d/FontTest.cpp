@@ -1,6 +1,12 @@
 // The ".fnt" descriptor reader and the font asset: tables, ranges, refused files, page loading.
 #include "engine/graphics2d/Font.h"
 
+#include "engine/assets/AssetLoader.h"
+#include "engine/render/BitmapTextureData.h"
+#include "tests/engine/assets/MemoryFilesystem.h"
+#include "tests/support/Screen.h"
+#include "tools/content/Png.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -109,50 +115,48 @@ TEST(FontDescriptor, RefusesWhatWouldDrawWrongOrNothing)
     }
 }
 
+// Fonts through the asset loader, with page images in memory and a real GL context.
 class FontAsset : public ::testing::Test {
 protected:
-    // A texture that needs no GL: loaded unless its file is "missing".
-    class FakeTexture : public ITexture {
-    public:
-        FakeTexture() : ITexture(kBitmap) {}
-        bool upload(const uint8_t*, size_t, int32_t) override { return true; }
-        void release() override {}
-        void bind(int32_t) override {}
-        void unbind() override {}
-        bool uploaded() const override { return true; }
-    };
-
+    static void SetUpTestSuite() { screen = new TestSupport::Screen(); }
+    static void TearDownTestSuite()
+    {
+        delete screen;
+        screen = nullptr;
+    }
     void SetUp() override
     {
-        Font::setPageLoader([this](const std::string& file, int32_t value) -> CountedRef<ITexture> {
-            requested.push_back(file);
-            values.push_back(value);
-            if (file.find("missing") != std::string::npos)
-                return nullptr;
-            CountedRef<ITexture> texture(new FakeTexture);
-            texture->loaded = file.find("unloaded") == std::string::npos;
-            return texture;
-        });
+        ASSERT_TRUE(screen->ok());
+        loader = AssetLoader::instance();
+        previous = loader->filesystem;
+        loader->filesystem = &files;
+        const std::vector<uint8_t> png = Content::writePng({4, 4, std::vector<uint8_t>(64, 255)});
+        files.files["font/test_0.tex"] = png;
     }
-    void TearDown() override { Font::setPageLoader(nullptr); }
-
-    static bool load(Font& font, const std::string& text, int32_t value = 0)
+    void TearDown() override
     {
-        return font.load(reinterpret_cast<const uint8_t*>(text.data()), text.size(), value);
+        loader->shutdown();
+        loader->filesystem = previous;
     }
 
-    std::vector<std::string> requested;
-    std::vector<int32_t> values;
-};
+    void add(const std::string& name, const std::string& text) { files.files[name].assign(text.begin(), text.end()); }
 
-TEST_F(FontAsset, LoadsPagesAndAReloadDoesNotDuplicateThem)
+    static TestSupport::Screen* screen;
+    TestSupport::MemoryFilesystem files;
+    AssetLoader* loader = nullptr;
+    FilesystemManager* previous = nullptr;
+};
+TestSupport::Screen* FontAsset::screen = nullptr;
+
+TEST_F(FontAsset, LoadsThroughTheCacheAndAReloadDoesNotDuplicatePages)
 {
-    const std::string text = document(kCommon + kPage + kSpace + R"(<kerning first="65" second="86" amount="-1"/>)");
-    CountedRef<Font> font(new Font);
-    ASSERT_TRUE(load(*font, text, 7));
-    EXPECT_EQ(requested, std::vector<std::string>{"font/test_0.tex"});
-    EXPECT_EQ(values, std::vector<int32_t>{7});
-    EXPECT_EQ(font->pages.size(), 1u);
+    add("font/test.fnt", document(kCommon + kPage + kSpace + R"(<kerning first="65" second="86" amount="-1"/>)"));
+    CountedRef<Font> font = loader->loadFont("font/test.fnt");
+    ASSERT_TRUE(font);
+    ASSERT_TRUE(font->loaded);
+    EXPECT_EQ(loader->loadFont("font\\test.fnt"), font);
+    ASSERT_EQ(font->pages.size(), 1u);
+    EXPECT_EQ(font->pages[0], CountedRef<ITexture>(loader->loadTexture("font/test_0.tex")));
     ASSERT_NE(font->glyph(32), nullptr);
     EXPECT_EQ(font->glyph(32)->advance, 5);
     EXPECT_EQ(font->glyph(33), nullptr);
@@ -162,36 +166,32 @@ TEST_F(FontAsset, LoadsPagesAndAReloadDoesNotDuplicateThem)
     EXPECT_EQ(amount, -1);
     EXPECT_FALSE(font->kerning(86, 65, amount));
 
+    ASSERT_TRUE(loader->reloadFonts());
+    EXPECT_TRUE(font->loaded);
+    EXPECT_EQ(font->pages.size(), 1u);
+    EXPECT_EQ(font->glyphs.size(), 1u);
+    EXPECT_TRUE(font->kerning(65, 86, amount));
+
     font->unload();
     EXPECT_TRUE(font->pages.empty());
     EXPECT_TRUE(font->glyphs.empty());
     EXPECT_FALSE(font->kerning(65, 86, amount));
-    ASSERT_TRUE(load(*font, text));
-    EXPECT_EQ(font->pages.size(), 1u);
-    EXPECT_EQ(font->glyphs.size(), 1u);
 }
 
-TEST_F(FontAsset, AMissingOrUnloadedPageFailsTheLoad)
+TEST_F(FontAsset, AMissingPageOrARefusedDescriptorFailsTheLoadAndIsLogged)
 {
-    for (const char* file : {"font/missing.tex", "font/unloaded.tex"}) {
-        const std::string text = document(kCommon + "<page id=\"0\" file=\"" + file + "\"/>" + kSpace);
-        CountedRef<Font> font(new Font);
+    add("font/nopage.fnt", document(kCommon + "<page id=\"0\" file=\"font/missing_0.tex\"/>" + kSpace));
+    add("font/empty.fnt", document(kCommon + kPage));
+    for (const char* name : {"font/nopage.fnt", "font/empty.fnt"}) {
         ::testing::internal::CaptureStdout();
-        EXPECT_FALSE(load(*font, text)) << file;
-        EXPECT_NE(::testing::internal::GetCapturedStdout().find(file), std::string::npos);
-        EXPECT_TRUE(font->pages.empty());
+        CountedRef<Font> font = loader->loadFont(name);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(font) << name;
+        EXPECT_FALSE(font->loaded) << name;
+        EXPECT_TRUE(font->pages.empty()) << name;
+        EXPECT_NE(log.find(name), std::string::npos) << log;
+        EXPECT_EQ(loader->fonts()->find(name), nullptr) << "a failed font is not cached";
     }
-}
-
-TEST_F(FontAsset, ARefusedDescriptorIsLoggedWithItsName)
-{
-    CountedRef<Font> font(new Font);
-    font->name = "font/broken.fnt";
-    ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(load(*font, document(kCommon + kPage)));
-    const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("font/broken.fnt"), std::string::npos) << log;
-    EXPECT_TRUE(requested.empty());
 }
 
 }  // namespace
