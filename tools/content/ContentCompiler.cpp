@@ -5,6 +5,7 @@
 #include "engine/files/PackFormat.h"
 #include "tools/content/PackWriter.h"
 #include "tools/content/modules/AtlasModule.h"
+#include "tools/content/modules/TextureModule.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -229,12 +230,16 @@ bool verifyRunFolder(const fs::path& source, const fs::path& runFolder, Report& 
         return false;
     Kestra::CompressedFilesystemManager filesystem;
     filesystem.setArchiveFolder(runFolder.string());
+    std::string error;
     for (const ContentFile& file : files) {
         std::vector<uint8_t> bytes;
         if (!filesystem.readWholeFile(file.path, bytes))
             report.error(file.path, "cannot be read back from the run folder");
         else if (bytes != file.bytes)
             report.error(file.path, "reads back different bytes");
+        else if (file.path.size() > 4 && file.path.compare(file.path.size() - 4, 4, ".tex") == 0 &&
+                 !validateTexture(bytes, error))
+            report.error(file.path, error);
     }
     return report.ok();
 }

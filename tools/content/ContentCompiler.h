@@ -32,7 +32,8 @@ bool buildRunFolder(const std::filesystem::path& source, const std::filesystem::
                     Report& report);
 
 // Compiles `source` again and reads every game file back from `runFolder` through the engine's
-// own archive reader; every file must come back byte for byte.
+// own archive reader; every file must come back byte for byte, and every ".tex" must decode as
+// the engine decodes it, to 8-bit RGBA.
 bool verifyRunFolder(const std::filesystem::path& source, const std::filesystem::path& runFolder,
                      Report& report);
 

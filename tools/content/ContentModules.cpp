@@ -4,6 +4,7 @@
 #include "tools/content/modules/ClngModule.h"
 #include "tools/content/modules/ConfigModule.h"
 #include "tools/content/modules/FontModule.h"
+#include "tools/content/modules/TextureModule.h"
 
 namespace Content {
 
@@ -14,6 +15,7 @@ std::vector<std::unique_ptr<ContentModule>> allModules()
     modules.push_back(std::make_unique<ClngModule>());
     modules.push_back(std::make_unique<AtlasModule>());
     modules.push_back(std::make_unique<FontModule>());
+    modules.push_back(std::make_unique<TextureModule>());
     return modules;
 }
 
