@@ -2,6 +2,7 @@
 #include "tools/content/modules/FontModule.h"
 
 #include "engine/graphics2d/Font.h"
+#include "tools/content/modules/TextureModule.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -314,6 +315,8 @@ bool FontModule::compile(const ContentFile& source, std::vector<ContentFile>& ou
     Kestra::FontDescriptor check;
     if (!Kestra::readFontDescriptor(fnt.data(), fnt.size(), check, error))
         return fail("the written descriptor does not read back: " + error);
+    if (!validateTexture(png, error))
+        return fail("the page: " + error);
     PngHeader header;
     if (!readPngHeader(png, header) || int(header.width) != check.textureWidth ||
         int(header.height) != check.textureHeight || header.colourType != 6 || header.bitDepth != 8)

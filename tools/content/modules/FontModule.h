@@ -44,8 +44,9 @@ public:
     std::string_view name() const override { return "font"; }
     // "x.fontdef".
     bool handles(std::string_view path) const override;
-    // Writes "x.fnt" and its page "x_0.tex" (an 8-bit RGBA PNG, white glyphs, alpha the coverage),
-    // then reads the descriptor back through the engine and compares it. A missing face file fails.
+    // Writes "x.fnt" and its page "x_0.tex" (an 8-bit RGBA PNG, white glyphs, alpha the coverage,
+    // checked as the texture writer checks its images), then reads the descriptor back through the
+    // engine and checks its page size and glyph rectangles against the page. A missing face file fails.
     bool compile(const ContentFile& source, std::vector<ContentFile>& out, Report& report) const override;
 
 private:
