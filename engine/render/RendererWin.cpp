@@ -102,10 +102,19 @@ void RendererWin::setDisplayMode(int width, int height, bool fullscreen)
 {
     viewportWidth = width;
     viewportHeight = height;
-    if (!applyWindowMode(width, height, 32, fullscreen)) {
+    // The screens are laid out for exactly this size: a full-screen mode of another size (the
+    // closest the display offers) counts as a failed change.
+    int realWidth = 0;
+    int realHeight = 0;
+    const bool applied = applyWindowMode(width, height, 32, fullscreen);
+    SDL_GL_GetDrawableSize(window, &realWidth, &realHeight);
+    if (!applied || realWidth != width || realHeight != height) {
         Platform::showErrorBox("Display Error", "Could no change display's resolution");
         // Keep the viewport on what the window really has.
-        SDL_GL_GetDrawableSize(window, &viewportWidth, &viewportHeight);
+        if (realWidth > 0 && realHeight > 0) {
+            viewportWidth = realWidth;
+            viewportHeight = realHeight;
+        }
     }
     glViewport(0, 0, viewportWidth, viewportHeight);
     if (IGame* game = getBase()->gameObject) {

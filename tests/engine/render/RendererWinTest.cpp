@@ -126,6 +126,30 @@ TEST_F(Renderer, DisplayModeChangesResizeAndTellTheGame)
     EXPECT_TRUE(boxes().empty());
 }
 
+TEST_F(Renderer, FullScreenOfASizeTheDisplayLacksIsReportedAndTheRealSizeKept)
+{
+    // Xvfb offers its one screen size: the closest mode to 1000 x 500 is not that size.
+    boxes().clear();
+    renderer().setDisplayMode(1000, 500, true);
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(window(), &w, &h);
+    EXPECT_NE(w * 10000 + h, 1000 * 10000 + 500);
+    EXPECT_EQ(renderer().width(), float(w));
+    EXPECT_EQ(renderer().height(), float(h));
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], w);
+    EXPECT_EQ(viewport[3], h);
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"Could no change display's resolution"}));
+    EXPECT_EQ(game.types, (std::vector<int32_t>{0}));
+
+    boxes().clear();
+    renderer().setDisplayMode(1024, 768, false);
+    EXPECT_EQ(renderer().height(), 768.0f);
+    EXPECT_TRUE(boxes().empty());
+}
+
 TEST_F(Renderer, EndFrameEmptiesTheSceneQueueEvenWithoutA2DCamera)
 {
     renderer().scenes2D.push_back(nullptr);
