@@ -38,6 +38,10 @@ public:
     virtual float rotation() const { return rotation_; }
     virtual void rotate(float degrees) { rotation_ += degrees; }
 
+    // The model matrix, column-major as OpenGL loads it: a vertex is rotated, then scaled along
+    // the screen axes, then moved by the position.
+    void modelMatrix(float out[16]) const;
+
 private:
     Vec2 position_{0.0f, 0.0f};
     Vec2 scale_{1.0f, 1.0f};

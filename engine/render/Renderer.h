@@ -1,5 +1,8 @@
 // The engine's drawing interface: cameras, this frame's queue of 2D scenes, the object list, clear values.
 #pragma once
+#include "engine/core/CountedRef.h"
+#include "engine/render/Appearance.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +55,8 @@ public:
     IObjectSorter* sorter = nullptr;
     std::vector<Node*> objects;
     std::vector<Graphics2D::Scene2D*> scenes2D;
+    // The appearance applied at the moment: a layer's shared one, or a shape's while it draws.
+    CountedRef<Appearance> currentAppearance;
     uint8_t clearRed = 0;
     uint8_t clearGreen = 0;
     uint8_t clearBlue = 0;

@@ -1,0 +1,92 @@
+// Drawing of rectangles, lines and circles with OpenGL client arrays.
+#include "engine/graphics2d/Shapes.h"
+
+#include <GL/gl.h>
+#include <cmath>
+
+namespace Kestra::Graphics2D {
+
+KESTRA_DEFINE_TYPE(Rectangle2D, IShape2D)
+KESTRA_DEFINE_TYPE(Line2D, IShape2D)
+KESTRA_DEFINE_TYPE(Circle2D, IShape2D)
+
+void Rectangle2D::render(bool fullAppearance, bool materialOnly)
+{
+    if (!visible)
+        return;
+    const float right = left + width, bottom = top + height;
+    const float vertices[] = {left, bottom, 0.0f, right, bottom, 0.0f, left, top, 0.0f, right, top, 0.0f};
+    // Images are stored bottom-up, so a top-down rectangle maps with 1 minus its vertical values.
+    const FrameRect& t = textureRect;
+    const float texCoords[] = {t.left, 1.0f - t.bottom, t.right, 1.0f - t.bottom, t.left, 1.0f - t.top, t.right, 1.0f - t.top};
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    applyAppearance(fullAppearance, materialOnly);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    unapplyAppearance(fullAppearance, materialOnly);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (showBounds)
+        drawBounds();
+}
+
+void Line2D::render(bool fullAppearance, bool materialOnly)
+{
+    if (!visible)
+        return;
+    applyAppearance(fullAppearance, materialOnly);
+    if (!points.empty() && (mode == Segments || mode == Strip)) {
+        glLineWidth(lineWidth);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, points.data());
+        glDrawArrays(mode == Segments ? GL_LINES : GL_LINE_STRIP, 0, GLsizei(points.size()));
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glLineWidth(1.0f);
+    }
+    if (showBounds)
+        drawBounds();
+    unapplyAppearance(fullAppearance, materialOnly);
+}
+
+void Circle2D::setCircle(float newLeft, float newTop, float newRadius)
+{
+    left = newLeft;
+    top = newTop;
+    radius = newRadius;
+    needsRebuild = true;
+}
+
+void Circle2D::rebuild()
+{
+    const float cx = left + radius, cy = top + radius;
+    points.clear();
+    points.reserve(kPoints);
+    points.push_back({cx, cy, 0.0f});
+    for (int step = 0; step < kPoints - 1; ++step) {
+        const float a = float(step * 9) * 0.017453292f;
+        points.push_back({cx + std::cos(a) * radius, cy + std::sin(a) * radius, 0.0f});
+    }
+    needsRebuild = false;
+}
+
+void Circle2D::render(bool fullAppearance, bool materialOnly)
+{
+    if (!visible)
+        return;
+    if (needsRebuild)
+        rebuild();
+    applyAppearance(fullAppearance, materialOnly);
+    if (!points.empty()) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, points.data());
+        glDrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(points.size()));
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    unapplyAppearance(fullAppearance, materialOnly);
+    if (showBounds)
+        drawBounds();
+}
+
+}  // namespace Kestra::Graphics2D

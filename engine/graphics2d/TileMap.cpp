@@ -1,0 +1,96 @@
+// Tile maps: the grid and its drawing.
+#include "engine/graphics2d/TileMap.h"
+
+#include <GL/gl.h>
+#include <new>
+
+namespace Kestra::Graphics2D {
+
+KESTRA_DEFINE_TYPE(TileMap, IComponent2D)
+
+bool TileMap::createGrid(uint32_t columns, uint32_t rows, uint32_t tileWidth, uint32_t tileHeight)
+{
+    clearGrid();
+    try {
+        grid_.resize(rows);
+        for (auto& row : grid_)
+            row.resize(columns);
+    } catch (const std::bad_alloc&) {
+        clearGrid();
+        return false;
+    } catch (const std::length_error&) {
+        clearGrid();
+        return false;
+    }
+    columns_ = columns;
+    rows_ = rows;
+    tileWidth_ = tileWidth;
+    tileHeight_ = tileHeight;
+    created_ = true;
+    return true;
+}
+
+void TileMap::clearGrid()
+{
+    grid_.clear();
+    grid_.shrink_to_fit();
+    created_ = false;
+}
+
+Tile* TileMap::tile(uint32_t column, uint32_t row) const
+{
+    if (!created_ || row >= rows_ || column >= columns_)
+        return nullptr;
+    return grid_[row][column].get();
+}
+
+bool TileMap::setTile(uint32_t column, uint32_t row, std::unique_ptr<Tile> tile)
+{
+    if (!created_ || row >= rows_ || column >= columns_)
+        return false;
+    grid_[row][column] = std::move(tile);
+    return true;
+}
+
+void TileMap::render(bool, bool)
+{
+    if (!visible || !created_)
+        return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    const float w = float(tileWidth_), h = float(tileHeight_);
+    for (uint32_t r = 0; r < rows_; ++r) {
+        for (uint32_t c = 0; c < columns_; ++c) {
+            const Tile* t = grid_[r][c].get();
+            // A tile whose texture failed to load is left out.
+            if (!t || !t->texture || !t->texture->loaded)
+                continue;
+            const float x = float(c) * w, y = float(r) * h;
+            const float vertices[] = {x, y, 0.0f, x + w, y, 0.0f, x + w, y + h, 0.0f, x, y + h, 0.0f};
+            // Images are stored bottom-up: the tile's top edge takes 1 minus the rectangle's top.
+            const FrameRect& q = t->rect;
+            const float texCoords[] = {q.left, 1.0f - q.top, q.right, 1.0f - q.top, q.right, 1.0f - q.bottom, q.left, 1.0f - q.bottom};
+            t->texture->bind(0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glVertexPointer(3, GL_FLOAT, 0, vertices);
+            glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+            glDrawArrays(GL_QUADS, 0, 4);
+            t->texture->unbind();
+        }
+    }
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+}
+
+}  // namespace Kestra::Graphics2D
