@@ -23,6 +23,14 @@ struct CreateInitialize {
 
 }  // namespace Creators
 
+namespace Detail {
+// One pointer per service class, whichever policy makes it.
+template <class T>
+struct SingletonPointer {
+    static inline T* pointer = nullptr;
+};
+}  // namespace Detail
+
 // Not locked: services are made and used on the main thread only.
 template <class T, template <class> class Policy = Creators::CreateUsingNew>
 class Singleton {
@@ -49,11 +57,7 @@ public:
     }
 
 private:
-    static T*& pointer()
-    {
-        static T* p = nullptr;
-        return p;
-    }
+    static T*& pointer() { return Detail::SingletonPointer<T>::pointer; }
 };
 
 }  // namespace Kestra

@@ -1,0 +1,52 @@
+// The orthographic camera every 2D scene is drawn through, fitted to the renderer's aspect.
+#pragma once
+#include "engine/core/Camera.h"
+
+#include <string>
+
+namespace Kestra {
+
+// The centred orthographic extents for a screen of the given aspect (width / height): the shorter
+// side spans one unit, the origin is the centre and y grows downwards (bottom is positive). A zero,
+// negative or non-finite aspect counts as 1.
+struct OrthoExtents {
+    float left;
+    float right;
+    float bottom;
+    float top;
+    float near;
+    float far;
+};
+OrthoExtents orthoExtents(float aspect);
+
+// The matrix glOrtho multiplies by, column-major, computed as OpenGL does (in double precision).
+void orthoMatrix(float out[16], double left, double right, double bottom, double top, double near,
+                 double far);
+
+class CameraOrtho : public Camera {
+    KESTRA_DECLARE_TYPE()
+
+public:
+    // Fits itself to the renderer at once.
+    explicit CameraOrtho(std::string name);
+
+    void updateView() override {}
+    // Computes the projection from the extents (near and far planes -1 and 1) and, when a GL
+    // context is current, loads it as GL's projection matrix.
+    void updateProjection() override;
+
+    // Sets the extents from the renderer's aspect, then updates the projection. Called again
+    // whenever the display changes. Without a renderer the aspect counts as 1.
+    void fitToRenderer();
+    // The same for a given aspect.
+    void fitToAspect(float aspect);
+
+    float left = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+    float top = 0.0f;
+    float near = 0.0f;
+    float far = 0.0f;
+};
+
+}  // namespace Kestra
