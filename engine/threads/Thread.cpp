@@ -75,8 +75,11 @@ bool Thread::stop(std::chrono::milliseconds timeout)
 {
     {
         ScopedLock guard(lock);
-        if (!running)
+        if (!running) {
+            // A body that has returned is past its closing step: its thread ends at once.
+            joinWorker();
             return true;
+        }
         stopFlag.store(true, std::memory_order_release);
         // A body stopping itself cannot wait for its own end.
         if (onWorkerThread())

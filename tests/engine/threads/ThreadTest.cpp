@@ -143,7 +143,7 @@ TEST(Thread, DestructionWaitsForABodyThatIgnoresTheRequest)
     opener.join();
 }
 
-TEST(Thread, DestroyingALoopingBodyEndsIt)
+TEST(Thread, DestroyingALoopingOrAFinishedBodyEndsItsThread)
 {
     std::atomic<bool> returned{false};
     {
@@ -153,6 +153,11 @@ TEST(Thread, DestroyingALoopingBodyEndsIt)
         ASSERT_TRUE(eventually([&] { return body.inside.load(); }));
     }
     EXPECT_TRUE(returned);
+
+    // Finished but never joined: the destructor still joins the thread.
+    Body quick(true, false);
+    quick.start(2);
+    ASSERT_TRUE(eventually([&] { return quick.isFinished(); }));
 }
 
 TEST(Mutex, LocksTwiceOnOneThreadAndAnotherWaitsForBothUnlocks)
