@@ -4,6 +4,7 @@
 #include "engine/assets/AssetLoader.h"
 #include "engine/config/Config.h"
 #include "engine/core/Singleton.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/gui/GUIMessageBox.h"
@@ -125,6 +126,8 @@ bool BaseCreator::create()
     base->soundDevice = createSoundDevice();
     base->soundList = new SoundList(base->soundDevice);
     base->soundAssets = createSoundAssets();
+    TypeRegistry::instance().registerNode();
+    TypeRegistry::instance().registerSceneManager();
     return true;
 }
 

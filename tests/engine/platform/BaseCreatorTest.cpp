@@ -6,6 +6,9 @@
 #include "engine/platform/InputManager.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/assets/AssetLoader.h"
+#include "engine/core/Node.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/TypeRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +143,10 @@ TEST_F(EngineRecord, CreatesAndDestroysInTheFixedOrders)
     EXPECT_EQ(calls, created);
     EXPECT_NE(base->impl, nullptr);
     EXPECT_EQ(base->soundDevice, nullptr);  // silent
+    // Last step: the two registered engine classes.
+    const Kestra::TypeRegistry& types = Kestra::TypeRegistry::instance();
+    EXPECT_NE(types.creatorFor(&Kestra::Node::staticType()), nullptr);
+    EXPECT_NE(types.creatorFor(&Kestra::SceneManager::staticType()), nullptr);
 
     calls.clear();
     EXPECT_TRUE(deleter.destroy());
