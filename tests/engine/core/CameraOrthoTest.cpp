@@ -1,5 +1,7 @@
 // The 2D camera: extents from the aspect, and the projection it computes against OpenGL's own glOrtho.
 #include "engine/core/CameraOrtho.h"
+#include "engine/platform/Base.h"
+#include "tests/engine/platform/NullRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -77,13 +79,41 @@ TEST(CameraOrtho, ProjectionPutsTheOriginInTheCentreAndYDownwards)
     }
 }
 
-TEST(CameraOrtho, WithoutARendererFitsASquare)
+TEST(CameraOrtho, FitsTheEngineRenderer)
 {
-    CameraOrtho camera("ortho");
-    camera.fitToAspect(2.0f);
-    camera.fitToRenderer();
-    EXPECT_EQ(camera.left, -0.5f);
-    EXPECT_EQ(camera.bottom, 0.5f);
+    struct Case {
+        float width, height, left, bottom;
+    };
+    const Case cases[] = {
+        {1024, 768, -0.6666667f, 0.5f},
+        {768, 1024, -0.5f, 0.6666667f},
+        {1024, 600, -0.8533333f, 0.5f},
+        {1024, 0, -0.5f, 0.5f},  // no size configured
+        {0, 0, -0.5f, 0.5f},
+    };
+    Kestra::Renderer*& engineRenderer = Kestra::getBase()->renderer;
+    ASSERT_EQ(engineRenderer, nullptr);
+    {
+        CameraOrtho camera("ortho");  // no renderer yet: a square
+        EXPECT_EQ(camera.left, -0.5f);
+        EXPECT_EQ(camera.bottom, 0.5f);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        NullRenderer renderer(c.width, c.height);
+        engineRenderer = &renderer;
+        CameraOrtho camera("ortho");
+        EXPECT_NEAR(camera.left, c.left, 1e-6f);
+        EXPECT_NEAR(camera.right, -c.left, 1e-6f);
+        EXPECT_NEAR(camera.bottom, c.bottom, 1e-6f);
+        EXPECT_NEAR(camera.top, -c.bottom, 1e-6f);
+        // Refitting after a display change.
+        NullRenderer square(500, 500);
+        engineRenderer = &square;
+        camera.fitToRenderer();
+        EXPECT_EQ(camera.left, -0.5f);
+        engineRenderer = nullptr;
+    }
 }
 
 // A hidden window with a compatibility context, current for the test.

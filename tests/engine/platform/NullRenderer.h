@@ -1,12 +1,13 @@
-// A renderer without OpenGL for tests of the engine record and the main loop: a 1024 x 768 frame
-// that draws nothing.
+// A renderer without OpenGL for tests of the engine record, the main loop and the cameras: a frame
+// of a given size (1024 x 768 unless told) that draws nothing.
 #pragma once
 #include "engine/render/Renderer.h"
 
 class NullRenderer : public Kestra::Renderer {
 public:
-    float width() const override { return 1024; }
-    float height() const override { return 768; }
+    explicit NullRenderer(float width = 1024, float height = 768) : frameWidth(width), frameHeight(height) {}
+    float width() const override { return frameWidth; }
+    float height() const override { return frameHeight; }
     void clearDepth() override {}
     void clearColour() override {}
     void clearStencil() override {}
@@ -15,4 +16,8 @@ public:
     void drawObjects() override {}
     void draw2DLayers() override {}
     void present() override {}
+
+private:
+    float frameWidth;
+    float frameHeight;
 };
