@@ -177,6 +177,7 @@ bool BaseDeleter::destroy()
         return true;
     base->initialised = false;
     destroyCursor();
+    // The asset caches go while the renderer's GL context still exists: their textures need it.
     AssetLoaderSingleton::destroy();
     base->assetLoader = nullptr;
     delete base->soundList;
