@@ -41,11 +41,6 @@ void Scene2D::clearChildren()
     old.swap(children_);
 }
 
-bool Scene2D::load(const uint8_t*, size_t, int32_t)
-{
-    return false;
-}
-
 void Scene2D::draw(Renderer& renderer)
 {
     if (preDraw)

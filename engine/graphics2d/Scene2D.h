@@ -35,7 +35,9 @@ public:
     virtual void removeChild(IComponent2D* component);
     virtual void clearChildren();
 
-    // Scene-library files are read by the scene reader; without it there is nothing to load.
+    // Adds the rectangles and tile maps of a scene-library document, with the materials,
+    // texture materials and appearances of its library; textures come through the asset loader.
+    // False (and logged) when the document is refused or holds nothing to load.
     bool load(const uint8_t* bytes, size_t length, int32_t value) override;
     void unload() override {}
 
