@@ -1,0 +1,168 @@
+// The text shape: layout into the vertex buffer, and drawing.
+#include "engine/graphics2d/String2D.h"
+
+#include "engine/core/CameraOrtho.h"
+#include "engine/platform/Base.h"
+#include "engine/render/Renderer.h"
+
+#include <GL/gl.h>
+
+namespace Kestra::Graphics2D {
+
+KESTRA_DEFINE_TYPE(String2D, IShape2D)
+
+void String2D::setText(const wchar_t* text)
+{
+    setText(text ? std::wstring_view(text) : std::wstring_view());
+}
+
+void String2D::setText(std::wstring_view text)
+{
+    if (text.empty()) {
+        // Forget the old text too, so setting it again counts as a change.
+        text_.clear();
+        clearGlyphs();
+        pending = true;
+        return;
+    }
+    if (text == text_)
+        return;
+    text_.assign(text);
+    pending = true;
+}
+
+void String2D::setFont(Font* font)
+{
+    font_ = font;
+    pending = true;
+}
+
+void String2D::setOffset(float x, float y)
+{
+    offsetX = x;
+    offsetY = y;
+    pending = true;
+}
+
+void String2D::setBoxSize(float width, float height)
+{
+    boxWidth = width;
+    boxHeight = height;
+    pending = true;
+}
+
+void String2D::setFlags(uint32_t flags)
+{
+    flags_ = flags;
+    pending = true;
+}
+
+void String2D::setColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+{
+    if (colour.r == red && colour.g == green && colour.b == blue && colour.a == alpha)
+        return;
+    colour = {red, green, blue, alpha};
+    pending = true;
+}
+
+void String2D::clearGlyphs()
+{
+    vertices.resize(0);
+    vertices.resetCounts();
+}
+
+bool String2D::engineView(TextView& view)
+{
+    const Base* base = getBase();
+    const Renderer* renderer = base ? base->renderer : nullptr;
+    if (!renderer || !renderer->camera2D)
+        return false;
+    const CameraOrtho& camera = *renderer->camera2D;
+    view = {renderer->width(), renderer->height(), camera.left, camera.right, camera.top, camera.bottom};
+    return true;
+}
+
+bool String2D::layout()
+{
+    TextView view;
+    if (!font_ || text_.empty() || !engineView(view)) {
+        if (text_.empty())
+            clearGlyphs();
+        return false;
+    }
+    return layout(view);
+}
+
+bool String2D::layout(const TextView& view)
+{
+    if (!layoutText({text_, font_.get(), flags_, offsetX, offsetY, boxWidth, boxHeight}, view, scratch)) {
+        clearGlyphs();
+        return false;
+    }
+    const size_t glyphs = scratch.glyphs.size();
+    vertices.resize(int32_t(glyphs * 4));
+    for (size_t g = 0; g < glyphs; ++g) {
+        const GlyphQuad& q = scratch.glyphs[g];
+        const float corners[4][4] = {
+            {q.x0, q.y0, q.s0, q.t0}, {q.x1, q.y0, q.s1, q.t0}, {q.x1, q.y1, q.s1, q.t1}, {q.x0, q.y1, q.s0, q.t1}};
+        for (size_t v = 0; v < 4; ++v) {
+            const size_t i = g * 4 + v;
+            vertices.positions[i * 3] = corners[v][0];
+            vertices.positions[i * 3 + 1] = corners[v][1];
+            vertices.positions[i * 3 + 2] = 0.0f;
+            vertices.texCoords[i * 2] = corners[v][2];
+            vertices.texCoords[i * 2 + 1] = corners[v][3];
+            vertices.colours[i * 3] = colour.r;
+            vertices.colours[i * 3 + 1] = colour.g;
+            vertices.colours[i * 3 + 2] = colour.b;
+        }
+    }
+    vertices.positionsWritten = vertices.texCoordsWritten = vertices.coloursWritten = vertices.vertexCount;
+    lines_.swap(scratch.lines);
+    laidOutWidth = scratch.width;
+    laidOutHeight = scratch.height;
+    laidOutView = view;
+    pending = false;
+    return true;
+}
+
+bool String2D::layoutPending() const
+{
+    if (pending)
+        return true;
+    TextView view;
+    return engineView(view) && !(view == laidOutView);
+}
+
+void String2D::render(bool, bool)
+{
+    if (!visible)
+        return;
+    if (layoutPending() && !layout())
+        return;
+    if (!font_ || font_->pages.empty() || vertices.vertexCount == 0)
+        return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    font_->pages[0]->bind(0);
+    glColor4ub(colour.r, colour.g, colour.b, colour.a);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices.positions.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, vertices.texCoords.data());
+    glDrawArrays(GL_QUADS, 0, vertices.vertexCount);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    font_->pages[0]->unbind();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+}
+
+}  // namespace Kestra::Graphics2D

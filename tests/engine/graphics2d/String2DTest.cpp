@@ -1,0 +1,219 @@
+// The text shape in a real window: the game's main font built from its source, labels drawn through
+// a scene, change detection, and layouts redone after a display change.
+#include "engine/assets/AssetLoader.h"
+#include "engine/core/CameraOrtho.h"
+#include "engine/graphics2d/Scene2D.h"
+#include "engine/graphics2d/String2D.h"
+#include "engine/render/RendererWin.h"
+#include "tests/engine/assets/MemoryFilesystem.h"
+#include "tests/engine/graphics2d/Drawing.h"
+#include "tools/content/modules/FontModule.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using namespace Kestra;
+using namespace Kestra::Graphics2D;
+using namespace Drawing;
+using TestSupport::Box;
+using TestSupport::Frame;
+
+namespace {
+
+class Text : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        screen = new TestSupport::Screen(kWidth, kHeight);
+        files = new TestSupport::MemoryFilesystem();
+        // The main font exactly as the content compiler builds it for the game.
+        std::ifstream source(std::string(MERIDAN_DATA_DIR) + "/font/duzazad_font.fontdef", std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(source), {}};
+        std::vector<Content::ContentFile> built;
+        Content::Report report;
+        ASSERT_TRUE(Content::FontModule().compile({"font/duzazad_font.fontdef", bytes}, built, report));
+        for (auto& file : built)
+            files->files[file.path] = std::move(file.bytes);
+    }
+    static void TearDownTestSuite()
+    {
+        delete screen;
+        screen = nullptr;
+        delete files;
+        files = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(screen->ok());
+        AssetLoader* loader = AssetLoader::instance();
+        previousFiles = loader->filesystem;
+        loader->filesystem = files;
+        font = loader->loadFont("font/duzazad_font.fnt");
+        ASSERT_TRUE(font && font->loaded);
+        camera = new CameraOrtho("ortho");
+        screen->renderer().camera2D = camera.get();
+    }
+    void TearDown() override
+    {
+        screen->renderer().camera2D = nullptr;
+        font = nullptr;
+        AssetLoader::instance()->shutdown();
+        AssetLoader::instance()->filesystem = previousFiles;
+        screen->renderer().setDisplayMode(kWidth, kHeight, false);
+    }
+
+    CountedRef<String2D> label(const wchar_t* text, float px, float py)
+    {
+        CountedRef<String2D> s = new String2D();
+        s->setFont(font.get());
+        s->setText(text);
+        s->setColour(255, 60, 60, 255);
+        s->setPosition(camX(px), camY(py));
+        return s;
+    }
+
+    Frame draw(Scene2D& scene)
+    {
+        return screen->run([&] {
+            beginFrame({0, 0, 0});
+            camera->updateProjection();
+            glMatrixMode(GL_MODELVIEW);
+            scene.draw(screen->renderer());
+        });
+    }
+
+    // The box around every pixel that is not the black background.
+    static std::optional<Box> litBox(const Frame& frame)
+    {
+        std::optional<Box> box;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const TestSupport::Rgb c = frame.at(x, y);
+                if (c.r + c.g + c.b < 60)
+                    continue;
+                if (!box)
+                    box = Box{x, y, x, y};
+                box->left = std::min(box->left, x);
+                box->right = std::max(box->right, x);
+                box->top = std::min(box->top, y);
+                box->bottom = std::max(box->bottom, y);
+            }
+        return box;
+    }
+
+    static inline TestSupport::Screen* screen = nullptr;
+    static inline TestSupport::MemoryFilesystem* files = nullptr;
+    FilesystemManager* previousFiles = nullptr;
+    CountedRef<Font> font;
+    CountedRef<CameraOrtho> camera;
+};
+
+TEST_F(Text, ALabelLiesInsideItsMeasuredBoxFromItsOffset)
+{
+    CountedRef<String2D> gold = label(L"Gold: 125", 100, 200);
+    ASSERT_TRUE(gold->layout());
+    const float widthPx = gold->width() * kHeight, heightPx = gold->height() * kHeight;
+    EXPECT_NEAR(heightPx, font->lineHeight, 0.01);
+    EXPECT_GT(widthPx, 60);
+    EXPECT_EQ(gold->vertexCount(), 9 * 4);
+
+    Scene2D scene;
+    scene.addChild(gold.get());
+    const Frame frame = draw(scene);
+    const std::optional<Box> lit = litBox(frame);
+    ASSERT_TRUE(lit) << TestSupport::saveFailedFrame(frame);
+    // Starts where the first glyph's offsets put it, and stays within the measured box.
+    int top = 255;
+    for (wchar_t c : std::wstring(L"Gold:125"))
+        top = std::min(top, int(font->glyph(c)->yOffset));
+    EXPECT_NEAR(lit->left, 100 + font->glyph('G')->xOffset, 1) << TestSupport::saveFailedFrame(frame);
+    EXPECT_NEAR(lit->top, 200 + top, 1) << TestSupport::saveFailedFrame(frame);
+    EXPECT_LE(lit->right, 100 + widthPx) << TestSupport::saveFailedFrame(frame);
+    EXPECT_LE(lit->bottom, 200 + heightPx) << TestSupport::saveFailedFrame(frame);
+    EXPECT_GT(lit->right, 100 + widthPx - 4);
+    // The colour comes through the white glyphs.
+    EXPECT_TRUE(frame.boundingBox({255, 60, 60}, 3)) << TestSupport::saveFailedFrame(frame);
+}
+
+TEST_F(Text, CentredTextIsCentredInItsBox)
+{
+    CountedRef<String2D> title = label(L"Merchants of the river", 300, 100);
+    title->setBoxSize(units(400), units(60));
+    title->setFlags(TextCentre | TextCentreVertically);
+    Scene2D scene;
+    scene.addChild(title.get());
+    const Frame frame = draw(scene);
+    const std::optional<Box> lit = litBox(frame);
+    ASSERT_TRUE(lit) << TestSupport::saveFailedFrame(frame);
+    EXPECT_NEAR((lit->left + lit->right) / 2.0, 500, 2) << TestSupport::saveFailedFrame(frame);
+    EXPECT_NEAR((lit->top + lit->bottom) / 2.0, 130, 4) << TestSupport::saveFailedFrame(frame);
+}
+
+TEST_F(Text, ChangesAreLaidOutOnceAndAnEmptyTextDoesNotStickLater)
+{
+    CountedRef<String2D> s = label(L"Hello", 0, 0);
+    ASSERT_TRUE(s->layout());
+    EXPECT_FALSE(s->layoutPending());
+    s->setText(L"Hello");
+    s->setColour(255, 60, 60, 255);
+    EXPECT_FALSE(s->layoutPending()) << "an equal text or colour changes nothing";
+    s->setColour(255, 60, 61, 255);
+    EXPECT_TRUE(s->layoutPending());
+    ASSERT_TRUE(s->layout());
+    EXPECT_EQ(s->vertexBuffer().colours[2], 61);
+
+    s->setText(L"");
+    EXPECT_EQ(s->vertexCount(), 0) << "an empty text clears the glyphs at once";
+    EXPECT_FALSE(s->layout());
+    s->setText(L"Hello");
+    EXPECT_TRUE(s->layoutPending());
+    Scene2D scene;
+    scene.addChild(s.get());
+    draw(scene);
+    EXPECT_EQ(s->vertexCount(), 5 * 4);
+
+    // Null text clears as well; a text shape never given a text draws nothing.
+    s->setText(static_cast<const wchar_t*>(nullptr));
+    EXPECT_EQ(s->vertexCount(), 0);
+    CountedRef<String2D> blank = new String2D();
+    blank->setFont(font.get());
+    EXPECT_FALSE(blank->layout());
+}
+
+TEST_F(Text, ADisplayChangeLaysTextOutAgain)
+{
+    CountedRef<String2D> s = label(L"Gold: 125", 100, 100);
+    ASSERT_TRUE(s->layout());
+    const float width768 = s->width();
+    screen->renderer().setDisplayMode(kWidth, 600, false);
+    camera->fitToRenderer();
+    EXPECT_TRUE(s->layoutPending());
+    Scene2D scene;
+    scene.addChild(s.get());
+    screen->run([&] { scene.draw(screen->renderer()); });
+    EXPECT_FALSE(s->layoutPending());
+    // The same pixels are more camera units on the shorter screen.
+    EXPECT_NEAR(s->width(), width768 * 768.0f / 600.0f, 1e-4);
+}
+
+TEST_F(Text, WithoutAFontPageOrACameraNothingIsDrawn)
+{
+    CountedRef<String2D> s = label(L"Gold", 100, 100);
+    screen->renderer().camera2D = nullptr;
+    EXPECT_FALSE(s->layout());
+    EXPECT_TRUE(s->layoutPending());
+    screen->renderer().camera2D = camera.get();
+    CountedRef<Font> pageless = new Font();
+    pageless->glyphs = font->glyphs;
+    pageless->lineHeight = font->lineHeight;
+    pageless->textureWidth = font->textureWidth;
+    pageless->textureHeight = font->textureHeight;
+    s->setFont(pageless.get());
+    Scene2D scene;
+    scene.addChild(s.get());
+    EXPECT_FALSE(litBox(draw(scene)));
+}
+
+}  // namespace
