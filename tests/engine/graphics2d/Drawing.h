@@ -1,17 +1,29 @@
 // Helpers of the 2D drawing tests: the 2D camera's projection, pixel-to-camera conversion,
 // textures from images and appearances.
 #pragma once
+#include "engine/graphics2d/Scene2D.h"
 #include "engine/render/Appearance.h"
 #include "engine/render/BitmapTextureData.h"
 #include "tests/support/Screen.h"
 #include "tools/content/Png.h"
 
 #include <SDL_opengl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
 
 namespace Drawing {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
+
+inline constexpr TestSupport::Rgb kClear{20, 20, 40};
+inline constexpr TestSupport::Rgb kRed{255, 0, 0};
+inline constexpr TestSupport::Rgb kGreen{0, 255, 0};
+inline constexpr TestSupport::Rgb kBlue{0, 0, 255};
+inline constexpr TestSupport::Rgb kYellow{255, 255, 0};
+inline constexpr TestSupport::Rgb kWhite{255, 255, 255};
 
 // The 2D camera at 1024 x 768: the origin at the centre, y downwards, the height one unit.
 inline void cameraProjection()
@@ -87,5 +99,39 @@ inline Kestra::CountedRef<Kestra::Appearance> appearance(TestSupport::Rgb colour
     }
     return a;
 }
+
+// A window shared by the tests of a suite, and frames drawn into it.
+class ScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { screen = new TestSupport::Screen(kWidth, kHeight); }
+    static void TearDownTestSuite()
+    {
+        delete screen;
+        screen = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(screen->ok()); }
+
+    // One frame: cleared, the scene drawn, then after run.
+    static TestSupport::Frame draw(Kestra::Graphics2D::Scene2D& scene, const std::function<void()>& after = {})
+    {
+        return screen->run([&] {
+            beginFrame(kClear);
+            scene.draw(screen->renderer());
+            if (after)
+                after();
+        });
+    }
+    // The same for the components as one scene.
+    static TestSupport::Frame draw(std::initializer_list<Kestra::Graphics2D::IComponent2D*> items,
+                                   const std::function<void()>& after = {})
+    {
+        Kestra::CountedRef<Kestra::Graphics2D::Scene2D> scene = new Kestra::Graphics2D::Scene2D();
+        for (Kestra::Graphics2D::IComponent2D* item : items)
+            scene->addChild(item);
+        return draw(*scene, after);
+    }
+
+    static inline TestSupport::Screen* screen = nullptr;
+};
 
 }  // namespace Drawing

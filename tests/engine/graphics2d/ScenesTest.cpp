@@ -19,32 +19,7 @@ using TestSupport::Rgb;
 
 namespace {
 
-const Rgb kClear{20, 20, 40};
-const Rgb kRed{255, 0, 0};
-const Rgb kBlue{0, 0, 255};
-const Rgb kWhite{255, 255, 255};
-
-class Scenes : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { screen = new TestSupport::Screen(kWidth, kHeight); }
-    static void TearDownTestSuite()
-    {
-        delete screen;
-        screen = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(screen->ok()); }
-
-    TestSupport::Frame draw(Scene2D& scene)
-    {
-        return screen->run([&] {
-            beginFrame(kClear);
-            scene.draw(screen->renderer());
-        });
-    }
-
-    static TestSupport::Screen* screen;
-};
-TestSupport::Screen* Scenes::screen = nullptr;
+class Scenes : public ScreenTest {};
 
 // Records each draw: its order, the flags it was given and the renderer's current appearance.
 struct Recording : IComponent2D {

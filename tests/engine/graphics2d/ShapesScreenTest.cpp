@@ -15,40 +15,7 @@ using TestSupport::Rgb;
 
 namespace {
 
-const Rgb kClear{20, 20, 40};
-const Rgb kRed{255, 0, 0};
-const Rgb kGreen{0, 255, 0};
-const Rgb kBlue{0, 0, 255};
-const Rgb kYellow{255, 255, 0};
-const Rgb kWhite{255, 255, 255};
-
-class Shapes : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { screen = new TestSupport::Screen(kWidth, kHeight); }
-    static void TearDownTestSuite()
-    {
-        delete screen;
-        screen = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(screen->ok()); }
-
-    // One frame drawing the components as one scene.
-    TestSupport::Frame draw(std::initializer_list<IComponent2D*> items, const std::function<void()>& after = {})
-    {
-        CountedRef<Scene2D> scene = new Scene2D();
-        for (IComponent2D* item : items)
-            scene->addChild(item);
-        return screen->run([&] {
-            beginFrame(kClear);
-            scene->draw(screen->renderer());
-            if (after)
-                after();
-        });
-    }
-
-    static TestSupport::Screen* screen;
-};
-TestSupport::Screen* Shapes::screen = nullptr;
+class Shapes : public ScreenTest {};
 
 // A tile that counts its instances.
 struct CountedTile : Tile {
