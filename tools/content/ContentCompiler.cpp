@@ -114,7 +114,7 @@ bool compileSources(const std::vector<ContentFile>& sources,
                                    [&](const auto& m) { return m->handles(source.path); });
         if (module == modules.end())
             out.push_back(source);
-        else if (!(*module)->compile(source, out, report))
+        else if (!(*module)->compileWithSources(source, sources, out, report))
             ok = false;
     }
     std::sort(out.begin(), out.end(),

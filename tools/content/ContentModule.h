@@ -36,6 +36,14 @@ public:
     // Turns one source file into the files the game reads. Problems go to `report`; false on any.
     virtual bool compile(const ContentFile& source, std::vector<ContentFile>& out,
                          Report& report) const = 0;
+    // The same for a format made from several source files: sources holds every source file of
+    // the build. By default the file alone.
+    virtual bool compileWithSources(const ContentFile& source, const std::vector<ContentFile>& sources,
+                                    std::vector<ContentFile>& out, Report& report) const
+    {
+        (void)sources;
+        return compile(source, out, report);
+    }
 };
 
 // Every format the compiler knows; files that none handles go into the archives unchanged.

@@ -155,6 +155,50 @@ TEST(AtlasModule, DescriptionBecomesAnAtlasNamingItsImage)
     }
 }
 
+TEST(AtlasModule, FramesFromPngAndGeneratorSources)
+{
+    RgbaImage blue{2, 2, std::vector<uint8_t>(16, 0)};
+    for (int i = 0; i < 4; ++i)
+        blue.pixels[size_t(i) * 4 + 2] = blue.pixels[size_t(i) * 4 + 3] = 255;
+    const std::string script = "size 6 4\nfill 0 255 0 255\n";
+    const std::vector<ContentFile> sources = {
+        {"art/blue.png", writePng(blue)},
+        {"art/green.texgen", std::vector<uint8_t>(script.begin(), script.end())},
+    };
+    const std::string text = "frame 0 image art/green.texgen\nframe 1 image art/blue.png\nframe 2 8 8 ff0000\n";
+    std::vector<ContentFile> out;
+    Report report(false);
+    ASSERT_TRUE(AtlasModule().compileWithSources({"atlas/Mixed.atlas", std::vector<uint8_t>(text.begin(), text.end())},
+                                                 sources, out, report))
+        << report.errors().front();
+    ASSERT_EQ(out.size(), 2u);
+    Kestra::Atlas::Contents c;
+    ASSERT_TRUE(Kestra::Atlas::parse(out[0].bytes.data(), out[0].bytes.size(), c));
+    EXPECT_EQ(c.sizes, (std::vector<FrameSize>{{6, 4}, {2, 2}, {8, 8}}));
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(readPng(out[1].bytes, image, error)) << error;
+    const uint8_t green[4] = {0, 255, 0, 255}, blueTexel[4] = {0, 0, 255, 255};
+    EXPECT_EQ(0, std::memcmp(pixel(image, int(c.frames[0].left * float(image.width)), int(c.frames[0].top * float(image.height))), green, 4));
+    EXPECT_EQ(0, std::memcmp(pixel(image, int(c.frames[1].left * float(image.width)), int(c.frames[1].top * float(image.height))), blueTexel, 4));
+
+    const struct {
+        const char* text;
+        const char* message;
+    } bad[] = {
+        {"frame 0 image art/missing.png\n", "not in the source tree"},
+        {"frame 0 image art/green.texgen extra\n", "expected"},
+        {"frame 0 image\n", "expected"},
+    };
+    for (const auto& b : bad) {
+        Report r(false);
+        AtlasModule().compileWithSources({"atlas/Bad.atlas", std::vector<uint8_t>(b.text, b.text + std::strlen(b.text))},
+                                         sources, out, r);
+        ASSERT_FALSE(r.ok()) << b.text;
+        EXPECT_NE(r.errors().front().find(b.message), std::string::npos) << r.errors().front();
+    }
+}
+
 TEST(AtlasModule, EveryAtlasTextureMustBeInTheArchives)
 {
     Kestra::Atlas::Contents c;

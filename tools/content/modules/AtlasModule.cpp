@@ -1,6 +1,8 @@
 // Texture atlases: the packer, generated frames, the ".atl" writer and the archive check.
 #include "tools/content/modules/AtlasModule.h"
 
+#include "tools/content/modules/TextureModule.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -104,6 +106,27 @@ bool parseColour(const std::string& word, uint32_t& rgb)
         return false;
     rgb = uint32_t(std::stoul(word, nullptr, 16));
     return true;
+}
+
+// A frame's picture from a PNG or a generator script among the sources.
+bool frameImage(const std::string& path, const std::vector<ContentFile>& sources, RgbaImage& image,
+                std::string& error)
+{
+    auto it = std::find_if(sources.begin(), sources.end(), [&](const ContentFile& f) { return f.path == path; });
+    if (it == sources.end()) {
+        error = "frame image \"" + path + "\" is not in the source tree";
+        return false;
+    }
+    bool ok = false;
+    if (endsWith(path, ".png"))
+        ok = readPng(it->bytes, image, error);
+    else if (endsWith(path, ".texgen"))
+        ok = generateImage(std::string(it->bytes.begin(), it->bytes.end()), image, error);
+    else
+        error = "a frame image is a \".png\" or \".texgen\" file";
+    if (!ok)
+        error = "frame image \"" + path + "\": " + error;
+    return ok && image.width > 0 && image.height > 0;
 }
 
 }  // namespace
@@ -233,6 +256,12 @@ bool AtlasModule::handles(std::string_view path) const
 bool AtlasModule::compile(const ContentFile& source, std::vector<ContentFile>& out,
                           Report& report) const
 {
+    return compileWithSources(source, {}, out, report);
+}
+
+bool AtlasModule::compileWithSources(const ContentFile& source, const std::vector<ContentFile>& sources,
+                                     std::vector<ContentFile>& out, Report& report) const
+{
     std::string stem = source.path.substr(0, source.path.size() - 6);
     std::vector<AtlasFrame> frames;
     std::set<uint32_t> indices;
@@ -256,6 +285,20 @@ bool AtlasModule::compile(const ContentFile& source, std::vector<ContentFile>& o
         words >> indexWord >> widthWord >> heightWord >> colourWord >> label >> extra;
         long index = 0, width = 0, height = 0;
         uint32_t rgb = 0;
+        if (widthWord == "image") {
+            RgbaImage picture;
+            std::string error;
+            if (!parseNumber(indexWord, 65535, index) || heightWord.empty() || !colourWord.empty()) {
+                fail("expected \"frame <index> image <source path>\"");
+            } else if (!frameImage(heightWord, sources, picture, error)) {
+                fail(error);
+            } else if (!indices.insert(uint32_t(index)).second) {
+                fail("frame " + indexWord + " given twice");
+            } else {
+                frames.push_back({uint32_t(index), std::move(picture)});
+            }
+            continue;
+        }
         if (!parseNumber(indexWord, 65535, index) || !parseNumber(widthWord, 2048, width) ||
             !parseNumber(heightWord, 2048, height) || width < 1 || height < 1 ||
             !parseColour(colourWord, rgb) || !extra.empty()) {

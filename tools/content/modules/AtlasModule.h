@@ -28,15 +28,22 @@ bool packAtlas(const std::vector<AtlasFrame>& frames, RgbaImage& image,
 RgbaImage numberedFrame(int width, int height, uint32_t rgb, const std::string& label);
 
 // The atlas description "<folder>/<Name>.atlas" becomes "<folder>/<Name>.atl" and its image
-// "<folder>/<Name>.tex" (a PNG), which the atlas names. The description holds one frame a line ("#" starts a comment):
-//   frame <index> <width> <height> <RRGGBB> [label]
-// a generated, numbered frame (the label defaults to the index). Indices run from 0 without gaps.
+// "<folder>/<Name>.tex" (a PNG), which the atlas names. The description holds one frame a line
+// ("#" starts a comment):
+//   frame <index> <width> <height> <RRGGBB> [digits]   a generated box showing its number (the
+//                                                      index unless digits are given)
+//   frame <index> image <source path>                  a PNG or generator script (".texgen") of
+//                                                      the source tree, by its path in it
+// Indices run from 0 without gaps.
 class AtlasModule : public ContentModule {
 public:
     std::string_view name() const override { return "atlas"; }
     bool handles(std::string_view path) const override;
+    // Without the other sources only generated frames can be made.
     bool compile(const ContentFile& source, std::vector<ContentFile>& out,
                  Report& report) const override;
+    bool compileWithSources(const ContentFile& source, const std::vector<ContentFile>& sources,
+                            std::vector<ContentFile>& out, Report& report) const override;
 };
 
 // Every ".atl" among files must name a texture that is among files too.
