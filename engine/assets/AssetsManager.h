@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ public:
         return it == entries_.end() ? nullptr : it->second.get();
     }
 
-    // The cached asset of that name, made when absent and loaded from the bytes when not loaded.
+    // The cached asset of that name, made when absent and loaded from the bytes when not loaded;
+    // null when it cannot be made.
     // A new asset enters the cache only when its load succeeds; one that fails comes back
     // unloaded with its name emptied, held only by the returned reference.
     CountedRef<T> getOrCreate(const uint8_t* bytes, size_t length, const std::string& name, int32_t value)
@@ -33,7 +35,9 @@ public:
         CountedRef<T> asset = find(name);
         const bool made = !asset;
         if (made)
-            asset = new T();
+            asset = new (std::nothrow) T();
+        if (!asset)
+            return {};
         asset->name = name;
         if (!asset->loaded) {
             if (!asset->load(bytes, length, value)) {
