@@ -1,0 +1,121 @@
+// Benchmarks of text: 200 labels of 40 characters laid out and drawn in one frame, and the same
+// labels drawn steady (no layout), with the game's main font in a real window.
+#include "engine/assets/AssetLoader.h"
+#include "engine/core/CameraOrtho.h"
+#include "engine/graphics2d/Scene2D.h"
+#include "engine/graphics2d/String2D.h"
+#include "engine/render/RendererWin.h"
+#include "tests/engine/assets/MemoryFilesystem.h"
+#include "tests/support/Screen.h"
+#include "tools/content/modules/FontModule.h"
+
+#include <benchmark/benchmark.h>
+#include <SDL_opengl.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using namespace Kestra;
+using namespace Kestra::Graphics2D;
+
+constexpr int kLabels = 200;
+
+struct TextFrame {
+    TestSupport::Screen screen{1024, 768};
+    TestSupport::MemoryFilesystem files;
+    CountedRef<CameraOrtho> camera;
+    CountedRef<Font> font;
+    Scene2D scene;
+    std::vector<CountedRef<String2D>> labels;
+    std::wstring texts[2];
+
+    bool start(std::string& error)
+    {
+        if (!screen.ok()) {
+            error = "no window";
+            return false;
+        }
+        std::ifstream source(std::string(MERIDAN_DATA_DIR) + "/font/duzazad_font.fontdef", std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(source), {}};
+        std::vector<Content::ContentFile> built;
+        Content::Report report;
+        if (!Content::FontModule().compile({"font/duzazad_font.fontdef", bytes}, built, report)) {
+            error = "the main font does not build";
+            return false;
+        }
+        for (auto& file : built)
+            files.files[file.path] = std::move(file.bytes);
+        AssetLoader::instance()->filesystem = &files;
+        font = AssetLoader::instance()->loadFont("font/duzazad_font.fnt");
+        camera = new CameraOrtho("ortho");
+        screen.renderer().camera2D = camera.get();
+        texts[0] = L"Babylon: 12 gold, 3 units, wall level 2.";
+        texts[1] = L"Nineveh: 15 gold, 4 units, wall level 1.";
+        for (int i = 0; i < kLabels; ++i) {
+            CountedRef<String2D> s = new String2D();
+            s->setFont(font.get());
+            s->setColour(240, 230, 200, 255);
+            s->setPosition(-0.66f + 0.33f * float(i % 4), -0.48f + 0.019f * float(i / 4));
+            labels.push_back(s);
+            scene.addChild(s.get());
+        }
+        return font && font->loaded;
+    }
+
+    void draw()
+    {
+        glClear(GL_COLOR_BUFFER_BIT);
+        camera->updateProjection();
+        glMatrixMode(GL_MODELVIEW);
+        scene.draw(screen.renderer());
+        glFinish();
+    }
+
+    ~TextFrame()
+    {
+        screen.renderer().camera2D = nullptr;
+        font = nullptr;
+        AssetLoader::instance()->shutdown();
+    }
+};
+
+void LayOutAndDraw200Labels(benchmark::State& state)
+{
+    TextFrame frame;
+    std::string error;
+    if (!frame.start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    int turn = 0;
+    for (auto _ : state) {
+        for (auto& label : frame.labels)
+            label->setText(frame.texts[turn]);
+        turn ^= 1;
+        frame.draw();
+    }
+    state.SetItemsProcessed(state.iterations() * kLabels);
+}
+BENCHMARK(LayOutAndDraw200Labels)->Unit(benchmark::kMillisecond);
+
+void DrawSteady200Labels(benchmark::State& state)
+{
+    TextFrame frame;
+    std::string error;
+    if (!frame.start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto& label : frame.labels)
+        label->setText(frame.texts[0]);
+    for (auto _ : state)
+        frame.draw();
+    state.SetItemsProcessed(state.iterations() * kLabels);
+}
+BENCHMARK(DrawSteady200Labels)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
