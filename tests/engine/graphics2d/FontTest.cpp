@@ -3,7 +3,7 @@
 
 #include "engine/assets/AssetLoader.h"
 #include "engine/render/BitmapTextureData.h"
-#include "tests/engine/assets/MemoryFilesystem.h"
+#include "tests/engine/graphics2d/MemoryAssets.h"
 #include "tests/support/Screen.h"
 #include "tools/content/Png.h"
 
@@ -127,24 +127,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(screen->ok());
-        loader = AssetLoader::instance();
-        previous = loader->filesystem;
-        loader->filesystem = &files;
-        const std::vector<uint8_t> png = Content::writePng({4, 4, std::vector<uint8_t>(64, 255)});
-        files.files["font/test_0.tex"] = png;
-    }
-    void TearDown() override
-    {
-        loader->shutdown();
-        loader->filesystem = previous;
+        assets.files.files["font/test_0.tex"] = Content::writePng({4, 4, std::vector<uint8_t>(64, 255)});
     }
 
-    void add(const std::string& name, const std::string& text) { files.files[name].assign(text.begin(), text.end()); }
+    void add(const std::string& name, const std::string& text) { assets.add(name, text); }
 
     static TestSupport::Screen* screen;
-    TestSupport::MemoryFilesystem files;
-    AssetLoader* loader = nullptr;
-    FilesystemManager* previous = nullptr;
+    TestSupport::MemoryAssets assets;
+    AssetLoader* loader = assets.loader;
 };
 TestSupport::Screen* FontAsset::screen = nullptr;
 

@@ -5,7 +5,7 @@
 #include "engine/graphics2d/Shapes.h"
 #include "engine/graphics2d/TileMap.h"
 #include "engine/render/RendererWin.h"
-#include "tests/engine/assets/MemoryFilesystem.h"
+#include "tests/engine/graphics2d/MemoryAssets.h"
 #include "tests/engine/graphics2d/Drawing.h"
 
 #include <gtest/gtest.h>
@@ -41,20 +41,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(screen->ok());
-        loader = AssetLoader::instance();
-        previous = loader->filesystem;
-        loader->filesystem = &files;
+        auto& files = assets.files;
         // Green over blue, to show which way up the image is drawn.
         files.files["img/halves.tex"] = Content::writePng(image(8, 8, [](int, int y) { return y < 4 ? kGreen : kBlue; }));
         files.files["img/red.tex"] = Content::writePng(image(4, 4, [](int, int) { return kRed; }));
         files.files["img/blue.tex"] = Content::writePng(image(4, 4, [](int, int) { return kBlue; }));
     }
-    void TearDown() override
-    {
-        loader->shutdown();
-        loader->filesystem = previous;
-    }
-
     bool load(Scene2D& scene, const std::string& text)
     {
         return scene.load(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0);
@@ -69,9 +61,7 @@ protected:
     }
 
     static inline TestSupport::Screen* screen = nullptr;
-    TestSupport::MemoryFilesystem files;
-    AssetLoader* loader = nullptr;
-    FilesystemManager* previous = nullptr;
+    TestSupport::MemoryAssets assets;
 };
 
 TEST_F(SceneLoad, AFixtureLoadsAndDraws)

@@ -5,14 +5,11 @@
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/String2D.h"
 #include "engine/render/RendererWin.h"
-#include "tests/engine/assets/MemoryFilesystem.h"
+#include "tests/engine/graphics2d/MemoryAssets.h"
 #include "tests/engine/graphics2d/Drawing.h"
-#include "tools/content/modules/FontModule.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 using namespace Kestra;
 using namespace Kestra::Graphics2D;
@@ -24,33 +21,17 @@ namespace {
 
 class Text : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        screen = new TestSupport::Screen(kWidth, kHeight);
-        files = new TestSupport::MemoryFilesystem();
-        // The main font exactly as the content compiler builds it for the game.
-        std::ifstream source(std::string(MERIDAN_DATA_DIR) + "/font/duzazad_font.fontdef", std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(source), {}};
-        std::vector<Content::ContentFile> built;
-        Content::Report report;
-        ASSERT_TRUE(Content::FontModule().compile({"font/duzazad_font.fontdef", bytes}, built, report));
-        for (auto& file : built)
-            files->files[file.path] = std::move(file.bytes);
-    }
+    static void SetUpTestSuite() { screen = new TestSupport::Screen(kWidth, kHeight); }
     static void TearDownTestSuite()
     {
         delete screen;
         screen = nullptr;
-        delete files;
-        files = nullptr;
     }
     void SetUp() override
     {
         ASSERT_TRUE(screen->ok());
-        AssetLoader* loader = AssetLoader::instance();
-        previousFiles = loader->filesystem;
-        loader->filesystem = files;
-        font = loader->loadFont("font/duzazad_font.fnt");
+        ASSERT_TRUE(assets.addFont(MERIDAN_DATA_DIR, "duzazad_font"));
+        font = assets.loader->loadFont("font/duzazad_font.fnt");
         ASSERT_TRUE(font && font->loaded);
         camera = new CameraOrtho("ortho");
         screen->renderer().camera2D = camera.get();
@@ -59,8 +40,6 @@ protected:
     {
         screen->renderer().camera2D = nullptr;
         font = nullptr;
-        AssetLoader::instance()->shutdown();
-        AssetLoader::instance()->filesystem = previousFiles;
         screen->renderer().setDisplayMode(kWidth, kHeight, false);
     }
 
@@ -104,8 +83,7 @@ protected:
     }
 
     static inline TestSupport::Screen* screen = nullptr;
-    static inline TestSupport::MemoryFilesystem* files = nullptr;
-    FilesystemManager* previousFiles = nullptr;
+    TestSupport::MemoryAssets assets;
     CountedRef<Font> font;
     CountedRef<CameraOrtho> camera;
 };

@@ -5,15 +5,12 @@
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/String2D.h"
 #include "engine/render/RendererWin.h"
-#include "tests/engine/assets/MemoryFilesystem.h"
+#include "tests/engine/graphics2d/MemoryAssets.h"
 #include "tests/support/Screen.h"
-#include "tools/content/modules/FontModule.h"
 
 #include <benchmark/benchmark.h>
 #include <SDL_opengl.h>
 
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -24,7 +21,7 @@ constexpr int kLabels = 200;
 
 struct TextFrame {
     TestSupport::Screen screen{1024, 768};
-    TestSupport::MemoryFilesystem files;
+    TestSupport::MemoryAssets assets;
     CountedRef<CameraOrtho> camera;
     CountedRef<Font> font;
     Scene2D scene;
@@ -37,18 +34,11 @@ struct TextFrame {
             error = "no window";
             return false;
         }
-        std::ifstream source(std::string(MERIDAN_DATA_DIR) + "/font/duzazad_font.fontdef", std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(source), {}};
-        std::vector<Content::ContentFile> built;
-        Content::Report report;
-        if (!Content::FontModule().compile({"font/duzazad_font.fontdef", bytes}, built, report)) {
+        if (!assets.addFont(MERIDAN_DATA_DIR, "duzazad_font")) {
             error = "the main font does not build";
             return false;
         }
-        for (auto& file : built)
-            files.files[file.path] = std::move(file.bytes);
-        AssetLoader::instance()->filesystem = &files;
-        font = AssetLoader::instance()->loadFont("font/duzazad_font.fnt");
+        font = assets.loader->loadFont("font/duzazad_font.fnt");
         camera = new CameraOrtho("ortho");
         screen.renderer().camera2D = camera.get();
         texts[0] = L"Babylon: 12 gold, 3 units, wall level 2.";
@@ -77,7 +67,6 @@ struct TextFrame {
     {
         screen.renderer().camera2D = nullptr;
         font = nullptr;
-        AssetLoader::instance()->shutdown();
     }
 };
 
