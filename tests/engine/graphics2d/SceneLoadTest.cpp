@@ -15,32 +15,19 @@ using namespace Kestra::Graphics2D;
 using namespace Drawing;
 using TestSupport::Frame;
 using TestSupport::pixelIs;
-using TestSupport::Rgb;
 
 namespace {
-
-const Rgb kClear{20, 20, 40};
-const Rgb kGreen{0, 200, 0};
-const Rgb kBlue{0, 0, 255};
-const Rgb kRed{255, 0, 0};
-const Rgb kWhite{255, 255, 255};
 
 std::string f(float value)
 {
     return std::to_string(value);
 }
 
-class SceneLoad : public ::testing::Test {
+class SceneLoad : public ScreenTest {
 protected:
-    static void SetUpTestSuite() { screen = new TestSupport::Screen(kWidth, kHeight); }
-    static void TearDownTestSuite()
-    {
-        delete screen;
-        screen = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(screen->ok());
+        ScreenTest::SetUp();
         auto& files = assets.files;
         // Green over blue, to show which way up the image is drawn.
         files.files["img/halves.tex"] = Content::writePng(image(8, 8, [](int, int y) { return y < 4 ? kGreen : kBlue; }));
@@ -52,15 +39,6 @@ protected:
         return scene.load(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0);
     }
 
-    Frame draw(Scene2D& scene)
-    {
-        return screen->run([&] {
-            beginFrame(kClear);
-            scene.draw(screen->renderer());
-        });
-    }
-
-    static inline TestSupport::Screen* screen = nullptr;
     TestSupport::MemoryAssets assets;
 };
 

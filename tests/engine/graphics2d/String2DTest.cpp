@@ -19,17 +19,11 @@ using TestSupport::Frame;
 
 namespace {
 
-class Text : public ::testing::Test {
+class Text : public ScreenTest {
 protected:
-    static void SetUpTestSuite() { screen = new TestSupport::Screen(kWidth, kHeight); }
-    static void TearDownTestSuite()
-    {
-        delete screen;
-        screen = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(screen->ok());
+        ScreenTest::SetUp();
         ASSERT_TRUE(assets.addFont(MERIDAN_DATA_DIR, "duzazad_font"));
         font = assets.loader->loadFont("font/duzazad_font.fnt");
         ASSERT_TRUE(font && font->loaded);
@@ -53,6 +47,7 @@ protected:
         return s;
     }
 
+    // On black, through the 2D camera.
     Frame draw(Scene2D& scene)
     {
         return screen->run([&] {
@@ -82,7 +77,6 @@ protected:
         return box;
     }
 
-    static inline TestSupport::Screen* screen = nullptr;
     TestSupport::MemoryAssets assets;
     CountedRef<Font> font;
     CountedRef<CameraOrtho> camera;
