@@ -10,7 +10,7 @@ namespace Kestra {
 
 class Camera;
 class CameraOrtho;
-class Node;
+class DrawableNode;
 namespace Graphics2D {
 class Scene2D;
 }
@@ -19,7 +19,7 @@ class Scene2D;
 class IObjectSorter {
 public:
     virtual ~IObjectSorter() = default;
-    virtual void sort(std::vector<Node*>& objects) = 0;
+    virtual void sort(std::vector<DrawableNode*>& objects) = 0;
 };
 
 class Renderer {
@@ -50,10 +50,14 @@ public:
     // Draws the object list (sorted first when a sorter is set), swaps buffers, empties the list.
     void flushObjects();
 
+    // Nothing gives these three flags, the pointer and the integer below a meaning yet.
+    bool flags[3] = {false, false, false};
+    // The camera of the object path and that of the 2D layers; neither is owned.
     Camera* camera = nullptr;
     CameraOrtho* camera2D = nullptr;
+    void* reserved = nullptr;
     IObjectSorter* sorter = nullptr;
-    std::vector<Node*> objects;
+    std::vector<DrawableNode*> objects;
     std::vector<Graphics2D::Scene2D*> scenes2D;
     // The appearance applied at the moment: a layer's shared one, or a shape's while it draws.
     CountedRef<Appearance> currentAppearance;
@@ -63,6 +67,8 @@ public:
     uint8_t clearAlpha = 255;
     float clearDepthValue = 1.0f;
     int32_t clearStencilValue = 0;
+    int32_t reservedValue = 0;
+    // True between the main loop's beginFrame and the end of endFrame.
     bool inFrame = false;
 };
 

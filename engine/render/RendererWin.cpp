@@ -1,10 +1,13 @@
 // The OpenGL renderer over SDL's GL contexts.
 #include "engine/render/RendererWin.h"
 
+#include "engine/core/CameraOrtho.h"
+#include "engine/graphics2d/Scene2D.h"
 #include "engine/platform/Base.h"
 #include "engine/platform/IGame.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/WindowShell.h"
+#include "engine/render/DrawableNode.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -125,10 +128,33 @@ void RendererWin::setDisplayMode(int width, int height, bool fullscreen)
 
 void RendererWin::drawObjects()
 {
+    glViewport(0, 0, viewportWidth, viewportHeight);
+    if (!camera)
+        return;
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(camera->projectionMatrix());
+    float world[16];
+    float modelView[16];
+    for (DrawableNode* object : objects) {
+        worldMatrix(object->world, world);
+        multiplyMatrices(camera->viewMatrix(), world, modelView);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(modelView);
+        object->draw();
+    }
 }
 
 void RendererWin::draw2DLayers()
 {
+    if (!camera2D)
+        return;
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(camera2D->projectionMatrix());
+    for (Graphics2D::Scene2D* scene : scenes2D)
+        if (scene)
+            scene->draw(*this);
 }
 
 void RendererWin::present()
