@@ -86,4 +86,20 @@ private:
     bool started = false;
 };
 
+// A fixture whose tests share one engine window, opened once for the suite (1024 x 768).
+class ScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { shared = new Screen(); }
+    static void TearDownTestSuite()
+    {
+        delete shared;
+        shared = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(shared && shared->ok()) << "no window or OpenGL context"; }
+    static Screen& screen() { return *shared; }
+
+private:
+    static inline Screen* shared = nullptr;
+};
+
 }  // namespace TestSupport

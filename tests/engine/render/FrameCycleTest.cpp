@@ -62,17 +62,11 @@ void logScene(void* user, Scene2D::Children&)
     static_cast<std::vector<std::string>*>(user)->push_back("scene");
 }
 
-class FrameCycle : public ::testing::Test {
+class FrameCycle : public TestSupport::ScreenTest {
 protected:
-    static void SetUpTestSuite() { screen = new TestSupport::Screen(); }
-    static void TearDownTestSuite()
-    {
-        delete screen;
-        screen = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(screen->ok());
+        ScreenTest::SetUp();
         camera = new CameraOrtho("ortho");
         renderer().camera2D = camera.get();
     }
@@ -82,12 +76,10 @@ protected:
         renderer().camera = nullptr;
         renderer().sorter = nullptr;
     }
-    static RendererWin& renderer() { return screen->renderer(); }
+    static RendererWin& renderer() { return screen().renderer(); }
 
-    static TestSupport::Screen* screen;
     CountedRef<CameraOrtho> camera;
 };
-TestSupport::Screen* FrameCycle::screen = nullptr;
 
 TEST_F(FrameCycle, QueuedScenesAreDrawnInOrderThroughThe2DCameraAndTheQueueEmptied)
 {
@@ -106,7 +98,7 @@ TEST_F(FrameCycle, QueuedScenesAreDrawnInOrderThroughThe2DCameraAndTheQueueEmpti
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     size_t queuedDuringFrame = 0;
-    const TestSupport::Frame frame = screen->run([&] {
+    const TestSupport::Frame frame = screen().run([&] {
         renderer().scenes2D.push_back(first.get());
         renderer().scenes2D.push_back(second.get());
         renderer().scenes2D.push_back(first.get());
@@ -126,7 +118,7 @@ TEST_F(FrameCycle, QueuedScenesAreDrawnInOrderThroughThe2DCameraAndTheQueueEmpti
     // Without a 2D camera nothing is drawn, and the queue is emptied all the same.
     log.clear();
     renderer().camera2D = nullptr;
-    screen->run([&] { renderer().scenes2D.push_back(first.get()); }, 2);
+    screen().run([&] { renderer().scenes2D.push_back(first.get()); }, 2);
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(renderer().scenes2D.empty());
 }
@@ -209,7 +201,7 @@ TEST_F(FrameCycle, ObjectPathDrawsSortedNodesSeenFromTheCameraAndEmptiesTheList)
     renderer().camera = &objectCamera;
     renderer().sorter = &sorter;
 
-    screen->run([&] {
+    screen().run([&] {
         renderer().objects.push_back(&first);
         renderer().objects.push_back(&second);
     });
@@ -262,7 +254,7 @@ TEST_F(FrameCycle, SpriteTexelsOpaqueTransparentAndHalfTransparentOverTheBackgro
     renderer().clearRed = uint8_t(background.r);
     renderer().clearGreen = uint8_t(background.g);
     renderer().clearBlue = uint8_t(background.b);
-    const TestSupport::Frame frame = screen->run([&] {
+    const TestSupport::Frame frame = screen().run([&] {
         renderer().clear();
         renderer().scenes2D.push_back(scene.get());
     });

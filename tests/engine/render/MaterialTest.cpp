@@ -46,18 +46,7 @@ CountedRef<BitmapTextureData> whiteTexture()
     return texture;
 }
 
-class Materials : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { screen = new TestSupport::Screen(); }
-    static void TearDownTestSuite()
-    {
-        delete screen;
-        screen = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(screen->ok()); }
-    static TestSupport::Screen* screen;
-};
-TestSupport::Screen* Materials::screen = nullptr;
+using Materials = TestSupport::ScreenTest;
 
 TEST_F(Materials, DefaultMaterialState)
 {

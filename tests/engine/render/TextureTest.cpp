@@ -35,16 +35,8 @@ namespace {
 
 using namespace Kestra;
 
-class Textures : public ::testing::Test {
+class Textures : public TestSupport::ScreenTest {
 protected:
-    static void SetUpTestSuite() { screen = new TestSupport::Screen(); }
-    static void TearDownTestSuite()
-    {
-        delete screen;
-        screen = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(screen->ok()); }
-
     // The texture's level 0 in the given format, rows as GL stores them (row 0 first).
     static std::vector<uint8_t> texels(const BitmapTextureData& texture, GLenum format, size_t size)
     {
@@ -56,9 +48,7 @@ protected:
         return out;
     }
 
-    static TestSupport::Screen* screen;
 };
-TestSupport::Screen* Textures::screen = nullptr;
 
 TEST_F(Textures, ImageRowsAreStoredBottomUp)
 {
