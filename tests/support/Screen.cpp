@@ -101,10 +101,15 @@ Rgb Frame::at(int x, int y) const
 
 std::optional<Box> Frame::boundingBox(Rgb colour, int tolerance) const
 {
+    return boundingBox([&](const Rgb& c) { return near(c, colour, tolerance); });
+}
+
+std::optional<Box> Frame::boundingBox(const std::function<bool(const Rgb&)>& test) const
+{
     std::optional<Box> box;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (!near(at(x, y), colour, tolerance))
+            if (!test(at(x, y)))
                 continue;
             if (!box)
                 box = Box{x, y, x, y};

@@ -46,6 +46,8 @@ public:
     Rgb at(int x, int y) const;
     // The box around every pixel within tolerance of colour on each channel; none when no pixel is.
     std::optional<Box> boundingBox(Rgb colour, int tolerance = 2) const;
+    // The box around every pixel whose colour passes the test; none when no pixel does.
+    std::optional<Box> boundingBox(const std::function<bool(const Rgb&)>& test) const;
     bool savePng(const std::string& path) const;
 };
 

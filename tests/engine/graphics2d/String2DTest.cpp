@@ -61,20 +61,7 @@ protected:
     // The box around every pixel that is not the black background.
     static std::optional<Box> litBox(const Frame& frame)
     {
-        std::optional<Box> box;
-        for (int y = 0; y < frame.height; ++y)
-            for (int x = 0; x < frame.width; ++x) {
-                const TestSupport::Rgb c = frame.at(x, y);
-                if (c.r + c.g + c.b < 60)
-                    continue;
-                if (!box)
-                    box = Box{x, y, x, y};
-                box->left = std::min(box->left, x);
-                box->right = std::max(box->right, x);
-                box->top = std::min(box->top, y);
-                box->bottom = std::max(box->bottom, y);
-            }
-        return box;
+        return frame.boundingBox([](const TestSupport::Rgb& c) { return c.r + c.g + c.b >= 60; });
     }
 
     TestSupport::MemoryAssets assets;
