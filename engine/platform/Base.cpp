@@ -15,7 +15,10 @@
 #include "engine/platform/Timer.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/render/RendererWin.h"
-#include "engine/sound/SoundDevice.h"
+#include "engine/sound/OALSoundDevice.h"
+#include "engine/sound/OpenALLibrary.h"
+#include "engine/sound/PCSoundAssetsManager.h"
+#include "engine/sound/SoundDeviceList.h"
 
 #include <cstdio>
 
@@ -82,13 +85,28 @@ Renderer* BaseCreator::createRenderer()
 
 SoundDevice* BaseCreator::createSoundDevice()
 {
-    std::fprintf(stderr, "No sound device: the game runs silent\n");
-    return nullptr;
+    BaseImpl* impl = base->impl;
+    OALSoundDevice* device = nullptr;
+    try {
+        impl->openAL = new OpenALLibrary(kOpenALLibraryName);
+        SoundDeviceList list(impl->openAL);
+        SoundDeviceInfo request;
+        request.maxSources = 16;
+        device = impl->openAL->createDevice(list.selectDevice(request, 1, 0, 1));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "No sound device (%s): the game runs silent\n", e.what());
+        delete impl->openAL;
+        impl->openAL = nullptr;
+        return nullptr;
+    }
+    impl->channelsProvider = new OALSpecialChannelsProvider(device);
+    device->setSpecialChannelsProvider(impl->channelsProvider);
+    return device;
 }
 
 SoundAssetsManager* BaseCreator::createSoundAssets()
 {
-    return nullptr;
+    return new PCSoundAssetsManager(base->filesystem, base->impl ? base->impl->openAL : nullptr);
 }
 
 Cursor* BaseCreator::createCursor()
@@ -141,6 +159,14 @@ void BaseDeleter::destroySoundDevice()
 {
     delete base->soundDevice;
     base->soundDevice = nullptr;
+    if (BaseImpl* impl = base->impl) {
+        if (impl->openAL)
+            impl->openAL->unload();
+        delete impl->openAL;
+        impl->openAL = nullptr;
+        delete impl->channelsProvider;
+        impl->channelsProvider = nullptr;
+    }
 }
 
 void BaseDeleter::destroySoundAssets()

@@ -1,0 +1,143 @@
+// What the engine plays, captured by OpenAL Soft's wave-file output: pitch, level and silence after
+// a stop.
+#include "engine/files/CompressedFilesystemManager.h"
+#include "engine/sound/OALSoundDevice.h"
+#include "engine/sound/OpenALLibrary.h"
+#include "engine/sound/PCSoundAssetsManager.h"
+#include "engine/sound/Sound.h"
+#include "engine/sound/SoundChannel.h"
+#include "engine/sound/SoundDeviceList.h"
+#include "engine/sound/WavFormat.h"
+#include "tests/engine/sound/SoundTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tools/content/PackWriter.h"
+#include "tools/content/audio/OggEncoder.h"
+#include "tools/content/audio/WavWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+using namespace SoundTest;
+
+namespace {
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class WaveOutput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string conf = folder / "alsoft.conf";
+        std::ofstream(conf) << "[general]\nchannels = mono\nsample-type = int16\ndither = false\nfrequency = 44100\n"
+                               "[wave]\nfile = " << (folder / "out.wav") << "\n";
+        setenv("ALSOFT_DRIVERS", "wave", 1);
+        setenv("ALSOFT_CONF", conf.c_str(), 1);
+        setenv("ALSOFT_LOGLEVEL", "0", 1);
+        library = std::make_unique<Kestra::OpenALLibrary>(Kestra::kOpenALLibraryName);
+        Kestra::SoundDeviceList list(library.get());
+        Kestra::SoundDeviceInfo request;
+        request.maxSources = 16;
+        device.reset(library->createDevice(list.selectDevice(request, 1, 0, 1)));
+
+        // The sounds come from a pack archive, as the game's do.
+        std::vector<uint8_t> tone = Content::writeWav16(sine16(440.0, 1.0, 22050, 0.5), 1, 22050);
+        std::vector<uint8_t> music;
+        std::string error;
+        ASSERT_TRUE(Content::encodeOggVorbis(sineFloat(330.0, 1.0, 22050, 0.5), 1, 22050, 0.4f, 2, music, error));
+        std::vector<Content::PackEntry> entries{{"sndfxtone", &tone}, {"sndmustrack", &music}};
+        TestSupport::writeBytes(folder.path() / "snd", Content::writeArchive(entries));
+        files.setArchiveFolder(folder.path().string());
+        factory = std::make_unique<Kestra::PCSoundAssetsManager>(&files, library.get());
+    }
+
+    // Closes the device, which writes the file's sizes, and reads the samples back.
+    std::vector<int16_t> capture()
+    {
+        device.reset();
+        library.reset();
+        std::ifstream in(folder / "out.wav", std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Kestra::WavLayout layout = Kestra::parseWav(bytes.data(), bytes.size());
+        EXPECT_EQ(Kestra::wavFormatName(layout), "AL_FORMAT_MONO16");
+        rate = int(layout.sampleRate());
+        std::vector<int16_t> samples(layout.dataSize / 2);
+        std::memcpy(samples.data(), bytes.data() + layout.dataOffset, samples.size() * 2);
+        return samples;
+    }
+
+    size_t onset(const std::vector<int16_t>& s, size_t from = 0)
+    {
+        for (size_t i = from; i < s.size(); ++i)
+            if (std::abs(s[i]) > 1000)
+                return i;
+        return s.size();
+    }
+    double frequency(const std::vector<int16_t>& s, size_t from, size_t count)
+    {
+        int crossings = 0;
+        for (size_t i = from + 1; i < from + count && i < s.size(); ++i)
+            crossings += (s[i - 1] < 0) != (s[i] < 0);
+        return crossings / 2.0 / (double(count) / rate);
+    }
+    int peak(const std::vector<int16_t>& s, size_t from, size_t count)
+    {
+        int most = 0;
+        for (size_t i = from; i < from + count && i < s.size(); ++i)
+            most = std::max(most, std::abs(int(s[i])));
+        return most;
+    }
+
+    TestSupport::TempFolder folder;
+    Kestra::CompressedFilesystemManager files;
+    std::unique_ptr<Kestra::OpenALLibrary> library;
+    std::unique_ptr<Kestra::OALSoundDevice> device;
+    std::unique_ptr<Kestra::PCSoundAssetsManager> factory;
+    int rate = 0;
+};
+
+TEST_F(WaveOutput, EffectIsHeardAtItsPitchAndItsLevelAndSilenceFollowsTheStop)
+{
+    std::unique_ptr<Kestra::Sound> tone(factory->openSound("snd/fx/tone", true));
+    ASSERT_NE(tone, nullptr);
+    Kestra::SoundChannel* channel = device->createChannel(tone.get());
+    ASSERT_NE(channel, nullptr);
+    channel->play();
+    sleepMs(350);
+    channel->stop();
+    sleepMs(150);
+    channel->setVolume(0.5f);
+    channel->play();
+    sleepMs(350);
+    channel->stop();
+    sleepMs(300);
+    device->destroyChannel(channel);
+    tone.reset();
+    std::vector<int16_t> s = capture();
+    ASSERT_GT(rate, 0);
+    const size_t first = onset(s);
+    ASSERT_LT(first, s.size()) << "nothing was heard";
+    const size_t window = size_t(rate) / 5;
+    EXPECT_NEAR(frequency(s, first + 100, window), 440.0, 440.0 * 0.02);
+    // The second play at half volume, after a gap of silence.
+    const size_t gap = first + size_t(rate * 0.4);
+    EXPECT_LT(peak(s, gap, size_t(rate) / 20), 50);
+    const size_t second = onset(s, gap) < s.size() ? onset(s, gap) : gap;
+    const size_t quiet = [&] {
+        for (size_t i = gap; i < s.size(); ++i)
+            if (std::abs(s[i]) > 300)
+                return i;
+        return s.size();
+    }();
+    ASSERT_LT(quiet, s.size()) << "the second play was not heard" << second;
+    const double ratio = double(peak(s, quiet + 100, window)) / peak(s, first + 100, window);
+    EXPECT_NEAR(ratio, 0.5, 0.025);
+    EXPECT_NEAR(frequency(s, quiet + 100, window), 440.0, 440.0 * 0.02);
+    // The last 0.2 s, after the stop, are silent.
+    EXPECT_LT(peak(s, s.size() - size_t(rate) / 5, size_t(rate) / 5), 50);
+}
+
+}  // namespace
