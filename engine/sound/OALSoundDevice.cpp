@@ -1,6 +1,8 @@
 // The OpenAL sound device.
 #include "engine/sound/OALSoundDevice.h"
 
+#include "engine/sound/OggSoundChannel.h"
+#include "engine/sound/OggSoundFile.h"
 #include "engine/sound/OpenALLibrary.h"
 #include "engine/sound/SoundChannel.h"
 #include "engine/sound/WavSoundFile.h"
@@ -11,7 +13,7 @@
 namespace Kestra {
 
 OALSoundDevice::OALSoundDevice(OpenALLibrary* library, const SoundDeviceInfo& info)
-    : deviceInfo(info), al(library)
+    : service(library), deviceInfo(info), al(library)
 {
     device = al->alcOpenDevice(info.name.c_str());
     if (!device)
@@ -44,6 +46,7 @@ OALSoundDevice::OALSoundDevice(OpenALLibrary* library, const SoundDeviceInfo& in
 
     wavInUse.assign(kWavSlots, 0);
     streamInUse.assign(kStreamSlots, 0);
+    service.createSlots(int32_t(kStreamSlots), effectSlot);
 }
 
 bool OALSoundDevice::createEffect()
@@ -74,6 +77,7 @@ OALSoundDevice::~OALSoundDevice()
     if (effectSlot && efx.alDeleteAuxiliaryEffectSlots)
         efx.alDeleteAuxiliaryEffectSlots(1, &effectSlot);
     effectSlot = effect = 0;
+    service.stopAndWait();
     al->alcMakeContextCurrent(nullptr);
     al->alcDestroyContext(context);
     al->alcCloseDevice(device);
@@ -97,6 +101,13 @@ SoundChannel* OALSoundDevice::createSoundChannel(Sound* sound)
         return new WavSoundChannel(static_cast<WavSoundFile*>(sound), &effectSlot,
                                    uint32_t(free - wavInUse.begin()), al);
     }
+    if (TypeDescriptor::isExactly(type, &OggSoundFile::staticType())) {
+        auto free = std::find(streamInUse.begin(), streamInUse.end(), 0);
+        if (free == streamInUse.end() || !service.isInitialised())
+            return nullptr;
+        *free = 1;
+        return new OggSoundChannel(static_cast<OggSoundFile*>(sound), uint32_t(free - streamInUse.begin()), &service);
+    }
     return nullptr;
 }
 
@@ -109,6 +120,9 @@ void OALSoundDevice::recordKindOf(SoundChannel* inner, Record& record) const
     if (inner->isKindOf(&WavSoundChannel::staticType())) {
         record.kind = KindWav;
         record.slot = static_cast<WavSoundChannel*>(inner)->slot();
+    } else if (inner->isKindOf(&OggSoundChannel::staticType())) {
+        record.kind = KindStream;
+        record.slot = static_cast<OggSoundChannel*>(inner)->slot();
     }
 }
 

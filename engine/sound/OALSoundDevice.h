@@ -1,6 +1,7 @@
-// The OpenAL sound device: device and context, EFX reverb and the fixed channel pools; and the
-// provider of its special channels.
+// The OpenAL sound device: device and context, EFX reverb, the fixed channel pools and the Ogg
+// streaming service; and the provider of its special channels.
 #pragma once
+#include "engine/sound/OggService.h"
 #include "engine/sound/Reverb.h"
 #include "engine/sound/SoundDevice.h"
 #include "engine/sound/SoundDeviceList.h"
@@ -48,7 +49,8 @@ public:
     static constexpr uint32_t kWavSlots = 32;
     static constexpr uint32_t kStreamSlots = 4;
 
-    // Opens the device by the entry's name and makes its context current. Throws std::runtime_error when the device cannot be opened or its context cannot be
+    // Opens the device by the entry's name, makes its context current and starts the streaming
+    // worker. Throws std::runtime_error when the device cannot be opened or its context cannot be
     // created or made current.
     OALSoundDevice(OpenALLibrary* library, const SoundDeviceInfo& info);
     ~OALSoundDevice() override;
@@ -63,8 +65,7 @@ public:
     void applyEffect(const SoundFX* effect) override;
     void clearEffect() override;
 
-    // A channel for a WAV sound in the lowest free slot, or null. Ogg sounds get their stream
-    // channels when the streaming service comes.
+    // A channel for a WAV or Ogg sound in the lowest free slot of its kind, or null.
     SoundChannel* createSoundChannel(Sound* sound);
 
     bool effectsAvailable() const { return effects; }
@@ -72,6 +73,7 @@ public:
     ALuint effectId() const { return effect; }
     const EfxReverb& reverb() const { return efxReverb; }
     const EfxFunctions& efxFunctions() const { return efx; }
+    OggService& streams() { return service; }
     const SoundDeviceInfo& info() const { return deviceInfo; }
     OpenALLibrary* library() const { return al; }
 
@@ -90,6 +92,7 @@ private:
 
     std::vector<uint8_t> wavInUse;
     std::vector<uint8_t> streamInUse;
+    OggService service;
     std::vector<Record> records;
     std::vector<LockableSoundChannel*> specialChannels;
     SoundDeviceInfo deviceInfo;

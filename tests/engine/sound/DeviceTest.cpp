@@ -1,10 +1,12 @@
 // The OpenAL device on OpenAL Soft's null output: channel pools, special channels, EFX reverb,
 // and the whole-buffer channel's clamps, effect sends and playing state.
+#include "engine/sound/OggSoundChannel.h"
 #include "engine/sound/OggSoundFile.h"
 #include "engine/sound/Reverb.h"
 #include "engine/sound/SoundChannel.h"
 #include "engine/sound/WavSoundFile.h"
 #include "tests/engine/sound/SoundTestSupport.h"
+#include "tools/content/audio/OggEncoder.h"
 #include "tools/content/audio/WavWriter.h"
 
 #include <gtest/gtest.h>
@@ -43,11 +45,21 @@ protected:
         sounds.emplace_back(sound);
         return sound;
     }
+    Kestra::OggSoundFile* oggTone(double seconds = 0.5)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(Content::encodeOggVorbis(sineFloat(440.0, seconds, 22050), 1, 22050, 0.3f, 1, bytes, error));
+        auto* sound = new Kestra::OggSoundFile(memoryFile(bytes), false);
+        oggs.emplace_back(sound);
+        return sound;
+    }
     void TearDown() override
     {
         if (device)
             device->stopAll();
         sounds.clear();
+        oggs.clear();
         NullDevice::TearDown();
     }
     float sourceFloat(ALuint source, ALenum what)
@@ -58,6 +70,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<WavSoundFile>> sounds;
+    std::vector<std::unique_ptr<Kestra::OggSoundFile>> oggs;
 };
 
 TEST_F(Device, WholeSoundPoolHas32SlotsAndReusesTheLowestFreed)
@@ -78,6 +91,23 @@ TEST_F(Device, WholeSoundPoolHas32SlotsAndReusesTheLowestFreed)
     EXPECT_EQ(again->slot(), 7u);
     EXPECT_EQ(static_cast<WavSoundChannel*>(device->createChannel(sound))->slot(), 20u);
     EXPECT_EQ(device->createChannel(sound), nullptr);
+}
+
+TEST_F(Device, StreamPoolHasFourSlots)
+{
+    Kestra::OggSoundFile* music = oggTone();
+    std::vector<SoundChannel*> channels;
+    for (int i = 0; i < 4; ++i) {
+        channels.push_back(device->createChannel(music));
+        ASSERT_NE(channels.back(), nullptr);
+        EXPECT_EQ(device->streams().state(i), Kestra::OggService::Opened);
+    }
+    EXPECT_EQ(device->createChannel(music), nullptr);
+    device->destroyChannel(channels[2]);
+    EXPECT_EQ(device->streams().state(2), Kestra::OggService::Closed);
+    auto* again = static_cast<Kestra::OggSoundChannel*>(device->createChannel(music));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->slot(), 2u);
 }
 
 TEST_F(Device, NullOrForeignSoundsGetNoChannelAndForeignChannelsAreOnlyStopped)

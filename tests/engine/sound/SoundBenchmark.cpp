@@ -1,5 +1,6 @@
-// Decoding one minute of Ogg Vorbis music to PCM, whole and in pieces of 256 KB.
+// Decoding one minute of Ogg Vorbis music to PCM, whole and in the streaming service's pieces.
 #include "engine/files/MemoryFileHandle.h"
+#include "engine/sound/OggService.h"
 #include "engine/sound/OggSoundFile.h"
 #include "tools/content/audio/OggEncoder.h"
 #include "tools/content/audio/Synth.h"
@@ -47,7 +48,7 @@ BENCHMARK(DecodeWholeMinute)->Unit(benchmark::kMillisecond);
 void DecodeMinuteInStreamPieces(benchmark::State& state)
 {
     const std::vector<uint8_t>& bytes = minuteOfMusic();
-    std::vector<uint8_t> piece(0x40000);
+    std::vector<uint8_t> piece(Kestra::OggService::kDecodeBytes);
     for (auto _ : state) {
         Kestra::OggSoundFile sound(std::make_unique<Kestra::MemoryFileHandle>(bytes), false);
         uint32_t position = 0;

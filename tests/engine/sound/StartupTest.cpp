@@ -62,7 +62,7 @@ TEST_F(SoundStartup, NullOutputGivesADeviceWithItsProvider)
     ASSERT_NE(base->impl->openAL, nullptr);
     ASSERT_NE(base->impl->channelsProvider, nullptr);
     auto* device = static_cast<Kestra::OALSoundDevice*>(base->soundDevice);
-    EXPECT_TRUE(device->effectsAvailable());
+    EXPECT_TRUE(device->streams().isInitialised());
     ASSERT_EQ(base->impl->channelsProvider->observers().size(), 1u);
     EXPECT_EQ(base->impl->channelsProvider->observers()[0], device);
     EXPECT_NE(base->soundAssets, nullptr);

@@ -1,5 +1,5 @@
-// What the engine plays, captured by OpenAL Soft's wave-file output: pitch, level and silence after
-// a stop.
+// What the engine plays, captured by OpenAL Soft's wave-file output: pitch, level, silence after a
+// stop, and a streamed loop without gaps.
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/sound/OALSoundDevice.h"
 #include "engine/sound/OpenALLibrary.h"
@@ -138,6 +138,31 @@ TEST_F(WaveOutput, EffectIsHeardAtItsPitchAndItsLevelAndSilenceFollowsTheStop)
     EXPECT_NEAR(frequency(s, quiet + 100, window), 440.0, 440.0 * 0.02);
     // The last 0.2 s, after the stop, are silent.
     EXPECT_LT(peak(s, s.size() - size_t(rate) / 5, size_t(rate) / 5), 50);
+}
+
+TEST_F(WaveOutput, StreamedMusicLoopsWithoutGaps)
+{
+    std::unique_ptr<Kestra::Sound> music(factory->openSound("snd/mus/track", false));
+    ASSERT_NE(music, nullptr);
+    Kestra::SoundChannel* channel = device->createChannel(music.get());
+    ASSERT_NE(channel, nullptr);
+    channel->setLooping(true);
+    channel->play();
+    sleepMs(2600);
+    EXPECT_TRUE(channel->isPlaying());
+    device->destroyChannel(channel);
+    music.reset();
+    std::vector<int16_t> s = capture();
+    const size_t first = onset(s);
+    ASSERT_LT(first + size_t(rate) * 2, s.size()) << "under two seconds were heard";
+    EXPECT_NEAR(frequency(s, first + 100, size_t(rate)), 330.0, 330.0 * 0.02);
+    // Over two seconds, across both loop points, the tone never drops out for more than 5 ms.
+    size_t longestQuiet = 0, run = 0;
+    for (size_t i = first; i < first + size_t(rate) * 2; ++i) {
+        run = std::abs(s[i]) < 200 ? run + 1 : 0;
+        longestQuiet = std::max(longestQuiet, run);
+    }
+    EXPECT_LT(longestQuiet, size_t(rate) / 200);
 }
 
 }  // namespace

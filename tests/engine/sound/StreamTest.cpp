@@ -1,0 +1,235 @@
+// The Ogg streaming service on OpenAL Soft's null output, in real time.
+#include "engine/sound/OggService.h"
+#include "engine/sound/OggSoundChannel.h"
+#include "engine/sound/OggSoundFile.h"
+#include "tests/engine/sound/SoundTestSupport.h"
+#include "tools/content/audio/OggEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace SoundTest;
+using Kestra::OggService;
+using Kestra::OggSoundFile;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Streams : public NullDevice {
+protected:
+    // A mono 22,050 Hz tone: 44,100 bytes a second.
+    OggSoundFile* tone(double seconds, bool decodeAll = false)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(Content::encodeOggVorbis(sineFloat(440.0, seconds, 22050), 1, 22050, 0.3f, 9, bytes, error));
+        sounds.emplace_back(new OggSoundFile(memoryFile(bytes), decodeAll));
+        return sounds.back().get();
+    }
+    OggSoundFile* broken()
+    {
+        sounds.emplace_back(new OggSoundFile(memoryFile({'O', 'g', 'g', 'S', 0, 0, 0}), false));
+        return sounds.back().get();
+    }
+    void TearDown() override
+    {
+        if (device)
+            device->stopAll();
+        NullDevice::TearDown();
+        sounds.clear();
+    }
+    OggService& service() { return device->streams(); }
+    // Waits up to `limit` for the slot to reach `state`.
+    bool reaches(int slot, int32_t state, std::chrono::milliseconds limit)
+    {
+        auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            if (service().state(slot) == state)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return service().state(slot) == state;
+    }
+    ALint sourceInt(int slot, ALenum what)
+    {
+        ALint value = -1;
+        al->alGetSourcei(service().sourceOf(slot), what, &value);
+        return value;
+    }
+    std::pair<ALint, ALint> bufferSizes(int slot)
+    {
+        ALuint ids[2];
+        service().buffersOf(slot, ids);
+        ALint a = -1, b = -1;
+        al->alGetBufferi(ids[0], AL_SIZE, &a);
+        al->alGetBufferi(ids[1], AL_SIZE, &b);
+        return {a, b};
+    }
+
+    std::vector<std::unique_ptr<OggSoundFile>> sounds;
+};
+
+TEST_F(Streams, PlayReturnsWithBothBuffersQueuedAndTheSourcePlaying)
+{
+    OggSoundFile* sound = tone(2.0);
+    service().openStream(0, sound);
+    ASSERT_EQ(service().state(0), OggService::Opened);
+    EXPECT_FALSE(service().play(1)) << "slot 1 is closed";
+    ASSERT_TRUE(service().play(0));
+    EXPECT_EQ(service().state(0), OggService::Playing);
+    EXPECT_EQ(sourceInt(0, AL_BUFFERS_QUEUED), 2);
+    EXPECT_EQ(sourceInt(0, AL_SOURCE_STATE), AL_PLAYING);
+    EXPECT_FALSE(service().play(0)) << "already playing";
+    EXPECT_TRUE(service().closeStream(0));
+    EXPECT_EQ(service().state(0), OggService::Playing) << "a playing slot is not closed";
+    service().stop(0);
+    EXPECT_EQ(service().state(0), OggService::Stopped);
+    EXPECT_EQ(sourceInt(0, AL_BUFFERS_QUEUED), 0);
+    service().closeStream(0);
+    EXPECT_EQ(service().state(0), OggService::Closed);
+}
+
+TEST_F(Streams, ShortAndEmptyStreamsEndByThemselves)
+{
+    auto* shortOne = device->createChannel(tone(0.3));
+    auto* empty = device->createChannel(broken());
+    ASSERT_NE(shortOne, nullptr);
+    ASSERT_NE(empty, nullptr);
+    auto start = Clock::now();
+    shortOne->play();
+    empty->play();
+    EXPECT_TRUE(reaches(0, OggService::Stopped, std::chrono::milliseconds(800)));
+    EXPECT_TRUE(reaches(1, OggService::Stopped, std::chrono::milliseconds(800)));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250)) << "the tone played for its length";
+    EXPECT_FALSE(shortOne->isPlaying());
+    EXPECT_FALSE(empty->isPlaying());
+    // Played again, it starts over.
+    shortOne->play();
+    EXPECT_TRUE(shortOne->isPlaying());
+}
+
+TEST_F(Streams, LoopingStreamKeepsPlayingAndWrapsInsideAFill)
+{
+    service().setFillBytes(16000);
+    OggSoundFile* sound = tone(0.5);  // 22,050 bytes
+    ASSERT_EQ(sound->size(), 22050u);
+    auto* channel = device->createChannel(sound);
+    ASSERT_NE(channel, nullptr);
+    channel->setLooping(true);
+    channel->play();
+    // The second fill holds the sound's last 6,050 bytes and then its start again.
+    EXPECT_EQ(bufferSizes(0), std::make_pair(16000, 16000));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(channel->isPlaying());
+    EXPECT_EQ(sourceInt(0, AL_SOURCE_STATE), AL_PLAYING);
+    device->destroyChannel(channel);
+}
+
+TEST_F(Streams, PlayAfterStopStartsFromTheBeginning)
+{
+    service().setFillBytes(8000);
+    OggSoundFile* sound = tone(0.5);  // 22,050 bytes: fills of 8,000, 8,000, 6,050
+    service().openStream(0, sound);
+    service().play(0);
+    EXPECT_EQ(bufferSizes(0), std::make_pair(8000, 8000));
+    service().stop(0);
+    service().play(0);
+    EXPECT_EQ(bufferSizes(0), std::make_pair(8000, 8000)) << "not 6,050 and 0 from where it stopped";
+}
+
+TEST_F(Streams, VolumeAndPitchAreClamped)
+{
+    service().openStream(2, tone(1.0));
+    service().setVolume(2, 2.0f);
+    service().setPitch(2, 0.25f);
+    float gain = -1, pitch = -1;
+    al->alGetSourcef(service().sourceOf(2), AL_GAIN, &gain);
+    al->alGetSourcef(service().sourceOf(2), AL_PITCH, &pitch);
+    EXPECT_FLOAT_EQ(gain, 1.0f);
+    EXPECT_FLOAT_EQ(pitch, 0.5f);
+    service().play(2);
+    service().setVolume(2, -3.0f);
+    service().setEffectSend(2, false);
+    service().stop(2);  // waits behind the volume and send commands
+    al->alGetSourcef(service().sourceOf(2), AL_GAIN, &gain);
+    EXPECT_FLOAT_EQ(gain, 0.0f);
+}
+
+TEST_F(Streams, ChannelIsDestroyedBeforeItsSoundAndTheSlotIsClosedByThen)
+{
+    std::unique_ptr<OggSoundFile> sound(new OggSoundFile(memoryFile({}), false));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(Content::encodeOggVorbis(sineFloat(220.0, 1.0, 22050), 1, 22050, 0.3f, 4, bytes, error));
+    sound.reset(new OggSoundFile(memoryFile(bytes), false));
+    for (int round = 0; round < 5; ++round) {
+        auto* channel = device->createChannel(sound.get());
+        ASSERT_NE(channel, nullptr);
+        channel->setLooping(true);
+        channel->play();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * round));
+        device->destroyChannel(channel);
+        EXPECT_EQ(service().state(0), OggService::Closed) << round;
+    }
+    sound.reset();  // nothing reads it any more
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+TEST_F(Streams, AfterStopAndWaitNothingIsLeftAndNothingHangs)
+{
+    service().openStream(0, tone(1.0));
+    service().play(0);
+    service().openStream(1, tone(1.0));
+    ALuint source0 = service().sourceOf(0), source1 = service().sourceOf(1);
+    ALuint buffers[2];
+    service().buffersOf(0, buffers);
+    service().stopAndWait();
+    EXPECT_FALSE(service().isInitialised());
+    EXPECT_FALSE(al->alIsSource(source0));
+    EXPECT_FALSE(al->alIsSource(source1));
+    EXPECT_FALSE(al->alIsBuffer(buffers[0]));
+    EXPECT_FALSE(al->alIsBuffer(buffers[1]));
+    service().openStream(2, tone(0.2));
+    EXPECT_EQ(service().state(2), OggService::Closed);
+    EXPECT_FALSE(service().play(0));
+    EXPECT_FALSE(service().stop(0));
+    EXPECT_FALSE(service().closeStream(0));
+    EXPECT_FALSE(service().setVolume(0, 0.5f));
+    EXPECT_FALSE(service().setPitch(0, 1.5f));
+    EXPECT_FALSE(service().setEffectSend(0, true));
+    EXPECT_FALSE(service().setLooping(0, true));
+    EXPECT_EQ(device->createChannel(tone(0.2)), nullptr);
+    // A service may be started again, with a quit flag of its own.
+    EXPECT_TRUE(service().createSlots(4, 0));
+    service().openStream(0, tone(0.2));
+    EXPECT_EQ(service().state(0), OggService::Opened);
+}
+
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(Streams, WorkerRestsBetweenPasses)
+{
+    // Idle, and then with one stream playing: well under a tenth of a core either way.
+    double before = processSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(processSeconds() - before, 0.1);
+    service().openStream(0, tone(3.0));
+    service().setLooping(0, true);
+    service().play(0);
+    before = processSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(processSeconds() - before, 0.1);
+}
+
+}  // namespace
