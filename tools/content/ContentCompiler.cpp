@@ -18,6 +18,21 @@ namespace fs = std::filesystem;
 
 namespace Content {
 
+std::string xmlEscaped(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
 void Report::error(std::string_view path, std::string_view message)
 {
     std::string line = std::string(path) + ": " + std::string(message);

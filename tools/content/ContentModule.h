@@ -14,6 +14,9 @@ struct ContentFile {
     std::vector<uint8_t> bytes;
 };
 
+// Text as it may stand in an XML attribute value or element: & < > " written as entities.
+std::string xmlEscaped(std::string_view text);
+
 // Collects the compiler's error messages (also echoed on stderr).
 class Report {
 public:

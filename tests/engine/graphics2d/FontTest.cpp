@@ -3,9 +3,9 @@
 
 #include "engine/assets/AssetLoader.h"
 #include "engine/render/BitmapTextureData.h"
+#include "engine/render/RendererWin.h"
 #include "tests/engine/graphics2d/MemoryAssets.h"
-#include "tests/support/Screen.h"
-#include "tools/content/Png.h"
+#include "tests/engine/graphics2d/Drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -116,27 +116,19 @@ TEST(FontDescriptor, RefusesWhatWouldDrawWrongOrNothing)
 }
 
 // Fonts through the asset loader, with page images in memory and a real GL context.
-class FontAsset : public ::testing::Test {
+class FontAsset : public Drawing::ScreenTest {
 protected:
-    static void SetUpTestSuite() { screen = new TestSupport::Screen(); }
-    static void TearDownTestSuite()
-    {
-        delete screen;
-        screen = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(screen->ok());
+        ScreenTest::SetUp();
         assets.files.files["font/test_0.tex"] = Content::writePng({4, 4, std::vector<uint8_t>(64, 255)});
     }
 
     void add(const std::string& name, const std::string& text) { assets.add(name, text); }
 
-    static TestSupport::Screen* screen;
     TestSupport::MemoryAssets assets;
     AssetLoader* loader = assets.loader;
 };
-TestSupport::Screen* FontAsset::screen = nullptr;
 
 TEST_F(FontAsset, LoadsThroughTheCacheAndAReloadDoesNotDuplicatePages)
 {

@@ -12,21 +12,6 @@ namespace Content {
 
 namespace {
 
-std::string escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
 // Why a value element's text would be misread, or "" when it reads as written.
 std::string valueProblem(const char* type, const char* text)
 {
@@ -46,8 +31,8 @@ std::string valueProblem(const char* type, const char* text)
 
 std::string writeConfigXml(const Kestra::GameInfo& game, int width, int height, bool fullscreen)
 {
-    return "<?xml version=\"1.0\"?>\n<config>\n  <game name=\"" + escaped(game.name) +
-           "\" company=\"" + escaped(game.company) + "\" www=\"" + escaped(game.www) +
+    return "<?xml version=\"1.0\"?>\n<config>\n  <game name=\"" + xmlEscaped(game.name) +
+           "\" company=\"" + xmlEscaped(game.company) + "\" www=\"" + xmlEscaped(game.www) +
            "\"/>\n  <platform name=\"PC\">\n    <int name=\"width\" value=\"" + std::to_string(width) +
            "\"/>\n    <int name=\"height\" value=\"" + std::to_string(height) +
            "\"/>\n    <bool name=\"fullscreen\" value=\"" + (fullscreen ? "true" : "false") +

@@ -66,21 +66,6 @@ struct RenderedGlyph {
     std::vector<uint8_t> coverage;  // width x height, rows from the top
 };
 
-std::string escape(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // Shelf packing, tallest first, one pixel of clear space around each glyph. Returns the page
 // height used, or 0 when the glyphs do not fit in maxHeight.
 int pack(std::vector<RenderedGlyph>& glyphs, int pageWidth, int maxHeight)
@@ -247,7 +232,7 @@ bool buildFont(const std::filesystem::path& facePath, const FontSource& source, 
     xml << "<?xml version=\"1.0\"?>\n<font>\n";
     xml << "  <common lineHeight=\"" << lineHeight << "\" base=\"" << base << "\" scaleW=\"" << pageWidth
         << "\" scaleH=\"" << pageHeight << "\" pages=\"1\"/>\n";
-    xml << "  <pages><page id=\"0\" file=\"" << escape(pageFile) << "\"/></pages>\n";
+    xml << "  <pages><page id=\"0\" file=\"" << xmlEscaped(pageFile) << "\"/></pages>\n";
     xml << "  <chars count=\"" << glyphs.size() << "\">\n";
     for (const RenderedGlyph& g : glyphs)
         xml << "    <char id=\"" << g.code << "\" x=\"" << g.x << "\" y=\"" << g.y << "\" width=\"" << g.width
