@@ -3,6 +3,7 @@
 
 #include "engine/files/FilesystemManager.h"
 #include "engine/sound/OggSoundFile.h"
+#include "engine/sound/SoundSource.h"
 #include "engine/sound/WavFormat.h"
 #include "engine/sound/WavSoundFile.h"
 
@@ -12,12 +13,12 @@ namespace Kestra {
 
 SoundListener* PCSoundAssetsManager::createListener()
 {
-    return nullptr;
+    return al ? new OALSoundListener(al) : nullptr;
 }
 
-SoundSource* PCSoundAssetsManager::createSource(int32_t, float)
+SoundSource* PCSoundAssetsManager::createSource(int32_t value, float range)
 {
-    return nullptr;
+    return al ? new OALSoundSource("soundSource", value, range, al) : nullptr;
 }
 
 Sound* PCSoundAssetsManager::openSound(const std::string& path, bool decodeAll)
