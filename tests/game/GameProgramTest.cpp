@@ -119,17 +119,29 @@ TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
     EXPECT_EQ(attributes.width, 1024);
     EXPECT_EQ(attributes.height, 768);
 
-    // Let it run for a while: it draws its clear colour, paced, not spinning a core.
+    // The first frames come once start-up (OpenAL's device probe among it) is done: wait for the
+    // clear colour, then let it run a while so its CPU use can be measured.
+    const std::pair<int, int> samples[] = {{0, 0}, {512, 384}, {1023, 767}};
+    auto showsClearColour = [&]() {
+        XImage* image = XGetImage(display, window, 0, 0, 1024, 768, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        bool all = true;
+        for (const auto& [x, y] : samples) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            all = all && ((pixel >> 16) & 0xFF) == Game::clearColour[0] &&
+                  ((pixel >> 8) & 0xFF) == Game::clearColour[1] && (pixel & 0xFF) == Game::clearColour[2];
+        }
+        XDestroyImage(image);
+        return all;
+    };
+    const auto shown = Clock::now();
+    bool cleared = false;
+    while (!(cleared = showsClearColour()) && Clock::now() - shown < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(cleared) << "the window never showed the clear colour";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    XImage* image = XGetImage(display, window, 0, 0, 1024, 768, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{512, 384}, std::pair{1023, 767}}) {
-        const unsigned long pixel = XGetPixel(image, x, y);
-        EXPECT_EQ((pixel >> 16) & 0xFF, Game::clearColour[0]) << x << "," << y;
-        EXPECT_EQ((pixel >> 8) & 0xFF, Game::clearColour[1]) << x << "," << y;
-        EXPECT_EQ(pixel & 0xFF, Game::clearColour[2]) << x << "," << y;
-    }
-    XDestroyImage(image);
+    EXPECT_TRUE(showsClearColour());
 
     // Close it the way a window manager does.
     XEvent close{};
