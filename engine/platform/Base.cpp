@@ -202,6 +202,9 @@ bool BaseDeleter::destroy()
     if (!base->initialised)
         return true;
     base->initialised = false;
+    // The message box first: its scenes and font hold GL textures, and it gives the input manager
+    // its key map back.
+    GUIMessageBoxSingleton::destroy();
     destroyCursor();
     // The asset caches go while the renderer's GL context still exists: their textures need it.
     AssetLoaderSingleton::destroy();
@@ -221,7 +224,6 @@ bool BaseDeleter::destroy()
         config->clear();
     ConfigSingleton::destroy();
     base->config = nullptr;
-    GUIMessageBoxSingleton::destroy();
     delete base->logger;
     base->logger = nullptr;
     LogTargetSingleton::destroy();
