@@ -12,35 +12,35 @@ bool validState(int state)
 }
 }  // namespace
 
+UIStyle::State& UIStyle::entry(int state)
+{
+    auto& slot = states[validState(state) ? size_t(state) : 0];
+    if (!slot)
+        slot = std::make_unique<State>();
+    return *slot;
+}
+
 void UIStyle::setMaterial(int state, Material* material)
 {
     if (!validState(state))
         return;
-    auto& entry = states[size_t(state)];
-    if (!entry)
-        entry = std::make_unique<State>();
-    entry->material = material;
-    entry->appearance = nullptr;
+    State& e = entry(state);
+    e.material = material;
+    e.appearance = nullptr;
 }
 
 void UIStyle::setTextureRect(int state, const FrameRect& rect)
 {
-    if (!validState(state))
-        return;
-    auto& entry = states[size_t(state)];
-    if (!entry)
-        entry = std::make_unique<State>();
-    entry->textureRect = rect;
+    if (validState(state))
+        entry(state).textureRect = rect;
 }
 
 UITextStyle& UIStyle::editTextStyle(int state)
 {
-    auto& entry = states[validState(state) ? size_t(state) : 0];
-    if (!entry)
-        entry = std::make_unique<State>();
-    if (!entry->text)
-        entry->text = std::make_unique<UITextStyle>();
-    return *entry->text;
+    State& e = entry(state);
+    if (!e.text)
+        e.text = std::make_unique<UITextStyle>();
+    return *e.text;
 }
 
 bool UIStyle::hasState(int state) const

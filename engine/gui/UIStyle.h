@@ -62,6 +62,8 @@ private:
         std::unique_ptr<UITextStyle> text;
         FrameRect textureRect;
     };
+    // The state's own entry, made when missing (an invalid state means state 0).
+    State& entry(int state);
     // The entry the state reads: its own, else state 0's, else null.
     State* resolve(int state);
     const State* resolve(int state) const;

@@ -106,9 +106,14 @@ std::optional<Box> Frame::boundingBox(Rgb colour, int tolerance) const
 
 std::optional<Box> Frame::boundingBox(const std::function<bool(const Rgb&)>& test) const
 {
+    return boundingBox(test, Box{0, 0, width - 1, height - 1});
+}
+
+std::optional<Box> Frame::boundingBox(const std::function<bool(const Rgb&)>& test, Box area) const
+{
     std::optional<Box> box;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
+    for (int y = std::max(area.top, 0); y <= std::min(area.bottom, height - 1); ++y) {
+        for (int x = std::max(area.left, 0); x <= std::min(area.right, width - 1); ++x) {
             if (!test(at(x, y)))
                 continue;
             if (!box)

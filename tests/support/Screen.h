@@ -48,6 +48,8 @@ public:
     std::optional<Box> boundingBox(Rgb colour, int tolerance = 2) const;
     // The box around every pixel whose colour passes the test; none when no pixel does.
     std::optional<Box> boundingBox(const std::function<bool(const Rgb&)>& test) const;
+    // The same, looking only inside area (clipped to the frame).
+    std::optional<Box> boundingBox(const std::function<bool(const Rgb&)>& test, Box area) const;
     bool savePng(const std::string& path) const;
 };
 

@@ -42,24 +42,6 @@ bool isRed(const Rgb& c)
     return c.r > 200 && c.g < 60 && c.b < 60;
 }
 
-// The box around the pixels inside area that pass the test.
-std::optional<Box> find(const Frame& frame, Box area, bool (*test)(const Rgb&))
-{
-    std::optional<Box> out;
-    for (int y = area.top; y <= area.bottom; ++y)
-        for (int x = area.left; x <= area.right; ++x) {
-            if (!test(frame.at(x, y)))
-                continue;
-            if (!out)
-                out = Box{x, y, x, y};
-            out->left = std::min(out->left, x);
-            out->right = std::max(out->right, x);
-            out->top = std::min(out->top, y);
-            out->bottom = std::max(out->bottom, y);
-        }
-    return out;
-}
-
 Box centreOf(Box b, int margin)
 {
     return {b.left + margin, b.top + margin, b.right - margin, b.bottom - margin};
@@ -125,7 +107,7 @@ TEST_F(MessageBoxScreen, ShownBoxDrawsItsWindowCaptionTextAndTwoButtons)
     const auto grey = [](const Rgb& c) { return std::abs(c.r - 200) + std::abs(c.g - 200) + std::abs(c.b - 200) <= 3; };
     for (Box button : {kOkBox, kCancelBox}) {
         const std::optional<Box> found =
-            find(frame, {button.left - 10, button.top - 10, button.right + 10, button.bottom + 10}, +grey);
+            frame.boundingBox(grey, {button.left - 10, button.top - 10, button.right + 10, button.bottom + 10});
         ASSERT_TRUE(found) << button;
         EXPECT_NEAR(found->left, button.left, 1);
         EXPECT_NEAR(found->top, button.top, 1);
@@ -134,7 +116,7 @@ TEST_F(MessageBoxScreen, ShownBoxDrawsItsWindowCaptionTextAndTwoButtons)
     }
 
     // The caption in white at the title's place, as wide as the font lays it out.
-    const std::optional<Box> title = find(frame, {kWindowBox.left, kWindowBox.top, kWindowBox.right, 265}, isWhite);
+    const std::optional<Box> title = frame.boundingBox(isWhite, {kWindowBox.left, kWindowBox.top, kWindowBox.right, 265});
     ASSERT_TRUE(title) << saveFailedFrame(frame);
     Graphics2D::String2D reference;
     reference.setFont(font.get());
@@ -145,7 +127,7 @@ TEST_F(MessageBoxScreen, ShownBoxDrawsItsWindowCaptionTextAndTwoButtons)
     EXPECT_NEAR(title->right - title->left + 1, captionWidth, 4);
 
     // The body wraps inside the window over more than one line, clear of the buttons.
-    const std::optional<Box> body = find(frame, {kWindowBox.left, 268, kWindowBox.right, kOkBox.top - 1}, isWhite);
+    const std::optional<Box> body = frame.boundingBox(isWhite, {kWindowBox.left, 268, kWindowBox.right, kOkBox.top - 1});
     ASSERT_TRUE(body) << saveFailedFrame(frame);
     EXPECT_GE(body->bottom - body->top, 2 * font->lineHeight - 10);
     EXPECT_LE(body->right, 892);
@@ -153,7 +135,7 @@ TEST_F(MessageBoxScreen, ShownBoxDrawsItsWindowCaptionTextAndTwoButtons)
     // Button labels in black inside their buttons.
     const auto dark = [](const Rgb& c) { return c.r < 80 && c.g < 80 && c.b < 80; };
     for (Box button : {kOkBox, kCancelBox})
-        EXPECT_TRUE(find(frame, centreOf(button, 2), +dark)) << button;
+        EXPECT_TRUE(frame.boundingBox(dark, centreOf(button, 2))) << button;
 }
 
 TEST_F(MessageBoxScreen, ArrowKeysMoveTheFocusAndSpacePressesTheFocusedButton)
@@ -165,8 +147,8 @@ TEST_F(MessageBoxScreen, ArrowKeysMoveTheFocusAndSpacePressesTheFocusedButton)
     Frame frame = type(SDL_SCANCODE_RIGHT);
     EXPECT_TRUE(pixelIs(frame, kOkBox.left + 3, kOkBox.top + 3, kButtonFocused)) << saveFailedFrame(frame);
     EXPECT_TRUE(pixelIs(frame, kCancelBox.left + 3, kCancelBox.top + 3, kButton));
-    EXPECT_TRUE(find(frame, centreOf(kOkBox, 2), isRed));
-    EXPECT_FALSE(find(frame, centreOf(kCancelBox, 2), isRed));
+    EXPECT_TRUE(frame.boundingBox(isRed, centreOf(kOkBox, 2)));
+    EXPECT_FALSE(frame.boundingBox(isRed, centreOf(kCancelBox, 2)));
 
     frame = type(SDL_SCANCODE_RIGHT);
     EXPECT_TRUE(pixelIs(frame, kOkBox.left + 3, kOkBox.top + 3, kButton)) << saveFailedFrame(frame);
