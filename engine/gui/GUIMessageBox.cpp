@@ -16,15 +16,11 @@ std::wstring widen(const char* text)
 {
     if (!text)
         return {};
-    const int count = utf8ToWide(nullptr, text, 0);
-    if (count < 0) {
-        std::wstring out;
-        for (const char* p = text; *p; ++p)
-            out.push_back(wchar_t(static_cast<unsigned char>(*p)));
-        return out;
-    }
-    std::wstring out(size_t(count), L'\0');
-    utf8ToWide(out.data(), text, count);
+    if (std::optional<std::wstring> decoded = decodeUtf8(text))
+        return *decoded;
+    std::wstring out;
+    for (const char* p = text; *p; ++p)
+        out.push_back(wchar_t(static_cast<unsigned char>(*p)));
     return out;
 }
 

@@ -165,7 +165,6 @@ UIComponent::RefreshResult UIComponent::refreshParts(UIRectangle* rect, UIText* 
             text->place(placed);
         result.placed = true;
     }
-    showParts(rect, text);
     return result;
 }
 

@@ -37,9 +37,8 @@ void UIGroup::refresh(float delta)
             child->flags |= FlagRestyle;
         if (result.placed)
             child->flags |= FlagRelayout;
-    }
-    for (UIComponent* child : children)
         child->refresh(delta);
+    }
 }
 
 void UIGroup::updateVisibility()

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 namespace Kestra {
 
@@ -21,12 +22,11 @@ bool isElement(const XmlReader& reader, XmlReader::NodeType type, const char* na
 // A decoded copy of UTF-8 text, or null when it is not UTF-8.
 std::unique_ptr<wchar_t[]> decode(const char* utf8)
 {
-    int count = utf8ToWide(nullptr, utf8, 0);
-    if (count < 0)
+    const std::optional<std::wstring> decoded = decodeUtf8(utf8);
+    if (!decoded)
         return nullptr;
-    std::unique_ptr<wchar_t[]> text(new wchar_t[size_t(count) + 1]);
-    utf8ToWide(text.get(), utf8, count);
-    text[size_t(count)] = L'\0';
+    std::unique_ptr<wchar_t[]> text(new wchar_t[decoded->size() + 1]);
+    std::wmemcpy(text.get(), decoded->c_str(), decoded->size() + 1);
     return text;
 }
 

@@ -46,6 +46,16 @@ int utf8ToWide(wchar_t* output, const char* utf8, int capacity)
     return count;
 }
 
+std::optional<std::wstring> decodeUtf8(const char* utf8)
+{
+    const int count = utf8ToWide(nullptr, utf8, 0);
+    if (count < 0)
+        return std::nullopt;
+    std::wstring out(size_t(count), L'\0');
+    utf8ToWide(out.data(), utf8, count);
+    return out;
+}
+
 size_t wideLength(const wchar_t* text)
 {
     return std::wcslen(text);

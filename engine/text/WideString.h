@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdarg>
 #include <cstddef>
+#include <optional>
+#include <string>
 
 namespace Kestra {
 
@@ -11,6 +13,9 @@ namespace Kestra {
 // continuation byte, an overlong form, an encoded surrogate or a value above U+10FFFF.
 // Characters above U+FFFF become U+FFFD (texts are kept to one 16-bit unit per character).
 int utf8ToWide(wchar_t* output, const char* utf8, int capacity);
+
+// The whole zero-terminated UTF-8 text decoded; nothing when it is not UTF-8.
+std::optional<std::wstring> decodeUtf8(const char* utf8);
 
 // The length of a wide string in characters.
 size_t wideLength(const wchar_t* text);

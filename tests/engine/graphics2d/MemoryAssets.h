@@ -2,6 +2,7 @@
 // font built into them exactly as the content compiler builds it.
 #pragma once
 #include "engine/assets/AssetLoader.h"
+#include "engine/graphics2d/Font.h"
 #include "tests/engine/assets/MemoryFilesystem.h"
 #include "tools/content/modules/FontModule.h"
 
@@ -36,6 +37,15 @@ struct MemoryAssets {
         for (auto& file : built)
             files.files[file.path] = std::move(file.bytes);
         return true;
+    }
+
+    // The game's main font, built from its source and loaded; null when either fails.
+    Kestra::CountedRef<Kestra::Font> mainFont(const std::string& dataFolder)
+    {
+        if (!addFont(dataFolder, "duzazad_font"))
+            return nullptr;
+        Kestra::CountedRef<Kestra::Font> font = loader->loadFont("font/duzazad_font.fnt");
+        return font && font->loaded ? font : nullptr;
     }
 
     MemoryFilesystem files;

@@ -34,11 +34,11 @@ struct TextFrame {
             error = "no window";
             return false;
         }
-        if (!assets.addFont(MERIDAN_DATA_DIR, "duzazad_font")) {
-            error = "the main font does not build";
+        font = assets.mainFont(MERIDAN_DATA_DIR);
+        if (!font) {
+            error = "the main font does not build or load";
             return false;
         }
-        font = assets.loader->loadFont("font/duzazad_font.fnt");
         camera = new CameraOrtho("ortho");
         screen.renderer().camera2D = camera.get();
         texts[0] = L"Babylon: 12 gold, 3 units, wall level 2.";

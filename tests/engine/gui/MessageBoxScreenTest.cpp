@@ -52,9 +52,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        ASSERT_TRUE(assets.addFont(MERIDAN_DATA_DIR, "duzazad_font"));
-        font = assets.loader->loadFont("font/duzazad_font.fnt");
-        ASSERT_TRUE(font && font->loaded);
+        font = assets.mainFont(MERIDAN_DATA_DIR);
+        ASSERT_TRUE(font);
         camera = new CameraOrtho("ortho");
         screen->renderer().camera2D = camera.get();
         input()->keyMap = &gameKeys;
