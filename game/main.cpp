@@ -1,5 +1,5 @@
 // The game program's entry point.
-#include "engine/platform/MainLoop.h"
+#include "engine/startup/MainLoop.h"
 #include "game/framework/Game.h"
 
 int main()

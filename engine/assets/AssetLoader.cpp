@@ -8,11 +8,21 @@
 
 namespace Kestra {
 
-AssetLoader::AssetLoader() = default;
+AssetLoader::AssetLoader()
+{
+    TextureSource::setCurrent(this);
+}
 
 AssetLoader::~AssetLoader()
 {
     shutdown();
+    if (TextureSource::current() == this)
+        TextureSource::setCurrent(nullptr);
+}
+
+CountedRef<ITexture> AssetLoader::textureNamed(const std::string& name, int32_t value)
+{
+    return loadTexture(name, value);
 }
 
 std::string AssetLoader::cacheKey(const std::string& name)

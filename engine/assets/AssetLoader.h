@@ -2,6 +2,7 @@
 #pragma once
 #include "engine/assets/AssetsManager.h"
 #include "engine/core/Singleton.h"
+#include "engine/render/TextureSource.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,16 +16,21 @@ class FilesystemManager;
 class Font;
 class TextureAtlasData;
 
-class AssetLoader {
+// While it exists, the loader is the texture source of fonts, atlases and scenes.
+class AssetLoader : public TextureSource {
 public:
     AssetLoader();
     // Empties the caches.
-    ~AssetLoader();
+    virtual ~AssetLoader();
     AssetLoader(const AssetLoader&) = delete;
     AssetLoader& operator=(const AssetLoader&) = delete;
 
-    // The process's loader, made on first use (all fields cleared).
+    // The process's loader, made on first use (all fields cleared); the engine record holds the same.
     static AssetLoader* instance() { return Singleton<AssetLoader>::instance(); }
+    // The loader if one exists, without making it.
+    static AssetLoader* existing() { return Singleton<AssetLoader>::existing(); }
+    // Deletes the process's loader; a later instance() makes a fresh one.
+    static void destroy() { Singleton<AssetLoader>::destroy(); }
 
     // The asset of that name, shared with every other user of it (a reference is added for the
     // caller). Null when the loader is disabled, the file cannot be read or the asset cannot be
@@ -34,6 +40,7 @@ public:
     CountedRef<BitmapTextureData> loadTexture(const std::string& name, int32_t value = 0);
     CountedRef<Font> loadFont(const std::string& name, int32_t value = 0);
     CountedRef<TextureAtlasData> loadAtlas(const std::string& name, int32_t value = 0);
+    CountedRef<ITexture> textureNamed(const std::string& name, int32_t value) override;
 
     // Unloads and reloads every cached asset of the type from its file; false at the first file
     // that cannot be read or loaded (the ones after it stay unloaded).

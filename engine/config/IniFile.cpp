@@ -1,9 +1,10 @@
 // Reading "LAUNCHER.INI": whitespace-separated key and value tokens, bounded in length.
 #include "engine/config/IniFile.h"
 
+#include "engine/platform/Display.h"
+#include "engine/platform/LogSink.h"
 #include "engine/platform/SettingsFolder.h"
 
-#include <SDL.h>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -43,7 +44,7 @@ bool IniFile::loadPath(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "re");
     if (!file) {
-        std::printf("Could not open file: [path : %s]\n", path.c_str());
+        Platform::logf(Platform::LogStream::Output, "Could not open file: [path : %s]\n", path.c_str());
         return false;
     }
     std::string key, value;
@@ -51,7 +52,7 @@ bool IniFile::loadPath(const std::string& path)
     while (nextToken(file, key, kMaxKey) && nextToken(file, value, kMaxValue))
         values_.emplace(key, value == "TRUE");
     if (std::fclose(file) != 0)
-        std::printf("Could not close a file\n");
+        Platform::logf(Platform::LogStream::Output, "Could not close a file\n");
     return true;
 }
 
@@ -59,7 +60,7 @@ bool IniFile::getBool(const std::string& key) const
 {
     auto it = values_.find(key);
     if (it == values_.end()) {
-        std::printf("Could not find a key!!\n");
+        Platform::logf(Platform::LogStream::Output, "Could not find a key!!\n");
         return false;
     }
     return it->second;
@@ -67,15 +68,15 @@ bool IniFile::getBool(const std::string& key) const
 
 bool IniFile::matchesScreenAspect() const
 {
-    SDL_DisplayMode mode{};
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
-        mode.w = mode.h = 0;
-    return matchesScreenAspect(mode.w, mode.h);
+    Platform::DisplayMode mode;
+    if (!Platform::display().desktopMode(mode))
+        mode = Platform::DisplayMode{};
+    return matchesScreenAspect(mode.width, mode.height);
 }
 
 bool IniFile::matchesScreenAspect(int width, int height) const
 {
-    std::printf("Actual screen resolution %dx%d\n", width, height);
+    Platform::logf(Platform::LogStream::Output, "Actual screen resolution %dx%d\n", width, height);
     if (height == 0)
         return false;
     float ratio = std::fabs(float(width) / float(height));

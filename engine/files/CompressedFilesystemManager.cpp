@@ -3,11 +3,11 @@
 
 #include "engine/files/CompressedFileHandle.h"
 #include "engine/files/PackFormat.h"
+#include "engine/platform/LogSink.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -126,7 +126,7 @@ bool CompressedFilesystemManager::loadArchiveIndex(const std::string& name)
     std::string error;
     bool ok = readIndex(file, parsed, error);
     if (!ok) {
-        std::fprintf(stderr, "Refusing pack archive \"%s\": %s\n", name.c_str(), error.c_str());
+        Platform::logf(Platform::LogStream::Error, "Refusing pack archive \"%s\": %s\n", name.c_str(), error.c_str());
         return false;
     }
     for (Pack::IndexEntry& entry : parsed)

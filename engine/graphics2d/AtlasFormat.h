@@ -1,6 +1,6 @@
 // The ".atl" texture atlas file: frame rectangles in texture units and optional pixel sizes.
 #pragma once
-#include "engine/assets/BinaryReader.h"
+#include "engine/files/BinaryReader.h"
 
 #include <cstdint>
 #include <string>

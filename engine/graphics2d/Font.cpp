@@ -1,11 +1,11 @@
 // Bitmap fonts: the descriptor reader and the font asset.
 #include "engine/graphics2d/Font.h"
 
-#include "engine/assets/AssetLoader.h"
 #include "engine/files/XmlReader.h"
+#include "engine/platform/LogSink.h"
 #include "engine/render/BitmapTextureData.h"
+#include "engine/render/TextureSource.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace Kestra {
@@ -128,13 +128,14 @@ bool Font::load(const uint8_t* bytes, size_t length, int32_t value)
     glyphs = std::move(descriptor.glyphs);
     kerningPairs = std::move(descriptor.kerning);
     if (!read) {
-        std::printf("Could not load font: [file : %s] [reason : %s]\n", name.c_str(), error.c_str());
+        Platform::logf(Platform::LogStream::Output, "Could not load font: [file : %s] [reason : %s]\n", name.c_str(), error.c_str());
         return false;
     }
     for (const std::string& file : descriptor.pageFiles) {
-        CountedRef<ITexture> page = AssetLoader::instance()->loadTexture(file, value);
+        TextureSource* source = TextureSource::current();
+        CountedRef<ITexture> page = source ? source->textureNamed(file, value) : nullptr;
         if (!page || !page->loaded) {
-            std::printf("Could not load font: [file : %s] [reason : page %s is missing]\n", name.c_str(),
+            Platform::logf(Platform::LogStream::Output, "Could not load font: [file : %s] [reason : page %s is missing]\n", name.c_str(),
                         file.c_str());
             return false;
         }

@@ -1,8 +1,8 @@
 // Bitmap fonts: the ".fnt" descriptor (BMFont's XML form) with its glyph and kerning tables and
 // its page textures.
 #pragma once
-#include "engine/assets/IAssetData.h"
 #include "engine/core/CountedRef.h"
+#include "engine/core/IAssetData.h"
 #include "engine/render/ITexture.h"
 
 #include <cstdint>

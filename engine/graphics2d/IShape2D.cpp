@@ -1,7 +1,7 @@
 // The shape base: appearance handling around a draw.
 #include "engine/graphics2d/IShape2D.h"
 
-#include "engine/platform/Base.h"
+#include "engine/base/Base.h"
 #include "engine/render/Renderer.h"
 
 namespace Kestra::Graphics2D {

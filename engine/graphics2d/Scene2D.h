@@ -1,21 +1,18 @@
 // A 2D scene: an ordered list of 2D components drawn as one layer, optionally with one shared
 // appearance.
 #pragma once
-#include "engine/assets/IAssetData.h"
 #include "engine/core/CountedRef.h"
+#include "engine/core/IAssetData.h"
 #include "engine/graphics2d/IComponent2D.h"
 #include "engine/graphics2d/IRenderable2D.h"
 #include "engine/render/Appearance.h"
+#include "engine/render/Renderer.h"
 
 #include <vector>
 
-namespace Kestra {
-class Renderer;
-}
-
 namespace Kestra::Graphics2D {
 
-class Scene2D : public IRenderable2D, public IAssetData {
+class Scene2D : public IRenderable2D, public IAssetData, public ILayer2D {
     KESTRA_DECLARE_TYPE()
 
 public:
@@ -46,7 +43,7 @@ public:
     // order with its model matrix loaded, told to apply its whole appearance unless the scene
     // shares one, and else its material unless the material flag says the layer sets everything;
     // the shared appearance unapplied; no current appearance.
-    void draw(Renderer& renderer);
+    void draw(Renderer& renderer) override;
 
     const Children& children() const { return children_; }
 

@@ -1,13 +1,13 @@
 // Loading a scene from scene-library XML: the read document becomes materials, appearances,
 // rectangles and tile maps.
-#include "engine/assets/AssetLoader.h"
+#include "engine/render/TextureSource.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/SceneLibrary.h"
 #include "engine/graphics2d/Shapes.h"
 #include "engine/graphics2d/TileMap.h"
+#include "engine/platform/LogSink.h"
 #include "engine/render/BitmapTextureData.h"
 
-#include <cstdio>
 
 namespace Kestra::Graphics2D {
 
@@ -16,7 +16,8 @@ namespace {
 // The texture of that pack path when it loads; null otherwise.
 CountedRef<ITexture> loadedTexture(const std::string& path)
 {
-    CountedRef<ITexture> texture = AssetLoader::instance()->loadTexture(path);
+    TextureSource* source = TextureSource::current();
+    CountedRef<ITexture> texture = source ? source->textureNamed(path, 0) : nullptr;
     return texture && texture->loaded ? texture : CountedRef<ITexture>();
 }
 
@@ -42,11 +43,11 @@ bool Scene2D::load(const uint8_t* bytes, size_t length, int32_t)
     SceneDocument document;
     std::string error;
     if (!readSceneLibrary(bytes, length, document, error)) {
-        std::printf("Could not load scene: [file : %s] [reason : %s]\n", name.c_str(), error.c_str());
+        Platform::logf(Platform::LogStream::Output, "Could not load scene: [file : %s] [reason : %s]\n", name.c_str(), error.c_str());
         return false;
     }
     for (const std::string& skipped : document.skipped)
-        std::printf("Scene %s: skipped %s\n", name.c_str(), skipped.c_str());
+        Platform::logf(Platform::LogStream::Output, "Scene %s: skipped %s\n", name.c_str(), skipped.c_str());
 
     std::vector<CountedRef<Material>> materials;
     for (const SceneMaterial& m : document.materials) {

@@ -1,8 +1,8 @@
 // The text shape: layout into the vertex buffer, and drawing.
 #include "engine/graphics2d/String2D.h"
 
+#include "engine/base/Base.h"
 #include "engine/core/CameraOrtho.h"
-#include "engine/platform/Base.h"
 #include "engine/render/Renderer.h"
 
 #include <GL/gl.h>

@@ -1,8 +1,8 @@
 // Texture atlases: the file read and the atlas image.
 #include "engine/graphics2d/TextureAtlasData.h"
 
-#include "engine/assets/AssetLoader.h"
 #include "engine/render/BitmapTextureData.h"
+#include "engine/render/TextureSource.h"
 
 namespace Kestra {
 
@@ -22,7 +22,8 @@ bool TextureAtlasData::load(const uint8_t* bytes, size_t length, int32_t value)
     if (!Atlas::readHeader(reader, header))
         return false;
     frames.assign(header.frameCount, FrameRect{});
-    texture = AssetLoader::instance()->loadTexture(header.textureName, value);
+    TextureSource* source = TextureSource::current();
+    texture = source ? source->textureNamed(header.textureName, value) : nullptr;
     if (!texture || !texture->loaded) {
         texture = nullptr;
         return false;

@@ -1,7 +1,7 @@
 // A texture atlas: one image and the rectangles of the frames in it, read from an ".atl" file.
 #pragma once
-#include "engine/assets/IAssetData.h"
 #include "engine/core/CountedRef.h"
+#include "engine/core/IAssetData.h"
 #include "engine/graphics2d/AtlasFormat.h"
 #include "engine/render/ITexture.h"
 

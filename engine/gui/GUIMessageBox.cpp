@@ -1,8 +1,8 @@
 // The engine message box: set-up, showing, keyboard handling and the per-frame update.
 #include "engine/gui/GUIMessageBox.h"
 
-#include "engine/platform/Base.h"
-#include "engine/platform/Timer.h"
+#include "engine/base/Base.h"
+#include "engine/base/Timer.h"
 #include "engine/text/WideString.h"
 
 #include <string>

@@ -7,7 +7,7 @@
 #include "engine/gui/UIButton.h"
 #include "engine/gui/UILabel.h"
 #include "engine/gui/UIWindowList.h"
-#include "engine/platform/InputManager.h"
+#include "engine/input/InputManager.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 // Groups and windows: child ownership, scenes, hit tests and keyboard focus.
 #include "engine/gui/UIGroup.h"
 
-#include "engine/platform/Base.h"
+#include "engine/base/Base.h"
 #include "engine/render/Renderer.h"
 
 #include <algorithm>

@@ -1,8 +1,9 @@
 // Error message boxes over SDL, with a replaceable sink.
 #include "engine/platform/MessageBox.h"
 
+#include "engine/platform/LogSink.h"
+
 #include <SDL.h>
-#include <cstdio>
 
 namespace Kestra::Platform {
 
@@ -16,8 +17,7 @@ MessageBoxSink& sink()
 
 void showErrorBox(const std::string& caption, const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    std::fflush(stderr);
+    logf(LogStream::Error, "%s: %s\n", caption.c_str(), text.c_str());
     if (sink()) {
         sink()(caption, text);
         return;

@@ -1,16 +1,12 @@
 // The window shell over SDL: window lifetime, event translation, display modes and the cursor.
 #include "engine/platform/WindowShell.h"
 
-#include "engine/config/Config.h"
-#include "engine/platform/Base.h"
-#include "engine/platform/IGame.h"
-#include "engine/platform/InputManager.h"
+#include "engine/platform/LogSink.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/VirtualKeys.h"
 
 #include <SDL.h>
 #include <cmath>
-#include <cstdio>
 
 namespace Kestra {
 
@@ -37,35 +33,18 @@ void Cursor::setVisible(bool v)
 
 namespace {
 
-// Reads platform 0's window settings; a missing value falls back to a 1024 x 768 window.
-void readWindowSettings(WindowState& s)
-{
-    s.windowWidth = 1024;
-    s.windowHeight = 768;
-    s.windowFullscreen = false;
-    const Config* config = getBase()->config;
-    const auto width = config ? config->getInt(0, "width") : std::nullopt;
-    const auto height = config ? config->getInt(0, "height") : std::nullopt;
-    const auto fullscreen = config ? config->getBool(0, "fullscreen") : std::nullopt;
-    if (width && height && fullscreen && *width > 0 && *height > 0) {
-        s.windowWidth = *width;
-        s.windowHeight = *height;
-        s.windowFullscreen = *fullscreen;
-    } else {
-        std::fprintf(stderr, "config/config.xml gives no window size and mode: using a 1024x768 window\n");
-    }
-}
+EventReceiver eventReceiver;
 
-InputManagerWin* rawInput()
+RawInput* rawInput()
 {
-    BaseImpl* impl = getBase()->impl;
+    BaseImpl* impl = BaseImplSingleton::existing();
     return impl ? impl->inputWin : nullptr;
 }
 
 void sendGameEvent(Event& event)
 {
-    if (IGame* game = getBase()->gameObject)
-        game->onEvent(event);
+    if (eventReceiver)
+        eventReceiver(event);
 }
 
 bool isAltKey(const SDL_KeyboardEvent& key)
@@ -76,7 +55,7 @@ bool isAltKey(const SDL_KeyboardEvent& key)
 // The raw slot an event writes, or null for events that write none.
 uint8_t* rawSlot(const SDL_Event& e)
 {
-    InputManagerWin* input = rawInput();
+    RawInput* input = rawInput();
     if (!input)
         return nullptr;
     switch (e.type) {
@@ -112,6 +91,11 @@ void followMinimisedFlag()
 
 }  // namespace
 
+void setEventReceiver(EventReceiver receiver)
+{
+    eventReceiver = std::move(receiver);
+}
+
 bool registerWindowClass()
 {
     WindowState& s = windowState();
@@ -125,9 +109,8 @@ bool createWindow()
     WindowState& s = windowState();
     s.running = true;
     s.active = true;
-    readWindowSettings(s);
     if (!display().openVideo()) {
-        std::fprintf(stderr, "Could not start the video system: %s\n", SDL_GetError());
+        Platform::logf(Platform::LogStream::Error, "Could not start the video system: %s\n", SDL_GetError());
         return false;
     }
     if (s.windowFullscreen) {
@@ -137,7 +120,7 @@ bool createWindow()
         changeDisplayMode(&mode, s.windowWidth, s.windowHeight, 32, true);
     }
     if (!display().createWindow(windowTitle, s.windowWidth, s.windowHeight, s.windowFullscreen)) {
-        std::fprintf(stderr, "Could not create the game window: %s\n", SDL_GetError());
+        Platform::logf(Platform::LogStream::Error, "Could not create the game window: %s\n", SDL_GetError());
         display().closeVideo();
         return false;
     }
@@ -202,7 +185,7 @@ void windowProc(const SDL_Event& e)
             s.active = true;
             int32_t size[2] = {0, 0};
             display().clientSize(size[0], size[1]);
-            Event event(0, size);
+            Event event(EventDisplayChanged, size);
             sendGameEvent(event);
             break;
         }
@@ -212,12 +195,12 @@ void windowProc(const SDL_Event& e)
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: {
             followMinimisedFlag();
-            Event event(3);
+            Event event(EventActivated);
             sendGameEvent(event);
             break;
         }
         case SDL_WINDOWEVENT_FOCUS_LOST: {
-            Event event(4);
+            Event event(EventDeactivated);
             sendGameEvent(event);
             break;
         }
@@ -236,13 +219,13 @@ void windowProc(const SDL_Event& e)
             *slot = RawReleased;
         break;
     case SDL_MOUSEMOTION:
-        if (InputManagerWin* input = rawInput()) {
+        if (RawInput* input = rawInput()) {
             input->rawX = static_cast<float>(e.motion.x);
             input->rawY = static_cast<float>(e.motion.y);
         }
         break;
     case SDL_MOUSEWHEEL:
-        if (InputManagerWin* input = rawInput()) {
+        if (RawInput* input = rawInput()) {
             float notches = e.wheel.preciseY;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
                 notches = -notches;

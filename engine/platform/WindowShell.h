@@ -2,18 +2,20 @@
 #pragma once
 #include "engine/core/Singleton.h"
 #include "engine/platform/Display.h"
+#include "engine/platform/Event.h"
+#include "engine/platform/RawInput.h"
 
 #include <cstdint>
+#include <functional>
 
 union SDL_Event;
 
 namespace Kestra {
 
-class InputManagerWin;
 class OpenALLibrary;
 class OALSpecialChannelsProvider;
 
-// Holds the sound binding and the input manager the window shell writes raw input into.
+// Holds the sound binding and the raw input of the input manager, which the window shell writes.
 class BaseImpl {
 public:
     // Restores the saved display mode if it is still changed.
@@ -21,7 +23,7 @@ public:
 
     OpenALLibrary* openAL = nullptr;
     OALSpecialChannelsProvider* channelsProvider = nullptr;
-    InputManagerWin* inputWin = nullptr;
+    RawInput* inputWin = nullptr;
 };
 using BaseImplSingleton = Singleton<BaseImpl>;
 
@@ -36,11 +38,12 @@ private:
 };
 using CursorSingleton = Singleton<Cursor>;
 
-// Window-shell state kept once per process.
+// Window-shell state kept once per process. The engine's start-up sets the window's size and mode
+// before the first registerWindowClass.
 struct WindowState {
     int32_t windowUsers = 0;
-    int32_t windowWidth = 0;
-    int32_t windowHeight = 0;
+    int32_t windowWidth = 1024;
+    int32_t windowHeight = 768;
     bool windowFullscreen = false;
     bool running = true;
     bool active = true;
@@ -52,7 +55,13 @@ WindowState& windowState();
 
 inline constexpr const char* windowTitle = "MERIDAN\u2122 Velmo Dunmarrow";
 
-// The first call creates the window from the configuration; later calls count a further user.
+// Where the window shell sends the game's events (display changed, activated, deactivated); none
+// until the engine's start-up names one.
+using EventReceiver = std::function<void(Event& event)>;
+void setEventReceiver(EventReceiver receiver);
+
+// The first call creates the window at the size and mode of the window state; later calls count a
+// further user.
 // False when the window does not exist.
 bool registerWindowClass();
 bool createWindow();

@@ -1,11 +1,12 @@
 // Bitmap textures through SOIL.
 #include "engine/render/BitmapTextureData.h"
 
-#include <SDL.h>
-#include <SDL_opengl.h>
+#include "engine/platform/GLContext.h"
+#include "engine/platform/LogSink.h"
+#include "engine/render/GL.h"
+
 #include <SOIL/SOIL.h>
 #include <climits>
-#include <cstdio>
 
 namespace Kestra {
 
@@ -31,8 +32,8 @@ bool BitmapTextureData::upload(const uint8_t* bytes, size_t length, int32_t)
     if (bytes && length > 0 && length <= static_cast<size_t>(INT_MAX))
         result = SOIL_load_OGL_texture_from_memory(bytes, static_cast<int>(length), SOIL_LOAD_AUTO, generated, kInvertY);
     if (result == 0) {
-        std::printf("Could not decode image: [file : %s] [reason : %s]\n", name.c_str(),
-                    length > 0 ? SOIL_last_result() : "no bytes");
+        Platform::logf(Platform::LogStream::Output, "Could not decode image: [file : %s] [reason : %s]\n", name.c_str(),
+                       length > 0 ? SOIL_last_result() : "no bytes");
         glDeleteTextures(1, &generated);
         id = 0;
         return true;
@@ -76,7 +77,7 @@ bool BitmapTextureData::prepareMipmaps()
     if (id == kNoTexture || id == 0)
         return false;
     using GenerateMipmap = void (*)(GLenum);
-    static const auto generate = reinterpret_cast<GenerateMipmap>(SDL_GL_GetProcAddress("glGenerateMipmap"));
+    static const auto generate = reinterpret_cast<GenerateMipmap>(Platform::glProcAddress("glGenerateMipmap"));
     if (!generate)
         return false;
     generate(GL_TEXTURE_2D);

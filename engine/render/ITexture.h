@@ -1,6 +1,6 @@
 // Textures: assets that become an OpenGL texture and bind to the 2D texture target.
 #pragma once
-#include "engine/assets/IAssetData.h"
+#include "engine/core/IAssetData.h"
 
 namespace Kestra {
 

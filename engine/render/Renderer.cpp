@@ -1,8 +1,6 @@
 // The renderer's frame cycle.
 #include "engine/render/Renderer.h"
 
-#include "engine/gui/GUIMessageBox.h"
-
 namespace Kestra {
 
 float Renderer::aspect() const
@@ -12,7 +10,6 @@ float Renderer::aspect() const
 
 void Renderer::endFrame()
 {
-    GUIMessageBoxSingleton::instance()->update();
     if (camera2D)
         draw2DLayers();
     // Emptied every frame, drawn or not, so no scene pointer outlives the frame it was queued in.

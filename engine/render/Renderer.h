@@ -11,9 +11,16 @@ namespace Kestra {
 class Camera;
 class CameraOrtho;
 class DrawableNode;
-namespace Graphics2D {
-class Scene2D;
-}
+class Renderer;
+
+// A layer of this frame's 2D drawing (a Graphics2D scene), drawn in the order it was queued.
+class ILayer2D {
+public:
+    virtual void draw(Renderer& renderer) = 0;
+
+protected:
+    ~ILayer2D() = default;
+};
 
 // Reorders the object list before it is drawn.
 class IObjectSorter {
@@ -44,8 +51,8 @@ public:
     virtual void afterPresent() {}
     virtual void present() = 0;
 
-    // Called by the main loop after the game's render: the message box, the queued 2D scenes,
-    // the object list and the buffer swap.
+    // Called by the main loop after the game's render and the message box's update: the queued 2D
+    // scenes, the object list and the buffer swap.
     void endFrame();
     // Draws the object list (sorted first when a sorter is set), swaps buffers, empties the list.
     void flushObjects();
@@ -58,7 +65,7 @@ public:
     void* reserved = nullptr;
     IObjectSorter* sorter = nullptr;
     std::vector<DrawableNode*> objects;
-    std::vector<Graphics2D::Scene2D*> scenes2D;
+    std::vector<ILayer2D*> scenes2D;
     // The appearance applied at the moment: a layer's shared one, or a shape's while it draws.
     CountedRef<Appearance> currentAppearance;
     uint8_t clearRed = 0;

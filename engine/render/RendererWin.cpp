@@ -1,18 +1,17 @@
-// The OpenGL renderer over SDL's GL contexts.
+// The OpenGL renderer over the platform's GL contexts.
 #include "engine/render/RendererWin.h"
 
+#include "engine/base/Base.h"
+#include "engine/base/IGame.h"
 #include "engine/core/CameraOrtho.h"
-#include "engine/graphics2d/Scene2D.h"
-#include "engine/platform/Base.h"
-#include "engine/platform/IGame.h"
+#include "engine/platform/GLContext.h"
+#include "engine/platform/LogSink.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/render/DrawableNode.h"
+#include "engine/render/GL.h"
 
-#include <SDL.h>
-#include <SDL_opengl.h>
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace Kestra {
@@ -35,14 +34,14 @@ RendererWin::~RendererWin()
 {
     if (!mainContext)
         return;
-    SDL_GL_MakeCurrent(window, nullptr);
+    Platform::makeGLContextCurrent(window, nullptr);
     for (GLContextHandle c : spareContexts)
-        SDL_GL_DeleteContext(c);
+        Platform::deleteGLContext(c);
     for (GLContextHandle c : busyContexts)
-        SDL_GL_DeleteContext(c);
+        Platform::deleteGLContext(c);
     spareContexts.clear();
     busyContexts.clear();
-    SDL_GL_DeleteContext(mainContext);
+    Platform::deleteGLContext(mainContext);
     mainContext = nullptr;
     glWindow = nullptr;
 }
@@ -51,18 +50,16 @@ bool RendererWin::createContexts()
 {
     if (!window)
         return false;
-    mainContext = SDL_GL_CreateContext(window);
+    mainContext = Platform::createGLContext(window, false);
     if (!mainContext) {
-        std::fprintf(stderr, "Could not create an OpenGL context: %s\n", SDL_GetError());
+        Platform::logf(Platform::LogStream::Error, "Could not create an OpenGL context: %s\n", Platform::lastError());
         return false;
     }
     glWindow = window;
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-    if (GLContextHandle spare = SDL_GL_CreateContext(window))
+    if (GLContextHandle spare = Platform::createGLContext(window, true))
         spareContexts.push_back(spare);
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
     // Creating the spare made it current.
-    SDL_GL_MakeCurrent(window, mainContext);
+    Platform::makeGLContextCurrent(window, mainContext);
     return true;
 }
 
@@ -74,7 +71,7 @@ void RendererWin::setupGL()
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Some drivers cannot wait for the display (Xvfb never does): the frame pacer stands in.
-    vsync = SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1;
+    vsync = Platform::setSwapInterval(1);
     glViewport(0, 0, viewportWidth, viewportHeight);
 }
 
@@ -110,7 +107,7 @@ void RendererWin::setDisplayMode(int width, int height, bool fullscreen)
     int realWidth = 0;
     int realHeight = 0;
     const bool applied = applyWindowMode(width, height, 32, fullscreen);
-    SDL_GL_GetDrawableSize(window, &realWidth, &realHeight);
+    Platform::drawableSize(window, realWidth, realHeight);
     if (!applied || realWidth != width || realHeight != height) {
         Platform::showErrorBox("Display Error", "Could no change display's resolution");
         // Keep the viewport on what the window really has.
@@ -121,7 +118,7 @@ void RendererWin::setDisplayMode(int width, int height, bool fullscreen)
     }
     glViewport(0, 0, viewportWidth, viewportHeight);
     if (IGame* game = getBase()->gameObject) {
-        Event event(0);
+        Event event(EventDisplayChanged);
         game->onEvent(event);
     }
 }
@@ -152,16 +149,16 @@ void RendererWin::draw2DLayers()
     glDisable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(camera2D->projectionMatrix());
-    for (Graphics2D::Scene2D* scene : scenes2D)
-        if (scene)
-            scene->draw(*this);
+    for (ILayer2D* layer : scenes2D)
+        if (layer)
+            layer->draw(*this);
 }
 
 void RendererWin::present()
 {
     if (beforeSwap)
         beforeSwap();
-    SDL_GL_SwapWindow(window);
+    Platform::swapGLWindow(window);
     if (!vsync && pacing)
         pacer.wait();
 }
@@ -169,15 +166,15 @@ void RendererWin::present()
 bool makeGLContextCurrent(GLContextHandle context)
 {
     if (!context)
-        return SDL_GL_MakeCurrent(glWindow, nullptr) == 0;
-    bool ok = SDL_GL_MakeCurrent(glWindow, context) == 0;
+        return Platform::makeGLContextCurrent(glWindow, nullptr);
+    bool ok = Platform::makeGLContextCurrent(glWindow, context);
     for (int retry = 0; !ok && retry < 10; ++retry) {
-        SDL_Delay(10);
-        SDL_GL_MakeCurrent(glWindow, nullptr);
-        ok = SDL_GL_MakeCurrent(glWindow, context) == 0;
+        Platform::delay(10);
+        Platform::makeGLContextCurrent(glWindow, nullptr);
+        ok = Platform::makeGLContextCurrent(glWindow, context);
     }
     glGetError();
-    SDL_ClearError();
+    Platform::clearError();
     return ok;
 }
 

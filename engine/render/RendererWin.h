@@ -1,6 +1,7 @@
 // The OpenGL renderer on the game window: contexts, display mode, clearing and buffer swaps.
 #pragma once
 #include "engine/platform/FramePacer.h"
+#include "engine/platform/GLContext.h"
 #include "engine/render/Renderer.h"
 
 #include <functional>
@@ -9,7 +10,7 @@ struct SDL_Window;
 
 namespace Kestra {
 
-using GLContextHandle = void*;
+using Platform::GLContextHandle;
 
 class RendererWin : public Renderer {
 public:

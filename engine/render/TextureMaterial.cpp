@@ -1,7 +1,7 @@
 // Texture binding and texture state.
 #include "engine/render/TextureMaterial.h"
 
-#include <SDL_opengl.h>
+#include "engine/render/GL.h"
 
 namespace Kestra {
 

@@ -2,12 +2,12 @@
 #include "engine/sound/PCSoundAssetsManager.h"
 
 #include "engine/files/FilesystemManager.h"
+#include "engine/platform/LogSink.h"
 #include "engine/sound/OggSoundFile.h"
 #include "engine/sound/SoundSource.h"
 #include "engine/sound/WavFormat.h"
 #include "engine/sound/WavSoundFile.h"
 
-#include <cstdio>
 
 namespace Kestra {
 
@@ -27,12 +27,12 @@ Sound* PCSoundAssetsManager::openSound(const std::string& path, bool decodeAll)
         return nullptr;
     std::unique_ptr<FileHandle> handle = filesystem->open(path, ModeRead, SourcePack);
     if (!handle) {
-        std::printf("Could not open file: [path : %s]\n", path.c_str());
+        Platform::logf(Platform::LogStream::Output, "Could not open file: [path : %s]\n", path.c_str());
         return nullptr;
     }
     Sound* sound = openStream(handle, decodeAll);
     if (!sound)
-        std::printf("Unusable sound file: [path : %s]\n", path.c_str());
+        Platform::logf(Platform::LogStream::Output, "Unusable sound file: [path : %s]\n", path.c_str());
     return sound;
 }
 

@@ -3,10 +3,10 @@
 
 #include "engine/files/FilesystemManager.h"
 #include "engine/files/XmlReader.h"
+#include "engine/platform/LogSink.h"
 #include "engine/text/Language.h"
 #include "engine/text/WideString.h"
 
-#include <cstdio>
 #include <cstring>
 #include <cwchar>
 
@@ -66,7 +66,7 @@ void TextStore::parseGroup(XmlReader& reader)
     uint32_t id = uint32_t(reader.attributeAsInt("id"));
     int count = reader.attributeAsInt("count");
     if (count < 0 || count > kMaxGroupSize) {
-        std::fprintf(stderr, "Text group %u refused: count %d outside 0 to %d\n", id, count,
+        Platform::logf(Platform::LogStream::Error, "Text group %u refused: count %d outside 0 to %d\n", id, count,
                      kMaxGroupSize);
         return;
     }
@@ -97,13 +97,13 @@ bool TextStore::parseText(XmlReader& reader, Group& group)
         if (reader.nodeType() != XmlReader::Text)
             continue;
         if (index >= group.size()) {
-            std::fprintf(stderr, "Text %u ignored: the group holds %zu texts\n", index, group.size());
+            Platform::logf(Platform::LogStream::Error, "Text %u ignored: the group holds %zu texts\n", index, group.size());
             continue;
         }
         // Of several pieces of character data the last one stays.
         std::unique_ptr<wchar_t[]> text = decode(reader.nodeData());
         if (!text) {
-            std::fprintf(stderr, "Text %u ignored: not UTF-8\n", index);
+            Platform::logf(Platform::LogStream::Error, "Text %u ignored: not UTF-8\n", index);
             continue;
         }
         group[index] = std::move(text);

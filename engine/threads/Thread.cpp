@@ -1,7 +1,8 @@
 // The abstract thread: start, cooperative stop and bounded joins.
 #include "engine/threads/Thread.h"
 
-#include <cstdio>
+#include "engine/platform/LogSink.h"
+
 #include <system_error>
 
 namespace Kestra {
@@ -9,8 +10,7 @@ namespace Kestra {
 namespace {
 void report(const char* what)
 {
-    std::fprintf(stderr, "Thread: %s\n", what);
-    std::fflush(stderr);
+    Platform::logf(Platform::LogStream::Error, "Thread: %s\n", what);
 }
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The game object.
 #include "game/framework/Game.h"
 
-#include "engine/platform/Base.h"
+#include "engine/base/Base.h"
 #include "engine/render/Renderer.h"
 
 void Game::init()

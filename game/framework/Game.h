@@ -1,6 +1,6 @@
 // The game object the engine drives.
 #pragma once
-#include "engine/platform/IGame.h"
+#include "engine/base/IGame.h"
 
 class Game : public Kestra::IGame {
 public:

@@ -1,15 +1,15 @@
 // The screenshot harness.
 #include "tests/support/Screen.h"
 
-#include "engine/platform/Base.h"
-#include "engine/platform/BaseCreator.h"
+#include "engine/base/Base.h"
+#include "engine/base/IGame.h"
+#include "engine/base/Timer.h"
 #include "engine/platform/Clock.h"
-#include "engine/platform/IGame.h"
-#include "engine/platform/MainLoop.h"
 #include "engine/platform/MessageBox.h"
-#include "engine/platform/Timer.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/render/RendererWin.h"
+#include "engine/startup/BaseCreator.h"
+#include "engine/startup/MainLoop.h"
 #include "tools/content/Png.h"
 
 #include <SDL_opengl.h>
@@ -185,8 +185,9 @@ Screen::Screen(int width, int height) : state(std::make_unique<State>())
     base->initialised = true;
     if (!created || !base->renderer)
         return;
-    delete base->timer;
-    base->timer = new Kestra::Timer(state->clock);
+    auto& timer = Kestra::Detail::ownedServices().timer;
+    timer = std::make_unique<Kestra::Timer>(state->clock);
+    base->timer = timer.get();
     renderer().setFramePacing(false);
     renderer().setDisplayMode(width, height, false);
     started = true;

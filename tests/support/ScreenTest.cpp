@@ -1,8 +1,8 @@
 // The screenshot harness itself: window sizes, the injected frame delta, the frame read before the
 // swap, and the PNG a failed comparison leaves.
-#include "engine/platform/Base.h"
-#include "engine/platform/IGame.h"
-#include "engine/platform/Timer.h"
+#include "engine/base/Base.h"
+#include "engine/base/IGame.h"
+#include "engine/base/Timer.h"
 #include "engine/render/RendererWin.h"
 #include "tests/support/Screen.h"
 #include "tools/content/Png.h"

@@ -1,7 +1,7 @@
 // The asset caches and the loader's load-by-name sequence, with counted fake assets over an
 // in-memory file system.
 #include "engine/assets/AssetLoader.h"
-#include "engine/assets/IAssetData.h"
+#include "engine/core/IAssetData.h"
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "tests/engine/assets/MemoryFilesystem.h"
 
@@ -212,5 +212,5 @@ TEST(AtlasLoading, AMissingImageFailsTheAtlas)
     // The atlas file is read once; the retries reuse its bytes.
     EXPECT_EQ(files.opened["n.tex"], 0);
     EXPECT_EQ(files.opened["atlas/A.atl"], 1);
-    Singleton<AssetLoader>::destroy();
+    AssetLoader::destroy();
 }

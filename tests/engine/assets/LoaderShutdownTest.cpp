@@ -1,10 +1,10 @@
 // Engine teardown empties the asset caches while the renderer and its GL context still exist.
 #include "engine/assets/AssetLoader.h"
+#include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/graphics2d/TextureAtlasData.h"
-#include "engine/platform/Base.h"
-#include "engine/platform/BaseCreator.h"
 #include "engine/render/BitmapTextureData.h"
+#include "engine/startup/BaseCreator.h"
 #include "tests/support/Screen.h"
 
 #include <SDL_opengl.h>
@@ -49,8 +49,9 @@ TEST(LoaderShutdown, CachedTexturesAreDeletedBeforeTheRenderer)
     auto* screen = new TestSupport::Screen();
     ASSERT_TRUE(screen->ok());
     Base* base = getBase();
-    delete base->deleter;
-    base->deleter = new RecordingDeleter(base);
+    Detail::BaseDeleter* engineDeleter = base->deleter;
+    RecordingDeleter recording(base);
+    base->deleter = &recording;
     static_cast<CompressedFilesystemManager*>(base->filesystem)->setArchiveFolder(MERIDAN_RUN_DIR);
 
     // An atlas and its image, each held only by its cache once the callers let go.
@@ -64,7 +65,8 @@ TEST(LoaderShutdown, CachedTexturesAreDeletedBeforeTheRenderer)
     ASSERT_TRUE(glIsTexture(id));
     events.clear();
     delete screen;
+    base->deleter = engineDeleter;
     const std::vector<std::string> expected = {"delete " + std::to_string(id), "renderer"};
     EXPECT_EQ(events, expected);
-    EXPECT_EQ(Singleton<AssetLoader>::existing(), nullptr);
+    EXPECT_EQ(AssetLoader::existing(), nullptr);
 }

@@ -2,6 +2,7 @@
 #include "engine/config/Config.h"
 #include "engine/config/IniFile.h"
 #include "engine/files/CompressedFilesystemManager.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,9 @@ Config parsed(const std::string& xml, bool* ok = nullptr)
 
 std::string stdoutOf(const std::function<void()>& run)
 {
-    testing::internal::CaptureStdout();
+    TestSupport::LogCapture log;
     run();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return log.output;
 }
 
 }  // namespace

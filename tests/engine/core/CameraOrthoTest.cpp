@@ -1,7 +1,7 @@
 // The 2D camera: extents from the aspect, and the projection it computes against OpenGL's own glOrtho.
 #include "engine/core/CameraOrtho.h"
-#include "engine/platform/Base.h"
-#include "tests/engine/platform/NullRenderer.h"
+#include "engine/base/Base.h"
+#include "tests/support/NullRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ TEST(CameraOrtho, ProjectionPutsTheOriginInTheCentreAndYDownwards)
     }
 }
 
-TEST(CameraOrtho, FitsTheEngineRenderer)
+TEST(CameraOrtho, FitsTheRenderersAspect)
 {
     struct Case {
         float width, height, left, bottom;
@@ -91,8 +91,6 @@ TEST(CameraOrtho, FitsTheEngineRenderer)
         {1024, 0, -0.5f, 0.5f},  // no size configured
         {0, 0, -0.5f, 0.5f},
     };
-    Kestra::Renderer*& engineRenderer = Kestra::getBase()->renderer;
-    ASSERT_EQ(engineRenderer, nullptr);
     {
         CameraOrtho camera("ortho");  // no renderer yet: a square
         EXPECT_EQ(camera.left, -0.5f);
@@ -101,18 +99,15 @@ TEST(CameraOrtho, FitsTheEngineRenderer)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         NullRenderer renderer(c.width, c.height);
-        engineRenderer = &renderer;
-        CameraOrtho camera("ortho");
+        CameraOrtho camera("ortho", renderer.aspect());
         EXPECT_NEAR(camera.left, c.left, 1e-6f);
         EXPECT_NEAR(camera.right, -c.left, 1e-6f);
         EXPECT_NEAR(camera.bottom, c.bottom, 1e-6f);
         EXPECT_NEAR(camera.top, -c.bottom, 1e-6f);
         // Refitting after a display change.
         NullRenderer square(500, 500);
-        engineRenderer = &square;
-        camera.fitToRenderer();
+        camera.fitToAspect(square.aspect());
         EXPECT_EQ(camera.left, -0.5f);
-        engineRenderer = nullptr;
     }
 }
 
@@ -141,15 +136,12 @@ protected:
     SDL_GLContext context = nullptr;
 };
 
-TEST_F(CameraOrthoGL, ProjectionMatchesGlOrthoAndIsLoaded)
+TEST_F(CameraOrthoGL, ProjectionMatchesGlOrtho)
 {
     CameraOrtho camera("ortho");
     for (const ExtentsCase& c : extentsCases) {
         SCOPED_TRACE(c.aspect);
         camera.fitToAspect(c.aspect);
-        float loaded[16];
-        glGetFloatv(GL_PROJECTION_MATRIX, loaded);
-
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(camera.left, camera.right, camera.bottom, camera.top, -1.0, 1.0);
@@ -158,7 +150,6 @@ TEST_F(CameraOrthoGL, ProjectionMatchesGlOrthoAndIsLoaded)
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
         for (int i = 0; i < 16; ++i) {
-            EXPECT_EQ(loaded[i], camera.projectionMatrix()[i]) << i;
             EXPECT_EQ(camera.projectionMatrix()[i], reference[i]) << i;
         }
     }

@@ -3,6 +3,7 @@
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/files/MemoryArena.h"
 #include "engine/files/PackFormat.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -167,14 +168,11 @@ TEST_F(PackArchives, MalformedArchivesAreRefusedWhole)
         fresh.setArchiveFolder(folder.path().string());
         archive("bad", c.bytes);
         archive("good", archiveBytes({{"goodx", "fine"}}));
-        testing::internal::CaptureStderr();
+        TestSupport::LogCapture log;
         EXPECT_FALSE(fresh.loadArchiveIndex("bad")) << c.what;
-        std::string message = testing::internal::GetCapturedStderr();
-        EXPECT_NE(message.find("Refusing pack archive \"bad\""), std::string::npos) << c.what;
+        EXPECT_NE(log.error.find("Refusing pack archive \"bad\""), std::string::npos) << c.what;
         EXPECT_FALSE(fresh.isArchiveLoaded("bad")) << c.what;
-        testing::internal::CaptureStderr();
         EXPECT_EQ(fresh.open("bad/one.txt", ModeRead, SourcePack), nullptr) << c.what;
-        testing::internal::GetCapturedStderr();
         EXPECT_EQ(readText(fresh, "good/x"), "fine") << c.what;
     }
 }

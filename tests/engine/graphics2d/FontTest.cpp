@@ -4,8 +4,9 @@
 #include "engine/assets/AssetLoader.h"
 #include "engine/render/BitmapTextureData.h"
 #include "engine/render/RendererWin.h"
-#include "tests/engine/graphics2d/MemoryAssets.h"
 #include "tests/engine/graphics2d/Drawing.h"
+#include "tests/engine/graphics2d/MemoryAssets.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -165,9 +166,9 @@ TEST_F(FontAsset, AMissingPageOrARefusedDescriptorFailsTheLoadAndIsLogged)
     add("font/nopage.fnt", document(kCommon + "<page id=\"0\" file=\"font/missing_0.tex\"/>" + kSpace));
     add("font/empty.fnt", document(kCommon + kPage));
     for (const char* name : {"font/nopage.fnt", "font/empty.fnt"}) {
-        ::testing::internal::CaptureStdout();
+        TestSupport::LogCapture capture;
         CountedRef<Font> font = loader->loadFont(name);
-        const std::string log = ::testing::internal::GetCapturedStdout();
+        const std::string log = capture.output;
         ASSERT_TRUE(font) << name;
         EXPECT_FALSE(font->loaded) << name;
         EXPECT_TRUE(font->pages.empty()) << name;

@@ -5,8 +5,9 @@
 #include "engine/graphics2d/Shapes.h"
 #include "engine/graphics2d/TileMap.h"
 #include "engine/render/RendererWin.h"
-#include "tests/engine/graphics2d/MemoryAssets.h"
 #include "tests/engine/graphics2d/Drawing.h"
+#include "tests/engine/graphics2d/MemoryAssets.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -109,9 +110,9 @@ TEST_F(SceneLoad, RefusedAndEmptyDocumentsLoadNothingAndSayWhy)
     for (const std::string text : {"<scenelib></scenelib>", "<scenelib><rectangle", ""}) {
         Scene2D scene;
         scene.name = "scenes/empty.xml";
-        ::testing::internal::CaptureStdout();
+        TestSupport::LogCapture log;
         EXPECT_FALSE(load(scene, text)) << text;
-        EXPECT_NE(::testing::internal::GetCapturedStdout().find("scenes/empty.xml"), std::string::npos);
+        EXPECT_NE(log.output.find("scenes/empty.xml"), std::string::npos);
         EXPECT_TRUE(scene.children().empty());
     }
 }

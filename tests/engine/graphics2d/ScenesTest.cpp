@@ -1,11 +1,11 @@
 // Scenes: the item list, the drawing order, the shared appearance and its flags, the pre-draw
 // callback, and sprites from atlas frames, in a real window under Xvfb.
 #include "engine/assets/AssetLoader.h"
+#include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/Shapes.h"
 #include "engine/graphics2d/TextureAtlasData.h"
-#include "engine/platform/Base.h"
 #include "engine/render/RendererWin.h"
 #include "tests/engine/graphics2d/Drawing.h"
 

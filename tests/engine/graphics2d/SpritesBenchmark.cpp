@@ -3,11 +3,11 @@
 // Run by hand under Xvfb with Mesa's software renderer, for example:
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 xvfb-run -s "-screen 0 1024x768x24" build/tests/engine/graphics2d/bench_sprites
 #include "engine/assets/AssetLoader.h"
+#include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/Shapes.h"
 #include "engine/graphics2d/TextureAtlasData.h"
-#include "engine/platform/Base.h"
 #include "engine/render/RendererWin.h"
 #include "tests/engine/graphics2d/Drawing.h"
 

@@ -1,12 +1,14 @@
 // The text shape in a real window: the game's main font built from its source, labels drawn through
 // a scene, change detection, and layouts redone after a display change.
+#include "engine/base/Base.h"
 #include "engine/assets/AssetLoader.h"
 #include "engine/core/CameraOrtho.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/String2D.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/RendererWin.h"
-#include "tests/engine/graphics2d/MemoryAssets.h"
 #include "tests/engine/graphics2d/Drawing.h"
+#include "tests/engine/graphics2d/MemoryAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +28,7 @@ protected:
         ScreenTest::SetUp();
         font = assets.mainFont(MERIDAN_DATA_DIR);
         ASSERT_TRUE(font);
-        camera = new CameraOrtho("ortho");
+        camera = new CameraOrtho("ortho", Kestra::getBase()->renderer->aspect());
         screen->renderer().camera2D = camera.get();
     }
     void TearDown() override
@@ -146,7 +148,7 @@ TEST_F(Text, ADisplayChangeLaysTextOutAgain)
     ASSERT_TRUE(s->layout());
     const float width768 = s->width();
     screen->renderer().setDisplayMode(kWidth, 600, false);
-    camera->fitToRenderer();
+    camera->fitToAspect(Kestra::getBase()->renderer->aspect());
     EXPECT_TRUE(s->layoutPending());
     Scene2D scene;
     scene.addChild(s.get());

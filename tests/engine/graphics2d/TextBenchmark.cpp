@@ -1,9 +1,11 @@
 // Benchmarks of text: 200 labels of 40 characters laid out and drawn in one frame, and the same
 // labels drawn steady (no layout), with the game's main font in a real window.
+#include "engine/base/Base.h"
 #include "engine/assets/AssetLoader.h"
 #include "engine/core/CameraOrtho.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/String2D.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/RendererWin.h"
 #include "tests/engine/graphics2d/MemoryAssets.h"
 #include "tests/support/Screen.h"
@@ -39,7 +41,7 @@ struct TextFrame {
             error = "the main font does not build or load";
             return false;
         }
-        camera = new CameraOrtho("ortho");
+        camera = new CameraOrtho("ortho", Kestra::getBase()->renderer->aspect());
         screen.renderer().camera2D = camera.get();
         texts[0] = L"Babylon: 12 gold, 3 units, wall level 2.";
         texts[1] = L"Nineveh: 15 gold, 4 units, wall level 1.";

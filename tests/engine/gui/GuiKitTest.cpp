@@ -1,13 +1,13 @@
 // The GUI kit's logic without a display: visual states and text layout flags, styles, placement,
 // buttons, groups, keyboard focus across windows, and the engine message box driven through input.
 #include "engine/gui/GUIMessageBox.h"
+#include "engine/base/Base.h"
 #include "engine/gui/UIButton.h"
 #include "engine/gui/UIGroup.h"
 #include "engine/gui/UILabel.h"
 #include "engine/gui/UIStyle.h"
 #include "engine/gui/UIWindowList.h"
-#include "engine/platform/Base.h"
-#include "engine/platform/InputManager.h"
+#include "engine/input/InputManager.h"
 
 #include <gtest/gtest.h>
 

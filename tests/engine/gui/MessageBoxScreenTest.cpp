@@ -1,13 +1,13 @@
 // The engine message box in a real window: what a player sees when it is shown, the keyboard
 // moving the focus between its buttons, and a press closing it.
 #include "engine/core/CameraOrtho.h"
+#include "engine/base/Base.h"
 #include "engine/gui/GUIMessageBox.h"
-#include "engine/platform/Base.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/render/RendererWin.h"
 #include "tests/engine/graphics2d/Drawing.h"
 #include "tests/engine/graphics2d/MemoryAssets.h"
-#include "tests/engine/platform/SdlEvents.h"
+#include "tests/support/SdlEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ protected:
         ScreenTest::SetUp();
         font = assets.mainFont(MERIDAN_DATA_DIR);
         ASSERT_TRUE(font);
-        camera = new CameraOrtho("ortho");
+        camera = new CameraOrtho("ortho", Kestra::getBase()->renderer->aspect());
         screen->renderer().camera2D = camera.get();
         input()->keyMap = &gameKeys;
         box = GUIMessageBoxSingleton::instance();
@@ -69,7 +69,7 @@ protected:
         font = nullptr;
     }
 
-    static InputManagerWin* input() { return getBase()->impl->inputWin; }
+    static InputManagerWin* input() { return static_cast<InputManagerWin*>(getBase()->input); }
 
     // Frames over a black picture, the box drawn by the renderer's end of frame.
     Frame frames(int count = 1)

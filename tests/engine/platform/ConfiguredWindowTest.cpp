@@ -1,8 +1,9 @@
 // Start-up under Xvfb: the window takes its size from "config/config.xml" as built from the sources.
-#include "engine/platform/Base.h"
-#include "engine/platform/BaseCreator.h"
+#include "engine/base/Base.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/MessageBox.h"
+#include "engine/startup/BaseCreator.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 #include "tools/content/ContentCompiler.h"
 #include "tools/content/modules/ConfigModule.h"
@@ -52,9 +53,9 @@ TEST(ConfiguredWindow, SourceConfigurationDecidesTheWindowSize)
 
 TEST(ConfiguredWindow, MissingConfigurationFallsBackToTheDefaultWindowAndSaysSo)
 {
-    testing::internal::CaptureStderr();
+    TestSupport::LogCapture log;
     std::pair<int, int> size = windowSizeFor("");
-    std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = log.error;
     EXPECT_EQ(size, std::make_pair(1024, 768));
     EXPECT_NE(err.find("config/config.xml is missing from the config archive or damaged"), std::string::npos) << err;
 }

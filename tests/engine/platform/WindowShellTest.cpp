@@ -1,11 +1,10 @@
 // The window shell: event translation through the real SDL queue, the deferral rule, the window's
 // users, display modes and the cursor, against a recording display.
 #include "FakeDisplay.h"
-#include "SdlEvents.h"
+#include "tests/support/SdlEvents.h"
 
-#include "engine/platform/Base.h"
-#include "engine/platform/IGame.h"
-#include "engine/platform/InputManager.h"
+#include "engine/base/IGame.h"
+#include "engine/input/InputManager.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/WindowShell.h"
 
@@ -47,16 +46,14 @@ protected:
         Platform::setDisplay(&display);
         Platform::setMessageBoxSink([this](const std::string&, const std::string& text) { boxes.push_back(text); });
         windowState() = WindowState{};
-        impl.inputWin = &input;
-        getBase()->impl = &impl;
-        getBase()->gameObject = &game;
+        BaseImplSingleton::instance()->inputWin = &input;
+        setEventReceiver([this](Event& event) { game.onEvent(event); });
     }
     void TearDown() override
     {
-        impl.inputWin = nullptr;
-        getBase()->impl = nullptr;
-        getBase()->gameObject = nullptr;
+        setEventReceiver({});
         windowState() = WindowState{};  // nothing left saved for BaseImpl's destructor to restore
+        BaseImplSingleton::destroy();
         Platform::setDisplay(nullptr);
         Platform::setMessageBoxSink({});
     }
@@ -70,7 +67,6 @@ protected:
     }
 
     FakeDisplay display;
-    BaseImpl impl;
     InputManagerWin input{nullptr};
     EventRecorder game;
     std::vector<std::string> boxes;

@@ -1,9 +1,9 @@
 // The renderer's frame: queued 2D scenes drawn through the 2D camera, the object path, the model
 // matrix, and a textured, alpha-tested, blended sprite read back from the screen.
 #include "engine/core/CameraOrtho.h"
+#include "engine/base/Base.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/Shapes.h"
-#include "engine/platform/Base.h"
 #include "engine/render/BitmapTextureData.h"
 #include "engine/render/DrawableNode.h"
 #include "engine/render/RendererWin.h"
@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        camera = new CameraOrtho("ortho");
+        camera = new CameraOrtho("ortho", Kestra::getBase()->renderer->aspect());
         renderer().camera2D = camera.get();
     }
     void TearDown() override

@@ -1,10 +1,12 @@
 // Frames of 1,000 textured, alpha-blended 32 x 32 sprites at 1024 x 768, drawn through the 2D
 // camera and the scene queue and swapped. Run by hand under an X server (see the README); llvmpipe
 // is held to two threads so results compare between machines.
+#include "engine/base/Base.h"
 #include "engine/core/CameraOrtho.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/Shapes.h"
 #include "engine/render/BitmapTextureData.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/RendererWin.h"
 #include "tests/support/Screen.h"
 #include "tools/content/Png.h"
@@ -30,7 +32,7 @@ void FrameOf1000BlendedSprites(benchmark::State& state)
         return;
     }
     RendererWin& renderer = screen.renderer();
-    CountedRef<CameraOrtho> camera = new CameraOrtho("ortho");
+    CountedRef<CameraOrtho> camera = new CameraOrtho("ortho", Kestra::getBase()->renderer->aspect());
     renderer.camera2D = camera.get();
 
     // A disc of soft-edged colour: alpha falls from the middle outwards.

@@ -1,10 +1,10 @@
 // The renderer on a real window and OpenGL context (Xvfb with Mesa's software renderer).
-#include "engine/platform/Base.h"
-#include "engine/platform/BaseCreator.h"
-#include "engine/platform/IGame.h"
+#include "engine/base/Base.h"
+#include "engine/base/IGame.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/render/RendererWin.h"
+#include "engine/startup/BaseCreator.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>

@@ -1,5 +1,6 @@
 // Bitmap textures decoded with SOIL into a real context: row order, unpadded rows, failures.
 #include "engine/render/BitmapTextureData.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 #include "tools/content/Png.h"
 
@@ -104,9 +105,9 @@ TEST_F(Textures, UndecodableBytesAreLoggedAndLeakNoTextureName)
     const std::vector<uint8_t> junk = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
     BitmapTextureData texture;
     texture.name = "bg768/broken.tex";
-    ::testing::internal::CaptureStdout();
+    TestSupport::LogCapture capture;
     EXPECT_TRUE(texture.upload(junk.data(), junk.size(), 0));
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = capture.output;
     EXPECT_NE(log.find("bg768/broken.tex"), std::string::npos) << log;
     EXPECT_NE(log.find("reason"), std::string::npos) << log;
     EXPECT_EQ(texture.textureId(), 0u);
@@ -153,9 +154,8 @@ TEST_F(Textures, ReleaseAndDestructionDeleteTheTexture)
         BitmapTextureData never;
         BitmapTextureData failed;
         const uint8_t junk[3] = {1, 2, 3};
-        ::testing::internal::CaptureStdout();
+        TestSupport::LogCapture quiet;
         failed.upload(junk, sizeof junk, 0);
-        ::testing::internal::GetCapturedStdout();
         deletedNames.clear();
     }
     EXPECT_TRUE(deletedNames.empty());

@@ -1,10 +1,11 @@
 // Engine start-up binds OpenAL and opens the best device, or runs silent when there is none.
-#include "engine/platform/Base.h"
-#include "engine/platform/BaseCreator.h"
+#include "engine/base/Base.h"
+#include "engine/platform/LogSink.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/sound/OALSoundDevice.h"
 #include "engine/sound/OpenALLibrary.h"
 #include "engine/sound/PCSoundAssetsManager.h"
+#include "engine/startup/BaseCreator.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,14 @@ protected:
         setenv("ALSOFT_DRIVERS", drivers, 1);
         setenv("ALSOFT_LOGLEVEL", "0", 1);
         base->impl = Kestra::BaseImplSingleton::instance();
-        testing::internal::CaptureStderr();
-        base->soundDevice = creator.createSoundDevice();
-        log = testing::internal::GetCapturedStderr();
-        base->soundAssets = creator.createSoundAssets();
+        Kestra::Platform::setLogSink([this](Kestra::Platform::LogStream stream, const std::string& text) {
+            if (stream == Kestra::Platform::LogStream::Error)
+                log += text;
+        });
+        // As the creator does, the services made are owned where the deleter releases them.
+        owned.soundDevice.reset(base->soundDevice = creator.createSoundDevice());
+        Kestra::Platform::setLogSink({});
+        owned.soundAssets.reset(base->soundAssets = creator.createSoundAssets());
     }
     void TearDown() override
     {
@@ -39,6 +44,7 @@ protected:
     Kestra::Base* base = Kestra::getBase();
     Kestra::Detail::BaseCreator creator{base};
     Kestra::Detail::BaseDeleter deleter{base};
+    Kestra::Detail::OwnedServices& owned = Kestra::Detail::ownedServices();
     std::string log;
 };
 

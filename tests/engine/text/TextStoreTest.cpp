@@ -3,6 +3,7 @@
 #include "engine/text/Language.h"
 #include "engine/text/TextStore.h"
 #include "engine/text/WideString.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +135,7 @@ TEST(TextStore, ReloadReplacesOnlyTheGroupsItHolds)
 TEST(TextStore, DamagedInputStaysInBounds)
 {
     TextStore store;
-    testing::internal::CaptureStderr();
+    TestSupport::LogCapture log;
     ASSERT_TRUE(parse(store,
                       clng("<textgroup id=\"1\" count=\"-4\"><text id=\"0\">x</text></textgroup>"
                            "<textgroup id=\"2\" count=\"4000000000\"><text id=\"0\">x</text></textgroup>"
@@ -142,7 +143,6 @@ TEST(TextStore, DamagedInputStaysInBounds)
                            "<text id=\"1\">a<!-- split -->b</text><text id=\"1\">again</text>"
                            "<text id=\"9\">far</text></textgroup>"
                            "<textgroup id=\"4\" count=\"1\"><text id=\"0\">unclosed")));
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(store.groupSize(1), 0u);
     EXPECT_EQ(store.groupSize(2), 0u);
     EXPECT_EQ(store.getText(3, 0), TextStore::emptyText());

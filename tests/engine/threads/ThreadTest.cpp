@@ -1,6 +1,7 @@
 // Threads and the recursive mutex: start, restart, cooperative stop, bounded waits, destruction.
 #include "engine/threads/Mutex.h"
 #include "engine/threads/Thread.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -113,9 +114,11 @@ TEST(Thread, StopThatTimesOutReportsAndLeavesTheBodyRunning)
     Body body(false);
     body.start(2);
     ASSERT_TRUE(eventually([&] { return body.inside.load(); }));
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(body.stop(20ms));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("did not return"), std::string::npos);
+    {
+        TestSupport::LogCapture log;
+        EXPECT_FALSE(body.stop(20ms));
+        EXPECT_NE(log.error.find("did not return"), std::string::npos);
+    }
     EXPECT_TRUE(body.isRunning());
     EXPECT_TRUE(body.inside);
 
@@ -136,9 +139,10 @@ TEST(Thread, DestructionWaitsForABodyThatIgnoresTheRequest)
         std::this_thread::sleep_for(50ms);
         body->open();
     });
-    testing::internal::CaptureStderr();
-    delete body;  // returns only once the body has returned
-    testing::internal::GetCapturedStderr();
+    {
+        TestSupport::LogCapture quiet;
+        delete body;  // returns only once the body has returned
+    }
     EXPECT_TRUE(returned);
     opener.join();
 }

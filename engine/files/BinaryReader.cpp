@@ -1,5 +1,5 @@
 // The bounds-checked little-endian memory reader.
-#include "engine/assets/BinaryReader.h"
+#include "engine/files/BinaryReader.h"
 
 #include <bit>
 #include <cstring>

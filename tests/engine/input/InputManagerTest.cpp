@@ -1,6 +1,6 @@
 // The input manager on injected raw state: per-frame key and button states, the wheel, the pointer,
 // the key map and listeners that change the lists while they are called.
-#include "engine/platform/InputManager.h"
+#include "engine/input/InputManager.h"
 #include "engine/platform/VirtualKeys.h"
 
 #include <SDL.h>

@@ -1,14 +1,15 @@
 // The main loop and the program's body.
-#include "engine/platform/MainLoop.h"
+#include "engine/startup/MainLoop.h"
 
+#include "engine/base/Base.h"
+#include "engine/base/IGame.h"
+#include "engine/base/Timer.h"
 #include "engine/core/GameRandom.h"
-#include "engine/platform/Base.h"
-#include "engine/platform/BaseCreator.h"
-#include "engine/platform/IGame.h"
-#include "engine/platform/InputManager.h"
-#include "engine/platform/Timer.h"
+#include "engine/gui/GUIMessageBox.h"
+#include "engine/input/InputManager.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/render/Renderer.h"
+#include "engine/startup/BaseCreator.h"
 
 #include <ctime>
 
@@ -41,6 +42,8 @@ void runMainLoop(IGame& game, MessagePump& pump)
         base->renderer->inFrame = true;
         base->renderer->beginFrame();
         game.render();
+        // The engine's message box draws over whatever the game drew.
+        GUIMessageBoxSingleton::instance()->update();
         base->renderer->endFrame();
     }
 }

@@ -1,14 +1,17 @@
-// Fills and empties the engine record in their fixed orders.
+// Fills and empties the engine record in their fixed orders, and owns what the record points at.
 #pragma once
+#include "engine/base/Base.h"
 #include "engine/core/CountedRef.h"
-#include "engine/platform/Base.h"
 
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 
 namespace Kestra {
 
+class OpenALLibrary;
+class OALSpecialChannelsProvider;
 namespace Graphics2D {
 class Scene2D;
 }
@@ -32,6 +35,30 @@ struct SoundList {
     SoundDevice* device;
     std::list<void*> sounds;
 };
+
+// The services the engine owns outright (the singletons belong to their holders). The deleter's
+// steps release them in the teardown order; nothing releases them at exit, so a process that
+// leaves without main's teardown never touches the window or GL again.
+struct OwnedServices {
+    OwnedServices();
+    ~OwnedServices();
+
+    std::unique_ptr<Logger> logger;
+    std::unique_ptr<InputManager> input;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<Scene2DHolder> scene2D;
+    std::unique_ptr<Timer> timer;
+    std::unique_ptr<OpenALLibrary> openAL;
+    std::unique_ptr<OALSpecialChannelsProvider> channelsProvider;
+    std::unique_ptr<SoundDevice> soundDevice;
+    std::unique_ptr<SoundList> soundList;
+    std::unique_ptr<SoundAssetsManager> soundAssets;
+};
+OwnedServices& ownedServices();
+
+// Reads platform 0's window size and mode from the configuration into the window shell; a missing
+// value gives a 1024 x 768 window, and says so.
+void readWindowSettings();
 
 class BaseCreator {
 public:

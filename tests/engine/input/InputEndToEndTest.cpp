@@ -1,11 +1,11 @@
 // Input through the real window, event pump and main loop: what a player clicks and types reaches
 // the listeners one frame at a time, and the pointer follows the real mouse.
-#include "SdlEvents.h"
+#include "tests/support/SdlEvents.h"
 
-#include "engine/platform/Base.h"
+#include "engine/base/Base.h"
+#include "engine/base/IGame.h"
+#include "engine/input/InputManager.h"
 #include "engine/platform/Display.h"
-#include "engine/platform/IGame.h"
-#include "engine/platform/InputManager.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/render/RendererWin.h"
 #include "tests/support/Screen.h"
@@ -82,7 +82,7 @@ protected:
         input()->keyMap = nullptr;
     }
 
-    static InputManagerWin* input() { return getBase()->impl ? getBase()->impl->inputWin : nullptr; }
+    static InputManagerWin* input() { return static_cast<InputManagerWin*>(getBase()->input); }
     static SDL_Window* window() { return Platform::display().window(); }
 
     // Runs frames of the engine's main loop.

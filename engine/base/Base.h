@@ -26,6 +26,9 @@ struct SoundList;
 // The log's output target; nothing is written to it.
 struct LogTarget {};
 
+// The record points at the services; the start-up's creator fills it and its deleter empties it,
+// both installed before main runs. Nothing is torn down when the record itself goes at exit: a
+// process leaving without main's teardown (a lost display) must not touch the window again.
 struct Base {
     Detail::BaseCreator* creator = nullptr;
     Detail::BaseDeleter* deleter = nullptr;
@@ -46,8 +49,7 @@ struct Base {
     Cursor* cursor = nullptr;
     IGame* gameObject = nullptr;
 
-    Base();
-    ~Base();
+    Base() = default;
     Base(const Base&) = delete;
     Base& operator=(const Base&) = delete;
 };

@@ -1,6 +1,7 @@
 // The frame timer against a fake clock, and the log's tags and headers.
-#include "engine/platform/Logger.h"
-#include "engine/platform/Timer.h"
+#include "engine/base/Logger.h"
+#include "engine/base/Timer.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,20 @@ TEST(Logger, TagsAndHeaders)
     EXPECT_EQ(logger.getHeader(), "ERROR (Sound): ");
     logger.setContext(Kestra::Logger::makeTag(1, ""));
     EXPECT_EQ(logger.getHeader(), "WARNING (): ");
+}
+
+TEST(Logger, LinesGoThroughTheSinkOnTheirLevelsStream)
+{
+    Kestra::LogTarget target;
+    Kestra::Logger logger(&target);
+    TestSupport::LogCapture log;
+    logger.write("ready");
+    logger.setContext(Kestra::Logger::makeTag(0, "Sound"));
+    logger.write("no device");
+    logger.setContext(Kestra::Logger::makeTag(1, "Files"));
+    logger.write("slow disk");
+    EXPECT_EQ(log.output, "INFO (Engine): ready\n");
+    EXPECT_EQ(log.error, "ERROR (Sound): no device\nWARNING (Files): slow disk\n");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The main loop with a scripted message pump, a recording game and recording services.
-#include "NullRenderer.h"
+#include "tests/support/NullRenderer.h"
 
-#include "engine/platform/Base.h"
-#include "engine/platform/IGame.h"
-#include "engine/platform/InputManager.h"
-#include "engine/platform/MainLoop.h"
-#include "engine/platform/Timer.h"
+#include "engine/base/Base.h"
+#include "engine/base/IGame.h"
+#include "engine/base/Timer.h"
+#include "engine/input/InputManager.h"
+#include "engine/startup/MainLoop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The engine record's fixed orders of creation and teardown, with recording factories.
-#include "NullRenderer.h"
+#include "tests/support/NullRenderer.h"
 
-#include "engine/platform/Base.h"
-#include "engine/platform/BaseCreator.h"
-#include "engine/platform/InputManager.h"
-#include "engine/platform/MessageBox.h"
 #include "engine/assets/AssetLoader.h"
+#include "engine/base/Base.h"
 #include "engine/core/Node.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/input/InputManager.h"
+#include "engine/platform/MessageBox.h"
+#include "engine/startup/BaseCreator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The little-endian memory reader: values of every width, and reads past the end.
-#include "engine/assets/BinaryReader.h"
+#include "engine/files/BinaryReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Raw heap blocks.
-#include "engine/platform/Memory.h"
+#include "engine/base/Memory.h"
 
 #include <cstdlib>
 

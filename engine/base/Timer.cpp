@@ -1,5 +1,5 @@
 // The frame timer.
-#include "engine/platform/Timer.h"
+#include "engine/base/Timer.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The engine log: level and channel tags and the line header of the current context.
 #pragma once
-#include "engine/platform/Base.h"
+#include "engine/base/Base.h"
 
 #include <set>
 #include <string>
@@ -18,12 +18,17 @@ public:
     // Selects level and channel from a tag and rebuilds the header, e.g. "INFO (Engine): ".
     void setContext(const std::string& tag);
 
+    // One line, the header before the text, through the diagnostics sink while output is enabled:
+    // errors and warnings to standard error, information to standard output.
+    void write(const std::string& text) const;
+
     const std::string& getHeader() const { return header; }
     bool isOutputEnabled() const { return outputEnabled; }
 
 private:
     LogTarget* target;
     std::string header;
+    Level level = Information;
     bool levelEnabled[3] = {true, true, true};
     std::set<std::string> channels;
     bool channelFilter = false;

@@ -1,41 +1,9 @@
-// The input manager, its key map, and the game window's keyboard and mouse.
-#include "engine/platform/InputManager.h"
+// The input manager and the game window's keyboard and mouse.
+#include "engine/input/InputManager.h"
 
-#include <SDL.h>
 #include <algorithm>
 
 namespace Kestra {
-
-void KeyMap::bind(uint8_t layer, uint8_t raw, uint8_t action)
-{
-    if (layers.size() <= layer)
-        layers.resize(layer + 1u);
-    auto& codes = layers[layer];
-    if (const auto old = codes.find(raw); old != codes.end())
-        setActionLayer(old->second, -1);
-    codes[raw] = action;
-    setActionLayer(action, layer);
-}
-
-uint8_t KeyMap::lookup(uint8_t layer, uint8_t raw) const
-{
-    if (layer >= layers.size())
-        return 0;
-    const auto found = layers[layer].find(raw);
-    return found == layers[layer].end() ? 0 : found->second;
-}
-
-int16_t KeyMap::actionLayer(uint8_t action) const
-{
-    return action < actionLayers.size() ? actionLayers[action] : -1;
-}
-
-void KeyMap::setActionLayer(uint8_t action, int16_t layer)
-{
-    if (actionLayers.size() <= action)
-        actionLayers.resize(action + 1u, -1);
-    actionLayers[action] = layer;
-}
 
 namespace {
 
@@ -126,30 +94,15 @@ void InputManager::dispatchPointerLeave(uint8_t device)
 
 InputManagerWin::InputManagerWin(SDL_Window* w) : InputManager(1), window(w)
 {
-    int x = 0;
-    int y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    startX = rawX = static_cast<float>(x);
-    startY = rawY = static_cast<float>(y);
+    Platform::desktopPointer(startX, startY);
+    rawX = startX;
+    rawY = startY;
     ready = true;
 }
 
 PointerSample InputManagerWin::samplePointer() const
 {
-    PointerSample sample;
-    if (!window)
-        return sample;
-    SDL_GetWindowSize(window, &sample.width, &sample.height);
-    // SDL knows the position only relative to the window that has the mouse.
-    sample.focused = SDL_GetMouseFocus() == window;
-    if (sample.focused) {
-        int x = 0;
-        int y = 0;
-        SDL_GetMouseState(&x, &y);
-        sample.x = static_cast<float>(x);
-        sample.y = static_cast<float>(y);
-    }
-    return sample;
+    return Platform::samplePointer(window);
 }
 
 void InputManagerWin::update()

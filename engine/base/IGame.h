@@ -1,19 +1,10 @@
-// The interface the main loop drives the game through, and the platform event record it receives.
+// The interface the main loop drives the game through.
 #pragma once
+#include "engine/platform/Event.h"
+
 #include <cstdint>
 
 namespace Kestra {
-
-// Types sent by the engine: 0 display changed (payload: two int32 width, height, or null after a
-// display-mode change), 3 window activated, 4 window deactivated.
-struct Event {
-    Event(int32_t type, void* payload = nullptr) : type(type), payload(payload) {}
-    virtual ~Event() = default;
-
-    int32_t type = 0;
-    int32_t subType = 0;
-    void* payload = nullptr;
-};
 
 class IGame {
 public:

@@ -1,15 +1,13 @@
 // The input manager: raw key, button, wheel and pointer state turned into per-frame events for listeners.
 #pragma once
+#include "engine/input/KeyMap.h"
+#include "engine/platform/RawInput.h"
+
 #include <cstdint>
 #include <map>
 #include <vector>
 
-struct SDL_Window;
-
 namespace Kestra {
-
-// Raw key and button states.
-enum RawState : uint8_t { RawUp = 0, RawPressed = 1, RawReleased = 2, RawHeld = 3 };
 
 // Raw codes of the mouse: button slot n is RawButtonFirst + n; the wheel has one code per direction.
 // The key table never hands these codes to keys.
@@ -47,27 +45,6 @@ class IAnalogListener {
 public:
     virtual ~IAnalogListener() = default;
     virtual void onAnalog(uint8_t /*device*/, uint8_t /*control*/, float /*x*/, float /*y*/) {}
-};
-
-// Raw codes to action codes, in layers; layer 1 translates.
-class KeyMap {
-public:
-    static constexpr uint8_t keyLayer = 1;
-
-    // Binds raw to action on the layer (made when missing), replacing raw's old binding there.
-    void bind(uint8_t layer, uint8_t raw, uint8_t action);
-    void bindKey(uint8_t raw, uint8_t action) { bind(keyLayer, raw, action); }
-    // The action bound to raw on the layer, 0 when none.
-    uint8_t lookup(uint8_t layer, uint8_t raw) const;
-    uint8_t lookupKey(uint8_t raw) const { return lookup(keyLayer, raw); }
-
-    // The layer the action was last bound on, -1 when unbound or never seen.
-    int16_t actionLayer(uint8_t action) const;
-    void setActionLayer(uint8_t action, int16_t layer);
-
-    // Indexed by action code; -1 when unbound.
-    std::vector<int16_t> actionLayers;
-    std::vector<std::map<uint8_t, uint8_t>> layers;
 };
 
 // One input device: its listeners and the pointer state they are handed.
@@ -110,17 +87,10 @@ private:
     void dispatchKey(uint8_t device, uint8_t raw, void (IKeyListener::*event)(uint8_t, PointerState&));
 };
 
-// The pointer as the window sees it.
-struct PointerSample {
-    bool focused = false;  // the window has the mouse focus
-    float x = 0.0f;        // window pixels from the client area's top-left corner
-    float y = 0.0f;
-    int width = 0;  // client area size in the same pixels
-    int height = 0;
-};
+using Platform::PointerSample;
 
 // The keyboard and mouse of the game window: device 0. The window shell writes the raw state.
-class InputManagerWin : public InputManager {
+class InputManagerWin : public InputManager, public RawInput {
 public:
     explicit InputManagerWin(SDL_Window* window);
 
@@ -128,13 +98,8 @@ public:
     void update() override;
 
     bool ready = false;
-    uint8_t keys[256] = {};
-    uint8_t buttons[8] = {};
-    float rawX = 0.0f;  // last motion position, window pixels
-    float rawY = 0.0f;
     float startX = 0.0f;  // screen position at construction
     float startY = 0.0f;
-    int32_t wheel = 0;
     SDL_Window* window = nullptr;
 
 protected:

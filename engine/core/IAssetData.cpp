@@ -1,5 +1,5 @@
 // The asset base's type descriptor.
-#include "engine/assets/IAssetData.h"
+#include "engine/core/IAssetData.h"
 
 namespace Kestra {
 
