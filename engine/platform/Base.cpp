@@ -9,6 +9,7 @@
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/gui/GUIMessageBox.h"
 #include "engine/platform/BaseCreator.h"
+#include "engine/platform/ExecutableFolder.h"
 #include "engine/platform/InputManager.h"
 #include "engine/platform/Logger.h"
 #include "engine/platform/MessageBox.h"
@@ -68,6 +69,8 @@ InputManager* BaseCreator::createInput()
 
 FilesystemManager* BaseCreator::createFilesystem()
 {
+    // The archives lie beside the program, whatever folder it was started from.
+    FilesystemSingleton::instance()->setArchiveFolder(Platform::executableFolder());
     return FilesystemSingleton::instance();
 }
 
