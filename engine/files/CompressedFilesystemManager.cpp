@@ -1,4 +1,4 @@
-// The engine's file system: opening handles and reading pack archives.
+// The engine's file system: opening handles, and reading pack archives through descriptors kept open.
 #include "engine/files/CompressedFilesystemManager.h"
 
 #include "engine/files/CompressedFileHandle.h"
@@ -12,6 +12,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Kestra {
 
@@ -32,7 +33,7 @@ bool readAt(int fd, uint8_t* buffer, size_t length, uint64_t offset)
     return true;
 }
 
-// An archive file opened for reading, closed when it goes out of scope.
+// An archive file opened for reading, closed when it goes out of scope unless released.
 class ArchiveFile {
 public:
     explicit ArchiveFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
@@ -55,6 +56,8 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     uint64_t size() const { return size_; }
+    // Hands the descriptor over to the caller.
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -87,6 +90,28 @@ bool readIndex(const ArchiveFile& file, std::vector<Pack::IndexEntry>& parsed, s
 
 }  // namespace
 
+CompressedFilesystemManager::~CompressedFilesystemManager()
+{
+    clear();
+}
+
+void CompressedFilesystemManager::clear()
+{
+    for (const OpenArchive& file : archiveFiles_)
+        ::close(file.fd);
+    archiveFiles_.clear();
+    loadedArchives_.clear();
+    entries_.clear();
+}
+
+void CompressedFilesystemManager::setArchiveFolder(const std::string& folder)
+{
+    if (folder == archiveFolder_)
+        return;
+    clear();
+    archiveFolder_ = folder;
+}
+
 std::unique_ptr<FileHandle> CompressedFilesystemManager::open(const std::string& path, int mode,
                                                               int source)
 {
@@ -116,11 +141,11 @@ bool CompressedFilesystemManager::loadArchiveIndex(const std::string& name)
     // of the archive folder.
     if (!Pack::isValidArchiveName(name))
         return false;
+    if (isArchiveLoaded(name))
+        return true;
     ArchiveFile file(archivePath(name));
     if (!file.isOpen())
         return false;
-    if (isArchiveLoaded(name))
-        return true;
 
     std::vector<Pack::IndexEntry> parsed;
     std::string error;
@@ -129,20 +154,33 @@ bool CompressedFilesystemManager::loadArchiveIndex(const std::string& name)
         Platform::logf(Platform::LogStream::Error, "Refusing pack archive \"%s\": %s\n", name.c_str(), error.c_str());
         return false;
     }
+    archiveFiles_.reserve(archiveFiles_.size() + 1);
+    loadedArchives_.reserve(loadedArchives_.size() + 1);
     for (Pack::IndexEntry& entry : parsed)
         entries_[std::move(entry.key)] = Entry{entry.offset, entry.size};
+    archiveFiles_.push_back(OpenArchive{file.fd(), file.size()});
     loadedArchives_.push_back(name);
+    file.release();
     return true;
+}
+
+const CompressedFilesystemManager::OpenArchive*
+CompressedFilesystemManager::openArchive(const std::string& name) const
+{
+    for (size_t i = 0; i < loadedArchives_.size(); ++i)
+        if (loadedArchives_[i] == name)
+            return &archiveFiles_[i];
+    return nullptr;
 }
 
 bool CompressedFilesystemManager::readPacked(const std::string& archive, const std::string& path,
                                              std::vector<uint8_t>& out)
 {
     out.clear();
-    if (!isArchiveLoaded(archive) && !loadArchiveIndex(archive))
-        return false;
-    ArchiveFile file(archivePath(archive));
-    if (!file.isOpen())
+    const OpenArchive* file = openArchive(archive);
+    if (!file && loadArchiveIndex(archive))
+        file = openArchive(archive);
+    if (!file)
         return false;
     auto it = entries_.find(Pack::keyFor(path));
     if (it == entries_.end())
@@ -150,7 +188,7 @@ bool CompressedFilesystemManager::readPacked(const std::string& archive, const s
     const Entry& entry = it->second;
     // The key table is shared by all archives, so the entry may come from another archive's index:
     // it must still lie within the file read here.
-    if (uint64_t(entry.offset) + entry.size > file.size() || entry.size > uint32_t(INT32_MAX))
+    if (uint64_t(entry.offset) + entry.size > file->size || entry.size > uint32_t(INT32_MAX))
         return false;
     std::vector<uint8_t> bytes;
     try {
@@ -158,7 +196,7 @@ bool CompressedFilesystemManager::readPacked(const std::string& archive, const s
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!readAt(file.fd(), bytes.data(), bytes.size(), entry.offset))
+    if (!readAt(file->fd, bytes.data(), bytes.size(), entry.offset))
         return false;
     out = std::move(bytes);
     return true;

@@ -12,6 +12,7 @@
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/gui/GUIMessageBox.h"
 #include "engine/input/InputManager.h"
+#include "engine/platform/ExecutableFolder.h"
 #include "engine/platform/LogSink.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/WindowShell.h"
@@ -106,6 +107,8 @@ InputManager* BaseCreator::createInput()
 
 FilesystemManager* BaseCreator::createFilesystem()
 {
+    // The archives lie beside the program, whatever folder it was started from.
+    FilesystemSingleton::instance()->setArchiveFolder(Platform::executableFolder());
     return FilesystemSingleton::instance();
 }
 

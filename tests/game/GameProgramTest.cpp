@@ -1,5 +1,9 @@
-// The real game program under Xvfb: its window, its first frames, its CPU use and its exit on close.
+// The real game program under Xvfb: its window and frames, its CPU use, its exit on close, the archives it reads.
+#include "engine/files/PackFormat.h"
 #include "game/framework/Game.h"
+#include "tests/support/TempFolder.h"
+#include "tools/content/PackWriter.h"
+#include "tools/content/modules/ConfigModule.h"
 
 // GoogleTest before Xlib, whose macros (None, Success) clash with its names.
 #include <gtest/gtest.h>
@@ -10,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
@@ -81,6 +86,75 @@ struct ChildGuard {
     }
 };
 
+// Writes a "config" archive into `folder` whose configuration asks for a window of the given size.
+void writeConfigArchive(const std::filesystem::path& folder, int width, int height)
+{
+    const Kestra::GameInfo game{"MERIDAN Velmo Dunmarrow", "Meridan Studio", "http://example.invalid"};
+    const std::string xml = Content::writeConfigXml(game, width, height, false);
+    const std::vector<uint8_t> bytes(xml.begin(), xml.end());
+    TestSupport::writeBytes(folder / "config", Content::writeArchive({{Kestra::Pack::keyFor("config/config.xml"), &bytes}}));
+}
+
+// Starts the game program in `workingFolder`, its standard error going to `errorFile` when one is
+// given. The process id, or 0.
+pid_t startGame(const std::string& program, const std::filesystem::path& workingFolder,
+                const std::filesystem::path& errorFile = {})
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char* argv[] = {const_cast<char*>("./game"), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
+        pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The game window once it is shown (0 when it does not appear within 10 seconds).
+Window waitForShownWindow(Display* display, XWindowAttributes& attributes)
+{
+    const auto started = Clock::now();
+    Window window = 0;
+    while (Clock::now() - started < std::chrono::seconds(10)) {
+        if (!window)
+            window = findWindow(display, DefaultRootWindow(display), "MERIDAN\u2122 Velmo Dunmarrow");
+        if (window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return window;
+}
+
+// Closes the window the way a window manager does.
+void closeWindow(Display* display, Window window)
+{
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XFlush(display);
+}
+
+// Waits up to 5 seconds for the guarded game to exit; false when it is still running.
+bool waitForExit(ChildGuard& guard, int& status, rusage& usage)
+{
+    const auto closed = Clock::now();
+    pid_t done = 0;
+    while ((done = wait4(guard.pid, &status, WNOHANG, &usage)) == 0 && Clock::now() - closed < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (done != guard.pid)
+        return false;
+    guard.pid = 0;
+    return true;
+}
+
 TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
 {
     XSetErrorHandler(ignoreXError);
@@ -93,26 +167,13 @@ TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
     setenv("XDG_DATA_HOME", home.c_str(), 1);
 
     const std::string program = MERIDAN_GAME_PROGRAM;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, fs::path(program).parent_path().c_str());
-    char* argv[] = {const_cast<char*>("./game"), nullptr};
-    pid_t pid = 0;
     const auto started = Clock::now();
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ChildGuard guard{pid};
+    ChildGuard guard{startGame(program, fs::path(program).parent_path())};
+    ASSERT_GT(guard.pid, 0);
 
     // Found and shown.
-    Window window = 0;
     XWindowAttributes attributes{};
-    while (Clock::now() - started < std::chrono::seconds(10)) {
-        if (!window)
-            window = findWindow(display, DefaultRootWindow(display), "MERIDAN\u2122 Velmo Dunmarrow");
-        if (window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const Window window = waitForShownWindow(display, attributes);
     ASSERT_NE(window, 0u) << "the game window never appeared";
     ASSERT_EQ(attributes.map_state, IsViewable) << "the game window was never shown";
 
@@ -143,26 +204,11 @@ TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_TRUE(showsClearColour());
 
-    // Close it the way a window manager does.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XFlush(display);
-    const auto closed = Clock::now();
-
+    closeWindow(display, window);
     int status = 0;
     rusage usage{};
-    pid_t done = 0;
-    while ((done = wait4(pid, &status, WNOHANG, &usage)) == 0 && Clock::now() - closed < std::chrono::seconds(5))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (done != pid)
+    if (!waitForExit(guard, status, usage))
         FAIL() << "the game did not exit within 5 seconds of its window being closed";
-    guard.pid = 0;
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -171,6 +217,52 @@ TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
 
     XCloseDisplay(display);
     fs::remove_all(home);
+}
+
+// Started from another folder (as "build/run/game" from the repository root), the game reads the
+// archives beside it, not those of its working folder, and opens the window they configure.
+TEST(GameProgram, ReadsTheArchivesBesideItWhateverItsWorkingFolder)
+{
+    XSetErrorHandler(ignoreXError);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "needs an X display (the test command starts Xvfb)";
+
+    namespace fs = std::filesystem;
+    TestSupport::TempFolder folder;
+    setenv("XDG_DATA_HOME", (folder.path() / "home").c_str(), 1);
+    writeConfigArchive(folder.path() / "elsewhere", 640, 480);
+    fs::create_directories(folder.path() / "copy");
+    fs::copy_file(MERIDAN_GAME_PROGRAM, folder.path() / "copy/game");
+    writeConfigArchive(folder.path() / "copy", 800, 600);
+
+    struct Case {
+        const char* what;
+        std::string program;
+        std::pair<int, int> size;
+    };
+    const Case cases[] = {
+        {"the built game, with the shipped configuration", MERIDAN_GAME_PROGRAM, {1024, 768}},
+        {"a copy of the game beside a configuration of its own", (folder.path() / "copy/game").string(), {800, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path errors = folder.path() / "stderr.txt";
+        ChildGuard guard{startGame(c.program, folder.path() / "elsewhere", errors)};
+        ASSERT_GT(guard.pid, 0);
+        XWindowAttributes attributes{};
+        const Window window = waitForShownWindow(display, attributes);
+        ASSERT_NE(window, 0u) << "the game window never appeared";
+        EXPECT_EQ(std::make_pair(attributes.width, attributes.height), c.size);
+        closeWindow(display, window);
+        int status = 0;
+        rusage usage{};
+        EXPECT_TRUE(waitForExit(guard, status, usage)) << "the game did not exit after its window was closed";
+        const auto bytes = TestSupport::readBytes(errors);
+        const std::string said(bytes.begin(), bytes.end());
+        EXPECT_EQ(said.find("config/config.xml gives no window size and mode"), std::string::npos) << said;
+        EXPECT_EQ(said.find("config/config.xml is missing"), std::string::npos) << said;
+    }
+    XCloseDisplay(display);
 }
 
 }  // namespace

@@ -238,7 +238,8 @@ bool buildRunFolder(const fs::path& source, const fs::path& runFolder, Report& r
     return report.ok();
 }
 
-bool verifyRunFolder(const fs::path& source, const fs::path& runFolder, Report& report)
+bool verifyRunFolder(const fs::path& source, const fs::path& runFolder, Report& report,
+                     VerifyCounts* counts)
 {
     std::vector<ContentFile> files;
     if (!compileTree(source, files, report))
@@ -255,6 +256,10 @@ bool verifyRunFolder(const fs::path& source, const fs::path& runFolder, Report& 
         else if (file.path.size() > 4 && file.path.compare(file.path.size() - 4, 4, ".tex") == 0 &&
                  !validateTexture(bytes, error))
             report.error(file.path, error);
+    }
+    if (counts) {
+        counts->archives = filesystem.loadedArchives().size();
+        counts->files = files.size();
     }
     return report.ok();
 }

@@ -31,11 +31,17 @@ bool packArchives(const std::vector<ContentFile>& files,
 bool buildRunFolder(const std::filesystem::path& source, const std::filesystem::path& runFolder,
                     Report& report);
 
+// What a verification went through: the archives the reader opened and the game files it read.
+struct VerifyCounts {
+    size_t archives = 0;
+    size_t files = 0;
+};
+
 // Compiles `source` again and reads every game file back from `runFolder` through the engine's
 // own archive reader; every file must come back byte for byte, and every ".tex" must decode as
-// the engine decodes it, to 8-bit RGBA.
+// the engine decodes it, to 8-bit RGBA. `counts`, when given, says what was checked.
 bool verifyRunFolder(const std::filesystem::path& source, const std::filesystem::path& runFolder,
-                     Report& report);
+                     Report& report, VerifyCounts* counts = nullptr);
 
 // The list of archives a build wrote, kept in the run folder.
 inline constexpr const char* kManifestName = ".content-archives";

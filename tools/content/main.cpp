@@ -61,6 +61,18 @@ int list(const char* path)
     return 0;
 }
 
+// Checks a run folder against its sources; on success says in one line what was checked.
+int verify(const char* source, const char* runFolder)
+{
+    Content::Report report;
+    Content::VerifyCounts counts;
+    if (!Content::verifyRunFolder(source, runFolder, report, &counts))
+        return 1;
+    std::printf("verified %zu archive%s, %zu file%s\n", counts.archives, counts.archives == 1 ? "" : "s",
+                counts.files, counts.files == 1 ? "" : "s");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -75,6 +87,6 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "build") == 0)
         return Content::buildRunFolder(argv[2], argv[3], report) ? 0 : 1;
     if (std::strcmp(argv[1], "verify") == 0)
-        return Content::verifyRunFolder(argv[2], argv[3], report) ? 0 : 1;
+        return verify(argv[2], argv[3]);
     return usage();
 }

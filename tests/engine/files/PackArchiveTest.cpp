@@ -1,4 +1,4 @@
-// Pack archives: path mapping, the worked example, malformed indexes, the shared key table, pack seek/read.
+// Pack archives: path mapping, the worked example, malformed indexes, the shared key table, pack seek/read, kept-open files.
 #include "engine/files/CompressedFileHandle.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/files/MemoryArena.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace Kestra;
 using TestSupport::TempFolder;
@@ -299,4 +300,102 @@ TEST_F(PackArchives, PackHandlesAreReadOnlyAndClosedHandlesRefuse)
     EXPECT_EQ(file->readAll(buffer, length), FileNotOpen);
     EXPECT_EQ(file->readExact(&c, 1), FileFailed);
     file->seek(1, SeekStart);  // does nothing
+}
+
+namespace {
+
+size_t openDescriptors()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(PackArchives, IndexedArchivesStayOpenUntilTheFileSystemIsCleared)
+{
+    archive("a", archiveBytes({{"ax", "1"}, {"ay", "2"}}));
+    archive("b", archiveBytes({{"bx", "3"}}));
+    archive("bad", {0x20, 0});
+    const size_t before = openDescriptors();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(readText(fs, "a/x") + readText(fs, "a/y") + readText(fs, "b/x"), "123");
+        EXPECT_EQ(readText(fs, "a/missing"), "<missing>");
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fs.loadArchiveIndex("bad"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(openDescriptors(), before + 2) << "one descriptor per indexed archive, none for a refused one";
+
+    fs.clear();
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_TRUE(fs.loadedArchives().empty());
+    EXPECT_EQ(readText(fs, "b/x"), "3");  // indexed afresh
+    EXPECT_EQ(openDescriptors(), before + 1);
+
+    {
+        CompressedFilesystemManager other;
+        other.setArchiveFolder(folder.path().string());
+        EXPECT_EQ(readText(other, "a/x"), "1");
+        EXPECT_EQ(openDescriptors(), before + 2);
+    }
+    EXPECT_EQ(openDescriptors(), before + 1) << "a file system closes its archives when it goes";
+
+    // Another archive folder forgets what was indexed from the last one.
+    TempFolder elsewhere;
+    TestSupport::writeBytes(elsewhere.path() / "b", archiveBytes({{"bx", "elsewhere"}}));
+    fs.setArchiveFolder(elsewhere.path().string());
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(readText(fs, "b/x"), "elsewhere");
+}
+
+TEST_F(PackArchives, ArchiveChangedOnDiskAfterIndexingReadsSafely)
+{
+    const std::vector<uint8_t> original = archiveBytes({{"cfirst", "first file"}, {"csecond", "second file"}});
+    const std::vector<uint8_t> replacement =
+        archiveBytes({{"clonger-name-moves-the-data", "new"}, {"cfirst", "replaced first"}});
+    const std::filesystem::path path = folder.path() / "c";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* first;          // c/first read by the file system that indexed the original
+                                    // (null: any bytes, so long as nothing breaks)
+        const char* second;         // c/second read by it
+        const char* firstAfresh;    // c/first once the file system is cleared
+    };
+    const Case cases[] = {
+        {"replaced through a rename",
+         [&] {
+             TestSupport::writeBytes(folder.path() / "c.new", replacement);
+             std::filesystem::rename(folder.path() / "c.new", path);
+         },
+         "first file", "second file", "replaced first"},
+        {"removed", [&] { std::filesystem::remove(path); }, "first file", "second file", "<missing>"},
+        {"cut short after its first file",
+         [&] { std::filesystem::resize_file(path, original.size() - std::string("second file").size()); },
+         "first file", "<missing>", "<missing>"},
+        {"cut to nothing", [&] { std::filesystem::resize_file(path, 0); }, "<missing>", "<missing>", "<missing>"},
+        {"rewritten in place with another layout", [&] { archive("c", replacement); }, nullptr, nullptr,
+         "replaced first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CompressedFilesystemManager files;
+        files.setArchiveFolder(folder.path().string());
+        archive("c", original);
+        ASSERT_TRUE(files.loadArchiveIndex("c"));
+        c.change();
+        testing::internal::CaptureStderr();
+        const std::string first = readText(files, "c/first");
+        const std::string second = readText(files, "c/second");
+        if (c.first) {
+            EXPECT_EQ(first, c.first);
+            EXPECT_EQ(second, c.second);
+        }
+        files.clear();
+        EXPECT_EQ(readText(files, "c/first"), c.firstAfresh);
+        testing::internal::GetCapturedStderr();
+    }
 }

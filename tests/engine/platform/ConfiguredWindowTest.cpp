@@ -1,5 +1,6 @@
 // Start-up under Xvfb: the window takes its size from "config/config.xml" as built from the sources.
 #include "engine/base/Base.h"
+#include "engine/files/CompressedFilesystemManager.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/startup/BaseCreator.h"
@@ -15,8 +16,21 @@
 
 namespace {
 
-// The window size the engine opens when its working folder is a run folder built from a source
-// tree holding `configXml` (or no configuration at all when it is empty).
+// The engine's creator with its archives in a given run folder instead of beside the test program.
+class RunFolderCreator : public Kestra::Detail::BaseCreator {
+public:
+    RunFolderCreator(Kestra::Base* base, std::string folder) : BaseCreator(base), folder(std::move(folder)) {}
+    Kestra::FilesystemManager* createFilesystem() override
+    {
+        auto* files = static_cast<Kestra::CompressedFilesystemManager*>(BaseCreator::createFilesystem());
+        files->setArchiveFolder(folder);
+        return files;
+    }
+    std::string folder;
+};
+
+// The window size the engine opens with its archives in a run folder built from a source tree
+// holding `configXml` (or no configuration at all when it is empty).
 std::pair<int, int> windowSizeFor(const std::string& configXml)
 {
     TestSupport::TempFolder folder;
@@ -26,18 +40,15 @@ std::pair<int, int> windowSizeFor(const std::string& configXml)
     Content::Report report;
     EXPECT_TRUE(Content::buildRunFolder(folder.path() / "src", folder.path() / "run", report));
 
-    std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(folder.path() / "run");
     std::vector<std::string> boxes;
     Kestra::Platform::setMessageBoxSink([&](const std::string&, const std::string& text) { boxes.push_back(text); });
     Kestra::Base* base = Kestra::getBase();
-    base->initialised = base->creator->create();
+    base->initialised = RunFolderCreator(base, (folder.path() / "run").string()).create();
     std::pair<int, int> size{0, 0};
     if (base->initialised)
         SDL_GetWindowSize(Kestra::Platform::display().window(), &size.first, &size.second);
     base->deleter->destroy();
     Kestra::Platform::setMessageBoxSink({});
-    std::filesystem::current_path(previous);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     return size;
 }

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 using namespace Content;
 using TestSupport::TempFolder;
 namespace fs = std::filesystem;
@@ -26,6 +33,43 @@ const char* kConfig = R"(<?xml version="1.0"?>
 const char* kMenu = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>\n"
                     "<textgroup id=\"5\" count=\"3\">\n<text id=\"0\">Spearmen</text>\n"
                     "<text id=\"2\">Caf\xc3\xa9 guards</text>\n</textgroup>\n</texts>\n";
+
+// What the meridan-content program did: its exit code and its two outputs.
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun runContentProgram(std::vector<std::string> args, const fs::path& scratch)
+{
+    const std::string program = MERIDAN_CONTENT_PROGRAM;
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const fs::path out = scratch / "stdout.txt";
+    const fs::path err = scratch / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ProgramRun run;
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
+        waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    posix_spawn_file_actions_destroy(&actions);
+    auto text = [](const fs::path& file) {
+        auto bytes = TestSupport::readBytes(file);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    run.out = text(out);
+    run.err = text(err);
+    return run;
+}
 
 class Compiler : public ::testing::Test {
 protected:
@@ -149,4 +193,42 @@ TEST_F(Compiler, NeverReplacesAFileThatIsNotOneOfItsArchives)
     EXPECT_NE(errorText().find("not one of our archives"), std::string::npos) << errorText();
     auto kept = TestSupport::readBytes(folder.path() / "run" / "game");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "the game program");
+}
+
+TEST_F(Compiler, VerifySaysInOneLineWhatItCheckedAndNothingMoreOnFailure)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* line;
+    };
+    auto verify = [&] {
+        return runContentProgram({"verify", (folder.path() / "src").string(), (folder.path() / "run").string()},
+                                 folder.path());
+    };
+    const Case cases[] = {
+        {"one file", {{"readme.txt", "top-level file\n"}}, "verified 1 archive, 1 file\n"},
+        {"the sample tree", {}, "verified 4 archives, 5 files\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder.path() / "src");
+        fs::remove_all(folder.path() / "run");
+        if (c.files.empty())
+            sampleTree();
+        for (const auto& [path, text] : c.files)
+            source(path, text);
+        ASSERT_TRUE(build()) << errorText();
+        const ProgramRun run = verify();
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, c.line);
+        EXPECT_EQ(run.err, "");
+    }
+
+    // A source changed since the build: the error alone, as before.
+    source("readme.txt", "changed since the build\n");
+    const ProgramRun stale = verify();
+    EXPECT_EQ(stale.exitCode, 1);
+    EXPECT_EQ(stale.out, "");
+    EXPECT_EQ(stale.err, "meridan-content: readme.txt: reads back different bytes\n");
 }
