@@ -1,5 +1,6 @@
 // The real game program under Xvfb: its window, its first frames, its CPU use and its exit on close.
 #include "game/framework/Game.h"
+#include "tests/support/TempFolder.h"
 
 // GoogleTest before Xlib, whose macros (None, Success) clash with its names.
 #include <gtest/gtest.h>
@@ -8,15 +9,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -81,69 +86,93 @@ struct ChildGuard {
     }
 };
 
-TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
+// This process's environment with `changes` applied: a name with a value sets it, one without
+// removes it.
+std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::optional<std::string>>>& changes)
 {
-    XSetErrorHandler(ignoreXError);
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "needs an X display (the test command starts Xvfb)";
+    std::vector<std::string> out;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (std::none_of(changes.begin(), changes.end(), [&](const auto& change) { return change.first == name; }))
+            out.push_back(text);
+    }
+    for (const auto& [name, value] : changes)
+        if (value)
+            out.push_back(name + "=" + *value);
+    return out;
+}
 
+// Starts the built game in its own folder, as the launcher does, with `environment` and, when
+// `errorFile` is given, standard error written to that file.
+pid_t startGame(const std::vector<std::string>& environment, const std::string& errorFile = {})
+{
     namespace fs = std::filesystem;
-    const fs::path home = fs::temp_directory_path() / ("game-program-" + std::to_string(getpid()));
-    fs::create_directories(home);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-
     const std::string program = MERIDAN_GAME_PROGRAM;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, fs::path(program).parent_path().c_str());
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> env;
+    for (const std::string& entry : environment)
+        env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
     char* argv[] = {const_cast<char*>("./game"), nullptr};
     pid_t pid = 0;
-    const auto started = Clock::now();
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data()) != 0)
+        pid = 0;
     posix_spawn_file_actions_destroy(&actions);
-    ChildGuard guard{pid};
+    return pid;
+}
 
-    // Found and shown.
+// The game's window once it is shown, or 0 after 10 seconds.
+Window waitForShownWindow(Display* display, XWindowAttributes& attributes)
+{
+    const auto started = Clock::now();
     Window window = 0;
-    XWindowAttributes attributes{};
     while (Clock::now() - started < std::chrono::seconds(10)) {
         if (!window)
             window = findWindow(display, DefaultRootWindow(display), "MERIDAN\u2122 Velmo Dunmarrow");
         if (window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
-            break;
+            return window;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_NE(window, 0u) << "the game window never appeared";
-    ASSERT_EQ(attributes.map_state, IsViewable) << "the game window was never shown";
+    return 0;
+}
 
-    EXPECT_EQ(attributes.width, 1024);
-    EXPECT_EQ(attributes.height, 768);
-
-    // The first frames come once start-up (OpenAL's device probe among it) is done: wait for the
-    // clear colour, then let it run a while so its CPU use can be measured.
+// Whether the window shows the clear colour at its corners and centre.
+bool showsClearColour(Display* display, Window window)
+{
     const std::pair<int, int> samples[] = {{0, 0}, {512, 384}, {1023, 767}};
-    auto showsClearColour = [&]() {
-        XImage* image = XGetImage(display, window, 0, 0, 1024, 768, AllPlanes, ZPixmap);
-        if (!image)
-            return false;
-        bool all = true;
-        for (const auto& [x, y] : samples) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            all = all && ((pixel >> 16) & 0xFF) == Game::clearColour[0] &&
-                  ((pixel >> 8) & 0xFF) == Game::clearColour[1] && (pixel & 0xFF) == Game::clearColour[2];
-        }
-        XDestroyImage(image);
-        return all;
-    };
-    const auto shown = Clock::now();
-    bool cleared = false;
-    while (!(cleared = showsClearColour()) && Clock::now() - shown < std::chrono::seconds(10))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(cleared) << "the window never showed the clear colour";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(showsClearColour());
+    XImage* image = XGetImage(display, window, 0, 0, 1024, 768, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool all = true;
+    for (const auto& [x, y] : samples) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        all = all && ((pixel >> 16) & 0xFF) == Game::clearColour[0] &&
+              ((pixel >> 8) & 0xFF) == Game::clearColour[1] && (pixel & 0xFF) == Game::clearColour[2];
+    }
+    XDestroyImage(image);
+    return all;
+}
 
-    // Close it the way a window manager does.
+// The first frames come once start-up (OpenAL's device probe among it) is done.
+bool waitForClearColour(Display* display, Window window)
+{
+    const auto shown = Clock::now();
+    while (Clock::now() - shown < std::chrono::seconds(10)) {
+        if (showsClearColour(display, window))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Closes the window the way a window manager does.
+void closeWindow(Display* display, Window window)
+{
     XEvent close{};
     close.xclient.type = ClientMessage;
     close.xclient.window = window;
@@ -153,16 +182,50 @@ TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
     close.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &close);
     XFlush(display);
-    const auto closed = Clock::now();
+}
 
+// Waits up to 5 seconds for the game to exit; true when it did, with its status and resource use.
+bool waitForExit(ChildGuard& guard, int& status, rusage& usage)
+{
+    const auto closed = Clock::now();
+    pid_t done = 0;
+    while ((done = wait4(guard.pid, &status, WNOHANG, &usage)) == 0 && Clock::now() - closed < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (done != guard.pid)
+        return false;
+    guard.pid = 0;
+    return true;
+}
+
+TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
+{
+    XSetErrorHandler(ignoreXError);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "needs an X display (the test command starts Xvfb)";
+
+    TestSupport::TempFolder home;
+    const auto started = Clock::now();
+    ChildGuard guard{startGame(environmentWith({{"XDG_DATA_HOME", home.path().string()}}))};
+    ASSERT_NE(guard.pid, 0);
+
+    // Found and shown.
+    XWindowAttributes attributes{};
+    const Window window = waitForShownWindow(display, attributes);
+    ASSERT_NE(window, 0u) << "the game window never appeared or was never shown";
+
+    EXPECT_EQ(attributes.width, 1024);
+    EXPECT_EQ(attributes.height, 768);
+
+    // Wait for the clear colour, then let it run a while so its CPU use can be measured.
+    EXPECT_TRUE(waitForClearColour(display, window)) << "the window never showed the clear colour";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(showsClearColour(display, window));
+
+    closeWindow(display, window);
     int status = 0;
     rusage usage{};
-    pid_t done = 0;
-    while ((done = wait4(pid, &status, WNOHANG, &usage)) == 0 && Clock::now() - closed < std::chrono::seconds(5))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (done != pid)
+    if (!waitForExit(guard, status, usage))
         FAIL() << "the game did not exit within 5 seconds of its window being closed";
-    guard.pid = 0;
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -170,7 +233,6 @@ TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
     EXPECT_LT(cpu / wall, 0.75) << "the frame loop used " << cpu << " s of CPU in " << wall << " s";
 
     XCloseDisplay(display);
-    fs::remove_all(home);
 }
 
 }  // namespace
