@@ -1,4 +1,5 @@
-// The real game program under Xvfb: its window, its first frames, its CPU use and its exit on close.
+// The real game program under Xvfb: its window, its first frames, its CPU use, its exit on close
+// and what it writes to standard error when it starts without a sound device.
 #include "game/framework/Game.h"
 #include "tests/support/TempFolder.h"
 
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -232,6 +235,55 @@ TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
     const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     EXPECT_LT(cpu / wall, 0.75) << "the frame loop used " << cpu << " s of CPU in " << wall << " s";
 
+    XCloseDisplay(display);
+}
+
+// A machine without a sound card: OpenAL Soft may only use ALSA, and ALSA, given an empty
+// configuration, knows no device at all (so the case holds on a machine with a card too).
+// Start-up then says in one line that the game runs silent; the sound libraries' own messages
+// come only when the user asks OpenAL Soft for a log level.
+TEST(GameProgram, StartWithoutASoundDeviceSaysSoInOneLine)
+{
+    XSetErrorHandler(ignoreXError);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "needs an X display (the test command starts Xvfb)";
+    const std::string silent = "No sound device (There are no sound devices available): the game runs silent\n";
+
+    const struct {
+        std::optional<std::string> logLevel;
+        bool libraryMessages;
+    } cases[] = {{std::nullopt, false}, {"0", false}, {"1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("ALSOFT_LOGLEVEL " + c.logLevel.value_or("unset"));
+        TestSupport::TempFolder home;
+        std::ofstream(home / "alsa.conf").flush();
+        const std::string errorFile = home / "stderr.txt";
+        ChildGuard guard{startGame(environmentWith({{"XDG_DATA_HOME", home.path().string()},
+                                                    {"ALSOFT_DRIVERS", "alsa"},
+                                                    {"ALSA_CONFIG_PATH", home / "alsa.conf"},
+                                                    {"ALSOFT_LOGLEVEL", c.logLevel}}),
+                                   errorFile)};
+        ASSERT_NE(guard.pid, 0);
+        XWindowAttributes attributes{};
+        const Window window = waitForShownWindow(display, attributes);
+        ASSERT_NE(window, 0u) << "the game window never appeared or was never shown";
+        EXPECT_TRUE(waitForClearColour(display, window)) << "the window never showed the clear colour";
+        closeWindow(display, window);
+        int status = 0;
+        rusage usage{};
+        ASSERT_TRUE(waitForExit(guard, status, usage)) << "the game did not exit after its window was closed";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        std::ifstream in(errorFile);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!c.libraryMessages) {
+            EXPECT_EQ(log, silent);
+        } else {
+            EXPECT_TRUE(log.ends_with(silent)) << log;
+            EXPECT_NE(log.find("AL lib: (EE)"), std::string::npos) << log;
+            EXPECT_NE(log.find("ALSA lib "), std::string::npos) << log;
+        }
+    }
     XCloseDisplay(display);
 }
 
