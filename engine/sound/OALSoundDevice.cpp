@@ -150,8 +150,9 @@ void OALSoundDevice::destroyChannel(SoundChannel* channel)
     if (!channel)
         return;
     channel->stop();
-    std::replace(specialChannels.begin(), specialChannels.end(), static_cast<LockableSoundChannel*>(channel),
-                 static_cast<LockableSoundChannel*>(nullptr));
+    // Most channels are not wrappers: the special entries are compared as channels instead.
+    std::replace_if(specialChannels.begin(), specialChannels.end(),
+                    [channel](const SoundChannel* special) { return special == channel; }, nullptr);
     auto found = std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.channel == channel; });
     if (found == records.end())
         return;

@@ -32,7 +32,9 @@ class OpenALLibrary {
 public:
     // Opens the library and fetches every entry in table order. Throws std::runtime_error
     // "Unable to open a dynamic library <name>" or "Failed to retrieve '<entry>' function address"
-    // for the first entry that is missing (the entries after it stay null).
+    // for the first entry that is missing (the entries after it stay null). The first one in the
+    // process quiets OpenAL Soft's and ALSA's own diagnostics unless ALSOFT_LOGLEVEL asks for a
+    // level other than 0.
     explicit OpenALLibrary(const std::string& fileName);
     // An unbound table, every entry null: for tests that fill it themselves.
     OpenALLibrary() = default;

@@ -1,4 +1,5 @@
-// The real game program under Xvfb: its window and frames, its CPU use, its exit on close, the archives it reads.
+// The real game program under Xvfb: its window, its first frames, its CPU use, its exit on close,
+// the archives it reads and what it writes to standard error when it starts without a sound device.
 #include "engine/files/PackFormat.h"
 #include "game/framework/Game.h"
 #include "tests/support/TempFolder.h"
@@ -12,16 +13,21 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -86,6 +92,23 @@ struct ChildGuard {
     }
 };
 
+// This process's environment with `changes` applied: a name with a value sets it, one without
+// removes it.
+std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::optional<std::string>>>& changes)
+{
+    std::vector<std::string> out;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (std::none_of(changes.begin(), changes.end(), [&](const auto& change) { return change.first == name; }))
+            out.push_back(text);
+    }
+    for (const auto& [name, value] : changes)
+        if (value)
+            out.push_back(name + "=" + *value);
+    return out;
+}
+
 // Writes a "config" archive into `folder` whose configuration asks for a window of the given size.
 void writeConfigArchive(const std::filesystem::path& folder, int width, int height)
 {
@@ -95,25 +118,32 @@ void writeConfigArchive(const std::filesystem::path& folder, int width, int heig
     TestSupport::writeBytes(folder / "config", Content::writeArchive({{Kestra::Pack::keyFor("config/config.xml"), &bytes}}));
 }
 
-// Starts the game program in `workingFolder`, its standard error going to `errorFile` when one is
-// given. The process id, or 0.
-pid_t startGame(const std::string& program, const std::filesystem::path& workingFolder,
-                const std::filesystem::path& errorFile = {})
+// Starts a game program (the built one unless named) with `environment`, in `workingFolder` (its
+// own folder, as the launcher does, unless named), with standard error written to `errorFile`
+// when one is given. The process id, or 0.
+pid_t startGame(const std::vector<std::string>& environment, const std::string& errorFile = {},
+                const std::string& program = MERIDAN_GAME_PROGRAM, std::filesystem::path workingFolder = {})
 {
+    if (workingFolder.empty())
+        workingFolder = std::filesystem::path(program).parent_path();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     if (!errorFile.empty())
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> env;
+    for (const std::string& entry : environment)
+        env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
     char* argv[] = {const_cast<char*>("./game"), nullptr};
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data()) != 0)
         pid = 0;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
 
-// The game window once it is shown (0 when it does not appear within 10 seconds).
+// The game's window once it is shown, or 0 after 10 seconds.
 Window waitForShownWindow(Display* display, XWindowAttributes& attributes)
 {
     const auto started = Clock::now();
@@ -122,10 +152,39 @@ Window waitForShownWindow(Display* display, XWindowAttributes& attributes)
         if (!window)
             window = findWindow(display, DefaultRootWindow(display), "MERIDAN\u2122 Velmo Dunmarrow");
         if (window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
-            break;
+            return window;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return window;
+    return 0;
+}
+
+// Whether the window shows the clear colour at its corners and centre.
+bool showsClearColour(Display* display, Window window)
+{
+    const std::pair<int, int> samples[] = {{0, 0}, {512, 384}, {1023, 767}};
+    XImage* image = XGetImage(display, window, 0, 0, 1024, 768, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool all = true;
+    for (const auto& [x, y] : samples) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        all = all && ((pixel >> 16) & 0xFF) == Game::clearColour[0] &&
+              ((pixel >> 8) & 0xFF) == Game::clearColour[1] && (pixel & 0xFF) == Game::clearColour[2];
+    }
+    XDestroyImage(image);
+    return all;
+}
+
+// The first frames come once start-up (OpenAL's device probe among it) is done.
+bool waitForClearColour(Display* display, Window window)
+{
+    const auto shown = Clock::now();
+    while (Clock::now() - shown < std::chrono::seconds(10)) {
+        if (showsClearColour(display, window))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 // Closes the window the way a window manager does.
@@ -142,7 +201,7 @@ void closeWindow(Display* display, Window window)
     XFlush(display);
 }
 
-// Waits up to 5 seconds for the guarded game to exit; false when it is still running.
+// Waits up to 5 seconds for the game to exit; true when it did, with its status and resource use.
 bool waitForExit(ChildGuard& guard, int& status, rusage& usage)
 {
     const auto closed = Clock::now();
@@ -161,48 +220,23 @@ TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "needs an X display (the test command starts Xvfb)";
 
-    namespace fs = std::filesystem;
-    const fs::path home = fs::temp_directory_path() / ("game-program-" + std::to_string(getpid()));
-    fs::create_directories(home);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-
-    const std::string program = MERIDAN_GAME_PROGRAM;
+    TestSupport::TempFolder home;
     const auto started = Clock::now();
-    ChildGuard guard{startGame(program, fs::path(program).parent_path())};
-    ASSERT_GT(guard.pid, 0);
+    ChildGuard guard{startGame(environmentWith({{"XDG_DATA_HOME", home.path().string()}}))};
+    ASSERT_NE(guard.pid, 0);
 
     // Found and shown.
     XWindowAttributes attributes{};
     const Window window = waitForShownWindow(display, attributes);
-    ASSERT_NE(window, 0u) << "the game window never appeared";
-    ASSERT_EQ(attributes.map_state, IsViewable) << "the game window was never shown";
+    ASSERT_NE(window, 0u) << "the game window never appeared or was never shown";
 
     EXPECT_EQ(attributes.width, 1024);
     EXPECT_EQ(attributes.height, 768);
 
-    // The first frames come once start-up (OpenAL's device probe among it) is done: wait for the
-    // clear colour, then let it run a while so its CPU use can be measured.
-    const std::pair<int, int> samples[] = {{0, 0}, {512, 384}, {1023, 767}};
-    auto showsClearColour = [&]() {
-        XImage* image = XGetImage(display, window, 0, 0, 1024, 768, AllPlanes, ZPixmap);
-        if (!image)
-            return false;
-        bool all = true;
-        for (const auto& [x, y] : samples) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            all = all && ((pixel >> 16) & 0xFF) == Game::clearColour[0] &&
-                  ((pixel >> 8) & 0xFF) == Game::clearColour[1] && (pixel & 0xFF) == Game::clearColour[2];
-        }
-        XDestroyImage(image);
-        return all;
-    };
-    const auto shown = Clock::now();
-    bool cleared = false;
-    while (!(cleared = showsClearColour()) && Clock::now() - shown < std::chrono::seconds(10))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(cleared) << "the window never showed the clear colour";
+    // Wait for the clear colour, then let it run a while so its CPU use can be measured.
+    EXPECT_TRUE(waitForClearColour(display, window)) << "the window never showed the clear colour";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(showsClearColour());
+    EXPECT_TRUE(showsClearColour(display, window));
 
     closeWindow(display, window);
     int status = 0;
@@ -216,7 +250,55 @@ TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
     EXPECT_LT(cpu / wall, 0.75) << "the frame loop used " << cpu << " s of CPU in " << wall << " s";
 
     XCloseDisplay(display);
-    fs::remove_all(home);
+}
+
+// A machine without a sound card: OpenAL Soft may only use ALSA, and ALSA, given an empty
+// configuration, knows no device at all (so the case holds on a machine with a card too).
+// Start-up then says in one line that the game runs silent; the sound libraries' own messages
+// come only when the user asks OpenAL Soft for a log level.
+TEST(GameProgram, StartWithoutASoundDeviceSaysSoInOneLine)
+{
+    XSetErrorHandler(ignoreXError);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "needs an X display (the test command starts Xvfb)";
+    const std::string silent = "No sound device (There are no sound devices available): the game runs silent\n";
+
+    const struct {
+        std::optional<std::string> logLevel;
+        bool libraryMessages;
+    } cases[] = {{std::nullopt, false}, {"0", false}, {"1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("ALSOFT_LOGLEVEL " + c.logLevel.value_or("unset"));
+        TestSupport::TempFolder home;
+        std::ofstream(home / "alsa.conf").flush();
+        const std::string errorFile = home / "stderr.txt";
+        ChildGuard guard{startGame(environmentWith({{"XDG_DATA_HOME", home.path().string()},
+                                                    {"ALSOFT_DRIVERS", "alsa"},
+                                                    {"ALSA_CONFIG_PATH", home / "alsa.conf"},
+                                                    {"ALSOFT_LOGLEVEL", c.logLevel}}),
+                                   errorFile)};
+        ASSERT_NE(guard.pid, 0);
+        XWindowAttributes attributes{};
+        const Window window = waitForShownWindow(display, attributes);
+        ASSERT_NE(window, 0u) << "the game window never appeared or was never shown";
+        EXPECT_TRUE(waitForClearColour(display, window)) << "the window never showed the clear colour";
+        closeWindow(display, window);
+        int status = 0;
+        rusage usage{};
+        ASSERT_TRUE(waitForExit(guard, status, usage)) << "the game did not exit after its window was closed";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        std::ifstream in(errorFile);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!c.libraryMessages) {
+            EXPECT_EQ(log, silent);
+        } else {
+            EXPECT_TRUE(log.ends_with(silent)) << log;
+            EXPECT_NE(log.find("AL lib: (EE)"), std::string::npos) << log;
+            EXPECT_NE(log.find("ALSA lib "), std::string::npos) << log;
+        }
+    }
+    XCloseDisplay(display);
 }
 
 // Started from another folder (as "build/run/game" from the repository root), the game reads the
@@ -229,7 +311,7 @@ TEST(GameProgram, ReadsTheArchivesBesideItWhateverItsWorkingFolder)
 
     namespace fs = std::filesystem;
     TestSupport::TempFolder folder;
-    setenv("XDG_DATA_HOME", (folder.path() / "home").c_str(), 1);
+    const std::vector<std::string> environment = environmentWith({{"XDG_DATA_HOME", (folder.path() / "home").string()}});
     writeConfigArchive(folder.path() / "elsewhere", 640, 480);
     fs::create_directories(folder.path() / "copy");
     fs::copy_file(MERIDAN_GAME_PROGRAM, folder.path() / "copy/game");
@@ -247,7 +329,7 @@ TEST(GameProgram, ReadsTheArchivesBesideItWhateverItsWorkingFolder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path errors = folder.path() / "stderr.txt";
-        ChildGuard guard{startGame(c.program, folder.path() / "elsewhere", errors)};
+        ChildGuard guard{startGame(environment, errors.string(), c.program, folder.path() / "elsewhere")};
         ASSERT_GT(guard.pid, 0);
         XWindowAttributes attributes{};
         const Window window = waitForShownWindow(display, attributes);
