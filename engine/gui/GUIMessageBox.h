@@ -18,6 +18,9 @@ namespace Kestra {
 // previous key map back. With two buttons they read "OK" (result 1) and "CANCEL" (result 2).
 class GUIMessageBox : public IMessageBox, public IKeyListener {
 public:
+    // The result is the number of the button pressed; none is pressed until the box closes.
+    enum Result : int { ResultFirstButton = 0, ResultOk = 1, ResultCancel = 2, ResultNone = 3 };
+
     static constexpr uint8_t ActionPrevious = 160;
     static constexpr uint8_t ActionNext = 161;
     static constexpr uint8_t ActionPress = 162;
@@ -38,7 +41,7 @@ public:
 
     bool shown = false;
     bool closed = false;
-    int result = 3;
+    int result = ResultNone;
     std::array<Gui::UIButton*, 3> buttons{};
     Gui::UILabel* body = nullptr;
     Gui::UILabel* title = nullptr;

@@ -608,7 +608,7 @@ TEST_F(GuiMessageBox, UpdateWithNothingShownChangesNothing)
     EXPECT_TRUE(box->update());
     EXPECT_FALSE(box->shown);
     EXPECT_FALSE(box->closed);
-    EXPECT_EQ(box->result, 3);
+    EXPECT_EQ(box->result, GUIMessageBox::ResultNone);
     EXPECT_EQ(input.keyMap, &previous);
     EXPECT_EQ(boxListeners(), 0u);
     EXPECT_EQ(main->children, (std::vector<UIComponent*>{box->body, box->title}));

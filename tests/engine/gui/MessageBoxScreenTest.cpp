@@ -162,7 +162,7 @@ TEST_F(MessageBoxScreen, ArrowKeysMoveTheFocusAndSpacePressesTheFocusedButton)
     // Space presses CANCEL: the box closes, gives the game its keys back and is gone next frame.
     type(SDL_SCANCODE_SPACE);
     EXPECT_FALSE(box->shown);
-    EXPECT_EQ(box->result, 2);
+    EXPECT_EQ(box->result, GUIMessageBox::ResultCancel);
     EXPECT_EQ(input()->keyMap, &gameKeys);
     frame = frames();
     EXPECT_FALSE(frame.boundingBox([](const Rgb& c) { return c.r + c.g + c.b > 30; })) << saveFailedFrame(frame);
