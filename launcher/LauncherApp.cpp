@@ -5,13 +5,15 @@
 #include "launcher/HttpRequestManager.h"
 #include "launcher/ParserFile.h"
 #include "launcher/Process.h"
+#include "launcher/RegularFile.h"
 #include "launcher/StringStore.h"
 #include "launcher/kernel/kernelarray"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <fstream>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -113,14 +115,16 @@ void LauncherApp::Open()
     InitDialog();
 
     mPage = std::make_unique<OnlinePage>(PAGE.w, PAGE.h, 0, 0);
-    std::ifstream files("LAUNCHER/FILES.TXT", std::ios::binary);
-    if (files) {
-        char line[255] = {};
-        files.getline(line, sizeof line);
-        std::string url = line;
+    std::string files, problem;
+    const FileRead read = ReadRegularFile("LAUNCHER/FILES.TXT", 64u << 10, files, &problem);
+    if (read == FileRead::Done) {
+        // The first line, of at most 254 characters, names the page.
+        std::string url = files.substr(0, std::min({files.find('\n'), files.find('\0'), size_t{254}}));
         while (!url.empty() && std::isspace(static_cast<unsigned char>(url.back())))
             url.pop_back();
         mPage->Navigate(url);
+    } else if (read != FileRead::Missing) {
+        KernelWarning("Could not read LAUNCHER/FILES.TXT: %s", problem.c_str());
     }
     SDL_ShowWindow(mWindow);
     SDL_RaiseWindow(mWindow);
@@ -221,8 +225,12 @@ bool LauncherApp::WriteSettings()
 {
     const std::string path = mSettingsFolder + "/LAUNCHER.INI";
     const std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "w");
+    // Without blocking: a pipe left in the way fails at once instead of waiting for a reader.
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+    FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
     int error = file ? 0 : errno;
+    if (fd >= 0 && !file)
+        close(fd);
     for (size_t i = 0; file && !error && i < mOptions.size(); ++i)
         if (!ParserFile::WriteBool(file, mOptions[i].name.c_str(), mOptions[i].checked))
             error = errno ? errno : EIO;

@@ -2,10 +2,8 @@
 #include "launcher/StringStore.h"
 
 #include "launcher/ParserFile.h"
+#include "launcher/RegularFile.h"
 #include "launcher/kernel/kernelarray"
-
-#include <fstream>
-#include <iterator>
 
 StringStore* gStringStore = nullptr;
 
@@ -61,10 +59,14 @@ StringStore::StringStore(const std::string& folder)
 
 void StringStore::Load(const std::string& name)
 {
-    std::ifstream in(name, std::ios::binary);
-    if (!in)
+    std::string bytes, problem;
+    const FileRead read = ReadRegularFile(name, MAX_FILE_BYTES, bytes, &problem);
+    if (read == FileRead::Missing)
         return;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (read != FileRead::Done) {
+        KernelWarning("Text file %s skipped: %s", name.c_str(), problem.c_str());
+        return;
+    }
     if (bytes.empty()) {
         KernelWarning("Empty text file %s", name.c_str());
         return;

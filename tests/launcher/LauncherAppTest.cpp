@@ -349,6 +349,50 @@ TEST_F(LauncherDialog, BrokenOptionFilesStopTheLauncher)
     EXPECT_EQ(Fatal(), "Could not open file LAUNCHER/OPTIONS.TXT to parse");
 }
 
+// Nothing waits on a pipe or throws on a folder that stands where a file should be.
+TEST_F(LauncherDialog, FoldersAndPipesInPlaceOfItsFiles)
+{
+    for (bool pipe : {false, true}) {
+        fs::remove("LAUNCHER/OPTIONS.TXT");
+        if (pipe) {
+            ASSERT_EQ(mkfifo("LAUNCHER/OPTIONS.TXT", 0600), 0);
+        } else {
+            fs::create_directory("LAUNCHER/OPTIONS.TXT");
+        }
+        EXPECT_EQ(Fatal(), "Could not open file LAUNCHER/OPTIONS.TXT to parse") << pipe;
+    }
+    fs::remove("LAUNCHER/OPTIONS.TXT");
+    fs::copy_file(fs::path(LAUNCHER_DATA_DIR) / "OPTIONS.TXT", "LAUNCHER/OPTIONS.TXT");
+
+    // A folder as LAUNCHER.INI: the defaults, and saving over it fails with a message.
+    const fs::path ini = Settings() / "LAUNCHER.INI";
+    fs::create_directories(ini);
+    Open();
+    EXPECT_FALSE(app->GetOptions()[0].checked);
+    EXPECT_TRUE(app->GetOptions()[1].checked);
+    Boxes().clear();
+    Key(SDLK_RETURN);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "ERROR: Could not save the options to " + ini.string() + ": Is a directory");
+    app.reset();
+    delete gStringStore;
+    gStringStore = nullptr;
+
+    // Pipes as LAUNCHER.INI and FILES.TXT: the defaults, and OK writes a real file in the pipe's place.
+    fs::remove(ini);
+    ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+    fs::remove("LAUNCHER/FILES.TXT");
+    ASSERT_EQ(mkfifo("LAUNCHER/FILES.TXT", 0600), 0);
+    Open();
+    EXPECT_TRUE(app->GetOptions()[1].checked);
+    Key(SDLK_RETURN);
+    EXPECT_EQ(ReadFile(ini), "Fullscreen FALSE\nEnableSound TRUE\n");
+    const std::string log = ReadFile("error.log");
+    EXPECT_NE(log.find("WARNING: Could not read " + ini.string() + ": a folder, not a file\n"), std::string::npos);
+    EXPECT_NE(log.find("WARNING: Could not read " + ini.string() + ": not a regular file\n"), std::string::npos);
+    EXPECT_NE(log.find("WARNING: Could not read LAUNCHER/FILES.TXT: not a regular file\n"), std::string::npos);
+}
+
 // The options file is read before any window opens, so this needs no display.
 TEST(LauncherDialogDeathTest, MissingOptionsFileEndsTheLauncherWithStatusThree)
 {

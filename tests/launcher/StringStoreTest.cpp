@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace LauncherTest;
 
 namespace {
@@ -84,6 +86,18 @@ TEST_F(LauncherStringStore, DamagedTables)
     const std::string log = ReadFile("error.log");
     EXPECT_NE(log.find("WARNING: Empty text file LAUNCHER/Text0.txt"), std::string::npos);
     EXPECT_NE(log.find("WARNING: Odd size of text file LAUNCHER/Text0.txt"), std::string::npos);
+}
+
+TEST_F(LauncherStringStore, FoldersAndPipesInPlaceOfTablesAreSkipped)
+{
+    WriteFile("LAUNCHER/Text0.txt", Utf16Table("A,zero\n"));
+    std::filesystem::create_directories("LAUNCHER/Text1.txt");
+    ASSERT_EQ(mkfifo("LAUNCHER/Text2.txt", 0600), 0);
+    StringStore store("LAUNCHER");
+    EXPECT_EQ(store.GetStringUtf8("A"), "zero");
+    // Only the two that are there and unreadable are named; the missing tables are not.
+    EXPECT_EQ(ReadFile("error.log"), "WARNING: Text file LAUNCHER/Text1.txt skipped: a folder, not a file\n"
+                                     "WARNING: Text file LAUNCHER/Text2.txt skipped: not a regular file\n");
 }
 
 TEST(LauncherStringStoreDeathTest, TableWithoutByteOrderMarkEndsTheLauncher)
