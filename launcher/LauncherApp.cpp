@@ -4,6 +4,7 @@
 #include "engine/platform/SettingsFolder.h"
 #include "launcher/HttpRequestManager.h"
 #include "launcher/ParserFile.h"
+#include "launcher/PictureHeader.h"
 #include "launcher/Process.h"
 #include "launcher/RegularFile.h"
 #include "launcher/StringStore.h"
@@ -134,11 +135,25 @@ void LauncherApp::Open()
 
 SDL_Texture* LauncherApp::LoadBitmap(const char* file)
 {
-    SDL_Surface* surface = SDL_LoadBMP(file);
-    if (!surface)
+    // The dialog's pictures pass the news picture's check before they are decoded; a picture that
+    // fails it, or cannot be read or decoded, is not drawn, as if it were missing.
+    std::string bytes, problem;
+    if (ReadRegularFile(file, OnlinePage::MAX_PICTURE_BYTES, bytes, &problem) != FileRead::Done) {
+        KernelWarning("Bitmap %s not loaded: %s", file, problem.c_str());
         return nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(mRenderer, surface);
-    SDL_FreeSurface(surface);
+    }
+    if (!PictureFits(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), OnlinePage::MAX_PICTURE_BYTES,
+                     OnlinePage::MAX_PICTURE_SIDE)) {
+        KernelWarning("Bitmap %s refused: not a BMP of at most %d pixels a side with every pixel in the file",
+                      file, OnlinePage::MAX_PICTURE_SIDE);
+        return nullptr;
+    }
+    SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(mRenderer, surface) : nullptr;
+    if (!texture)
+        KernelWarning("Bitmap %s not loaded: %s", file, SDL_GetError());
+    if (surface)
+        SDL_FreeSurface(surface);
     if (texture)
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     return texture;

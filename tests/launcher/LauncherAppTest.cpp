@@ -349,6 +349,38 @@ TEST_F(LauncherDialog, BrokenOptionFilesStopTheLauncher)
     EXPECT_EQ(Fatal(), "Could not open file LAUNCHER/OPTIONS.TXT to parse");
 }
 
+// A dialog picture that cannot be used is not drawn, like a missing one, and error.log says why; a
+// forged header never reaches the decoder, for the dialog's pictures as for the news picture.
+TEST_F(LauncherDialog, ForgedOrUnreadableBitmapsAreNotDrawn)
+{
+    std::string forged = EncodeBmp(Picture(75, 26, 0xFF00FF));
+    for (size_t at : {18, 19, 22, 23})
+        forged[at] = '\xFF';  // 65535 x 65535 pixels
+    WriteFile("LAUNCHER/BUTTON.BMP", forged);
+    WriteFile("LAUNCHER/NEWS.BMP", forged);
+    fs::remove("LAUNCHER/BUTTONDOWN.BMP");
+    fs::remove("LAUNCHER/CHECKED.BMP");
+    fs::create_directory("LAUNCHER/CHECKED.BMP");
+    WriteFile("LAUNCHER/HIGHLIGHT.BMP", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x0a\0\0\0\x0a", 24));
+    Open();
+    const auto shot = Screenshot();
+    EXPECT_EQ(Pixel(shot, 593 + 4, 421 + 4), BACK_COLOUR);  // no button picture, the background shows
+    EXPECT_GT(Count(shot, SDL_Rect{593, 421, 75, 26}, 0xF0E0C0), 10) << "OK caption";
+    EXPECT_EQ(Pixel(shot, 394, 20), UNCHECKED_COLOUR);
+    EXPECT_EQ(Pixel(shot, 394, 52), BACK_COLOUR);  // checked, without its picture
+    ASSERT_TRUE(TickUntil([&] { return ReadFile("error.log").find("WARNING: Picture refused") != std::string::npos; }));
+    ASSERT_EQ(app->GetPage()->GetImages().size(), 1u);
+    EXPECT_FALSE(PictureShown());
+    const std::string log = ReadFile("error.log");
+    for (const char* line :
+         {"WARNING: Bitmap LAUNCHER/BUTTON.BMP refused: not a BMP of at most 2048 pixels a side with every pixel in "
+          "the file\n",
+          "WARNING: Bitmap LAUNCHER/BUTTONDOWN.BMP not loaded: No such file or directory\n",
+          "WARNING: Bitmap LAUNCHER/CHECKED.BMP not loaded: a folder, not a file\n",
+          "WARNING: Bitmap LAUNCHER/HIGHLIGHT.BMP not loaded: "})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
 // Nothing waits on a pipe or throws on a folder that stands where a file should be.
 TEST_F(LauncherDialog, FoldersAndPipesInPlaceOfItsFiles)
 {
