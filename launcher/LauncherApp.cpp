@@ -218,11 +218,27 @@ void LauncherApp::ReadOptions()
 
 void LauncherApp::PlaceButton(ParserChunk* defaults, const char* prefix, Button& button)
 {
-    const std::string p = prefix;
-    defaults->FindInt((p + "_X").c_str(), button.rect.x);
-    defaults->FindInt((p + "_Y").c_str(), button.rect.y);
-    defaults->FindInt((p + "_W").c_str(), button.rect.w);
-    defaults->FindInt((p + "_H").c_str(), button.rect.h);
+    // A button lies within one dialog's size of the dialog and is at most as large as the dialog,
+    // so no edge computed from it can overflow.
+    const struct {
+        const char* suffix;
+        int* field;
+        int low, high;
+    } fields[] = {
+        {"_X", &button.rect.x, -WIDTH, WIDTH},
+        {"_Y", &button.rect.y, -HEIGHT, HEIGHT},
+        {"_W", &button.rect.w, 0, WIDTH},
+        {"_H", &button.rect.h, 0, HEIGHT},
+    };
+    for (const auto& f : fields) {
+        const std::string tag = prefix + std::string(f.suffix);
+        int value = 0;
+        if (!defaults->FindInt(tag.c_str(), value))
+            continue;
+        *f.field = std::clamp(value, f.low, f.high);
+        if (*f.field != value)
+            KernelWarning("Button %s out of range in the OPTIONS.TXT file: %d, using %d", tag.c_str(), value, *f.field);
+    }
 }
 
 void LauncherApp::ReadSettings()

@@ -265,6 +265,33 @@ TEST_F(LauncherDialog, ClicksToggleOptionsAndOkWritesTheSettingsAndStartsTheGame
               "cwd=" + work.Path().string() + "\narg=A\narg=B C\nstdout=/dev/null\nleaked=0\n");
 }
 
+// Button numbers far outside the dialog are brought to its bounds when read: the button still
+// takes clicks and draws, and no edge computed from it overflows.
+TEST_F(LauncherDialog, ButtonGeometryIsClampedWhenRead)
+{
+    WriteFile("LAUNCHER/OPTIONS.TXT", "FOLDER My Games\nFOLDER MERIDAN Velmo Dunmarrow Demo\nCOMMAND ./game\n"
+                                      "FONTCOLOUR F0E0C0\n"
+                                      "OK_X 10\nOK_Y 10\nOK_W 2147483647\nOK_H 2147483646\n"
+                                      "CANCEL_X -2147483648\nCANCEL_Y 2147483647\nCANCEL_W -5\nCANCEL_H 99999999999\n"
+                                      "[Fullscreen]\n");
+    Open();
+    const SDL_Rect ok = app->GetOkRect(), cancel = app->GetCancelRect();
+    EXPECT_EQ(std::vector<int>({ok.x, ok.y, ok.w, ok.h}), std::vector<int>({10, 10, 690, 458}));
+    EXPECT_EQ(std::vector<int>({cancel.x, cancel.y, cancel.w, cancel.h}), std::vector<int>({-690, 458, 0, 458}));
+    const auto shot = Screenshot();
+    EXPECT_EQ(Pixel(shot, 14, 14), BUTTON_COLOUR);
+    EXPECT_GT(Count(shot, SDL_Rect{300, 220, 110, 40}, 0xF0E0C0), 10) << "OK caption, centred in the button";
+    const std::string log = ReadFile("error.log");
+    for (const char* line : {"WARNING: Button OK_W out of range in the OPTIONS.TXT file: 2147483647, using 690\n",
+                             "WARNING: Button CANCEL_X out of range in the OPTIONS.TXT file: -2147483648, using -690\n",
+                             "WARNING: Button CANCEL_H out of range in the OPTIONS.TXT file: 2147483647, using 458\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_EQ(log.find("OK_X"), std::string::npos);
+    Click(200, 300);  // on the page, inside the stretched OK button
+    EXPECT_TRUE(app->IsDone());
+    EXPECT_FALSE(app->IsCancelled());
+}
+
 TEST_F(LauncherDialog, CancelEscapeAndClosingWriteNothing)
 {
     for (int way = 0; way < 3; ++way) {
