@@ -76,7 +76,7 @@ void StringStore::Load(const std::string& name)
         bytes.pop_back();
     }
     if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xFE)
-        KernelFatal("Invalid text file, must be standard windows UNICODE: %s", name.c_str());
+        KernelFatal("Invalid text file, must be UTF-16 with a byte-order mark: %s", name.c_str());
     std::u16string text;
     text.reserve(bytes.size() / 2);
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)

@@ -520,7 +520,7 @@ TEST_F(LauncherDialog, GamesThatCannotStartAreReported)
     EXPECT_FALSE(StartGame("./no-such-game --flag"));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0], "ERROR: Could not start the game: No such file or directory");
-    EXPECT_NE(ReadFile("error.log").find("Windows Error: No such file or directory\n"), std::string::npos);
+    EXPECT_NE(ReadFile("error.log").find("System error: No such file or directory\n"), std::string::npos);
 
     // "$": the same program without the "$", sharing the launcher's output.
     WriteFile("fakegame.sh", FAKE_GAME);

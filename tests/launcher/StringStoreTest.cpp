@@ -71,8 +71,8 @@ TEST_F(LauncherStringStore, HigherTablesWinAndTheFirstDefinitionInATable)
 TEST_F(LauncherStringStore, DamagedTables)
 {
     const std::string tag31(31, 'T'), tag32(32, 'T');
-    EXPECT_EQ(FatalFor("IDS_X,8-bit text\r\n"), "Invalid text file, must be standard windows UNICODE: LAUNCHER/Text0.txt\n(0)");
-    EXPECT_EQ(FatalFor(std::string("\xFE\xFF\0A", 4)), "Invalid text file, must be standard windows UNICODE: LAUNCHER/Text0.txt\n(0)");
+    EXPECT_EQ(FatalFor("IDS_X,8-bit text\r\n"), "Invalid text file, must be UTF-16 with a byte-order mark: LAUNCHER/Text0.txt\n(0)");
+    EXPECT_EQ(FatalFor(std::string("\xFE\xFF\0A", 4)), "Invalid text file, must be UTF-16 with a byte-order mark: LAUNCHER/Text0.txt\n(0)");
     EXPECT_EQ(FatalFor(Utf16Table(tag31 + ",x\n")), "");
     // A blank first line still counts as a line; later blank lines do not.
     EXPECT_EQ(FatalFor(Utf16Table("\n\nA,b\n\n" + tag32 + ",x\n")),
@@ -109,7 +109,7 @@ TEST(LauncherStringStoreDeathTest, TableWithoutByteOrderMarkEndsTheLauncher)
             BoxesToStderr();
             StringStore store("LAUNCHER");
         },
-        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Invalid text file, must be standard windows UNICODE: LAUNCHER/Text0.txt");
+        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Invalid text file, must be UTF-16 with a byte-order mark: LAUNCHER/Text0.txt");
 }
 
 }  // namespace
