@@ -471,12 +471,17 @@ TEST_F(LauncherDialog, LinksNavigateThePageOrOpenTheBrowser)
     Open();
     // Past the start-up rule that shows the local page when offline.
     ASSERT_TRUE(TickUntil([&] { return PictureShown() && app->GetTickCount() > LauncherApp::FALLBACK_TICK; }));
-    Click(16 + 20, 16 + 395);  // "About this demo"
+    Click(16 + 20, 16 + 395);  // "About the game"
     ASSERT_TRUE(TickUntil([&] { return app->GetPage()->HasValidPage() && !app->GetPage()->GetTexts().empty(); }));
     EXPECT_EQ(app->GetPage()->GetUrl(), "FILE://LAUNCHER//ABOUT.TXT");
-    EXPECT_EQ(app->GetPage()->GetTexts()[0].text, "About");
+    EXPECT_EQ(app->GetPage()->GetTexts()[0].text, "About the game");
     Click(16 + 20, 16 + 395);  // "Back"
     ASSERT_TRUE(TickUntil([&] { return PictureShown(); }));
+    // The shipped pages name no web address: a browser link on a page of the test's own.
+    WriteFile("LAUNCHER/LINKS.TXT",
+              "VORT_FILE\nLINK #https://example.org/ 175 390 160 20 [Project site] [DejaVu Sans] 14 RIGHT\n");
+    app->GetPage()->Navigate("FILE://LAUNCHER//LINKS.TXT");
+    ASSERT_TRUE(TickUntil([&] { return app->GetPage()->HasValidPage() && !app->GetPage()->GetTexts().empty(); }));
     Click(16 + 300, 16 + 395);  // "Project site"
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/"});
     EXPECT_FALSE(app->IsDone());
