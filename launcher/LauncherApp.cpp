@@ -4,14 +4,17 @@
 #include "engine/platform/SettingsFolder.h"
 #include "launcher/HttpRequestManager.h"
 #include "launcher/ParserFile.h"
+#include "launcher/PictureHeader.h"
 #include "launcher/Process.h"
+#include "launcher/RegularFile.h"
 #include "launcher/StringStore.h"
 #include "launcher/kernel/kernelarray"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <fstream>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -113,14 +116,16 @@ void LauncherApp::Open()
     InitDialog();
 
     mPage = std::make_unique<OnlinePage>(PAGE.w, PAGE.h, 0, 0);
-    std::ifstream files("LAUNCHER/FILES.TXT", std::ios::binary);
-    if (files) {
-        char line[255] = {};
-        files.getline(line, sizeof line);
-        std::string url = line;
+    std::string files, problem;
+    const FileRead read = ReadRegularFile("LAUNCHER/FILES.TXT", 64u << 10, files, &problem);
+    if (read == FileRead::Done) {
+        // The first line, of at most 254 characters, names the page.
+        std::string url = files.substr(0, std::min({files.find('\n'), files.find('\0'), size_t{254}}));
         while (!url.empty() && std::isspace(static_cast<unsigned char>(url.back())))
             url.pop_back();
         mPage->Navigate(url);
+    } else if (read != FileRead::Missing) {
+        KernelWarning("Could not read LAUNCHER/FILES.TXT: %s", problem.c_str());
     }
     SDL_ShowWindow(mWindow);
     SDL_RaiseWindow(mWindow);
@@ -130,11 +135,25 @@ void LauncherApp::Open()
 
 SDL_Texture* LauncherApp::LoadBitmap(const char* file)
 {
-    SDL_Surface* surface = SDL_LoadBMP(file);
-    if (!surface)
+    // The dialog's pictures pass the news picture's check before they are decoded; a picture that
+    // fails it, or cannot be read or decoded, is not drawn, as if it were missing.
+    std::string bytes, problem;
+    if (ReadRegularFile(file, OnlinePage::MAX_PICTURE_BYTES, bytes, &problem) != FileRead::Done) {
+        KernelWarning("Bitmap %s not loaded: %s", file, problem.c_str());
         return nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(mRenderer, surface);
-    SDL_FreeSurface(surface);
+    }
+    if (!PictureFits(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), OnlinePage::MAX_PICTURE_BYTES,
+                     OnlinePage::MAX_PICTURE_SIDE)) {
+        KernelWarning("Bitmap %s refused: not a BMP of at most %d pixels a side with every pixel in the file",
+                      file, OnlinePage::MAX_PICTURE_SIDE);
+        return nullptr;
+    }
+    SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(mRenderer, surface) : nullptr;
+    if (!texture)
+        KernelWarning("Bitmap %s not loaded: %s", file, SDL_GetError());
+    if (surface)
+        SDL_FreeSurface(surface);
     if (texture)
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     return texture;
@@ -199,11 +218,27 @@ void LauncherApp::ReadOptions()
 
 void LauncherApp::PlaceButton(ParserChunk* defaults, const char* prefix, Button& button)
 {
-    const std::string p = prefix;
-    defaults->FindInt((p + "_X").c_str(), button.rect.x);
-    defaults->FindInt((p + "_Y").c_str(), button.rect.y);
-    defaults->FindInt((p + "_W").c_str(), button.rect.w);
-    defaults->FindInt((p + "_H").c_str(), button.rect.h);
+    // A button lies within one dialog's size of the dialog and is at most as large as the dialog,
+    // so no edge computed from it can overflow.
+    const struct {
+        const char* suffix;
+        int* field;
+        int low, high;
+    } fields[] = {
+        {"_X", &button.rect.x, -WIDTH, WIDTH},
+        {"_Y", &button.rect.y, -HEIGHT, HEIGHT},
+        {"_W", &button.rect.w, 0, WIDTH},
+        {"_H", &button.rect.h, 0, HEIGHT},
+    };
+    for (const auto& f : fields) {
+        const std::string tag = prefix + std::string(f.suffix);
+        int value = 0;
+        if (!defaults->FindInt(tag.c_str(), value))
+            continue;
+        *f.field = std::clamp(value, f.low, f.high);
+        if (*f.field != value)
+            KernelWarning("Button %s out of range in the OPTIONS.TXT file: %d, using %d", tag.c_str(), value, *f.field);
+    }
 }
 
 void LauncherApp::ReadSettings()
@@ -221,8 +256,12 @@ bool LauncherApp::WriteSettings()
 {
     const std::string path = mSettingsFolder + "/LAUNCHER.INI";
     const std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "w");
+    // Without blocking: a pipe left in the way fails at once instead of waiting for a reader.
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+    FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
     int error = file ? 0 : errno;
+    if (fd >= 0 && !file)
+        close(fd);
     for (size_t i = 0; file && !error && i < mOptions.size(); ++i)
         if (!ParserFile::WriteBool(file, mOptions[i].name.c_str(), mOptions[i].checked))
             error = errno ? errno : EIO;

@@ -1,12 +1,11 @@
 // Reading tag files into chunks of tagged values, and writing the boolean lines of LAUNCHER.INI.
 #include "launcher/ParserFile.h"
 
+#include "launcher/RegularFile.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace {
 
@@ -153,14 +152,19 @@ bool ParserChunk::FindString(const char* tag, std::string& out)
 ParserFile::ParserFile(const std::string& fileName, bool mustExist, bool lenient)
     : mLenient(lenient), mFileName(fileName)
 {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in && mustExist)
+    std::string text, problem;
+    const FileRead read = ReadRegularFile(fileName, PARSER_FILE_MAX_BYTES, text, &problem);
+    // A file that is there but cannot be read (a folder, say) is named with the reason; a missing
+    // one is silent unless it must exist.
+    if (read != FileRead::Done && read != FileRead::Missing)
+        KernelWarning("Could not read %s: %s", fileName.c_str(), problem.c_str());
+    if (read != FileRead::Done && mustExist)
         KernelFatal("Could not open file %s to parse", fileName.c_str());
     mDefaultChunk = new ParserChunk("", &mFileName);
-    if (!in)
+    if (read != FileRead::Done)
         return;
     mOpened = true;
-    Read(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    Read(std::move(text));
 }
 
 ParserFile::ParserFile(const std::string& fileName, const std::string& text, bool lenient)

@@ -10,6 +10,7 @@ constexpr int PARSER_FILE_MAX_NAME = 32;
 constexpr int PARSER_FILE_MAX_TAG = 31;
 constexpr int PARSER_FILE_MAX_VALUE = 255;
 constexpr int PARSER_FILE_MAX_LINE = 415;
+constexpr size_t PARSER_FILE_MAX_BYTES = 1u << 20;  // larger tag files are not read
 
 struct ParserTag {
     char tag[PARSER_FILE_MAX_TAG + 1];
@@ -42,7 +43,8 @@ private:
 
 class ParserFile {
 public:
-    // Reads the whole file. A missing file is fatal when mustExist, else the file is empty.
+    // Reads the whole file. A file that cannot be read (missing, not a regular file, larger than
+    // PARSER_FILE_MAX_BYTES) is fatal when mustExist, else the file is empty.
     // Format errors are fatal, unless lenient: then they are warnings and the file reads as empty
     // (for files the user can edit, which must never lock the launcher out).
     ParserFile(const std::string& fileName, bool mustExist, bool lenient = false);

@@ -76,7 +76,7 @@ bool StartGame(const std::string& command)
     pid_t pid = 0;
     const int rc = Spawn(args, !console, pid);
     if (rc != 0) {
-        KernelDebugPrint("Windows Error: %s", std::strerror(rc));
+        KernelDebugPrint("System error: %s", std::strerror(rc));
         const std::string text = std::string("Could not start the game: ") + std::strerror(rc);
         KernelMessageBox("ERROR", text.c_str());
         return false;

@@ -10,7 +10,7 @@ std::vector<std::string> SplitCommandLine(const std::string& command);
 // Starts the game without waiting for it, in the launcher's working folder and environment.
 // A leading "$" is dropped and the game shares the launcher's terminal; otherwise it runs in a
 // session of its own with its standard streams on the null device. Descriptors from 3 up are
-// not passed on. On failure the reason is logged ("Windows Error: ...") and shown to the player.
+// not passed on. On failure the reason is logged ("System error: ...") and shown to the player.
 bool StartGame(const std::string& command);
 
 // Opens a web address in the system's browser ("xdg-open", the address as one argument).

@@ -2,10 +2,8 @@
 #include "launcher/StringStore.h"
 
 #include "launcher/ParserFile.h"
+#include "launcher/RegularFile.h"
 #include "launcher/kernel/kernelarray"
-
-#include <fstream>
-#include <iterator>
 
 StringStore* gStringStore = nullptr;
 
@@ -61,10 +59,14 @@ StringStore::StringStore(const std::string& folder)
 
 void StringStore::Load(const std::string& name)
 {
-    std::ifstream in(name, std::ios::binary);
-    if (!in)
+    std::string bytes, problem;
+    const FileRead read = ReadRegularFile(name, MAX_FILE_BYTES, bytes, &problem);
+    if (read == FileRead::Missing)
         return;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (read != FileRead::Done) {
+        KernelWarning("Text file %s skipped: %s", name.c_str(), problem.c_str());
+        return;
+    }
     if (bytes.empty()) {
         KernelWarning("Empty text file %s", name.c_str());
         return;
@@ -74,7 +76,7 @@ void StringStore::Load(const std::string& name)
         bytes.pop_back();
     }
     if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xFE)
-        KernelFatal("Invalid text file, must be standard windows UNICODE: %s", name.c_str());
+        KernelFatal("Invalid text file, must be UTF-16 with a byte-order mark: %s", name.c_str());
     std::u16string text;
     text.reserve(bytes.size() / 2);
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)

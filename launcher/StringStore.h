@@ -1,5 +1,6 @@
 // StringStore: the launcher's localized texts from the UTF-16 tables "Text0.txt" to "Text63.txt".
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -7,8 +8,10 @@ class StringStore {
 public:
     static constexpr int MAX_FILES = 64;
     static constexpr int MAX_TAG = 31;
+    static constexpr size_t MAX_FILE_BYTES = 8u << 20;
 
-    // Loads "<folder>/Text<n>.txt" for n = 0..63; missing files are skipped.
+    // Loads "<folder>/Text<n>.txt" for n = 0..63; missing files are skipped, and so are files that
+    // cannot be read (not regular files, larger than MAX_FILE_BYTES) with a warning.
     explicit StringStore(const std::string& folder);
 
     // The text of a tag (case ignored): higher-numbered tables win, and within a table the first

@@ -22,13 +22,13 @@ TEST_F(LauncherKernelLog, FirstWriteOfARunReplacesTheLogLaterOnesAppend)
     EXPECT_EXIT(
         {
             KernelWarning("first %d", 1);
-            KernelDebugPrint("Windows Error: %s", "No such file or directory");
+            KernelDebugPrint("System error: %s", "No such file or directory");
             KernelMemoryReport();
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFile(work.Path() / "error.log"),
-              "WARNING: first 1\nWindows Error: No such file or directory\nWARNING: KERNEL MEMORY CHECKING IS **OFF**\n");
+              "WARNING: first 1\nSystem error: No such file or directory\nWARNING: KERNEL MEMORY CHECKING IS **OFF**\n");
 }
 
 TEST_F(LauncherKernelLog, ReopensTheLogForAppendAfterAFailedOpen)

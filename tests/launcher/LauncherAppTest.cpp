@@ -265,6 +265,33 @@ TEST_F(LauncherDialog, ClicksToggleOptionsAndOkWritesTheSettingsAndStartsTheGame
               "cwd=" + work.Path().string() + "\narg=A\narg=B C\nstdout=/dev/null\nleaked=0\n");
 }
 
+// Button numbers far outside the dialog are brought to its bounds when read: the button still
+// takes clicks and draws, and no edge computed from it overflows.
+TEST_F(LauncherDialog, ButtonGeometryIsClampedWhenRead)
+{
+    WriteFile("LAUNCHER/OPTIONS.TXT", "FOLDER My Games\nFOLDER MERIDAN Velmo Dunmarrow Demo\nCOMMAND ./game\n"
+                                      "FONTCOLOUR F0E0C0\n"
+                                      "OK_X 10\nOK_Y 10\nOK_W 2147483647\nOK_H 2147483646\n"
+                                      "CANCEL_X -2147483648\nCANCEL_Y 2147483647\nCANCEL_W -5\nCANCEL_H 99999999999\n"
+                                      "[Fullscreen]\n");
+    Open();
+    const SDL_Rect ok = app->GetOkRect(), cancel = app->GetCancelRect();
+    EXPECT_EQ(std::vector<int>({ok.x, ok.y, ok.w, ok.h}), std::vector<int>({10, 10, 690, 458}));
+    EXPECT_EQ(std::vector<int>({cancel.x, cancel.y, cancel.w, cancel.h}), std::vector<int>({-690, 458, 0, 458}));
+    const auto shot = Screenshot();
+    EXPECT_EQ(Pixel(shot, 14, 14), BUTTON_COLOUR);
+    EXPECT_GT(Count(shot, SDL_Rect{300, 220, 110, 40}, 0xF0E0C0), 10) << "OK caption, centred in the button";
+    const std::string log = ReadFile("error.log");
+    for (const char* line : {"WARNING: Button OK_W out of range in the OPTIONS.TXT file: 2147483647, using 690\n",
+                             "WARNING: Button CANCEL_X out of range in the OPTIONS.TXT file: -2147483648, using -690\n",
+                             "WARNING: Button CANCEL_H out of range in the OPTIONS.TXT file: 2147483647, using 458\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_EQ(log.find("OK_X"), std::string::npos);
+    Click(200, 300);  // on the page, inside the stretched OK button
+    EXPECT_TRUE(app->IsDone());
+    EXPECT_FALSE(app->IsCancelled());
+}
+
 TEST_F(LauncherDialog, CancelEscapeAndClosingWriteNothing)
 {
     for (int way = 0; way < 3; ++way) {
@@ -349,6 +376,82 @@ TEST_F(LauncherDialog, BrokenOptionFilesStopTheLauncher)
     EXPECT_EQ(Fatal(), "Could not open file LAUNCHER/OPTIONS.TXT to parse");
 }
 
+// A dialog picture that cannot be used is not drawn, like a missing one, and error.log says why; a
+// forged header never reaches the decoder, for the dialog's pictures as for the news picture.
+TEST_F(LauncherDialog, ForgedOrUnreadableBitmapsAreNotDrawn)
+{
+    std::string forged = EncodeBmp(Picture(75, 26, 0xFF00FF));
+    for (size_t at : {18, 19, 22, 23})
+        forged[at] = '\xFF';  // 65535 x 65535 pixels
+    WriteFile("LAUNCHER/BUTTON.BMP", forged);
+    WriteFile("LAUNCHER/NEWS.BMP", forged);
+    fs::remove("LAUNCHER/BUTTONDOWN.BMP");
+    fs::remove("LAUNCHER/CHECKED.BMP");
+    fs::create_directory("LAUNCHER/CHECKED.BMP");
+    WriteFile("LAUNCHER/HIGHLIGHT.BMP", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x0a\0\0\0\x0a", 24));
+    Open();
+    const auto shot = Screenshot();
+    EXPECT_EQ(Pixel(shot, 593 + 4, 421 + 4), BACK_COLOUR);  // no button picture, the background shows
+    EXPECT_GT(Count(shot, SDL_Rect{593, 421, 75, 26}, 0xF0E0C0), 10) << "OK caption";
+    EXPECT_EQ(Pixel(shot, 394, 20), UNCHECKED_COLOUR);
+    EXPECT_EQ(Pixel(shot, 394, 52), BACK_COLOUR);  // checked, without its picture
+    ASSERT_TRUE(TickUntil([&] { return ReadFile("error.log").find("WARNING: Picture refused") != std::string::npos; }));
+    ASSERT_EQ(app->GetPage()->GetImages().size(), 1u);
+    EXPECT_FALSE(PictureShown());
+    const std::string log = ReadFile("error.log");
+    for (const char* line :
+         {"WARNING: Bitmap LAUNCHER/BUTTON.BMP refused: not a BMP of at most 2048 pixels a side with every pixel in "
+          "the file\n",
+          "WARNING: Bitmap LAUNCHER/BUTTONDOWN.BMP not loaded: No such file or directory\n",
+          "WARNING: Bitmap LAUNCHER/CHECKED.BMP not loaded: a folder, not a file\n",
+          "WARNING: Bitmap LAUNCHER/HIGHLIGHT.BMP not loaded: "})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// Nothing waits on a pipe or throws on a folder that stands where a file should be.
+TEST_F(LauncherDialog, FoldersAndPipesInPlaceOfItsFiles)
+{
+    for (bool pipe : {false, true}) {
+        fs::remove("LAUNCHER/OPTIONS.TXT");
+        if (pipe) {
+            ASSERT_EQ(mkfifo("LAUNCHER/OPTIONS.TXT", 0600), 0);
+        } else {
+            fs::create_directory("LAUNCHER/OPTIONS.TXT");
+        }
+        EXPECT_EQ(Fatal(), "Could not open file LAUNCHER/OPTIONS.TXT to parse") << pipe;
+    }
+    fs::remove("LAUNCHER/OPTIONS.TXT");
+    fs::copy_file(fs::path(LAUNCHER_DATA_DIR) / "OPTIONS.TXT", "LAUNCHER/OPTIONS.TXT");
+
+    // A folder as LAUNCHER.INI: the defaults, and saving over it fails with a message.
+    const fs::path ini = Settings() / "LAUNCHER.INI";
+    fs::create_directories(ini);
+    Open();
+    EXPECT_FALSE(app->GetOptions()[0].checked);
+    EXPECT_TRUE(app->GetOptions()[1].checked);
+    Boxes().clear();
+    Key(SDLK_RETURN);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "ERROR: Could not save the options to " + ini.string() + ": Is a directory");
+    app.reset();
+    delete gStringStore;
+    gStringStore = nullptr;
+
+    // Pipes as LAUNCHER.INI and FILES.TXT: the defaults, and OK writes a real file in the pipe's place.
+    fs::remove(ini);
+    ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+    fs::remove("LAUNCHER/FILES.TXT");
+    ASSERT_EQ(mkfifo("LAUNCHER/FILES.TXT", 0600), 0);
+    Open();
+    EXPECT_TRUE(app->GetOptions()[1].checked);
+    Key(SDLK_RETURN);
+    EXPECT_EQ(ReadFile(ini), "Fullscreen FALSE\nEnableSound TRUE\n");
+    const std::string log = ReadFile("error.log");
+    EXPECT_NE(log.find("WARNING: Could not read " + ini.string() + ": a folder, not a file\n"), std::string::npos);
+    EXPECT_NE(log.find("WARNING: Could not read " + ini.string() + ": not a regular file\n"), std::string::npos);
+    EXPECT_NE(log.find("WARNING: Could not read LAUNCHER/FILES.TXT: not a regular file\n"), std::string::npos);
+}
+
 // The options file is read before any window opens, so this needs no display.
 TEST(LauncherDialogDeathTest, MissingOptionsFileEndsTheLauncherWithStatusThree)
 {
@@ -368,12 +471,17 @@ TEST_F(LauncherDialog, LinksNavigateThePageOrOpenTheBrowser)
     Open();
     // Past the start-up rule that shows the local page when offline.
     ASSERT_TRUE(TickUntil([&] { return PictureShown() && app->GetTickCount() > LauncherApp::FALLBACK_TICK; }));
-    Click(16 + 20, 16 + 395);  // "About this demo"
+    Click(16 + 20, 16 + 395);  // "About the game"
     ASSERT_TRUE(TickUntil([&] { return app->GetPage()->HasValidPage() && !app->GetPage()->GetTexts().empty(); }));
     EXPECT_EQ(app->GetPage()->GetUrl(), "FILE://LAUNCHER//ABOUT.TXT");
-    EXPECT_EQ(app->GetPage()->GetTexts()[0].text, "About");
+    EXPECT_EQ(app->GetPage()->GetTexts()[0].text, "About the game");
     Click(16 + 20, 16 + 395);  // "Back"
     ASSERT_TRUE(TickUntil([&] { return PictureShown(); }));
+    // The shipped pages name no web address: a browser link on a page of the test's own.
+    WriteFile("LAUNCHER/LINKS.TXT",
+              "VORT_FILE\nLINK #https://example.org/ 175 390 160 20 [Project site] [DejaVu Sans] 14 RIGHT\n");
+    app->GetPage()->Navigate("FILE://LAUNCHER//LINKS.TXT");
+    ASSERT_TRUE(TickUntil([&] { return app->GetPage()->HasValidPage() && !app->GetPage()->GetTexts().empty(); }));
     Click(16 + 300, 16 + 395);  // "Project site"
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/"});
     EXPECT_FALSE(app->IsDone());
@@ -417,7 +525,7 @@ TEST_F(LauncherDialog, GamesThatCannotStartAreReported)
     EXPECT_FALSE(StartGame("./no-such-game --flag"));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0], "ERROR: Could not start the game: No such file or directory");
-    EXPECT_NE(ReadFile("error.log").find("Windows Error: No such file or directory\n"), std::string::npos);
+    EXPECT_NE(ReadFile("error.log").find("System error: No such file or directory\n"), std::string::npos);
 
     // "$": the same program without the "$", sharing the launcher's output.
     WriteFile("fakegame.sh", FAKE_GAME);

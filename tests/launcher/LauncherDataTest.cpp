@@ -1,11 +1,19 @@
-// The launcher data tool: its pictures read back through the launcher's bitmap loader, and its string tables.
+// The launcher's data: the tool's pictures read back through the bitmap loader, its string tables, and the shipped pages.
+#include "launcher/Address.h"
+#include "launcher/LauncherApp.h"
+#include "launcher/OnlinePage.h"
 #include "launcher/StringStore.h"
+#include "launcher/TextRenderer.h"
 #include "tests/launcher/LauncherTestSupport.h"
 #include "tools/launcher/LauncherData.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cctype>
+#include <filesystem>
 
 using namespace LauncherTest;
 using namespace LauncherData;
@@ -59,6 +67,54 @@ TEST(LauncherData, StringTablesAreUtf16WithMarkAndCrlf)
     EXPECT_FALSE(EncodeStringTable("A,\xC3(\n", table, error));
     EXPECT_EQ(error, "invalid UTF-8 at byte 2");
     EXPECT_FALSE(EncodeStringTable("A,\xE2\x82", table, error));
+}
+
+// The pages that ship speak of this game and show whole: every text fits its box and the page,
+// every local address names a file that ships, and nothing speaks of a server never asked.
+TEST(LauncherData, TheShippedPagesSpeakOfThisGameAndShowWhole)
+{
+    TextRenderer renderer;
+    std::string words;
+    for (const char* name : {"START.TXT", "ABOUT.TXT"}) {
+        const std::string text = ReadFile(std::filesystem::path(LAUNCHER_DATA_DIR) / name);
+        OnlinePage page(LauncherApp::PAGE.w, LauncherApp::PAGE.h);
+        ASSERT_TRUE(page.Parse(text.data(), text.size(), true)) << name;
+        EXPECT_FALSE(page.GetTexts().empty()) << name;
+        for (const OnlineText& item : page.GetTexts()) {
+            words += item.text + "\n";
+            EXPECT_TRUE(item.x >= 0 && item.y >= 0 && item.x + item.width <= LauncherApp::PAGE.w &&
+                        item.y + item.height <= LauncherApp::PAGE.h)
+                << name << ": " << item.text;
+            TextStyle style;
+            style.face = item.face;
+            style.height = item.size;
+            style.bold = item.bold;
+            style.italic = item.italic;
+            TTF_Font* font = renderer.Font(style);
+            ASSERT_TRUE(font);
+            const std::vector<std::string> lines = renderer.Layout(item.text, item.width, style);
+            const int height = static_cast<int>(lines.size() - 1) * TTF_FontLineSkip(font) + TTF_FontHeight(font);
+            EXPECT_LE(height, item.height) << name << ": " << item.text;
+            for (const std::string& line : lines) {
+                int w = 0, h = 0;
+                TTF_SizeUTF8(font, line.c_str(), &w, &h);
+                EXPECT_LE(w, item.width) << name << ": " << line;
+            }
+        }
+        // Links and pictures alike.
+        for (size_t at = text.find("FILE://"); at != std::string::npos; at = text.find("FILE://", at + 1)) {
+            const std::string url = text.substr(at, text.find_first_of(" \t\r\n", at) - at);
+            std::string path;
+            ASSERT_TRUE(LocalAddressPath(url, path)) << url;
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(LAUNCHER_DATA_DIR) / ".." / path)) << url;
+        }
+    }
+    EXPECT_NE(words.find("MERIDAN Velmo Dunmarrow"), std::string::npos);
+    std::string lower = words;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"server", "reach", "offline", "network", "rebuild", "windows", "demo content"})
+        EXPECT_EQ(lower.find(word), std::string::npos) << word << " in\n" << words;
 }
 
 TEST(LauncherData, TheShippedTableHasTheDialogsTexts)

@@ -7,6 +7,7 @@
 #include <climits>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace LauncherTest;
 
@@ -142,6 +143,30 @@ TEST_F(LauncherParserFile, MissingFiles)
     std::filesystem::remove("t.txt");
     EXPECT_THROW(ParserFile("t.txt", true), Fatal);
     EXPECT_EQ(Boxes().back(), "ERROR: Could not open file t.txt to parse\n(0)");
+}
+
+// A folder or a pipe where a tag file should be is reported as the file it cannot be, at once:
+// a pipe without a writer must not hold the launcher up, and a folder must not throw.
+TEST_F(LauncherParserFile, FoldersPipesAndHugeFilesAreNotRead)
+{
+    std::filesystem::create_directory("folder.txt");
+    ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+    WriteFile("huge.txt", std::string(PARSER_FILE_MAX_BYTES + 1, '\n'));
+    const std::pair<std::string, std::string> table[] = {
+        {"folder.txt", "a folder, not a file"},
+        {"pipe.txt", "not a regular file"},
+        {"huge.txt", "larger than 1048576 bytes"},
+    };
+    for (const auto& [name, why] : table) {
+        ParserFile optional(name, false, true);
+        EXPECT_FALSE(optional.IsOpened()) << name;
+        EXPECT_EQ(optional.GetChunkCount(), 0) << name;
+        EXPECT_THROW(ParserFile(name, true), Fatal) << name;
+        EXPECT_EQ(Boxes().back(), "ERROR: Could not open file " + name + " to parse\n(0)");
+        const std::string warning = "WARNING: Could not read " + name + ": " + why + "\n";
+        const std::string log = ReadFile("error.log");
+        EXPECT_NE(log.find(warning + warning), std::string::npos) << log;  // once for each of the two
+    }
 }
 
 TEST_F(LauncherParserFile, ZeroByteEndsTheText)

@@ -149,14 +149,28 @@ TEST_F(LauncherProgram, QuitStartsNothing)
 
 TEST_F(LauncherProgram, FatalErrorsEndWithStatusThree)
 {
-    fs::remove(RunFolder() / "LAUNCHER/OPTIONS.TXT");
-    // Without a display the error box cannot show and the launcher still ends at once.
-    const pid_t launcher = Spawn({"env", "-u", "DISPLAY", (RunFolder() / "BrannLaunch").string()},
-                               {dataHome, "SDL_VIDEODRIVER=dummy"}, RunFolder());
-    EXPECT_EQ(Wait(launcher, 15000), 3);
-    EXPECT_EQ(ReadFile(RunFolder() / "error.log"),
-              "ERROR\nCould not open file LAUNCHER/OPTIONS.TXT to parse\n(0) : Failed\nERROR\n\n");
-    EXPECT_FALSE(fs::exists(RunFolder() / "game-record.txt"));
+    // A missing options file, a folder and a pipe in its place: each is the file that cannot be read.
+    const fs::path options = RunFolder() / "LAUNCHER/OPTIONS.TXT";
+    const std::pair<int, std::string> table[] = {
+        {0, ""},
+        {1, "WARNING: Could not read LAUNCHER/OPTIONS.TXT: a folder, not a file\n"},
+        {2, "WARNING: Could not read LAUNCHER/OPTIONS.TXT: not a regular file\n"},
+    };
+    for (const auto& [way, warning] : table) {
+        fs::remove(options);
+        if (way == 1)
+            fs::create_directory(options);
+        if (way == 2) {
+            ASSERT_EQ(mkfifo(options.c_str(), 0600), 0);
+        }
+        // Without a display the error box cannot show and the launcher still ends at once.
+        const pid_t launcher = Spawn({"env", "-u", "DISPLAY", (RunFolder() / "BrannLaunch").string()},
+                                   {dataHome, "SDL_VIDEODRIVER=dummy"}, RunFolder());
+        EXPECT_EQ(Wait(launcher, 15000), 3) << way;
+        EXPECT_EQ(ReadFile(RunFolder() / "error.log"),
+                  warning + "ERROR\nCould not open file LAUNCHER/OPTIONS.TXT to parse\n(0) : Failed\nERROR\n\n");
+        EXPECT_FALSE(fs::exists(RunFolder() / "game-record.txt"));
+    }
 }
 
 }  // namespace

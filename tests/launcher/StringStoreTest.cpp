@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace LauncherTest;
 
 namespace {
@@ -69,8 +71,8 @@ TEST_F(LauncherStringStore, HigherTablesWinAndTheFirstDefinitionInATable)
 TEST_F(LauncherStringStore, DamagedTables)
 {
     const std::string tag31(31, 'T'), tag32(32, 'T');
-    EXPECT_EQ(FatalFor("IDS_X,8-bit text\r\n"), "Invalid text file, must be standard windows UNICODE: LAUNCHER/Text0.txt\n(0)");
-    EXPECT_EQ(FatalFor(std::string("\xFE\xFF\0A", 4)), "Invalid text file, must be standard windows UNICODE: LAUNCHER/Text0.txt\n(0)");
+    EXPECT_EQ(FatalFor("IDS_X,8-bit text\r\n"), "Invalid text file, must be UTF-16 with a byte-order mark: LAUNCHER/Text0.txt\n(0)");
+    EXPECT_EQ(FatalFor(std::string("\xFE\xFF\0A", 4)), "Invalid text file, must be UTF-16 with a byte-order mark: LAUNCHER/Text0.txt\n(0)");
     EXPECT_EQ(FatalFor(Utf16Table(tag31 + ",x\n")), "");
     // A blank first line still counts as a line; later blank lines do not.
     EXPECT_EQ(FatalFor(Utf16Table("\n\nA,b\n\n" + tag32 + ",x\n")),
@@ -86,6 +88,18 @@ TEST_F(LauncherStringStore, DamagedTables)
     EXPECT_NE(log.find("WARNING: Odd size of text file LAUNCHER/Text0.txt"), std::string::npos);
 }
 
+TEST_F(LauncherStringStore, FoldersAndPipesInPlaceOfTablesAreSkipped)
+{
+    WriteFile("LAUNCHER/Text0.txt", Utf16Table("A,zero\n"));
+    std::filesystem::create_directories("LAUNCHER/Text1.txt");
+    ASSERT_EQ(mkfifo("LAUNCHER/Text2.txt", 0600), 0);
+    StringStore store("LAUNCHER");
+    EXPECT_EQ(store.GetStringUtf8("A"), "zero");
+    // Only the two that are there and unreadable are named; the missing tables are not.
+    EXPECT_EQ(ReadFile("error.log"), "WARNING: Text file LAUNCHER/Text1.txt skipped: a folder, not a file\n"
+                                     "WARNING: Text file LAUNCHER/Text2.txt skipped: not a regular file\n");
+}
+
 TEST(LauncherStringStoreDeathTest, TableWithoutByteOrderMarkEndsTheLauncher)
 {
     WorkFolder work;
@@ -95,7 +109,7 @@ TEST(LauncherStringStoreDeathTest, TableWithoutByteOrderMarkEndsTheLauncher)
             BoxesToStderr();
             StringStore store("LAUNCHER");
         },
-        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Invalid text file, must be standard windows UNICODE: LAUNCHER/Text0.txt");
+        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Invalid text file, must be UTF-16 with a byte-order mark: LAUNCHER/Text0.txt");
 }
 
 }  // namespace
