@@ -42,6 +42,9 @@ public:
     static constexpr size_t MAX_PAGE_BYTES = 1u << 20;
     static constexpr size_t MAX_PICTURE_BYTES = 4u << 20;
     static constexpr int MAX_PICTURE_SIDE = 2048;
+    // A page text from the web not here by then is abandoned: the launcher promises its local page
+    // about 2.2 s after the dialog opens, and a silent server must not keep the worker from it.
+    static constexpr int PAGE_DEADLINE_MS = 2000;
 
     OnlinePage(int width, int height, int originX = 0, int originY = 0);
     ~OnlinePage();

@@ -412,6 +412,30 @@ TEST_F(LauncherDialog, LocalPageReplacesAMissingNewsPage)
               std::string::npos);
 }
 
+TEST_F(LauncherDialog, ANewsServerThatNeverAnswersGivesWayToTheLocalPageOnTime)
+{
+    LoopbackServer server;
+    server.SetSilent(true);
+    WriteFile("LAUNCHER/FILES.TXT", server.Base() + "/news.txt\n");
+    online = true;
+    Open();
+    // The dialog runs as for the player; its frames are looked at until the local page's picture
+    // shows. The bound is far past the promised 2.2 s and short of the transfer's own time-outs.
+    const auto opened = std::chrono::steady_clock::now();
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() - opened < std::chrono::seconds(10)) {
+        app->Pump(LauncherApp::TICK_MS);
+        shown = Pixel(Screenshot(), 16 + 20, 16 + 150) == NEWS_COLOUR;
+    }
+    EXPECT_EQ(server.HeldConnections(), 1);
+    ASSERT_TRUE(shown) << "the news area stayed without the local page";
+    EXPECT_EQ(app->GetPage()->GetUrl(), OnlinePage::LOCAL_PAGE);
+    // The worker is free: the next page is served.
+    Click(16 + 20, 16 + 395);  // "About this demo"
+    ASSERT_TRUE(TickUntil([&] { return app->GetPage()->HasValidPage() && !app->GetPage()->GetTexts().empty(); }));
+    EXPECT_EQ(app->GetPage()->GetTexts()[0].text, "About");
+}
+
 TEST_F(LauncherDialog, GamesThatCannotStartAreReported)
 {
     EXPECT_FALSE(StartGame("./no-such-game --flag"));
