@@ -169,7 +169,7 @@ protected:
             app.reset();
             delete gStringStore;
             gStringStore = nullptr;
-            return message.substr(0, message.find("\n(0)"));
+            return message;
         }
         app.reset();
         delete gStringStore;
@@ -359,7 +359,7 @@ TEST(LauncherDialogDeathTest, MissingOptionsFileEndsTheLauncherWithStatusThree)
             LauncherApp app;
             app.Open();
         },
-        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Could not open file LAUNCHER/OPTIONS.TXT to parse\n\\(0\\)\\]");
+        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Could not open file LAUNCHER/OPTIONS.TXT to parse\\]");
     EXPECT_EQ(ReadFile("error.log"), "ERROR\nCould not open file LAUNCHER/OPTIONS.TXT to parse\n(0) : Failed\nERROR\n\n");
 }
 

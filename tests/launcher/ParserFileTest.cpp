@@ -128,7 +128,7 @@ TEST_F(LauncherParserFile, EmptyValuesAreFatalForNumbersAndStrings)
     unsigned hex = 0;
     std::string text;
     EXPECT_THROW(file.GetDefaultChunk()->FindInt("A", number), Fatal);
-    EXPECT_EQ(Boxes().back(), "ERROR: Empty string trying to find value: A in t.txt\n(0)");
+    EXPECT_EQ(Boxes().back(), "ERROR: Empty string trying to find value: A in t.txt");
     EXPECT_THROW(file.GetDefaultChunk()->FindHex("B", hex), Fatal);
     EXPECT_THROW(file.GetDefaultChunk()->FindString("C", text), Fatal);
 }
@@ -141,7 +141,7 @@ TEST_F(LauncherParserFile, MissingFiles)
     EXPECT_EQ(FatalFor(""), "");
     std::filesystem::remove("t.txt");
     EXPECT_THROW(ParserFile("t.txt", true), Fatal);
-    EXPECT_EQ(Boxes().back(), "ERROR: Could not open file t.txt to parse\n(0)");
+    EXPECT_EQ(Boxes().back(), "ERROR: Could not open file t.txt to parse");
 }
 
 TEST_F(LauncherParserFile, ZeroByteEndsTheText)
