@@ -1,6 +1,8 @@
 // Error message boxes over SDL, with a replaceable sink.
 #include "engine/platform/MessageBox.h"
 
+#include "engine/platform/OwnedMessageBox.h"
+
 #include <SDL.h>
 #include <cstdio>
 
@@ -22,7 +24,7 @@ void showErrorBox(const std::string& caption, const std::string& text)
         sink()(caption, text);
         return;
     }
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
+    showOwnedSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str());
 }
 
 void setMessageBoxSink(MessageBoxSink s)

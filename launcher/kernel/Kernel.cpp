@@ -1,6 +1,8 @@
 // error.log, warnings, fatal errors and assertion failures, reallocation and the memory report.
 #include "launcher/kernel/kernelarray"
 
+#include "engine/platform/OwnedMessageBox.h"
+
 #include <SDL.h>
 
 #include <cerrno>
@@ -56,7 +58,7 @@ void ShowBox(const char* caption, const char* text)
         return;
     }
     // Without a display SDL's box fails at once; the text is on stderr already.
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+    Kestra::Platform::showOwnedSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text);
 }
 
 bool DebuggerAttached()
