@@ -160,6 +160,27 @@ TEST_F(LauncherProgram, FatalErrorsEndWithStatusThree)
     EXPECT_FALSE(fs::exists(RunFolder() / "game-record.txt"));
 }
 
+TEST_F(LauncherProgram, AGameThatCannotStartIsReportedAndEndsWithStatusOne)
+{
+    if (Output("command -v xdotool").empty() || !display.IsOpen())
+        GTEST_SKIP() << "needs xdotool and Xvfb";
+    std::string options = ReadFile(RunFolder() / "LAUNCHER/OPTIONS.TXT");
+    options.replace(options.find("COMMAND ./fakegame.sh"), 21, "COMMAND ./no-such-game");
+    WriteFile(RunFolder() / "LAUNCHER/OPTIONS.TXT", options);
+    const pid_t launcher = Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
+    const std::string window =
+        Output("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
+    ASSERT_FALSE(window.empty());
+    Output("xdotool windowraise " + window + " mousemove --window " + window + " 620 433 click 1");
+    // The player is told, in a box of the launcher's own, and closes it.
+    EXPECT_TRUE(TestSupport::waitUntil([] { return !TestSupport::windowNamed("ERROR").empty(); }, 20000));
+    Output("xdotool windowfocus " + TestSupport::windowNamed("ERROR") + " key Return");
+    EXPECT_EQ(Wait(launcher, 15000), 1);
+    const std::string log = ReadFile(RunFolder() / "error.log");
+    EXPECT_NE(log.find(": No such file or directory\n"), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.rfind("WARNING:")), "WARNING: KERNEL MEMORY CHECKING IS **OFF**\n");
+}
+
 // The fatal box is drawn by a process that SDL forks: it must not outlive the launcher.
 TEST_F(LauncherProgram, AFatalErrorBoxEndsWithTheLauncherKilledOrTerminated)
 {
