@@ -1,4 +1,4 @@
-// The game's error box goes with the game: killed or terminated, no box is left on the screen.
+// The game's error box goes with the game: killed, terminated or interrupted, it leaves no box on the screen.
 #include "tests/support/BoxProbe.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +29,19 @@ protected:
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
+        // The program starts with the default actions, whatever this test inherited.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGTERM);
+        sigaddset(&ending, SIGINT);
+        posix_spawnattr_setsigdefault(&attributes, &ending);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         pid_t pid = -1;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), envp.data()) != 0)
+        const int rc = posix_spawn(&pid, argv[0], nullptr, &attributes, const_cast<char**>(argv), envp.data());
+        posix_spawnattr_destroy(&attributes);
+        if (rc != 0)
             return -1;
         if (!waitUntil([] { return !windowNamed(CAPTION).empty(); }, 20000)) {
             int status = 0;
@@ -43,9 +54,9 @@ protected:
     PrivateXServer server;
 };
 
-TEST_F(GameErrorBox, TheBoxEndsWithItsProgramKilledOrTerminated)
+TEST_F(GameErrorBox, TheBoxEndsWithItsProgramKilledTerminatedOrInterrupted)
 {
-    for (int signal : {SIGKILL, SIGTERM}) {
+    for (int signal : {SIGKILL, SIGTERM, SIGINT}) {
         const pid_t program = ShowBox();
         ASSERT_GT(program, 0) << "no box on the screen";
         const std::vector<pid_t> children = childrenOf(program);
