@@ -423,10 +423,13 @@ TEST_F(LauncherDialog, ANewsServerThatNeverAnswersGivesWayToTheLocalPageOnTime)
     // shows. The bound is far past the promised 2.2 s and short of the transfer's own time-outs.
     const auto opened = std::chrono::steady_clock::now();
     bool shown = false;
+    std::vector<unsigned char> shot;
     while (!shown && std::chrono::steady_clock::now() - opened < std::chrono::seconds(10)) {
         app->Pump(LauncherApp::TICK_MS);
-        shown = Pixel(Screenshot(), 16 + 20, 16 + 150) == NEWS_COLOUR;
+        shot = Screenshot();
+        shown = Pixel(shot, 16 + 20, 16 + 150) == NEWS_COLOUR;
     }
+    SavePng(fs::path(TEST_OUTPUT_DIR) / "launcher-silent-news-server.png", LauncherApp::WIDTH, LauncherApp::HEIGHT, shot);
     EXPECT_EQ(server.HeldConnections(), 1);
     ASSERT_TRUE(shown) << "the news area stayed without the local page";
     EXPECT_EQ(app->GetPage()->GetUrl(), OnlinePage::LOCAL_PAGE);
