@@ -429,7 +429,8 @@ TEST_F(LauncherDialog, ANewsServerThatNeverAnswersGivesWayToTheLocalPageOnTime)
         shot = Screenshot();
         shown = Pixel(shot, 16 + 20, 16 + 150) == NEWS_COLOUR;
     }
-    SavePng(fs::path(TEST_OUTPUT_DIR) / "launcher-silent-news-server.png", LauncherApp::WIDTH, LauncherApp::HEIGHT, shot);
+    SavePng(fs::path(TEST_OUTPUT_DIR) / "launcher-silent-news-server.png", LauncherApp::WIDTH, LauncherApp::HEIGHT,
+            shot);
     EXPECT_EQ(server.HeldConnections(), 1);
     ASSERT_TRUE(shown) << "the news area stayed without the local page";
     EXPECT_EQ(app->GetPage()->GetUrl(), OnlinePage::LOCAL_PAGE);

@@ -167,7 +167,8 @@ TEST_F(LauncherProgram, AGameThatCannotStartIsReportedAndEndsWithStatusOne)
     std::string options = ReadFile(RunFolder() / "LAUNCHER/OPTIONS.TXT");
     options.replace(options.find("COMMAND ./fakegame.sh"), 21, "COMMAND ./no-such-game");
     WriteFile(RunFolder() / "LAUNCHER/OPTIONS.TXT", options);
-    const pid_t launcher = Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
+    const pid_t launcher =
+        Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
     const std::string window =
         Output("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
     ASSERT_FALSE(window.empty());
@@ -188,7 +189,8 @@ TEST_F(LauncherProgram, AFatalErrorBoxEndsWithTheLauncherKilledOrTerminated)
     ASSERT_TRUE(TestSupport::adoptOrphans());
     fs::remove(RunFolder() / "LAUNCHER/OPTIONS.TXT");
     for (int signal : {SIGKILL, SIGTERM}) {
-        const pid_t launcher = Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
+        const pid_t launcher =
+            Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
         const bool shown = TestSupport::waitUntil([] { return !TestSupport::windowNamed("ERROR").empty(); }, 20000);
         const std::vector<pid_t> children = TestSupport::childrenOf(launcher);
         if (!shown || children.size() != 1)
@@ -198,7 +200,8 @@ TEST_F(LauncherProgram, AFatalErrorBoxEndsWithTheLauncherKilledOrTerminated)
         kill(launcher, signal);
         EXPECT_EQ(Wait(launcher, 10000), 128 + signal);
         int status = 0;
-        EXPECT_TRUE(TestSupport::endsWithin(children[0], 10000, status)) << "the box outlived the launcher, signal " << signal;
+        EXPECT_TRUE(TestSupport::endsWithin(children[0], 10000, status))
+            << "the box outlived the launcher, signal " << signal;
         EXPECT_TRUE(TestSupport::waitUntil([] { return TestSupport::windowNamed("ERROR").empty(); }, 10000)) << signal;
     }
 }

@@ -1,4 +1,4 @@
-// Real SDL message boxes of programs under test: a private X server, the box's window by caption, its process by the process tree.
+// Real message boxes of programs under test: a private X server, a box's window and its process.
 #pragma once
 #include <chrono>
 #include <csignal>
@@ -34,7 +34,8 @@ public:
             return;
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                              "-nolisten", "tcp", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
