@@ -434,7 +434,9 @@ TEST_F(LauncherDialog, ANewsServerThatNeverAnswersGivesWayToTheLocalPageOnTime)
     EXPECT_EQ(server.HeldConnections(), 1);
     ASSERT_TRUE(shown) << "the news area stayed without the local page";
     EXPECT_EQ(app->GetPage()->GetUrl(), OnlinePage::LOCAL_PAGE);
-    // The worker is free: the next page is served.
+    // The worker is free: the next page is served (asked for past the start-up rule that shows the
+    // local page in place of a page still on its way).
+    ASSERT_TRUE(TickUntil([&] { return PictureShown() && app->GetTickCount() > LauncherApp::FALLBACK_TICK; }));
     Click(16 + 20, 16 + 395);  // "About this demo"
     ASSERT_TRUE(TickUntil([&] { return app->GetPage()->HasValidPage() && !app->GetPage()->GetTexts().empty(); }));
     EXPECT_EQ(app->GetPage()->GetTexts()[0].text, "About");
