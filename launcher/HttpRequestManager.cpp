@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -68,11 +69,27 @@ void OpenSession(Manager& m)
     m.session.store(curl);
 }
 
+int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool FetchWeb(Manager& m, const HttpRequest& request, Download& download)
 {
     CURL* curl = m.session.load();
     if (!curl)
         return false;
+    // The deadline caps the transfer's own time-out, so a server that never answers is left then.
+    long timeoutMs = m.settings.totalTimeoutMs;
+    if (request.deadline != 0) {
+        const int64_t left = request.deadline - Now();
+        if (left <= 0) {
+            KernelWarning("Download abandoned at its deadline: %s", request.url);
+            return false;
+        }
+        timeoutMs = static_cast<long>(std::min<int64_t>(timeoutMs, left));
+    }
     curl_easy_reset(curl);
     const bool secure = strncasecmp(request.url, "https:", 6) == 0;
     curl_easy_setopt(curl, CURLOPT_URL, request.url);
@@ -85,7 +102,7 @@ bool FetchWeb(Manager& m, const HttpRequest& request, Download& download)
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m.settings.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, m.settings.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m.settings.lowSpeedSeconds);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(download.maxBytes));
@@ -228,7 +245,8 @@ void HttpRequestManager::Start(const HttpSettings& settings)
     gManager->worker = std::thread(Worker, gManager);
 }
 
-void HttpRequestManager::Submit(uint32_t requester, const char* url, uint32_t kind, uint32_t context, size_t maxBytes)
+void HttpRequestManager::Submit(uint32_t requester, const char* url, uint32_t kind, uint32_t context, size_t maxBytes,
+                                int deadlineMs)
 {
     if (std::strlen(url) > HTTP_MAX_URL)
         KernelFatal("Trying to send a URL which is too long:\n%s", url);
@@ -240,6 +258,7 @@ void HttpRequestManager::Submit(uint32_t requester, const char* url, uint32_t ki
     request.requester = requester;
     request.context = context;
     request.maxBytes = maxBytes;
+    request.deadline = deadlineMs > 0 ? Now() + deadlineMs : 0;
     std::lock_guard<std::mutex> lock(gManager->lock);
     gManager->requests.Add(request);
 }

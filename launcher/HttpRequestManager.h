@@ -13,6 +13,7 @@ struct HttpRequest {
     uint32_t requester;
     uint32_t context;
     size_t maxBytes;
+    int64_t deadline;  // steady-clock milliseconds; 0 for none
 };
 
 // A finished download: data is the bytes and a zero byte (free with std::free), or null when the
@@ -39,8 +40,10 @@ public:
     // Builds the manager, opens the session and starts the worker. Requests can be made at once.
     static void Start(const HttpSettings& settings = {});
     // Queues a download. A URL of more than 511 characters is fatal. Without a manager: nothing.
+    // With deadlineMs, a web download is abandoned that long after this call, whether it is
+    // running or still queued then (its result has no data); local files are always read.
     static void Submit(uint32_t requester, const char* url, uint32_t kind, uint32_t context,
-                       size_t maxBytes = DEFAULT_MAX_BYTES);
+                       size_t maxBytes = DEFAULT_MAX_BYTES, int deadlineMs = 0);
     // Takes the oldest finished result of the requester; the caller then owns its data.
     static bool TakeResult(uint32_t requester, HttpResult& out);
     static bool IsConnected();

@@ -26,6 +26,9 @@ public:
     static constexpr int MAX_OPTION_NAME = 18;  // "IDS_LAUNCHER_" + name must be a valid table tag
     static constexpr int TICK_MS = 200;
     static constexpr int FALLBACK_TICK = 10;
+    // A web page still missing at the fallback tick is abandoned at about the same moment, so the
+    // worker is free for the local page that replaces it.
+    static_assert(OnlinePage::PAGE_DEADLINE_MS == (FALLBACK_TICK + 1) * TICK_MS);
 
     LauncherApp();
     ~LauncherApp();

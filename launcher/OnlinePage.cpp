@@ -179,8 +179,9 @@ bool OnlinePage::Request(const std::string& url, uint32_t kind, uint32_t index)
         !(HttpRequestManager::IsOnline() && HttpRequestManager::IsConnected()))
         return false;
     const uint32_t context = (static_cast<uint32_t>(mGeneration) << 16) | (index & 0xFFFF);
+    const bool page = kind == ONLINE_KIND_PAGE;
     HttpRequestManager::Submit(ONLINE_PAGE_REQUESTER, url.c_str(), kind, context,
-                               kind == ONLINE_KIND_PAGE ? MAX_PAGE_BYTES : MAX_PICTURE_BYTES);
+                               page ? MAX_PAGE_BYTES : MAX_PICTURE_BYTES, page ? PAGE_DEADLINE_MS : 0);
     return true;
 }
 

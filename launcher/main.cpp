@@ -42,8 +42,8 @@ int main()
     auto* app = new LauncherApp;
     app->Open();
     app->Run();
-    if (!app->IsCancelled())
-        StartGame(app->GetCommand());
+    // A game that could not be started has been reported; the exit status says so too.
+    const bool failed = !app->IsCancelled() && !StartGame(app->GetCommand());
     delete app;
 
     delete gStringStore;
@@ -52,5 +52,5 @@ int main()
     TTF_Quit();
     SDL_Quit();
     KernelMemoryReport();
-    return 0;
+    return failed ? 1 : 0;
 }

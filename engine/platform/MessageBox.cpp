@@ -2,6 +2,7 @@
 #include "engine/platform/MessageBox.h"
 
 #include "engine/platform/LogSink.h"
+#include "engine/platform/OwnedMessageBox.h"
 
 #include <SDL.h>
 
@@ -22,7 +23,7 @@ void showErrorBox(const std::string& caption, const std::string& text)
         sink()(caption, text);
         return;
     }
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
+    showOwnedSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str());
 }
 
 void setMessageBoxSink(MessageBoxSink s)

@@ -7,7 +7,8 @@ namespace Kestra::Platform {
 
 using MessageBoxSink = std::function<void(const std::string& caption, const std::string& text)>;
 
-// Shows an error box (caption, text) and writes the same text to stderr. Blocks until dismissed.
+// Shows an error box (caption, text) and writes the same text to stderr. Blocks until dismissed;
+// the box goes with the program (see OwnedMessageBox.h).
 void showErrorBox(const std::string& caption, const std::string& text);
 
 // Replaces what showErrorBox does after writing to stderr; an empty sink restores the SDL box.

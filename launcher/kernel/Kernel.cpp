@@ -1,6 +1,8 @@
 // error.log, warnings, fatal errors and assertion failures, reallocation and the memory report.
 #include "launcher/kernel/kernelarray"
 
+#include "engine/platform/OwnedMessageBox.h"
+
 #include <SDL.h>
 
 #include <cerrno>
@@ -56,7 +58,7 @@ void ShowBox(const char* caption, const char* text)
         return;
     }
     // Without a display SDL's box fails at once; the text is on stderr already.
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+    Kestra::Platform::showOwnedSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text);
 }
 
 bool DebuggerAttached()
@@ -113,7 +115,11 @@ void KernelDebugPrint(const char* format, ...)
     KernelLog(line.c_str());
 }
 
-void KernelAssertFail(const char* expression, const char* file, int line)
+namespace {
+
+// Logs the failed check (a fatal error has an empty file name and line 0), shows the box and ends
+// the launcher with status 3.
+[[noreturn]] void Fail(const char* expression, const char* file, int line, const std::string& box)
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_ShowCursor(SDL_ENABLE);
@@ -125,7 +131,6 @@ void KernelAssertFail(const char* expression, const char* file, int line)
     DebugOutput(where);
     KernelLog(where);
     KernelLog("\n");
-    const std::string box = std::string(expression) + "\n" + file + "(" + std::to_string(line) + ")";
     ShowBox("ERROR", box.c_str());
     if (gTerminateHook)
         gTerminateHook();
@@ -134,13 +139,21 @@ void KernelAssertFail(const char* expression, const char* file, int line)
     std::_Exit(3);
 }
 
+}  // namespace
+
+void KernelAssertFail(const char* expression, const char* file, int line)
+{
+    Fail(expression, file, line, std::string(expression) + "\n" + file + "(" + std::to_string(line) + ")");
+}
+
 void KernelFatal(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
     const std::string message = Format(format, args);
     va_end(args);
-    KernelAssertFail(message.c_str(), "", 0);
+    // The box tells the player the message alone; there is no source line to name.
+    Fail(message.c_str(), "", 0, message);
 }
 
 void* KernelRealloc(void* old, size_t size)

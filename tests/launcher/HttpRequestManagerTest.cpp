@@ -137,6 +137,37 @@ TEST_F(LauncherHttp, ASilentServerTimesOutAndLocalPagesGoFirst)
     EXPECT_EQ(Body(result), "VORT_FILE local\n");
 }
 
+TEST_F(LauncherHttp, DeadlinesAbandonAServerThatNeverAnswersAndTheNextRequestIsServed)
+{
+    LoopbackServer silent;
+    silent.SetSilent(true);
+    server.Add("/next", {200, "served"});
+    WriteFile("LAUNCHER/START.TXT", "local page");
+    Start();  // the transfer's own time-outs are far longer than the waits below
+    const size_t bytes = HttpRequestManager::DEFAULT_MAX_BYTES;
+    HttpRequestManager::Submit(ME, (silent.Base() + "/news.txt").c_str(), 1, 1, bytes, 300);
+    while (silent.HeldConnections() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    HttpRequestManager::Submit(ME, (silent.Base() + "/late.txt").c_str(), 1, 2, bytes, 50);
+    HttpRequestManager::Submit(ME, (server.Base() + "/next").c_str(), 1, 3);
+    HttpRequestManager::Submit(ME, "FILE://LAUNCHER//START.TXT", 1, 4, bytes, 1);
+    const std::pair<uint32_t, std::string> expected[] = {
+        {1, "<no data>"},   // abandoned while the server was silent
+        {4, "local page"},  // local files are read whatever their deadline
+        {2, "<no data>"},   // its deadline passed in the queue: never sent
+        {3, "served"},
+    };
+    for (const auto& [context, body] : expected) {
+        HttpResult result;
+        ASSERT_TRUE(Wait(result)) << context;
+        EXPECT_EQ(result.context, context);
+        EXPECT_EQ(Body(result), body) << context;
+    }
+    EXPECT_EQ(silent.HeldConnections(), 1);
+    EXPECT_NE(ReadFile("error.log").find("WARNING: Download abandoned at its deadline: " + silent.Base() + "/late.txt"),
+              std::string::npos);
+}
+
 TEST_F(LauncherHttp, LocalAddressesStayInsideTheLauncherFolder)
 {
     WriteFile("LAUNCHER/START.TXT", "local page");

@@ -49,6 +49,7 @@ TEST_F(LauncherKernelLog, ReopensTheLogForAppendAfterAFailedOpen)
     EXPECT_EQ(ReadFile(work.Path() / "error.log"), "WARNING: one\nWARNING: two\n");
 }
 
+// The box shows the message alone; the log keeps the failed-check form.
 TEST(LauncherKernelDeathTest, ShowsTheMessageLogsItAndExitsWithStatusThree)
 {
     WorkFolder work;
@@ -57,7 +58,7 @@ TEST(LauncherKernelDeathTest, ShowsTheMessageLogsItAndExitsWithStatusThree)
             BoxesToStderr();
             KernelFatal("Launcher tag name too long: %s", "VeryLongOptionNameX");
         },
-        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Launcher tag name too long: VeryLongOptionNameX\n\\(0\\)\\]");
+        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Launcher tag name too long: VeryLongOptionNameX\\]");
     EXPECT_EQ(ReadFile("error.log"), "ERROR\nLauncher tag name too long: VeryLongOptionNameX\n(0) : Failed\nERROR\n\n");
 }
 
@@ -82,7 +83,7 @@ TEST(LauncherKernelFatal, LongMessagesAreCutAt1023Characters)
         KernelFatal("%s", longText.c_str());
         FAIL();
     } catch (const Fatal& fatal) {
-        EXPECT_EQ(std::string(fatal.what()), std::string(1023, 'x') + "\n(0)");
+        EXPECT_EQ(std::string(fatal.what()), std::string(1023, 'x'));
     }
 }
 

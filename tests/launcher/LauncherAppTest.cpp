@@ -169,7 +169,7 @@ protected:
             app.reset();
             delete gStringStore;
             gStringStore = nullptr;
-            return message.substr(0, message.find("\n(0)"));
+            return message;
         }
         app.reset();
         delete gStringStore;
@@ -462,7 +462,7 @@ TEST(LauncherDialogDeathTest, MissingOptionsFileEndsTheLauncherWithStatusThree)
             LauncherApp app;
             app.Open();
         },
-        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Could not open file LAUNCHER/OPTIONS.TXT to parse\n\\(0\\)\\]");
+        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Could not open file LAUNCHER/OPTIONS.TXT to parse\\]");
     EXPECT_EQ(ReadFile("error.log"), "ERROR\nCould not open file LAUNCHER/OPTIONS.TXT to parse\n(0) : Failed\nERROR\n\n");
 }
 
@@ -518,6 +518,36 @@ TEST_F(LauncherDialog, LocalPageReplacesAMissingNewsPage)
     ASSERT_TRUE(TickUntil([&] { return PictureShown(); }));
     EXPECT_NE(ReadFile("error.log").find("WARNING: No page at " + server.Base() + "/gone.txt, showing the local page"),
               std::string::npos);
+}
+
+TEST_F(LauncherDialog, ANewsServerThatNeverAnswersGivesWayToTheLocalPageOnTime)
+{
+    LoopbackServer server;
+    server.SetSilent(true);
+    WriteFile("LAUNCHER/FILES.TXT", server.Base() + "/news.txt\n");
+    online = true;
+    Open();
+    // The dialog runs as for the player; its frames are looked at until the local page's picture
+    // shows. The bound is far past the promised 2.2 s and short of the transfer's own time-outs.
+    const auto opened = std::chrono::steady_clock::now();
+    bool shown = false;
+    std::vector<unsigned char> shot;
+    while (!shown && std::chrono::steady_clock::now() - opened < std::chrono::seconds(10)) {
+        app->Pump(LauncherApp::TICK_MS);
+        shot = Screenshot();
+        shown = Pixel(shot, 16 + 20, 16 + 150) == NEWS_COLOUR;
+    }
+    SavePng(fs::path(TEST_OUTPUT_DIR) / "launcher-silent-news-server.png", LauncherApp::WIDTH, LauncherApp::HEIGHT,
+            shot);
+    EXPECT_EQ(server.HeldConnections(), 1);
+    ASSERT_TRUE(shown) << "the news area stayed without the local page";
+    EXPECT_EQ(app->GetPage()->GetUrl(), OnlinePage::LOCAL_PAGE);
+    // The worker is free: the next page is served (asked for past the start-up rule that shows the
+    // local page in place of a page still on its way).
+    ASSERT_TRUE(TickUntil([&] { return PictureShown() && app->GetTickCount() > LauncherApp::FALLBACK_TICK; }));
+    Click(16 + 20, 16 + 395);  // "About the game"
+    ASSERT_TRUE(TickUntil([&] { return app->GetPage()->HasValidPage() && !app->GetPage()->GetTexts().empty(); }));
+    EXPECT_EQ(app->GetPage()->GetTexts()[0].text, "About the game");
 }
 
 TEST_F(LauncherDialog, GamesThatCannotStartAreReported)

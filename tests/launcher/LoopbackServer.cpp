@@ -39,6 +39,8 @@ LoopbackServer::~LoopbackServer()
     close(mListen);
     for (std::thread& worker : mWorkers)
         worker.join();
+    for (int socket : mHeld)
+        close(socket);
 }
 
 void LoopbackServer::Add(const std::string& path, Route route)
@@ -54,6 +56,18 @@ std::vector<LoopbackServer::Hit> LoopbackServer::Hits()
 {
     std::lock_guard<std::mutex> lock(mLock);
     return mHits;
+}
+
+void LoopbackServer::SetSilent(bool silent)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    mSilent = silent;
+}
+
+int LoopbackServer::HeldConnections()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return static_cast<int>(mHeld.size());
 }
 
 int LoopbackServer::HitCount(const std::string& path)
@@ -79,8 +93,12 @@ void LoopbackServer::Accept()
         if (socket < 0)
             continue;
         std::lock_guard<std::mutex> lock(mLock);
-        if (mStop || mWorkers.size() >= 200) {  // bounded, whatever a test does
+        if (mStop || mWorkers.size() + mHeld.size() >= 200) {  // bounded, whatever a test does
             close(socket);
+            continue;
+        }
+        if (mSilent) {
+            mHeld.push_back(socket);
             continue;
         }
         mOpen.push_back(socket);

@@ -1,4 +1,4 @@
-// A small HTTP server on 127.0.0.1 for the launcher's download tests: fixed routes, delays, hangs.
+// A small HTTP server on 127.0.0.1 for the launcher's download tests: fixed routes, delays, hangs, silence.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -39,6 +39,10 @@ public:
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(mPort); }
     std::vector<Hit> Hits();
     int HitCount(const std::string& path);
+    // While silent, every connection is accepted and then held without reading or answering a
+    // byte until the server stops: a server that accepts and never answers, whatever is asked.
+    void SetSilent(bool silent);
+    int HeldConnections();
 
 private:
     void Accept();
@@ -49,9 +53,11 @@ private:
     std::mutex mLock;
     std::condition_variable mStopping;
     bool mStop = false;
+    bool mSilent = false;
     std::map<std::string, Route> mRoutes;
     std::vector<Hit> mHits;
     std::vector<int> mOpen;
+    std::vector<int> mHeld;
     std::thread mAcceptor;
     std::vector<std::thread> mWorkers;
 };

@@ -1,6 +1,7 @@
-// BrannLaunch itself, run as the player runs it: a real window under Xvfb driven by xdotool.
+// BrannLaunch itself, run as the player runs it: a real window and real boxes under Xvfb driven by xdotool.
 #include "engine/config/IniFile.h"
 #include "tests/launcher/LauncherTestSupport.h"
+#include "tests/support/BoxProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,52 @@ TEST_F(LauncherProgram, FatalErrorsEndWithStatusThree)
         EXPECT_EQ(ReadFile(RunFolder() / "error.log"),
                   warning + "ERROR\nCould not open file LAUNCHER/OPTIONS.TXT to parse\n(0) : Failed\nERROR\n\n");
         EXPECT_FALSE(fs::exists(RunFolder() / "game-record.txt"));
+    }
+}
+
+TEST_F(LauncherProgram, AGameThatCannotStartIsReportedAndEndsWithStatusOne)
+{
+    if (Output("command -v xdotool").empty() || !display.IsOpen())
+        GTEST_SKIP() << "needs xdotool and Xvfb";
+    std::string options = ReadFile(RunFolder() / "LAUNCHER/OPTIONS.TXT");
+    options.replace(options.find("COMMAND ./fakegame.sh"), 21, "COMMAND ./no-such-game");
+    WriteFile(RunFolder() / "LAUNCHER/OPTIONS.TXT", options);
+    const pid_t launcher =
+        Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
+    const std::string window =
+        Output("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
+    ASSERT_FALSE(window.empty());
+    Output("xdotool windowraise " + window + " mousemove --window " + window + " 620 433 click 1");
+    // The player is told, in a box of the launcher's own, and closes it.
+    EXPECT_TRUE(TestSupport::waitUntil([] { return !TestSupport::windowNamed("ERROR").empty(); }, 20000));
+    Output("xdotool windowfocus " + TestSupport::windowNamed("ERROR") + " key Return");
+    EXPECT_EQ(Wait(launcher, 15000), 1);
+    const std::string log = ReadFile(RunFolder() / "error.log");
+    EXPECT_NE(log.find(": No such file or directory\n"), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.rfind("WARNING:")), "WARNING: KERNEL MEMORY CHECKING IS **OFF**\n");
+}
+
+// The fatal box is drawn by a process that SDL forks: it must not outlive the launcher.
+TEST_F(LauncherProgram, AFatalErrorBoxEndsWithTheLauncherKilledOrTerminated)
+{
+    ASSERT_TRUE(display.IsOpen()) << "Xvfb could not be started";
+    ASSERT_TRUE(TestSupport::adoptOrphans());
+    fs::remove(RunFolder() / "LAUNCHER/OPTIONS.TXT");
+    for (int signal : {SIGKILL, SIGTERM}) {
+        const pid_t launcher =
+            Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
+        const bool shown = TestSupport::waitUntil([] { return !TestSupport::windowNamed("ERROR").empty(); }, 20000);
+        const std::vector<pid_t> children = TestSupport::childrenOf(launcher);
+        if (!shown || children.size() != 1)
+            Wait(launcher, 0);
+        ASSERT_TRUE(shown) << "no box on the screen";
+        ASSERT_EQ(children.size(), 1u) << "SDL draws its box in a process of its own";
+        kill(launcher, signal);
+        EXPECT_EQ(Wait(launcher, 10000), 128 + signal);
+        int status = 0;
+        EXPECT_TRUE(TestSupport::endsWithin(children[0], 10000, status))
+            << "the box outlived the launcher, signal " << signal;
+        EXPECT_TRUE(TestSupport::waitUntil([] { return TestSupport::windowNamed("ERROR").empty(); }, 10000)) << signal;
     }
 }
 

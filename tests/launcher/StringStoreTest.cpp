@@ -71,13 +71,13 @@ TEST_F(LauncherStringStore, HigherTablesWinAndTheFirstDefinitionInATable)
 TEST_F(LauncherStringStore, DamagedTables)
 {
     const std::string tag31(31, 'T'), tag32(32, 'T');
-    EXPECT_EQ(FatalFor("IDS_X,8-bit text\r\n"), "Invalid text file, must be UTF-16 with a byte-order mark: LAUNCHER/Text0.txt\n(0)");
-    EXPECT_EQ(FatalFor(std::string("\xFE\xFF\0A", 4)), "Invalid text file, must be UTF-16 with a byte-order mark: LAUNCHER/Text0.txt\n(0)");
+    EXPECT_EQ(FatalFor("IDS_X,8-bit text\r\n"), "Invalid text file, must be UTF-16 with a byte-order mark: LAUNCHER/Text0.txt");
+    EXPECT_EQ(FatalFor(std::string("\xFE\xFF\0A", 4)), "Invalid text file, must be UTF-16 with a byte-order mark: LAUNCHER/Text0.txt");
     EXPECT_EQ(FatalFor(Utf16Table(tag31 + ",x\n")), "");
     // A blank first line still counts as a line; later blank lines do not.
     EXPECT_EQ(FatalFor(Utf16Table("\n\nA,b\n\n" + tag32 + ",x\n")),
-              "Tag is too long at line 3, tags can only be up to 31 characters\n(0)");
-    EXPECT_EQ(FatalFor(Utf16Table("A,b\nX,\"say \"hi\"\"\n")), "Too many quotes at line 2 in LAUNCHER/Text0.txt\n(0)");
+              "Tag is too long at line 3, tags can only be up to 31 characters");
+    EXPECT_EQ(FatalFor(Utf16Table("A,b\nX,\"say \"hi\"\"\n")), "Too many quotes at line 2 in LAUNCHER/Text0.txt");
     // An empty table is skipped; an odd size loses its last byte.
     EXPECT_EQ(FatalFor(""), "");
     EXPECT_EQ(FatalFor(Utf16Table("A,odd\n") + "Z"), "");

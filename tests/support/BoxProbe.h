@@ -1,0 +1,156 @@
+// Real message boxes of programs under test: a private X server, a box's window and its process.
+#pragma once
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace TestSupport {
+
+// An Xvfb of the test's own while the object lives, named by DISPLAY, so that a box shown by a
+// program under test never reaches the user's screen.
+class PrivateXServer {
+public:
+    PrivateXServer()
+    {
+        if (const char* old = std::getenv("DISPLAY"))
+            old_ = old;
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                              "-nolisten", "tcp", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        pollfd p{fds[0], POLLIN, 0};
+        while (rc == 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (rc != 0)
+            pid_ = -1;
+        ok_ = !number.empty();
+        if (ok_)
+            setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+    ~PrivateXServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (old_.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", old_.c_str(), 1);
+    }
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ok_ = false;
+    std::string old_;
+};
+
+inline std::string commandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The id of a top-level window of DISPLAY named exactly caption, or "".
+inline std::string windowNamed(const std::string& caption)
+{
+    const std::string list = commandOutput("xwininfo -root -children 2>/dev/null");
+    const size_t at = list.find(" \"" + caption + "\":");
+    if (at == std::string::npos)
+        return "";
+    const size_t start = list.rfind(' ', at - 1) + 1;
+    return list.substr(start, at - start);
+}
+
+// The processes whose parent is pid.
+inline std::vector<pid_t> childrenOf(pid_t pid)
+{
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return children;
+    while (dirent* entry = readdir(proc)) {
+        const pid_t candidate = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (candidate <= 0)
+            continue;
+        std::ifstream file("/proc/" + std::to_string(candidate) + "/stat");
+        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const size_t close = stat.rfind(')');  // the name may hold blanks and parentheses
+        char state = 0;
+        int parent = 0;
+        if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+            parent == pid)
+            children.push_back(candidate);
+    }
+    closedir(proc);
+    return children;
+}
+
+template <typename Condition>
+bool waitUntil(Condition condition, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Makes this test process the parent of every orphan below it, so that a box process whose
+// program was killed can be waited for (and cleaned up) here.
+inline bool adoptOrphans()
+{
+    return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+}
+
+// Whether the process (a child of this one, or one that becomes a child when its parent dies)
+// ends within timeoutMs; status receives how. One that does not is killed and reaped.
+inline bool endsWithin(pid_t pid, int timeoutMs, int& status)
+{
+    const bool ended = waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return ended;
+}
+
+}  // namespace TestSupport
