@@ -1,6 +1,8 @@
 // The window and display services over SDL.
 #include "engine/platform/Display.h"
 
+#include "engine/platform/LostDisplay.h"
+
 #include <SDL.h>
 
 namespace Kestra::Platform {
@@ -13,13 +15,21 @@ public:
     {
         // A full-screen game must not minimise itself when another window takes the focus.
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        // SDL connects to the X server here, and it and the GL driver talk to it until closeVideo.
+        watchForLostDisplay();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            stopWatchingForLostDisplay();
             return false;
+        }
         SDL_DisableScreenSaver();
         return true;
     }
 
-    void closeVideo() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    void closeVideo() override
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        stopWatchingForLostDisplay();
+    }
 
     bool createWindow(const char* title, int width, int height, bool fullscreen) override
     {
