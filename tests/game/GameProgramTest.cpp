@@ -1,5 +1,7 @@
-// The real game program under Xvfb: its window, its first frames, its CPU use and its exit on close.
+// The real game program under Xvfb: its window, its first frames, its CPU use, its exit on close and
+// on losing its display.
 #include "game/framework/Game.h"
+#include "tests/support/TempFolder.h"
 
 // GoogleTest before Xlib, whose macros (None, Success) clash with its names.
 #include <gtest/gtest.h>
@@ -8,15 +10,20 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -69,7 +76,7 @@ int ignoreXError(Display*, XErrorEvent*)
     return 0;
 }
 
-// Ends the game if the test leaves before it has exited.
+// Ends a child process (the game, an X server) if the test leaves before it has exited.
 struct ChildGuard {
     pid_t pid = 0;
     ~ChildGuard()
@@ -79,6 +86,139 @@ struct ChildGuard {
             waitpid(pid, nullptr, 0);
         }
     }
+};
+
+// The process environment with NAME=value entries set or replaced.
+std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& changes)
+{
+    std::vector<std::string> entries;
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const auto& [name, value] : changes)
+            replaced = replaced || std::strncmp(*e, (name + "=").c_str(), name.size() + 1) == 0;
+        if (!replaced)
+            entries.emplace_back(*e);
+    }
+    for (const auto& [name, value] : changes)
+        entries.push_back(name + "=" + value);
+    return entries;
+}
+
+// Starts the game from its own folder; its standard error goes to errorFile when one is named.
+pid_t startGame(const std::vector<std::string>& environment, const std::string& errorFile = {})
+{
+    const std::string program = MERIDAN_GAME_PROGRAM;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, std::filesystem::path(program).parent_path().c_str());
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> env;
+    for (const std::string& entry : environment)
+        env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
+    char* argv[] = {const_cast<char*>("./game"), nullptr};
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? 0 : pid;
+}
+
+// Waits for the game window to be shown; 0 when it never was.
+Window waitForShownWindow(Display* display, Clock::time_point deadline, XWindowAttributes& attributes)
+{
+    Window window = 0;
+    while (Clock::now() < deadline) {
+        if (!window)
+            window = findWindow(display, DefaultRootWindow(display), "MERIDAN\u2122 Velmo Dunmarrow");
+        if (window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            return window;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return window;
+}
+
+bool showsClearColour(Display* display, Window window)
+{
+    const std::pair<int, int> samples[] = {{0, 0}, {512, 384}, {1023, 767}};
+    XImage* image = XGetImage(display, window, 0, 0, 1024, 768, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool all = true;
+    for (const auto& [x, y] : samples) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        all = all && ((pixel >> 16) & 0xFF) == Game::clearColour[0] &&
+              ((pixel >> 8) & 0xFF) == Game::clearColour[1] && (pixel & 0xFF) == Game::clearColour[2];
+    }
+    XDestroyImage(image);
+    return all;
+}
+
+// The first frames come once start-up (OpenAL's device probe among it) is done.
+bool waitForClearColour(Display* display, Window window)
+{
+    const auto shown = Clock::now();
+    while (Clock::now() - shown < std::chrono::seconds(10)) {
+        if (showsClearColour(display, window))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// An X server of the test's own, which it may stop; -displayfd picks a free display number.
+class PrivateXServer {
+public:
+    PrivateXServer()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        fcntl(fds[1], F_SETFD, 0);
+        const std::string displayFd = std::to_string(fds[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+        pid_t pid = 0;
+        const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (!failed)
+            guard.pid = pid;
+        // The number arrives once the server accepts connections.
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c = 0;
+        while (!failed && poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            name_ = ":" + number;
+    }
+
+    // Empty when the server did not start.
+    const std::string& name() const { return name_; }
+
+    // Stops the server and waits for it to be gone.
+    bool stop()
+    {
+        if (guard.pid <= 0 || kill(guard.pid, SIGTERM) != 0)
+            return false;
+        const auto stopping = Clock::now();
+        pid_t done = 0;
+        while ((done = waitpid(guard.pid, nullptr, WNOHANG)) == 0 && Clock::now() - stopping < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done != guard.pid)
+            return false;
+        guard.pid = 0;
+        return true;
+    }
+
+private:
+    ChildGuard guard;
+    std::string name_;
 };
 
 TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
@@ -92,56 +232,24 @@ TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
     fs::create_directories(home);
     setenv("XDG_DATA_HOME", home.c_str(), 1);
 
-    const std::string program = MERIDAN_GAME_PROGRAM;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, fs::path(program).parent_path().c_str());
-    char* argv[] = {const_cast<char*>("./game"), nullptr};
-    pid_t pid = 0;
     const auto started = Clock::now();
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = startGame(environmentWith({}));
+    ASSERT_GT(pid, 0);
     ChildGuard guard{pid};
 
     // Found and shown.
-    Window window = 0;
     XWindowAttributes attributes{};
-    while (Clock::now() - started < std::chrono::seconds(10)) {
-        if (!window)
-            window = findWindow(display, DefaultRootWindow(display), "MERIDAN\u2122 Velmo Dunmarrow");
-        if (window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const Window window = waitForShownWindow(display, started + std::chrono::seconds(10), attributes);
     ASSERT_NE(window, 0u) << "the game window never appeared";
     ASSERT_EQ(attributes.map_state, IsViewable) << "the game window was never shown";
 
     EXPECT_EQ(attributes.width, 1024);
     EXPECT_EQ(attributes.height, 768);
 
-    // The first frames come once start-up (OpenAL's device probe among it) is done: wait for the
-    // clear colour, then let it run a while so its CPU use can be measured.
-    const std::pair<int, int> samples[] = {{0, 0}, {512, 384}, {1023, 767}};
-    auto showsClearColour = [&]() {
-        XImage* image = XGetImage(display, window, 0, 0, 1024, 768, AllPlanes, ZPixmap);
-        if (!image)
-            return false;
-        bool all = true;
-        for (const auto& [x, y] : samples) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            all = all && ((pixel >> 16) & 0xFF) == Game::clearColour[0] &&
-                  ((pixel >> 8) & 0xFF) == Game::clearColour[1] && (pixel & 0xFF) == Game::clearColour[2];
-        }
-        XDestroyImage(image);
-        return all;
-    };
-    const auto shown = Clock::now();
-    bool cleared = false;
-    while (!(cleared = showsClearColour()) && Clock::now() - shown < std::chrono::seconds(10))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(cleared) << "the window never showed the clear colour";
+    // Wait for the first frames, then let it run a while so its CPU use can be measured.
+    EXPECT_TRUE(waitForClearColour(display, window)) << "the window never showed the clear colour";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(showsClearColour());
+    EXPECT_TRUE(showsClearColour(display, window));
 
     // Close it the way a window manager does.
     XEvent close{};
@@ -171,6 +279,52 @@ TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
 
     XCloseDisplay(display);
     fs::remove_all(home);
+}
+
+// Losing the X server must not leave the game waiting on the dead connection for ever (once it
+// spun there at full CPU, deaf to SIGTERM): it leaves at once, saying why.
+TEST(GameProgram, StopsWithOneLineWhenItsDisplayGoesAway)
+{
+    XSetErrorHandler(ignoreXError);
+    PrivateXServer server;
+    ASSERT_FALSE(server.name().empty()) << "could not start a private Xvfb";
+    TestSupport::TempFolder home;
+    ASSERT_FALSE(home.path().empty());
+    const std::string errorFile = home / "stderr.txt";
+
+    const auto started = Clock::now();
+    const pid_t pid = startGame(environmentWith({{"DISPLAY", server.name()}, {"XDG_DATA_HOME", home.path().string()}}), errorFile);
+    ASSERT_GT(pid, 0);
+    ChildGuard guard{pid};
+
+    // In its frame loop: shown and drawing. The test's own connection goes before the server does.
+    Display* display = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    XWindowAttributes attributes{};
+    const Window window = waitForShownWindow(display, started + std::chrono::seconds(10), attributes);
+    const bool drawing = window && waitForClearColour(display, window);
+    XCloseDisplay(display);
+    ASSERT_TRUE(drawing) << "the game never drew its first frames";
+    const auto startUpOutput = std::filesystem::file_size(errorFile);
+
+    ASSERT_TRUE(server.stop());
+    const auto gone = Clock::now();
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() - gone < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(done, pid) << "the game was still running 2 seconds after its display went away";
+    guard.pid = 0;
+    ASSERT_TRUE(WIFEXITED(status)) << "the game died of signal " << WTERMSIG(status);
+    EXPECT_NE(WEXITSTATUS(status), 0);
+
+    const std::vector<uint8_t> bytes = TestSupport::readBytes(errorFile);
+    const std::string all(bytes.begin(), bytes.end());
+    const std::string last = all.substr(startUpOutput);
+    EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << last;
+    EXPECT_TRUE(last.ends_with('\n')) << last;
+    EXPECT_NE(last.find("display"), std::string::npos) << last;
+    EXPECT_EQ(all.find("X connection"), std::string::npos) << all;
 }
 
 }  // namespace
