@@ -5,9 +5,27 @@
 
 #include <SDL.h>
 
+#include <initializer_list>
+
 namespace Kestra::Platform {
 
 namespace {
+
+bool showsWindows(const char* videoDriver)
+{
+    if (!videoDriver)
+        return false;
+    for (const char* windowless : {"offscreen", "dummy", "evdev"})
+        if (SDL_strcmp(videoDriver, windowless) == 0)
+            return false;
+    return true;
+}
+
+bool driverNamed()
+{
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return named && *named;
+}
 
 class SdlDisplay final : public Display {
 public:
@@ -19,6 +37,14 @@ public:
         watchForLostDisplay();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             stopWatchingForLostDisplay();
+            return false;
+        }
+        // With no X server or Wayland compositor to reach, SDL falls back to drivers that show
+        // nothing, and a game nobody sees would run for ever. They remain for whoever names one.
+        if (!showsWindows(SDL_GetCurrentVideoDriver()) && !driverNamed()) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            stopWatchingForLostDisplay();
+            SDL_SetError("there is no display to show the game window on");
             return false;
         }
         SDL_DisableScreenSaver();

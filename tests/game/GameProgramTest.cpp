@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -88,19 +89,20 @@ struct ChildGuard {
     }
 };
 
-// The process environment with NAME=value entries set or replaced.
-std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& changes)
+// The process environment with variables set, replaced or (no value) removed.
+std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::optional<std::string>>>& changes)
 {
     std::vector<std::string> entries;
     for (char** e = environ; *e; ++e) {
-        bool replaced = false;
+        bool changed = false;
         for (const auto& [name, value] : changes)
-            replaced = replaced || std::strncmp(*e, (name + "=").c_str(), name.size() + 1) == 0;
-        if (!replaced)
+            changed = changed || std::strncmp(*e, (name + "=").c_str(), name.size() + 1) == 0;
+        if (!changed)
             entries.emplace_back(*e);
     }
     for (const auto& [name, value] : changes)
-        entries.push_back(name + "=" + value);
+        if (value)
+            entries.push_back(name + "=" + *value);
     return entries;
 }
 
@@ -325,6 +327,45 @@ TEST(GameProgram, StopsWithOneLineWhenItsDisplayGoesAway)
     EXPECT_TRUE(last.ends_with('\n')) << last;
     EXPECT_NE(last.find("display"), std::string::npos) << last;
     EXPECT_EQ(all.find("X connection"), std::string::npos) << all;
+}
+
+// Without a display SDL would fall back to a driver that shows nothing, and the game would run
+// unseen for ever: it must refuse to start instead.
+TEST(GameProgram, RefusesToStartWithoutADisplay)
+{
+    PrivateXServer stopped;
+    ASSERT_FALSE(stopped.name().empty()) << "could not start a private Xvfb";
+    ASSERT_TRUE(stopped.stop());
+    const struct {
+        const char* name;
+        std::optional<std::string> display;
+    } cases[] = {
+        {"no DISPLAY", std::nullopt},
+        {"the DISPLAY of a stopped server", stopped.name()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempFolder home;
+        ASSERT_FALSE(home.path().empty());
+        const std::string errorFile = home / "stderr.txt";
+        const pid_t pid = startGame(environmentWith({{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", std::nullopt},
+                                                     {"SDL_VIDEODRIVER", std::nullopt}, {"XDG_DATA_HOME", home.path().string()}}),
+                                    errorFile);
+        ASSERT_GT(pid, 0);
+        ChildGuard guard{pid};
+        const auto started = Clock::now();
+        int status = 0;
+        pid_t done = 0;
+        while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() - started < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(done, pid) << "the game was still running 10 seconds after starting without a display";
+        guard.pid = 0;
+        ASSERT_TRUE(WIFEXITED(status)) << "the game died of signal " << WTERMSIG(status);
+        EXPECT_NE(WEXITSTATUS(status), 0);
+        const std::vector<uint8_t> bytes = TestSupport::readBytes(errorFile);
+        const std::string said(bytes.begin(), bytes.end());
+        EXPECT_NE(said.find("no display"), std::string::npos) << said;
+    }
 }
 
 }  // namespace
