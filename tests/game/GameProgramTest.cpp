@@ -1,5 +1,5 @@
-// The real game program under Xvfb: its window, its first frames, its CPU use, its exit on close and
-// on losing its display.
+// The real game program under Xvfb: its window, its first frames, its CPU use, and its exit on close,
+// on losing its display and without one.
 #include "game/framework/Game.h"
 #include "tests/support/TempFolder.h"
 
