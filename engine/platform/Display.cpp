@@ -1,11 +1,31 @@
 // The window and display services over SDL.
 #include "engine/platform/Display.h"
 
+#include "engine/platform/LostDisplay.h"
+
 #include <SDL.h>
+
+#include <initializer_list>
 
 namespace Kestra::Platform {
 
 namespace {
+
+bool showsWindows(const char* videoDriver)
+{
+    if (!videoDriver)
+        return false;
+    for (const char* windowless : {"offscreen", "dummy", "evdev"})
+        if (SDL_strcmp(videoDriver, windowless) == 0)
+            return false;
+    return true;
+}
+
+bool driverNamed()
+{
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return named && *named;
+}
 
 class SdlDisplay final : public Display {
 public:
@@ -13,13 +33,29 @@ public:
     {
         // A full-screen game must not minimise itself when another window takes the focus.
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        // SDL connects to the X server here, and it and the GL driver talk to it until closeVideo.
+        watchForLostDisplay();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            stopWatchingForLostDisplay();
             return false;
+        }
+        // With no X server or Wayland compositor to reach, SDL falls back to drivers that show
+        // nothing, and a game nobody sees would run for ever. They remain for whoever names one.
+        if (!showsWindows(SDL_GetCurrentVideoDriver()) && !driverNamed()) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            stopWatchingForLostDisplay();
+            SDL_SetError("there is no display to show the game window on");
+            return false;
+        }
         SDL_DisableScreenSaver();
         return true;
     }
 
-    void closeVideo() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    void closeVideo() override
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        stopWatchingForLostDisplay();
+    }
 
     bool createWindow(const char* title, int width, int height, bool fullscreen) override
     {

@@ -1,5 +1,6 @@
 // The real game program under Xvfb: its window, its first frames, its CPU use, its exit on close,
-// the archives it reads and what it writes to standard error when it starts without a sound device.
+// the archives it reads, what it writes to standard error when it starts without a sound device,
+// and what it does on losing its display or without one.
 #include "engine/files/PackFormat.h"
 #include "game/framework/Game.h"
 #include "tests/support/TempFolder.h"
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <iterator>
 #include <optional>
 #include <spawn.h>
@@ -214,6 +216,61 @@ bool waitForExit(ChildGuard& guard, int& status, rusage& usage)
     return true;
 }
 
+// An X server of the test's own, which it may stop; -displayfd picks a free display number.
+class PrivateXServer {
+public:
+    PrivateXServer()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        fcntl(fds[1], F_SETFD, 0);
+        const std::string displayFd = std::to_string(fds[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+        pid_t pid = 0;
+        const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (!failed)
+            guard.pid = pid;
+        // The number arrives once the server accepts connections.
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c = 0;
+        while (!failed && poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            name_ = ":" + number;
+    }
+
+    // Empty when the server did not start.
+    const std::string& name() const { return name_; }
+
+    // Stops the server and waits for it to be gone.
+    bool stop()
+    {
+        if (guard.pid <= 0 || kill(guard.pid, SIGTERM) != 0)
+            return false;
+        const auto stopping = Clock::now();
+        pid_t done = 0;
+        while ((done = waitpid(guard.pid, nullptr, WNOHANG)) == 0 && Clock::now() - stopping < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done != guard.pid)
+            return false;
+        guard.pid = 0;
+        return true;
+    }
+
+private:
+    ChildGuard guard;
+    std::string name_;
+};
+
 TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
 {
     XSetErrorHandler(ignoreXError);
@@ -345,6 +402,90 @@ TEST(GameProgram, ReadsTheArchivesBesideItWhateverItsWorkingFolder)
         EXPECT_EQ(said.find("config/config.xml is missing"), std::string::npos) << said;
     }
     XCloseDisplay(display);
+}
+
+// Losing the X server must not leave the game waiting on the dead connection for ever (once it
+// spun there at full CPU, deaf to SIGTERM): it leaves at once, saying why.
+TEST(GameProgram, StopsWithOneLineWhenItsDisplayGoesAway)
+{
+    XSetErrorHandler(ignoreXError);
+    PrivateXServer server;
+    ASSERT_FALSE(server.name().empty()) << "could not start a private Xvfb";
+    TestSupport::TempFolder home;
+    ASSERT_FALSE(home.path().empty());
+    const std::string errorFile = home / "stderr.txt";
+
+    const pid_t pid = startGame(environmentWith({{"DISPLAY", server.name()}, {"XDG_DATA_HOME", home.path().string()}}), errorFile);
+    ASSERT_GT(pid, 0);
+    ChildGuard guard{pid};
+
+    // In its frame loop: shown and drawing. The test's own connection goes before the server does.
+    Display* display = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    XWindowAttributes attributes{};
+    const Window window = waitForShownWindow(display, attributes);
+    const bool drawing = window && waitForClearColour(display, window);
+    XCloseDisplay(display);
+    ASSERT_TRUE(drawing) << "the game never drew its first frames";
+    const auto startUpOutput = std::filesystem::file_size(errorFile);
+
+    ASSERT_TRUE(server.stop());
+    const auto gone = Clock::now();
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() - gone < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(done, pid) << "the game was still running 2 seconds after its display went away";
+    guard.pid = 0;
+    ASSERT_TRUE(WIFEXITED(status)) << "the game died of signal " << WTERMSIG(status);
+    EXPECT_NE(WEXITSTATUS(status), 0);
+
+    const std::vector<uint8_t> bytes = TestSupport::readBytes(errorFile);
+    const std::string all(bytes.begin(), bytes.end());
+    const std::string last = all.substr(startUpOutput);
+    EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << last;
+    EXPECT_TRUE(last.ends_with('\n')) << last;
+    EXPECT_NE(last.find("display"), std::string::npos) << last;
+    EXPECT_EQ(all.find("X connection"), std::string::npos) << all;
+}
+
+// Without a display SDL would fall back to a driver that shows nothing, and the game would run
+// unseen for ever: it must refuse to start instead.
+TEST(GameProgram, RefusesToStartWithoutADisplay)
+{
+    PrivateXServer stopped;
+    ASSERT_FALSE(stopped.name().empty()) << "could not start a private Xvfb";
+    ASSERT_TRUE(stopped.stop());
+    const struct {
+        const char* name;
+        std::optional<std::string> display;
+    } cases[] = {
+        {"no DISPLAY", std::nullopt},
+        {"the DISPLAY of a stopped server", stopped.name()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempFolder home;
+        ASSERT_FALSE(home.path().empty());
+        const std::string errorFile = home / "stderr.txt";
+        const pid_t pid = startGame(environmentWith({{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", std::nullopt},
+                                                     {"SDL_VIDEODRIVER", std::nullopt}, {"XDG_DATA_HOME", home.path().string()}}),
+                                    errorFile);
+        ASSERT_GT(pid, 0);
+        ChildGuard guard{pid};
+        const auto started = Clock::now();
+        int status = 0;
+        pid_t done = 0;
+        while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() - started < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(done, pid) << "the game was still running 10 seconds after starting without a display";
+        guard.pid = 0;
+        ASSERT_TRUE(WIFEXITED(status)) << "the game died of signal " << WTERMSIG(status);
+        EXPECT_NE(WEXITSTATUS(status), 0);
+        const std::vector<uint8_t> bytes = TestSupport::readBytes(errorFile);
+        const std::string said(bytes.begin(), bytes.end());
+        EXPECT_NE(said.find("no display"), std::string::npos) << said;
+    }
 }
 
 }  // namespace
