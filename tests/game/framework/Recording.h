@@ -2,13 +2,11 @@
 // one log, and a fixture with a renderer that draws nothing and no services left over.
 #pragma once
 #include "engine/base/Base.h"
-#include "game/framework/GInputManager.h"
+#include "game/framework/Game.h"
 #include "game/framework/GameStateStack.h"
-#include "game/framework/LayersManager.h"
 #include "game/framework/TurnTimer.h"
 #include "game/framework/TransitionOverlay.h"
 #include "game/ui/BottomMenu.h"
-#include "game/ui/RUSureDialog.h"
 #include "tests/support/NullRenderer.h"
 
 #include <gtest/gtest.h>
@@ -77,11 +75,9 @@ protected:
     void TearDown() override
     {
         GameStateStack::destroy();
-        RUSureDialog::destroy();
-        BottomMenu::destroy();
-        GInputManager::destroy();
-        LayersManager::destroy();
-        TransitionOverlay::destroy();
+        for (const Game::ServiceRank& service : Game::serviceRanks())
+            service.destroy();
+        inputLocked = false;
         Kestra::getBase()->renderer = nullptr;
     }
 
