@@ -1,12 +1,55 @@
-// The game object the engine drives.
+// The game object the engine drives: start-up from "LAUNCHER.INI", each frame's input, update and
+// drawing, and the services' shutdown.
 #pragma once
 #include "engine/base/IGame.h"
 
+#include <span>
+#include <string>
+
+// While true, Game::update passes no input to the context menu, the bottom bar or the top screen
+// (the card dialog still gets it). Battle and campaign-map code set it while the player must wait.
+extern bool inputLocked;
+
 class Game : public Kestra::IGame {
 public:
-    // The colour a frame is cleared to before anything is drawn on it.
-    static constexpr uint8_t clearColour[3] = {24, 40, 72};
+    // Where "LAUNCHER.INI", "settings.sav" and the save slots live, below the user's data folder.
+    static constexpr const char* kSettingsFolder = "/My Games/MERIDAN Velmo Dunmarrow Demo/";
+    static constexpr const char* kLauncherIni = "LAUNCHER.INI";
+    static constexpr const char* kMissingFileCaption = "Missing file error";
+    static constexpr const char* kMissingLauncherIniText =
+        "Error 0 - Please run the game using launcher program. If it does not help try reinstaling the game";
 
+    // A service in the order Game::shutdown deletes them.
+    struct ServiceRank {
+        const char* name;
+        bool (*exists)();
+        void (*destroy)();
+    };
+    static std::span<const ServiceRank> serviceRanks();
+
+    // Without "LAUNCHER.INI": the launcher's message, exit code 0 and nothing else. A missing
+    // start-up data file (the Interface or Cursors atlas, the main font): one message naming it,
+    // exit code 1. Otherwise the display mode, sound, camera, atlases, keys, game data, texts and
+    // the first screen.
     void init() override;
+    // Clears and deletes the screen stack, releases the services' visuals and sounds, and deletes
+    // every service in its rank. Nothing after a start without "LAUNCHER.INI".
+    void shutdown() override;
+    // Input to one taker (card, context menu, bottom bar, top screen), the overlays' steps, then
+    // the top screen's update unless a card freezes it. Screen changes asked for meanwhile run
+    // when it returns.
+    void update() override;
+    // The top screen, the bottom bar, the busy banner, the card dialog, the cursor.
     void render() override;
+    // Refits the 2D camera when the display changes.
+    void onEvent(Kestra::Event& event) override;
+
+    // Reads the game-data schema.
+    void loadGameData();
+
+    bool initFailed = false;
+
+private:
+    // Shows the message for a missing start-up data file and quits with code 1.
+    void stopForMissingFile(const std::string& file);
 };

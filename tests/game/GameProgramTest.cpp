@@ -1,9 +1,11 @@
-// The real game program under Xvfb: its window, its first frames, its CPU use, its exit on close,
+// The real game program under Xvfb: its window, its first screen, its CPU use, its exit on close,
 // the archives it reads, what it writes to standard error when it starts without a sound device,
 // and what it does on losing its display or without one.
 #include "engine/files/PackFormat.h"
-#include "game/framework/Game.h"
+#include "game/screens/LogoScreen.h"
 #include "tests/support/TempFolder.h"
+#include "tools/content/ContentCompiler.h"
+#include "tools/content/LauncherIni.h"
 #include "tools/content/PackWriter.h"
 #include "tools/content/modules/ConfigModule.h"
 
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <poll.h>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -120,6 +123,14 @@ void writeConfigArchive(const std::filesystem::path& folder, int width, int heig
     TestSupport::writeBytes(folder / "config", Content::writeArchive({{Kestra::Pack::keyFor("config/config.xml"), &bytes}}));
 }
 
+// A user data folder holding the launcher's file as a development build writes it: without it the
+// game would stop at start-up with a message box, which would wait for a click.
+void writeLauncherIni(const std::filesystem::path& dataFolder)
+{
+    bool created = false;
+    ASSERT_TRUE(Content::writeDevLauncherIni(dataFolder.string() + Content::kSettingsSubfolder, created));
+}
+
 // Starts a game program (the built one unless named) with `environment`, in `workingFolder` (its
 // own folder, as the launcher does, unless named), with standard error written to `errorFile`
 // when one is given. The process id, or 0.
@@ -160,29 +171,46 @@ Window waitForShownWindow(Display* display, XWindowAttributes& attributes)
     return 0;
 }
 
-// Whether the window shows the clear colour at its corners and centre.
-bool showsClearColour(Display* display, Window window)
+// Whether the window shows the first screen's background at the corners of its part on the screen
+// and above its middle (where the game's name is written). Read from the screen: a window made at
+// another size and then resized may reach past its edges, and cannot be read itself.
+bool showsFirstScreen(Display* display, Window window)
 {
-    const std::pair<int, int> samples[] = {{0, 0}, {512, 384}, {1023, 767}};
-    XImage* image = XGetImage(display, window, 0, 0, 1024, 768, AllPlanes, ZPixmap);
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes screen{};
+    XWindowAttributes attributes{};
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    if (!XGetWindowAttributes(display, root, &screen) || !XGetWindowAttributes(display, window, &attributes) ||
+        !XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child))
+        return false;
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
+    const int right = std::min(x + attributes.width, screen.width) - 1;
+    const int bottom = std::min(y + attributes.height, screen.height) - 1;
+    if (right - left < 100 || bottom - top < 100)
+        return false;
+    const std::pair<int, int> samples[] = {{left, top}, {(left + right) / 2, top + 100}, {right, bottom}};
+    XImage* image = XGetImage(display, root, 0, 0, unsigned(screen.width), unsigned(screen.height), AllPlanes, ZPixmap);
     if (!image)
         return false;
     bool all = true;
-    for (const auto& [x, y] : samples) {
-        const unsigned long pixel = XGetPixel(image, x, y);
-        all = all && ((pixel >> 16) & 0xFF) == Game::clearColour[0] &&
-              ((pixel >> 8) & 0xFF) == Game::clearColour[1] && (pixel & 0xFF) == Game::clearColour[2];
+    for (const auto& [sx, sy] : samples) {
+        const unsigned long pixel = XGetPixel(image, sx, sy);
+        all = all && ((pixel >> 16) & 0xFF) == LogoScreen::kBackground.r &&
+              ((pixel >> 8) & 0xFF) == LogoScreen::kBackground.g && (pixel & 0xFF) == LogoScreen::kBackground.b;
     }
     XDestroyImage(image);
     return all;
 }
 
 // The first frames come once start-up (OpenAL's device probe among it) is done.
-bool waitForClearColour(Display* display, Window window)
+bool waitForFirstScreen(Display* display, Window window)
 {
     const auto shown = Clock::now();
     while (Clock::now() - shown < std::chrono::seconds(10)) {
-        if (showsClearColour(display, window))
+        if (showsFirstScreen(display, window))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -271,13 +299,14 @@ private:
     std::string name_;
 };
 
-TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
+TEST(GameProgram, OpensItsWindowShowsTheFirstScreenAndExitsWhenClosed)
 {
     XSetErrorHandler(ignoreXError);
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "needs an X display (the test command starts Xvfb)";
 
     TestSupport::TempFolder home;
+    writeLauncherIni(home.path());
     const auto started = Clock::now();
     ChildGuard guard{startGame(environmentWith({{"XDG_DATA_HOME", home.path().string()}}))};
     ASSERT_NE(guard.pid, 0);
@@ -290,10 +319,10 @@ TEST(GameProgram, OpensItsWindowDrawsAndExitsWhenClosed)
     EXPECT_EQ(attributes.width, 1024);
     EXPECT_EQ(attributes.height, 768);
 
-    // Wait for the clear colour, then let it run a while so its CPU use can be measured.
-    EXPECT_TRUE(waitForClearColour(display, window)) << "the window never showed the clear colour";
+    // Wait for the first screen, then let it run a while so its CPU use can be measured.
+    EXPECT_TRUE(waitForFirstScreen(display, window)) << "the window never showed the first screen";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(showsClearColour(display, window));
+    EXPECT_TRUE(showsFirstScreen(display, window));
 
     closeWindow(display, window);
     int status = 0;
@@ -327,6 +356,7 @@ TEST(GameProgram, StartWithoutASoundDeviceSaysSoInOneLine)
     for (const auto& c : cases) {
         SCOPED_TRACE("ALSOFT_LOGLEVEL " + c.logLevel.value_or("unset"));
         TestSupport::TempFolder home;
+        writeLauncherIni(home.path());
         std::ofstream(home / "alsa.conf").flush();
         const std::string errorFile = home / "stderr.txt";
         ChildGuard guard{startGame(environmentWith({{"XDG_DATA_HOME", home.path().string()},
@@ -338,7 +368,7 @@ TEST(GameProgram, StartWithoutASoundDeviceSaysSoInOneLine)
         XWindowAttributes attributes{};
         const Window window = waitForShownWindow(display, attributes);
         ASSERT_NE(window, 0u) << "the game window never appeared or was never shown";
-        EXPECT_TRUE(waitForClearColour(display, window)) << "the window never showed the clear colour";
+        EXPECT_TRUE(waitForFirstScreen(display, window)) << "the window never showed the first screen";
         closeWindow(display, window);
         int status = 0;
         rusage usage{};
@@ -360,6 +390,25 @@ TEST(GameProgram, StartWithoutASoundDeviceSaysSoInOneLine)
 
 // Started from another folder (as "build/run/game" from the repository root), the game reads the
 // archives beside it, not those of its working folder, and opens the window they configure.
+// The size each window had when it was made, from the root window's creation events (the game
+// sets its display mode right after its window opens at the configured size).
+std::map<Window, std::pair<int, int>> createdSizes(Display* display)
+{
+    std::map<Window, std::pair<int, int>> sizes;
+    XSync(display, False);
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == CreateNotify)
+            sizes[event.xcreatewindow.window] = {event.xcreatewindow.width, event.xcreatewindow.height};
+    }
+    return sizes;
+}
+
+// Started from another folder (as "build/run/game" from the repository root), the game reads the
+// archives beside it, not those of its working folder: it opens the window their configuration
+// asks for and shows its first screen from their atlases and fonts (the working folder holds only
+// a configuration, so reading from it would stop the start).
 TEST(GameProgram, ReadsTheArchivesBesideItWhateverItsWorkingFolder)
 {
     XSetErrorHandler(ignoreXError);
@@ -368,10 +417,16 @@ TEST(GameProgram, ReadsTheArchivesBesideItWhateverItsWorkingFolder)
 
     namespace fs = std::filesystem;
     TestSupport::TempFolder folder;
+    writeLauncherIni(folder.path() / "home");
     const std::vector<std::string> environment = environmentWith({{"XDG_DATA_HOME", (folder.path() / "home").string()}});
     writeConfigArchive(folder.path() / "elsewhere", 640, 480);
     fs::create_directories(folder.path() / "copy");
     fs::copy_file(MERIDAN_GAME_PROGRAM, folder.path() / "copy/game");
+    const fs::path runFolder = fs::path(MERIDAN_GAME_PROGRAM).parent_path();
+    std::ifstream manifest(runFolder / Content::kManifestName);
+    for (std::string archive; std::getline(manifest, archive);)
+        if (!archive.empty() && archive != "config")
+            fs::copy_file(runFolder / archive, folder.path() / "copy" / archive);
     writeConfigArchive(folder.path() / "copy", 800, 600);
 
     struct Case {
@@ -381,17 +436,22 @@ TEST(GameProgram, ReadsTheArchivesBesideItWhateverItsWorkingFolder)
     };
     const Case cases[] = {
         {"the built game, with the shipped configuration", MERIDAN_GAME_PROGRAM, {1024, 768}},
-        {"a copy of the game beside a configuration of its own", (folder.path() / "copy/game").string(), {800, 600}},
+        {"a copy of the game beside archives of its own", (folder.path() / "copy/game").string(), {800, 600}},
     };
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        createdSizes(display);
         const fs::path errors = folder.path() / "stderr.txt";
         ChildGuard guard{startGame(environment, errors.string(), c.program, folder.path() / "elsewhere")};
         ASSERT_GT(guard.pid, 0);
         XWindowAttributes attributes{};
         const Window window = waitForShownWindow(display, attributes);
         ASSERT_NE(window, 0u) << "the game window never appeared";
-        EXPECT_EQ(std::make_pair(attributes.width, attributes.height), c.size);
+        const auto sizes = createdSizes(display);
+        ASSERT_TRUE(sizes.count(window)) << "the game window was not made as a child of the root";
+        EXPECT_EQ(sizes.at(window), c.size);
+        EXPECT_TRUE(waitForFirstScreen(display, window)) << "the window never showed the first screen";
         closeWindow(display, window);
         int status = 0;
         rusage usage{};
@@ -400,6 +460,7 @@ TEST(GameProgram, ReadsTheArchivesBesideItWhateverItsWorkingFolder)
         const std::string said(bytes.begin(), bytes.end());
         EXPECT_EQ(said.find("config/config.xml gives no window size and mode"), std::string::npos) << said;
         EXPECT_EQ(said.find("config/config.xml is missing"), std::string::npos) << said;
+        EXPECT_EQ(said.find("Missing or damaged data file"), std::string::npos) << said;
     }
     XCloseDisplay(display);
 }
@@ -414,6 +475,7 @@ TEST(GameProgram, StopsWithOneLineWhenItsDisplayGoesAway)
     TestSupport::TempFolder home;
     ASSERT_FALSE(home.path().empty());
     const std::string errorFile = home / "stderr.txt";
+    writeLauncherIni(home.path());
 
     const pid_t pid = startGame(environmentWith({{"DISPLAY", server.name()}, {"XDG_DATA_HOME", home.path().string()}}), errorFile);
     ASSERT_GT(pid, 0);
@@ -424,7 +486,7 @@ TEST(GameProgram, StopsWithOneLineWhenItsDisplayGoesAway)
     ASSERT_NE(display, nullptr);
     XWindowAttributes attributes{};
     const Window window = waitForShownWindow(display, attributes);
-    const bool drawing = window && waitForClearColour(display, window);
+    const bool drawing = window && waitForFirstScreen(display, window);
     XCloseDisplay(display);
     ASSERT_TRUE(drawing) << "the game never drew its first frames";
     const auto startUpOutput = std::filesystem::file_size(errorFile);

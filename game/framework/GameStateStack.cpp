@@ -1,0 +1,149 @@
+// The game-state stack.
+#include "game/framework/GameStateStack.h"
+
+#include "engine/platform/LogSink.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/TransitionOverlay.h"
+#include "game/framework/TurnTimer.h"
+#include "game/ui/BottomMenu.h"
+#include "game/ui/RUSureDialog.h"
+
+GameStateStack::~GameStateStack()
+{
+    // States of pushes that never ran were never created: they are only deleted.
+    for (const Change& change : waiting)
+        if (change.kind == Change::Push)
+            delete change.state;
+    waiting.clear();
+    ++holds;
+    doClear();
+    for (const Change& change : waiting)
+        if (change.kind == Change::Push)
+            delete change.state;
+}
+
+void GameStateStack::push(IGameState* state)
+{
+    if (!state) {
+        Kestra::Platform::logf(Kestra::Platform::LogStream::Error, "A null screen cannot be pushed\n");
+        return;
+    }
+    request({Change::Push, state, 0});
+}
+
+void GameStateStack::pop(uint8_t n)
+{
+    request({Change::Pop, nullptr, n});
+}
+
+void GameStateStack::clear()
+{
+    request({Change::Clear, nullptr, 0});
+}
+
+void GameStateStack::request(const Change& change)
+{
+    waiting.push_back(change);
+    if (holds == 0 && !running)
+        runWaiting();
+}
+
+void GameStateStack::release()
+{
+    if (--holds == 0 && !running)
+        runWaiting();
+}
+
+void GameStateStack::runWaiting()
+{
+    running = true;
+    while (holds == 0 && !waiting.empty()) {
+        const Change change = waiting.front();
+        waiting.pop_front();
+        carryOut(change);
+    }
+    running = false;
+}
+
+void GameStateStack::carryOut(const Change& change)
+{
+    switch (change.kind) {
+    case Change::Push:
+        doPush(change.state);
+        break;
+    case Change::Pop:
+        doPop(change.count);
+        break;
+    case Change::Clear:
+        doClear();
+        break;
+    }
+}
+
+bool GameStateStack::hasTurnTimer() const
+{
+    return turnTimer && turnTimer->hasTurnTimer();
+}
+
+void GameStateStack::doPush(IGameState* state)
+{
+    BottomMenu::instance()->reset();
+    if (hasTurnTimer())
+        turnTimer->pauseTurnTimer();
+    TransitionOverlay::instance()->setBusy(true);
+    if (!states.empty())
+        states.back()->leave();
+    states.push_back(state);
+    state->create();
+    state->enter();
+    if (hasTurnTimer() && !RUSureDialog::instance()->shown && !keepTimerPaused)
+        turnTimer->resumeTurnTimer();
+    TransitionOverlay::instance()->setBusy(false);
+    BottomMenu::instance()->show();
+    GInputManager::instance()->setCursor(GInputManager::kDefaultCursorFrame);
+}
+
+void GameStateStack::doPop(uint8_t n)
+{
+    if (states.empty()) {
+        Kestra::Platform::logf(Kestra::Platform::LogStream::Error, "No screen to pop\n");
+        return;
+    }
+    if (n >= states.size()) {
+        Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
+                               "Popping %u of %zu screens would leave none: %zu popped\n", unsigned(n),
+                               states.size(), states.size() - 1);
+        n = uint8_t(states.size() - 1);
+    }
+    BottomMenu::instance()->reset();
+    if (hasTurnTimer())
+        turnTimer->pauseTurnTimer();
+    TransitionOverlay::instance()->setBusy(true);
+    states.back()->leave();
+    for (uint8_t i = 0; i < n; ++i) {
+        IGameState* state = states.back();
+        states.pop_back();
+        state->destroy();
+        delete state;
+    }
+    BottomMenu::instance()->show();
+    GInputManager::instance()->setCursor(GInputManager::kDefaultCursorFrame);
+    if (!states.empty())
+        states.back()->enter();
+    if (hasTurnTimer() && !RUSureDialog::instance()->shown)
+        turnTimer->resumeTurnTimer();
+    TransitionOverlay::instance()->setBusy(false);
+}
+
+void GameStateStack::doClear()
+{
+    if (!states.empty())
+        states.back()->leave();
+    while (!states.empty()) {
+        IGameState* state = states.back();
+        states.pop_back();
+        state->destroy();
+        delete state;
+    }
+    std::deque<IGameState*>().swap(states);
+}

@@ -1,0 +1,82 @@
+// The game-state stack: the screens of the game, the top one live, changed only by push and pop.
+#pragma once
+#include "engine/core/Singleton.h"
+#include "game/framework/IGameState.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+class ITurnTimer;
+
+// The stack owns its states: whoever pushes one makes it with new, the stack deletes it when it
+// is popped or cleared. Every push and pop hides the bottom bar and shows it again, pauses the
+// turn timer and resumes it, marks the transition overlay busy meanwhile and resets the cursor to
+// frame 10.
+//
+// Changes asked for while changes are held (by Game::update and Game::render, through
+// HeldChanges) wait until the hold ends and then run in the order asked; outside a hold they run
+// at once. A change asked for while another runs (from a state's create, enter, leave or destroy)
+// waits for it. So a screen that pops itself from its update, its input handling or a callback
+// is deleted only after that call has returned.
+class GameStateStack : public Kestra::Singleton<GameStateStack> {
+public:
+    // Holds the stack's changes while it lives.
+    class HeldChanges {
+    public:
+        explicit HeldChanges(GameStateStack& stack) : stack(stack) { ++stack.holds; }
+        ~HeldChanges() { stack.release(); }
+        HeldChanges(const HeldChanges&) = delete;
+        HeldChanges& operator=(const HeldChanges&) = delete;
+
+    private:
+        GameStateStack& stack;
+    };
+
+    // Clears what is left (without the bar, timer, overlay and cursor steps) and deletes the
+    // states of pushes that never ran.
+    ~GameStateStack();
+
+    // The old top's leave, then the new state's create and enter. A null state is refused.
+    void push(IGameState* state);
+    // The top's leave, then destroy and delete for each of the n top states, then the new top's
+    // enter. The stack is never emptied: n is cut to one less than the number of states.
+    void pop(uint8_t n);
+    // The top's leave, then destroy and delete of every state from the top down; no bar, timer,
+    // overlay or cursor step. Only the game's shutdown clears the stack.
+    void clear();
+
+    // The top state, or null when the stack is empty.
+    IGameState* current() const { return states.empty() ? nullptr : states.back(); }
+    size_t size() const { return states.size(); }
+    bool empty() const { return states.empty(); }
+    // True while changes wait for a hold to end.
+    bool changesWaiting() const { return !waiting.empty(); }
+
+    // While true, a push leaves the turn timer paused (screens that must stop it set it in their
+    // create and clear it in their destroy).
+    bool keepTimerPaused = false;
+    // The running game's turn timer; none while null.
+    ITurnTimer* turnTimer = nullptr;
+
+private:
+    struct Change {
+        enum Kind { Push, Pop, Clear } kind;
+        IGameState* state;
+        uint8_t count;
+    };
+
+    void request(const Change& change);
+    void release();
+    void runWaiting();
+    void carryOut(const Change& change);
+    void doPush(IGameState* state);
+    void doPop(uint8_t n);
+    void doClear();
+    bool hasTurnTimer() const;
+
+    std::deque<IGameState*> states;
+    std::deque<Change> waiting;
+    int holds = 0;
+    bool running = false;
+};

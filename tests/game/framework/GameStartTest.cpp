@@ -1,0 +1,226 @@
+// The game's start-up in the engine's real window: without "LAUNCHER.INI", with it, and with a
+// start-up data file missing; the first screen it shows and the shutdown after it.
+#include "engine/assets/AssetLoader.h"
+#include "engine/base/Base.h"
+#include "engine/render/BitmapTextureData.h"
+#include "engine/files/CompressedFilesystemManager.h"
+#include "engine/render/RendererWin.h"
+#include "game/battle/TacticalAI.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/Game.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/screens/LogoScreen.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/Screen.h"
+#include "tests/support/TempFolder.h"
+#include "tools/content/ContentCompiler.h"
+#include "tools/content/LauncherIni.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using TestSupport::pixelIs;
+using TestSupport::Rgb;
+
+namespace {
+
+constexpr Rgb kBackground{LogoScreen::kBackground.r, LogoScreen::kBackground.g, LogoScreen::kBackground.b};
+
+// Builds a run folder from the given files of the data tree.
+bool buildArchives(const std::vector<std::string>& sources, const fs::path& runFolder, const fs::path& scratch)
+{
+    const fs::path tree = scratch / "data";
+    fs::remove_all(tree);
+    for (const std::string& source : sources) {
+        fs::create_directories((tree / source).parent_path());
+        fs::copy_file(fs::path(MERIDAN_DATA_DIR) / source, tree / source, fs::copy_options::overwrite_existing);
+    }
+    Content::Report report(false);
+    return Content::buildRunFolder(tree, runFolder, report);
+}
+
+class GameStart : public TestSupport::ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+        useArchives(MERIDAN_RUN_DIR);
+        boxesBefore = screen().messageBoxes().size();
+        Kestra::getBase()->gameObject = &game;
+    }
+    void TearDown() override
+    {
+        game.shutdown();
+        for (const Game::ServiceRank& service : Game::serviceRanks())
+            EXPECT_FALSE(service.exists()) << service.name << " outlived the shutdown";
+        EXPECT_EQ(screen().renderer().camera2D, nullptr);
+        Kestra::getBase()->gameObject = nullptr;
+        unsetenv("XDG_DATA_HOME");
+    }
+
+    // Reads the archives of the folder from now on, with nothing cached from another one.
+    static void useArchives(const std::string& folder)
+    {
+        static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)->setArchiveFolder(folder);
+        Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
+        loader->fonts()->purgeUnused();
+        loader->atlases()->purgeUnused();
+        loader->textures()->purgeUnused();
+    }
+
+    void writeLauncherIni(const std::string& text)
+    {
+        TestSupport::writeText(home.path() / "My Games/MERIDAN Velmo Dunmarrow Demo/LAUNCHER.INI", text);
+    }
+
+    std::vector<std::string> newBoxes() const
+    {
+        const auto& all = screen().messageBoxes();
+        return std::vector<std::string>(all.begin() + long(boxesBefore), all.end());
+    }
+
+    TestSupport::TempFolder home;
+    Game game;
+    size_t boxesBefore = 0;
+};
+
+TEST_F(GameStart, WithoutTheLauncherIniItSaysSoAndStartsNothing)
+{
+    TestSupport::LogCapture log;
+    game.init();
+    EXPECT_EQ(newBoxes(), std::vector<std::string>{"Missing file error: Error 0 - Please run the game using launcher "
+                                                   "program. If it does not help try reinstaling the game"});
+    EXPECT_FALSE(game.isRunning());
+    EXPECT_EQ(game.getExitCode(), 0) << "the launcher does not wait for the game: the code stays 0";
+    EXPECT_TRUE(game.initFailed);
+    EXPECT_EQ(GameStateStack::existing(), nullptr);
+    for (const Game::ServiceRank& service : Game::serviceRanks())
+        EXPECT_FALSE(service.exists()) << service.name;
+}
+
+TEST_F(GameStart, WithTheDevelopmentLauncherIniItShowsTheFirstScreen)
+{
+    bool created = false;
+    ASSERT_TRUE(Content::writeDevLauncherIni((home.path() / "My Games/MERIDAN Velmo Dunmarrow Demo").string(), created));
+    game.init();
+    EXPECT_TRUE(newBoxes().empty());
+    EXPECT_TRUE(game.isRunning());
+    EXPECT_EQ(game.getExitCode(), 0);
+
+    // The desktop under test is 4:3, so the display is 1024 x 768.
+    EXPECT_EQ(screen().renderer().width(), 1024.0f);
+    EXPECT_EQ(screen().renderer().height(), 768.0f);
+    ASSERT_NE(LayersManager::existing(), nullptr);
+    EXPECT_EQ(screen().renderer().camera2D, LayersManager::instance()->camera());
+    EXPECT_FLOAT_EQ(LayersManager::instance()->viewWidth(), 1024.0f / 768.0f);
+    EXPECT_FALSE(SoundsManager::instance()->muted());
+    if (Kestra::getBase()->soundDevice) {
+        for (int effect = 0; effect < SoundsManager::kEffectCount; ++effect)
+            EXPECT_NE(SoundsManager::instance()->effect(effect), nullptr) << SoundsManager::kEffectFiles[effect];
+    }
+    EXPECT_TRUE(AtlasesManager::instance()->isLoaded(AtlasesManager::kInterface));
+    EXPECT_TRUE(AtlasesManager::instance()->isLoaded(AtlasesManager::kCursors));
+    EXPECT_FLOAT_EQ(TacticalAI::binomial(1, 1), 0.6f);
+    ASSERT_EQ(GameStateStack::instance()->size(), 1u);
+    EXPECT_NE(dynamic_cast<LogoScreen*>(GameStateStack::instance()->current()), nullptr);
+
+    const TestSupport::Frame frame = screen().run(game, 2);
+    EXPECT_TRUE(pixelIs(frame, 0, 0, kBackground));
+    EXPECT_TRUE(pixelIs(frame, 1023, 767, kBackground));
+    EXPECT_TRUE(pixelIs(frame, 512, 200, kBackground));
+    const auto text = frame.boundingBox([](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; });
+    ASSERT_TRUE(text) << "no text; frame: " << TestSupport::saveFailedFrame(frame);
+    EXPECT_LT(text->left, 512);
+    EXPECT_GT(text->right, 512);
+    EXPECT_LT(text->top, 384);
+    EXPECT_GT(text->bottom, 384);
+    EXPECT_GT(text->right - text->left, 150) << "the game's name, centred";
+}
+
+TEST_F(GameStart, TheLauncherOptionsMuteTheSound)
+{
+    const struct {
+        const char* ini;
+        bool muted;
+    } cases[] = {
+        {"Fullscreen FALSE\nEnableSound TRUE\n", false},
+        {"Fullscreen FALSE\nEnableSound FALSE\n", true},
+        {"Fullscreen FALSE\n", true},
+        {"EnableSound true\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        TestSupport::LogCapture quiet;
+        writeLauncherIni(c.ini);
+        game.init();
+        EXPECT_EQ(SoundsManager::instance()->muted(), c.muted);
+        EXPECT_EQ(SoundsManager::instance()->effectVolume(), c.muted ? 0.0f : 0.3f);
+        EXPECT_TRUE(newBoxes().empty());
+        game.shutdown();
+    }
+}
+
+TEST_F(GameStart, AMissingStartUpFileStopsItWithOneMessageNamingIt)
+{
+    writeLauncherIni(Content::devLauncherIniText());
+    const std::vector<std::string> all{"config/config.xml", "atlas/Interface.atlas", "atlas/Cursors.atlas",
+                                       "font/duzazad_font.fontdef", "font/second_font.fontdef",
+                                       "lang/en/menu.clng"};
+    const struct {
+        const char* left;
+        const char* named;
+    } cases[] = {
+        {"atlas/Interface.atlas", "atlas/Interface.atl"},
+        {"atlas/Cursors.atlas", "atlas/Cursors.atl"},
+        {"font/duzazad_font.fontdef", "font/duzazad_font.fnt"},
+    };
+    TestSupport::TempFolder scratch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        std::vector<std::string> sources;
+        for (const std::string& source : all)
+            if (source != c.left)
+                sources.push_back(source);
+        const fs::path run = scratch.path() / c.left;
+        ASSERT_TRUE(buildArchives(sources, run, scratch.path()));
+        useArchives(run.string());
+        boxesBefore = screen().messageBoxes().size();
+        Game failing;
+        Kestra::getBase()->gameObject = &failing;
+        {
+            TestSupport::LogCapture quiet;
+            failing.init();
+        }
+        EXPECT_EQ(newBoxes(), std::vector<std::string>{std::string("Missing file error: Missing or damaged data file: ") + c.named});
+        EXPECT_FALSE(failing.isRunning());
+        EXPECT_EQ(failing.getExitCode(), 1);
+        EXPECT_EQ(GameStateStack::existing(), nullptr) << "no screen is pushed";
+        failing.shutdown();
+        for (const Game::ServiceRank& service : Game::serviceRanks())
+            EXPECT_FALSE(service.exists()) << service.name;
+        Kestra::getBase()->gameObject = &game;
+    }
+
+    // Without the second font the main font stands in for it.
+    std::vector<std::string> sources = all;
+    std::erase(sources, "font/second_font.fontdef");
+    const fs::path run = scratch.path() / "no-second-font";
+    ASSERT_TRUE(buildArchives(sources, run, scratch.path()));
+    useArchives(run.string());
+    TestSupport::LogCapture log;
+    game.init();
+    EXPECT_TRUE(game.isRunning());
+    ASSERT_TRUE(LayersManager::instance()->mainFont());
+    EXPECT_EQ(LayersManager::instance()->secondFont().get(), LayersManager::instance()->mainFont().get());
+    EXPECT_NE(log.error.find("font/second_font.fnt is missing or damaged: the main font stands in for it"),
+              std::string::npos)
+        << log.error;
+}
+
+}  // namespace
