@@ -55,6 +55,20 @@ int readArchivedFile(FilesystemManager& files, const std::string& path, uint8_t*
     return FileOk;
 }
 
+// Makes a rename in the file's folder durable. A file system that cannot sync folders (EINVAL)
+// has nothing more to do.
+bool syncFolderOf(const std::string& file)
+{
+    size_t slash = file.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return synced;
+}
+
 }  // namespace
 
 int FilesystemManager::readWholeFile(const std::string& path, FileBuffer& buffer, int32_t* length)
@@ -124,7 +138,7 @@ int FilesystemManager::replaceFile(const std::string& path, const void* bytes, i
         ::unlink(temporary.c_str());
         return FileFailed;
     }
-    return FileOk;
+    return syncFolderOf(target) ? FileOk : FileFailed;
 }
 
 }  // namespace Kestra

@@ -40,7 +40,8 @@ public:
 
     // Replaces a disk file with `length` bytes so that a crash or a full disk leaves either the
     // old file or the new one whole: the bytes go to a temporary file beside it, are synced, and
-    // the temporary file is renamed over the old one. 0 on success, 3 on failure.
+    // the temporary file is renamed over the old one, and the folder is synced so the rename
+    // lasts. 0 on success, 3 on failure.
     int replaceFile(const std::string& path, const void* bytes, int32_t length);
 
     // The disk path a given path opens: the base path prepended, "\" read as "/".

@@ -7,20 +7,27 @@
 #include "engine/platform/LogSink.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/render/Renderer.h"
+#include "game/ai/AIManager.h"
 #include "game/battle/BattleGroundsManager.h"
 #include "game/battle/TacticalAI.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
+#include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
+#include "game/framework/SavesManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TransitionOverlay.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "game/screens/LogoScreen.h"
 #include "game/ui/BottomMenu.h"
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/ui/RUSureDialog.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/PlayersManager.h"
 
 #include <array>
 #include <ctime>
@@ -37,16 +44,23 @@ constexpr Game::ServiceRank rank(const char* name)
 
 // The deletion order of Game::shutdown's last step.
 constexpr std::array kServiceRanks = {
+    rank<AIManager>("AIManager"),
+    rank<ArmiesManager>("ArmiesManager"),
     Game::ServiceRank{"BattleGroundsManager", [] { return BattleGroundsManager::existing() != nullptr; },
                       [] {
                           if (BattleGroundsManager* grounds = BattleGroundsManager::existing())
                               grounds->clear();
                           BattleGroundsManager::destroy();
                       }},
+    rank<GameModeSettings>("GameModeSettings"),
+    rank<PlayersManager>("PlayersManager"),
+    rank<CitiesManager>("CitiesManager"),
     rank<ContextMenuManager>("ContextMenuManager"),
     rank<RUSureDialog>("RUSureDialog"),
     rank<TextsManager>("TextsManager"),
     rank<BottomMenu>("BottomMenu"),
+    rank<TutorialHintsManager>("TutorialHintsManager"),
+    rank<SavesManager>("SavesManager"),
     rank<BusyStateNotifier>("BusyStateNotifier"),
     rank<GInputManager>("GInputManager"),
     rank<LayersManager>("LayersManager"),
@@ -69,6 +83,7 @@ std::span<const Game::ServiceRank> Game::serviceRanks()
 void Game::init()
 {
     initFailed = false;
+    GameModeSettings::instance();
     Kestra::GameRandom::seed(static_cast<uint32_t>(std::time(nullptr)));
 
     Kestra::IniFile ini;
@@ -110,7 +125,9 @@ void Game::init()
     texts->loadSections();
     BusyStateNotifier::instance()->createVisuals();
     TacticalAI::buildBinomialTable();
-    GameStateStack::instance()->push(new LogoScreen(this));
+    GameStateStack* stack = GameStateStack::instance();
+    stack->turnTimer = GameModeSettings::instance();
+    stack->push(new LogoScreen(this));
 }
 
 void Game::stopForMissingFile(const std::string& file)
@@ -123,12 +140,17 @@ void Game::loadGameData()
 {
     // The schema reader comes with the game data; until then the registries it fills start empty.
     BattleGroundsManager::instance();
+    ArmiesManager::instance();
+    CitiesManager::instance();
 }
 
 void Game::shutdown()
 {
-    if (initFailed)
+    if (initFailed) {
+        // Only the settings of step 1 were built.
+        GameModeSettings::destroy();
         return;
+    }
     if (GameStateStack::existing()) {
         GameStateStack::instance()->clear();
         GameStateStack::destroy();

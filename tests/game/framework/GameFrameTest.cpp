@@ -137,8 +137,9 @@ TEST_F(GameFrame, AScreenChangeAskedForDuringTheFrameWaitsForItsEnd)
 TEST_F(GameFrame, ShutdownClearsTheStackFirstThenDeletesEveryServiceInItsRank)
 {
     const std::vector<std::string> expectedRanks{
-        "BattleGroundsManager", "ContextMenuManager", "RUSureDialog", "TextsManager", "BottomMenu", "BusyStateNotifier",
-        "GInputManager", "LayersManager", "AtlasesManager", "SoundsManager", "TransitionOverlay"};
+        "AIManager", "ArmiesManager", "BattleGroundsManager", "GameModeSettings", "PlayersManager", "CitiesManager",
+        "ContextMenuManager", "RUSureDialog", "TextsManager", "BottomMenu", "TutorialHintsManager", "SavesManager",
+        "BusyStateNotifier", "GInputManager", "LayersManager", "AtlasesManager", "SoundsManager", "TransitionOverlay"};
     std::vector<std::string> ranks;
     for (const Game::ServiceRank& service : Game::serviceRanks())
         ranks.push_back(service.name);

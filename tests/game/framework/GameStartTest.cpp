@@ -100,8 +100,9 @@ TEST_F(GameStart, WithoutTheLauncherIniItSaysSoAndStartsNothing)
     EXPECT_EQ(game.getExitCode(), 0) << "the launcher does not wait for the game: the code stays 0";
     EXPECT_TRUE(game.initFailed);
     EXPECT_EQ(GameStateStack::existing(), nullptr);
+    // The settings come first, before the file is looked for; nothing else is built.
     for (const Game::ServiceRank& service : Game::serviceRanks())
-        EXPECT_FALSE(service.exists()) << service.name;
+        EXPECT_EQ(service.exists(), std::string(service.name) == "GameModeSettings") << service.name;
 }
 
 TEST_F(GameStart, WithTheDevelopmentLauncherIniItShowsTheFirstScreen)

@@ -1,0 +1,95 @@
+// The relation tables between nations and their save record.
+#include "game/ai/AIManager.h"
+
+#include "game/world/PlayersManager.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace {
+
+size_t pairCount(uint8_t players) { return players < 2 ? 0 : size_t(players) * (players - 1) / 2; }
+
+}  // namespace
+
+long AIManager::pairIndex(uint8_t a, uint8_t b) const
+{
+    uint8_t hi = std::max(a, b), lo = std::min(a, b);
+    if (hi == lo || hi >= tablePlayers_)
+        return -1;
+    return long(hi) * (hi - 1) / 2 + lo;
+}
+
+void AIManager::resetRelationTables()
+{
+    tablePlayers_ = PlayersManager::instance()->playerCount();
+    attitudes_.assign(pairCount(tablePlayers_), 0.0f);
+    relations_.assign(pairCount(tablePlayers_), 0);
+}
+
+float AIManager::storedAttitude(uint8_t a, uint8_t b) const
+{
+    long i = pairIndex(a, b);
+    return i < 0 ? 0.0f : attitudes_[size_t(i)];
+}
+
+int AIManager::relationState(uint8_t a, uint8_t b) const
+{
+    long i = pairIndex(a, b);
+    return i < 0 ? 0 : relations_[size_t(i)];
+}
+
+void AIManager::setAttitude(uint8_t a, uint8_t b, float attitude)
+{
+    long i = pairIndex(a, b);
+    if (i >= 0)
+        attitudes_[size_t(i)] = std::clamp(attitude, -100.0f, 100.0f);
+}
+
+bool AIManager::decode(const uint8_t* bytes, size_t size, uint8_t playerCount, Record& record)
+{
+    if (size < kRecordSize)
+        return false;
+    BitReader in(bytes, kRecordSize);
+    size_t pairs = pairCount(playerCount);
+    record.attitudes.resize(pairs);
+    record.states.resize(pairs);
+    for (float& attitude : record.attitudes)
+        attitude = std::bit_cast<float>(in.read(32));
+    for (uint8_t& state : record.states)
+        state = uint8_t(in.read(1));
+    return !in.failed();
+}
+
+bool AIManager::isValid(const Record& record)
+{
+    return std::all_of(record.attitudes.begin(), record.attitudes.end(),
+                       [](float a) { return std::isfinite(a) && a >= -100.0f && a <= 100.0f; });
+}
+
+const uint8_t* AIManager::write(uint16_t& length)
+{
+    uint8_t players = PlayersManager::instance()->playerCount();
+    beginWrite(kRecordSize);
+    for (uint8_t i = 1; i < players; ++i)
+        for (uint8_t k = 0; k < i; ++k)
+            writeBits(std::bit_cast<uint32_t>(storedAttitude(i, k)), 32);
+    for (uint8_t i = 1; i < players; ++i)
+        for (uint8_t k = 0; k < i; ++k)
+            writeBits(uint32_t(relationState(i, k) & 1), 1);
+    return finishWrite(length);
+}
+
+bool AIManager::read(std::vector<uint8_t> buffer)
+{
+    Record record;
+    uint8_t players = PlayersManager::instance()->playerCount();
+    if (!decode(buffer.data(), buffer.size(), players, record) || !isValid(record))
+        return false;
+    setupDone_ = true;
+    tablePlayers_ = players;
+    attitudes_ = std::move(record.attitudes);
+    relations_.assign(record.states.begin(), record.states.end());
+    return true;
+}

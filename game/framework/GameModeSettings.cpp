@@ -1,0 +1,369 @@
+// The game-mode settings: working copy, slots, campaign tables and the "settings.sav" record.
+#include "game/framework/GameModeSettings.h"
+
+#include "engine/platform/LogSink.h"
+#include "game/framework/TutorialHintsManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Widths of the record's fields, in the order they are written.
+constexpr unsigned kMarkerBits = 18;
+constexpr unsigned kIdBits = 5;
+constexpr unsigned kModeBits = 2;
+constexpr unsigned kActionBits = 3;
+constexpr unsigned kTurnLimitBits = 8;
+constexpr unsigned kBattleLimitBits = 7;
+constexpr unsigned kTurnLeftBits = 8;
+constexpr unsigned kYearBits = 9;
+constexpr unsigned kHumanBits = 3;
+constexpr unsigned kDifficultyBits = 2;
+constexpr unsigned kMoveDisplayBits = 2;
+
+// The largest year a slot keeps: later years stay there instead of wrapping to 0.
+constexpr uint16_t kMaxSavedYear = (1u << kYearBits) - 1;
+
+const char* const kCampaignNames[GameModeSettings::kCampaignTypes] = {
+    "Assyria",        "Babylon",         "Velmo",           "Macedonia",
+    "Main",           "LandofSaints",    "Peace",           "Persian",
+    "SeaControll",    "VictoryofDefeated", "UAssyria",      "UBabylon",
+    "UVelmo",         "UPeace",          "UMacedonia",      "UPersian",
+    "QAssyria",       "QBabylon",        "QVelmo",          "QHitties",
+    "QMacedonia",     "UAssyriaFixed",   "UBabylonFixed",   "UVelmoFixed",
+    "UHittitiesFixed", "UMacedoniansFixed", "UPersiansFixed", "test",
+    "QBabylon",
+};
+
+// Nation codes: 12 Assyria, 8 Babylon, 15 Velmo, 0 Macedonia, 10 Persia, 3 Hittites.
+const std::vector<int>& nationsOf(int type)
+{
+    static const std::vector<int> none;
+    static const std::vector<int> lists[] = {
+        {12},            // 0
+        {8},             // 1
+        {15},            // 2
+        {0},             // 3
+        {12, 8, 10, 3},  // 4
+        {12, 8, 10, 3},  // 5
+        {12, 10},        // 6
+        {10},            // 7
+        {10, 15},        // 8
+        {12},            // 9
+        {12, 10},        // 10
+        {8, 15},         // 11
+        {15, 0},         // 12
+        {12, 10},        // 13
+        {15, 0},         // 14
+        {8, 10},         // 15
+        {12, 8},         // 16
+        {8, 10},         // 17
+        {12, 15},        // 18
+        {0, 3},          // 19
+        {0, 3},          // 20
+        {12},            // 21
+        {8},             // 22
+        {15},            // 23
+        {3},             // 24
+        {0},             // 25
+        {10},            // 26
+        {15},            // 27
+        {8},             // 28
+    };
+    static_assert(std::size(lists) == GameModeSettings::kCampaignTypes);
+    if (type < 0 || type >= GameModeSettings::kCampaignTypes)
+        return none;
+    return lists[type];
+}
+
+bool isValidSlotId(uint32_t id)
+{
+    return id < uint32_t(GameModeSettings::kCampaignTypes) || id == uint32_t(GameModeSettings::kNoCampaign);
+}
+
+}  // namespace
+
+std::string GameModeSettings::campaignName(int type)
+{
+    if (type < 0 || type >= kCampaignTypes)
+        return {};
+    return kCampaignNames[type];
+}
+
+void GameModeSettings::playableNations(int type, std::vector<int>& list)
+{
+    const std::vector<int>& nations = nationsOf(type);
+    list.insert(list.end(), nations.begin(), nations.end());
+}
+
+int GameModeSettings::slotNation(uint8_t slot, unsigned which) const
+{
+    if (slot >= kSlotCount)
+        return -1;
+    const std::vector<int>& nations = nationsOf(slots_[slot].campaignId);
+    uint8_t index = slots_[slot].humans[which];
+    return index < nations.size() ? nations[index] : -1;
+}
+
+int GameModeSettings::slotHumanNation(uint8_t slot) const { return slotNation(slot, 0); }
+int GameModeSettings::slotSecondHumanNation(uint8_t slot) const { return slotNation(slot, 1); }
+
+int GameModeSettings::slotCampaignId(uint8_t slot) const
+{
+    return slot < kSlotCount ? slots_[slot].campaignId : kNoCampaign;
+}
+
+int GameModeSettings::slotCampaignMode(uint8_t slot) const
+{
+    return slot < kSlotCount ? slots_[slot].campaignMode : 0;
+}
+
+int GameModeSettings::slotDifficulty(uint8_t slot) const
+{
+    return slot < kSlotCount ? slots_[slot].difficulty : 1;
+}
+
+GameModeSettings::Slot GameModeSettings::slot(uint8_t index) const
+{
+    return index < kSlotCount ? slots_[index] : Slot{};
+}
+
+void GameModeSettings::setSlot(uint8_t index, const Slot& value)
+{
+    if (index < kSlotCount)
+        slots_[index] = value;
+}
+
+void GameModeSettings::setTurnTimeLimit(uint16_t seconds)
+{
+    turnTimeLimit_ = seconds;
+    turnTimeLeft_ = float(seconds) * 1000.0f;
+}
+
+void GameModeSettings::setBattleTimeLimit(uint16_t seconds)
+{
+    battleTimeLimit_ = seconds;
+    battleTimeLeft_ = float(seconds) * 1000.0f;
+}
+
+void GameModeSettings::startNewGame()
+{
+    autoCityManagement_ = true;
+    turnTimeLeft_ = 0;
+    battleTimeLeft_ = 0;
+    turnTimerPaused_ = true;
+    battleTimerPaused_ = true;
+    cooperative_ = false;
+    multiOption2_ = false;
+    year_ = 0;
+    playOn_ = false;
+    turnTimeLimit_ = 0;
+    battleTimeLimit_ = 0;
+    actionLimit_ = 0;
+    actionsLeft_ = 0;
+    campaignId_ = kNoCampaign;
+    sandbox_ = false;
+}
+
+uint16_t GameModeSettings::turnSecondsToKeep() const
+{
+    // An expired or overdrawn timer keeps 0 and a fresh one its limit; in between the whole
+    // seconds left plus one, so that 59,999.5 ms comes back as a full minute.
+    if (!(turnTimeLeft_ > 0))
+        return 0;
+    double seconds = std::trunc(double(turnTimeLeft_) / 1000.0) + 1.0;
+    return uint16_t(std::min<double>(seconds, turnTimeLimit_));
+}
+
+void GameModeSettings::commitSlot()
+{
+    if (currentSlot_ >= kSlotCount)
+        return;
+    SlotRecord& r = slots_[currentSlot_].record;
+    r.autoCityManagement = autoCityManagement_;
+    r.cooperative = cooperative_;
+    r.multiOption2 = multiOption2_;
+    r.actionLimit = actionLimit_;
+    r.actionsLeft = actionsLeft_;
+    r.turnTimeLimit = turnTimeLimit_;
+    r.battleTimeLimit = battleTimeLimit_;
+    r.turnTimeLeftSeconds = turnSecondsToKeep();
+    r.year = std::min(year_, kMaxSavedYear);
+    r.playOn = playOn_;
+    r.sandbox = sandbox_;
+}
+
+void GameModeSettings::commitSlotHeader()
+{
+    if (currentSlot_ >= kSlotCount)
+        return;
+    Slot& s = slots_[currentSlot_];
+    s.campaignId = campaignId_;
+    s.campaignMode = campaignMode_;
+    s.humans[0] = firstHuman_;
+    s.humans[1] = secondHuman_;
+    s.difficulty = difficulty_;
+}
+
+void GameModeSettings::loadSlot(uint8_t slot, bool reset)
+{
+    if (slot >= kSlotCount)
+        return;
+    if (reset)
+        startNewGame();
+    const SlotRecord& r = slots_[slot].record;
+    autoCityManagement_ = r.autoCityManagement;
+    cooperative_ = r.cooperative;
+    multiOption2_ = r.multiOption2;
+    actionLimit_ = r.actionLimit;
+    actionsLeft_ = r.actionsLeft;
+    turnTimeLimit_ = r.turnTimeLimit;
+    battleTimeLimit_ = r.battleTimeLimit;
+    turnTimeLeft_ = float(r.turnTimeLeftSeconds) * 1000.0f;
+    year_ = r.year;
+    playOn_ = r.playOn;
+    sandbox_ = r.sandbox;
+}
+
+void GameModeSettings::clearSlot(uint8_t slot)
+{
+    if (slot < kSlotCount)
+        slots_[slot] = Slot{};
+}
+
+void GameModeSettings::resetSlotsAndHints()
+{
+    for (Slot& s : slots_)
+        s.campaignId = kNoCampaign;
+    TutorialHintsManager* hints = TutorialHintsManager::instance();
+    hints->setEnabled(true);
+    hints->resetAll();
+}
+
+const uint8_t* GameModeSettings::write(uint16_t& length)
+{
+    beginWrite(kRecordSize);
+    writeBits(kMarker, kMarkerBits);
+    for (const Slot& s : slots_)
+        writeBits(uint32_t(s.campaignId), kIdBits);
+    for (const Slot& s : slots_)
+        writeBits(uint32_t(s.campaignMode), kModeBits);
+    for (const Slot& s : slots_) {
+        const SlotRecord& r = s.record;
+        writeBits(r.autoCityManagement, 1);
+        writeBits(r.cooperative, 1);
+        writeBits(r.multiOption2, 1);
+        writeBits(r.sandbox, 1);
+        writeBits(r.actionLimit, kActionBits);
+        writeBits(r.actionsLeft, kActionBits);
+        writeBits(r.turnTimeLimit, kTurnLimitBits);
+        writeBits(r.battleTimeLimit, kBattleLimitBits);
+        writeBits(r.turnTimeLeftSeconds, kTurnLeftBits);
+        writeBits(r.year, kYearBits);
+        writeBits(r.playOn, 1);
+        writeBits(s.humans[0], kHumanBits);
+        writeBits(s.humans[1], kHumanBits);
+        writeBits(uint32_t(s.difficulty), kDifficultyBits);
+    }
+    writeBits(autoSave_, 1);
+    writeBits(showMoveRange_, 1);
+    writeBits(uint32_t(difficulty_), kDifficultyBits);
+    writeBits(uint32_t(moveDisplay_), kMoveDisplayBits);
+    const TutorialHintsManager* hints = TutorialHintsManager::instance();
+    writeBits(hints->isEnabled(), 1);
+    TutorialHintsManager::Flags shown = hints->shownFlags();
+    for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic)
+        writeBits(shown[topic], 1);
+    return finishWrite(length);
+}
+
+bool GameModeSettings::sanitiseSlot(uint8_t index)
+{
+    Slot& s = slots_[index];
+    if (s.campaignId == kNoCampaign)
+        return false;
+    bool damaged = false;
+    size_t nations = nationsOf(s.campaignId).size();
+    for (uint8_t& human : s.humans) {
+        if (human >= nations) {
+            human = 0;
+            damaged = true;
+        }
+    }
+    if (s.difficulty > 2) {
+        s.difficulty = 1;
+        damaged = true;
+    }
+    // Older saves keep a second more than the limit; neither is worth a message.
+    SlotRecord& r = s.record;
+    r.turnTimeLeftSeconds = std::min(r.turnTimeLeftSeconds, r.turnTimeLimit);
+    r.actionsLeft = std::min(r.actionsLeft, r.actionLimit);
+    return damaged;
+}
+
+bool GameModeSettings::read(std::vector<uint8_t> buffer)
+{
+    if (buffer.size() < kRecordSize)
+        return false;
+    beginRead(std::move(buffer));
+    if (readBits(kMarkerBits) != kMarker) {
+        releaseBuffer();
+        resetSlotsAndHints();
+        return true;
+    }
+    uint32_t ids[kSlotCount];
+    for (uint32_t& id : ids)
+        id = readBits(kIdBits);
+    for (Slot& s : slots_)
+        s.campaignMode = int(readBits(kModeBits));
+    for (Slot& s : slots_) {
+        SlotRecord& r = s.record;
+        r.autoCityManagement = reader().readFlag();
+        r.cooperative = reader().readFlag();
+        r.multiOption2 = reader().readFlag();
+        r.sandbox = reader().readFlag();
+        r.actionLimit = uint8_t(readBits(kActionBits));
+        r.actionsLeft = uint8_t(readBits(kActionBits));
+        r.turnTimeLimit = uint16_t(readBits(kTurnLimitBits));
+        r.battleTimeLimit = uint16_t(readBits(kBattleLimitBits));
+        r.turnTimeLeftSeconds = uint16_t(readBits(kTurnLeftBits));
+        r.year = uint16_t(readBits(kYearBits));
+        r.playOn = reader().readFlag();
+        s.humans[0] = uint8_t(readBits(kHumanBits));
+        s.humans[1] = uint8_t(readBits(kHumanBits));
+        s.difficulty = int(readBits(kDifficultyBits));
+    }
+    autoSave_ = reader().readFlag();
+    showMoveRange_ = reader().readFlag();
+    difficulty_ = int(readBits(kDifficultyBits));
+    moveDisplay_ = int(readBits(kMoveDisplayBits));
+    TutorialHintsManager* hints = TutorialHintsManager::instance();
+    hints->setEnabled(reader().readFlag());
+    TutorialHintsManager::Flags shown;
+    for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic)
+        shown[topic] = reader().readFlag();
+    hints->setShownFlags(shown);
+    releaseBuffer();
+
+    for (uint8_t i = 0; i < kSlotCount; ++i) {
+        if (!isValidSlotId(ids[i])) {
+            Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
+                                   "settings.sav: slot %u names no campaign (%u); it is empty now\n",
+                                   unsigned(i), unsigned(ids[i]));
+            slots_[i] = Slot{};
+            continue;
+        }
+        slots_[i].campaignId = int(ids[i]);
+        if (sanitiseSlot(i))
+            Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
+                                   "settings.sav: slot %u had values out of range; they were mended\n",
+                                   unsigned(i));
+    }
+    if (difficulty_ > 2)
+        difficulty_ = 1;
+    if (moveDisplay_ > 2)
+        moveDisplay_ = 2;
+    return true;
+}

@@ -1,0 +1,196 @@
+// The running game's set-up, the player's options and the six save-slot descriptions ("settings.sav").
+#pragma once
+#include "engine/core/Singleton.h"
+#include "game/framework/Serializable.h"
+#include "game/framework/TurnTimer.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GameModeSettings : public Kestra::Singleton<GameModeSettings>, public Serializable, public ITurnTimer {
+public:
+    static constexpr uint8_t kSlotCount = 6;
+    static constexpr uint8_t kNoSlot = 99;
+    static constexpr int kNoCampaign = 31;    // an empty slot's campaign id
+    static constexpr int kCampaignTypes = 29; // ids 0 to 28 name campaigns
+    static constexpr uint16_t kRecordSize = 60;
+    static constexpr uint32_t kMarker = 666;
+    // Bits of the record that carry fields; the rest of its 60 bytes is zero.
+    static constexpr unsigned kUsedBits = 398;
+
+    // The working copy as saved into one slot.
+    struct SlotRecord {
+        bool autoCityManagement = true;
+        bool cooperative = false;
+        bool multiOption2 = false;
+        uint8_t actionLimit = 0;
+        uint8_t actionsLeft = 0;
+        uint16_t turnTimeLimit = 0;   // seconds
+        uint16_t battleTimeLimit = 0; // seconds
+        uint16_t turnTimeLeftSeconds = 0;
+        uint16_t year = 0;
+        bool playOn = false;
+        bool sandbox = false;
+        bool operator==(const SlotRecord&) const = default;
+    };
+    // Everything "settings.sav" keeps about one slot.
+    struct Slot {
+        int campaignId = kNoCampaign;
+        int campaignMode = 0;
+        SlotRecord record{};
+        uint8_t humans[2] = {0, 0};
+        int difficulty = 1;
+        bool operator==(const Slot&) const = default;
+    };
+
+    GameModeSettings() = default;
+
+    // The record, 60 bytes.
+    const uint8_t* write(uint16_t& length) override;
+    // Reads a record of at least 60 bytes (false and no change when shorter). A record without
+    // the marker only resets the slot ids and the hints; out-of-range slot fields are mended
+    // slot by slot and said on stderr.
+    bool read(std::vector<uint8_t> buffer) override;
+    uint16_t saveSize() const override { return kRecordSize; }
+
+    // The working copy for a new campaign.
+    void startNewGame();
+    // Copies the working copy into the current slot's record (nothing when no slot is current).
+    void commitSlot();
+    // Copies campaign id, mode, human indices and difficulty into the current slot.
+    void commitSlotHeader();
+    // Copies a slot's record into the working copy, after the new-game resets when `reset`.
+    void loadSlot(uint8_t slot, bool reset);
+    // Empties a slot's description (its file stays on disk).
+    void clearSlot(uint8_t slot);
+    // Every slot id 31, hints enabled and all unseen; everything else keeps its value.
+    void resetSlotsAndHints();
+
+    // The whole description of a slot, and putting one back (a save that failed undoes its
+    // commit with it). Slots above 5 give an empty description and are ignored.
+    Slot slot(uint8_t index) const;
+    void setSlot(uint8_t index, const Slot& value);
+
+    void setSessionKind(int kind) { sessionKind_ = kind; }
+    int sessionKind() const { return sessionKind_; }
+    void setDifficulty(int difficulty) { difficulty_ = difficulty; }
+    int difficulty() const { return difficulty_; }
+    void setMoveDisplay(int display) { moveDisplay_ = display; }
+    int moveDisplay() const { return moveDisplay_; }
+    void setShowMoveRange(bool show) { showMoveRange_ = show; }
+    bool showMoveRange() const { return showMoveRange_; }
+    void setAutoSave(bool on) { autoSave_ = on; }
+    bool isAutoSave() const { return autoSave_; }
+    void enableHotSeat() { hotSeat_ = true; }
+    void disableHotSeat() { hotSeat_ = false; }
+    bool isHotSeat() const { return hotSeat_; }
+    void setAutoCityManagement(bool on) { autoCityManagement_ = on; }
+    bool isAutoCityManagement() const { return autoCityManagement_; }
+    bool isSandboxMode() const { return sandbox_; }
+    void setYear(uint16_t year) { year_ = year; }
+    uint16_t year() const { return year_; }
+    void setPlayOn(bool on) { playOn_ = on; }
+    bool isPlayOn() const { return playOn_; }
+    void setCooperative(bool on) { cooperative_ = on; }
+    bool isCooperative() const { return cooperative_; }
+    void setMultiCampaignOption2(bool on) { multiOption2_ = on; }
+    bool multiCampaignOption2() const { return multiOption2_; }
+    void setLoadingSave(bool on) { loadingSave_ = on; }
+    bool isLoadingSave() const { return loadingSave_; }
+    void setCurrentSlot(uint8_t slot) { currentSlot_ = slot; }
+    uint8_t currentSlot() const { return currentSlot_; }
+    void setCampaignId(int id) { campaignId_ = id; }
+    int campaignId() const { return campaignId_; }
+    void setCampaignMode(int mode) { campaignMode_ = mode; }
+    int campaignMode() const { return campaignMode_; }
+    void setHumanPlayers(uint8_t first, uint8_t second)
+    {
+        firstHuman_ = first;
+        secondHuman_ = second;
+    }
+    uint8_t firstHuman() const { return firstHuman_; }
+    uint8_t secondHuman() const { return secondHuman_; }
+    // 31 (empty), 0 and 1 for slots above 5.
+    int slotCampaignId(uint8_t slot) const;
+    int slotCampaignMode(uint8_t slot) const;
+    int slotDifficulty(uint8_t slot) const;
+
+    // Timers: limits in seconds, time left in milliseconds.
+    void setTurnTimeLimit(uint16_t seconds);
+    void setBattleTimeLimit(uint16_t seconds);
+    uint16_t turnTimeLimit() const { return turnTimeLimit_; }
+    uint16_t battleTimeLimit() const { return battleTimeLimit_; }
+    bool hasTurnTimer() const override { return turnTimeLimit_ != 0; }
+    bool hasBattleTimer() const { return battleTimeLimit_ != 0; }
+    void restartTurnTimer() { turnTimeLeft_ = float(turnTimeLimit_) * 1000.0f; }
+    void restartBattleTimer() { battleTimeLeft_ = float(battleTimeLimit_) * 1000.0f; }
+    void pauseTurnTimer() override { turnTimerPaused_ = true; }
+    void resumeTurnTimer() override { turnTimerPaused_ = false; }
+    void pauseBattleTimer() { battleTimerPaused_ = true; }
+    void resumeBattleTimer() { battleTimerPaused_ = false; }
+    bool isTurnTimerPaused() const { return turnTimerPaused_; }
+    bool isBattleTimerPaused() const { return battleTimerPaused_; }
+    // 0 when not positive.
+    float turnTimeLeft() const { return turnTimeLeft_ > 0 ? turnTimeLeft_ : 0; }
+    float battleTimeLeft() const { return battleTimeLeft_ > 0 ? battleTimeLeft_ : 0; }
+    void setTurnTimeLeft(float milliseconds) { turnTimeLeft_ = milliseconds; }
+    void setBattleTimeLeft(float milliseconds) { battleTimeLeft_ = milliseconds; }
+
+    // Actions per turn: 0 = unlimited.
+    void setActionLimit(uint8_t n) { actionLimit_ = actionsLeft_ = n; }
+    uint8_t actionLimit() const { return actionLimit_; }
+    bool hasActionLimit() const { return actionLimit_ != 0; }
+    void refillActions() { actionsLeft_ = actionLimit_; }
+    void spendAction()
+    {
+        if (actionsLeft_ > 0)
+            --actionsLeft_;
+    }
+    uint8_t actionsLeft() const { return actionsLeft_; }
+
+    // The base name of a campaign type's files; empty for any other value. The names are file
+    // names and spelt as the data spells them ("SeaControll", "QHitties").
+    static std::string campaignName(int type);
+    // Appends a campaign type's playable nation codes, in list order, to `list`.
+    static void playableNations(int type, std::vector<int>& list);
+    // The nation code at a slot's first or second human index; -1 when there is none.
+    int slotHumanNation(uint8_t slot) const;
+    int slotSecondHumanNation(uint8_t slot) const;
+
+private:
+    // Seconds of turn time a slot keeps: the milliseconds left rounded up, within 0 and the limit.
+    uint16_t turnSecondsToKeep() const;
+    // Mends what a damaged record can put into a slot; true when something was wrong.
+    bool sanitiseSlot(uint8_t slot);
+    int slotNation(uint8_t slot, unsigned which) const;
+
+    int sessionKind_ = 0;
+    int difficulty_ = 0;
+    int moveDisplay_ = 2;
+    float turnTimeLeft_ = 0;
+    uint16_t year_ = 0;
+    bool playOn_ = false;
+    uint16_t turnTimeLimit_ = 0;
+    float battleTimeLeft_ = 0;
+    uint16_t battleTimeLimit_ = 0;
+    bool turnTimerPaused_ = true;
+    bool battleTimerPaused_ = true;
+    bool cooperative_ = false;
+    bool multiOption2_ = false;
+    bool loadingSave_ = false;
+    bool hotSeat_ = false;
+    bool autoCityManagement_ = true;
+    bool sandbox_ = false;
+    bool showMoveRange_ = true;
+    bool autoSave_ = true;
+    uint8_t actionLimit_ = 0;
+    uint8_t actionsLeft_ = 0;
+    uint8_t currentSlot_ = kNoSlot;
+    int campaignId_ = kNoCampaign;
+    int campaignMode_ = 0;
+    uint8_t firstHuman_ = 0;
+    uint8_t secondHuman_ = 0;
+    std::array<Slot, kSlotCount> slots_{};
+};

@@ -1,0 +1,55 @@
+// The 40-byte header of a save slot: army count, the human players, and every player's gold and reveal codes.
+#pragma once
+#include "game/framework/Serializable.h"
+
+#include <cstdint>
+#include <vector>
+
+class GameSaveParams : public Serializable {
+public:
+    static constexpr uint16_t kRecordSize = 40;
+    // Gold is kept in 15 bits; more is saved as this much.
+    static constexpr uint16_t kMaxSavedGold = 0x7FFF;
+
+    // Per player: gold, and who sees its cities and armies (1 = the first human, 2 = the second).
+    struct PlayerEntry {
+        uint16_t gold = 0;
+        uint8_t citiesCode = 0;
+        uint8_t armiesCode = 0;
+    };
+    struct Record {
+        uint8_t armyCount = 0;
+        uint8_t firstPlayerId = 0;
+        uint8_t secondPlayerId = 0;
+        bool savedByFirst = false;
+        std::vector<PlayerEntry> players;
+    };
+    // Reads the header of a registry of `playerCount` players; false when it is short.
+    static bool decode(const uint8_t* bytes, size_t size, uint8_t playerCount, Record& record);
+    // The army count fits the image and both human ids are registered players.
+    static bool isValid(const Record& record, uint8_t playerCount);
+
+    // Writing: the id of the player who saves.
+    explicit GameSaveParams(uint8_t savingPlayerId = 0) : firstPlayerId_(savingPlayerId) {}
+
+    // Null when there is no human player or more armies than the image holds.
+    const uint8_t* write(uint16_t& length) override;
+    // Restores every registered player's gold and adds the reveals the codes give.
+    bool read(std::vector<uint8_t> buffer) override;
+    uint16_t saveSize() const override { return kRecordSize; }
+
+    // Sets the gold of the last read again (reading the cities may have clipped it).
+    void reapplyGold() const;
+
+    uint8_t armyCount() const { return armyCount_; }
+    uint8_t firstPlayerId() const { return firstPlayerId_; }
+    uint8_t secondPlayerId() const { return secondPlayerId_; }
+    bool savedByFirst() const { return savedByFirst_; }
+
+private:
+    uint8_t armyCount_ = 0;
+    uint8_t firstPlayerId_;
+    uint8_t secondPlayerId_ = 0;
+    bool savedByFirst_ = false;
+    std::vector<uint16_t> gold_;
+};

@@ -1,0 +1,187 @@
+// Armies: units, movement from the slowest unit class, knowledge and the 14-byte save record.
+#include "game/world/Army.h"
+
+#include "game/framework/GameModeSettings.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned kOwnerBits = 4;
+constexpr unsigned kPositionBits = 6;
+constexpr unsigned kSpiedBits = 2;
+constexpr unsigned kTypeBits = 5;
+constexpr unsigned kExperienceBits = 5;
+constexpr unsigned kMenBits = 4;
+constexpr uint8_t kNoSpy = 3;
+constexpr uint8_t kMaxPosition = (1u << kPositionBits) - 1;
+
+}  // namespace
+
+Army::Army(int owner, bool garrison, uint8_t arrivalLimit) : owner_(owner), arrivalLimit_(arrivalLimit)
+{
+    if (garrison)
+        flags_ |= FlagGarrison;
+}
+
+void Army::setPosition(uint16_t position)
+{
+    column_ = uint8_t(position & 0xFF);
+    row_ = uint8_t(position >> 8);
+}
+
+void Army::restoreUnit(std::unique_ptr<UnitLite> unit)
+{
+    if (units_.size() < kMaxUnits)
+        units_.push_back(std::move(unit));
+    updateMovementAllowance();
+}
+
+void Army::clearUnitsQuietly()
+{
+    units_.clear();
+    updateMovementAllowance();
+}
+
+void Army::addSpiedBy(Player* player)
+{
+    if (player && spiedBy_.size() < 2 && std::find(spiedBy_.begin(), spiedBy_.end(), player) == spiedBy_.end())
+        spiedBy_.push_back(player);
+}
+
+bool Army::isKnownTo(const Player* player) const
+{
+    const Player* owner = PlayersManager::instance()->playerByKey(owner_);
+    if (owner && owner->revealsArmiesTo(player))
+        return true;
+    return std::find(spiedBy_.begin(), spiedBy_.end(), player) != spiedBy_.end();
+}
+
+void Army::startTurn()
+{
+    movementLeft_ = movementAllowance_;
+    flags_ &= uint8_t(~(FlagRefilled | FlagTurnFinished));
+    if (GameModeSettings::instance()->isSandboxMode() && arrivalCounter_ < arrivalLimit_) {
+        ++arrivalCounter_;
+        if (arrivalCounter_ == arrivalLimit_)
+            flags_ |= FlagArrived;
+    }
+}
+
+int Army::slowestUnitClass() const
+{
+    int slowest = ArmiesManager::kNoClass;
+    uint8_t lowest = ArmiesManager::movementOfClass(slowest);
+    for (const auto& unit : units_) {
+        int unitClass = ArmiesManager::unitClassOfType(unit->type);
+        if (unitClass != slowest && ArmiesManager::movementOfClass(unitClass) < lowest) {
+            slowest = unitClass;
+            lowest = ArmiesManager::movementOfClass(unitClass);
+        }
+    }
+    return slowest;
+}
+
+uint8_t Army::updateMovementAllowance()
+{
+    movementAllowance_ = ArmiesManager::movementOfClass(slowestUnitClass());
+    return movementAllowance_;
+}
+
+bool Army::decode(const uint8_t* bytes, size_t size, Record& record)
+{
+    if (size < kRecordSize)
+        return false;
+    BitReader in(bytes, kRecordSize);
+    record.ownerId = uint8_t(in.read(kOwnerBits));
+    record.refilled = in.readFlag();
+    record.turnOver = in.readFlag();
+    record.column = uint8_t(in.read(kPositionBits));
+    record.row = uint8_t(in.read(kPositionBits));
+    for (uint8_t& spy : record.spiedBy)
+        spy = uint8_t(in.read(kSpiedBits));
+    for (Record::Unit& unit : record.units) {
+        unit.type = uint8_t(in.read(kTypeBits));
+        unit.experience = uint8_t(in.read(kExperienceBits));
+        unit.men = uint8_t(in.read(kMenBits));
+    }
+    return !in.failed();
+}
+
+bool Army::isValid(const Record& record, uint8_t playerCount, uint8_t humanCount)
+{
+    if (record.ownerId >= playerCount)
+        return false;
+    for (uint8_t spy : record.spiedBy)
+        if (spy != kNoSpy && spy >= humanCount)
+            return false;
+    for (const Record::Unit& unit : record.units)
+        if (!UnitLite::isSavedType(unit.type) || unit.experience > UnitLite::kMaxExperience ||
+            unit.men > UnitLite::kMaxMen)
+            return false;
+    return true;
+}
+
+const uint8_t* Army::write(uint16_t& length)
+{
+    const PlayersManager* players = PlayersManager::instance();
+    uint8_t ownerId = players->idOfKey(owner_);
+    beginWrite(kRecordSize);
+    if (ownerId == PlayersManager::kNone || column_ > kMaxPosition || row_ > kMaxPosition ||
+        units_.size() > kMaxUnits) {
+        length = 0;
+        return nullptr;
+    }
+    bool refilled = flags_ & FlagRefilled;
+    bool turnOver = ((flags_ & FlagTurnFinished) || movementLeft_ == 0) && !refilled;
+    writeBits(ownerId, kOwnerBits);
+    writeBits(refilled, 1);
+    writeBits(turnOver, 1);
+    writeBits(column_, kPositionBits);
+    writeBits(row_, kPositionBits);
+    for (size_t i = 0; i < 2; ++i) {
+        uint8_t spy = i < spiedBy_.size() ? players->humanIndexOf(spiedBy_[i]) : kNoSpy;
+        writeBits(spy < players->humanPlayers().size() ? spy : kNoSpy, kSpiedBits);
+    }
+    for (size_t i = 0; i < kMaxUnits; ++i) {
+        const UnitLite* unit = i < units_.size() ? units_[i].get() : nullptr;
+        writeBits(unit ? uint32_t(unit->type) : uint32_t(UnitLite::kEmptySlot), kTypeBits);
+        writeBits(unit ? unit->experience : 0, kExperienceBits);
+        writeBits(unit ? unit->men : 0, kMenBits);
+    }
+    return finishWrite(length);
+}
+
+bool Army::read(std::vector<uint8_t> buffer)
+{
+    Record record;
+    PlayersManager* players = PlayersManager::instance();
+    // A spied-by entry without its human is skipped; the slot loader checks them beforehand.
+    if (!decode(buffer.data(), buffer.size(), record) || !isValid(record, players->playerCount(), 2))
+        return false;
+
+    owner_ = players->playerById(record.ownerId)->tribeKey();
+    flags_ &= uint8_t(~(FlagRefilled | FlagTurnFinished));
+    if (record.refilled)
+        flags_ |= FlagRefilled;
+    if (record.turnOver)
+        flags_ |= FlagTurnFinished;
+    column_ = record.column;
+    row_ = record.row;
+    for (uint8_t spy : record.spiedBy)
+        if (spy != kNoSpy)
+            addSpiedBy(players->humanAt(spy));
+    units_.clear();
+    for (const Record::Unit& unit : record.units)
+        if (unit.type != UnitLite::kEmptySlot)
+            units_.push_back(std::make_unique<UnitLite>(owner_, unit.type, unit.experience, unit.men));
+    updateMovementAllowance();
+    if (!(flags_ & (FlagRefilled | FlagTurnFinished)))
+        startTurn();
+    else
+        movementLeft_ = 0;
+    return true;
+}

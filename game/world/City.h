@@ -1,0 +1,119 @@
+// A campaign city: owner, population, building slots, its one task, garrison, spies, and its 23-byte save record.
+#pragma once
+#include "game/framework/Serializable.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Army;
+class Player;
+
+class City : public Serializable {
+public:
+    static constexpr uint16_t kRecordSize = 23;
+    static constexpr uint8_t kSlotCount = 8;
+    static constexpr uint8_t kNoIndex = 255;
+    static constexpr uint8_t kClosedSlot = 16;  // building kind of a slot that is not open
+    static constexpr uint8_t kNoBuilding = 16;
+    static constexpr uint8_t kNoUnit = 29;
+
+    enum Flags : uint16_t {
+        FlagCloseRequested = 1 << 0,
+        FlagArmyScreenRequested = 1 << 1,
+        FlagSpyScreenRequested = 1 << 2,
+        FlagRecentlyCaptured = 1 << 3,
+        FlagAIRecruit = 1 << 4,
+        FlagRepeatRecruit = 1 << 5,
+        FlagModeAction = 1 << 8,
+        FlagRecruitWaiting = 1 << 9,
+        FlagGarrisonFresh = 1 << 10,
+    };
+    enum TaskType : uint8_t { TaskNone = 0, TaskUpgrade = 1, TaskBuild = 2, TaskRecruit = 3 };
+
+    struct Task {
+        uint8_t type = TaskNone;
+        uint8_t turnsNeeded = 0;
+        uint8_t turnsDone = 0;
+        uint8_t slot = 0;
+        uint8_t buildingKind = kNoBuilding;
+        uint8_t unitType = kNoUnit;
+    };
+    // A building slot: its building kind (16 = not open, 15 = open and free) and level.
+    struct Slot {
+        uint8_t kind = kClosedSlot;
+        uint8_t level = 0;
+    };
+
+    // What the save record holds; spied-by entries are positions in the human list, 3 for none.
+    struct Record {
+        struct Unit {
+            uint8_t type = 29;
+            uint8_t experience = 0;
+            uint8_t men = 0;
+        };
+        uint8_t ownerId = 0;
+        uint8_t population = 0;
+        bool recentlyCaptured = false;
+        uint8_t taskType = TaskNone;
+        uint8_t taskTurnsDone = 0;
+        uint8_t taskSlot = 0;
+        uint8_t taskBuildingKind = kNoBuilding;
+        uint8_t taskUnitType = kNoUnit;
+        bool aiRecruit = false;
+        bool repeatRecruit = false;
+        uint8_t spiedBy[2] = {3, 3};
+        Slot slots[kSlotCount];
+        Unit garrison[6];
+        bool garrisonFresh = false;
+    };
+    static bool decode(const uint8_t* bytes, size_t size, Record& record);
+    // True when a record names registered players and keeps every field within its range.
+    static bool isValid(const Record& record, uint8_t playerCount, uint8_t humanCount);
+
+    // A city of the owner's tribe with all slots closed and an empty garrison of the same owner.
+    City(std::string name, int ownerKey);
+    ~City() override;
+
+    const uint8_t* write(uint16_t& length) override;
+    // Restores the city's state over the city the campaign map file made; an owner that differs
+    // moves the city to that tribe.
+    bool read(std::vector<uint8_t> buffer) override;
+    uint16_t saveSize() const override { return kRecordSize; }
+
+    const std::string& name() const { return name_; }
+    int ownerKey() const { return ownerKey_; }
+    // Sets the owner of the city and of its garrison (CitiesManager keeps its lists).
+    void setOwnerKey(int key);
+    uint16_t position() const { return position_; }
+    void setPosition(uint16_t position);
+    uint8_t index() const { return index_; }
+    void setIndex(uint8_t index) { index_ = index; }
+    uint8_t population() const { return population_; }
+    uint16_t flags() const { return flags_; }
+    bool isRecentlyCaptured() const { return flags_ & FlagRecentlyCaptured; }
+    const Task& task() const { return task_; }
+    bool hasTask() const { return task_.type != TaskNone; }
+    const Slot& slot(uint8_t slot) const { return slots_[slot < kSlotCount ? slot : 0]; }
+    Army& garrison() { return *garrison_; }
+    const Army& garrison() const { return *garrison_; }
+
+    const std::vector<Player*>& spiedBy() const { return spiedBy_; }
+    // Appends the player unless present (at most two are kept).
+    void addSpiedBy(Player* player);
+    // The owner reveals its cities to the player, or the player has spied on the city.
+    bool isKnownTo(const Player* player) const;
+
+private:
+    std::string name_;
+    int ownerKey_;
+    uint16_t flags_ = FlagGarrisonFresh;
+    uint16_t position_ = 0xFFFF;
+    uint8_t index_ = kNoIndex;
+    uint8_t population_ = 20;
+    Slot slots_[kSlotCount];
+    Task task_;
+    std::unique_ptr<Army> garrison_;
+    std::vector<Player*> spiedBy_;
+};

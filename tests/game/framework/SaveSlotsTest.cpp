@@ -1,0 +1,482 @@
+// Save slots: the 2,886-byte image and its regions, save and load in two stages, room limits, damaged slot files, and saves that fail half way.
+#include "tests/game/framework/SavesFixture.h"
+
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <sys/resource.h>
+
+using namespace SaveTest;
+
+namespace {
+
+// Tribe keys of players 0 to 4, and the map owner (player id) of each city.
+const std::vector<int> kKeys = {12, 8, 10, 3, 15};
+const std::vector<uint8_t> kMapOwners = {0, 1, 1, 2, 3, 3, 3, 4};
+
+// A campaign of five players and eight cities with something in every record: city 2 was
+// taken by player 4 since the map was made; four armies; computer players with a planner for
+// each of their cities; relations between every pair.
+struct Campaign {
+    std::vector<uint8_t> humans;
+    std::vector<std::vector<uint8_t>> cities;
+    std::vector<std::vector<uint8_t>> armies;
+    std::vector<std::vector<uint8_t>> aiPlayers;  // in id order, humans left out
+    std::vector<uint8_t> relations;
+    std::vector<uint16_t> gold = {100, 2500, 40000, 0, 32767};
+};
+
+Campaign campaignWith(const std::vector<uint8_t>& humans)
+{
+    Campaign c;
+    c.humans = humans;
+    uint32_t secondSpy = humans.size() > 1 ? 1 : 3;
+    const uint8_t cityOwners[] = {0, 1, 4, 2, 3, 3, 3, 4};  // city 2 is player 4's now
+    for (uint8_t i = 0; i < kMapOwners.size(); ++i) {
+        CityFields f;
+        f.owner = cityOwners[i];
+        f.population = 10 + i * 7;
+        f.captured = i == 2;
+        f.fresh = i != 2;
+        f.taskType = i % 4;
+        f.turnsDone = i % 3;
+        f.taskSlot = i % 8;
+        f.taskKind = i % 4 == 2 ? 5 + i : 16;
+        f.taskUnit = i % 4 == 3 ? 2 + i : 29;
+        f.aiRecruit = i % 4 == 3;
+        f.repeat = i == 7;
+        f.spied[0] = i % 2 ? 0 : 3;
+        f.spied[1] = i == 5 ? secondSpy : 3;
+        f.slots[2][0] = 8;
+        f.slots[2][1] = i % 3;
+        f.slots[6][0] = i > 4 ? 15 : 16;
+        for (uint8_t u = 0; u < (i == 6 ? 6 : i % 4); ++u)
+            f.garrison[u] = {uint32_t(u * 5 % 28), uint32_t(u * 4), uint32_t(10 - u)};
+        c.cities.push_back(cityRecord(f));
+    }
+    const ArmyFields armies[] = {
+        {.owner = 0, .refilled = 0, .turnOver = 0, .column = 3, .row = 4, .spied = {3, 3},
+         .units = {{1, 2, 10}, {13, 20, 9}, {22, 0, 1}}},
+        {.owner = 1, .refilled = 1, .turnOver = 0, .column = 63, .row = 63, .spied = {0, 3},
+         .units = {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}, {5, 5, 5}, {5, 5, 5}, {27, 19, 10}}},
+        {.owner = 3, .refilled = 0, .turnOver = 1, .column = 10, .row = 0, .spied = {0, secondSpy},
+         .units = {{0, 0, 1}}},
+        {.owner = 4, .refilled = 0, .turnOver = 1, .column = 0, .row = 30, .spied = {3, 3}, .units = {}},
+    };
+    for (const ArmyFields& a : armies)
+        c.armies.push_back(armyRecord(a));
+    // Planners name cities by index, each one a city of the planning player.
+    const std::vector<std::vector<uint8_t>> ownedCities = {{0}, {1}, {3}, {4, 5, 6}, {2, 7}};
+    for (uint8_t id = 0; id < kKeys.size(); ++id) {
+        if (std::find(humans.begin(), humans.end(), id) != humans.end())
+            continue;
+        std::vector<PlannerFields> planners;
+        for (uint8_t city : ownedCities[id])
+            planners.push_back({.city = city, .mode = uint32_t(city % 4), .reserved = city == 4 ? 29u : city,
+                                .value = 0.1f * city, .rarity = 1.0f - 0.1f * city, .a = city % 2u,
+                                .b = city % 8u, .c = city % 4u, .delay = 3});
+        std::vector<uint32_t> cooldowns = {uint32_t(id), 12, 0, 15, 1};
+        c.aiPlayers.push_back(aiPlayerRecord(id, cooldowns, 7u * id, 511, planners));
+    }
+    std::vector<float> attitudes = {-100.0f, 100.0f, 0.0f, -33.76f, 12.5f, 66.75f, -0.0f, 1e-6f, -52.44f, 99.9f};
+    std::vector<uint32_t> states = {1, 0, 0, 1, 1, 0, 0, 0, 1, 0};
+    c.relations = aiManagerRecord(attitudes, states);
+    return c;
+}
+
+// The header as the format lays it out.
+std::vector<uint8_t> headerOf(const Campaign& c, uint8_t saver)
+{
+    Record r(40);
+    r(uint32_t(c.armies.size()), 7)(c.humans.front(), 4)(c.humans.back(), 4)(c.humans.front() == saver, 1);
+    for (uint8_t id = 0; id < kKeys.size(); ++id) {
+        uint32_t cities = id == 1 ? 1 : 0, armies = id == 3 ? (c.humans.size() > 1 ? 3 : 1) : 0;
+        r(std::min<uint32_t>(c.gold[id], 32767), 15)(cities, 2)(armies, 2);
+    }
+    return r.bytes();
+}
+
+class SaveSlots : public SavesFixture {
+protected:
+    // The map as its file would build it: players, cities in their first owners' hands.
+    static void buildCampaignMap() { buildMap(kKeys, kMapOwners); }
+
+    // The map, then the campaign's state put over it.
+    static void buildCampaign(const Campaign& c)
+    {
+        buildCampaignMap();
+        makeHumans(c.humans);
+        PlayersManager* players = PlayersManager::instance();
+        const std::vector<City*>& cities = CitiesManager::instance()->allCities();
+        for (size_t i = 0; i < cities.size(); ++i)
+            ASSERT_TRUE(cities[i]->read(c.cities[i])) << "city " << i;
+        for (const std::vector<uint8_t>& record : c.armies) {
+            auto army = std::make_unique<Army>(15, false, 0);
+            ASSERT_TRUE(army->read(record));
+            uint16_t position = army->position();
+            ArmiesManager::instance()->addArmy(std::move(army), position);
+        }
+        const std::vector<AIPlayer*>& computers = players->aiPlayers();
+        ASSERT_EQ(computers.size(), c.aiPlayers.size());
+        for (size_t i = 0; i < computers.size(); ++i)
+            ASSERT_TRUE(computers[i]->read(c.aiPlayers[i])) << "computer player " << i;
+        ASSERT_TRUE(AIManager::instance()->read(c.relations));
+        for (uint8_t id = 0; id < kKeys.size(); ++id)
+            players->playerById(id)->setGold(c.gold[id]);
+        Player* first = players->humanAt(0);
+        Player* second = players->humanAt(uint8_t(c.humans.size() - 1));
+        players->playerById(1)->revealCitiesTo(first);
+        players->playerById(3)->revealArmiesTo(first);
+        players->playerById(3)->revealArmiesTo(second);
+    }
+
+    static std::vector<uint8_t> image(uint8_t saver = 0)
+    {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(SavesManager::instance()->buildSlotImage(saver, bytes));
+        return bytes;
+    }
+
+    static std::vector<uint8_t> region(const std::vector<uint8_t>& bytes, size_t from, size_t length)
+    {
+        return std::vector<uint8_t>(bytes.begin() + long(from), bytes.begin() + long(from + length));
+    }
+};
+
+}  // namespace
+
+TEST_F(SaveSlots, TheImagePutsEveryRecordInItsRegionAndLoadingGivesItBackByteForByte)
+{
+    for (const std::vector<uint8_t>& humans : {std::vector<uint8_t>{0}, std::vector<uint8_t>{0, 2}}) {
+        SCOPED_TRACE(humans.size() == 1 ? "one human" : "two humans");
+        destroyServices();
+        std::filesystem::remove_all(gameFolder);
+        Campaign c = campaignWith(humans);
+        buildCampaign(c);
+        SavesManager::instance()->init();
+        GameModeSettings::instance()->setCampaignId(4);
+        ASSERT_TRUE(SavesManager::instance()->saveGame(2, 0));
+        std::vector<uint8_t> saved = bytesOf("slot2.sav");
+        ASSERT_EQ(saved.size(), 2886u);
+
+        // Every region where the format puts it, zeros around them.
+        std::vector<uint8_t> expected(2886, 0);
+        auto place = [&](const std::vector<uint8_t>& record, size_t offset) {
+            std::copy(record.begin(), record.end(), expected.begin() + long(offset));
+            return offset + record.size();
+        };
+        place(headerOf(c, 0), 60);
+        size_t offset = 100;
+        for (const auto& city : c.cities)
+            offset = place(city, offset);
+        offset = 744;
+        for (const auto& army : c.armies)
+            offset = place(army, offset);
+        offset = 1920;
+        for (const auto& player : c.aiPlayers)
+            offset = place(player, offset);
+        place(c.relations, 2390);
+        EXPECT_EQ(saved, expected);
+
+        // A fresh run: the map file first, then the image; the computer players and relations
+        // only once the campaign map has finished setting up.
+        destroyServices();
+        buildCampaignMap();
+        SavesManager::instance()->init();
+        std::vector<Player*> begun;
+        ASSERT_EQ(SavesManager::instance()->loadGame(2, [&](Player* first, Player* second, bool loaded, bool byFirst) {
+            EXPECT_TRUE(loaded);
+            EXPECT_TRUE(byFirst);
+            begun = {first, second};
+            beginMakingHumans()(first, second, loaded, byFirst);
+        }), SavesManager::LoadResult::Ok);
+        PlayersManager* players = PlayersManager::instance();
+        EXPECT_EQ(begun, (std::vector<Player*>{players->playerById(humans.front()), players->playerById(humans.back())}));
+        EXPECT_EQ(CitiesManager::instance()->cityAt(2)->ownerKey(), 15);
+        EXPECT_EQ(CitiesManager::instance()->playerCities(15).cities.size(), 2u);
+        EXPECT_EQ(players->playerById(2)->gold(), 32767);
+        EXPECT_EQ(players->playerById(1)->gold(), 2500);
+        EXPECT_TRUE(players->playerById(1)->revealsCitiesTo(players->playerById(0)));
+        EXPECT_EQ(ArmiesManager::instance()->allArmies().size(), 4u);
+        EXPECT_EQ(ArmiesManager::instance()->armiesOf(8).size(), 1u);
+        EXPECT_EQ(ArmiesManager::instance()->allArmies()[1]->units().size(), 6u);
+        EXPECT_TRUE(players->aiPlayers().front()->cityAI().planners().empty());
+        EXPECT_FALSE(AIManager::instance()->isSetupDone());
+        EXPECT_TRUE(SavesManager::instance()->hasLoadedImage());
+
+        ASSERT_TRUE(SavesManager::instance()->finishLoad());
+        EXPECT_FALSE(SavesManager::instance()->hasLoadedImage());
+        EXPECT_FALSE(SavesManager::instance()->finishLoad());
+        EXPECT_TRUE(AIManager::instance()->isSetupDone());
+        EXPECT_EQ(AIManager::instance()->relationState(0, 1), 1);
+        EXPECT_EQ(AIManager::instance()->storedAttitude(4, 3), 99.9f);
+        ASSERT_TRUE(SavesManager::instance()->saveGame(2, 0));
+        EXPECT_EQ(bytesOf("slot2.sav"), saved);
+    }
+}
+
+TEST_F(SaveSlots, GoldAboveFifteenBitsIsSavedAsTheMostItHolds)
+{
+    Campaign c = campaignWith({0});
+    buildCampaign(c);
+    std::vector<uint8_t> header = region(image(), 60, 40);
+    EXPECT_EQ(header, headerOf(c, 0));
+    // The header of the known example: three armies, one human (id 0) saving, player 0 with
+    // 100 gold, player 1 with 7,232 revealing its cities to the human.
+    destroyServices();
+    buildMap({12, 8}, {});
+    makeHumans({0});
+    PlayersManager* players = PlayersManager::instance();
+    players->playerById(0)->setGold(100);
+    players->playerById(1)->setGold(7232);
+    players->playerById(1)->revealCitiesTo(players->playerById(0));
+    for (int i = 0; i < 3; ++i)
+        addArmy({.owner = 0, .column = uint32_t(i), .units = {}});
+    std::vector<uint8_t> example = region(image(0), 60, 8);
+    EXPECT_EQ(example, (std::vector<uint8_t>{0x06, 0x01, 0x00, 0xC8, 0x07, 0x10, 0x10, 0x00}));
+    players->playerById(1)->setGold(40000);
+    EXPECT_EQ(region(image(0), 63, 3), (std::vector<uint8_t>{0xC8, 0x1F, 0xFF}));
+}
+
+TEST_F(SaveSlots, TwentyEightCitiesAndEightyFourArmiesFillTheirRegionsAndNoMoreAreSaved)
+{
+    std::vector<uint8_t> owners;
+    for (int i = 0; i < 28; ++i)
+        owners.push_back(uint8_t(i % 2));
+    buildMap({12, 8}, owners);
+    makeHumans({0});
+    std::vector<PlannerFields> planners;
+    for (uint32_t city = 1; city < 28; city += 2)
+        planners.push_back({.city = city, .delay = 0});
+    ASSERT_TRUE(PlayersManager::instance()->aiPlayers()[0]->read(aiPlayerRecord(1, {0, 0}, 0, 0, planners)));
+    for (uint32_t i = 0; i < 84; ++i)
+        addArmy({.owner = i % 2, .column = i % 64, .row = i / 64, .units = {{i % 28, 0, 10}}});
+    SavesManager::instance()->init();
+
+    std::vector<uint8_t> full = image();
+    ASSERT_EQ(full.size(), 2886u);
+    EXPECT_EQ(region(full, 1906, 14), armyRecord({.owner = 1, .column = 19, .row = 1, .units = {{83 % 28, 0, 10}}}));
+    EXPECT_EQ(region(full, 1920, (14 * 84 + 85) / 8), aiPlayerRecord(1, {0, 0}, 0, 0, planners));
+    EXPECT_EQ(region(full, 100 + 27 * 23, 23), [&] {
+        CityFields f;
+        f.owner = 1;
+        f.slots[0][0] = 16;
+        f.slots[0][1] = 0;
+        f.slots[1][0] = 16;
+        return cityRecord(f);
+    }());
+    ASSERT_TRUE(SavesManager::instance()->saveGame(0, 0));
+    std::vector<uint8_t> saved = bytesOf("slot0.sav");
+    std::vector<uint8_t> settings = bytesOf("settings.sav");
+
+    TestSupport::LogCapture log;
+    addArmy({.owner = 0, .column = 40, .row = 40, .units = {}});
+    EXPECT_FALSE(SavesManager::instance()->saveGame(0, 0));
+    EXPECT_NE(log.error.find("85 armies"), std::string::npos) << log.error;
+    ArmiesManager::instance()->deleteAllArmies();
+    CitiesManager::instance()->addCity(12, std::make_unique<City>("One too many", 12), 0x0A3F);
+    EXPECT_FALSE(SavesManager::instance()->saveGame(0, 0));
+    EXPECT_NE(log.error.find("29 cities"), std::string::npos) << log.error;
+    EXPECT_EQ(bytesOf("slot0.sav"), saved);
+    EXPECT_EQ(bytesOf("settings.sav"), settings);
+}
+
+TEST_F(SaveSlots, RecordsThatCannotBeWrittenStopTheSave)
+{
+    Campaign c = campaignWith({0});
+    buildCampaign(c);
+    SavesManager::instance()->init();
+    GameModeSettings::instance()->setCampaignId(4);
+    TestSupport::LogCapture log;
+    // A computer player whose planners do not match its cities.
+    PlayersManager::instance()->aiPlayers()[3]->cityAI().deleteAllPlanners();
+    EXPECT_FALSE(SavesManager::instance()->saveGame(1, 0));
+    EXPECT_FALSE(exists("slot1.sav"));
+    EXPECT_FALSE(exists("settings.sav"));
+    EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(1), 31);
+
+    // Nobody human: no header can be written.
+    destroyServices();
+    buildCampaignMap();
+    SavesManager::instance()->init();
+    EXPECT_FALSE(SavesManager::instance()->saveGame(1, 0));
+    EXPECT_FALSE(SavesManager::instance()->saveGame(6, 0));
+    EXPECT_FALSE(exists("slot1.sav"));
+}
+
+TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
+{
+    Campaign c = campaignWith({0});
+    buildCampaign(c);
+    SavesManager::instance()->init();
+    GameModeSettings::instance()->setCampaignId(4);
+    ASSERT_TRUE(SavesManager::instance()->saveGame(1, 0));
+    ASSERT_TRUE(SavesManager::instance()->saveGame(3, 0));
+    const std::vector<uint8_t> good = bytesOf("slot3.sav");
+    const std::vector<uint8_t> otherSlot = bytesOf("slot1.sav");
+    const std::vector<uint8_t> settings = bytesOf("settings.sav");
+
+    // The world the damaged files are loaded into: a different state from the saved one.
+    destroyServices();
+    Campaign other = campaignWith({0});
+    other.gold = {1, 2, 3, 4, 5};
+    other.armies.pop_back();
+    buildCampaign(other);
+    SavesManager::instance()->init();
+    const std::vector<uint8_t> world = image();
+
+    auto withBits = [&](size_t byte, std::vector<uint8_t> record) {
+        std::vector<uint8_t> bytes = good;
+        std::copy(record.begin(), record.end(), bytes.begin() + long(byte));
+        return bytes;
+    };
+    Record manyArmies(1);
+    manyArmies(85, 7);
+    Record unknownHuman(2);
+    unknownHuman(4, 7)(9, 4)(0, 4)(1, 1);
+    CityFields foreignOwner;
+    foreignOwner.owner = 7;
+    CityFields badSlot;
+    badSlot.slots[4][0] = 24;
+    ArmyFields tooManyMen{.owner = 1, .units = {{3, 0, 11}}};
+    ArmyFields unitType28{.owner = 1, .units = {{28, 0, 5}}};
+    std::vector<float> nan(10, 0.0f);
+    nan[4] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> beyond(10, 0.0f);
+    beyond[9] = 150.0f;
+    std::vector<PlannerFields> wrongCity = {{.city = 0, .delay = 0}};  // player 1 plans player 0's city
+    std::vector<uint8_t> keepFirstBit = good;
+
+    struct Case {
+        const char* name;
+        bool present;
+        std::vector<uint8_t> bytes;
+        SavesManager::LoadResult result;
+    };
+    const Case cases[] = {
+        {"missing", false, {}, SavesManager::LoadResult::Missing},
+        {"empty", true, {}, SavesManager::LoadResult::WrongSize},
+        {"2,885 bytes", true, std::vector<uint8_t>(good.begin(), good.end() - 1), SavesManager::LoadResult::WrongSize},
+        {"2,887 bytes", true, [&] { auto b = good; b.push_back(0); return b; }(), SavesManager::LoadResult::WrongSize},
+        {"85 armies", true, [&] { auto b = good; b[60] = uint8_t((manyArmies.bytes()[0] & 0xFE) | (b[60] & 1)); return b; }(),
+         SavesManager::LoadResult::Damaged},
+        {"a human nobody is", true, withBits(60, unknownHuman.bytes()), SavesManager::LoadResult::Damaged},
+        {"a city of player 7", true, withBits(100, cityRecord(foreignOwner)), SavesManager::LoadResult::Damaged},
+        {"building kind 24", true, withBits(123, cityRecord(badSlot)), SavesManager::LoadResult::Damaged},
+        {"eleven men", true, withBits(744 + 14, armyRecord(tooManyMen)), SavesManager::LoadResult::Damaged},
+        {"unit type 28", true, withBits(744, armyRecord(unitType28)), SavesManager::LoadResult::Damaged},
+        {"a planner for another's city", true, withBits(1920, aiPlayerRecord(1, {0, 0, 0, 0, 0}, 0, 0, wrongCity)),
+         SavesManager::LoadResult::Damaged},
+        {"an attitude that is no number", true, withBits(2390, aiManagerRecord(nan, {})), SavesManager::LoadResult::Damaged},
+        {"an attitude of 150", true, withBits(2390, aiManagerRecord(beyond, {})), SavesManager::LoadResult::Damaged},
+    };
+    int called = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove(file("slot3.sav"));
+        if (k.present)
+            writeFile("slot3.sav", k.bytes);
+        TestSupport::LogCapture log;
+        EXPECT_EQ(SavesManager::instance()->loadGame(3, [&](Player*, Player*, bool, bool) { ++called; }), k.result);
+        EXPECT_NE(log.error.find("slot3.sav"), std::string::npos) << log.error;
+        if (k.result != SavesManager::LoadResult::Damaged) {
+            EXPECT_EQ(SavesManager::instance()->checkSlotFile(3), k.result);
+        }
+        EXPECT_FALSE(SavesManager::instance()->hasLoadedImage());
+        EXPECT_FALSE(SavesManager::instance()->finishLoad());
+        EXPECT_EQ(called, 0);
+        EXPECT_EQ(image(), world);
+        EXPECT_EQ(bytesOf("slot1.sav"), otherSlot);
+        EXPECT_EQ(bytesOf("settings.sav"), settings);
+    }
+    EXPECT_EQ(SavesManager::instance()->loadGame(6, {}), SavesManager::LoadResult::NoSuchSlot);
+
+    // The intact file still loads into that world.
+    writeFile("slot3.sav", good);
+    EXPECT_EQ(SavesManager::instance()->checkSlotFile(3), SavesManager::LoadResult::Ok);
+    EXPECT_EQ(SavesManager::instance()->loadGame(3, {}), SavesManager::LoadResult::Ok);
+    EXPECT_TRUE(SavesManager::instance()->finishLoad());
+    EXPECT_NE(image(), world);
+}
+
+namespace {
+
+// Holds the size a file of this process may grow to, and turns the signal a larger write would
+// raise into a failed write.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SaveSlots, ASaveThatFailsHalfWayLeavesThePreviousSaveWhole)
+{
+    Campaign c = campaignWith({0});
+    buildCampaign(c);
+    SavesManager::instance()->init();
+    GameModeSettings* settings = GameModeSettings::instance();
+    settings->setCampaignId(4);
+    settings->setYear(3);
+    ASSERT_TRUE(SavesManager::instance()->saveGame(2, 0));
+    const std::vector<uint8_t> slot = bytesOf("slot2.sav");
+    const std::vector<uint8_t> settingsFile = bytesOf("settings.sav");
+    const GameModeSettings::Slot described = settings->slot(2);
+
+    // The campaign moves on, and the next save runs out of room at every stage of its writes.
+    settings->setYear(4);
+    settings->setCampaignId(6);
+    PlayersManager::instance()->playerById(0)->setGold(999);
+    TestSupport::LogCapture log;
+    for (rlim_t limit : {rlim_t(0), rlim_t(1), rlim_t(40), rlim_t(60), rlim_t(1443), rlim_t(2885)}) {
+        SCOPED_TRACE(limit);
+        bool saved;
+        {
+            FileSizeLimit full(limit);
+            saved = SavesManager::instance()->saveGame(2, 0);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(bytesOf("slot2.sav"), slot);
+        EXPECT_EQ(bytesOf("settings.sav"), settingsFile);
+        EXPECT_FALSE(exists("slot2.sav.tmp"));
+        EXPECT_EQ(settings->slot(2), described);
+    }
+    EXPECT_NE(log.error.find("slot2.sav"), std::string::npos);
+
+    // The slot is written but the settings cannot follow: the slot goes back to what it was.
+    std::filesystem::create_directories(file("settings.sav.tmp"));
+    EXPECT_FALSE(SavesManager::instance()->saveGame(2, 0));
+    EXPECT_EQ(bytesOf("slot2.sav"), slot);
+    EXPECT_EQ(bytesOf("settings.sav"), settingsFile);
+    EXPECT_EQ(settings->slot(2), described);
+    std::filesystem::remove(file("settings.sav.tmp"));
+
+    // Room again: the save goes through, and a deleted settings file comes back with it.
+    std::filesystem::remove(file("settings.sav"));
+    ASSERT_TRUE(SavesManager::instance()->saveGame(2, 0));
+    EXPECT_NE(bytesOf("slot2.sav"), slot);
+    destroyServices();
+    SavesManager::instance()->init();
+    EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(2), 6);
+    EXPECT_EQ(GameModeSettings::instance()->slot(2).record.year, 4);
+}

@@ -1,0 +1,192 @@
+// Save tests' ground: a private data folder, the engine's disk file system, fresh game services, a small campaign world, and the record layouts written out field by field.
+#pragma once
+#include "engine/base/Base.h"
+#include "engine/files/CompressedFilesystemManager.h"
+#include "game/ai/AIManager.h"
+#include "game/ai/AIPlayer.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/SavesManager.h"
+#include "game/framework/Serializable.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/PlayersManager.h"
+#include "tests/game/framework/RecordBits.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace SaveTest {
+
+// Deletes every game service the save code builds, so each test starts from fresh ones.
+inline void destroyServices()
+{
+    SavesManager::destroy();
+    AIManager::destroy();
+    ArmiesManager::destroy();
+    PlayersManager::destroy();
+    CitiesManager::destroy();
+    destroySettings();
+}
+
+struct Unit {
+    uint32_t type = 29, experience = 0, men = 0;
+};
+
+struct CityFields {
+    uint32_t owner = 0, population = 20, captured = 0, taskType = 0, turnsDone = 0, taskSlot = 0,
+             taskKind = 16, taskUnit = 29, aiRecruit = 0, repeat = 0;
+    uint32_t spied[2] = {3, 3};
+    uint32_t slots[8][2] = {{0, 1}, {15, 0}, {16, 0}, {16, 0}, {16, 0}, {16, 0}, {16, 0}, {16, 0}};
+    Unit garrison[6];
+    uint32_t fresh = 1;
+};
+
+inline std::vector<uint8_t> cityRecord(const CityFields& c)
+{
+    Record r(23);
+    r(c.owner, 4)(c.population, 8)(c.captured, 1)(c.taskType, 3)(c.turnsDone, 2)(c.taskSlot, 3)(c.taskKind, 5)(
+        c.taskUnit, 5)(c.aiRecruit, 1)(c.repeat, 1)(c.spied[0], 2)(c.spied[1], 2);
+    for (const auto& slot : c.slots)
+        r(slot[0], 5)(slot[1], 2);
+    for (const Unit& u : c.garrison)
+        r(u.type, 5)(u.experience, 5)(u.men, 4);
+    r(c.fresh, 1);
+    return r.bytes();
+}
+
+struct ArmyFields {
+    uint32_t owner = 0, refilled = 0, turnOver = 0, column = 0, row = 0;
+    uint32_t spied[2] = {3, 3};
+    Unit units[6];
+};
+
+inline std::vector<uint8_t> armyRecord(const ArmyFields& a)
+{
+    Record r(14);
+    r(a.owner, 4)(a.refilled, 1)(a.turnOver, 1)(a.column, 6)(a.row, 6)(a.spied[0], 2)(a.spied[1], 2);
+    for (const Unit& u : a.units)
+        r(u.type, 5)(u.experience, 5)(u.men, 4);
+    return r.bytes();
+}
+
+struct PlannerFields {
+    uint32_t city = 0, mode = 3, reserved = 29;
+    float value = 0.35f, rarity = 0.65f;
+    uint32_t a = 0, b = 0, c = 0, delay = 0;
+};
+
+// A computer player's record: a cooldown for every other player, two offer turns, its planners.
+inline std::vector<uint8_t> aiPlayerRecord(uint8_t ownId, const std::vector<uint32_t>& cooldowns,
+                                           uint32_t offer0, uint32_t offer1,
+                                           const std::vector<PlannerFields>& planners)
+{
+    Record r((planners.size() * 84 + 85) / 8);
+    for (size_t i = 0; i < cooldowns.size(); ++i)
+        if (i != ownId)
+            r(cooldowns[i], 4);
+    r(offer0, 9)(offer1, 9);
+    for (const PlannerFields& p : planners)
+        r(p.city, 5)(p.mode, 2)(p.reserved, 5).weight(p.value).weight(p.rarity)(p.a, 1)(p.b, 3)(p.c, 2)(p.delay, 2);
+    return r.bytes();
+}
+
+// Attitudes and war states of every pair, rows 1 to N-1 and partners 0 to i-1.
+inline std::vector<uint8_t> aiManagerRecord(const std::vector<float>& attitudes, const std::vector<uint32_t>& states)
+{
+    Record r(496);
+    for (float a : attitudes)
+        r.weight(a);
+    for (uint32_t s : states)
+        r(s, 1);
+    return r.bytes();
+}
+
+class SavesFixture : public ::testing::Test {
+protected:
+    SavesFixture()
+    {
+        destroyServices();
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            oldDataHome_ = old;
+        ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+        previousFiles_ = Kestra::getBase()->filesystem;
+        Kestra::getBase()->filesystem = &files;
+        gameFolder = folder.path() / "My Games" / "MERIDAN Velmo Dunmarrow Demo";
+    }
+    ~SavesFixture() override
+    {
+        destroyServices();
+        Kestra::getBase()->filesystem = previousFiles_;
+        if (oldDataHome_.empty())
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", oldDataHome_.c_str(), 1);
+    }
+
+    std::filesystem::path file(const std::string& name) const { return gameFolder / name; }
+    bool exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+    std::vector<uint8_t> bytesOf(const std::string& name) const { return TestSupport::readBytes(file(name)); }
+    void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) const
+    {
+        TestSupport::writeBytes(file(name), bytes);
+    }
+
+    // Players with the given tribe keys (ids in that order); cities owned by the given player ids,
+    // numbered in the order given. Nobody is human yet.
+    static void buildMap(const std::vector<int>& keys, const std::vector<uint8_t>& cityOwners)
+    {
+        PlayersManager* players = PlayersManager::instance();
+        for (int key : keys)
+            players->addPlayer(key, true);
+        CitiesManager* cities = CitiesManager::instance();
+        for (size_t i = 0; i < cityOwners.size(); ++i) {
+            int key = keys[cityOwners[i]];
+            cities->addCity(key, std::make_unique<City>("City " + std::to_string(i), key),
+                            uint16_t((i + 1) | ((i % 5) << 8)));
+        }
+        cities->indexCities();
+    }
+
+    static void makeHumans(const std::vector<uint8_t>& ids)
+    {
+        PlayersManager* players = PlayersManager::instance();
+        for (uint8_t id : ids)
+            players->makeHuman(players->playerById(id));
+    }
+
+    // What the campaign map does when a save begins: the humans of the header become human.
+    static SavesManager::BeginWithHumans beginMakingHumans()
+    {
+        return [](Player* first, Player* second, bool, bool) {
+            PlayersManager::instance()->makeHuman(first);
+            PlayersManager::instance()->makeHuman(second);
+        };
+    }
+
+    static void addArmy(const ArmyFields& fields)
+    {
+        auto army = std::make_unique<Army>(15, false, 0);
+        ASSERT_TRUE(army->read(armyRecord(fields)));
+        uint16_t position = army->position();
+        ArmiesManager::instance()->addArmy(std::move(army), position);
+    }
+
+    TestSupport::TempFolder folder;
+    Kestra::CompressedFilesystemManager files;
+    std::filesystem::path gameFolder;
+
+private:
+    std::string oldDataHome_;
+    Kestra::FilesystemManager* previousFiles_ = nullptr;
+};
+
+}  // namespace SaveTest
