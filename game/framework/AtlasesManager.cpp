@@ -3,30 +3,11 @@
 
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
-
-namespace {
-
-// Names by id; ids 8 to 23 are the armies of players 0 to 15, made below.
-const char* const kNames[AtlasesManager::kAtlasCount] = {
-    "CityBuildings", "CityIcons", "CityBG", "ArmySpy", "ArmyManagement", nullptr, "Interface", "Cursors",
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    "ArmyNeutral", "BattleAttack", "BattleBG", "BattleBridge", "BattleHex", "BattleMark", "BattlePath", "CamBorders",
-    "CamIcons", "CamSelection", "CamUnits", "Tribute", "Diplomacy", "MenuCampaign", "MenuCredits", "MenuMain",
-    "MenuOptions", "MenuSingleBattle", "MenuTutorial", "MenuSelection", "Minimap", "Assyria", "AssyriaLarge", "Babylon",
-    "BabylonLarge", "Velmo", "VelmoLarge", "Hitties", "Los", "Macedonia", "MacedoniaLarge", "Main",
-    "Peace", "PersianLarge", "Persians", "Seacontrol", "Victory", nullptr,
-};
-
-}  // namespace
+#include "game/data/AtlasNames.h"
 
 std::string AtlasesManager::fileName(uint8_t id)
 {
-    if (id >= kAtlasCount)
-        return {};
-    if (id >= 8 && id <= 23)
-        return "atlas/Army" + std::to_string(id - 8) + ".atl";
-    return kNames[id] ? std::string("atlas/") + kNames[id] + ".atl" : std::string();
+    return GameData::atlasFile(id);
 }
 
 void AtlasesManager::load(uint8_t id)

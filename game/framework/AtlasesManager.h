@@ -3,6 +3,7 @@
 #include "engine/core/CountedRef.h"
 #include "engine/core/Singleton.h"
 #include "engine/graphics2d/TextureAtlasData.h"
+#include "game/data/AtlasNames.h"
 
 #include <array>
 #include <cstdint>
@@ -12,7 +13,7 @@
 // here are the slots and their loading.
 class AtlasesManager : public Kestra::Singleton<AtlasesManager> {
 public:
-    static constexpr uint8_t kAtlasCount = 62;
+    static constexpr uint8_t kAtlasCount = GameData::kAtlasCount;
     static constexpr uint8_t kInterface = 6;
     static constexpr uint8_t kCursors = 7;
 
