@@ -1,9 +1,9 @@
 // 2D scenes: the item list and the drawing of one layer.
 #include "engine/graphics2d/Scene2D.h"
 
+#include "engine/render/Draw2D.h"
 #include "engine/render/Renderer.h"
 
-#include <GL/gl.h>
 #include <algorithm>
 
 namespace Kestra::Graphics2D {
@@ -53,9 +53,8 @@ void Scene2D::draw(Renderer& renderer)
     const Children items = children_;
     float matrix[16];
     for (const CountedRef<IComponent2D>& item : items) {
-        glMatrixMode(GL_MODELVIEW);
         item->modelMatrix(matrix);
-        glLoadMatrixf(matrix);
+        Draw2D::loadModelMatrix(matrix);
         item->render(!useSharedAppearance, !materialFromLayer);
     }
     if (shared)

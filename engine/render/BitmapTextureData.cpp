@@ -1,8 +1,8 @@
 // Bitmap textures through SOIL.
 #include "engine/render/BitmapTextureData.h"
 
-#include <SDL.h>
-#include <SDL_opengl.h>
+#include "engine/render/GL.h"
+
 #include <SOIL/SOIL.h>
 #include <climits>
 #include <cstdio>
@@ -39,11 +39,11 @@ bool BitmapTextureData::upload(const uint8_t* bytes, size_t length, int32_t)
     }
     id = result;
     mipmapped = false;
-    // SOIL wraps with GL_CLAMP, which blends the border colour into the outer texels of a
-    // scaled sprite; the edge texel is what every user means.
+    // Every mode is set here whatever the decoder left, and recorded. Clamping to the edge texel:
+    // GL_CLAMP would blend the border colour into the outer texels of a scaled sprite.
+    sampling = {};
     glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setSampling({GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR});
     glBindTexture(GL_TEXTURE_2D, 0);
     return true;
 }
@@ -56,6 +56,7 @@ void BitmapTextureData::release()
     }
     id = kNoTexture;
     mipmapped = false;
+    sampling = {};
 }
 
 void BitmapTextureData::bind(int32_t)
@@ -69,6 +70,22 @@ void BitmapTextureData::unbind()
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+void BitmapTextureData::setSampling(const TextureSampling& wanted)
+{
+    // Failed images all bind the default texture, whose modes no one texture can keep a record of.
+    const bool recorded = id != kNoTexture && id != 0;
+    auto set = [recorded](GLenum name, int32_t value, int32_t& held) {
+        if (value == 0 || (recorded && value == held))
+            return;
+        glTexParameteri(GL_TEXTURE_2D, name, value);
+        held = value;
+    };
+    set(GL_TEXTURE_WRAP_S, wanted.wrapS, sampling.wrapS);
+    set(GL_TEXTURE_WRAP_T, wanted.wrapT, sampling.wrapT);
+    set(GL_TEXTURE_MIN_FILTER, wanted.minFilter, sampling.minFilter);
+    set(GL_TEXTURE_MAG_FILTER, wanted.magFilter, sampling.magFilter);
+}
+
 bool BitmapTextureData::prepareMipmaps()
 {
     if (mipmapped)
@@ -76,7 +93,7 @@ bool BitmapTextureData::prepareMipmaps()
     if (id == kNoTexture || id == 0)
         return false;
     using GenerateMipmap = void (*)(GLenum);
-    static const auto generate = reinterpret_cast<GenerateMipmap>(SDL_GL_GetProcAddress("glGenerateMipmap"));
+    static const auto generate = reinterpret_cast<GenerateMipmap>(GL::procAddress("glGenerateMipmap"));
     if (!generate)
         return false;
     generate(GL_TEXTURE_2D);

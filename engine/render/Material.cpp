@@ -1,7 +1,8 @@
 // The fixed-function state of a material.
 #include "engine/render/Material.h"
 
-#include <SDL_opengl.h>
+#include "engine/render/GL.h"
+
 #include <cstddef>
 
 namespace Kestra {

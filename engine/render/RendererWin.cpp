@@ -8,9 +8,9 @@
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/render/DrawableNode.h"
+#include "engine/render/GL.h"
 
 #include <SDL.h>
-#include <SDL_opengl.h>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -164,6 +164,11 @@ void RendererWin::present()
     SDL_GL_SwapWindow(window);
     if (!vsync && pacing)
         pacer.wait();
+}
+
+void* GL::procAddress(const char* name)
+{
+    return SDL_GL_GetProcAddress(name);
 }
 
 bool makeGLContextCurrent(GLContextHandle context)
