@@ -1,11 +1,6 @@
 // The orthographic camera: extents from the aspect, the projection computed on the CPU.
 #include "engine/core/CameraOrtho.h"
 
-#include "engine/platform/Base.h"
-#include "engine/render/Renderer.h"
-
-#include <SDL.h>
-#include <SDL_opengl.h>
 #include <cmath>
 #include <utility>
 
@@ -37,15 +32,9 @@ void orthoMatrix(float out[16], double left, double right, double bottom, double
     out[14] = static_cast<float>(-(far + near) / (far - near));
 }
 
-CameraOrtho::CameraOrtho(std::string name) : Camera(std::move(name))
+CameraOrtho::CameraOrtho(std::string name, float aspect) : Camera(std::move(name))
 {
-    fitToRenderer();
-}
-
-void CameraOrtho::fitToRenderer()
-{
-    const Renderer* renderer = getBase()->renderer;
-    fitToAspect(renderer ? renderer->aspect() : 1.0f);
+    fitToAspect(aspect);
 }
 
 void CameraOrtho::fitToAspect(float aspect)
@@ -64,10 +53,6 @@ void CameraOrtho::updateProjection()
 {
     // The planes are always -1 and 1, whatever the near and far fields hold.
     orthoMatrix(projection, left, right, bottom, top, -1.0, 1.0);
-    if (SDL_GL_GetCurrentContext()) {
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(projection);
-    }
 }
 
 }  // namespace Kestra

@@ -1,4 +1,4 @@
-// The orthographic camera every 2D scene is drawn through, fitted to the renderer's aspect.
+// The orthographic camera every 2D scene is drawn through, fitted to the screen's aspect.
 #pragma once
 #include "engine/core/Camera.h"
 
@@ -27,18 +27,17 @@ class CameraOrtho : public Camera {
     KESTRA_DECLARE_TYPE()
 
 public:
-    // Fits itself to the renderer at once.
-    explicit CameraOrtho(std::string name);
+    // Fitted to the aspect at once (a square unless told); the renderer fits its 2D camera to its
+    // own size (Renderer::fitCamera).
+    explicit CameraOrtho(std::string name, float aspect = 1.0f);
 
     void updateView() override {}
-    // Computes the projection from the extents (near and far planes -1 and 1) and, when a GL
-    // context is current, loads it as GL's projection matrix.
+    // Computes the projection from the extents (near and far planes -1 and 1). The renderer loads
+    // it when it draws the 2D layers.
     void updateProjection() override;
 
-    // Sets the extents from the renderer's aspect, then updates the projection. Called again
-    // whenever the display changes. Without a renderer the aspect counts as 1.
-    void fitToRenderer();
-    // The same for a given aspect.
+    // Sets the extents from the aspect (width / height), then updates the projection. Called
+    // again whenever the display changes.
     void fitToAspect(float aspect);
 
     float left = 0.0f;

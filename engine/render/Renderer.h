@@ -33,6 +33,8 @@ public:
     virtual float height() const = 0;
     // width / height.
     virtual float aspect() const;
+    // Fits a 2D camera to this renderer's aspect; called again whenever the display changes.
+    void fitCamera(CameraOrtho& camera) const;
     virtual void clearDepth() = 0;
     virtual void clearColour() = 0;
     virtual void clearStencil() = 0;

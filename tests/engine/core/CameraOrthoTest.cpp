@@ -1,6 +1,6 @@
-// The 2D camera: extents from the aspect, and the projection it computes against OpenGL's own glOrtho.
+// The 2D camera: extents from the aspect, fitted by a renderer, and the projection it computes
+// against OpenGL's own glOrtho.
 #include "engine/core/CameraOrtho.h"
-#include "engine/platform/Base.h"
 #include "tests/engine/platform/NullRenderer.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +79,7 @@ TEST(CameraOrtho, ProjectionPutsTheOriginInTheCentreAndYDownwards)
     }
 }
 
-TEST(CameraOrtho, FitsTheEngineRenderer)
+TEST(CameraOrtho, ARendererFitsItToItsSize)
 {
     struct Case {
         float width, height, left, bottom;
@@ -91,28 +91,27 @@ TEST(CameraOrtho, FitsTheEngineRenderer)
         {1024, 0, -0.5f, 0.5f},  // no size configured
         {0, 0, -0.5f, 0.5f},
     };
-    Kestra::Renderer*& engineRenderer = Kestra::getBase()->renderer;
-    ASSERT_EQ(engineRenderer, nullptr);
     {
-        CameraOrtho camera("ortho");  // no renderer yet: a square
+        CameraOrtho camera("ortho");  // a square until fitted
         EXPECT_EQ(camera.left, -0.5f);
         EXPECT_EQ(camera.bottom, 0.5f);
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         NullRenderer renderer(c.width, c.height);
-        engineRenderer = &renderer;
         CameraOrtho camera("ortho");
+        renderer.fitCamera(camera);
         EXPECT_NEAR(camera.left, c.left, 1e-6f);
         EXPECT_NEAR(camera.right, -c.left, 1e-6f);
         EXPECT_NEAR(camera.bottom, c.bottom, 1e-6f);
         EXPECT_NEAR(camera.top, -c.bottom, 1e-6f);
+        const CameraOrtho made("ortho", renderer.aspect());
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(made.projectionMatrix()[i], camera.projectionMatrix()[i]) << i;
         // Refitting after a display change.
         NullRenderer square(500, 500);
-        engineRenderer = &square;
-        camera.fitToRenderer();
+        square.fitCamera(camera);
         EXPECT_EQ(camera.left, -0.5f);
-        engineRenderer = nullptr;
     }
 }
 
@@ -141,14 +140,19 @@ protected:
     SDL_GLContext context = nullptr;
 };
 
-TEST_F(CameraOrthoGL, ProjectionMatchesGlOrthoAndIsLoaded)
+TEST_F(CameraOrthoGL, ProjectionMatchesGlOrthoAndLeavesGLAlone)
 {
     CameraOrtho camera("ortho");
     for (const ExtentsCase& c : extentsCases) {
         SCOPED_TRACE(c.aspect);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
         camera.fitToAspect(c.aspect);
+        // The renderer loads the projection when it draws; fitting the camera changes no GL state.
         float loaded[16];
         glGetFloatv(GL_PROJECTION_MATRIX, loaded);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(loaded[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
 
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -157,10 +161,8 @@ TEST_F(CameraOrthoGL, ProjectionMatchesGlOrthoAndIsLoaded)
         glGetFloatv(GL_PROJECTION_MATRIX, reference);
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-        for (int i = 0; i < 16; ++i) {
-            EXPECT_EQ(loaded[i], camera.projectionMatrix()[i]) << i;
+        for (int i = 0; i < 16; ++i)
             EXPECT_EQ(camera.projectionMatrix()[i], reference[i]) << i;
-        }
     }
 }
 

@@ -55,6 +55,7 @@ protected:
         font = assets.mainFont(MERIDAN_DATA_DIR);
         ASSERT_TRUE(font);
         camera = new CameraOrtho("ortho");
+        screen->renderer().fitCamera(*camera);
         screen->renderer().camera2D = camera.get();
         input()->keyMap = &gameKeys;
         box = GUIMessageBoxSingleton::instance();

@@ -68,6 +68,7 @@ protected:
     {
         ScreenTest::SetUp();
         camera = new CameraOrtho("ortho");
+        renderer().fitCamera(*camera);
         renderer().camera2D = camera.get();
     }
     void TearDown() override

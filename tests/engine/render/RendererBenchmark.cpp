@@ -30,7 +30,7 @@ void FrameOf1000BlendedSprites(benchmark::State& state)
         return;
     }
     RendererWin& renderer = screen.renderer();
-    CountedRef<CameraOrtho> camera = new CameraOrtho("ortho");
+    CountedRef<CameraOrtho> camera = new CameraOrtho("ortho", renderer.aspect());
     renderer.camera2D = camera.get();
 
     // A disc of soft-edged colour: alpha falls from the middle outwards.
