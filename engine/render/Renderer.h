@@ -2,6 +2,7 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/render/Appearance.h"
+#include "engine/render/QuadBatch.h"
 
 #include <cstdint>
 #include <vector>
@@ -72,6 +73,8 @@ public:
     int32_t reservedValue = 0;
     // True between the main loop's beginFrame and the end of endFrame.
     bool inFrame = false;
+    // Where a 2D layer gathers its runs of sprites of one state into one draw (Scene2D::draw).
+    Draw2D::QuadBatch spriteBatch;
 };
 
 }  // namespace Kestra
