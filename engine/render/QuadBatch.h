@@ -15,7 +15,6 @@ public:
     // the identity, each as the two triangles its strip makes; then empties. Without quads,
     // nothing.
     void flush();
-    size_t size() const { return quads; }
 
 private:
     std::vector<float> positions;
