@@ -27,16 +27,17 @@ class CameraOrtho : public Camera {
     KESTRA_DECLARE_TYPE()
 
 public:
-    // Fits itself to the aspect (width / height) at once: the renderer's, or a square.
+    // Fitted to the aspect at once (a square unless told); the renderer fits its 2D camera to its
+    // own size (Renderer::fitCamera).
     explicit CameraOrtho(std::string name, float aspect = 1.0f);
 
     void updateView() override {}
-    // Computes the projection from the extents (near and far planes -1 and 1); the renderer loads
+    // Computes the projection from the extents (near and far planes -1 and 1). The renderer loads
     // it when it draws the 2D layers.
     void updateProjection() override;
 
-    // Sets the extents from the aspect, then updates the projection. The game calls it again with
-    // the renderer's aspect whenever the display changes.
+    // Sets the extents from the aspect (width / height), then updates the projection. Called
+    // again whenever the display changes.
     void fitToAspect(float aspect);
 
     float left = 0.0f;

@@ -1,7 +1,10 @@
 // The 2D component base: volume bookkeeping and the bounds outline.
 #include "engine/graphics2d/IComponent2D.h"
 
-#include <GL/gl.h>
+#include "engine/render/Draw2D.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Kestra::Graphics2D {
 
@@ -20,17 +23,7 @@ void IComponent2D::drawBounds()
         box->minX, box->minY, 0.0f, box->maxX, box->minY, 0.0f, box->maxX, box->maxY, 0.0f,
         box->minX, box->maxY, 0.0f, box->minX, box->minY, 0.0f,
     };
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glDisable(GL_TEXTURE_2D);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, vertices);
-    glDrawArrays(GL_LINE_STRIP, 0, 5);
-    glPopClientAttrib();
-    glPopAttrib();
+    Draw2D::drawOutline(vertices, 5);
 }
 
 void IComponent2D::renderIfVisible(bool, bool)

@@ -42,7 +42,9 @@ public:
     // appearance made the renderer's current one and, when the flag is set, applied; each item in
     // order with its model matrix loaded, told to apply its whole appearance unless the scene
     // shares one, and else its material unless the material flag says the layer sets everything;
-    // the shared appearance unapplied; no current appearance.
+    // the shared appearance unapplied; no current appearance. Neighbouring rectangles that apply
+    // the same appearance (or material, or nothing) are drawn as one batch between one apply and
+    // one unapply, with their corners moved on the CPU; what is drawn stays the same.
     void draw(Renderer& renderer) override;
 
     const Children& children() const { return children_; }

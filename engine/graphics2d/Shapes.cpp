@@ -1,7 +1,8 @@
-// Drawing of rectangles, lines and circles with OpenGL client arrays.
+// Drawing of rectangles, lines and circles from vertex arrays.
 #include "engine/graphics2d/Shapes.h"
 
-#include <GL/gl.h>
+#include "engine/render/Draw2D.h"
+
 #include <cmath>
 
 namespace Kestra::Graphics2D {
@@ -19,15 +20,9 @@ void Rectangle2D::render(bool fullAppearance, bool materialOnly)
     // Images are stored bottom-up, so a top-down rectangle maps with 1 minus its vertical values.
     const FrameRect& t = textureRect;
     const float texCoords[] = {t.left, 1.0f - t.bottom, t.right, 1.0f - t.bottom, t.left, 1.0f - t.top, t.right, 1.0f - t.top};
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, vertices);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
     applyAppearance(fullAppearance, materialOnly);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    Draw2D::drawArrays(Draw2D::Primitive::TriangleStrip, vertices, 4, texCoords);
     unapplyAppearance(fullAppearance, materialOnly);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
     if (showBounds)
         drawBounds();
 }
@@ -38,12 +33,8 @@ void Line2D::render(bool fullAppearance, bool materialOnly)
         return;
     applyAppearance(fullAppearance, materialOnly);
     if (!points.empty() && (mode == Segments || mode == Strip)) {
-        glLineWidth(lineWidth);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, points.data());
-        glDrawArrays(mode == Segments ? GL_LINES : GL_LINE_STRIP, 0, GLsizei(points.size()));
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glLineWidth(1.0f);
+        const auto primitive = mode == Segments ? Draw2D::Primitive::Lines : Draw2D::Primitive::LineStrip;
+        Draw2D::drawLines(primitive, reinterpret_cast<const float*>(points.data()), int(points.size()), lineWidth);
     }
     if (showBounds)
         drawBounds();
@@ -79,10 +70,7 @@ void Circle2D::render(bool fullAppearance, bool materialOnly)
         rebuild();
     applyAppearance(fullAppearance, materialOnly);
     if (!points.empty()) {
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, points.data());
-        glDrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(points.size()));
-        glDisableClientState(GL_VERTEX_ARRAY);
+        Draw2D::drawArrays(Draw2D::Primitive::TriangleFan, reinterpret_cast<const float*>(points.data()), int(points.size()));
     }
     unapplyAppearance(fullAppearance, materialOnly);
     if (showBounds)

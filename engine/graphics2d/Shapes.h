@@ -14,7 +14,9 @@ public:
 
     // A quad from (left, top) to (left + width, top + height) in model units, showing the texture
     // rectangle with the image's top row at its top edge; then the outline when asked for.
-    void render(bool fullAppearance, bool materialOnly) override;
+    // A layer draws its rectangles without an outline itself, with the same result, in runs of
+    // neighbours that apply the same state (Scene2D::draw); hence final.
+    void render(bool fullAppearance, bool materialOnly) final;
 
     float width = 0.0f;
     float height = 0.0f;

@@ -3,9 +3,8 @@
 
 #include "engine/base/Base.h"
 #include "engine/core/CameraOrtho.h"
+#include "engine/render/Draw2D.h"
 #include "engine/render/Renderer.h"
-
-#include <GL/gl.h>
 
 namespace Kestra::Graphics2D {
 
@@ -142,27 +141,10 @@ void String2D::render(bool, bool)
         return;
     if (!font_ || font_->pages.empty() || vertices.vertexCount == 0)
         return;
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    font_->pages[0]->bind(0);
-    glColor4ub(colour.r, colour.g, colour.b, colour.a);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, vertices.positions.data());
-    glTexCoordPointer(2, GL_FLOAT, 0, vertices.texCoords.data());
-    glDrawArrays(GL_QUADS, 0, vertices.vertexCount);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    font_->pages[0]->unbind();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
+    Draw2D::BlendedTexturedQuads quads;
+    quads.bind(*font_->pages[0]);
+    quads.setColour(colour);
+    quads.draw(vertices.positions.data(), vertices.texCoords.data(), vertices.vertexCount);
 }
 
 }  // namespace Kestra::Graphics2D

@@ -44,8 +44,9 @@ public:
     // refitted camera).
     bool layoutPending() const;
 
-    // Lays out when pending, then draws the glyphs with blending over the current picture. The
-    // appearance is never applied and no outline is drawn; a font without a page draws nothing.
+    // Lays out when pending, then draws the glyphs in the blended textured-quad state
+    // (Draw2D::BlendedTexturedQuads) over the current picture. The appearance is never applied and
+    // no outline is drawn; a font without a page draws nothing.
     void render(bool fullAppearance, bool materialOnly) override;
 
     // The laid-out size in camera units, from the last layout.

@@ -1,7 +1,8 @@
 // Tile maps: the grid and its drawing.
 #include "engine/graphics2d/TileMap.h"
 
-#include <GL/gl.h>
+#include "engine/render/Draw2D.h"
+
 #include <new>
 
 namespace Kestra::Graphics2D {
@@ -56,15 +57,8 @@ void TileMap::render(bool, bool)
 {
     if (!visible || !created_)
         return;
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    Draw2D::BlendedTexturedQuads quads;
+    quads.setColour({255, 255, 255, 255});
     const float w = float(tileWidth_), h = float(tileHeight_);
     for (uint32_t r = 0; r < rows_; ++r) {
         for (uint32_t c = 0; c < columns_; ++c) {
@@ -77,20 +71,10 @@ void TileMap::render(bool, bool)
             // Images are stored bottom-up: the tile's top edge takes 1 minus the rectangle's top.
             const FrameRect& q = t->rect;
             const float texCoords[] = {q.left, 1.0f - q.top, q.right, 1.0f - q.top, q.right, 1.0f - q.bottom, q.left, 1.0f - q.bottom};
-            t->texture->bind(0);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glVertexPointer(3, GL_FLOAT, 0, vertices);
-            glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
-            glDrawArrays(GL_QUADS, 0, 4);
-            t->texture->unbind();
+            quads.bind(*t->texture);
+            quads.draw(vertices, texCoords, 4);
         }
     }
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
 }
 
 }  // namespace Kestra::Graphics2D

@@ -36,8 +36,8 @@ public:
 
     // Draws every filled cell whose texture is loaded, row by row, with its own fixed state:
     // blending on, culling and depth test off, modulated linear texturing, white. Afterwards the
-    // depth test is on and blending and texturing are off. The layer's flags are not used, and
-    // tile maps draw no outline.
+    // depth test is on, blending and texturing are off and the environment is replace again. The
+    // layer's flags are not used, and tile maps draw no outline.
     void render(bool fullAppearance, bool materialOnly) override;
 
     uint32_t columns() const { return columns_; }

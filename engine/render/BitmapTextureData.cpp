@@ -40,11 +40,11 @@ bool BitmapTextureData::upload(const uint8_t* bytes, size_t length, int32_t)
     }
     id = result;
     mipmapped = false;
-    // SOIL wraps with GL_CLAMP, which blends the border colour into the outer texels of a
-    // scaled sprite; the edge texel is what every user means.
+    // Every mode is set here whatever the decoder left, and recorded. Clamping to the edge texel:
+    // GL_CLAMP would blend the border colour into the outer texels of a scaled sprite.
+    sampling = {};
     glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setSampling({GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR});
     glBindTexture(GL_TEXTURE_2D, 0);
     return true;
 }
@@ -57,6 +57,7 @@ void BitmapTextureData::release()
     }
     id = kNoTexture;
     mipmapped = false;
+    sampling = {};
 }
 
 void BitmapTextureData::bind(int32_t)
@@ -68,6 +69,22 @@ void BitmapTextureData::bind(int32_t)
 void BitmapTextureData::unbind()
 {
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void BitmapTextureData::setSampling(const TextureSampling& wanted)
+{
+    // Failed images all bind the default texture, whose modes no one texture can keep a record of.
+    const bool recorded = id != kNoTexture && id != 0;
+    auto set = [recorded](GLenum name, int32_t value, int32_t& held) {
+        if (value == 0 || (recorded && value == held))
+            return;
+        glTexParameteri(GL_TEXTURE_2D, name, value);
+        held = value;
+    };
+    set(GL_TEXTURE_WRAP_S, wanted.wrapS, sampling.wrapS);
+    set(GL_TEXTURE_WRAP_T, wanted.wrapT, sampling.wrapT);
+    set(GL_TEXTURE_MIN_FILTER, wanted.minFilter, sampling.minFilter);
+    set(GL_TEXTURE_MAG_FILTER, wanted.magFilter, sampling.magFilter);
 }
 
 bool BitmapTextureData::prepareMipmaps()

@@ -15,9 +15,9 @@ public:
     // Releases the texture if it has one.
     ~BitmapTextureData() override;
 
-    // Decodes the image into a new texture with clamp-to-edge wrapping. Undecodable bytes are
-    // logged with the name and the decoder's reason and leave id 0 (binding it binds no
-    // texture); the load still counts as done. Always true.
+    // Decodes the image into a new texture with clamp-to-edge wrapping and linear filters.
+    // Undecodable bytes are logged with the name and the decoder's reason and leave id 0 (binding
+    // it binds no texture); the load still counts as done. Always true.
     bool upload(const uint8_t* bytes, size_t length, int32_t value) override;
     // Deletes the texture; a never-uploaded one deletes nothing.
     void release() override;
@@ -25,6 +25,7 @@ public:
     void unbind() override;
     bool uploaded() const override { return id != kNoTexture; }
     bool prepareMipmaps() override;
+    void setSampling(const TextureSampling& sampling) override;
 
     // The OpenGL texture name: kNoTexture before upload, 0 after a failed decode.
     uint32_t textureId() const { return id; }
@@ -32,6 +33,8 @@ public:
 private:
     uint32_t id = kNoTexture;
     bool mipmapped = false;
+    // The modes the texture object has (0 for one not known).
+    TextureSampling sampling;
 };
 
 }  // namespace Kestra

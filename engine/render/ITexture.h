@@ -4,6 +4,14 @@
 
 namespace Kestra {
 
+// Wrap and filter modes of a texture object, as OpenGL names them; 0 leaves that mode as it is.
+struct TextureSampling {
+    int32_t wrapS = 0;
+    int32_t wrapT = 0;
+    int32_t minFilter = 0;
+    int32_t magFilter = 0;
+};
+
 class ITexture : public IAssetData {
     KESTRA_DECLARE_TYPE()
 
@@ -27,6 +35,9 @@ public:
     // Makes the bound texture complete for a mipmap minifying filter; false when it cannot,
     // and the caller then filters without mipmaps.
     virtual bool prepareMipmaps() { return false; }
+    // Gives the texture, bound at the moment, these modes. Set when the texture is made and kept
+    // with it, so asking for the modes it already has costs no OpenGL call.
+    virtual void setSampling(const TextureSampling& sampling) = 0;
 
     const int32_t kind;
 };

@@ -1,11 +1,18 @@
 // The renderer's frame cycle.
 #include "engine/render/Renderer.h"
 
+#include "engine/core/CameraOrtho.h"
+
 namespace Kestra {
 
 float Renderer::aspect() const
 {
     return static_cast<float>(static_cast<double>(width()) / static_cast<double>(height()));
+}
+
+void Renderer::fitCamera(CameraOrtho& camera) const
+{
+    camera.fitToAspect(aspect());
 }
 
 void Renderer::endFrame()

@@ -2,6 +2,7 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/render/Appearance.h"
+#include "engine/render/QuadBatch.h"
 
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,8 @@ public:
     virtual float height() const = 0;
     // width / height.
     virtual float aspect() const;
+    // Fits a 2D camera to this renderer's aspect; called again whenever the display changes.
+    void fitCamera(CameraOrtho& camera) const;
     virtual void clearDepth() = 0;
     virtual void clearColour() = 0;
     virtual void clearStencil() = 0;
@@ -77,6 +80,8 @@ public:
     int32_t reservedValue = 0;
     // True between the main loop's beginFrame and the end of endFrame.
     bool inFrame = false;
+    // Where a 2D layer gathers its runs of sprites of one state into one draw (Scene2D::draw).
+    Draw2D::QuadBatch spriteBatch;
 };
 
 }  // namespace Kestra

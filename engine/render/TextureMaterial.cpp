@@ -49,15 +49,16 @@ void TextureMaterial::applyGL()
         return;
     }
     glEnable(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    // The modes stay with the texture object, which sets only those that differ.
+    TextureSampling sampling{wrapS == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT, wrapT == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT, 0,
+                             magFilter == 1 ? GL_LINEAR : GL_NEAREST};
     if (minFilter >= 0 && minFilter < 6) {
         // A mipmap mode on a texture without mipmaps would leave it incomplete (drawn untextured).
         const bool mipmaps = minFilter < 2 || texture->prepareMipmaps();
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? minFilters[minFilter] : minFiltersWithoutMipmaps[minFilter]);
+        sampling.minFilter = mipmaps ? minFilters[minFilter] : minFiltersWithoutMipmaps[minFilter];
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter == 1 ? GL_LINEAR : GL_NEAREST);
+    texture->setSampling(sampling);
     if (envMode >= 0 && envMode < 5) {
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envModes[envMode]);
         if (envModes[envMode] == GL_BLEND) {

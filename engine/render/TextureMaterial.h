@@ -15,8 +15,9 @@ public:
     void apply() override;
     // Binds no texture and turns 2D texturing off, when the texture is loaded.
     void unapply() override;
-    // The texture state alone, on the texture bound at the moment: texturing on, wrap, filters,
-    // environment. Turns texturing off for a texture that has none.
+    // The texture state alone, with the material's texture bound: texturing on, wrap and filters
+    // (kept by the texture, see ITexture::setSampling), environment. Turns texturing off for a
+    // texture that has none.
     void applyGL();
     static void disableTexturing();
 

@@ -209,5 +209,5 @@ void Game::onEvent(Kestra::Event& event)
     LayersManager* layers = LayersManager::existing();
     Kestra::Renderer* renderer = Kestra::getBase()->renderer;
     if (layers && layers->camera() && renderer)
-        layers->camera()->fitToAspect(renderer->aspect());
+        renderer->fitCamera(*layers->camera());
 }

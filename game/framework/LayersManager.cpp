@@ -38,9 +38,11 @@ LayersManager::~LayersManager()
 void LayersManager::createCamera()
 {
     Kestra::Renderer* r = renderer();
-    camera_ = new Kestra::CameraOrtho("ortho", r ? r->aspect() : 1.0f);
-    if (r)
+    camera_ = new Kestra::CameraOrtho("ortho");
+    if (r) {
+        r->fitCamera(*camera_);
         r->camera2D = camera_.get();
+    }
 }
 
 Kestra::OrthoExtents LayersManager::extents() const

@@ -1,5 +1,5 @@
 # Checks every #include in engine/ against the engine's layers: a folder includes only itself and
-# the folders below it, and SDL is included only in platform.
+# the folders below it, SDL is included only in platform and OpenGL only in render.
 # cmake -DENGINE_DIR=<engine folder> "-DLAYERS=core;platform;..." -P CheckLayers.cmake
 set(problems "")
 file(GLOB_RECURSE sources RELATIVE ${ENGINE_DIR} ${ENGINE_DIR}/*.h ${ENGINE_DIR}/*.cpp)
@@ -20,6 +20,8 @@ foreach(source IN LISTS sources)
       elseif(index GREATER own)
         list(APPEND problems "engine/${source}: ${line}: ${target} lies above ${folder}")
       endif()
+    elseif(line MATCHES "<(GL/|SDL_opengl)" AND NOT folder STREQUAL "render")
+      list(APPEND problems "engine/${source}: ${line}: only render talks to OpenGL")
     elseif(line MATCHES "<SDL" AND NOT folder STREQUAL "platform")
       list(APPEND problems "engine/${source}: ${line}: only platform talks to SDL")
     endif()

@@ -1,6 +1,6 @@
-// The 2D camera: extents from the aspect, and the projection it computes against OpenGL's own glOrtho.
+// The 2D camera: extents from the aspect, fitted by a renderer, and the projection it computes
+// against OpenGL's own glOrtho.
 #include "engine/core/CameraOrtho.h"
-#include "engine/base/Base.h"
 #include "tests/support/NullRenderer.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +79,7 @@ TEST(CameraOrtho, ProjectionPutsTheOriginInTheCentreAndYDownwards)
     }
 }
 
-TEST(CameraOrtho, FitsTheRenderersAspect)
+TEST(CameraOrtho, ARendererFitsItToItsSize)
 {
     struct Case {
         float width, height, left, bottom;
@@ -92,21 +92,25 @@ TEST(CameraOrtho, FitsTheRenderersAspect)
         {0, 0, -0.5f, 0.5f},
     };
     {
-        CameraOrtho camera("ortho");  // no renderer yet: a square
+        CameraOrtho camera("ortho");  // a square until fitted
         EXPECT_EQ(camera.left, -0.5f);
         EXPECT_EQ(camera.bottom, 0.5f);
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         NullRenderer renderer(c.width, c.height);
-        CameraOrtho camera("ortho", renderer.aspect());
+        CameraOrtho camera("ortho");
+        renderer.fitCamera(camera);
         EXPECT_NEAR(camera.left, c.left, 1e-6f);
         EXPECT_NEAR(camera.right, -c.left, 1e-6f);
         EXPECT_NEAR(camera.bottom, c.bottom, 1e-6f);
         EXPECT_NEAR(camera.top, -c.bottom, 1e-6f);
+        const CameraOrtho made("ortho", renderer.aspect());
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(made.projectionMatrix()[i], camera.projectionMatrix()[i]) << i;
         // Refitting after a display change.
         NullRenderer square(500, 500);
-        camera.fitToAspect(square.aspect());
+        square.fitCamera(camera);
         EXPECT_EQ(camera.left, -0.5f);
     }
 }
@@ -136,12 +140,20 @@ protected:
     SDL_GLContext context = nullptr;
 };
 
-TEST_F(CameraOrthoGL, ProjectionMatchesGlOrtho)
+TEST_F(CameraOrthoGL, ProjectionMatchesGlOrthoAndLeavesGLAlone)
 {
     CameraOrtho camera("ortho");
     for (const ExtentsCase& c : extentsCases) {
         SCOPED_TRACE(c.aspect);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
         camera.fitToAspect(c.aspect);
+        // The renderer loads the projection when it draws; fitting the camera changes no GL state.
+        float loaded[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, loaded);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(loaded[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(camera.left, camera.right, camera.bottom, camera.top, -1.0, 1.0);
@@ -149,9 +161,8 @@ TEST_F(CameraOrthoGL, ProjectionMatchesGlOrtho)
         glGetFloatv(GL_PROJECTION_MATRIX, reference);
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-        for (int i = 0; i < 16; ++i) {
+        for (int i = 0; i < 16; ++i)
             EXPECT_EQ(camera.projectionMatrix()[i], reference[i]) << i;
-        }
     }
 }
 

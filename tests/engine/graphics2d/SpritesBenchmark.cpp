@@ -1,5 +1,6 @@
 // Benchmark: 2,000 sprites from one atlas in one scene, drawn at 1024 x 768 in a real window
-// (and 0 and 200 for comparison).
+// (and 0 and 200 for comparison), each frame followed by one of the same quads drawn with raw
+// OpenGL in one batch (the baseline).
 // Run by hand under Xvfb with Mesa's software renderer, for example:
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 xvfb-run -s "-screen 0 1024x768x24" build/tests/engine/graphics2d/bench_sprites
 #include "engine/assets/AssetLoader.h"
@@ -10,6 +11,7 @@
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/render/RendererWin.h"
 #include "tests/engine/graphics2d/Drawing.h"
+#include "tests/support/SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +45,7 @@ static void BM_TwoThousandAtlasSprites(benchmark::State& state)
     scene->useSharedAppearance = true;
     scene->materialFromLayer = true;
     std::mt19937 random(1);
+    std::vector<SideBySide::Quad> quads;
     for (int i = 0; i < int(state.range(0)); ++i) {
         uint32_t frame = random() % atlas->frames.size();
         CountedRef<Rectangle2D> sprite = new Rectangle2D();
@@ -51,18 +54,32 @@ static void BM_TwoThousandAtlasSprites(benchmark::State& state)
         sprite->height = Drawing::units(float(atlas->frameSize(frame)->height));
         sprite->setPosition(Drawing::camX(float(random() % 1000)), Drawing::camY(float(random() % 740)));
         scene->addChild(sprite.get());
+        quads.push_back(SideBySide::quadOf(*sprite));
     }
 
     RendererWin& renderer = screen.renderer();
-    for (auto _ : state) {
-        Drawing::beginFrame({20, 20, 40});
-        scene->draw(renderer);
-        glFinish();
-        renderer.present();
-    }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["sprites/s"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()), benchmark::Counter::kIsRate);
+    float projection[16];
+    Drawing::cameraProjection();
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    const GLuint texture = static_cast<BitmapTextureData*>(atlas->texture.get())->textureId();
+    // The layer's material colour is opaque black, and replace shows the texels as they are.
+    const SideBySide::Look raw{texture, GL_REPLACE, {0, 0, 0, 255}};
+    SideBySide::run(
+        state,
+        [&] {
+            Drawing::beginFrame({20, 20, 40});
+            scene->draw(renderer);
+            glFinish();
+            renderer.present();
+        },
+        [&] {
+            Drawing::beginFrame({20, 20, 40});
+            SideBySide::drawQuads(projection, raw, quads);
+            glFinish();
+            renderer.present();
+        });
+    state.counters["sprites"] = double(state.range(0));
 }
-BENCHMARK(BM_TwoThousandAtlasSprites)->Arg(0)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwoThousandAtlasSprites)->Arg(0)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -28,7 +28,8 @@ protected:
         ScreenTest::SetUp();
         font = assets.mainFont(MERIDAN_DATA_DIR);
         ASSERT_TRUE(font);
-        camera = new CameraOrtho("ortho", Kestra::getBase()->renderer->aspect());
+        camera = new CameraOrtho("ortho");
+        screen->renderer().fitCamera(*camera);
         screen->renderer().camera2D = camera.get();
     }
     void TearDown() override
@@ -53,7 +54,8 @@ protected:
     {
         return screen->run([&] {
             beginFrame({0, 0, 0});
-            camera->updateProjection();
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(camera->projectionMatrix());
             glMatrixMode(GL_MODELVIEW);
             scene.draw(screen->renderer());
         });
@@ -148,7 +150,7 @@ TEST_F(Text, ADisplayChangeLaysTextOutAgain)
     ASSERT_TRUE(s->layout());
     const float width768 = s->width();
     screen->renderer().setDisplayMode(kWidth, 600, false);
-    camera->fitToAspect(Kestra::getBase()->renderer->aspect());
+    screen->renderer().fitCamera(*camera);
     EXPECT_TRUE(s->layoutPending());
     Scene2D scene;
     scene.addChild(s.get());

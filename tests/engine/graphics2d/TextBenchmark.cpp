@@ -41,7 +41,8 @@ struct TextFrame {
             error = "the main font does not build or load";
             return false;
         }
-        camera = new CameraOrtho("ortho", Kestra::getBase()->renderer->aspect());
+        camera = new CameraOrtho("ortho");
+        screen.renderer().fitCamera(*camera);
         screen.renderer().camera2D = camera.get();
         texts[0] = L"Babylon: 12 gold, 3 units, wall level 2.";
         texts[1] = L"Nineveh: 15 gold, 4 units, wall level 1.";

@@ -54,7 +54,8 @@ protected:
         ScreenTest::SetUp();
         font = assets.mainFont(MERIDAN_DATA_DIR);
         ASSERT_TRUE(font);
-        camera = new CameraOrtho("ortho", Kestra::getBase()->renderer->aspect());
+        camera = new CameraOrtho("ortho");
+        screen->renderer().fitCamera(*camera);
         screen->renderer().camera2D = camera.get();
         input()->keyMap = &gameKeys;
         box = GUIMessageBoxSingleton::instance();

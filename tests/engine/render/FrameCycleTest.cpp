@@ -67,7 +67,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        camera = new CameraOrtho("ortho", Kestra::getBase()->renderer->aspect());
+        camera = new CameraOrtho("ortho");
+        renderer().fitCamera(*camera);
         renderer().camera2D = camera.get();
     }
     void TearDown() override

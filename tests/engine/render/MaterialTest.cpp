@@ -1,14 +1,29 @@
 // Materials, texture materials and appearances on a real context, read back with glGet.
 #include "engine/render/Appearance.h"
 #include "engine/render/BitmapTextureData.h"
+#include "engine/render/Draw2D.h"
 #include "tests/support/Screen.h"
 #include "tools/content/Png.h"
 
 #include <SDL_opengl.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+namespace {
+// Texture parameters sent to OpenGL through the definition below.
+int parameterCalls = 0;
+}  // namespace
+
+// This program's own glTexParameteri counts the calls, then calls libGL's.
+extern "C" void glTexParameteri(GLenum target, GLenum name, GLint value)
+{
+    static const auto real = reinterpret_cast<void (*)(GLenum, GLenum, GLint)>(dlsym(RTLD_NEXT, "glTexParameteri"));
+    ++parameterCalls;
+    real(target, name, value);
+}
 
 namespace {
 
@@ -204,6 +219,51 @@ TEST_F(Materials, TextureMaterialSetsTheBoundTexturesState)
     material->unapply();
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), 0);
+}
+
+TEST_F(Materials, ATextureKeepsItsModesSoOnlyChangesReachOpenGL)
+{
+    CountedRef<BitmapTextureData> texture = whiteTexture();
+    CountedRef<TextureMaterial> material(new TextureMaterial());
+    material->texture = texture.get();
+    material->wrapS = 0;
+    material->minFilter = 0;
+    material->magFilter = 0;
+
+    parameterCalls = 0;
+    material->apply();
+    EXPECT_EQ(parameterCalls, 3) << "wrap s, both filters; wrap t is already clamped";
+    material->unapply();
+    material->apply();
+    material->unapply();
+    material->apply();
+    EXPECT_EQ(parameterCalls, 3) << "drawn again with the modes it has";
+    EXPECT_EQ(textureParameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(textureParameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+
+    // Text and tile maps filter the same texture linearly; the material gets its own modes back.
+    {
+        Draw2D::BlendedTexturedQuads quads;
+        quads.bind(*texture);
+        EXPECT_EQ(textureParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+        EXPECT_EQ(textureParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+        EXPECT_EQ(textureParameter(GL_TEXTURE_WRAP_S), GL_REPEAT) << "wrapping is left alone";
+    }
+    material->apply();
+    EXPECT_EQ(textureParameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(textureParameter(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    EXPECT_EQ(parameterCalls, 3 + 2 + 2);
+    material->unapply();
+
+    // A new upload starts from the modes every texture is made with.
+    const std::vector<uint8_t> png = Content::writePng({1, 1, {1, 2, 3, 255}});
+    texture->release();
+    texture->upload(png.data(), png.size(), 0);
+    material->apply();
+    EXPECT_EQ(textureParameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(textureParameter(GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(textureParameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    material->unapply();
 }
 
 TEST_F(Materials, TwoBlendTextureMaterialsPassTheirOwnColour)

@@ -1,7 +1,7 @@
 // Frames of 1,000 textured, alpha-blended 32 x 32 sprites at 1024 x 768, drawn through the 2D
-// camera and the scene queue and swapped. Run by hand under an X server (see the README); llvmpipe
-// is held to two threads so results compare between machines.
-#include "engine/base/Base.h"
+// camera and the scene queue and swapped, each followed by a frame of the same quads drawn with raw
+// OpenGL in one batch (the baseline). Run by hand under an X server (see the README); llvmpipe is
+// held to two threads unless LP_NUM_THREADS says otherwise, so results compare between machines.
 #include "engine/core/CameraOrtho.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/Shapes.h"
@@ -9,6 +9,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/RendererWin.h"
 #include "tests/support/Screen.h"
+#include "tests/support/SideBySide.h"
 #include "tools/content/Png.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,7 @@ void FrameOf1000BlendedSprites(benchmark::State& state)
         return;
     }
     RendererWin& renderer = screen.renderer();
-    CountedRef<CameraOrtho> camera = new CameraOrtho("ortho", Kestra::getBase()->renderer->aspect());
+    CountedRef<CameraOrtho> camera = new CameraOrtho("ortho", renderer.aspect());
     renderer.camera2D = camera.get();
 
     // A disc of soft-edged colour: alpha falls from the middle outwards.
@@ -67,6 +68,7 @@ void FrameOf1000BlendedSprites(benchmark::State& state)
         seed = seed * 1664525u + 1013904223u;
         return int((seed >> 8) % uint32_t(range));
     };
+    std::vector<SideBySide::Quad> quads;
     for (int i = 0; i < kSprites; ++i) {
         auto* sprite = new Graphics2D::Rectangle2D();
         if (!shared)
@@ -74,19 +76,27 @@ void FrameOf1000BlendedSprites(benchmark::State& state)
         sprite->width = sprite->height = 32.0f / 768.0f;
         sprite->setPosition((next(1024 - 32) - 512) / 768.0f, (next(768 - 32) - 384) / 768.0f);
         scene->addChild(sprite);
+        quads.push_back(SideBySide::quadOf(*sprite));
     }
 
-    for (auto _ : state) {
-        renderer.inFrame = true;
-        renderer.beginFrame();
-        renderer.clear();
-        renderer.scenes2D.push_back(scene.get());
-        renderer.endFrame();
-    }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    const SideBySide::Look raw{texture->textureId(), GL_MODULATE, {255, 255, 255, 255}};
+    SideBySide::run(
+        state,
+        [&] {
+            renderer.inFrame = true;
+            renderer.beginFrame();
+            renderer.clear();
+            renderer.scenes2D.push_back(scene.get());
+            renderer.endFrame();
+        },
+        [&] {
+            renderer.clear();
+            SideBySide::drawQuads(camera->projectionMatrix(), raw, quads);
+            renderer.present();
+        });
     renderer.camera2D = nullptr;
 }
-BENCHMARK(FrameOf1000BlendedSprites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FrameOf1000BlendedSprites)->ArgName("shared")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
