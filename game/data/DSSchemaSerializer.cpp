@@ -105,7 +105,7 @@ bool layoutUnit(Fields& f, SchemaUnit& unit)
     f.word(unit.gold);
     f.word(unit.population);
     f.byte(unit.turns);
-    return !f.stream.failed() || f.fail("ends inside a unit record");
+    return !f.stream.failed();
 }
 
 bool layoutBattleGround(Fields& f, SchemaBattleGround& ground)
@@ -168,7 +168,7 @@ bool DSSchemaSerializer::readBuilding(SchemaBuilding& building)
 bool DSSchemaSerializer::readUnit(SchemaUnit& unit)
 {
     Fields f(stream, false);
-    return layoutUnit(f, unit) || (error_ = f.error, false);
+    return layoutUnit(f, unit) || (error_ = "ends inside a unit record", false);
 }
 
 bool DSSchemaSerializer::readBattleGround(SchemaBattleGround& battleGround)
