@@ -134,6 +134,64 @@ TEST(SchemaModule, TheShippedRulesReadBackThroughTheGamesReadersFieldByField)
     EXPECT_TRUE(read.battleGrounds[3].quotas.back().blocked);
 }
 
+// What the design note in the rules promises: a city that has a level's prerequisites can hold
+// its price (120 gold without a Vault; 300, 600, 1000 with levels 0 to 2) and reach its population
+// (25, 50, 100 by TownHall level; every city has TownHall 0).
+TEST(SchemaModule, EveryLevelAndUnitCanBePaidAndPeopledWithWhatItNeeds)
+{
+    RulesSource rules;
+    Report report(false);
+    ASSERT_TRUE(parseRules("schema.rules", shipped("schema.rules"), rules, report));
+    BuildingSpecTable specs;
+    for (const RulesSource::Building& b : rules.buildings) {
+        BuildingSpec& spec = specs[b.kind];
+        spec.levelCount = uint8_t(b.levels.size());
+        for (size_t i = 0; i < b.levels.size(); ++i)
+            spec.requirements[i] = BuildingRequirements{b.levels[i].population, b.levels[i].needs};
+    }
+    // Everything a city holds when it may start the level: the kind's own lower levels and what
+    // each of its levels up to this one needs, closed over their prerequisites.
+    auto held = [&](int kind, int level) {
+        std::vector<BuildingLevel> all{{0, 0}};
+        for (int l = 0; l <= level; ++l) {
+            if (l < level)
+                all.push_back(BuildingLevel{kind, uint8_t(l)});
+            for (const BuildingLevel& need : specs[kind].requirements[size_t(l)]->prerequisites) {
+                collectRequirements(specs, need.kind, need.level, all);
+                all.push_back(need);
+            }
+        }
+        return all;
+    };
+    auto highest = [](const std::vector<BuildingLevel>& all, int kind) {
+        int level = -1;
+        for (const BuildingLevel& b : all)
+            if (b.kind == kind)
+                level = std::max(level, int(b.level));
+        return level;
+    };
+    const int caps[] = {120, 300, 600, 1000};
+    const int people[] = {25, 50, 100};
+    auto check = [&](const std::string& what, const std::vector<BuildingLevel>& all, int gold, int population) {
+        EXPECT_LE(gold, caps[highest(all, 7) + 1]) << what << ": the treasury cannot hold the price";
+        EXPECT_LE(population, people[highest(all, 0)]) << what << ": the city cannot grow so large";
+    };
+    for (const RulesSource::Building& b : rules.buildings)
+        for (size_t level = 0; level < b.levels.size(); ++level)
+            check(GameData::buildingKindName(b.kind == GameData::Costs::kWonders ? 17 : b.kind) + std::string(" ") +
+                      std::to_string(level),
+                  held(b.kind, int(level)), b.levels[level].gold, b.levels[level].population);
+    for (const RulesSource::Unit& u : rules.units) {
+        std::vector<BuildingLevel> all{{0, 0}};
+        for (const BuildingLevel& need : u.needs) {
+            collectRequirements(specs, need.kind, need.level, all);
+            all.push_back(need);
+        }
+        check("unit type " + std::to_string(u.type), all, u.gold, u.population);
+        EXPECT_LE(u.gold, 120) << "unit type " << u.type << " must be affordable without a Vault";
+    }
+}
+
 TEST(SchemaModule, BuildingTwiceGivesTheSameBytes)
 {
     const std::vector<ContentFile> sources = {fileOf("schema.rules", shipped("schema.rules")),
