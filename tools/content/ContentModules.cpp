@@ -4,6 +4,7 @@
 #include "tools/content/modules/ClngModule.h"
 #include "tools/content/modules/ConfigModule.h"
 #include "tools/content/modules/FontModule.h"
+#include "tools/content/modules/NotesModule.h"
 #include "tools/content/modules/SoundModule.h"
 #include "tools/content/modules/TextureModule.h"
 
@@ -18,6 +19,7 @@ std::vector<std::unique_ptr<ContentModule>> allModules()
     modules.push_back(std::make_unique<FontModule>());
     modules.push_back(std::make_unique<TextureModule>());
     modules.push_back(std::make_unique<SoundModule>());
+    modules.push_back(std::make_unique<NotesModule>());
     return modules;
 }
 
