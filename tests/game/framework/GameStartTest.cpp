@@ -170,9 +170,11 @@ TEST_F(GameStart, TheLauncherOptionsMuteTheSound)
 TEST_F(GameStart, AMissingStartUpFileStopsItWithOneMessageNamingIt)
 {
     writeLauncherIni(Content::devLauncherIniText());
-    const std::vector<std::string> all{"config/config.xml", "atlas/Interface.atlas", "atlas/Cursors.atlas",
-                                       "font/duzazad_font.fontdef", "font/second_font.fontdef",
-                                       "lang/en/menu.clng"};
+    std::vector<std::string> all{"config/config.xml", "atlas/Interface.atlas", "atlas/Cursors.atlas",
+                                 "font/duzazad_font.fontdef", "font/second_font.fontdef"};
+    // A build with English texts must hold them all.
+    for (const auto& entry : fs::directory_iterator(fs::path(MERIDAN_DATA_DIR) / "lang/en"))
+        all.push_back("lang/en/" + entry.path().filename().string());
     const struct {
         const char* left;
         const char* named;
