@@ -11,6 +11,7 @@
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
 #include "game/screens/LogoScreen.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
@@ -128,6 +129,9 @@ TEST_F(GameStart, WithTheDevelopmentLauncherIniItShowsTheFirstScreen)
     EXPECT_TRUE(AtlasesManager::instance()->isLoaded(AtlasesManager::kInterface));
     EXPECT_TRUE(AtlasesManager::instance()->isLoaded(AtlasesManager::kCursors));
     EXPECT_FLOAT_EQ(TacticalAI::binomial(1, 1), 0.6f);
+    wchar_t message[256];
+    EXPECT_GT(TextsManager::instance()->formatMessage(message, 256, 61, TextsManager::instance()->nationName(12)), 0);
+    EXPECT_STREQ(message, L"Attack Assyria?") << "the English texts are loaded";
     ASSERT_EQ(GameStateStack::instance()->size(), 1u);
     EXPECT_NE(dynamic_cast<LogoScreen*>(GameStateStack::instance()->current()), nullptr);
 
