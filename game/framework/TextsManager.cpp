@@ -128,19 +128,26 @@ const wchar_t* TextsManager::checkedFormat(uint32_t group, wchar_t* buffer, size
     if (!buffer || size == 0)
         return nullptr;
     buffer[0] = L'\0';
+    const uint32_t key = group << 8 | id;
+    const bool firstTime = reported.count(key) == 0;
     const wchar_t* format = text(group, id);
     if (!format || format == Kestra::TextStore::emptyText()) {
-        Kestra::Platform::logf(Kestra::Platform::LogStream::Error, "Text %u of group %u is missing: shown empty\n",
-                               unsigned(id), unsigned(group));
+        if (firstTime)
+            Kestra::Platform::logf(Kestra::Platform::LogStream::Error, "Text %u of group %u is missing: shown empty\n",
+                                   unsigned(id), unsigned(group));
+        reported.insert(key);
         return nullptr;
     }
     wchar_t marker[32];
     std::swprintf(marker, std::size(marker), L"[%s %u]", groupWord(group), unsigned(id));
-    return checkFormat(buffer, size, format, arguments, marker) ? format : nullptr;
+    if (checkFormat(buffer, size, format, arguments, marker, firstTime))
+        return format;
+    reported.insert(key);
+    return nullptr;
 }
 
 bool TextsManager::checkFormat(wchar_t* buffer, size_t size, const wchar_t* format, const char* arguments,
-                               const wchar_t* marker)
+                               const wchar_t* marker, bool log)
 {
     if (!buffer || size == 0)
         return false;
@@ -149,7 +156,8 @@ bool TextsManager::checkFormat(wchar_t* buffer, size_t size, const wchar_t* form
         return true;
     if (!format)
         error = "no format";
-    Kestra::Platform::logf(Kestra::Platform::LogStream::Error, "%ls not formatted: %s\n", marker, error.c_str());
+    if (log)
+        Kestra::Platform::logf(Kestra::Platform::LogStream::Error, "%ls not formatted: %s\n", marker, error.c_str());
     const size_t length = std::min(Kestra::wideLength(marker), size - 1);
     std::wmemcpy(buffer, marker, length);
     buffer[length] = L'\0';

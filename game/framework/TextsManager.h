@@ -7,6 +7,7 @@
 #include "game/data/TextFormat.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -60,8 +61,8 @@ public:
     // buffer of `size` characters, the terminator included: "%d" takes an integer, "%ls" a wide
     // string (a null one prints as nothing). The text is cut at the buffer's size. A missing or
     // empty text leaves the buffer empty; a format whose conversions do not take these arguments
-    // is not formatted but shown as "[message N]" ("[objective N]"). Both are logged. Returns
-    // the characters written, or -1 when the text was cut, missing or refused.
+    // is not formatted but shown as "[message N]" ("[objective N]"). Both are logged, once per
+    // text. Returns the characters written, or -1 when the text was cut, missing or refused.
     template <typename... Args>
     int formatMessage(wchar_t* buffer, size_t size, uint8_t id, Args... arguments) const
     {
@@ -126,11 +127,15 @@ private:
     // holding the empty text or the marker.
     const wchar_t* checkedFormat(uint32_t group, wchar_t* buffer, size_t size, uint8_t id,
                                  const char* arguments) const;
-    // Whether `format` takes the arguments; when not, the buffer holds the marker.
+    // Whether `format` takes the arguments; when not, the buffer holds the marker (logged when
+    // `log` is set).
     static bool checkFormat(wchar_t* buffer, size_t size, const wchar_t* format, const char* arguments,
-                            const wchar_t* marker);
+                            const wchar_t* marker, bool log = true);
     // Formats in full, then copies what fits into the buffer (terminated).
     static int formatCut(wchar_t* buffer, size_t size, const wchar_t* format, ...);
 
     Kestra::TextStore store;
+    // Texts of groups 11 and 16 already logged as missing or refused (group << 8 | id): a screen
+    // that formats a text every frame logs it once.
+    mutable std::set<uint32_t> reported;
 };

@@ -149,6 +149,14 @@ TEST_F(Texts, MessagesAreFormattedOnlyWithTheArgumentsTheirConversionsTake)
         else
             EXPECT_EQ(log.error, "");
     }
+    // A screen that formats a text every frame logs its fault once.
+    TestSupport::LogCapture again;
+    wchar_t buffer[32];
+    EXPECT_EQ(texts().formatMessage(buffer, 32, 4, L"many"), -1);
+    EXPECT_STREQ(buffer, L"[message 4]");
+    EXPECT_EQ(texts().formatMessage(buffer, 32, 5), -1);
+    EXPECT_STREQ(buffer, L"");
+    EXPECT_EQ(again.error, "");
 }
 
 TEST_F(Texts, MessagesAreCutAtTheBufferSize)
