@@ -15,7 +15,8 @@ bool readSourceTree(const std::filesystem::path& root, std::vector<ContentFile>&
                     Report& report);
 
 // Runs each source through the module that handles it (or keeps it as it is), then checks that
-// every atlas names a texture among the results. The result is sorted by path.
+// every atlas names a texture among the results and that the texts hold what the game asks for
+// (checkLanguageTexts). The result is sorted by path.
 bool compileSources(const std::vector<ContentFile>& sources,
                     const std::vector<std::unique_ptr<ContentModule>>& modules,
                     std::vector<ContentFile>& out, Report& report);

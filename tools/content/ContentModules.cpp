@@ -6,6 +6,7 @@
 #include "tools/content/modules/FontModule.h"
 #include "tools/content/modules/ParamsModule.h"
 #include "tools/content/modules/SchemaModule.h"
+#include "tools/content/modules/NotesModule.h"
 #include "tools/content/modules/SoundModule.h"
 #include "tools/content/modules/TextureModule.h"
 
@@ -23,6 +24,7 @@ std::vector<std::unique_ptr<ContentModule>> allModules()
     // The game's rules ("test.sch", "schema.cfg") and its tuning values.
     modules.push_back(std::make_unique<SchemaModule>());
     modules.push_back(std::make_unique<ParamsModule>());
+    modules.push_back(std::make_unique<NotesModule>());
     return modules;
 }
 

@@ -12,6 +12,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TuningParams.h"
+#include "game/framework/TextsManager.h"
 #include "game/screens/LogoScreen.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/CitiesManager.h"
@@ -140,6 +141,9 @@ TEST_F(GameStart, WithTheDevelopmentLauncherIniItShowsTheFirstScreen)
     EXPECT_TRUE(AtlasesManager::instance()->isLoaded(AtlasesManager::kInterface));
     EXPECT_TRUE(AtlasesManager::instance()->isLoaded(AtlasesManager::kCursors));
     EXPECT_FLOAT_EQ(TacticalAI::binomial(1, 1), 0.6f);
+    wchar_t message[256];
+    EXPECT_GT(TextsManager::instance()->formatMessage(message, 256, 61, TextsManager::instance()->nationName(12)), 0);
+    EXPECT_STREQ(message, L"Attack Assyria?") << "the English texts are loaded";
     ASSERT_EQ(GameStateStack::instance()->size(), 1u);
     EXPECT_NE(dynamic_cast<LogoScreen*>(GameStateStack::instance()->current()), nullptr);
 
@@ -182,10 +186,12 @@ TEST_F(GameStart, TheLauncherOptionsMuteTheSound)
 TEST_F(GameStart, AMissingStartUpFileStopsItWithOneMessageNamingIt)
 {
     writeLauncherIni(Content::devLauncherIniText());
-    const std::vector<std::string> all{"config/config.xml", "atlas/Interface.atlas", "atlas/Cursors.atlas",
-                                       "font/duzazad_font.fontdef", "font/second_font.fontdef",
-                                       "lang/en/menu.clng",         "schema.rules",
-                                       "params.cfg"};
+    std::vector<std::string> all{"config/config.xml", "atlas/Interface.atlas", "atlas/Cursors.atlas",
+                                 "font/duzazad_font.fontdef", "font/second_font.fontdef", "schema.rules",
+                                 "params.cfg"};
+    // A build with English texts must hold them all.
+    for (const auto& entry : fs::directory_iterator(fs::path(MERIDAN_DATA_DIR) / "lang/en"))
+        all.push_back("lang/en/" + entry.path().filename().string());
     const struct {
         const char* left;
         const char* named;
