@@ -1,5 +1,6 @@
-// Owners that delete their overlays from the overlays' own callbacks; built with AddressSanitizer,
-// a touch of freed memory fails here.
+// Owners that delete their overlays from the overlays' own callbacks, and an army sprite provider
+// outliving the screen's layers; built with AddressSanitizer, a touch of freed memory fails here.
+#include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/TimedOverlay.h"
 #include "tests/game/framework/PresentationFixture.h"
 
@@ -61,6 +62,38 @@ TEST_F(OverlayLifetimes, ACallbackMayDeleteItsOverlay)
     EXPECT_EQ(moved.finished, 1);
     EXPECT_EQ(on(5), 0u);
     EXPECT_EQ(on(6), 0u);
+}
+
+TEST_F(OverlayLifetimes, TheArmySpritesGoAfterTheLayersWithoutTouchingThem)
+{
+    struct Unit : ScreenPlaced {
+        Kestra::Vec2 screenPosition() const override { return {0.1f, 0.1f}; }
+    } unit;
+    auto provider = std::make_unique<ArmySpriteProvider>();
+    provider->createSelectionMarkers();
+    provider->createHitEffects();
+    provider->showHit(unit, 3);
+    provider->showMovedMarker(&unit);
+    provider->showBattleResult(false);
+    layers().clearLayers();
+    LayersManager::destroy();
+    provider.reset();
+    EXPECT_EQ(LayersManager::existing(), nullptr);
+}
+
+TEST_F(OverlayLifetimes, ReleasesTwiceAndWithoutTheirCreationDoNothing)
+{
+    ArmySpriteProvider provider;
+    provider.releaseEffects();
+    provider.removeSelectionMarkers();
+    provider.update();
+    provider.createHitEffects();
+    provider.releaseEffects();
+    provider.releaseEffects();
+    provider.createSelectionMarkers();
+    provider.removeSelectionMarkers();
+    provider.removeSelectionMarkers();
+    EXPECT_EQ(on(3) + on(9), 0u);
 }
 
 }  // namespace
