@@ -54,11 +54,9 @@ protected:
         input().clearFrameState();
         return seen;
     }
-    void press(uint8_t code) { (code >= Kestra::RawButtonFirst ? raw.buttons[code - 212] : raw.keys[code]) = RawPressed; }
-    void release(uint8_t code)
-    {
-        (code >= Kestra::RawButtonFirst ? raw.buttons[code - 212] : raw.keys[code]) = RawReleased;
-    }
+    uint8_t& slot(uint8_t code) { return code >= Kestra::RawButtonFirst ? raw.buttons[code - 212] : raw.keys[code]; }
+    void press(uint8_t code) { slot(code) = RawPressed; }
+    void release(uint8_t code) { slot(code) = RawReleased; }
 
     TestInput raw;
 };
@@ -181,7 +179,8 @@ TEST_F(GameInput, PointerPositionsAreCameraUnitsFromTheWindowCentre)
 
 TEST_F(GameInput, BindKeysListensToTheGamesActionsInItsOrder)
 {
-    EXPECT_EQ(std::vector<uint8_t>(std::begin(GInputManager::kListenedActions), std::end(GInputManager::kListenedActions)),
+    const auto& order = GInputManager::kListenedActions;
+    EXPECT_EQ(std::vector<uint8_t>(std::begin(order), std::end(order)),
               (std::vector<uint8_t>{12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 66, 67}));
     for (uint8_t action = 0; action < 70; ++action) {
         const auto& listeners = raw.keyListeners(0, action);

@@ -243,7 +243,8 @@ TEST_F(SoundBank, TheMarchLoopsAndIsSilencedWhileACardIsShown)
 {
     bank().silenceWalkLoop(true);
     bank().startWalkLoop(1);
-    EXPECT_EQ(take(), (Log{"create walk_horse#1", "walk_horse#1 loop", "walk_horse#1 volume 0.00", "walk_horse#1 play"}));
+    EXPECT_EQ(take(),
+              (Log{"create walk_horse#1", "walk_horse#1 loop", "walk_horse#1 volume 0.00", "walk_horse#1 play"}));
     bank().silenceWalkLoop(false);
     EXPECT_EQ(take(), (Log{"walk_horse#1 volume 0.30"}));
     bank().startWalkLoop(2);
@@ -268,8 +269,8 @@ TEST_F(SoundBank, AMissingSoundOrAFullDeviceMakesNoSound)
     bank().playEffect(0);
     bank().playMusic(5);
     bank().startWalkLoop(0);
-    EXPECT_EQ(take(), (Log{"create snd/fx/btn_1: no slot", "open snd/mus/townM streamed", "create snd/mus/townM: no slot",
-                           "create snd/fx/walk_infantry: no slot"}));
+    EXPECT_EQ(take(), (Log{"create snd/fx/btn_1: no slot", "open snd/mus/townM streamed",
+                           "create snd/mus/townM: no slot", "create snd/fx/walk_infantry: no slot"}));
     EXPECT_EQ(bank().voice(9), nullptr);
     EXPECT_EQ(bank().musicChannel(), nullptr);
 

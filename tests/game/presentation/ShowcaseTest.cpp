@@ -139,8 +139,8 @@ protected:
     }
 
     // Side B's unit is side A's picture facing the other way: the white number of its frame (7, whose
-    // lower strokes are all on the right) has its middle as far from the sprite's left edge as side A's is from the right.
-    // Measured below the cursor, which covers the top of side A's unit.
+    // lower strokes are all on the right) has its middle as far from the sprite's left edge as side
+    // A's is from the right. Measured below the cursor, which covers the top of side A's unit.
     void expectMirrored(const TestSupport::Frame& frame)
     {
         using L = ShowcaseLayout;
