@@ -228,8 +228,6 @@ void Game::onEvent(Kestra::Event& event)
 {
     if (event.type != Kestra::EventDisplayChanged)
         return;
-    LayersManager* layers = LayersManager::existing();
-    Kestra::Renderer* renderer = Kestra::getBase()->renderer;
-    if (layers && layers->camera() && renderer)
-        renderer->fitCamera(*layers->camera());
+    if (LayersManager* layers = LayersManager::existing())
+        layers->refitCamera();
 }
