@@ -1,10 +1,11 @@
-// Bitmap textures through SOIL.
+// Bitmap textures: pictures decoded into OpenGL textures, rows flipped.
 #include "engine/render/BitmapTextureData.h"
+
+#include "engine/image/ImageDecoder.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
-#include <SOIL/SOIL.h>
-#include <climits>
+#include <algorithm>
 #include <cstdio>
 
 namespace Kestra {
@@ -13,8 +14,31 @@ KESTRA_DEFINE_TYPE(ITexture, IAssetData)
 KESTRA_DEFINE_TYPE(BitmapTextureData, ITexture)
 
 namespace {
-// SOIL's flag that stores the image rows bottom-up.
-constexpr unsigned int kInvertY = 16;
+
+// Decodes the picture, bottom row first, into the texture with the file's channels (grey, grey
+// and alpha, RGB or RGBA) and linear filtering. False, with the reason,
+// when it cannot be decoded or is larger than OpenGL takes.
+bool decodeInto(GLuint texture, const uint8_t* bytes, size_t length, std::string& error)
+{
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    ImageDecodeOptions options;
+    options.bottomUp = true;
+    options.maxSide = std::clamp(int(largest), 1, kMaxImageSide);
+    DecodedImage image;
+    if (!decodeImage(bytes, length, options, image, error))
+        return false;
+    static constexpr GLenum formats[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+    const GLenum format = formats[image.channels - 1];
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image.width, image.height, 0, format, GL_UNSIGNED_BYTE,
+                 image.pixels.get());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return true;
+}
+
 }  // namespace
 
 BitmapTextureData::~BitmapTextureData()
@@ -27,20 +51,17 @@ bool BitmapTextureData::upload(const uint8_t* bytes, size_t length, int32_t)
 {
     GLuint generated = 0;
     glGenTextures(1, &generated);
-    unsigned int result = 0;
-    if (bytes && length > 0 && length <= static_cast<size_t>(INT_MAX))
-        result = SOIL_load_OGL_texture_from_memory(bytes, static_cast<int>(length), SOIL_LOAD_AUTO, generated, kInvertY);
-    if (result == 0) {
-        std::printf("Could not decode image: [file : %s] [reason : %s]\n", name.c_str(),
-                    length > 0 ? SOIL_last_result() : "no bytes");
+    std::string error;
+    if (!decodeInto(generated, bytes, length, error)) {
+        std::printf("Could not decode image: [file : %s] [reason : %s]\n", name.c_str(), error.c_str());
         glDeleteTextures(1, &generated);
         id = 0;
         return true;
     }
-    id = result;
+    id = generated;
     mipmapped = false;
-    // SOIL wraps with GL_CLAMP, which blends the border colour into the outer texels of a
-    // scaled sprite; the edge texel is what every user means.
+    // GL_CLAMP would blend the border colour into the outer texels of a scaled sprite; the edge
+    // texel is what every user means.
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
