@@ -1,17 +1,15 @@
 // Parsing, drawing and hit-testing of the news page, and its downloads.
 #include "launcher/OnlinePage.h"
 
+#include "engine/image/ImageDecoder.h"
 #include "launcher/Address.h"
 #include "launcher/HttpRequestManager.h"
 #include "launcher/Process.h"
 #include "launcher/TextRenderer.h"
 #include "launcher/kernel/kernelarray"
 
-#include <SOIL/SOIL.h>
-
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <strings.h>
 
 namespace {
@@ -91,50 +89,6 @@ bool ParseColour(const std::string& token, uint32_t& colour)
         return false;
     colour = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
     return true;
-}
-
-uint32_t Read32(const unsigned char* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint32_t Read32Big(const unsigned char* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-
-// The size of a BMP, PNG or baseline JPEG picture from its header; false for anything else.
-bool PictureSize(const unsigned char* d, size_t n, long& width, long& height)
-{
-    if (n >= 26 && d[0] == 'B' && d[1] == 'M') {
-        width = static_cast<int32_t>(Read32(d + 18));
-        height = static_cast<int32_t>(Read32(d + 22));
-        height = height < 0 ? -height : height;
-        return true;
-    }
-    if (n >= 24 && std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(d + 12, "IHDR", 4) == 0) {
-        width = Read32Big(d + 16);
-        height = Read32Big(d + 20);
-        return true;
-    }
-    if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
-        size_t i = 2;
-        while (i + 9 < n) {
-            if (d[i] != 0xFF)
-                return false;
-            const unsigned marker = d[i + 1];
-            const size_t segment = (d[i + 2] << 8) | d[i + 3];
-            if (marker == 0xC0 || marker == 0xC1) {
-                height = (d[i + 5] << 8) | d[i + 6];
-                width = (d[i + 7] << 8) | d[i + 8];
-                return true;
-            }
-            if (marker == 0xC2 || marker == 0xDA)
-                return false;  // progressive, or image data before any frame header
-            i += 2 + segment;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -354,25 +308,22 @@ bool OnlinePage::Parse(const char* data, size_t length, bool local)
 
 void OnlinePage::DecodeImage(const char* data, size_t length, OnlineImage& image)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    long width = 0, height = 0;
-    if (length > MAX_PICTURE_BYTES || length > INT_MAX || !PictureSize(bytes, length, width, height) || width <= 0 ||
-        height <= 0 || width > MAX_PICTURE_SIDE || height > MAX_PICTURE_SIDE) {
-        KernelWarning("Picture refused: not a BMP, PNG or baseline JPEG of at most %d pixels a side",
-                      MAX_PICTURE_SIDE);
+    if (length > MAX_PICTURE_BYTES) {
+        KernelWarning("Picture refused: larger than %zu bytes", MAX_PICTURE_BYTES);
         return;
     }
-    int w = 0, h = 0, channels = 0;
-    unsigned char* pixels =
-        SOIL_load_image_from_memory(bytes, static_cast<int>(length), &w, &h, &channels, SOIL_LOAD_RGBA);
-    if (!pixels)
+    Kestra::ImageDecodeOptions options;
+    options.rgba = true;
+    options.maxSide = MAX_PICTURE_SIDE;
+    Kestra::DecodedImage picture;
+    std::string error;
+    if (!Kestra::decodeImage(reinterpret_cast<const uint8_t*>(data), length, options, picture, error)) {
+        KernelWarning("Picture refused: %s", error.c_str());
         return;
-    if (w > 0 && h > 0 && w <= MAX_PICTURE_SIDE && h <= MAX_PICTURE_SIDE) {
-        image.width = w;
-        image.height = h;
-        image.rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
     }
-    SOIL_free_image_data(pixels);
+    image.width = picture.width;
+    image.height = picture.height;
+    image.rgba.assign(picture.pixels.get(), picture.pixels.get() + picture.size());
 }
 
 void OnlinePage::Paint(SDL_Renderer* renderer, TextRenderer& text, const SDL_Rect& area)
