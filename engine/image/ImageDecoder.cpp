@@ -284,7 +284,11 @@ bool checkBmpHeader(const uint8_t* bytes, size_t length, const ImageDecodeOption
         width = little16(bytes + 18);
         height = little16(bytes + 20);
         bits = little16(bytes + 24);
-    } else if (headerSize >= 40 && length >= 34) {
+    } else if (headerSize >= 40) {
+        if (length < 34) {
+            error = "the file is cut short";
+            return false;
+        }
         width = int32_t(little32(bytes + 18));
         height = int32_t(little32(bytes + 22));
         bits = little16(bytes + 28);
@@ -367,7 +371,7 @@ bool decodeImage(const uint8_t* bytes, size_t length, const ImageDecodeOptions& 
         return false;
     }
     if (options.maxSide <= 0 || options.maxSide > kMaxImageSide) {
-        error = "no picture size is allowed";
+        error = "the largest side allowed is not from 1 to " + std::to_string(kMaxImageSide);
         return false;
     }
     static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
