@@ -286,6 +286,24 @@ TEST_F(MenuWidgets, TheListsHighlightShowsWhileItHasTheFocusAndItsHitAreaCoversI
     EXPECT_EQ(Toolkit::alphaOf(*l.list().highlight()), 76);
 }
 
+TEST_F(MenuWidgets, TheCardVariantsDrawIntoTheCardsSceneGroup)
+{
+    Kestra::CountedRef<Kestra::Graphics2D::Scene2D> card = new Kestra::Graphics2D::Scene2D();
+    Counter counter;
+    MenuRadioButton radio(atX(10), atY(10), &counter, Counter::count);
+    radio.createCardVisuals(card, L"Velmo", sprite(35), sprite(37), sprite(36));
+    EXPECT_EQ(card->children().size(), 4u) << "box, highlight, dot, caption";
+    Rows rows(4, layers().toCameraX(200), layers().toCameraY(40));
+    MenuList list(&rows, atX(100), atY(10), 2 * layers().toCameraY(40));
+    list.createCardVisuals(card, sprite(19), nullptr, nullptr, &counter, Counter::countRow);
+    EXPECT_EQ(rows.take().front(), "add 0");
+    EXPECT_EQ(card->children().size(), 4u + 10) << "track, highlight, marker, two arrows of three, thumb";
+    EXPECT_EQ(onLayer(0), 0u);
+    radio.releaseVisuals();
+    list.releaseVisuals();
+    EXPECT_EQ(card->children().size(), 0u);
+}
+
 TEST_F(MenuWidgets, AWidgetFocusedBeforeItsShapesExistShowsItsHighlightWhenTheyAreMade)
 {
     Counter counter;
