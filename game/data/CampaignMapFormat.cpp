@@ -269,9 +269,14 @@ private:
             if (e.kind != kTerritoryEntry && e.kind != kPointEntry)
                 fault(where + " has a hex entry " + at(e.x, e.y) + " of kind " + std::to_string(e.kind) +
                       "; entries are 0 (territory) or 1 (strategic point)");
-            else if (e.x > 0xFF || e.y > 0xFF || !onMap(e.x, e.y, w, h))
-                fault(where + ": " + entry + " lies off the map");
-            else if (blocked(map.hex(e.x, e.y)))
+            else if (e.x > 0xFF || e.y > 0xFF)
+                fault(where + ": " + entry + " has a position word above 255");
+            else if (!onMap(e.x, e.y, w, h)) {
+                // The game drops such an entry (the QBabylon correction makes some); a source
+                // never means one.
+                if (rules.authoring)
+                    fault(where + ": " + entry + " lies off the map");
+            } else if (blocked(map.hex(e.x, e.y)))
                 fault(where + ": " + entry + " is a blocked hex");
             else if (!map.hex(e.x, e.y).isOpen())
                 fault(where + ": " + entry + " is a closed hex");

@@ -212,9 +212,9 @@ struct CheckRules {
     bool hotSeat = false;
     // Level count of each building kind 0 to 23 (0 for a kind without levels).
     std::array<uint8_t, kBuildingKinds> levelCounts{};
-    // The map tool's rules on top of the game's: every passable hex in a territory, starting gold
-    // within the caps, the Survive year at the end year, the hexes some types patch, and the
-    // shape of "QBabylon".
+    // The map tool's rules on top of the game's: no hex entry off the map, starting gold within
+    // the caps, the Survive year at the end year, the hexes some types patch, and the shape of
+    // "QBabylon".
     bool authoring = false;
 };
 
