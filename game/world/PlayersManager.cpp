@@ -228,7 +228,10 @@ uint8_t PlayersManager::aiPlayersLeftInRound(const Player* player) const
             break;
         if (!isHumanId(current->id()))
             ++count;
-        current = nextLivingPlayer(current);
+        const Player* next = nextLivingPlayer(current);
+        if (next == current || next == player)
+            break;
+        current = next;
     }
     return count;
 }
