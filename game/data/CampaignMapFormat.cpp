@@ -102,7 +102,7 @@ void writeWord(std::vector<uint8_t>& out, uint16_t value)
 }
 
 // The map's hexes with what stands on them, for the checks.
-struct Survey {
+struct Contents {
     struct Placed {
         int x, y;
         const MapHexRecord* hex;
@@ -132,13 +132,13 @@ public:
                   " x " + std::to_string(h));
             return faults;
         }
-        survey();
+        gather();
         checkCounts();
-        for (const Survey::Placed& c : s.cities)
+        for (const Contents::Placed& c : s.cities)
             checkCity(c);
-        for (const Survey::Placed& a : s.armies)
+        for (const Contents::Placed& a : s.armies)
             checkArmy(a, "the army");
-        for (const Survey::Placed& g : s.garrisons)
+        for (const Contents::Placed& g : s.garrisons)
             checkGarrison(g);
         checkTerritories();
         checkPoints();
@@ -157,7 +157,7 @@ public:
 private:
     void fault(std::string text) { faults.push_back(std::move(text)); }
 
-    void survey()
+    void gather()
     {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w - (y & 1); ++x) {
@@ -184,7 +184,7 @@ private:
             fault(std::to_string(s.armies.size()) + " armies; a map holds at most " + std::to_string(kMaxArmies));
     }
 
-    bool checkStanding(const Survey::Placed& p, const std::string& what)
+    bool checkStanding(const Contents::Placed& p, const std::string& what)
     {
         if (blocked(*p.hex)) {
             fault(what + " at " + at(p.x, p.y) + " stands on a blocked hex");
@@ -197,14 +197,14 @@ private:
         return true;
     }
 
-    void checkOwner(int owner, const Survey::Placed& p, const std::string& what)
+    void checkOwner(int owner, const Contents::Placed& p, const std::string& what)
     {
         if (owner > kMaxTribeKey)
             fault(what + " at " + at(p.x, p.y) + " has owner " + std::to_string(owner) + "; tribe keys are 0 to " +
                   std::to_string(kMaxTribeKey));
     }
 
-    void checkUnits(const MapArmyRecord& army, const Survey::Placed& p, const std::string& what)
+    void checkUnits(const MapArmyRecord& army, const Contents::Placed& p, const std::string& what)
     {
         if (army.units.size() > kMaxUnits)
             fault(what + " at " + at(p.x, p.y) + " has " + std::to_string(army.units.size()) +
@@ -219,14 +219,14 @@ private:
         }
     }
 
-    void checkArmy(const Survey::Placed& a, const std::string& what)
+    void checkArmy(const Contents::Placed& a, const std::string& what)
     {
         checkOwner(a.hex->army.owner, a, what);
         checkUnits(a.hex->army, a, what);
         checkStanding(a, what);
     }
 
-    void checkGarrison(const Survey::Placed& g)
+    void checkGarrison(const Contents::Placed& g)
     {
         checkUnits(g.hex->army, g, "the garrison");
         if (g.hex->army.owner != g.hex->city.owner)
@@ -234,7 +234,7 @@ private:
                   ", not to its city's owner " + std::to_string(g.hex->city.owner));
     }
 
-    void checkCity(const Survey::Placed& c)
+    void checkCity(const Contents::Placed& c)
     {
         const MapCityRecord& city = c.hex->city;
         const std::string where = "the city at " + at(c.x, c.y);
@@ -288,7 +288,7 @@ private:
     void checkTerritories()
     {
         std::map<uint16_t, uint16_t> owner;  // hex -> city position
-        for (const Survey::Placed& c : s.cities) {
+        for (const Contents::Placed& c : s.cities) {
             uint16_t self = pack(uint8_t(c.x), uint8_t(c.y));
             bool holdsOwnHex = false;
             for (const MapHexEntry& e : c.hex->city.hexEntries) {
@@ -323,7 +323,7 @@ private:
     {
         std::set<uint16_t> seen;
         size_t points = 0;
-        for (const Survey::Placed& c : s.cities)
+        for (const Contents::Placed& c : s.cities)
             for (const MapHexEntry& e : c.hex->city.hexEntries) {
                 if (e.kind != kPointEntry || !usable(e, w, h) || (e.x == c.x && e.y == c.y))
                     continue;
@@ -408,7 +408,7 @@ private:
     void checkGold()
     {
         std::map<int, int> gold, cap;
-        for (const Survey::Placed& c : s.cities) {
+        for (const Contents::Placed& c : s.cities) {
             const MapCityRecord& city = c.hex->city;
             int vault = -1;
             for (const MapCityRecord::Building& b : city.buildings)
@@ -504,7 +504,7 @@ private:
     const CampaignMapFile& map;
     const CheckRules& rules;
     int w, h;
-    Survey s;
+    Contents s;
     std::vector<std::string> faults;
 };
 

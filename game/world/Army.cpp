@@ -125,15 +125,15 @@ void Army::createMapSprite(int unitClass)
 
 void Army::refreshMapSprite()
 {
-    Renderable* self = this;
-    const bool shown = self->attachedNode() && (self->attachedNode()->flags() & HexNode::FlagShown);
+    const HexNode* node = attachedNode();
+    const bool shown = node && (node->flags() & HexNode::FlagShown);
     if (shown && mapSprite_)
         removeFromLayer(renderOrder());
     mapSprite_.reset();
     createMapSprite(strongestUnitClass());
     if (shown && mapSprite_) {
         addToLayer(renderOrder());
-        const MapPoint at = self->attachedNode()->screenPosition();
+        const MapPoint at = node->screenPosition();
         setScreenPosition(at.x, at.y);
     }
 }
