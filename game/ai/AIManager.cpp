@@ -1,7 +1,9 @@
 // The relation tables between nations and their save record.
 #include "game/ai/AIManager.h"
 
+#include "game/world/Army.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/StrategicPoint.h"
 
 #include <algorithm>
 #include <bit>
@@ -93,3 +95,86 @@ bool AIManager::read(std::vector<uint8_t> buffer)
     relations_.assign(record.states.begin(), record.states.end());
     return true;
 }
+
+void AIManager::markReady(uint8_t bit)
+{
+    readyMask_ = uint8_t(readyMask_ | bit);
+    if (readyMask_ > 4)
+        setWorldIdle(true);
+}
+
+void AIManager::setWorldIdle(bool idle)
+{
+    worldIdle_ = idle;
+    if (idle)
+        readyMask_ = 0;
+}
+
+void AIManager::initForCampaign(HexMap* map, CampaignRules* rules, MapScroller* scroller,
+                                const std::vector<StrategicPoint>& points)
+{
+    hexMap_ = map;
+    rules_ = rules;
+    scroller_ = scroller;
+    pointIndexes_.clear();
+    for (size_t i = 0; i < points.size() && i < kNoPoint; ++i)
+        pointIndexes_[points[i].position] = uint8_t(i);
+    pointCount_ = points.size();
+    for (auto& row : stances_)
+        row.fill(0);
+}
+
+void AIManager::clear()
+{
+    hexMap_ = nullptr;
+    rules_ = nullptr;
+    scroller_ = nullptr;
+    pointIndexes_.clear();
+    pointCount_ = 0;
+    for (auto& row : stances_)
+        row.fill(0);
+    readyMask_ = 0;
+    worldIdle_ = false;
+    hooks_ = HookCalls{};
+}
+
+uint8_t AIManager::pointIndex(uint16_t position) const
+{
+    auto found = pointIndexes_.find(position);
+    return found == pointIndexes_.end() ? kNoPoint : found->second;
+}
+
+void AIManager::setStance(uint8_t a, uint8_t b, uint8_t stance)
+{
+    if (a < stances_.size() && b < stances_.size()) {
+        stances_[a][b] = stance;
+        stances_[b][a] = stance;
+    }
+}
+
+uint8_t AIManager::stance(uint8_t a, uint8_t b) const
+{
+    return a < stances_.size() && b < stances_.size() ? stances_[a][b] : 0;
+}
+
+uint8_t AIManager::passCostThroughArmy(uint8_t cost, uint8_t moverId, const Army* army) const
+{
+    if (!army)
+        return cost;
+    const uint8_t ownerId = PlayersManager::instance()->idOfKey(army->owner());
+    if (ownerId == moverId || stance(moverId, ownerId) == kFriends)
+        return cost;
+    return 255;
+}
+
+void AIManager::onArmyPlaced(Army*, const std::vector<uint16_t>& hexes)
+{
+    ++hooks_.armyPlaced;
+    hooks_.lastPlacedHexes = hexes;
+}
+
+void AIManager::onCityOwnerChanged(City*, uint8_t) { ++hooks_.cityOwnerChanged; }
+void AIManager::onArmyCreated(Army*) { ++hooks_.armyCreated; }
+void AIManager::onArmyRemoved(Army*) { ++hooks_.armyRemoved; }
+void AIManager::onArmyChanged(Army*) { ++hooks_.armyChanged; }
+void AIManager::onArmyUnitsChanged(Army*) { ++hooks_.armyUnitsChanged; }

@@ -7,6 +7,7 @@
 
 class AIPlayer;
 class City;
+class Player;
 
 class CityAIManager {
 public:
@@ -22,7 +23,13 @@ public:
         return planners_.back().get();
     }
 
+    // The city the city AI has marked and the player paired with it; none until the city AI plans.
+    City* markedCity() const { return markedCity_; }
+    Player* markedPlayer() const { return markedPlayer_; }
+
 private:
     AIPlayer* owner_;
+    City* markedCity_ = nullptr;
+    Player* markedPlayer_ = nullptr;
     std::vector<std::unique_ptr<CityBuildPlanner>> planners_;
 };

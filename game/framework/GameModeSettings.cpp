@@ -2,6 +2,7 @@
 #include "game/framework/GameModeSettings.h"
 
 #include "engine/platform/LogSink.h"
+#include "game/data/CampaignTypes.h"
 #include "game/framework/TutorialHintsManager.h"
 
 #include <algorithm>
@@ -26,56 +27,12 @@ constexpr unsigned kMoveDisplayBits = 2;
 // The largest year a slot keeps: later years stay there instead of wrapping to 0.
 constexpr uint16_t kMaxSavedYear = (1u << kYearBits) - 1;
 
-const char* const kCampaignNames[GameModeSettings::kCampaignTypes] = {
-    "Assyria",        "Babylon",         "Velmo",           "Macedonia",
-    "Main",           "LandofSaints",    "Peace",           "Persian",
-    "SeaControll",    "VictoryofDefeated", "UAssyria",      "UBabylon",
-    "UVelmo",         "UPeace",          "UMacedonia",      "UPersian",
-    "QAssyria",       "QBabylon",        "QVelmo",          "QHitties",
-    "QMacedonia",     "UAssyriaFixed",   "UBabylonFixed",   "UVelmoFixed",
-    "UHittitiesFixed", "UMacedoniansFixed", "UPersiansFixed", "test",
-    "QBabylon",
-};
+static_assert(GameModeSettings::kCampaignTypes == GameData::kCampaignTypeCount);
 
 // Nation codes: 12 Assyria, 8 Babylon, 15 Velmo, 0 Macedonia, 10 Persia, 3 Hittites.
 const std::vector<int>& nationsOf(int type)
 {
-    static const std::vector<int> none;
-    static const std::vector<int> lists[] = {
-        {12},            // 0
-        {8},             // 1
-        {15},            // 2
-        {0},             // 3
-        {12, 8, 10, 3},  // 4
-        {12, 8, 10, 3},  // 5
-        {12, 10},        // 6
-        {10},            // 7
-        {10, 15},        // 8
-        {12},            // 9
-        {12, 10},        // 10
-        {8, 15},         // 11
-        {15, 0},         // 12
-        {12, 10},        // 13
-        {15, 0},         // 14
-        {8, 10},         // 15
-        {12, 8},         // 16
-        {8, 10},         // 17
-        {12, 15},        // 18
-        {0, 3},          // 19
-        {0, 3},          // 20
-        {12},            // 21
-        {8},             // 22
-        {15},            // 23
-        {3},             // 24
-        {0},             // 25
-        {10},            // 26
-        {15},            // 27
-        {8},             // 28
-    };
-    static_assert(std::size(lists) == GameModeSettings::kCampaignTypes);
-    if (type < 0 || type >= GameModeSettings::kCampaignTypes)
-        return none;
-    return lists[type];
+    return GameData::playableNations(type);
 }
 
 bool isValidSlotId(uint32_t id)
@@ -87,9 +44,7 @@ bool isValidSlotId(uint32_t id)
 
 std::string GameModeSettings::campaignName(int type)
 {
-    if (type < 0 || type >= kCampaignTypes)
-        return {};
-    return kCampaignNames[type];
+    return GameData::campaignName(type);
 }
 
 void GameModeSettings::playableNations(int type, std::vector<int>& list)

@@ -1,8 +1,9 @@
-// Every army of the campaign by nation and in one list, the waiting armies, the unit-class tables and
-// the unit-type table.
+// Every army of the campaign by nation and in one list, the waiting armies, their link to the hex
+// map, the unit-class tables and the unit-type table.
 #pragma once
 #include "engine/core/Singleton.h"
 #include "game/data/RuleTables.h"
+#include "game/world/TimedEntity.h"
 
 #include <cstdint>
 #include <map>
@@ -10,15 +11,20 @@
 #include <vector>
 
 class Army;
+class HexMap;
+class MapScroller;
+class Player;
 
-class ArmiesManager : public Kestra::Singleton<ArmiesManager> {
+class ArmiesManager : public Kestra::Singleton<ArmiesManager>, public TimedEntity {
 public:
     static constexpr int kNoClass = GameData::kNoClass;
+    // In look-ups by hex: any owner.
+    static constexpr int kAnyOwner = 55;
     // Armies a campaign holds at most (and the room the save image has for them).
     static constexpr size_t kMaxArmies = 84;
 
     ArmiesManager();
-    ~ArmiesManager();
+    ~ArmiesManager() override;
     ArmiesManager(const ArmiesManager&) = delete;
     ArmiesManager& operator=(const ArmiesManager&) = delete;
 
@@ -33,22 +39,73 @@ public:
 
     // Campaign movement points of a unit class: 8, 6, 12, 12, 8 for classes 0-4, else 255.
     static uint8_t movementOfClass(int unitClass);
+    // Experience 0-1 is tier 0, 2-4 tier 1, 5 and more tier 2.
+    static int experienceTier(uint8_t experience);
+    // Step i = 1 .. tier: an odd step adds 1 to melee, second and (when not 0) ranged attack, an
+    // even step 1 to defence.
+    static void applyExperienceTier(UnitTypeStats& row, int tier);
+    // Melee + second attack + defence, plus ranged attack and range with ammunition, at the tier;
+    // 0 for a type without a row.
+    float unitValue(int type, int tier) const;
 
     // Takes the army over at the packed hex position: in sandbox mode an army still on its way
-    // waits; otherwise it joins its nation's list and the list of all armies. Returns it.
-    Army* addArmy(std::unique_ptr<Army> army, uint16_t position);
-    // Deletes every army of every nation and every waiting army.
+    // waits; otherwise it joins its nation's list (named by its ordinal there) and the list of
+    // all armies, stands on its node when a map is linked, and the AI is told when `notify`.
+    Army* addArmy(std::unique_ptr<Army> army, uint16_t position, bool notify = false);
+    // Takes the army off the map and out of the lists, renames its nation's others, tells the AI
+    // and deletes it. An army not in the list of all armies only leaves the map.
+    void removeArmy(Army* army);
+    // Deletes every army of every nation and every waiting army (off the map first).
     void deleteAllArmies();
+    // Deletes the armies and forgets the map and the ranking.
+    void clear();
+    // The army at the position: that nation's first, then any; key 55 searches every army.
+    Army* armyAt(uint16_t position, int tribeKey) const;
     // The nation's armies (an empty list for a nation without any).
     const std::vector<Army*>& armiesOf(int tribeKey);
     const std::vector<Army*>& allArmies() const { return allArmies_; }
     const std::vector<Army*>& waitingArmies() const { return waitingArmies_; }
+    // Some army of the nation is not known to the player.
+    bool hasArmyUnknownTo(int tribeKey, const Player* player);
+
+    // The army the first human player finished last, and the same for anyone else.
+    Army* lastFinishedArmy(int tribeKey) const;
+    void setLastFinishedArmy(int tribeKey, Army* army);
+
+    // Links every army to its hex (attached and standing on its node).
+    void setHexMap(HexMap* map, MapScroller* scroller);
+    HexMap* hexMap() const { return hexMap_; }
+    void linkArmiesToMap();
+    // Every army off its node; the map is forgotten.
+    void unlinkArmiesFromMap();
+    // One step of a move: movement left less the hex's cost (never below 0), the new position,
+    // the army's figure moved to the new node (the nodes' army links are the caller's), the
+    // camera told.
+    void moveArmy(Army* army, uint16_t position);
+
+    // Every player of the registry, unsorted.
+    void initStrengthRanking();
+    const std::vector<Player*>& strengthRanking() const { return strengthRanking_; }
+    bool isStrengthRankingSorted() const { return rankingSorted_; }
+
+    // The end of a nation's turn: its armies start their next turn; waiting armies that have
+    // arrived are placed on a free hex near theirs.
+    void processTurn(int tribeKey) override;
 
 private:
+    void renameArmiesOf(int tribeKey);
+    void placeOnMap(Army* army);
+
     std::vector<Army*> allArmies_;
     std::vector<Army*> waitingArmies_;
     std::map<int, std::vector<Army*>> nations_;
     UnitStatsTable unitTypes_;
     // Owns the armies of the nation lists and the waiting list.
     std::vector<std::unique_ptr<Army>> owned_;
+    HexMap* hexMap_ = nullptr;
+    MapScroller* scroller_ = nullptr;
+    Army* lastFinishedFirstHuman_ = nullptr;
+    Army* lastFinishedOthers_ = nullptr;
+    std::vector<Player*> strengthRanking_;
+    bool rankingSorted_ = false;
 };

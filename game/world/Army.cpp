@@ -1,8 +1,14 @@
 // Armies: units, movement from the slowest unit class, knowledge and the 14-byte save record.
 #include "game/world/Army.h"
 
+#include "game/ai/AIManager.h"
+#include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SpriteHandle.h"
 #include "game/world/ArmiesManager.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/HexNode.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 
@@ -18,6 +24,21 @@ constexpr unsigned kExperienceBits = 5;
 constexpr unsigned kMenBits = 4;
 constexpr uint8_t kNoSpy = 3;
 constexpr uint8_t kMaxPosition = (1u << kPositionBits) - 1;
+constexpr int kSingleBattle = 2;
+constexpr uint8_t kUnitsAtlas = 34;
+
+// CamUnits frame of a class's figure for registry index 0.
+int figureBase(int unitClass)
+{
+    switch (unitClass) {
+    case 0: return 68;
+    case 1: return 52;
+    case 2: return 0;
+    case 3: return 16;
+    case 4: return 85;
+    default: return -1;
+    }
+}
 
 }  // namespace
 
@@ -25,6 +46,125 @@ Army::Army(int owner, bool garrison, uint8_t arrivalLimit) : owner_(owner), arri
 {
     if (garrison)
         flags_ |= FlagGarrison;
+}
+
+Army::~Army() = default;
+
+uint8_t Army::ownerIndex() const { return PlayersManager::instance()->idOfKey(owner_); }
+
+void Army::addUnit(std::unique_ptr<UnitLite> unit, bool quiet)
+{
+    if (!unit || units_.size() >= kMaxUnits)
+        return;
+    units_.push_back(std::move(unit));
+    updateMovementAllowance();
+    if (quiet || GameModeSettings::instance()->sessionKind() == kSingleBattle)
+        return;
+    if (isGarrison())
+        AIManager::instance()->onArmyChanged(this);
+    else
+        AIManager::instance()->onArmyUnitsChanged(this);
+}
+
+void Army::finishTurn()
+{
+    flags_ |= FlagTurnFinished;
+    movementLeft_ = 0;
+    if (PlayersManager::instance()->isHumanKey(owner_))
+        ArmiesManager::instance()->setLastFinishedArmy(owner_, this);
+}
+
+uint16_t Army::upkeep() const
+{
+    const CitiesManager* cities = CitiesManager::instance();
+    uint32_t sum = 0;
+    for (const auto& unit : units_)
+        if (const UnitCost* cost = cities->unitCostRow(unit->type))
+            sum += cost->gold;
+    return uint16_t(sum & 0xFFFF);
+}
+
+void Army::updateStrength()
+{
+    const ArmiesManager* armies = ArmiesManager::instance();
+    strength_ = 0;
+    value_ = 0;
+    for (const auto& unit : units_) {
+        const float value = armies->unitValue(unit->type, ArmiesManager::experienceTier(unit->experience));
+        strength_ += value * float(unit->men) / 10.0f;
+        value_ += value;
+    }
+}
+
+int Army::strongestUnitClass() const
+{
+    const ArmiesManager* armies = ArmiesManager::instance();
+    int current = ArmiesManager::kNoClass;
+    float best = 0;
+    for (const auto& unit : units_) {
+        const int unitClass = ArmiesManager::unitClassOfType(unit->type);
+        if (unitClass == current)
+            continue;
+        const float value = armies->unitValue(unit->type, ArmiesManager::experienceTier(unit->experience));
+        if (value > best) {
+            best = value;
+            current = unitClass;
+        }
+    }
+    return current;
+}
+
+void Army::createMapSprite(int unitClass)
+{
+    const int base = figureBase(unitClass);
+    const uint8_t index = ownerIndex();
+    if (base < 0 || index == PlayersManager::kNone)
+        return;
+    mapSprite_ = AtlasesManager::instance()->createSprite(kUnitsAtlas, uint16_t(base + index));
+}
+
+void Army::refreshMapSprite()
+{
+    const HexNode* node = attachedNode();
+    const bool shown = node && (node->flags() & HexNode::FlagShown);
+    if (shown && mapSprite_)
+        removeFromLayer(renderOrder());
+    mapSprite_.reset();
+    createMapSprite(strongestUnitClass());
+    if (shown && mapSprite_) {
+        addToLayer(renderOrder());
+        const MapPoint at = node->screenPosition();
+        setScreenPosition(at.x, at.y);
+    }
+}
+
+void Army::releaseMapSprite() { mapSprite_.reset(); }
+
+void Army::setAttackHighlight(bool on)
+{
+    if (Kestra::Material* material = mapSprite_ ? mapSprite_->material() : nullptr)
+        material->colour = on ? Kestra::ColourRGBA{155, 0, 0, 255} : Kestra::ColourRGBA{255, 255, 255, 255};
+}
+
+void Army::addToLayer(uint8_t layer)
+{
+    if (mapSprite_)
+        LayersManager::instance()->addSprite(layer, mapSprite_.get());
+}
+
+void Army::removeFromLayer(uint8_t layer)
+{
+    if (mapSprite_)
+        LayersManager::instance()->removeSprite(layer, mapSprite_.get());
+}
+
+void Army::setScreenPosition(float x, float y)
+{
+    if (!mapSprite_)
+        return;
+    const LayersManager* layers = LayersManager::instance();
+    const float cellWidth = layers->toCameraX(75), cellHeight = layers->toCameraY(65);
+    mapSprite_->moveTo(x + (cellWidth - mapSprite_->width()) * 0.5f, y + (cellHeight - mapSprite_->height()) * 0.5f);
 }
 
 void Army::setPosition(uint16_t position)

@@ -3,6 +3,7 @@
 #include "game/framework/Serializable.h"
 #include "game/ui/BannerRow.h"
 #include "game/ui/ListItem.h"
+#include "game/world/Renderable.h"
 #include "game/world/UnitLite.h"
 
 #include <cstdint>
@@ -11,8 +12,9 @@
 #include <vector>
 
 class Player;
+class SpriteHandle;
 
-class Army : public IListItemCollection, public ListItem, public Serializable {
+class Army : public IListItemCollection, public ListItem, public Renderable, public Serializable {
 public:
     static constexpr uint16_t kRecordSize = 14;
     static constexpr size_t kMaxUnits = 6;
@@ -47,6 +49,7 @@ public:
     static bool isValid(const Record& record, uint8_t playerCount, uint8_t humanCount);
 
     Army(int owner, bool garrison, uint8_t arrivalLimit);
+    ~Army() override;
 
     const uint8_t* write(uint16_t& length) override;
     bool read(std::vector<uint8_t> buffer) override;
@@ -98,6 +101,40 @@ public:
     void removeFromRenderLayer(uint8_t) override {}
     void layout() override;
     const BannerRow& listRow() const { return listRow_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    // The owner's registry index (255 when the owner has no player).
+    uint8_t ownerIndex() const;
+    // Appends the unit (a seventh is deleted) and recomputes the allowance, movement left kept;
+    // unless quiet or in a single battle the AI is told.
+    void addUnit(std::unique_ptr<UnitLite> unit, bool quiet);
+    // Sets the finished mark and spends all movement; a human's army becomes its nation's last
+    // finished army.
+    void finishTurn();
+    bool canMove() const { return !(flags_ & FlagTurnFinished) && movementLeft_ > 0; }
+    void clearMovementLeft() { movementLeft_ = 0; }
+    // Movement left less the cost, never below 0.
+    void spendMovement(uint8_t cost) { movementLeft_ = movementLeft_ > cost ? uint8_t(movementLeft_ - cost) : 0; }
+    // The sum of the units' base gold (no city, no discount, no scaling).
+    uint16_t upkeep() const;
+    // Strength = sum of unit value x men / 10; value = sum of unit values (by experience tier).
+    void updateStrength();
+    float strength() const { return strength_; }
+    float value() const { return value_; }
+
+    // The class of the unit of greatest value (100 without units): the map figure's class.
+    int strongestUnitClass() const;
+    // The map figure of that class in the owner's colours (CamUnits), none for another class.
+    void createMapSprite(int unitClass);
+    void refreshMapSprite();
+    void releaseMapSprite();
+    SpriteHandle* mapSprite() const { return mapSprite_.get(); }
+    void setAttackHighlight(bool on);
+
+    // On the campaign map: the figure in the units layer, centred in its hex's cell.
+    void addToLayer(uint8_t layer) override;
+    void removeFromLayer(uint8_t layer) override;
+    void setScreenPosition(float x, float y) override;
+    uint8_t renderOrder() const override { return 3; }
 
 private:
     uint8_t flags_ = 0;
@@ -113,4 +150,7 @@ private:
     std::vector<Player*> spiedBy_;
     std::vector<ListItem*> unitRows_;
     BannerRow listRow_{*this};
+    float strength_ = 0;
+    float value_ = 0;
+    std::unique_ptr<SpriteHandle> mapSprite_;
 };

@@ -3,7 +3,11 @@
 
 #include "engine/base/Base.h"
 #include "game/data/CostsFile.h"
+#include "game/framework/GameModeSettings.h"
 #include "game/world/City.h"
+#include "game/world/HexMap.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
 
 #include <algorithm>
 
@@ -16,9 +20,14 @@ City* CitiesManager::addCity(int tribeKey, std::unique_ptr<City> city, uint16_t 
     added->setPosition(position);
     added->setOwnerKey(tribeKey);
     added->setIndex(uint8_t(std::min<size_t>(allCities_.size(), City::kNoIndex)));
-    records_[tribeKey].cities.push_back(added);
+    PlayerCities& record = records_[tribeKey];
+    record.cities.push_back(added);
+    record.ownsWonder = added->hasWonder() ? 1 : 0;
     allCities_.push_back(added);
     owned_.push_back(std::move(city));
+    if (hexMap_)
+        if (HexNode* node = hexMap_->nodeAtPos(position))
+            node->attachRenderable(added);
     return added;
 }
 
@@ -30,12 +39,120 @@ void CitiesManager::indexCities()
             return (pa & 0xFF) < (pb & 0xFF);
         return (pa >> 8) < (pb >> 8);
     });
-    for (size_t i = 0; i < allCities_.size(); ++i)
+    for (size_t i = 0; i < allCities_.size(); ++i) {
         allCities_[i]->setIndex(uint8_t(std::min<size_t>(i, City::kNoIndex)));
+        if (hexMap_)
+            allCities_[i]->markTerritory(*hexMap_);
+    }
+}
+
+City* CitiesManager::cityAtHex(uint16_t position, int tribeKey) const
+{
+    if (tribeKey == kAnyOwner) {
+        for (City* city : allCities_)
+            if (city->position() == position)
+                return city;
+        return nullptr;
+    }
+    auto record = records_.find(tribeKey);
+    if (record == records_.end())
+        return nullptr;
+    for (City* city : record->second.cities)
+        if (city->position() == position)
+            return city;
+    return nullptr;
+}
+
+bool CitiesManager::hasCityHiddenFrom(int tribeKey, const Player* player)
+{
+    const std::vector<City*>& list = playerCities(tribeKey).cities;
+    return std::any_of(list.begin(), list.end(), [&](const City* c) { return !c->isKnownTo(player); });
+}
+
+void CitiesManager::setHexMap(HexMap* map)
+{
+    if (hexMap_ && hexMap_ != map)
+        detachFromMap();
+    hexMap_ = map;
+    linkCitiesToMap();
+}
+
+void CitiesManager::linkCitiesToMap()
+{
+    if (!hexMap_)
+        return;
+    for (City* city : allCities_)
+        if (HexNode* node = hexMap_->nodeAtPos(city->position()))
+            node->attachRenderable(city);
+}
+
+void CitiesManager::detachFromMap()
+{
+    for (City* city : allCities_)
+        if (HexNode* node = city->attachedNode())
+            node->detachRenderable(city);
+    hexMap_ = nullptr;
+}
+
+void CitiesManager::addGold(int tribeKey, int16_t amount, bool noClip)
+{
+    if (GameModeSettings::instance()->isSandboxMode())
+        return;
+    PlayerCities& record = records_[tribeKey];
+    record.gold = uint16_t((uint32_t(record.gold) + uint32_t(int32_t(amount))) & 0xFFFFu);
+    if (!noClip)
+        record.gold = std::min(record.gold, record.goldCap);
+}
+
+uint16_t CitiesManager::updateGoldCap(int tribeKey)
+{
+    PlayerCities& record = records_[tribeKey];
+    uint32_t cap = 0;
+    for (const City* city : record.cities)
+        cap += city->goldCapacity();
+    record.goldCap = uint16_t(cap & 0xFFFF);
+    record.gold = std::min(record.gold, record.goldCap);
+    return record.goldCap;
+}
+
+void CitiesManager::initPlayerRecords()
+{
+    for (auto& [key, record] : records_) {
+        updateGoldCap(key);
+        record.ownsWonder = 0;
+    }
+}
+
+void CitiesManager::updateWonderFlags()
+{
+    for (const Player* human : PlayersManager::instance()->humanPlayers()) {
+        PlayerCities& record = records_[human->tribeKey()];
+        record.ownsWonder = std::any_of(record.cities.begin(), record.cities.end(),
+                                        [](const City* c) { return c->hasWonder(); });
+    }
+}
+
+void CitiesManager::initWealthRanking()
+{
+    wealthRanking_.clear();
+    const PlayersManager* players = PlayersManager::instance();
+    for (uint8_t id = 0; id < players->playerCount(); ++id)
+        wealthRanking_.push_back(players->playerById(id));
+    wealthSorted_ = false;
+}
+
+void CitiesManager::processTurn(int tribeKey)
+{
+    (void)tribeKey;
+    wealthSorted_ = false;
 }
 
 void CitiesManager::clearCities()
 {
+    detachFromMap();
+    rules_ = nullptr;
+    wealthRanking_.clear();
+    wealthSorted_ = false;
     for (auto& [key, record] : records_) {
         record.cities.clear();
         record.ownsWonder = 0;

@@ -1,8 +1,10 @@
 // Cities: ownership, knowledge and the 23-byte save record.
 #include "game/world/City.h"
 
+#include "game/data/CampaignMapFormat.h"
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
+#include "game/world/HexMap.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 
@@ -33,7 +35,80 @@ City::City(std::string name, int ownerKey)
 {
 }
 
+City::City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& slots, std::vector<uint16_t> territory)
+    : City(std::move(name), ownerKey)
+{
+    std::copy(slots.begin(), slots.end(), std::begin(slots_));
+    territory_ = std::move(territory);
+}
+
 City::~City() = default;
+
+uint8_t City::ownerIndex() const { return PlayersManager::instance()->idOfKey(ownerKey_); }
+
+void City::markTerritory(HexMap& map) const
+{
+    for (uint16_t hex : territory_)
+        if (HexNode* node = map.nodeAtPos(hex))
+            node->setTerritory(index_);
+}
+
+std::vector<uint16_t> City::territoryOutline(const HexMap& map) const
+{
+    std::vector<uint16_t> outline;
+    for (uint16_t hex : territory_) {
+        if (!map.nodeAtPos(hex))
+            continue;
+        const std::vector<uint16_t> around = map.neighbours(hex);
+        const bool edge = around.size() < 6 || std::any_of(around.begin(), around.end(), [&](uint16_t n) {
+                              return std::find(territory_.begin(), territory_.end(), n) == territory_.end();
+                          });
+        if (edge)
+            outline.push_back(hex);
+    }
+    return outline;
+}
+
+int City::buildingLevel(uint8_t kind) const
+{
+    for (const Slot& slot : slots_)
+        if (slot.kind == kind)
+            return slot.level;
+    return -1;
+}
+
+bool City::hasWonder() const
+{
+    return std::any_of(std::begin(slots_), std::end(slots_),
+                       [](const Slot& s) { return s.kind >= GameData::kFirstWonder && s.kind <= GameData::kLastWonder; });
+}
+
+uint16_t City::goldCapacity() const { return CampaignMap::goldCapacity(buildingLevel(CampaignMap::kVault)); }
+
+uint16_t City::buildingUpkeepBase() const
+{
+    const PlayersManager* players = PlayersManager::instance();
+    if (players->isAIId(players->idOfKey(ownerKey_)))
+        return 0;
+    const CitiesManager* cities = CitiesManager::instance();
+    uint32_t sum = 0;
+    for (const Slot& slot : slots_) {
+        if (slot.kind == GameData::kEmptySlot || slot.kind == kNoBuilding)
+            continue;
+        const BuildingSpec* spec = cities->buildingSpec(slot.kind);
+        const uint16_t gold = spec && slot.level < spec->levelCount ? spec->gold[slot.level] : 1;
+        sum += gold == 0 ? 1 : gold;
+    }
+    return uint16_t(sum & 0xFFFF);
+}
+
+void City::setAttackHighlight(bool on) { attackHighlight_ = on; }
+
+void City::setScreenPosition(float x, float y)
+{
+    screenX_ = x;
+    screenY_ = y;
+}
 
 void City::setOwnerKey(int key)
 {

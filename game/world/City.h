@@ -3,16 +3,19 @@
 #include "game/framework/Serializable.h"
 #include "game/ui/BannerRow.h"
 #include "game/ui/ListItem.h"
+#include "game/world/Renderable.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 class Army;
+class HexMap;
 class Player;
 
-class City : public ListItem, public Serializable {
+class City : public ListItem, public Renderable, public Serializable {
 public:
     static constexpr uint16_t kRecordSize = 23;
     static constexpr uint8_t kSlotCount = 8;
@@ -76,6 +79,9 @@ public:
 
     // A city of the owner's tribe with all slots closed and an empty garrison of the same owner.
     City(std::string name, int ownerKey);
+    // A city as the campaign map builds it: its eight slots {kind, level} (16 a closed slot, 15
+    // an empty one) and its territory hexes.
+    City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& slots, std::vector<uint16_t> territory);
     ~City() override;
 
     const uint8_t* write(uint16_t& length) override;
@@ -117,6 +123,31 @@ public:
     void removeFromRenderLayer(uint8_t) override {}
     void layout() override;
     const BannerRow& listRow() const { return listRow_; }
+    // The owner's registry index (255 when the owner has no player).
+    uint8_t ownerIndex() const;
+    const std::vector<uint16_t>& territory() const { return territory_; }
+    // Writes the city's index into the territory byte of its territory's nodes.
+    void markTerritory(HexMap& map) const;
+    // The territory hexes on its edge (a neighbour outside it or off the map), in territory order.
+    std::vector<uint16_t> territoryOutline(const HexMap& map) const;
+    // The level of the kind's building, or -1 without one.
+    int buildingLevel(uint8_t kind) const;
+    // Some slot holds a wonder (kinds 17 to 23).
+    bool hasWonder() const;
+    // 120 without a Vault; 300, 600 or 1000 with one of level 0, 1 or 2.
+    uint16_t goldCapacity() const;
+    // For a human owner the unscaled gold of every building's current level (0 counting as 1);
+    // 0 for a computer owner.
+    uint16_t buildingUpkeepBase() const;
+    // The gold the city earns a turn, as its economy last worked it out.
+    uint16_t income() const { return income_; }
+    void setAttackHighlight(bool on);
+
+    // On the campaign map (the city's pictures come with its views).
+    void addToLayer(uint8_t) override {}
+    void removeFromLayer(uint8_t) override {}
+    void setScreenPosition(float x, float y) override;
+    uint8_t renderOrder() const override { return 3; }
 
 private:
     std::string name_;
@@ -130,4 +161,9 @@ private:
     std::unique_ptr<Army> garrison_;
     std::vector<Player*> spiedBy_;
     BannerRow listRow_{*this};
+    std::vector<uint16_t> territory_;
+    uint16_t income_ = 0;
+    bool attackHighlight_ = false;
+    float screenX_ = 0;
+    float screenY_ = 0;
 };

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+class Army;
+class City;
+class HexMap;
+
 class Player : public ListItem {
 public:
     // No side effects: the registry adds players itself, and list rows make throw-away copies.
@@ -37,6 +41,23 @@ public:
     void removeFromRenderLayer(uint8_t) override {}
     void layout() override;
     const BannerRow& listRow() const { return listRow_; }
+    // The tribe's cities (CitiesManager) and field armies (ArmiesManager).
+    const std::vector<City*>& cities() const;
+    const std::vector<Army*>& armies() const;
+    // Revealed to the other player, or none of them is hidden from it.
+    bool allCitiesKnownTo(const Player* other) const;
+    bool allArmiesKnownTo(const Player* other) const;
+
+    // Strengths: the sum over field armies and garrisons, and the greatest field army seen (only
+    // ever raised). An army of strength 0 that is not a garrison is measured first.
+    float totalArmyStrength() const { return totalArmyStrength_; }
+    float strongestArmy() const { return strongestArmy_; }
+    void noteArmyStrength(const Army& army);
+    void updateArmyStrength();
+    void updateStrongestArmy();
+
+    // The owners of the cities across the edges of this player's territories, in the order met.
+    std::vector<Player*> neighbourPlayers(const HexMap& map) const;
 
 private:
     uint8_t id_;
@@ -44,4 +65,6 @@ private:
     std::vector<Player*> citiesRevealedTo_;
     std::vector<Player*> armiesRevealedTo_;
     BannerRow listRow_{*this};
+    float totalArmyStrength_ = 0;
+    float strongestArmy_ = 0;
 };

@@ -2,8 +2,45 @@
 #include "game/world/PlayersManager.h"
 
 #include "game/ai/AIPlayer.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/TextsManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/RUSureDialog.h"
+#include "game/world/Army.h"
+#include "game/world/City.h"
+#include "game/world/Player.h"
+#include "game/world/TurnListener.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kBuildingUpkeepRate = 0.05f;
+constexpr float kArmyUpkeepRate = 0.2f;
+constexpr float kGarrisonUpkeepRate = 0.07f;
+constexpr uint8_t kNationMessage = 49;
+constexpr uint8_t kFinancesMessage = 69;
+constexpr size_t kMessageSize = 256;
+
+// A quantity times a single-precision factor, the product taken exactly and truncated.
+uint16_t truncMul(uint32_t quantity, float factor)
+{
+    return uint16_t(uint32_t(std::trunc(double(quantity) * double(factor))) & 0xFFFF);
+}
+
+}  // namespace
+
+TribeColour tribeColour(int id)
+{
+    static const TribeColour kColours[16] = {
+        {56, 101, 182, 127}, {226, 71, 71, 127},  {207, 182, 1, 127},  {86, 253, 77, 127},
+        {45, 132, 49, 127},  {125, 115, 1, 127},  {116, 94, 73, 127},  {194, 83, 1, 127},
+        {1, 155, 150, 127},  {97, 97, 97, 127},   {61, 61, 61, 127},   {175, 84, 44, 127},
+        {121, 66, 32, 127},  {95, 56, 134, 127},  {2, 144, 120, 127},  {77, 114, 70, 127},
+    };
+    return id >= 0 && id < 16 ? kColours[id] : TribeColour{255, 255, 255, 255};
+}
 
 PlayersManager::PlayersManager()
 {
@@ -43,6 +80,22 @@ void PlayersManager::clear()
     computers_.clear();
     playable_.clear();
     players_.clear();
+    finances_.clear();
+    listener_ = nullptr;
+    roundOpener_ = 0;
+    noticeRaised_ = false;
+}
+
+void PlayersManager::removeAIPlayer(Player* player)
+{
+    computers_.erase(std::remove_if(computers_.begin(), computers_.end(),
+                                    [&](const AIPlayer* p) { return player && p->id() == player->id(); }),
+                     computers_.end());
+}
+
+AIPlayer* PlayersManager::findAIPlayer(const Player* player) const
+{
+    return player ? aiPlayerById(player->id()) : nullptr;
 }
 
 Player* PlayersManager::playerById(uint8_t id) const
@@ -104,4 +157,162 @@ std::vector<Player*> PlayersManager::playablePlayers() const
         if (playable_[i])
             list.push_back(players_[i].get());
     return list;
+}
+
+bool PlayersManager::isAlive(const Player* player) const
+{
+    return player && (!player->cities().empty() || !player->armies().empty());
+}
+
+bool PlayersManager::hasCitiesButNoArmies(const Player* player) const
+{
+    return player && !player->cities().empty() && player->armies().empty();
+}
+
+uint8_t PlayersManager::livingHumanCount() const
+{
+    return uint8_t(std::count_if(humans_.begin(), humans_.end(), [&](const Player* p) { return isAlive(p); }));
+}
+
+uint8_t PlayersManager::livingAICount() const
+{
+    return uint8_t(std::count_if(computers_.begin(), computers_.end(), [&](const AIPlayer* p) { return isAlive(p); }));
+}
+
+uint8_t PlayersManager::countCitiesOnlyPlayers() const
+{
+    return uint8_t(std::count_if(players_.begin(), players_.end(),
+                                 [&](const auto& p) { return hasCitiesButNoArmies(p.get()); }));
+}
+
+Player* PlayersManager::nextLivingPlayer(const Player* player) const
+{
+    if (players_.empty())
+        return nullptr;
+    if (!player || playerById(player->id()) != player)
+        return players_.front().get();
+    const size_t count = players_.size();
+    for (size_t step = 1; step < count; ++step) {
+        Player* next = players_[(player->id() + step) % count].get();
+        if (isAlive(next))
+            return next;
+    }
+    return playerById(player->id());
+}
+
+void PlayersManager::setRoundStartPlayer(const Player* player)
+{
+    if (player && playerById(player->id()) == player)
+        roundOpener_ = player->id();
+}
+
+bool PlayersManager::opensRound(const Player* player) const
+{
+    if (!player)
+        return false;
+    const Player* opener = playerById(roundOpener_);
+    if (!opener)
+        opener = playerById(0);
+    if (opener && !isAlive(opener))
+        opener = nextLivingPlayer(opener);
+    return opener && opener->id() == player->id();
+}
+
+uint8_t PlayersManager::aiPlayersLeftInRound(const Player* player) const
+{
+    uint8_t count = 0;
+    const Player* current = player;
+    // One lap at most: with every player dead the walk never reaches the opener.
+    for (size_t step = 0; current && step < players_.size(); ++step) {
+        if (opensRound(current))
+            break;
+        if (!isHumanId(current->id()))
+            ++count;
+        const Player* next = nextLivingPlayer(current);
+        if (next == current || next == player)
+            break;
+        current = next;
+    }
+    return count;
+}
+
+void PlayersManager::checkNothingLeftToDo(const Player* player)
+{
+    if (!listener_ || !player)
+        return;
+    for (const Army* army : player->armies())
+        if (army->movementLeft() >= army->movementAllowance())
+            return;
+    if (!GameModeSettings::instance()->isSandboxMode())
+        for (const City* city : player->cities())
+            if (!city->hasTask() && !city->isRecentlyCaptured()) {
+                noticeRaised_ = false;
+                return;
+            }
+    if (noticeRaised_)
+        return;
+    noticeRaised_ = true;
+    listener_->showAllDoneNotice();
+}
+
+float PlayersManager::upkeepDifficultyFactor()
+{
+    return GameModeSettings::instance()->difficulty() == 0 ? 0.5f : 1.0f;
+}
+
+uint16_t PlayersManager::turnExpenses(const Player* player) const
+{
+    if (!player || !isHumanId(player->id()))
+        return 0;
+    uint16_t buildings = 0, garrisons = 0, armies = 0;
+    for (const City* city : player->cities()) {
+        buildings = uint16_t(buildings + city->buildingUpkeepBase());
+        garrisons = uint16_t(garrisons + city->garrison().upkeep());
+    }
+    for (const Army* army : player->armies())
+        armies = uint16_t(armies + army->upkeep());
+    const float f = upkeepDifficultyFactor();
+    return uint16_t(truncMul(armies, float(f * kArmyUpkeepRate)) + truncMul(buildings, float(f * kBuildingUpkeepRate)) +
+                    truncMul(garrisons, float(f * kGarrisonUpkeepRate)));
+}
+
+void PlayersManager::computeFinances(const Player* player)
+{
+    if (!player)
+        return;
+    Finances& record = finances_[player->id()];
+    record = Finances{};
+    for (const City* city : player->cities()) {
+        record.income = uint16_t(record.income + city->income());
+        record.buildingUpkeep = uint16_t(record.buildingUpkeep + city->buildingUpkeepBase());
+        record.garrisonUpkeep = uint16_t(record.garrisonUpkeep + city->garrison().upkeep());
+    }
+    for (const Army* army : player->armies())
+        record.armyUpkeep = uint16_t(record.armyUpkeep + army->upkeep());
+    const float f = upkeepDifficultyFactor();
+    record.armyUpkeep = truncMul(record.armyUpkeep, float(f * kArmyUpkeepRate));
+    record.garrisonUpkeep = truncMul(record.garrisonUpkeep, float(f * kGarrisonUpkeepRate));
+    record.buildingUpkeep = truncMul(record.buildingUpkeep, float(f * kBuildingUpkeepRate));
+}
+
+const PlayersManager::Finances* PlayersManager::finances(uint8_t id) const
+{
+    auto found = finances_.find(id);
+    return found == finances_.end() ? nullptr : &found->second;
+}
+
+void PlayersManager::showFinanceReport(const Player* player, bool frameFlag)
+{
+    const Finances* record = player ? finances(player->id()) : nullptr;
+    if (!record)
+        return;
+    const TextsManager* texts = TextsManager::instance();
+    wchar_t nation[kMessageSize] = {};
+    wchar_t numbers[kMessageSize] = {};
+    texts->formatMessage(nation, kMessageSize, kNationMessage, texts->nationName(uint8_t(player->tribeKey())));
+    texts->formatMessage(numbers, kMessageSize, kFinancesMessage, int(record->income), int(record->buildingUpkeep),
+                         int(record->armyUpkeep) + int(record->garrisonUpkeep), record->net());
+    std::wstring text = std::wstring(nation) + L"\n" + numbers;
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::move(text)), RUSureDialogRequest::OkOnly,
+                                       nullptr, nullptr, nullptr, nullptr, frameFlag);
 }

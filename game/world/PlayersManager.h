@@ -3,11 +3,28 @@
 #include "engine/core/Singleton.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 class AIPlayer;
 class Player;
+class TurnListener;
+
+// A player's colour (battle deployment marks): red, green, blue, alpha.
+struct TribeColour {
+    uint8_t r, g, b, a;
+    bool operator==(const TribeColour&) const = default;
+};
+// The colours of ids 0 to 15; opaque white for any other.
+TribeColour tribeColour(int id);
+// The order of hex positions: column first, then row.
+inline bool hexPositionLess(uint16_t a, uint16_t b)
+{
+    if ((a & 0xFF) != (b & 0xFF))
+        return (a & 0xFF) < (b & 0xFF);
+    return (a >> 8) < (b >> 8);
+}
 
 class PlayersManager : public Kestra::Singleton<PlayersManager> {
 public:
@@ -24,8 +41,11 @@ public:
     AIPlayer* addPlayer(int tribeKey, bool playable);
     // Moves a registered computer player to the human list (at most two humans).
     void makeHuman(Player* player);
-    // Deletes every player and empties the lists.
+    // Deletes every player and empties the lists; the finance records, the turn listener and
+    // the round opener go too.
     void clear();
+    // Takes a computer player out of the computer list (it stays registered).
+    void removeAIPlayer(Player* player);
 
     uint8_t playerCount() const { return uint8_t(players_.size()); }
     // Null when the id is not below the number of players.
@@ -34,6 +54,8 @@ public:
     // 255 when no player has the key.
     uint8_t idOfKey(int tribeKey) const;
     AIPlayer* aiPlayerById(uint8_t id) const;
+    // The computer player with the player's id, or null.
+    AIPlayer* findAIPlayer(const Player* player) const;
 
     const std::vector<Player*>& humanPlayers() const { return humans_; }
     const std::vector<AIPlayer*>& aiPlayers() const { return computers_; }
@@ -50,9 +72,63 @@ public:
     // The players a human may choose, in id order.
     std::vector<Player*> playablePlayers() const;
 
+    // Alive: owns a city or a field army.
+    bool isAlive(const Player* player) const;
+    bool isAliveById(uint8_t id) const { return isAlive(playerById(id)); }
+    bool isAliveByKey(int tribeKey) const { return isAlive(playerByKey(tribeKey)); }
+    bool hasCitiesButNoArmies(const Player* player) const;
+    uint8_t livingHumanCount() const;
+    uint8_t livingAICount() const;
+    uint8_t countCitiesOnlyPlayers() const;
+
+    // The first living player after p in id order, wrapping; p itself when no other lives; for
+    // null (or a player not registered) player 0, alive or not; null without players.
+    Player* nextLivingPlayer(const Player* player) const;
+    void setRoundStartPlayer(const Player* player);
+    uint8_t roundStartPlayer() const { return roundOpener_; }
+    // The round opener, or the next living player after it when it is dead, is p.
+    bool opensRound(const Player* player) const;
+    // The computer players from p on, following the turn order, before the player who opens the
+    // round (one lap at most).
+    uint8_t aiPlayersLeftInRound(const Player* player) const;
+
+    // The campaign map screen, told once a turn when the human has nothing left to do.
+    void setTurnListener(TurnListener* listener) { listener_ = listener; }
+    TurnListener* turnListener() const { return listener_; }
+    // After each order of the player: no untouched field army and (outside sandbox mode) no idle
+    // city that was not just captured gives the notice once until resetTurnNotice.
+    void checkNothingLeftToDo(const Player* player);
+    void resetTurnNotice() { noticeRaised_ = false; }
+    bool isNoticeRaised() const { return noticeRaised_; }
+
+    // A human's turn finances: income and the three upkeeps (after their rates).
+    struct Finances {
+        uint16_t income = 0;
+        uint16_t buildingUpkeep = 0;
+        uint16_t garrisonUpkeep = 0;
+        uint16_t armyUpkeep = 0;
+        // Income less every upkeep; a deficit is negative.
+        int net() const { return int(income) - buildingUpkeep - garrisonUpkeep - armyUpkeep; }
+    };
+    // 0.5 on easy, else 1.0.
+    static float upkeepDifficultyFactor();
+    // What a human pays a turn: trunc(A x f x 0.2) + trunc(B x f x 0.05) + trunc(G x f x 0.07),
+    // each rate times f formed in single precision; 0 for a computer player.
+    uint16_t turnExpenses(const Player* player) const;
+    // Sets the player's record (kept by its id) from its cities and armies.
+    void computeFinances(const Player* player);
+    const Finances* finances(uint8_t id) const;
+    // The player's record as an OK card: the nation (message 49), then income, building upkeep,
+    // army and garrison upkeep, and the net (message 69). Nothing without a record.
+    void showFinanceReport(const Player* player, bool frameFlag);
+
 private:
     std::vector<std::unique_ptr<Player>> players_;
     std::vector<bool> playable_;
     std::vector<AIPlayer*> computers_;
     std::vector<Player*> humans_;
+    std::map<uint8_t, Finances> finances_;
+    uint8_t roundOpener_ = 0;
+    TurnListener* listener_ = nullptr;
+    bool noticeRaised_ = false;
 };

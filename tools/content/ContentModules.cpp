@@ -1,6 +1,7 @@
 // The list of formats the content compiler knows.
 #include "tools/content/ContentModule.h"
 #include "tools/content/modules/AtlasModule.h"
+#include "tools/content/modules/CampaignMapModule.h"
 #include "tools/content/modules/ClngModule.h"
 #include "tools/content/modules/ConfigModule.h"
 #include "tools/content/modules/FontModule.h"
@@ -24,6 +25,8 @@ std::vector<std::unique_ptr<ContentModule>> allModules()
     // The game's rules ("test.sch", "schema.cfg") and its tuning values.
     modules.push_back(std::make_unique<SchemaModule>());
     modules.push_back(std::make_unique<ParamsModule>());
+    // The campaign maps ("<Name>.dsm", "<Name>.dist") from their sources and the world's terrain.
+    modules.push_back(std::make_unique<CampaignMapModule>());
     modules.push_back(std::make_unique<NotesModule>());
     return modules;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -18,6 +19,7 @@ int usage()
                  "usage: meridan-content build SOURCE RUN_FOLDER   build the pack archives\n"
                  "       meridan-content verify SOURCE RUN_FOLDER  read every file back\n"
                  "       meridan-content list ARCHIVE              list an archive's entries\n"
+                 "       meridan-content extract ARCHIVE FOLDER    write an archive's entries as files\n"
                  "       meridan-content dev-launcher-ini          write a LAUNCHER.INI for development\n"
                  "                                                 when the settings folder has none\n");
     return 2;
@@ -42,22 +44,56 @@ int devLauncherIni()
     return 0;
 }
 
-int list(const char* path)
+// Reads an archive whole and its index; false (said on stderr) when it cannot.
+bool readArchive(const char* path, std::vector<uint8_t>& bytes, std::vector<Kestra::Pack::IndexEntry>& entries)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "meridan-content: %s: cannot be read\n", path);
-        return 1;
+        return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<Kestra::Pack::IndexEntry> entries;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::string error;
     if (!Kestra::Pack::parseArchive(bytes.data(), bytes.size(), entries, error)) {
         std::fprintf(stderr, "meridan-content: %s: %s\n", path, error.c_str());
-        return 1;
+        return false;
     }
+    return true;
+}
+
+int list(const char* path)
+{
+    std::vector<uint8_t> bytes;
+    std::vector<Kestra::Pack::IndexEntry> entries;
+    if (!readArchive(path, bytes, entries))
+        return 1;
     for (const auto& e : entries)
         std::printf("%10u %10u  %s\n", e.offset, e.size, e.key.c_str());
+    return 0;
+}
+
+// Every entry as a file named by its key (keys hold no "/"), e.g. the campaign maps as fuzz seeds.
+int extract(const char* path, const char* folder)
+{
+    std::vector<uint8_t> bytes;
+    std::vector<Kestra::Pack::IndexEntry> entries;
+    if (!readArchive(path, bytes, entries))
+        return 1;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (const auto& e : entries) {
+        if (!Kestra::Pack::isValidArchiveName(e.key)) {
+            std::fprintf(stderr, "meridan-content: %s: the key \"%s\" is no plain file name; left out\n", path,
+                         e.key.c_str());
+            continue;
+        }
+        std::ofstream out(std::filesystem::path(folder) / e.key, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data() + e.offset), std::streamsize(e.size));
+        if (!out.good()) {
+            std::fprintf(stderr, "meridan-content: %s/%s: cannot be written\n", folder, e.key.c_str());
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -81,6 +117,8 @@ int main(int argc, char** argv)
         return devLauncherIni();
     if (argc == 3 && std::strcmp(argv[1], "list") == 0)
         return list(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "extract") == 0)
+        return extract(argv[2], argv[3]);
     if (argc != 4)
         return usage();
     Content::Report report;

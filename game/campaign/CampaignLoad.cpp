@@ -1,0 +1,115 @@
+// Loading and unloading a campaign's world.
+#include "game/campaign/CampaignLoad.h"
+
+#include "engine/base/Base.h"
+#include "engine/files/FilesystemManager.h"
+#include "game/ai/AIManager.h"
+#include "game/campaign/MapBackground.h"
+#include "game/data/CampaignTypes.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/CampaignMapReader.h"
+#include "game/world/CampaignRules.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/DistanceTableReader.h"
+#include "game/world/HexMap.h"
+#include "game/world/PlayersManager.h"
+
+namespace {
+
+// QBabylon: these hexes lie 10 from every city and from its two points, whatever the file says.
+constexpr uint8_t kQBabylonDistance = 10;
+constexpr uint16_t kQBabylonHexes[] = {0x0103, 0x0404, 0x080A};
+constexpr uint16_t kQBabylonPoints[] = {0x0201, 0x040B};
+
+void patchQBabylonDistances(HexMap& map)
+{
+    const AIManager* ai = AIManager::instance();
+    for (uint16_t hex : kQBabylonHexes) {
+        HexNode* node = map.nodeAtPos(hex);
+        if (!node)
+            continue;
+        for (size_t i = 0; i < map.cityTableSize(); ++i)
+            node->setCityDistance(i, kQBabylonDistance);
+        for (uint16_t point : kQBabylonPoints)
+            if (ai->pointIndex(point) != AIManager::kNoPoint)
+                node->setPointDistanceFor(point, kQBabylonDistance);
+    }
+}
+
+}  // namespace
+
+CampaignWorld::CampaignWorld() = default;
+CampaignWorld::~CampaignWorld() = default;
+CampaignWorld::CampaignWorld(CampaignWorld&&) noexcept = default;
+CampaignWorld& CampaignWorld::operator=(CampaignWorld&&) noexcept = default;
+
+bool loadCampaignWorld(const std::string& baseName, const CampaignLoadSetup& setup, CampaignWorld& world,
+                       std::string& error)
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    PlayersManager* players = PlayersManager::instance();
+    CitiesManager* cities = CitiesManager::instance();
+    ArmiesManager* armies = ArmiesManager::instance();
+    AIManager* ai = AIManager::instance();
+
+    world.rules = std::make_unique<CampaignRules>();
+    world.rules->addTurnListener(armies);
+    world.rules->addTurnListener(cities);
+
+    MapLoadContext context;
+    context.fileName = baseName + ".dsm";
+    context.loadSave = setup.loadSave;
+    Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
+    if (!files || !files->readWholeFile(context.fileName, context.bytes) || context.bytes.empty()) {
+        error = context.fileName + " is missing";
+        unloadCampaignWorld(world);
+        return false;
+    }
+    {
+        TamarokMapBuilder builder(baseName, world.background, world.hexMap, *players, *cities, *armies, *world.rules,
+                                  world.points, setup.backgroundFactory);
+        if (!CampaignMapReader::read(context, builder, error)) {
+            unloadCampaignWorld(world);
+            return false;
+        }
+    }
+    if (settings->isLoadingSave()) {
+        settings->loadSlot(settings->currentSlot(), false);
+        world.rules->setYearsElapsed(settings->year());
+        if (settings->isPlayOn())
+            world.rules->setDefaultObjectives();
+    }
+
+    HexMap* map = world.hexMap.get();
+    map->setScroller(setup.scroller);
+    armies->setHexMap(map, setup.scroller);
+    cities->setHexMap(map);
+    players->setTurnListener(setup.turnListener);
+    world.rules->createParametersProcessor(map);
+    world.rules->preprocessObjectives();
+
+    DistanceTableReader distances(map, cities->allCities().size(), world.points.size());
+    distances.read(baseName + ".dist");
+    distances.detach();
+
+    ai->initForCampaign(map, world.rules.get(), setup.scroller, world.points);
+    if (settings->campaignId() == GameData::kQBabylonType)
+        patchQBabylonDistances(*map);
+
+    cities->updateWonderFlags();
+    cities->setCampaignRules(world.rules.get());
+    return true;
+}
+
+void unloadCampaignWorld(CampaignWorld& world)
+{
+    AIManager::instance()->clear();
+    ArmiesManager::instance()->clear();
+    CitiesManager::instance()->clearCities();
+    PlayersManager::instance()->clear();
+    world.points.clear();
+    world.hexMap.reset();
+    world.background.reset();
+    world.rules.reset();
+}

@@ -1,0 +1,120 @@
+// A campaign's objectives (from its map file or its game mode) and the visitor that goes over them.
+#pragma once
+#include <cstdint>
+#include <set>
+#include <vector>
+
+class ConquerAllCitiesAndArmiesObjective;
+class FixedArmySurviveObjective;
+class SurviveObjective;
+class MostControlledHexObjective;
+class DefeatTribeObjective;
+class ControlTerritoryObjective;
+class ContinuouslyControlCitiesObjective;
+class CityTakenObjective;
+
+class CampaignObjectiveVisitor {
+public:
+    virtual ~CampaignObjectiveVisitor() = default;
+    virtual void visitConquerAll(ConquerAllCitiesAndArmiesObjective& objective) = 0;
+    virtual void visitFixedArmySurvive(FixedArmySurviveObjective& objective) = 0;
+    virtual void visitSurvive(SurviveObjective& objective) = 0;
+    virtual void visitMostControlledHex(MostControlledHexObjective& objective) = 0;
+    virtual void visitDefeatTribe(DefeatTribeObjective& objective) = 0;
+    virtual void visitControlTerritory(ControlTerritoryObjective& objective) = 0;
+    virtual void visitContinuouslyControlCities(ContinuouslyControlCitiesObjective& objective) = 0;
+    virtual void visitCityTaken(CityTakenObjective& objective) = 0;
+};
+
+// Goes over every objective once the campaign is loaded; no objective needs preparing yet.
+class CampaignObjectivesPreprocessor : public CampaignObjectiveVisitor {
+public:
+    void visitConquerAll(ConquerAllCitiesAndArmiesObjective&) override {}
+    void visitFixedArmySurvive(FixedArmySurviveObjective&) override {}
+    void visitSurvive(SurviveObjective&) override {}
+    void visitMostControlledHex(MostControlledHexObjective&) override {}
+    void visitDefeatTribe(DefeatTribeObjective&) override {}
+    void visitControlTerritory(ControlTerritoryObjective&) override {}
+    void visitContinuouslyControlCities(ContinuouslyControlCitiesObjective&) override {}
+    void visitCityTaken(CityTakenObjective&) override {}
+};
+
+class CampaignObjective {
+public:
+    virtual ~CampaignObjective() = default;
+    virtual void accept(CampaignObjectiveVisitor& visitor) = 0;
+    virtual bool isCityTarget() const { return false; }
+    virtual bool isContinuous() const { return false; }
+};
+
+// Win when no computer player is left (the humans together when co-operative).
+class ConquerAllCitiesAndArmiesObjective : public CampaignObjective {
+public:
+    ConquerAllCitiesAndArmiesObjective(std::set<int> tribeKeys, bool cooperative)
+        : tribeKeys(std::move(tribeKeys)), cooperative(cooperative)
+    {
+    }
+    void accept(CampaignObjectiveVisitor& v) override { v.visitConquerAll(*this); }
+    std::set<int> tribeKeys;
+    bool cooperative;
+};
+
+class FixedArmySurviveObjective : public CampaignObjective {
+public:
+    explicit FixedArmySurviveObjective(int tribeKey) : tribeKey(tribeKey) {}
+    void accept(CampaignObjectiveVisitor& v) override { v.visitFixedArmySurvive(*this); }
+    int tribeKey;
+};
+
+class SurviveObjective : public CampaignObjective {
+public:
+    explicit SurviveObjective(uint16_t year) : year(year) {}
+    void accept(CampaignObjectiveVisitor& v) override { v.visitSurvive(*this); }
+    uint16_t year;
+};
+
+class MostControlledHexObjective : public CampaignObjective {
+public:
+    explicit MostControlledHexObjective(uint16_t year) : year(year) {}
+    void accept(CampaignObjectiveVisitor& v) override { v.visitMostControlledHex(*this); }
+    uint16_t year;
+};
+
+class DefeatTribeObjective : public CampaignObjective {
+public:
+    DefeatTribeObjective(uint16_t year, int tribeKey) : year(year), tribeKey(tribeKey) {}
+    void accept(CampaignObjectiveVisitor& v) override { v.visitDefeatTribe(*this); }
+    uint16_t year;
+    int tribeKey;
+};
+
+// Cities by packed hex position.
+class ControlTerritoryObjective : public CampaignObjective {
+public:
+    ControlTerritoryObjective(uint8_t percent, std::vector<uint16_t> cities) : percent(percent), cities(std::move(cities)) {}
+    void accept(CampaignObjectiveVisitor& v) override { v.visitControlTerritory(*this); }
+    uint8_t percent;
+    std::vector<uint16_t> cities;
+};
+
+class ContinuouslyControlCitiesObjective : public CampaignObjective {
+public:
+    ContinuouslyControlCitiesObjective(uint8_t turns, std::vector<uint16_t> cities)
+        : requiredTurns(turns), cities(std::move(cities))
+    {
+    }
+    void accept(CampaignObjectiveVisitor& v) override { v.visitContinuouslyControlCities(*this); }
+    bool isContinuous() const override { return true; }
+    std::vector<uint16_t> cityPositions() const { return cities; }
+    uint8_t requiredTurns;
+    std::vector<uint16_t> cities;
+    uint8_t counter = 0;
+};
+
+class CityTakenObjective : public CampaignObjective {
+public:
+    explicit CityTakenObjective(uint16_t position) : position(position) {}
+    void accept(CampaignObjectiveVisitor& v) override { v.visitCityTaken(*this); }
+    bool isCityTarget() const override { return true; }
+    uint16_t position;
+};

@@ -1,0 +1,91 @@
+// The campaign's calendar, listeners, parameters and objectives.
+#include "game/world/CampaignRules.h"
+
+#include "game/framework/GameModeSettings.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+#include "game/world/TimedEntity.h"
+
+CampaignRules::CampaignRules() = default;
+CampaignRules::~CampaignRules() = default;
+
+void CampaignRules::setYears(uint16_t start, uint16_t end)
+{
+    countingUp_ = start < end;
+    startYear_ = start;
+    endYear_ = end;
+    currentYear_ = start;
+}
+
+void CampaignRules::setYearsElapsed(uint16_t years)
+{
+    currentYear_ = countingUp_ ? uint16_t(startYear_ + years) : uint16_t(startYear_ - years);
+}
+
+uint16_t CampaignRules::yearsElapsed() const
+{
+    return countingUp_ ? uint16_t(currentYear_ - startYear_) : uint16_t(startYear_ - currentYear_);
+}
+
+uint16_t CampaignRules::yearsRemaining() const
+{
+    return countingUp_ ? uint16_t(endYear_ - currentYear_) : uint16_t(currentYear_ - endYear_);
+}
+
+bool CampaignRules::isEarlier(uint16_t a, uint16_t b) const { return countingUp_ ? a < b : b < a; }
+
+void CampaignRules::setParameters(std::vector<std::unique_ptr<CampaignParameter>> parameters)
+{
+    parameters_ = std::move(parameters);
+}
+
+void CampaignRules::setObjectives(std::vector<std::unique_ptr<CampaignObjective>> objectives)
+{
+    objectives_.clear();
+    for (auto& objective : objectives)
+        if (objective)
+            objectives_.push_back({std::move(objective), 0});
+}
+
+void CampaignRules::setDefaultObjectives()
+{
+    std::set<int> keys;
+    for (const Player* human : PlayersManager::instance()->humanPlayers())
+        keys.insert(human->tribeKey());
+    std::vector<std::unique_ptr<CampaignObjective>> list;
+    list.push_back(std::make_unique<ConquerAllCitiesAndArmiesObjective>(std::move(keys),
+                                                                        GameModeSettings::instance()->isCooperative()));
+    setObjectives(std::move(list));
+}
+
+void CampaignRules::addTurnListener(TimedEntity* listener)
+{
+    if (listener)
+        listeners_.push_back(listener);
+}
+
+void CampaignRules::notifyTurnEnded(int tribeKey)
+{
+    for (TimedEntity* listener : listeners_)
+        listener->processTurn(tribeKey);
+}
+
+void CampaignRules::createParametersProcessor(HexMap* map)
+{
+    parametersProcessor_ = std::make_unique<CampaignParametersProcessor>(map);
+}
+
+void CampaignRules::applyParameters()
+{
+    if (!parametersProcessor_)
+        return;
+    for (const auto& parameter : parameters_)
+        parameter->accept(*parametersProcessor_);
+}
+
+void CampaignRules::preprocessObjectives()
+{
+    CampaignObjectivesPreprocessor preprocessor;
+    for (ObjectiveEntry& entry : objectives_)
+        entry.objective->accept(preprocessor);
+}

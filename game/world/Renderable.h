@@ -1,0 +1,29 @@
+// What the campaign map draws at a hex: cities, armies and border pieces attach themselves to the
+// node of their hex, and the node puts them into their render layer and places them.
+#pragma once
+#include <cstdint>
+
+class HexNode;
+
+class Renderable {
+public:
+    Renderable() = default;
+    Renderable(const Renderable&) = delete;
+    Renderable& operator=(const Renderable&) = delete;
+    // An object deleted while attached leaves its node's attachments (not its layer: whoever
+    // deletes a drawn object takes it out of its layer first).
+    virtual ~Renderable();
+
+    virtual void addToLayer(uint8_t layer) = 0;
+    virtual void removeFromLayer(uint8_t layer) = 0;
+    // Places the object's sprites at the point, in camera units.
+    virtual void setScreenPosition(float x, float y) = 0;
+    virtual uint8_t renderOrder() const = 0;
+
+    // The node the object is attached to, or null.
+    HexNode* attachedNode() const { return attachedNode_; }
+
+private:
+    friend class HexNode;
+    HexNode* attachedNode_ = nullptr;
+};

@@ -1,0 +1,384 @@
+// The hex map: neighbours and geometry as properties over whole maps, picking against drawing,
+// marking, the last columns' territories, the visible window, army walks and jumps.
+#include "tests/game/world/WorldFixture.h"
+
+#include "game/campaign/MapScroller.h"
+#include "game/world/CampaignPathExplorer.h"
+#include "game/world/Renderable.h"
+
+#include <algorithm>
+#include <deque>
+#include <set>
+
+using namespace WorldTest;
+
+namespace {
+
+std::set<uint16_t> asSet(const std::vector<uint16_t>& list) { return {list.begin(), list.end()}; }
+
+// Hex steps between every pair by breadth-first search over HexMap::neighbours.
+std::vector<int> stepsFrom(const HexMap& map, uint16_t from)
+{
+    std::vector<int> steps(65536, -1);
+    std::deque<uint16_t> queue{from};
+    steps[from] = 0;
+    while (!queue.empty()) {
+        const uint16_t at = queue.front();
+        queue.pop_front();
+        for (uint16_t n : map.neighbours(at))
+            if (steps[n] < 0) {
+                steps[n] = steps[at] + 1;
+                queue.push_back(n);
+            }
+    }
+    return steps;
+}
+
+class HexMapTest : public WorldFixture {};
+
+}  // namespace
+
+TEST_F(HexMapTest, NeighboursAreSymmetricOnTheMapAndTheSearchesFindTheSameSet)
+{
+    for (auto [w, h] : {std::pair{10, 7}, {1, 3}, {2, 2}, {7, 1}}) {
+        HexMap m(uint8_t(w), uint8_t(h), pixelGeometry());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w - (y & 1); ++x) {
+                const uint16_t at = hex(x, y);
+                const std::vector<uint16_t> list = m.neighbours(at);
+                EXPECT_LE(list.size(), 6u);
+                EXPECT_EQ(asSet(list).size(), list.size());
+                std::set<uint16_t> searched;
+                int around[6][2];
+                searchNeighbours(x, y, around);
+                for (const auto& a : around)
+                    if (m.nodeAt(a[0], a[1]))
+                        searched.insert(hex(a[0], a[1]));
+                EXPECT_EQ(searched, asSet(list)) << "at " << x << "," << y << " on " << w << "x" << h;
+                for (uint16_t n : list) {
+                    ASSERT_NE(m.nodeAtPos(n), nullptr);
+                    const std::vector<uint16_t> back = m.neighbours(n);
+                    EXPECT_NE(std::find(back.begin(), back.end(), at), back.end());
+                    EXPECT_TRUE(m.areAdjacent(m.nodeAtPos(at), m.nodeAtPos(n)));
+                }
+            }
+    }
+}
+
+TEST_F(HexMapTest, LookupsAndNeighboursAtTheEdges)
+{
+    HexMap m(10, 6, pixelGeometry());
+    EXPECT_EQ(m.nodeAt(9, 1), nullptr);  // the odd row's last column is stored, never returned
+    ASSERT_NE(m.storedNode(9, 1), nullptr);
+    EXPECT_NE(m.nodeAt(9, 0), nullptr);
+    EXPECT_EQ(m.nodeAt(0, 6), nullptr);
+    EXPECT_EQ(m.nodeAt(-1, 0), nullptr);
+    const struct {
+        uint16_t at;
+        std::vector<uint16_t> expected;
+    } cases[] = {
+        {hex(0, 0), {hex(1, 0), hex(0, 1)}},
+        {hex(3, 2), {hex(2, 3), hex(2, 1), hex(2, 2), hex(4, 2), hex(3, 3), hex(3, 1)}},
+        {hex(3, 3), {hex(3, 4), hex(3, 2), hex(2, 3), hex(4, 3), hex(4, 4), hex(4, 2)}},
+        {hex(8, 1), {hex(8, 2), hex(8, 0), hex(7, 1), hex(9, 2), hex(9, 0)}},  // last hex of an odd row
+        {hex(9, 2), {hex(8, 3), hex(8, 1), hex(8, 2)}},                        // beside two odd rows' ends
+        {hex(0, 5), {hex(0, 4), hex(1, 5), hex(1, 4)}},                        // bottom-left, odd row
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m.neighbours(c.at), c.expected) << (c.at & 0xFF) << "," << (c.at >> 8);
+}
+
+TEST_F(HexMapTest, PickingIsTheExactInverseOfDrawingWithABottomMargin)
+{
+    for (float margin : {0.0f, 60.0f, 125.0f}) {
+        HexMap m(21, 13, pixelGeometry(margin));
+        for (MapPoint scroll : {MapPoint{0, 0}, MapPoint{190, 97}}) {
+            m.setScrollOffset(scroll);
+            for (int y = 0; y < 13; ++y)
+                for (int x = 0; x < 21 - (y & 1); ++x) {
+                    const HexNode* node = m.nodeAt(x, y);
+                    const MapPoint point = m.nodeScreenPosition(node->position());
+                    EXPECT_EQ(m.hexAtScreenPoint({point.x + 0.4f * 76, point.y + 0.4f * 66}), node->position());
+                    const MapPoint drawn = node->screenPosition();
+                    EXPECT_EQ(m.nodeAtScreenPoint({drawn.x + 0.4f * 76, drawn.y + 0.4f * 66}), node)
+                        << x << "," << y << " margin " << margin;
+                }
+        }
+    }
+}
+
+TEST_F(HexMapTest, PathEstimateIsTheHexDistanceTimesTheStepOnAnOpenGrid)
+{
+    HexMap m(20, 20, pixelGeometry());
+    EXPECT_EQ(hexPathEstimate(hex(3, 2), hex(3, 2), 2), 0);
+    EXPECT_EQ(hexPathEstimate(hex(0, 0), hex(4, 0), 2), 8);
+    EXPECT_EQ(hexPathEstimate(hex(0, 0), hex(0, 2), 2), 4);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20 - (y & 1); ++x) {
+            const std::vector<int> steps = stepsFrom(m, hex(x, y));
+            for (int v = 0; v < 20; ++v)
+                for (int u = 0; u < 20 - (v & 1); ++u)
+                    ASSERT_EQ(hexPathEstimate(hex(x, y), hex(u, v), 2), steps[hex(u, v)] * 2)
+                        << x << "," << y << " to " << u << "," << v;
+        }
+}
+
+TEST_F(HexMapTest, MarkingTakesFreeHexesAndTheOriginsOccupiedNeighbours)
+{
+    HexMap& m = makeMap(6, 3);
+    addPlayer(1);
+    addPlayer(2);
+    HexNode& origin = node(0, 0);
+    addArmy(2, hex(1, 0), {0});  // next to the origin: a target
+    addCity(2, hex(0, 1));       // next to the origin: a target
+    addArmy(2, hex(2, 0), {0});  // two steps away: not
+    addCity(2, hex(1, 2));       // two steps away: not
+    node(3, 0).setFlag(HexNode::FlagClosed, true);
+    node(4, 0).setFlag(HexNode::FlagClosed | HexNode::FlagOpening, true);
+    node(5, 0).setTerrain(5);
+    ReachedList records;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6 - (y & 1); ++x) {
+            auto r = std::make_unique<ReachedRecord>();
+            r->position = hex(x, y);
+            records.push_back(std::move(r));
+        }
+    m.markNodes(std::move(records), &origin);
+    const struct {
+        int x, y;
+        bool marked;
+    } cases[] = {{1, 0, true}, {0, 1, true}, {2, 0, false}, {1, 2, false}, {3, 0, false},
+                 {4, 0, true}, {5, 0, false}, {2, 1, true}, {0, 0, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(node(c.x, c.y).isMarked(), c.marked) << c.x << "," << c.y;
+    // Marking again first clears what the list marked; clearing leaves nothing marked.
+    ReachedList one;
+    one.push_back(std::make_unique<ReachedRecord>());
+    one.back()->position = hex(2, 1);
+    m.markNodes(std::move(one), nullptr);
+    EXPECT_FALSE(node(4, 0).isMarked());
+    EXPECT_TRUE(node(2, 1).isMarked());
+    m.clearMarkedNodes();
+    EXPECT_FALSE(node(2, 1).isMarked());
+    EXPECT_TRUE(m.markedRecords().empty());
+}
+
+TEST_F(HexMapTest, TheLastTwoColumnsTakeTheLeftTerritoryElseTheFirstCityButNeverWhenBlockedOrClosed)
+{
+    HexMap& m = makeMap(4, 3);
+    addPlayer(1);
+    addCity(1, hex(0, 0), {hex(0, 0), hex(0, 1)});
+    addCity(1, hex(1, 0), {hex(1, 0), hex(1, 2)});
+    CitiesManager::instance()->indexCities();  // (0,0) is city 0, (1,0) city 1
+    node(2, 2).setFlag(HexNode::FlagClosed, true);
+    node(3, 2).setTerrain(5);
+    m.buildDistanceTables(2, 0);
+    const struct {
+        int x, y;
+        uint8_t territory;
+    } cases[] = {
+        {2, 0, 1},    // its left neighbour's
+        {3, 0, 1},    // the copy goes on through column W-2
+        {2, 1, 0},    // no left territory: the first city
+        {2, 2, 255},  // closed
+        {3, 2, 255},  // blocked
+        {1, 1, 255},  // not in the last two columns
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m.nodeAt(c.x, c.y)->territory(), c.territory) << c.x << "," << c.y;
+    EXPECT_EQ(node(0, 0).cityTableSize(), 2u);
+    EXPECT_EQ(node(0, 0).cityDistanceAt(1), 255);
+}
+
+TEST_F(HexMapTest, FixedHexesOfACampaignTypeAreSkippedOffTheMap)
+{
+    GameModeSettings::instance()->setCampaignId(7);
+    HexMap small(6, 6, pixelGeometry());
+    small.buildDistanceTables(0, 0);  // (9, 24) lies off this map
+    HexMap large(12, 26, pixelGeometry());
+    large.buildDistanceTables(0, 0);
+    EXPECT_TRUE(large.nodeAt(9, 24)->flags() & HexNode::FlagOpening);
+    GameModeSettings::instance()->setCampaignId(4);
+    HexMap tall(18, 38, pixelGeometry());
+    tall.buildDistanceTables(0, 0);
+    EXPECT_EQ(tall.nodeAt(14, 37)->terrain(), 5);
+    EXPECT_EQ(tall.nodeAt(16, 37)->terrain(), 5);
+    HexMap narrow(16, 38, pixelGeometry());
+    narrow.buildDistanceTables(0, 0);
+    EXPECT_EQ(narrow.nodeAt(14, 37)->terrain(), 5);
+}
+
+namespace {
+
+// Records what the map asks of a drawn object.
+class RecordingFigure : public Renderable {
+public:
+    void addToLayer(uint8_t layer) override { added.push_back(layer); }
+    void removeFromLayer(uint8_t layer) override { removed.push_back(layer); }
+    void setScreenPosition(float x, float y) override { placed = {x, y}; }
+    uint8_t renderOrder() const override { return 3; }
+    std::vector<uint8_t> added, removed;
+    MapPoint placed;
+};
+
+}  // namespace
+
+TEST_F(HexMapTest, TheVisibleWindowPutsObjectsInAndOutOfTheirLayersOnceEach)
+{
+    HexMap& m = makeMap(40, 30, pixelGeometry(60));
+    RecordingFigure near, far;
+    node(2, 2).attachRenderable(&near);
+    node(30, 2).attachRenderable(&far);
+    m.updateVisibleWindow(false);
+    EXPECT_EQ(near.added, std::vector<uint8_t>{3});
+    EXPECT_TRUE(far.added.empty());
+    EXPECT_TRUE(node(2, 2).flags() & HexNode::FlagShown);
+    EXPECT_FALSE(node(30, 2).flags() & HexNode::FlagInWindow);
+    EXPECT_EQ(near.placed, (MapPoint{-512.0f + 2 * 76, -384.0f + 2 * 66}));
+    m.updateVisibleWindow(false);  // nothing moved: nothing happens
+    EXPECT_EQ(near.added.size(), 1u);
+
+    m.setScrollOffset({76.0f * 20, 0.0f});
+    m.updateVisibleWindow(false);
+    EXPECT_EQ(near.removed, std::vector<uint8_t>{3});
+    EXPECT_EQ(far.added, std::vector<uint8_t>{3});
+    EXPECT_FALSE(node(2, 2).flags() & (HexNode::FlagShown | HexNode::FlagInWindow));
+    EXPECT_TRUE(node(30, 2).flags() & HexNode::FlagShown);
+    EXPECT_EQ(far.placed, (MapPoint{-512.0f + 10 * 76, -384.0f + 2 * 66}));
+
+    // Attached to a shown node it goes into its layer at once; detached, out again.
+    RecordingFigure late;
+    node(31, 3).attachRenderable(&late);
+    EXPECT_EQ(late.added.size(), 1u);
+    node(31, 3).detachRenderable(&late);
+    EXPECT_EQ(late.removed.size(), 1u);
+    node(31, 3).detachRenderable(&late);  // not attached: nothing
+    EXPECT_EQ(late.removed.size(), 1u);
+}
+
+TEST_F(HexMapTest, AttachmentsKeepAttachOrderAndLeaveWithTheirObject)
+{
+    makeMap(3, 1);
+    auto a = std::make_unique<RecordingFigure>();
+    auto b = std::make_unique<RecordingFigure>();
+    RecordingFigure* first = b.get();  // attached first whatever their addresses
+    node(1, 0).attachRenderable(first);
+    node(1, 0).attachRenderable(a.get());
+    ASSERT_EQ(node(1, 0).attachments().size(), 2u);
+    EXPECT_EQ(node(1, 0).attachments()[0].first, first);
+    b.reset();
+    ASSERT_EQ(node(1, 0).attachments().size(), 1u);
+    EXPECT_EQ(node(1, 0).attachments()[0].first, a.get());
+}
+
+namespace {
+
+class CountingScroller : public MapScroller {
+public:
+    void scrollToPoint(float, float, Army*, bool) override { ++calls; }
+    int calls = 0;
+};
+
+}  // namespace
+
+// Moves: the walk steps at a fixed frame time, the jump of a computer army ends as the walk does.
+class ArmyMoveTest : public WorldFixture {
+protected:
+    ArmyMoveTest()
+    {
+        // 0.1 camera units a hex: 100 ms of walking at 0.001 units a millisecond.
+        makeMap(5, 2, {0.1f, 0.1f, -0.5f, -0.5f, 1.0f, 1.0f});
+        human = addPlayer(1);
+        computer = addPlayer(2);
+        PlayersManager::instance()->makeHuman(human);
+    }
+    Player* human = nullptr;
+    Player* computer = nullptr;
+};
+
+TEST_F(ArmyMoveTest, AWalkMovesThePointThenTheArmyHexByHexAndEndsItsTurn)
+{
+    Army* army = addArmy(1, hex(0, 0), {0});  // class 1: 6 points
+    map->moveArmyAlongPath(army, {hex(1, 0), hex(2, 0)});
+    ASSERT_EQ(map->movingArmy(), army);
+    EXPECT_EQ(node(0, 0).army(), nullptr);
+    map->stepArmyMove(60.0f);
+    EXPECT_EQ(army->position(), hex(0, 0));
+    EXPECT_FLOAT_EQ(node(0, 0).attachmentOffset(army).x, 0.06f);
+    map->stepArmyMove(60.0f);  // the point reaches the next hex and stops there
+    EXPECT_EQ(army->position(), hex(0, 0));
+    EXPECT_FLOAT_EQ(node(0, 0).attachmentOffset(army).x, 0.1f);
+    map->stepArmyMove(1.0f);   // the next tick moves the army into it
+    EXPECT_EQ(army->position(), hex(1, 0));
+    EXPECT_EQ(army->attachedNode(), &node(1, 0));
+    EXPECT_EQ(node(1, 0).army(), nullptr);  // only the last hex takes the army's link
+    EXPECT_EQ(army->movementLeft(), 4);
+    map->stepArmyMove(100.0f);  // the point to (2, 0)
+    map->stepArmyMove(100.0f);  // the army into it
+    EXPECT_EQ(army->position(), hex(2, 0));
+    EXPECT_EQ(node(2, 0).army(), army);
+    EXPECT_EQ(map->movingArmy(), army);
+    map->stepArmyMove(1.0f);  // nothing left: the move ends
+    EXPECT_EQ(map->movingArmy(), nullptr);
+    EXPECT_EQ(army->movementLeft(), 0);
+    EXPECT_TRUE(army->flags() & Army::FlagTurnFinished);
+    const AIManager* ai = AIManager::instance();
+    EXPECT_EQ(ai->hookCalls().armyPlaced, 1u);
+    EXPECT_EQ(ai->hookCalls().lastPlacedHexes, (std::vector<uint16_t>{hex(0, 0), hex(1, 0), hex(2, 0)}));
+    EXPECT_EQ(ai->readyMask(), AIManager::kReadyMoveEnded);
+}
+
+TEST_F(ArmyMoveTest, AnEmptyWalkEndsAtTheNextStepWithTheArmyStillOnItsHex)
+{
+    Army* army = addArmy(1, hex(1, 1), {0});
+    CountingScroller scroller;
+    map->setScroller(&scroller);
+    ReachedList marks;
+    marks.push_back(std::make_unique<ReachedRecord>());
+    marks.back()->position = hex(2, 0);
+    map->markNodes(std::move(marks), nullptr);
+    map->moveArmyAlongPath(army, {});
+    EXPECT_EQ(scroller.calls, 0);
+    map->stepArmyMove(16.0f);
+    EXPECT_EQ(map->movingArmy(), nullptr);
+    EXPECT_EQ(node(1, 1).army(), army);
+    EXPECT_TRUE(army->flags() & Army::FlagTurnFinished);
+    EXPECT_FALSE(node(2, 0).isMarked());
+    EXPECT_TRUE(map->isFreeForArmy(hex(2, 0)));
+    EXPECT_FALSE(map->isFreeForArmy(hex(1, 1)));
+}
+
+TEST_F(ArmyMoveTest, AComputerArmyJumpsYetPaysEveryHexAndEndsItsTurnAsAWalkWould)
+{
+    node(1, 0).setTerrain(4);  // 4 points for class 1
+    Army* army = addArmy(2, hex(0, 0), {0});
+    AIManager* ai = AIManager::instance();
+    ai->markReady(AIManager::kReadyCameraArrived);
+    map->moveArmyAlongPath(army, {hex(1, 0), hex(2, 0)});
+    EXPECT_EQ(map->movingArmy(), nullptr);
+    EXPECT_EQ(army->position(), hex(2, 0));
+    EXPECT_EQ(node(0, 0).army(), nullptr);
+    EXPECT_EQ(node(2, 0).army(), army);
+    EXPECT_EQ(army->attachedNode(), &node(2, 0));
+    EXPECT_EQ(army->movementLeft(), 0);
+    EXPECT_TRUE(army->flags() & Army::FlagTurnFinished);
+    EXPECT_EQ(ai->hookCalls().lastPlacedHexes, (std::vector<uint16_t>{hex(2, 0), hex(1, 0), hex(2, 0)}));
+    // The camera had arrived: a finished move makes the world idle, which clears the mask.
+    EXPECT_TRUE(ai->isWorldIdle());
+    EXPECT_EQ(ai->readyMask(), 0);
+
+    // An empty jump ends where the army stands.
+    Army* other = addArmy(2, hex(4, 0), {0});
+    map->moveArmyAlongPath(other, {});
+    EXPECT_EQ(other->position(), hex(4, 0));
+    EXPECT_EQ(node(4, 0).army(), other);
+    EXPECT_TRUE(other->flags() & Army::FlagTurnFinished);
+    EXPECT_EQ(ai->readyMask(), AIManager::kReadyMoveEnded);
+    EXPECT_FALSE(ai->hookCalls().lastPlacedHexes.empty());
+
+    // With the move display 0 the computer's army walks.
+    GameModeSettings::instance()->setMoveDisplay(0);
+    Army* walker = addArmy(2, hex(3, 1), {0});
+    map->moveArmyAlongPath(walker, {hex(2, 1)});
+    EXPECT_EQ(map->movingArmy(), walker);
+}

@@ -1,0 +1,98 @@
+// Campaign world tests' ground: fresh world services, small hex maps in whole-pixel geometry, and
+// players, cities and armies placed on them.
+#pragma once
+#include "game/ai/AIManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/TextsManager.h"
+#include "game/ui/RUSureDialog.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/HexMap.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace WorldTest {
+
+inline uint16_t hex(int x, int y) { return uint16_t(x | (y << 8)); }
+
+// Deletes every service the world reaches, so each test starts from fresh ones.
+inline void destroyServices()
+{
+    AIManager::destroy();
+    ArmiesManager::destroy();
+    CitiesManager::destroy();
+    PlayersManager::destroy();
+    RUSureDialog::destroy();
+    TextsManager::destroy();
+    GameModeSettings::destroy();
+}
+
+// Pitch 76 x 66 "pixels", the view's top-left corner at (-512, -384), 1024 wide and 768 high less
+// the bottom margin: every map point is a whole number.
+inline MapGeometry pixelGeometry(float bottomMargin = 0)
+{
+    return {76.0f, 66.0f, -512.0f, -384.0f, 1024.0f, 768.0f - bottomMargin};
+}
+
+class WorldFixture : public ::testing::Test {
+protected:
+    WorldFixture() { destroyServices(); }
+    ~WorldFixture() override
+    {
+        map.reset();
+        destroyServices();
+    }
+
+    // A map linked to the cities and armies, all terrain 0.
+    HexMap& makeMap(uint8_t width, uint8_t height, MapGeometry geometry = pixelGeometry())
+    {
+        map = std::make_unique<HexMap>(width, height, geometry);
+        CitiesManager::instance()->setHexMap(map.get());
+        ArmiesManager::instance()->setHexMap(map.get(), nullptr);
+        return *map;
+    }
+
+    static Player* addPlayer(int key)
+    {
+        PlayersManager* players = PlayersManager::instance();
+        players->addPlayer(key, true);
+        return players->playerByKey(key);
+    }
+
+    // A field army of the units (10 men each) standing on its hex, its turn started.
+    static Army* addArmy(int owner, uint16_t position, const std::vector<int>& types)
+    {
+        auto army = std::make_unique<Army>(owner, false, 0);
+        for (int type : types)
+            army->addUnit(std::make_unique<UnitLite>(owner, type, 0, 10), true);
+        Army* added = ArmiesManager::instance()->addArmy(std::move(army), position);
+        added->startTurn();
+        return added;
+    }
+
+    // A city with its TownHall standing on its hex (no territory unless given).
+    City* addCity(int owner, uint16_t position, std::vector<uint16_t> territory = {})
+    {
+        std::array<City::Slot, City::kSlotCount> slots;
+        slots[0] = {0, 0};
+        City* city = CitiesManager::instance()->addCity(
+            owner, std::make_unique<City>("City", owner, slots, std::move(territory)), position);
+        if (map)
+            if (HexNode* node = map->nodeAtPos(position))
+                node->setCity(city);
+        return city;
+    }
+
+    HexNode& node(int x, int y) { return *map->nodeAt(x, y); }
+
+    std::unique_ptr<HexMap> map;
+};
+
+}  // namespace WorldTest
