@@ -124,9 +124,19 @@ bool compileSources(const std::vector<ContentFile>& sources,
 {
     out.clear();
     bool ok = true;
+    auto moduleFor = [&](const ContentFile& source) {
+        return std::find_if(modules.begin(), modules.end(), [&](const auto& m) { return m->handles(source.path); });
+    };
+    // Sources another one is made from (an atlas's frame pictures) are part of it alone.
+    std::set<std::string> used;
+    for (const ContentFile& source : sources)
+        if (auto module = moduleFor(source); module != modules.end())
+            for (std::string& path : (*module)->uses(source, sources))
+                used.insert(std::move(path));
     for (const ContentFile& source : sources) {
-        auto module = std::find_if(modules.begin(), modules.end(),
-                                   [&](const auto& m) { return m->handles(source.path); });
+        if (used.count(source.path))
+            continue;
+        auto module = moduleFor(source);
         if (module == modules.end())
             out.push_back(source);
         else if (!(*module)->compileWithSources(source, sources, out, report))

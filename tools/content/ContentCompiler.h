@@ -14,8 +14,9 @@ namespace Content {
 bool readSourceTree(const std::filesystem::path& root, std::vector<ContentFile>& files,
                     Report& report);
 
-// Runs each source through the module that handles it (or keeps it as it is), then checks that
-// every atlas names a texture among the results. The result is sorted by path.
+// Runs each source through the module that handles it (or keeps it as it is), except the sources
+// another one uses (an atlas's frame pictures), then checks that every atlas names a texture among
+// the results. The result is sorted by path.
 bool compileSources(const std::vector<ContentFile>& sources,
                     const std::vector<std::unique_ptr<ContentModule>>& modules,
                     std::vector<ContentFile>& out, Report& report);

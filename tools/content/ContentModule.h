@@ -47,6 +47,14 @@ public:
         (void)sources;
         return compile(source, out, report);
     }
+    // The other source files this one is made from (an atlas's frame pictures): they are part of
+    // it and are neither compiled nor packed on their own. By default none.
+    virtual std::vector<std::string> uses(const ContentFile& source, const std::vector<ContentFile>& sources) const
+    {
+        (void)source;
+        (void)sources;
+        return {};
+    }
 };
 
 // Every format the compiler knows; files that none handles go into the archives unchanged.

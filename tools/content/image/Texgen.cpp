@@ -593,11 +593,7 @@ private:
                 error = "a colour's name is not a number";
                 return false;
             }
-            auto shade = [percent](uint8_t v) {
-                const double out = percent <= 100 ? v * percent / 100 : v + (255 - v) * (percent - 100) / 100;
-                return uint8_t(std::clamp(std::lround(out), 0L, 255L));
-            };
-            colours[name] = {shade(c.r), shade(c.g), shade(c.b), c.a};
+            colours[name] = shadeColour(c, percent);
         } else if (command == "smooth" || command == "blend") {
             std::string mode;
             if (!args.word(mode) || !args.end())
@@ -797,6 +793,15 @@ private:
 };
 
 }  // namespace
+
+TexgenColour shadeColour(const TexgenColour& colour, double percent)
+{
+    auto shade = [percent](uint8_t v) {
+        const double out = percent <= 100 ? v * percent / 100 : v + (255 - v) * (percent - 100) / 100;
+        return uint8_t(std::clamp(std::lround(out), 0L, 255L));
+    };
+    return {shade(colour.r), shade(colour.g), shade(colour.b), colour.a};
+}
 
 std::vector<TexgenLine> texgenLines(const std::string& script, int firstNumber)
 {

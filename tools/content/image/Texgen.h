@@ -59,6 +59,10 @@ struct TexgenColour {
     bool operator==(const TexgenColour&) const = default;
 };
 
+// The colour darkened toward black (percent below 100) or lightened toward white (above 100, up
+// to 200), its alpha kept.
+TexgenColour shadeColour(const TexgenColour& colour, double percent);
+
 // One line of a script with its number, for messages.
 struct TexgenLine {
     int number = 0;
