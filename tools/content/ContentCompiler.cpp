@@ -8,11 +8,13 @@
 #include "tools/content/modules/TextureModule.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -35,7 +37,17 @@ std::string xmlEscaped(std::string_view text)
 
 void Report::error(std::string_view path, std::string_view message)
 {
-    std::string line = std::string(path) + ": " + std::string(message);
+    add(std::string(path) + ": " + std::string(message));
+}
+
+void Report::append(const Report& other)
+{
+    for (const std::string& line : other.errors())
+        add(line);
+}
+
+void Report::add(std::string line)
+{
     if (echo_)
         std::fprintf(stderr, "meridan-content: %s\n", line.c_str());
     errors_.push_back(std::move(line));
@@ -133,14 +145,40 @@ bool compileSources(const std::vector<ContentFile>& sources,
         if (auto module = moduleFor(source); module != modules.end())
             for (std::string& path : (*module)->uses(source, sources))
                 used.insert(std::move(path));
-    for (const ContentFile& source : sources) {
-        if (used.count(source.path))
-            continue;
-        auto module = moduleFor(source);
-        if (module == modules.end())
-            out.push_back(source);
-        else if (!(*module)->compileWithSources(source, sources, out, report))
-            ok = false;
+    // Each source on its own, several at once; results and messages kept in source order.
+    std::vector<const ContentFile*> jobs;
+    for (const ContentFile& source : sources)
+        if (!used.count(source.path))
+            jobs.push_back(&source);
+    struct Result {
+        std::vector<ContentFile> files;
+        Report report{false};
+        bool ok = true;
+    };
+    std::vector<Result> results(jobs.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            const ContentFile& source = *jobs[i];
+            auto module = moduleFor(source);
+            if (module == modules.end())
+                results[i].files.push_back(source);
+            else
+                results[i].ok = (*module)->compileWithSources(source, sources, results[i].files, results[i].report);
+        }
+    };
+    const size_t threads = std::min<size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    for (Result& result : results) {
+        report.append(result.report);
+        ok = result.ok && ok;
+        for (ContentFile& file : result.files)
+            out.push_back(std::move(file));
     }
     std::sort(out.begin(), out.end(),
               [](const ContentFile& a, const ContentFile& b) { return a.path < b.path; });

@@ -16,7 +16,8 @@ bool readSourceTree(const std::filesystem::path& root, std::vector<ContentFile>&
 
 // Runs each source through the module that handles it (or keeps it as it is), except the sources
 // another one uses (an atlas's frame pictures), then checks that every atlas names a texture among
-// the results. The result is sorted by path.
+// the results. Sources are compiled several at once; the result is sorted by path and the messages
+// keep the order of the sources.
 bool compileSources(const std::vector<ContentFile>& sources,
                     const std::vector<std::unique_ptr<ContentModule>>& modules,
                     std::vector<ContentFile>& out, Report& report);

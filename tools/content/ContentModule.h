@@ -22,10 +22,14 @@ class Report {
 public:
     explicit Report(bool echo = true) : echo_(echo) {}
     void error(std::string_view path, std::string_view message);
+    // Another report's messages after this one's.
+    void append(const Report& other);
     bool ok() const { return errors_.empty(); }
     const std::vector<std::string>& errors() const { return errors_; }
 
 private:
+    void add(std::string line);
+
     bool echo_;
     std::vector<std::string> errors_;
 };
