@@ -304,6 +304,32 @@ TEST(AtlasModule, AFixedPageKeepsItsSize)
     EXPECT_EQ(image.width * image.height, 64 * 64);
     ASSERT_TRUE(packAtlas(frames, image, rects, sizes));
     EXPECT_EQ(image.width * image.height, 64 * 32);
+
+    // Small frames fill the room beside a tall one.
+    frames = {{0, solid(30, 62, 1, 1, 1)}, {1, solid(30, 30, 2, 2, 2)}, {2, solid(30, 30, 3, 3, 3)}};
+    EXPECT_TRUE(packAtlas(frames, image, rects, sizes, 64, 64));
+}
+
+TEST(AtlasModule, FramesLikeAnotherShareItsPicture)
+{
+    Built built;
+    Report report(false);
+    ASSERT_TRUE(build(text("atlas/Panels.atlas", "frame 0 draw 6 4\n  fill 9 9 9 255\nend\nframe 1 like 0\n"
+                                                 "frame 2 4 4 ff0000\nframe 3 like 2\n"),
+                      {}, built, report))
+        << report.errors().front();
+    ASSERT_EQ(built.contents.frames.size(), 4u);
+    EXPECT_EQ(built.contents.frames[1], built.contents.frames[0]);
+    EXPECT_EQ(built.contents.frames[3], built.contents.frames[2]);
+    EXPECT_NE(built.contents.frames[2], built.contents.frames[0]);
+    EXPECT_EQ(built.contents.sizes, (std::vector<FrameSize>{{6, 4}, {6, 4}, {4, 4}, {4, 4}}));
+
+    for (const char* bad : {"frame 0 4 4 ff0000\nframe 1 like 2\n", "frame 0 4 4 ff0000\nframe 1 like 0\nframe 2 like 1\n"}) {
+        Report r(false);
+        build(text("atlas/Bad.atlas", bad), {}, built, r);
+        ASSERT_FALSE(r.ok()) << bad;
+        EXPECT_NE(r.errors().front().find("which has no picture of its own"), std::string::npos) << r.errors().front();
+    }
 }
 
 TEST(AtlasModule, RefusesMistakesInDrawnFramesWithTheirPlace)

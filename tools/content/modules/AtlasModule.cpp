@@ -49,28 +49,76 @@ struct Placement {
     int y = 0;
 };
 
-// Shelf packing of the padded frames, tallest first, into rows of the given width. The height
-// used, or -1 when a frame is wider than the row.
-int shelfPack(const std::vector<AtlasFrame>& frames, const std::vector<size_t>& order, int width,
-              std::vector<Placement>& at)
+// Skyline packing of the padded frames into a strip of the given width: each frame, in the given
+// order, goes where its top edge lies highest, leftmost on a tie. The height used, or -1 when a
+// frame is wider than the strip.
+int skylinePack(const std::vector<AtlasFrame>& frames, const std::vector<size_t>& order, int width,
+                std::vector<Placement>& at)
 {
+    struct Segment {
+        int x, y, width;
+    };
+    std::vector<Segment> skyline = {{0, 0, width}};
     at.assign(frames.size(), Placement{});
-    int x = 0, y = 0, rowHeight = 0;
+    int used = 0;
     for (size_t i : order) {
-        int w = frames[i].image.width + 2 * kBorder;
-        int h = frames[i].image.height + 2 * kBorder;
+        const int w = frames[i].image.width + 2 * kBorder;
+        const int h = frames[i].image.height + 2 * kBorder;
         if (w > width)
             return -1;
-        if (x + w > width) {
-            y += rowHeight;
-            x = 0;
-            rowHeight = 0;
+        size_t best = skyline.size();
+        int bestY = 0;
+        for (size_t s = 0; s < skyline.size(); ++s) {
+            if (skyline[s].x + w > width)
+                break;
+            // The skyline covers the whole strip, so the segments from s reach x + w.
+            int y = 0;
+            for (size_t t = s, covered = 0; covered < size_t(w); ++t) {
+                y = std::max(y, skyline[t].y);
+                covered += size_t(skyline[t].width);
+            }
+            if (best == skyline.size() || y < bestY) {
+                best = s;
+                bestY = y;
+            }
         }
-        at[i] = {x, y};
-        x += w;
-        rowHeight = std::max(rowHeight, h);
+        const int x = skyline[best].x;
+        at[i] = {x, bestY};
+        used = std::max(used, bestY + h);
+        // The new segment covers [x, x + w); segments under it shrink or go.
+        std::vector<Segment> next;
+        bool placed = false;
+        for (const Segment& seg : skyline) {
+            const int end = seg.x + seg.width;
+            if (end <= x || seg.x >= x + w) {
+                if (!placed && seg.x >= x + w) {
+                    next.push_back({x, bestY + h, w});
+                    placed = true;
+                }
+                next.push_back(seg);
+                continue;
+            }
+            if (seg.x < x)
+                next.push_back({seg.x, seg.y, x - seg.x});
+            if (!placed) {
+                next.push_back({x, bestY + h, w});
+                placed = true;
+            }
+            if (end > x + w)
+                next.push_back({x + w, seg.y, end - (x + w)});
+        }
+        if (!placed)
+            next.push_back({x, bestY + h, w});
+        // Merge neighbours of equal height.
+        skyline.clear();
+        for (const Segment& seg : next) {
+            if (!skyline.empty() && skyline.back().y == seg.y && skyline.back().x + skyline.back().width == seg.x)
+                skyline.back().width += seg.width;
+            else
+                skyline.push_back(seg);
+        }
     }
-    return y + rowHeight;
+    return used;
 }
 
 // Copies the frame into the image at (x, y) inside a border made of its own edge pixels.
@@ -122,8 +170,9 @@ bool isPowerOfTwo(long value)
 
 // One frame as the description gives it.
 struct FrameSource {
-    enum class Kind { Numbered, Image, Drawn } kind = Kind::Numbered;
+    enum class Kind { Numbered, Image, Drawn, Like } kind = Kind::Numbered;
     uint32_t index = 0;
+    uint32_t like = 0;       // like: the frame whose picture it shows
     int width = 0, height = 0;
     uint32_t rgb = 0;
     std::string label;       // numbered
@@ -300,6 +349,20 @@ private:
                 return false;
             }
             description.frames.push_back(drawnFrame(file, number, uint32_t(index), int(width), int(height), body));
+            return true;
+        }
+        if (words.size() > 2 && words[2] == "like") {
+            long other = 0;
+            if (words.size() != 4 || !parseNumber(words[1], 65535, index) || !parseNumber(words[3], 65535, other)) {
+                error = "expected \"frame <index> like <other index>\"";
+                return false;
+            }
+            FrameSource frame;
+            frame.kind = FrameSource::Kind::Like;
+            frame.index = uint32_t(index);
+            frame.like = uint32_t(other);
+            frame.file = file;
+            description.frames.push_back(std::move(frame));
             return true;
         }
         if (words.size() > 2 && words[2] == "image") {
@@ -485,7 +548,7 @@ bool packAtlas(const std::vector<AtlasFrame>& frames, RgbaImage& image,
     if (pageWidth > 0 && pageHeight > 0) {
         if (pageWidth > kMaxSide || pageHeight > kMaxSide)
             return false;
-        const int used = shelfPack(frames, order, pageWidth, at);
+        const int used = skylinePack(frames, order, pageWidth, at);
         if (used < 0 || used > pageHeight)
             return false;
         bestWidth = pageWidth;
@@ -493,7 +556,7 @@ bool packAtlas(const std::vector<AtlasFrame>& frames, RgbaImage& image,
         bestAt = at;
     }
     for (int width = 1; width <= kMaxSide && pageWidth == 0; width *= 2) {
-        int used = shelfPack(frames, order, width, at);
+        int used = skylinePack(frames, order, width, at);
         if (used < 0)
             continue;
         int height = nextPowerOfTwo(std::max(used, 1));
@@ -588,7 +651,10 @@ bool AtlasModule::compileWithSources(const ContentFile& source, const std::vecto
     if (!reader.read(source.path, std::string(source.bytes.begin(), source.bytes.end()), 0))
         return false;
 
-    std::vector<AtlasFrame> frames;
+    // The pictures to pack, numbered in the order they come; frames "like" another share its place.
+    std::vector<AtlasFrame> pictures;
+    std::map<uint32_t, uint32_t> pictureOf;
+    std::map<uint32_t, const FrameSource*> likes;
     std::set<uint32_t> indices;
     bool ok = true;
     for (const FrameSource& frame : description.frames) {
@@ -598,16 +664,27 @@ bool AtlasModule::compileWithSources(const ContentFile& source, const std::vecto
         if (!indices.insert(frame.index).second) {
             report.error(source.path, at + "frame " + std::to_string(frame.index) + " given twice");
             ok = false;
+        } else if (frame.kind == FrameSource::Kind::Like) {
+            likes[frame.index] = &frame;
         } else if (!frameImage(frame, description, sources, image, error)) {
             report.error(source.path, at + "frame " + std::to_string(frame.index) + ": " + error);
             ok = false;
         } else {
-            frames.push_back({frame.index, std::move(image)});
+            pictureOf[frame.index] = uint32_t(pictures.size());
+            pictures.push_back({uint32_t(pictures.size()), std::move(image)});
+        }
+    }
+    for (const auto& [index, frame] : likes) {
+        if (!pictureOf.count(frame->like)) {
+            report.error(source.path, (frame->file == source.path ? std::string() : "in " + frame->file + ", ") +
+                                          "frame " + std::to_string(index) + " is like frame " +
+                                          std::to_string(frame->like) + ", which has no picture of its own");
+            ok = false;
         }
     }
     if (!ok)
         return false;
-    if (frames.empty() || *indices.rbegin() != frames.size() - 1) {
+    if (indices.empty() || *indices.rbegin() != indices.size() - 1) {
         report.error(source.path, "frames must be numbered from 0 without gaps");
         return false;
     }
@@ -619,12 +696,20 @@ bool AtlasModule::compileWithSources(const ContentFile& source, const std::vecto
         report.error(source.path, "the name is too long");
         return false;
     }
-    if (!packAtlas(frames, image, contents.frames, contents.sizes, description.pageWidth, description.pageHeight)) {
+    std::vector<Kestra::FrameRect> rects;
+    std::vector<Kestra::FrameSize> sizes;
+    if (!packAtlas(pictures, image, rects, sizes, description.pageWidth, description.pageHeight)) {
         report.error(source.path, description.pageWidth > 0
                                       ? "the frames do not fit the " + std::to_string(description.pageWidth) + " x " +
                                             std::to_string(description.pageHeight) + " page"
                                       : "the frames do not fit one 4096 x 4096 image");
         return false;
+    }
+    for (uint32_t index = 0; index < indices.size(); ++index) {
+        auto like = likes.find(index);
+        const uint32_t picture = pictureOf.at(like == likes.end() ? index : like->second->like);
+        contents.frames.push_back(rects[picture]);
+        contents.sizes.push_back(sizes[picture]);
     }
     std::vector<uint8_t> png = writePng(image);
     if (png.empty()) {

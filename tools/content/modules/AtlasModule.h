@@ -37,6 +37,7 @@ RgbaImage numberedFrame(int width, int height, uint32_t rgb, const std::string& 
 //                                                      index unless digits are given)
 //   frame <index> image <source path>                  a PNG or picture script (".texgen") of
 //                                                      the source tree, by its path in it
+//   frame <index> like <other index>                   the same picture as another frame
 //   frame <index> draw <width> <height>                a picture drawn by the script lines that
 //     ...                                              follow, up to "end" (image/Texgen.h;
 //   end                                                the size comes from this line)
