@@ -3,6 +3,7 @@
 
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/files/PackFormat.h"
+#include "tools/content/ArtCheck.h"
 #include "tools/content/PackWriter.h"
 #include "tools/content/modules/AtlasModule.h"
 #include "tools/content/modules/TextureModule.h"
@@ -132,7 +133,7 @@ bool readSourceTree(const fs::path& root, std::vector<ContentFile>& files, Repor
 
 bool compileSources(const std::vector<ContentFile>& sources,
                     const std::vector<std::unique_ptr<ContentModule>>& modules,
-                    std::vector<ContentFile>& out, Report& report)
+                    std::vector<ContentFile>& out, Report& report, Scope scope)
 {
     out.clear();
     bool ok = true;
@@ -183,6 +184,8 @@ bool compileSources(const std::vector<ContentFile>& sources,
     std::sort(out.begin(), out.end(),
               [](const ContentFile& a, const ContentFile& b) { return a.path < b.path; });
     ok = checkAtlasTextures(out, report) && ok;
+    if (scope == Scope::WholeGame)
+        ok = checkGameArt(out, report) && ok;
     return ok && report.ok();
 }
 
@@ -234,21 +237,21 @@ bool packArchives(const std::vector<ContentFile>& files,
 
 namespace {
 
-bool compileTree(const fs::path& source, std::vector<ContentFile>& files, Report& report)
+bool compileTree(const fs::path& source, std::vector<ContentFile>& files, Report& report, Scope scope)
 {
     std::vector<ContentFile> sources;
     if (!readSourceTree(source, sources, report))
         return false;
-    return compileSources(sources, allModules(), files, report);
+    return compileSources(sources, allModules(), files, report, scope);
 }
 
 }  // namespace
 
-bool buildRunFolder(const fs::path& source, const fs::path& runFolder, Report& report)
+bool buildRunFolder(const fs::path& source, const fs::path& runFolder, Report& report, Scope scope)
 {
     std::vector<ContentFile> files;
     std::map<std::string, std::vector<uint8_t>> archives;
-    if (!compileTree(source, files, report) || !packArchives(files, archives, report))
+    if (!compileTree(source, files, report, scope) || !packArchives(files, archives, report))
         return false;
 
     std::error_code ec;
@@ -287,10 +290,10 @@ bool buildRunFolder(const fs::path& source, const fs::path& runFolder, Report& r
 }
 
 bool verifyRunFolder(const fs::path& source, const fs::path& runFolder, Report& report,
-                     VerifyCounts* counts)
+                     VerifyCounts* counts, Scope scope)
 {
     std::vector<ContentFile> files;
-    if (!compileTree(source, files, report))
+    if (!compileTree(source, files, report, scope))
         return false;
     Kestra::CompressedFilesystemManager filesystem;
     filesystem.setArchiveFolder(runFolder.string());

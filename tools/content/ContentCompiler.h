@@ -14,13 +14,17 @@ namespace Content {
 bool readSourceTree(const std::filesystem::path& root, std::vector<ContentFile>& files,
                     Report& report);
 
+// What a source tree holds: part of the game's data (a test's small tree), or the whole game,
+// whose build is also checked against every picture the game's code draws (ArtCheck.h).
+enum class Scope { Part, WholeGame };
+
 // Runs each source through the module that handles it (or keeps it as it is), except the sources
 // another one uses (an atlas's frame pictures), then checks that every atlas names a texture among
 // the results. Sources are compiled several at once; the result is sorted by path and the messages
-// keep the order of the sources.
+// keep the order of the sources. The whole game's build is checked against its art table too.
 bool compileSources(const std::vector<ContentFile>& sources,
                     const std::vector<std::unique_ptr<ContentModule>>& modules,
-                    std::vector<ContentFile>& out, Report& report);
+                    std::vector<ContentFile>& out, Report& report, Scope scope = Scope::Part);
 
 // Groups game files into archives (one per top-level folder, "Root" for top-level files) and
 // refuses what the reader would mishandle: empty files, "\" in paths, archive names that are not
@@ -31,7 +35,7 @@ bool packArchives(const std::vector<ContentFile>& files,
 // All of the above, then writes the archives into `runFolder`: changed ones only, each through a
 // temporary file, and removes archives that an earlier build wrote and this one did not.
 bool buildRunFolder(const std::filesystem::path& source, const std::filesystem::path& runFolder,
-                    Report& report);
+                    Report& report, Scope scope = Scope::Part);
 
 // What a verification went through: the archives the reader opened and the game files it read.
 struct VerifyCounts {
@@ -43,7 +47,7 @@ struct VerifyCounts {
 // own archive reader; every file must come back byte for byte, and every ".tex" must decode as
 // the engine decodes it, to 8-bit RGBA. `counts`, when given, says what was checked.
 bool verifyRunFolder(const std::filesystem::path& source, const std::filesystem::path& runFolder,
-                     Report& report, VerifyCounts* counts = nullptr);
+                     Report& report, VerifyCounts* counts = nullptr, Scope scope = Scope::Part);
 
 // The list of archives a build wrote, kept in the run folder.
 inline constexpr const char* kManifestName = ".content-archives";

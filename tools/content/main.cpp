@@ -15,8 +15,10 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: meridan-content build SOURCE RUN_FOLDER   build the pack archives\n"
-                 "       meridan-content verify SOURCE RUN_FOLDER  read every file back\n"
+                 "usage: meridan-content build [--whole-game] SOURCE RUN_FOLDER   build the pack archives\n"
+                 "       meridan-content verify [--whole-game] SOURCE RUN_FOLDER  read every file back\n"
+                 "           --whole-game: SOURCE is all of the game's data; check that it holds every\n"
+                 "           atlas frame and background the game draws\n"
                  "       meridan-content list ARCHIVE              list an archive's entries\n"
                  "       meridan-content dev-launcher-ini          write a LAUNCHER.INI for development\n"
                  "                                                 when the settings folder has none\n");
@@ -62,11 +64,11 @@ int list(const char* path)
 }
 
 // Checks a run folder against its sources; on success says in one line what was checked.
-int verify(const char* source, const char* runFolder)
+int verify(const char* source, const char* runFolder, Content::Scope scope)
 {
     Content::Report report;
     Content::VerifyCounts counts;
-    if (!Content::verifyRunFolder(source, runFolder, report, &counts))
+    if (!Content::verifyRunFolder(source, runFolder, report, &counts, scope))
         return 1;
     std::printf("verified %zu archive%s, %zu file%s\n", counts.archives, counts.archives == 1 ? "" : "s",
                 counts.files, counts.files == 1 ? "" : "s");
@@ -81,12 +83,16 @@ int main(int argc, char** argv)
         return devLauncherIni();
     if (argc == 3 && std::strcmp(argv[1], "list") == 0)
         return list(argv[2]);
-    if (argc != 4)
+    const bool wholeGame = argc == 5 && std::strcmp(argv[2], "--whole-game") == 0;
+    if (argc != 4 && !wholeGame)
         return usage();
+    const Content::Scope scope = wholeGame ? Content::Scope::WholeGame : Content::Scope::Part;
+    const char* source = argv[argc - 2];
+    const char* runFolder = argv[argc - 1];
     Content::Report report;
     if (std::strcmp(argv[1], "build") == 0)
-        return Content::buildRunFolder(argv[2], argv[3], report) ? 0 : 1;
+        return Content::buildRunFolder(source, runFolder, report, scope) ? 0 : 1;
     if (std::strcmp(argv[1], "verify") == 0)
-        return verify(argv[2], argv[3]);
+        return verify(source, runFolder, scope);
     return usage();
 }
