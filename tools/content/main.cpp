@@ -1,6 +1,7 @@
 // meridan-content: builds the game's run folder from the data sources, and checks or lists archives.
 #include "engine/files/PackFormat.h"
 #include "engine/platform/SettingsFolder.h"
+#include "tools/content/ContactSheets.h"
 #include "tools/content/ContentCompiler.h"
 #include "tools/content/LauncherIni.h"
 
@@ -20,6 +21,8 @@ int usage()
                  "           --whole-game: SOURCE is all of the game's data; check that it holds every\n"
                  "           atlas frame and background the game draws\n"
                  "       meridan-content list ARCHIVE              list an archive's entries\n"
+                 "       meridan-content sheets SOURCE FOLDER      contact sheets of the atlases and\n"
+                 "                                                 backgrounds built from SOURCE, as PNG\n"
                  "       meridan-content dev-launcher-ini          write a LAUNCHER.INI for development\n"
                  "                                                 when the settings folder has none\n");
     return 2;
@@ -75,6 +78,17 @@ int verify(const char* source, const char* runFolder, Content::Scope scope)
     return 0;
 }
 
+// Builds the sources in memory and writes their contact sheets.
+int sheets(const char* source, const char* folder)
+{
+    Content::Report report;
+    std::vector<Content::ContentFile> sources, files;
+    if (!Content::readSourceTree(source, sources, report) ||
+        !Content::compileSources(sources, Content::allModules(), files, report))
+        return 1;
+    return Content::writeContactSheets(files, folder, report) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -83,6 +97,8 @@ int main(int argc, char** argv)
         return devLauncherIni();
     if (argc == 3 && std::strcmp(argv[1], "list") == 0)
         return list(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "sheets") == 0)
+        return sheets(argv[2], argv[3]);
     const bool wholeGame = argc == 5 && std::strcmp(argv[2], "--whole-game") == 0;
     if (argc != 4 && !wholeGame)
         return usage();

@@ -1,5 +1,7 @@
 // The atlas builder: packing, generated frames, the ".atl" writer read back by the engine's reader.
 #include "engine/graphics2d/AtlasFormat.h"
+#include "tests/support/TempFolder.h"
+#include "tools/content/ContactSheets.h"
 #include "tools/content/ContentCompiler.h"
 #include "tools/content/modules/AtlasModule.h"
 
@@ -385,4 +387,36 @@ TEST(AtlasModule, ThePicturesAnAtlasUsesAreNotPackedOnTheirOwn)
     for (const ContentFile& f : out)
         paths.push_back(f.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"atlas/Board.atl", "atlas/Board.tex", "atlas/board/other.tex"}));
+}
+
+TEST(ContactSheets, ShowEveryFrameAndEachBackgroundAsAScreenShowsIt)
+{
+    std::vector<ContentFile> files;
+    Report report(false);
+    ASSERT_TRUE(AtlasModule().compile(text("atlas/Two.atlas", "frame 0 draw 10 10\n  fill 255 0 0 255\nend\n"
+                                                              "frame 1 draw 20 5\n  fill 0 255 0 255\nend\n"),
+                                      files, report));
+    auto count = [](const RgbaImage& image, std::array<uint8_t, 4> colour) {
+        int n = 0;
+        for (size_t i = 0; i < image.pixels.size(); i += 4)
+            n += std::equal(colour.begin(), colour.end(), image.pixels.begin() + long(i)) ? 1 : 0;
+        return n;
+    };
+    const RgbaImage sheet = atlasSheet(files[0], files);
+    EXPECT_EQ(count(sheet, {255, 0, 0, 255}), 100);
+    EXPECT_EQ(count(sheet, {0, 255, 0, 255}), 100);
+
+    RgbaImage upper{4, 2, std::vector<uint8_t>(32, 255)}, strip{4, 1, std::vector<uint8_t>(16, 0)};
+    files.push_back({"bg600/main.tex", writePng(upper)});
+    files.push_back({"bg600/mainB.tex", writePng(strip)});
+    TestSupport::TempFolder folder;
+    ASSERT_TRUE(writeContactSheets(files, folder.path(), report));
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(readPng(TestSupport::readBytes(folder.path() / "Two.png"), image, error)) << error;
+    EXPECT_EQ(image.width, sheet.width);
+    ASSERT_TRUE(readPng(TestSupport::readBytes(folder.path() / "bg600_main.png"), image, error)) << error;
+    EXPECT_EQ(image.height, 600);
+    EXPECT_EQ(image.pixels[0], 255);
+    EXPECT_EQ(image.pixels[size_t(3 * 4) * 4 + 3], 0);  // row 3, under the strip: nothing
 }
