@@ -348,7 +348,7 @@ TEST(AtlasModule, RefusesMistakesInDrawnFramesWithTheirPlace)
         {"frame 0 draw 8\nend\n", "expected \"frame <index> draw"},
         {"frame 0 draw 4 4\n  spray\nend\n", "frame 0: line 2: unknown command \"spray\""},
         {"include atlas/shared.frames\nframe 0 draw 4 4\n  use dot\nend\n",
-         "frame 0: line 3: in \"dot\", line 2: \"nocolour\" is neither"},
+         "frame 0: line 3: in \"dot\", in atlas/shared.frames, line 2: \"nocolour\" is neither"},
         {"include atlas/missing.frames\n", "\"atlas/missing.frames\" is not in the source tree"},
         {"include atlas/list.frames\nframes 0 2 draw 4 4 c two\nend\n", "fewer than 3 colours"},
         {"include atlas/list.frames\ncolour c two 2\n", "has no entry \"2\""},

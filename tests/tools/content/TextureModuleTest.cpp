@@ -445,3 +445,31 @@ TEST(TextureModule, GeneratedTextureReadsBackFromTheArchives)
               (std::vector<uint8_t>{9, 8, 7, 255, 9, 8, 7, 255, 9, 8, 7, 255, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
     SOIL_free_image_data(pixels);
 }
+
+TEST(TextureModule, ScriptsIncludeSharedFilesThatAreNotPackedOnTheirOwn)
+{
+    auto file = [](const std::string& path, const std::string& text) {
+        return ContentFile{path, std::vector<uint8_t>(text.begin(), text.end())};
+    };
+    const std::vector<ContentFile> sources = {
+        file("art/palette.frames", "colour sky 10 20 30 255\ninclude art/shapes.frames\n"),
+        file("art/shapes.frames", "colour dark sky 50\ndefine dot\n  rect 0 0 1 1 dark\nend\n"),
+        file("bg/a.texgen", "size 2 1\ninclude art/palette.frames\nfill sky\nuse dot\n"),
+        file("bg/bad.texgen", "size 2 1\ninclude art/none.frames\n"),
+    };
+    std::vector<ContentFile> out;
+    Report report(false);
+    EXPECT_FALSE(compileSources(sources, allModules(), out, report));
+    ASSERT_EQ(report.errors().size(), 1u);
+    EXPECT_EQ(report.errors()[0], "bg/bad.texgen: line 2: \"art/none.frames\" is not in the source tree");
+
+    Report fine(false);
+    ASSERT_TRUE(compileSources({sources[0], sources[1], sources[2]}, allModules(), out, fine)) << fine.errors().front();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].path, "bg/a.tex");
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(readPng(out[0].bytes, image, error)) << error;
+    EXPECT_EQ(pixelAt(image, 0, 0), (std::array<uint8_t, 4>{5, 10, 15, 255}));
+    EXPECT_EQ(pixelAt(image, 1, 0), (std::array<uint8_t, 4>{10, 20, 30, 255}));
+}

@@ -330,7 +330,7 @@ public:
         for (const TexgenLine& line : lines) {
             std::string reason;
             if (!runLine(line.text, at, depth, reason)) {
-                error = "line " + std::to_string(line.number) + ": " + reason;
+                error = lineName(line) + ": " + reason;
                 return false;
             }
         }
@@ -803,21 +803,26 @@ TexgenColour shadeColour(const TexgenColour& colour, double percent)
     return {shade(colour.r), shade(colour.g), shade(colour.b), colour.a};
 }
 
-std::vector<TexgenLine> texgenLines(const std::string& script, int firstNumber)
+std::vector<TexgenLine> texgenLines(const std::string& script, int firstNumber, const std::string& file)
 {
     std::vector<TexgenLine> lines;
     std::istringstream in(script);
     std::string line;
     for (int number = firstNumber; std::getline(in, line); ++number)
-        lines.push_back({number, line});
+        lines.push_back({number, line, file});
     return lines;
+}
+
+std::string lineName(const TexgenLine& line)
+{
+    return (line.file.empty() ? std::string() : "in " + line.file + ", ") + "line " + std::to_string(line.number);
 }
 
 bool collectDrawings(const std::vector<TexgenLine>& lines, std::map<std::string, std::vector<TexgenLine>>& drawings,
                      std::vector<TexgenLine>& rest, std::string& error)
 {
     std::string open;
-    int openLine = 0;
+    TexgenLine openLine;
     std::vector<TexgenLine> body;
     for (const TexgenLine& line : lines) {
         std::istringstream in(line.text.substr(0, line.text.find('#')));
@@ -825,20 +830,19 @@ bool collectDrawings(const std::vector<TexgenLine>& lines, std::map<std::string,
         in >> command >> name >> extra;
         if (command == "define") {
             if (!open.empty() || name.empty() || !extra.empty()) {
-                error = "line " + std::to_string(line.number) +
-                        (open.empty() ? ": expected \"define NAME\"" : ": a drawing cannot hold a define");
+                error = lineName(line) + (open.empty() ? ": expected \"define NAME\"" : ": a drawing cannot hold a define");
                 return false;
             }
             if (drawings.count(name)) {
-                error = "line " + std::to_string(line.number) + ": the drawing \"" + name + "\" is defined twice";
+                error = lineName(line) + ": the drawing \"" + name + "\" is defined twice";
                 return false;
             }
             open = name;
-            openLine = line.number;
+            openLine = line;
             body.clear();
         } else if (command == "end" && !open.empty()) {
             if (!name.empty()) {
-                error = "line " + std::to_string(line.number) + ": too many values";
+                error = lineName(line) + ": too many values";
                 return false;
             }
             drawings[open] = body;
@@ -850,7 +854,7 @@ bool collectDrawings(const std::vector<TexgenLine>& lines, std::map<std::string,
         }
     }
     if (!open.empty()) {
-        error = "line " + std::to_string(openLine) + ": the drawing \"" + open + "\" has no \"end\"";
+        error = lineName(openLine) + ": the drawing \"" + open + "\" has no \"end\"";
         return false;
     }
     return true;

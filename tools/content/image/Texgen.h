@@ -42,6 +42,8 @@
 //   slice PATH X Y W H                 besides the image, a part of it is written as the image
 //                                      PATH (a ".tex" game path); a script with slices is written
 //                                      only as its slices
+//   include PATH                       (in ".texgen" files) the lines of another source file, such
+//                                      as the shared palette; the compiler puts them in its place
 // Later commands paint over earlier ones.
 #pragma once
 #include "tools/content/Png.h"
@@ -63,14 +65,19 @@ struct TexgenColour {
 // to 200), its alpha kept.
 TexgenColour shadeColour(const TexgenColour& colour, double percent);
 
-// One line of a script with its number, for messages.
+// One line of a script with its number and, when it comes from an included file, that file's
+// path, for messages.
 struct TexgenLine {
     int number = 0;
     std::string text;
+    std::string file;
 };
 
 // Splits a script into its lines, numbered from firstNumber.
-std::vector<TexgenLine> texgenLines(const std::string& script, int firstNumber = 1);
+std::vector<TexgenLine> texgenLines(const std::string& script, int firstNumber = 1, const std::string& file = "");
+
+// "line N" or "in FILE, line N".
+std::string lineName(const TexgenLine& line);
 
 // What a script may use besides its own lines: colours and drawings named outside it (an atlas's
 // shared ones), and the folder of the DejaVu faces.

@@ -202,12 +202,12 @@ public:
 
     bool read(const std::string& file, const std::string& text, int depth)
     {
-        std::vector<TexgenLine> lines = texgenLines(text);
+        std::vector<TexgenLine> lines = texgenLines(text, 1, file == atlasPath ? std::string() : file);
         bool ok = true;
         for (size_t i = 0; i < lines.size(); ++i) {
             const TexgenLine& line = lines[i];
             auto fail = [&](const std::string& message) {
-                report.error(atlasPath, where(file, line.number) + message);
+                report.error(atlasPath, lineName(line) + ": " + message);
                 ok = false;
             };
             std::istringstream in(line.text.substr(0, line.text.find('#')));
@@ -245,11 +245,6 @@ public:
     }
 
 private:
-    std::string where(const std::string& file, int number) const
-    {
-        return (file == atlasPath ? std::string() : "in " + file + ", ") + "line " + std::to_string(number) + ": ";
-    }
-
     bool statement(const std::string& file, int number, const std::vector<std::string>& words,
                    std::vector<TexgenLine>& body, int depth, std::string& error)
     {
@@ -451,7 +446,8 @@ private:
         frame.width = width;
         frame.height = height;
         frame.file = file;
-        frame.lines.push_back({number, "size " + std::to_string(width) + " " + std::to_string(height)});
+        frame.lines.push_back({number, "size " + std::to_string(width) + " " + std::to_string(height),
+                               body.empty() ? std::string() : body.front().file});
         frame.lines.insert(frame.lines.end(), body.begin(), body.end());
         return frame;
     }
@@ -667,7 +663,7 @@ bool AtlasModule::compileWithSources(const ContentFile& source, const std::vecto
         } else if (frame.kind == FrameSource::Kind::Like) {
             likes[frame.index] = &frame;
         } else if (!frameImage(frame, description, sources, image, error)) {
-            report.error(source.path, at + "frame " + std::to_string(frame.index) + ": " + error);
+            report.error(source.path, "frame " + std::to_string(frame.index) + ": " + error);
             ok = false;
         } else {
             pictureOf[frame.index] = uint32_t(pictures.size());

@@ -2,6 +2,8 @@
 #include "tools/content/modules/TextureModule.h"
 
 #include <SOIL/SOIL.h>
+#include <algorithm>
+#include <sstream>
 
 namespace Content {
 
@@ -10,6 +12,38 @@ namespace {
 bool endsWith(std::string_view text, std::string_view end)
 {
     return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The path of an "include PATH" line, or "".
+std::string includedPath(const std::string& line)
+{
+    std::istringstream in(line.substr(0, line.find('#')));
+    std::string command, path, extra;
+    in >> command >> path >> extra;
+    return command == "include" && extra.empty() ? path : std::string();
+}
+
+// Lines with every "include" replaced by the lines of the file it names.
+bool withIncludes(const std::vector<TexgenLine>& lines, const std::vector<ContentFile>& sources, int depth,
+                  std::vector<TexgenLine>& out, std::string& error)
+{
+    for (const TexgenLine& line : lines) {
+        const std::string path = includedPath(line.text);
+        if (path.empty()) {
+            out.push_back(line);
+            continue;
+        }
+        auto file = std::find_if(sources.begin(), sources.end(), [&](const ContentFile& f) { return f.path == path; });
+        if (file == sources.end() || depth >= 8) {
+            error = lineName(line) + (file == sources.end() ? ": \"" + path + "\" is not in the source tree"
+                                                            : ": includes nested more than 8 deep");
+            return false;
+        }
+        if (!withIncludes(texgenLines(std::string(file->bytes.begin(), file->bytes.end()), 1, path), sources,
+                          depth + 1, out, error))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -55,6 +89,34 @@ bool TextureModule::handles(std::string_view path) const
 
 bool TextureModule::compile(const ContentFile& source, std::vector<ContentFile>& out, Report& report) const
 {
+    return compileWithSources(source, {}, out, report);
+}
+
+std::vector<std::string> TextureModule::uses(const ContentFile& source, const std::vector<ContentFile>& sources) const
+{
+    std::vector<std::string> used;
+    if (!endsWith(source.path, ".texgen"))
+        return used;
+    std::vector<const ContentFile*> pending = {&source};
+    while (!pending.empty() && used.size() < 64) {
+        const ContentFile* file = pending.back();
+        pending.pop_back();
+        for (const TexgenLine& line : texgenLines(std::string(file->bytes.begin(), file->bytes.end()))) {
+            const std::string path = includedPath(line.text);
+            if (path.empty() || std::find(used.begin(), used.end(), path) != used.end())
+                continue;
+            used.push_back(path);
+            auto included = std::find_if(sources.begin(), sources.end(), [&](const ContentFile& f) { return f.path == path; });
+            if (included != sources.end())
+                pending.push_back(&*included);
+        }
+    }
+    return used;
+}
+
+bool TextureModule::compileWithSources(const ContentFile& source, const std::vector<ContentFile>& sources,
+                                       std::vector<ContentFile>& out, Report& report) const
+{
     const std::string& path = source.path;
     std::vector<ContentFile> textures;
     std::string error;
@@ -71,8 +133,10 @@ bool TextureModule::compile(const ContentFile& source, std::vector<ContentFile>&
         TexgenLibrary library;
         library.fontFolder = fontFolder;
         GeneratedImage generated;
-        if (!generateImage(texgenLines(std::string(source.bytes.begin(), source.bytes.end())), library, generated,
-                           error)) {
+        std::vector<TexgenLine> lines;
+        if (!withIncludes(texgenLines(std::string(source.bytes.begin(), source.bytes.end())), sources, 0, lines,
+                          error) ||
+            !generateImage(lines, library, generated, error)) {
             report.error(path, error);
             return false;
         }

@@ -22,8 +22,14 @@ public:
     // "x.png" and "x.texgen" (the picture language of image/Texgen.h) become "x.tex", or the
     // slices the script names; a "x.tex" source is checked and kept.
     bool handles(std::string_view path) const override;
+    // Without the other sources a script cannot include any.
     bool compile(const ContentFile& source, std::vector<ContentFile>& out,
                  Report& report) const override;
+    bool compileWithSources(const ContentFile& source, const std::vector<ContentFile>& sources,
+                            std::vector<ContentFile>& out, Report& report) const override;
+    // The files a script includes, and those they include in turn.
+    std::vector<std::string> uses(const ContentFile& source,
+                                  const std::vector<ContentFile>& sources) const override;
 
 private:
     std::filesystem::path fontFolder;
