@@ -74,7 +74,7 @@ bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 
 }  // namespace
 
-RgbaImage atlasSheet(const ContentFile& atlas, const std::vector<ContentFile>& files)
+RgbaImage atlasSheet(const ContentFile& atlas, const std::vector<ContentFile>& files, int rowWidth)
 {
     Kestra::Atlas::Contents contents;
     const ContentFile* texture = nullptr;
@@ -96,7 +96,7 @@ RgbaImage atlasSheet(const ContentFile& atlas, const std::vector<ContentFile>& f
         const int w = i < contents.sizes.size() ? int(contents.sizes[i].width) : 0;
         const int h = i < contents.sizes.size() ? int(contents.sizes[i].height) : 0;
         const int cellWidth = std::max(w, 84);
-        if (x > kGap && x + cellWidth > kMaxRowWidth) {
+        if (x > kGap && x + cellWidth > rowWidth) {
             x = kGap;
             y += rowHeight + kGap;
             rowHeight = 0;
@@ -118,7 +118,21 @@ RgbaImage atlasSheet(const ContentFile& atlas, const std::vector<ContentFile>& f
     return sheet;
 }
 
-bool writeContactSheets(const std::vector<ContentFile>& files, const std::filesystem::path& folder, Report& report)
+static RgbaImage enlarged(const RgbaImage& image, int zoom)
+{
+    if (zoom <= 1)
+        return image;
+    RgbaImage out{image.width * zoom, image.height * zoom, {}};
+    out.pixels.resize(size_t(out.width) * size_t(out.height) * 4);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            std::copy_n(&image.pixels[(size_t(y / zoom) * size_t(image.width) + size_t(x / zoom)) * 4], 4,
+                        &out.pixels[(size_t(y) * size_t(out.width) + size_t(x)) * 4]);
+    return out;
+}
+
+bool writeContactSheets(const std::vector<ContentFile>& files, const std::filesystem::path& folder, Report& report,
+                        int zoom)
 {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -132,12 +146,12 @@ bool writeContactSheets(const std::vector<ContentFile>& files, const std::filesy
     for (const ContentFile& file : files) {
         const std::string& path = file.path;
         if (path.size() > 4 && path.compare(path.size() - 4, 4, ".atl") == 0) {
-            const RgbaImage sheet = atlasSheet(file, files);
+            const RgbaImage sheet = atlasSheet(file, files, kMaxRowWidth / std::max(zoom, 1));
             const std::string name = std::filesystem::path(path).stem().string();
             if (sheet.width == 0)
                 report.error(path, "has no sheet: the atlas or its image cannot be read");
             else
-                write(name + ".png", sheet);
+                write(name + ".png", enlarged(sheet, zoom));
         }
         // A background: an upper image whose strip is built too.
         for (const auto& [folderName, rows] : {std::pair<std::string, int>{"bg768/", 768}, {"bg600/", 600}}) {

@@ -6,6 +6,7 @@
 #include "tools/content/LauncherIni.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -21,8 +22,9 @@ int usage()
                  "           --whole-game: SOURCE is all of the game's data; check that it holds every\n"
                  "           atlas frame and background the game draws\n"
                  "       meridan-content list ARCHIVE              list an archive's entries\n"
-                 "       meridan-content sheets SOURCE FOLDER      contact sheets of the atlases and\n"
-                 "                                                 backgrounds built from SOURCE, as PNG\n"
+                 "       meridan-content sheets SOURCE FOLDER [ZOOM]  contact sheets of the atlases and\n"
+                 "                                                 backgrounds built from SOURCE, as PNG,\n"
+                 "                                                 atlases enlarged ZOOM times (1 to 8)\n"
                  "       meridan-content dev-launcher-ini          write a LAUNCHER.INI for development\n"
                  "                                                 when the settings folder has none\n");
     return 2;
@@ -79,14 +81,14 @@ int verify(const char* source, const char* runFolder, Content::Scope scope)
 }
 
 // Builds the sources in memory and writes their contact sheets.
-int sheets(const char* source, const char* folder)
+int sheets(const char* source, const char* folder, int zoom)
 {
     Content::Report report;
     std::vector<Content::ContentFile> sources, files;
     if (!Content::readSourceTree(source, sources, report) ||
         !Content::compileSources(sources, Content::allModules(), files, report))
         return 1;
-    return Content::writeContactSheets(files, folder, report) ? 0 : 1;
+    return Content::writeContactSheets(files, folder, report, zoom) ? 0 : 1;
 }
 
 }  // namespace
@@ -97,8 +99,10 @@ int main(int argc, char** argv)
         return devLauncherIni();
     if (argc == 3 && std::strcmp(argv[1], "list") == 0)
         return list(argv[2]);
-    if (argc == 4 && std::strcmp(argv[1], "sheets") == 0)
-        return sheets(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "sheets") == 0) {
+        const int zoom = argc == 5 ? std::atoi(argv[4]) : 1;
+        return zoom >= 1 && zoom <= 8 ? sheets(argv[2], argv[3], zoom) : usage();
+    }
     const bool wholeGame = argc == 5 && std::strcmp(argv[2], "--whole-game") == 0;
     if (argc != 4 && !wholeGame)
         return usage();
