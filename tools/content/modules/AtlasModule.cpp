@@ -50,9 +50,10 @@ struct Placement {
 };
 
 // Skyline packing of the padded frames into a strip of the given width: each frame, in the given
-// order, goes where its top edge lies highest, leftmost on a tie. The height used, or -1 when a
-// frame is wider than the strip.
-int skylinePack(const std::vector<AtlasFrame>& frames, const std::vector<size_t>& order, int width,
+// order, goes where its top edge lies highest; on a tie leftmost, or where it leaves the least
+// room unused under it when leastWaste is set. The height used, or -1 when a frame is wider than
+// the strip.
+int skylinePack(const std::vector<AtlasFrame>& frames, const std::vector<size_t>& order, int width, bool leastWaste,
                 std::vector<Placement>& at)
 {
     struct Segment {
@@ -68,18 +69,22 @@ int skylinePack(const std::vector<AtlasFrame>& frames, const std::vector<size_t>
             return -1;
         size_t best = skyline.size();
         int bestY = 0;
+        long bestWaste = 0;
         for (size_t s = 0; s < skyline.size(); ++s) {
-            if (skyline[s].x + w > width)
+            const int x = skyline[s].x;
+            if (x + w > width)
                 break;
             // The skyline covers the whole strip, so the segments from s reach x + w.
             int y = 0;
-            for (size_t t = s, covered = 0; covered < size_t(w); ++t) {
+            for (size_t t = s; t < skyline.size() && skyline[t].x < x + w; ++t)
                 y = std::max(y, skyline[t].y);
-                covered += size_t(skyline[t].width);
-            }
-            if (best == skyline.size() || y < bestY) {
+            long waste = 0;
+            for (size_t t = s; t < skyline.size() && skyline[t].x < x + w; ++t)
+                waste += long(std::min(skyline[t].x + skyline[t].width, x + w) - skyline[t].x) * (y - skyline[t].y);
+            if (best == skyline.size() || y < bestY || (leastWaste && y == bestY && waste < bestWaste)) {
                 best = s;
                 bestY = y;
+                bestWaste = waste;
             }
         }
         const int x = skyline[best].x;
@@ -532,27 +537,50 @@ bool packAtlas(const std::vector<AtlasFrame>& frames, RgbaImage& image,
                std::vector<Kestra::FrameRect>& rects, std::vector<Kestra::FrameSize>& sizes,
                int pageWidth, int pageHeight)
 {
-    std::vector<size_t> order(frames.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return frames[a].image.height > frames[b].image.height;
-    });
+    // Packing orders to try, largest first by height, area, longer side and width, each with both
+    // ways of breaking ties; the first that packs lowest wins.
+    std::vector<std::vector<size_t>> orders;
+    for (int key = 0; key < 4; ++key) {
+        auto measure = [&](size_t i) {
+            const long w = frames[i].image.width, h = frames[i].image.height;
+            return key == 0 ? h : key == 1 ? w * h : key == 2 ? std::max(w, h) : w;
+        };
+        std::vector<size_t> order(frames.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return measure(a) > measure(b); });
+        orders.push_back(std::move(order));
+    }
+    // The height the best order uses in a strip of the given width, or -1.
+    std::vector<Placement> at;
+    auto pack = [&](int width, std::vector<Placement>& best) {
+        int lowest = -1;
+        for (const std::vector<size_t>& order : orders) {
+            for (bool leastWaste : {false, true}) {
+                const int used = skylinePack(frames, order, width, leastWaste, at);
+                if (used >= 0 && (lowest < 0 || used < lowest)) {
+                    lowest = used;
+                    best = at;
+                }
+            }
+        }
+        return lowest;
+    };
 
-    // The smallest power-of-two image that holds every frame; the squarer one on a tie.
+    // The page given, or the smallest power-of-two image that holds every frame, the squarer one
+    // on a tie.
     int bestWidth = 0, bestHeight = 0;
-    std::vector<Placement> at, bestAt;
+    std::vector<Placement> placed, bestAt;
     if (pageWidth > 0 && pageHeight > 0) {
         if (pageWidth > kMaxSide || pageHeight > kMaxSide)
             return false;
-        const int used = skylinePack(frames, order, pageWidth, at);
+        const int used = pack(pageWidth, bestAt);
         if (used < 0 || used > pageHeight)
             return false;
         bestWidth = pageWidth;
         bestHeight = pageHeight;
-        bestAt = at;
     }
     for (int width = 1; width <= kMaxSide && pageWidth == 0; width *= 2) {
-        int used = skylinePack(frames, order, width, at);
+        int used = pack(width, placed);
         if (used < 0)
             continue;
         int height = nextPowerOfTwo(std::max(used, 1));
@@ -563,7 +591,7 @@ bool packAtlas(const std::vector<AtlasFrame>& frames, RgbaImage& image,
             (area == bestArea && std::max(width, height) < std::max(bestWidth, bestHeight))) {
             bestWidth = width;
             bestHeight = height;
-            bestAt = at;
+            bestAt = placed;
         }
     }
     if (bestWidth == 0)
