@@ -215,6 +215,21 @@ TEST(TextureGenerator, SmoothEdgesMixByTheShareCovered)
     EXPECT_EQ(pixelAt(image, 3, 0), (std::array<uint8_t, 4>{255, 0, 0, 255}));
 }
 
+TEST(TextureGenerator, AnOutlineRimsWhatIsDrawn)
+{
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(generateImage("size 9 9\nrect 3 3 3 3 255 255 255 255\nrect 4 4 1 1 0 0 0 0\noutline 1 10 20 30 255\n",
+                              image, error))
+        << error;
+    EXPECT_EQ(pixelAt(image, 2, 4), (std::array<uint8_t, 4>{10, 20, 30, 255}));  // beside the square
+    EXPECT_EQ(pixelAt(image, 6, 5), (std::array<uint8_t, 4>{10, 20, 30, 255}));  // beside its other side
+    EXPECT_EQ(pixelAt(image, 6, 6), (std::array<uint8_t, 4>{0, 0, 0, 0}));       // its corners are round
+    EXPECT_EQ(pixelAt(image, 1, 4), (std::array<uint8_t, 4>{0, 0, 0, 0}));       // two pixels away
+    EXPECT_EQ(pixelAt(image, 3, 3), (std::array<uint8_t, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(image, 4, 4), (std::array<uint8_t, 4>{10, 20, 30, 255}));  // a hole inside is rimmed too
+}
+
 TEST(TextureGenerator, TextStandsOnItsBaselineAlignedAtItsAnchor)
 {
     // The ink of capitals without descenders: its columns and rows, per alignment.
@@ -295,6 +310,7 @@ TEST(TextureGenerator, RefusesMistakesInTheNewCommands)
         {"size 2 2\ntext 0 1 10 left 1 1 1 1", "the text is missing"},
         {"size 2 2\nfont gothic", "sans, bold, serif"},
         {"size 2 2\nsmooth maybe", "\"on\" or \"off\""},
+        {"size 2 2\noutline 0 1 1 1 1", "more than 0 and at most 16"},
         {"size 2 2\nclip circle 1 1 1", "expected \"clip hex"},
         {"size 2 2\nscatter 0 0 2 2 1.5 1 1 1 1 1 1", "whole number"},
         {"size 4 4\nslice bg/a.tex 0 0 5 4", "inside the image"},

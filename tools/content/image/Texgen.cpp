@@ -605,6 +605,15 @@ private:
                 return false;
             }
             (command == "smooth" ? painter.smooth : painter.over) = mode == first;
+        } else if (command == "outline") {
+            double t;
+            if (!args.number(t) || !args.colour(c) || !args.end())
+                return false;
+            if (t <= 0 || t > 16) {
+                error = "an outline is more than 0 and at most 16 pixels thick";
+                return false;
+            }
+            outline(at.length(t), c);
         } else if (command == "clip") {
             return clipCommand(args, at, error);
         } else if (command == "slice") {
@@ -728,6 +737,42 @@ private:
             pen += slot->advance.x / 64.0;
         }
         return true;
+    }
+
+    // Puts a rim of colour c, t pixels wide, around everything drawn so far: under every pixel
+    // that is not opaque, by its distance from the nearest pixel that is mostly opaque.
+    void outline(double t, const TexgenColour& c)
+    {
+        RgbaImage& image = out.image;
+        const std::vector<uint8_t> before = image.pixels;
+        const int reach = int(std::ceil(t + 0.5));
+        auto solid = [&](int x, int y) { return before[(size_t(y) * size_t(image.width) + size_t(x)) * 4 + 3] >= 128; };
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
+                if (p[3] == 255)
+                    continue;
+                double nearest = 1e9;
+                for (int dy = -reach; dy <= reach; ++dy)
+                    for (int dx = -reach; dx <= reach; ++dx) {
+                        const int qx = x + dx, qy = y + dy;
+                        if (qx >= 0 && qy >= 0 && qx < image.width && qy < image.height && solid(qx, qy))
+                            nearest = std::min(nearest, std::sqrt(double(dx * dx + dy * dy)));
+                    }
+                double share = std::clamp(t + 0.5 - nearest, 0.0, 1.0);
+                if (!painter.smooth)
+                    share = share >= 0.5 ? 1.0 : 0.0;
+                if (share <= 0)
+                    continue;
+                // The pixel lies over the rim.
+                const double ra = c.a / 255.0 * share, pa = p[3] / 255.0;
+                const double a = pa + ra * (1 - pa);
+                const uint8_t rim[3] = {c.r, c.g, c.b};
+                for (int k = 0; k < 3; ++k)
+                    p[k] = uint8_t(std::clamp(std::lround((p[k] * pa + rim[k] * ra * (1 - pa)) / a), 0L, 255L));
+                p[3] = uint8_t(std::clamp(std::lround(a * 255), 0L, 255L));
+            }
+        }
     }
 
     bool clipCommand(Arguments& args, const Transform& at, std::string& error)

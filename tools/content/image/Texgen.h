@@ -34,6 +34,8 @@
 //                                      centre lies inside)
 //   blend replace|over                 later shapes replace what lies under them (at first), or
 //                                      lie over it, letting it show through by their alpha
+//   outline T C                        a rim T pixels wide around everything drawn so far, lying
+//                                      under what is not opaque (soft-edged while smooth is on)
 //   clip hex CX CY R | clip rect X Y W H | clip off   later shapes paint only inside the shape
 //   define NAME ... end                names the lines between them as a drawing
 //   use NAME [DX DY [SCALE [mirror]]]  draws a named drawing moved by (DX, DY), scaled by SCALE
