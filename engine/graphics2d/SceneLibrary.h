@@ -3,6 +3,7 @@
 // not by name. This reader turns a document into plain descriptions; Scene2D::load builds them.
 #pragma once
 #include "engine/render/Material.h"
+#include "engine/render/TextureMaterial.h"
 
 #include <array>
 #include <cstddef>
@@ -18,9 +19,9 @@ struct SceneMaterial {
     bool depthTest = true;
     bool alphaTest = false;
     bool blending = false;
-    int32_t blendMode = 2;
-    int32_t cullMode = 0;
-    int32_t frontFace = 1;
+    int32_t blendMode = Material::BlendAlpha;
+    int32_t cullMode = Material::CullNone;
+    int32_t frontFace = Material::FrontCounterClockwise;
     int32_t smoothShading = 1;
     std::optional<ColourRGBA> ambient, specular, diffuse, emissive, tint;
     std::optional<float> shininess;
@@ -32,7 +33,7 @@ struct SceneTexMaterial {
     int32_t wrapR = 0;  // kept, not used in drawing
     int32_t magFilter = 0;
     int32_t minFilter = 0;
-    int32_t envMode = 0;
+    int32_t envMode = TextureMaterial::EnvReplace;
     std::optional<ColourRGBA> blendColour;
     std::optional<std::string> texture;  // pack path
 };

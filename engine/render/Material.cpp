@@ -11,6 +11,7 @@ KESTRA_DEFINE_TYPE(Material, IMaterial)
 
 namespace {
 
+// In the order of Material::BlendMode, AlphaFunc and CullMode (from CullFront).
 const GLenum blendFactors[][2] = {
     {GL_ONE, GL_ZERO},
     {GL_SRC_ALPHA, GL_ONE},
@@ -62,16 +63,16 @@ void Material::apply()
         glDisable(GL_ALPHA_TEST);
     }
 
-    if (frontFace == 0)
+    if (frontFace == FrontClockwise)
         glFrontFace(GL_CW);
-    else if (frontFace == 1)
+    else if (frontFace == FrontCounterClockwise)
         glFrontFace(GL_CCW);
 
-    if (cullMode == 0) {
+    if (cullMode == CullNone) {
         glDisable(GL_CULL_FACE);
     } else {
-        if (inTable(cullFaces, cullMode - 1))
-            glCullFace(cullFaces[cullMode - 1]);
+        if (inTable(cullFaces, cullMode - CullFront))
+            glCullFace(cullFaces[cullMode - CullFront]);
         glEnable(GL_CULL_FACE);
     }
 

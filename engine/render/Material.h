@@ -33,12 +33,30 @@ public:
     void apply() override;
     void unapply() override {}
 
-    // 0 one/zero, 1 additive, 2 alpha blending, 3 and 4 multiplying by the destination colour.
-    int32_t blendMode = 2;
-    // 0 none, 1 front faces, 2 back faces, 3 both.
-    int32_t cullMode = 0;
-    // 0 clockwise, 1 counter-clockwise.
-    int32_t frontFace = 1;
+    // Values outside these tables leave their piece of GL state as it was.
+    enum BlendMode : int32_t {
+        BlendReplace = 0,         // one, zero
+        BlendAdditive = 1,        // source alpha, one
+        BlendAlpha = 2,           // source alpha, one minus source alpha
+        BlendMultiply = 3,        // destination colour, zero
+        BlendMultiplyDouble = 4,  // destination colour, source colour
+    };
+    enum CullMode : int32_t { CullNone = 0, CullFront = 1, CullBack = 2, CullBoth = 3 };
+    enum FrontFace : int32_t { FrontClockwise = 0, FrontCounterClockwise = 1 };
+    enum AlphaFunc : int32_t {
+        AlphaNever = 0,
+        AlphaLess = 1,
+        AlphaEqual = 2,
+        AlphaLessEqual = 3,
+        AlphaGreater = 4,
+        AlphaNotEqual = 5,
+        AlphaGreaterEqual = 6,
+        AlphaAlways = 7,
+    };
+
+    int32_t blendMode = BlendAlpha;
+    int32_t cullMode = CullNone;
+    int32_t frontFace = FrontCounterClockwise;
     ColourRGBA ambient{51, 51, 51, 255};
     ColourRGBA specular{0, 0, 0, 255};
     ColourRGBA diffuse{204, 204, 204, 255};
@@ -50,8 +68,7 @@ public:
     bool depthTest = true;
     bool alphaTest = false;
     bool blending = false;
-    // 0 never, 1 less, 2 equal, 3 less or equal, 4 greater, 5 not equal, 6 greater or equal, 7 always.
-    int32_t alphaFunc = 7;
+    int32_t alphaFunc = AlphaAlways;
     uint8_t alphaRef = 0;
 };
 

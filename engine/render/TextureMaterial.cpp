@@ -14,6 +14,7 @@ const GLint minFilters[] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST,
 // What each mode filters with when the texture cannot have mipmaps.
 const GLint minFiltersWithoutMipmaps[] = {GL_NEAREST, GL_LINEAR, GL_NEAREST, GL_NEAREST, GL_LINEAR, GL_LINEAR};
 
+// In the order of TextureMaterial::EnvMode.
 const GLint envModes[] = {GL_REPLACE, GL_MODULATE, GL_DECAL, GL_BLEND, GL_ADD};
 
 }  // namespace
@@ -59,9 +60,9 @@ void TextureMaterial::applyGL()
         sampling.minFilter = mipmaps ? minFilters[minFilter] : minFiltersWithoutMipmaps[minFilter];
     }
     texture->setSampling(sampling);
-    if (envMode >= 0 && envMode < 5) {
+    if (envMode >= EnvReplace && envMode <= EnvAdd) {
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envModes[envMode]);
-        if (envModes[envMode] == GL_BLEND) {
+        if (envMode == EnvBlend) {
             // Integer components, as the bytes stand: GL maps them to almost black.
             const GLint values[4] = {blendColour.r, blendColour.g, blendColour.b, blendColour.a};
             glTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, values);

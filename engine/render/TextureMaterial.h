@@ -30,8 +30,9 @@ public:
     int32_t magFilter = 1;
     // 0 nearest, 1 linear, 2 to 5 the mipmap modes (nearest/linear within, nearest/linear between).
     int32_t minFilter = 1;
-    // 0 replace, 1 modulate, 2 decal, 3 blend with blendColour, 4 add.
-    int32_t envMode = 0;
+    // How the texture meets the vertex colour; other values leave the GL mode as it was.
+    enum EnvMode : int32_t { EnvReplace = 0, EnvModulate = 1, EnvDecal = 2, EnvBlend = 3, EnvAdd = 4 };
+    int32_t envMode = EnvReplace;  // EnvBlend blends with blendColour
     ColourRGBA blendColour{0, 0, 0, 255};
     bool flag = true;
     CountedRef<IObject> extraReference;

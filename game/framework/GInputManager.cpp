@@ -1,41 +1,73 @@
-// The game's input mapping.
+// The game's input mapping, cursor and tooltip.
 #include "game/framework/GInputManager.h"
 
 #include "engine/base/Base.h"
+#include "engine/platform/WindowShell.h"
 #include "engine/render/Renderer.h"
+#include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 
 #include <algorithm>
+#include <cassert>
+#include <string_view>
 
 namespace {
 
+struct Binding {
+    uint8_t raw;
+    uint8_t action;
+};
+
 // Raw key code and action, in binding order.
-constexpr uint8_t kBindings[][2] = {
+constexpr Binding kBindings[] = {
     {87, 1}, {83, 2}, {65, 3}, {68, 4},      // W, S, A, D
     {38, 1}, {40, 2}, {37, 3}, {39, 4},      // the arrows
     {36, 5}, {35, 6}, {33, 7}, {34, 8},      // Home, End, Page Up, Page Down
     {220, 9}, {221, 10},                     // the wheel
     {13, 11}, {27, 12},                      // Return, Escape
-    {212, 66}, {213, 67},                    // the first and second mouse buttons
+    {212, GInputManager::kLeftButton}, {213, GInputManager::kRightButton},
 };
-constexpr uint8_t kLeftButton = 66;
-constexpr uint8_t kRightButton = 67;
+
+constexpr bool actionsFitTheSets()
+{
+    const auto fits = [](uint8_t action) {
+        return action < 16 || action == GInputManager::kLeftButton || action == GInputManager::kRightButton;
+    };
+    for (const Binding& b : kBindings)
+        if (!fits(b.action))
+            return false;
+    for (uint8_t action : GInputManager::kListenedActions)
+        if (!fits(action))
+            return false;
+    return true;
+}
+static_assert(actionsFitTheSets(), "key actions are bits of 16-bit sets");
+
+bool isButton(uint8_t action)
+{
+    return action == GInputManager::kLeftButton || action == GInputManager::kRightButton;
+}
 
 }  // namespace
+
+uint16_t GInputManager::bitOf(uint8_t action)
+{
+    assert(action < 16 && "action codes used as bits must be below 16");
+    return action < 16 ? uint16_t(1u << action) : 0;
+}
 
 GInputManager::~GInputManager()
 {
     leaveInputManager();
+    releaseCursor();
 }
 
 void GInputManager::leaveInputManager()
 {
     if (!listenedTo)
         return;
-    for (uint8_t action = 1; action <= 12; ++action)
+    for (uint8_t action : kListenedActions)
         listenedTo->removeKeyListener(0, action, this);
-    listenedTo->removeKeyListener(0, kLeftButton, this);
-    listenedTo->removeKeyListener(0, kRightButton, this);
     auto& pointers = listenedTo->devices.at(0).pointerListeners;
     pointers.erase(std::remove(pointers.begin(), pointers.end(), this), pointers.end());
     if (listenedTo->keyMap == &keyMap)
@@ -45,24 +77,36 @@ void GInputManager::leaveInputManager()
 
 void GInputManager::bindKeys()
 {
-    for (const auto& binding : kBindings)
-        keyMap.bindKey(binding[0], binding[1]);
+    for (const Binding& binding : kBindings)
+        keyMap.bindKey(binding.raw, binding.action);
     Kestra::InputManager* input = Kestra::getBase()->input;
     if (input && input->deviceCount() > 0 && !listenedTo) {
         input->keyMap = &keyMap;
-        for (uint8_t action = 12; action >= 1; --action)
+        for (uint8_t action : kListenedActions)
             input->addKeyListener(0, action, this);
-        input->addKeyListener(0, kLeftButton, this);
-        input->addKeyListener(0, kRightButton, this);
         input->addDeviceListener(0, this);
         listenedTo = input;
     }
+
+    releaseCursor();
     cursorLayer_ = new Kestra::Graphics2D::Scene2D();
     cursorFrame_ = kDefaultCursorFrame;
+    cursorSprite_ = AtlasesManager::instance()->createSprite(kCursorAtlas, kDefaultCursorFrame, 0);
+    cursorSprite_->moveTo(pointerPosition.x, pointerPosition.y);
+    cursorLayer_->addChild(cursorSprite_->node());
+    tooltip_ = new Kestra::Graphics2D::String2D();
+    tooltip_->setFont(LayersManager::instance()->secondFont().get());
+    tooltip_->setText(L" ");
+    tooltip_->setScale(kTooltipScale, kTooltipScale);
+    cursorLayer_->addChild(tooltip_.get());
 }
 
 void GInputManager::releaseCursor()
 {
+    if (cursorLayer_)
+        cursorLayer_->clearChildren();
+    cursorSprite_.reset();
+    tooltip_ = nullptr;
     cursorLayer_ = nullptr;
 }
 
@@ -80,42 +124,99 @@ void GInputManager::submitCursorLayer()
         renderer->scenes2D.push_back(cursorLayer_.get());
 }
 
+void GInputManager::setCursor(uint8_t frame)
+{
+    if (cursorSprite_ && frame == cursorFrame_)
+        return;
+    cursorFrame_ = frame;
+    if (!cursorLayer_)
+        return;
+    if (cursorSprite_)
+        cursorLayer_->removeChild(cursorSprite_->node());
+    cursorSprite_ = AtlasesManager::instance()->createSprite(kCursorAtlas, frame, 0);
+    cursorSprite_->moveTo(pointerPosition.x, pointerPosition.y);
+    cursorLayer_->addChild(cursorSprite_->node());
+    // Back on top of the new cursor.
+    if (tooltip_) {
+        cursorLayer_->removeChild(tooltip_.get());
+        cursorLayer_->addChild(tooltip_.get());
+    }
+}
+
+void GInputManager::setTooltip(const wchar_t* text)
+{
+    if (!tooltip_)
+        return;
+    const std::wstring_view wanted = text ? std::wstring_view(text) : std::wstring_view();
+    if (wanted != tooltip_->text())
+        tooltip_->setText(wanted);
+    placeTooltip();
+}
+
+void GInputManager::placeTooltip()
+{
+    if (!tooltip_)
+        return;
+    if (tooltip_->layoutPending())
+        tooltip_->layout();
+    const LayersManager* layers = LayersManager::instance();
+    Kestra::Vec2 at = tooltip_->position();
+    const float width = kTooltipScale * tooltip_->width();
+    if (at.x + width > layers->rightEdge())
+        at.x = layers->rightEdge() - width;
+    if (at.y < layers->topEdge())
+        at.y = layers->topEdge();
+    tooltip_->setPosition(at);
+}
+
 Kestra::Vec2 GInputManager::toCamera(const Kestra::PointerState& pointer)
 {
     const LayersManager* layers = LayersManager::instance();
     return {layers->toCameraX(int(pointer.x)), layers->toCameraY(int(pointer.y))};
 }
 
-void GInputManager::onKey(uint8_t action, const Kestra::PointerState& pointer, uint8_t leftBit, uint16_t& set)
+void GInputManager::onKey(uint8_t action, const Kestra::PointerState& pointer, uint8_t leftBit, uint16_t* set)
 {
-    if (action == kLeftButton || action == kRightButton) {
+    if (isButton(action)) {
         pointerFlags |= uint8_t(action == kLeftButton ? leftBit : leftBit << 3);
         buttonPosition = toCamera(pointer);
-    } else if (action < 16) {
-        set |= uint16_t(1u << action);
+    } else if (set) {
+        *set |= bitOf(action);
     }
 }
 
 void GInputManager::onKeyDown(uint8_t action, Kestra::PointerState& pointer)
 {
-    onKey(action, pointer, 0x01, pressed);
+    onKey(action, pointer, 0x01, &pressed);
 }
 
 void GInputManager::onKeyHeld(uint8_t action, Kestra::PointerState& pointer)
 {
-    onKey(action, pointer, 0x02, held);
+    onKey(action, pointer, 0x02, &held);
 }
 
 void GInputManager::onKeyUp(uint8_t action, Kestra::PointerState& pointer)
 {
-    // Key releases only matter for the buttons.
-    if (action == kLeftButton || action == kRightButton) {
-        uint16_t ignored = 0;
-        onKey(action, pointer, 0x04, ignored);
-    }
+    // Releases only matter for the buttons.
+    onKey(action, pointer, 0x04, nullptr);
 }
 
 void GInputManager::onPointerMove(Kestra::PointerState& pointer)
 {
+    if (Kestra::Cursor* cursor = Kestra::getBase()->cursor)
+        cursor->setVisible(false);
     pointerPosition = toCamera(pointer);
+    if (cursorSprite_)
+        cursorSprite_->moveTo(pointerPosition.x, pointerPosition.y);
+    if (tooltip_) {
+        const LayersManager* layers = LayersManager::instance();
+        tooltip_->setPosition(pointerPosition.x + layers->toCameraX(10), pointerPosition.y + layers->toCameraY(-15));
+        placeTooltip();
+    }
+}
+
+void GInputManager::onPointerLeave()
+{
+    if (Kestra::Cursor* cursor = Kestra::getBase()->cursor)
+        cursor->setVisible(true);
 }

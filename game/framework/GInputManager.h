@@ -1,33 +1,46 @@
-// The game's view of the keyboard and mouse: action codes bound to keys, and what the actions,
-// the buttons and the pointer did this frame.
+// The game's view of the keyboard and mouse: action codes bound to keys, what the actions, the
+// buttons and the pointer did this frame, and the game's own cursor with its tooltip.
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/core/Singleton.h"
 #include "engine/graphics2d/Scene2D.h"
+#include "engine/graphics2d/String2D.h"
 #include "engine/graphics2d/Vec2.h"
 #include "engine/input/InputManager.h"
 #include "engine/input/KeyMap.h"
+#include "game/framework/SpriteHandle.h"
 
 #include <cstdint>
+#include <memory>
 
 // Action codes: 1-4 up, down, left, right; 5-8 Home, End, Page Up, Page Down; 9 and 10 the wheel
-// forward and back; 11 Enter; 12 Escape; 66 and 67 the left and right mouse buttons.
+// forward and back; 11 Enter; 12 Escape; 66 and 67 the left and right mouse buttons. The key
+// actions are bits of 16-bit sets; the buttons are pointer flags.
 //
-// The cursor picture and its tooltip come with the sprites; until then the cursor layer is empty
-// and the system pointer stays visible.
+// A press and a release that fall between two frames reach the game in two frames (the engine's
+// event pump holds the release back a frame): a quick click is a press one frame and a release the
+// next, so widgets that arm on the press and fire on the release see it.
 class GInputManager : public Kestra::Singleton<GInputManager>,
                       public Kestra::IKeyListener,
+                      public Kestra::IAnalogListener,
                       public Kestra::IPointerListener {
 public:
     static constexpr uint8_t kDefaultCursorFrame = 10;
+    static constexpr uint8_t kCursorAtlas = 7;
+    static constexpr uint8_t kLeftButton = 66;
+    static constexpr uint8_t kRightButton = 67;
+    static constexpr float kTooltipScale = 0.75f;
+    // The actions listened to on device 0, in the order bindKeys registers them.
+    static constexpr uint8_t kListenedActions[] = {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, kLeftButton, kRightButton};
 
-    // Leaves the engine's input manager: its listeners and its key map.
+    // Leaves the engine's input manager (its listeners and its key map) and releases the cursor.
     ~GInputManager() override;
 
     // Binds the keys in the key map, installs it in the engine's input manager and listens there
-    // to the game's actions and the pointer (device 0); makes the cursor layer with frame 10.
+    // to actions 12 down to 1, then 66 and 67, and to the pointer (device 0); makes the cursor
+    // layer with the cursor (Cursors frame 10) and, over it, the tooltip (second font, scale 0.75).
     void bindKeys();
-    // Releases the cursor layer.
+    // Frees the cursor sprite and releases the tooltip and the cursor layer.
     void releaseCursor();
 
     // Forgets this frame's actions and button events; the positions stay.
@@ -35,8 +48,8 @@ public:
     // Appends the cursor layer to this frame's 2D layers, last of all.
     void submitCursorLayer();
 
-    bool isPressed(uint8_t action) const { return action < 16 && (pressed >> action & 1u); }
-    bool isHeld(uint8_t action) const { return action < 16 && (held >> action & 1u); }
+    bool isPressed(uint8_t action) const { return (pressed & bitOf(action)) != 0; }
+    bool isHeld(uint8_t action) const { return (held & bitOf(action)) != 0; }
     bool anyPressed() const { return pressed != 0; }
     bool anyKeyActive() const { return (pressed | held) != 0; }
     bool leftPressed() const { return pointerFlags & 0x01; }
@@ -45,24 +58,40 @@ public:
     bool rightPressed() const { return pointerFlags & 0x08; }
     bool rightHeld() const { return pointerFlags & 0x10; }
     bool rightReleased() const { return pointerFlags & 0x20; }
+    uint16_t pressedSet() const { return pressed; }
+    uint16_t heldSet() const { return held; }
+    uint8_t pointerFlagSet() const { return pointerFlags; }
 
-    // The frame of the Cursors atlas the cursor shows.
-    void setCursor(uint8_t frame) { cursorFrame_ = frame; }
+    // Shows that frame of the Cursors atlas at the pointer, under the tooltip; the frame already
+    // shown changes nothing. Before bindKeys only the frame is remembered.
+    void setCursor(uint8_t frame);
     uint8_t cursorFrame() const { return cursorFrame_; }
+    // The tooltip's text (" " hides it; null or empty empties it), kept inside the view's right
+    // and top edges.
+    void setTooltip(const wchar_t* text);
+
     Kestra::Graphics2D::Scene2D* cursorLayer() const { return cursorLayer_.get(); }
+    SpriteHandle* cursorSprite() const { return cursorSprite_.get(); }
+    Kestra::Graphics2D::String2D* tooltip() const { return tooltip_.get(); }
 
     void onKeyDown(uint8_t action, Kestra::PointerState& pointer) override;
     void onKeyHeld(uint8_t action, Kestra::PointerState& pointer) override;
     void onKeyUp(uint8_t action, Kestra::PointerState& pointer) override;
+    // Hides the system pointer and moves the cursor and the tooltip to the pointer.
     void onPointerMove(Kestra::PointerState& pointer) override;
+    // Shows the system pointer again.
+    void onPointerLeave() override;
 
     // In camera units: where the last button event happened, and where the pointer last moved.
     Kestra::Vec2 buttonPosition;
     Kestra::Vec2 pointerPosition;
 
 private:
+    // The action's bit in the 16-bit sets; only codes below 16 have one.
+    static uint16_t bitOf(uint8_t action);
     static Kestra::Vec2 toCamera(const Kestra::PointerState& pointer);
-    void onKey(uint8_t action, const Kestra::PointerState& pointer, uint8_t leftBit, uint16_t& set);
+    void onKey(uint8_t action, const Kestra::PointerState& pointer, uint8_t leftBit, uint16_t* set);
+    void placeTooltip();
     void leaveInputManager();
 
     Kestra::KeyMap keyMap;
@@ -70,7 +99,9 @@ private:
     uint16_t held = 0;
     uint8_t pointerFlags = 0;
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> cursorLayer_;
+    std::unique_ptr<SpriteHandle> cursorSprite_;
     uint8_t cursorFrame_ = kDefaultCursorFrame;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> tooltip_;
     // The input manager this object listens to, while it does.
     Kestra::InputManager* listenedTo = nullptr;
 };

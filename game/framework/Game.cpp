@@ -4,6 +4,7 @@
 #include "engine/base/Base.h"
 #include "engine/config/IniFile.h"
 #include "engine/core/GameRandom.h"
+#include "engine/files/FilesystemManager.h"
 #include "engine/platform/LogSink.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/render/Renderer.h"
@@ -17,8 +18,10 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SavesManager.h"
 #include "game/framework/SoundsManager.h"
+#include "game/framework/TamarokSchemaBuilder.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TransitionOverlay.h"
+#include "game/framework/TuningParams.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "game/screens/LogoScreen.h"
 #include "game/ui/BottomMenu.h"
@@ -119,7 +122,13 @@ void Game::init()
     }
 
     GInputManager::instance()->bindKeys();
-    loadGameData();
+    if (!loadGameData()) {
+        stopForMissingFile(kSchemaFile);
+        return;
+    }
+    // Also set here, not only at each campaign load, so that a battle started from the menu does
+    // not run on zeros.
+    TuningParams::setDefaults();
     TextsManager* texts = TextsManager::instance();
     texts->setLanguage(2);
     texts->loadSections();
@@ -136,12 +145,25 @@ void Game::stopForMissingFile(const std::string& file)
     quit(1);
 }
 
-void Game::loadGameData()
+bool Game::loadGameData()
 {
-    // The schema reader comes with the game data; until then the registries it fills start empty.
-    BattleGroundsManager::instance();
-    ArmiesManager::instance();
-    CitiesManager::instance();
+    Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
+    std::unique_ptr<DSSerializationUtils> stream = files ? DSSerializationUtils::open(*files, kSchemaFile) : nullptr;
+    if (!stream) {
+        Kestra::Platform::logf(Kestra::Platform::LogStream::Error, "%s is missing\n", kSchemaFile);
+        return false;
+    }
+    DSSchemaSerializer serializer(*stream);
+    BattleGroundsManager* battleGrounds = BattleGroundsManager::instance();
+    ArmiesManager* armies = ArmiesManager::instance();
+    CitiesManager* cities = CitiesManager::instance();
+    TamarokSchemaBuilder builder(*cities, *armies, *battleGrounds);
+    const bool loaded = serializer.readSchema(builder);
+    if (!loaded)
+        Kestra::Platform::logf(Kestra::Platform::LogStream::Error, "%s is damaged: %s\n", kSchemaFile,
+                               serializer.error().c_str());
+    stream->close();
+    return loaded;
 }
 
 void Game::shutdown()
@@ -206,8 +228,6 @@ void Game::onEvent(Kestra::Event& event)
 {
     if (event.type != Kestra::EventDisplayChanged)
         return;
-    LayersManager* layers = LayersManager::existing();
-    Kestra::Renderer* renderer = Kestra::getBase()->renderer;
-    if (layers && layers->camera() && renderer)
-        renderer->fitCamera(*layers->camera());
+    if (LayersManager* layers = LayersManager::existing())
+        layers->refitCamera();
 }

@@ -16,6 +16,8 @@ public:
     static constexpr const char* kSettingsFolder = "/My Games/MERIDAN Velmo Dunmarrow Demo/";
     static constexpr const char* kLauncherIni = "LAUNCHER.INI";
     static constexpr const char* kMissingFileCaption = "Missing file error";
+    // The game-data schema: buildings, units and battlegrounds.
+    static constexpr const char* kSchemaFile = "test.sch";
     static constexpr const char* kMissingLauncherIniText =
         "Error 0 - Please run the game using launcher program. If it does not help try reinstaling the game";
 
@@ -28,9 +30,9 @@ public:
     static std::span<const ServiceRank> serviceRanks();
 
     // Without "LAUNCHER.INI": the launcher's message, exit code 0 and nothing else. A missing
-    // start-up data file (the Interface or Cursors atlas, the main font): one message naming it,
-    // exit code 1. Otherwise the display mode, sound, camera, atlases, keys, game data, texts and
-    // the first screen.
+    // start-up data file (the Interface or Cursors atlas, the main font, a missing or damaged
+    // "test.sch"): one message naming it, exit code 1. Otherwise the display mode, sound, camera,
+    // atlases, keys, game data and tuning values, texts and the first screen.
     void init() override;
     // Clears and deletes the screen stack, releases the services' visuals and sounds, and deletes
     // every service in its rank. Nothing after a start without "LAUNCHER.INI".
@@ -44,8 +46,10 @@ public:
     // Refits the 2D camera when the display changes.
     void onEvent(Kestra::Event& event) override;
 
-    // Reads the game-data schema.
-    void loadGameData();
+    // Reads the game-data schema "test.sch" into the building, unit and battleground tables (the
+    // cities' tables then take "schema.cfg" over them). False, with the reason logged, when the
+    // file is missing or damaged; a damaged file fills no table.
+    bool loadGameData();
 
     bool initFailed = false;
 

@@ -1,48 +1,93 @@
-// The sound bank: the thirteen preloaded effects, the volumes and the muted state.
+// The sound bank: seven music tracks (one at a time, looped), thirteen preloaded effects on ten
+// voices, the looping march of armies in battle, the volumes and the muted state.
 #pragma once
 #include "engine/core/Singleton.h"
 #include "engine/sound/Sound.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace Kestra {
 class SoundChannel;
+class SoundDevice;
 }
 
-// The music tracks (streamed when played), playing effects and the marching loop come with the
-// screens that use them; here are the bank's start-up, its volumes and its release.
+// Sounds are opened through the engine's sound-asset factory and played on channels of the sound
+// device. A sound that cannot be opened, or a channel the device cannot give, makes no sound; with
+// no sound device (the game runs silent) every operation that would play, stop or release skips
+// its work.
 class SoundsManager : public Kestra::Singleton<SoundsManager> {
 public:
+    static constexpr int kTrackCount = 7;
+    // The current track when none plays.
+    static constexpr int kNoTrack = 7;
     static constexpr int kEffectCount = 13;
     static constexpr int kVoiceCount = 10;
+    // Effects 10 to 12: the march of infantry, horse and chariots (walk kinds 0 to 2).
+    static constexpr int kFirstWalkEffect = 10;
+    static constexpr float kMusicVolume = 0.5f;
+    static constexpr float kEffectVolume = 0.3f;
+    static const char* const kTrackFiles[kTrackCount];
     static const char* const kEffectFiles[kEffectCount];
 
     // Releases whatever releaseSounds has not.
     ~SoundsManager();
 
-    // Muted: both volumes 0; otherwise the music volume 0.5 and the effect volume 0.3.
+    // Opens the effects in effect order and makes the voices, every one empty.
+    void loadSounds();
+    // The effect's opened sound, or null.
+    Kestra::Sound* effect(int index) const;
+
+    // Loops the track (0 to 6) on its own channel at the music volume after stopping the one
+    // playing; the track already playing goes on.
+    void playMusic(int track);
+    // Stops and forgets the playing track.
+    void stopMusic();
+    int currentTrack() const { return currentTrack_; }
+    // Plays the effect once on the highest free voice (9 down to 0); dropped when all ten play.
+    void playEffect(int effect);
+    // Starts the march loop of a walk kind (0 to 2) in place of the one before, at volume 0 while
+    // the march is silenced.
+    void startWalkLoop(int kind);
+    void stopWalkLoop();
+    // Silences the march (a card is shown) or gives it the effect volume again.
+    void silenceWalkLoop(bool flag);
+
+    // While muted the volume stays 0. The music volume applies to the playing track at once, the
+    // effect volume to effects started afterwards.
+    void setMusicVolume(float volume);
+    void setEffectVolume(float volume);
+    // Muted: both volumes 0; otherwise 0.5 and 0.3, whatever they were before. Channels already
+    // playing keep their volume.
     void setMuted(bool flag);
     bool muted() const { return muted_; }
     float musicVolume() const { return musicVolume_; }
     float effectVolume() const { return effectVolume_; }
 
-    // Opens the effects in effect order (one that cannot be opened stays empty and makes no
-    // sound) and makes the voice array with every voice empty.
-    void loadSounds();
-    // The effect's opened sound, or null.
-    Kestra::Sound* effect(int index) const;
     // The sound device's per-frame step.
     void update();
-    // Destroys every voice's channel through the device and deletes every sound.
+    // Destroys every channel through the device and deletes every sound.
     void releaseSounds();
 
+    Kestra::SoundChannel* musicChannel() const { return musicChannel_; }
+    Kestra::SoundChannel* walkChannel() const { return walkChannel_; }
+    // The voice's channel, or null.
+    Kestra::SoundChannel* voice(int index) const;
+
 private:
+    static Kestra::SoundDevice* device();
+
+    std::array<std::unique_ptr<Kestra::Sound>, kTrackCount> tracks;
     std::array<std::unique_ptr<Kestra::Sound>, kEffectCount> effects;
-    // The effect voices; the device owns their channels.
+    // The device owns the channels.
+    Kestra::SoundChannel* musicChannel_ = nullptr;
+    Kestra::SoundChannel* walkChannel_ = nullptr;
     std::vector<Kestra::SoundChannel*> voices;
-    float musicVolume_ = 0.5f;
-    float effectVolume_ = 0.3f;
+    float musicVolume_ = kMusicVolume;
+    float effectVolume_ = kEffectVolume;
+    int currentTrack_ = kNoTrack;
+    bool walkSilenced = false;
     bool muted_ = false;
 };

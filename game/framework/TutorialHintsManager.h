@@ -1,4 +1,5 @@
-// Which of the 25 tutorial hints the player has seen, and whether hints are shown at all.
+// Which of the 25 tutorial hints the player has seen, whether hints are shown at all, and showing
+// a hint as a paged card.
 #pragma once
 #include "engine/core/Singleton.h"
 
@@ -12,6 +13,13 @@ public:
 
     // Every hint unseen, hints enabled.
     TutorialHintsManager() = default;
+
+    // Shows the hint when it was not shown before and hints are enabled.
+    void showOnce(unsigned topic, bool opaqueBackdrop);
+    // Marks the hint shown and queues a paged card with the topic's title and pages, OK only,
+    // whether or not hints are enabled. A topic without pages gives its title over one empty page;
+    // topics above 24 are ignored.
+    void show(unsigned topic, bool opaqueBackdrop);
 
     bool wasShown(unsigned topic) const { return topic < kTopicCount && shown_[topic]; }
     bool isEnabled() const { return enabled_; }

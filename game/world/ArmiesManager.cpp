@@ -9,18 +9,22 @@ ArmiesManager::~ArmiesManager() { deleteAllArmies(); }
 
 int ArmiesManager::unitClassOfType(int type)
 {
-    switch (type) {
-    case 1: case 3: case 6: case 7: case 11: case 12:
-        return 0;
-    case 13: case 14: case 17: case 18: case 19:
-        return 3;
-    case 15: case 16: case 20: case 21:
-        return 2;
-    case 22: case 23: case 24: case 25: case 26: case 27:
-        return 4;
-    default:
-        return type >= 0 && type <= 27 ? 1 : kNoClass;
-    }
+    return GameData::unitClassOfType(type);
+}
+
+void ArmiesManager::adoptLoaded(std::map<int, std::vector<Army*>> nations, UnitStatsTable unitTypes)
+{
+    nations_ = std::move(nations);
+    unitTypes_ = std::move(unitTypes);
+    allArmies_.clear();
+    for (const auto& [key, list] : nations_)
+        allArmies_.insert(allArmies_.end(), list.begin(), list.end());
+}
+
+const UnitTypeStats* ArmiesManager::unitTypeStats(int type) const
+{
+    auto found = unitTypes_.find(type);
+    return found == unitTypes_.end() ? nullptr : &found->second;
 }
 
 uint8_t ArmiesManager::movementOfClass(int unitClass)

@@ -1,6 +1,8 @@
 // The city registry and the tribes' treasuries.
 #include "game/world/CitiesManager.h"
 
+#include "engine/base/Base.h"
+#include "game/data/CostsFile.h"
 #include "game/world/City.h"
 
 #include <algorithm>
@@ -57,4 +59,48 @@ void CitiesManager::transferCity(int newKey, City* city)
         old.erase(it);
     records_[newKey].cities.push_back(city);
     city->setOwnerKey(newKey);
+}
+
+void CitiesManager::adoptTables(std::map<int, PlayerCities> records, BuildingSpecTable specs, UnitCostTable costs)
+{
+    records_ = std::move(records);
+    buildingSpecs_ = std::move(specs);
+    unitCosts_ = std::move(costs);
+    unitRequirements_.clear();
+    applyPrerequisiteCorrections(buildingSpecs_);
+    Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
+    GameData::Costs::loadUnitCosts(files, unitCosts_, unitRequirements_, buildingSpecs_);
+    GameData::Costs::loadBuildingCosts(files, buildingSpecs_);
+}
+
+const BuildingSpec* CitiesManager::buildingSpec(int kind) const
+{
+    auto found = buildingSpecs_.find(kind);
+    return found == buildingSpecs_.end() ? nullptr : &found->second;
+}
+
+uint8_t CitiesManager::levelCount(int kind) const
+{
+    const BuildingSpec* spec = buildingSpec(kind);
+    return spec ? spec->levelCount : 0;
+}
+
+const BuildingRequirements* CitiesManager::buildingRequirements(int kind, uint8_t level) const
+{
+    const BuildingSpec* spec = buildingSpec(kind);
+    if (!spec || level >= spec->levelCount || level >= spec->requirements.size() || !spec->requirements[level])
+        return nullptr;
+    return &*spec->requirements[level];
+}
+
+const UnitCost* CitiesManager::unitCostRow(int type) const
+{
+    auto found = unitCosts_.find(type);
+    return found == unitCosts_.end() ? nullptr : &found->second;
+}
+
+const UnitRequirements* CitiesManager::unitRequirements(int type) const
+{
+    auto found = unitRequirements_.find(type);
+    return found == unitRequirements_.end() ? nullptr : &found->second;
 }

@@ -6,6 +6,7 @@
 #include "tools/content/ArtCheck.h"
 #include "tools/content/PackWriter.h"
 #include "tools/content/modules/AtlasModule.h"
+#include "tools/content/modules/ClngModule.h"
 #include "tools/content/modules/TextureModule.h"
 
 #include <algorithm>
@@ -184,6 +185,7 @@ bool compileSources(const std::vector<ContentFile>& sources,
     std::sort(out.begin(), out.end(),
               [](const ContentFile& a, const ContentFile& b) { return a.path < b.path; });
     ok = checkAtlasTextures(out, report) && ok;
+    ok = checkLanguageTexts(out, report) && ok;
     if (scope == Scope::WholeGame)
         ok = checkGameArt(out, report) && ok;
     return ok && report.ok();

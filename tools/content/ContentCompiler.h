@@ -20,8 +20,9 @@ enum class Scope { Part, WholeGame };
 
 // Runs each source through the module that handles it (or keeps it as it is), except the sources
 // another one uses (an atlas's frame pictures), then checks that every atlas names a texture among
-// the results. Sources are compiled several at once; the result is sorted by path and the messages
-// keep the order of the sources. The whole game's build is checked against its art table too.
+// the results and that the texts hold what the game asks for (checkLanguageTexts). Sources are
+// compiled several at once; the result is sorted by path and the messages keep the order of the
+// sources. The whole game's build is checked against its art table too.
 bool compileSources(const std::vector<ContentFile>& sources,
                     const std::vector<std::unique_ptr<ContentModule>>& modules,
                     std::vector<ContentFile>& out, Report& report, Scope scope = Scope::Part);

@@ -4,6 +4,9 @@
 #include "tools/content/modules/ClngModule.h"
 #include "tools/content/modules/ConfigModule.h"
 #include "tools/content/modules/FontModule.h"
+#include "tools/content/modules/ParamsModule.h"
+#include "tools/content/modules/SchemaModule.h"
+#include "tools/content/modules/NotesModule.h"
 #include "tools/content/modules/SoundModule.h"
 #include "tools/content/modules/TextureModule.h"
 
@@ -18,6 +21,10 @@ std::vector<std::unique_ptr<ContentModule>> allModules()
     modules.push_back(std::make_unique<FontModule>());
     modules.push_back(std::make_unique<TextureModule>());
     modules.push_back(std::make_unique<SoundModule>());
+    // The game's rules ("test.sch", "schema.cfg") and its tuning values.
+    modules.push_back(std::make_unique<SchemaModule>());
+    modules.push_back(std::make_unique<ParamsModule>());
+    modules.push_back(std::make_unique<NotesModule>());
     return modules;
 }
 

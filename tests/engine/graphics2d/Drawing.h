@@ -94,7 +94,7 @@ inline Kestra::CountedRef<Kestra::Appearance> appearance(TestSupport::Rgb colour
     if (picture) {
         Kestra::CountedRef<Kestra::TextureMaterial> unit = new Kestra::TextureMaterial();
         unit->texture = picture;
-        unit->envMode = 1;
+        unit->envMode = Kestra::TextureMaterial::EnvModulate;
         a->textureUnits[0] = unit;
     }
     return a;

@@ -343,7 +343,7 @@ TEST_F(Scenes, SpritesDrawnTogetherMatchSpritesDrawnOnTheirOwn)
     auto quarters = texture(image(8, 8, [](int x, int y) { return y < 4 ? (x < 4 ? kRed : kGreen) : (x < 4 ? kBlue : kYellow); }));
     CountedRef<Appearance> look = appearance(kWhite, 255, quarters.get());
     CountedRef<Appearance> culling = appearance(kWhite, 200, quarters.get());
-    culling->material->cullMode = 2;  // back faces: a mirrored sprite is culled
+    culling->material->cullMode = Material::CullBack;  // back faces: a mirrored sprite is culled
     const struct {
         float x, y, sx, sy, degrees;
         FrameRect frame;

@@ -232,9 +232,9 @@ TEST_F(FrameCycle, SpriteTexelsOpaqueTransparentAndHalfTransparentOverTheBackgro
         look->material = new Material();
         look->material->depthTest = false;
         look->material->alphaTest = true;
-        look->material->alphaFunc = 4;  // greater than 0
+        look->material->alphaFunc = Material::AlphaGreater;  // than 0
         look->material->blending = blending;
-        look->material->blendMode = 2;
+        look->material->blendMode = Material::BlendAlpha;
         CountedRef<TextureMaterial> unit = new TextureMaterial();
         unit->texture = texture.get();
         unit->magFilter = 0;

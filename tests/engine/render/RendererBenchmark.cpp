@@ -55,7 +55,7 @@ void FrameOf1000BlendedSprites(benchmark::State& state)
     look->material->colour = {255, 255, 255, 255};
     CountedRef<TextureMaterial> unit = new TextureMaterial();
     unit->texture = texture.get();
-    unit->envMode = 1;
+    unit->envMode = TextureMaterial::EnvModulate;
     look->textureUnits[0] = unit;
 
     CountedRef<Graphics2D::Scene2D> scene = new Graphics2D::Scene2D();

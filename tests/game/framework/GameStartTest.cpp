@@ -11,7 +11,11 @@
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
+#include "game/framework/TuningParams.h"
+#include "game/framework/TextsManager.h"
 #include "game/screens/LogoScreen.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/CitiesManager.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 #include "tests/support/TempFolder.h"
@@ -31,8 +35,9 @@ namespace {
 
 constexpr Rgb kBackground{LogoScreen::kBackground.r, LogoScreen::kBackground.g, LogoScreen::kBackground.b};
 
-// Builds a run folder from the given files of the data tree.
-bool buildArchives(const std::vector<std::string>& sources, const fs::path& runFolder, const fs::path& scratch)
+// Builds a run folder from the given files of the data tree, and from files given whole.
+bool buildArchives(const std::vector<std::string>& sources, const fs::path& runFolder, const fs::path& scratch,
+                   const std::map<std::string, std::string>& given = {})
 {
     const fs::path tree = scratch / "data";
     fs::remove_all(tree);
@@ -40,6 +45,8 @@ bool buildArchives(const std::vector<std::string>& sources, const fs::path& runF
         fs::create_directories((tree / source).parent_path());
         fs::copy_file(fs::path(MERIDAN_DATA_DIR) / source, tree / source, fs::copy_options::overwrite_existing);
     }
+    for (const auto& [path, text] : given)
+        TestSupport::writeText(tree / path, text);
     Content::Report report(false);
     return Content::buildRunFolder(tree, runFolder, report);
 }
@@ -109,7 +116,13 @@ TEST_F(GameStart, WithTheDevelopmentLauncherIniItShowsTheFirstScreen)
 {
     bool created = false;
     ASSERT_TRUE(Content::writeDevLauncherIni((home.path() / "My Games/MERIDAN Velmo Dunmarrow Demo").string(), created));
+    TuningParams::current() = {};
+    TuningParams::current().FORT2_HP_BATTLE_START_BONUS = 0;
+    TuningParams::current().ratingCap = 0.0f;
     game.init();
+    EXPECT_EQ(TuningParams::current(), TuningParams{}) << "the tuning defaults, and params.cfg restating them";
+    ASSERT_NE(ArmiesManager::instance()->unitTypeStats(27), nullptr) << "the game data is loaded";
+    EXPECT_EQ(CitiesManager::instance()->levelCount(0), 3);
     EXPECT_TRUE(newBoxes().empty());
     EXPECT_TRUE(game.isRunning());
     EXPECT_EQ(game.getExitCode(), 0);
@@ -128,6 +141,9 @@ TEST_F(GameStart, WithTheDevelopmentLauncherIniItShowsTheFirstScreen)
     EXPECT_TRUE(AtlasesManager::instance()->isLoaded(AtlasesManager::kInterface));
     EXPECT_TRUE(AtlasesManager::instance()->isLoaded(AtlasesManager::kCursors));
     EXPECT_FLOAT_EQ(TacticalAI::binomial(1, 1), 0.6f);
+    wchar_t message[256];
+    EXPECT_GT(TextsManager::instance()->formatMessage(message, 256, 61, TextsManager::instance()->nationName(12)), 0);
+    EXPECT_STREQ(message, L"Attack Assyria?") << "the English texts are loaded";
     ASSERT_EQ(GameStateStack::instance()->size(), 1u);
     EXPECT_NE(dynamic_cast<LogoScreen*>(GameStateStack::instance()->current()), nullptr);
 
@@ -170,9 +186,12 @@ TEST_F(GameStart, TheLauncherOptionsMuteTheSound)
 TEST_F(GameStart, AMissingStartUpFileStopsItWithOneMessageNamingIt)
 {
     writeLauncherIni(Content::devLauncherIniText());
-    const std::vector<std::string> all{"config/config.xml", "atlas/Interface.atlas", "atlas/Cursors.atlas",
-                                       "font/duzazad_font.fontdef", "font/second_font.fontdef",
-                                       "lang/en/menu.clng"};
+    std::vector<std::string> all{"config/config.xml", "atlas/Interface.atlas", "atlas/Cursors.atlas",
+                                 "font/duzazad_font.fontdef", "font/second_font.fontdef", "schema.rules",
+                                 "params.cfg"};
+    // A build with English texts must hold them all.
+    for (const auto& entry : fs::directory_iterator(fs::path(MERIDAN_DATA_DIR) / "lang/en"))
+        all.push_back("lang/en/" + entry.path().filename().string());
     const struct {
         const char* left;
         const char* named;
@@ -180,6 +199,7 @@ TEST_F(GameStart, AMissingStartUpFileStopsItWithOneMessageNamingIt)
         {"atlas/Interface.atlas", "atlas/Interface.atl"},
         {"atlas/Cursors.atlas", "atlas/Cursors.atl"},
         {"font/duzazad_font.fontdef", "font/duzazad_font.fnt"},
+        {"schema.rules", "test.sch"},
     };
     TestSupport::TempFolder scratch;
     for (const auto& c : cases) {
@@ -202,6 +222,29 @@ TEST_F(GameStart, AMissingStartUpFileStopsItWithOneMessageNamingIt)
         EXPECT_FALSE(failing.isRunning());
         EXPECT_EQ(failing.getExitCode(), 1);
         EXPECT_EQ(GameStateStack::existing(), nullptr) << "no screen is pushed";
+        failing.shutdown();
+        for (const Game::ServiceRank& service : Game::serviceRanks())
+            EXPECT_FALSE(service.exists()) << service.name;
+        Kestra::getBase()->gameObject = &game;
+    }
+
+    // A damaged schema stops it the same way: here one whose unit count is more than the file holds.
+    {
+        std::vector<std::string> sources = all;
+        std::erase(sources, "schema.rules");
+        const fs::path run = scratch.path() / "damaged-schema";
+        ASSERT_TRUE(buildArchives(sources, run, scratch.path(), {{"test.sch", std::string("\0\0\x09\0", 4)}}));
+        useArchives(run.string());
+        boxesBefore = screen().messageBoxes().size();
+        Game failing;
+        Kestra::getBase()->gameObject = &failing;
+        TestSupport::LogCapture log;
+        failing.init();
+        EXPECT_EQ(newBoxes(), std::vector<std::string>{"Missing file error: Missing or damaged data file: test.sch"});
+        EXPECT_NE(log.error.find("test.sch is damaged: 9 units cannot fit in the 0 bytes that follow"), std::string::npos)
+            << log.error;
+        EXPECT_EQ(failing.getExitCode(), 1);
+        EXPECT_EQ(GameStateStack::existing(), nullptr);
         failing.shutdown();
         for (const Game::ServiceRank& service : Game::serviceRanks())
             EXPECT_FALSE(service.exists()) << service.name;

@@ -80,7 +80,8 @@ protected:
     void sampleTree()
     {
         source("config/config.xml", kConfig);
-        source("lang/en/menu.clng", kMenu);
+        // Not English: a build with English texts must hold every text the game asks for.
+        source("lang/fr/menu.clng", kMenu);
         source("snd/fx/bow", std::string("RIFF\0\0\0\0WAVE", 12));
         source("readme.txt", "top-level file\n");
         source("Root/x.txt", "inside a folder named Root\n");
@@ -127,7 +128,7 @@ TEST_F(Compiler, TreeBecomesArchivesThatReadBackByteForByte)
 
     Kestra::CompressedFilesystemManager filesystem;
     filesystem.setArchiveFolder((folder.path() / "run").string());
-    for (const char* path : {"config/config.xml", "lang/en/menu.clng", "snd/fx/bow", "readme.txt", "Root/x.txt"}) {
+    for (const char* path : {"config/config.xml", "lang/fr/menu.clng", "snd/fx/bow", "readme.txt", "Root/x.txt"}) {
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(filesystem.readWholeFile(path, bytes)) << path;
         EXPECT_EQ(bytes, TestSupport::readBytes(folder.path() / "src" / path)) << path;

@@ -98,7 +98,7 @@ TEST(ClngModule, RefusesWhatTheTextStoreWouldMisread)
         const char* message;
     } cases[] = {
         {clng("<textgroup id=\"5\" count=\"3\"><text id=\"0\">Spearmen</text><text id=\"2\">Caf\xC3\xA9 &amp; co</text></textgroup>"), ""},
-        {clng("<textgroup id=\"11\" count=\"2\"><text id=\"0\">%d B.C.</text><text id=\"1\">%ls: 100%% %-3lc</text></textgroup>"), ""},
+        {clng("<textgroup id=\"12\" count=\"2\"><text id=\"0\">%d B.C.</text><text id=\"1\">%ls: 100%% %-3lc</text></textgroup>"), ""},
         {clng("<textgroup id=\"1\" count=\"0\"/>"), ""},
         {"\xEF\xBB\xBF" + clng(""), "byte-order mark"},
         {clng("<textgroup id=\"1\" count=\"1\"><text id=\"0\">\xC0\x80</text></textgroup>"), "not UTF-8"},

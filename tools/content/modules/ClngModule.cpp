@@ -2,9 +2,13 @@
 #include "tools/content/modules/ClngModule.h"
 
 #include "engine/files/XmlReader.h"
+#include "engine/text/Language.h"
 #include "engine/text/TextStore.h"
 #include "engine/text/WideString.h"
+#include "game/data/TextCatalogue.h"
+#include "game/data/TextFormat.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -28,6 +32,83 @@ std::optional<long> plainNumber(const char* text, long limit)
     if (value > limit)
         return std::nullopt;
     return value;
+}
+
+// Texts that the game reads as formats or pages: a message or objective must take the arguments
+// its callers pass, and a tutorial topic needs pages with text.
+bool checkGameGroups(const Kestra::TextStore& store, const std::map<long, long>& groups, const std::string& path,
+                     Report& report)
+{
+    bool ok = true;
+    for (const auto& [number, count] : groups) {
+        const uint32_t group = uint32_t(number);
+        const bool pages = group >= GameData::kTutorialPages &&
+                           group < GameData::tutorialPageGroup(GameData::kTutorialTopics);
+        const std::string topic = pages ? std::to_string(group - GameData::kTutorialPages) : "";
+        if (pages && count == 0) {
+            report.error(path, "tutorial topic " + topic + " (group " + std::to_string(group) + ") has no pages");
+            ok = false;
+        }
+        for (uint32_t id = 0; id < uint32_t(count); ++id) {
+            const wchar_t* text = store.getText(group, id);
+            const bool given = text && text != Kestra::TextStore::emptyText();
+            if (pages && !given) {
+                report.error(path, "page " + std::to_string(id) + " of tutorial topic " + topic + " is empty");
+                ok = false;
+            }
+            if (!given || !GameData::isFormatGroup(group))
+                continue;
+            std::string error;
+            const char* arguments = GameData::formatArgumentsOf(group, id);
+            const bool fits = arguments ? GameData::formatTakes(text, arguments, &error)
+                                        : GameData::formatArguments(text, &error).has_value();
+            if (!fits) {
+                report.error(path, "text " + std::to_string(id) + " of group " + std::to_string(group) + " " +
+                                       error + (arguments ? " (see data/lang/CATALOGUE.md)" : ""));
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
+
+// "lang/<code>/<name>.clng" split into code and name; false for any other path.
+bool splitLanguagePath(const std::string& path, std::string& code, std::string& name)
+{
+    const std::string prefix = "lang/";
+    const std::string suffix = ".clng";
+    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() <= prefix.size() + suffix.size() ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string rest = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+    const size_t slash = rest.find('/');
+    if (slash == std::string::npos || rest.find('/', slash + 1) != std::string::npos)
+        return false;
+    code = rest.substr(0, slash);
+    name = rest.substr(slash + 1);
+    return true;
+}
+
+// The numbers of the textgroups a file gives.
+std::set<uint32_t> groupNumbers(const ContentFile& file)
+{
+    std::set<uint32_t> numbers;
+    auto reader = Kestra::XmlReader::create(file.bytes.data(), file.bytes.size());
+    while (reader && reader->read())
+        if (reader->nodeType() == Kestra::XmlReader::Element && std::strcmp(reader->nodeName(), "textgroup") == 0)
+            numbers.insert(uint32_t(reader->attributeAsInt("id")));
+    return numbers;
+}
+
+// "4, 14, 15" with at most ten ids, then how many more.
+std::string listIds(const std::vector<uint32_t>& ids)
+{
+    std::string out;
+    for (size_t i = 0; i < ids.size() && i < 10; ++i)
+        out += (i ? ", " : "") + std::to_string(ids[i]);
+    if (ids.size() > 10)
+        out += " and " + std::to_string(ids.size() - 10) + " more";
+    return out;
 }
 
 }  // namespace
@@ -158,8 +239,70 @@ bool ClngModule::compile(const ContentFile& source, std::vector<ContentFile>& ou
     for (const auto& [group, size] : groups)
         if (store.groupSize(uint32_t(group)) != size_t(size))
             return fail("group " + std::to_string(group) + " does not read back with its count");
+    if (!checkGameGroups(store, groups, path, report))
+        return false;
     out.push_back(source);
     return true;
+}
+
+bool checkLanguageTexts(const std::vector<ContentFile>& files, Report& report)
+{
+    bool ok = true;
+    // By language code: the sections found, by name.
+    std::map<std::string, std::map<std::string, const ContentFile*>> languages;
+    for (const ContentFile& file : files) {
+        std::string code, name;
+        if (!splitLanguagePath(file.path, code, name))
+            continue;
+        if (std::find(std::begin(GameData::kTextSections), std::end(GameData::kTextSections), name) ==
+            std::end(GameData::kTextSections)) {
+            report.error(file.path, "is not one of the twelve sections the game loads (see data/lang/CATALOGUE.md)");
+            ok = false;
+            continue;
+        }
+        languages[code][name] = &file;
+    }
+    for (const auto& [code, sections] : languages) {
+        Kestra::TextStore store;
+        std::map<uint32_t, std::string> sectionOfGroup;
+        for (const char* name : GameData::kTextSections) {
+            auto it = sections.find(name);
+            if (it == sections.end())
+                continue;
+            const ContentFile& file = *it->second;
+            store.parse(file.bytes.data(), file.bytes.size());
+            for (uint32_t group : groupNumbers(file)) {
+                auto [earlier, first] = sectionOfGroup.emplace(group, file.path);
+                if (!first) {
+                    report.error(file.path, "gives group " + std::to_string(group) + " again, which " +
+                                                earlier->second + " gives too (the later one would replace it)");
+                    ok = false;
+                }
+            }
+        }
+        if (code != Kestra::languageCode(Kestra::kLanguageEnglish))
+            continue;
+        std::map<uint32_t, std::vector<uint32_t>> missing;
+        for (const GameData::AskedTexts& range : GameData::askedTexts()) {
+            for (uint32_t id = range.first; id <= range.last; ++id) {
+                const wchar_t* text = store.getText(range.group, id);
+                if (!text || text == Kestra::TextStore::emptyText()) {
+                    missing[range.group].push_back(id);
+                } else if (range.maxLength && Kestra::wideLength(text) > range.maxLength) {
+                    report.error("lang/" + code, "text " + std::to_string(id) + " of group " +
+                                                     std::to_string(range.group) + " is longer than the " +
+                                                     std::to_string(range.maxLength) + " characters shown");
+                    ok = false;
+                }
+            }
+        }
+        for (const auto& [group, ids] : missing) {
+            report.error("lang/" + code, "group " + std::to_string(group) + " lacks the texts " + listIds(ids) +
+                                             " that the game asks for (see data/lang/CATALOGUE.md)");
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 }  // namespace Content

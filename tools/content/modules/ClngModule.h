@@ -13,10 +13,17 @@ public:
     // counts that are not plain numbers (counts up to 65535); text ids not below their group's
     // count or given twice; comments or CDATA inside a text; and "%s" or "%c" where a text is used
     // as a format (wide arguments take "%ls", "%lc"). Also reads the file back through the text
-    // store. Passes the file on unchanged.
+    // store, then refuses a message or objective (groups 11 and 16) whose conversions differ from
+    // the arguments the game passes with it, and a tutorial topic (groups 20 to 44) without pages
+    // or with an empty page. Passes the file on unchanged.
     bool compile(const ContentFile& source, std::vector<ContentFile>& out,
                  Report& report) const override;
 };
+
+// Across the ".clng" files of a build: each "lang/<code>/" file must be one of the twelve sections
+// the game loads, and each group must come from one section only; the English texts must hold
+// every text the game asks for, none longer than its place shows.
+bool checkLanguageTexts(const std::vector<ContentFile>& files, Report& report);
 
 // The first printf conversion in `text` that takes a narrow string or character ("%s", "%-5c"),
 // or "" when there is none.

@@ -1,0 +1,160 @@
+// The compiled English texts of the run folder, read by the game's own TextsManager: every text the
+// game asks for reaches its lookup, every message takes the arguments its callers pass, and texts
+// fit where they are shown in the main font.
+#include "engine/base/Base.h"
+#include "engine/files/CompressedFilesystemManager.h"
+#include "engine/graphics2d/Font.h"
+#include "engine/graphics2d/TextLayout.h"
+#include "game/data/TextCatalogue.h"
+#include "game/framework/TextsManager.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CompiledTexts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        archives.setArchiveFolder(MERIDAN_RUN_DIR);
+        previous = Kestra::getBase()->filesystem;
+        Kestra::getBase()->filesystem = &archives;
+        TextsManager::destroy();
+        TextsManager::instance()->loadSections();
+    }
+    void TearDown() override
+    {
+        TextsManager::instance()->unloadSections();
+        TextsManager::destroy();
+        Kestra::getBase()->filesystem = previous;
+    }
+    static TextsManager& texts() { return *TextsManager::instance(); }
+
+    // Formats a message or objective with sample arguments of the kinds the table gives.
+    static std::wstring formatSample(uint32_t group, uint32_t id, int& result)
+    {
+        const std::string arguments = GameData::formatArgumentsOf(group, id);
+        const wchar_t* name = L"Kardunias";  // the longest nation name
+        wchar_t buffer[256];
+        auto go = [&](auto... a) {
+            return group == GameData::kMessages ? texts().formatMessage(buffer, 256, uint8_t(id), a...)
+                                                : texts().formatObjective(buffer, 256, uint8_t(id), a...);
+        };
+        if (arguments == "") result = go();
+        else if (arguments == "s") result = go(name);
+        else if (arguments == "d") result = go(1000);
+        else if (arguments == "sd") result = go(name, 12);
+        else if (arguments == "ds") result = go(1000, name);
+        else if (arguments == "ss") result = go(name, name);
+        else if (arguments == "sss") result = go(name, name, name);
+        else if (arguments == "sds") result = go(name, 1000, name);
+        else if (arguments == "dsd") result = go(12, name, 3);
+        else if (arguments == "ddd") result = go(1000, 12, 12);
+        else if (arguments == "dddd") result = go(1000, 1000, 1000, -1000);
+        else {
+            ADD_FAILURE() << "no sample for \"" << arguments << "\"";
+            return L"";
+        }
+        return buffer;
+    }
+
+    Kestra::CompressedFilesystemManager archives;
+    Kestra::FilesystemManager* previous = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CompiledTexts, EveryTextTheGameAsksForReachesItsLookup)
+{
+    size_t count = 0;
+    for (const GameData::AskedTexts& range : GameData::askedTexts()) {
+        for (uint32_t id = range.first; id <= range.last; ++id, ++count) {
+            const wchar_t* text = texts().text(range.group, id);
+            ASSERT_NE(text, nullptr) << "text " << id << " of group " << range.group;
+            EXPECT_NE(*text, L'\0') << "text " << id << " of group " << range.group;
+        }
+    }
+    EXPECT_GT(count, 500u);
+    EXPECT_STREQ(texts().buildingName(0), L"Town hall");
+    EXPECT_STREQ(texts().unitClassName(4), L"Missile troops");
+    EXPECT_STREQ(texts().nationName(15), L"Velmo");
+    EXPECT_EQ(texts().tutorialPages(0).size(), 3u);
+    EXPECT_EQ(TextsManager::ordinal(2) + "Army", "2nd Army");
+
+    wchar_t buffer[256];
+    EXPECT_EQ(texts().formatMessage(buffer, 256, 0, texts().nationName(3), 2), 59);
+    EXPECT_STREQ(buffer, L"Declare war on Hatti? In strength its armies rank number 2.");
+    EXPECT_GE(texts().formatObjective(buffer, 256, 4, 60, L"Ur, Uruk"), 0);
+    EXPECT_STREQ(buffer, L"Control 60% of the land, with Ur, Uruk.");
+}
+
+TEST_F(CompiledTexts, EveryMessageTakesWhatItsCallersPass)
+{
+    for (uint32_t group : {GameData::kMessages, GameData::kObjectives}) {
+        for (uint32_t id = 0; id < 256; ++id) {
+            if (!GameData::formatArgumentsOf(group, id))
+                continue;
+            SCOPED_TRACE(testing::Message() << "text " << id << " of group " << group);
+            TestSupport::LogCapture log;
+            int result = -1;
+            const std::wstring text = formatSample(group, id, result);
+            EXPECT_GT(result, 0);
+            EXPECT_EQ(text.find(L'['), std::wstring::npos);
+            EXPECT_EQ(log.error, "");
+            EXPECT_LE(text.size(), 150u) << "a card shows about three lines";
+        }
+    }
+}
+
+TEST_F(CompiledTexts, TextsFitWhereTheyAreShown)
+{
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(archives.readWholeFile("font/duzazad_font.fnt", bytes));
+    Kestra::FontDescriptor descriptor;
+    std::string error;
+    ASSERT_TRUE(Kestra::readFontDescriptor(bytes.data(), bytes.size(), descriptor, error)) << error;
+    Kestra::Font font;  // the layout needs the tables only, not the pages
+    font.lineHeight = descriptor.lineHeight;
+    font.base = descriptor.base;
+    font.textureWidth = descriptor.textureWidth;
+    font.textureHeight = descriptor.textureHeight;
+    font.glyphs = descriptor.glyphs;
+    font.kerningPairs = descriptor.kerning;
+    // One camera unit per pixel of a 1024 x 768 display.
+    const Kestra::Graphics2D::TextView view{1024, 768, 0, 1024, 0, 768};
+    auto lines = [&](const wchar_t* text, float width) {
+        Kestra::Graphics2D::TextLayoutResult out;
+        EXPECT_TRUE(Kestra::Graphics2D::layoutText({text, &font, 0x91, 0, 0, width, 10000}, view, out));
+        return out.lines.size();
+    };
+    // Boxes in pixels of the unscaled main font: a box shown at scale s is its size divided by s.
+    const struct {
+        const char* place;
+        uint32_t firstGroup, lastGroup, firstId, lastId;
+        float width;
+        size_t maxLines;
+    } places[] = {
+        {"tutorial page (600 x 150 box)", 20, 44, 0, 9, 600, 3},
+        {"tutorial title (600 box)", 19, 19, 0, 24, 600, 1},
+        {"building name (173 box at 0.7)", 1, 1, 0, 23, 173 / 0.7f, 1},
+        {"unit name (195 box at 0.65)", 5, 5, 0, 27, 195 / 0.65f, 1},
+        {"unit class (195 box at 0.65)", 7, 7, 0, 4, 195 / 0.65f, 1},
+        {"city caption (500 box at 0.75)", 2, 4, 0, 23, 500 / 0.75f, 2},
+        {"unit role in the city caption", 6, 6, 0, 27, 500 / 0.75f, 2},
+        {"city text in the caption", 15, 15, 0, 5, 500 / 0.75f, 2},
+        {"button or menu row", 0, 0, 0, 110, 300, 1},
+        {"campaign title in its row", 10, 10, 0, 28, 300, 1},
+    };
+    for (const auto& p : places) {
+        for (uint32_t group = p.firstGroup; group <= p.lastGroup; ++group) {
+            for (uint32_t id = p.firstId; id <= p.lastId; ++id) {
+                const wchar_t* text = texts().text(group, id);
+                if (!text || !*text)
+                    continue;
+                EXPECT_LE(lines(text, p.width), p.maxLines)
+                    << p.place << ": text " << id << " of group " << group << ": " << testing::PrintToString(std::wstring(text));
+            }
+        }
+    }
+}

@@ -1,0 +1,235 @@
+// The game's input mapping from raw input written into the engine's input manager, frame by frame:
+// the bindings, the per-frame sets and pointer flags, positions in camera units, and the cursor.
+#include "engine/base/Base.h"
+#include "engine/input/InputManager.h"
+#include "game/framework/GInputManager.h"
+#include "tests/game/framework/PresentationFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Kestra::RawHeld;
+using Kestra::RawPressed;
+using Kestra::RawReleased;
+
+// The game window's keyboard and mouse with no window behind it; the pointer is where the test
+// puts it.
+class TestInput : public Kestra::InputManagerWin {
+public:
+    TestInput() : InputManagerWin(nullptr) {}
+    Kestra::Platform::PointerSample pointer{true, 512, 384, 1024, 768};
+
+protected:
+    Kestra::Platform::PointerSample samplePointer() const override { return pointer; }
+};
+
+class GameInput : public Presentation::Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        Kestra::getBase()->input = &raw;
+        GInputManager::instance()->bindKeys();
+    }
+    void TearDown() override
+    {
+        GInputManager::destroy();
+        Kestra::getBase()->input = nullptr;
+        Fixture::TearDown();
+    }
+    static GInputManager& input() { return *GInputManager::instance(); }
+    // One frame of the engine's input manager; the game reads the state, then it is cleared.
+    struct Seen {
+        uint16_t pressed;
+        uint16_t held;
+        uint8_t flags;
+    };
+    Seen frame()
+    {
+        raw.update();
+        const Seen seen{input().pressedSet(), input().heldSet(), input().pointerFlagSet()};
+        input().clearFrameState();
+        return seen;
+    }
+    uint8_t& slot(uint8_t code) { return code >= Kestra::RawButtonFirst ? raw.buttons[code - 212] : raw.keys[code]; }
+    void press(uint8_t code) { slot(code) = RawPressed; }
+    void release(uint8_t code) { slot(code) = RawReleased; }
+
+    TestInput raw;
+};
+
+TEST_F(GameInput, EveryBoundKeyGivesItsActionAndNothingElseDoes)
+{
+    const struct {
+        uint8_t raw;
+        uint8_t action;
+    } bindings[] = {
+        {87, 1}, {38, 1}, {83, 2}, {40, 2}, {65, 3}, {37, 3}, {68, 4}, {39, 4}, {36, 5},
+        {35, 6}, {33, 7}, {34, 8}, {13, 11}, {27, 12},
+    };
+    for (const auto& b : bindings) {
+        SCOPED_TRACE(int(b.raw));
+        press(b.raw);
+        const Seen down = frame();
+        EXPECT_EQ(down.pressed, 1u << b.action);
+        EXPECT_EQ(down.flags, 0);
+        const Seen still = frame();
+        EXPECT_EQ(still.pressed, 0);
+        EXPECT_EQ(still.held, 1u << b.action);
+        release(b.raw);
+        const Seen up = frame();
+        EXPECT_EQ(up.pressed | up.held, 0) << "a release sets nothing for a key";
+    }
+
+    raw.wheel = Kestra::WheelNotch;
+    EXPECT_EQ(frame().pressed, 1u << 9);
+    raw.wheel = -Kestra::WheelNotch;
+    EXPECT_EQ(frame().pressed, 1u << 10);
+
+    for (uint8_t unbound : {32, 66, 90, 112}) {
+        press(unbound);
+        const Seen s = frame();
+        EXPECT_EQ(s.pressed | s.held | s.flags, 0) << int(unbound);
+        release(unbound);
+        frame();
+    }
+    press(214);
+    EXPECT_EQ(frame().flags, 0) << "the third mouse button is not bound";
+}
+
+TEST_F(GameInput, TwoKeysOfOneActionInOneFrameSetOneBit)
+{
+    press(87);
+    press(38);
+    raw.update();
+    EXPECT_TRUE(input().isPressed(1));
+    EXPECT_FALSE(input().isPressed(2));
+    EXPECT_EQ(input().pressedSet(), 1u << 1);
+    EXPECT_TRUE(input().anyPressed());
+    EXPECT_TRUE(input().anyKeyActive());
+}
+
+TEST_F(GameInput, ButtonFlagsFrameByFrameAndTheClickOverTwoFrames)
+{
+    const struct {
+        uint8_t raw;
+        bool down;
+        uint8_t flags;
+    } steps[] = {
+        {212, true, 0x01}, {212, true, 0x02}, {212, false, 0x04},
+        {213, true, 0x08}, {213, true, 0x10}, {213, false, 0x20},
+    };
+    for (const auto& s : steps) {
+        if (s.down && s.flags & 0x09)
+            press(s.raw);
+        else if (!s.down)
+            release(s.raw);
+        EXPECT_EQ(frame().flags, s.flags);
+    }
+
+    // A click between two frames: the pump gives the press to one frame and the release to the
+    // next, the release where the pointer is then.
+    raw.pointer = {true, 100, 200, 1024, 768};
+    press(212);
+    const Seen down = frame();
+    raw.pointer = {true, 112, 200, 1024, 768};
+    release(212);
+    raw.update();
+    EXPECT_EQ(down.flags, 0x01);
+    EXPECT_TRUE(input().leftReleased());
+    EXPECT_FALSE(input().leftPressed());
+    EXPECT_FLOAT_EQ(input().buttonPosition.x, layers().toCameraX(112 - 512));
+
+    const Kestra::Vec2 button = input().buttonPosition, pointer = input().pointerPosition;
+    input().clearFrameState();
+    for (bool answer : {input().leftPressed(), input().leftHeld(), input().leftReleased(), input().rightPressed(),
+                        input().rightHeld(), input().rightReleased(), input().anyPressed(), input().anyKeyActive()})
+        EXPECT_FALSE(answer);
+    EXPECT_EQ(input().buttonPosition, button) << "the positions are kept";
+    EXPECT_EQ(input().pointerPosition, pointer);
+}
+
+TEST_F(GameInput, PointerPositionsAreCameraUnitsFromTheWindowCentre)
+{
+    const struct {
+        float height;
+        float x, y;
+        float cameraX, cameraY;
+    } rows[] = {
+        {768, 0, 0, -0.6666667f, -0.5f},
+        {768, 1023, 767, 0.66536456f, 0.49869791f},
+        {768, 512.9f, 384, 0.0f, 0.0f},
+        {600, 0, 0, -0.85333335f, -0.5f},
+        {600, 768, 450, 0.42666668f, 0.25f},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.x) + ", " + std::to_string(r.y) + " of 1024 x " + std::to_string(int(r.height)));
+        useDisplay(1024, r.height);
+        raw.pointer = {true, r.x, r.y, 1024, int(r.height)};
+        raw.update();
+        EXPECT_FLOAT_EQ(input().pointerPosition.x, r.cameraX);
+        EXPECT_FLOAT_EQ(input().pointerPosition.y, r.cameraY);
+        EXPECT_FLOAT_EQ(input().cursorSprite()->x(), r.cameraX) << "the cursor's top-left corner is the hot spot";
+        EXPECT_FLOAT_EQ(input().cursorSprite()->y(), r.cameraY);
+    }
+}
+
+TEST_F(GameInput, BindKeysListensToTheGamesActionsInItsOrder)
+{
+    const auto& order = GInputManager::kListenedActions;
+    EXPECT_EQ(std::vector<uint8_t>(std::begin(order), std::end(order)),
+              (std::vector<uint8_t>{12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 66, 67}));
+    for (uint8_t action = 0; action < 70; ++action) {
+        const auto& listeners = raw.keyListeners(0, action);
+        const bool listened = (action >= 1 && action <= 12) || action == 66 || action == 67;
+        EXPECT_EQ(listeners, listened ? std::vector<Kestra::IKeyListener*>{&input()}
+                                      : std::vector<Kestra::IKeyListener*>{})
+            << int(action);
+    }
+    EXPECT_EQ(raw.devices[0].pointerListeners, std::vector<Kestra::IPointerListener*>{&input()});
+    ASSERT_NE(raw.keyMap, nullptr);
+    EXPECT_EQ(raw.keyMap->lookupKey(221), 10);
+
+    GInputManager::destroy();
+    EXPECT_EQ(raw.keyMap, nullptr);
+    EXPECT_TRUE(raw.keyListeners(0, 66).empty());
+    EXPECT_TRUE(raw.devices[0].pointerListeners.empty());
+}
+
+TEST_F(GameInput, TheCursorIsRemadeOnlyForAnotherFrameAndStaysUnderTheTooltip)
+{
+    raw.pointer = {true, 600, 300, 1024, 768};
+    raw.update();
+    SpriteHandle* first = input().cursorSprite();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(input().cursorFrame(), 10);
+    input().setCursor(10);
+    input().setCursor(10);
+    EXPECT_EQ(input().cursorSprite(), first) << "built once";
+
+    input().setCursor(5);
+    EXPECT_EQ(input().cursorFrame(), 5);
+    ASSERT_NE(input().cursorSprite(), nullptr);
+    EXPECT_FLOAT_EQ(input().cursorSprite()->x(), input().pointerPosition.x);
+    const auto& items = input().cursorLayer()->children();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].get(), input().cursorSprite()->node());
+    EXPECT_EQ(items[1].get(), input().tooltip()) << "the tooltip is drawn over the cursor";
+    EXPECT_FLOAT_EQ(input().tooltip()->scale().x, 0.75f);
+
+    input().setTooltip(L" ");
+    EXPECT_EQ(input().tooltip()->text(), L" ") << "a blank caption stays in place";
+    input().setTooltip(nullptr);
+    EXPECT_TRUE(input().tooltip()->text().empty());
+
+    input().releaseCursor();
+    EXPECT_EQ(input().cursorLayer(), nullptr);
+    input().setCursor(3);
+    EXPECT_EQ(input().cursorFrame(), 3) << "without a cursor layer only the frame is remembered";
+    EXPECT_EQ(input().cursorSprite(), nullptr);
+}
+
+}  // namespace
