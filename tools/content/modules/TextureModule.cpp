@@ -3,6 +3,7 @@
 
 #include <SOIL/SOIL.h>
 #include <algorithm>
+#include <mutex>
 #include <sstream>
 
 namespace Content {
@@ -67,13 +68,19 @@ bool validateTexture(const std::vector<uint8_t>& bytes, std::string& error)
     int width = 0;
     int height = 0;
     int channels = 0;
-    unsigned char* pixels =
-        SOIL_load_image_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, SOIL_LOAD_AUTO);
-    if (!pixels) {
-        error = std::string("does not decode: ") + SOIL_last_result();
-        return false;
+    {
+        // SOIL keeps its decoder's tables and its last message in globals, and the compiler
+        // checks several images at once.
+        static std::mutex soil;
+        std::lock_guard<std::mutex> lock(soil);
+        unsigned char* pixels = SOIL_load_image_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
+                                                            &height, &channels, SOIL_LOAD_AUTO);
+        if (!pixels) {
+            error = std::string("does not decode: ") + SOIL_last_result();
+            return false;
+        }
+        SOIL_free_image_data(pixels);
     }
-    SOIL_free_image_data(pixels);
     if (channels != 4 || uint32_t(width) != header.width || uint32_t(height) != header.height) {
         error = "decodes to " + std::to_string(width) + " x " + std::to_string(height) + " with " +
                 std::to_string(channels) + " channels, not the RGBA image its header gives";
