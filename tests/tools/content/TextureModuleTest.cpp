@@ -159,6 +159,8 @@ line 30 20 50 20 3 0 0 0 255
 arc 16 34 8 2 0 180 255 0 0 255   # the lower half of a ring
 clip hex 48 36 8
 fill 0 255 0 255
+clip poly 0 30 6 30 0 36
+fill 255 255 0 255
 clip off
 blend over
 rect 0 40 4 4 255 255 255 128
@@ -186,6 +188,8 @@ rect 0 40 4 4 255 255 255 128
         {16, 34, {20, 40, 200, 255}},        // nor inside it
         {48, 36, {0, 255, 0, 255}},          // the fill, clipped to the hexagon
         {48, 27, {20, 40, 200, 255}},        // outside it
+        {1, 31, {255, 255, 0, 255}},         // the fill, clipped to a triangle
+        {5, 35, {20, 40, 200, 255}},         // outside it
         {1, 41, {138, 148, 228, 255}},       // half-transparent white laid over the fill
     };
     for (const Pixel& p : expected) {

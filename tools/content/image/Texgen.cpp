@@ -797,8 +797,22 @@ private:
             const double x0 = std::min(at.x(x), at.x(x + w)), x1 = std::max(at.x(x), at.x(x + w));
             const double y0 = at.y(y), y1 = at.y(y + h);
             painter.clip = [=](double px, double py) { return px >= x0 && px < x1 && py >= y0 && py < y1; };
+        } else if (shape == "poly") {
+            const std::vector<std::string> words = args.rest();
+            std::vector<double> points;
+            for (const std::string& word : words) {
+                double v;
+                if (!args.parse(word, v))
+                    return false;
+                points.push_back(points.size() % 2 == 0 ? at.x(v) : at.y(v));
+            }
+            if (points.size() < 6 || points.size() % 2 != 0) {
+                error = "a clipping polygon is three points or more (X Y pairs)";
+                return false;
+            }
+            painter.clip = [points](double px, double py) { return insidePolygon(px, py, points); };
         } else {
-            error = "expected \"clip hex CX CY R\", \"clip rect X Y W H\" or \"clip off\"";
+            error = "expected \"clip hex CX CY R\", \"clip rect X Y W H\", \"clip poly X1 Y1 ...\" or \"clip off\"";
             return false;
         }
         return true;

@@ -36,7 +36,8 @@
 //                                      lie over it, letting it show through by their alpha
 //   outline T C                        a rim T pixels wide around everything drawn so far, lying
 //                                      under what is not opaque (soft-edged while smooth is on)
-//   clip hex CX CY R | clip rect X Y W H | clip off   later shapes paint only inside the shape
+//   clip hex CX CY R | clip rect X Y W H | clip poly X1 Y1 X2 Y2 X3 Y3 ... | clip off
+//                                      later shapes paint only inside the shape
 //   define NAME ... end                names the lines between them as a drawing
 //   use NAME [DX DY [SCALE [mirror]]]  draws a named drawing moved by (DX, DY), scaled by SCALE
 //                                      (sizes, radii and thicknesses too) and mirrored left to
