@@ -20,10 +20,9 @@ std::vector<uint8_t> writePng(const RgbaImage& image)
     info.width = static_cast<png_uint_32>(image.width);
     info.height = static_cast<png_uint_32>(image.height);
     info.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&info, nullptr, &size, 0, image.pixels.data(), 0, nullptr))
-        return {};
-    std::vector<uint8_t> bytes(size);
+    // Written once into room for the largest PNG the image can give.
+    std::vector<uint8_t> bytes(PNG_IMAGE_PNG_SIZE_MAX(info));
+    png_alloc_size_t size = bytes.size();
     if (!png_image_write_to_memory(&info, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr))
         return {};
     bytes.resize(size);

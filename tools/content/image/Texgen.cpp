@@ -97,9 +97,12 @@ public:
                 out[k] = outA > 0 ? (p[k] * da + (src[k] * sa - p[k] * da) * coverage) / outA : src[k];
         }
         for (int k = 0; k < 3; ++k)
-            p[k] = uint8_t(std::clamp(std::lround(out[k]), 0L, 255L));
-        p[3] = uint8_t(std::clamp(std::lround(outA * 255), 0L, 255L));
+            p[k] = toByte(out[k]);
+        p[3] = toByte(outA * 255);
     }
+
+    // A channel value rounded to the nearest whole number and kept within 0 to 255.
+    static uint8_t toByte(double v) { return v <= 0 ? 0 : v >= 255 ? 255 : uint8_t(int(v + 0.5)); }
 
     RgbaImage& image;
 };
@@ -659,13 +662,18 @@ private:
         const int bottom = std::min(out.image.height, int(std::lround(box[1] + box[3])));
         const int first = vertical ? int(std::lround(box[1])) : int(std::lround(box[0]));
         const int steps = int(std::lround(vertical ? box[3] : box[2])) - 1;
+        // The colour of each row (vertical) or column (horizontal) of the box.
+        std::vector<TexgenColour> shades;
+        for (int i = vertical ? top : left; i < (vertical ? bottom : right); ++i) {
+            const double t = steps > 0 ? std::clamp(double(i - first) / steps, 0.0, 1.0) : 0.0;
+            auto mix = [t](uint8_t a, uint8_t b) { return uint8_t(std::lround(a + (b - a) * t)); };
+            shades.push_back({mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a)});
+        }
         for (int y = top; y < bottom; ++y) {
             for (int x = left; x < right; ++x) {
                 if (painter.clip && !painter.clip(x + 0.5, y + 0.5))
                     continue;
-                const double t = steps > 0 ? std::clamp(double((vertical ? y : x) - first) / steps, 0.0, 1.0) : 0.0;
-                auto mix = [t](uint8_t a, uint8_t b) { return uint8_t(std::lround(a + (b - a) * t)); };
-                painter.blend(x, y, {mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a)}, 1.0);
+                painter.blend(x, y, shades[size_t(vertical ? y - top : x - left)], 1.0);
             }
         }
         return true;
