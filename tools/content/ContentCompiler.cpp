@@ -4,6 +4,7 @@
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/files/PackFormat.h"
 #include "tools/content/ArtCheck.h"
+#include "tools/content/CompileCache.h"
 #include "tools/content/PackWriter.h"
 #include "tools/content/modules/AtlasModule.h"
 #include "tools/content/modules/ClngModule.h"
@@ -134,7 +135,7 @@ bool readSourceTree(const fs::path& root, std::vector<ContentFile>& files, Repor
 
 bool compileSources(const std::vector<ContentFile>& sources,
                     const std::vector<std::unique_ptr<ContentModule>>& modules,
-                    std::vector<ContentFile>& out, Report& report, Scope scope)
+                    std::vector<ContentFile>& out, Report& report, Scope scope, const CompileCache* cache)
 {
     out.clear();
     bool ok = true;
@@ -143,11 +144,20 @@ bool compileSources(const std::vector<ContentFile>& sources,
     };
     // Sources another one is made from (an atlas's frame pictures) are part of it alone.
     std::set<std::string> used;
-    for (const ContentFile& source : sources)
-        if (auto module = moduleFor(source); module != modules.end())
-            for (std::string& path : (*module)->uses(source, sources))
-                used.insert(std::move(path));
-    // Each source on its own, several at once; results and messages kept in source order.
+    std::map<const ContentFile*, std::vector<const ContentFile*>> usesOf;
+    for (const ContentFile& source : sources) {
+        auto module = moduleFor(source);
+        if (module == modules.end())
+            continue;
+        for (const std::string& path : (*module)->uses(source, sources)) {
+            used.insert(path);
+            auto file = std::find_if(sources.begin(), sources.end(), [&](const ContentFile& f) { return f.path == path; });
+            usesOf[&source].push_back(file == sources.end() ? nullptr : &*file);
+        }
+    }
+
+    // Each source on its own, several at once; results and messages kept in source order. With a
+    // cache, a source whose inputs are unchanged since a build that kept them is not compiled.
     std::vector<const ContentFile*> jobs;
     for (const ContentFile& source : sources)
         if (!used.count(source.path))
@@ -156,17 +166,28 @@ bool compileSources(const std::vector<ContentFile>& sources,
         std::vector<ContentFile> files;
         Report report{false};
         bool ok = true;
+        std::string key;
     };
     std::vector<Result> results(jobs.size());
     std::atomic<size_t> next{0};
+    const bool caching = cache && cache->enabled();
     auto work = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++) {
             const ContentFile& source = *jobs[i];
+            Result& result = results[i];
             auto module = moduleFor(source);
-            if (module == modules.end())
-                results[i].files.push_back(source);
-            else
-                results[i].ok = (*module)->compileWithSources(source, sources, results[i].files, results[i].report);
+            if (module == modules.end()) {
+                result.files.push_back(source);
+                continue;
+            }
+            if (caching) {
+                result.key = cache->key(source, usesOf[&source]);
+                if (cache->load(result.key, result.files))
+                    continue;
+            }
+            result.ok = (*module)->compileWithSources(source, sources, result.files, result.report);
+            if (caching && result.ok && result.report.ok())
+                cache->store(result.key, result.files);
         }
     };
     const size_t threads = std::min<size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
@@ -176,12 +197,17 @@ bool compileSources(const std::vector<ContentFile>& sources,
     work();
     for (std::thread& worker : workers)
         worker.join();
+    std::set<std::string> keys;
     for (Result& result : results) {
         report.append(result.report);
         ok = result.ok && ok;
         for (ContentFile& file : result.files)
             out.push_back(std::move(file));
+        if (!result.key.empty())
+            keys.insert(result.key);
     }
+    if (caching)
+        cache->keepOnly(keys);
     std::sort(out.begin(), out.end(),
               [](const ContentFile& a, const ContentFile& b) { return a.path < b.path; });
     ok = checkAtlasTextures(out, report) && ok;
@@ -239,21 +265,24 @@ bool packArchives(const std::vector<ContentFile>& files,
 
 namespace {
 
-bool compileTree(const fs::path& source, std::vector<ContentFile>& files, Report& report, Scope scope)
+bool compileTree(const fs::path& source, std::vector<ContentFile>& files, Report& report, Scope scope,
+                 const CompileCache* cache = nullptr)
 {
     std::vector<ContentFile> sources;
     if (!readSourceTree(source, sources, report))
         return false;
-    return compileSources(sources, allModules(), files, report, scope);
+    return compileSources(sources, allModules(), files, report, scope, cache);
 }
 
 }  // namespace
 
-bool buildRunFolder(const fs::path& source, const fs::path& runFolder, Report& report, Scope scope)
+bool buildRunFolder(const fs::path& source, const fs::path& runFolder, Report& report, Scope scope,
+                    const fs::path& cacheFolder)
 {
     std::vector<ContentFile> files;
     std::map<std::string, std::vector<uint8_t>> archives;
-    if (!compileTree(source, files, report, scope) || !packArchives(files, archives, report))
+    const CompileCache cache(cacheFolder);
+    if (!compileTree(source, files, report, scope, &cache) || !packArchives(files, archives, report))
         return false;
 
     std::error_code ec;

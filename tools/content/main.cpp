@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <iterator>
 #include <vector>
 
@@ -17,10 +18,12 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: meridan-content build [--whole-game] SOURCE RUN_FOLDER   build the pack archives\n"
+                 "usage: meridan-content build [OPTIONS] SOURCE RUN_FOLDER   build the pack archives\n"
                  "       meridan-content verify [--whole-game] SOURCE RUN_FOLDER  read every file back\n"
                  "           --whole-game: SOURCE is all of the game's data; check that it holds every\n"
                  "           atlas frame and background the game draws\n"
+                 "           --cache FOLDER: keep what each source compiles to there and take it\n"
+                 "           from there while its inputs and the compiler are unchanged (build only)\n"
                  "       meridan-content list ARCHIVE              list an archive's entries\n"
                  "       meridan-content sheets SOURCE FOLDER [ZOOM]  contact sheets of the atlases and\n"
                  "                                                 backgrounds built from SOURCE, as PNG,\n"
@@ -103,15 +106,24 @@ int main(int argc, char** argv)
         const int zoom = argc == 5 ? std::atoi(argv[4]) : 1;
         return zoom >= 1 && zoom <= 8 ? sheets(argv[2], argv[3], zoom) : usage();
     }
-    const bool wholeGame = argc == 5 && std::strcmp(argv[2], "--whole-game") == 0;
-    if (argc != 4 && !wholeGame)
+    if (argc < 4)
         return usage();
-    const Content::Scope scope = wholeGame ? Content::Scope::WholeGame : Content::Scope::Part;
+    Content::Scope scope = Content::Scope::Part;
+    std::string cache;
+    int at = 2;
+    for (; at < argc - 2; ++at) {
+        if (std::strcmp(argv[at], "--whole-game") == 0)
+            scope = Content::Scope::WholeGame;
+        else if (std::strcmp(argv[at], "--cache") == 0 && at + 1 < argc - 2 && std::strcmp(argv[1], "build") == 0)
+            cache = argv[++at];
+        else
+            return usage();
+    }
     const char* source = argv[argc - 2];
     const char* runFolder = argv[argc - 1];
     Content::Report report;
     if (std::strcmp(argv[1], "build") == 0)
-        return Content::buildRunFolder(source, runFolder, report, scope) ? 0 : 1;
+        return Content::buildRunFolder(source, runFolder, report, scope, cache) ? 0 : 1;
     if (std::strcmp(argv[1], "verify") == 0)
         return verify(source, runFolder, scope);
     return usage();
