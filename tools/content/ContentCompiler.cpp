@@ -11,6 +11,7 @@
 #include "tools/content/modules/TextureModule.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -94,6 +95,15 @@ bool isOurArchive(const std::vector<uint8_t>& bytes)
     return std::equal(kPackHeaderText.begin(), kPackHeaderText.end(), bytes.begin() + at);
 }
 
+// The processors this process may run on (fewer than the machine's under a CPU affinity mask).
+size_t usableProcessors()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return size_t(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 bool isHidden(const fs::path& relative)
 {
     for (const fs::path& part : relative)
@@ -172,7 +182,10 @@ bool compileSources(const std::vector<ContentFile>& sources,
     std::atomic<size_t> next{0};
     const bool caching = cache && cache->enabled();
     auto work = [&] {
-        for (size_t i = next++; i < jobs.size(); i = next++) {
+        // Taken from the end of the path order: the longest jobs of our tree (music, backgrounds)
+        // sort late, and starting them first keeps every worker busy to the end.
+        for (size_t n = next++; n < jobs.size(); n = next++) {
+            const size_t i = jobs.size() - 1 - n;
             const ContentFile& source = *jobs[i];
             Result& result = results[i];
             auto module = moduleFor(source);
@@ -181,7 +194,8 @@ bool compileSources(const std::vector<ContentFile>& sources,
                 continue;
             }
             if (caching) {
-                result.key = cache->key(source, usesOf[&source]);
+                auto uses = usesOf.find(&source);
+                result.key = cache->key(source, uses == usesOf.end() ? std::vector<const ContentFile*>{} : uses->second);
                 if (cache->load(result.key, result.files))
                     continue;
             }
@@ -190,7 +204,7 @@ bool compileSources(const std::vector<ContentFile>& sources,
                 cache->store(result.key, result.files);
         }
     };
-    const size_t threads = std::min<size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
+    const size_t threads = std::min<size_t>(jobs.size(), usableProcessors());
     std::vector<std::thread> workers;
     for (size_t t = 1; t < threads; ++t)
         workers.emplace_back(work);

@@ -75,6 +75,13 @@ public:
     void blend(int x, int y, const TexgenColour& c, double coverage)
     {
         uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
+        if (coverage >= 1.0 && (!over || c.a == 255)) {
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+            return;
+        }
         const double da = p[3] / 255.0, sa = c.a / 255.0;
         const double src[3] = {double(c.r), double(c.g), double(c.b)};
         double outA = 0, out[3];
@@ -83,12 +90,6 @@ public:
             outA = a + da * (1 - a);
             for (int k = 0; k < 3; ++k)
                 out[k] = outA > 0 ? (src[k] * a + p[k] * da * (1 - a)) / outA : src[k];
-        } else if (coverage >= 1.0) {
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-            p[3] = c.a;
-            return;
         } else {
             // Replacing a share of the pixel: mix with premultiplied colours, so that a transparent
             // pixel takes the shape's colour at a lower alpha rather than a darker colour.
