@@ -245,9 +245,8 @@ public:
     // The colour that starts with the word already read.
     bool colourFrom(const std::string& first, TexgenColour& c)
     {
-        double probe = 0;
         char* end = nullptr;
-        probe = std::strtod(first.c_str(), &end);
+        const double probe = std::strtod(first.c_str(), &end);
         if (first.empty() || *end != '\0') {
             auto named = colours.find(first);
             if (named == colours.end()) {
