@@ -1,18 +1,15 @@
 // Parsing, drawing and hit-testing of the news page, and its downloads.
 #include "launcher/OnlinePage.h"
 
+#include "engine/platform/ImageDecoder.h"
 #include "launcher/Address.h"
 #include "launcher/HttpRequestManager.h"
-#include "launcher/PictureHeader.h"
 #include "launcher/Process.h"
 #include "launcher/TextRenderer.h"
 #include "launcher/kernel/kernelarray"
 
-#include <SOIL/SOIL.h>
-
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <strings.h>
 
 namespace {
@@ -312,23 +309,23 @@ bool OnlinePage::Parse(const char* data, size_t length, bool local)
 
 void OnlinePage::DecodeImage(const char* data, size_t length, OnlineImage& image)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    if (length > INT_MAX || !PictureFits(bytes, length, MAX_PICTURE_BYTES, MAX_PICTURE_SIDE)) {
-        KernelWarning("Picture refused: not a BMP, PNG or baseline JPEG of at most %d pixels a side",
-                      MAX_PICTURE_SIDE);
+    // The decoder checks the picture's header against the side limit before it reads any pixels.
+    if (length > MAX_PICTURE_BYTES) {
+        KernelWarning("Picture refused: larger than %zu bytes", MAX_PICTURE_BYTES);
         return;
     }
-    int w = 0, h = 0, channels = 0;
-    unsigned char* pixels =
-        SOIL_load_image_from_memory(bytes, static_cast<int>(length), &w, &h, &channels, SOIL_LOAD_RGBA);
-    if (!pixels)
+    Kestra::ImageDecodeOptions options;
+    options.rgba = true;
+    options.maxSide = MAX_PICTURE_SIDE;
+    Kestra::DecodedImage picture;
+    std::string error;
+    if (!Kestra::decodeImage(reinterpret_cast<const uint8_t*>(data), length, options, picture, error)) {
+        KernelWarning("Picture refused: %s", error.c_str());
         return;
-    if (w > 0 && h > 0 && w <= MAX_PICTURE_SIDE && h <= MAX_PICTURE_SIDE) {
-        image.width = w;
-        image.height = h;
-        image.rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
     }
-    SOIL_free_image_data(pixels);
+    image.width = picture.width;
+    image.height = picture.height;
+    image.rgba.assign(picture.pixels.get(), picture.pixels.get() + picture.size());
 }
 
 void OnlinePage::Paint(SDL_Renderer* renderer, TextRenderer& text, const SDL_Rect& area)

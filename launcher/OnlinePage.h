@@ -77,11 +77,14 @@ public:
 
     // Replaces how a "#" link is opened in the system's browser (tests record it).
     static void SetBrowserOpener(std::function<void(const std::string&)> opener);
+    // Decodes a picture's bytes (a BMP, PNG or baseline JPEG of at most MAX_PICTURE_BYTES bytes and
+    // MAX_PICTURE_SIDE pixels a side) into the image's RGBA rows, top row first. Anything else leaves
+    // the image as it was, with a warning that gives the reason.
+    static void DecodeImage(const char* data, size_t length, OnlineImage& image);
 
 private:
     bool Request(const std::string& url, uint32_t kind, uint32_t index);
     bool Allowed(const std::string& url, bool local) const;
-    void DecodeImage(const char* data, size_t length, OnlineImage& image);
 
     int mWidth, mHeight, mOriginX, mOriginY;
     std::vector<OnlineText> mTexts;  // in page order

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Configures and builds everything (game, tools, tests) into build/; the run folder is build/run.
+#   ./scripts/build.sh --sanitize [cmake --build options]
+# builds with clang, AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/ (warnings
+# are left to the plain build there), for example only what the windowless tests need with
+# "--target headless_tests".
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+folder=build
+options=(-DMERIDAN_WERROR=ON)
+if [ "${1:-}" = --sanitize ]; then
+  shift
+  folder=build-sanitize
+  options=(-DMERIDAN_WERROR=OFF -DMERIDAN_SANITIZE=address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+fi
 "$top/scripts/setup-debian.sh"
 # Paths inside the checkout reach the compiler cache relative, and the build folder is left out of
 # its hashes, so every checkout of the project shares one cache.
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DMERIDAN_WERROR=ON >/dev/null
-cmake --build "$top/build"
+cmake -S "$top" -B "$top/$folder" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${options[@]}" >/dev/null
+cmake --build "$top/$folder" "$@"

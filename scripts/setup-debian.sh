@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri
   xvfb xauth xfonts-base x11-utils xdotool
-  libsoil-dev libirrlicht-dev libpng-dev libfreetype-dev fonts-dejavu-core
+  libirrlicht-dev libpng-dev libjpeg-dev libfreetype-dev fonts-dejavu-core
   libopenal-dev libvorbis-dev libogg-dev vorbis-tools
   libcurl4-openssl-dev libsdl2-ttf-dev libfontconfig-dev xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test under a private Xvfb with Mesa's software renderer and silent OpenAL.
+# Builds everything and runs every test under a private Xvfb with Mesa's software renderer and
+# silent OpenAL, then the sanitizer stage: the tests that need no window (label "headless") and each
+# fuzz target over its seeds, built with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-sanitize/. Arguments go to both runs of ctest.
+#   ./scripts/test.sh --sanitize [ctest arguments]   every test, in the sanitizer build only
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/build.sh"
+stages=(plain sanitize)
+if [ "${1:-}" = --sanitize ]; then
+  stages=(sanitize-all)
+  shift
+fi
 
 export LIBGL_ALWAYS_SOFTWARE=1
 export ALSOFT_DRIVERS=null
@@ -16,5 +24,16 @@ trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$fifo"' EXIT
 read -r display <"$fifo"
 export DISPLAY=":$display"
 
-cd "$top/build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+for stage in "${stages[@]}"; do
+  case $stage in
+    plain)
+      "$top/scripts/build.sh"
+      (cd "$top/build" && ctest --output-on-failure -j "$(nproc)" "$@") ;;
+    sanitize)
+      "$top/scripts/build.sh" --sanitize --target headless_tests
+      (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" -L headless "$@") ;;
+    sanitize-all)
+      "$top/scripts/build.sh" --sanitize
+      (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" "$@") ;;
+  esac
+done

@@ -1,12 +1,12 @@
-// Bitmap textures through SOIL.
+// Bitmap textures: pictures decoded into OpenGL textures, rows flipped.
 #include "engine/render/BitmapTextureData.h"
 
 #include "engine/platform/GLContext.h"
+#include "engine/platform/ImageDecoder.h"
 #include "engine/platform/LogSink.h"
 #include "engine/render/GL.h"
 
-#include <SOIL/SOIL.h>
-#include <climits>
+#include <algorithm>
 
 namespace Kestra {
 
@@ -14,8 +14,29 @@ KESTRA_DEFINE_TYPE(ITexture, IAssetData)
 KESTRA_DEFINE_TYPE(BitmapTextureData, ITexture)
 
 namespace {
-// SOIL's flag that stores the image rows bottom-up.
-constexpr unsigned int kInvertY = 16;
+
+// Decodes the picture, bottom row first, into the texture with the file's channels (grey, grey
+// and alpha, RGB or RGBA). False, with the reason, when it cannot be decoded or is larger than
+// OpenGL takes.
+bool decodeInto(GLuint texture, const uint8_t* bytes, size_t length, std::string& error)
+{
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    ImageDecodeOptions options;
+    options.bottomUp = true;
+    options.maxSide = std::clamp(int(largest), 1, kMaxImageSide);
+    DecodedImage image;
+    if (!decodeImage(bytes, length, options, image, error))
+        return false;
+    static constexpr GLenum formats[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+    const GLenum format = formats[image.channels - 1];
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image.width, image.height, 0, format, GL_UNSIGNED_BYTE,
+                 image.pixels.get());
+    return true;
+}
+
 }  // namespace
 
 BitmapTextureData::~BitmapTextureData()
@@ -28,17 +49,15 @@ bool BitmapTextureData::upload(const uint8_t* bytes, size_t length, int32_t)
 {
     GLuint generated = 0;
     glGenTextures(1, &generated);
-    unsigned int result = 0;
-    if (bytes && length > 0 && length <= static_cast<size_t>(INT_MAX))
-        result = SOIL_load_OGL_texture_from_memory(bytes, static_cast<int>(length), SOIL_LOAD_AUTO, generated, kInvertY);
-    if (result == 0) {
+    std::string error;
+    if (!decodeInto(generated, bytes, length, error)) {
         Platform::logf(Platform::LogStream::Output, "Could not decode image: [file : %s] [reason : %s]\n", name.c_str(),
-                       length > 0 ? SOIL_last_result() : "no bytes");
+                       error.c_str());
         glDeleteTextures(1, &generated);
         id = 0;
         return true;
     }
-    id = result;
+    id = generated;
     mipmapped = false;
     // Every mode is set here whatever the decoder left, and recorded. Clamping to the edge texel:
     // GL_CLAMP would blend the border colour into the outer texels of a scaled sprite.

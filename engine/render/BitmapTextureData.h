@@ -1,5 +1,5 @@
-// Images decoded with SOIL straight into an OpenGL texture, rows flipped so the image's top row
-// has texture coordinate 1.
+// Pictures (PNG, BMP or baseline JPEG) decoded into an OpenGL texture, rows flipped so the image's
+// top row has texture coordinate 1.
 #pragma once
 #include "engine/render/ITexture.h"
 

@@ -1,6 +1,8 @@
 // A campaign army of at most six units, or a city's garrison, with its 14-byte save record.
 #pragma once
 #include "game/framework/Serializable.h"
+#include "game/ui/BannerRow.h"
+#include "game/ui/ListItem.h"
 #include "game/world/UnitLite.h"
 
 #include <cstdint>
@@ -10,7 +12,7 @@
 
 class Player;
 
-class Army : public Serializable {
+class Army : public IListItemCollection, public ListItem, public Serializable {
 public:
     static constexpr uint16_t kRecordSize = 14;
     static constexpr size_t kMaxUnits = 6;
@@ -84,6 +86,19 @@ public:
     // The class of the slowest unit: 100 (movement 255) without real units.
     int slowestUnitClass() const;
 
+    // The army's row in the cards' lists (ListRows.cpp): a banner with its name; and its units as
+    // the rows of a unit grid, in unit order.
+    std::vector<ListItem*>& items() override;
+    void setVisibleFlag(bool flag) override;
+    void activate() override {}
+    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void* context, void* owner,
+                    RowCallback rowCallback) override;
+    void addToRenderLayer(uint8_t, void*, void*, RowCallback) override {}
+    void removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group) override;
+    void removeFromRenderLayer(uint8_t) override {}
+    void layout() override;
+    const BannerRow& listRow() const { return listRow_; }
+
 private:
     uint8_t flags_ = 0;
     int owner_;
@@ -96,4 +111,6 @@ private:
     uint8_t arrivalCounter_ = 0;
     std::vector<std::unique_ptr<UnitLite>> units_;
     std::vector<Player*> spiedBy_;
+    std::vector<ListItem*> unitRows_;
+    BannerRow listRow_{*this};
 };

@@ -1,6 +1,8 @@
 // A campaign city: owner, population, building slots, its one task, garrison, spies, and its 23-byte save record.
 #pragma once
 #include "game/framework/Serializable.h"
+#include "game/ui/BannerRow.h"
+#include "game/ui/ListItem.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +12,7 @@
 class Army;
 class Player;
 
-class City : public Serializable {
+class City : public ListItem, public Serializable {
 public:
     static constexpr uint16_t kRecordSize = 23;
     static constexpr uint8_t kSlotCount = 8;
@@ -105,6 +107,17 @@ public:
     // The owner reveals its cities to the player, or the player has spied on the city.
     bool isKnownTo(const Player* player) const;
 
+    // The city's row in the spy card's list (ListRows.cpp): a banner with its name.
+    void setVisibleFlag(bool flag) override;
+    void activate() override {}
+    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void* context, void* owner,
+                    RowCallback rowCallback) override;
+    void addToRenderLayer(uint8_t, void*, void*, RowCallback) override {}
+    void removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group) override;
+    void removeFromRenderLayer(uint8_t) override {}
+    void layout() override;
+    const BannerRow& listRow() const { return listRow_; }
+
 private:
     std::string name_;
     int ownerKey_;
@@ -116,4 +129,5 @@ private:
     Task task_;
     std::unique_ptr<Army> garrison_;
     std::vector<Player*> spiedBy_;
+    BannerRow listRow_{*this};
 };

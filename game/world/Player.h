@@ -1,9 +1,12 @@
 // One nation of a campaign: its registry id, tribe key, gold and whom it reveals its cities and armies to.
 #pragma once
+#include "game/ui/BannerRow.h"
+#include "game/ui/ListItem.h"
+
 #include <cstdint>
 #include <vector>
 
-class Player {
+class Player : public ListItem {
 public:
     // No side effects: the registry adds players itself, and list rows make throw-away copies.
     Player(uint8_t id, int tribeKey) : id_(id), tribeKey_(tribeKey) {}
@@ -24,9 +27,21 @@ public:
     void revealCitiesTo(Player* other);
     void revealArmiesTo(Player* other);
 
+    // The player's row in the player-choice lists (ListRows.cpp): a banner with the nation's name.
+    void setVisibleFlag(bool flag) override;
+    void activate() override {}
+    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void* context, void* owner,
+                    RowCallback rowCallback) override;
+    void addToRenderLayer(uint8_t, void*, void*, RowCallback) override {}
+    void removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group) override;
+    void removeFromRenderLayer(uint8_t) override {}
+    void layout() override;
+    const BannerRow& listRow() const { return listRow_; }
+
 private:
     uint8_t id_;
     int tribeKey_;
     std::vector<Player*> citiesRevealedTo_;
     std::vector<Player*> armiesRevealedTo_;
+    BannerRow listRow_{*this};
 };

@@ -1,18 +1,24 @@
-// One unit of an army or a garrison: owner, unit type, experience and men.
+// One unit of an army or a garrison: owner, unit type, experience and men; also a row of the unit
+// grids.
 #pragma once
-#include <cstdint>
+#include "game/framework/SpriteHandle.h"
+#include "game/ui/ListItem.h"
 
-struct UnitLite {
+#include <cstdint>
+#include <memory>
+
+struct UnitLite : public ListItem {
     static constexpr int kNobody = 55;  // owner of a cleared unit
     static constexpr int kEmptySlot = 29;
     static constexpr int kPlaceholder = 30;
     static constexpr uint8_t kMaxExperience = 20;
     static constexpr uint8_t kMaxMen = 10;
 
-    UnitLite(int owner, int type, uint8_t experience, uint8_t men)
-        : owner(owner), type(type), experience(experience), men(men)
-    {
-    }
+    UnitLite(int owner, int type, uint8_t experience, uint8_t men);
+    // Copies the unit, not its row's pictures: the copy is on no layer.
+    UnitLite(const UnitLite& other);
+    UnitLite& operator=(const UnitLite&) = delete;
+    ~UnitLite() override;
 
     int owner;
     int type;  // 0 to 27; 29 an empty slot; 30 a placeholder without a picture
@@ -21,4 +27,30 @@ struct UnitLite {
 
     // Types a saved unit may carry: a real unit, an empty slot or a placeholder.
     static bool isSavedType(uint32_t type) { return type <= 27 || type == 29 || type == 30; }
+
+    // The row (ListRows.cpp), 60 design units square: for a real unit its picture (from the
+    // ArmySpriteProvider given as context; none without one), its men badge (Interface frame 4) and
+    // a bar of men / 10; an empty slot and a placeholder show nothing. Removal takes off whatever
+    // the add built.
+    static constexpr uint16_t kBadgeFrame = 4;
+    void activate() override;
+    void addToRenderLayer(uint8_t layer, void* context, void* owner, RowCallback rowCallback) override;
+    void removeFromRenderLayer(uint8_t layer) override;
+    void layout() override;
+    void placeCentred(float x, float y) override;
+    void refresh() override { layout(); }
+    // Whether a unit of this type has a row picture.
+    bool hasRowPicture() const { return type != kEmptySlot && type != kPlaceholder; }
+    SpriteHandle* portrait() const { return portrait_.get(); }
+    SpriteHandle* badge() const { return badge_.get(); }
+    SpriteHandle* menBar() const { return menBar_.get(); }
+
+private:
+    void placeRow(float left, float top);
+
+    std::unique_ptr<SpriteHandle> portrait_;
+    std::unique_ptr<SpriteHandle> menBar_;
+    std::unique_ptr<SpriteHandle> badge_;
+    RowCallback rowCallback_ = nullptr;
+    void* rowOwner_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs a libFuzzer target for a fixed time on a scratch corpus seeded from the given files and folders.
+# Runs a libFuzzer target for a fixed time on a scratch corpus seeded from the given files and
+# folders; 0 seconds runs each seed once.
 set -euo pipefail
 target=$1 seconds=$2
 shift 2
@@ -12,5 +13,9 @@ for seed in "$@"; do
     cp "$seed" "$corpus/"
   fi
 done
-exec "$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 -print_final_stats=1 \
-  -artifact_prefix="$corpus/" "$corpus"
+if [ "$seconds" -eq 0 ]; then
+  limit=(-runs=0)
+else
+  limit=(-max_total_time="$seconds")
+fi
+"$target" "${limit[@]}" -max_len=8192 -timeout=10 -print_final_stats=1 -artifact_prefix="$corpus/" "$corpus"

@@ -268,6 +268,51 @@ TEST_F(LauncherPage, NewsPageOverLoopback)
     EXPECT_TRUE(page.GetImages().empty());
 }
 
+TEST_F(LauncherPage, PicturesThatDoNotDecodeStayEmptyWithTheirReason)
+{
+    // A whole PNG, the same cut after 50 bytes (locally and over HTTP), a BMP too wide, and junk.
+    std::vector<unsigned char> rgba;
+    for (int i = 0; i < 20 * 10; ++i)
+        rgba.insert(rgba.end(), {0x10, 0x80, 0xF0, 0xFF});
+    std::filesystem::create_directories(work.Path() / "LAUNCHER");
+    ASSERT_TRUE(SavePng(work.Path() / "LAUNCHER/WHOLE.PNG", 20, 10, rgba));
+    const std::string png = ReadFile(work.Path() / "LAUNCHER/WHOLE.PNG");
+    WriteFile("LAUNCHER/CUT.PNG", png.substr(0, 50));
+    const LauncherData::Picture wide(OnlinePage::MAX_PICTURE_SIDE + 1, 1, 0);
+    WriteFile("LAUNCHER/WIDE.BMP", LauncherData::EncodeBmp(wide));
+    WriteFile("LAUNCHER/JUNK.BMP", "BM junk");
+    LoopbackServer server;
+    server.Add("/cut.png", {200, png.substr(0, 50)});
+    online = true;
+    StartDownloads();
+    ASSERT_TRUE(Parse("VORT_FILE\n"
+                      "IMAGE 0 0 FILE://LAUNCHER//WHOLE.PNG\n"
+                      "IMAGE 0 0 FILE://LAUNCHER//CUT.PNG\n"
+                      "IMAGE 0 0 FILE://LAUNCHER//WIDE.BMP\n"
+                      "IMAGE 0 0 FILE://LAUNCHER//JUNK.BMP\n"
+                      "IMAGE 0 0 " + server.Base() + "/cut.png\n",
+                      true));
+    auto refusals = [&] {
+        const std::string log = Log();
+        size_t count = 0;
+        for (size_t at = log.find("Picture refused"); at != std::string::npos; at = log.find("Picture refused", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(PollUntil([&] { return !page.GetImages()[0].rgba.empty() && refusals() == 4; })) << Log();
+    const auto& images = page.GetImages();
+    EXPECT_EQ(images[0].width, 20);
+    EXPECT_EQ(images[0].rgba[2], 0xF0);
+    for (size_t i = 1; i < images.size(); ++i) {
+        EXPECT_TRUE(images[i].rgba.empty()) << i;
+        EXPECT_EQ(images[i].width, 0) << i;
+    }
+    const std::string log = Log();
+    EXPECT_NE(log.find("WARNING: Picture refused: PNG: the file is cut short\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("WARNING: Picture refused: BMP: larger than 2048 pixels a side\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("WARNING: Picture refused: BMP: the file is cut short\n"), std::string::npos) << log;
+}
+
 TEST_F(LauncherPage, ResultsOfAnEarlierPageAreDropped)
 {
     LoopbackServer server;

@@ -324,9 +324,10 @@ TEST_F(PackArchives, IndexedArchivesStayOpenUntilTheFileSystemIsCleared)
         EXPECT_EQ(readText(fs, "a/x") + readText(fs, "a/y") + readText(fs, "b/x"), "123");
         EXPECT_EQ(readText(fs, "a/missing"), "<missing>");
     }
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(fs.loadArchiveIndex("bad"));
-    testing::internal::GetCapturedStderr();
+    {
+        TestSupport::LogCapture quiet;
+        EXPECT_FALSE(fs.loadArchiveIndex("bad"));
+    }
     EXPECT_EQ(openDescriptors(), before + 2) << "one descriptor per indexed archive, none for a refused one";
 
     fs.clear();
@@ -387,7 +388,7 @@ TEST_F(PackArchives, ArchiveChangedOnDiskAfterIndexingReadsSafely)
         archive("c", original);
         ASSERT_TRUE(files.loadArchiveIndex("c"));
         c.change();
-        testing::internal::CaptureStderr();
+        TestSupport::LogCapture quiet;
         const std::string first = readText(files, "c/first");
         const std::string second = readText(files, "c/second");
         if (c.first) {
@@ -396,6 +397,5 @@ TEST_F(PackArchives, ArchiveChangedOnDiskAfterIndexingReadsSafely)
         }
         files.clear();
         EXPECT_EQ(readText(files, "c/first"), c.firstAfresh);
-        testing::internal::GetCapturedStderr();
     }
 }

@@ -1,4 +1,4 @@
-// Bitmap textures decoded with SOIL into a real context: row order, unpadded rows, failures.
+// Bitmap textures decoded into a real context: row order, channels, unpadded rows, failures.
 #include "engine/render/BitmapTextureData.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
@@ -7,6 +7,7 @@
 #include <SDL_opengl.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <vector>
 
@@ -48,8 +49,31 @@ protected:
         glBindTexture(GL_TEXTURE_2D, 0);
         return out;
     }
-
+    static GLint parameter(const BitmapTextureData& texture, GLenum name)
+    {
+        GLint value = 0;
+        glBindTexture(GL_TEXTURE_2D, texture.textureId());
+        glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return value;
+    }
 };
+
+// A PNG of the given libpng format (PNG_FORMAT_GRAY, _GA, _RGB, _RGBA) from packed rows, top first.
+std::vector<uint8_t> pngOfFormat(int width, int height, png_uint_32 format, const std::vector<uint8_t>& pixels)
+{
+    png_image info{};
+    info.version = PNG_IMAGE_VERSION;
+    info.width = png_uint_32(width);
+    info.height = png_uint_32(height);
+    info.format = format;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&info, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::vector<uint8_t> bytes(size);
+    EXPECT_TRUE(png_image_write_to_memory(&info, bytes.data(), &size, 0, pixels.data(), 0, nullptr));
+    bytes.resize(size);
+    return bytes;
+}
 
 TEST_F(Textures, ImageRowsAreStoredBottomUp)
 {
@@ -82,47 +106,87 @@ TEST_F(Textures, ImageRowsAreStoredBottomUp)
 
 TEST_F(Textures, RgbImageThreePixelsWideIsNotSkewed)
 {
-    // An uncompressed 24-bit TGA, top-left origin: rows of 9 bytes, not a multiple of 4.
-    std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0x20};
-    const uint8_t top[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    const uint8_t bottom[9] = {101, 102, 103, 104, 105, 106, 107, 108, 109};
-    for (const uint8_t* row : {top, bottom})
-        for (int x = 0; x < 3; ++x)  // stored as blue, green, red
-            tga.insert(tga.end(), {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]});
+    // Rows of 9 bytes, not a multiple of 4.
+    const std::vector<uint8_t> top = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const std::vector<uint8_t> bottom = {101, 102, 103, 104, 105, 106, 107, 108, 109};
+    std::vector<uint8_t> pixels = top;
+    pixels.insert(pixels.end(), bottom.begin(), bottom.end());
+    const std::vector<uint8_t> png = pngOfFormat(3, 2, PNG_FORMAT_RGB, pixels);
 
     BitmapTextureData texture;
-    texture.upload(tga.data(), tga.size(), 0);
+    texture.upload(png.data(), png.size(), 0);
     ASSERT_TRUE(texture.uploaded());
     const std::vector<uint8_t> got = texels(texture, GL_RGB, 2 * 9);
-    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 9), std::vector<uint8_t>(bottom, bottom + 9));
-    EXPECT_EQ(std::vector<uint8_t>(got.begin() + 9, got.end()), std::vector<uint8_t>(top, top + 9));
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 9), bottom);
+    EXPECT_EQ(std::vector<uint8_t>(got.begin() + 9, got.end()), top);
+}
+
+TEST_F(Textures, TexturesKeepTheChannelsOfTheirFile)
+{
+    const struct {
+        png_uint_32 format;
+        std::vector<uint8_t> pixel;
+        GLint internalFormat;
+        std::vector<uint8_t> rgba;  // as a GL_RGBA read gives it back: luminance comes back as red
+    } cases[] = {
+        {PNG_FORMAT_GRAY, {90}, GL_LUMINANCE, {90, 0, 0, 255}},
+        {PNG_FORMAT_GA, {90, 40}, GL_LUMINANCE_ALPHA, {90, 0, 0, 40}},
+        {PNG_FORMAT_RGB, {10, 20, 30}, GL_RGB, {10, 20, 30, 255}},
+        {PNG_FORMAT_RGBA, {10, 20, 30, 40}, GL_RGBA, {10, 20, 30, 40}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> png = pngOfFormat(1, 1, c.format, c.pixel);
+        BitmapTextureData texture;
+        texture.upload(png.data(), png.size(), 0);
+        ASSERT_NE(texture.textureId(), 0u) << c.internalFormat;
+        glBindTexture(GL_TEXTURE_2D, texture.textureId());
+        GLint internalFormat = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internalFormat);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(internalFormat, c.internalFormat);
+        EXPECT_EQ(texels(texture, GL_RGBA, 4), c.rgba) << c.internalFormat;
+        // Complete without mipmaps, so a draw that sets no filter still samples it.
+        EXPECT_EQ(parameter(texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+        EXPECT_EQ(parameter(texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    }
 }
 
 TEST_F(Textures, UndecodableBytesAreLoggedAndLeakNoTextureName)
 {
-    generatedNames.clear();
-    deletedNames.clear();
-    const std::vector<uint8_t> junk = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
-    BitmapTextureData texture;
-    texture.name = "bg768/broken.tex";
-    TestSupport::LogCapture capture;
-    EXPECT_TRUE(texture.upload(junk.data(), junk.size(), 0));
-    const std::string log = capture.output;
-    EXPECT_NE(log.find("bg768/broken.tex"), std::string::npos) << log;
-    EXPECT_NE(log.find("reason"), std::string::npos) << log;
-    EXPECT_EQ(texture.textureId(), 0u);
-    EXPECT_TRUE(texture.uploaded());
+    const std::vector<uint8_t> png = Content::writePng({16, 16, std::vector<uint8_t>(16 * 16 * 4, 200)});
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    } cases[] = {
+        {"junk", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, "not a PNG, BMP or JPEG"},
+        {"a PNG cut after 50 bytes", std::vector<uint8_t>(png.begin(), png.begin() + 50), "cut short"},
+        {"a PNG without its last byte", std::vector<uint8_t>(png.begin(), png.end() - 1), "cut short"},
+    };
+    for (const auto& c : cases) {
+        generatedNames.clear();
+        deletedNames.clear();
+        BitmapTextureData texture;
+        texture.name = "bg768/broken.tex";
+        TestSupport::LogCapture capture;
+        EXPECT_TRUE(texture.upload(c.bytes.data(), c.bytes.size(), 0));
+        const std::string log = capture.output;
+        EXPECT_NE(log.find("bg768/broken.tex"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << c.what << ": " << log;
+        EXPECT_EQ(texture.textureId(), 0u);
+        EXPECT_TRUE(texture.uploaded());
 
-    // The name the upload generated was given back.
-    ASSERT_EQ(generatedNames.size(), 1u);
-    EXPECT_EQ(deletedNames, generatedNames);
-    EXPECT_FALSE(glIsTexture(generatedNames[0]));
+        // The name the upload generated was given back.
+        ASSERT_EQ(generatedNames.size(), 1u);
+        EXPECT_EQ(deletedNames, generatedNames);
+        EXPECT_FALSE(glIsTexture(generatedNames[0]));
 
-    // Binding a failed texture binds none.
-    texture.bind(0);
-    GLint bound = -1;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(bound, 0);
+        // Binding a failed texture binds none.
+        texture.bind(0);
+        GLint bound = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, 0);
+    }
 }
 
 TEST_F(Textures, ReleaseAndDestructionDeleteTheTexture)

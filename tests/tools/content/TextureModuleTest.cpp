@@ -1,11 +1,11 @@
 // The texture writer: generator scripts, PNG sources of every kind, and the check that every ".tex"
 // decodes as the engine decodes it.
 #include "engine/files/CompressedFilesystemManager.h"
+#include "engine/platform/ImageDecoder.h"
 #include "tests/support/TempFolder.h"
 #include "tools/content/ContentCompiler.h"
 #include "tools/content/modules/TextureModule.h"
 
-#include <SOIL/SOIL.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -391,17 +391,16 @@ TEST(TextureModule, EveryPngKindBecomesEightBitRgba)
         EXPECT_EQ(header.colourType, PNG_COLOR_TYPE_RGBA) << c.what;
         EXPECT_EQ(header.interlace, PNG_INTERLACE_NONE) << c.what;
 
-        // Decoded as the engine decodes it: the top row first, colours as in the source.
-        int w = 0;
-        int h = 0;
-        int channels = 0;
-        unsigned char* pixels = SOIL_load_image_from_memory(out[0].bytes.data(), int(out[0].bytes.size()), &w, &h,
-                                                            &channels, SOIL_LOAD_AUTO);
-        ASSERT_NE(pixels, nullptr) << c.what;
-        EXPECT_EQ(channels, 4);
+        // Decoded as the engine decodes it (here with the top row first), colours as in the source.
+        Kestra::DecodedImage decoded;
+        std::string error;
+        ASSERT_TRUE(Kestra::decodeImage(out[0].bytes.data(), out[0].bytes.size(), {}, decoded, error))
+            << c.what << ": " << error;
+        EXPECT_EQ(decoded.fileChannels, 4);
+        ASSERT_EQ(decoded.channels, 4);
+        const uint8_t* pixels = decoded.pixels.get();
         EXPECT_EQ((std::array<uint8_t, 4>{pixels[0], pixels[1], pixels[2], pixels[3]}), c.topLeft) << c.what;
         EXPECT_EQ((std::array<uint8_t, 4>{pixels[12], pixels[13], pixels[14], pixels[15]}), c.bottomRight) << c.what;
-        SOIL_free_image_data(pixels);
     }
 }
 
@@ -454,16 +453,15 @@ TEST(TextureModule, GeneratedTextureReadsBackFromTheArchives)
     filesystem.setArchiveFolder((folder.path() / "run").string());
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(filesystem.readWholeFile("Main/tile.tex", bytes));
-    int w = 0;
-    int h = 0;
-    int channels = 0;
-    unsigned char* pixels = SOIL_load_image_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
-    ASSERT_NE(pixels, nullptr);
-    EXPECT_EQ(w, 3);
-    EXPECT_EQ(h, 2);
-    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 24),
+    Kestra::ImageDecodeOptions rgba;
+    rgba.rgba = true;
+    Kestra::DecodedImage decoded;
+    std::string error;
+    ASSERT_TRUE(Kestra::decodeImage(bytes.data(), bytes.size(), rgba, decoded, error)) << error;
+    EXPECT_EQ(decoded.width, 3);
+    EXPECT_EQ(decoded.height, 2);
+    EXPECT_EQ(std::vector<uint8_t>(decoded.pixels.get(), decoded.pixels.get() + decoded.size()),
               (std::vector<uint8_t>{9, 8, 7, 255, 9, 8, 7, 255, 9, 8, 7, 255, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
-    SOIL_free_image_data(pixels);
 }
 
 TEST(TextureModule, ScriptsIncludeSharedFilesThatAreNotPackedOnTheirOwn)

@@ -1,9 +1,9 @@
 // Texture sources: PNG files and generator scripts, written as 8-bit RGBA PNG and checked.
 #include "tools/content/modules/TextureModule.h"
 
-#include <SOIL/SOIL.h>
+#include "engine/platform/ImageDecoder.h"
+
 #include <algorithm>
-#include <mutex>
 #include <sstream>
 
 namespace Content {
@@ -61,29 +61,15 @@ bool validateTexture(const std::vector<uint8_t>& bytes, std::string& error)
                 std::to_string(header.colourType) + ", interlace " + std::to_string(header.interlace) + ")";
         return false;
     }
-    if (bytes.size() > size_t(INT32_MAX)) {
-        error = "is too large";
+    Kestra::DecodedImage image;
+    std::string reason;
+    if (!Kestra::decodeImage(bytes.data(), bytes.size(), Kestra::ImageDecodeOptions{}, image, reason)) {
+        error = "does not decode: " + reason;
         return false;
     }
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    {
-        // SOIL keeps its decoder's tables and its last message in globals, and the compiler
-        // checks several images at once.
-        static std::mutex soil;
-        std::lock_guard<std::mutex> lock(soil);
-        unsigned char* pixels = SOIL_load_image_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
-                                                            &height, &channels, SOIL_LOAD_AUTO);
-        if (!pixels) {
-            error = std::string("does not decode: ") + SOIL_last_result();
-            return false;
-        }
-        SOIL_free_image_data(pixels);
-    }
-    if (channels != 4 || uint32_t(width) != header.width || uint32_t(height) != header.height) {
-        error = "decodes to " + std::to_string(width) + " x " + std::to_string(height) + " with " +
-                std::to_string(channels) + " channels, not the RGBA image its header gives";
+    if (image.fileChannels != 4 || uint32_t(image.width) != header.width || uint32_t(image.height) != header.height) {
+        error = "decodes to " + std::to_string(image.width) + " x " + std::to_string(image.height) + " with " +
+                std::to_string(image.fileChannels) + " channels, not the RGBA image its header gives";
         return false;
     }
     return true;

@@ -7,8 +7,8 @@
 
 namespace Content {
 
-// Whether bytes are an image the engine decodes to 8-bit RGBA: a PNG with 8-bit RGBA, not
-// interlaced, that SOIL decodes to four channels of the size in its header.
+// Whether bytes are an image the engine decodes to 8-bit RGBA: a whole PNG with 8-bit RGBA, not
+// interlaced, of at most kMaxImageSide pixels a side.
 bool validateTexture(const std::vector<uint8_t>& bytes, std::string& error);
 
 class TextureModule : public ContentModule {

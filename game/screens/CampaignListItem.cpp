@@ -1,0 +1,66 @@
+// Campaign rows.
+#include "game/screens/CampaignListItem.h"
+
+#include "engine/graphics2d/TextLayout.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/ui/BannerRow.h"
+#include "game/ui/ShapeSite.h"
+
+CampaignListItem::CampaignListItem(int campaignId)
+    : campaignId_(campaignId), text_(new Kestra::Graphics2D::String2D())
+{
+    const Kestra::Vec2 size = BannerRow::rowSize();
+    w = size.x;
+    h = size.y;
+    text_->setFont(LayersManager::instance()->mainFont().get());
+    text_->setColour(255, 255, 255, 255);
+    text_->setText(TextsManager::instance()->campaignTitle(uint8_t(campaignId)));
+    text_->setBoxSize(w, h);
+    text_->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
+}
+
+CampaignListItem::~CampaignListItem() = default;
+
+void CampaignListItem::setVisibleFlag(bool flag)
+{
+    visible = flag;
+    text_->visible = flag;
+    if (banner_)
+        banner_->setVisible(flag);
+}
+
+void CampaignListItem::activate()
+{
+    if (rowCallback_)
+        rowCallback_(rowOwner_, this);
+}
+
+void CampaignListItem::addToRenderLayer(uint8_t layer, void*, void* owner, RowCallback rowCallback)
+{
+    removeFromRenderLayer(layer);
+    rowOwner_ = owner;
+    rowCallback_ = rowCallback;
+    banner_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kBannerFrame);
+    LayersManager::instance()->addSprite(layer, banner_.get());
+    LayersManager::instance()->addShape(layer, text_.get());
+    layout();
+}
+
+void CampaignListItem::removeFromRenderLayer(uint8_t layer)
+{
+    if (!banner_)
+        return;
+    const ShapeSite site{nullptr, layer};
+    site.remove(banner_.get());
+    site.remove(text_.get());
+    banner_.reset();
+}
+
+void CampaignListItem::layout()
+{
+    text_->setPosition(x, y);
+    if (banner_)
+        banner_->moveTo(x, y);
+}

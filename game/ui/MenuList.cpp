@@ -1,0 +1,179 @@
+// Menu lists.
+#include "game/ui/MenuList.h"
+
+#include "engine/base/Base.h"
+#include "engine/base/Timer.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
+
+MenuList::MenuList(IListItemCollection* collection, float x, float y, float height) : List(collection, x, y, height)
+{
+}
+
+MenuList::~MenuList() = default;
+
+void MenuList::createVisuals(uint8_t layer, std::unique_ptr<SpriteHandle> highlight, void* rowOwner,
+                             ListItem::RowCallback rowCallback, void* owner, Callback callback)
+{
+    releaseVisuals();
+    site_.group = nullptr;
+    site_.layer = layer;
+    createInto(std::move(highlight), rowOwner, rowCallback, owner, callback);
+}
+
+void MenuList::createCardVisuals(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group,
+                                 std::unique_ptr<SpriteHandle> highlight, void* rowOwner,
+                                 ListItem::RowCallback rowCallback, void* owner, Callback callback)
+{
+    releaseVisuals();
+    site_.group = group;
+    createInto(std::move(highlight), rowOwner, rowCallback, owner, callback);
+}
+
+void MenuList::createInto(std::unique_ptr<SpriteHandle> highlight, void* rowOwner, ListItem::RowCallback rowCallback,
+                          void* owner, Callback callback)
+{
+    owner_ = owner;
+    callback_ = callback;
+    marker_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kMarkerFrame);
+    Toolkit::modulate(*marker_);
+    Toolkit::setColour(*marker_, 0, 255, 0, 51);
+    marker_->setVisible(false);
+    attach(std::move(highlight), rowOwner, rowCallback, marker_.get());
+}
+
+void MenuList::releaseVisuals()
+{
+    if (!attached)
+        return;
+    detach(marker_.get());
+    marker_.reset();
+}
+
+void MenuList::setRowMarked(bool marked)
+{
+    markerActive_ = marked;
+    placeHighlight();
+}
+
+void MenuList::placeHighlight()
+{
+    if (highlight_ && !focused_)
+        highlight_->setVisible(false);
+    else
+        List::placeHighlight();
+    if (!marker_)
+        return;
+    if (markerActive_ && chosen_ < count() && chosen_ >= first_ && chosen_ <= lastVisible()) {
+        const ListItem* row = collection_->items()[chosen_];
+        marker_->moveTo(row->x, row->y);
+        marker_->setVisible(true);
+    } else {
+        marker_->setVisible(false);
+    }
+}
+
+void MenuList::setAlpha(float alpha)
+{
+    if (highlight_)
+        Toolkit::setWhiteAlpha(*highlight_, alpha);
+    const Kestra::Timer* timer = Kestra::getBase()->timer;
+    scrollTimer_ += timer ? timer->frameDelta() : 0.0f;
+}
+
+void MenuList::setFocused(bool focused)
+{
+    focused_ = focused;
+    placeHighlight();
+}
+
+void MenuList::activate()
+{
+    chosen_ = selected_ < count() ? selected_ : kNone;
+    markerActive_ = 1;
+    ListItem* row = selectedItem();
+    if (row && marker_)
+        marker_->moveTo(row->x, row->y);
+    if (callback_)
+        callback_(owner_, row);
+}
+
+bool MenuList::hitTest(float px, float py) const
+{
+    const LayersManager* layers = LayersManager::instance();
+    const bool bar = scrolls();
+    const float right = x_ + rowWidth() + (bar ? layers->designX(40.0f) : 0.0f);
+    const float margin = bar ? layers->designY(18.0f) : 0.0f;
+    return x_ <= px && px <= right && y_ - margin <= py && py <= y_ + height_ + margin;
+}
+
+void MenuList::pointerMove(float px, float py)
+{
+    // A press that is not on the list (the group hands presses only to the widget under them)
+    // must not drag its rows from an earlier press's start.
+    if (GInputManager::instance()->leftPressed())
+        rowDrag_ = 0;
+    if (pointerFrozen_) {
+        if (px == frozenX_ && py == frozenY_)
+            return;
+        pointerFrozen_ = 0;
+    }
+    const int i = visibleRowAt(px, py);
+    if (i < 0 || i == selected_)
+        return;
+    SoundsManager::instance()->playEffect(0);
+    moveSelection(i);
+    collection_->items()[size_t(i)]->setSelected(true);
+}
+
+void MenuList::press(float px, float py, bool held)
+{
+    pressed_ = 0;
+    if (held) {
+        if (rowDrag_ && span_ < count())
+            dragRows(py);
+        else
+            dragBar(px, py, 10.0f);
+        const int i = visibleRowAt(px, py);
+        pressed_ = i >= 0 && i == selected_;
+        return;
+    }
+    rowDrag_ = 0;
+    if (inRowArea(px, py)) {
+        rowDrag_ = 1;
+        dragStartY_ = py;
+        dragStartFirst_ = first_;
+    }
+    if (const int i = visibleRowAt(px, py); i >= 0) {
+        if (i == selected_) {
+            pressed_ = 1;
+        } else {
+            moveSelection(i);
+            collection_->items()[size_t(i)]->setSelected(true);
+        }
+        return;
+    }
+    rowDrag_ = 0;
+    for (TexButton* arrow : {up_.get(), down_.get()})
+        if (arrow->hitTest(px, py)) {
+            arrow->click();
+            return;
+        }
+    dragBar(px, py, 10.0f);
+}
+
+void MenuList::onAction(uint8_t action)
+{
+    if (action == 10)
+        scrollDown();
+    else if (action == 9)
+        scrollUp();
+    else
+        return;
+    const GInputManager* input = GInputManager::instance();
+    pointerFrozen_ = 1;
+    frozenX_ = input->pointerPosition.x;
+    frozenY_ = input->pointerPosition.y;
+}

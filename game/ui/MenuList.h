@@ -1,0 +1,74 @@
+// The scrolling list as a menu widget: a List whose highlight shows while the list has the focus,
+// with a chosen row marked in green and a callback when the list is activated.
+#pragma once
+#include "game/ui/IMenuWidget.h"
+#include "game/ui/List.h"
+
+// Construction, select, row layout, the throttled scroll steps, row and bar dragging are the
+// List's. Differences: the pointer selects a row only when it comes onto it (a row's activate runs
+// once per hover, not every frame); presses play no sound and arm the list when they land on the
+// selected row; the scroll timer advances only while the group hands the list its pulse (the
+// pointer over it); a new press elsewhere ends an earlier press's row drag.
+//
+// The chosen row (the one selected when the list was last activated) and its marker survive a
+// release and a new creation of the shapes.
+class MenuList : public IMenuWidget, protected List {
+public:
+    static constexpr uint16_t kMarkerFrame = 19;
+    using List::kNone;
+    // The owner and the chosen row, null when the list was activated with no row selected.
+    using Callback = void (*)(void* owner, ListItem* chosen);
+
+    MenuList(IListItemCollection* collection, float x, float y, float height);
+    ~MenuList() override;
+
+    // Rows (given rowOwner and rowCallback), track, highlight, marker, arrows and thumb onto the
+    // layer; owner and callback are kept for activate.
+    void createVisuals(uint8_t layer, std::unique_ptr<SpriteHandle> highlight, void* rowOwner,
+                       ListItem::RowCallback rowCallback, void* owner, Callback callback);
+    // The same into a card's scene group.
+    void createCardVisuals(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group,
+                           std::unique_ptr<SpriteHandle> highlight, void* rowOwner, ListItem::RowCallback rowCallback,
+                           void* owner, Callback callback);
+    // Rows deselected, unhovered and removed; arrows detached; track, thumb, highlight and marker
+    // removed and deleted.
+    void releaseVisuals();
+    using List::select;
+    using List::selectedItem;
+    // Shows the marker on the chosen row (when in the window), or hides it.
+    void setRowMarked(bool marked);
+
+    void setAlpha(float alpha) override;
+    void setFocused(bool focused) override;
+    bool isFocused() const override { return focused_ != 0; }
+    // The selected row becomes the chosen one, then the callback.
+    void activate() override;
+    bool hitTest(float x, float y) const override;
+    void pointerMove(float x, float y) override;
+    void press(float x, float y, bool held) override;
+    bool isArmed() const override { return pressed_ != 0; }
+    // The wheel steps the window, then hover freezes where the pointer is; nothing else.
+    void onAction(uint8_t action) override;
+    bool takeFocusNext() override { return false; }
+    bool takeFocusPrevious() override { return false; }
+    int kind() const override { return ListKind; }
+
+    void placeHighlight() override;
+
+    uint8_t chosen() const { return chosen_; }
+    bool markerActive() const { return markerActive_ != 0; }
+    SpriteHandle* marker() const { return marker_.get(); }
+    const List& list() const { return *this; }
+
+private:
+    void createInto(std::unique_ptr<SpriteHandle> highlight, void* rowOwner, ListItem::RowCallback rowCallback,
+                    void* owner, Callback callback);
+
+    uint8_t pressed_ = 0;
+    std::unique_ptr<SpriteHandle> marker_;
+    uint8_t chosen_ = kNone;
+    uint8_t markerActive_ = 0;
+    uint8_t focused_ = 0;
+    void* owner_ = nullptr;
+    Callback callback_ = nullptr;
+};

@@ -1,0 +1,144 @@
+// Radio buttons and their groups.
+#include "game/ui/MenuRadioButton.h"
+
+#include "game/framework/LayersManager.h"
+
+#include <algorithm>
+#include <utility>
+
+void MenuRadioGroup::add(MenuRadioButton* button)
+{
+    if (button && std::find(members_.begin(), members_.end(), button) == members_.end())
+        members_.push_back(button);
+}
+
+void MenuRadioGroup::uncheckOthers(MenuRadioButton* button)
+{
+    for (MenuRadioButton* member : members_)
+        if (member != button)
+            member->setChecked(false);
+}
+
+void MenuRadioGroup::onAction(MenuRadioButton* button, uint8_t action)
+{
+    if (members_.empty() || std::find(members_.begin(), members_.end(), button) == members_.end())
+        return;
+    // Along the group the latches move inside it; across it the focus leaves it.
+    const uint8_t previous = horizontal_ ? 3 : 1, next = horizontal_ ? 4 : 2;
+    const uint8_t before = horizontal_ ? 1 : 3, after = horizontal_ ? 2 : 4;
+    if (action == previous)
+        button->previousLatch_ = 1;
+    else if (action == next)
+        button->nextLatch_ = 1;
+    else if (action == before)
+        button->focusBefore_ = members_.front();
+    else if (action == after)
+        button->focusAfter_ = members_.back();
+}
+
+MenuRadioButton::MenuRadioButton(float x, float y, void* userData, Callback callback)
+    : MenuWidgetBase(x, y, userData, callback)
+{
+}
+
+MenuRadioButton::~MenuRadioButton() = default;
+
+void MenuRadioButton::createVisuals(uint8_t layer, const wchar_t* text, std::unique_ptr<SpriteHandle> box,
+                                    std::unique_ptr<SpriteHandle> highlight, std::unique_ptr<SpriteHandle> dot)
+{
+    releaseVisuals();
+    site_ = {nullptr, layer};
+    create(text, std::move(box), std::move(highlight), std::move(dot));
+}
+
+void MenuRadioButton::createCardVisuals(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, const wchar_t* text,
+                                        std::unique_ptr<SpriteHandle> box, std::unique_ptr<SpriteHandle> highlight,
+                                        std::unique_ptr<SpriteHandle> dot)
+{
+    releaseVisuals();
+    site_ = {group, 0};
+    create(text, std::move(box), std::move(highlight), std::move(dot));
+}
+
+void MenuRadioButton::create(const wchar_t* text, std::unique_ptr<SpriteHandle> box,
+                             std::unique_ptr<SpriteHandle> highlight, std::unique_ptr<SpriteHandle> dot)
+{
+    LayersManager* layers = LayersManager::instance();
+    box_ = placed(std::move(box), x_, y_);
+    takeHighlight(std::move(highlight));
+    dot_ = placed(std::move(dot), x_, y_);
+    dot_->setVisible(checked_);
+    text_ = new Kestra::Graphics2D::String2D();
+    text_->setPosition(x_ + layers->designX(35.0f), y_ + layers->designY(3.0f));
+    text_->setFont(layers->mainFont().get());
+    text_->setColour(255, 255, 255, 255);
+    text_->setText(text);
+    site_.add(box_.get());
+    site_.add(highlight_.get());
+    site_.add(dot_.get());
+    site_.add(text_.get());
+}
+
+void MenuRadioButton::releaseVisuals()
+{
+    site_.remove(box_.get());
+    site_.remove(highlight_.get());
+    site_.remove(dot_.get());
+    site_.remove(text_.get());
+    site_.group = nullptr;
+    box_.reset();
+    highlight_.reset();
+    dot_.reset();
+    text_ = nullptr;
+}
+
+void MenuRadioButton::setText(const wchar_t* text)
+{
+    if (text_)
+        text_->setText(text);
+}
+
+void MenuRadioButton::setChecked(bool checked)
+{
+    checked_ = checked;
+    if (dot_)
+        dot_->setVisible(checked);
+}
+
+void MenuRadioButton::joinGroup(MenuRadioGroup* group)
+{
+    radioGroup_ = group;
+    if (group)
+        group->add(this);
+}
+
+void MenuRadioButton::activate()
+{
+    setChecked(true);
+    if (radioGroup_)
+        radioGroup_->uncheckOthers(this);
+    MenuWidgetBase::activate();
+}
+
+bool MenuRadioButton::hitTest(float px, float py) const
+{
+    return inside(box_.get(), px, py);
+}
+
+void MenuRadioButton::onAction(uint8_t action)
+{
+    if (radioGroup_)
+        radioGroup_->onAction(this, action);
+    else
+        MenuWidgetBase::onAction(action);
+}
+
+IMenuWidget* MenuRadioButton::takeFocusAfter()
+{
+    return std::exchange(focusAfter_, nullptr);
+}
+
+IMenuWidget* MenuRadioButton::takeFocusBefore()
+{
+    return std::exchange(focusBefore_, nullptr);
+}

@@ -1,0 +1,75 @@
+// The value slider of the options screen: a frame shown while focused, a knob along a track, and
+// the knob's focus highlight.
+#pragma once
+#include "game/framework/SpriteHandle.h"
+#include "game/ui/IMenuWidget.h"
+#include "game/ui/ShapeSite.h"
+
+#include <cstdint>
+#include <memory>
+
+// (x, y, w, h) is the hit rectangle and the track: the knob travels from x to x + w less 15
+// horizontal design units, 7 vertical design units above y. A focused slider is always armed, so
+// the group runs its callback on every held frame and on the release; a press only moves the knob.
+class MenuSoundSlider : public IMenuWidget {
+public:
+    using Callback = void (*)(void* userData);
+
+    MenuSoundSlider(float frameX, float frameY, float x, float y, float w, float h, float minimum, float maximum,
+                    float step, float value, void* userData, Callback callback);
+    ~MenuSoundSlider() override;
+
+    // Frame at (frameX, frameY), knob and knob highlight (modulated, white at alpha 127) onto the
+    // layer; frame and highlight show while focused. The sprites are the slider's from now on.
+    void attach(uint8_t layer, std::unique_ptr<SpriteHandle> frame, std::unique_ptr<SpriteHandle> knob,
+                std::unique_ptr<SpriteHandle> knobHighlight);
+    // Off the layer (when it is still there) and deleted; the value stays.
+    void releaseVisuals();
+    // Hidden: nothing shows. Shown: the knob, and frame and highlight while focused.
+    void setVisible(bool visible);
+    // Stored as given, unchecked.
+    void setRange(float minimum, float maximum, float value);
+    // Limited to minimum ... maximum.
+    void setValue(float value);
+    void placeKnob();
+
+    void setAlpha(float alpha) override;
+    void setFocused(bool focused) override;
+    bool isFocused() const override { return focused_ != 0; }
+    void activate() override;
+    bool hitTest(float x, float y) const override;
+    void press(float x, float y, bool held) override;
+    bool isArmed() const override { return focused_ != 0; }
+    // Up and down step the value and run the callback; left and right set the latches.
+    void onAction(uint8_t action) override;
+    bool takeFocusNext() override;
+    bool takeFocusPrevious() override;
+    int kind() const override { return Slider; }
+
+    float value() const { return value_; }
+    float minimum() const { return minimum_; }
+    float maximum() const { return maximum_; }
+    SpriteHandle* frame() const { return frame_.get(); }
+    SpriteHandle* knob() const { return knob_.get(); }
+    SpriteHandle* knobHighlight() const { return knobHighlight_.get(); }
+
+private:
+    // The knob's travel, the track less 15 horizontal design units.
+    float travel() const;
+    void moveKnob(float offset);
+    void showShapes();
+
+    float frameX_, frameY_;
+    float x_, y_, w_, h_;
+    float minimum_, maximum_, step_, value_;
+    std::unique_ptr<SpriteHandle> frame_;
+    std::unique_ptr<SpriteHandle> knob_;
+    std::unique_ptr<SpriteHandle> knobHighlight_;
+    ShapeSite site_;
+    void* userData_;
+    Callback callback_;
+    uint8_t focused_ = 0;
+    uint8_t visible_ = 1;
+    uint8_t nextLatch_ = 0;
+    uint8_t previousLatch_ = 0;
+};

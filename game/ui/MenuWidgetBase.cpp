@@ -1,0 +1,73 @@
+// The button-like menu widgets' shared part.
+#include "game/ui/MenuWidgetBase.h"
+
+#include <utility>
+
+MenuWidgetBase::MenuWidgetBase(float x, float y, void* owner, Callback callback)
+    : x_(x), y_(y), owner_(owner), callback_(callback)
+{
+}
+
+void MenuWidgetBase::setAlpha(float alpha)
+{
+    if (highlight_)
+        Toolkit::setWhiteAlpha(*highlight_, alpha);
+}
+
+void MenuWidgetBase::setFocused(bool focused)
+{
+    focused_ = focused;
+    if (highlight_)
+        highlight_->setVisible(focused);
+}
+
+void MenuWidgetBase::activate()
+{
+    if (callback_)
+        callback_(owner_);
+}
+
+void MenuWidgetBase::press(float, float, bool held)
+{
+    pressed_ = held;
+}
+
+void MenuWidgetBase::onAction(uint8_t action)
+{
+    if (action == 1 || action == 3)
+        previousLatch_ = 1;
+    else if (action == 2 || action == 4)
+        nextLatch_ = 1;
+}
+
+bool MenuWidgetBase::takeFocusNext()
+{
+    return std::exchange(nextLatch_, 0) != 0;
+}
+
+bool MenuWidgetBase::takeFocusPrevious()
+{
+    return std::exchange(previousLatch_, 0) != 0;
+}
+
+void MenuWidgetBase::takeHighlight(std::unique_ptr<SpriteHandle> highlight)
+{
+    highlight_ = placed(std::move(highlight), x_, y_);
+    Toolkit::modulate(*highlight_);
+    Toolkit::setColour(*highlight_, 255, 255, 255, 127);
+    highlight_->setVisible(focused_);
+}
+
+std::unique_ptr<SpriteHandle> MenuWidgetBase::placed(std::unique_ptr<SpriteHandle> sprite, float x, float y)
+{
+    if (!sprite)
+        sprite = std::make_unique<SpriteHandle>(nullptr, Kestra::FrameRect{}, 0.0f, 0.0f);
+    sprite->moveTo(x, y);
+    return sprite;
+}
+
+bool MenuWidgetBase::inside(const SpriteHandle* sprite, float px, float py)
+{
+    return sprite && sprite->x() <= px && px <= sprite->x() + sprite->width() && sprite->y() <= py &&
+           py <= sprite->y() + sprite->height();
+}

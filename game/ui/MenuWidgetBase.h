@@ -1,0 +1,57 @@
+// What the button-like menu widgets share: position, owner and callback, the focus highlight, the
+// pressed and focused flags and the two focus latches.
+#pragma once
+#include "game/framework/SpriteHandle.h"
+#include "game/ui/IMenuWidget.h"
+#include "game/ui/ShapeSite.h"
+
+#include <cstdint>
+#include <memory>
+
+// A button is armed only after a frame in which the left button was held over it with the focus
+// (press with held true); the group also fires a quick tap (see MenuWidgetGroup).
+class MenuWidgetBase : public IMenuWidget {
+public:
+    using Callback = void (*)(void* owner);
+
+    // White with alpha × 255 truncated, when the highlight exists.
+    void setAlpha(float alpha) override;
+    // Stored, and the highlight shown exactly when focused (now, or once the shapes are made).
+    void setFocused(bool focused) override;
+    bool isFocused() const override { return focused_ != 0; }
+    // Runs the callback with the owner when one is set.
+    void activate() override;
+    void press(float x, float y, bool held) override;
+    bool isArmed() const override { return pressed_ && focused_; }
+    // Up and left set the previous-latch, down and right the next-latch; the rest is ignored.
+    void onAction(uint8_t action) override;
+    bool takeFocusNext() override;
+    bool takeFocusPrevious() override;
+
+    float x() const { return x_; }
+    float y() const { return y_; }
+    bool isPressed() const { return pressed_ != 0; }
+    SpriteHandle* focusHighlight() const { return highlight_.get(); }
+    const ShapeSite& site() const { return site_; }
+
+protected:
+    MenuWidgetBase(float x, float y, void* owner, Callback callback);
+
+    // The highlight at (x, y), modulated, blending, white at alpha 127, shown when focused.
+    void takeHighlight(std::unique_ptr<SpriteHandle> highlight);
+    // Moves the sprite to (x, y) and makes it the caller's.
+    static std::unique_ptr<SpriteHandle> placed(std::unique_ptr<SpriteHandle> sprite, float x, float y);
+    static bool inside(const SpriteHandle* sprite, float px, float py);
+
+    float x_;
+    float y_;
+    void* owner_;
+    Callback callback_;
+    std::unique_ptr<SpriteHandle> highlight_;
+    uint8_t pressed_ = 0;
+    uint8_t focused_ = 0;
+    uint8_t nextLatch_ = 0;
+    uint8_t previousLatch_ = 0;
+    // Where the shapes went, for taking them off again.
+    ShapeSite site_;
+};

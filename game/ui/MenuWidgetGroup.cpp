@@ -1,0 +1,258 @@
+// Menu widget groups.
+#include "game/ui/MenuWidgetGroup.h"
+
+#include "engine/base/Base.h"
+#include "engine/base/Timer.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/SoundsManager.h"
+
+#include <algorithm>
+
+namespace {
+
+void playEffect(int effect)
+{
+    SoundsManager::instance()->playEffect(effect);
+}
+
+}  // namespace
+
+void MenuWidgetGroup::add(IMenuWidget* widget)
+{
+    if (!widget || widgets_.size() >= kNone)
+        return;
+    if (widgets_.empty())
+        widget->setFocused(true);
+    widgets_.push_back(widget);
+}
+
+void MenuWidgetGroup::setBackCallback(void* owner, BackCallback callback)
+{
+    owner_ = owner;
+    backCallback_ = callback;
+}
+
+IMenuWidget* MenuWidgetGroup::focused() const
+{
+    return focusedIndex_ < widgets_.size() ? widgets_[focusedIndex_] : nullptr;
+}
+
+uint8_t MenuWidgetGroup::pollNavigation() const
+{
+    const GInputManager* input = GInputManager::instance();
+    for (uint8_t action : {9, 10, 1, 2, 3, 4})
+        if (input->isPressed(action))
+            return action;
+    return kNoAction;
+}
+
+bool MenuWidgetGroup::handleKeys()
+{
+    if (GInputManager::instance()->isPressed(12)) {
+        playEffect(1);
+        if (backCallback_)
+            backCallback_(owner_);
+        return true;
+    }
+    IMenuWidget* widget = focused();
+    if (!widget)
+        return false;
+    const uint8_t action = pollNavigation();
+    if (action == kNoAction)
+        return false;
+    playEffect(0);
+    const Liveness::Watch watch = alive_.watch();
+    widget->onAction(action);
+    // A slider's step runs its callback, which may have popped the screen.
+    if (!*watch)
+        return true;
+    if (widget->takeFocusNext())
+        focusNext();
+    else if (widget->takeFocusPrevious())
+        focusPrevious();
+    else if (IMenuWidget* before = widget->takeFocusBefore())
+        focusBefore(before);
+    else if (IMenuWidget* after = widget->takeFocusAfter())
+        focusAfter(after);
+    return true;
+}
+
+bool MenuWidgetGroup::handlePointer()
+{
+    const GInputManager* input = GInputManager::instance();
+    const Liveness::Watch watch = alive_.watch();
+    onPointerMove(input->pointerPosition.x, input->pointerPosition.y);
+    // Hovering a list row runs the row's callback.
+    if (!*watch)
+        return false;
+    const Kestra::Vec2 at = input->buttonPosition;
+    if (input->leftPressed())
+        return onPress(at.x, at.y);
+    if (input->leftHeld())
+        return onHold(at.x, at.y);
+    if (input->leftReleased())
+        return onRelease(at.x, at.y);
+    tapIndex_ = kNone;
+    return false;
+}
+
+void MenuWidgetGroup::onPointerMove(float x, float y)
+{
+    const Kestra::Timer* timer = Kestra::getBase()->timer;
+    pulseAlpha_ += (timer ? timer->frameDelta() : 0.0f) * pulseDirection_ * kPulseRate;
+    if (pulseAlpha_ > kHighAlpha) {
+        pulseAlpha_ = kHighAlpha;
+        pulseDirection_ = -1.0f;
+    } else if (pulseAlpha_ < kLowAlpha) {
+        pulseAlpha_ = kLowAlpha;
+        pulseDirection_ = 1.0f;
+    }
+    if (widgets_.empty())
+        return;
+    const bool moved = !pointerKnown_ || x != pointerX_ || y != pointerY_;
+    pointerKnown_ = true;
+    pointerX_ = x;
+    pointerY_ = y;
+
+    const Liveness::Watch watch = alive_.watch();
+    for (size_t i = 0; i < widgets_.size(); ++i) {
+        IMenuWidget* widget = widgets_[i];
+        if (widget->kind() == IMenuWidget::ListKind) {
+            widget->pointerMove(x, y);
+            if (!*watch)
+                return;
+        }
+        if (!widget->hitTest(x, y))
+            continue;
+        const bool focusedHere = i == focusedIndex_ && widget->isFocused();
+        if (!focusedHere && moved) {
+            moveFocusTo(int(i));
+            playEffect(0);
+            widget->setAlpha(pulseAlpha_);
+        } else if (focusedHere) {
+            widget->setAlpha(pulseAlpha_);
+        } else if (IMenuWidget* keyed = focused(); keyed && keyed->isFocused()) {
+            keyed->setAlpha(pulseAlpha_);
+        }
+        return;
+    }
+    IMenuWidget* widget = focused();
+    if (!widget)
+        return;
+    if (moved)
+        widget->setFocused(false);
+    else if (widget->isFocused())
+        widget->setAlpha(pulseAlpha_);
+}
+
+int MenuWidgetGroup::widgetAt(float x, float y) const
+{
+    for (size_t i = 0; i < widgets_.size(); ++i)
+        if (widgets_[i]->hitTest(x, y))
+            return int(i);
+    return -1;
+}
+
+void MenuWidgetGroup::moveFocusTo(int i)
+{
+    if (IMenuWidget* widget = focused())
+        widget->setFocused(false);
+    focusedIndex_ = uint8_t(i);
+    widgets_[size_t(i)]->setFocused(true);
+}
+
+bool MenuWidgetGroup::onPress(float x, float y)
+{
+    const int i = widgetAt(x, y);
+    tapIndex_ = kNone;
+    if (i < 0)
+        return false;
+    IMenuWidget* widget = widgets_[size_t(i)];
+    const Liveness::Watch watch = alive_.watch();
+    // A list's press may select a row and run the row's callback.
+    widget->press(x, y, false);
+    if (!*watch)
+        return true;
+    if (!widget->isFocused())
+        moveFocusTo(i);
+    tapIndex_ = uint8_t(i);
+    playEffect(1);
+    return true;
+}
+
+bool MenuWidgetGroup::onHold(float x, float y)
+{
+    tapIndex_ = kNone;
+    const int i = widgetAt(x, y);
+    if (i < 0)
+        return false;
+    IMenuWidget* widget = widgets_[size_t(i)];
+    const Liveness::Watch watch = alive_.watch();
+    widget->press(x, y, true);
+    if (!*watch)
+        return true;
+    if (widget->isFocused()) {
+        if (widget->kind() == IMenuWidget::Slider && widget->isArmed())
+            widget->activate();
+        return true;
+    }
+    moveFocusTo(i);
+    playEffect(0);
+    return true;
+}
+
+bool MenuWidgetGroup::onRelease(float x, float y)
+{
+    const uint8_t tapped = tapIndex_;
+    tapIndex_ = kNone;
+    const int i = widgetAt(x, y);
+    if (i < 0)
+        return false;
+    IMenuWidget* widget = widgets_[size_t(i)];
+    const bool tap = tapped == i && widget->kind() == IMenuWidget::ButtonLike && widget->isFocused();
+    if (widget->isArmed() || tap)
+        widget->activate();
+    return true;
+}
+
+int MenuWidgetGroup::indexOf(const IMenuWidget* widget) const
+{
+    const auto found = std::find(widgets_.begin(), widgets_.end(), widget);
+    return found == widgets_.end() ? -1 : int(found - widgets_.begin());
+}
+
+void MenuWidgetGroup::focusNext()
+{
+    if (widgets_.empty())
+        return;
+    moveFocusTo(focusedIndex_ + 1 < int(widgets_.size()) ? focusedIndex_ + 1 : 0);
+}
+
+void MenuWidgetGroup::focusPrevious()
+{
+    if (widgets_.empty())
+        return;
+    moveFocusTo(focusedIndex_ > 0 ? focusedIndex_ - 1 : int(widgets_.size()) - 1);
+}
+
+void MenuWidgetGroup::focusAfter(IMenuWidget* widget)
+{
+    if (IMenuWidget* current = focused())
+        current->setFocused(false);
+    const int i = indexOf(widget);
+    if (i < 0)
+        return;
+    focusedIndex_ = uint8_t(i);
+    focusNext();
+}
+
+void MenuWidgetGroup::focusBefore(IMenuWidget* widget)
+{
+    if (IMenuWidget* current = focused())
+        current->setFocused(false);
+    const int i = indexOf(widget);
+    if (i < 0)
+        return;
+    focusedIndex_ = uint8_t(i);
+    focusPrevious();
+}

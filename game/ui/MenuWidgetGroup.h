@@ -1,0 +1,80 @@
+// The focus over a screen's menu widgets: the pointer moves it, a press arms, a release activates,
+// the wheel and the direction keys go to the focused widget, Escape runs the back callback.
+#pragma once
+#include "game/ui/IMenuWidget.h"
+#include "game/ui/Liveness.h"
+
+#include <cstdint>
+#include <vector>
+
+// Screens call handleKeys each frame and, when it returns false, handlePointer. The group owns
+// none of its widgets. Callbacks (the back callback, an activation) may pop the screen and delete
+// the group: after running one the group returns at once, and the screen's handleInput must too.
+//
+// Navigation (pollNavigation): the wheel first (9, then 10), then the direction keys 1 to 4 in
+// that order; one action a frame goes to the focused widget, whose latches then move the focus.
+// So that a focus moved by keys stays, the pointer moves the focus (and a pointer over no widget
+// hides it) only on frames in which it has moved; a pointer at rest leaves the focus where it is
+// and the focused widget takes the pulse.
+//
+// A quick tap is a press one frame and a release the next, with no held frame: such a release
+// over the button-like widget that took the press activates it, as a press held over it would.
+class MenuWidgetGroup {
+public:
+    using BackCallback = void (*)(void* owner);
+    // No navigation action this frame.
+    static constexpr uint8_t kNoAction = 99;
+    static constexpr uint8_t kNone = 255;
+    static constexpr float kLowAlpha = 0.1f, kHighAlpha = 0.6f, kPulseRate = 0.0007f;
+
+    MenuWidgetGroup() = default;
+    MenuWidgetGroup(const MenuWidgetGroup&) = delete;
+    MenuWidgetGroup& operator=(const MenuWidgetGroup&) = delete;
+
+    // Appends; the first widget added gets the focus. A group holds at most 255 widgets.
+    void add(IMenuWidget* widget);
+    void setBackCallback(void* owner, BackCallback callback);
+
+    // Escape (sound 1, the back callback) or a navigation action (sound 0, to the focused
+    // widget); true when a key was used.
+    bool handleKeys();
+    // The pointer's move, then this frame's press, hold or release of the left button at its
+    // place; true when a widget took the press, hold or release.
+    bool handlePointer();
+    void onPointerMove(float x, float y);
+    bool onPress(float x, float y);
+    bool onHold(float x, float y);
+    bool onRelease(float x, float y);
+
+    void focusNext();
+    void focusPrevious();
+    void focusAfter(IMenuWidget* widget);
+    void focusBefore(IMenuWidget* widget);
+    uint8_t pollNavigation() const;
+
+    uint8_t focusedIndex() const { return focusedIndex_; }
+    IMenuWidget* focused() const;
+    float pulseAlpha() const { return pulseAlpha_; }
+    const std::vector<IMenuWidget*>& widgets() const { return widgets_; }
+
+private:
+    // The first widget under the point, or -1.
+    int widgetAt(float x, float y) const;
+    // The focused widget unfocused, widget i focused.
+    void moveFocusTo(int i);
+    int indexOf(const IMenuWidget* widget) const;
+
+    std::vector<IMenuWidget*> widgets_;
+    uint8_t focusedIndex_ = 0;
+    float pulseAlpha_ = kLowAlpha;
+    float pulseDirection_ = 1.0f;
+    void* owner_ = nullptr;
+    BackCallback backCallback_ = nullptr;
+    // Where the pointer was at the last move step; none before the first.
+    bool pointerKnown_ = false;
+    float pointerX_ = 0.0f;
+    float pointerY_ = 0.0f;
+    // The widget that took a press on the last pointer step, for a tap's release.
+    uint8_t tapIndex_ = kNone;
+    Liveness alive_;
+};

@@ -1,0 +1,147 @@
+// Texture buttons.
+#include "game/ui/TexButton.h"
+
+#include "engine/graphics2d/TextLayout.h"
+#include "game/framework/AtlasesManager.h"
+
+TexButton::TexButton(float x, float y, const wchar_t* text, void* userData, Callback callback)
+    : text_(new Kestra::Graphics2D::String2D()), userData_(userData), callback_(callback)
+{
+    text_->setPosition(x, y);
+    text_->setColour(255, 255, 255, 255);
+    text_->setText(text);
+}
+
+TexButton::~TexButton() = default;
+
+void TexButton::attachToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group,
+                              std::unique_ptr<SpriteHandle> sprite, Kestra::Font* font, float scaleX, float scaleY)
+{
+    if (isAttached())
+        detach();
+    site_.group = group;
+    attach(std::move(sprite), font, scaleX, scaleY);
+}
+
+void TexButton::attachToRenderLayer(uint8_t layer, std::unique_ptr<SpriteHandle> sprite, Kestra::Font* font)
+{
+    if (isAttached())
+        detach();
+    // A group left from an earlier attach would take the layer's shapes.
+    site_.group = nullptr;
+    site_.layer = layer;
+    attach(std::move(sprite), font, kLayerTextScale, kLayerTextScale);
+}
+
+void TexButton::attach(std::unique_ptr<SpriteHandle> sprite, Kestra::Font* font, float scaleX, float scaleY)
+{
+    sprite_ = sprite ? std::move(sprite) : std::make_unique<SpriteHandle>(nullptr, Kestra::FrameRect{}, 0.0f, 0.0f);
+    sprite_->moveTo(x(), y());
+    text_->setFont(font);
+    text_->setScale(scaleX, scaleY);
+    if (scaleX > 0.0f && scaleY > 0.0f)
+        text_->setBoxSize(sprite_->width() / scaleX, sprite_->height() / scaleY);
+    text_->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
+    site_.add(sprite_.get());
+    site_.add(text_.get());
+    setHighlightSprite(AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kHighlightFrame));
+}
+
+void TexButton::detach()
+{
+    site_.remove(sprite_.get());
+    site_.remove(highlight_.get());
+    if (sprite_)
+        site_.remove(text_.get());
+    highlight_.reset();
+    sprite_.reset();
+}
+
+void TexButton::setHighlightSprite(std::unique_ptr<SpriteHandle> sprite)
+{
+    if (highlight_ && sprite_)
+        site_.remove(highlight_.get());
+    highlight_ = std::move(sprite);
+    if (!highlight_)
+        return;
+    highlight_->moveTo(x(), y());
+    highlight_->setSize(width(), height());
+    Toolkit::modulate(*highlight_);
+    Toolkit::setColour(*highlight_, 255, 255, 255, 127);
+    highlight_->setVisible(false);
+    if (sprite_)
+        site_.add(highlight_.get());
+}
+
+void TexButton::setVisible(bool visible)
+{
+    visible_ = visible;
+    if (sprite_)
+        sprite_->setVisible(visible);
+    text_->visible = visible;
+    if (highlight_)
+        highlight_->setVisible(false);
+}
+
+void TexButton::showHighlight(float alpha)
+{
+    if (!highlight_)
+        return;
+    highlight_->setVisible(true);
+    Toolkit::setWhiteAlpha(*highlight_, alpha);
+}
+
+void TexButton::hideHighlight()
+{
+    if (highlight_)
+        highlight_->setVisible(false);
+}
+
+bool TexButton::isHighlighted() const
+{
+    return highlight_ && highlight_->isVisible();
+}
+
+bool TexButton::hitTest(float px, float py) const
+{
+    if (!visible_ || !sprite_)
+        return false;
+    const float left = sprite_->x(), top = sprite_->y();
+    return left <= px && px <= left + sprite_->width() && top <= py && py <= top + sprite_->height();
+}
+
+void TexButton::click()
+{
+    if (callback_)
+        callback_(userData_);
+}
+
+void TexButton::setCallback(void* userData, Callback callback)
+{
+    userData_ = userData;
+    callback_ = callback;
+}
+
+void TexButton::setText(const wchar_t* text)
+{
+    text_->setText(text);
+}
+
+void TexButton::setPosition(float px, float py)
+{
+    text_->setPosition(px, py);
+    if (sprite_)
+        sprite_->moveTo(px, py);
+    if (highlight_)
+        highlight_->moveTo(px, py);
+}
+
+float TexButton::width() const
+{
+    return sprite_ ? sprite_->width() : 0.0f;
+}
+
+float TexButton::height() const
+{
+    return sprite_ ? sprite_->height() : 0.0f;
+}

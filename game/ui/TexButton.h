@@ -1,0 +1,79 @@
+// The plain clickable button: an atlas sprite face, a caption centred on it, a highlight over it.
+#pragma once
+#include "engine/core/CountedRef.h"
+#include "engine/graphics2d/Font.h"
+#include "engine/graphics2d/Scene2D.h"
+#include "engine/graphics2d/String2D.h"
+#include "game/framework/SpriteHandle.h"
+#include "game/ui/ShapeSite.h"
+
+#include <cstdint>
+#include <memory>
+
+// The button reads no input and plays no sound: its owner tests the pointer with hitTest, calls
+// click and pulses the highlight. It lives in a scene group (attachToGroup) or on a render layer
+// (attachToRenderLayer); the face handed to an attach is the button's from then on, and the
+// caption stays between a detach and the next attach. Attaching an attached button detaches it
+// first, so its old face and highlight leave the group or layer.
+class TexButton {
+public:
+    using Callback = void (*)(void* userData);
+    // The highlight every attach makes: Interface frame 31, white at alpha 127, hidden.
+    static constexpr uint16_t kHighlightFrame = 31;
+    static constexpr float kLayerTextScale = 0.7f;
+
+    // (x, y) in camera units is the face's top-left corner; a null or empty text is no caption.
+    TexButton(float x, float y, const wchar_t* text, void* userData, Callback callback);
+    virtual ~TexButton();
+    TexButton(const TexButton&) = delete;
+    TexButton& operator=(const TexButton&) = delete;
+
+    // The caption gets the font and the scale, centred on the face after scaling.
+    void attachToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, std::unique_ptr<SpriteHandle> sprite,
+                       Kestra::Font* font, float scaleX, float scaleY);
+    // The same on the layer, with the caption at 0.7 × 0.7.
+    void attachToRenderLayer(uint8_t layer, std::unique_ptr<SpriteHandle> sprite, Kestra::Font* font);
+    // Takes face, highlight and caption off and deletes face and highlight.
+    void detach();
+    bool isAttached() const { return sprite_ != nullptr; }
+    // Replaces the highlight (the old one leaves and is deleted): over the face, at its size,
+    // modulated white at alpha 127, hidden. Without a face it is only kept.
+    void setHighlightSprite(std::unique_ptr<SpriteHandle> sprite);
+
+    // Face and caption follow; the highlight is hidden either way.
+    void setVisible(bool visible);
+    bool isVisible() const { return visible_ != 0; }
+    void showHighlight(float alpha);
+    void hideHighlight();
+    bool isHighlighted() const;
+
+    // Visible, attached, and on the face, edges inclusive.
+    bool hitTest(float x, float y) const;
+    // Runs the callback, last of all: it may delete the button.
+    void click();
+    void setCallback(void* userData, Callback callback);
+
+    void setText(const wchar_t* text);
+    void setPosition(float x, float y);
+    float x() const { return text_->position().x; }
+    float y() const { return text_->position().y; }
+    // The face's size; 0 while detached.
+    float width() const;
+    float height() const;
+
+    SpriteHandle* face() const { return sprite_.get(); }
+    SpriteHandle* highlight() const { return highlight_.get(); }
+    Kestra::Graphics2D::String2D* caption() const { return text_.get(); }
+    const ShapeSite& site() const { return site_; }
+
+private:
+    void attach(std::unique_ptr<SpriteHandle> sprite, Kestra::Font* font, float scaleX, float scaleY);
+
+    uint8_t visible_ = 1;
+    ShapeSite site_;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> text_;
+    std::unique_ptr<SpriteHandle> sprite_;
+    std::unique_ptr<SpriteHandle> highlight_;
+    void* userData_;
+    Callback callback_;
+};

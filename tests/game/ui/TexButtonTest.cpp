@@ -1,0 +1,125 @@
+// Texture buttons: hit tests, visibility and highlight, attaching and detaching in groups and on
+// layers, and clicks.
+#include "game/ui/TexButton.h"
+#include "tests/game/ui/ToolkitFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ToolkitTest;
+using Kestra::CountedRef;
+using Kestra::Graphics2D::Scene2D;
+
+using TexButtons = Fixture;
+
+TEST_F(TexButtons, OnlyAVisibleAttachedFaceIsHitEdgesIncluded)
+{
+    const float x = atX(100), y = atY(100);
+    TexButton button(x, y, L"OK", nullptr, nullptr);
+    EXPECT_FALSE(button.hitTest(x + 1e-3f, y + 1e-3f)) << "not attached";
+    EXPECT_FALSE(button.isHighlighted());
+    button.attachToRenderLayer(0, sprite(18), layers().mainFont().get());
+    const float w = button.width(), h = button.height();
+    EXPECT_FLOAT_EQ(w, frameSize(18).x);
+    struct Case {
+        float x, y;
+        bool hit;
+    };
+    for (const Case c : {Case{x, y, true}, Case{x + w, y, true}, Case{x, y + h, true}, Case{x + w, y + h, true},
+                         Case{x - 1e-4f, y, false}, Case{x + w + 1e-4f, y, false}, Case{x, y - 1e-4f, false},
+                         Case{x, y + h + 1e-4f, false}})
+        EXPECT_EQ(button.hitTest(c.x, c.y), c.hit) << c.x - x << ", " << c.y - y;
+    button.setVisible(false);
+    EXPECT_FALSE(button.hitTest(x + w / 2, y + h / 2)) << "hidden";
+    EXPECT_FALSE(button.face()->isVisible());
+    EXPECT_FALSE(button.caption()->visible);
+    button.detach();
+}
+
+TEST_F(TexButtons, TheHighlightShowsOnlyWhenAskedWithTheGivenAlpha)
+{
+    TexButton button(atX(10), atY(10), nullptr, nullptr, nullptr);
+    button.attachToRenderLayer(0, sprite(18), layers().mainFont().get());
+    const SpriteHandle& highlight = *button.highlight();
+    EXPECT_FALSE(highlight.isVisible());
+    EXPECT_EQ(Toolkit::alphaOf(highlight), 127);
+    EXPECT_FLOAT_EQ(highlight.width(), button.width()) << "sized to the face";
+    EXPECT_EQ(highlight.textureMaterial()->envMode, Kestra::TextureMaterial::EnvModulate);
+    button.showHighlight(0.5f);
+    EXPECT_TRUE(button.isHighlighted());
+    EXPECT_EQ(Toolkit::alphaOf(highlight), 127);
+    button.showHighlight(1.0f);
+    EXPECT_EQ(Toolkit::alphaOf(highlight), 255);
+    button.setVisible(true);
+    EXPECT_FALSE(button.isHighlighted()) << "showing the button hides its highlight";
+    button.showHighlight(0.3f);
+    button.hideHighlight();
+    EXPECT_FALSE(button.isHighlighted());
+    button.setVisible(false);
+    button.setVisible(true);
+    EXPECT_FALSE(button.isHighlighted());
+    button.detach();
+}
+
+TEST_F(TexButtons, AttachingAgainReplacesFaceAndHighlightAndDetachLeavesNothing)
+{
+    CountedRef<Scene2D> group = new Scene2D();
+    {
+        TexButton button(atX(10), atY(10), L"OK", nullptr, nullptr);
+        button.attachToGroup(group, sprite(18), layers().mainFont().get(), 0.7f, 0.7f);
+        EXPECT_EQ(group->children().size(), 3u);
+        EXPECT_FLOAT_EQ(button.caption()->scale().x, 0.7f);
+        EXPECT_EQ(button.caption()->flags(), 144u);
+        button.attachToGroup(group, sprite(30), layers().mainFont().get(), 0.7f, 0.7f);
+        EXPECT_EQ(group->children().size(), 3u) << "one face, one caption, one highlight";
+        EXPECT_FLOAT_EQ(button.width(), frameSize(30).x);
+        button.detach();
+        EXPECT_EQ(group->children().size(), 0u);
+        EXPECT_EQ(button.face(), nullptr);
+        button.detach();
+        // Once in a group, then on a layer: the layer gets the shapes, the group none.
+        button.attachToRenderLayer(2, sprite(18), layers().mainFont().get());
+        EXPECT_EQ(group->children().size(), 0u);
+        EXPECT_EQ(onLayer(2), 3u);
+        EXPECT_FLOAT_EQ(button.caption()->scale().y, 0.7f);
+        button.setPosition(atX(50), atY(60));
+        EXPECT_FLOAT_EQ(button.highlight()->x(), atX(50));
+        EXPECT_FLOAT_EQ(button.face()->y(), atY(60));
+        button.setHighlightSprite(sprite(31));
+        EXPECT_EQ(onLayer(2), 3u) << "the old highlight left the layer";
+        button.detach();
+        EXPECT_EQ(onLayer(2), 0u);
+        button.attachToRenderLayer(2, sprite(18), layers().mainFont().get());
+    }
+    // Destroyed while attached: its shapes stay on the layer for the screen to clear, nothing is freed twice.
+    EXPECT_EQ(onLayer(2), 3u);
+    layers().clearLayers();
+}
+
+TEST_F(TexButtons, AClickRunsTheCallbackWithTheUserDataAndNothingWithoutOne)
+{
+    static int clicks;
+    static void* seen;
+    clicks = 0;
+    TexButton silent(0.0f, 0.0f, L"", nullptr, nullptr);
+    silent.click();
+    int data = 0;
+    TexButton button(0.0f, 0.0f, L"", &data, [](void* user) {
+        ++clicks;
+        seen = user;
+    });
+    button.click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(seen, &data);
+    int other = 0;
+    button.setCallback(&other, nullptr);
+    button.click();
+    EXPECT_EQ(clicks, 1);
+    button.setText(L"Again");
+    EXPECT_EQ(button.caption()->text(), L"Again");
+    button.setText(nullptr);
+    EXPECT_EQ(button.caption()->text(), L"");
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The toolkit's test screen.
+#include "tests/game/ui/ToolkitScreen.h"
+
+#include "engine/base/Base.h"
+#include "engine/render/Renderer.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/Game.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+#include "game/world/UnitLite.h"
+
+namespace {
+
+using L = ToolkitLayout;
+constexpr uint8_t kWidgetLayer = 0, kListLayer = 1, kUnitLayer = 2;
+
+LayersManager& layers()
+{
+    return *LayersManager::instance();
+}
+
+float atX(float design)
+{
+    return layers().leftEdge() + layers().designX(design);
+}
+
+float atY(float design)
+{
+    return layers().topEdge() + layers().designY(design);
+}
+
+std::unique_ptr<SpriteHandle> sprite(uint16_t frame)
+{
+    return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
+}
+
+// A highlight of the frame, modulated and blended, for the owner to hand over.
+std::unique_ptr<SpriteHandle> highlightSprite(uint16_t frame)
+{
+    std::unique_ptr<SpriteHandle> highlight = sprite(frame);
+    Toolkit::modulate(*highlight);
+    return highlight;
+}
+
+}  // namespace
+
+ToolkitScreen::ToolkitScreen() = default;
+
+ToolkitScreen::~ToolkitScreen() = default;
+
+std::vector<ListItem*>& ToolkitScreen::items()
+{
+    return playerRows;
+}
+
+void ToolkitScreen::create()
+{
+    PlayersManager* registry = PlayersManager::instance();
+    playerRows.clear();
+    for (uint8_t id = 0; id < L::kPlayerCount; ++id)
+        if (Player* player = registry->playerById(id))
+            playerRows.push_back(player);
+    players_ = std::make_unique<List>(this, atX(L::kPlayersX), atY(L::kPlayersY),
+                                      float(L::kPlayerWindow) * (playerRows.empty() ? 0.0f : playerRows[0]->h));
+
+    army_ = std::make_unique<Army>(registry->playerById(0) ? registry->playerById(0)->tribeKey() : 0, false, 0);
+    for (int type : {0, 5, 12, 15, 20, 27})
+        army_->restoreUnit(std::make_unique<UnitLite>(army_->owner(), type, 3, uint8_t(4 + type % 7)));
+    units_ = std::make_unique<UnitList>(army_.get(), atX(L::kUnitsX), atY(L::kUnitsY));
+    armies = std::make_unique<ArmySpriteProvider>();
+    armies->setSideA(army_->owner());
+
+    groupButton_ = std::make_unique<TexButton>(atX(L::kTexButtonX), atY(L::kGroupButtonY), L"OK", this, nullptr);
+    layerButton_ = std::make_unique<TexButton>(atX(L::kTexButtonX), atY(L::kLayerButtonY), L"OK", this, nullptr);
+
+    group_ = std::make_unique<MenuWidgetGroup>();
+    group_->setBackCallback(this, [](void* screen) { ++static_cast<ToolkitScreen*>(screen)->backCalls; });
+    const MenuButton::Callback buttonCallbacks[3] = {
+        [](void* s) { ++static_cast<ToolkitScreen*>(s)->buttonCalls[0]; },
+        [](void* s) { ++static_cast<ToolkitScreen*>(s)->buttonCalls[1]; },
+        [](void* s) { ++static_cast<ToolkitScreen*>(s)->buttonCalls[2]; },
+    };
+    for (int i = 0; i < 3; ++i) {
+        buttons_[size_t(i)] = std::make_unique<MenuButton>(atX(L::kMenuX), atY(L::kButtonY[i]), this,
+                                                           buttonCallbacks[i]);
+        group_->add(buttons_[size_t(i)].get());
+    }
+    buttons_[0]->setMarked(true);
+    checkbox_ = std::make_unique<MenuCheckbox>(atX(L::kMenuX), atY(L::kCheckboxY), this,
+                                               [](void* s) { ++static_cast<ToolkitScreen*>(s)->checkboxCalls; });
+    checkbox_->setChecked(true);
+    group_->add(checkbox_.get());
+    radioGroup = std::make_unique<MenuRadioGroup>(false);
+    for (int i = 0; i < 3; ++i) {
+        radios_[size_t(i)] = std::make_unique<MenuRadioButton>(
+            atX(L::kMenuX), atY(L::kRadioY[i]), this, [](void* s) { ++static_cast<ToolkitScreen*>(s)->radioCalls; });
+        radios_[size_t(i)]->joinGroup(radioGroup.get());
+        group_->add(radios_[size_t(i)].get());
+    }
+    radios_[1]->setChecked(true);
+    const float frameX = atX(L::kMenuX), frameY = atY(L::kSliderY);
+    slider_ = std::make_unique<MenuSoundSlider>(
+        frameX, frameY, frameX + layers().toCameraX(L::kTrackInsetX), frameY + layers().toCameraY(L::kTrackInsetY),
+        layers().toCameraX(L::kTrackWidth), layers().toCameraY(L::kTrackHeight), 0.0f, 1.0f, 0.1f, 0.5f, this,
+        [](void* s) { ++static_cast<ToolkitScreen*>(s)->sliderCalls; });
+    group_->add(slider_.get());
+    icon_ = std::make_unique<MenuTexButton>(atX(L::kIconX), atY(L::kIconY), this,
+                                            [](void* s) { ++static_cast<ToolkitScreen*>(s)->iconCalls; });
+    group_->add(icon_.get());
+    for (int id = 0; id < L::kCampaignCount; ++id) {
+        campaignRows.push_back(std::make_unique<CampaignListItem>(id));
+        campaignCollection.rows.push_back(campaignRows.back().get());
+    }
+    campaigns_ = std::make_unique<MenuList>(&campaignCollection, atX(L::kMenuX), atY(L::kCampaignsY),
+                                            float(L::kCampaignWindow) * campaignRows.front()->h);
+    group_->add(campaigns_.get());
+}
+
+void ToolkitScreen::destroy()
+{
+    group_.reset();
+    campaigns_.reset();
+    campaignCollection.rows.clear();
+    campaignRows.clear();
+    icon_.reset();
+    slider_.reset();
+    for (auto& radio : radios_)
+        radio.reset();
+    radioGroup.reset();
+    checkbox_.reset();
+    for (auto& button : buttons_)
+        button.reset();
+    layerButton_.reset();
+    groupButton_.reset();
+    armies->unloadSideA();
+    armies.reset();
+    units_.reset();
+    army_.reset();
+    players_.reset();
+    playerRows.clear();
+}
+
+void ToolkitScreen::enter()
+{
+    layers().createLayers(3);
+    cardGroup_ = new Kestra::Graphics2D::Scene2D();
+    Kestra::Font* font = layers().mainFont().get();
+
+    players_->attachToGroup(cardGroup_, highlightSprite(26), this, nullptr);
+    players_->select(L::kSelectedPlayer);
+    std::unique_ptr<SpriteHandle> selection = highlightSprite(19), hover = highlightSprite(19);
+    for (SpriteHandle* marker : {selection.get(), hover.get()}) {
+        marker->setSize(army_->items()[0]->w, army_->items()[0]->h);
+        Toolkit::setColour(*marker, 255, 255, 255, 60);
+    }
+    units_->addToRenderLayer(kUnitLayer, armies.get(), std::move(selection), std::move(hover), this, nullptr);
+
+    groupButton_->attachToGroup(cardGroup_, sprite(30), font, 0.7f, 0.7f);
+    layerButton_->attachToRenderLayer(kWidgetLayer, sprite(30), font);
+    layerButton_->showHighlight(0.5f);
+
+    const wchar_t* captions[3] = {L"New campaign", L"Load", L"Options"};
+    for (int i = 0; i < 3; ++i)
+        buttons_[size_t(i)]->createVisuals(kWidgetLayer, sprite(18), sprite(19), captions[i], 1.0f);
+    checkbox_->createVisuals(kWidgetLayer, L"Hints", sprite(7), sprite(9), sprite(8));
+    const wchar_t* levels[3] = {L"Easy", L"Normal", L"Hard"};
+    for (int i = 0; i < 3; ++i)
+        radios_[size_t(i)]->createVisuals(kWidgetLayer, levels[i], sprite(35), sprite(37), sprite(36));
+    slider_->attach(kWidgetLayer, sprite(50), sprite(51), sprite(52));
+    icon_->attach(kWidgetLayer, sprite(30), sprite(31), sprite(12));
+    campaigns_->createVisuals(kListLayer, sprite(19), this, nullptr, this,
+                              [](void* s, ListItem*) { ++static_cast<ToolkitScreen*>(s)->campaignCalls; });
+    campaigns_->select(0);
+}
+
+void ToolkitScreen::leave()
+{
+    campaigns_->releaseVisuals();
+    icon_->releaseVisuals();
+    slider_->releaseVisuals();
+    for (auto& radio : radios_)
+        radio->releaseVisuals();
+    checkbox_->releaseVisuals();
+    for (auto& button : buttons_)
+        button->releaseVisuals();
+    layerButton_->detach();
+    groupButton_->detach();
+    units_->removeFromRenderLayer();
+    players_->detachFromGroup(cardGroup_);
+    cardGroup_ = nullptr;
+    layers().clearLayers();
+}
+
+void ToolkitScreen::handleInput()
+{
+    if (group_->handleKeys())
+        return;
+    group_->handlePointer();
+    const GInputManager* input = GInputManager::instance();
+    const Kestra::Vec2 pointer = input->pointerPosition, at = input->buttonPosition;
+    players_->onHover(pointer.x, pointer.y);
+    if (input->leftReleased())
+        players_->onPress(at.x, at.y, false);
+    else if (input->leftHeld())
+        players_->onDrag(at.x, at.y);
+    units_->onHover(pointer.x, pointer.y);
+    if (input->leftPressed())
+        units_->onPress(at.x, at.y);
+}
+
+void ToolkitScreen::render()
+{
+    Kestra::Renderer* renderer = Kestra::getBase()->renderer;
+    if (!renderer)
+        return;
+    renderer->clear();
+    layers().submitLayers();
+    if (cardGroup_)
+        renderer->scenes2D.push_back(cardGroup_.get());
+}
+
+void ToolkitScreen::update()
+{
+    players_->update();
+}
+
+void ToolkitGame::init()
+{
+    LayersManager::instance()->createCamera();
+    AtlasesManager::instance()->reset();
+    TextsManager::instance()->setLanguage(2);
+    TextsManager::instance()->loadSections();
+    GInputManager::instance()->bindKeys();
+    for (int key = 0; key < ToolkitLayout::kPlayerCount; ++key)
+        PlayersManager::instance()->addPlayer(key, true);
+    screen.create();
+    screen.enter();
+}
+
+void ToolkitGame::shutdown()
+{
+    screen.leave();
+    screen.destroy();
+    GInputManager::instance()->releaseCursor();
+    AtlasesManager::instance()->unloadAll();
+    for (const Game::ServiceRank& service : Game::serviceRanks())
+        service.destroy();
+}
+
+void ToolkitGame::update()
+{
+    screen.handleInput();
+    GInputManager::instance()->clearFrameState();
+    screen.update();
+}
+
+void ToolkitGame::render()
+{
+    screen.render();
+    GInputManager::instance()->submitCursorLayer();
+}

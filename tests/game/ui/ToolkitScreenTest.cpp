@@ -1,0 +1,247 @@
+// Screenshots of the toolkit's test screen at 1024 x 768 and 1024 x 600 over the toolkit's data set,
+// with the pointer parked over the second menu button and then over no widget; and clicks queued
+// as SDL events between two frames, reaching the widgets through the engine's input. Each frame
+// is also written under "screenshots/" to be looked at.
+#include "engine/base/Base.h"
+#include "engine/platform/Display.h"
+#include "engine/render/RendererWin.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/LayersManager.h"
+#include "tests/game/ui/ToolkitData.h"
+#include "tests/game/ui/ToolkitScreen.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/Screen.h"
+#include "tests/support/SdlEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using TestSupport::pixelIs;
+using TestSupport::Rgb;
+using L = ToolkitLayout;
+
+Rgb rgb(uint32_t colour)
+{
+    return {int(colour >> 16 & 0xff), int(colour >> 8 & 0xff), int(colour & 0xff)};
+}
+
+Rgb frameColour(int frame)
+{
+    return rgb(ToolkitData::interfaceFrame(frame).rgb);
+}
+
+// White at alpha / 255 over the colour, as the blended highlights draw.
+Rgb whiteOver(Rgb under, int alpha)
+{
+    const auto mix = [&](int c) { return (255 * alpha + c * (255 - alpha) + 127) / 255; };
+    return {mix(under.r), mix(under.g), mix(under.b)};
+}
+
+// Design units to whole pixels from the top-left corner.
+int px(float design)
+{
+    return int(std::floor(design * LayersManager::kDesignScaleX));
+}
+
+int py(float design)
+{
+    return int(std::floor(design * LayersManager::kDesignScaleY));
+}
+
+class ToolkitShots : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        data = new ToolkitData::Archives();
+        screen = new TestSupport::Screen();
+    }
+    static void TearDownTestSuite()
+    {
+        delete screen;
+        delete data;
+        screen = nullptr;
+        data = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(data->ok()) << "the test data did not build";
+        ASSERT_TRUE(screen->ok()) << "no window or OpenGL context";
+    }
+    void TearDown() override
+    {
+        if (started)
+            game.shutdown();
+        screen->setFrameDelta(1000.0f / 60.0f);
+    }
+
+    // The screen on a display of that height, no time passing between frames (pulses at their
+    // starting phase).
+    void start(int displayHeight)
+    {
+        height = displayHeight;
+        screen->renderer().setDisplayMode(1024, height, false);
+        data->use();
+        game.init();
+        started = true;
+        screen->setFrameDelta(0.0f);
+    }
+    // The mouse to a pixel of the window; frames run until the game sees it there. Returns the
+    // last frame.
+    TestSupport::Frame pointTo(int x, int y)
+    {
+        SDL_WarpMouseInWindow(Kestra::Platform::display().window(), x, y);
+        const LayersManager* layers = LayersManager::instance();
+        const Kestra::Vec2 wanted = {layers->toCameraX(x - 512), layers->toCameraY(y - height / 2)};
+        TestSupport::Frame frame = screen->run(game, 1);
+        for (int pass = 0; pass < 200 && !(GInputManager::instance()->pointerPosition == wanted); ++pass) {
+            SDL_Delay(10);
+            frame = screen->run(game, 1);
+        }
+        EXPECT_EQ(GInputManager::instance()->pointerPosition.x, wanted.x) << "the mouse did not reach the window";
+        EXPECT_EQ(GInputManager::instance()->pointerPosition.y, wanted.y);
+        return screen->run(game, 1);
+    }
+    // A click shorter than a frame: pressed and released between two frames.
+    void click(int x, int y)
+    {
+        pointTo(x, y);
+        SdlEvents::push(SdlEvents::button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
+        SdlEvents::push(SdlEvents::button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT));
+        screen->run(game, 2);
+    }
+    void save(const TestSupport::Frame& frame, const std::string& name) const
+    {
+        std::filesystem::create_directories("screenshots");
+        frame.savePng("screenshots/toolkit-" + name + "-1024x" + std::to_string(height) + ".png");
+    }
+
+    void expectTheScreen(const TestSupport::Frame& frame)
+    {
+        const Rgb banner = frameColour(18);
+        // The player list: rows 2 to 5 in the window, row 5 under the highlight at alpha 0.8.
+        const int listX = px(L::kPlayersX), listY = py(L::kPlayersY);
+        EXPECT_TRUE(pixelIs(frame, listX + 4, listY + 4, banner, 3)) << "row 2 at the top of the window";
+        EXPECT_TRUE(pixelIs(frame, listX + 4, listY + 2 * 40 + 4, banner, 3));
+        EXPECT_TRUE(pixelIs(frame, listX + 4, listY + 3 * 40 + 4, whiteOver(banner, 204), 3)) << "row 5";
+        EXPECT_TRUE(pixelIs(frame, listX + 4, listY + 4 * 40 + 4, {0, 0, 0}, 3)) << "four rows only";
+        // The bar beside it: the thumb two of four steps down the 160-pixel track.
+        const int barX = int(std::lround(L::kPlayersX * LayersManager::kDesignScaleX + 200 + 32));
+        EXPECT_TRUE(pixelIs(frame, barX, listY + 72 + 8, frameColour(43), 3)) << "the thumb";
+        EXPECT_TRUE(pixelIs(frame, barX, listY + 72 - 4, frameColour(41), 3)) << "the track above it";
+        EXPECT_TRUE(pixelIs(frame, barX, listY + 72 + 16 + 4, frameColour(41), 3)) << "and below it";
+
+        // The unit grid: six pictures, each with its badge and men bar.
+        for (int slot = 0; slot < 6; ++slot) {
+            SCOPED_TRACE(slot);
+            const int x = px(L::kUnitsX) + slot % 3 * 123, y = py(L::kUnitsY) + (slot >= 3 ? 138 : 0);
+            const int pictureX = x + (128 - ToolkitData::kUnitWidth) / 2 - 10, pictureY = y + (112 - 60) / 2;
+            EXPECT_TRUE(pixelIs(frame, pictureX + 6, pictureY + 6, rgb(ToolkitData::kArmyColour), 3));
+            EXPECT_TRUE(pixelIs(frame, x + 32 + 38, y + 90 + 10, frameColour(4), 3)) << "the badge";
+            EXPECT_TRUE(pixelIs(frame, x + 32 + 4, y + 90 + 4, {140, 23, 23}, 3)) << "the men bar on it";
+        }
+
+        // Texture buttons: "OK" centred on the face in the group; the layer's one highlighted at 0.5.
+        const int faceX = px(L::kTexButtonX), groupY = py(L::kGroupButtonY), layerY = py(L::kLayerButtonY);
+        EXPECT_TRUE(pixelIs(frame, faceX + 3, groupY + 3, frameColour(30), 3));
+        EXPECT_TRUE(pixelIs(frame, faceX + 3, layerY + 3, whiteOver(frameColour(30), 127), 3));
+        const auto caption = frame.boundingBox([](const Rgb& c) { return c.r > 235 && c.g > 235 && c.b > 235; },
+                                               {faceX, groupY, faceX + 63, groupY + 39});
+        ASSERT_TRUE(caption) << "no caption; frame: " << TestSupport::saveFailedFrame(frame);
+        // Within the font's side bearings: the laid-out width counts the last glyph's advance.
+        EXPECT_NEAR((caption->left + caption->right) / 2.0, faceX + 32, 2.5) << "centred across";
+        EXPECT_NEAR((caption->top + caption->bottom) / 2.0, groupY + 20, 2.5) << "and down";
+
+        // The menu: the first button marked green at alpha 51, the check box ticked, the middle
+        // radio button dotted, the slider's knob half way, the icon over its button's face.
+        const int menuX = px(L::kMenuX);
+        const Rgb marked = {banner.r * 204 / 255, (banner.g * 204 + 255 * 51) / 255, banner.b * 204 / 255};
+        EXPECT_TRUE(pixelIs(frame, menuX + 4, py(L::kButtonY[0]) + 4, marked, 3));
+        EXPECT_TRUE(pixelIs(frame, menuX + 4, py(L::kButtonY[2]) + 4, banner, 3));
+        EXPECT_TRUE(pixelIs(frame, menuX + 4, py(L::kCheckboxY) + 4, frameColour(8), 3));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(pixelIs(frame, menuX + 4, py(L::kRadioY[i]) + 4, frameColour(i == 1 ? 36 : 35), 3)) << i;
+        const double trackX = L::kMenuX * LayersManager::kDesignScaleX + L::kTrackInsetX;
+        const double knobX = trackX + (L::kTrackWidth - 15 * LayersManager::kDesignScaleX) * 0.5;
+        const double knobY = L::kSliderY * LayersManager::kDesignScaleY + L::kTrackInsetY - 7 * 1.875;
+        const auto knob = frame.boundingBox([](const Rgb& c) { return c.r > 180 && c.r < 200 && c.g > 180; },
+                                            {menuX, int(knobY) - 2, menuX + 240, int(knobY) + 26});
+        ASSERT_TRUE(knob) << "no knob; frame: " << TestSupport::saveFailedFrame(frame);
+        EXPECT_NEAR(knob->left, knobX, 1.0) << "at the middle of its travel";
+        EXPECT_EQ(knob->right - knob->left, 15);
+        EXPECT_TRUE(pixelIs(frame, menuX + 4, int(knobY) + 4, {0, 0, 0}, 3)) << "its frame only while focused";
+        EXPECT_TRUE(pixelIs(frame, px(L::kIconX) + 4, py(L::kIconY) + 4, frameColour(12), 3));
+        EXPECT_TRUE(pixelIs(frame, px(L::kIconX) + 50, py(L::kIconY) + 30, frameColour(30), 3));
+        // The campaign list: three rows, no highlight while it has no focus.
+        for (int row = 0; row < 3; ++row)
+            EXPECT_TRUE(pixelIs(frame, menuX + 4, py(L::kCampaignsY) + row * 40 + 4, banner, 3)) << row;
+    }
+
+    static inline ToolkitData::Archives* data = nullptr;
+    static inline TestSupport::Screen* screen = nullptr;
+    TestSupport::LogCapture log;
+    ToolkitGame game;
+    bool started = false;
+    int height = 768;
+};
+
+TEST_F(ToolkitShots, At1024x768TheSecondButtonUnderThePointerIsTheOnlyOneHighlighted)
+{
+    start(768);
+    const int menuX = px(L::kMenuX);
+    // On the second button's right end, away from its caption and clear of the first and third.
+    const TestSupport::Frame over = pointTo(menuX + 190, py(L::kButtonY[1]) + 30);
+    save(over, "pointer-on-button");
+    expectTheScreen(over);
+    EXPECT_EQ(game.screen.group()->focusedIndex(), 1);
+    // The pulse at its start: white at 0.1 over the face.
+    EXPECT_TRUE(pixelIs(over, menuX + 4, py(L::kButtonY[1]) + 4, whiteOver(frameColour(18), 25), 3));
+
+    const TestSupport::Frame away = pointTo(px(200), py(300));
+    save(away, "pointer-away");
+    expectTheScreen(away);
+    EXPECT_TRUE(pixelIs(away, menuX + 4, py(L::kButtonY[1]) + 4, frameColour(18), 3)) << "no highlight left";
+}
+
+TEST_F(ToolkitShots, At1024x600EverythingKeepsItsPlace)
+{
+    start(600);
+    const TestSupport::Frame frame = pointTo(px(200), py(300));
+    save(frame, "pointer-away");
+    expectTheScreen(frame);
+}
+
+TEST_F(ToolkitShots, ClicksShorterThanAFrameReachTheWidgetsThroughTheEnginesInput)
+{
+    start(768);
+    ToolkitScreen& s = game.screen;
+    click(px(L::kMenuX) + 100, py(L::kButtonY[2]) + 10);
+    EXPECT_EQ(s.buttonCalls[2], 1) << "a tap on the third button";
+    click(px(L::kMenuX) + 10, py(L::kCheckboxY) + 10);
+    EXPECT_FALSE(s.checkbox()->isChecked());
+    EXPECT_EQ(s.checkboxCalls, 1);
+    click(px(L::kMenuX) + 10, py(L::kRadioY[2]) + 10);
+    EXPECT_TRUE(s.radio(2)->isChecked());
+    EXPECT_FALSE(s.radio(1)->isChecked());
+    const TestSupport::Frame frame = pointTo(px(200), py(300));
+    EXPECT_TRUE(pixelIs(frame, px(L::kMenuX) + 4, py(L::kCheckboxY) + 4, frameColour(7), 3)) << "the tick is gone";
+    EXPECT_TRUE(pixelIs(frame, px(L::kMenuX) + 4, py(L::kRadioY[2]) + 4, frameColour(36), 3));
+
+    // A row of the player list chosen by a click; a unit by a press.
+    click(px(L::kPlayersX) + 50, py(L::kPlayersY) + 10);
+    EXPECT_EQ(s.players()->selectedIndex(), 2);
+    click(px(L::kUnitsX) + 60, py(L::kUnitsY) + 138 + 40);
+    EXPECT_EQ(s.units()->selectedIndex(), 3);
+
+    SdlEvents::push(SdlEvents::key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE));
+    SdlEvents::push(SdlEvents::key(SDL_KEYUP, SDL_SCANCODE_ESCAPE));
+    screen->run(game, 2);
+    EXPECT_EQ(s.backCalls, 1);
+    EXPECT_EQ(s.buttonCalls[0] + s.buttonCalls[1], 0);
+}
+
+}  // namespace
