@@ -138,11 +138,13 @@ uint8_t City::randomEmptySlot() const
         }
     if (!drawable)
         return lowest;
-    for (;;) {
+    // A generator left unseeded (all zero) repeats one value: the draws are bounded.
+    for (int draw = 0; draw < 1000; ++draw) {
         const uint8_t slot = uint8_t(Kestra::GameRandom::next() % range);
         if (buildings_[slot] && buildings_[slot]->isEmptySlot())
             return slot;
     }
+    return lowest;
 }
 
 uint8_t City::ownerIndex() const { return PlayersManager::instance()->idOfKey(ownerKey_); }
@@ -546,13 +548,14 @@ bool City::isUnneeded(int kind, uint8_t level, bool exact) const
 void City::changeOwner(int newKey, bool notifyAI)
 {
     (void)notifyAI;
+    // The refund is what the old owner paid, credited to the new one.
+    cancelTaskFor(newKey);
     HexNode* node = attachedNode();
     if (node)
         node->detachRenderable(this);
     setOwnerKey(newKey);
     if (node)
         node->attachRenderable(this);
-    cancelTaskFor(newKey);
     garrison_->clearUnitsQuietly();
     setFlag(FlagRecentlyCaptured, true);
     setFlag(FlagGarrisonFresh, false);
