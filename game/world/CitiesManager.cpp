@@ -282,6 +282,7 @@ void CitiesManager::clearCities()
     rules_ = nullptr;
     armyCommands_ = nullptr;
     currentCity_ = nullptr;
+    mapSpritesShown_ = false;
     wealthRanking_.clear();
     wealthSorted_ = false;
     loading_ = false;
@@ -381,13 +382,37 @@ void CitiesManager::rebuildBorders(bool withSprites)
         record.borders.clear();
         for (City* city : record.cities) {
             BorderPieces pieces = buildCityBorderPieces(city->outline(), *this);
-            if (withSprites)
+            if (withSprites && mapSpritesShown_)
                 createBorderSprites(pieces);
             for (auto& piece : pieces)
                 record.borders.push_back(std::move(piece));
         }
         attachBorders(key);
     }
+}
+
+void CitiesManager::createMapSprites()
+{
+    mapSpritesShown_ = true;
+    for (auto& [key, record] : records_) {
+        detachBorders(key);
+        createBorderSprites(record.borders);
+        attachBorders(key);
+    }
+    for (City* city : allCities_)
+        city->placeMapSprites(true);
+}
+
+void CitiesManager::releaseMapSprites()
+{
+    mapSpritesShown_ = false;
+    for (auto& [key, record] : records_) {
+        detachBorders(key);
+        releaseBorderSprites(record.borders);
+        attachBorders(key);
+    }
+    for (City* city : allCities_)
+        city->releaseMapSprites();
 }
 
 City* CitiesManager::firstCityOfPlayer(const Player* player)

@@ -166,7 +166,12 @@ public:
 
     // A border runs between two hexes of two cities of different owners.
     bool hasBorder(uint16_t a, uint16_t b) override;
+    // With sprites only while the map shows them (between createMapSprites and releaseMapSprites).
     void rebuildBorders(bool withSprites);
+    // The campaign map's pictures of the borders and cities: made when its scene is built,
+    // released when it is left.
+    void createMapSprites();
+    void releaseMapSprites();
     const BorderPieces& borderPieces(int tribeKey) { return records_[tribeKey].borders; }
 
     City* firstCityOfPlayer(const Player* player);
@@ -188,6 +193,7 @@ private:
     bool wealthSorted_ = false;
     City* currentCity_ = nullptr;
     bool loading_ = false;
+    bool mapSpritesShown_ = false;
     void attachBorders(int tribeKey);
     void detachBorders(int tribeKey);
 };

@@ -2,7 +2,10 @@
 #include "game/world/City.h"
 
 #include "game/data/CampaignMapFormat.h"
+#include "engine/graphics2d/String2D.h"
+#include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/LayersManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "engine/core/GameRandom.h"
@@ -54,7 +57,7 @@ City::City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& s
     outline_ = buildTerritoryOutline(this, territory_);
 }
 
-City::~City() = default;
+City::~City() { releaseMapSprites(); }
 
 void City::setSlots(const std::array<Slot, kSlotCount>& slots)
 {
@@ -183,12 +186,113 @@ bool City::hasWonder() const
     return std::any_of(buildings_.begin(), buildings_.end(), [](const auto& b) { return b && isWonderKind(b->kind()); });
 }
 
-void City::setAttackHighlight(bool on) { attackHighlight_ = on; }
+namespace {
+
+constexpr uint8_t kCamUnitsAtlas = 34;
+constexpr uint16_t kCityFigure = 32;
+constexpr uint16_t kFortifiedFigure = 33;
+constexpr uint16_t kBannerBase = 36;
+constexpr uint16_t kGarrisonMarker = 84;
+constexpr uint8_t kNameLayer = 4;
+constexpr size_t kMapNameLength = 50;
+constexpr float kNameScale = 0.75f;
+
+}  // namespace
+
+void City::setAttackHighlight(bool on)
+{
+    attackHighlight_ = on;
+    const Kestra::ColourRGBA colour = on ? Kestra::ColourRGBA{155, 0, 0, 255} : Kestra::ColourRGBA{255, 255, 255, 255};
+    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
+        if (Kestra::Material* material = sprite ? sprite->material() : nullptr)
+            material->colour = colour;
+}
+
+void City::createMapSprites()
+{
+    releaseMapSprites();
+    AtlasesManager* atlases = AtlasesManager::instance();
+    const uint8_t owner = ownerIndex();
+    if (!atlases->isLoaded(kCamUnitsAtlas) || owner == PlayersManager::kNone)
+        return;
+    const int fortification = buildingLevel(KindFortification);
+    figure_ = atlases->createSprite(kCamUnitsAtlas, fortification >= 0 ? uint16_t(kFortifiedFigure + fortification) : kCityFigure);
+    banner_ = atlases->createSprite(kCamUnitsAtlas, uint16_t(kBannerBase + owner));
+    marker_ = atlases->createSprite(kCamUnitsAtlas, kGarrisonMarker);
+    if (marker_)
+        marker_->setVisible(!isGarrisonEmpty());
+    const LayersManager* layers = LayersManager::instance();
+    nameLabel_ = new Kestra::Graphics2D::String2D();
+    nameLabel_->setFont(LayersManager::instance()->secondFont().get());
+    nameLabel_->setColour(255, 255, 255, 255);
+    const std::string shown = name_.substr(0, kMapNameLength);
+    nameLabel_->setText(std::wstring(shown.begin(), shown.end()));
+    nameLabel_->setBoxSize(layers->toCameraX(220) / kNameScale, layers->toCameraY(30) / kNameScale);
+    nameLabel_->setFlags(Kestra::Graphics2D::TextCentre);
+    nameLabel_->setScale(kNameScale, kNameScale);
+    if (attackHighlight_)
+        setAttackHighlight(true);
+}
+
+void City::placeMapSprites(bool force)
+{
+    if (!figure_ && !force)
+        return;
+    HexNode* node = attachedNode();
+    const bool shown = node && (node->flags() & HexNode::FlagShown);
+    const uint8_t layer = mapLayer_;
+    if (shown && layer != 255)
+        removeFromLayer(layer);
+    createMapSprites();
+    if (shown && figure_) {
+        addToLayer(layer != 255 ? layer : renderOrder());
+        const MapPoint at = node->screenPosition();
+        setScreenPosition(at.x, at.y);
+    }
+}
+
+void City::releaseMapSprites()
+{
+    if (mapLayer_ != 255)
+        removeFromLayer(mapLayer_);
+    figure_.reset();
+    banner_.reset();
+    marker_.reset();
+    nameLabel_ = nullptr;
+}
+
+void City::addToLayer(uint8_t layer)
+{
+    if (!figure_ || !banner_ || !marker_ || !nameLabel_)
+        return;
+    LayersManager* layers = LayersManager::instance();
+    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
+        layers->addSprite(layer, sprite);
+    layers->addShape(kNameLayer, nameLabel_.get());
+    mapLayer_ = layer;
+}
+
+void City::removeFromLayer(uint8_t layer)
+{
+    if (!figure_ || !banner_ || !marker_ || !nameLabel_ || mapLayer_ != layer)
+        return;
+    LayersManager* layers = LayersManager::instance();
+    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
+        layers->removeSprite(layer, sprite);
+    layers->removeShape(kNameLayer, nameLabel_.get());
+    mapLayer_ = 255;
+}
 
 void City::setScreenPosition(float x, float y)
 {
     screenX_ = x;
     screenY_ = y;
+    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
+        if (sprite)
+            sprite->moveTo(x, y);
+    if (nameLabel_ && figure_)
+        nameLabel_->setPosition(x + figure_->width() * 0.5f - kNameScale * nameLabel_->width() * 0.5f,
+                                y + LayersManager::instance()->toCameraY(73));
 }
 
 void City::setOwnerKey(int key)
@@ -554,6 +658,8 @@ void City::changeOwner(int newKey, bool notifyAI)
     if (node)
         node->detachRenderable(this);
     setOwnerKey(newKey);
+    if (!loading_)
+        placeMapSprites();
     if (node)
         node->attachRenderable(this);
     garrison_->clearUnitsQuietly();

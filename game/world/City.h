@@ -265,9 +265,20 @@ public:
     void setAttackHighlight(bool on);
     void setStatsController(CityStatsController* controller) { statsController_ = controller; }
 
-    // On the campaign map (the city's pictures come with its views).
-    void addToLayer(uint8_t) override {}
-    void removeFromLayer(uint8_t) override {}
+    // On the campaign map: a figure (CamUnits 32, or 33 + the Fortification's level), the owner's
+    // banner (36 + the owner's index), the garrison marker (84, shown while the garrison has
+    // units) and the name. Nothing is made while the atlas is not loaded.
+    void createMapSprites();
+    // Made again where they stand (after a turn, a new Fortification, a change of owner); with
+    // force also when there were none.
+    void placeMapSprites(bool force = false);
+    void releaseMapSprites();
+    SpriteHandle* mapFigure() const { return figure_.get(); }
+    SpriteHandle* mapBanner() const { return banner_.get(); }
+    SpriteHandle* garrisonMarker() const { return marker_.get(); }
+    Kestra::Graphics2D::String2D* nameLabel() const { return nameLabel_.get(); }
+    void addToLayer(uint8_t layer) override;
+    void removeFromLayer(uint8_t layer) override;
     void setScreenPosition(float x, float y) override;
     uint8_t renderOrder() const override { return 3; }
 
@@ -282,6 +293,8 @@ private:
     void cancelTaskFor(int refundKey);
     void clearTask();
     void refillGarrison();
+    // Task progress and completion, the last step of the city's turn.
+    void advanceTask();
 
     std::string name_;
     int ownerKey_;
@@ -314,4 +327,9 @@ private:
     bool attackHighlight_ = false;
     float screenX_ = 0;
     float screenY_ = 0;
+    std::unique_ptr<SpriteHandle> figure_;
+    std::unique_ptr<SpriteHandle> banner_;
+    std::unique_ptr<SpriteHandle> marker_;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> nameLabel_;
+    uint8_t mapLayer_ = 255;
 };

@@ -149,7 +149,13 @@ void City::processTurn()
     if (population_ < populationCap_)
         population_ = uint8_t(std::min<unsigned>(unsigned(population_) + 1 + growthBonus_, populationCap_));
     refillGarrison();
+    advanceTask();
+    placeMapSprites();
+}
 
+void City::advanceTask()
+{
+    CitiesManager* cities = CitiesManager::instance();
     if (!hasTask())
         return;
     const uint8_t needed = std::max<uint8_t>(task_.turnsNeeded, 1);
@@ -207,6 +213,8 @@ void City::setBuildingInSlot(int kind, uint8_t slot)
         CitiesManager::instance()->playerCities(ownerKey_).ownsWonder = 1;
     selectSlot(selectedSlot_);
     recomputeBuildingEffects();
+    if (kind == KindFortification)
+        placeMapSprites();
 }
 
 bool City::canUpgrade(int kind) const
