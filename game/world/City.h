@@ -198,6 +198,19 @@ public:
     void completeUpgrade(uint8_t slot);
     void setBuildingInSlot(int kind, uint8_t slot);
 
+    // Info labels of the city view: 0 the name (24 characters), 1 the population, 2 the owner's
+    // population, 3 the owner's gold and net a turn, 5 the city's net; 4 is the caption (empty).
+    std::array<std::wstring, 6> infoTexts() const;
+    // "gold\n+ net" for a net of 0 or more, "gold\n  -5" for a deficit.
+    static std::wstring goldAndNetText(uint16_t gold, int net);
+    // The requirement cards' texts: what a new building, the next level of a building or a unit
+    // still needs, in message, label and building-name texts.
+    std::wstring buildingRequirementsText(int kind) const;
+    std::wstring upgradeRequirementsText(const Building& building) const;
+    std::wstring unitRequirementsText(int type) const;
+    // The unit's description, followed when the city cannot recruit it by each missing building.
+    std::wstring unitCaption(int type) const;
+
     // What may be started now.
     bool canUpgrade(int kind) const;
     bool canUpgradeAny() const;
