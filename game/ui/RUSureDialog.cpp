@@ -161,9 +161,8 @@ void RUSureDialog::layoutBox()
     const float sx = frame.x > 0.0f ? width / frame.x : 1.0f;
     const float sy = frame.y > 0.0f ? height / frame.y : 1.0f;
     boxPanel_->resize(width, height);
-    boxPanel_->moveTo(-boxPanel_->width() * boxPanel_->scaleX() / 2.0f,
-                      -boxPanel_->height() * boxPanel_->scaleY() / 2.0f);
-    const float bottom = boxPanel_->y() + boxPanel_->height() * boxPanel_->scaleY();
+    boxPanel_->moveTo(-boxPanel_->width() / 2.0f, -boxPanel_->height() / 2.0f);
+    const float bottom = boxPanel_->y() + boxPanel_->height();
     const float gap = layers->toCameraY(35) * sy;
     const float side = layers->toCameraX(50) * sx;
     if (mode == RUSureDialogRequest::OkAndCancel) {
