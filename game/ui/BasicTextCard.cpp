@@ -10,6 +10,9 @@ namespace {
 
 constexpr float kOneLineWidth = 0.75f;
 constexpr uint16_t kBoxFrame = 53;
+constexpr uint16_t kButtonFrame = 30;
+constexpr int kShrinkSteps = 12;
+constexpr float kShrinkFactor = 0.85f;
 
 }  // namespace
 
@@ -29,20 +32,31 @@ BasicTextCard::BasicTextCard(std::wstring text, Font font)
     float boxWidth = 2.0f * w;
     float boxHeight = 1.5f * h;
     if (w > kOneLineWidth) {
-        // The widest text the dialog's frame holds between its margins.
-        const float frame = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kBoxFrame).x;
-        const float widest = frame - 2.0f * layers->toCameraX(70);
-        boxWidth = w / 2.5f;
-        if (widest > 0.0f)
-            boxWidth = std::min(boxWidth, widest);
-        // Wrapped without a height, the text shows how many lines it needs.
-        text_->setBoxSize(boxWidth, 0.0f);
-        text_->layout();
-        const size_t lines = std::max<size_t>(3, text_->lines().size());
-        boxHeight = (float(lines) + 0.5f) * h;
+        // The room the dialog's frame leaves a card between its margins and above its buttons.
+        AtlasesManager* atlases = AtlasesManager::instance();
+        const Kestra::Vec2 frame = atlases->frameSize(AtlasesManager::kInterface, kBoxFrame);
+        const float widest = frame.x - 2.0f * layers->toCameraX(70);
+        const float tallest =
+            frame.y - 2.0f * layers->toCameraY(50) - atlases->frameSize(AtlasesManager::kInterface, kButtonFrame).y;
+        // A notice too long for the frame is drawn smaller, in wider lines, rather than cut.
+        for (int step = 0;; ++step) {
+            boxWidth = w / 2.5f;
+            if (widest > 0.0f)
+                boxWidth = std::min(boxWidth, widest / scale_);
+            // Wrapping needs a box height, and the layout stops at the box's bottom: a box far taller
+            // than any notice shows how many lines the text needs.
+            text_->setBoxSize(boxWidth, 1000.0f);
+            text_->layout();
+            const size_t lines = std::max<size_t>(3, text_->lines().size());
+            boxHeight = (float(lines) + 0.5f) * h;
+            if (tallest <= 0.0f || boxHeight * scale_ <= tallest || step == kShrinkSteps)
+                break;
+            scale_ *= kShrinkFactor;
+        }
     }
+    text_->setScale(scale_, scale_);
     text_->setBoxSize(boxWidth, boxHeight);
-    text_->setPosition(-boxWidth / 2.0f, -boxHeight / 2.0f);
+    text_->setPosition(-scale_ * boxWidth / 2.0f, -scale_ * boxHeight / 2.0f);
     text_->layout();
 }
 
@@ -62,5 +76,5 @@ std::pair<float, float> BasicTextCard::size()
 {
     if (text_->layoutPending())
         text_->layout();
-    return {text_->width(), text_->height()};
+    return {scale_ * text_->width(), scale_ * text_->height()};
 }

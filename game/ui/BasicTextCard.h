@@ -10,7 +10,8 @@
 // A text up to 0.75 camera units wide stays on one line in a box twice its width; a wider one is
 // wrapped into a box 1/2.5 of its one-line width wide and three lines and a half high. A text
 // that needs more lines than that, or that is wider than the dialog's frame can hold, gets as many
-// lines as it needs in a box no wider than the frame, so that no word of a notice is lost.
+// lines as it needs in a box no wider than the frame, drawn smaller when those lines would run
+// past the frame's bottom, so that no word of a notice is lost.
 class BasicTextCard : public RUSureDialogCard {
 public:
     enum Font { MainFont, SecondFont };
@@ -29,9 +30,11 @@ public:
     const std::wstring& text() const { return content; }
     Font font() const { return font_; }
     Kestra::Graphics2D::String2D* shape() const { return text_.get(); }
+    float scale() const { return scale_; }
 
 private:
     std::wstring content;
     Font font_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> text_;
+    float scale_ = 1.0f;
 };

@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(BarAndBanner, DISABLED_TheButtonsStandInTheBottomRightCornerAndClickOnRelease)
+TEST_F(BarAndBanner, TheButtonsStandInTheBottomRightCornerAndClickOnRelease)
 {
     int calls[3] = {};
     bar().setButton1(L"One", &calls[0], count);
@@ -43,7 +43,8 @@ TEST_F(BarAndBanner, DISABLED_TheButtonsStandInTheBottomRightCornerAndClickOnRel
     }
     EXPECT_NEAR(bar().background()->x(), bar().button(0)->x() - layers().toCameraX(28), 1e-4f);
     const Kestra::Vec2 three = centreOf(*bar().button(2)), two = centreOf(*bar().button(1));
-    const Kestra::Vec2 inArea{bar().background()->x() + 0.001f, three.y};
+    // Whole pixels in, as the pointer reports whole pixels.
+    const Kestra::Vec2 inArea{bar().background()->x() + layers().toCameraX(8), three.y};
     const Kestra::Vec2 away{0.0f, 0.0f};
     struct Case {
         const char* what;

@@ -154,7 +154,7 @@ TEST_F(Cards, ButtonsAnswerOnReleaseOverThemUnlessTheCardTakesTheRelease)
     }
 }
 
-TEST_F(Cards, DISABLED_TheBoxFitsTheCardWithinTheFrameAndGrowsForBothButtons)
+TEST_F(Cards, TheBoxFitsTheCardWithinTheFrameAndGrowsForBothButtons)
 {
     const Kestra::Vec2 frameBox = frameSize(53);
     struct Case {
@@ -166,7 +166,7 @@ TEST_F(Cards, DISABLED_TheBoxFitsTheCardWithinTheFrameAndGrowsForBothButtons)
     const float margin = 2 * layers().toCameraX(70);
     const float button = frameSize(30).x;
     const Case cases[] = {
-        {"a small card", 0, 0.5f, 0.5f + margin},
+        {"a small card", 0, 0.3f, 0.3f + margin},
         {"a card wider than the frame is capped", 0, 5.0f, frameBox.x},
         {"mode 1 with buttons wider than the card", 1, 0.01f,
          std::max(0.01f + margin, 2 * button + layers().toCameraX(100))},
@@ -181,6 +181,9 @@ TEST_F(Cards, DISABLED_TheBoxFitsTheCardWithinTheFrameAndGrowsForBothButtons)
         EXPECT_NEAR(width, c.width, 1e-4f);
         EXPECT_NEAR(panel.x(), -width / 2, 1e-4f) << "the frame is centred";
         const TexButton& ok = *dialog().okButton();
+        const float sy = panel.height() / frameBox.y;
+        EXPECT_NEAR(ok.y() + ok.height(), panel.y() + panel.height() - layers().toCameraY(35) * sy, 1e-4f)
+            << "the buttons stand 35 px (scaled) above the frame's bottom";
         if (c.mode == 1) {
             const TexButton& cancel = *dialog().cancelButton();
             EXPECT_NEAR(ok.x() + ok.width(), -cancel.x(), 1e-4f) << "OK and Cancel symmetric about the centre";
@@ -234,7 +237,7 @@ TEST_F(Cards, PagesTurnWithKeysAndArrowsWithoutWrappingAndAnEmptyTutorialShowsOn
     EXPECT_FALSE(lone->onInput()) << "with one page Right is not taken";
 }
 
-TEST_F(Cards, DISABLED_ALongNoticeKeepsEveryWordInsideTheFrame)
+TEST_F(Cards, ALongNoticeKeepsEveryWordInsideTheFrame)
 {
     std::wstring text;
     for (int i = 0; i < 60; ++i)
@@ -249,6 +252,8 @@ TEST_F(Cards, DISABLED_ALongNoticeKeepsEveryWordInsideTheFrame)
     EXPECT_GE(glyphs, letters) << "no word is cut";
     EXPECT_GT(card.shape()->lines().size(), 3u);
     EXPECT_LE(card.size().first, frameSize(53).x);
+    EXPECT_LE(card.size().second + 2 * layers().toCameraY(50) + frameSize(30).y, frameSize(53).y)
+        << "every line stands inside the frame";
 
     BasicTextCard shortCard(L"End Turn?");
     EXPECT_EQ(shortCard.shape()->lines().size(), 1u);
