@@ -5,6 +5,7 @@
 #include "game/ui/RUSureDialog.h"
 #include "tests/game/ui/ToolkitFixture.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -279,10 +280,20 @@ TEST_F(Cards, EndTurnCardOverAUniformScreen)
     ASSERT_TRUE(frameBox);
     EXPECT_NEAR((frameBox->left + frameBox->right) / 2.0, 511.5, 1.0);
     EXPECT_NEAR((frameBox->top + frameBox->bottom) / 2.0, 383.5, 1.0);
-    // Two green buttons, symmetric about the centre line.
-    const auto buttons = shot.boundingBox([](const TestSupport::Rgb& c) { return c.g > c.r + 40 && c.g > c.b + 40 && c.g > 90; });
+    // Two green buttons, symmetric about the centre line: the face (0x80,0x60,0x40) tinted (0,255,0)
+    // at 200/255 over the frame (0x20,0x28,0x60). The faces alone: their captions differ in width.
+    auto tint = [](int face, int under) { return (face * 200 + under * 55) / 255; };
+    const TestSupport::Rgb green{tint(0, 0x20), tint(0x60, 0x28), tint(0, 0x60)};
+    const auto buttons = shot.boundingBox(green, 3);
     ASSERT_TRUE(buttons);
-    EXPECT_NEAR((buttons->left + buttons->right) / 2.0, 511.5, 6.0);  // captions tinted alike shift the box
+    EXPECT_NEAR((buttons->left + buttons->right) / 2.0, 511.5, 1.0);
+    const auto okFace = shot.boundingBox(
+        [&](const TestSupport::Rgb& c) {
+            return std::abs(c.r - green.r) <= 3 && std::abs(c.g - green.g) <= 3 && std::abs(c.b - green.b) <= 3;
+        },
+        {buttons->left, buttons->top, 511, buttons->bottom});
+    ASSERT_TRUE(okFace);
+    EXPECT_NEAR(okFace->right - okFace->left + 1, 64, 1) << "the OK face whole, left of the centre line";
     // The text: white in the middle of the frame.
     const auto text = shot.boundingBox([](const TestSupport::Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; },
                                        {frameBox->left, frameBox->top, frameBox->right, buttons->top - 1});
