@@ -2,6 +2,9 @@
 #include "game/ui/BottomMenu.h"
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/RUSureDialog.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/PlayersManager.h"
 #include "tests/game/ui/ToolkitFixture.h"
 
 namespace {
@@ -134,6 +137,43 @@ TEST_F(BarAndBanner, TheBannerStatesAndItsSpin)
         const bool spins = s.state == 1 || s.state == 2 || s.state == 4;
         EXPECT_NEAR(banner().iconAngle - before, spins ? 0.5f : 0.0f, 1e-4f);
         EXPECT_EQ(banner().layer->children().empty(), s.state == 0);
+    }
+}
+
+TEST_F(BarAndBanner, TheAiCounterCountsTheLivingComputerPlayersOfTheRoundFromOne)
+{
+    struct Case {
+        const char* what;
+        const char* players;  // per id: 'H' human, 'A' computer, 'd' dead computer
+        uint8_t opener;
+        uint8_t asked;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"a human opens, three computers follow: the first", "HAAA", 0, 1, L"Processing AI (1/3)..."},
+        {"the second", "HAAA", 0, 2, L"Processing AI (2/3)..."},
+        {"the third", "HAAA", 0, 3, L"Processing AI (3/3)..."},
+        {"one computer", "HA", 0, 1, L"Processing AI (1/1)..."},
+        {"a computer opens the round", "AAAHA", 0, 0, L"Processing AI (1/4)..."},
+        {"the one after the opener", "AAAHA", 0, 1, L"Processing AI (2/4)..."},
+        {"the last before the opener", "AAAHA", 0, 4, L"Processing AI (4/4)..."},
+        {"a dead computer is skipped", "HdAA", 0, 2, L"Processing AI (1/2)..."},
+        {"after the dead one", "HdAA", 0, 3, L"Processing AI (2/2)..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayersManager::destroy();
+        CitiesManager::destroy();
+        PlayersManager* players = PlayersManager::instance();
+        for (int id = 0; c.players[id]; ++id) {
+            players->addPlayer(id + 1, true);
+            if (c.players[id] == 'H')
+                players->makeHuman(players->playerById(uint8_t(id)));
+            if (c.players[id] != 'd')  // alive: it owns a city
+                CitiesManager::instance()->addCity(id + 1, std::make_unique<City>("C", id + 1), uint16_t(id));
+        }
+        players->setRoundStartPlayer(players->playerById(c.opener));
+        EXPECT_EQ(BusyStateNotifier::aiProgressText(players->playerById(c.asked)), c.text);
     }
 }
 
