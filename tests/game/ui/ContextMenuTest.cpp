@@ -2,6 +2,7 @@
 #include "game/ui/ContextMenuManager.h"
 #include "tests/game/ui/ToolkitFixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,79 @@ TEST_F(ContextMenus, AMenuOpenedNearAnEdgeIsMovedInside)
         level->addOption(menus().makeLabel(L"row"));
     menus().show(nullptr, nullptr, nullptr, nullptr);
     EXPECT_FLOAT_EQ(menus().topLevel()->y, layers().topEdge());
+}
+
+TEST_F(ContextMenus, AMenuNearTheCornerAndItsSubmenuOnTheScreen)
+{
+    // Row 0 choosable, row 1 greyed, row 2 a caption; opened at the bottom-right corner.
+    ContextMenuLevel* level = menus().open(layers().rightEdge() - 0.01f, layers().bottomEdge() - 0.01f, L"", 0);
+    auto recruit = [](void*) {
+        ContextMenuLevel* sub = menus().openSubmenu(0);
+        sub->addOption(menus().makeOption(L"Archers", nullptr, nullptr));
+        sub->addOption(menus().makeGreyedOption(L"Elephants", nullptr, nullptr, L"500"));
+        menus().show(nullptr, nullptr, nullptr, nullptr);
+    };
+    level->addOption(menus().makeOption(L"Recruit", this, recruit, L"", true));
+    level->addOption(menus().makeGreyedOption(L"Disband", nullptr, nullptr));
+    level->addOption(menus().makeLabel(L"Garrison"));
+    menus().show(nullptr, nullptr, nullptr, nullptr);
+    auto shoot = [] { return screen().run([] { menus().render(); }); };
+    auto px = [](float x) { return layers().toPixelsX(x - layers().leftEdge()); };
+    auto py = [](float y) { return layers().toPixelsY(y - layers().topEdge()); };
+    auto rowBox = [&](size_t i) {
+        const ContextMenuLevel& top = *menus().topLevel();
+        const float h = contextMenuRowHeight();
+        const SpritePanel& back = *top.rows[i]->background();
+        return TestSupport::Box{px(back.x()), py(top.y + float(i) * h) + 1, px(back.x() + back.width()) - 1,
+                                py(top.y + float(i + 1) * h) - 1};
+    };
+    // The brightest channel sum of the row's pixels: its text.
+    auto brightest = [](const TestSupport::Frame& f, TestSupport::Box b) {
+        TestSupport::Rgb best{0, 0, 0};
+        for (int y = b.top; y <= b.bottom; ++y)
+            for (int x = b.left; x <= b.right; ++x)
+                if (const TestSupport::Rgb c = f.at(x, y); c.r + c.g + c.b > best.r + best.g + best.b)
+                    best = c;
+        return best;
+    };
+    const TestSupport::Frame shot = shoot();
+    shot.savePng("screenshots/ContextMenu.png");
+    const auto drawn = shot.boundingBox([](const TestSupport::Rgb& c) { return c.r + c.g + c.b > 0; });
+    ASSERT_TRUE(drawn);
+    EXPECT_LT(drawn->right, 1024 - px(layers().leftEdge() + frameSize(13).x) + 1) << "moved inside the right edge";
+    EXPECT_LE(drawn->bottom, 767 - px(layers().leftEdge() + 0.01f) + 1) << "moved inside the bottom edge";
+    const TestSupport::Rgb normal = brightest(shot, rowBox(0));
+    EXPECT_GT(std::min({normal.r, normal.g, normal.b}), 230) << "white text";
+    for (size_t i : {1u, 2u}) {
+        const TestSupport::Rgb grey = brightest(shot, rowBox(i));
+        EXPECT_NEAR(grey.r, 155 * 220 / 255 + 10, 25) << "grey text on row " << i;
+        EXPECT_NEAR(grey.r, grey.g, 2);
+    }
+    // Row 0 is highlighted: green over its brown background (0x60,0x30,0x18), whose red leads.
+    EXPECT_TRUE(shot.boundingBox([](const TestSupport::Rgb& c) { return c.g > c.r + 5 && c.b < 60; }, rowBox(0)));
+    EXPECT_FALSE(shot.boundingBox([](const TestSupport::Rgb& c) { return c.g > c.r + 5 && c.b < 60; }, rowBox(1)));
+
+    // The submenu: the path row above it reads green.
+    frame();
+    pointTo(rowCentre(0).x, rowCentre(0).y);
+    press();
+    menus().handleInput();
+    frame();
+    release();
+    menus().handleInput();
+    ASSERT_EQ(menus().levelCount(), 2u);
+    const TestSupport::Frame sub = shoot();
+    sub.savePng("screenshots/ContextSubmenu.png");
+    const ContextMenuOption& pathRow = *menus().openPath().front();
+    const float h = contextMenuRowHeight();
+    const TestSupport::Box pathBox{px(pathRow.background()->x()), py(pathRow.text()->position().y) + 1,
+                                   px(pathRow.background()->x() + pathRow.background()->width()) - 1,
+                                   py(pathRow.text()->position().y + h) - 1};
+    const auto green = sub.boundingBox(
+        [](const TestSupport::Rgb& c) { return c.g > 200 && c.r < 60 && c.b < 60; }, pathBox);
+    EXPECT_TRUE(green) << "the path row's text is green";
+    EXPECT_EQ(pathRow.text()->text(), L"Recruit");
+    menus().reset();
 }
 
 }  // namespace
