@@ -4,10 +4,16 @@
 
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
+#include "game/ai/AIPlayer.h"
 #include "game/campaign/CampaignLoad.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/Game.h"
+#include "game/framework/SavesManager.h"
 #include "game/world/CampaignRules.h"
+#include "game/world/HexMap.h"
+#include "tests/support/TempFolder.h"
+
+#include <cstdlib>
 
 using namespace WorldTest;
 
@@ -131,6 +137,74 @@ TEST_F(CampaignRoundsTest, VictoryOfTheDefeatedRunsOutOfTimeUnlessPlayedOn)
     GameModeSettings::instance()->setPlayOn(true);
     EXPECT_EQ(playRounds(36), std::vector<int>(36, CampaignRules::GoOn));
     EXPECT_EQ(GameModeSettings::instance()->year(), 36);
+}
+
+TEST_F(CampaignRoundsTest, ASavedCampaignLoadsBackIntoTheSameImage)
+{
+    ASSERT_TRUE(loaded);
+    TestSupport::TempFolder folder;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string oldDataHome = old ? old : "";
+    ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+    SavesManager::destroy();
+    SavesManager* saves = SavesManager::instance();
+    saves->init();
+    GameModeSettings* settings = GameModeSettings::instance();
+
+    load(kVictoryOfTheDefeated);
+    playRounds(2);
+    // Armies in every state the record keeps: moved part of the way, refilled, finished, spied on.
+    ArmiesManager* armies = ArmiesManager::instance();
+    const std::vector<Army*> own = armies->armiesOf(human->tribeKey());
+    ASSERT_GE(own.size(), 1u);
+    own[0]->spendMovement(1);
+    own[0]->units()[0]->men = 6;
+    own[0]->units()[0]->addExperience(3);
+    Army* enemy = nullptr;
+    for (Army* army : armies->allArmies())
+        if (army->owner() != human->tribeKey())
+            enemy = army;
+    ASSERT_NE(enemy, nullptr);
+    enemy->addSpiedBy(human);
+    enemy->refill(false);
+    if (own.size() > 1)
+        own[1]->finishTurn();
+    // The computer players' city planners come with their AI; a saved game needs one per city.
+    for (AIPlayer* computer : PlayersManager::instance()->aiPlayers())
+        for (City* city : computer->cities())
+            computer->cityAI().addRestoredPlanner(city, {});
+    ASSERT_TRUE(saves->saveGame(0, human->id()));
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(saves->buildSlotImage(human->id(), saved));
+    const size_t armyCount = armies->allArmies().size();
+    unloadCampaignWorld(world);
+
+    settings->setCampaignId(kVictoryOfTheDefeated);
+    settings->setLoadingSave(true);
+    settings->setCurrentSlot(0);
+    PlayersManager* players = PlayersManager::instance();
+    CampaignLoadSetup setup;
+    setup.loadSave = [&] {
+        return saves->loadGame(0, [&](Player* first, Player* second, bool, bool) {
+                   players->makeHuman(first);
+                   if (second != first)
+                       players->makeHuman(second);
+               }) == SavesManager::LoadResult::Ok;
+    };
+    std::string error;
+    ASSERT_TRUE(loadCampaignWorld(GameData::campaignName(kVictoryOfTheDefeated), setup, world, error)) << error;
+    ASSERT_TRUE(saves->finishLoad());
+    EXPECT_EQ(world.rules->yearsElapsed(), 2);
+    EXPECT_EQ(armies->allArmies().size(), armyCount);
+    for (const Army* army : armies->allArmies())
+        EXPECT_EQ(world.hexMap->nodeAtPos(army->position())->army(), army);
+    std::vector<uint8_t> reloaded;
+    ASSERT_TRUE(saves->buildSlotImage(players->humanAt(0)->id(), reloaded));
+    EXPECT_EQ(reloaded, saved);
+
+    settings->setLoadingSave(false);
+    SavesManager::destroy();
+    oldDataHome.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
 }
 
 }  // namespace
