@@ -1,7 +1,8 @@
 // Test screens of the campaign map in the engine's window, QBabylon loaded from archives the test
 // builds: the hexes the Babylonian army can reach this turn marked and its own hex selected; army
-// figures of every class for two owners, one highlighted for attack, and an army walking its path.
-// The frames are written under "screenshots/" to be looked at.
+// figures of every class for two owners, one highlighted for attack, and an army walking its path
+// (also with the game's own figures from the run folder). The frames are written under
+// "screenshots/" to be looked at.
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
@@ -190,6 +191,52 @@ std::string classFigures()
     return atlas;
 }
 
+bool isFreeHex(const HexMap& map, int x, int y)
+{
+    const HexNode* node = map.nodeAt(x, y);
+    return node && node->isOpen() && node->terrain() <= 4 && !node->city() && !node->army();
+}
+
+struct PlacedArmy {
+    Army* army;
+    int unitClass, ownerIndex;
+};
+
+// Our own armies in place of the campaign's: one per class for the players of registry index 0
+// and 1, on the free hexes of rows 1 and 3 (every other column), each with a weaker unit of
+// another class before its strongest.
+void placeClassArmies(HexMap& map, std::vector<PlacedArmy>& placed)
+{
+    ArmiesManager* armies = ArmiesManager::instance();
+    armies->deleteAllArmies();
+    PlayersManager* players = PlayersManager::instance();
+    ASSERT_GE(players->playerCount(), 2);
+    const int classTypes[5] = {1, 0, 16, 13, 22};
+    for (int ownerIndex = 0; ownerIndex < 2; ++ownerIndex) {
+        const int key = players->playerById(uint8_t(ownerIndex))->tribeKey();
+        const int y = 1 + 2 * ownerIndex;
+        int x = 0;
+        for (int unitClass = 0; unitClass < 5; ++unitClass) {
+            while (x < map.width() && !isFreeHex(map, x, y))
+                ++x;
+            ASSERT_LT(x, map.width());
+            auto army = std::make_unique<Army>(key, false, 0);
+            int weakest = -1;
+            for (int type = 0; type < 28; ++type)
+                if (ArmiesManager::unitClassOfType(type) != unitClass &&
+                    (weakest < 0 || armies->unitValue(type, 0) < armies->unitValue(weakest, 0)))
+                    weakest = type;
+            if (armies->unitValue(weakest, 0) < armies->unitValue(classTypes[unitClass], 2))
+                army->addUnit(std::make_unique<UnitLite>(key, weakest, 0, 10), true);
+            army->addUnit(std::make_unique<UnitLite>(key, classTypes[unitClass], 20, 10), true);
+            Army* added = armies->addArmy(std::move(army), WorldTest::hex(x, y));
+            ASSERT_EQ(added->strongestUnitClass(), unitClass);
+            placed.push_back({added, unitClass, ownerIndex});
+            x += 2;
+        }
+    }
+}
+
 }  // namespace
 
 // The army figures of each class for two owners, one army highlighted for attack, and an army
@@ -224,46 +271,11 @@ TEST(MapScreen, ArmiesStandAsTheirStrongestClassInTheirOwnersColourAndWalkTheirP
     SilentMarkers markers;
     map.setOverlay(&markers);
 
-    // Our own armies: one per class for the players of registry index 0 and 1, on the free hexes
-    // of rows 1 and 3 (every other column), and one to walk along row 5.
     ArmiesManager* armies = ArmiesManager::instance();
-    armies->deleteAllArmies();
     PlayersManager* players = PlayersManager::instance();
-    ASSERT_GE(players->playerCount(), 2);
-    auto isFree = [&](int x, int y) {
-        const HexNode* node = map.nodeAt(x, y);
-        return node && node->isOpen() && node->terrain() <= 4 && !node->city() && !node->army();
-    };
-    const int classTypes[5] = {1, 0, 16, 13, 22};
-    struct Placed {
-        Army* army;
-        int unitClass, ownerIndex;
-    };
-    std::vector<Placed> placed;
-    for (int ownerIndex = 0; ownerIndex < 2; ++ownerIndex) {
-        const int key = players->playerById(uint8_t(ownerIndex))->tribeKey();
-        const int y = 1 + 2 * ownerIndex;
-        int x = 0;
-        for (int unitClass = 0; unitClass < 5; ++unitClass) {
-            while (x < map.width() && !isFree(x, y))
-                ++x;
-            ASSERT_LT(x, map.width());
-            auto army = std::make_unique<Army>(key, false, 0);
-            // A weaker unit of another class first: the strongest class shows.
-            int weakest = -1;
-            for (int type = 0; type < 28; ++type)
-                if (ArmiesManager::unitClassOfType(type) != unitClass &&
-                    (weakest < 0 || armies->unitValue(type, 0) < armies->unitValue(weakest, 0)))
-                    weakest = type;
-            if (armies->unitValue(weakest, 0) < armies->unitValue(classTypes[unitClass], 2))
-                army->addUnit(std::make_unique<UnitLite>(key, weakest, 0, 10), true);
-            army->addUnit(std::make_unique<UnitLite>(key, classTypes[unitClass], 20, 10), true);
-            Army* added = armies->addArmy(std::move(army), WorldTest::hex(x, y));
-            ASSERT_EQ(added->strongestUnitClass(), unitClass);
-            placed.push_back({added, unitClass, ownerIndex});
-            x += 2;
-        }
-    }
+    std::vector<PlacedArmy> placed;
+    ASSERT_NO_FATAL_FAILURE(placeClassArmies(map, placed));
+    auto isFree = [&](int x, int y) { return isFreeHex(map, x, y); };
     const int walkRow = 5;
     int walkFrom = 0;
     while (!(isFree(walkFrom, walkRow) && isFree(walkFrom + 1, walkRow) && isFree(walkFrom + 2, walkRow) &&
@@ -300,7 +312,7 @@ TEST(MapScreen, ArmiesStandAsTheirStrongestClassInTheirOwnersColourAndWalkTheirP
         const int x = hex & 0xFF, y = hex >> 8;
         return std::pair{76 * x + 38 * (y & 1) + 38 - 14, 66 * y + 32 - 14};
     };
-    for (const Placed& p : placed) {
+    for (const PlacedArmy& p : placed) {
         const auto [x, y] = figureAt(p.army->position());
         const Rgb expected = p.army == target ? Rgb{figureColour(p.unitClass, p.ownerIndex).r * 155 / 255, 0, 0}
                                               : figureColour(p.unitClass, p.ownerIndex);
@@ -358,6 +370,102 @@ TEST(MapScreen, ArmiesStandAsTheirStrongestClassInTheirOwnersColourAndWalkTheirP
     EXPECT_FALSE(walking->canMove());
     const auto [ax, ay] = figureAt(path[2]);
     EXPECT_TRUE(TestSupport::pixelIs(arrived, ax, ay, walkerColour, 4)) << "the walker at the end of its path";
+
+    map.hideAllVisuals();
+    layers->clearLayers();
+    unloadCampaignWorld(world);
+    GameStateStack::destroy();
+    for (const Game::ServiceRank& service : Game::serviceRanks())
+        service.destroy();
+}
+
+// The same figures with the game's own art from the run folder: each class and owner shows its
+// own picture, and the attack highlight turns the chosen figure red. Written as
+// "screenshots/world-army-figures-art.png".
+TEST(MapScreen, TheGamesFiguresDifferByClassAndOwnerAndRedden)
+{
+    WorldTest::destroyServices();
+    TestSupport::Screen screen;
+    ASSERT_TRUE(screen.ok()) << "no window or OpenGL context";
+    screen.renderer().setDisplayMode(1024, 768, false);
+    static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)->setArchiveFolder(MERIDAN_RUN_DIR);
+    Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
+    loader->atlases()->purgeUnused();
+    loader->textures()->purgeUnused();
+    TestSupport::LogCapture log;
+    LayersManager* layers = LayersManager::instance();
+    layers->createCamera();
+    Game game;
+    ASSERT_TRUE(game.loadGameData());
+    GameModeSettings::instance()->setCampaignId(28);
+    CampaignWorld world;
+    std::string error;
+    ASSERT_TRUE(loadCampaignWorld("QBabylon", {}, world, error)) << error;
+    HexMap& map = *world.hexMap;
+    layers->createLayers(9);
+    AtlasesManager* atlases = AtlasesManager::instance();
+    atlases->load(33);
+    atlases->load(34);
+    ASSERT_TRUE(atlases->isLoaded(34));
+    SilentMarkers markers;
+    map.setOverlay(&markers);
+    std::vector<PlacedArmy> placed;
+    ASSERT_NO_FATAL_FAILURE(placeClassArmies(map, placed));
+    ArmiesManager::instance()->refreshMapSprites();
+    map.updateVisibleWindow(true);
+
+    Kestra::Renderer* renderer = Kestra::getBase()->renderer;
+    auto draw = [&] {
+        renderer->clear();
+        layers->submitLayers();
+    };
+    // The pixels of an army's cell, 60 x 56 around its middle.
+    auto cell = [](const TestSupport::Frame& frame, uint16_t hex) {
+        const int x = hex & 0xFF, y = hex >> 8;
+        const int cx = 76 * x + 38 * (y & 1) + 38, cy = 66 * y + 32;
+        std::vector<TestSupport::Rgb> pixels;
+        for (int j = cy - 28; j < cy + 28; ++j)
+            for (int i = cx - 30; i < cx + 30; ++i)
+                pixels.push_back(frame.at(i, j));
+        return pixels;
+    };
+    auto same = [](const std::vector<TestSupport::Rgb>& a, const std::vector<TestSupport::Rgb>& b) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b)
+                return false;
+        return true;
+    };
+    const TestSupport::Frame plain = screen.run(draw, 2);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const std::vector<TestSupport::Rgb> mine = cell(plain, placed[i].army->position());
+        EXPECT_TRUE(std::any_of(mine.begin(), mine.end(), [](const TestSupport::Rgb& c) { return c.r + c.g + c.b > 60; }))
+            << "a figure of class " << placed[i].unitClass << " for registry index " << placed[i].ownerIndex;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(same(mine, cell(plain, placed[j].army->position())))
+                << "class " << placed[i].unitClass << "/" << placed[i].ownerIndex << " looks like class "
+                << placed[j].unitClass << "/" << placed[j].ownerIndex;
+    }
+
+    Army* target = placed[6].army;
+    target->setAttackHighlight(true);
+    const TestSupport::Frame highlighted = screen.run(draw, 2);
+    fs::create_directories("screenshots");
+    highlighted.savePng("screenshots/world-army-figures-art.png");
+    const std::vector<TestSupport::Rgb> before = cell(plain, target->position());
+    const std::vector<TestSupport::Rgb> after = cell(highlighted, target->position());
+    int reddened = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_LE(after[i].g, before[i].g);
+        EXPECT_LE(after[i].b, before[i].b);
+        reddened += before[i].g > 40 && after[i].g <= 2 && after[i].b <= 2 ? 1 : 0;
+    }
+    EXPECT_GT(reddened, 50) << "the highlighted figure turns red";
+    for (const PlacedArmy& p : placed)
+        if (p.army != target) {
+            EXPECT_TRUE(same(cell(plain, p.army->position()), cell(highlighted, p.army->position())));
+        }
+    target->setAttackHighlight(false);
+    EXPECT_TRUE(same(cell(screen.run(draw, 2), target->position()), before)) << "the highlight goes again";
 
     map.hideAllVisuals();
     layers->clearLayers();
