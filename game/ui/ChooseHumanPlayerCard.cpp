@@ -173,6 +173,9 @@ void ChooseHumanPlayerCard::attach(Layer layer)
 
 void ChooseHumanPlayerCard::detach(Layer)
 {
+    // At shutdown the players go before the dialog: rows already deleted are not touched.
+    if (!PlayersManager::existing())
+        rows.clear();
     list->releaseVisuals();
     releaseButtons();
 }

@@ -53,6 +53,9 @@ void ChooseToSpyCard::attach(Layer layer)
 
 void ChooseToSpyCard::detach(Layer layer)
 {
+    // At shutdown the world goes before the dialog: rows already deleted are not touched.
+    if (!rowsAlive())
+        rows.clear();
     list_->detachFromGroup(layer);
 }
 
@@ -100,6 +103,11 @@ ChooseCityToSpyCard::ChooseCityToSpyCard(int targetKey, const Player* spy, City*
     makeList();
 }
 
+bool ChooseCityToSpyCard::rowsAlive() const
+{
+    return CitiesManager::existing() != nullptr;
+}
+
 void ChooseCityToSpyCard::deliver(int index)
 {
     if (result)
@@ -114,6 +122,11 @@ ChooseArmyToSpyCard::ChooseArmyToSpyCard(int targetKey, const Player* spy, Army*
             rows.push_back(army);
         }
     makeList();
+}
+
+bool ChooseArmyToSpyCard::rowsAlive() const
+{
+    return ArmiesManager::existing() != nullptr;
 }
 
 void ChooseArmyToSpyCard::deliver(int index)

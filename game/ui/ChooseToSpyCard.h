@@ -34,6 +34,8 @@ protected:
     void makeList();
     // The selected row's object into the result slot (null when none is selected).
     virtual void deliver(int index) = 0;
+    // The rows' manager still exists (the game deletes the world before the dialog).
+    virtual bool rowsAlive() const = 0;
 
     std::vector<ListItem*> rows;
 
@@ -50,6 +52,7 @@ public:
 
 private:
     void deliver(int index) override;
+    bool rowsAlive() const override;
     std::vector<City*> cities;
     City** result;
 };
@@ -60,6 +63,7 @@ public:
 
 private:
     void deliver(int index) override;
+    bool rowsAlive() const override;
     std::vector<Army*> armies;
     Army** result;
 };

@@ -244,4 +244,49 @@ TEST_F(ChoiceCards, AHotSeatCardWithOneNationLeavesTheSecondPlayerEmptyAndCanBeA
     EXPECT_TRUE(answered);
 }
 
+TEST_F(ChoiceCards, TheSpyListScrollsByItsArrowOnceAClickAndByTheWheel)
+{
+    Player* spy = addPlayer(1);
+    addPlayer(2);
+    std::vector<City*> cities;
+    for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"})
+        cities.push_back(addCity(2, name));
+    City* result = nullptr;
+    auto card = std::make_unique<ChooseCityToSpyCard>(2, spy, &result);
+    const List& list = *card->list();
+    dialog().showCard(std::move(card), 1, this, onOk, nullptr, nullptr, false);
+    ASSERT_TRUE(list.scrolls());
+    frame(200.0f);
+    dialog().handleInput();  // the list's scroll timer runs with the card's input
+    const TexButton& down = *list.downButton();
+    takeEffects();
+    pressAndRelease({down.x() + down.width() / 2, down.y() + down.height() / 2});
+    EXPECT_EQ(list.first(), 1) << "one row a click";
+    EXPECT_EQ(takeEffects(), Effects{0}) << "one sound a click";
+    EXPECT_EQ(result, cities[0]) << "scrolling chooses nothing";
+    EXPECT_TRUE(dialog().shown);
+    // The wheel walks the selection down past the window, which follows it.
+    for (int i = 0; i < 7; ++i) {
+        frame(200.0f);
+        key(10);
+        dialog().handleInput();
+    }
+    EXPECT_EQ(result, cities[7]);
+    EXPECT_EQ(list.selectedIndex(), 7);
+    EXPECT_EQ(int(list.first()) + int(list.span()), 7) << "the last row in view";
+    // Left shown: the game deletes the world before the dialog, and the card touches no dead row.
+    for (const Game::ServiceRank& service : Game::serviceRanks())
+        service.destroy();
+}
+
+TEST_F(ChoiceCards, AHumanPlayerCardLeftShownOutlivesThePlayers)
+{
+    addPlayer(1);
+    addPlayer(2);
+    Player* chosen = nullptr;
+    dialog().showCard(std::make_unique<ChooseHumanPlayerCard>(&chosen), 0, nullptr, nullptr, nullptr, nullptr, false);
+    for (const Game::ServiceRank& service : Game::serviceRanks())
+        service.destroy();
+}
+
 }  // namespace
