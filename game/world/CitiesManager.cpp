@@ -268,9 +268,7 @@ void CitiesManager::processTurn(int tribeKey)
                 record.gold = 0;
             if (player)
                 for (Army* army : player->armies())
-                    for (const auto& unit : army->units())
-                        if (unit->men > 1)
-                            --unit->men;
+                    army->loseOneManPerUnit();
         }
     }
     wealthSorted_ = false;

@@ -651,9 +651,9 @@ bool City::isUnneeded(int kind, uint8_t level, bool exact) const
 
 void City::changeOwner(int newKey, bool notifyAI)
 {
-    (void)notifyAI;
     // The refund is what the old owner paid, credited to the new one.
     cancelTaskFor(newKey);
+    garrison_->clearUnits(notifyAI && !loading_);
     HexNode* node = attachedNode();
     if (node)
         node->detachRenderable(this);
@@ -662,7 +662,6 @@ void City::changeOwner(int newKey, bool notifyAI)
         placeMapSprites();
     if (node)
         node->attachRenderable(this);
-    garrison_->clearUnitsQuietly();
     setFlag(FlagRecentlyCaptured, true);
     setFlag(FlagGarrisonFresh, false);
 }

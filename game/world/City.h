@@ -32,6 +32,7 @@ public:
     static constexpr size_t kGarrisonRoom = 6;
     // Turns done are saved in five bits.
     static constexpr uint8_t kMaxTaskTurns = 31;
+    static constexpr uint8_t kFortification = 14;
 
     enum Flags : uint16_t {
         FlagCloseRequested = 1 << 0,

@@ -7,7 +7,6 @@
 #include "game/world/CitiesManager.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
-#include "game/world/UnitRules.h"
 
 #include <algorithm>
 
@@ -127,11 +126,7 @@ int City::recruitExperienceTier() const
     return level == 1 || level == 2 ? level : 0;
 }
 
-void City::refillGarrison()
-{
-    for (const auto& unit : garrison_->units())
-        unit->men = kFullMen;
-}
+void City::refillGarrison() { garrison_->refill(true); }
 
 void City::processTurn()
 {
@@ -173,7 +168,7 @@ void City::advanceTask()
         if (isGarrisonFull())
             return;
         garrison_->addUnit(std::make_unique<UnitLite>(ownerKey_, task_.unitType,
-                                                      UnitRules::experienceThreshold(recruitExperienceTier()), kFullMen),
+                                                      UnitLite::experienceThreshold(recruitExperienceTier()), kFullMen),
                            false);
         if (!isAIRecruit() && (flags_ & FlagRepeatRecruit)) {
             if (!isGarrisonFull() && cities->canAffordUnit(*this, task_.unitType))
@@ -276,7 +271,7 @@ bool City::canRecruitWith(int type, bool checkGold, bool checkCapture) const
                 return false;
     if (checkGold && !cities->canAffordUnit(*this, type))
         return false;
-    return UnitRules::isAvailableTo(type, ownerKey_);
+    return ArmiesManager::isUnitAvailableTo(type, ownerKey_);
 }
 
 bool City::canRecruitBasicUnit() const

@@ -4,12 +4,12 @@
 
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TuningParams.h"
+#include "game/world/ArmiesManager.h"
 #include "game/world/Building.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/City.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
-#include "game/world/UnitRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +101,7 @@ UnitCost CitiesManager::unitCost(const City* city, int type) const
         cost.gold = scaleCost(cost.gold);
     } else {
         cost.gold = uint16_t(discounted(cost.gold, city->buildingLevel(KindIronMine)));
-        if (city->buildingLevel(KindWell) == 2 && UnitRules::grade(type) >= 3 && cost.turns > 1)
+        if (city->buildingLevel(KindWell) == 2 && ArmiesManager::unitGrade(type) >= 3 && cost.turns > 1)
             --cost.turns;
         if (isComputerKey(city->ownerKey()))
             cost.gold = scaleCost(cost.gold);
