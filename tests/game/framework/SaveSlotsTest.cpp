@@ -224,6 +224,30 @@ TEST_F(SaveSlots, TheImagePutsEveryRecordInItsRegionAndLoadingGivesItBackByteFor
     }
 }
 
+TEST_F(SaveSlots, GoldIsClippedOnceEveryCityIsReadSoAVaultBuiltInPlayCounts)
+{
+    Campaign c = campaignWith({0});
+    // City 1 (player 1's only city) has a Vault of level 2 in its record, not on the map.
+    CityFields vaulted;
+    vaulted.owner = 1;
+    vaulted.slots[3][0] = 7;
+    vaulted.slots[3][1] = 2;
+    c.cities[1] = cityRecord(vaulted);
+    c.gold = {100, 900, 500, 0, 240};
+    buildCampaign(c);
+    SavesManager::instance()->init();
+    ASSERT_TRUE(SavesManager::instance()->saveGame(2, 0));
+
+    destroyServices();
+    buildCampaignMap();
+    SavesManager::instance()->init();
+    ASSERT_EQ(SavesManager::instance()->loadGame(2, beginMakingHumans()), SavesManager::LoadResult::Ok);
+    PlayersManager* players = PlayersManager::instance();
+    EXPECT_EQ(players->playerById(1)->gold(), 900);  // under the saved Vault's 1000
+    EXPECT_EQ(players->playerById(2)->gold(), 120);  // above its one city's 120
+    EXPECT_EQ(players->playerById(4)->gold(), 240);
+}
+
 TEST_F(SaveSlots, GoldAboveFifteenBitsIsSavedAsTheMostItHolds)
 {
     Campaign c = campaignWith({0});
