@@ -76,6 +76,14 @@ public:
 
     // The player's upgrade order for this building.
     virtual void startUpgrade();
+    // The building's context menu at (x, y): the upgrade row and, but for the TownHall, the
+    // demolish row; TownHall, Barracks and free slots have their own.
+    virtual void openMenu(float x, float y);
+
+protected:
+    // Rows every building shares.
+    void addUpgradeRow(class ContextMenuLevel& level);
+    void addDemolishRow(class ContextMenuLevel& level);
 
 private:
     City* city_;
@@ -91,7 +99,13 @@ public:
     BuildingOf(City* city, uint8_t slot, uint8_t level) : Building(city, slot, Kind, level) {}
 };
 
-using TownHall = BuildingOf<KindTownHall>;
+class TownHall : public Building {
+public:
+    TownHall(City* city, uint8_t slot, uint8_t level) : Building(city, slot, KindTownHall, level) {}
+    void openMenu(float x, float y) override;
+    // The garrison row alone, for looking at the garrison as a spy would.
+    void openSpyMenu(float x, float y);
+};
 using Houses = BuildingOf<KindHouses>;
 using Well = BuildingOf<KindWell>;
 using Inn = BuildingOf<KindInn>;
@@ -99,7 +113,13 @@ using Market = BuildingOf<KindMarket>;
 using Quarry = BuildingOf<KindQuarry>;
 using Mine = BuildingOf<KindMine>;
 using Vault = BuildingOf<KindVault>;
-using Barracks = BuildingOf<KindBarracks>;
+class Barracks : public Building {
+public:
+    Barracks(City* city, uint8_t slot, uint8_t level) : Building(city, slot, KindBarracks, level) {}
+    void openMenu(float x, float y) override;
+    // The kinds of recruitment the city's buildings allow, below the recruit row.
+    void openRecruitMenu();
+};
 using IronMine = BuildingOf<KindIronMine>;
 using Blacksmith = BuildingOf<KindBlacksmith>;
 using Armoury = BuildingOf<KindArmoury>;
@@ -117,4 +137,5 @@ using Palace = BuildingOf<KindPalace>;
 class EmptyBuildingSlot : public Building {
 public:
     EmptyBuildingSlot(City* city, uint8_t slot) : Building(city, slot, KindEmptySlot, 0) {}
+    void openMenu(float x, float y) override;
 };

@@ -278,6 +278,7 @@ public:
     std::vector<uint16_t> territoryOutline(const HexMap& map) const;
     void setAttackHighlight(bool on);
     void setStatsController(CityStatsController* controller) { statsController_ = controller; }
+    CityStatsController* statsController() const { return statsController_; }
 
     // On the campaign map: a figure (CamUnits 32, or 33 + the Fortification's level), the owner's
     // banner (36 + the owner's index), the garrison marker (84, shown while the garrison has
