@@ -3,6 +3,7 @@
 
 #include "game/battle/BattleRandom.h"
 #include "game/battle/BattleUnit.h"
+#include "game/world/UnitLite.h"
 
 #include <utility>
 
@@ -71,7 +72,7 @@ void fightRounds(std::vector<BattleUnit*> (&units)[2], int favouredSide, int fav
                     target.takeMeleeAttack(attacker, terrain, terrain, true, override, visual);
                 if (attacker.men <= 0) {
                     if (armyMode && attacker.source && target.source) {
-                        addExperience(*target.source, 1);
+                        target.source->addExperience(1);
                         dead[side].push_back(attacker.source);
                     }
                     // The last entry moves into position i and attacks next.
@@ -79,7 +80,7 @@ void fightRounds(std::vector<BattleUnit*> (&units)[2], int favouredSide, int fav
                 } else {
                     if (target.men <= 0) {
                         if (armyMode && attacker.source && target.source) {
-                            addExperience(*attacker.source, 1);
+                            attacker.source->addExperience(1);
                             dead[other].push_back(target.source);
                         }
                         removeAt(theirs, t);

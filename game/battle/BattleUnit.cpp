@@ -115,12 +115,6 @@ int expectedHits(const BattleUnit& attacker, const BattleUnit& defender)
     return BattleUnit::hitChance(attacker, defender, 0) * meleeHitValueOnBoard(attacker, defender) / 100;
 }
 
-void addExperience(UnitLite& unit, int n)
-{
-    const uint8_t sum = uint8_t(unit.experience + n);
-    unit.experience = sum > UnitLite::kMaxExperience ? UnitLite::kMaxExperience : sum;
-}
-
 void deleteBattleUnits(std::vector<BattleUnit*>& units)
 {
     for (BattleUnit* unit : units)
@@ -317,5 +311,5 @@ void BattleUnit::writeBack()
     if (men > UnitLite::kMaxMen)
         men = int8_t(UnitLite::kMaxMen);
     source->men = uint8_t(std::max<int>(men, 0));
-    addExperience(*source, kills);
+    source->addExperience(kills);
 }

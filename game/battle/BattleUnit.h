@@ -118,8 +118,5 @@ uint8_t rangedHitValueOf(const BattleUnit& attacker, const BattleUnit& defender,
 uint8_t meleeHitValueOnBoard(const BattleUnit& attacker, const BattleUnit& defender);
 int expectedHits(const BattleUnit& attacker, const BattleUnit& defender);
 
-// A campaign unit's experience plus n, 20 when the byte sum passes 20.
-void addExperience(UnitLite& unit, int n);
-
 // Frees every unit of the list and empties it.
 void deleteBattleUnits(std::vector<BattleUnit*>& units);

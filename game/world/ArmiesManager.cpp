@@ -8,18 +8,37 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TextsManager.h"
 #include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
 #include "game/world/CostAlgorithm.h"
 #include "game/world/HexMap.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace {
 
-// Waiting armies are placed within columns and rows 0 to 50.
-constexpr int kPlacementLimit = 50;
-constexpr int kPlacementTries = 1000;
+// Draws of the random walk that looks for a free hex next to an arrived army.
+constexpr int kPlacementDraws = 64;
+constexpr int kTribeKeys = 44;
+constexpr int kUnitTypes = 28;
+
+// Grade and the nations a type is kept for (-1: none) or kept from, by type 0-27.
+struct TypeRule {
+    int8_t grade;
+    int8_t onlyFor;
+    int8_t notFor[2];
+};
+constexpr TypeRule kTypeRules[kUnitTypes] = {
+    {0, -1, {-1, -1}}, {0, -1, {-1, -1}}, {1, -1, {-1, -1}}, {1, -1, {-1, -1}}, {2, 15, {-1, -1}},
+    {2, -1, {15, -1}}, {2, -1, {-1, -1}}, {2, -1, {-1, -1}}, {3, -1, {3, 12}},  {3, 3, {-1, -1}},
+    {3, 12, {-1, -1}}, {3, -1, {-1, -1}}, {4, -1, {-1, -1}}, {1, -1, {11, 16}}, {1, 11, {-1, -1}},
+    {2, 16, {-1, -1}}, {2, -1, {-1, -1}}, {2, -1, {-1, -1}}, {2, -1, {-1, -1}}, {3, -1, {-1, -1}},
+    {4, -1, {-1, -1}}, {5, -1, {-1, -1}}, {1, -1, {-1, -1}}, {1, -1, {-1, -1}}, {2, -1, {-1, -1}},
+    {3, -1, {-1, -1}}, {4, -1, {13, -1}}, {4, 13, {-1, -1}},
+};
 
 }  // namespace
 
@@ -31,13 +50,64 @@ int ArmiesManager::unitClassOfType(int type)
     return GameData::unitClassOfType(type);
 }
 
+int ArmiesManager::unitGrade(int type)
+{
+    return type >= 0 && type < kUnitTypes ? kTypeRules[type].grade : 0;
+}
+
+bool ArmiesManager::isUnitAvailableTo(int type, int tribeKey)
+{
+    if (type < 0 || type >= kUnitTypes)
+        return true;
+    const TypeRule& rule = kTypeRules[type];
+    if (rule.onlyFor >= 0)
+        return tribeKey == rule.onlyFor;
+    return tribeKey != rule.notFor[0] && tribeKey != rule.notFor[1];
+}
+
 void ArmiesManager::adoptLoaded(std::map<int, std::vector<Army*>> nations, UnitStatsTable unitTypes)
 {
+    // The lists hand their armies over (the schema's lists are empty).
+    for (auto& [key, list] : nations)
+        for (Army* army : list)
+            owned_.emplace_back(army);
     nations_ = std::move(nations);
     unitTypes_ = std::move(unitTypes);
+    lastFinishedFirstHuman_ = nullptr;
+    lastFinishedOthers_ = nullptr;
     allArmies_.clear();
     for (const auto& [key, list] : nations_)
-        allArmies_.insert(allArmies_.end(), list.begin(), list.end());
+        for (Army* army : list) {
+            army->startTurn();
+            allArmies_.push_back(army);
+        }
+    linkArmiesToMap();
+    updateMaxUnitValue();
+}
+
+UnitTypeStats ArmiesManager::unitTypeStats(int type, int tier) const
+{
+    UnitTypeStats row;
+    if (const UnitTypeStats* stats = unitTypeStats(type))
+        row = *stats;
+    applyExperienceTier(row, tier);
+    return row;
+}
+
+void ArmiesManager::applyStatBonuses(UnitTypeStats& row, uint8_t all, uint8_t defence, uint8_t attack)
+{
+    row.meleeAttack = uint8_t(row.meleeAttack + all + attack);
+    row.secondAttack = uint8_t(row.secondAttack + all + attack);
+    row.defence = uint8_t(row.defence + all + defence);
+    if (row.rangedAttack != 0)
+        row.rangedAttack = uint8_t(row.rangedAttack + all + attack);
+}
+
+void ArmiesManager::updateMaxUnitValue()
+{
+    maxUnitValue_ = 0;
+    for (int type = 0; type < kUnitTypes; ++type)
+        maxUnitValue_ = std::max(maxUnitValue_, unitValue(type, 2));
 }
 
 const UnitTypeStats* ArmiesManager::unitTypeStats(int type) const
@@ -126,6 +196,25 @@ void ArmiesManager::renameArmiesOf(int tribeKey)
         list[i]->setName(TextsManager::ordinal(int(i + 1)));
 }
 
+void ArmiesManager::takeOffMap(Army* army)
+{
+    if (HexNode* node = army->attachedNode()) {
+        node->detachRenderable(army);
+        if (node->army() == army)
+            node->setArmy(nullptr);
+    }
+}
+
+std::unique_ptr<Army> ArmiesManager::release(Army* army)
+{
+    auto owned = std::find_if(owned_.begin(), owned_.end(), [&](const auto& a) { return a.get() == army; });
+    if (owned == owned_.end())
+        return nullptr;
+    std::unique_ptr<Army> released = std::move(*owned);
+    owned_.erase(owned);
+    return released;
+}
+
 void ArmiesManager::removeArmy(Army* army)
 {
     if (!army)
@@ -134,10 +223,14 @@ void ArmiesManager::removeArmy(Army* army)
         lastFinishedFirstHuman_ = nullptr;
     if (lastFinishedOthers_ == army)
         lastFinishedOthers_ = nullptr;
-    if (HexNode* node = army->attachedNode()) {
-        node->detachRenderable(army);
-        if (node->army() == army)
-            node->setArmy(nullptr);
+    if (selectedArmy_ == army)
+        selectedArmy_ = nullptr;
+    takeOffMap(army);
+    if (auto waiting = std::find(waitingArmies_.begin(), waitingArmies_.end(), army); waiting != waitingArmies_.end()) {
+        waitingArmies_.erase(waiting);
+        AIManager::instance()->onArmyRemoved(army);
+        release(army);
+        return;
     }
     auto inAll = std::find(allArmies_.begin(), allArmies_.end(), army);
     if (inAll == allArmies_.end())
@@ -147,21 +240,17 @@ void ArmiesManager::removeArmy(Army* army)
     list.erase(std::remove(list.begin(), list.end(), army), list.end());
     renameArmiesOf(army->owner());
     AIManager::instance()->onArmyRemoved(army);
-    owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [&](const auto& a) { return a.get() == army; }),
-                 owned_.end());
+    release(army);
     rankingSorted_ = false;
 }
 
 void ArmiesManager::deleteAllArmies()
 {
     for (const auto& army : owned_)
-        if (HexNode* node = army->attachedNode()) {
-            node->detachRenderable(army.get());
-            if (node->army() == army.get())
-                node->setArmy(nullptr);
-        }
+        takeOffMap(army.get());
     lastFinishedFirstHuman_ = nullptr;
     lastFinishedOthers_ = nullptr;
+    selectedArmy_ = nullptr;
     allArmies_.clear();
     waitingArmies_.clear();
     for (auto& [key, list] : nations_)
@@ -193,7 +282,72 @@ Army* ArmiesManager::armyAt(uint16_t position, int tribeKey) const
 
 const std::vector<Army*>& ArmiesManager::armiesOf(int tribeKey)
 {
+    assert(tribeKey >= 0 && tribeKey < kTribeKeys);
     return nations_[tribeKey];
+}
+
+Army* ArmiesManager::firstArmyOf(const Player* player, bool movableOnly)
+{
+    if (!player)
+        return nullptr;
+    for (Army* army : armiesOf(player->tribeKey()))
+        if (!movableOnly || army->canMove())
+            return army;
+    return nullptr;
+}
+
+Army* ArmiesManager::cycleArmy(const Player* player, bool forward)
+{
+    Army* result = nullptr;
+    if (player && selectedArmy_ && selectedArmy_->owner() == player->tribeKey()) {
+        const std::vector<Army*>& list = armiesOf(player->tribeKey());
+        auto at = std::find(list.begin(), list.end(), selectedArmy_);
+        if (at == list.end()) {
+            result = firstArmyOf(player, false);
+        } else if (forward) {
+            const size_t start = size_t(at - list.begin());
+            for (size_t step = 1; step <= list.size(); ++step) {
+                Army* candidate = list[(start + step) % list.size()];
+                if (candidate == selectedArmy_) {
+                    result = candidate->canMove() ? candidate : nullptr;
+                    break;
+                }
+                if (candidate->canMove()) {
+                    result = candidate;
+                    break;
+                }
+            }
+        } else {
+            result = at == list.begin() ? list.back() : *(at - 1);
+        }
+    } else {
+        result = firstArmyOf(player, false);
+    }
+    selectedArmy_ = result;
+    return result;
+}
+
+uint8_t ArmiesManager::armyQuota(int tribeKey) const
+{
+    const CitiesManager* cities = CitiesManager::instance();
+    const uint8_t total = uint8_t(cities->allCities().size());
+    if (total == 0)
+        return 0;
+    size_t owned = 0;
+    for (const City* city : cities->allCities())
+        owned += city->ownerKey() == tribeKey;
+    return uint8_t((kMaxArmies / total) * owned);
+}
+
+bool ArmiesManager::canRaiseArmy(int tribeKey)
+{
+    assert(tribeKey >= 0 && tribeKey < kTribeKeys);
+    if (armiesOf(tribeKey).size() >= armyQuota(tribeKey))
+        return false;
+    const PlayersManager* players = PlayersManager::instance();
+    const bool citiesOnly = players->hasCitiesButNoArmies(players->playerByKey(tribeKey));
+    const size_t reserve = citiesOnly ? 0 : players->countCitiesOnlyPlayers();
+    return allArmies_.size() + reserve < kMaxArmies;
 }
 
 bool ArmiesManager::hasArmyUnknownTo(int tribeKey, const Player* player)
@@ -230,12 +384,20 @@ void ArmiesManager::linkArmiesToMap()
 void ArmiesManager::unlinkArmiesFromMap()
 {
     for (Army* army : allArmies_)
-        if (HexNode* node = army->attachedNode()) {
-            node->detachRenderable(army);
-            if (node->army() == army)
-                node->setArmy(nullptr);
-        }
+        takeOffMap(army);
     hexMap_ = nullptr;
+}
+
+void ArmiesManager::refreshMapSprites()
+{
+    for (Army* army : allArmies_)
+        army->refreshMapSprite();
+}
+
+void ArmiesManager::releaseMapSprites()
+{
+    for (Army* army : allArmies_)
+        army->releaseMapSprite();
 }
 
 void ArmiesManager::moveArmy(Army* army, uint16_t position)
@@ -268,6 +430,56 @@ void ArmiesManager::initStrengthRanking()
     rankingSorted_ = false;
 }
 
+size_t ArmiesManager::strengthRank(const Player* player)
+{
+    if (!rankingSorted_) {
+        std::stable_sort(strengthRanking_.begin(), strengthRanking_.end(), [](const Player* a, const Player* b) {
+            return a->totalArmyStrength() > b->totalArmyStrength();
+        });
+        rankingSorted_ = true;
+    }
+    auto at = std::find(strengthRanking_.begin(), strengthRanking_.end(), player);
+    return size_t(at - strengthRanking_.begin());
+}
+
+bool ArmiesManager::isFreeHex(int x, int y) const
+{
+    const HexNode* node = hexMap_ ? hexMap_->nodeAt(x, y) : nullptr;
+    return node && node->isOpen() && ArmyMovementCostAlg::terrainCostOf(node->terrain(), 0) != CostAlgorithm::kImpassable &&
+           !node->army() && !armyAt(node->position(), kAnyOwner) &&
+           !CitiesManager::instance()->cityAtHex(node->position(), CitiesManager::kAnyOwner);
+}
+
+bool ArmiesManager::findArrivalHex(uint16_t& position) const
+{
+    if (!hexMap_)
+        return false;
+    int x = position & 0xFF, y = position >> 8;
+    const int width = hexMap_->width(), height = hexMap_->height();
+    if (x < width && y < height) {
+        for (int draw = 0; draw < kPlacementDraws && !isFreeHex(x, y); ++draw) {
+            // One draw: the step from the value modulo 3, the axis from its low half.
+            const uint32_t value = Kestra::GameRandom::next();
+            const int step = int(value % 3) - 1;
+            int& coordinate = (value & 1) ? y : x;
+            const int limit = (value & 1) ? height : width;
+            if (coordinate + step >= 0 && coordinate + step < limit)
+                coordinate += step;
+        }
+        if (isFreeHex(x, y)) {
+            position = uint16_t(x | (y << 8));
+            return true;
+        }
+    }
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            if (isFreeHex(column, row)) {
+                position = uint16_t(column | (row << 8));
+                return true;
+            }
+    return false;
+}
+
 void ArmiesManager::processTurn(int tribeKey)
 {
     CampaignMapMarkers* markers = hexMap_ ? hexMap_->overlay() : nullptr;
@@ -291,20 +503,13 @@ void ArmiesManager::processTurn(int tribeKey)
             arrived.push_back(army);
     }
     for (Army* army : arrived) {
+        uint16_t position = army->position();
+        // Without a free hex the army waits another turn.
+        if (!findArrivalHex(position))
+            continue;
         waitingArmies_.erase(std::remove(waitingArmies_.begin(), waitingArmies_.end(), army), waitingArmies_.end());
-        int x = army->column(), y = army->row();
-        for (int tries = 0; tries < kPlacementTries && armyAt(uint16_t(x | (y << 8)), kAnyOwner); ++tries) {
-            const uint32_t draw = Kestra::GameRandom::next();
-            const int step = int(draw % 3) - 1;
-            int& coordinate = (draw & 1) ? y : x;
-            if (coordinate + step >= 0 && coordinate + step <= kPlacementLimit)
-                coordinate += step;
-        }
-        // The army is owned already: take it out of the owned list and add it again.
-        auto owned = std::find_if(owned_.begin(), owned_.end(), [&](const auto& a) { return a.get() == army; });
-        std::unique_ptr<Army> moving = std::move(*owned);
-        owned_.erase(owned);
-        addArmy(std::move(moving), uint16_t(x | (y << 8)), true);
+        army->refreshMapSprite();
+        addArmy(release(army), position, true);
     }
     rankingSorted_ = false;
 }

@@ -2,12 +2,16 @@
 #include "game/world/Army.h"
 
 #include "game/ai/AIManager.h"
+#include "game/battle/BattleUnit.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SpriteHandle.h"
+#include "game/framework/TuningParams.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/HexMap.h"
 #include "game/world/HexNode.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
@@ -52,18 +56,124 @@ Army::~Army() = default;
 
 uint8_t Army::ownerIndex() const { return PlayersManager::instance()->idOfKey(owner_); }
 
-void Army::addUnit(std::unique_ptr<UnitLite> unit, bool quiet)
+namespace {
+
+void tellAI(Army& army)
+{
+    if (GameModeSettings::instance()->sessionKind() == kSingleBattle)
+        return;
+    if (army.isGarrison())
+        AIManager::instance()->onArmyChanged(&army);
+    else
+        AIManager::instance()->onArmyUnitsChanged(&army);
+}
+
+}  // namespace
+
+bool Army::addUnit(std::unique_ptr<UnitLite> unit, bool quiet)
 {
     if (!unit || units_.size() >= kMaxUnits)
-        return;
+        return false;
     units_.push_back(std::move(unit));
     updateMovementAllowance();
-    if (quiet || GameModeSettings::instance()->sessionKind() == kSingleBattle)
-        return;
-    if (isGarrison())
-        AIManager::instance()->onArmyChanged(this);
-    else
-        AIManager::instance()->onArmyUnitsChanged(this);
+    if (!quiet)
+        tellAI(*this);
+    return true;
+}
+
+std::unique_ptr<UnitLite> Army::removeUnit(UnitLite* unit, bool deleteIt, bool notify)
+{
+    auto at = std::find_if(units_.begin(), units_.end(), [&](const auto& u) { return u.get() == unit; });
+    if (!unit || at == units_.end())
+        return nullptr;
+    std::unique_ptr<UnitLite> removed = std::move(*at);
+    units_.erase(at);
+    updateMovementAllowance();
+    if (notify)
+        tellAI(*this);
+    if (deleteIt)
+        removed.reset();
+    return removed;
+}
+
+void Army::clearUnits(bool notify)
+{
+    units_.clear();
+    updateMovementAllowance();
+    if (notify)
+        tellAI(*this);
+}
+
+std::vector<std::unique_ptr<UnitLite>> Army::releaseUnits()
+{
+    std::vector<std::unique_ptr<UnitLite>> released = std::move(units_);
+    units_.clear();
+    return released;
+}
+
+void Army::refill(bool startNow)
+{
+    for (const auto& unit : units_)
+        unit->men = UnitLite::kMaxMen;
+    if (startNow) {
+        startTurn();
+    } else {
+        movementLeft_ = 0;
+        flags_ |= FlagRefilled;
+    }
+}
+
+void Army::loseOneManPerUnit()
+{
+    for (const auto& unit : units_)
+        if (unit->men > 1)
+            --unit->men;
+}
+
+unsigned Army::missingMen() const
+{
+    unsigned missing = 0;
+    for (const auto& unit : units_)
+        missing += UnitLite::kMaxMen - std::min(unit->men, UnitLite::kMaxMen);
+    return missing;
+}
+
+bool Army::hasRealUnits() const
+{
+    return std::any_of(units_.begin(), units_.end(), [](const auto& u) {
+        return u->type != UnitLite::kEmptySlot && u->type != UnitLite::kPlaceholder;
+    });
+}
+
+std::vector<std::unique_ptr<BattleUnit>> Army::createBattleUnits()
+{
+    std::vector<std::unique_ptr<BattleUnit>> battleUnits;
+    const City* city = isGarrison() ? CitiesManager::instance()->cityAtHex(position(), CitiesManager::kAnyOwner) : nullptr;
+    if (!city) {
+        for (const auto& unit : units_)
+            battleUnits.push_back(unit->createBattleUnit(0, 0, 0));
+        return battleUnits;
+    }
+    const TuningParams& tuning = TuningParams::current();
+    uint8_t startBonus = tuning.NOFORT_HP_BATTLE_START_BONUS;
+    switch (city->buildingLevel(City::kFortification)) {
+    case 0: startBonus = tuning.FORT0_HP_BATTLE_START_BONUS; break;
+    case 1: startBonus = tuning.FORT1_HP_BATTLE_START_BONUS; break;
+    case 2: startBonus = tuning.FORT2_HP_BATTLE_START_BONUS; break;
+    default: break;
+    }
+    const City::BattleBonuses bonuses = city->battleBonuses();
+    for (const auto& unit : units_) {
+        const int unitClass = ArmiesManager::unitClassOfType(unit->type);
+        if (unitClass == 2 || unitClass == 3) {
+            battleUnits.push_back(unit->createBattleUnit(bonuses.all, 0, 0));
+            continue;
+        }
+        std::unique_ptr<BattleUnit> battleUnit = unit->createBattleUnit(bonuses.all, bonuses.defence, bonuses.attack);
+        battleUnit->men = int8_t(startBonus + std::min(unit->men, UnitLite::kMaxMen));
+        battleUnits.push_back(std::move(battleUnit));
+    }
+    return battleUnits;
 }
 
 void Army::finishTurn()
@@ -251,16 +361,18 @@ bool Army::decode(const uint8_t* bytes, size_t size, Record& record)
     return !in.failed();
 }
 
-bool Army::isValid(const Record& record, uint8_t playerCount, uint8_t humanCount)
+bool Army::isValid(const Record& record, uint8_t playerCount, uint8_t)
 {
     if (record.ownerId >= playerCount)
         return false;
-    for (uint8_t spy : record.spiedBy)
-        if (spy != kNoSpy && spy >= humanCount)
-            return false;
+    const HexMap* map = ArmiesManager::instance()->hexMap();
+    if (!map)
+        map = CitiesManager::instance()->hexMap();
+    if (map && !map->nodeAt(record.column, record.row))
+        return false;
     for (const Record::Unit& unit : record.units)
-        if (!UnitLite::isSavedType(unit.type) || unit.experience > UnitLite::kMaxExperience ||
-            unit.men > UnitLite::kMaxMen)
+        if (UnitLite::isRealType(unit.type) &&
+            (unit.experience > UnitLite::kMaxExperience || unit.men > UnitLite::kMaxMen))
             return false;
     return true;
 }
@@ -299,7 +411,6 @@ bool Army::read(std::vector<uint8_t> buffer)
 {
     Record record;
     PlayersManager* players = PlayersManager::instance();
-    // A spied-by entry without its human is skipped; the slot loader checks them beforehand.
     if (!decode(buffer.data(), buffer.size(), record) || !isValid(record, players->playerCount(), 2))
         return false;
 
@@ -311,12 +422,13 @@ bool Army::read(std::vector<uint8_t> buffer)
         flags_ |= FlagTurnFinished;
     column_ = record.column;
     row_ = record.row;
+    spiedBy_.clear();
     for (uint8_t spy : record.spiedBy)
         if (spy != kNoSpy)
-            addSpiedBy(players->humanAt(spy));
+            addSpiedBy(players->humanAt(spy));  // null (skipped) when it names no human
     units_.clear();
     for (const Record::Unit& unit : record.units)
-        if (unit.type != UnitLite::kEmptySlot)
+        if (UnitLite::isRealType(unit.type) && units_.size() < kMaxUnits)
             units_.push_back(std::make_unique<UnitLite>(owner_, unit.type, unit.experience, unit.men));
     updateMovementAllowance();
     if (!(flags_ & (FlagRefilled | FlagTurnFinished)))

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class BattleUnit;
 class Player;
 class SpriteHandle;
 
@@ -45,7 +46,9 @@ public:
     };
     // Reads a record; false when it is short.
     static bool decode(const uint8_t* bytes, size_t size, Record& record);
-    // True when a record names registered players and holds units within their ranges.
+    // True when a record's owner is a registered player, its hex lies on the campaign's map (when
+    // one is built) and its units' experience and men are within their ranges. Unit types that
+    // are no unit (28, 30, 31) and spied-by entries naming no human are read as none.
     static bool isValid(const Record& record, uint8_t playerCount, uint8_t humanCount);
 
     Army(int owner, bool garrison, uint8_t arrivalLimit);
@@ -71,6 +74,7 @@ public:
     const std::string& name() const { return name_; }
 
     const std::vector<std::unique_ptr<UnitLite>>& units() const { return units_; }
+    size_t unitCount() const { return units_.size(); }
     // Appends a unit read from a save record; a seventh unit is deleted instead.
     void restoreUnit(std::unique_ptr<UnitLite> unit);
     // Deletes every unit without telling anyone (a garrison about to be read from a record).
@@ -80,10 +84,16 @@ public:
     // Appends the player unless present (at most two are kept).
     void addSpiedBy(Player* player);
     bool isKnownTo(const Player* player) const;
+    bool isVisibleTo(const Player* player) const { return isKnownTo(player); }
 
     // Movement left = allowance, the refilled and finished marks cleared; in sandbox mode the
     // arrival counter counts up to its limit and marks the army arrived there.
     void startTurn();
+    void startTurnIf(bool flag)
+    {
+        if (flag)
+            startTurn();
+    }
     // Recomputes the allowance from the slowest unit class; returns it.
     uint8_t updateMovementAllowance();
     // The class of the slowest unit: 100 (movement 255) without real units.
@@ -104,13 +114,30 @@ public:
     void setName(std::string name) { name_ = std::move(name); }
     // The owner's registry index (255 when the owner has no player).
     uint8_t ownerIndex() const;
-    // Appends the unit (a seventh is deleted) and recomputes the allowance, movement left kept;
-    // unless quiet or in a single battle the AI is told.
-    void addUnit(std::unique_ptr<UnitLite> unit, bool quiet);
+    // Appends the unit and recomputes the allowance, movement left kept; unless quiet or in a
+    // single battle the AI is told. A seventh unit is deleted: false.
+    bool addUnit(std::unique_ptr<UnitLite> unit, bool quiet);
+    // Takes the unit out (nothing when it is not here), recomputes the allowance and, with notify
+    // outside a single battle, tells the AI. The unit is deleted with deleteIt, else handed back.
+    std::unique_ptr<UnitLite> removeUnit(UnitLite* unit, bool deleteIt, bool notify);
+    // Deletes every unit; the AI is told with notify.
+    void clearUnits(bool notify);
+    // Hands every unit over; the army is left empty.
+    std::vector<std::unique_ptr<UnitLite>> releaseUnits();
+    // Every unit back to 10 men; then the turn starts with startNow, else the army stays put this
+    // turn (refilled mark, no movement).
+    void refill(bool startNow);
+    // Every unit with more than one man loses one.
+    void loseOneManPerUnit();
+    // The men the units lack to have 10 each.
+    unsigned missingMen() const;
+    // Some unit is a real one (not an empty slot or a placeholder).
+    bool hasRealUnits() const;
     // Sets the finished mark and spends all movement; a human's army becomes its nation's last
     // finished army.
     void finishTurn();
-    bool canMove() const { return !(flags_ & FlagTurnFinished) && movementLeft_ > 0; }
+    // Not finished, movement left, and some real unit to move (placeholders have no allowance).
+    bool canMove() const { return !(flags_ & FlagTurnFinished) && movementLeft_ > 0 && hasRealUnits(); }
     void clearMovementLeft() { movementLeft_ = 0; }
     // Movement left less the cost, never below 0.
     void spendMovement(uint8_t cost) { movementLeft_ = movementLeft_ > cost ? uint8_t(movementLeft_ - cost) : 0; }
@@ -120,6 +147,26 @@ public:
     void updateStrength();
     float strength() const { return strength_; }
     float value() const { return value_; }
+
+    // The AI's army groups: a ring of armies linked by their next.
+    void joinGroupAsLast() { setGroupNext(nullptr); }
+    void setGroupNext(Army* next)
+    {
+        flags_ |= FlagInGroup;
+        groupNext_ = next;
+    }
+    Army* groupNext() const { return groupNext_; }
+    bool isInGroup() const { return flags_ & FlagInGroup; }
+    void leaveGroup()
+    {
+        groupNext_ = nullptr;
+        flags_ &= uint8_t(~FlagInGroup);
+    }
+
+    // One battle unit per unit, in unit order. A garrison in its city fights with the city's
+    // bonuses, and its units of classes other than 2 and 3 start with extra men by the city's
+    // Fortification.
+    std::vector<std::unique_ptr<BattleUnit>> createBattleUnits();
 
     // The class of the unit of greatest value (100 without units): the map figure's class.
     int strongestUnitClass() const;
@@ -153,4 +200,5 @@ private:
     float strength_ = 0;
     float value_ = 0;
     std::unique_ptr<SpriteHandle> mapSprite_;
+    Army* groupNext_ = nullptr;
 };

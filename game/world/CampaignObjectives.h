@@ -1,7 +1,9 @@
 // A campaign's objectives (from its map file or its game mode) and the visitor that goes over them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 class ConquerAllCitiesAndArmiesObjective;
@@ -43,8 +45,15 @@ class CampaignObjective {
 public:
     virtual ~CampaignObjective() = default;
     virtual void accept(CampaignObjectiveVisitor& visitor) = 0;
+    // The objective's sentence (objective texts) into a buffer of `size` characters.
+    virtual void describe(wchar_t* buffer, size_t size) const = 0;
     virtual bool isCityTarget() const { return false; }
     virtual bool isContinuous() const { return false; }
+
+    // The name of the city at the position as wide characters, at most 80 (empty without a city).
+    static std::wstring cityName(uint16_t position);
+    // The names of the cities at the positions, in list order, joined by ", ".
+    static std::wstring cityNames(const std::vector<uint16_t>& positions);
 };
 
 // Win when no computer player is left (the humans together when co-operative).
@@ -55,6 +64,7 @@ public:
     {
     }
     void accept(CampaignObjectiveVisitor& v) override { v.visitConquerAll(*this); }
+    void describe(wchar_t* buffer, size_t size) const override;
     std::set<int> tribeKeys;
     bool cooperative;
 };
@@ -63,6 +73,7 @@ class FixedArmySurviveObjective : public CampaignObjective {
 public:
     explicit FixedArmySurviveObjective(int tribeKey) : tribeKey(tribeKey) {}
     void accept(CampaignObjectiveVisitor& v) override { v.visitFixedArmySurvive(*this); }
+    void describe(wchar_t* buffer, size_t size) const override;
     int tribeKey;
 };
 
@@ -70,6 +81,7 @@ class SurviveObjective : public CampaignObjective {
 public:
     explicit SurviveObjective(uint16_t year) : year(year) {}
     void accept(CampaignObjectiveVisitor& v) override { v.visitSurvive(*this); }
+    void describe(wchar_t* buffer, size_t size) const override;
     uint16_t year;
 };
 
@@ -77,6 +89,7 @@ class MostControlledHexObjective : public CampaignObjective {
 public:
     explicit MostControlledHexObjective(uint16_t year) : year(year) {}
     void accept(CampaignObjectiveVisitor& v) override { v.visitMostControlledHex(*this); }
+    void describe(wchar_t* buffer, size_t size) const override;
     uint16_t year;
 };
 
@@ -84,6 +97,7 @@ class DefeatTribeObjective : public CampaignObjective {
 public:
     DefeatTribeObjective(uint16_t year, int tribeKey) : year(year), tribeKey(tribeKey) {}
     void accept(CampaignObjectiveVisitor& v) override { v.visitDefeatTribe(*this); }
+    void describe(wchar_t* buffer, size_t size) const override;
     uint16_t year;
     int tribeKey;
 };
@@ -93,6 +107,7 @@ class ControlTerritoryObjective : public CampaignObjective {
 public:
     ControlTerritoryObjective(uint8_t percent, std::vector<uint16_t> cities) : percent(percent), cities(std::move(cities)) {}
     void accept(CampaignObjectiveVisitor& v) override { v.visitControlTerritory(*this); }
+    void describe(wchar_t* buffer, size_t size) const override;
     uint8_t percent;
     std::vector<uint16_t> cities;
 };
@@ -104,10 +119,12 @@ public:
     {
     }
     void accept(CampaignObjectiveVisitor& v) override { v.visitContinuouslyControlCities(*this); }
+    void describe(wchar_t* buffer, size_t size) const override;
     bool isContinuous() const override { return true; }
     std::vector<uint16_t> cityPositions() const { return cities; }
     uint8_t requiredTurns;
     std::vector<uint16_t> cities;
+    // Years in a row that every listed city was held; it is not saved (a loaded game starts at 0).
     uint8_t counter = 0;
 };
 
@@ -115,6 +132,7 @@ class CityTakenObjective : public CampaignObjective {
 public:
     explicit CityTakenObjective(uint16_t position) : position(position) {}
     void accept(CampaignObjectiveVisitor& v) override { v.visitCityTaken(*this); }
+    void describe(wchar_t* buffer, size_t size) const override;
     bool isCityTarget() const override { return true; }
     uint16_t position;
 };

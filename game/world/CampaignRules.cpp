@@ -2,6 +2,7 @@
 #include "game/world/CampaignRules.h"
 
 #include "game/framework/GameModeSettings.h"
+#include "game/world/CampaignObjectivesProcessor.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/TimedEntity.h"
@@ -81,6 +82,71 @@ void CampaignRules::applyParameters()
         return;
     for (const auto& parameter : parameters_)
         parameter->accept(*parametersProcessor_);
+}
+
+void CampaignRules::createObjectivesProcessor(const Player* player)
+{
+    objectivesProcessor_ = std::make_unique<CampaignObjectivesProcessor>(*this, player);
+}
+
+int CampaignRules::evaluateObjectives()
+{
+    if (!objectivesProcessor_)
+        return GoOn;
+    size_t met = 0;
+    for (ObjectiveEntry& entry : objectives_) {
+        entry.objective->accept(*objectivesProcessor_);
+        entry.status = objectivesProcessor_->result();
+        if (entry.status == CampaignObjectivesProcessor::Failed)
+            return Failed;
+        if (entry.status == CampaignObjectivesProcessor::Met)
+            ++met;
+    }
+    if (met == objectives_.size())
+        return AllMet;
+    if (currentYear_ != endYear_)
+        return GoOn;
+    return GameModeSettings::instance()->isPlayOn() ? GoOn : TimeOver;
+}
+
+int CampaignRules::endYear()
+{
+    applyParameters();
+    const int verdict = evaluateObjectives();
+    currentYear_ = countingUp_ ? uint16_t(currentYear_ + 1) : uint16_t(currentYear_ - 1);
+    GameModeSettings::instance()->setYear(yearsElapsed());
+    return verdict;
+}
+
+void CampaignRules::checkElimination(int tribeA, int tribeB, CampaignResultSink* screen) const
+{
+    constexpr int kNoTribe = 55;
+    const PlayersManager* players = PlayersManager::instance();
+    if (players->isAliveByKey(tribeA)) {
+        if (players->isAliveByKey(tribeB))
+            return;
+        std::swap(tribeA, tribeB);
+    }
+    if (tribeA == kNoTribe || players->isAliveByKey(tribeA))
+        return;
+    const bool aHuman = players->isHumanKey(tribeA);
+    const bool computersAlive = players->livingAICount() > 0;
+    auto show = [&](bool victory, int key) {
+        if (screen)
+            screen->showCampaignResult(victory, key, false);
+    };
+    const GameModeSettings* settings = GameModeSettings::instance();
+    if (settings->isHotSeat() && !settings->isCooperative()) {
+        if (aHuman)
+            show(!computersAlive, computersAlive ? tribeA : tribeB);
+        else if (!computersAlive && players->livingHumanCount() == 1)
+            show(true, tribeB);
+        return;
+    }
+    if (aHuman)
+        show(false, tribeA);
+    else if (!computersAlive)
+        show(true, tribeB);
 }
 
 void CampaignRules::preprocessObjectives()

@@ -7,11 +7,23 @@
 #include <memory>
 #include <vector>
 
+class CampaignObjectivesProcessor;
 class HexMap;
+class Player;
 class TimedEntity;
+
+// Where the campaign's verdict is shown: the campaign map screen's result cards.
+class CampaignResultSink {
+public:
+    virtual ~CampaignResultSink() = default;
+    virtual void showCampaignResult(bool victory, int tribeKey, bool timeOver) = 0;
+};
 
 class CampaignRules {
 public:
+    // The verdict of closing a year.
+    enum Verdict : int { GoOn = 0, AllMet = 1, Failed = 2, TimeOver = 3 };
+
     struct ObjectiveEntry {
         std::unique_ptr<CampaignObjective> objective;
         int status = 0;
@@ -30,7 +42,8 @@ public:
     // a before b in the calendar's direction.
     bool isEarlier(uint16_t a, uint16_t b) const;
     uint16_t startYear() const { return startYear_; }
-    uint16_t endYear() const { return endYear_; }
+    // The calendar's last year (closing a year is endYear).
+    uint16_t lastYear() const { return endYear_; }
     uint16_t currentYear() const { return currentYear_; }
     bool isCountingUp() const { return countingUp_; }
 
@@ -40,6 +53,7 @@ public:
     // Each objective with status 0.
     void setObjectives(std::vector<std::unique_ptr<CampaignObjective>> objectives);
     void clearObjectives() { objectives_.clear(); }
+    // In the order they were read or added, each with its last result (0 until judged).
     const std::vector<ObjectiveEntry>& objectives() const { return objectives_; }
     size_t objectiveCount() const { return objectives_.size(); }
     // One conquer-all objective over the human players' tribes, co-operative as the game is set.
@@ -55,6 +69,20 @@ public:
     void applyParameters();
     // Every objective accepts a preprocessor.
     void preprocessObjectives();
+    // The judge of the objectives for this player (made at the start of each human turn).
+    void createObjectivesProcessor(const Player* player);
+    const CampaignObjectivesProcessor* objectivesProcessor() const { return objectivesProcessor_.get(); }
+
+    // Judges the objectives in order, each keeping its result as its status: a failed one ends
+    // the judging (2); all met gives 1; otherwise 0, or 3 at the end year unless playing on.
+    // Without a judge, 0.
+    int evaluateObjectives();
+    // The parameters applied, the objectives judged, the year moved on (and kept for saving);
+    // the verdict.
+    int endYear();
+    // After a fight between tribes a and b: when one of them is gone, the campaign may end for it
+    // (defeat) or for the other (victory), as the game is set; the screen shows it.
+    void checkElimination(int tribeA, int tribeB, CampaignResultSink* screen) const;
 
 private:
     bool countingUp_ = true;
@@ -62,6 +90,7 @@ private:
     uint16_t endYear_ = 0;
     uint16_t currentYear_ = 0;
     std::unique_ptr<CampaignParametersProcessor> parametersProcessor_;
+    std::unique_ptr<CampaignObjectivesProcessor> objectivesProcessor_;
     std::vector<TimedEntity*> listeners_;
     std::vector<std::unique_ptr<CampaignParameter>> parameters_;
     std::vector<ObjectiveEntry> objectives_;

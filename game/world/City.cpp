@@ -83,6 +83,24 @@ bool City::hasWonder() const
                        [](const Slot& s) { return s.kind >= GameData::kFirstWonder && s.kind <= GameData::kLastWonder; });
 }
 
+City::BattleBonuses City::battleBonuses() const
+{
+    BattleBonuses bonuses;
+    switch (buildingLevel(kFortification)) {
+    case 0: bonuses.defence = 1; break;
+    case 1: bonuses.defence = 1; bonuses.attack = 1; break;
+    case 2: bonuses.defence = 2; bonuses.attack = 1; break;
+    default: break;
+    }
+    for (const Slot& slot : slots_)
+        if (slot.kind >= GameData::kFirstWonder && slot.kind <= GameData::kLastWonder) {
+            if (slot.level == 2)
+                bonuses.all = 1;
+            break;
+        }
+    return bonuses;
+}
+
 uint16_t City::goldCapacity() const { return CampaignMap::goldCapacity(buildingLevel(CampaignMap::kVault)); }
 
 uint16_t City::buildingUpkeepBase() const

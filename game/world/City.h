@@ -23,6 +23,7 @@ public:
     static constexpr uint8_t kClosedSlot = 16;  // building kind of a slot that is not open
     static constexpr uint8_t kNoBuilding = 16;
     static constexpr uint8_t kNoUnit = 29;
+    static constexpr uint8_t kFortification = 14;
 
     enum Flags : uint16_t {
         FlagCloseRequested = 1 << 0,
@@ -134,6 +135,14 @@ public:
     int buildingLevel(uint8_t kind) const;
     // Some slot holds a wonder (kinds 17 to 23).
     bool hasWonder() const;
+    // The stat bonuses the garrison fights with: the Fortification's defence and attack, and
+    // 1 for all from a wonder at level 2 (the first wonder in slot order counts).
+    struct BattleBonuses {
+        uint8_t all = 0;
+        uint8_t defence = 0;
+        uint8_t attack = 0;
+    };
+    BattleBonuses battleBonuses() const;
     // 120 without a Vault; 300, 600 or 1000 with one of level 0, 1 or 2.
     uint16_t goldCapacity() const;
     // For a human owner the unscaled gold of every building's current level (0 counting as 1);

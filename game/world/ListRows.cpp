@@ -80,6 +80,25 @@ void UnitLite::removeFromRenderLayer(uint8_t layer)
     takeOff(layer, menBar_);
 }
 
+void UnitLite::clear(uint8_t layer)
+{
+    if (layer != 255 && portrait_)
+        removeFromRenderLayer(layer);
+    type = kEmptySlot;
+    owner = kNobody;
+}
+
+void UnitLite::setHighlight(bool dimmed)
+{
+    if (portrait_)
+        if (Kestra::Material* material = portrait_->material())
+            material->colour.a = dimmed ? 180 : 255;
+    if (badge_)
+        Toolkit::setColour(*badge_, 0, 0, 0, 0);
+    if (menBar_)
+        Toolkit::setColour(*menBar_, 0, 0, 0, 0);
+}
+
 void UnitLite::layout()
 {
     placeRow(x, y);

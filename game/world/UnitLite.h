@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <memory>
 
+class BattleUnit;
+struct UnitTypeStats;
+
 struct UnitLite : public ListItem {
     static constexpr int kNobody = 55;  // owner of a cleared unit
     static constexpr int kEmptySlot = 29;
@@ -27,6 +30,25 @@ struct UnitLite : public ListItem {
 
     // Types a saved unit may carry: a real unit, an empty slot or a placeholder.
     static bool isSavedType(uint32_t type) { return type <= 27 || type == 29 || type == 30; }
+    // A unit type 0 to 27 (not an empty slot, a placeholder or anything else).
+    static bool isRealType(int type) { return type >= 0 && type <= 27; }
+    // The experience at which a tier begins: 2 for tier 1, 5 for tier 2, else 0.
+    static uint8_t experienceThreshold(int tier);
+
+    // 0 for experience 0-1, 1 for 2-4, 2 from 5 on.
+    int experienceTier() const;
+    // Experience + n, at most 20.
+    void addExperience(uint8_t n);
+    // The type's statistics with the bonuses, then the experience tier, applied.
+    UnitTypeStats stats(uint8_t all, uint8_t defence, uint8_t attack) const;
+    // Value at its tier x men / 10.
+    float strength() const;
+    // A battle unit of side 0 with these statistics, its men and this unit as its source.
+    std::unique_ptr<BattleUnit> createBattleUnit(uint8_t all, uint8_t defence, uint8_t attack);
+    // Takes the row off the layer (unless 255) and leaves an empty slot of nobody.
+    void clear(uint8_t layer);
+    // The portrait at alpha 180 when dimmed, 255 otherwise; the badge and the men bar vanish.
+    void setHighlight(bool dimmed);
 
     // The row (ListRows.cpp), 60 design units square: for a real unit its picture (from the
     // ArmySpriteProvider given as context; none without one), its men badge (Interface frame 4) and

@@ -343,7 +343,7 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
     CityFields badSlot;
     badSlot.slots[4][0] = 24;
     ArmyFields tooManyMen{.owner = 1, .units = {{3, 0, 11}}};
-    ArmyFields unitType28{.owner = 1, .units = {{28, 0, 5}}};
+    ArmyFields foreignArmy{.owner = 7, .units = {{3, 0, 5}}};
     std::vector<float> nan(10, 0.0f);
     nan[4] = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> beyond(10, 0.0f);
@@ -368,7 +368,7 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
         {"a city of player 7", true, withBits(100, cityRecord(foreignOwner)), SavesManager::LoadResult::Damaged},
         {"building kind 24", true, withBits(123, cityRecord(badSlot)), SavesManager::LoadResult::Damaged},
         {"eleven men", true, withBits(744 + 14, armyRecord(tooManyMen)), SavesManager::LoadResult::Damaged},
-        {"unit type 28", true, withBits(744, armyRecord(unitType28)), SavesManager::LoadResult::Damaged},
+        {"an army of player 7", true, withBits(744, armyRecord(foreignArmy)), SavesManager::LoadResult::Damaged},
         {"a planner for another's city", true, withBits(1920, aiPlayerRecord(1, {0, 0, 0, 0, 0}, 0, 0, wrongCity)),
          SavesManager::LoadResult::Damaged},
         {"an attitude that is no number", true, withBits(2390, aiManagerRecord(nan, {})), SavesManager::LoadResult::Damaged},

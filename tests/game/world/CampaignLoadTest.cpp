@@ -202,7 +202,7 @@ TEST_F(CampaignLoadTest, EveryShippedCampaignLoadsWithItsPlayersCitiesArmiesCale
             EXPECT_GE(rules.objectiveCount(), 1u);
         }
         if (type == GameData::kQBabylonType) {
-            EXPECT_EQ(rules.endYear(), 0);
+            EXPECT_EQ(rules.lastYear(), 0);
             for (uint16_t patched : {hex(3, 1), hex(4, 4), hex(10, 8)}) {
                 const HexNode* node = hexMap.nodeAtPos(patched);
                 EXPECT_EQ(node->cityDistanceAt(0), 10);
@@ -382,7 +382,7 @@ TEST_F(CampaignLoadTest, TheGameModeDecidesTheObjectives)
     EXPECT_NE(dynamic_cast<SurviveObjective*>(world.rules->objectives()[1].objective.get()), nullptr);
     ASSERT_EQ(world.rules->parameters().size(), 1u);
     EXPECT_EQ(dynamic_cast<WageWarParam*>(world.rules->parameters()[0].get())->value, 7);
-    EXPECT_EQ(world.rules->endYear(), 790);
+    EXPECT_EQ(world.rules->lastYear(), 790);
     unloadCampaignWorld(world);
 
     settings->enableHotSeat();

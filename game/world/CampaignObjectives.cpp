@@ -1,0 +1,219 @@
+// What each objective says, and how each is judged at the close of a year.
+#include "game/world/CampaignObjectivesProcessor.h"
+
+#include "game/ai/AIPlayer.h"
+#include "game/framework/TextsManager.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/CampaignRules.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kCityNameLength = 80;
+constexpr int kTribeKeys = 44;
+
+enum ObjectiveText : uint8_t {
+    SurviveText = 0,
+    ContinuouslyControlText = 1,
+    DefeatTribeText = 2,
+    MostControlledText = 3,
+    ControlTerritoryText = 4,
+    CityTakenText = 5,
+    FixedArmyText = 6,
+    ConquerAllText = 7,
+};
+
+const wchar_t* orEmpty(const wchar_t* text) { return text ? text : L""; }
+
+}  // namespace
+
+std::wstring CampaignObjective::cityName(uint16_t position)
+{
+    const City* city = CitiesManager::instance()->cityAtHex(position, CitiesManager::kAnyOwner);
+    if (!city)
+        return {};
+    const std::string& name = city->name();
+    std::wstring wide;
+    for (size_t i = 0; i < name.size() && i < kCityNameLength; ++i)
+        wide.push_back(wchar_t(static_cast<unsigned char>(name[i])));
+    return wide;
+}
+
+std::wstring CampaignObjective::cityNames(const std::vector<uint16_t>& positions)
+{
+    std::wstring names;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (i > 0)
+            names += L", ";
+        names += cityName(positions[i]);
+    }
+    return names;
+}
+
+void ConquerAllCitiesAndArmiesObjective::describe(wchar_t* buffer, size_t size) const
+{
+    TextsManager::instance()->formatObjective(buffer, size, ConquerAllText);
+}
+
+void FixedArmySurviveObjective::describe(wchar_t* buffer, size_t size) const
+{
+    TextsManager::instance()->formatObjective(buffer, size, FixedArmyText);
+}
+
+void SurviveObjective::describe(wchar_t* buffer, size_t size) const
+{
+    TextsManager::instance()->formatObjective(buffer, size, SurviveText, int(year));
+}
+
+void MostControlledHexObjective::describe(wchar_t* buffer, size_t size) const
+{
+    const PlayersManager* players = PlayersManager::instance();
+    const Player* human = players->humanAt(0);
+    const size_t own = human ? CampaignObjectivesProcessor::citiesOf(human->tribeKey()) : 0;
+    size_t rival = 0;
+    for (const Player* computer : players->aiPlayers())
+        if (players->isAlive(computer))
+            rival = std::max(rival, CampaignObjectivesProcessor::citiesOf(computer->tribeKey()));
+    TextsManager::instance()->formatObjective(buffer, size, MostControlledText, int(year), int(own), int(rival));
+}
+
+void DefeatTribeObjective::describe(wchar_t* buffer, size_t size) const
+{
+    const TextsManager* texts = TextsManager::instance();
+    texts->formatObjective(buffer, size, DefeatTribeText, orEmpty(texts->nationName(uint8_t(tribeKey))), int(year));
+}
+
+void ControlTerritoryObjective::describe(wchar_t* buffer, size_t size) const
+{
+    const std::wstring names = cityNames(cities);
+    TextsManager::instance()->formatObjective(buffer, size, ControlTerritoryText, int(percent), names.c_str());
+}
+
+void ContinuouslyControlCitiesObjective::describe(wchar_t* buffer, size_t size) const
+{
+    const std::wstring names = cityNames(cities);
+    TextsManager::instance()->formatObjective(buffer, size, ContinuouslyControlText, names.c_str(),
+                                              int(requiredTurns));
+}
+
+void CityTakenObjective::describe(wchar_t* buffer, size_t size) const
+{
+    const std::wstring name = cityName(position);
+    TextsManager::instance()->formatObjective(buffer, size, CityTakenText, name.c_str());
+}
+
+size_t CampaignObjectivesProcessor::citiesOf(int tribeKey)
+{
+    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
+    return size_t(std::count_if(cities.begin(), cities.end(), [&](const City* c) { return c->ownerKey() == tribeKey; }));
+}
+
+int CampaignObjectivesProcessor::leadingTribe()
+{
+    int leader = 0;
+    size_t most = 0;
+    for (int key = 0; key < kTribeKeys; ++key)
+        if (const size_t count = citiesOf(key); count > most) {
+            most = count;
+            leader = key;
+        }
+    return leader;
+}
+
+bool CampaignObjectivesProcessor::owns(uint16_t position) const
+{
+    const City* city = CitiesManager::instance()->cityAtHex(position, CitiesManager::kAnyOwner);
+    return city && player_ && city->ownerKey() == player_->tribeKey();
+}
+
+void CampaignObjectivesProcessor::visitConquerAll(ConquerAllCitiesAndArmiesObjective& objective)
+{
+    const PlayersManager* players = PlayersManager::instance();
+    if (players->livingAICount() > 0)
+        result_ = GoOn;
+    else if (objective.cooperative)
+        result_ = players->livingHumanCount() >= 1 ? Met : GoOn;
+    else
+        result_ = players->livingHumanCount() == 1 ? Met : GoOn;
+}
+
+void CampaignObjectivesProcessor::visitFixedArmySurvive(FixedArmySurviveObjective& objective)
+{
+    ArmiesManager* armies = ArmiesManager::instance();
+    const std::vector<Army*>& all = armies->allArmies();
+    const bool hasArmy = std::any_of(all.begin(), all.end(), [&](const Army* a) { return a->owner() == objective.tribeKey; });
+    if (!hasArmy)
+        result_ = Failed;
+    else if (std::any_of(all.begin(), all.end(), [&](const Army* a) { return a->owner() != objective.tribeKey; }))
+        result_ = GoOn;
+    else
+        result_ = armies->waitingArmies().empty() ? Met : GoOn;
+}
+
+void CampaignObjectivesProcessor::visitSurvive(SurviveObjective& objective)
+{
+    if (calendar_.currentYear() != objective.year)
+        result_ = GoOn;
+    else
+        result_ = player_ && citiesOf(player_->tribeKey()) > 0 ? Met : Failed;
+}
+
+void CampaignObjectivesProcessor::visitMostControlledHex(MostControlledHexObjective& objective)
+{
+    const uint16_t year = calendar_.currentYear();
+    if (player_ && leadingTribe() == player_->tribeKey())
+        result_ = Met;
+    else if (year == objective.year)
+        result_ = Failed;
+    else
+        result_ = calendar_.isEarlier(year, objective.year) ? GoOn : Met;
+}
+
+void CampaignObjectivesProcessor::visitDefeatTribe(DefeatTribeObjective& objective)
+{
+    const std::vector<Army*>& all = ArmiesManager::instance()->allArmies();
+    const bool hasArmy = std::any_of(all.begin(), all.end(), [&](const Army* a) { return a->owner() == objective.tribeKey; });
+    if (citiesOf(objective.tribeKey) == 0 && !hasArmy)
+        result_ = Met;
+    else
+        result_ = calendar_.currentYear() == objective.year ? Failed : GoOn;
+}
+
+void CampaignObjectivesProcessor::visitControlTerritory(ControlTerritoryObjective& objective)
+{
+    const size_t listed = objective.cities.size();
+    const size_t owned = size_t(std::count_if(objective.cities.begin(), objective.cities.end(),
+                                              [&](uint16_t position) { return owns(position); }));
+    // An objective listing no city holds 0 % of them.
+    const size_t percent = listed ? owned * 100 / listed : 0;
+    if (percent >= objective.percent)
+        result_ = Met;
+    else
+        result_ = calendar_.currentYear() == calendar_.lastYear() ? Failed : GoOn;
+}
+
+void CampaignObjectivesProcessor::visitContinuouslyControlCities(ContinuouslyControlCitiesObjective& objective)
+{
+    const bool all = std::all_of(objective.cities.begin(), objective.cities.end(),
+                                 [&](uint16_t position) { return owns(position); });
+    if (!all)
+        objective.counter = 0;
+    else if (objective.counter < 255)
+        ++objective.counter;
+    if (objective.counter >= objective.requiredTurns)
+        result_ = Met;
+    else
+        // Both at 16 bits: a calendar with more than 255 years left is not cut short.
+        result_ = calendar_.yearsRemaining() < uint16_t(objective.requiredTurns) ? Failed : GoOn;
+}
+
+void CampaignObjectivesProcessor::visitCityTaken(CityTakenObjective& objective)
+{
+    result_ = owns(objective.position) ? Met : GoOn;
+}

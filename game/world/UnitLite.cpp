@@ -1,0 +1,42 @@
+// A unit's statistics, value and battle unit from its type and experience.
+#include "game/world/UnitLite.h"
+
+#include "game/battle/BattleUnit.h"
+#include "game/data/RuleTables.h"
+#include "game/world/ArmiesManager.h"
+
+uint8_t UnitLite::experienceThreshold(int tier)
+{
+    return tier == 1 ? 2 : tier == 2 ? 5 : 0;
+}
+
+int UnitLite::experienceTier() const { return ArmiesManager::experienceTier(experience); }
+
+void UnitLite::addExperience(uint8_t n)
+{
+    const uint8_t sum = uint8_t(experience + n);
+    experience = sum > kMaxExperience ? kMaxExperience : sum;
+}
+
+UnitTypeStats UnitLite::stats(uint8_t all, uint8_t defence, uint8_t attack) const
+{
+    const ArmiesManager* armies = ArmiesManager::instance();
+    UnitTypeStats row = armies->unitTypeStats(type, 0);
+    ArmiesManager::applyStatBonuses(row, all, defence, attack);
+    ArmiesManager::applyExperienceTier(row, experienceTier());
+    return row;
+}
+
+float UnitLite::strength() const
+{
+    return ArmiesManager::instance()->unitValue(type, experienceTier()) * float(men) / 10.0f;
+}
+
+std::unique_ptr<BattleUnit> UnitLite::createBattleUnit(uint8_t all, uint8_t defence, uint8_t attack)
+{
+    const UnitTypeStats row = stats(all, defence, attack);
+    auto unit = std::make_unique<BattleUnit>();
+    unit->init(0, type, ArmiesManager::unitClassOfType(type), row.movement, row.meleeAttack, row.secondAttack,
+               row.defence, row.rangedAttack, row.range, row.ammunition, 0, int8_t(men), this);
+    return unit;
+}
