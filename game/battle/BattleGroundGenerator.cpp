@@ -103,10 +103,13 @@ void BattleGroundGenerator::fill()
 
 void BattleGroundGenerator::patchStep()
 {
-    if (!(float(total) * 0.7f > float(placed))) {
+    // A random stream stuck on one value (all four words 0) would drop patches on the same hexes
+    // for ever: after many patches that place nothing the fill takes over.
+    if (!(float(total) * 0.7f > float(placed)) || idlePatches >= kMaxIdlePatches) {
         fill();
         return;
     }
+    const uint16_t placedBefore = placed;
     const int row = int(below(rowCount));
     const int column = int(below(colCount));
     // A centre that does not exist (column 7 of an odd row) still has its existing neighbours
@@ -119,6 +122,7 @@ void BattleGroundGenerator::patchStep()
     for (Cell* n : neighbours(centre))
         if (n)
             assign(*n);
+    idlePatches = placed == placedBefore ? idlePatches + 1 : 0;
 }
 
 bool BattleGroundGenerator::growthSweep()
@@ -165,15 +169,15 @@ void BattleGroundGenerator::growthStep()
     const uint16_t placedBefore = placed;
     if (placed == 0) {
         seedTerrain = quotas_[current].terrain;
-        for (;;) {
+        Cell* seed = nullptr;
+        for (int tries = 0; tries < kMaxIdlePatches && !seed; ++tries) {
             const int column = int(below(colCount));
             const int row = int(below(rowCount));
             Cell* c = cell(row, column);
-            if (c && c->terrain == kUnassigned) {
-                assign(*c);
-                break;
-            }
+            if (c && c->terrain == kUnassigned)
+                seed = c;
         }
+        assign(seed ? *seed : cells[0][0]);
     }
     // A sweep that claims nothing (the region is enclosed, or the quotas ask for more than the
     // board holds) ends the growth: the fill places the rest.
@@ -414,6 +418,7 @@ void BattleGroundGenerator::run(ICanvas* canvas, const std::vector<TerrainQuota>
 
     placed = 0;
     placedOfCurrent = 0;
+    idlePatches = 0;
     running = true;
     if (mode != 1)
         mode = 0;

@@ -72,6 +72,8 @@ private:
     uint16_t placed = 0;
     uint16_t placedOfCurrent = 0;
     uint16_t seedTerrain = 0;
+    static constexpr int kMaxIdlePatches = 1000;
+    int idlePatches = 0;
     std::vector<const Cell*> riverPath;
 };
 

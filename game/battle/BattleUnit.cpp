@@ -229,10 +229,9 @@ void BattleUnit::takeMeleeAttack(BattleUnit& attacker, int defenderTerrain, int 
                                  int chanceOverride, bool visual)
 {
     assert(men > 0 && attacker.men > 0);
-    // Fights nobody sees (automatic resolution) stay silent.
-    if (!quiet)
-        if (SoundsManager* sounds = SoundsManager::existing())
-            sounds->playEffect(kSwordsEffect);
+    // Every melee clashes, quiet ones (automatic resolution) included.
+    if (SoundsManager* sounds = SoundsManager::existing())
+        sounds->playEffect(kSwordsEffect);
     const int chance = hitChance(attacker, *this, chanceOverride);
     int hits = std::min<int>(rollHits(meleeHitValueOf(attacker, *this, attackerTerrain, defenderTerrain), chance), men);
     applyLosses(hits, 0, quiet, visual);

@@ -98,7 +98,7 @@ public:
 
     // The exchange's hit chance, from the unit that starts it against the unit it hits.
     static int hitChance(const BattleUnit& starter, const BattleUnit& struck, int chanceOverride);
-    // Called on the defender; quiet leaves the board alone (no hit effect, no end check, no sound).
+    // Called on the defender; quiet leaves the board alone (no hit effect, no end check).
     void takeMeleeAttack(BattleUnit& attacker, int defenderTerrain, int attackerTerrain, bool quiet,
                          int chanceOverride, bool visual);
     // Called on the target; true when it fired back.

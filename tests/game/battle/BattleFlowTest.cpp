@@ -95,6 +95,7 @@ TEST(BattleFlow, ZonesAndDeploymentEndOnACrowdedBoard)
 
 TEST(BattleFlow, TheComputerMovesFirstAndHotSeatPlayersDeployInTurn)
 {
+    Kestra::GameRandom::seed(8);
     BattleController single(nullptr, nullptr, std::make_unique<GeneratedBattleGroundCreator>(&kOpen), false, true);
     single.enter(battleUnits(2), battleUnits(2));
     single.endDeployment();

@@ -202,6 +202,16 @@ TEST(BattleGroundGenerator, EnclosedRegionsAndOverfullQuotasFinish)
         EXPECT_EQ(a.counts().count(-1), 0u);
         EXPECT_EQ(b.counts().count(-1), 0u);
     }
+    // A stream stuck at 0 (all four words 0) still ends in a full board.
+    for (uint8_t mode : {0, 1}) {
+        Kestra::GameRandom::setState(0, 0, 0, 0);
+        RecordingCanvas stuck;
+        GeneratedBattleGroundCreator(&enclosed).create(&stuck);
+        BattleGroundRecord record = overfull;
+        record.mode = mode;
+        GeneratedBattleGroundCreator(&record).create(&stuck);
+        EXPECT_EQ(stuck.counts().count(-1), 0u);
+    }
 }
 
 }  // namespace
