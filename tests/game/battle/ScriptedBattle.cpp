@@ -43,10 +43,13 @@ std::unique_ptr<Army> randomArmy(int owner, SetupRandom& random)
 {
     auto army = std::make_unique<Army>(owner, false, 0);
     const int count = 1 + int(random.next() % 6);
-    for (int i = 0; i < count; ++i)
-        army->addUnit(std::make_unique<UnitLite>(owner, int(random.next() % 28), uint8_t(random.next() % 8),
-                                                 uint8_t(1 + random.next() % 10)),
-                      true);
+    for (int i = 0; i < count; ++i) {
+        // One draw a statement: the order of arguments differs between compilers.
+        const int type = int(random.next() % 28);
+        const uint8_t experience = uint8_t(random.next() % 8);
+        const uint8_t men = uint8_t(1 + random.next() % 10);
+        army->addUnit(std::make_unique<UnitLite>(owner, type, experience, men), true);
+    }
     return army;
 }
 
