@@ -42,3 +42,11 @@ constexpr int kClaimedCityFavouredSide = 1;
 // stronger nation's side at the difficulty's tuning chance (easy, normal, hard; 85 for another).
 FavouredSide campaignFavouredSide(bool claimedCity, bool attackerStronger, int difficulty, uint8_t chanceEasy,
                                   uint8_t chanceNormal, uint8_t chanceHard);
+
+// The campaign's attack between two computer nations: the favoured side from the rule above with
+// the tuning chances and the game's difficulty, then the two armies fight it out (army mode, the
+// battle terrain from the campaign hex's, the strategic AI told of every loss). Whether the target
+// city is the defender's claimed one and whether the attacker's nation is the stronger are the
+// attack mode's to say.
+void resolveComputerAttack(Army& attacker, Army& defender, unsigned campaignTerrain, bool claimedCity,
+                           bool attackerStronger);

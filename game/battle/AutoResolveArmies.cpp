@@ -2,6 +2,8 @@
 #include "game/battle/AutoResolve.h"
 
 #include "game/battle/BattleUnit.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/TuningParams.h"
 #include "game/world/Army.h"
 
 #include <cassert>
@@ -38,4 +40,17 @@ void autoResolveBattle(Army* armyA, Army* armyB, const std::vector<BattleUnit*>*
     for (int side = 0; side < 2; ++side)
         for (auto it = dead[side].rbegin(); it != dead[side].rend(); ++it)
             armies[side]->removeUnit(*it, true, notifyAI);
+}
+
+void resolveComputerAttack(Army& attacker, Army& defender, unsigned campaignTerrain, bool claimedCity,
+                           bool attackerStronger)
+{
+    const TuningParams& tuning = TuningParams::current();
+    const FavouredSide favoured =
+        campaignFavouredSide(claimedCity, attackerStronger, GameModeSettings::instance()->difficulty(),
+                             tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_EASY,
+                             tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_NORMAL,
+                             tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_HARD);
+    autoResolveBattle(&attacker, &defender, nullptr, nullptr, favoured.side, favoured.chance, kTerrainOwnHex,
+                      campaignTerrain, true);
 }

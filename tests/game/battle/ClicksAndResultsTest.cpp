@@ -195,4 +195,33 @@ TEST(AutoResolve, ArmyModeOutcomeForAFixedSeed)
     EXPECT_EQ(run(0), run(0));
 }
 
+TEST(AutoResolve, TheComputersAttackFavoursTheDefenderOfAClaimedCity)
+{
+    ScriptedBattle::adoptShippedUnitTypes();
+    auto armies = [] {
+        auto a = std::make_unique<Army>(3, false, 0);
+        auto b = std::make_unique<Army>(4, false, 0);
+        for (int type : {20, 21, 8})
+            a->addUnit(std::make_unique<UnitLite>(3, type, 0, 10), true);
+        for (int type : {1, 22})
+            b->addUnit(std::make_unique<UnitLite>(4, type, 0, 10), true);
+        return std::make_pair(std::move(a), std::move(b));
+    };
+    auto survivors = [](const Army& army) { return army.units().size(); };
+    GameModeSettings::instance()->setDifficulty(1);
+    for (uint32_t seed = 0; seed < 20; ++seed) {
+        auto [a1, b1] = armies();
+        auto [a2, b2] = armies();
+        Kestra::GameRandom::seed(seed);
+        ShuffleRandom::shared().seed(seed);
+        resolveComputerAttack(*a1, *b1, 2, true, true);
+        Kestra::GameRandom::seed(seed);
+        ShuffleRandom::shared().seed(seed);
+        autoResolveBattle(a2.get(), b2.get(), nullptr, nullptr, kClaimedCityFavouredSide, 100, 666, 2, false);
+        EXPECT_EQ(survivors(*a1), survivors(*a2)) << seed;
+        EXPECT_EQ(survivors(*b1), survivors(*b2)) << seed;
+    }
+    GameModeSettings::instance()->setDifficulty(0);
+}
+
 }  // namespace
