@@ -8,6 +8,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/framework/TuningParams.h"
+#include "game/ui/ShapeSite.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
@@ -252,8 +253,14 @@ void Army::releaseMapSprite() { mapSprite_.reset(); }
 
 void Army::setAttackHighlight(bool on)
 {
-    if (Kestra::Material* material = mapSprite_ ? mapSprite_->material() : nullptr)
-        material->colour = on ? Kestra::ColourRGBA{155, 0, 0, 255} : Kestra::ColourRGBA{255, 255, 255, 255};
+    if (!mapSprite_)
+        return;
+    // The figure's texture is tinted by its colour only when modulated.
+    Toolkit::modulate(*mapSprite_);
+    if (on)
+        Toolkit::setColour(*mapSprite_, 155, 0, 0, 255);
+    else
+        Toolkit::setColour(*mapSprite_, 255, 255, 255, 255);
 }
 
 void Army::addToLayer(uint8_t layer)

@@ -82,7 +82,8 @@ void UnitLite::removeFromRenderLayer(uint8_t layer)
 
 void UnitLite::clear(uint8_t layer)
 {
-    if (layer != 255 && portrait_)
+    // A row shown without a sprite provider has its badge and bar but no portrait.
+    if (layer != 255 && (portrait_ || badge_ || menBar_))
         removeFromRenderLayer(layer);
     type = kEmptySlot;
     owner = kNobody;

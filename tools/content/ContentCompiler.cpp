@@ -3,17 +3,22 @@
 
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/files/PackFormat.h"
+#include "tools/content/ArtCheck.h"
+#include "tools/content/CompileCache.h"
 #include "tools/content/PackWriter.h"
 #include "tools/content/modules/AtlasModule.h"
 #include "tools/content/modules/ClngModule.h"
 #include "tools/content/modules/TextureModule.h"
 
 #include <algorithm>
+#include <sched.h>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -36,7 +41,17 @@ std::string xmlEscaped(std::string_view text)
 
 void Report::error(std::string_view path, std::string_view message)
 {
-    std::string line = std::string(path) + ": " + std::string(message);
+    add(std::string(path) + ": " + std::string(message));
+}
+
+void Report::append(const Report& other)
+{
+    for (const std::string& line : other.errors())
+        add(line);
+}
+
+void Report::add(std::string line)
+{
     if (echo_)
         std::fprintf(stderr, "meridan-content: %s\n", line.c_str());
     errors_.push_back(std::move(line));
@@ -80,6 +95,15 @@ bool isOurArchive(const std::vector<uint8_t>& bytes)
     return std::equal(kPackHeaderText.begin(), kPackHeaderText.end(), bytes.begin() + at);
 }
 
+// The processors this process may run on (fewer than the machine's under a CPU affinity mask).
+size_t usableProcessors()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return size_t(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 bool isHidden(const fs::path& relative)
 {
     for (const fs::path& part : relative)
@@ -121,22 +145,89 @@ bool readSourceTree(const fs::path& root, std::vector<ContentFile>& files, Repor
 
 bool compileSources(const std::vector<ContentFile>& sources,
                     const std::vector<std::unique_ptr<ContentModule>>& modules,
-                    std::vector<ContentFile>& out, Report& report)
+                    std::vector<ContentFile>& out, Report& report, Scope scope, const CompileCache* cache)
 {
     out.clear();
     bool ok = true;
+    auto moduleFor = [&](const ContentFile& source) {
+        return std::find_if(modules.begin(), modules.end(), [&](const auto& m) { return m->handles(source.path); });
+    };
+    // Sources another one is made from (an atlas's frame pictures) are part of it alone.
+    std::set<std::string> used;
+    std::map<const ContentFile*, std::vector<const ContentFile*>> usesOf;
     for (const ContentFile& source : sources) {
-        auto module = std::find_if(modules.begin(), modules.end(),
-                                   [&](const auto& m) { return m->handles(source.path); });
+        auto module = moduleFor(source);
         if (module == modules.end())
-            out.push_back(source);
-        else if (!(*module)->compileWithSources(source, sources, out, report))
-            ok = false;
+            continue;
+        for (const std::string& path : (*module)->uses(source, sources)) {
+            used.insert(path);
+            auto file = std::find_if(sources.begin(), sources.end(), [&](const ContentFile& f) { return f.path == path; });
+            usesOf[&source].push_back(file == sources.end() ? nullptr : &*file);
+        }
     }
+
+    // Each source on its own, several at once; results and messages kept in source order. With a
+    // cache, a source whose inputs are unchanged since a build that kept them is not compiled.
+    std::vector<const ContentFile*> jobs;
+    for (const ContentFile& source : sources)
+        if (!used.count(source.path))
+            jobs.push_back(&source);
+    struct Result {
+        std::vector<ContentFile> files;
+        Report report{false};
+        bool ok = true;
+        std::string key;
+    };
+    std::vector<Result> results(jobs.size());
+    std::atomic<size_t> next{0};
+    const bool caching = cache && cache->enabled();
+    auto work = [&] {
+        // Taken from the end of the path order: the longest jobs of our tree (music, backgrounds)
+        // sort late, and starting them first keeps every worker busy to the end.
+        for (size_t n = next++; n < jobs.size(); n = next++) {
+            const size_t i = jobs.size() - 1 - n;
+            const ContentFile& source = *jobs[i];
+            Result& result = results[i];
+            auto module = moduleFor(source);
+            if (module == modules.end()) {
+                result.files.push_back(source);
+                continue;
+            }
+            if (caching) {
+                auto uses = usesOf.find(&source);
+                result.key = cache->key(source, uses == usesOf.end() ? std::vector<const ContentFile*>{} : uses->second);
+                if (cache->load(result.key, result.files))
+                    continue;
+            }
+            result.ok = (*module)->compileWithSources(source, sources, result.files, result.report);
+            if (caching && result.ok && result.report.ok())
+                cache->store(result.key, result.files);
+        }
+    };
+    const size_t threads = std::min<size_t>(jobs.size(), usableProcessors());
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    std::set<std::string> keys;
+    for (Result& result : results) {
+        report.append(result.report);
+        ok = result.ok && ok;
+        for (ContentFile& file : result.files)
+            out.push_back(std::move(file));
+        if (!result.key.empty())
+            keys.insert(result.key);
+    }
+    if (caching)
+        cache->keepOnly(keys);
     std::sort(out.begin(), out.end(),
               [](const ContentFile& a, const ContentFile& b) { return a.path < b.path; });
     ok = checkAtlasTextures(out, report) && ok;
     ok = checkLanguageTexts(out, report) && ok;
+    if (scope == Scope::WholeGame)
+        ok = checkGameArt(out, report) && ok;
     return ok && report.ok();
 }
 
@@ -188,21 +279,24 @@ bool packArchives(const std::vector<ContentFile>& files,
 
 namespace {
 
-bool compileTree(const fs::path& source, std::vector<ContentFile>& files, Report& report)
+bool compileTree(const fs::path& source, std::vector<ContentFile>& files, Report& report, Scope scope,
+                 const CompileCache* cache = nullptr)
 {
     std::vector<ContentFile> sources;
     if (!readSourceTree(source, sources, report))
         return false;
-    return compileSources(sources, allModules(), files, report);
+    return compileSources(sources, allModules(), files, report, scope, cache);
 }
 
 }  // namespace
 
-bool buildRunFolder(const fs::path& source, const fs::path& runFolder, Report& report)
+bool buildRunFolder(const fs::path& source, const fs::path& runFolder, Report& report, Scope scope,
+                    const fs::path& cacheFolder)
 {
     std::vector<ContentFile> files;
     std::map<std::string, std::vector<uint8_t>> archives;
-    if (!compileTree(source, files, report) || !packArchives(files, archives, report))
+    const CompileCache cache(cacheFolder);
+    if (!compileTree(source, files, report, scope, &cache) || !packArchives(files, archives, report))
         return false;
 
     std::error_code ec;
@@ -241,10 +335,10 @@ bool buildRunFolder(const fs::path& source, const fs::path& runFolder, Report& r
 }
 
 bool verifyRunFolder(const fs::path& source, const fs::path& runFolder, Report& report,
-                     VerifyCounts* counts)
+                     VerifyCounts* counts, Scope scope)
 {
     std::vector<ContentFile> files;
-    if (!compileTree(source, files, report))
+    if (!compileTree(source, files, report, scope))
         return false;
     Kestra::CompressedFilesystemManager filesystem;
     filesystem.setArchiveFolder(runFolder.string());

@@ -22,10 +22,14 @@ class Report {
 public:
     explicit Report(bool echo = true) : echo_(echo) {}
     void error(std::string_view path, std::string_view message);
+    // Another report's messages after this one's.
+    void append(const Report& other);
     bool ok() const { return errors_.empty(); }
     const std::vector<std::string>& errors() const { return errors_; }
 
 private:
+    void add(std::string line);
+
     bool echo_;
     std::vector<std::string> errors_;
 };
@@ -46,6 +50,14 @@ public:
     {
         (void)sources;
         return compile(source, out, report);
+    }
+    // The other source files this one is made from (an atlas's frame pictures): they are part of
+    // it and are neither compiled nor packed on their own. By default none.
+    virtual std::vector<std::string> uses(const ContentFile& source, const std::vector<ContentFile>& sources) const
+    {
+        (void)source;
+        (void)sources;
+        return {};
     }
 };
 

@@ -2,6 +2,7 @@
 #include "tools/content/Png.h"
 
 #include <algorithm>
+#include <memory>
 #include <png.h>
 
 namespace Content {
@@ -20,14 +21,14 @@ std::vector<uint8_t> writePng(const RgbaImage& image)
     info.width = static_cast<png_uint_32>(image.width);
     info.height = static_cast<png_uint_32>(image.height);
     info.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&info, nullptr, &size, 0, image.pixels.data(), 0, nullptr))
+    // Written once into room for the largest PNG the image can give (left uninitialised: it is
+    // several times the image's size).
+    const png_alloc_size_t capacity = PNG_IMAGE_PNG_SIZE_MAX(info);
+    std::unique_ptr<uint8_t[]> room(new uint8_t[capacity]);
+    png_alloc_size_t size = capacity;
+    if (!png_image_write_to_memory(&info, room.get(), &size, 0, image.pixels.data(), 0, nullptr))
         return {};
-    std::vector<uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&info, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr))
-        return {};
-    bytes.resize(size);
-    return bytes;
+    return std::vector<uint8_t>(room.get(), room.get() + size);
 }
 
 bool readPng(const std::vector<uint8_t>& bytes, RgbaImage& image, std::string& error)

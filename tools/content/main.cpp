@@ -1,14 +1,17 @@
 // meridan-content: builds the game's run folder from the data sources, and checks or lists archives.
 #include "engine/files/PackFormat.h"
 #include "engine/platform/SettingsFolder.h"
+#include "tools/content/ContactSheets.h"
 #include "tools/content/ContentCompiler.h"
 #include "tools/content/LauncherIni.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -16,10 +19,17 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: meridan-content build SOURCE RUN_FOLDER   build the pack archives\n"
-                 "       meridan-content verify SOURCE RUN_FOLDER  read every file back\n"
+                 "usage: meridan-content build [OPTIONS] SOURCE RUN_FOLDER   build the pack archives\n"
+                 "       meridan-content verify [--whole-game] SOURCE RUN_FOLDER  read every file back\n"
+                 "           --whole-game: SOURCE is all of the game's data; check that it holds every\n"
+                 "           atlas frame and background the game draws\n"
+                 "           --cache FOLDER: keep what each source compiles to there and take it\n"
+                 "           from there while its inputs and the compiler are unchanged (build only)\n"
                  "       meridan-content list ARCHIVE              list an archive's entries\n"
                  "       meridan-content extract ARCHIVE FOLDER    write an archive's entries as files\n"
+                 "       meridan-content sheets SOURCE FOLDER [ZOOM]  contact sheets of the atlases and\n"
+                 "                                                 backgrounds built from SOURCE, as PNG,\n"
+                 "                                                 atlases enlarged ZOOM times (1 to 8)\n"
                  "       meridan-content dev-launcher-ini          write a LAUNCHER.INI for development\n"
                  "                                                 when the settings folder has none\n");
     return 2;
@@ -98,15 +108,26 @@ int extract(const char* path, const char* folder)
 }
 
 // Checks a run folder against its sources; on success says in one line what was checked.
-int verify(const char* source, const char* runFolder)
+int verify(const char* source, const char* runFolder, Content::Scope scope)
 {
     Content::Report report;
     Content::VerifyCounts counts;
-    if (!Content::verifyRunFolder(source, runFolder, report, &counts))
+    if (!Content::verifyRunFolder(source, runFolder, report, &counts, scope))
         return 1;
     std::printf("verified %zu archive%s, %zu file%s\n", counts.archives, counts.archives == 1 ? "" : "s",
                 counts.files, counts.files == 1 ? "" : "s");
     return 0;
+}
+
+// Builds the sources in memory and writes their contact sheets.
+int sheets(const char* source, const char* folder, int zoom)
+{
+    Content::Report report;
+    std::vector<Content::ContentFile> sources, files;
+    if (!Content::readSourceTree(source, sources, report) ||
+        !Content::compileSources(sources, Content::allModules(), files, report))
+        return 1;
+    return Content::writeContactSheets(files, folder, report, zoom) ? 0 : 1;
 }
 
 }  // namespace
@@ -119,12 +140,29 @@ int main(int argc, char** argv)
         return list(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "extract") == 0)
         return extract(argv[2], argv[3]);
-    if (argc != 4)
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "sheets") == 0) {
+        const int zoom = argc == 5 ? std::atoi(argv[4]) : 1;
+        return zoom >= 1 && zoom <= 8 ? sheets(argv[2], argv[3], zoom) : usage();
+    }
+    if (argc < 4)
         return usage();
+    Content::Scope scope = Content::Scope::Part;
+    std::string cache;
+    int at = 2;
+    for (; at < argc - 2; ++at) {
+        if (std::strcmp(argv[at], "--whole-game") == 0)
+            scope = Content::Scope::WholeGame;
+        else if (std::strcmp(argv[at], "--cache") == 0 && at + 1 < argc - 2 && std::strcmp(argv[1], "build") == 0)
+            cache = argv[++at];
+        else
+            return usage();
+    }
+    const char* source = argv[argc - 2];
+    const char* runFolder = argv[argc - 1];
     Content::Report report;
     if (std::strcmp(argv[1], "build") == 0)
-        return Content::buildRunFolder(argv[2], argv[3], report) ? 0 : 1;
+        return Content::buildRunFolder(source, runFolder, report, scope, cache) ? 0 : 1;
     if (std::strcmp(argv[1], "verify") == 0)
-        return verify(argv[2], argv[3]);
+        return verify(source, runFolder, scope);
     return usage();
 }

@@ -400,6 +400,26 @@ TEST_F(ArmiesTest, UnitsComeAndGoAndArmiesRefillAndFinishTheirTurns)
     EXPECT_EQ(ArmiesManager::instance()->lastFinishedArmy(1), nullptr);
 }
 
+TEST_F(ArmiesTest, AUnitsCopyShowsNothingOfTheOriginalsRow)
+{
+    UnitLite unit(1, 1, 0, 6);
+    unit.addToRenderLayer(0, nullptr, nullptr, nullptr);
+    ASSERT_NE(unit.badge(), nullptr);
+    ASSERT_NE(unit.menBar(), nullptr);
+    {
+        UnitLite copy(unit);
+        EXPECT_EQ(copy.badge(), nullptr);
+        EXPECT_EQ(copy.menBar(), nullptr);
+        EXPECT_EQ(copy.portrait(), nullptr);
+        EXPECT_EQ(copy.men, 6);
+    }
+    EXPECT_NE(unit.badge(), nullptr) << "the original keeps its row";
+    unit.clear(0);
+    EXPECT_EQ(unit.badge(), nullptr);
+    EXPECT_EQ(unit.type, UnitLite::kEmptySlot);
+    EXPECT_EQ(unit.owner, UnitLite::kNobody);
+}
+
 TEST_F(ArmiesTest, AGarrisonFightsWithItsCitysBonusesAndAFieldArmyWithout)
 {
     registerPlayers();
@@ -538,6 +558,30 @@ TEST_F(ArmiesTest, TheRegistryNamesFindsCyclesAndRestoresArmies)
     EXPECT_EQ(armies->armiesOf(1), (std::vector<Army*>{a, c}));
     EXPECT_EQ(node(2, 1).army(), nullptr);
     EXPECT_EQ(AIManager::instance()->hookCalls().armyRemoved, removedBefore + 1);
+}
+
+TEST_F(ArmiesTest, PlayersRankByTheirArmiesStrengthTiesInRegistryOrder)
+{
+    registerPlayers();
+    addPlayer(4);
+    // Values 1 a unit at 10 men: nation 3 holds 3 units, nations 1 and 4 two each, nation 2 none.
+    addArmy(1, hex(1, 1), {1, 1});
+    addArmy(3, hex(2, 1), {1, 1, 1});
+    addArmy(4, hex(3, 1), {1, 1});
+    ArmiesManager* armies = ArmiesManager::instance();
+    armies->initStrengthRanking();
+    PlayersManager* players = PlayersManager::instance();
+    for (uint8_t id = 0; id < players->playerCount(); ++id) {
+        for (Army* army : players->playerById(id)->armies())
+            army->updateStrength();
+        players->playerById(id)->updateArmyStrength();
+    }
+    const std::vector<std::pair<int, size_t>> ranks = {{3, 0}, {1, 1}, {4, 2}, {2, 3}};
+    for (auto [key, rank] : ranks)
+        EXPECT_EQ(armies->strengthRank(players->playerByKey(key)), rank) << "nation " << key;
+    EXPECT_TRUE(armies->isStrengthRankingSorted());
+    Player stranger(9, 9);
+    EXPECT_EQ(armies->strengthRank(&stranger), 4u);
 }
 
 TEST_F(ArmiesTest, AMovePaysTheHexsCostMovesTheFigureAndTellsTheCamera)

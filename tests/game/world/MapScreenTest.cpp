@@ -1,6 +1,8 @@
-// A test screen of the campaign map in the engine's window: QBabylon loaded from archives the test
-// builds, the hexes the Babylonian army can reach this turn marked, its own hex selected, the armies'
-// figures on it. The frame is written as "screenshots/world-reachable-hexes.png" to be looked at.
+// Test screens of the campaign map in the engine's window, QBabylon loaded from archives the test
+// builds: the hexes the Babylonian army can reach this turn marked and its own hex selected; army
+// figures of every class for two owners, one highlighted for attack, and an army walking its path
+// (also with the game's own figures from the run folder). The frames are written under
+// "screenshots/" to be looked at.
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
@@ -36,16 +38,21 @@ std::string shipped(const std::string& name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The map's atlases (white node sprites the size of a hex cell, orange figures) and QBabylon's
-// sources, built into archives.
+std::string orangeFigures()
+{
+    std::string figures;
+    for (int i = 0; i < 101; ++i)
+        figures += "frame " + std::to_string(i) + " 40 40 d08020\n";
+    return figures;
+}
+
+// The map's atlases (white node sprites the size of a hex cell, army figures: orange unless
+// given) and QBabylon's sources, built into archives.
 class MapData {
 public:
-    MapData()
+    explicit MapData(const std::string& figures = orangeFigures())
     {
         const fs::path tree = scratch.path() / "data";
-        std::string figures;
-        for (int i = 0; i < 101; ++i)
-            figures += "frame " + std::to_string(i) + " 40 40 d08020\n";
         TestSupport::writeText(tree / "atlas/CamSelection.atlas", "frame 0 76 66 ffffff\nframe 1 76 66 ffffff\n");
         TestSupport::writeText(tree / "atlas/CamUnits.atlas", figures);
         for (const char* file : {"maps/world.terrain", "maps/QBabylon.campaign", "schema.rules"})
@@ -146,6 +153,319 @@ TEST(MapScreen, TheReachableHexesAreMarkedAndTheArmysHexSelected)
     }
     const auto [fx, fy] = corner(WorldTest::hex(12, 9));
     EXPECT_TRUE(TestSupport::pixelIs(frame, fx, fy, Rgb{0, 0, 0}, 2)) << "a hex out of reach";
+
+    map.hideAllVisuals();
+    layers->clearLayers();
+    unloadCampaignWorld(world);
+    GameStateStack::destroy();
+    for (const Game::ServiceRank& service : Game::serviceRanks())
+        service.destroy();
+}
+
+namespace {
+
+// Figures coloured by class (0 red, 1 green, 2 blue, 3 yellow, 4 magenta), full for registry
+// index 0 and half as bright for index 1; every other frame grey.
+constexpr Rgb kClassColours[5] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}, {200, 40, 200}};
+constexpr int kFigureBases[5] = {68, 52, 0, 16, 85};
+
+Rgb figureColour(int unitClass, int ownerIndex)
+{
+    const Rgb c = kClassColours[unitClass];
+    return ownerIndex == 0 ? c : Rgb{c.r / 2, c.g / 2, c.b / 2};
+}
+
+std::string classFigures()
+{
+    std::vector<std::string> frames(101, "808080");
+    char hex[8];
+    for (int unitClass = 0; unitClass < 5; ++unitClass)
+        for (int owner = 0; owner < 2; ++owner) {
+            const Rgb c = figureColour(unitClass, owner);
+            std::snprintf(hex, sizeof hex, "%02x%02x%02x", c.r, c.g, c.b);
+            frames[size_t(kFigureBases[unitClass] + owner)] = hex;
+        }
+    std::string atlas;
+    for (size_t i = 0; i < frames.size(); ++i)
+        atlas += "frame " + std::to_string(i) + " 40 40 " + frames[i] + "\n";
+    return atlas;
+}
+
+bool isFreeHex(const HexMap& map, int x, int y)
+{
+    const HexNode* node = map.nodeAt(x, y);
+    return node && node->isOpen() && node->terrain() <= 4 && !node->city() && !node->army();
+}
+
+struct PlacedArmy {
+    Army* army;
+    int unitClass, ownerIndex;
+};
+
+// Our own armies in place of the campaign's: one per class for the players of registry index 0
+// and 1, on the free hexes of rows 1 and 3 (every other column), each with a weaker unit of
+// another class before its strongest.
+void placeClassArmies(HexMap& map, std::vector<PlacedArmy>& placed)
+{
+    ArmiesManager* armies = ArmiesManager::instance();
+    armies->deleteAllArmies();
+    PlayersManager* players = PlayersManager::instance();
+    ASSERT_GE(players->playerCount(), 2);
+    const int classTypes[5] = {1, 0, 16, 13, 22};
+    for (int ownerIndex = 0; ownerIndex < 2; ++ownerIndex) {
+        const int key = players->playerById(uint8_t(ownerIndex))->tribeKey();
+        const int y = 1 + 2 * ownerIndex;
+        int x = 0;
+        for (int unitClass = 0; unitClass < 5; ++unitClass) {
+            while (x < map.width() && !isFreeHex(map, x, y))
+                ++x;
+            ASSERT_LT(x, map.width());
+            auto army = std::make_unique<Army>(key, false, 0);
+            int weakest = -1;
+            for (int type = 0; type < 28; ++type)
+                if (ArmiesManager::unitClassOfType(type) != unitClass &&
+                    (weakest < 0 || armies->unitValue(type, 0) < armies->unitValue(weakest, 0)))
+                    weakest = type;
+            if (armies->unitValue(weakest, 0) < armies->unitValue(classTypes[unitClass], 2))
+                army->addUnit(std::make_unique<UnitLite>(key, weakest, 0, 10), true);
+            army->addUnit(std::make_unique<UnitLite>(key, classTypes[unitClass], 20, 10), true);
+            Army* added = armies->addArmy(std::move(army), WorldTest::hex(x, y));
+            ASSERT_EQ(added->strongestUnitClass(), unitClass);
+            placed.push_back({added, unitClass, ownerIndex});
+            x += 2;
+        }
+    }
+}
+
+}  // namespace
+
+// The army figures of each class for two owners, one army highlighted for attack, and an army
+// walking three hexes at 16 ms a frame. The frames are written as "screenshots/world-army-*.png".
+TEST(MapScreen, ArmiesStandAsTheirStrongestClassInTheirOwnersColourAndWalkTheirPath)
+{
+    WorldTest::destroyServices();
+    MapData data(classFigures());
+    ASSERT_TRUE(data.built);
+    TestSupport::Screen screen;
+    ASSERT_TRUE(screen.ok()) << "no window or OpenGL context";
+    screen.renderer().setDisplayMode(1024, 768, false);
+    static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)
+        ->setArchiveFolder(data.folder().string());
+    Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
+    loader->atlases()->purgeUnused();
+    loader->textures()->purgeUnused();
+    TestSupport::LogCapture log;
+    LayersManager* layers = LayersManager::instance();
+    layers->createCamera();
+    Game game;
+    ASSERT_TRUE(game.loadGameData());
+    GameModeSettings::instance()->setCampaignId(28);
+    CampaignWorld world;
+    std::string error;
+    ASSERT_TRUE(loadCampaignWorld("QBabylon", {}, world, error)) << error;
+    HexMap& map = *world.hexMap;
+    layers->createLayers(9);
+    AtlasesManager* atlases = AtlasesManager::instance();
+    atlases->load(33);
+    atlases->load(34);
+    SilentMarkers markers;
+    map.setOverlay(&markers);
+
+    ArmiesManager* armies = ArmiesManager::instance();
+    PlayersManager* players = PlayersManager::instance();
+    std::vector<PlacedArmy> placed;
+    ASSERT_NO_FATAL_FAILURE(placeClassArmies(map, placed));
+    auto isFree = [&](int x, int y) { return isFreeHex(map, x, y); };
+    const int walkRow = 5;
+    int walkFrom = 0;
+    while (!(isFree(walkFrom, walkRow) && isFree(walkFrom + 1, walkRow) && isFree(walkFrom + 2, walkRow) &&
+             isFree(walkFrom + 3, walkRow)))
+        ASSERT_LT(++walkFrom, map.width() - 4);
+    // The walker is a human's: a computer's army would jump to the end of its path.
+    players->makeHuman(players->playerById(0));
+    const int walkerKey = players->playerById(0)->tribeKey();
+    auto walker = std::make_unique<Army>(walkerKey, false, 0);
+    walker->addUnit(std::make_unique<UnitLite>(walkerKey, 22, 0, 10), true);
+    Army* walking = armies->addArmy(std::move(walker), WorldTest::hex(walkFrom, walkRow));
+    walking->startTurn();
+    armies->refreshMapSprites();
+    map.updateVisibleWindow(true);
+    Army* target = placed[6].army;  // owner 1's class-1 army
+    target->setAttackHighlight(true);
+
+    Kestra::Renderer* renderer = Kestra::getBase()->renderer;
+    // As the map screen's tick: the move steps, then the visible window follows it.
+    auto draw = [&] {
+        map.updateArmyMove();
+        map.updateVisibleWindow(false);
+        renderer->clear();
+        layers->submitLayers();
+    };
+    screen.setFrameDelta(16.0f);
+    fs::create_directories("screenshots");
+    const TestSupport::Frame still = screen.run(draw, 2);
+    still.savePng("screenshots/world-army-figures.png");
+
+    // A figure's 40 x 40 square is centred in its hex's cell; the frame's number is drawn in its
+    // middle, so the colour is looked for near its top-left corner.
+    auto figureAt = [](uint16_t hex) {
+        const int x = hex & 0xFF, y = hex >> 8;
+        return std::pair{76 * x + 38 * (y & 1) + 38 - 14, 66 * y + 32 - 14};
+    };
+    for (const PlacedArmy& p : placed) {
+        const auto [x, y] = figureAt(p.army->position());
+        const Rgb expected = p.army == target ? Rgb{figureColour(p.unitClass, p.ownerIndex).r * 155 / 255, 0, 0}
+                                              : figureColour(p.unitClass, p.ownerIndex);
+        EXPECT_TRUE(TestSupport::pixelIs(still, x, y, expected, 4))
+            << "class " << p.unitClass << " of registry index " << p.ownerIndex;
+    }
+    target->setAttackHighlight(false);
+
+    // The walk: each hex's cell is 76 pixels on; the figure glides between them.
+    const MapPoint from = map.nodeScreenPosition(WorldTest::hex(walkFrom, walkRow));
+    const MapPoint next = map.nodeScreenPosition(WorldTest::hex(walkFrom + 1, walkRow));
+    const float framesPerHex = (next.x - from.x) / (HexMap::kMoveSpeed * 16.0f);
+    ASSERT_GT(framesPerHex, 2.0f);
+    const std::vector<uint16_t> path = {WorldTest::hex(walkFrom + 1, walkRow), WorldTest::hex(walkFrom + 2, walkRow),
+                                        WorldTest::hex(walkFrom + 3, walkRow)};
+    map.moveArmyAlongPath(walking, path);
+    const Rgb walkerColour = figureColour(4, 0);
+    const int rowTop = 66 * walkRow + 6;
+    auto walkerCentre = [&](const TestSupport::Frame& frame) {
+        const std::optional<TestSupport::Box> seen = frame.boundingBox(
+            [&](const Rgb& c) {
+                return std::abs(c.r - walkerColour.r) <= 4 && std::abs(c.g - walkerColour.g) <= 4 &&
+                       std::abs(c.b - walkerColour.b) <= 4;
+            },
+            TestSupport::Box{0, rowTop, 1023, rowTop + 60});
+        return seen ? (seen->left + seen->right) / 2 : -1;
+    };
+    // Frame by frame the figure glides right, never back, through the cells between.
+    const int start = walkerCentre(still);
+    const int end = start + 3 * 76;
+    ASSERT_NEAR(start, figureAt(WorldTest::hex(walkFrom, walkRow)).first + 14, 1);
+    int last = start, between = 0, frames = 0;
+    bool savedMidway = false;
+    while (walking->position() != path[2] || map.nodeAtPos(path[2])->army() != walking) {
+        ASSERT_LT(++frames, int(framesPerHex * 3 * 3)) << "the walk does not end";
+        const TestSupport::Frame frame = screen.run(draw, 1);
+        const int centre = walkerCentre(frame);
+        ASSERT_GE(centre, last) << "frame " << frames;
+        ASSERT_LE(centre, end) << "frame " << frames;
+        const int offCell = (centre - start) % 76;
+        if (offCell > 8 && offCell < 68) {
+            ++between;
+            if (!savedMidway && centre > start + 76) {
+                frame.savePng("screenshots/world-army-walking.png");
+                savedMidway = true;
+            }
+        }
+        last = centre;
+    }
+    EXPECT_GE(between, 3 * int(framesPerHex) - 6) << "the figure glides between the cells";
+    EXPECT_TRUE(savedMidway);
+    const TestSupport::Frame arrived = screen.run(draw, 2);
+    EXPECT_NEAR(walkerCentre(arrived), end, 1);
+    EXPECT_EQ(walking->movementLeft(), 0);
+    EXPECT_FALSE(walking->canMove());
+    const auto [ax, ay] = figureAt(path[2]);
+    EXPECT_TRUE(TestSupport::pixelIs(arrived, ax, ay, walkerColour, 4)) << "the walker at the end of its path";
+
+    map.hideAllVisuals();
+    layers->clearLayers();
+    unloadCampaignWorld(world);
+    GameStateStack::destroy();
+    for (const Game::ServiceRank& service : Game::serviceRanks())
+        service.destroy();
+}
+
+// The same figures with the game's own art from the run folder: each class and owner shows its
+// own picture, and the attack highlight turns the chosen figure red. Written as
+// "screenshots/world-army-figures-art.png".
+TEST(MapScreen, TheGamesFiguresDifferByClassAndOwnerAndRedden)
+{
+    WorldTest::destroyServices();
+    TestSupport::Screen screen;
+    ASSERT_TRUE(screen.ok()) << "no window or OpenGL context";
+    screen.renderer().setDisplayMode(1024, 768, false);
+    static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)->setArchiveFolder(MERIDAN_RUN_DIR);
+    Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
+    loader->atlases()->purgeUnused();
+    loader->textures()->purgeUnused();
+    TestSupport::LogCapture log;
+    LayersManager* layers = LayersManager::instance();
+    layers->createCamera();
+    Game game;
+    ASSERT_TRUE(game.loadGameData());
+    GameModeSettings::instance()->setCampaignId(28);
+    CampaignWorld world;
+    std::string error;
+    ASSERT_TRUE(loadCampaignWorld("QBabylon", {}, world, error)) << error;
+    HexMap& map = *world.hexMap;
+    layers->createLayers(9);
+    AtlasesManager* atlases = AtlasesManager::instance();
+    atlases->load(33);
+    atlases->load(34);
+    ASSERT_TRUE(atlases->isLoaded(34));
+    SilentMarkers markers;
+    map.setOverlay(&markers);
+    std::vector<PlacedArmy> placed;
+    ASSERT_NO_FATAL_FAILURE(placeClassArmies(map, placed));
+    ArmiesManager::instance()->refreshMapSprites();
+    map.updateVisibleWindow(true);
+
+    Kestra::Renderer* renderer = Kestra::getBase()->renderer;
+    auto draw = [&] {
+        renderer->clear();
+        layers->submitLayers();
+    };
+    // The pixels of an army's cell, 60 x 56 around its middle.
+    auto cell = [](const TestSupport::Frame& frame, uint16_t hex) {
+        const int x = hex & 0xFF, y = hex >> 8;
+        const int cx = 76 * x + 38 * (y & 1) + 38, cy = 66 * y + 32;
+        std::vector<TestSupport::Rgb> pixels;
+        for (int j = cy - 28; j < cy + 28; ++j)
+            for (int i = cx - 30; i < cx + 30; ++i)
+                pixels.push_back(frame.at(i, j));
+        return pixels;
+    };
+    auto same = [](const std::vector<TestSupport::Rgb>& a, const std::vector<TestSupport::Rgb>& b) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b)
+                return false;
+        return true;
+    };
+    const TestSupport::Frame plain = screen.run(draw, 2);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const std::vector<TestSupport::Rgb> mine = cell(plain, placed[i].army->position());
+        EXPECT_TRUE(std::any_of(mine.begin(), mine.end(), [](const TestSupport::Rgb& c) { return c.r + c.g + c.b > 60; }))
+            << "a figure of class " << placed[i].unitClass << " for registry index " << placed[i].ownerIndex;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(same(mine, cell(plain, placed[j].army->position())))
+                << "class " << placed[i].unitClass << "/" << placed[i].ownerIndex << " looks like class "
+                << placed[j].unitClass << "/" << placed[j].ownerIndex;
+    }
+
+    Army* target = placed[6].army;
+    target->setAttackHighlight(true);
+    const TestSupport::Frame highlighted = screen.run(draw, 2);
+    fs::create_directories("screenshots");
+    highlighted.savePng("screenshots/world-army-figures-art.png");
+    const std::vector<TestSupport::Rgb> before = cell(plain, target->position());
+    const std::vector<TestSupport::Rgb> after = cell(highlighted, target->position());
+    int reddened = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_LE(after[i].g, before[i].g);
+        EXPECT_LE(after[i].b, before[i].b);
+        reddened += before[i].g > 40 && after[i].g <= 2 && after[i].b <= 2 ? 1 : 0;
+    }
+    EXPECT_GT(reddened, 50) << "the highlighted figure turns red";
+    for (const PlacedArmy& p : placed)
+        if (p.army != target) {
+            EXPECT_TRUE(same(cell(plain, p.army->position()), cell(highlighted, p.army->position())));
+        }
+    target->setAttackHighlight(false);
+    EXPECT_TRUE(same(cell(screen.run(draw, 2), target->position()), before)) << "the highlight goes again";
 
     map.hideAllVisuals();
     layers->clearLayers();

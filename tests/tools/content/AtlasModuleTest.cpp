@@ -1,5 +1,7 @@
 // The atlas builder: packing, generated frames, the ".atl" writer read back by the engine's reader.
 #include "engine/graphics2d/AtlasFormat.h"
+#include "tests/support/TempFolder.h"
+#include "tools/content/ContactSheets.h"
 #include "tools/content/ContentCompiler.h"
 #include "tools/content/modules/AtlasModule.h"
 
@@ -220,4 +222,201 @@ TEST(AtlasModule, EveryAtlasTextureMustBeInTheArchives)
     files.push_back({"atlas/Broken.atl", {'a', 't', 'l'}});
     Report broken(false);
     EXPECT_FALSE(checkAtlasTextures(files, broken));
+}
+
+namespace {
+
+ContentFile text(const std::string& path, const std::string& body)
+{
+    return {path, std::vector<uint8_t>(body.begin(), body.end())};
+}
+
+// The pixel at (x, y) of frame f of a compiled atlas, from its packed image.
+struct Built {
+    Kestra::Atlas::Contents contents;
+    RgbaImage image;
+    std::array<uint8_t, 4> at(size_t frame, int x, int y) const
+    {
+        const FrameRect& r = contents.frames[frame];
+        const uint8_t* p = pixel(image, int(r.left * float(image.width) + 0.5f) + x,
+                                 int(r.top * float(image.height) + 0.5f) + y);
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+bool build(const ContentFile& atlas, const std::vector<ContentFile>& sources, Built& built, Report& report)
+{
+    std::vector<ContentFile> out;
+    if (!AtlasModule().compileWithSources(atlas, sources, out, report))
+        return false;
+    std::string error;
+    return out.size() == 2 && Kestra::Atlas::parse(out[0].bytes.data(), out[0].bytes.size(), built.contents) &&
+           readPng(out[1].bytes, built.image, error);
+}
+
+}  // namespace
+
+TEST(AtlasModule, OneIncludedLayoutDrawnInEachAtlassColour)
+{
+    // A shared layout: a figure whose coat is the atlas's "team" colour, a blank frame, and one
+    // small flag per colour of a list.
+    const std::vector<ContentFile> sources = {
+        text("atlas/common/players.frames", "colours players ff0000 00ff00 0000ff80\n"),
+        text("atlas/units.frames", "include atlas/common/players.frames\n"
+                                   "define coat\n  rect 2 2 4 4 team\nend\n"
+                                   "frame 0 draw 8 8\n  fill 0 0 0 255\n  use coat\nend\n"
+                                   "frame 1 draw 3 3\nend\n"
+                                   "frames 2 4 draw 2 2 flag players\n  fill flag\nend\n"),
+        text("atlas/Army0.atlas", "include atlas/units.frames\ncolour team players 0\n"),
+        text("atlas/Army2.atlas", "include atlas/units.frames\ncolour team players 2 50\n"),
+    };
+    const std::pair<size_t, std::array<uint8_t, 4>> coats[] = {{2, {255, 0, 0, 255}}, {3, {0, 0, 128, 128}}};
+    for (const auto& [atlas, coat] : coats) {
+        Built built;
+        Report report(false);
+        ASSERT_TRUE(build(sources[atlas], sources, built, report)) << report.errors().front();
+        EXPECT_EQ(built.contents.sizes, (std::vector<FrameSize>{{8, 8}, {3, 3}, {2, 2}, {2, 2}, {2, 2}}));
+        EXPECT_EQ(built.at(0, 0, 0), (std::array<uint8_t, 4>{0, 0, 0, 255}));
+        EXPECT_EQ(built.at(0, 3, 3), coat);
+        EXPECT_EQ(built.at(1, 1, 1), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+        EXPECT_EQ(built.at(2, 0, 0), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+        EXPECT_EQ(built.at(3, 1, 1), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+        EXPECT_EQ(built.at(4, 1, 0), (std::array<uint8_t, 4>{0, 0, 255, 128}));
+    }
+}
+
+TEST(AtlasModule, AFixedPageKeepsItsSize)
+{
+    Built built;
+    Report report(false);
+    ASSERT_TRUE(build(text("atlas/Icons.atlas", "page 512 256\nframe 0 10 10 ff0000\nframe 1 draw 20 8\n  fill 1 2 3 255\nend\n"),
+                      {}, built, report))
+        << report.errors().front();
+    EXPECT_EQ(built.image.width, 512);
+    EXPECT_EQ(built.image.height, 256);
+    EXPECT_EQ(built.at(1, 19, 7), (std::array<uint8_t, 4>{1, 2, 3, 255}));
+
+    // The packer refuses a page the frames do not fit, and keeps the smallest image without one.
+    std::vector<AtlasFrame> frames = {{0, solid(30, 30, 1, 1, 1)}, {1, solid(30, 30, 2, 2, 2)}};
+    RgbaImage image;
+    std::vector<FrameRect> rects;
+    std::vector<FrameSize> sizes;
+    EXPECT_FALSE(packAtlas(frames, image, rects, sizes, 32, 32));
+    ASSERT_TRUE(packAtlas(frames, image, rects, sizes, 64, 64));
+    EXPECT_EQ(image.width * image.height, 64 * 64);
+    ASSERT_TRUE(packAtlas(frames, image, rects, sizes));
+    EXPECT_EQ(image.width * image.height, 64 * 32);
+
+    // Small frames fill the room beside a tall one.
+    frames = {{0, solid(30, 62, 1, 1, 1)}, {1, solid(30, 30, 2, 2, 2)}, {2, solid(30, 30, 3, 3, 3)}};
+    EXPECT_TRUE(packAtlas(frames, image, rects, sizes, 64, 64));
+}
+
+TEST(AtlasModule, FramesLikeAnotherShareItsPicture)
+{
+    Built built;
+    Report report(false);
+    ASSERT_TRUE(build(text("atlas/Panels.atlas", "frame 0 draw 6 4\n  fill 9 9 9 255\nend\nframe 1 like 0\n"
+                                                 "frame 2 4 4 ff0000\nframe 3 like 2\n"),
+                      {}, built, report))
+        << report.errors().front();
+    ASSERT_EQ(built.contents.frames.size(), 4u);
+    EXPECT_EQ(built.contents.frames[1], built.contents.frames[0]);
+    EXPECT_EQ(built.contents.frames[3], built.contents.frames[2]);
+    EXPECT_NE(built.contents.frames[2], built.contents.frames[0]);
+    EXPECT_EQ(built.contents.sizes, (std::vector<FrameSize>{{6, 4}, {6, 4}, {4, 4}, {4, 4}}));
+
+    for (const char* bad : {"frame 0 4 4 ff0000\nframe 1 like 2\n", "frame 0 4 4 ff0000\nframe 1 like 0\nframe 2 like 1\n"}) {
+        Report r(false);
+        build(text("atlas/Bad.atlas", bad), {}, built, r);
+        ASSERT_FALSE(r.ok()) << bad;
+        EXPECT_NE(r.errors().front().find("which has no picture of its own"), std::string::npos) << r.errors().front();
+    }
+}
+
+TEST(AtlasModule, RefusesMistakesInDrawnFramesWithTheirPlace)
+{
+    const std::vector<ContentFile> sources = {
+        text("atlas/shared.frames", "define dot\n  circle 1 1 1 nocolour\nend\n"),
+        text("atlas/list.frames", "colours two ff0000 00ff00\n"),
+    };
+    const struct {
+        const char* text;
+        const char* message;
+    } bad[] = {
+        {"frame 0 draw 8 8\n  fill 1 1 1 255\n", "line 1: \"frame\" has no \"end\""},
+        {"frame 0 draw 8\nend\n", "expected \"frame <index> draw"},
+        {"frame 0 draw 4 4\n  spray\nend\n", "frame 0: line 2: unknown command \"spray\""},
+        {"include atlas/shared.frames\nframe 0 draw 4 4\n  use dot\nend\n",
+         "frame 0: line 3: in \"dot\", in atlas/shared.frames, line 2: \"nocolour\" is neither"},
+        {"include atlas/missing.frames\n", "\"atlas/missing.frames\" is not in the source tree"},
+        {"include atlas/list.frames\nframes 0 2 draw 4 4 c two\nend\n", "fewer than 3 colours"},
+        {"include atlas/list.frames\ncolour c two 2\n", "has no entry \"2\""},
+        {"colours bad ff00\n", "not a colour RRGGBB"},
+        {"colour c 1 2 3\n", "neither a colour named before nor R G B A"},
+        {"page 100 128\n", "powers of two"},
+        {"page 16 16\nframe 0 32 32 ff0000\n", "do not fit the 16 x 16 page"},
+        {"define a\nend\ndefine a\nend\n", "line 3: the drawing \"a\" is defined twice"},
+        {"include atlas/Loop.atlas\n", "nested more than 8 deep"},
+    };
+    for (const auto& b : bad) {
+        Report r(false);
+        std::vector<ContentFile> withSelf = sources;
+        withSelf.push_back(text("atlas/Loop.atlas", b.text));
+        std::vector<ContentFile> out;
+        AtlasModule().compileWithSources(withSelf.back(), withSelf, out, r);
+        ASSERT_FALSE(r.ok()) << b.text;
+        EXPECT_NE(r.errors().front().find(b.message), std::string::npos) << b.text << " gave: " << r.errors().front();
+    }
+}
+
+TEST(AtlasModule, ThePicturesAnAtlasUsesAreNotPackedOnTheirOwn)
+{
+    const std::vector<ContentFile> sources = {
+        text("atlas/Board.atlas", "include atlas/board/layout.frames\nframe 1 image atlas/board/hex.texgen\n"),
+        text("atlas/board/hex.texgen", "size 4 4\nfill 1 2 3 255\n"),
+        text("atlas/board/layout.frames", "frame 0 draw 2 2\nend\n"),
+        text("atlas/board/other.texgen", "size 2 2\nfill 9 9 9 255\n"),
+    };
+    EXPECT_EQ(AtlasModule().uses(sources[0], sources),
+              (std::vector<std::string>{"atlas/board/layout.frames", "atlas/board/hex.texgen"}));
+    std::vector<ContentFile> out;
+    Report report(false);
+    ASSERT_TRUE(compileSources(sources, allModules(), out, report)) << report.errors().front();
+    std::vector<std::string> paths;
+    for (const ContentFile& f : out)
+        paths.push_back(f.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"atlas/Board.atl", "atlas/Board.tex", "atlas/board/other.tex"}));
+}
+
+TEST(ContactSheets, ShowEveryFrameAndEachBackgroundAsAScreenShowsIt)
+{
+    std::vector<ContentFile> files;
+    Report report(false);
+    ASSERT_TRUE(AtlasModule().compile(text("atlas/Two.atlas", "frame 0 draw 10 10\n  fill 255 0 0 255\nend\n"
+                                                              "frame 1 draw 20 5\n  fill 0 255 0 255\nend\n"),
+                                      files, report));
+    auto count = [](const RgbaImage& image, std::array<uint8_t, 4> colour) {
+        int n = 0;
+        for (size_t i = 0; i < image.pixels.size(); i += 4)
+            n += std::equal(colour.begin(), colour.end(), image.pixels.begin() + long(i)) ? 1 : 0;
+        return n;
+    };
+    const RgbaImage sheet = atlasSheet(files[0], files);
+    EXPECT_EQ(count(sheet, {255, 0, 0, 255}), 100);
+    EXPECT_EQ(count(sheet, {0, 255, 0, 255}), 100);
+
+    RgbaImage upper{4, 2, std::vector<uint8_t>(32, 255)}, strip{4, 1, std::vector<uint8_t>(16, 0)};
+    files.push_back({"bg600/main.tex", writePng(upper)});
+    files.push_back({"bg600/mainB.tex", writePng(strip)});
+    TestSupport::TempFolder folder;
+    ASSERT_TRUE(writeContactSheets(files, folder.path(), report));
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(readPng(TestSupport::readBytes(folder.path() / "Two.png"), image, error)) << error;
+    EXPECT_EQ(image.width, sheet.width);
+    ASSERT_TRUE(readPng(TestSupport::readBytes(folder.path() / "bg600_main.png"), image, error)) << error;
+    EXPECT_EQ(image.height, 600);
+    EXPECT_EQ(image.pixels[0], 255);
+    EXPECT_EQ(image.pixels[size_t(3 * 4) * 4 + 3], 0);  // row 3, under the strip: nothing
 }

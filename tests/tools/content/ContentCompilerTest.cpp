@@ -186,6 +186,75 @@ TEST_F(Compiler, HiddenFilesAreSkippedAndStaleArchivesRemoved)
     EXPECT_TRUE(fs::exists(folder.path() / "run" / "config"));
 }
 
+TEST_F(Compiler, ACacheTakesWhatUnchangedSourcesCompiledTo)
+{
+    const fs::path cache = folder.path() / "cache";
+    source("art/red.texgen", "size 2 2\nfill 255 0 0 255\n");
+    source("art/blue.texgen", "size 2 2\ninclude art/shade.frames\nfill shade\n");
+    source("art/shade.frames", "colour shade 0 0 255 255\n");
+    source("readme.txt", "top-level file\n");
+    auto buildCached = [&] {
+        Report quiet(false);
+        return buildRunFolder(folder.path() / "src", folder.path() / "run", quiet, Scope::Part, cache);
+    };
+    auto read = [&](const char* path) {
+        Kestra::CompressedFilesystemManager filesystem;
+        filesystem.setArchiveFolder((folder.path() / "run").string());
+        std::vector<uint8_t> bytes;
+        filesystem.readWholeFile(path, bytes);
+        return bytes;
+    };
+    auto entries = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(cache))
+            found.push_back(entry.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    TestSupport::writeText(cache / "notes.txt", "not an entry");
+    ASSERT_TRUE(buildCached());
+    const std::vector<uint8_t> red = read("art/red.tex"), blue = read("art/blue.tex");
+    ASSERT_FALSE(red.empty());
+    ASSERT_EQ(entries().size(), 3u);  // the two pictures and the notes; files kept as they are have none
+
+    // An entry stands in for compiling: rename the file in the red picture's entry, and the
+    // archives follow.
+    fs::path redEntry;
+    const std::string redPath = "art/red.tex";
+    for (const fs::path& entry : entries()) {
+        const auto bytes = TestSupport::readBytes(entry);
+        if (std::search(bytes.begin(), bytes.end(), redPath.begin(), redPath.end()) != bytes.end())
+            redEntry = entry;
+    }
+    ASSERT_FALSE(redEntry.empty());
+    auto renamed = TestSupport::readBytes(redEntry);
+    auto at = std::search(renamed.begin(), renamed.end(), redPath.begin(), redPath.end());
+    const std::string other = "art/xyz.tex";
+    std::copy(other.begin(), other.end(), at);
+    TestSupport::writeBytes(redEntry, renamed);
+    ASSERT_TRUE(buildCached());
+    EXPECT_EQ(read("art/xyz.tex"), red);
+    EXPECT_TRUE(read("art/red.tex").empty());
+
+    // A change to a source, or to a file it includes, compiles it again; a damaged entry is
+    // compiled again too; entries of sources gone are removed, other files kept.
+    TestSupport::writeBytes(redEntry, {'M', 'C', 'C', '1', 9});
+    source("art/shade.frames", "colour shade 0 255 0 255\n");
+    ASSERT_TRUE(buildCached());
+    EXPECT_EQ(read("art/red.tex"), red);
+    EXPECT_NE(read("art/blue.tex"), blue);
+    EXPECT_EQ(entries().size(), 3u);
+    fs::remove(folder.path() / "src/art/red.texgen");
+    ASSERT_TRUE(buildCached());
+    EXPECT_EQ(entries().size(), 2u);
+    EXPECT_TRUE(fs::exists(cache / "notes.txt"));
+
+    // The same archives as a build without a cache.
+    const std::vector<uint8_t> cached = read("art/blue.tex");
+    ASSERT_TRUE(build()) << errorText();
+    EXPECT_EQ(read("art/blue.tex"), cached);
+}
+
 TEST_F(Compiler, NeverReplacesAFileThatIsNotOneOfItsArchives)
 {
     source("game/data.txt", "a folder named like the game program");

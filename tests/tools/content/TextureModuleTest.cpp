@@ -141,6 +141,221 @@ TEST(TextureGenerator, RefusesMistakesWithTheirLine)
     }
 }
 
+TEST(TextureGenerator, NamedColoursDrawingsAndTheNewShapes)
+{
+    const std::string script = R"(size 64 48
+colour sky 20 40 200 255
+colour dusk sky 50          # half as bright
+colour pale sky 150         # half way to white
+fill sky
+define mark                 # a small flag: pole at x 0, cloth to the right
+rect 0 0 2 10 255 255 255 255
+poly 2 0 8 2 2 4 dusk
+end
+use mark 4 4
+use mark 20 4 2 mirror      # twice the size, cloth to the left of x 20
+ellipse 40 8 6 3 pale
+line 30 20 50 20 3 0 0 0 255
+arc 16 34 8 2 0 180 255 0 0 255   # the lower half of a ring
+clip hex 48 36 8
+fill 0 255 0 255
+clip poly 0 30 6 30 0 36
+fill 255 255 0 255
+clip off
+blend over
+rect 0 40 4 4 255 255 255 128
+)";
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(generateImage(script, image, error)) << error;
+    const Pixel expected[] = {
+        {0, 0, {20, 40, 200, 255}},          // the named fill
+        {4, 4, {255, 255, 255, 255}},        // the first flag's pole
+        {7, 6, {10, 20, 100, 255}},          // its cloth, the darker shade
+        {3, 6, {20, 40, 200, 255}},          // left of the pole: the fill
+        {19, 4, {255, 255, 255, 255}},       // the mirrored flag's pole (x 16 to 19, twice as wide)
+        {16, 5, {255, 255, 255, 255}},       // and its last column
+        {13, 8, {10, 20, 100, 255}},         // its cloth lies left of the pole
+        {21, 8, {20, 40, 200, 255}},         // nothing right of it
+        {40, 8, {138, 148, 228, 255}},       // the pale ellipse's centre
+        {45, 8, {138, 148, 228, 255}},       // inside its wide axis
+        {40, 11, {20, 40, 200, 255}},        // outside its short one
+        {30, 20, {0, 0, 0, 255}},            // the line's round end
+        {40, 21, {0, 0, 0, 255}},            // the line, 3 wide
+        {40, 22, {20, 40, 200, 255}},
+        {16, 41, {255, 0, 0, 255}},          // the ring below its centre
+        {16, 27, {20, 40, 200, 255}},        // not above it
+        {16, 34, {20, 40, 200, 255}},        // nor inside it
+        {48, 36, {0, 255, 0, 255}},          // the fill, clipped to the hexagon
+        {48, 27, {20, 40, 200, 255}},        // outside it
+        {1, 31, {255, 255, 0, 255}},         // the fill, clipped to a triangle
+        {5, 35, {20, 40, 200, 255}},         // outside it
+        {1, 41, {138, 148, 228, 255}},       // half-transparent white laid over the fill
+    };
+    for (const Pixel& p : expected) {
+        const auto got = pixelAt(image, p.x, p.y);
+        EXPECT_EQ(got, p.rgba) << "(" << p.x << ", " << p.y << ") is " << int(got[0]) << " " << int(got[1]) << " "
+                               << int(got[2]) << " " << int(got[3]);
+    }
+}
+
+TEST(TextureGenerator, SmoothEdgesMixByTheShareCovered)
+{
+    // A rectangle covering the right half of column 2: on a transparent pixel it keeps its colour
+    // at half alpha; on an opaque one the colours mix; whole pixels are replaced exactly.
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(generateImage("size 4 2\nrect 0 1 4 1 0 0 255 255\nsmooth on\nrect 2.5 0 2 2 255 0 0 255\n", image,
+                              error))
+        << error;
+    EXPECT_EQ(pixelAt(image, 2, 0), (std::array<uint8_t, 4>{255, 0, 0, 128}));
+    EXPECT_EQ(pixelAt(image, 2, 1), (std::array<uint8_t, 4>{128, 0, 128, 255}));
+    EXPECT_EQ(pixelAt(image, 3, 0), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(image, 1, 0), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+
+    // Without smoothing a rectangle paints the pixels whose centres it covers.
+    ASSERT_TRUE(generateImage("size 4 1\nrect 2.6 0 2 1 255 0 0 255\n", image, error)) << error;
+    EXPECT_EQ(pixelAt(image, 2, 0), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(pixelAt(image, 3, 0), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+}
+
+TEST(TextureGenerator, AnOutlineRimsWhatIsDrawn)
+{
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(generateImage("size 9 9\nrect 3 3 3 3 255 255 255 255\nrect 4 4 1 1 0 0 0 0\noutline 1 10 20 30 255\n",
+                              image, error))
+        << error;
+    EXPECT_EQ(pixelAt(image, 2, 4), (std::array<uint8_t, 4>{10, 20, 30, 255}));  // beside the square
+    EXPECT_EQ(pixelAt(image, 6, 5), (std::array<uint8_t, 4>{10, 20, 30, 255}));  // beside its other side
+    EXPECT_EQ(pixelAt(image, 6, 6), (std::array<uint8_t, 4>{0, 0, 0, 0}));       // its corners are round
+    EXPECT_EQ(pixelAt(image, 1, 4), (std::array<uint8_t, 4>{0, 0, 0, 0}));       // two pixels away
+    EXPECT_EQ(pixelAt(image, 3, 3), (std::array<uint8_t, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(image, 4, 4), (std::array<uint8_t, 4>{10, 20, 30, 255}));  // a hole inside is rimmed too
+}
+
+TEST(TextureGenerator, TextStandsOnItsBaselineAlignedAtItsAnchor)
+{
+    // The ink of capitals without descenders: its columns and rows, per alignment.
+    struct Ink {
+        int left = 1000, right = -1, top = 1000, bottom = -1;
+    };
+    auto inkOf = [](const std::string& align) {
+        RgbaImage image;
+        std::string error;
+        EXPECT_TRUE(generateImage("size 200 40\nfont bold\ntext 100 30 20 " + align + " 255 255 0 255 HEX\n", image,
+                                  error))
+            << error;
+        Ink ink;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                if (pixelAt(image, x, y)[3] > 127) {
+                    EXPECT_EQ(pixelAt(image, x, y)[0], 255);
+                    ink = {std::min(ink.left, x), std::max(ink.right, x), std::min(ink.top, y), std::max(ink.bottom, y)};
+                }
+        return ink;
+    };
+    const Ink left = inkOf("left"), centre = inkOf("centre"), right = inkOf("right");
+    EXPECT_GE(left.left, 100);
+    EXPECT_LE(left.left, 103);
+    EXPECT_LE(right.right, 100);
+    EXPECT_GE(right.right, 96);
+    EXPECT_LE(std::abs((centre.left + centre.right) / 2 - 100), 2);
+    EXPECT_EQ(centre.bottom, 29);                   // standing on the baseline
+    EXPECT_NEAR(centre.bottom - centre.top, 14, 2);  // capitals of a 20-pixel face
+    EXPECT_GT(left.right - left.left, 30);
+}
+
+TEST(TextureGenerator, ScatterPicksTheSamePlacesForTheSameSeed)
+{
+    auto scattered = [](int seed) {
+        RgbaImage image;
+        std::string error;
+        EXPECT_TRUE(generateImage("size 32 32\nscatter 4 4 24 24 20 1 " + std::to_string(seed) + " 255 255 255 255\n",
+                                  image, error))
+            << error;
+        return image.pixels;
+    };
+    EXPECT_EQ(scattered(3), scattered(3));
+    EXPECT_NE(scattered(3), scattered(4));
+    const std::vector<uint8_t> dots = scattered(3);
+    int painted = 0;
+    for (size_t i = 3; i < dots.size(); i += 4)
+        painted += dots[i] ? 1 : 0;
+    EXPECT_GE(painted, 15);
+    // Nothing outside the rectangle and the dots' radius.
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            if (x < 3 || x > 28 || y < 3 || y > 28) {
+                EXPECT_EQ(dots[(size_t(y) * 32 + size_t(x)) * 4 + 3], 0) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(TextureGenerator, RefusesMistakesInTheNewCommands)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"size 2 2\nfill night", "line 2: \"night\" is neither a number nor a colour named before"},
+        {"size 2 2\ncolour 5 1 2 3 4", "not a number"},
+        {"size 2 2\ncolour a 1 2 3 4 300", "from 0 to 200"},
+        {"size 2 2\ndefine a\nrect 0 0 1 1 1 1 1 1\n", "line 2: the drawing \"a\" has no \"end\""},
+        {"size 2 2\ndefine a\nend\ndefine a\nend", "line 4: the drawing \"a\" is defined twice"},
+        {"size 2 2\ndefine a\ndefine b\nend\nend", "a drawing cannot hold a define"},
+        {"size 2 2\nend", "out of place"},
+        {"size 2 2\nuse b", "no drawing named \"b\""},
+        {"size 2 2\nuse b 1", "expected \"use NAME"},
+        {"size 2 2\ndefine a\nuse a\nend\nuse a", "16 deep"},
+        {"size 2 2\ndefine a\nrect 0 0 1 1 red\nend\nuse a 0 0", "line 5: in \"a\", line 3: \"red\" is neither"},
+        {"size 2 2\npoly 0 0 1 1 1 2 3 4", "three points or more"},
+        {"size 2 2\narc 1 1 1 1 90 0 1 1 1 1", "to a larger one"},
+        {"size 2 2\ntext 0 1 2 left 1 1 1 1 x", "from 4 to 400"},
+        {"size 2 2\ntext 0 1 10 middle 1 1 1 1 x", "left, centre or right"},
+        {"size 2 2\ntext 0 1 10 left 1 1 1 1", "the text is missing"},
+        {"size 2 2\nfont gothic", "sans, bold, serif"},
+        {"size 2 2\nsmooth maybe", "\"on\" or \"off\""},
+        {"size 2 2\noutline 0 1 1 1 1", "more than 0 and at most 16"},
+        {"size 2 2\nclip circle 1 1 1", "expected \"clip hex"},
+        {"size 2 2\nscatter 0 0 2 2 1.5 1 1 1 1 1 1", "whole number"},
+        {"size 4 4\nslice bg/a.tex 0 0 5 4", "inside the image"},
+        {"size 4 4\nslice bg/a.png 0 0 4 4", "ending in \".tex\""},
+        {"size 4 4\ndefine s\nslice bg/a.tex 0 0 4 4\nend\nuse s", "at the top of a script"},
+    };
+    for (const auto& [script, message] : cases) {
+        RgbaImage image;
+        std::string error;
+        EXPECT_FALSE(generateImage(script, image, error)) << script;
+        EXPECT_NE(error.find(message), std::string::npos) << script << " gave: " << error;
+    }
+}
+
+TEST(TextureModule, AScriptWithSlicesIsWrittenAsItsSlices)
+{
+    const std::string script = "size 4 6\nfill 10 20 30 255\nrect 0 4 4 2 200 0 0 255\n"
+                               "slice bg768/top.tex 0 0 4 4\nslice bg768/topB.tex 0 4 4 2\nslice bg600/topB.tex 0 4 4 1\n";
+    std::vector<ContentFile> out;
+    std::string errors;
+    ASSERT_TRUE(compileOne("bg/top.texgen", std::vector<uint8_t>(script.begin(), script.end()), out, errors)) << errors;
+    ASSERT_EQ(out.size(), 3u);
+    const struct {
+        const char* path;
+        int width, height;
+        std::array<uint8_t, 4> first;
+    } expected[] = {
+        {"bg768/top.tex", 4, 4, {10, 20, 30, 255}},
+        {"bg768/topB.tex", 4, 2, {200, 0, 0, 255}},
+        {"bg600/topB.tex", 4, 1, {200, 0, 0, 255}},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(out[i].path, expected[i].path);
+        RgbaImage image;
+        ASSERT_TRUE(readPng(out[i].bytes, image, errors)) << errors;
+        EXPECT_EQ(image.width, expected[i].width);
+        EXPECT_EQ(image.height, expected[i].height);
+        EXPECT_EQ(pixelAt(image, 0, 0), expected[i].first) << expected[i].path;
+    }
+}
+
 TEST(TextureModule, EveryPngKindBecomesEightBitRgba)
 {
     // Two by two: red, green on top; blue, white below (grey and palette images get their own).
@@ -247,4 +462,32 @@ TEST(TextureModule, GeneratedTextureReadsBackFromTheArchives)
     EXPECT_EQ(decoded.height, 2);
     EXPECT_EQ(std::vector<uint8_t>(decoded.pixels.get(), decoded.pixels.get() + decoded.size()),
               (std::vector<uint8_t>{9, 8, 7, 255, 9, 8, 7, 255, 9, 8, 7, 255, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
+}
+
+TEST(TextureModule, ScriptsIncludeSharedFilesThatAreNotPackedOnTheirOwn)
+{
+    auto file = [](const std::string& path, const std::string& text) {
+        return ContentFile{path, std::vector<uint8_t>(text.begin(), text.end())};
+    };
+    const std::vector<ContentFile> sources = {
+        file("art/palette.frames", "colour sky 10 20 30 255\ninclude art/shapes.frames\n"),
+        file("art/shapes.frames", "colour dark sky 50\ndefine dot\n  rect 0 0 1 1 dark\nend\n"),
+        file("bg/a.texgen", "size 2 1\ninclude art/palette.frames\nfill sky\nuse dot\n"),
+        file("bg/bad.texgen", "size 2 1\ninclude art/none.frames\n"),
+    };
+    std::vector<ContentFile> out;
+    Report report(false);
+    EXPECT_FALSE(compileSources(sources, allModules(), out, report));
+    ASSERT_EQ(report.errors().size(), 1u);
+    EXPECT_EQ(report.errors()[0], "bg/bad.texgen: line 2: \"art/none.frames\" is not in the source tree");
+
+    Report fine(false);
+    ASSERT_TRUE(compileSources({sources[0], sources[1], sources[2]}, allModules(), out, fine)) << fine.errors().front();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].path, "bg/a.tex");
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(readPng(out[0].bytes, image, error)) << error;
+    EXPECT_EQ(pixelAt(image, 0, 0), (std::array<uint8_t, 4>{5, 10, 15, 255}));
+    EXPECT_EQ(pixelAt(image, 1, 0), (std::array<uint8_t, 4>{10, 20, 30, 255}));
 }

@@ -4,9 +4,6 @@
 #include "engine/platform/ImageDecoder.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <functional>
 #include <sstream>
 
 namespace Content {
@@ -18,221 +15,39 @@ bool endsWith(std::string_view text, std::string_view end)
     return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-struct Colour {
-    uint8_t r, g, b, a;
-};
-
-class Canvas {
-public:
-    explicit Canvas(RgbaImage& image) : image(image) {}
-
-    // Paints every pixel whose centre passes inside(x, y).
-    void paint(const Colour& c, const std::function<bool(double, double)>& inside)
-    {
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-                if (inside(x + 0.5, y + 0.5))
-                    set(x, y, c);
-    }
-    void set(int x, int y, const Colour& c)
-    {
-        uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
-        p[0] = c.r;
-        p[1] = c.g;
-        p[2] = c.b;
-        p[3] = c.a;
-    }
-
-private:
-    RgbaImage& image;
-};
-
-bool insideRect(double px, double py, double x, double y, double w, double h)
+// The path of an "include PATH" line, or "".
+std::string includedPath(const std::string& line)
 {
-    return px >= x && px < x + w && py >= y && py < y + h;
+    std::istringstream in(line.substr(0, line.find('#')));
+    std::string command, path, extra;
+    in >> command >> path >> extra;
+    return command == "include" && extra.empty() ? path : std::string();
 }
 
-// A hexagon pointed at top and bottom, radius from the centre to a corner.
-bool insideHex(double px, double py, double cx, double cy, double radius)
+// Lines with every "include" replaced by the lines of the file it names.
+bool withIncludes(const std::vector<TexgenLine>& lines, const std::vector<ContentFile>& sources, int depth,
+                  std::vector<TexgenLine>& out, std::string& error)
 {
-    const double dx = std::fabs(px - cx);
-    const double dy = std::fabs(py - cy);
-    return dx <= radius * std::sqrt(3.0) / 2.0 && dy <= radius - dx / std::sqrt(3.0);
-}
-
-// Reads one command's numbers, with the reason when they do not fit.
-class Arguments {
-public:
-    Arguments(std::istringstream& in, std::string& error) : in(in), error(error) {}
-
-    bool word(std::string& text)
-    {
-        if (!(in >> text)) {
-            error = "too few values";
+    for (const TexgenLine& line : lines) {
+        const std::string path = includedPath(line.text);
+        if (path.empty()) {
+            out.push_back(line);
+            continue;
+        }
+        auto file = std::find_if(sources.begin(), sources.end(), [&](const ContentFile& f) { return f.path == path; });
+        if (file == sources.end() || depth >= 8) {
+            error = lineName(line) + (file == sources.end() ? ": \"" + path + "\" is not in the source tree"
+                                                            : ": includes nested more than 8 deep");
             return false;
         }
-        return true;
-    }
-    bool number(double& value)
-    {
-        std::string text;
-        if (!word(text))
+        if (!withIncludes(texgenLines(std::string(file->bytes.begin(), file->bytes.end()), 1, path), sources,
+                          depth + 1, out, error))
             return false;
-        char* end = nullptr;
-        value = std::strtod(text.c_str(), &end);
-        if (*end != '\0' || !std::isfinite(value) || std::fabs(value) > 1e6) {
-            error = "\"" + text + "\" is not a number";
-            return false;
-        }
-        return true;
-    }
-    bool numbers(std::initializer_list<double*> values)
-    {
-        for (double* v : values)
-            if (!number(*v))
-                return false;
-        return true;
-    }
-    bool colour(Colour& c)
-    {
-        uint8_t* channels[4] = {&c.r, &c.g, &c.b, &c.a};
-        for (uint8_t* channel : channels) {
-            double v = 0;
-            if (!number(v))
-                return false;
-            if (v < 0 || v > 255 || v != std::floor(v)) {
-                error = "colour values are whole numbers from 0 to 255";
-                return false;
-            }
-            *channel = static_cast<uint8_t>(v);
-        }
-        return true;
-    }
-    bool end()
-    {
-        std::string extra;
-        if (in >> extra) {
-            error = "too many values";
-            return false;
-        }
-        return true;
-    }
-
-private:
-    std::istringstream& in;
-    std::string& error;
-};
-
-bool runCommand(const std::string& command, Arguments& args, RgbaImage& image, std::string& error)
-{
-    Canvas canvas(image);
-    Colour c{};
-    if (command == "fill") {
-        if (!args.colour(c) || !args.end())
-            return false;
-        canvas.paint(c, [](double, double) { return true; });
-    } else if (command == "gradient") {
-        std::string direction;
-        Colour from{};
-        Colour to{};
-        if (!args.word(direction) || !args.colour(from) || !args.colour(to) || !args.end())
-            return false;
-        if (direction != "vertical" && direction != "horizontal") {
-            error = "the direction is \"vertical\" or \"horizontal\"";
-            return false;
-        }
-        const bool vertical = direction == "vertical";
-        const int steps = (vertical ? image.height : image.width) - 1;
-        for (int y = 0; y < image.height; ++y) {
-            for (int x = 0; x < image.width; ++x) {
-                const double t = steps > 0 ? double(vertical ? y : x) / steps : 0.0;
-                auto mix = [t](uint8_t a, uint8_t b) { return uint8_t(std::lround(a + (b - a) * t)); };
-                canvas.set(x, y, {mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a)});
-            }
-        }
-    } else if (command == "rect" || command == "frame") {
-        double x, y, w, h, t = 0;
-        if (!args.numbers({&x, &y, &w, &h}) || (command == "frame" && !args.number(t)) || !args.colour(c) ||
-            !args.end())
-            return false;
-        if (command == "rect")
-            canvas.paint(c, [&](double px, double py) { return insideRect(px, py, x, y, w, h); });
-        else
-            canvas.paint(c, [&](double px, double py) {
-                return insideRect(px, py, x, y, w, h) && !insideRect(px, py, x + t, y + t, w - 2 * t, h - 2 * t);
-            });
-    } else if (command == "circle") {
-        double cx, cy, r;
-        if (!args.numbers({&cx, &cy, &r}) || !args.colour(c) || !args.end())
-            return false;
-        canvas.paint(c, [&](double px, double py) { return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r; });
-    } else if (command == "hex" || command == "hexframe") {
-        double cx, cy, r, t = 0;
-        if (!args.numbers({&cx, &cy, &r}) || (command == "hexframe" && !args.number(t)) || !args.colour(c) ||
-            !args.end())
-            return false;
-        // The inner edge lies t pixels in from the outer one: its corner radius is 2t/sqrt(3) less.
-        const double inner = r - 2.0 * t / std::sqrt(3.0);
-        canvas.paint(c, [&](double px, double py) {
-            return insideHex(px, py, cx, cy, r) && !(command == "hexframe" && insideHex(px, py, cx, cy, inner));
-        });
-    } else {
-        error = "unknown command \"" + command + "\"";
-        return false;
     }
     return true;
 }
 
 }  // namespace
-
-bool generateImage(const std::string& script, RgbaImage& image, std::string& error)
-{
-    image = RgbaImage{};
-    std::istringstream lines(script);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream in(line);
-        std::string command;
-        if (!(in >> command))
-            continue;
-        std::string reason;
-        Arguments args(in, reason);
-        bool ok = true;
-        if (command == "size") {
-            double w = 0;
-            double h = 0;
-            ok = args.numbers({&w, &h}) && args.end();
-            if (ok && image.width > 0) {
-                ok = false;
-                reason = "the size is given twice";
-            }
-            if (ok && (w < 1 || h < 1 || w > 4096 || h > 4096 || w != std::floor(w) || h != std::floor(h))) {
-                ok = false;
-                reason = "width and height are whole numbers from 1 to 4096";
-            }
-            if (ok) {
-                image.width = static_cast<int>(w);
-                image.height = static_cast<int>(h);
-                image.pixels.assign(size_t(image.width) * size_t(image.height) * 4, 0);
-            }
-        } else if (image.width == 0) {
-            ok = false;
-            reason = "\"size\" must come first";
-        } else {
-            ok = runCommand(command, args, image, reason);
-        }
-        if (!ok) {
-            error = "line " + std::to_string(number) + ": " + reason;
-            return false;
-        }
-    }
-    if (image.width == 0) {
-        error = "no \"size\" command";
-        return false;
-    }
-    return true;
-}
 
 bool validateTexture(const std::vector<uint8_t>& bytes, std::string& error)
 {
@@ -267,27 +82,73 @@ bool TextureModule::handles(std::string_view path) const
 
 bool TextureModule::compile(const ContentFile& source, std::vector<ContentFile>& out, Report& report) const
 {
+    return compileWithSources(source, {}, out, report);
+}
+
+std::vector<std::string> TextureModule::uses(const ContentFile& source, const std::vector<ContentFile>& sources) const
+{
+    std::vector<std::string> used;
+    if (!endsWith(source.path, ".texgen"))
+        return used;
+    std::vector<const ContentFile*> pending = {&source};
+    while (!pending.empty() && used.size() < 64) {
+        const ContentFile* file = pending.back();
+        pending.pop_back();
+        for (const TexgenLine& line : texgenLines(std::string(file->bytes.begin(), file->bytes.end()))) {
+            const std::string path = includedPath(line.text);
+            if (path.empty() || std::find(used.begin(), used.end(), path) != used.end())
+                continue;
+            used.push_back(path);
+            auto included = std::find_if(sources.begin(), sources.end(), [&](const ContentFile& f) { return f.path == path; });
+            if (included != sources.end())
+                pending.push_back(&*included);
+        }
+    }
+    return used;
+}
+
+bool TextureModule::compileWithSources(const ContentFile& source, const std::vector<ContentFile>& sources,
+                                       std::vector<ContentFile>& out, Report& report) const
+{
     const std::string& path = source.path;
-    ContentFile texture{path.substr(0, path.rfind('.')) + ".tex", {}};
+    std::vector<ContentFile> textures;
     std::string error;
     if (endsWith(path, ".tex")) {
-        texture.bytes = source.bytes;
-    } else {
+        textures.push_back({path, source.bytes});
+    } else if (endsWith(path, ".png")) {
         RgbaImage image;
-        const bool made = endsWith(path, ".png") ? readPng(source.bytes, image, error)
-                                                 : generateImage(std::string(source.bytes.begin(), source.bytes.end()), image, error);
-        if (!made) {
+        if (!readPng(source.bytes, image, error)) {
             report.error(path, error);
             return false;
         }
-        texture.bytes = writePng(image);
+        textures.push_back({path.substr(0, path.rfind('.')) + ".tex", writePng(image)});
+    } else {
+        TexgenLibrary library;
+        library.fontFolder = fontFolder;
+        GeneratedImage generated;
+        std::vector<TexgenLine> lines;
+        if (!withIncludes(texgenLines(std::string(source.bytes.begin(), source.bytes.end())), sources, 0, lines,
+                          error) ||
+            !generateImage(lines, library, generated, error)) {
+            report.error(path, error);
+            return false;
+        }
+        if (generated.slices.empty())
+            textures.push_back({path.substr(0, path.rfind('.')) + ".tex", writePng(generated.image)});
+        for (const TexgenSlice& slice : generated.slices)
+            textures.push_back(
+                {slice.path, writePng(cropImage(generated.image, slice.x, slice.y, slice.width, slice.height))});
     }
-    if (!validateTexture(texture.bytes, error)) {
-        report.error(texture.path, error);
-        return false;
+    bool ok = true;
+    for (ContentFile& texture : textures) {
+        if (!validateTexture(texture.bytes, error)) {
+            report.error(texture.path, error);
+            ok = false;
+        } else {
+            out.push_back(std::move(texture));
+        }
     }
-    out.push_back(std::move(texture));
-    return true;
+    return ok;
 }
 
 }  // namespace Content
