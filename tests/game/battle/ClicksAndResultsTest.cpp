@@ -98,6 +98,37 @@ TEST(BattleClicks, SelectionGuardsAndTheTooltip)
     EXPECT_EQ(BattleBoard::terrainLabel(hills), 63);
 }
 
+TEST(BattleClicks, TheDeploymentDragSwapsMovesAndReturns)
+{
+    BattleBoard board(0, false);
+    for (int r = 0; r < 6; ++r) {
+        board.hexAt(r, 0)->setZone(1, 0);  // side 1's zone on the left
+        board.hexAt(r, 5)->setZone(1, 1);  // side 0's on the right
+    }
+    BattleUnit* a = put(board, 1, 0, 0);
+    BattleUnit* b = put(board, 1, 2, 0);
+    auto press = [&](int row, int column) {
+        const BattleHex& hex = *board.hexAt(row, column);
+        return board.handleDeploymentPress(1, hex.x + 0.5f * board.hexWidth(), hex.y + 0.8f * board.hexHeight());
+    };
+    EXPECT_TRUE(press(0, 0));
+    board.dragFollow(0.3f, 0.2f);
+    EXPECT_EQ(a->x, 0.3f - 0.5f * board.hexWidth());
+    press(2, 0);
+    EXPECT_EQ(a->hex, board.hexAt(2, 0)) << "a drop on an own unit swaps";
+    EXPECT_EQ(b->hex, board.hexAt(0, 0));
+    EXPECT_EQ(b->x, board.hexAt(0, 0)->x);
+    EXPECT_TRUE(press(2, 0));
+    press(3, 5);
+    EXPECT_EQ(a->hex, board.hexAt(2, 0)) << "the other side's zone sends it back";
+    EXPECT_EQ(a->x, board.hexAt(2, 0)->x);
+    EXPECT_TRUE(press(2, 0));
+    press(4, 0);
+    EXPECT_EQ(a->hex, board.hexAt(4, 0)) << "an empty hex of its zone takes it";
+    EXPECT_EQ(board.hexAt(2, 0)->unit, nullptr);
+    EXPECT_EQ(board.cursorHex, board.hexAt(4, 0));
+}
+
 TEST(BattleGroundData, RecordsTheGameCannotGenerateAreNamed)
 {
     struct Case {
