@@ -50,8 +50,10 @@ public:
     void stop() override {}
     void setLooping(bool) override {}
     void setEffectSend(bool) override {}
-    void setVolume(float) override {}
+    void setVolume(float v) override { volume = v; }
     void setPitch(float) override {}
+    // The last volume set; -1 before any.
+    float volume = -1.0f;
 
 private:
     int effect;

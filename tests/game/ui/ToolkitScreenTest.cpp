@@ -7,6 +7,10 @@
 #include "engine/render/RendererWin.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
+#include "game/ui/BottomMenu.h"
+#include "game/ui/BusyStateNotifier.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/RUSureDialog.h"
 #include "tests/game/ui/ToolkitData.h"
 #include "tests/game/ui/ToolkitScreen.h"
 #include "tests/support/LogCapture.h"
@@ -242,6 +246,59 @@ TEST_F(ToolkitShots, ClicksShorterThanAFrameReachTheWidgetsThroughTheEnginesInpu
     screen->run(game, 2);
     EXPECT_EQ(s.backCalls, 1);
     EXPECT_EQ(s.buttonCalls[0] + s.buttonCalls[1], 0);
+}
+
+TEST_F(ToolkitShots, KeysOpenTheCardsTheMenuTheBarAndTheBanner)
+{
+    start(768);
+    ToolkitScreen& s = game.screen;
+    auto tap = [&](SDL_Scancode key) {
+        SdlEvents::push(SdlEvents::key(SDL_KEYDOWN, key));
+        SdlEvents::push(SdlEvents::key(SDL_KEYUP, key));
+        screen->run(game, 2);
+    };
+    RUSureDialog* dialog = RUSureDialog::instance();
+    tap(SDL_SCANCODE_1);
+    EXPECT_TRUE(dialog->shown) << "End Turn?";
+    tap(SDL_SCANCODE_RETURN);
+    EXPECT_FALSE(dialog->shown);
+    EXPECT_EQ(s.cardAnswers, 1);
+
+    tap(SDL_SCANCODE_5);
+    ASSERT_TRUE(dialog->shown) << "the hot-seat card";
+    EXPECT_NE(s.chosen[0], s.chosen[1]);
+    save(pointTo(px(200), py(300)), "hot-seat-card");
+    tap(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(s.cardAnswers, 2);
+
+    tap(SDL_SCANCODE_3);
+    ASSERT_TRUE(dialog->shown) << "the spy card";
+    EXPECT_NE(s.spiedCity, nullptr);
+    tap(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(s.cardAnswers, 3);
+
+    pointTo(px(200), py(300));
+    tap(SDL_SCANCODE_6);
+    EXPECT_TRUE(ContextMenuManager::instance()->isOpen());
+    save(screen->run(game, 1), "context-menu");
+    tap(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(ContextMenuManager::instance()->isOpen());
+    EXPECT_EQ(s.backCalls, 0) << "the menu took the Escape";
+
+    tap(SDL_SCANCODE_7);
+    EXPECT_TRUE(BottomMenu::instance()->shown);
+    const TexButton& end = *BottomMenu::instance()->button(2);
+    const LayersManager* layers = LayersManager::instance();
+    click(layers->toPixelsX(end.x() + end.width() / 2 - layers->leftEdge()),
+          layers->toPixelsY(end.y() + end.height() / 2 - layers->topEdge()));
+    EXPECT_EQ(s.barCalls[2], 1);
+
+    tap(SDL_SCANCODE_8);
+    EXPECT_TRUE(BusyStateNotifier::instance()->blocksInput());
+    tap(SDL_SCANCODE_1);
+    EXPECT_FALSE(dialog->shown) << "the banner holds the screen's input";
+    tap(SDL_SCANCODE_8);
+    EXPECT_FALSE(BusyStateNotifier::instance()->blocksInput());
 }
 
 }  // namespace
