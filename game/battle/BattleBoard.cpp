@@ -756,7 +756,7 @@ void BattleBoard::onPrimaryClick(uint8_t side, float x, float y)
         onHexClicked(*hex, side);
         return;
     }
-    if (clickState == 2)
+    if (clickState == 2 && !contextMenuOpen())
         return;
     clearHighlights();
     clearAllPathMarks();
@@ -767,7 +767,7 @@ void BattleBoard::performCursorAction()
 {
     if (cursorHex) {
         onHexClicked(*cursorHex, currentSide);
-    } else if (clickState == 2 && selectedHex && selectedHex->unit) {
+    } else if (clickState == 2 && !contextMenuOpen() && selectedHex && selectedHex->unit) {
         BattleUnit* unit = selectedHex->unit;
         unit->setSpent(true);
         attackOrigin = nullptr;

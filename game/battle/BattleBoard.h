@@ -172,7 +172,18 @@ public:
 
     // Player input.
     void onHexClicked(BattleHex& hex, uint8_t side);
+    // kind: the screen's state, 0 deployment, 1 play; any other does nothing.
+    void onMouseClick(int kind, uint8_t side, float x, float y, bool primary);
     void onPrimaryClick(uint8_t side, float x, float y);
+    // The hex becomes the cursor; the context menu of what it holds opens there, or the click
+    // ends or drops the selection.
+    void onSecondaryClick(uint8_t side, float x, float y);
+    // Every frame with the pointer: the cursor picture, the tooltip and the info panels.
+    void onHover(float x, float y, bool unitPhase);
+    void showHexTooltip(const BattleHex& hex);
+    // Left and right cycle the side's units, or the targets after a move; true when a key was
+    // taken.
+    bool handleKeys(bool enabled, uint8_t side);
     void performCursorAction();
     void endUnitAction();
 
@@ -245,6 +256,10 @@ private:
     void shotFinish(bool aiShot);
     void startWalkSound(const BattleUnit& unit);
     void stopWalkSound();
+    // The menu at the hex: the first entry runs performCursorAction, the second (uiText 1) the
+    // given action or nothing. Only where the context menus exist.
+    void openHexMenu(const BattleHex& hex, uint32_t firstText, void (*second)(void*));
+    static bool contextMenuOpen();
     float missileLift() const;
 
     std::array<std::vector<std::unique_ptr<BattleHex>>, kRows> rows;
