@@ -49,6 +49,7 @@ void BattleUnit::attachSprite(std::unique_ptr<SpriteHandle> sprite)
     label->setScale(0.5f * scale, 0.5f * scale);
     label->setBoxSize(2.0f * plate->width(), 2.0f * plate->height());
     label->setFlags(kLabelAlignment);
+    label->setColour(255, 255, 255, 255);
     refreshLabel();
     layers->addSprite(kLabelLayer, plate.get());
     layers->addShape(kLabelLayer, label.get());
