@@ -108,8 +108,13 @@ void BattleSprites::update()
 
 void BattleSprites::unitDestroyed(BattleUnit& unit)
 {
-    // The pictures leave the board at once; they are freed with the unit.
-    unit.setHidden(true);
+    // The pictures leave the board at once (the record keeps its hidden flag); they are freed
+    // with the unit.
+    if (unit.picture) {
+        unit.picture->setVisible(false);
+        unit.plate->setVisible(false);
+        unit.label->visible = false;
+    }
     provider.removeUnitMarkers(&unit);
 }
 

@@ -1,6 +1,7 @@
 // A screenshot of the battle board over the presentation test data: tiles where the painting drew
 // them, both sides' units with their men plates, the selected unit's reach highlighted and its path
-// marked with dots and an arrow. The frame is also written under "screenshots/" to be looked at.
+// marked with dots and an arrow; then tints, markers, losses and the result banner on the same
+// pictures. The board's frame is also written under "screenshots/" to be looked at.
 #include "engine/base/Base.h"
 #include "engine/render/RendererWin.h"
 #include "game/framework/LayersManager.h"
@@ -114,6 +115,48 @@ TEST_F(BattleBoardShot, ABoardWithBothArmiesAndASelectedUnitsReachAndPath)
         const float cy = hex->y + 0.5f * layers.toCameraY(60) * LayersManager::kDesignScaleY;
         EXPECT_TRUE(pixelIs(frame, px(cx), py(cy, 768), {255, 255, 255}, 2)) << failed();
     }
+}
+
+TEST_F(BattleBoardShot, MarksLossesAndTheResultReachThePictures)
+{
+    ASSERT_TRUE(data->ok());
+    ASSERT_TRUE(screen_->ok());
+    screen_->renderer().setDisplayMode(1024, 768, false);
+    data->use();
+    game.init();
+    screen_->run(game, 1);
+    BattleController& controller = game.screen.controller();
+    BattleBoard& board = controller.board();
+    ArmySpriteProvider& armies = *board.spriteProvider;
+    BattleUnit& own = *controller.firstUnits.back();
+    BattleUnit& enemy = *controller.secondUnits.front();
+    ASSERT_NE(own.picture, nullptr);
+    const auto colour = [](const BattleUnit& unit) { return unit.picture->material()->colour; };
+
+    own.setSpent(true);
+    EXPECT_EQ(colour(own).r, 100) << "a spent unit is grey";
+    own.setSpent(false);
+    EXPECT_EQ(colour(own).r, 255);
+
+    enemy.markRangedTarget();
+    EXPECT_NE(armies.movedMarker(&enemy), nullptr) << "the computer's target shows its marker";
+    enemy.resetMarks();
+    EXPECT_EQ(armies.movedMarker(&enemy), nullptr);
+
+    const int men = enemy.men;
+    enemy.applyLosses(2, 0, false, true);
+    EXPECT_EQ(enemy.label->text(), std::to_wstring(men - 2));
+    EXPECT_TRUE(armies.hitEffect(0)->isActive()) << "the hit flashes over the hex";
+    enemy.applyLosses(enemy.men, 0, false, true);
+    EXPECT_FALSE(enemy.picture->isVisible()) << "a destroyed unit leaves the board's picture";
+
+    board.showResult(true);
+    ASSERT_NE(armies.resultBanner(), nullptr);
+    EXPECT_TRUE(armies.resultBanner()->isVisible());
+    const TestSupport::Frame frame = screen_->run(game, 1);
+    const SpriteHandle& banner = *armies.resultBanner();
+    EXPECT_TRUE(pixelIs(frame, px(banner.x()) + 6, py(banner.y(), 768) + 6, rgb(Data::kVictory), 2))
+        << TestSupport::saveFailedFrame(frame);
 }
 
 }  // namespace
