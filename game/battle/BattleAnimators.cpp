@@ -57,14 +57,12 @@ void BattleUnitMover::update(const AnimationClock& clock)
         const float tx = front.hex->x;
         const float ty = front.hex->y;
         if (clock.instant && !stepped) {
-            unit->x = tx;
-            unit->y = ty;
+            unit->setPosition(tx, ty);
             stepped = true;
         }
         if (!(std::fabs(tx - unit->x) < 0.001f && std::fabs(ty - unit->y) < 0.001f))
             break;
-        unit->x = tx;
-        unit->y = ty;
+        unit->setPosition(tx, ty);
         if (front.hex->board)
             front.hex->board->clearPathMarks(*front.hex);
         BattleCallback callback = std::move(front.callback);
@@ -78,8 +76,8 @@ void BattleUnitMover::update(const AnimationClock& clock)
         return;
     const float d = std::min(clock.frameMilliseconds * 0.5f, 7.0f);
     const double step = double(d) * 0.0010000000474974513;
-    unit->x = approach(unit->x, waypoints.front().hex->x, float(step));
-    unit->y = approach(unit->y, waypoints.front().hex->y, float(step));
+    unit->setPosition(approach(unit->x, waypoints.front().hex->x, float(step)),
+                      approach(unit->y, waypoints.front().hex->y, float(step)));
 }
 
 void BattleMissile::flight(float x0, float y0, float x2, float y2, float lift, Point out[kPoints])

@@ -307,8 +307,7 @@ void BattleBoard::walkUnit(BattleUnit& unit, BattleHex& destination, BattleCallb
     searching = false;
     if (destination.cost == 255 || !destination.previous) {
         // No path: the unit stands there at once and whoever waits for the walk goes on.
-        unit.x = destination.x;
-        unit.y = destination.y;
+        unit.setPosition(destination.x, destination.y);
         mover.clear();
         if (callback)
             callback();
@@ -332,18 +331,16 @@ void BattleBoard::showPath(BattleHex& from, BattleHex& to, const BattleUnit& uni
 
 void BattleBoard::addPathMark(BattleHex& hex, bool isLast, BattleHex* from)
 {
-    ++hex.pathMarks;
-    if (presenter)
-        presenter->pathMark(hex, isLast, from);
+    hex.pathMarks.push_back(presenter ? presenter->pathMark(hex, isLast, from) : nullptr);
 }
 
 void BattleBoard::clearPathMarks(BattleHex& hex)
 {
-    if (hex.pathMarks == 0)
+    if (hex.pathMarks.empty())
         return;
-    hex.pathMarks = 0;
     if (presenter)
         presenter->clearPathMarks(hex);
+    hex.pathMarks.clear();
 }
 
 void BattleBoard::clearAllPathMarks()
@@ -359,8 +356,7 @@ void BattleBoard::placeUnit(BattleUnit& unit, BattleHex& hex)
     unit.hex = &hex;
     unit.board = this;
     unit.scale = zoom;
-    unit.x = hex.x;
-    unit.y = hex.y;
+    unit.setPosition(hex.x, hex.y);
     if (std::find(units.begin(), units.end(), &unit) == units.end())
         units.push_back(&unit);
 }
@@ -410,12 +406,10 @@ void BattleBoard::swapUnits(BattleUnit& a, BattleUnit& b)
     std::swap(a.x, b.x);
     std::swap(a.y, b.y);
     if (a.hex) {
-        a.x = a.hex->x;
-        a.y = a.hex->y;
+        a.setPosition(a.hex->x, a.hex->y);
     }
     if (b.hex) {
-        b.x = b.hex->x;
-        b.y = b.hex->y;
+        b.setPosition(b.hex->x, b.hex->y);
     }
 }
 
@@ -425,8 +419,7 @@ void BattleBoard::moveUnitTo(BattleUnit& unit, BattleHex& hex)
         unit.hex->unit = nullptr;
     hex.unit = &unit;
     unit.hex = &hex;
-    unit.x = hex.x;
-    unit.y = hex.y;
+    unit.setPosition(hex.x, hex.y);
 }
 
 bool BattleBoard::handleDeploymentPress(uint8_t side, float x, float y)
@@ -434,8 +427,7 @@ bool BattleBoard::handleDeploymentPress(uint8_t side, float x, float y)
     BattleHex* hex = hexAtPoint(x, y);
     if (draggedUnit && (!hex || !hex->inZone || hex->zoneSide == side)) {
         if (draggedUnit->hex) {
-            draggedUnit->x = draggedUnit->hex->x;
-            draggedUnit->y = draggedUnit->hex->y;
+            draggedUnit->setPosition(draggedUnit->hex->x, draggedUnit->hex->y);
         }
         draggedUnit = nullptr;
         return false;
@@ -464,8 +456,7 @@ void BattleBoard::dragFollow(float x, float y)
 {
     if (!draggedUnit)
         return;
-    draggedUnit->x = x - 0.5f * hexWidth_;
-    draggedUnit->y = y - 0.5f * hexHeight_;
+    draggedUnit->setPosition(x - 0.5f * hexWidth_, y - 0.5f * hexHeight_);
 }
 
 void BattleBoard::clearZones()
@@ -765,7 +756,7 @@ void BattleBoard::onPrimaryClick(uint8_t side, float x, float y)
         onHexClicked(*hex, side);
         return;
     }
-    if (clickState == 2)
+    if (clickState == 2 && !contextMenuOpen())
         return;
     clearHighlights();
     clearAllPathMarks();
@@ -776,7 +767,7 @@ void BattleBoard::performCursorAction()
 {
     if (cursorHex) {
         onHexClicked(*cursorHex, currentSide);
-    } else if (clickState == 2 && selectedHex && selectedHex->unit) {
+    } else if (clickState == 2 && !contextMenuOpen() && selectedHex && selectedHex->unit) {
         BattleUnit* unit = selectedHex->unit;
         unit->setSpent(true);
         attackOrigin = nullptr;
@@ -1160,6 +1151,8 @@ void BattleBoard::update(uint8_t currentSide_)
         allDone = true;
         allDoneRequest = false;
     }
+    for (BattleUnit* unit : units)
+        unit->updatePulse(clock.frameMilliseconds);
     mover.update(clock);
     missile.update(clock);
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include "game/battle/BattleAnimators.h"
 #include "game/battle/BattleUnit.h"
+#include "game/framework/ScreenPlaced.h"
+#include "game/framework/SpriteHandle.h"
 
 #include <array>
 #include <cstdint>
@@ -10,10 +12,11 @@
 #include <string>
 #include <vector>
 
+class ArmySpriteProvider;
 class Army;
 class BattleBoard;
 
-struct BattleHex {
+struct BattleHex final : public ScreenPlaced {
     uint8_t cost = 255;  // search cost; 255 = no path
     int heapIndex = 0;   // 0 = not in the search heap
     BattleHex* previous = nullptr;
@@ -33,7 +36,17 @@ struct BattleHex {
     uint8_t inZone = 0;
     uint8_t zoneSide = 1;
     uint8_t distanceSum = 0;
-    int pathMarks = 0;  // path arrows and dots shown here
+    // Path arrows and dots shown here; null entries on a board that draws nothing.
+    std::vector<std::unique_ptr<SpriteHandle>> pathMarks;
+    // The frames the painting drew for the tile and the river piece.
+    uint16_t tileFrame = 0;
+    uint16_t edgeFrame = 0;
+    std::unique_ptr<SpriteHandle> terrainSprite;
+    std::unique_ptr<SpriteHandle> bridgeSprite;
+    std::unique_ptr<SpriteHandle> highlightSprite;
+    std::unique_ptr<SpriteHandle> zoneSprite;
+
+    Kestra::Vec2 screenPosition() const override { return {x, y}; }
 
     // 5 when impassable, 0 for a bridge, else the painted terrain.
     int battleTerrain() const { return impassable ? kTerrainImpassable : terrain == kTerrainBridge ? 0 : terrain; }
@@ -64,7 +77,9 @@ public:
     virtual void unitDestroyed(BattleUnit& unit) = 0;
     virtual void menChanged(BattleUnit& unit) = 0;
     virtual void hit(BattleHex& hex, int losses) = 0;
-    virtual void pathMark(BattleHex& hex, bool isLast, BattleHex* from) = 0;
+    // The arrow (isLast) or dot to keep in the hex's marks, already on its layer.
+    virtual std::unique_ptr<SpriteHandle> pathMark(BattleHex& hex, bool isLast, BattleHex* from) = 0;
+    // Takes the hex's marks off their layer before the board frees them.
     virtual void clearPathMarks(BattleHex& hex) = 0;
     virtual void result(bool victory) = 0;
 };
@@ -157,7 +172,18 @@ public:
 
     // Player input.
     void onHexClicked(BattleHex& hex, uint8_t side);
+    // kind: the screen's state, 0 deployment, 1 play; any other does nothing.
+    void onMouseClick(int kind, uint8_t side, float x, float y, bool primary);
     void onPrimaryClick(uint8_t side, float x, float y);
+    // The hex becomes the cursor; the context menu of what it holds opens there, or the click
+    // ends or drops the selection.
+    void onSecondaryClick(uint8_t side, float x, float y);
+    // Every frame with the pointer: the cursor picture, the tooltip and the info panels.
+    void onHover(float x, float y, bool unitPhase);
+    void showHexTooltip(const BattleHex& hex);
+    // Left and right cycle the side's units, or the targets after a move; true when a key was
+    // taken.
+    bool handleKeys(bool enabled, uint8_t side);
     void performCursorAction();
     void endUnitAction();
 
@@ -196,6 +222,8 @@ public:
     AnimationClock clock;
     BattleInfoPanels* infoPanels = nullptr;
     IBattlePresenter* presenter = nullptr;
+    // Pictures, markers and effects; null on a board that draws nothing.
+    ArmySpriteProvider* spriteProvider = nullptr;
     std::vector<BattleHex*> targetHexes;
     BattleHex* cursorHex = nullptr;
     BattleHex* selectedHex = nullptr;
@@ -228,6 +256,10 @@ private:
     void shotFinish(bool aiShot);
     void startWalkSound(const BattleUnit& unit);
     void stopWalkSound();
+    // The menu at the hex: the first entry runs performCursorAction, the second (uiText 1) the
+    // given action or nothing. Only where the context menus exist.
+    void openHexMenu(const BattleHex& hex, uint32_t firstText, void (*second)(void*));
+    static bool contextMenuOpen();
     float missileLift() const;
 
     std::array<std::vector<std::unique_ptr<BattleHex>>, kRows> rows;

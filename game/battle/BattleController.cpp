@@ -75,8 +75,10 @@ void BattleController::setHexTerrain(int row, int column, int terrain, int block
     h->hasEdge = 0;
     h->edgePiece = 0;
     h->terrain = terrain;
-    if (terrain != kBridgePiece)
-        paintedFrames.push_back(ArmySpriteProvider::terrainTileFrame(unsigned(terrain), alternativeTiles));
+    if (terrain != kBridgePiece) {
+        h->tileFrame = ArmySpriteProvider::terrainTileFrame(unsigned(terrain), alternativeTiles);
+        paintedFrames.push_back(h->tileFrame);
+    }
 }
 
 void BattleController::setHexEdge(int row, int column, int entry, int exit, int bridge)
@@ -87,7 +89,8 @@ void BattleController::setHexEdge(int row, int column, int entry, int exit, int 
     const int piece = riverPiece(entry, exit);
     h->setEdge(uint16_t(piece));
     h->terrain = bridge ? kTerrainBridge : kTerrainRiver;
-    paintedFrames.push_back(ArmySpriteProvider::edgePieceFrame(unsigned(piece), alternativeTiles));
+    h->edgeFrame = ArmySpriteProvider::edgePieceFrame(unsigned(piece), alternativeTiles);
+    paintedFrames.push_back(h->edgeFrame);
 }
 
 void BattleController::setVariant(int terrain)
@@ -122,7 +125,7 @@ void BattleController::enter(std::vector<std::unique_ptr<BattleUnit>> first,
     }
     for (auto& unit : second) {
         unit->side = computerSide;
-        unit->hidden = true;
+        unit->setHidden(true);
         secondUnits.push_back(unit.get());
         owned.push_back(std::move(unit));
     }
@@ -186,9 +189,9 @@ bool BattleController::deployRandomly(std::vector<BattleUnit*>& units, uint8_t s
 void BattleController::endDeployment()
 {
     for (BattleUnit* unit : firstUnits)
-        unit->hidden = true;
+        unit->setHidden(true);
     for (BattleUnit* unit : secondUnits)
-        unit->hidden = false;
+        unit->setHidden(false);
     if (!(hotSeat && secondDeploymentDone))
         deployRandomly(secondUnits, computerSide);
     currentSide = uint8_t(!currentSide);
@@ -211,7 +214,7 @@ void BattleController::startBattle()
     currentSide = uint8_t(!currentSide);
     board_->requestAllDone();
     for (BattleUnit* unit : firstUnits)
-        unit->hidden = false;
+        unit->setHidden(false);
     state = HumanPlays;
     if (!ai_ && aiFactory)
         ai_ = aiFactory(*this);

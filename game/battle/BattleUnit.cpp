@@ -117,8 +117,10 @@ int expectedHits(const BattleUnit& attacker, const BattleUnit& defender)
 
 void deleteBattleUnits(std::vector<BattleUnit*>& units)
 {
-    for (BattleUnit* unit : units)
+    for (BattleUnit* unit : units) {
+        unit->releaseSprites();
         delete unit;
+    }
     units.clear();
 }
 
@@ -204,15 +206,6 @@ int BattleUnit::shootingRange() const
     if (ammunition == 0 || spent || moved)
         return 0;
     return rangeAt(kTerrainOwnHex);
-}
-
-void BattleUnit::markMeleeTarget(bool pulse_)
-{
-    meleeTarget = true;
-    if (pulse_ && board && side == board->computerSide) {
-        pulsing = true;
-        pulse = 1.0f;
-    }
 }
 
 int BattleUnit::hitChance(const BattleUnit& starter, const BattleUnit& struck, int chanceOverride)

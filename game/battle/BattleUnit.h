@@ -1,8 +1,14 @@
 // One unit of an army while a battle is fought, and the combat rules: terrain modifiers, hit
 // values, dice, the melee and ranged exchanges with their replies, losses and the write-back.
 #pragma once
+#include "engine/core/CountedRef.h"
+#include "engine/graphics2d/String2D.h"
+#include "game/framework/ScreenPlaced.h"
+#include "game/framework/SpriteHandle.h"
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class BattleBoard;
@@ -40,7 +46,9 @@ uint8_t rangedHitValue(int attackerClass, int rangedAttack, int defenderClass, i
 // Hits in n rolls: one battle draw per roll, a hit when the draw modulo 100 is below chance.
 uint8_t rollHits(int n, int chance);
 
-class BattleUnit {
+// The pictures are drawn only on a board with a sprite provider; without one the record changes
+// the same way and nothing is drawn.
+class BattleUnit final : public ScreenPlaced {
 public:
     BattleBoard* board = nullptr;
     BattleHex* hex = nullptr;
@@ -71,6 +79,9 @@ public:
     uint8_t sideBit = 0;
     float pulse = 1.0f;
     float pulseStep = 1.0f;
+    std::unique_ptr<SpriteHandle> picture;
+    std::unique_ptr<SpriteHandle> plate;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> label;
 
     void init(uint8_t side, int unitType, int unitClass, uint8_t movement, uint8_t attackVsFoot,
               uint8_t attackVsMounted, uint8_t defence, uint8_t rangedAttack, uint8_t range, uint8_t ammunition,
@@ -91,10 +102,27 @@ public:
     int shootingRange() const;
     // The battle terrain of the unit's hex (666 without one).
     int terrain() const;
-    void setSpent(bool s) { spent = moved = s; }
-    void resetMarks() { rangedTarget = meleeTarget = pulsing = false; }
-    void markRangedTarget() { rangedTarget = true; }
+    // Grey when spent, white when not (units of the computer side keep their tint).
+    void setSpent(bool s);
+    void resetMarks();
+    // The marks of a target; a computer-side unit shows a marker, and the hint on targets shows once.
+    void markRangedTarget();
     void markMeleeTarget(bool pulse);
+
+    // Presentation. The picture goes to layer 4 (side 1) or 5 (side 0), the men label and its
+    // plate to layer 6; all of it only with a sprite provider on the board.
+    void attachSprite(std::unique_ptr<SpriteHandle> sprite);
+    void setPosition(float x, float y);
+    void refreshPosition();
+    void setScale(float s);
+    void setHidden(bool h);
+    // Takes picture, label and plate off their layers and frees them.
+    void releaseSprites();
+    // The men label shows the current men.
+    void refreshLabel();
+    // Once a frame: the selected unit, and a pulsing target under the cursor, blink red.
+    void updatePulse(float milliseconds);
+    Kestra::Vec2 screenPosition() const override { return {x, y}; }
 
     // The exchange's hit chance, from the unit that starts it against the unit it hits.
     static int hitChance(const BattleUnit& starter, const BattleUnit& struck, int chanceOverride);

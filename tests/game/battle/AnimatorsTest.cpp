@@ -20,8 +20,8 @@ TEST(BattleAnimators, TheMoverCapsItsStepAndCallsBackInWalkingOrder)
     // Queued from the destination back: (0, 2) then (0, 1).
     board.mover.addWaypoint(board.hexAt(0, 2), [&] { calls += "2"; }, true, board.hexAt(0, 1));
     board.mover.addWaypoint(board.hexAt(0, 1), [&] { calls += "1"; }, false, nullptr);
-    EXPECT_EQ(board.hexAt(0, 2)->pathMarks, 1) << "the destination's arrow";
-    EXPECT_EQ(board.hexAt(0, 1)->pathMarks, 1) << "a dot before it";
+    EXPECT_EQ(board.hexAt(0, 2)->pathMarks.size(), 1u) << "the destination's arrow";
+    EXPECT_EQ(board.hexAt(0, 1)->pathMarks.size(), 1u) << "a dot before it";
     const AnimationClock slow{50.0f, false};
     float lastX = unit->x;
     for (int frame = 0; frame < 2000 && !board.mover.idle(); ++frame) {
@@ -31,7 +31,7 @@ TEST(BattleAnimators, TheMoverCapsItsStepAndCallsBackInWalkingOrder)
     }
     EXPECT_EQ(calls, "12");
     EXPECT_EQ(unit->x, board.hexAt(0, 2)->x);
-    EXPECT_EQ(board.hexAt(0, 2)->pathMarks, 0) << "reached marks are cleared";
+    EXPECT_TRUE(board.hexAt(0, 2)->pathMarks.empty()) << "reached marks are cleared";
 
     // A waypoint where the unit stands is reached in the same update; its callback may queue a walk.
     calls.clear();

@@ -1,0 +1,164 @@
+// The battle board's pictures through the army sprite provider.
+#include "game/battle/BattleSprites.h"
+
+#include "game/framework/ArmySpriteProvider.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/LayersManager.h"
+
+#include <cmath>
+
+namespace {
+
+LayersManager& layers()
+{
+    return *LayersManager::instance();
+}
+
+template <typename Visit>
+void forEachHex(BattleBoard& board, Visit visit)
+{
+    for (int r = 0; r < BattleBoard::kRows; ++r)
+        for (int c = 0; c < BattleBoard::rowSize(r); ++c)
+            visit(*board.hexAt(r, c));
+}
+
+void place(uint8_t layer, SpriteHandle& sprite, const BattleHex& hex)
+{
+    sprite.moveTo(hex.x, hex.y);
+    sprite.node()->setScale(hex.scale, hex.scale);
+    layers().addSprite(layer, &sprite);
+}
+
+void drop(uint8_t layer, std::unique_ptr<SpriteHandle>& sprite)
+{
+    if (sprite)
+        layers().removeSprite(layer, sprite.get());
+    sprite.reset();
+}
+
+}  // namespace
+
+BattleSprites::BattleSprites(BattleBoard& board_, ArmySpriteProvider& provider_) : board(board_), provider(provider_)
+{
+    board.presenter = this;
+    board.spriteProvider = &provider;
+}
+
+BattleSprites::~BattleSprites()
+{
+    releaseHexes();
+    if (board.presenter == this)
+        board.presenter = nullptr;
+    if (board.spriteProvider == &provider)
+        board.spriteProvider = nullptr;
+}
+
+void BattleSprites::releaseHexes()
+{
+    forEachHex(board, [&](BattleHex& hex) {
+        clearPathMarks(hex);
+        hex.pathMarks.clear();
+        drop(kTileLayer, hex.terrainSprite);
+        drop(kBridgeLayer, hex.bridgeSprite);
+        drop(kMarkLayer, hex.highlightSprite);
+        drop(kMarkLayer, hex.zoneSprite);
+    });
+}
+
+void BattleSprites::paintHexes()
+{
+    releaseHexes();
+    AtlasesManager& atlases = *AtlasesManager::instance();
+    forEachHex(board, [&](BattleHex& hex) {
+        // A river hex shows its piece in place of the tile; a bridge adds its piece over it.
+        const uint16_t frame = hex.hasEdge ? hex.edgeFrame : hex.tileFrame;
+        hex.terrainSprite = atlases.createSprite(ArmySpriteProvider::kBattleHex, frame, 0);
+        place(kTileLayer, *hex.terrainSprite, hex);
+        if (hex.terrain == kTerrainBridge) {
+            hex.bridgeSprite = provider.createBridgePiece(hex.edgePiece);
+            if (hex.bridgeSprite)
+                place(kBridgeLayer, *hex.bridgeSprite, hex);
+        }
+        hex.zoneSprite = atlases.createSprite(ArmySpriteProvider::kBattleMark, kZoneFrame, 0);
+        place(kMarkLayer, *hex.zoneSprite, hex);
+        hex.highlightSprite = atlases.createSprite(ArmySpriteProvider::kBattleMark, kHighlightFrame, 0);
+        if (Kestra::Material* material = hex.highlightSprite->material()) {
+            material->colour = {255, 255, 255, kHighlightAlpha};
+            material->blending = true;
+        }
+        if (Kestra::TextureMaterial* texture = hex.highlightSprite->textureMaterial())
+            texture->envMode = Kestra::TextureMaterial::EnvModulate;
+        place(kMarkLayer, *hex.highlightSprite, hex);
+    });
+    update();
+}
+
+void BattleSprites::update()
+{
+    forEachHex(board, [&](BattleHex& hex) {
+        if (hex.zoneSprite)
+            hex.zoneSprite->setVisible(hex.inZone != 0);
+        if (hex.highlightSprite)
+            hex.highlightSprite->setVisible(hex.highlighted && &hex != board.cursorHex);
+    });
+    const BattleHex* hover = board.cursorHex;
+    provider.setHoverMarker(hover && hover->terrainSprite ? hover->terrainSprite->node() : nullptr, false);
+    provider.update();
+}
+
+void BattleSprites::unitDestroyed(BattleUnit& unit)
+{
+    // The pictures leave the board at once (the record keeps its hidden flag); they are freed
+    // with the unit.
+    if (unit.picture) {
+        unit.picture->setVisible(false);
+        unit.plate->setVisible(false);
+        unit.label->visible = false;
+    }
+    provider.removeUnitMarkers(&unit);
+}
+
+void BattleSprites::menChanged(BattleUnit& unit)
+{
+    unit.refreshLabel();
+}
+
+void BattleSprites::hit(BattleHex& hex, int losses)
+{
+    provider.showHit(hex, uint8_t(losses));
+}
+
+std::unique_ptr<SpriteHandle> BattleSprites::pathMark(BattleHex& hex, bool isLast, BattleHex* from)
+{
+    std::unique_ptr<SpriteHandle> mark = AtlasesManager::instance()->createSprite(
+        ArmySpriteProvider::kBattlePath, isLast ? kArrowFrame : kDotFrame, 0);
+    if (!mark)
+        return nullptr;
+    const float cx = hex.x + 0.5f * hex.scale * layers().toCameraX(47) * LayersManager::kDesignScaleX;
+    const float cy = hex.y + 0.5f * hex.scale * layers().toCameraY(60) * LayersManager::kDesignScaleY;
+    Kestra::Graphics2D::Rectangle2D& node = *mark->node();
+    if (isLast && from) {
+        // Turned about its centre to point along the last step.
+        node.left = -0.5f * node.width;
+        node.top = -0.5f * node.height;
+        node.setRotation(std::atan2(hex.y - from->y, hex.x - from->x) * 57.29578f - 180.0f);
+        mark->moveTo(cx, cy);
+    } else {
+        mark->moveTo(cx - 0.5f * mark->width(), cy - 0.5f * mark->height());
+    }
+    node.setScale(hex.scale, hex.scale);
+    layers().addSprite(kPathLayer, mark.get());
+    return mark;
+}
+
+void BattleSprites::clearPathMarks(BattleHex& hex)
+{
+    for (const std::unique_ptr<SpriteHandle>& mark : hex.pathMarks)
+        if (mark)
+            layers().removeSprite(kPathLayer, mark.get());
+}
+
+void BattleSprites::result(bool victory)
+{
+    provider.showBattleResult(victory);
+}

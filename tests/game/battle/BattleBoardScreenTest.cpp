@@ -1,0 +1,162 @@
+// A screenshot of the battle board over the presentation test data: tiles where the painting drew
+// them, both sides' units with their men plates, the selected unit's reach highlighted and its path
+// marked with dots and an arrow; then tints, markers, losses and the result banner on the same
+// pictures. The board's frame is also written under "screenshots/" to be looked at.
+#include "engine/base/Base.h"
+#include "engine/render/RendererWin.h"
+#include "game/framework/LayersManager.h"
+#include "tests/game/battle/BattleBoardScreen.h"
+#include "tests/game/framework/PresentationData.h"
+#include "tests/support/ArchivesSuite.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+using TestSupport::pixelIs;
+using TestSupport::Rgb;
+namespace Data = PresentationData;
+
+Rgb rgb(uint32_t colour)
+{
+    return {int(colour >> 16 & 0xff), int(colour >> 8 & 0xff), int(colour & 0xff)};
+}
+
+// Camera units to the frame's pixels.
+int px(float x)
+{
+    const LayersManager& layers = *LayersManager::instance();
+    return int(std::floor((x - layers.leftEdge()) / layers.viewWidth() * 1024.0f));
+}
+
+int py(float y, int height)
+{
+    const LayersManager& layers = *LayersManager::instance();
+    return int(std::floor((y - layers.topEdge()) / layers.viewHeight() * float(height)));
+}
+
+class BattleBoardShot : public TestSupport::ArchivesSuite<Data::Archives> {
+protected:
+    void TearDown() override { game.shutdown(); }
+
+    TestSupport::LogCapture log;
+    BattleBoardGame game;
+};
+
+TEST_F(BattleBoardShot, ABoardWithBothArmiesAndASelectedUnitsReachAndPath)
+{
+    ASSERT_TRUE(data->ok());
+    ASSERT_TRUE(screen_->ok());
+    screen_->renderer().setDisplayMode(1024, 768, false);
+    data->use();
+    game.init();
+    const TestSupport::Frame frame = screen_->run(game, 3);
+    std::filesystem::create_directories("screenshots");
+    frame.savePng("screenshots/battle-board-1024x768.png");
+
+    BattleController& controller = game.screen.controller();
+    BattleBoard& board = controller.board();
+    const BattleUnit* selected = game.screen.selected();
+    const BattleHex* destination = game.screen.destination();
+    ASSERT_NE(destination, nullptr) << board.dump();
+    const auto at = [&](const BattleHex& hex, int dx, int dy) { return frame.at(px(hex.x) + dx, py(hex.y, 768) + dy); };
+    const auto failed = [&] { return "board:\n" + board.dump() + "frame: " + TestSupport::saveFailedFrame(frame); };
+
+    // Every empty hex away from the selection shows its painted tile (or river piece); a
+    // reachable one the mark over it at 76 / 255.
+    int tiles = 0, highlights = 0;
+    for (int r = 0; r < BattleBoard::kRows; ++r)
+        for (int c = 0; c < BattleBoard::rowSize(r); ++c) {
+            const BattleHex& hex = *board.hexAt(r, c);
+            if (hex.unit || !hex.pathMarks.empty() || &hex == board.cursorHex || hex.terrain == kTerrainBridge)
+                continue;
+            const Rgb tile = rgb(Data::hexColour(hex.hasEdge ? hex.edgeFrame : hex.tileFrame));
+            const Rgb mark = rgb(Data::kMark);
+            const auto mix = [](int over, int under) { return (over * 76 + under * 179 + 127) / 255; };
+            const Rgb expected = hex.highlighted ? Rgb{mix(mark.r, tile.r), mix(mark.g, tile.g), mix(mark.b, tile.b)} : tile;
+            // Right of the plate and the path mark that the row above may reach down over.
+            const Rgb seen = at(hex, 58, 10);
+            EXPECT_TRUE(pixelIs(frame, px(hex.x) + 58, py(hex.y, 768) + 10, expected, 3))
+                << "hex " << r << "," << c << " highlighted " << int(hex.highlighted) << " seen " << seen.r << " "
+                << seen.g << " " << seen.b << "; " << failed();
+            ++(hex.highlighted ? highlights : tiles);
+        }
+    EXPECT_GT(highlights, 0);
+    EXPECT_GT(tiles, 10);
+
+    // Units: the first army takes side A's atlas (Army0) when the computer plays side 0, else side
+    // B's (Army1), the second army the other; each has its plate under the men label.
+    int seenUnits = 0;
+    for (const BattleUnit* unit : board.allUnits()) {
+        if (unit == selected)
+            continue;
+        const bool first = unit->side != controller.computerSide;
+        const bool sideA = first == (controller.computerSide == 0);
+        EXPECT_TRUE(pixelIs(frame, px(unit->x) + 45, py(unit->y, 768) + 3, rgb(sideA ? Data::kArmy0 : Data::kArmy1), 2))
+            << failed();
+        const LayersManager& layers = *LayersManager::instance();
+        EXPECT_TRUE(pixelIs(frame, px(unit->x + layers.toCameraX(40)) + 2, py(unit->y + layers.toCameraY(75), 768) + 2,
+                            rgb(Data::kInterfaceBox), 2))
+            << "the plate; " << failed();
+        ++seenUnits;
+    }
+    EXPECT_EQ(seenUnits, 2 * BattleBoardLayout::kUnitsPerSide - 1);
+
+    // The path: a white dot centred on each hex before the destination, an arrow on it.
+    const LayersManager& layers = *LayersManager::instance();
+    for (const BattleHex* hex = destination; hex && hex != selected->hex; hex = hex->previous) {
+        ASSERT_EQ(hex->pathMarks.size(), 1u);
+        const float cx = hex->x + 0.5f * layers.toCameraX(47) * LayersManager::kDesignScaleX;
+        const float cy = hex->y + 0.5f * layers.toCameraY(60) * LayersManager::kDesignScaleY;
+        EXPECT_TRUE(pixelIs(frame, px(cx), py(cy, 768), {255, 255, 255}, 2)) << failed();
+    }
+}
+
+TEST_F(BattleBoardShot, MarksLossesAndTheResultReachThePictures)
+{
+    ASSERT_TRUE(data->ok());
+    ASSERT_TRUE(screen_->ok());
+    screen_->renderer().setDisplayMode(1024, 768, false);
+    data->use();
+    game.init();
+    screen_->run(game, 1);
+    BattleController& controller = game.screen.controller();
+    BattleBoard& board = controller.board();
+    ArmySpriteProvider& armies = *board.spriteProvider;
+    BattleUnit& own = *controller.firstUnits.back();
+    BattleUnit& enemy = *controller.secondUnits.front();
+    ASSERT_NE(own.picture, nullptr);
+    const auto colour = [](const BattleUnit& unit) { return unit.picture->material()->colour; };
+
+    own.setSpent(true);
+    EXPECT_EQ(colour(own).r, 100) << "a spent unit is grey";
+    own.setSpent(false);
+    EXPECT_EQ(colour(own).r, 255);
+
+    enemy.markRangedTarget();
+    EXPECT_NE(armies.movedMarker(&enemy), nullptr) << "the computer's target shows its marker";
+    enemy.resetMarks();
+    EXPECT_EQ(armies.movedMarker(&enemy), nullptr);
+
+    const int men = enemy.men;
+    enemy.applyLosses(2, 0, false, true);
+    EXPECT_EQ(enemy.label->text(), std::to_wstring(men - 2));
+    EXPECT_TRUE(armies.hitEffect(0)->isActive()) << "the hit flashes over the hex";
+    enemy.applyLosses(enemy.men, 0, false, true);
+    EXPECT_FALSE(enemy.picture->isVisible()) << "a destroyed unit leaves the board's picture";
+
+    board.showResult(true);
+    ASSERT_NE(armies.resultBanner(), nullptr);
+    EXPECT_TRUE(armies.resultBanner()->isVisible());
+    const TestSupport::Frame frame = screen_->run(game, 1);
+    const SpriteHandle& banner = *armies.resultBanner();
+    EXPECT_TRUE(pixelIs(frame, px(banner.x()) + 6, py(banner.y(), 768) + 6, rgb(Data::kVictory), 2))
+        << TestSupport::saveFailedFrame(frame);
+}
+
+}  // namespace
