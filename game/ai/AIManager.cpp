@@ -42,6 +42,13 @@ int AIManager::relationState(uint8_t a, uint8_t b) const
     return i < 0 ? 0 : relations_[size_t(i)];
 }
 
+void AIManager::setRelationState(uint8_t a, uint8_t b, int state)
+{
+    long i = pairIndex(a, b);
+    if (i >= 0)
+        relations_[size_t(i)] = state;
+}
+
 void AIManager::setAttitude(uint8_t a, uint8_t b, float attitude)
 {
     long i = pairIndex(a, b);

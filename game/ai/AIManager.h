@@ -41,6 +41,8 @@ public:
     // The stored attitude and state of a pair, in either order; 0 outside the tables.
     float storedAttitude(uint8_t a, uint8_t b) const;
     int relationState(uint8_t a, uint8_t b) const;
+    // War (1) or peace (0) between a pair, in either order; nothing outside the tables.
+    void setRelationState(uint8_t a, uint8_t b, int state);
     // Clamps to -100..100.
     void setAttitude(uint8_t a, uint8_t b, float attitude);
     bool isSetupDone() const { return setupDone_; }
