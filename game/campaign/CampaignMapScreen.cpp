@@ -1,10 +1,303 @@
-// The campaign map screen's verdict.
+// The campaign map screen's turn loop: starting the campaign, ending turns, handing them to the
+// computer players and back, closing years and showing the verdict.
 #include "game/campaign/CampaignMapScreen.h"
+
+#include "game/ai/AIPlayer.h"
+#include "game/campaign/CampaignMapMarkers.h"
+#include "game/campaign/MapScroller.h"
+#include "game/framework/Game.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/SavesManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/BusyStateNotifier.h"
+#include "game/ui/RUSureDialog.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/HexMap.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+
+#include <cwchar>
+
+namespace {
+
+constexpr int kGongEffect = 7;
+
+void endTurnCallback(void* screen) { static_cast<CampaignMapScreen*>(screen)->endTurn(); }
+void leaveCallback(void* leave) { *static_cast<bool*>(leave) = true; }
+
+}  // namespace
+
+CampaignMapScreen::CampaignMapScreen(std::string basePath, bool continueFromSave)
+    : basePath_(std::move(basePath)), continueFromSave_(continueFromSave),
+      secondIntroPending_(GameModeSettings::instance()->isHotSeat())
+{
+}
+
+CampaignMapScreen::~CampaignMapScreen()
+{
+    if (AIManager* ai = AIManager::existing())
+        ai->setTurnSink(nullptr);
+}
+
+void CampaignMapScreen::setWorld(CampaignRules* rules, HexMap* map, CampaignMapMarkers* markers, MapScroller* scroller)
+{
+    rules_ = rules;
+    hexMap_ = map;
+    markers_ = markers;
+    scroller_ = scroller;
+    defaultMode_.setHexMap(map);
+    AIManager::instance()->setTurnSink(this);
+}
+
+bool CampaignMapScreen::isHuman(const Player* player) const
+{
+    return player && PlayersManager::instance()->isHumanId(player->id());
+}
+
+Player* CampaignMapScreen::nextLivingPlayer(const Player* player) const
+{
+    const PlayersManager* players = PlayersManager::instance();
+    const Player* p = player;
+    for (int i = 0; i < kMaxPlayers && p; ++i) {
+        p = players->nextLivingPlayer(p);
+        if (p && players->isAlive(p))
+            return const_cast<Player*>(p);
+    }
+    return nullptr;
+}
+
+std::wstring CampaignMapScreen::message(uint8_t id) const
+{
+    const wchar_t* text = TextsManager::instance()->text(GameData::kMessages, id);
+    return text ? text : L"";
+}
+
+void CampaignMapScreen::showCard(const std::wstring& text, bool withCancel, void (*ok)(void*), void (*cancel)(void*))
+{
+    void* data = ok == leaveCallback ? static_cast<void*>(&leaveRequested_) : static_cast<void*>(this);
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text),
+                                       withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                                       data, ok, this, cancel, framedCards_);
+}
+
+void CampaignMapScreen::showBanner(const std::wstring& text)
+{
+    bannerText_ = text;
+    BusyStateNotifier* banner = BusyStateNotifier::instance();
+    banner->state = BusyStateNotifier::Dimmed;
+    banner->shown = true;
+}
+
+void CampaignMapScreen::hideBanner()
+{
+    bannerText_.clear();
+    BusyStateNotifier::instance()->hide();
+    BusyStateNotifier::instance()->shown = false;
+}
+
+void CampaignMapScreen::showAiProgress(const Player* player)
+{
+    // The computer's place among the living computers of the round, from the round's opener.
+    const PlayersManager* players = PlayersManager::instance();
+    const Player* opener = players->playerById(players->roundStartPlayer());
+    int position = 0, count = 0;
+    const Player* p = opener;
+    for (int i = 0; i < kMaxPlayers && p; ++i) {
+        if (players->isAlive(p) && !isHuman(p)) {
+            ++count;
+            if (p == player)
+                position = count;
+        }
+        p = players->nextLivingPlayer(p);
+        if (p == opener)
+            break;
+    }
+    wchar_t text[64];
+    std::swprintf(text, 64, L"Processing AI (%d/%d)...", position, count);
+    showBanner(text);
+}
+
+void CampaignMapScreen::beginWithHumanPlayers(Player* first, Player* second, bool deferStart, bool useFirst)
+{
+    PlayersManager* players = PlayersManager::instance();
+    if (first)
+        players->makeHuman(first);
+    if (second)
+        players->makeHuman(second);
+    currentPlayer_ = useFirst || !second ? first : second;
+    if (deferStart) {
+        playersChosen_ = true;
+    } else {
+        startFirstTurn(currentPlayer_, true);
+    }
+    if (markers_)
+        markers_->setViewer(currentPlayer_);
+    players->setRoundStartPlayer(first);
+}
+
+void CampaignMapScreen::startFirstTurn(Player* player, bool newGame)
+{
+    playersChosen_ = false;
+    // A loaded game keeps the relations its save restored.
+    const GameModeSettings* settings = GameModeSettings::instance();
+    if (newGame && (settings->isCooperative() || settings->isSandboxMode()))
+        AIManager::instance()->initRelations();
+    if (!isHuman(player))
+        defaultMode_.setAIPlayer(PlayersManager::instance()->findAIPlayer(player));
+    else
+        defaultMode_.setAIPlayer(nullptr, player);
+    if (rules_)
+        rules_->createObjectivesProcessor(player);
+    if (player)
+        focusTurnStart(player->tribeKey());
+    framedCards_ = false;
+}
+
+void CampaignMapScreen::focusTurnStart(int tribeKey)
+{
+    if (!hexMap_)
+        return;
+    uint16_t target = 0;
+    if (Army* last = ArmiesManager::instance()->lastFinishedArmy(tribeKey))
+        target = last->position();
+    else if (const Player* p = PlayersManager::instance()->playerByKey(tribeKey); p && !p->cities().empty())
+        target = p->cities().front()->position();
+    else if (!ArmiesManager::instance()->armiesOf(tribeKey).empty())
+        target = ArmiesManager::instance()->armiesOf(tribeKey).front()->position();
+    if (scroller_) {
+        const MapPoint at = hexMap_->nodeScreenPosition(target);
+        scroller_->scrollToPoint(at.x, at.y, nullptr, false);
+    }
+}
+
+void CampaignMapScreen::confirmEndTurn()
+{
+    if (endTurnPending_ || !isHuman(currentPlayer_))
+        return;
+    showCard(L"End Turn?", true, endTurnCallback);
+}
+
+void CampaignMapScreen::endTurn()
+{
+    if (endTurnPending_ || !isHuman(currentPlayer_))
+        return;
+    PlayersManager::instance()->computeFinances(currentPlayer_);
+    const Player* next = nextLivingPlayer(currentPlayer_);
+    if (next && !isHuman(next)) {
+        const wchar_t* label = TextsManager::instance()->text(GameData::kLabels, kBannerLabel);
+        showBanner(std::wstring(label ? label : L"").substr(0, kBannerLength));
+    }
+    if (GameModeSettings::instance()->isAutoSave())
+        queue_.push(std::make_unique<AutoSaveAction>(*this));
+    queue_.push(std::make_unique<EndTurnAction>(*this));
+    framedCards_ = false;
+    endTurnPending_ = true;
+}
+
+void CampaignMapScreen::endAITurn()
+{
+    if (queue_.holdsEndOfTurn() || !currentPlayer_ || isHuman(currentPlayer_))
+        return;
+    queue_.push(std::make_unique<EndTurnAction>(*this));
+}
+
+void CampaignMapScreen::autoSave()
+{
+    if (currentPlayer_)
+        SavesManager::instance()->saveGame(GameModeSettings::instance()->currentSlot(), currentPlayer_->id());
+}
+
+void CampaignMapScreen::runEndTurn()
+{
+    PlayersManager* players = PlayersManager::instance();
+    if (rules_ && currentPlayer_)
+        rules_->notifyTurnEnded(currentPlayer_->tribeKey());
+    Player* next = currentPlayer_ ? nextLivingPlayer(currentPlayer_) : nullptr;
+    if (!next) {
+        // Nobody is left alive: the campaign is over.
+        endTurnPending_ = false;
+        hideBanner();
+        const Player* human = players->humanAt(0);
+        showCampaignResult(false, human ? human->tribeKey() : 55, false);
+        return;
+    }
+    currentPlayer_ = next;
+    const bool human = isHuman(next);
+    if (human)
+        focusTurnStart(next->tribeKey());
+    if (SoundsManager* sounds = SoundsManager::existing())
+        sounds->playEffect(kGongEffect);
+    players->resetTurnNotice();
+    hideBanner();
+    if (!human) {
+        inputLocked = true;
+        defaultMode_.setAIPlayer(players->findAIPlayer(next));
+        showAiProgress(next);
+    } else {
+        inputLocked = false;
+        defaultMode_.setAIPlayer(nullptr, next);
+        if (rules_)
+            rules_->createObjectivesProcessor(next);
+        ArmiesManager::instance()->setSelectedArmy(nullptr);
+        players->showFinanceReport(next, framedCards_);
+        endTurnPending_ = false;
+    }
+    if (players->opensRound(next) && rules_) {
+        const int verdict = rules_->endYear();
+        ++yearsClosed_;
+        if (verdict != 0) {
+            const Player* concerned = human ? next : players->humanAt(0);
+            showCampaignResult(verdict == 1, concerned ? concerned->tribeKey() : 55, verdict == 3);
+        }
+        for (Player* p : players->playablePlayers())
+            p->updateArmyStrength();
+    }
+    if (human && markers_) {
+        markers_->setViewer(next);
+        markers_->clearAll();
+        for (City* city : CitiesManager::instance()->allCities())
+            if (HexNode* node = hexMap_ ? hexMap_->nodeAtPos(city->position()) : nullptr)
+                markers_->refreshMarker(*node);
+        for (Army* army : ArmiesManager::instance()->allArmies())
+            if (HexNode* node = hexMap_ ? hexMap_->nodeAtPos(army->position()) : nullptr)
+                markers_->refreshMarker(*node);
+    }
+    if (markers_)
+        markers_->animate();
+    if (hexMap_)
+        hexMap_->updateVisibleWindow(true);
+}
 
 void CampaignMapScreen::showCampaignResult(bool victory, int tribeKey, bool timeOver)
 {
     if (!pending_)
         pending_ = Result{victory, tribeKey, timeOver};
+    framedCards_ = true;
+    inputLocked = false;
+    const PlayersManager* players = PlayersManager::instance();
+    const GameModeSettings* settings = GameModeSettings::instance();
+    const wchar_t* nation = TextsManager::instance()->nationName(uint8_t(tribeKey));
+    const std::wstring name = nation ? nation : L"";
+    if (settings->isHotSeat()) {
+        if (timeOver)
+            return showCard(message(23), false, leaveCallback);
+        if (victory)
+            return showCard(settings->isCooperative() ? message(22) : message(54) + L" " + name, false, leaveCallback);
+        if (!settings->isCooperative() && players->livingAICount() == 0)
+            return;
+        if (players->livingHumanCount() > 0)
+            return showCard(message(55) + L" " + name, false, nullptr);
+        return showCard(message(55) + L" " + name, false, leaveCallback);
+    }
+    if (victory && !settings->isSandboxMode() && players->livingAICount() > 0)
+        return showCard(message(56), true, [](void* screen) { static_cast<CampaignMapScreen*>(screen)->continueAfterEnd(); },
+                        [](void* screen) { static_cast<CampaignMapScreen*>(screen)->requestLeave(); });
+    showCard(victory ? message(22) : message(23), false, leaveCallback);
 }
 
 std::optional<CampaignMapScreen::Result> CampaignMapScreen::takeResult()
@@ -12,4 +305,27 @@ std::optional<CampaignMapScreen::Result> CampaignMapScreen::takeResult()
     std::optional<Result> result = pending_;
     pending_.reset();
     return result;
+}
+
+void CampaignMapScreen::continueAfterEnd()
+{
+    if (rules_)
+        rules_->setDefaultObjectives();
+    GameModeSettings::instance()->setPlayOn(true);
+}
+
+void CampaignMapScreen::stepFrame()
+{
+    defaultMode_.tick();
+    if (scroller_)
+        scroller_->update();
+    queue_.pump();
+}
+
+void DefaultCampaignMapScreenMode::tick()
+{
+    if (hexMap_)
+        hexMap_->updateArmyMove();
+    if (ai_)
+        AIManager::instance()->stepAI(ai_);
 }
