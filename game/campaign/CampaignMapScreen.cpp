@@ -2,11 +2,18 @@
 // computer players and back, closing years and showing the verdict.
 #include "game/campaign/CampaignMapScreen.h"
 
+#include "engine/base/Base.h"
+#include "engine/base/Timer.h"
+#include "engine/render/Renderer.h"
 #include "game/ai/AIPlayer.h"
 #include "game/campaign/CampaignMapMarkers.h"
+#include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
 #include "game/framework/Game.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/LayersManager.h"
 #include "game/framework/SavesManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
@@ -15,8 +22,10 @@
 #include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
+#include "game/world/CampaignPathExplorer.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
+#include "game/world/CostAlgorithm.h"
 #include "game/world/HexMap.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
@@ -328,4 +337,205 @@ void DefaultCampaignMapScreenMode::tick()
         hexMap_->updateArmyMove();
     if (ai_)
         AIManager::instance()->stepAI(ai_);
+}
+
+// The screen's life: loading, the scene, input and the frame.
+
+void CampaignMapScreen::create()
+{
+    framedCards_ = true;
+    auto background = [](uint8_t w, uint8_t h) { return MapBackground::forRunningCampaign(w, h); };
+    CampaignLoadSetup setup;
+    setup.backgroundFactory = background;
+    if (!loadCampaignWorld(basePath_, setup, world_, loadError_)) {
+        std::string error = loadError_;
+        showCard(std::wstring(error.begin(), error.end()), false, nullptr);
+        GameStateStack::instance()->pop(1);
+        return;
+    }
+    const Kestra::Renderer* renderer = Kestra::getBase()->renderer;
+    const int height = renderer && renderer->height() > 0 ? int(renderer->height()) : 768;
+    ownedMarkers_ = std::make_unique<CampaignMapMarkers>();
+    ownedScroller_ = std::make_unique<MapScroller>(1024, uint16_t(height), world_.hexMap.get(), world_.background.get(),
+                                                   [this] { return currentPlayer_; });
+    ArmiesManager::instance()->setHexMap(world_.hexMap.get(), ownedScroller_.get());
+    setWorld(world_.rules.get(), world_.hexMap.get(), ownedMarkers_.get(), ownedScroller_.get());
+    queue_.clear();
+    if (world_.hexMap->width() > 0 && world_.hexMap->height() > 0)
+        selectNodeAt(world_.hexMap->nodeAt(0, 0));
+}
+
+void CampaignMapScreen::destroy()
+{
+    defaultMode_.setHexMap(nullptr);
+    defaultMode_.setAIPlayer(nullptr);
+    currentPlayer_ = nullptr;
+    selectedNode_ = nullptr;
+    selectedArmy_ = nullptr;
+    queue_.clear();
+    AIManager::instance()->setTurnSink(nullptr);
+    if (world_.hexMap)
+        world_.hexMap->setOverlay(nullptr);
+    ownedScroller_.reset();
+    ownedMarkers_.reset();
+    hexMap_ = nullptr;
+    rules_ = nullptr;
+    markers_ = nullptr;
+    scroller_ = nullptr;
+    unloadCampaignWorld(world_);
+}
+
+void CampaignMapScreen::enter()
+{
+    if (!isLoaded())
+        return;
+    LayersManager* layers = LayersManager::instance();
+    layers->createLayers(kLayerCount);
+    markers_->attach();
+    hexMap_->setOverlay(markers_);
+    world_.background->attach();
+    for (Army* army : ArmiesManager::instance()->allArmies())
+        army->refreshMapSprite();
+    if (!currentPlayer_ && !playersChosen_) {
+        const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
+        if (!playable.empty())
+            beginWithHumanPlayers(playable.front(), nullptr, false, true);
+    } else if (playersChosen_) {
+        startFirstTurn(currentPlayer_, false);
+    }
+    markers_->setViewer(currentPlayer_);
+    sceneBuilt_ = true;
+    scroller_->update(true);
+    world_.background->placeVisibleTiles();
+    hexMap_->updateVisibleWindow(true);
+    if (currentPlayer_ && isHuman(currentPlayer_)) {
+        for (City* city : CitiesManager::instance()->allCities())
+            if (HexNode* node = hexMap_->nodeAtPos(city->position()))
+                markers_->refreshMarker(*node);
+        for (Army* army : ArmiesManager::instance()->allArmies())
+            if (HexNode* node = hexMap_->nodeAtPos(army->position()))
+                markers_->refreshMarker(*node);
+    }
+    // Input only while a human plays: a computer's turn keeps it locked.
+    inputLocked = !isHuman(currentPlayer_);
+}
+
+void CampaignMapScreen::leave()
+{
+    if (!isLoaded())
+        return;
+    resetArmySelection();
+    world_.background->detach();
+    hexMap_->hideAllVisuals();
+    markers_->detach();
+    LayersManager::instance()->clearLayers();
+    hideBanner();
+    sceneBuilt_ = false;
+}
+
+void CampaignMapScreen::render()
+{
+    Kestra::Renderer* renderer = Kestra::getBase()->renderer;
+    if (renderer)
+        renderer->clear();
+    LayersManager::instance()->submitLayers();
+}
+
+void CampaignMapScreen::update()
+{
+    if (leaveRequested_) {
+        leaveRequested_ = false;
+        leaveToMenu();
+        return;
+    }
+    if (!isLoaded())
+        return;
+    RUSureDialog::instance()->keepScreenUpdating = false;
+    world_.background->placeVisibleTiles();
+    hexMap_->updateVisibleWindow(false);
+    markers_->updateSelection(selectedNode_);
+    markers_->animate();
+    stepFrame();
+}
+
+void CampaignMapScreen::handleInput()
+{
+    if (!isLoaded() || !isHuman(currentPlayer_))
+        return;
+    const GInputManager* input = GInputManager::instance();
+    const Kestra::Timer* timer = Kestra::getBase()->timer;
+    const int delta = timer ? int(timer->frameDelta()) : 0;
+    const int dx = input->isHeld(3) ? -1 : input->isHeld(4) ? 1 : 0;
+    const int dy = input->isHeld(1) ? -1 : input->isHeld(2) ? 1 : 0;
+    scroller_->scrollBy(int16_t(delta * dx), int16_t(delta * dy), true);
+    if (input->leftReleased() || input->rightReleased()) {
+        const Kestra::Vec2 at = input->buttonPosition;
+        if (HexNode* node = hexMap_->nodeAtScreenPoint({at.x, at.y}))
+            onNodeClicked(node, input->leftReleased());
+    }
+    if (input->isPressed(12))
+        requestLeave();
+    else if (input->isPressed(11))
+        confirmEndTurn();
+}
+
+void CampaignMapScreen::selectNodeAt(HexNode* node)
+{
+    if (!node || !hexMap_ || !hexMap_->nodeAt(node->x(), node->y()))
+        return;
+    if (selectedNode_)
+        selectedNode_->setSelected(false, false);
+    selectedNode_ = node;
+    selectedNode_->setSelected(true, false);
+}
+
+void CampaignMapScreen::resetArmySelection()
+{
+    if (hexMap_)
+        hexMap_->clearMarkedNodes();
+    selectedArmy_ = nullptr;
+}
+
+void CampaignMapScreen::selectArmy(HexNode& node)
+{
+    resetArmySelection();
+    Army* army = node.army();
+    selectedArmy_ = army;
+    ArmiesManager::instance()->setSelectedArmy(army);
+    if (army->canMove()) {
+        const ArmyInteractionCostAlg costs(*hexMap_, army->slowestUnitClass(), army->owner());
+        ReachedList reached = hexMap_->explorer().reachable(army->position(), costs, army->movementLeft());
+        hexMap_->explorer().reset();
+        hexMap_->markNodes(std::move(reached), &node);
+    }
+}
+
+void CampaignMapScreen::onNodeClicked(HexNode* node, bool primary)
+{
+    if (!node || !hexMap_)
+        return;
+    Army* army = selectedArmy_ && isRegisteredArmy(selectedArmy_) ? selectedArmy_ : nullptr;
+    if (primary && army && node->isMarked() && hexMap_->isFreeForArmy(node->position())) {
+        std::vector<uint16_t> path = PathFinder::buildPath(hexMap_->markedRecords(), army->position(), node->position());
+        resetArmySelection();
+        if (!path.empty())
+            queue_.push(std::make_unique<MoveArmyAction>(*hexMap_, army, std::move(path)));
+        selectNodeAt(node);
+        return;
+    }
+    if (node->army() && !node->army()->isGarrison() && currentPlayer_ &&
+        node->army()->owner() == currentPlayer_->tribeKey()) {
+        selectArmy(*node);
+        selectNodeAt(node);
+        return;
+    }
+    resetArmySelection();
+    selectNodeAt(node);
+}
+
+void CampaignMapScreen::leaveToMenu()
+{
+    GameStateStack* stack = GameStateStack::instance();
+    if (stack->size() > 1)
+        stack->pop(uint8_t(stack->size() - 1));
 }

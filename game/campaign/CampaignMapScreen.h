@@ -4,21 +4,26 @@
 #pragma once
 #include "game/ai/AIManager.h"
 #include "game/campaign/CampaignAction.h"
+#include "game/campaign/CampaignLoad.h"
 #include "game/campaign/CampaignMapScreenMode.h"
+#include "game/framework/IGameState.h"
 #include "game/world/CampaignRules.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
+class Army;
 class CampaignMapMarkers;
 class HexMap;
+class HexNode;
 class MapBackground;
 class MapScroller;
 class Player;
 
-class CampaignMapScreen : public CampaignResultSink, public AITurnSink {
+class CampaignMapScreen : public IGameState, public CampaignResultSink, public AITurnSink {
 public:
+    static constexpr uint8_t kLayerCount = 9;
     struct Result {
         bool victory = false;
         int tribeKey = 55;
@@ -34,6 +39,34 @@ public:
     ~CampaignMapScreen() override;
     CampaignMapScreen(const CampaignMapScreen&) = delete;
     CampaignMapScreen& operator=(const CampaignMapScreen&) = delete;
+
+    // Loads the campaign; a refused map file leaves nothing built, queues a card naming it and
+    // pops the screen.
+    void create() override;
+    void destroy() override;
+    // The scene, the players chosen (the first playable one for now) or the deferred first turn,
+    // input unlocked only while a human plays.
+    void enter() override;
+    void leave() override;
+    // Nothing while the current player is not human: keys scroll, Enter asks "End Turn?", Escape
+    // leaves, a click goes to the interaction.
+    void handleInput() override;
+    void render() override;
+    void update() override;
+    bool isLoaded() const { return world_.hexMap != nullptr; }
+    const std::string& loadError() const { return loadError_; }
+    HexMap* hexMap() const { return hexMap_; }
+    MapScroller* scroller() const { return scroller_; }
+    CampaignMapMarkers* markers() const { return markers_; }
+    HexNode* selectedNode() const { return selectedNode_; }
+    Army* selectedArmy() const { return selectedArmy_; }
+
+    // A click on a hex: an own army selected marks where it can go; a primary click on a marked
+    // empty hex makes it walk there; any other click resets the selection.
+    void onNodeClicked(HexNode* node, bool primary);
+    void selectNodeAt(HexNode* node);
+    // Pops down to the main menu.
+    void leaveToMenu();
 
     // The world the turn loop plays on (the load hands them over); each may be null.
     void setWorld(CampaignRules* rules, HexMap* map, CampaignMapMarkers* markers, MapScroller* scroller);
@@ -77,6 +110,8 @@ public:
     unsigned yearsClosed() const { return yearsClosed_; }
 
 private:
+    void resetArmySelection();
+    void selectArmy(HexNode& node);
     bool isHuman(const Player* player) const;
     // The next living player after `player` (at most 16 steps); null when nobody is alive.
     Player* nextLivingPlayer(const Player* player) const;
@@ -105,4 +140,11 @@ private:
     std::wstring bannerText_;
     std::optional<Result> pending_;
     unsigned yearsClosed_ = 0;
+    CampaignWorld world_;
+    std::unique_ptr<MapScroller> ownedScroller_;
+    std::unique_ptr<CampaignMapMarkers> ownedMarkers_;
+    std::string loadError_;
+    HexNode* selectedNode_ = nullptr;
+    Army* selectedArmy_ = nullptr;
+    bool sceneBuilt_ = false;
 };
