@@ -24,7 +24,9 @@ struct BattleGroundRecord {
     std::vector<TerrainQuota> quotas;
 };
 
-// The generator and the creators the battle screen receives come with the battles.
+class BattleGroundCreator;
+class HexMap;
+
 class BattleGroundsManager : public Kestra::Singleton<BattleGroundsManager> {
 public:
     // Registers the record under the terrain key and takes it over; a key already present keeps
@@ -33,9 +35,20 @@ public:
     // The key's record, or null.
     const BattleGroundRecord* find(int terrain) const;
     size_t size() const { return records.size(); }
-    // Frees every record.
-    void clear() { records.clear(); }
+    // Frees every record and forgets the map.
+    void clear()
+    {
+        records.clear();
+        hexMap = nullptr;
+    }
+    // The campaign map whose hexes battles are fought on (null when none is loaded).
+    void bindMap(HexMap* map) { hexMap = map; }
+    HexMap* boundMap() const { return hexMap; }
+    // A creator over the record of the terrain at the packed position (column low byte, row high
+    // byte), owned by the caller; null without a bound map, a hex there or a record for its terrain.
+    std::unique_ptr<BattleGroundCreator> createForHex(uint16_t position) const;
 
 private:
+    HexMap* hexMap = nullptr;
     std::map<int, std::unique_ptr<BattleGroundRecord>> records;
 };

@@ -1,47 +1,122 @@
-// A unit on the battle board: the record a campaign unit fills when a battle begins.
+// One unit of an army while a battle is fought, and the combat rules: terrain modifiers, hit
+// values, dice, the melee and ranged exchanges with their replies, losses and the write-back.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <vector>
 
+class BattleBoard;
+struct BattleHex;
 struct UnitLite;
+
+// Terrain codes the rules know beyond the painted 0 to 11.
+constexpr int kTerrainImpassable = 5;
+constexpr int kTerrainRiver = 6;
+constexpr int kTerrainOwnHex = 666;  // rangeAt: the unit's own hex; elsewhere: no modifiers
+constexpr int kTerrainBridge = 667;
+constexpr int kBlankUnitClass = 100;
+
+// Move cost, attack against classes 0/1/4, attack against classes 2/3, defence, ranged attack and
+// range modifiers of a unit class on a battle terrain.
+struct TerrainModifiers {
+    int8_t moveCost;
+    int8_t attackVsFoot;
+    int8_t attackVsMounted;
+    int8_t defence;
+    int8_t rangedAttack;
+    int8_t range;
+};
+TerrainModifiers terrainModifiers(int unitClass, int terrain);
+
+// The computer side's extra hit chance by difficulty (0 easy, 1 normal, 2 hard); 0 for any other.
+int difficultyBonus(int difficulty);
+constexpr int kBaseHitChance = 60;
+
+// Hit values: the number of dice an attack rolls, 1 to 15.
+uint8_t meleeHitValue(int attackerClass, int attackVsFoot, int attackVsMounted, int defenderClass, int defence,
+                      int attackerTerrain, int defenderTerrain);
+uint8_t rangedHitValue(int attackerClass, int rangedAttack, int defenderClass, int defence, int attackerTerrain,
+                       int defenderTerrain);
+// Hits in n rolls: one battle draw per roll, a hit when the draw modulo 100 is below chance.
+uint8_t rollHits(int n, int chance);
 
 class BattleUnit {
 public:
-    // Fills the record: no board, position 0, 0, scale 1, no kills.
-    void init(uint8_t side, int unitType, int unitClass, uint8_t movement, uint8_t attackVsFoot,
-              uint8_t attackVsMounted, uint8_t defence, uint8_t rangedAttack, uint8_t range, uint8_t ammunition,
-              uint8_t ignoresTerrain, int8_t men, UnitLite* source)
-    {
-        *this = BattleUnit{};
-        this->side = side;
-        this->unitType = unitType;
-        this->unitClass = unitClass;
-        this->movement = movement;
-        this->attackVsFoot = attackVsFoot;
-        this->attackVsMounted = attackVsMounted;
-        this->defence = defence;
-        this->rangedAttack = rangedAttack;
-        this->range = range;
-        this->ammunition = ammunition;
-        this->ignoresTerrain = ignoresTerrain;
-        this->men = men;
-        this->source = source;
-    }
-
+    BattleBoard* board = nullptr;
+    BattleHex* hex = nullptr;
+    UnitLite* source = nullptr;
     uint8_t side = 0;
     int unitType = 0;
-    int unitClass = 100;
+    int unitClass = kBlankUnitClass;
     float scale = 1.0f;
     uint8_t movement = 0;
-    uint8_t attackVsFoot = 0;     // against classes 0, 1 and 4
-    uint8_t attackVsMounted = 0;  // against classes 2 and 3
+    uint8_t attackVsFoot = 0;
+    uint8_t attackVsMounted = 0;
     uint8_t defence = 0;
     uint8_t rangedAttack = 0;
     uint8_t range = 0;
-    int8_t men = 0;  // alive while above 0
+    int8_t men = 0;
     uint8_t ammunition = 0;
-    float x = 0, y = 0;
+    float x = 0.0f;
+    float y = 0.0f;
     uint8_t kills = 0;
     uint8_t ignoresTerrain = 0;
-    // The campaign unit the losses are written back to; not owned.
-    UnitLite* source = nullptr;
+    bool spent = false;
+    bool moved = false;
+    bool rangedTarget = false;
+    bool meleeTarget = false;
+    bool pulsing = false;
+    bool hidden = false;
+    uint8_t sideIndex = 0;
+    uint8_t sideBit = 0;
+    float pulse = 1.0f;
+    float pulseStep = 1.0f;
+
+    void init(uint8_t side, int unitType, int unitClass, uint8_t movement, uint8_t attackVsFoot,
+              uint8_t attackVsMounted, uint8_t defence, uint8_t rangedAttack, uint8_t range, uint8_t ammunition,
+              uint8_t ignoresTerrain, int8_t men, UnitLite* source);
+    // A blank unit for simulations: class 100, everything else 0.
+    void reset();
+    // The simulation copy: flags, men, ammunition, side, type, class, statistics, hex, board and
+    // side index; nothing for the unit itself.
+    void copyFrom(const BattleUnit& other);
+
+    bool alive() const { return men > 0; }
+    void useAmmunition();
+    uint8_t movementLeft() const { return spent || moved ? 0 : movement; }
+    // 255 for terrains 5 and 6; 1 when terrain is ignored; else the table's cost.
+    uint8_t moveCost(int terrain) const;
+    // Range on the terrain (666: the unit's own hex), never below 0; 0 with an enemy alongside.
+    int rangeAt(int terrain) const;
+    int shootingRange() const;
+    // The battle terrain of the unit's hex (666 without one).
+    int terrain() const;
+    void setSpent(bool s) { spent = moved = s; }
+    void resetMarks() { rangedTarget = meleeTarget = pulsing = false; }
+    void markRangedTarget() { rangedTarget = true; }
+    void markMeleeTarget(bool pulse);
+
+    // The exchange's hit chance, from the unit that starts it against the unit it hits.
+    static int hitChance(const BattleUnit& starter, const BattleUnit& struck, int chanceOverride);
+    // Called on the defender; quiet leaves the board alone (no hit effect, no end check).
+    void takeMeleeAttack(BattleUnit& attacker, int defenderTerrain, int attackerTerrain, bool quiet,
+                         int chanceOverride, bool visual);
+    // Called on the target; true when it fired back.
+    bool takeRangedAttack(BattleUnit& shooter, int distance, int targetTerrain, int shooterTerrain, bool quiet,
+                          int chanceOverride, bool visual);
+    void applyLosses(int losses, int unused, bool quiet, bool visual);
+    // The AI's simulations: men less floor(x).
+    void takeFractionalLosses(float x);
+    // Survivors: men capped at 10 here and in the campaign unit, which gains the kills as experience.
+    void writeBack();
 };
+
+uint8_t meleeHitValueOf(const BattleUnit& attacker, const BattleUnit& defender, int attackerTerrain,
+                        int defenderTerrain);
+uint8_t rangedHitValueOf(const BattleUnit& attacker, const BattleUnit& defender, int attackerTerrain,
+                         int defenderTerrain);
+uint8_t meleeHitValueOnBoard(const BattleUnit& attacker, const BattleUnit& defender);
+int expectedHits(const BattleUnit& attacker, const BattleUnit& defender);
+
+// Frees every unit of the list and empties it.
+void deleteBattleUnits(std::vector<BattleUnit*>& units);

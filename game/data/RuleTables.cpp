@@ -189,6 +189,19 @@ void RuleTablesBuilder::addUnit(const SchemaUnit& unit)
     unitCosts.emplace(unit.type, UnitCost{unit.gold, unit.population, unit.turns});
 }
 
+const char* battleGroundFault(const SchemaBattleGround& battleGround)
+{
+    if (battleGround.quotas.empty())
+        return "has no quota";
+    unsigned sum = 0;
+    for (const SchemaQuota& quota : battleGround.quotas) {
+        if (!GameData::isQuotaTerrain(quota.terrain))
+            return "paints a battle terrain outside 0 to 4 and 8 to 11";
+        sum += quota.percent;
+    }
+    return sum > 100 ? "asks for more than 100 %" : nullptr;
+}
+
 void RuleTablesBuilder::addBattleGround(const SchemaBattleGround& battleGround)
 {
     for (const SchemaBattleGround& known : battleGrounds)

@@ -28,6 +28,13 @@ inline constexpr int kNoClass = 100;
 // the other types up to 27; 100 above.
 int unitClassOfType(int type);
 
+// Battle terrains a battleground quota may paint: 0 to 4 and 8 to 11 (they have modifiers, tiles
+// and names; 5 is impassable, 6 the river the generator carves, 7 nothing).
+constexpr bool isQuotaTerrain(int terrain)
+{
+    return (terrain >= 0 && terrain <= 4) || (terrain >= 8 && terrain <= 11);
+}
+
 }  // namespace GameData
 
 // A building kind at a level; {16, 0} is nothing.
@@ -105,6 +112,10 @@ using UnitRequirementsTable = std::map<int, UnitRequirements>;
 // The fixed corrections the game makes to the schema's prerequisite lists once they are loaded
 // (Houses out of the Inn's and Market's levels, {Houses, 0} for TownHall level 2, and so on).
 void applyPrerequisiteCorrections(BuildingSpecTable& specs);
+
+// Why the game cannot generate from a battleground record (no quota, a terrain outside
+// isQuotaTerrain, percentages above 100 in sum), or null when it can.
+const char* battleGroundFault(const SchemaBattleGround& battleGround);
 
 // Turns schema records into the rule tables: at most three levels per building, melee and second
 // attack one higher for units of class 1 (kept at 255), and the first record of a kind, type or

@@ -149,7 +149,7 @@ std::unique_ptr<SpriteHandle> ArmySpriteProvider::createUnitIcon(unsigned type, 
     return sprite;
 }
 
-std::unique_ptr<SpriteHandle> ArmySpriteProvider::createTerrainTile(unsigned terrain)
+uint16_t ArmySpriteProvider::terrainTileFrame(unsigned terrain, bool alternativeTiles)
 {
     static constexpr uint16_t kPlainsFirstSet[5] = {3, 4, 3, 5, 6};
     uint16_t frame = 46;
@@ -176,7 +176,12 @@ std::unique_ptr<SpriteHandle> ArmySpriteProvider::createTerrainTile(unsigned ter
     default:
         break;
     }
-    return atlases()->createSprite(kBattleHex, frame, 0);
+    return frame;
+}
+
+std::unique_ptr<SpriteHandle> ArmySpriteProvider::createTerrainTile(unsigned terrain)
+{
+    return atlases()->createSprite(kBattleHex, terrainTileFrame(terrain, alternativeTiles), 0);
 }
 
 std::unique_ptr<SpriteHandle> ArmySpriteProvider::createTerrainIcon(unsigned terrain)
@@ -212,11 +217,15 @@ std::unique_ptr<SpriteHandle> ArmySpriteProvider::createEdgePiece(unsigned code)
 {
     if (code > 8)
         return nullptr;
+    return atlases()->createSprite(kBattleHex, edgePieceFrame(code, alternativeTiles), 0);
+}
+
+uint16_t ArmySpriteProvider::edgePieceFrame(unsigned code, bool alternativeTiles)
+{
     const uint16_t first = alternativeTiles ? 44 : 34;
-    uint16_t frame = uint16_t(first + 1 + code);
     if (code == 0)
-        frame = draw() % 2 == 1 ? first : uint16_t(first + 1);
-    return atlases()->createSprite(kBattleHex, frame, 0);
+        return draw() % 2 == 1 ? first : uint16_t(first + 1);
+    return uint16_t(first + 1 + code);
 }
 
 std::unique_ptr<SpriteHandle> ArmySpriteProvider::createBridgePiece(unsigned code)

@@ -72,6 +72,10 @@ public:
     std::unique_ptr<SpriteHandle> createUnitIcon(unsigned type, bool sideA);
     // A battle hex tile of the terrain chosen at random from its set.
     std::unique_ptr<SpriteHandle> createTerrainTile(unsigned terrain);
+    // The frames those two pick, with the same draws: a battle without pictures calls these at
+    // the same points, so a seed gives the same battle with and without a screen.
+    static uint16_t terrainTileFrame(unsigned terrain, bool alternativeTiles);
+    static uint16_t edgePieceFrame(unsigned code, bool alternativeTiles);
     // The first tile of the terrain's set, for the terrain panel.
     std::unique_ptr<SpriteHandle> createTerrainIcon(unsigned terrain);
     // A river edge piece for direction codes 0 to 8; null above.

@@ -10,6 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "game/ai/AIManager.h"
 #include "game/battle/BattleGroundsManager.h"
+#include "game/battle/BattleRandom.h"
 #include "game/battle/TacticalAI.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -87,7 +88,9 @@ void Game::init()
 {
     initFailed = false;
     GameModeSettings::instance();
-    Kestra::GameRandom::seed(static_cast<uint32_t>(std::time(nullptr)));
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    Kestra::GameRandom::seed(now);
+    ShuffleRandom::shared().seed(now);
 
     Kestra::IniFile ini;
     if (!ini.load(kSettingsFolder, kLauncherIni)) {

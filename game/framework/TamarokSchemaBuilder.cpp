@@ -2,6 +2,7 @@
 #include "game/framework/TamarokSchemaBuilder.h"
 
 #include "engine/platform/LogSink.h"
+#include "game/data/RuleTables.h"
 #include "game/battle/BattleGroundsManager.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/CitiesManager.h"
@@ -10,9 +11,9 @@
 
 void TamarokSchemaBuilder::addBattleGround(const SchemaBattleGround& battleGround)
 {
-    if (battleGround.quotas.empty()) {
-        Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
-                               "test.sch: battleground %d has no entries and is left out\n", battleGround.key);
+    if (const char* fault = battleGroundFault(battleGround)) {
+        Kestra::Platform::logf(Kestra::Platform::LogStream::Error, "test.sch: battleground %d %s and is left out\n",
+                               battleGround.key, fault);
         return;
     }
     auto record = std::make_unique<BattleGroundRecord>();

@@ -2,9 +2,162 @@
 #include "game/ui/BottomMenu.h"
 
 #include "engine/base/Base.h"
+#include "engine/base/Timer.h"
 #include "engine/render/Renderer.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
+
+namespace {
+
+constexpr uint16_t kAreaFrame = 5;
+constexpr uint16_t kButtonFrame = 30;
+constexpr uint16_t kHighlightFrame = 31;
+
+}  // namespace
 
 BottomMenu::BottomMenu() : layer(new Kestra::Graphics2D::Scene2D()) {}
+
+BottomMenu::~BottomMenu()
+{
+    for (std::unique_ptr<TexButton>& button : buttons)
+        if (button)
+            button->detach();
+    if (background_)
+        layer->removeChild(background_->node());
+}
+
+void BottomMenu::createVisuals()
+{
+    AtlasesManager* atlases = AtlasesManager::instance();
+    LayersManager* layers = LayersManager::instance();
+    background_ = atlases->createSprite(AtlasesManager::kInterface, kAreaFrame, 0);
+    layer->addChild(background_->node());
+    background_->setVisible(false);
+    for (std::unique_ptr<TexButton>& button : buttons) {
+        button = std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr, nullptr);
+        button->attachToGroup(layer, atlases->createSprite(AtlasesManager::kInterface, kButtonFrame, 0),
+                              layers->mainFont().get(), 1.0f, 1.0f);
+        button->setHighlightSprite(atlases->createSprite(AtlasesManager::kInterface, kHighlightFrame, 0));
+        button->setVisible(false);
+    }
+    used.fill(false);
+    layout();
+}
+
+void BottomMenu::layout()
+{
+    const LayersManager* layers = LayersManager::instance();
+    const float w = buttons[0]->width(), h = buttons[0]->height();
+    positionX = layers->rightEdge() - layers->toCameraX(28) - w;
+    positionY = layers->bottomEdge() - layers->toCameraY(0) - 3.0f * h;
+    background_->moveTo(positionX, positionY);
+    const float x = positionX + layers->toCameraX(28);
+    buttons[0]->setPosition(x, positionY + layers->toCameraY(0));
+    buttons[1]->setPosition(x, positionY + layers->toCameraY(46));
+    buttons[2]->setPosition(x, positionY + layers->toCameraY(92));
+}
+
+void BottomMenu::setButton(int slot, const wchar_t* text, void* userData, TexButton::Callback callback)
+{
+    if (!background_)
+        createVisuals();
+    used[size_t(slot)] = true;
+    buttons[size_t(slot)]->setText(text);
+    buttons[size_t(slot)]->setCallback(userData, callback);
+}
+
+void BottomMenu::showButton(int slot)
+{
+    if (background_ && used[size_t(slot)])
+        buttons[size_t(slot)]->setVisible(true);
+}
+
+void BottomMenu::hideButton2()
+{
+    if (!background_)
+        return;
+    buttons[1]->hideHighlight();
+    buttons[1]->setVisible(false);
+}
+
+void BottomMenu::reset()
+{
+    shown = false;
+    // A press whose release went to someone else must not arm the bar for a later release.
+    armed = false;
+    if (!background_)
+        return;
+    background_->setVisible(false);
+    for (std::unique_ptr<TexButton>& button : buttons) {
+        button->hideHighlight();
+        button->setVisible(false);
+    }
+    used.fill(false);
+}
+
+bool BottomMenu::containsPoint(float x, float y) const
+{
+    if (!background_)
+        return false;
+    return x >= background_->x() && x <= background_->x() + background_->width() && y >= background_->y() &&
+           y <= background_->y() + background_->height();
+}
+
+int BottomMenu::buttonAt(float x, float y) const
+{
+    for (int i = 0; i < 3; ++i)
+        if (used[size_t(i)] && buttons[size_t(i)]->hitTest(x, y))
+            return i;
+    return -1;
+}
+
+void BottomMenu::updateHover(float x, float y)
+{
+    const Kestra::Timer* timer = Kestra::getBase()->timer;
+    pulseAlpha += (timer ? timer->frameDelta() : 0.0f) * pulseDirection * 0.0007f;
+    if (pulseAlpha > 0.6f) {
+        pulseAlpha = 0.6f;
+        pulseDirection = -1.0f;
+    } else if (pulseAlpha < 0.1f) {
+        pulseAlpha = 0.1f;
+        pulseDirection = 1.0f;
+    }
+    const int hovered = buttonAt(x, y);
+    for (int i = 0; i < 3; ++i) {
+        TexButton& button = *buttons[size_t(i)];
+        if (i != hovered) {
+            button.hideHighlight();
+            continue;
+        }
+        if (!button.isHighlighted())
+            SoundsManager::instance()->playEffect(0);
+        button.showHighlight(pulseAlpha);
+    }
+}
+
+bool BottomMenu::handleInput()
+{
+    if (!shown || !background_)
+        return false;
+    GInputManager* input = GInputManager::instance();
+    updateHover(input->pointerPosition.x, input->pointerPosition.y);
+    const float x = input->buttonPosition.x, y = input->buttonPosition.y;
+    // Every press decides anew: one outside the area disarms a bar whose release went elsewhere.
+    if (input->leftPressed())
+        armed = containsPoint(x, y);
+    if (input->leftReleased() && armed) {
+        armed = false;
+        if (const int hit = buttonAt(x, y); hit >= 0) {
+            SoundsManager::instance()->playEffect(1);
+            // The callback may reset the bar or change the screen: nothing of the button is read after.
+            buttons[size_t(hit)]->click();
+        }
+        return true;
+    }
+    return false;
+}
 
 void BottomMenu::render()
 {

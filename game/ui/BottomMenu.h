@@ -4,25 +4,67 @@
 #include "engine/core/CountedRef.h"
 #include "engine/core/Singleton.h"
 #include "engine/graphics2d/Scene2D.h"
+#include "game/framework/SpriteHandle.h"
+#include "game/ui/TexButton.h"
 
-// The buttons, their press area and highlight come with the toolkit; until then the bar has no
-// button, so it takes no input.
+#include <array>
+#include <memory>
+
+// Three buttons stacked 46 pixels apart, ending at the view's right edge, over an invisible press
+// area that starts 28 pixels left of them. A press in the area arms the bar; the release that
+// follows clicks the first used, visible button under it and is the bar's, button or not.
 class BottomMenu : public Kestra::Singleton<BottomMenu> {
 public:
     BottomMenu();
-    virtual ~BottomMenu() = default;
+    virtual ~BottomMenu();
 
-    // Hides the bar (the game-state stack does it at the start of every push and pop).
-    void reset() { shown = false; }
+    // Slots 1 to 3, top to bottom: a text (copied) and a command; the button stays hidden until
+    // its show.
+    void setButton1(const wchar_t* text, void* userData, TexButton::Callback callback) { setButton(0, text, userData, callback); }
+    void setButton2(const wchar_t* text, void* userData, TexButton::Callback callback) { setButton(1, text, userData, callback); }
+    void setButton3(const wchar_t* text, void* userData, TexButton::Callback callback) { setButton(2, text, userData, callback); }
+    // Shows a used slot's button; a free slot stays hidden.
+    void showButton1() { showButton(0); }
+    void showButton2() { showButton(1); }
+    void showButton3() { showButton(2); }
+    // Hides button 2 and its highlight; the slot stays used.
+    void hideButton2();
+
+    // Hides the bar and every button and frees the slots (the game-state stack does it at the
+    // start of every push and pop).
+    void reset();
     // Shows the bar (at the end of every push and pop).
     void show() { shown = true; }
-    // True when the bar used the frame's input; a bar without buttons never does.
-    bool handleInput() { return false; }
+    // True when the bar used the frame's input.
+    bool handleInput();
     // The bar stays at its place: nothing slides.
     void updateSlide() {}
     // While shown, appends the bar's layer to this frame's 2D layers.
     void render();
+    // The press area, edges included.
+    bool containsPoint(float x, float y) const;
+
+    TexButton* button(int slot) const { return buttons[size_t(slot)].get(); }
+    bool isUsed(int slot) const { return used[size_t(slot)]; }
+    const SpriteHandle* background() const { return background_.get(); }
 
     bool shown = false;
+    float positionX = 0.0f, positionY = 0.0f;
+    bool armed = false;
+    float pulseAlpha = 0.0f;
+    float pulseDirection = 1.0f;
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> layer;
+
+private:
+    void createVisuals();
+    void layout();
+    void setButton(int slot, const wchar_t* text, void* userData, TexButton::Callback callback);
+    void showButton(int slot);
+    void updateHover(float x, float y);
+    // The first used button whose hit test holds, or -1.
+    int buttonAt(float x, float y) const;
+
+    std::unique_ptr<SpriteHandle> background_;
+    std::array<std::unique_ptr<TexButton>, 3> buttons;
+    std::array<bool, 3> used{};
 };

@@ -2,9 +2,20 @@
 #include "game/ui/BusyStateNotifier.h"
 
 #include "engine/base/Base.h"
+#include "engine/base/Timer.h"
 #include "engine/graphics2d/TextLayout.h"
 #include "engine/render/Renderer.h"
+#include "engine/text/WideString.h"
+#include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
+#include "game/world/PlayersManager.h"
+
+#include <numbers>
+
+BusyStateNotifier::~BusyStateNotifier()
+{
+    releaseVisuals();
+}
 
 void BusyStateNotifier::createVisuals()
 {
@@ -13,17 +24,118 @@ void BusyStateNotifier::createVisuals()
     text = new Kestra::Graphics2D::String2D();
     text->setPosition(layers->leftEdge(), layers->topEdge());
     text->setFont(layers->mainFont().get());
-    text->setBoxSize(layers->viewWidth() - layers->toCameraX(100) * 2.1333334f,
-                     layers->viewHeight() - layers->toCameraY(100) * 1.875f);
+    text->setColour(255, 255, 255, 255);
+    text->setBoxSize(layers->viewWidth() - layers->designX(100), layers->viewHeight() - layers->designY(100));
     text->setFlags(Kestra::Graphics2D::TextRight | Kestra::Graphics2D::TextBottom);
 }
 
 void BusyStateNotifier::releaseVisuals()
 {
-    if (layer && text)
-        layer->removeChild(text.get());
+    removeVisuals();
     text = nullptr;
     layer = nullptr;
+}
+
+void BusyStateNotifier::removeVisuals()
+{
+    if (layer && text)
+        layer->removeChild(text.get());
+    if (icon_ && layer)
+        layer->removeChild(icon_->node());
+    icon_.reset();
+    if (backdrop_ && layer)
+        for (uint8_t i = 0; i < backdrop_->size(); ++i)
+            layer->removeChild(backdrop_->item(i)->node());
+    backdrop_.reset();
+}
+
+bool BusyStateNotifier::readyToShow()
+{
+    if (!layer || !text)
+        return false;
+    if (state == SuspendedHidden) {
+        // The visuals kept through the suspension go: the new show brings its own.
+        removeVisuals();
+        state = Hidden;
+        rememberedState = Hidden;
+    }
+    return state == Hidden;
+}
+
+void BusyStateNotifier::placeIcon()
+{
+    const LayersManager* layers = LayersManager::instance();
+    Kestra::Graphics2D::Rectangle2D* node = icon_->node();
+    const float w = icon_->width(), h = icon_->height();
+    // Turning about its centre.
+    node->left = -w / 2.0f;
+    node->top = -h / 2.0f;
+    icon_->moveTo(layers->rightEdge() - layers->designX(90) + w / 2.0f, layers->bottomEdge() - layers->designY(60));
+    node->setRotation(iconAngle * 57.29578f);
+    layer->addChild(node);
+}
+
+void BusyStateNotifier::showText(const wchar_t* line, std::unique_ptr<SpriteHandle> icon)
+{
+    if (!readyToShow())
+        return;
+    const LayersManager* layers = LayersManager::instance();
+    state = Picture;
+    text->setText(line);
+    backdrop_ = AtlasesManager::instance()->createBackground(7, 255);
+    backdrop_->moveTo(layers->leftEdge(), layers->topEdge());
+    backdrop_->addToScene(*layer);
+    icon_ = std::move(icon);
+    if (icon_)
+        placeIcon();
+    layer->addChild(text.get());
+}
+
+void BusyStateNotifier::showWithIcon(const wchar_t* line, std::unique_ptr<SpriteHandle> icon)
+{
+    if (!readyToShow())
+        return;
+    const LayersManager* layers = LayersManager::instance();
+    backdrop_ = std::make_unique<SpritePanel>(layers->leftEdge(), layers->topEdge());
+    auto grey = std::make_unique<SpriteHandle>(0.0f, 0.0f, layers->viewWidth(), layers->viewHeight());
+    if (Kestra::Material* material = grey->material()) {
+        material->blending = true;
+        material->blendMode = Kestra::Material::BlendAlpha;
+        material->colour = {100, 100, 100, 150};
+    }
+    backdrop_->add(std::move(grey), layers->leftEdge(), layers->topEdge());
+    backdrop_->addToScene(*layer);
+    state = Dimmed;
+    text->setText(line);
+    layer->addChild(text.get());
+    icon_ = std::move(icon);
+    if (icon_)
+        placeIcon();
+}
+
+std::wstring BusyStateNotifier::aiProgressText(const Player* player)
+{
+    const PlayersManager* players = PlayersManager::instance();
+    const int living = players->livingAICount();
+    // The player who opens the round is the first of it; the count of those left in the round
+    // reads 0 for it, which would make it the last but one.
+    const int first = players->opensRound(player) ? 1 : living - players->aiPlayersLeftInRound(player) + 1;
+    wchar_t buffer[50];
+    Kestra::formatWide(buffer, 50, L"Processing AI (%d/%d)...", first, living);
+    return buffer;
+}
+
+void BusyStateNotifier::showAiProgressFor(const Player* player)
+{
+    showWithIcon(aiProgressText(player).c_str(),
+                 AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kIconFrame, 0));
+    shown = true;
+}
+
+void BusyStateNotifier::showAiProgress(const Player* player)
+{
+    if (text)
+        text->setText(aiProgressText(player));
 }
 
 void BusyStateNotifier::hide()
@@ -34,12 +146,14 @@ void BusyStateNotifier::hide()
     }
     state = Hidden;
     shown = false;
-    if (layer && text)
-        layer->removeChild(text.get());
+    removeVisuals();
 }
 
 void BusyStateNotifier::suspend()
 {
+    // Suspending twice would remember the suspension itself, and nobody would resume out of it.
+    if (state == Suspended || state == SuspendedHidden)
+        return;
     rememberedState = state;
     state = Suspended;
 }
@@ -50,6 +164,18 @@ void BusyStateNotifier::resume()
         return;
     state = rememberedState;
     rememberedState = Hidden;
+}
+
+void BusyStateNotifier::spinIcon()
+{
+    if (!blocksInput() || !icon_)
+        return;
+    const Kestra::Timer* timer = Kestra::getBase()->timer;
+    iconAngle += (timer ? timer->frameDelta() : 0.0f) * kSpinSpeed;
+    constexpr float turn = 2.0f * std::numbers::pi_v<float>;
+    while (iconAngle >= turn)
+        iconAngle -= turn;
+    icon_->node()->setRotation(iconAngle * 57.29578f);
 }
 
 void BusyStateNotifier::render()

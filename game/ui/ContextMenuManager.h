@@ -1,13 +1,173 @@
-// The context menus: pop-up columns of rows that screens open at a point.
+// The context menus: pop-up columns of rows that screens open at a point, with submenus that
+// replace their parent's rows in the same column under the rows that led to them.
 #pragma once
+#include "engine/core/CountedRef.h"
 #include "engine/core/Singleton.h"
+#include "engine/graphics2d/Font.h"
+#include "engine/graphics2d/Scene2D.h"
+#include "engine/graphics2d/String2D.h"
+#include "game/framework/SpritePanel.h"
 
-// The rows, levels, layout and drawing come with the toolkit; until then no menu can open, so
-// the manager takes no input and draws nothing, and only its skip-screen flag is kept.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// One row: a caption, maybe a second caption right-aligned (a cost, a count), a background of
+// caps and middle pieces and a pulsing green highlight.
+class ContextMenuOption {
+public:
+    using Callback = void (*)(void* userData);
+    enum Flags : uint8_t {
+        KeepOpen = 0x01,
+        Highlighted = 0x02,
+        Choosable = 0x04,
+        HasHover = 0x08,
+        Greyed = 0x10,
+        OnPath = 0x20,
+    };
+    // What a click asks of the menu.
+    enum Click : int { Stay = 1, Close = 2 };
+
+    ContextMenuOption(const wchar_t* text, const wchar_t* secondText, uint8_t flags, Kestra::Font* font);
+    virtual ~ContextMenuOption();
+    ContextMenuOption(const ContextMenuOption&) = delete;
+    ContextMenuOption& operator=(const ContextMenuOption&) = delete;
+
+    // Runs the choice of a highlighted choosable row, or else highlights the row. The row may be
+    // gone when it returns (the callback may close or reset the menu): nothing of it is read after.
+    virtual int click();
+    // Effect 3; a keep-open choosable row runs its choice.
+    virtual void secondaryAction();
+    // Sets or clears the highlight; turning it on runs the hover callback.
+    virtual void setHighlighted(bool on);
+
+    // The laid-out caption width, plus 10 design units and the second caption's width.
+    float width();
+    // Rebuilds the background and the highlight at this width and colours the captions.
+    void build(float width);
+    void setPosition(float x, float y);
+    void setAlpha(float alpha);
+    void attach(Kestra::Graphics2D::Scene2D& rows, Kestra::Graphics2D::Scene2D& texts);
+    void detach(Kestra::Graphics2D::Scene2D& rows, Kestra::Graphics2D::Scene2D& texts);
+
+    uint8_t flags;
+    float builtWidth = 0.0f;
+    Kestra::Graphics2D::String2D* text() const { return text_.get(); }
+    Kestra::Graphics2D::String2D* secondText() const { return second_.get(); }
+    SpritePanel* background() const { return background_.get(); }
+    SpritePanel* highlight() const { return highlight_.get(); }
+
+    void* choiceUserData = nullptr;
+    Callback choiceCallback = nullptr;
+    void* hoverUserData = nullptr;
+    Callback hoverCallback = nullptr;
+
+protected:
+    virtual bool hasChoice() const { return choiceCallback != nullptr; }
+    virtual void runChoice() { choiceCallback(choiceUserData); }
+    virtual bool hasHover() const { return hoverCallback != nullptr; }
+    virtual void runHover() { hoverCallback(hoverUserData); }
+
+private:
+    void buildHighlight();
+    void buildBackground(int style);
+
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> text_;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> second_;
+    std::unique_ptr<SpritePanel> background_;
+    std::unique_ptr<SpritePanel> highlight_;
+};
+
+// A row whose callbacks get a byte bound to it when it is made (a building kind, say), so that one
+// callback serves a list of rows.
+class ContextMenuOptionEx : public ContextMenuOption {
+public:
+    using CallbackEx = void (*)(void* userData, uint8_t value);
+    using ContextMenuOption::ContextMenuOption;
+
+    void* choiceUserDataEx = nullptr;
+    CallbackEx choiceCallbackEx = nullptr;
+    uint8_t choiceByte = 0;
+    void* hoverUserDataEx = nullptr;
+    CallbackEx hoverCallbackEx = nullptr;
+    uint8_t hoverByte = 0;
+
+protected:
+    bool hasChoice() const override { return choiceCallbackEx != nullptr; }
+    void runChoice() override { choiceCallbackEx(choiceUserDataEx, choiceByte); }
+    bool hasHover() const override { return hoverCallbackEx != nullptr; }
+    void runHover() override { hoverCallbackEx(hoverUserDataEx, hoverByte); }
+};
+
+// One open level of the column.
+class ContextMenuLevel {
+public:
+    // Takes the row over; a null row is not added.
+    void addOption(ContextMenuOption* row);
+    size_t rowCount() const { return rows.size(); }
+    ContextMenuOption* row(size_t index) const { return index < rows.size() ? rows[index].get() : nullptr; }
+    float height() const;
+
+    std::vector<std::unique_ptr<ContextMenuOption>> rows;
+    bool laidOut = false;
+    float y = 0.0f;
+    float width = 0.0f;
+    uint8_t highlighted = 255;
+};
+
+// The height of every row: Interface frame 25's.
+float contextMenuRowHeight();
+
 class ContextMenuManager : public Kestra::Singleton<ContextMenuManager> {
 public:
+    using Callback = ContextMenuOption::Callback;
+    using CallbackEx = ContextMenuOptionEx::CallbackEx;
+
+    ContextMenuManager();
+    ~ContextMenuManager();
+
+    // Row makers: the row is handed to ContextMenuLevel::addOption, which takes it over. An empty
+    // second text is none.
+    ContextMenuOption* makeOption(const wchar_t* text, void* userData, Callback callback, const wchar_t* secondText = L"",
+                                  bool keepOpen = false, void* hoverUserData = nullptr, Callback hover = nullptr);
+    ContextMenuOption* makeLabel(const wchar_t* text, const wchar_t* secondText = L"", bool keepOpen = false,
+                                 void* hoverUserData = nullptr, Callback hover = nullptr);
+    ContextMenuOption* makeGreyedOption(const wchar_t* text, void* userData, Callback callback,
+                                        const wchar_t* secondText = L"", bool keepOpen = false,
+                                        void* hoverUserData = nullptr, Callback hover = nullptr);
+    ContextMenuOption* makeOptionEx(const wchar_t* text, void* userData, CallbackEx callback, uint8_t value,
+                                    const wchar_t* secondText = L"", bool keepOpen = false,
+                                    void* hoverUserData = nullptr, CallbackEx hover = nullptr, uint8_t hoverValue = 0);
+    ContextMenuOption* makeLabelEx(const wchar_t* text, const wchar_t* secondText = L"", bool keepOpen = false,
+                                   void* hoverUserData = nullptr, CallbackEx hover = nullptr, uint8_t hoverValue = 0);
+    ContextMenuOption* makeGreyedOptionEx(const wchar_t* text, void* userData, CallbackEx callback, uint8_t value,
+                                          const wchar_t* secondText = L"", bool keepOpen = false,
+                                          void* hoverUserData = nullptr, CallbackEx hover = nullptr,
+                                          uint8_t hoverValue = 0);
+
+    // The font of the rows and two fresh layers; screens that use menus call it when entered.
+    void setFont(Kestra::CountedRef<Kestra::Font> font);
+    // Closes every level, reads the view's bounds again, forgets the callbacks, the font and the
+    // layers; screens that use menus call it when left.
+    void reset();
+    // Closes any open menu and returns the new first level, at (x, y) in camera units. The caption
+    // is not drawn; skipScreen keeps the release that dismisses the menu from the screen.
+    ContextMenuLevel* open(float x, float y, const wchar_t* caption, uint8_t skipScreen);
+    // From a keep-open row's choice: row rowIndex of the top level leads to a new level in the same
+    // column, and stays above it.
+    ContextMenuLevel* openSubmenu(uint8_t rowIndex);
+    // Finishes the level just filled: it comes up with its first row highlighted. The callbacks
+    // given first to a menu stay until they run or the menu goes.
+    void show(void* cancelUserData, Callback cancel, void* closedUserData, Callback closed);
+    void closeLevel();
+    void closeAll();
+    bool isOpen() const { return !levels.empty(); }
+    size_t levelCount() const { return levels.size(); }
+    ContextMenuLevel* topLevel() const { return levels.empty() ? nullptr : levels.back().get(); }
+    const std::vector<ContextMenuOption*>& openPath() const { return path; }
+
     // True when the menu used the frame's input or a level is open.
-    bool handleInput() { return false; }
+    bool handleInput();
     // Returns the skip-screen flag given to the last open, and clears it.
     bool takeOpenFlag()
     {
@@ -16,8 +176,48 @@ public:
         return flag;
     }
     // The highlight pulse of the open menu.
-    void pulseHighlight() {}
+    void pulseHighlight();
+    // While a level is open, the row layer then the text layer go to this frame's 2D layers.
+    void render();
 
     // Given to open: the release that dismisses the menu does not reach the screen.
     bool skipScreenFlag = false;
+    float pulseAlpha = 1.0f;
+    float pulseDirection = -1.0f;
+    float openX = 0.0f, openY = 0.0f, menuY = 0.0f, menuWidth = 0.0f;
+    float leftBound = 0.0f, topBound = 0.0f, rightBound = 0.0f, bottomBound = 0.0f;
+    Kestra::Graphics2D::Scene2D* rowLayer() const { return rows.get(); }
+    Kestra::Graphics2D::Scene2D* textLayer() const { return texts.get(); }
+
+private:
+    enum Press { Outside = 0, Used = 1, CloseMenu = 2, RightRelease = 3 };
+
+    ContextMenuOption* makeRow(const wchar_t* text, const wchar_t* secondText, uint8_t flags, bool ex);
+    void readBounds();
+    void layout();
+    // Closes n levels in one step: one effect 3, and only the level left on top comes up again.
+    void closeLevels(size_t n);
+    void showLevel(ContextMenuLevel& level);
+    void attachLevel(ContextMenuLevel& level);
+    void detachLevel(ContextMenuLevel& level);
+    void rebuildPath();
+    // Moves the highlight of the top level to the row, with effect 1.
+    void highlightRow(ContextMenuLevel& level, uint8_t index);
+    // The top level's row under (x, y), or -1.
+    int rowAt(const ContextMenuLevel& level, float x, float y) const;
+    int onPress(float x, float y, bool held);
+    bool onPointer(float x, float y, bool held);
+    void runCancel();
+
+    void* closedUserData = nullptr;
+    Callback closedCallback = nullptr;
+    void* cancelUserData = nullptr;
+    Callback cancelCallback = nullptr;
+    std::vector<std::unique_ptr<ContextMenuLevel>> levels;
+    std::vector<ContextMenuOption*> path;
+    Kestra::CountedRef<Kestra::Font> font;
+    Kestra::CountedRef<Kestra::Graphics2D::Scene2D> rows;
+    Kestra::CountedRef<Kestra::Graphics2D::Scene2D> texts;
+    // Counts the opens, so that a choice whose callback opened a new menu does not close it.
+    uint32_t opens = 0;
 };

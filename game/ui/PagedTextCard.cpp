@@ -2,13 +2,49 @@
 #include "game/ui/PagedTextCard.h"
 
 #include "engine/text/TextStore.h"
+#include "engine/text/WideString.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
+
+namespace {
+
+constexpr uint16_t kArrowFrame = 33;
+
+}  // namespace
 
 PagedTextCard::PagedTextCard(std::wstring title, std::vector<const wchar_t*> pages)
-    : title_(std::move(title)), pages_(std::move(pages))
+    : title_(std::move(title)), pages_(std::move(pages)), titleText(new Kestra::Graphics2D::String2D()),
+      pageText_(new Kestra::Graphics2D::String2D()), counter(new Kestra::Graphics2D::String2D()),
+      next(std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr, nullptr)),
+      previous(std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr, nullptr))
 {
+    using namespace Kestra::Graphics2D;
     if (pages_.empty())
         pages_.push_back(Kestra::TextStore::emptyText());
+    const LayersManager* layers = LayersManager::instance();
+    Kestra::Font* font = LayersManager::instance()->mainFont().get();
+    for (String2D* shape : {titleText.get(), pageText_.get(), counter.get()}) {
+        shape->setFont(font);
+        shape->setColour(255, 255, 255, 255);
+    }
+    titleText->setText(title_);
+    const float pageWidth = layers->toCameraX(600), pageHeight = layers->toCameraY(150);
+    pageText_->setBoxSize(pageWidth, pageHeight);
+    pageText_->setPosition(-pageWidth / 2.0f, -pageHeight / 2.0f);
+    const float titleHeight = layers->toCameraY(30);
+    titleText->setBoxSize(pageWidth, titleHeight);
+    titleText->setPosition(-pageWidth / 2.0f, -pageHeight / 2.0f - layers->toCameraY(30) - titleHeight);
+    const float counterWidth = layers->toCameraX(50);
+    counter->setBoxSize(counterWidth, layers->toCameraY(30));
+    counter->setPosition(pageWidth / 2.0f - counterWidth, pageHeight / 2.0f);
+    titleText->setFlags(TextWrap | TextCentre | TextCentreVertically);
+    pageText_->setFlags(TextWrap | TextCentre | TextCentreVertically);
+    showPage();
 }
+
+PagedTextCard::~PagedTextCard() = default;
 
 const wchar_t* PagedTextCard::pageText() const
 {
@@ -16,14 +52,94 @@ const wchar_t* PagedTextCard::pageText() const
     return text ? text : Kestra::TextStore::emptyText();
 }
 
+void PagedTextCard::showPage()
+{
+    pageText_->setText(pageText());
+    wchar_t buffer[16];
+    Kestra::formatWide(buffer, 16, L"%d/%d", int(page_ + 1), int(pages_.size()));
+    counter->setText(buffer);
+}
+
 void PagedTextCard::nextPage()
 {
+    SoundsManager::instance()->playEffect(0);
     if (page_ + 1 < pages_.size())
         ++page_;
+    showPage();
 }
 
 void PagedTextCard::previousPage()
 {
+    SoundsManager::instance()->playEffect(0);
     if (page_ > 0)
         --page_;
+    showPage();
+}
+
+void PagedTextCard::attach(Layer layer)
+{
+    layer->addChild(titleText.get());
+    layer->addChild(pageText_.get());
+    layer->addChild(counter.get());
+    AtlasesManager* atlases = AtlasesManager::instance();
+    Kestra::Font* font = LayersManager::instance()->mainFont().get();
+    previous->attachToGroup(layer, atlases->createSprite(AtlasesManager::kInterface, kArrowFrame, 0), font, 0.7f, 0.7f);
+    std::unique_ptr<SpriteHandle> mirrored = atlases->createSprite(AtlasesManager::kInterface, kArrowFrame, 0);
+    Kestra::FrameRect& rect = mirrored->node()->textureRect;
+    std::swap(rect.left, rect.right);
+    next->attachToGroup(layer, std::move(mirrored), font, 0.7f, 0.7f);
+}
+
+void PagedTextCard::detach(Layer layer)
+{
+    layer->removeChild(titleText.get());
+    layer->removeChild(pageText_.get());
+    layer->removeChild(counter.get());
+    previous->detach();
+    next->detach();
+}
+
+void PagedTextCard::layout(float, float, float, float)
+{
+    const float x = pageText_->position().x;
+    const float y = titleText->position().y;
+    previous->setPosition(x, y);
+    next->setPosition(x + LayersManager::instance()->toCameraX(600) - next->width(), y);
+}
+
+std::pair<float, float> PagedTextCard::size()
+{
+    const LayersManager* layers = LayersManager::instance();
+    return {layers->toCameraX(600), layers->toCameraY(100) + layers->toCameraY(150)};
+}
+
+bool PagedTextCard::onInput()
+{
+    if (pages_.size() < 2)
+        return false;
+    GInputManager* input = GInputManager::instance();
+    if (input->isPressed(4)) {
+        nextPage();
+        return true;
+    }
+    if (input->isPressed(3)) {
+        previousPage();
+        return true;
+    }
+    return false;
+}
+
+bool PagedTextCard::onPointer(float x, float y, bool held)
+{
+    if (held || !GInputManager::instance()->leftPressed())
+        return false;
+    if (next->hitTest(x, y)) {
+        nextPage();
+        return true;
+    }
+    if (previous->hitTest(x, y)) {
+        previousPage();
+        return true;
+    }
+    return false;
 }

@@ -2,18 +2,289 @@
 #include "game/ui/RUSureDialog.h"
 
 #include "engine/base/Base.h"
+#include "engine/base/Timer.h"
 #include "engine/render/Renderer.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TurnTimer.h"
+#include "game/ui/ShapeSite.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr uint16_t kBoxFrame = 53;
+constexpr uint16_t kButtonFrame = 30;
+constexpr float kPulseSpeed = 0.0007f;
+
+float frameMilliseconds()
+{
+    const Kestra::Timer* timer = Kestra::getBase()->timer;
+    return timer ? timer->frameDelta() : 0.0f;
+}
+
+void setBackdrop(SpriteHandle& backdrop, bool opaque)
+{
+    Kestra::Material* material = backdrop.material();
+    if (!material)
+        return;
+    material->blending = !opaque;
+    material->blendMode = Kestra::Material::BlendAlpha;
+    material->colour = opaque ? Kestra::ColourRGBA{0, 0, 0, 0} : Kestra::ColourRGBA{100, 100, 100, 150};
+}
+
+}  // namespace
+
+void RUSureDialogRequest::setDefaultBox()
+{
+    const LayersManager* layers = LayersManager::instance();
+    boxX = layers->leftEdge() + layers->designX(40);
+    boxY = layers->topEdge() + layers->designY(40);
+    boxWidth = layers->viewWidth() - layers->designX(80);
+    boxHeight = layers->viewHeight() - layers->designY(80);
+}
 
 RUSureDialog::RUSureDialog() : layer(new Kestra::Graphics2D::Scene2D()) {}
+
+RUSureDialog::~RUSureDialog()
+{
+    if (okButton_)
+        okButton_->detach();
+    if (cancelButton_)
+        cancelButton_->detach();
+    if (shown && !queue.empty() && queue.front().card)
+        queue.front().card->detach(layer);
+    queue.clear();
+}
+
+void RUSureDialog::createVisuals()
+{
+    const LayersManager* layers = LayersManager::instance();
+    AtlasesManager* atlases = AtlasesManager::instance();
+    backdrop = std::make_unique<SpriteHandle>(layers->leftEdge(), layers->topEdge(), layers->viewWidth(),
+                                              layers->viewHeight());
+    setBackdrop(*backdrop, false);
+    layer->addChild(backdrop->node());
+    backdropPanel_ = atlases->createBackground(7, 255);
+    for (uint8_t i = 0; i < 2; ++i)
+        if (SpriteHandle* item = backdropPanel_->item(i)) {
+            item->setVisible(false);
+            layer->addChild(item->node());
+        }
+    boxPanel_ = atlases->createDialogPanel();
+    boxPanel_->addToScene(*layer);
+}
 
 void RUSureDialog::showCard(std::unique_ptr<RUSureDialogCard> card, int32_t mode, void* okUserData,
                             RUSureDialogRequest::Callback okCallback, void* cancelUserData,
                             RUSureDialogRequest::Callback cancelCallback, bool opaqueBackdrop)
 {
-    if (!card)
+    if (card) {
+        RUSureDialogRequest request;
+        request.setDefaultBox();
+        request.opaqueBackdrop = opaqueBackdrop;
+        request.okUserData = okUserData;
+        request.okCallback = okCallback;
+        request.cancelUserData = cancelUserData;
+        request.cancelCallback = cancelCallback;
+        request.mode = mode;
+        request.card = std::move(card);
+        enqueue(std::move(request), 0);
+    }
+    GInputManager::instance()->setTooltip(L" ");
+}
+
+void RUSureDialog::enqueue(RUSureDialogRequest request, int)
+{
+    if (!request.card)
         return;
-    queue.push_back(RUSureDialogRequest{std::move(card), mode, okUserData, okCallback, cancelUserData,
-                                        cancelCallback, opaqueBackdrop});
+    queue.push_back(std::move(request));
+    if (!shown)
+        showFront();
+}
+
+void RUSureDialog::showFront()
+{
+    // The visuals are made with the first card, when the display and the atlases are there.
+    if (!backdrop)
+        createVisuals();
+    SoundsManager::instance()->silenceWalkLoop(true);
+    RUSureDialogRequest& request = queue.front();
+    boxX = request.boxX;
+    boxY = request.boxY;
+    boxWidth = request.boxWidth;
+    boxHeight = request.boxHeight;
+    mode = request.mode;
+    for (uint8_t i = 0; i < 2; ++i)
+        if (SpriteHandle* item = backdropPanel_->item(i))
+            item->setVisible(request.opaqueBackdrop);
+    setBackdrop(*backdrop, request.opaqueBackdrop);
+    LayersManager* layers = LayersManager::instance();
+    // The view may have changed since the last card.
+    backdrop->moveTo(layers->leftEdge(), layers->topEdge());
+    backdrop->setSize(layers->viewWidth(), layers->viewHeight());
+
+    AtlasesManager* atlases = AtlasesManager::instance();
+    okButton_.reset();
+    cancelButton_.reset();
+    for (std::unique_ptr<TexButton>* button : {&okButton_, &cancelButton_}) {
+        *button = std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr, nullptr);
+        std::unique_ptr<SpriteHandle> face = atlases->createSprite(AtlasesManager::kInterface, kButtonFrame, 0);
+        // The face is tinted green: modulated, so that the colour shows.
+        Toolkit::modulate(*face);
+        Toolkit::setColour(*face, 0, 255, 0, 200);
+        (*button)->attachToGroup(layer, std::move(face), layers->mainFont().get(), 0.7f, 0.7f);
+    }
+    okButton_->setText(request.okText);
+    cancelButton_->setText(request.cancelText);
+    layoutBox();
+    request.card->attach(layer);
+    request.card->layout(boxX + 0.05f, boxY + 0.05f, boxWidth - 0.1f, boxHeight - 0.25f);
+    shown = true;
+}
+
+void RUSureDialog::layoutBox()
+{
+    const LayersManager* layers = LayersManager::instance();
+    AtlasesManager* atlases = AtlasesManager::instance();
+    const Kestra::Vec2 frame = atlases->frameSize(AtlasesManager::kInterface, kBoxFrame);
+    const Kestra::Vec2 buttonFrame = atlases->frameSize(AtlasesManager::kInterface, kButtonFrame);
+    const std::pair<float, float> card = queue.front().card->size();
+    float width = std::min(card.first + 2.0f * layers->toCameraX(70), frame.x);
+    const float height = std::min(card.second + 2.0f * layers->toCameraY(50) + buttonFrame.y, frame.y);
+    if (mode == RUSureDialogRequest::OkAndCancel)
+        width = std::max(width, okButton_->width() + cancelButton_->width() + layers->toCameraX(100));
+    const float sx = frame.x > 0.0f ? width / frame.x : 1.0f;
+    const float sy = frame.y > 0.0f ? height / frame.y : 1.0f;
+    boxPanel_->resize(width, height);
+    boxPanel_->moveTo(-boxPanel_->width() / 2.0f, -boxPanel_->height() / 2.0f);
+    const float bottom = boxPanel_->y() + boxPanel_->height();
+    const float gap = layers->toCameraY(35) * sy;
+    const float side = layers->toCameraX(50) * sx;
+    if (mode == RUSureDialogRequest::OkAndCancel) {
+        okButton_->setVisible(true);
+        cancelButton_->setVisible(true);
+        okButton_->setPosition(-side - okButton_->width(), bottom - gap - okButton_->height());
+        cancelButton_->setPosition(side, bottom - gap - cancelButton_->height());
+    } else {
+        okButton_->setVisible(true);
+        cancelButton_->setVisible(false);
+        okButton_->setPosition(-okButton_->width() / 2.0f, bottom - gap - okButton_->height());
+    }
+}
+
+bool RUSureDialog::handleInput()
+{
+    if (!shown)
+        return false;
+    if (queue.empty())
+        return true;
+    GInputManager* input = GInputManager::instance();
+    updateButtonHover(input->pointerPosition.x, input->pointerPosition.y);
+    RUSureDialogCard* card = queue.front().card.get();
+    if (card->onInput())
+        return true;
+    const RUSureDialogRequest& request = queue.front();
+    if (input->isPressed(uint8_t(request.okAction)) || (mode == RUSureDialogRequest::OkOnly && input->isPressed(12))) {
+        answer(true);
+        return true;
+    }
+    if (mode == RUSureDialogRequest::OkAndCancel && input->isPressed(uint8_t(request.cancelAction))) {
+        answer(false);
+        return true;
+    }
+    const float x = input->buttonPosition.x, y = input->buttonPosition.y;
+    if (input->leftPressed()) {
+        if (card->onPointer(x, y, false))
+            return true;
+    } else if (input->leftHeld() && card->onPointer(x, y, true)) {
+        return true;
+    }
+    if (!input->leftReleased() || card->onPointer(x, y, false))
+        return true;
+    if (okButton_->hitTest(x, y))
+        answer(true);
+    else if (mode == RUSureDialogRequest::OkAndCancel && cancelButton_->hitTest(x, y))
+        answer(false);
+    return true;
+}
+
+void RUSureDialog::updateButtonHover(float x, float y)
+{
+    GInputManager::instance()->setCursor(GInputManager::kDefaultCursorFrame);
+    pulseAlpha += frameMilliseconds() * pulseDirection * kPulseSpeed;
+    if (pulseAlpha > 0.6f) {
+        pulseAlpha = 0.6f;
+        pulseDirection = -1.0f;
+    } else if (pulseAlpha < 0.1f) {
+        pulseAlpha = 0.1f;
+        pulseDirection = 1.0f;
+    }
+    TexButton* hovered = nullptr;
+    TexButton* other = nullptr;
+    if (okButton_->hitTest(x, y)) {
+        hovered = okButton_.get();
+        other = cancelButton_.get();
+    } else if (mode == RUSureDialogRequest::OkAndCancel && cancelButton_->hitTest(x, y)) {
+        hovered = cancelButton_.get();
+        other = okButton_.get();
+    }
+    if (!hovered) {
+        okButton_->hideHighlight();
+        cancelButton_->hideHighlight();
+        return;
+    }
+    if (!hovered->isHighlighted())
+        SoundsManager::instance()->playEffect(0);
+    hovered->showHighlight(pulseAlpha);
+    other->hideHighlight();
+}
+
+void RUSureDialog::answer(bool ok)
+{
+    SoundsManager::instance()->playEffect(1);
+    const RUSureDialogRequest& request = queue.front();
+    const RUSureDialogRequest::Callback callback = ok ? request.okCallback : request.cancelCallback;
+    void* userData = ok ? request.okUserData : request.cancelUserData;
+    if (callback) {
+        GameStateStack* stack = GameStateStack::existing();
+        const IGameState* top = stack ? stack->current() : nullptr;
+        const size_t depth = stack ? stack->size() : 0;
+        callback(userData);
+        if (stack && (stack->current() != top || stack->size() != depth))
+            screenChanged = true;
+    }
+    closeFront();
+}
+
+void RUSureDialog::closeFront()
+{
+    okButton_->detach();
+    cancelButton_->detach();
+    queue.front().card->detach(layer);
+    queue.pop_front();
+    if (!queue.empty()) {
+        showFront();
+        return;
+    }
+    SoundsManager::instance()->silenceWalkLoop(false);
+    shown = false;
+    // A screen pushed or popped from a card's callback found a card shown and left the turn timer
+    // paused; it runs again now, unless the screen on top keeps it paused.
+    if (std::exchange(screenChanged, false))
+        if (GameStateStack* stack = GameStateStack::existing();
+            stack && stack->turnTimer && stack->turnTimer->hasTurnTimer() && !stack->keepTimerPaused)
+            stack->turnTimer->resumeTurnTimer();
+}
+
+void RUSureDialog::update()
+{
+    if (shown && !queue.empty())
+        queue.front().card->update();
 }
 
 void RUSureDialog::render()

@@ -3,7 +3,10 @@
 #include "engine/core/CountedRef.h"
 #include "engine/core/Singleton.h"
 #include "engine/graphics2d/Scene2D.h"
+#include "engine/render/Material.h"
+#include "game/framework/SpritePanel.h"
 #include "game/ui/RUSureDialogCard.h"
+#include "game/ui/TexButton.h"
 
 #include <deque>
 #include <memory>
@@ -13,34 +16,49 @@ struct RUSureDialogRequest {
     using Callback = void (*)(void* userData);
     enum Mode : int32_t { OkOnly = 0, OkAndCancel = 1 };
 
-    std::unique_ptr<RUSureDialogCard> card;
-    int32_t mode = OkOnly;
+    // The rectangle, in camera units, the card is laid out in.
+    float boxX = 0.0f, boxY = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
+    // An opaque picture behind the box instead of the dimmed screen.
+    bool opaqueBackdrop = false;
     void* okUserData = nullptr;
     Callback okCallback = nullptr;
     void* cancelUserData = nullptr;
     Callback cancelCallback = nullptr;
-    // An opaque picture behind the box instead of the dimmed screen.
-    bool opaqueBackdrop = false;
+    // Button captions, not owned.
+    const wchar_t* okText = L"OK";
+    const wchar_t* cancelText = L"Cancel";
+    // The actions that answer OK and Cancel (Enter and Escape unless the caller chooses others).
+    int32_t okAction = 11;
+    int32_t cancelAction = 12;
+    int32_t mode = OkOnly;
+    std::unique_ptr<RUSureDialogCard> card;
+
+    // The box 40 design units in from the view's edges.
+    void setDefaultBox();
 };
 
-// Cards are queued first in, first out. Showing the front card (the box, the OK and Cancel
-// buttons, the card's own drawing and input) comes with the toolkit; until then no card is ever
-// shown, the queue only keeps the requests, and the dialog only answers for its state.
+// Requests are shown one at a time, first in, first out: a grey translucent rectangle (or the
+// splash picture) over the view, a frame sized to the card in the middle, the card's content and
+// one or two green buttons under it.
 class RUSureDialog : public Kestra::Singleton<RUSureDialog> {
 public:
     RUSureDialog();
-    virtual ~RUSureDialog() = default;
+    virtual ~RUSureDialog();
 
-    // Queues a card with OK only (mode 0) or OK and Cancel (mode 1); the dialog owns it from now.
+    // Queues a card with OK only (mode 0) or OK and Cancel (mode 1), with the default box, "OK" and
+    // "Cancel", Enter and Escape; the dialog owns it from now. The tooltip is cleared.
     void showCard(std::unique_ptr<RUSureDialogCard> card, int32_t mode, void* okUserData,
                   RUSureDialogRequest::Callback okCallback, void* cancelUserData,
                   RUSureDialogRequest::Callback cancelCallback, bool opaqueBackdrop);
+    // Queues a request filled in by the caller (its own box, captions, actions). The integer has
+    // no meaning.
+    void enqueue(RUSureDialogRequest request, int unused);
     const std::deque<RUSureDialogRequest>& requests() const { return queue; }
 
-    // True while a card is shown: the frame's input is the dialog's.
-    bool handleInput() { return shown; }
-    // Runs the front card's per-frame update; there is no card to update yet.
-    void update() {}
+    // False when nothing is shown; otherwise the frame's input is the dialog's.
+    bool handleInput();
+    // The front card's per-frame update.
+    void update();
     // While a card is shown, appends the dialog's layer to this frame's 2D layers.
     void render();
 
@@ -50,6 +68,32 @@ public:
     bool keepScreenUpdating = false;
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> layer;
 
+    // The shown box and its parts, for whoever draws or tests over them.
+    float boxX = 0.0f, boxY = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
+    int32_t mode = RUSureDialogRequest::OkAndCancel;
+    float pulseAlpha = 0.0f;
+    float pulseDirection = 1.0f;
+    SpritePanel* boxPanel() const { return boxPanel_.get(); }
+    SpritePanel* backdropPanel() const { return backdropPanel_.get(); }
+    TexButton* okButton() const { return okButton_.get(); }
+    TexButton* cancelButton() const { return cancelButton_.get(); }
+    Kestra::Material* backdropMaterial() const { return backdrop ? backdrop->material() : nullptr; }
+
 private:
+    void createVisuals();
+    void showFront();
+    void layoutBox();
+    void updateButtonHover(float x, float y);
+    // Plays the answer's sound, runs its callback and closes the front card.
+    void answer(bool ok);
+    void closeFront();
+
     std::deque<RUSureDialogRequest> queue;
+    std::unique_ptr<SpriteHandle> backdrop;
+    std::unique_ptr<SpritePanel> boxPanel_;
+    std::unique_ptr<SpritePanel> backdropPanel_;
+    std::unique_ptr<TexButton> okButton_;
+    std::unique_ptr<TexButton> cancelButton_;
+    // A callback changed the screen while a card was shown: the stack left the turn timer paused.
+    bool screenChanged = false;
 };

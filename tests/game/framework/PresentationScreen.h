@@ -8,6 +8,7 @@
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "tests/game/framework/PresentationData.h"
+#include "tests/support/ArchivesSuite.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 
@@ -15,20 +16,8 @@
 
 namespace Presentation {
 
-class ScreenFixture : public ::testing::Test {
+class ScreenFixture : public TestSupport::ArchivesSuite<PresentationData::Archives> {
 protected:
-    static void SetUpTestSuite()
-    {
-        data = new PresentationData::Archives();
-        screen_ = new TestSupport::Screen();
-    }
-    static void TearDownTestSuite()
-    {
-        delete screen_;
-        screen_ = nullptr;
-        delete data;
-        data = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_TRUE(data->ok()) << "the test data did not build";
@@ -53,10 +42,6 @@ protected:
     static LayersManager& layers() { return *LayersManager::instance(); }
 
     TestSupport::LogCapture log;
-    static inline PresentationData::Archives* data = nullptr;
-
-private:
-    static inline TestSupport::Screen* screen_ = nullptr;
 };
 
 }  // namespace Presentation

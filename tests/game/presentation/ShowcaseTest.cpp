@@ -9,6 +9,7 @@
 #include "game/framework/LayersManager.h"
 #include "tests/game/framework/PresentationData.h"
 #include "tests/game/presentation/ShowcaseScreen.h"
+#include "tests/support/ArchivesSuite.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 
@@ -46,42 +47,29 @@ int py(float design)
     return int(std::floor(design * LayersManager::kDesignScaleY));
 }
 
-class Showcase : public ::testing::Test {
+class Showcase : public TestSupport::ArchivesSuite<Data::Archives> {
 protected:
-    static void SetUpTestSuite()
-    {
-        data = new Data::Archives();
-        screen = new TestSupport::Screen();
-    }
-    static void TearDownTestSuite()
-    {
-        delete screen;
-        delete data;
-        screen = nullptr;
-        data = nullptr;
-    }
-
     // The screen shown on a display of that height, the mouse over the side A unit, then two
     // seconds of frames; returns the last frame.
     TestSupport::Frame show(int height)
     {
         EXPECT_TRUE(data->ok());
-        EXPECT_TRUE(screen->ok());
-        screen->renderer().setDisplayMode(1024, height, false);
+        EXPECT_TRUE(screen_->ok());
+        screen_->renderer().setDisplayMode(1024, height, false);
         data->use();
         game.init();
         pointerX = px(ShowcaseLayout::kUnitAX) + 10;
         pointerY = py(ShowcaseLayout::kUnitsY) + 10;
-        screen->setFrameDelta(0.0f);
+        screen_->setFrameDelta(0.0f);
         SDL_WarpMouseInWindow(Kestra::Platform::display().window(), pointerX, pointerY);
         const float wantedX = LayersManager::instance()->toCameraX(pointerX - 512);
         for (int pass = 0; pass < 200 && GInputManager::instance()->pointerPosition.x != wantedX; ++pass) {
             SDL_Delay(10);
-            screen->run(game, 1);
+            screen_->run(game, 1);
         }
         EXPECT_EQ(GInputManager::instance()->pointerPosition.x, wantedX) << "the mouse did not reach the window";
-        screen->setFrameDelta(500.0f);
-        const TestSupport::Frame frame = screen->run(game, 4);
+        screen_->setFrameDelta(500.0f);
+        const TestSupport::Frame frame = screen_->run(game, 4);
         std::filesystem::create_directories("screenshots");
         frame.savePng("screenshots/showcase-1024x" + std::to_string(height) + ".png");
         return frame;
@@ -89,7 +77,7 @@ protected:
     void TearDown() override
     {
         game.shutdown();
-        screen->setFrameDelta(1000.0f / 60.0f);
+        screen_->setFrameDelta(1000.0f / 60.0f);
     }
 
     void expectTheLayout(const TestSupport::Frame& frame, int height, const int (&upper)[3], const int (&strip)[3])
@@ -163,8 +151,6 @@ protected:
         EXPECT_NEAR(b, Data::kUnitWidth - a, 1.0) << "a = " << a << "; frame: " << TestSupport::saveFailedFrame(frame);
     }
 
-    static inline Data::Archives* data = nullptr;
-    static inline TestSupport::Screen* screen = nullptr;
     TestSupport::LogCapture log;
     ShowcaseGame game;
     int pointerX = 0;

@@ -33,15 +33,24 @@ inline const std::map<int, Frame>& interfaceFrames()
         {0, {16, 16, 0xe0e020}},    // seen mark
         {3, {280, 24, 0x604020}},   // relation background
         {4, {40, 12, 0xd0d0d0}},    // men badge
+        {5, {120, 140, 0x000000}},  // bottom bar's press area (never drawn)
         {7, {28, 28, 0x305070}},    // check box
         {8, {28, 28, 0x30d030}},    // tick
         {9, {28, 28, 0xffffff}},    // check box highlight
         {12, {32, 32, 0x20a0a0}},   // an icon
+        {13, {8, 24, 0x383838}},    // menu caption cap
+        {14, {16, 24, 0x383838}},   // menu caption middle
+        {16, {24, 24, 0xe0e040}},   // busy icon
         {18, {200, 40, 0x4060a0}},  // banner, button face
         {19, {200, 40, 0xffffff}},  // marker and focus highlight
+        {24, {8, 24, 0xffffff}},    // menu highlight cap
+        {25, {16, 24, 0xffffff}},   // menu highlight middle
         {26, {200, 40, 0xffffff}},  // list highlight
+        {28, {8, 24, 0x603018}},    // menu row cap
+        {29, {16, 24, 0x603018}},   // menu row middle
         {30, {64, 40, 0x806040}},   // icon button face
         {31, {32, 32, 0xffffff}},   // texture button highlight
+        {33, {24, 24, 0xc0c0ff}},   // page arrow
         {35, {24, 24, 0x705030}},   // radio box
         {36, {24, 24, 0xe06020}},   // radio dot
         {37, {24, 24, 0xffffff}},   // radio highlight
@@ -51,6 +60,7 @@ inline const std::map<int, Frame>& interfaceFrames()
         {50, {230, 40, 0x403060}},  // slider frame
         {51, {16, 24, 0xc0c0c0}},   // slider knob
         {52, {16, 24, 0xffffff}},   // slider knob highlight
+        {53, {500, 300, 0x202860}}, // card dialog frame
     };
     return frames;
 }

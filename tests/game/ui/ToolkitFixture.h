@@ -19,6 +19,7 @@
 #include "game/framework/TextsManager.h"
 #include "tests/game/framework/PresentationFixture.h"
 #include "tests/game/ui/ToolkitData.h"
+#include "tests/support/ArchivesSuite.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 
@@ -50,8 +51,10 @@ public:
     void stop() override {}
     void setLooping(bool) override {}
     void setEffectSend(bool) override {}
-    void setVolume(float) override {}
+    void setVolume(float v) override { volume = v; }
     void setPitch(float) override {}
+    // The last volume set; -1 before any.
+    float volume = -1.0f;
 
 private:
     int effect;
@@ -102,21 +105,8 @@ public:
     }
 };
 
-class Fixture : public ::testing::Test {
+class Fixture : public TestSupport::ArchivesSuite<ToolkitData::Archives> {
 protected:
-    static void SetUpTestSuite()
-    {
-        data = new ToolkitData::Archives();
-        screen_ = new TestSupport::Screen();
-    }
-    static void TearDownTestSuite()
-    {
-        delete screen_;
-        screen_ = nullptr;
-        delete data;
-        data = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(data->ok()) << "the test data did not build";
@@ -190,13 +180,11 @@ protected:
     RecordingDevice device{played};
     RecordingFactory factory;
     Kestra::PointerState pointer;
-    static inline ToolkitData::Archives* data = nullptr;
 
 private:
     Kestra::Timer* engineTimer = nullptr;
     Kestra::SoundDevice* engineDevice = nullptr;
     Kestra::SoundAssetsManager* engineSounds = nullptr;
-    static inline TestSupport::Screen* screen_ = nullptr;
 };
 
 }  // namespace ToolkitTest

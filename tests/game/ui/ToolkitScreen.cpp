@@ -2,12 +2,23 @@
 #include "tests/game/ui/ToolkitScreen.h"
 
 #include "engine/base/Base.h"
+#include "engine/platform/RawInput.h"
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/Game.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/BottomMenu.h"
+#include "game/ui/BusyStateNotifier.h"
+#include "game/ui/ChooseHumanPlayerCard.h"
+#include "game/ui/ChooseToSpyCard.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/PagedTextCard.h"
+#include "game/ui/RUSureDialog.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/UnitLite.h"
@@ -194,8 +205,94 @@ void ToolkitScreen::leave()
     layers().clearLayers();
 }
 
+void ToolkitScreen::pollRawKeys()
+{
+    // The engine's input has moved a key just pressed on to held by the time the game runs: a key
+    // went down when it is down now and was not last frame.
+    const auto* raw = dynamic_cast<const Kestra::RawInput*>(Kestra::getBase()->input);
+    for (size_t code = 0; code < keysDown.size(); ++code) {
+        const uint8_t state = raw ? raw->keys[code] : uint8_t(Kestra::RawUp);
+        const bool down = state == Kestra::RawPressed || state == Kestra::RawHeld;
+        keysWentDown[code] = down && !keysDown[code];
+        keysDown[code] = down;
+    }
+}
+
+bool ToolkitScreen::rawKeyPressed(char key)
+{
+    return keysWentDown[uint8_t(key)];
+}
+
+bool ToolkitScreen::openOnKey()
+{
+    RUSureDialog* dialog = RUSureDialog::instance();
+    Player* first = PlayersManager::instance()->playerById(0);
+    if (rawKeyPressed('1')) {
+        dialog->showCard(std::make_unique<BasicTextCard>(L"End Turn?"), 1, &cardAnswers, onCardOk, nullptr, nullptr,
+                         false);
+    } else if (rawKeyPressed('2')) {
+        static const wchar_t* const pages[] = {L"The first page.", L"The second page.", L"The third page."};
+        dialog->showCard(std::make_unique<PagedTextCard>(L"Armies", std::vector<const wchar_t*>(pages, pages + 3)), 0,
+                         &cardAnswers, onCardOk, nullptr, nullptr, false);
+    } else if (rawKeyPressed('3')) {
+        dialog->showCard(std::make_unique<ChooseCityToSpyCard>(1, first, &spiedCity), 1, &cardAnswers, onCardOk,
+                         nullptr, nullptr, false);
+    } else if (rawKeyPressed('4')) {
+        dialog->showCard(std::make_unique<ChooseHumanPlayerCard>(&chosen[0]), 0, &cardAnswers, onCardOk, nullptr,
+                         nullptr, false);
+    } else if (rawKeyPressed('5')) {
+        dialog->showCard(std::make_unique<ChooseMultiHumanPlayerCard>(&chosen[0], &chosen[1]), 0, &cardAnswers,
+                         onCardOk, nullptr, nullptr, false);
+    } else if (rawKeyPressed('6')) {
+        const Kestra::Vec2 at = GInputManager::instance()->pointerPosition;
+        ContextMenuManager* menus = ContextMenuManager::instance();
+        ContextMenuLevel* level = menus->open(at.x, at.y, L"", 0);
+        level->addOption(menus->makeOption(L"Recruit", this, onRecruit, L"", true));
+        level->addOption(menus->makeGreyedOption(L"Disband", nullptr, nullptr));
+        level->addOption(menus->makeLabel(L"Garrison"));
+        menus->show(nullptr, nullptr, nullptr, nullptr);
+    } else if (rawKeyPressed('7')) {
+        BottomMenu* bar = BottomMenu::instance();
+        bar->setButton1(L"Finances", &barCalls[0], onBarButton);
+        bar->setButton3(L"End Turn", &barCalls[2], onBarButton);
+        bar->showButton1();
+        bar->showButton3();
+        bar->show();
+    } else if (rawKeyPressed('8')) {
+        BusyStateNotifier* banner = BusyStateNotifier::instance();
+        if (!banner->layer)
+            banner->createVisuals();
+        banner->showWithIcon(L"Loading...", AtlasesManager::instance()->createSprite(
+                                                AtlasesManager::kInterface, BusyStateNotifier::kIconFrame, 0));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ToolkitScreen::onCardOk(void* answers)
+{
+    ++*static_cast<int*>(answers);
+}
+
+void ToolkitScreen::onBarButton(void* calls)
+{
+    ++*static_cast<int*>(calls);
+}
+
+void ToolkitScreen::onRecruit(void* screen)
+{
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    ContextMenuLevel* level = menus->openSubmenu(0);
+    level->addOption(menus->makeOption(L"Archers", &static_cast<ToolkitScreen*>(screen)->recruits, onCardOk));
+    level->addOption(menus->makeGreyedOption(L"Elephants", nullptr, nullptr, L"500"));
+    menus->show(nullptr, nullptr, nullptr, nullptr);
+}
+
 void ToolkitScreen::handleInput()
 {
+    if (openOnKey())
+        return;
     if (group_->handleKeys())
         return;
     group_->handlePointer();
@@ -236,12 +333,19 @@ void ToolkitGame::init()
     GInputManager::instance()->bindKeys();
     for (int key = 0; key < ToolkitLayout::kPlayerCount; ++key)
         PlayersManager::instance()->addPlayer(key, true);
+    // Three cities of player 1 for the spy card.
+    for (const char* name : {"Ardmore", "Belcaster", "Corvane"})
+        CitiesManager::instance()->addCity(1, std::make_unique<City>(name, 1), 0);
+    ContextMenuManager::instance()->setFont(LayersManager::instance()->mainFont());
     screen.create();
     screen.enter();
 }
 
 void ToolkitGame::shutdown()
 {
+    RUSureDialog::destroy();
+    ContextMenuManager::instance()->reset();
+    BottomMenu::instance()->reset();
     screen.leave();
     screen.destroy();
     GInputManager::instance()->releaseCursor();
@@ -252,13 +356,32 @@ void ToolkitGame::shutdown()
 
 void ToolkitGame::update()
 {
-    screen.handleInput();
+    // The order of the game's frame: a card, then (while the banner lets input through) a context
+    // menu, the bottom bar, a menu's skip-screen flag, and the screen.
+    RUSureDialog* dialog = RUSureDialog::instance();
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    BusyStateNotifier* banner = BusyStateNotifier::instance();
+    ToolkitScreen::pollRawKeys();
+    if (banner->blocksInput() && ToolkitScreen::rawKeyPressed('8'))
+        banner->hide();
+    else if (!dialog->handleInput() && !banner->blocksInput())
+        if (!menus->handleInput() && !BottomMenu::instance()->handleInput() && !menus->takeOpenFlag())
+            screen.handleInput();
+    menus->pulseHighlight();
     GInputManager::instance()->clearFrameState();
-    screen.update();
+    banner->spinIcon();
+    if (dialog->shown && !dialog->keepScreenUpdating)
+        dialog->update();
+    else
+        screen.update();
 }
 
 void ToolkitGame::render()
 {
     screen.render();
+    ContextMenuManager::instance()->render();
+    BottomMenu::instance()->render();
+    BusyStateNotifier::instance()->render();
+    RUSureDialog::instance()->render();
     GInputManager::instance()->submitCursorLayer();
 }

@@ -1,7 +1,10 @@
 // A test screen that builds every widget of the toolkit, for screenshots and scripted input: a list
 // of player rows in a scene group with its bar, a unit grid of six units, texture buttons in a group
 // and on a layer, and a group of menu widgets (three buttons, a check box, three radio buttons, a
-// slider, an icon button and a list of campaign rows); and a small game that runs it.
+// slider, an icon button and a list of campaign rows); and a small game that runs it. Keys 1 to 8
+// open the "End Turn?" card, a paged card, the city spy card, the human-player card, the hot-seat
+// card, a context menu with a submenu at the pointer, the bottom bar, and the banner (8 again hides
+// it).
 #pragma once
 #include "engine/base/IGame.h"
 #include "engine/graphics2d/Scene2D.h"
@@ -19,6 +22,9 @@
 #include "game/ui/TexButton.h"
 #include "game/ui/UnitList.h"
 #include "game/world/Army.h"
+
+class City;
+class Player;
 
 #include <array>
 #include <memory>
@@ -67,8 +73,17 @@ public:
     // The player rows.
     std::vector<ListItem*>& items() override;
 
+    // Once a frame, before the input: which raw keys went down since the last frame.
+    static void pollRawKeys();
+    // Raw key (a character) went down this frame.
+    static bool rawKeyPressed(char key);
+
     // What the callbacks did.
     std::array<int, 3> buttonCalls{};
+    int cardAnswers = 0, recruits = 0;
+    std::array<int, 3> barCalls{};
+    City* spiedCity = nullptr;
+    std::array<Player*, 2> chosen{};
     int checkboxCalls = 0, radioCalls = 0, sliderCalls = 0, iconCalls = 0, campaignCalls = 0, backCalls = 0;
 
     List* players() const { return players_.get(); }
@@ -86,6 +101,13 @@ public:
     Kestra::Graphics2D::Scene2D* cardGroup() const { return cardGroup_.get(); }
 
 private:
+    // Keys 1 to 8; true when one opened something.
+    bool openOnKey();
+    static void onCardOk(void* answers);
+    static void onBarButton(void* calls);
+    static void onRecruit(void* screen);
+
+    static inline std::array<bool, 256> keysDown{}, keysWentDown{};
     std::vector<ListItem*> playerRows;
     std::unique_ptr<List> players_;
     std::unique_ptr<Army> army_;

@@ -7,8 +7,13 @@
 #include "engine/render/RendererWin.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
+#include "game/ui/BottomMenu.h"
+#include "game/ui/BusyStateNotifier.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/RUSureDialog.h"
 #include "tests/game/ui/ToolkitData.h"
 #include "tests/game/ui/ToolkitScreen.h"
+#include "tests/support/ArchivesSuite.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 #include "tests/support/SdlEvents.h"
@@ -53,30 +58,18 @@ int py(float design)
     return int(std::floor(design * LayersManager::kDesignScaleY));
 }
 
-class ToolkitShots : public ::testing::Test {
+class ToolkitShots : public TestSupport::ArchivesSuite<ToolkitData::Archives> {
 protected:
-    static void SetUpTestSuite()
-    {
-        data = new ToolkitData::Archives();
-        screen = new TestSupport::Screen();
-    }
-    static void TearDownTestSuite()
-    {
-        delete screen;
-        delete data;
-        screen = nullptr;
-        data = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_TRUE(data->ok()) << "the test data did not build";
-        ASSERT_TRUE(screen->ok()) << "no window or OpenGL context";
+        ASSERT_TRUE(screen_->ok()) << "no window or OpenGL context";
     }
     void TearDown() override
     {
         if (started)
             game.shutdown();
-        screen->setFrameDelta(1000.0f / 60.0f);
+        screen_->setFrameDelta(1000.0f / 60.0f);
     }
 
     // The screen on a display of that height, no time passing between frames (pulses at their
@@ -84,11 +77,11 @@ protected:
     void start(int displayHeight)
     {
         height = displayHeight;
-        screen->renderer().setDisplayMode(1024, height, false);
+        screen_->renderer().setDisplayMode(1024, height, false);
         data->use();
         game.init();
         started = true;
-        screen->setFrameDelta(0.0f);
+        screen_->setFrameDelta(0.0f);
     }
     // The mouse to a pixel of the window; frames run until the game sees it there. Returns the
     // last frame.
@@ -97,14 +90,14 @@ protected:
         SDL_WarpMouseInWindow(Kestra::Platform::display().window(), x, y);
         const LayersManager* layers = LayersManager::instance();
         const Kestra::Vec2 wanted = {layers->toCameraX(x - 512), layers->toCameraY(y - height / 2)};
-        TestSupport::Frame frame = screen->run(game, 1);
+        TestSupport::Frame frame = screen_->run(game, 1);
         for (int pass = 0; pass < 200 && !(GInputManager::instance()->pointerPosition == wanted); ++pass) {
             SDL_Delay(10);
-            frame = screen->run(game, 1);
+            frame = screen_->run(game, 1);
         }
         EXPECT_EQ(GInputManager::instance()->pointerPosition.x, wanted.x) << "the mouse did not reach the window";
         EXPECT_EQ(GInputManager::instance()->pointerPosition.y, wanted.y);
-        return screen->run(game, 1);
+        return screen_->run(game, 1);
     }
     // A click shorter than a frame: pressed and released between two frames.
     void click(int x, int y)
@@ -112,7 +105,7 @@ protected:
         pointTo(x, y);
         SdlEvents::push(SdlEvents::button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
         SdlEvents::push(SdlEvents::button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT));
-        screen->run(game, 2);
+        screen_->run(game, 2);
     }
     void save(const TestSupport::Frame& frame, const std::string& name) const
     {
@@ -181,8 +174,6 @@ protected:
             EXPECT_TRUE(pixelIs(frame, menuX + 4, py(L::kCampaignsY) + row * 40 + 4, banner, 3)) << row;
     }
 
-    static inline ToolkitData::Archives* data = nullptr;
-    static inline TestSupport::Screen* screen = nullptr;
     TestSupport::LogCapture log;
     ToolkitGame game;
     bool started = false;
@@ -239,9 +230,62 @@ TEST_F(ToolkitShots, ClicksShorterThanAFrameReachTheWidgetsThroughTheEnginesInpu
 
     SdlEvents::push(SdlEvents::key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE));
     SdlEvents::push(SdlEvents::key(SDL_KEYUP, SDL_SCANCODE_ESCAPE));
-    screen->run(game, 2);
+    screen_->run(game, 2);
     EXPECT_EQ(s.backCalls, 1);
     EXPECT_EQ(s.buttonCalls[0] + s.buttonCalls[1], 0);
+}
+
+TEST_F(ToolkitShots, KeysOpenTheCardsTheMenuTheBarAndTheBanner)
+{
+    start(768);
+    ToolkitScreen& s = game.screen;
+    auto tap = [&](SDL_Scancode key) {
+        SdlEvents::push(SdlEvents::key(SDL_KEYDOWN, key));
+        SdlEvents::push(SdlEvents::key(SDL_KEYUP, key));
+        screen_->run(game, 2);
+    };
+    RUSureDialog* dialog = RUSureDialog::instance();
+    tap(SDL_SCANCODE_1);
+    EXPECT_TRUE(dialog->shown) << "End Turn?";
+    tap(SDL_SCANCODE_RETURN);
+    EXPECT_FALSE(dialog->shown);
+    EXPECT_EQ(s.cardAnswers, 1);
+
+    tap(SDL_SCANCODE_5);
+    ASSERT_TRUE(dialog->shown) << "the hot-seat card";
+    EXPECT_NE(s.chosen[0], s.chosen[1]);
+    save(pointTo(px(200), py(300)), "hot-seat-card");
+    tap(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(s.cardAnswers, 2);
+
+    tap(SDL_SCANCODE_3);
+    ASSERT_TRUE(dialog->shown) << "the spy card";
+    EXPECT_NE(s.spiedCity, nullptr);
+    tap(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(s.cardAnswers, 3);
+
+    pointTo(px(200), py(300));
+    tap(SDL_SCANCODE_6);
+    EXPECT_TRUE(ContextMenuManager::instance()->isOpen());
+    save(screen_->run(game, 1), "context-menu");
+    tap(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(ContextMenuManager::instance()->isOpen());
+    EXPECT_EQ(s.backCalls, 0) << "the menu took the Escape";
+
+    tap(SDL_SCANCODE_7);
+    EXPECT_TRUE(BottomMenu::instance()->shown);
+    const TexButton& end = *BottomMenu::instance()->button(2);
+    const LayersManager* layers = LayersManager::instance();
+    click(layers->toPixelsX(end.x() + end.width() / 2 - layers->leftEdge()),
+          layers->toPixelsY(end.y() + end.height() / 2 - layers->topEdge()));
+    EXPECT_EQ(s.barCalls[2], 1);
+
+    tap(SDL_SCANCODE_8);
+    EXPECT_TRUE(BusyStateNotifier::instance()->blocksInput());
+    tap(SDL_SCANCODE_1);
+    EXPECT_FALSE(dialog->shown) << "the banner holds the screen's input";
+    tap(SDL_SCANCODE_8);
+    EXPECT_FALSE(BusyStateNotifier::instance()->blocksInput());
 }
 
 }  // namespace

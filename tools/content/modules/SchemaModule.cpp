@@ -226,6 +226,10 @@ private:
                   " is of class 1: its melee and second attack are at least 1 (the file holds them one lower)");
             return;
         }
+        if (parsed.stats[StatAmmunition] > 0 && parsed.stats[StatRange] == 0) {
+            error("unit type " + std::to_string(type) + " has ammunition but range 0: it could shoot nobody");
+            return;
+        }
         for (const RulesSource::Unit& u : rules.units)
             if (u.type == parsed.type) {
                 error("unit type " + std::to_string(type) + " is given twice");
@@ -277,6 +281,11 @@ private:
             return;
         if (terrain == kRiverTerrain) {
             error("battle terrain 6 is the river, which the generator carves itself");
+            return;
+        }
+        if (!GameData::isQuotaTerrain(int(terrain))) {
+            error("battle terrain " + std::to_string(terrain) +
+                  " has no tiles or modifiers: quotas paint 0 to 4 and 8 to 11");
             return;
         }
         SchemaQuota parsed{uint16_t(terrain), uint16_t(percent), false, false};

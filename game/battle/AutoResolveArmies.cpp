@@ -1,0 +1,56 @@
+// Automatic resolution between two armies or two lists of battle units.
+#include "game/battle/AutoResolve.h"
+
+#include "game/battle/BattleUnit.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/TuningParams.h"
+#include "game/world/Army.h"
+
+#include <cassert>
+#include <memory>
+
+void autoResolveBattle(Army* armyA, Army* armyB, const std::vector<BattleUnit*>* unitsA,
+                       const std::vector<BattleUnit*>* unitsB, int favouredSide, int favouredChance, int battleTerrain,
+                       unsigned campaignTerrain, bool notifyAI)
+{
+    const int terrain = autoResolveTerrain(battleTerrain, campaignTerrain);
+    std::vector<BattleUnit*> units[2];
+    std::vector<UnitLite*> dead[2];
+    if (!(armyA && armyB)) {
+        if (!unitsA || !unitsB)
+            return;
+        units[0] = *unitsA;
+        units[1] = *unitsB;
+        fightRounds(units, favouredSide, favouredChance, terrain, false, dead);
+        return;
+    }
+    Army* armies[2] = {armyA, armyB};
+    std::vector<std::unique_ptr<BattleUnit>> owned;
+    for (int side = 0; side < 2; ++side) {
+        std::vector<std::unique_ptr<BattleUnit>> made = armies[side]->createBattleUnits();
+        // Position k stands for the army's unit k.
+        assert(made.size() == armies[side]->units().size());
+        for (auto& unit : made) {
+            units[side].push_back(unit.get());
+            owned.push_back(std::move(unit));
+        }
+    }
+    fightRounds(units, favouredSide, favouredChance, terrain, true, dead);
+    owned.clear();
+    for (int side = 0; side < 2; ++side)
+        for (auto it = dead[side].rbegin(); it != dead[side].rend(); ++it)
+            armies[side]->removeUnit(*it, true, notifyAI);
+}
+
+void resolveComputerAttack(Army& attacker, Army& defender, unsigned campaignTerrain, bool claimedCity,
+                           bool attackerStronger)
+{
+    const TuningParams& tuning = TuningParams::current();
+    const FavouredSide favoured =
+        campaignFavouredSide(claimedCity, attackerStronger, GameModeSettings::instance()->difficulty(),
+                             tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_EASY,
+                             tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_NORMAL,
+                             tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_HARD);
+    autoResolveBattle(&attacker, &defender, nullptr, nullptr, favoured.side, favoured.chance, kTerrainOwnHex,
+                      campaignTerrain, true);
+}

@@ -1,0 +1,1222 @@
+// The battle board: grid, searches, selection, orders, turns and the result.
+#include "game/battle/BattleBoard.h"
+
+#include "game/battle/BattleRandom.h"
+#include "game/framework/Game.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdio>
+#include <deque>
+#include <utility>
+
+std::vector<BattleUnit*>* currentBattleUnits = nullptr;
+
+namespace {
+
+constexpr int kClickEffect = 2;
+constexpr int kVictoryEffect = 5;
+constexpr int kDefeatEffect = 6;
+constexpr int kGongEffect = 7;
+constexpr int kBowEffect = 9;
+// Tries of random deployment before the first free hex is taken.
+constexpr int kPlacementTries = 64;
+
+void playEffect(int effect)
+{
+    if (SoundsManager* sounds = SoundsManager::existing())
+        sounds->playEffect(effect);
+}
+
+}  // namespace
+
+BattleBoard::BattleBoard(uint8_t computerSide_, bool hotSeat_)
+    : mover(computerSide_), hotSeat(hotSeat_), computerSide(computerSide_), firstSide(computerSide_)
+{
+    buildGrid();
+    units.reserve(12);
+    currentBattleUnits = &units;
+}
+
+BattleBoard::~BattleBoard()
+{
+    mover.clear();
+    missile.clear();
+    deleteBattleUnits(units);
+    if (currentBattleUnits == &units)
+        currentBattleUnits = nullptr;
+}
+
+void BattleBoard::buildGrid()
+{
+    const LayersManager* layers = LayersManager::existing();
+    if (layers && layers->toCameraX(80) > 0.0f) {
+        hexWidth_ = layers->toCameraX(80);
+        hexHeight_ = layers->toCameraY(80);
+        leftEdge_ = layers->leftEdge();
+        topEdge_ = layers->toCameraY(35) * 1.875f - layers->toCameraY(300);
+    } else {
+        // No display: the proportions of a 1024 x 768 view two camera units wide.
+        hexWidth_ = 80.0f / 512.0f;
+        hexHeight_ = 80.0f / 384.0f;
+        leftEdge_ = -1.0f;
+        topEdge_ = 35.0f / 384.0f * 1.875f - 300.0f / 384.0f;
+    }
+    for (int r = 0; r < kRows; ++r) {
+        rows[size_t(r)].clear();
+        for (int c = 0; c < rowSize(r); ++c) {
+            auto hex = std::make_unique<BattleHex>();
+            hex->board = this;
+            hex->column = uint8_t(c);
+            hex->row = uint8_t(r);
+            hex->x = leftEdge_ + float(c) * hexWidth_ + ((r & 1) ? 0.5f * hexWidth_ : 0.0f);
+            hex->y = topEdge_ + float(r) * hexHeight_;
+            rows[size_t(r)].push_back(std::move(hex));
+        }
+    }
+}
+
+bool BattleBoard::hexExists(int column, int row)
+{
+    return row >= 0 && row < kRows && column >= 0 && column < rowSize(row);
+}
+
+BattleHex* BattleBoard::hexAt(int row, int column) const
+{
+    return hexExists(column, row) ? rows[size_t(row)][size_t(column)].get() : nullptr;
+}
+
+uint64_t BattleBoard::bitOf(int column, int row)
+{
+    const int index = (row & 1) ? 24 + (row / 2) * 7 + column : (row / 2) * 8 + column;
+    return uint64_t(1) << index;
+}
+
+BattleHex* BattleBoard::hexOfBit(uint64_t mask) const
+{
+    if (mask == 0)
+        return nullptr;
+    const int bit = std::countr_zero(mask);
+    if (bit <= 23)
+        return hexAt((bit / 8) * 2, bit % 8);
+    if (bit <= 44)
+        return hexAt(((bit - 24) / 7) * 2 + 1, (bit - 24) % 7);
+    return nullptr;
+}
+
+std::array<BattleHex*, 6> BattleBoard::neighbours(const BattleHex& hex) const
+{
+    const int r = hex.row;
+    const int c = hex.column;
+    const int odd = r & 1;
+    return {hexAt(r, c - 1),           hexAt(r, c + 1),       hexAt(r - 1, c - 1 + odd),
+            hexAt(r - 1, c + odd),     hexAt(r + 1, c - 1 + odd), hexAt(r + 1, c + odd)};
+}
+
+bool BattleBoard::areAdjacent(const BattleHex& hex, const BattleHex& other) const
+{
+    for (BattleHex* n : neighbours(hex))
+        if (n == &other)
+            return true;
+    return false;
+}
+
+bool BattleBoard::enemyAdjacent(const BattleHex& hex, uint8_t side) const
+{
+    // A dead unit still on its hex (automatic resolution of a board battle) is nobody.
+    for (BattleHex* n : neighbours(hex))
+        if (n && n->unit && n->unit->side != side && n->unit->men > 0)
+            return true;
+    return false;
+}
+
+bool BattleBoard::unitEnemyAdjacent(const BattleUnit& unit) const
+{
+    return unit.hex && enemyAdjacent(*unit.hex, unit.side);
+}
+
+BattleHex* BattleBoard::hexAtPoint(float x, float y) const
+{
+    for (const auto& row : rows)
+        for (const auto& hex : row) {
+            const float top = hex->y + hexHeight_ / 3.0f * hex->scale;
+            if (x >= hex->x && x <= hex->x + hexWidth_ * hex->scale && y >= top &&
+                y <= hex->y + (hexHeight_ / 3.0f + hexHeight_) * hex->scale)
+                return hex.get();
+        }
+    return nullptr;
+}
+
+uint64_t BattleBoard::reachableHexes(BattleHex& start, int budget, const BattleUnit* unit, bool ignoreCosts,
+                                     const BattleHex* target, bool markAllEnemies, bool markBorderingEnemies)
+{
+    if (!unit)
+        ignoreCosts = true;
+    searching = true;
+    for (auto& row : rows)
+        for (auto& hex : row) {
+            hex->cost = 255;
+            hex->previous = nullptr;
+            hex->heapIndex = 0;
+        }
+    std::array<BattleHex*, 65> heap{};
+    int size = 0;
+    auto rise = [&](int i) {
+        while (i > 1 && heap[size_t(i)]->cost < heap[size_t(i / 2)]->cost) {
+            std::swap(heap[size_t(i)], heap[size_t(i / 2)]);
+            heap[size_t(i)]->heapIndex = i;
+            heap[size_t(i / 2)]->heapIndex = i / 2;
+            i /= 2;
+        }
+    };
+    auto push = [&](BattleHex* hex) {
+        heap[size_t(++size)] = hex;
+        hex->heapIndex = size;
+        rise(size);
+    };
+    auto pop = [&]() {
+        BattleHex* top = heap[1];
+        heap[1] = heap[size_t(size)];
+        heap[size_t(size--)] = nullptr;
+        if (size > 0) {
+            heap[1]->heapIndex = 1;
+            int i = 1;
+            for (;;) {
+                int smallest = i;
+                const int left = 2 * i;
+                const int right = left + 1;
+                if (left <= size && heap[size_t(left)]->cost < heap[size_t(smallest)]->cost)
+                    smallest = left;
+                if (right <= size && heap[size_t(right)]->cost < heap[size_t(smallest)]->cost)
+                    smallest = right;
+                if (smallest == i)
+                    break;
+                std::swap(heap[size_t(i)], heap[size_t(smallest)]);
+                heap[size_t(i)]->heapIndex = i;
+                heap[size_t(smallest)]->heapIndex = smallest;
+                i = smallest;
+            }
+        }
+        top->heapIndex = 0;
+        return top;
+    };
+
+    uint64_t result = 0;
+    start.cost = 0;
+    start.previous = &start;
+    push(&start);
+    while (size > 0) {
+        BattleHex* popped = pop();
+        result |= bitOfHex(*popped);
+        if (popped == target)
+            break;
+        for (BattleHex* n : neighbours(*popped)) {
+            if (!n)
+                continue;
+            int e;
+            if (ignoreCosts) {
+                e = popped->cost + 1;
+            } else {
+                const int m = unit->moveCost(n->battleTerrain());
+                e = m == 255 ? 255 : popped->cost + m;
+            }
+            if (!(e < n->cost && e <= budget))
+                continue;
+            if (!ignoreCosts && n->unit && n->unit->side != unit->side) {
+                if ((!popped->unit || popped->unit == unit) && (n == target || markAllEnemies)) {
+                    result |= bitOfHex(*n);
+                    n->cost = uint8_t(e);
+                    n->previous = popped;
+                } else if (markBorderingEnemies && n->cost == 255) {
+                    result |= bitOfHex(*n);
+                    n->previous = popped;
+                }
+                continue;
+            }
+            n->cost = uint8_t(e);
+            n->previous = popped;
+            if (n->heapIndex == 0)
+                push(n);
+            else
+                rise(n->heapIndex);
+        }
+    }
+    // An early stop leaves hexes in the heap: the next search must find them out of it.
+    for (int i = 1; i <= size; ++i)
+        heap[size_t(i)]->heapIndex = 0;
+    return result;
+}
+
+int BattleBoard::pathCost(BattleHex& from, BattleHex& to, const BattleUnit* unit)
+{
+    reachableHexes(from, 255, unit, unit == nullptr, &to, unit == nullptr, false);
+    searching = false;
+    return to.cost;
+}
+
+int BattleBoard::hexDistance(BattleHex& from, BattleHex& to)
+{
+    reachableHexes(from, 255, nullptr, true, &to, true, false);
+    searching = false;
+    return to.cost;
+}
+
+void BattleBoard::addDistancesFrom(const BattleHex& start, bool throughImpassable)
+{
+    std::deque<std::pair<const BattleHex*, int>> queue{{&start, 0}};
+    uint64_t visited = 0;
+    while (!queue.empty()) {
+        const auto [hex, distance] = queue.front();
+        queue.pop_front();
+        visited |= bitOfHex(*hex);
+        for (BattleHex* n : neighbours(*hex)) {
+            if (!n || (visited & bitOfHex(*n)) || (n->impassable && !throughImpassable))
+                continue;
+            visited |= bitOfHex(*n);
+            queue.emplace_back(n, distance + 1);
+            assert(n->distanceSum + distance + 1 <= 255);
+            n->distanceSum = uint8_t(n->distanceSum + distance + 1);
+        }
+    }
+}
+
+void BattleBoard::clearDistanceSums()
+{
+    for (auto& row : rows)
+        for (auto& hex : row)
+            hex->distanceSum = 0;
+}
+
+void BattleBoard::walkUnit(BattleUnit& unit, BattleHex& destination, BattleCallback callback)
+{
+    BattleHex* start = unit.hex;
+    if (start)
+        start->unit = nullptr;
+    destination.unit = &unit;
+    unit.hex = &destination;
+    mover.clear();
+    mover.setUnit(&unit);
+    if (!start || start == &destination) {
+        mover.addWaypoint(&destination, std::move(callback), true, nullptr);
+        return;
+    }
+    reachableHexes(*start, 255, &unit, false, &destination, false, false);
+    searching = false;
+    if (destination.cost == 255 || !destination.previous) {
+        // No path: the unit stands there at once and whoever waits for the walk goes on.
+        unit.x = destination.x;
+        unit.y = destination.y;
+        mover.clear();
+        if (callback)
+            callback();
+        return;
+    }
+    mover.addWaypoint(&destination, std::move(callback), true, destination.previous);
+    for (BattleHex* hex = destination.previous; hex && hex != start; hex = hex->previous)
+        mover.addWaypoint(hex, nullptr, false, nullptr);
+}
+
+void BattleBoard::showPath(BattleHex& from, BattleHex& to, const BattleUnit& unit)
+{
+    if (&from == &to)
+        return;
+    pathCost(from, to, &unit);
+    if (to.cost == 255 || to.cost > unit.movementLeft())
+        return;
+    for (BattleHex* hex = &to; hex && hex != &from; hex = hex->previous)
+        addPathMark(*hex, hex == &to, hex->previous);
+}
+
+void BattleBoard::addPathMark(BattleHex& hex, bool isLast, BattleHex* from)
+{
+    ++hex.pathMarks;
+    if (presenter)
+        presenter->pathMark(hex, isLast, from);
+}
+
+void BattleBoard::clearPathMarks(BattleHex& hex)
+{
+    if (hex.pathMarks == 0)
+        return;
+    hex.pathMarks = 0;
+    if (presenter)
+        presenter->clearPathMarks(hex);
+}
+
+void BattleBoard::clearAllPathMarks()
+{
+    for (auto& row : rows)
+        for (auto& hex : row)
+            clearPathMarks(*hex);
+}
+
+void BattleBoard::placeUnit(BattleUnit& unit, BattleHex& hex)
+{
+    hex.unit = &unit;
+    unit.hex = &hex;
+    unit.board = this;
+    unit.scale = zoom;
+    unit.x = hex.x;
+    unit.y = hex.y;
+    if (std::find(units.begin(), units.end(), &unit) == units.end())
+        units.push_back(&unit);
+}
+
+bool BattleBoard::placeUnitRandomly(BattleUnit& unit, uint8_t side)
+{
+    auto fits = [&](const BattleHex* hex) {
+        return hex && !hex->unit && !hex->impassable && hex->inZone && hex->zoneSide != side;
+    };
+    for (int tries = 0; tries < kPlacementTries; ++tries) {
+        const int row = int(BattleRandom::draw() % 6u);
+        const int column = (side == 1 ? 0 : 5) + int(BattleRandom::draw() % 3u);
+        BattleHex* hex = hexAt(row, column);
+        if (fits(hex)) {
+            placeUnit(unit, *hex);
+            return true;
+        }
+    }
+    // A crowded zone: its first free hex, then the first free hex of the side's half.
+    for (auto& row : rows)
+        for (auto& hex : row)
+            if (fits(hex.get())) {
+                placeUnit(unit, *hex);
+                return true;
+            }
+    for (auto& row : rows)
+        for (auto& hex : row) {
+            const bool ownHalf = side == 1 ? hex->column < 4 : hex->column >= 4;
+            if (ownHalf && !hex->unit && !hex->impassable) {
+                placeUnit(unit, *hex);
+                return true;
+            }
+        }
+    return false;
+}
+
+void BattleBoard::swapUnits(BattleUnit& a, BattleUnit& b)
+{
+    BattleHex* hexA = a.hex;
+    BattleHex* hexB = b.hex;
+    a.hex = hexB;
+    b.hex = hexA;
+    if (hexA)
+        hexA->unit = &b;
+    if (hexB)
+        hexB->unit = &a;
+    std::swap(a.x, b.x);
+    std::swap(a.y, b.y);
+    if (a.hex) {
+        a.x = a.hex->x;
+        a.y = a.hex->y;
+    }
+    if (b.hex) {
+        b.x = b.hex->x;
+        b.y = b.hex->y;
+    }
+}
+
+void BattleBoard::moveUnitTo(BattleUnit& unit, BattleHex& hex)
+{
+    if (unit.hex)
+        unit.hex->unit = nullptr;
+    hex.unit = &unit;
+    unit.hex = &hex;
+    unit.x = hex.x;
+    unit.y = hex.y;
+}
+
+bool BattleBoard::handleDeploymentPress(uint8_t side, float x, float y)
+{
+    BattleHex* hex = hexAtPoint(x, y);
+    if (draggedUnit && (!hex || !hex->inZone || hex->zoneSide == side)) {
+        if (draggedUnit->hex) {
+            draggedUnit->x = draggedUnit->hex->x;
+            draggedUnit->y = draggedUnit->hex->y;
+        }
+        draggedUnit = nullptr;
+        return false;
+    }
+    if (!draggedUnit) {
+        // Only the deploying side's units: in hot seat the other army waits hidden on the board.
+        if (hex && hex->unit && hex->unit->side == side) {
+            draggedUnit = hex->unit;
+            return true;
+        }
+        return false;
+    }
+    if (hex->unit && hex->unit != draggedUnit)
+        swapUnits(*draggedUnit, *hex->unit);
+    else
+        moveUnitTo(*draggedUnit, *hex);
+    unmarkHex(cursorHex);
+    cursorHex = hex;
+    markHex(hex);
+    draggedUnit = nullptr;
+    playEffect(0);
+    return false;
+}
+
+void BattleBoard::dragFollow(float x, float y)
+{
+    if (!draggedUnit)
+        return;
+    draggedUnit->x = x - 0.5f * hexWidth_;
+    draggedUnit->y = y - 0.5f * hexHeight_;
+}
+
+void BattleBoard::clearZones()
+{
+    for (auto& row : rows)
+        for (auto& hex : row)
+            hex->setZone(0, 1);
+}
+
+void BattleBoard::markHex(BattleHex* hex)
+{
+    if (hex)
+        hex->cursor = 1;
+}
+
+void BattleBoard::unmarkHex(BattleHex* hex)
+{
+    if (hex)
+        hex->cursor = 0;
+}
+
+void BattleBoard::clearHighlights()
+{
+    for (auto& row : rows)
+        for (auto& hex : row) {
+            hex->highlighted = 0;
+            if (hex->unit)
+                hex->unit->resetMarks();
+        }
+}
+
+void BattleBoard::clearSelection(bool alsoTarget)
+{
+    unmarkHex(selectedHex);
+    selectedHex = nullptr;
+    if (alsoTarget) {
+        unmarkHex(targetHex);
+        targetHex = nullptr;
+    }
+    selectionShown = false;
+}
+
+void BattleBoard::selectPair(BattleHex* from, BattleHex* to)
+{
+    unmarkHex(selectedHex);
+    unmarkHex(targetHex);
+    unmarkHex(cursorHex);
+    selectedHex = from;
+    cursorHex = from;
+    markHex(from);
+    targetHex = nullptr;
+    if (to) {
+        targetHex = to;
+        cursorHex = to;
+        markHex(to);
+    }
+}
+
+void BattleBoard::setCursor(int row, int column)
+{
+    unmarkHex(selectedHex);
+    unmarkHex(targetHex);
+    selectedHex = nullptr;
+    targetHex = nullptr;
+    unmarkHex(cursorHex);
+    cursorHex = hexAt(row, column);
+    markHex(cursorHex);
+}
+
+void BattleBoard::moveCursor(int column, int row)
+{
+    BattleHex* hex = hexAt(row, column);
+    if (!hex)
+        return;  // column 7 of an odd row, or off the board
+    unmarkHex(cursorHex);
+    cursorHex = hex;
+    markHex(hex);
+}
+
+void BattleBoard::showReach(BattleUnit& unit, int budget)
+{
+    if (!unit.hex)
+        return;
+    BattleHex& start = *unit.hex;
+    if (!unit.spent && !unit.moved) {
+        for (BattleUnit* enemy : units) {
+            if (enemy->side == unit.side || enemy->men <= 0 || !enemy->hex)
+                continue;
+            if (areAdjacent(start, *enemy->hex))
+                enemy->markMeleeTarget(true);
+            reachableHexes(start, 255, nullptr, true, enemy->hex, true, false);
+            if (unit.shootingRange() >= enemy->hex->cost)
+                enemy->markRangedTarget();
+        }
+    }
+    reachableHexes(start, budget, &unit, false, nullptr, true, false);
+    for (auto& row : rows)
+        for (auto& hex : row) {
+            if (hex->cost == 255)
+                continue;
+            if (!hex->unit) {
+                hex->highlighted = 1;
+                const int c = hex->cost;
+                if (budget - 2 < c && c < budget + 1)
+                    for (BattleHex* n : neighbours(*hex))
+                        if (n && n->unit && n->unit->side != unit.side && n->unit->men > 0)
+                            n->unit->markMeleeTarget(false);
+            } else if (hex->unit->side != unit.side && unit.moved) {
+                hex->unit->markMeleeTarget(false);
+            }
+        }
+    searching = false;
+    unmarkHex(selectedHex);
+    unmarkHex(targetHex);
+    unmarkHex(cursorHex);
+    targetHex = nullptr;
+    selectionShown = false;
+    selectedHex = cursorHex = &start;
+    markHex(&start);
+    clickState = 1;
+}
+
+void BattleBoard::selectUnit(BattleUnit* unit, bool force)
+{
+    if (!unit)
+        return;
+    clearHighlights();
+    clearSelection(true);
+    if (showMoveRange || force)
+        showReach(*unit, unit->movementLeft());
+}
+
+BattleUnit* BattleBoard::nextUnit(BattleUnit* unit, bool force)
+{
+    if (!unit || unit->side == computerSide)
+        return nullptr;
+    const auto found = std::find(units.begin(), units.end(), unit);
+    if (found == units.end())
+        return nullptr;
+    const size_t start = size_t(found - units.begin());
+    for (size_t step = 1; step < units.size(); ++step) {
+        BattleUnit* candidate = units[(start + step) % units.size()];
+        if (candidate->side == unit->side && candidate->men > 0 && !candidate->spent) {
+            selectUnit(candidate, force);
+            return candidate;
+        }
+    }
+    if (unit->men > 0)
+        selectUnit(unit, force);
+    return unit;
+}
+
+BattleUnit* BattleBoard::previousUnit(BattleUnit* unit)
+{
+    if (!unit || unit->side == computerSide)
+        return nullptr;
+    const auto found = std::find(units.begin(), units.end(), unit);
+    if (found == units.end())
+        return nullptr;
+    const size_t start = size_t(found - units.begin());
+    for (size_t step = 1; step < units.size(); ++step) {
+        BattleUnit* candidate = units[(start + units.size() - step) % units.size()];
+        if (candidate->side == unit->side && candidate->men > 0 && !candidate->spent) {
+            selectUnit(candidate, true);
+            return candidate;
+        }
+    }
+    if (unit->men > 0)
+        selectUnit(unit, true);
+    return unit;
+}
+
+int BattleBoard::terrainLabel(const BattleHex& hex)
+{
+    if (hex.terrain == kTerrainBridge)
+        return 72;
+    if (hex.hasEdge)
+        return 66;
+    return 60 + hex.battleTerrain();
+}
+
+std::string BattleBoard::hexTooltip(const BattleHex& hex, const std::string& unitName,
+                                    const std::string& terrainName) const
+{
+    char buffer[50];
+    if (hex.unit)
+        std::snprintf(buffer, sizeof buffer, " %s\n%s", unitName.c_str(), terrainName.c_str());
+    else
+        std::snprintf(buffer, sizeof buffer, " %s", terrainName.c_str());
+    return buffer;
+}
+
+bool BattleBoard::meleeFlag(const BattleHex& hovered) const
+{
+    if (!selectedHex || !selectedHex->unit || !hovered.unit || hovered.unit->side == selectedHex->unit->side ||
+        !hovered.unit->meleeTarget)
+        return false;
+    if (areAdjacent(*selectedHex, hovered))
+        return true;
+    return clickState == 2 && std::find(targetHexes.begin(), targetHexes.end(), &hovered) != targetHexes.end();
+}
+
+void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
+{
+    clearAllPathMarks();
+    if (!selectedHex && clickState != 0) {
+        clearHighlights();
+        clickState = 0;
+    }
+    BattleUnit* unit = hex.unit;
+    switch (clickState) {
+    case 0:
+        if (unit && unit->side == side) {
+            playEffect(kClickEffect);
+            if (!unit->spent) {
+                clearHighlights();
+                showReach(*unit, unit->movementLeft());
+                clickState = 1;
+            }
+            if (!unit->moved)
+                selectPair(&hex, nullptr);
+        }
+        return;
+    case 1: {
+        BattleUnit* selected = selectedHex ? selectedHex->unit : nullptr;
+        if (!unit) {
+            if (!selected) {
+                clearHighlights();
+                clickState = 0;
+                return;
+            }
+            const int cost = pathCost(*selectedHex, hex, selected);
+            if (selected->movementLeft() < cost) {
+                clearHighlights();
+                clearSelection(true);
+                unmarkHex(cursorHex);
+                cursorHex = &hex;
+                markHex(&hex);
+                clickState = 0;
+                return;
+            }
+            selectPair(selectedHex, &hex);
+            showPath(*selectedHex, hex, *selected);
+            if (enemyAdjacent(hex, selected->side))
+                moveForAttack();
+            else
+                moveOnly();
+            return;
+        }
+        if (unit->side == side) {
+            playEffect(kClickEffect);
+            if (&hex == selectedHex || unit->spent)
+                return;
+            clearHighlights();
+            clearSelection(true);
+            showReach(*unit, unit->movementLeft());
+            return;
+        }
+        if (!selected)
+            return;
+        const int d = hexDistance(*selectedHex, hex);
+        if (d >= 2 && !unit->rangedTarget) {
+            clearHighlights();
+            clearSelection(true);
+        } else if (areAdjacent(*selectedHex, hex)) {
+            clearHighlights();
+            selectPair(selectedHex, &hex);
+            showPath(*selectedHex, hex, *selected);
+            startMeleeMove();
+        } else if (unit->rangedTarget) {
+            selectPair(selectedHex, &hex);
+            shotDistance = d;
+            startShot();
+        }
+        return;
+    }
+    case 2:
+        if (unit && unit->meleeTarget) {
+            const bool listed = std::find(targetHexes.begin(), targetHexes.end(), &hex) != targetHexes.end();
+            targetHexes.clear();
+            if (listed) {
+                selectPair(selectedHex, &hex);
+                startMeleeMove();
+                clickState = 0;
+            }
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void BattleBoard::onPrimaryClick(uint8_t side, float x, float y)
+{
+    currentSide = side;
+    if (BattleHex* hex = hexAtPoint(x, y)) {
+        onHexClicked(*hex, side);
+        return;
+    }
+    if (clickState == 2)
+        return;
+    clearHighlights();
+    clearAllPathMarks();
+    clearSelection(true);
+}
+
+void BattleBoard::performCursorAction()
+{
+    if (cursorHex) {
+        onHexClicked(*cursorHex, currentSide);
+    } else if (clickState == 2 && selectedHex && selectedHex->unit) {
+        BattleUnit* unit = selectedHex->unit;
+        unit->setSpent(true);
+        attackOrigin = nullptr;
+        clickState = 0;
+        afterMove(unit, false);
+    } else {
+        clearHighlights();
+        clearAllPathMarks();
+        clearSelection(true);
+    }
+}
+
+void BattleBoard::endUnitAction()
+{
+    BattleUnit* unit = selectedHex ? selectedHex->unit : nullptr;
+    if (unit)
+        unit->setSpent(true);
+    attackOrigin = nullptr;
+    clickState = 0;
+    clearHighlights();
+    afterMove(unit, true);
+}
+
+void BattleBoard::beginTurn(uint8_t side)
+{
+    clearSelection(true);
+    for (auto& row : rows)
+        for (auto& hex : row) {
+            hex->highlighted = 0;
+            if (hex->unit) {
+                hex->unit->resetMarks();
+                hex->unit->setSpent(false);
+            }
+        }
+    if (side == computerSide) {
+        inputLocked = true;
+    } else {
+        for (BattleUnit* unit : units)
+            if (unit->side == side && unit->men > 0) {
+                clearHighlights();
+                clearSelection(true);
+                if (showMoveRange)
+                    showReach(*unit, unit->movementLeft());
+                break;
+            }
+        inputLocked = false;
+    }
+    currentSide = side;
+    playEffect(kGongEffect);
+}
+
+void BattleBoard::startWalkSound(const BattleUnit& unit)
+{
+    if (SoundsManager* sounds = SoundsManager::existing())
+        sounds->startWalkLoop(unit.unitClass == 2 ? 1 : unit.unitClass == 3 ? 2 : 0);
+}
+
+void BattleBoard::stopWalkSound()
+{
+    if (SoundsManager* sounds = SoundsManager::existing())
+        sounds->stopWalkLoop();
+}
+
+float BattleBoard::missileLift() const
+{
+    const LayersManager* layers = LayersManager::existing();
+    if (layers && layers->toCameraY(40) > 0.0f)
+        return layers->toCameraY(40) * 1.875f;
+    return 40.0f / 384.0f * 1.875f;
+}
+
+void BattleBoard::moveUnit(BattleHex& from, BattleHex& to, bool spent)
+{
+    inputLocked = true;
+    movingUnit = from.unit;
+    if (!movingUnit)
+        return;
+    movingUnit->setSpent(spent);
+    startWalkSound(*movingUnit);
+    walkUnit(*movingUnit, to, [this] {
+        BattleUnit* unit = movingUnit;
+        movingUnit = nullptr;
+        stopWalkSound();
+        afterMove(unit, false);
+    });
+}
+
+void BattleBoard::moveOnly()
+{
+    inputLocked = true;
+    clearAllPathMarks();
+    BattleHex* from = selectedHex;
+    BattleHex* to = targetHex;
+    unmarkHex(selectedHex);
+    unmarkHex(targetHex);
+    selectedHex = targetHex = nullptr;
+    clickState = 0;
+    selectionShown = false;
+    if (from && to)
+        moveUnit(*from, *to, true);
+}
+
+void BattleBoard::moveForAttack()
+{
+    attackOrigin = selectedHex;
+    inputLocked = true;
+    clearAllPathMarks();
+    BattleHex* from = selectedHex;
+    BattleHex* to = targetHex;
+    unmarkHex(selectedHex);
+    unmarkHex(targetHex);
+    selectedHex = targetHex = nullptr;
+    clickState = 0;
+    selectionShown = false;
+    if (from && to)
+        moveUnit(*from, *to, false);
+}
+
+void BattleBoard::afterMove(BattleUnit* unit, bool force)
+{
+    if (currentSide != computerSide)
+        inputLocked = false;
+    if (!unit || unit->side == computerSide)
+        return;
+    // force only matters for the spent unit's next-unit step, which always passes false.
+    (void)force;
+    if (!unit->spent) {
+        if (!attackOrigin) {
+            unit->setSpent(false);
+            selectUnit(unit, false);
+            return;
+        }
+        selectAttackTargets(*unit);
+        if (!targetHexes.empty()) {
+            clearAllPathMarks();
+            if (selectedHex && cursorHex)
+                showPath(*selectedHex, *cursorHex, *unit);
+            return;
+        }
+        unit->setSpent(true);
+    }
+    if (nextUnit(unit, false) == unit)
+        requestAllDone();
+}
+
+void BattleBoard::selectAttackTargets(BattleUnit& unit)
+{
+    targetHexes.clear();
+    if (unit.hex)
+        for (BattleHex* n : neighbours(*unit.hex))
+            if (n && n->unit && n->unit->side != unit.side && n->unit->men > 0)
+                targetHexes.push_back(n);
+    clearHighlights();
+    if (targetHexes.empty())
+        return;
+    for (BattleHex* hex : targetHexes) {
+        hex->highlighted = 1;
+        hex->unit->markMeleeTarget(true);
+    }
+    unmarkHex(selectedHex);
+    unmarkHex(targetHex);
+    targetHex = nullptr;
+    unmarkHex(cursorHex);
+    selectedHex = cursorHex = unit.hex;
+    markHex(unit.hex);
+    selectionShown = true;
+    clickState = 2;
+}
+
+void BattleBoard::startMeleeMove()
+{
+    inputLocked = true;
+    clearAllPathMarks();
+    BattleHex* from = selectedHex;
+    BattleHex* to = targetHex;
+    if (!from || !to || !from->unit || !to->unit)
+        return;
+    BattleUnit* attacker = from->unit;
+    mover.clear();
+    mover.setUnit(attacker);
+    mover.addWaypoint(from, [this] { meleeFinish(); }, false, nullptr);
+    mover.addWaypoint(to, [this] { meleeResolve(); }, true, from);
+    startWalkSound(*attacker);
+}
+
+void BattleBoard::meleeResolve()
+{
+    BattleUnit* attacker = selectedHex ? selectedHex->unit : nullptr;
+    BattleUnit* target = targetHex ? targetHex->unit : nullptr;
+    if (attacker && target && attacker->men > 0 && target->men > 0)
+        target->takeMeleeAttack(*attacker, targetHex->battleTerrain(), selectedHex->battleTerrain(), false, 0, true);
+}
+
+void BattleBoard::meleeFinish()
+{
+    if (currentSide != computerSide)
+        inputLocked = false;
+    BattleUnit* attacker = selectedHex ? selectedHex->unit : nullptr;
+    if (attacker)
+        attacker->setSpent(true);
+    onUnitDied(selectedHex);
+    onUnitDied(targetHex);
+    unmarkHex(selectedHex);
+    unmarkHex(targetHex);
+    selectedHex = targetHex = nullptr;
+    if (aiAction) {
+        IResumableAI* ai = std::exchange(aiAction, nullptr);
+        stopWalkSound();
+        ai->beginTurn();
+        return;
+    }
+    if (attacker && nextUnit(attacker, false) == attacker)
+        requestAllDone();
+    stopWalkSound();
+}
+
+void BattleBoard::startShot()
+{
+    inputLocked = true;
+    if (!targetHex || !selectedHex || !selectedHex->unit || !targetHex->unit)
+        return;
+    missile.clear();
+    missile.start(*selectedHex, *targetHex, missileLift(), [this] { shotResolve(false); });
+    selectedHex->unit->setSpent(true);
+    playEffect(kBowEffect);
+}
+
+void BattleBoard::shotResolve(bool aiShot)
+{
+    BattleUnit* shooter = selectedHex ? selectedHex->unit : nullptr;
+    BattleUnit* target = targetHex ? targetHex->unit : nullptr;
+    bool firedBack = false;
+    if (shooter && target && shooter->men > 0 && target->men > 0)
+        firedBack = target->takeRangedAttack(*shooter, shotDistance, targetHex->battleTerrain(),
+                                             selectedHex->battleTerrain(), false, 0, true);
+    if (firedBack) {
+        // The input lock holds until the return missile has landed.
+        missile.clear();
+        missile.start(*targetHex, *selectedHex, missileLift(), [this, aiShot] { shotFinish(aiShot); });
+        playEffect(kBowEffect);
+        return;
+    }
+    shotFinish(aiShot);
+}
+
+void BattleBoard::shotFinish(bool aiShot)
+{
+    if (currentSide != computerSide)
+        inputLocked = false;
+    BattleUnit* shooter = selectedHex ? selectedHex->unit : nullptr;
+    onUnitDied(selectedHex);
+    onUnitDied(targetHex);
+    unmarkHex(selectedHex);
+    unmarkHex(targetHex);
+    selectedHex = targetHex = nullptr;
+    if (aiShot) {
+        if (IResumableAI* ai = std::exchange(aiAction, nullptr))
+            ai->beginTurn();
+        return;
+    }
+    if (shooter && nextUnit(shooter, false) == shooter)
+        requestAllDone();
+}
+
+void BattleBoard::aiMove(BattleHex& from, BattleHex& to, IResumableAI* ai)
+{
+    BattleUnit* unit = from.unit;
+    aiAction = ai;
+    if (!unit) {
+        if (IResumableAI* waiting = std::exchange(aiAction, nullptr))
+            waiting->beginTurn();
+        return;
+    }
+    unit->setSpent(true);
+    startWalkSound(*unit);
+    walkUnit(*unit, to, [this] {
+        stopWalkSound();
+        if (IResumableAI* waiting = std::exchange(aiAction, nullptr))
+            waiting->beginTurn();
+    });
+}
+
+void BattleBoard::aiMoveAndAttack(BattleHex& from, BattleHex& to, BattleHex& target, IResumableAI* ai)
+{
+    BattleUnit* unit = from.unit;
+    aiAction = ai;
+    selectedHex = &to;
+    targetHex = &target;
+    if (!unit) {
+        meleeFinish();
+        return;
+    }
+    from.unit = nullptr;
+    to.unit = unit;
+    unit->hex = &to;
+    mover.clear();
+    mover.setUnit(unit);
+    mover.addWaypoint(&to, [this] { meleeFinish(); }, false, nullptr);
+    mover.addWaypoint(&target, [this] { meleeResolve(); }, true, &to);
+    if (&to == &from) {
+        mover.addWaypoint(&to, nullptr, false, nullptr);
+    } else {
+        reachableHexes(from, 255, unit, false, &to, false, false);
+        searching = false;
+        for (BattleHex* hex = &to; hex && hex != &from && to.cost != 255; hex = hex->previous)
+            mover.addWaypoint(hex, nullptr, false, nullptr);
+    }
+    startWalkSound(*unit);
+}
+
+void BattleBoard::aiShoot(BattleHex& from, BattleHex& target, IResumableAI* ai)
+{
+    selectedHex = &from;
+    targetHex = &target;
+    aiAction = ai;
+    // Return fire is decided at the true distance.
+    shotDistance = hexDistance(from, target);
+    if (!from.unit || !target.unit) {
+        shotFinish(true);
+        return;
+    }
+    missile.clear();
+    missile.start(from, target, missileLift(), [this] { shotResolve(true); });
+    from.unit->setSpent(true);
+    playEffect(kBowEffect);
+}
+
+void BattleBoard::onUnitDied(BattleHex* hex)
+{
+    if (!hex || !hex->unit || hex->unit->men > 0)
+        return;
+    BattleUnit* dead = hex->unit;
+    const std::array<BattleHex*, 6> around = neighbours(*hex);
+    hex->highlighted = 0;
+    dead->resetMarks();
+    hex->unit = nullptr;
+    for (BattleHex* n : around) {
+        BattleUnit* other = n ? n->unit : nullptr;
+        if (!other || other->side == dead->side || !other->moved)
+            continue;
+        bool friendLeft = false;
+        for (BattleHex* m : neighbours(*n))
+            if (m && m->unit && m->unit->side == dead->side && m->unit->men > 0)
+                friendLeft = true;
+        if (!friendLeft)
+            other->setSpent(true);
+    }
+}
+
+void BattleBoard::requestAllDone()
+{
+    allDoneRequest = true;
+    clearHighlights();
+}
+
+bool BattleBoard::sideAlive(uint8_t side) const
+{
+    for (const BattleUnit* unit : units)
+        if (unit->side == side && unit->men > 0)
+            return true;
+    return false;
+}
+
+void BattleBoard::update(uint8_t currentSide_)
+{
+    if (checkBattleEnd && !battleOver) {
+        const bool a = sideAlive(firstSide);
+        const bool b = sideAlive(uint8_t(!firstSide));
+        if (a && b) {
+            checkBattleEnd = false;
+        } else {
+            clearHighlights();
+            const bool movingIsFirst = currentSide_ == firstSide && hotSeat;
+            showResult(!a && b ? !movingIsFirst : movingIsFirst);
+            battleOver = true;
+            inputLocked = false;
+            checkBattleEnd = false;
+        }
+    }
+    if (allDoneRequest) {
+        allDone = true;
+        allDoneRequest = false;
+    }
+    mover.update(clock);
+    missile.update(clock);
+}
+
+void BattleBoard::showResult(bool victory)
+{
+    if (SoundsManager* sounds = SoundsManager::existing())
+        sounds->stopMusic();
+    playEffect(victory ? kVictoryEffect : kDefeatEffect);
+    victoryShown = victory;
+    if (presenter)
+        presenter->result(victory);
+    inputLocked = false;
+}
+
+void BattleBoard::presentUnitDestroyed(BattleUnit& unit)
+{
+    if (presenter)
+        presenter->unitDestroyed(unit);
+}
+
+void BattleBoard::presentMen(BattleUnit& unit)
+{
+    if (presenter)
+        presenter->menChanged(unit);
+}
+
+void BattleBoard::presentHit(BattleHex& hex, int losses)
+{
+    if (presenter)
+        presenter->hit(hex, losses);
+}
+
+std::string BattleBoard::dump() const
+{
+    // Per hex three characters: the terrain as a letter ('a' + code, '~' a river, '=' a bridge,
+    // '#' impassable), then the unit as side digit and men in hex, or "..".
+    std::string out;
+    for (int r = 0; r < kRows; ++r) {
+        if (r & 1)
+            out += "  ";
+        for (int c = 0; c < rowSize(r); ++c) {
+            const BattleHex& hex = *rows[size_t(r)][size_t(c)];
+            char t = hex.terrain == kTerrainBridge ? '=' : hex.terrain == kTerrainRiver ? '~' : char('a' + (hex.terrain % 26));
+            if (hex.impassable && hex.terrain != kTerrainRiver)
+                t = '#';
+            out += t;
+            if (hex.unit) {
+                out += char('0' + hex.unit->side);
+                out += "0123456789ABCDEF"[std::clamp<int>(hex.unit->men, 0, 15)];
+            } else {
+                out += "..";
+            }
+            out += ' ';
+        }
+        out += '\n';
+    }
+    return out;
+}
+

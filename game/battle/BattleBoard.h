@@ -1,0 +1,239 @@
+// The battle board: 45 hexes in six rows, the units on them, the searches over them, the player's
+// selection and clicks, the orders that walk, strike and shoot, the turn flow and the result.
+#pragma once
+#include "game/battle/BattleAnimators.h"
+#include "game/battle/BattleUnit.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Army;
+class BattleBoard;
+
+struct BattleHex {
+    uint8_t cost = 255;  // search cost; 255 = no path
+    int heapIndex = 0;   // 0 = not in the search heap
+    BattleHex* previous = nullptr;
+    BattleBoard* board = nullptr;
+    BattleUnit* unit = nullptr;
+    float x = 0.0f;
+    float y = 0.0f;
+    uint8_t column = 0;
+    uint8_t row = 0;
+    uint8_t impassable = 0;
+    uint8_t hasEdge = 0;
+    uint16_t edgePiece = 0;
+    int terrain = 0;  // painted: 0 to 11, 6 a river, 667 a bridge
+    uint8_t highlighted = 0;
+    uint8_t cursor = 0;
+    float scale = 1.0f;
+    uint8_t inZone = 0;
+    uint8_t zoneSide = 1;
+    uint8_t distanceSum = 0;
+    int pathMarks = 0;  // path arrows and dots shown here
+
+    // 5 when impassable, 0 for a bridge, else the painted terrain.
+    int battleTerrain() const { return impassable ? kTerrainImpassable : terrain == kTerrainBridge ? 0 : terrain; }
+    void setEdge(uint16_t piece)
+    {
+        hasEdge = 1;
+        edgePiece = piece;
+    }
+    void setZone(uint8_t inZone_, uint8_t zoneMark)
+    {
+        inZone = inZone_;
+        zoneSide = zoneMark;
+    }
+};
+
+// The tactical AI as the board sees it: resumed when the animation of its action has ended.
+class IResumableAI {
+public:
+    virtual ~IResumableAI() = default;
+    virtual void beginTurn() = 0;
+};
+
+// What the board shows beyond its records; the battle screen implements it with its sprite
+// provider. Without one the board runs the same rules and draws nothing.
+class IBattlePresenter {
+public:
+    virtual ~IBattlePresenter() = default;
+    virtual void unitDestroyed(BattleUnit& unit) = 0;
+    virtual void menChanged(BattleUnit& unit) = 0;
+    virtual void hit(BattleHex& hex, int losses) = 0;
+    virtual void pathMark(BattleHex& hex, bool isLast, BattleHex* from) = 0;
+    virtual void clearPathMarks(BattleHex& hex) = 0;
+    virtual void result(bool victory) = 0;
+};
+
+// The info panels of the next battle screen; for now they show nothing.
+class BattleInfoPanels {
+public:
+    void update(const BattleHex*, const BattleHex*, bool) {}
+};
+
+// The units vector of the board built last.
+extern std::vector<BattleUnit*>* currentBattleUnits;
+
+class BattleBoard {
+public:
+    static constexpr int kRows = 6;
+    static constexpr int kHexes = 45;
+
+    BattleBoard(uint8_t computerSide, bool hotSeat);
+    ~BattleBoard();
+    BattleBoard(const BattleBoard&) = delete;
+    BattleBoard& operator=(const BattleBoard&) = delete;
+
+    // Grid and lookup.
+    static int rowSize(int row) { return (row & 1) ? 7 : 8; }
+    static bool hexExists(int column, int row);
+    BattleHex* hexAt(int row, int column) const;
+    static uint64_t bitOf(int column, int row);
+    static uint64_t bitOfHex(const BattleHex& hex) { return bitOf(hex.column, hex.row); }
+    // The hex of a one-bit mask; null for 0, bits past 44 and missing hexes.
+    BattleHex* hexOfBit(uint64_t mask) const;
+    // The six neighbours in search order; null where no hex is.
+    std::array<BattleHex*, 6> neighbours(const BattleHex& hex) const;
+    bool areAdjacent(const BattleHex& hex, const BattleHex& other) const;
+    // A living unit of another side stands next to the hex.
+    bool enemyAdjacent(const BattleHex& hex, uint8_t side) const;
+    bool unitEnemyAdjacent(const BattleUnit& unit) const;
+    BattleHex* hexAtPoint(float x, float y) const;
+    float hexWidth() const { return hexWidth_; }
+    float hexHeight() const { return hexHeight_; }
+
+    // Searches (state kept in the hexes until the next search).
+    uint64_t reachableHexes(BattleHex& start, int budget, const BattleUnit* unit, bool ignoreCosts,
+                            const BattleHex* target, bool markAllEnemies, bool markBorderingEnemies);
+    int pathCost(BattleHex& from, BattleHex& to, const BattleUnit* unit);
+    int hexDistance(BattleHex& from, BattleHex& to);
+    void addDistancesFrom(const BattleHex& start, bool throughImpassable);
+    void clearDistanceSums();
+
+    // Paths.
+    void walkUnit(BattleUnit& unit, BattleHex& destination, BattleCallback callback);
+    void showPath(BattleHex& from, BattleHex& to, const BattleUnit& unit);
+    void addPathMark(BattleHex& hex, bool isLast, BattleHex* from);
+    void clearPathMarks(BattleHex& hex);
+    void clearAllPathMarks();
+
+    // Units.
+    // Puts the unit on the hex (both records) and appends it to the board's units.
+    void placeUnit(BattleUnit& unit, BattleHex& hex);
+    // The unit first appended takes ownership; freed with the board.
+    std::vector<BattleUnit*>& allUnits() { return units; }
+    // Tries random hexes of the side's zone (two draws a try); after 64 failed tries the first free
+    // hex of the zone, then of the side's half. False when none is free.
+    bool placeUnitRandomly(BattleUnit& unit, uint8_t side);
+    void swapUnits(BattleUnit& a, BattleUnit& b);
+    void moveUnitTo(BattleUnit& unit, BattleHex& hex);
+    // Deployment drag; only units of `side` are picked up. True when a unit was picked up.
+    bool handleDeploymentPress(uint8_t side, float x, float y);
+    void dragFollow(float x, float y);
+    void clearZones();
+
+    // Selection.
+    void markHex(BattleHex* hex);
+    void unmarkHex(BattleHex* hex);
+    void clearHighlights();
+    void clearSelection(bool alsoTarget);
+    void selectPair(BattleHex* from, BattleHex* to);
+    void setCursor(int row, int column);
+    void moveCursor(int column, int row);
+    void showReach(BattleUnit& unit, int budget);
+    void selectUnit(BattleUnit* unit, bool force);
+    BattleUnit* nextUnit(BattleUnit* unit, bool force);
+    BattleUnit* previousUnit(BattleUnit* unit);
+    // " <terrain name>" or " <unit name>\n<terrain name>", at most 50 characters; names through
+    // the given look-ups.
+    std::string hexTooltip(const BattleHex& hex, const std::string& unitName, const std::string& terrainName) const;
+    static int terrainLabel(const BattleHex& hex);
+    // True when the hovered hex holds an enemy the selected unit can strike in melee.
+    bool meleeFlag(const BattleHex& hovered) const;
+
+    // Player input.
+    void onHexClicked(BattleHex& hex, uint8_t side);
+    void onPrimaryClick(uint8_t side, float x, float y);
+    void performCursorAction();
+    void endUnitAction();
+
+    // Orders.
+    void beginTurn(uint8_t side);
+    void moveUnit(BattleHex& from, BattleHex& to, bool spent);
+    void moveOnly();
+    void moveForAttack();
+    void afterMove(BattleUnit* unit, bool force);
+    void selectAttackTargets(BattleUnit& unit);
+    void startMeleeMove();
+    void startShot();
+    void aiMove(BattleHex& from, BattleHex& to, IResumableAI* ai);
+    void aiMoveAndAttack(BattleHex& from, BattleHex& to, BattleHex& target, IResumableAI* ai);
+    void aiShoot(BattleHex& from, BattleHex& target, IResumableAI* ai);
+    void onUnitDied(BattleHex* hex);
+    void requestAllDone();
+    void update(uint8_t currentSide_);
+    void showResult(bool victory);
+    // Dead units leave their campaign armies (side firstSide from the second army); survivors are
+    // written back.
+    void writeResults(Army* firstArmy, Army* secondArmy);
+    // Every unit of the side with men > 0.
+    bool sideAlive(uint8_t side) const;
+
+    // Presentation hooks of the combat rules.
+    void presentUnitDestroyed(BattleUnit& unit);
+    void presentMen(BattleUnit& unit);
+    void presentHit(BattleHex& hex, int losses);
+
+    // An ASCII picture of the board, row by row: terrain, blocked, units by side and men.
+    std::string dump() const;
+
+    BattleUnitMover mover;
+    BattleMissile missile;
+    AnimationClock clock;
+    BattleInfoPanels* infoPanels = nullptr;
+    IBattlePresenter* presenter = nullptr;
+    std::vector<BattleHex*> targetHexes;
+    BattleHex* cursorHex = nullptr;
+    BattleHex* selectedHex = nullptr;
+    BattleHex* targetHex = nullptr;
+    BattleHex* attackOrigin = nullptr;
+    BattleUnit* draggedUnit = nullptr;
+    uint8_t currentSide = 0;
+    float zoom = 1.0f;
+    bool hotSeat = false;
+    uint8_t computerSide = 0;
+    uint8_t firstSide = 0;
+    IResumableAI* aiAction = nullptr;
+    BattleUnit* movingUnit = nullptr;
+    int clickState = 0;
+    bool searching = false;
+    bool selectionShown = false;
+    bool allDone = false;
+    bool allDoneRequest = false;
+    bool checkBattleEnd = false;
+    bool battleOver = false;
+    bool victoryShown = false;
+    int shotDistance = 0;
+    bool showMoveRange = true;
+
+private:
+    void buildGrid();
+    void meleeResolve();
+    void meleeFinish();
+    void shotResolve(bool aiShot);
+    void shotFinish(bool aiShot);
+    void startWalkSound(const BattleUnit& unit);
+    void stopWalkSound();
+    float missileLift() const;
+
+    std::array<std::vector<std::unique_ptr<BattleHex>>, kRows> rows;
+    std::vector<BattleUnit*> units;
+    float hexWidth_ = 0.0f;
+    float hexHeight_ = 0.0f;
+    float leftEdge_ = 0.0f;
+    float topEdge_ = 0.0f;
+};

@@ -1,0 +1,59 @@
+// The battle's random draws and the shuffle stream.
+#include "game/battle/BattleRandom.h"
+
+#include "engine/core/GameRandom.h"
+
+#include <utility>
+
+namespace {
+ScriptedDraws* activeScript = nullptr;
+}
+
+uint32_t BattleRandom::draw()
+{
+    if (activeScript && !activeScript->exhausted())
+        return activeScript->take();
+    return Kestra::GameRandom::next();
+}
+
+ScriptedDraws::ScriptedDraws(std::vector<uint32_t> values) : values_(std::move(values)), previous_(activeScript)
+{
+    activeScript = this;
+}
+
+ScriptedDraws::~ScriptedDraws()
+{
+    activeScript = previous_;
+}
+
+uint32_t ScriptedDraws::take()
+{
+    return values_[next_++];
+}
+
+void ShuffleRandom::seed(uint32_t time)
+{
+    const uint32_t s1 = time * 1776u + 15539u;
+    const uint32_t s2 = s1 * 1776u + 15539u;
+    words[0] = uint16_t(s1 >> 16);
+    words[1] = uint16_t(s1);
+    words[2] = uint16_t(s2 >> 16);
+    words[3] = uint16_t(s2);
+}
+
+uint32_t ShuffleRandom::next()
+{
+    const uint32_t x = 18000u * words[0] + words[1];
+    const uint32_t y = 30903u * words[2] + words[3];
+    words[0] = uint16_t(x);
+    words[1] = uint16_t(x >> 16);
+    words[2] = uint16_t(y);
+    words[3] = uint16_t(y >> 16);
+    return (uint32_t(words[0]) << 16) + words[2];
+}
+
+ShuffleRandom& ShuffleRandom::shared()
+{
+    static ShuffleRandom stream;
+    return stream;
+}

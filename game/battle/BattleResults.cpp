@@ -1,0 +1,18 @@
+// The losses of a board battle written back into the two campaign armies.
+#include "game/battle/BattleBoard.h"
+#include "game/world/Army.h"
+
+void BattleBoard::writeResults(Army* firstArmy, Army* secondArmy)
+{
+    for (BattleUnit* unit : units) {
+        if (unit->men > 0) {
+            unit->writeBack();
+            continue;
+        }
+        // Units of firstSide came from the second army.
+        Army* army = unit->side == firstSide ? secondArmy : firstArmy;
+        if (army && unit->source)
+            army->removeUnit(unit->source, true, true);
+        unit->source = nullptr;
+    }
+}

@@ -1,0 +1,304 @@
+// The cards that pick the human players of a campaign, and their throw-away player rows.
+#include "game/ui/ChooseHumanPlayerCard.h"
+
+#include "engine/text/WideString.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/ui/ShapeSite.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint16_t kRowFrame = 18;
+constexpr uint16_t kHighlightFrame = 19;
+constexpr uint16_t kRadioBox = 35, kRadioDot = 36, kRadioHighlight = 37;
+constexpr uint32_t kDifficultyTexts[3] = {93, 76, 77};
+constexpr int kButtonX[3] = {200, 430, 660};
+constexpr uint8_t kEnter = 11;
+
+int rankOf(const std::vector<Player*>& ranking, const Player* player)
+{
+    const auto found = std::find(ranking.begin(), ranking.end(), player);
+    return found != ranking.end() ? int(found - ranking.begin()) : 99;
+}
+
+std::unique_ptr<SpriteHandle> listHighlight()
+{
+    std::unique_ptr<SpriteHandle> highlight =
+        AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kHighlightFrame, 0);
+    Toolkit::modulate(*highlight);
+    Toolkit::setColour(*highlight, 255, 255, 255, 127);
+    return highlight;
+}
+
+// y of a thing placed n reference pixels down from the card's 300.
+float cardY(int n)
+{
+    const LayersManager* layers = LayersManager::instance();
+    return layers->toCameraY(n) - layers->toCameraY(300);
+}
+
+}  // namespace
+
+HumanPlayerCollection::HumanPlayerCollection()
+{
+    for (const Player* player : PlayersManager::instance()->playablePlayers()) {
+        ownedRows.push_back(std::make_unique<Player>(player->id(), player->tribeKey()));
+        rows.push_back(ownedRows.back().get());
+    }
+}
+
+HumanPlayerCollection::~HumanPlayerCollection() = default;
+
+bool compareNationsBySize(const Player* a, const Player* b)
+{
+    const std::vector<Player*>& wealth = CitiesManager::instance()->wealthRanking();
+    const std::vector<Player*>& strength = ArmiesManager::instance()->strengthRanking();
+    return rankOf(wealth, a) + rankOf(strength, a) > rankOf(wealth, b) + rankOf(strength, b);
+}
+
+void checkDifficultyButton(const std::array<std::unique_ptr<MenuRadioButton>, 3>& buttons, int n)
+{
+    for (const std::unique_ptr<MenuRadioButton>& button : buttons)
+        button->setChecked(false);
+    buttons[size_t(n)]->setChecked(true);
+}
+
+HumanPlayerCardBase::HumanPlayerCardBase(float buttonsY, bool horizontalGroup)
+    : radioGroup(std::make_unique<MenuRadioGroup>(horizontalGroup))
+{
+    const LayersManager* layers = LayersManager::instance();
+    const MenuRadioButton::Callback callbacks[3] = {onDifficulty0, onDifficulty1, onDifficulty2};
+    for (size_t i = 0; i < 3; ++i)
+        buttons[i] = std::make_unique<MenuRadioButton>(layers->leftEdge() + layers->toCameraX(kButtonX[i]), buttonsY,
+                                                       this, callbacks[i]);
+}
+
+HumanPlayerCardBase::~HumanPlayerCardBase() = default;
+
+void HumanPlayerCardBase::addButtonsToGroup()
+{
+    for (const std::unique_ptr<MenuRadioButton>& button : buttons) {
+        button->joinGroup(radioGroup.get());
+        widgets.add(button.get());
+    }
+}
+
+void HumanPlayerCardBase::attachButtons(Layer layer)
+{
+    AtlasesManager* atlases = AtlasesManager::instance();
+    const TextsManager* texts = TextsManager::instance();
+    for (size_t i = 0; i < 3; ++i) {
+        buttons[i]->createCardVisuals(layer, L"", atlases->createSprite(AtlasesManager::kInterface, kRadioBox, 0),
+                                      atlases->createSprite(AtlasesManager::kInterface, kRadioHighlight, 0),
+                                      atlases->createSprite(AtlasesManager::kInterface, kRadioDot, 0));
+        buttons[i]->setText(texts->uiText(kDifficultyTexts[i]));
+    }
+    GameModeSettings* settings = GameModeSettings::instance();
+    const int d = settings->difficulty();
+    if (d >= 0 && d <= 2) {
+        buttons[size_t(d)]->setChecked(true);
+        return;
+    }
+    settings->setDifficulty(1);
+    checkDifficultyButton(buttons, 1);
+}
+
+void HumanPlayerCardBase::releaseButtons()
+{
+    for (const std::unique_ptr<MenuRadioButton>& button : buttons)
+        button->releaseVisuals();
+}
+
+Player* HumanPlayerCardBase::registryPlayerOf(const MenuList& list)
+{
+    const ListItem* row = list.selectedItem();
+    return row ? PlayersManager::instance()->playerById(static_cast<const Player*>(row)->id()) : nullptr;
+}
+
+bool HumanPlayerCardBase::onPointer(float, float, bool)
+{
+    return widgets.handlePointer();
+}
+
+bool HumanPlayerCardBase::onInput()
+{
+    widgets.onPointerMove(GInputManager::instance()->pointerPosition.x, GInputManager::instance()->pointerPosition.y);
+    return widgets.handleKeys();
+}
+
+void HumanPlayerCardBase::onDifficulty0(void* card) { static_cast<HumanPlayerCardBase*>(card)->setDifficulty(0); }
+void HumanPlayerCardBase::onDifficulty1(void* card) { static_cast<HumanPlayerCardBase*>(card)->setDifficulty(1); }
+void HumanPlayerCardBase::onDifficulty2(void* card) { static_cast<HumanPlayerCardBase*>(card)->setDifficulty(2); }
+
+void HumanPlayerCardBase::setDifficulty(int n)
+{
+    GameModeSettings::instance()->setDifficulty(n);
+    checkDifficultyButton(buttons, n);
+}
+
+ChooseHumanPlayerCard::ChooseHumanPlayerCard(Player** result) : HumanPlayerCardBase(cardY(330), false), result(result)
+{
+    for (Player* player : PlayersManager::instance()->playablePlayers())
+        rows.push_back(player);
+    std::stable_sort(rows.begin(), rows.end(), [](const ListItem* a, const ListItem* b) {
+        return compareNationsBySize(static_cast<const Player*>(a), static_cast<const Player*>(b));
+    });
+    const LayersManager* layers = LayersManager::instance();
+    const float w = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kRowFrame).x;
+    list = std::make_unique<MenuList>(this, -w / 2.0f, cardY(140), layers->designY(100));
+    widgets.add(list.get());
+    addButtonsToGroup();
+}
+
+ChooseHumanPlayerCard::~ChooseHumanPlayerCard() = default;
+
+void ChooseHumanPlayerCard::attach(Layer layer)
+{
+    list->createCardVisuals(layer, listHighlight(), nullptr, nullptr, this, nationListCallback);
+    list->select(0);
+    list->activate();
+    if (result)
+        *result = registryPlayerOf(*list);
+    attachButtons(layer);
+}
+
+void ChooseHumanPlayerCard::detach(Layer)
+{
+    // At shutdown the players go before the dialog: rows already deleted are not touched.
+    if (!PlayersManager::existing())
+        rows.clear();
+    list->releaseVisuals();
+    releaseButtons();
+}
+
+void ChooseHumanPlayerCard::nationListCallback(void* card, ListItem*)
+{
+    static_cast<ChooseHumanPlayerCard*>(card)->onNationChosen();
+}
+
+void ChooseHumanPlayerCard::onNationChosen()
+{
+    if (result)
+        *result = registryPlayerOf(*list);
+    list->setRowMarked(true);
+}
+
+ChooseMultiHumanPlayerCard::ChooseMultiHumanPlayerCard(Player** firstResult, Player** secondResult)
+    : HumanPlayerCardBase(cardY(360), true), firstResult(firstResult), secondResult(secondResult)
+{
+    const LayersManager* layers = LayersManager::instance();
+    first = std::make_unique<MenuList>(&firstRows, layers->leftEdge() + layers->toCameraX(155), cardY(140),
+                                       layers->toCameraY(160));
+    second = std::make_unique<MenuList>(&secondRows, layers->leftEdge() + layers->toCameraX(510), cardY(140),
+                                        layers->toCameraY(160));
+    widgets.add(first.get());
+    widgets.add(second.get());
+    addButtonsToGroup();
+}
+
+ChooseMultiHumanPlayerCard::~ChooseMultiHumanPlayerCard() = default;
+
+void ChooseMultiHumanPlayerCard::attach(Layer layer)
+{
+    using namespace Kestra::Graphics2D;
+    first->createCardVisuals(layer, listHighlight(), nullptr, nullptr, this, onFirstNationChosen);
+    first->select(0);
+    if (firstResult)
+        *firstResult = registryPlayerOf(*first);
+    first->activate();
+    second->createCardVisuals(layer, listHighlight(), nullptr, nullptr, this, onSecondNationChosen);
+    second->select(1);
+    if (secondResult)
+        *secondResult = registryPlayerOf(*second);
+    second->activate();
+
+    LayersManager* layers = LayersManager::instance();
+    const TextsManager* texts = TextsManager::instance();
+    for (Kestra::CountedRef<String2D>& caption : captions) {
+        caption = new String2D();
+        caption->setColour(255, 255, 255, 255);
+        caption->setFont(layers->mainFont().get());
+        caption->setBoxSize(layers->designX(150), layers->designY(20));
+        caption->setFlags(8);
+        layer->addChild(caption.get());
+    }
+    wchar_t buffer[256];
+    texts->formatMessage(buffer, 256, 39);
+    captions[2]->setText(buffer);
+    captions[2]->visible = false;
+    captions[2]->setScale(0.8f, 0.8f);
+    captions[2]->setBoxSize(layers->designX(340) / 0.8f, layers->designY(20) / 0.8f);
+    captions[2]->setFlags(0x90);
+    Kestra::formatWide(buffer, 256, L"%ls 1:", texts->labelText(22));
+    captions[0]->setText(buffer);
+    Kestra::formatWide(buffer, 256, L"%ls 2:", texts->labelText(22));
+    captions[1]->setText(buffer);
+    captions[2]->setPosition(-layers->designX(170), cardY(310));
+    captions[0]->setPosition(layers->leftEdge() + layers->designX(130), cardY(110));
+    captions[1]->setPosition(layers->leftEdge() + layers->designX(295), cardY(110));
+    attachButtons(layer);
+    update();
+}
+
+void ChooseMultiHumanPlayerCard::detach(Layer layer)
+{
+    for (Kestra::CountedRef<Kestra::Graphics2D::String2D>& caption : captions) {
+        if (caption)
+            layer->removeChild(caption.get());
+        caption = nullptr;
+    }
+    first->releaseVisuals();
+    second->releaseVisuals();
+    releaseButtons();
+}
+
+bool ChooseMultiHumanPlayerCard::sameNation() const
+{
+    return firstResult && secondResult && *firstResult && *firstResult == *secondResult;
+}
+
+bool ChooseMultiHumanPlayerCard::onPointer(float x, float y, bool held)
+{
+    // The widgets first, so that the pointer can mend the clash; then the OK button is refused.
+    const bool taken = HumanPlayerCardBase::onPointer(x, y, held);
+    return taken || sameNation();
+}
+
+bool ChooseMultiHumanPlayerCard::onInput()
+{
+    if (HumanPlayerCardBase::onInput())
+        return true;
+    // Enter is refused like the OK button while both lists hold the same nation.
+    return sameNation() && GInputManager::instance()->isPressed(kEnter);
+}
+
+void ChooseMultiHumanPlayerCard::update()
+{
+    if (captions[2])
+        captions[2]->visible = sameNation();
+}
+
+void ChooseMultiHumanPlayerCard::onFirstNationChosen(void* card, ListItem*)
+{
+    auto* self = static_cast<ChooseMultiHumanPlayerCard*>(card);
+    if (self->firstResult)
+        *self->firstResult = registryPlayerOf(*self->first);
+    self->first->setRowMarked(true);
+}
+
+void ChooseMultiHumanPlayerCard::onSecondNationChosen(void* card, ListItem*)
+{
+    auto* self = static_cast<ChooseMultiHumanPlayerCard*>(card);
+    if (self->secondResult)
+        *self->secondResult = registryPlayerOf(*self->second);
+    self->second->setRowMarked(true);
+}

@@ -1,0 +1,136 @@
+// The two spy cards.
+#include "game/ui/ChooseToSpyCard.h"
+
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/ui/ShapeSite.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+
+namespace {
+
+constexpr uint16_t kHighlightFrame = 19;
+constexpr uint16_t kRowFrame = 18;
+constexpr uint8_t kWheelUp = 9, kWheelDown = 10;  // the banner a row is drawn on: the width of an empty list
+
+}  // namespace
+
+ChooseToSpyCard::~ChooseToSpyCard() = default;
+
+float ChooseToSpyCard::rowWidth() const
+{
+    if (!rows.empty())
+        return rows.front()->w;
+    return AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kRowFrame).x;
+}
+
+void ChooseToSpyCard::makeList()
+{
+    const LayersManager* layers = LayersManager::instance();
+    const float height = layers->toCameraY(130) * 1.875f;
+    list_ = std::make_unique<List>(this, -rowWidth() / 2.0f, -height / 2.0f, height);
+}
+
+std::pair<float, float> ChooseToSpyCard::size()
+{
+    const LayersManager* layers = LayersManager::instance();
+    return {rowWidth() + layers->toCameraX(50), layers->toCameraY(140) * 1.875f};
+}
+
+void ChooseToSpyCard::attach(Layer layer)
+{
+    std::unique_ptr<SpriteHandle> highlight =
+        AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kHighlightFrame, 0);
+    Toolkit::modulate(*highlight);
+    Toolkit::setColour(*highlight, 255, 255, 255, 127);
+    list_->attachToGroup(layer, std::move(highlight), nullptr, nullptr);
+    list_->select(0);
+    deliverSelected();
+}
+
+void ChooseToSpyCard::detach(Layer layer)
+{
+    // At shutdown the world goes before the dialog: rows already deleted are not touched.
+    if (!rowsAlive())
+        rows.clear();
+    list_->detachFromGroup(layer);
+}
+
+bool ChooseToSpyCard::onInput()
+{
+    list_->update();
+    const GInputManager* input = GInputManager::instance();
+    const bool down = input->isPressed(kWheelDown);
+    if (!down && !input->isPressed(kWheelUp))
+        return false;
+    // A wheel step moves the selection a row, scrolling it into view.
+    const int selected = list_->selectedIndex() == List::kNone ? 0 : list_->selectedIndex();
+    const int next = down ? selected + 1 : selected - 1;
+    if (next >= 0 && next < int(rows.size()))
+        list_->select(uint8_t(next));
+    deliverSelected();
+    return true;
+}
+
+bool ChooseToSpyCard::onPointer(float x, float y, bool held)
+{
+    // The dialog asks again on the release: that belongs to its buttons, not to a second press.
+    const GInputManager* input = GInputManager::instance();
+    if (!held && !input->leftPressed())
+        return false;
+    if (!list_->onPress(x, y, held))
+        return false;
+    deliverSelected();
+    return true;
+}
+
+void ChooseToSpyCard::deliverSelected()
+{
+    const uint8_t selected = list_->selectedIndex();
+    deliver(selected < rows.size() ? int(selected) : -1);
+}
+
+ChooseCityToSpyCard::ChooseCityToSpyCard(int targetKey, const Player* spy, City** result) : result(result)
+{
+    for (City* city : CitiesManager::instance()->playerCities(targetKey).cities)
+        if (city && !city->isKnownTo(spy)) {
+            cities.push_back(city);
+            rows.push_back(city);
+        }
+    makeList();
+}
+
+bool ChooseCityToSpyCard::rowsAlive() const
+{
+    return CitiesManager::existing() != nullptr;
+}
+
+void ChooseCityToSpyCard::deliver(int index)
+{
+    if (result)
+        *result = index >= 0 ? cities[size_t(index)] : nullptr;
+}
+
+ChooseArmyToSpyCard::ChooseArmyToSpyCard(int targetKey, const Player* spy, Army** result) : result(result)
+{
+    for (Army* army : ArmiesManager::instance()->armiesOf(targetKey))
+        if (army && !army->isKnownTo(spy)) {
+            armies.push_back(army);
+            rows.push_back(army);
+        }
+    makeList();
+}
+
+bool ChooseArmyToSpyCard::rowsAlive() const
+{
+    return ArmiesManager::existing() != nullptr;
+}
+
+void ChooseArmyToSpyCard::deliver(int index)
+{
+    if (result)
+        *result = index >= 0 ? armies[size_t(index)] : nullptr;
+}

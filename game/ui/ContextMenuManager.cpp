@@ -1,0 +1,680 @@
+// The context menus.
+#include "game/ui/ContextMenuManager.h"
+
+#include "engine/base/Base.h"
+#include "engine/base/Timer.h"
+#include "engine/graphics2d/TextLayout.h"
+#include "engine/render/Renderer.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/ui/ShapeSite.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+enum : uint16_t {
+    kCaptionCap = 13,
+    kCaptionMiddle = 14,
+    kHighlightCap = 24,
+    kHighlightMiddle = 25,
+    kRowCap = 28,
+    kRowMiddle = 29,
+};
+
+Kestra::Vec2 frameSize(uint16_t frame)
+{
+    return AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, frame);
+}
+
+void playEffect(int effect)
+{
+    SoundsManager::instance()->playEffect(effect);
+}
+
+// Cap, middle pieces summing exactly to the width (the last one cut, measured by pieceFrame's
+// width), then the cap mirrored.
+void buildPieces(SpritePanel& panel, uint16_t cap, uint16_t middle, uint16_t pieceFrame, float width)
+{
+    AtlasesManager* atlases = AtlasesManager::instance();
+    panel.appendRight(atlases->createSprite(AtlasesManager::kInterface, cap, 0));
+    const float piece = frameSize(pieceFrame).x;
+    float sum = 0.0f;
+    while (piece > 0.0f && sum < width) {
+        std::unique_ptr<SpriteHandle> sprite = atlases->createSprite(AtlasesManager::kInterface, middle, 0);
+        const float w = std::min(piece, width - sum);
+        if (w < piece && sprite->width() > 0.0f) {
+            Kestra::FrameRect& rect = sprite->node()->textureRect;
+            rect.right = rect.left + (rect.right - rect.left) * (w / sprite->width());
+        }
+        sprite->setSize(w, sprite->height());
+        sum += w;
+        panel.appendRight(std::move(sprite));
+    }
+    std::unique_ptr<SpriteHandle> end = atlases->createSprite(AtlasesManager::kInterface, cap, 0);
+    std::swap(end->node()->textureRect.left, end->node()->textureRect.right);
+    panel.appendRight(std::move(end));
+}
+
+void addPanel(const SpritePanel* panel, Kestra::Graphics2D::Scene2D& scene)
+{
+    if (panel)
+        panel->addToScene(scene);
+}
+
+void removePanel(const SpritePanel* panel, Kestra::Graphics2D::Scene2D& scene)
+{
+    if (!panel)
+        return;
+    for (uint8_t i = 0; i < panel->size(); ++i)
+        scene.removeChild(panel->item(i)->node());
+}
+
+}  // namespace
+
+float contextMenuRowHeight()
+{
+    return frameSize(kHighlightMiddle).y;
+}
+
+ContextMenuOption::ContextMenuOption(const wchar_t* text, const wchar_t* secondText, uint8_t flags, Kestra::Font* font)
+    : flags(flags), text_(new Kestra::Graphics2D::String2D()), background_(std::make_unique<SpritePanel>())
+{
+    using namespace Kestra::Graphics2D;
+    text_->setFont(font);
+    text_->setText(text ? text : L"");
+    text_->setFlags(TextCentreVertically);
+    if (secondText && *secondText && !(flags & KeepOpen)) {
+        second_ = new String2D();
+        second_->setFont(font);
+        second_->setText(secondText);
+        second_->setFlags(TextRight | TextCentreVertically);
+    }
+}
+
+ContextMenuOption::~ContextMenuOption() = default;
+
+float ContextMenuOption::width()
+{
+    text_->layout();
+    float w = text_->width();
+    if (second_) {
+        second_->layout();
+        w += LayersManager::instance()->designX(10) + second_->width();
+    }
+    return w;
+}
+
+void ContextMenuOption::buildHighlight()
+{
+    highlight_ = std::make_unique<SpritePanel>();
+    buildPieces(*highlight_, kHighlightCap, kHighlightMiddle, kHighlightMiddle, builtWidth);
+    for (uint8_t i = 0; i < highlight_->size(); ++i) {
+        SpriteHandle& piece = *highlight_->item(i);
+        Toolkit::modulate(piece);
+        Toolkit::setColour(piece, 0, 255, 0, 51);
+    }
+    highlight_->setVisible((flags & Highlighted) != 0);
+}
+
+void ContextMenuOption::buildBackground(int style)
+{
+    background_ = std::make_unique<SpritePanel>();
+    if (style == 0 || style == 1)
+        buildPieces(*background_, kRowCap, kRowMiddle, kRowMiddle, builtWidth);
+    else if (style == 2)
+        buildPieces(*background_, kCaptionCap, kCaptionMiddle, kRowMiddle, builtWidth);
+    for (uint8_t i = 0; i < background_->size(); ++i)
+        Toolkit::modulate(*background_->item(i));
+}
+
+void ContextMenuOption::build(float width)
+{
+    builtWidth = width;
+    buildHighlight();
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+    if (flags & OnPath) {
+        r = b = 0;
+        buildBackground(0);
+        highlight_->setVisible(false);
+    } else {
+        if (!(flags & Choosable) || (flags & Greyed))
+            r = g = b = 155, a = 220;
+        buildBackground((flags & Choosable) && !(flags & Greyed) ? 0 : 2);
+    }
+    const float h = contextMenuRowHeight();
+    for (Kestra::Graphics2D::String2D* shape : {text_.get(), second_.get()})
+        if (shape) {
+            shape->setColour(r, g, b, a);
+            shape->setBoxSize(width, h);
+        }
+}
+
+void ContextMenuOption::setPosition(float x, float y)
+{
+    text_->setPosition(x, y);
+    if (second_)
+        second_->setPosition(x, y);
+    const float cap = frameSize(kHighlightCap).x;
+    background_->moveTo(x - cap, y);
+    if (highlight_)
+        highlight_->moveTo(x - cap, y);
+}
+
+void ContextMenuOption::setAlpha(float alpha)
+{
+    if (!highlight_)
+        return;
+    const uint8_t a = uint8_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f);
+    for (uint8_t i = 0; i < highlight_->size(); ++i)
+        Toolkit::setColour(*highlight_->item(i), 0, 255, 0, a);
+}
+
+void ContextMenuOption::attach(Kestra::Graphics2D::Scene2D& rows, Kestra::Graphics2D::Scene2D& texts)
+{
+    addPanel(background_.get(), rows);
+    addPanel(highlight_.get(), rows);
+    texts.addChild(text_.get());
+    if (second_)
+        texts.addChild(second_.get());
+}
+
+void ContextMenuOption::detach(Kestra::Graphics2D::Scene2D& rows, Kestra::Graphics2D::Scene2D& texts)
+{
+    removePanel(background_.get(), rows);
+    removePanel(highlight_.get(), rows);
+    texts.removeChild(text_.get());
+    if (second_)
+        texts.removeChild(second_.get());
+}
+
+void ContextMenuOption::setHighlighted(bool on)
+{
+    flags = on ? uint8_t(flags | Highlighted) : uint8_t(flags & ~Highlighted);
+    if (!(flags & OnPath) && highlight_)
+        highlight_->setVisible(on);
+    if (on && (flags & HasHover) && hasHover())
+        runHover();
+}
+
+int ContextMenuOption::click()
+{
+    // The flags are read before the callback, which may delete the row.
+    const uint8_t before = flags;
+    if ((before & Choosable) && (before & Highlighted)) {
+        if (hasChoice())
+            runChoice();
+        return (before & KeepOpen) ? Stay : Close;
+    }
+    playEffect(1);
+    flags |= Highlighted;
+    if ((flags & HasHover) && hasHover())
+        runHover();
+    return Stay;
+}
+
+void ContextMenuOption::secondaryAction()
+{
+    playEffect(3);
+    if (hasChoice() && (flags & KeepOpen) && (flags & Choosable))
+        runChoice();
+}
+
+void ContextMenuLevel::addOption(ContextMenuOption* row)
+{
+    if (!row)
+        return;
+    width = std::max(width, row->width());
+    rows.emplace_back(row);
+    laidOut = false;
+}
+
+float ContextMenuLevel::height() const
+{
+    return float(rows.size()) * contextMenuRowHeight();
+}
+
+ContextMenuManager::ContextMenuManager()
+{
+    readBounds();
+}
+
+ContextMenuManager::~ContextMenuManager()
+{
+    reset();
+}
+
+void ContextMenuManager::readBounds()
+{
+    const LayersManager* layers = LayersManager::instance();
+    leftBound = layers->leftEdge();
+    topBound = layers->topEdge();
+    rightBound = layers->rightEdge();
+    bottomBound = layers->bottomEdge();
+}
+
+ContextMenuOption* ContextMenuManager::makeRow(const wchar_t* text, const wchar_t* secondText, uint8_t flags, bool ex)
+{
+    if (ex)
+        return new ContextMenuOptionEx(text, secondText, flags, font.get());
+    return new ContextMenuOption(text, secondText, flags, font.get());
+}
+
+ContextMenuOption* ContextMenuManager::makeOption(const wchar_t* text, void* userData, Callback callback,
+                                                  const wchar_t* secondText, bool keepOpen, void* hoverUserData,
+                                                  Callback hover)
+{
+    ContextMenuOption* row = makeRow(text, secondText,
+                                     uint8_t(ContextMenuOption::Choosable | (keepOpen ? ContextMenuOption::KeepOpen : 0) |
+                                             (hover ? ContextMenuOption::HasHover : 0)),
+                                     false);
+    row->choiceUserData = userData;
+    row->choiceCallback = callback;
+    row->hoverUserData = hoverUserData;
+    row->hoverCallback = hover;
+    return row;
+}
+
+ContextMenuOption* ContextMenuManager::makeLabel(const wchar_t* text, const wchar_t* secondText, bool keepOpen,
+                                                 void* hoverUserData, Callback hover)
+{
+    ContextMenuOption* row = makeRow(
+        text, secondText,
+        uint8_t((keepOpen ? ContextMenuOption::KeepOpen : 0) | (hover ? ContextMenuOption::HasHover : 0)), false);
+    row->hoverUserData = hoverUserData;
+    row->hoverCallback = hover;
+    return row;
+}
+
+ContextMenuOption* ContextMenuManager::makeGreyedOption(const wchar_t* text, void* userData, Callback callback,
+                                                        const wchar_t* secondText, bool keepOpen, void* hoverUserData,
+                                                        Callback hover)
+{
+    ContextMenuOption* row = makeOption(text, userData, callback, secondText, keepOpen, hoverUserData, hover);
+    row->flags |= ContextMenuOption::Greyed;
+    return row;
+}
+
+ContextMenuOption* ContextMenuManager::makeOptionEx(const wchar_t* text, void* userData, CallbackEx callback,
+                                                    uint8_t value, const wchar_t* secondText, bool keepOpen,
+                                                    void* hoverUserData, CallbackEx hover, uint8_t hoverValue)
+{
+    auto* row = static_cast<ContextMenuOptionEx*>(
+        makeRow(text, secondText,
+                uint8_t(ContextMenuOption::Choosable | (keepOpen ? ContextMenuOption::KeepOpen : 0) |
+                        (hover ? ContextMenuOption::HasHover : 0)),
+                true));
+    row->choiceUserDataEx = userData;
+    row->choiceCallbackEx = callback;
+    row->choiceByte = value;
+    row->hoverUserDataEx = hoverUserData;
+    row->hoverCallbackEx = hover;
+    row->hoverByte = hoverValue;
+    return row;
+}
+
+ContextMenuOption* ContextMenuManager::makeLabelEx(const wchar_t* text, const wchar_t* secondText, bool keepOpen,
+                                                   void* hoverUserData, CallbackEx hover, uint8_t hoverValue)
+{
+    auto* row = static_cast<ContextMenuOptionEx*>(makeRow(
+        text, secondText,
+        uint8_t((keepOpen ? ContextMenuOption::KeepOpen : 0) | (hover ? ContextMenuOption::HasHover : 0)), true));
+    row->hoverUserDataEx = hoverUserData;
+    row->hoverCallbackEx = hover;
+    row->hoverByte = hoverValue;
+    return row;
+}
+
+ContextMenuOption* ContextMenuManager::makeGreyedOptionEx(const wchar_t* text, void* userData, CallbackEx callback,
+                                                          uint8_t value, const wchar_t* secondText, bool keepOpen,
+                                                          void* hoverUserData, CallbackEx hover, uint8_t hoverValue)
+{
+    ContextMenuOption* row =
+        makeOptionEx(text, userData, callback, value, secondText, keepOpen, hoverUserData, hover, hoverValue);
+    row->flags |= ContextMenuOption::Greyed;
+    return row;
+}
+
+void ContextMenuManager::setFont(Kestra::CountedRef<Kestra::Font> newFont)
+{
+    font = newFont;
+    rows = new Kestra::Graphics2D::Scene2D();
+    texts = new Kestra::Graphics2D::Scene2D();
+}
+
+void ContextMenuManager::reset()
+{
+    closeLevels(levels.size());
+    readBounds();
+    closedCallback = nullptr;
+    closedUserData = nullptr;
+    cancelCallback = nullptr;
+    cancelUserData = nullptr;
+    font = nullptr;
+    rows = nullptr;
+    texts = nullptr;
+}
+
+ContextMenuLevel* ContextMenuManager::open(float x, float y, const wchar_t*, uint8_t skipScreen)
+{
+    closeLevels(levels.size());
+    // A cancel callback of the old menu that never ran is not this menu's.
+    cancelCallback = nullptr;
+    cancelUserData = nullptr;
+    closedCallback = nullptr;
+    closedUserData = nullptr;
+    ++opens;
+    GInputManager::instance()->setTooltip(L" ");
+    openY = menuY = y;
+    openX = x;
+    skipScreenFlag = skipScreen != 0;
+    playEffect(4);
+    levels.push_back(std::make_unique<ContextMenuLevel>());
+    return levels.back().get();
+}
+
+ContextMenuLevel* ContextMenuManager::openSubmenu(uint8_t rowIndex)
+{
+    ContextMenuLevel* top = topLevel();
+    if (!top || rowIndex >= top->rowCount())
+        return nullptr;
+    detachLevel(*top);
+    ContextMenuOption* row = top->row(rowIndex);
+    path.push_back(row);
+    row->flags |= ContextMenuOption::OnPath;
+    if (rows && texts)
+        row->attach(*rows, *texts);
+    levels.push_back(std::make_unique<ContextMenuLevel>());
+    playEffect(3);
+    return levels.back().get();
+}
+
+void ContextMenuManager::show(void* cancelData, Callback cancel, void* closedData, Callback closed)
+{
+    if (!closedCallback) {
+        closedCallback = closed;
+        closedUserData = closedData;
+    }
+    if (!cancelCallback) {
+        cancelCallback = cancel;
+        cancelUserData = cancelData;
+    }
+    ContextMenuLevel* top = topLevel();
+    if (!top || top->laidOut)
+        return;
+    rebuildPath();
+    showLevel(*top);
+    layout();
+}
+
+void ContextMenuManager::rebuildPath()
+{
+    const ContextMenuLevel* top = topLevel();
+    for (ContextMenuOption* row : path) {
+        if (rows && texts)
+            row->detach(*rows, *texts);
+        row->build(top ? top->width : row->builtWidth);
+        if (rows && texts)
+            row->attach(*rows, *texts);
+    }
+}
+
+void ContextMenuManager::attachLevel(ContextMenuLevel& level)
+{
+    if (rows && texts)
+        for (auto& row : level.rows)
+            row->attach(*rows, *texts);
+}
+
+void ContextMenuManager::detachLevel(ContextMenuLevel& level)
+{
+    if (rows && texts)
+        for (auto& row : level.rows)
+            row->detach(*rows, *texts);
+}
+
+void ContextMenuManager::showLevel(ContextMenuLevel& level)
+{
+    for (auto& row : level.rows) {
+        if (rows && texts)
+            row->detach(*rows, *texts);
+        row->build(level.width);
+        if (rows && texts)
+            row->attach(*rows, *texts);
+    }
+    if (ContextMenuOption* old = level.row(level.highlighted))
+        old->setHighlighted(false);
+    if (level.rows.empty()) {
+        level.highlighted = 255;
+        return;
+    }
+    level.highlighted = 0;
+    // May run the hover callback, which may do anything to the menu: nothing of the level is
+    // read after it.
+    level.rows[0]->setHighlighted(true);
+}
+
+void ContextMenuManager::layout()
+{
+    ContextMenuLevel* top = topLevel();
+    if (!top)
+        return;
+    const float cap = frameSize(kCaptionCap).x;
+    const float h = contextMenuRowHeight();
+    const SpritePanel* last = top->rows.empty() ? nullptr : top->rows.back()->background();
+    menuWidth = last ? last->width() : 0.0f;
+    float x = openX;
+    if (x + menuWidth > rightBound - cap)
+        x = rightBound - menuWidth - cap;
+    if (x < leftBound + cap)
+        x = leftBound + cap;
+    const float pathHeight = h * float(path.size());
+    const float total = top->height() + pathHeight;
+    float y = openY;
+    if (total + y > bottomBound - 0.01f)
+        y = bottomBound - total - 0.01f;
+    if (y < topBound)
+        y = topBound;
+    menuY = y;
+    for (size_t k = 0; k < path.size(); ++k)
+        path[k]->setPosition(x, y + float(k) * h);
+    top->y = y + pathHeight;
+    for (size_t j = 0; j < top->rows.size(); ++j)
+        top->rows[j]->setPosition(x, top->y + float(j) * h);
+    top->laidOut = true;
+}
+
+void ContextMenuManager::closeLevel()
+{
+    closeLevels(levels.empty() ? 0 : 1);
+}
+
+void ContextMenuManager::closeAll()
+{
+    closeLevels(levels.size());
+}
+
+void ContextMenuManager::closeLevels(size_t n)
+{
+    n = std::min(n, levels.size());
+    if (n == 0)
+        return;
+    playEffect(3);
+    for (size_t i = 0; i < n; ++i) {
+        detachLevel(*levels.back());
+        levels.pop_back();
+        if (!path.empty()) {
+            ContextMenuOption* row = path.back();
+            if (rows && texts)
+                row->detach(*rows, *texts);
+            row->flags &= uint8_t(~ContextMenuOption::OnPath);
+            path.pop_back();
+        }
+    }
+    if (levels.empty()) {
+        const Callback closed = std::exchange(closedCallback, nullptr);
+        void* data = std::exchange(closedUserData, nullptr);
+        if (closed)
+            closed(data);
+        return;
+    }
+    rebuildPath();
+    ContextMenuLevel& top = *levels.back();
+    const uint32_t before = opens;
+    showLevel(top);
+    if (opens == before && isOpen())
+        layout();
+}
+
+void ContextMenuManager::runCancel()
+{
+    const Callback cancel = std::exchange(cancelCallback, nullptr);
+    void* data = std::exchange(cancelUserData, nullptr);
+    if (cancel)
+        cancel(data);
+}
+
+void ContextMenuManager::highlightRow(ContextMenuLevel& level, uint8_t index)
+{
+    if (ContextMenuOption* old = level.row(level.highlighted))
+        old->setHighlighted(false);
+    level.highlighted = index;
+    playEffect(1);
+    level.rows[index]->setHighlighted(true);
+}
+
+int ContextMenuManager::rowAt(const ContextMenuLevel& level, float x, float y) const
+{
+    if (level.rows.empty())
+        return -1;
+    const SpritePanel* area = level.rows.back()->background();
+    if (!area || x < area->x() || x > area->x() + area->width() || y < level.y)
+        return -1;
+    const size_t index = size_t((y - level.y) / contextMenuRowHeight());
+    return index < level.rows.size() ? int(index) : -1;
+}
+
+int ContextMenuManager::onPress(float x, float y, bool held)
+{
+    ContextMenuLevel& level = *levels.back();
+    const int index = rowAt(level, x, y);
+    if (index < 0)
+        return Outside;
+    if (GInputManager::instance()->rightReleased())
+        return RightRelease;
+    if (index != level.highlighted) {
+        highlightRow(level, uint8_t(index));
+        return Used;
+    }
+    if (!held)
+        return level.rows[size_t(index)]->click();
+    return Outside;
+}
+
+bool ContextMenuManager::onPointer(float x, float y, bool held)
+{
+    if (levels.empty())
+        return false;
+    if (!held && !path.empty()) {
+        const float h = contextMenuRowHeight();
+        const SpritePanel* area = path.back()->background();
+        const float bottom = menuY + float(path.size()) * h;
+        // The line between the last path row and the first row of the level belongs to the level.
+        if (area && x >= area->x() && x <= area->x() + area->width() && y >= menuY && y < bottom) {
+            closeLevels(path.size() - size_t((y - menuY) / h));
+            return true;
+        }
+    }
+    const uint32_t before = opens;
+    const int result = onPress(x, y, held);
+    if (held)
+        return true;
+    switch (result) {
+    case Outside:
+        if (isOpen()) {
+            const Callback cancel = std::exchange(cancelCallback, nullptr);
+            void* data = std::exchange(cancelUserData, nullptr);
+            closeAll();
+            if (cancel)
+                cancel(data);
+        }
+        return false;
+    case CloseMenu:
+        // A choice that opened a new menu keeps it.
+        if (opens == before)
+            closeAll();
+        return true;
+    case RightRelease:
+        runCancel();
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool ContextMenuManager::handleInput()
+{
+    GInputManager* input = GInputManager::instance();
+    if (isOpen() && input->isPressed(12)) {
+        if (levels.size() == 1) {
+            const Callback cancel = std::exchange(cancelCallback, nullptr);
+            void* data = std::exchange(cancelUserData, nullptr);
+            closeAll();
+            if (cancel)
+                cancel(data);
+        } else {
+            closeLevel();
+        }
+        return true;
+    }
+    if (isOpen()) {
+        ContextMenuLevel& level = *levels.back();
+        const int index = rowAt(level, input->pointerPosition.x, input->pointerPosition.y);
+        if (index >= 0 && index != level.highlighted)
+            highlightRow(level, uint8_t(index));
+    }
+    const float x = input->buttonPosition.x, y = input->buttonPosition.y;
+    if (input->rightReleased()) {
+        if (onPointer(x, y, false))
+            return true;
+    } else if (input->leftPressed() || input->leftHeld()) {
+        if (isOpen()) {
+            onPress(x, y, true);
+            return true;
+        }
+    } else if (input->leftReleased()) {
+        if (onPointer(x, y, false))
+            return true;
+    }
+    return isOpen();
+}
+
+void ContextMenuManager::pulseHighlight()
+{
+    ContextMenuLevel* top = topLevel();
+    if (!top)
+        return;
+    const Kestra::Timer* timer = Kestra::getBase()->timer;
+    pulseAlpha += (timer ? timer->frameDelta() : 0.0f) * pulseDirection * 0.0007f;
+    if (pulseAlpha > 0.6f) {
+        pulseAlpha = 0.6f;
+        pulseDirection = -1.0f;
+    } else if (pulseAlpha < 0.1f) {
+        pulseAlpha = 0.1f;
+        pulseDirection = 1.0f;
+    }
+    if (ContextMenuOption* row = top->row(top->highlighted))
+        row->setAlpha(pulseAlpha);
+}
+
+void ContextMenuManager::render()
+{
+    Kestra::Renderer* renderer = Kestra::getBase()->renderer;
+    if (!renderer || !isOpen() || !rows || !texts)
+        return;
+    renderer->scenes2D.push_back(rows.get());
+    renderer->scenes2D.push_back(texts.get());
+}
