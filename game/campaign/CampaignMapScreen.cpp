@@ -10,6 +10,7 @@
 #include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
 #include "game/framework/Game.h"
+#include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/GInputManager.h"
@@ -30,7 +31,6 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 
-#include <cwchar>
 
 namespace {
 
@@ -97,38 +97,20 @@ void CampaignMapScreen::showCard(const std::wstring& text, bool withCancel, void
 void CampaignMapScreen::showBanner(const std::wstring& text)
 {
     bannerText_ = text;
-    BusyStateNotifier* banner = BusyStateNotifier::instance();
-    banner->state = BusyStateNotifier::Dimmed;
-    banner->shown = true;
+    BusyStateNotifier::instance()->showWithIcon(text.c_str(),
+                                                AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, 16));
 }
 
 void CampaignMapScreen::hideBanner()
 {
     bannerText_.clear();
     BusyStateNotifier::instance()->hide();
-    BusyStateNotifier::instance()->shown = false;
 }
 
 void CampaignMapScreen::showAiProgress(const Player* player)
 {
-    // The computer's place among the living computers of the round, from the round's opener.
-    const PlayersManager* players = PlayersManager::instance();
-    const Player* opener = players->playerById(players->roundStartPlayer());
-    int position = 0, count = 0;
-    const Player* p = opener;
-    for (int i = 0; i < kMaxPlayers && p; ++i) {
-        if (players->isAlive(p) && !isHuman(p)) {
-            ++count;
-            if (p == player)
-                position = count;
-        }
-        p = players->nextLivingPlayer(p);
-        if (p == opener)
-            break;
-    }
-    wchar_t text[64];
-    std::swprintf(text, 64, L"Processing AI (%d/%d)...", position, count);
-    showBanner(text);
+    bannerText_ = BusyStateNotifier::aiProgressText(player);
+    BusyStateNotifier::instance()->showAiProgressFor(player);
 }
 
 void CampaignMapScreen::beginWithHumanPlayers(Player* first, Player* second, bool deferStart, bool useFirst)

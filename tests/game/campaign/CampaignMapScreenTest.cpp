@@ -96,7 +96,7 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().back();
     EXPECT_EQ(static_cast<const BasicTextCard&>(*card.card).text(), L"End Turn?");
     card.okCallback(card.okUserData);
-    frames(1);
+    frames(1).savePng("screenshots/campaign-map-computers-turn.png");
     EXPECT_EQ(screen.bannerText(), L"Processing AI (1/2)...");
     EXPECT_TRUE(inputLocked);
     for (int i = 0; i < 200 && screen.currentPlayer()->tribeKey() != 12; ++i)

@@ -144,7 +144,10 @@ TEST_F(TurnLoopTest, ThePumpStartsAndPopsOneActionAFrameAndDrainsOnlyOnTheEmptyi
 
 TEST_F(TurnLoopTest, AnEndedTurnPassesThroughTheComputersAndClosesTheYearOnceARound)
 {
-    SavesManager::instance();
+    const std::string texts = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts><textgroup id=\"12\" count=\"45\">"
+                              "<text id=\"44\">The computer players are moving their armies, please wait</text>"
+                              "</textgroup></texts>\n";
+    ASSERT_TRUE(TextsManager::instance()->textStore().parse(texts.data(), texts.size()));
     screen->beginWithHumanPlayers(player(1), nullptr, false, true);
     ASSERT_EQ(screen->currentPlayer(), player(1));
     const uint16_t year = rules.currentYear();
@@ -158,7 +161,8 @@ TEST_F(TurnLoopTest, AnEndedTurnPassesThroughTheComputersAndClosesTheYearOnceARo
     EXPECT_TRUE(screen->isEndTurnPending());
     ASSERT_EQ(screen->actionQueue().size(), 1u);
     EXPECT_TRUE(screen->actionQueue().at(0)->endsTurn());
-    EXPECT_TRUE(BusyStateNotifier::instance()->shown);  // the banner at once, before the queue runs
+    // The banner at once, before the queue runs, its label cut to 50 characters.
+    EXPECT_EQ(screen->bannerText(), L"The computer players are moving their armies, plea");
 
     // Frame 1 ends the human's turn: computer 2 is current, input locked, the banner counts it.
     screen->stepFrame();
