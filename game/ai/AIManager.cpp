@@ -202,7 +202,11 @@ void AIManager::onArmyPlaced(Army*, const std::vector<uint16_t>& hexes)
     hooks_.lastPlacedHexes = hexes;
 }
 
-void AIManager::onCityOwnerChanged(City*, uint8_t) { ++hooks_.cityOwnerChanged; }
+void AIManager::onCityOwnerChanged(City*, uint8_t oldOwnerId)
+{
+    ++hooks_.cityOwnerChanged;
+    hooks_.lastCityOldOwnerId = oldOwnerId;
+}
 void AIManager::onArmyCreated(Army*) { ++hooks_.armyCreated; }
 void AIManager::onArmyRemoved(Army*) { ++hooks_.armyRemoved; }
 void AIManager::onArmyChanged(Army*) { ++hooks_.armyChanged; }

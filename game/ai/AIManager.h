@@ -107,6 +107,7 @@ public:
         unsigned armyChanged = 0;
         unsigned armyUnitsChanged = 0;
         std::vector<uint16_t> lastPlacedHexes;
+        uint8_t lastCityOldOwnerId = 255;
     };
     void onArmyPlaced(Army* army, const std::vector<uint16_t>& hexes);
     void onCityOwnerChanged(City* city, uint8_t oldOwnerId);

@@ -343,8 +343,10 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
         cities[i]->read(slice(image, kCitiesOffset + i * City::kRecordSize, City::kRecordSize));
         cities[i]->releaseBuffer();
     }
-    // Reading a city may move it between treasuries; the header's gold stands.
+    // Reading a city may move it between treasuries; the header's gold stands, clipped once to
+    // the caps of the cities as they were saved (a Vault built in play counts).
     params.reapplyGold();
+    CitiesManager::instance()->finishLoading();
 
     ArmiesManager* armies = ArmiesManager::instance();
     armies->deleteAllArmies();

@@ -2,14 +2,27 @@
 #include "game/world/CitiesManager.h"
 
 #include "engine/base/Base.h"
+#include "engine/platform/LogSink.h"
+#include "game/ai/AIManager.h"
+#include "game/campaign/ArmyCommands.h"
 #include "game/data/CostsFile.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/Quantity.h"
 
 #include <algorithm>
+
+using Kestra::Platform::LogStream;
+using Kestra::Platform::logf;
+
+namespace {
+constexpr int kLastTribeKey = 43;
+}
 
 CitiesManager::CitiesManager() = default;
 CitiesManager::~CitiesManager() { clearCities(); }
@@ -75,6 +88,7 @@ void CitiesManager::setHexMap(HexMap* map)
         detachFromMap();
     hexMap_ = map;
     linkCitiesToMap();
+    rebuildBorders(false);
 }
 
 void CitiesManager::linkCitiesToMap()
@@ -84,6 +98,8 @@ void CitiesManager::linkCitiesToMap()
     for (City* city : allCities_)
         if (HexNode* node = hexMap_->nodeAtPos(city->position()))
             node->attachRenderable(city);
+    for (int key = 0; key <= kLastTribeKey; ++key)
+        attachBorders(key);
 }
 
 void CitiesManager::detachFromMap()
@@ -91,6 +107,8 @@ void CitiesManager::detachFromMap()
     for (City* city : allCities_)
         if (HexNode* node = city->attachedNode())
             node->detachRenderable(city);
+    for (auto& [key, record] : records_)
+        detachBorders(key);
     hexMap_ = nullptr;
 }
 
@@ -99,9 +117,29 @@ void CitiesManager::addGold(int tribeKey, int16_t amount, bool noClip)
     if (GameModeSettings::instance()->isSandboxMode())
         return;
     PlayerCities& record = records_[tribeKey];
+    if (amount < 0 && -int32_t(amount) > int32_t(record.gold)) {
+        logf(LogStream::Error, "Tribe %d pays %d gold with %u in its treasury\n", tribeKey, -int32_t(amount),
+             unsigned(record.gold));
+        record.gold = 0;
+        return;
+    }
     record.gold = uint16_t((uint32_t(record.gold) + uint32_t(int32_t(amount))) & 0xFFFFu);
     if (!noClip)
         record.gold = std::min(record.gold, record.goldCap);
+}
+
+void CitiesManager::pay(int tribeKey, uint16_t gold)
+{
+    if (GameModeSettings::instance()->isSandboxMode())
+        return;
+    PlayerCities& record = records_[tribeKey];
+    if (gold > record.gold) {
+        logf(LogStream::Error, "Tribe %d pays %u gold with %u in its treasury\n", tribeKey, unsigned(gold),
+             unsigned(record.gold));
+        record.gold = 0;
+        return;
+    }
+    record.gold = uint16_t(record.gold - gold);
 }
 
 uint16_t CitiesManager::updateGoldCap(int tribeKey)
@@ -111,8 +149,18 @@ uint16_t CitiesManager::updateGoldCap(int tribeKey)
     for (const City* city : record.cities)
         cap += city->goldCapacity();
     record.goldCap = uint16_t(cap & 0xFFFF);
-    record.gold = std::min(record.gold, record.goldCap);
+    if (!loading_)
+        record.gold = std::min(record.gold, record.goldCap);
     return record.goldCap;
+}
+
+void CitiesManager::finishLoading()
+{
+    loading_ = false;
+    for (auto& [key, record] : records_)
+        updateGoldCap(key);
+    updateWonderFlags();
+    wealthSorted_ = false;
 }
 
 void CitiesManager::initPlayerRecords()
@@ -125,11 +173,10 @@ void CitiesManager::initPlayerRecords()
 
 void CitiesManager::updateWonderFlags()
 {
-    for (const Player* human : PlayersManager::instance()->humanPlayers()) {
-        PlayerCities& record = records_[human->tribeKey()];
-        record.ownsWonder = std::any_of(record.cities.begin(), record.cities.end(),
-                                        [](const City* c) { return c->hasWonder(); });
-    }
+    for (auto& [key, record] : records_)
+        record.ownsWonder = std::any_of(record.cities.begin(), record.cities.end(), [](const City* c) {
+            return c->hasWonder() || (c->task().type == City::TaskBuild && isWonderKind(c->task().buildingKind));
+        });
 }
 
 void CitiesManager::initWealthRanking()
@@ -141,9 +188,89 @@ void CitiesManager::initWealthRanking()
     wealthSorted_ = false;
 }
 
+uint16_t CitiesManager::playerIncome(int tribeKey)
+{
+    uint16_t sum = 0;
+    for (const City* city : playerCities(tribeKey).cities)
+        sum = uint16_t(sum + city->income());
+    return sum;
+}
+
+uint32_t CitiesManager::playerPopulation(int tribeKey)
+{
+    uint32_t sum = 0;
+    for (const City* city : playerCities(tribeKey).cities)
+        sum += city->population();
+    return sum;
+}
+
+uint16_t CitiesManager::playerWealthScore(int tribeKey)
+{
+    PlayerCities& record = playerCities(tribeKey);
+    uint16_t value = 0;
+    for (const City* city : record.cities)
+        value = uint16_t(value + city->buildingsValue());
+    return uint16_t((uint32_t(value) + record.gold) / 100);
+}
+
+uint8_t CitiesManager::wealthRank(const Player* player)
+{
+    if (!wealthSorted_) {
+        std::stable_sort(wealthRanking_.begin(), wealthRanking_.end(), [this](const Player* a, const Player* b) {
+            return playerWealthScore(a->tribeKey()) > playerWealthScore(b->tribeKey());
+        });
+        wealthSorted_ = true;
+    }
+    auto found = std::find(wealthRanking_.begin(), wealthRanking_.end(), player);
+    return found == wealthRanking_.end() ? kNotRanked : uint8_t(found - wealthRanking_.begin());
+}
+
+float CitiesManager::upkeepFactor() { return GameModeSettings::instance()->difficulty() == 0 ? 0.5f : 1.0f; }
+
+uint16_t CitiesManager::humanUpkeep(uint32_t buildingSum, uint32_t armySum, uint32_t garrisonSum)
+{
+    const float f = upkeepFactor();
+    const uint32_t sum = truncatedProduct(buildingSum, rateTimesFactor(kBuildingUpkeepRate, f)) +
+                         truncatedProduct(armySum, rateTimesFactor(kArmyUpkeepRate, f)) +
+                         truncatedProduct(garrisonSum, rateTimesFactor(kGarrisonUpkeepRate, f));
+    return uint16_t(std::min<uint32_t>(sum, 0xFFFF));
+}
+
 void CitiesManager::processTurn(int tribeKey)
 {
-    (void)tribeKey;
+    auto found = records_.find(tribeKey);
+    if (found == records_.end())
+        return;
+    uint16_t incomeSum = 0, buildingSum = 0, garrisonSum = 0;
+    // A city's turn may not change the list, but a copy keeps the walk safe if it does.
+    const std::vector<City*> cities = found->second.cities;
+    for (City* city : cities) {
+        incomeSum = uint16_t(incomeSum + city->income());
+        buildingSum = uint16_t(buildingSum + city->buildingUpkeepBase());
+        garrisonSum = uint16_t(garrisonSum + city->garrison().upkeep());
+        city->processTurn();
+    }
+    PlayersManager* players = PlayersManager::instance();
+    if (players->isHumanKey(tribeKey)) {
+        Player* player = players->playerByKey(tribeKey);
+        uint16_t armySum = 0;
+        if (player)
+            for (const Army* army : player->armies())
+                armySum = uint16_t(armySum + army->upkeep());
+        const int16_t net = int16_t(int32_t(incomeSum) - int32_t(humanUpkeep(buildingSum, armySum, garrisonSum)));
+        PlayerCities& record = records_[tribeKey];
+        if (net > 0) {
+            addGold(tribeKey, net, false);
+        } else if (int32_t(record.gold) + net > 0) {
+            addGold(tribeKey, net, false);
+        } else if (net < 0) {
+            if (!GameModeSettings::instance()->isSandboxMode())
+                record.gold = 0;
+            if (player)
+                for (Army* army : player->armies())
+                    army->loseOneManPerUnit();
+        }
+    }
     wealthSorted_ = false;
 }
 
@@ -151,10 +278,15 @@ void CitiesManager::clearCities()
 {
     detachFromMap();
     rules_ = nullptr;
+    armyCommands_ = nullptr;
+    currentCity_ = nullptr;
+    mapSpritesShown_ = false;
     wealthRanking_.clear();
     wealthSorted_ = false;
+    loading_ = false;
     for (auto& [key, record] : records_) {
         record.cities.clear();
+        record.borders.clear();
         record.ownsWonder = 0;
         record.gold = 0;
         record.goldCap = 0;
@@ -168,14 +300,160 @@ City* CitiesManager::cityAt(uint8_t index) const
     return index < allCities_.size() ? allCities_[index] : nullptr;
 }
 
-void CitiesManager::transferCity(int newKey, City* city)
+void CitiesManager::transferCity(int newKey, City* city, bool notifyAI, bool rebuild, bool skipMap)
 {
-    std::vector<City*>& old = records_[city->ownerKey()].cities;
+    if (!city)
+        return;
+    const int oldKey = city->ownerKey();
+    std::vector<City*>& old = records_[oldKey].cities;
     auto it = std::find(old.begin(), old.end(), city);
     if (it != old.end())
         old.erase(it);
     records_[newKey].cities.push_back(city);
-    city->setOwnerKey(newKey);
+    const uint8_t oldIndex = PlayersManager::instance()->idOfKey(oldKey);
+    city->changeOwner(newKey, notifyAI);
+    if (!skipMap && rebuild)
+        rebuildBorders(true);
+    if (notifyAI)
+        AIManager::instance()->onCityOwnerChanged(city, oldIndex);
+    updateGoldCap(oldKey);
+    updateGoldCap(newKey);
+    updateWonderFlags();
+    wealthSorted_ = false;
+}
+
+void CitiesManager::captureCity(Army* army, City* city)
+{
+    if (!army || !city)
+        return;
+    transferCity(army->owner(), city, true, true, false);
+    if (!armyCommands_)
+        return;
+    std::vector<UnitLite*> moving;
+    for (const auto& unit : army->units())
+        moving.push_back(unit.get());
+    armyCommands_->exchangeUnits(army, &city->garrison(), moving, {});
+}
+
+bool CitiesManager::hasBorder(uint16_t a, uint16_t b)
+{
+    if (!hexMap_)
+        return false;
+    auto onMap = [this](uint16_t p) {
+        const int x = p & 0xFF, y = p >> 8;
+        return y < hexMap_->height() && x < hexMap_->width() - (y & 1);
+    };
+    if (!onMap(a) || !onMap(b))
+        return false;
+    const HexNode* na = hexMap_->nodeAtPos(a);
+    const HexNode* nb = hexMap_->nodeAtPos(b);
+    if (!na || !nb || na->territory() == City::kNoIndex || nb->territory() == City::kNoIndex)
+        return false;
+    const City* ca = cityAt(na->territory());
+    const City* cb = cityAt(nb->territory());
+    return ca && cb && ca->ownerKey() != cb->ownerKey();
+}
+
+void CitiesManager::attachBorders(int tribeKey)
+{
+    if (!hexMap_)
+        return;
+    for (auto& piece : records_[tribeKey].borders)
+        if (HexNode* node = hexMap_->nodeAtPos(piece->packedPosition()))
+            node->attachRenderable(piece.get());
+}
+
+void CitiesManager::detachBorders(int tribeKey)
+{
+    for (auto& piece : records_[tribeKey].borders)
+        if (HexNode* node = piece->attachedNode())
+            node->detachRenderable(piece.get());
+}
+
+void CitiesManager::rebuildBorders(bool withSprites)
+{
+    if (!hexMap_)
+        return;
+    for (int key = 0; key <= kLastTribeKey; ++key) {
+        PlayerCities& record = records_[key];
+        detachBorders(key);
+        record.borders.clear();
+        for (City* city : record.cities) {
+            BorderPieces pieces = buildCityBorderPieces(city->outline(), *this);
+            if (withSprites && mapSpritesShown_)
+                createBorderSprites(pieces);
+            for (auto& piece : pieces)
+                record.borders.push_back(std::move(piece));
+        }
+        attachBorders(key);
+    }
+}
+
+void CitiesManager::createMapSprites()
+{
+    mapSpritesShown_ = true;
+    for (auto& [key, record] : records_) {
+        detachBorders(key);
+        createBorderSprites(record.borders);
+        attachBorders(key);
+    }
+    for (City* city : allCities_)
+        city->placeMapSprites(true);
+}
+
+void CitiesManager::releaseMapSprites()
+{
+    mapSpritesShown_ = false;
+    for (auto& [key, record] : records_) {
+        detachBorders(key);
+        releaseBorderSprites(record.borders);
+        attachBorders(key);
+    }
+    for (City* city : allCities_)
+        city->releaseMapSprites();
+}
+
+City* CitiesManager::firstCityOfPlayer(const Player* player)
+{
+    if (!player)
+        return nullptr;
+    const std::vector<City*>& list = playerCities(player->tribeKey()).cities;
+    return list.empty() ? nullptr : list.front();
+}
+
+namespace {
+
+City* stepCity(const std::vector<City*>& list, const City* city, bool forward)
+{
+    if (list.empty() || !city)
+        return nullptr;
+    auto it = std::find_if(list.begin(), list.end(), [&](const City* c) { return c->index() == city->index(); });
+    if (it == list.end())
+        return list.front();
+    size_t i = size_t(it - list.begin());
+    i = forward ? (i + 1) % list.size() : (i + list.size() - 1) % list.size();
+    return list[i];
+}
+
+}  // namespace
+
+City* CitiesManager::nextCityOfPlayer(const City* city)
+{
+    return city ? stepCity(playerCities(city->ownerKey()).cities, city, true) : nullptr;
+}
+
+City* CitiesManager::previousCityOfPlayer(const City* city)
+{
+    return city ? stepCity(playerCities(city->ownerKey()).cities, city, false) : nullptr;
+}
+
+City* CitiesManager::cycleCity(const Player* player, bool forward)
+{
+    if (player && currentCity_ && currentCity_->ownerKey() == player->tribeKey())
+        currentCity_ = forward ? nextCityOfPlayer(currentCity_) : previousCityOfPlayer(currentCity_);
+    else
+        currentCity_ = firstCityOfPlayer(player);
+    return currentCity_;
 }
 
 void CitiesManager::adoptTables(std::map<int, PlayerCities> records, BuildingSpecTable specs, UnitCostTable costs)

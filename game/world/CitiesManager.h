@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/core/Singleton.h"
 #include "game/data/RuleTables.h"
+#include "game/world/BorderPiece.h"
 #include "game/world/TimedEntity.h"
 
 #include <cstdint>
@@ -10,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+class Army;
+class ArmyCommands;
+class Building;
 class CampaignRules;
 class City;
 class HexMap;
@@ -21,10 +25,17 @@ struct PlayerCities {
     uint16_t gold = 0;
     uint16_t goldCap = 0;
     std::vector<City*> cities;
+    // The border marks drawn for the tribe's territories.
+    BorderPieces borders;
 };
 
-class CitiesManager : public Kestra::Singleton<CitiesManager>, public TimedEntity {
+class CitiesManager : public Kestra::Singleton<CitiesManager>, public TimedEntity, public BorderContiditonChecker {
 public:
+    static constexpr float kBuildingUpkeepRate = 0.05f;
+    static constexpr float kArmyUpkeepRate = 0.2f;
+    static constexpr float kGarrisonUpkeepRate = 0.07f;
+    static constexpr uint8_t kNotRanked = 99;
+
     // Cities the save image has room for.
     static constexpr size_t kMaxCities = 28;
     // In look-ups by hex: any owner.
@@ -41,8 +52,8 @@ public:
     // Sorts all cities by hex position, column first, then row, numbers them in that order and,
     // with a map, marks their territories.
     void indexCities();
-    // Deletes every city (off the map first), zeroes every treasury and forgets the map, the
-    // campaign rules and the ranking.
+    // Deletes every city and border mark (off the map first), zeroes every treasury and forgets
+    // the map, the campaign rules, the army commands, the ranking and the cycled city.
     void clearCities();
 
     // The first city at the position among the tribe's cities, or among all for key 55.
@@ -58,22 +69,46 @@ public:
     void detachFromMap();
     void setCampaignRules(CampaignRules* rules) { rules_ = rules; }
     CampaignRules* campaignRules() const { return rules_; }
+    void setArmyCommands(ArmyCommands* commands) { armyCommands_ = commands; }
+    ArmyCommands* armyCommands() const { return armyCommands_; }
 
     // Adds a signed amount to the tribe's gold modulo 65536, clipped to its cap unless noClip
-    // (the starting gold, before the caps exist); nothing in sandbox mode.
+    // (the starting gold, before the caps exist); nothing in sandbox mode. A debt larger than
+    // the treasury is the caller's error: it is logged and leaves 0.
     void addGold(int tribeKey, int16_t amount, bool noClip);
-    // The cap is the sum of the tribe's cities' capacities; gold above it is cut. Returns it.
+    // Takes a payment from the tribe's treasury (the caller checked it can pay; if not, the error
+    // is logged and the treasury left at 0).
+    void pay(int tribeKey, uint16_t gold);
+    // The cap is the sum of the tribe's cities' capacities; gold above it is cut unless a save is
+    // being read. Returns it.
     uint16_t updateGoldCap(int tribeKey);
+    // While a save's cities are read their recomputations leave the gold alone.
+    void beginLoading() { loading_ = true; }
+    // Once every city is read: each tribe's cap is computed once and its gold clipped to it, and
+    // the wonder marks are taken from the cities.
+    void finishLoading();
     // Every tribe's cap (and gold cut to it); the owns-a-wonder marks cleared.
     void initPlayerRecords();
-    // Each human player's owns-a-wonder mark from the wonders its cities hold.
+    // Every tribe's owns-a-wonder mark: a city of the tribe holds a wonder or is building one.
     void updateWonderFlags();
     // Every player of the registry, unsorted.
     void initWealthRanking();
     const std::vector<Player*>& wealthRanking() const { return wealthRanking_; }
+    void markRankingUnsorted() { wealthSorted_ = false; }
+    // The player's place by wealth score, richest first (stable); 99 when absent.
+    uint8_t wealthRank(const Player* player);
+    uint16_t playerIncome(int tribeKey);
+    uint32_t playerPopulation(int tribeKey);
+    // (Value of everything built + gold) / 100.
+    uint16_t playerWealthScore(int tribeKey);
 
-    // The end of a nation's turn. The cities' economy and production join with the city rules;
-    // until then a turn changes no treasury and only marks the wealth ranking unsorted.
+    // 0.5 on easy, else 1.0.
+    static float upkeepFactor();
+    // What a human pays a turn for these sums of building base, field armies and garrisons.
+    static uint16_t humanUpkeep(uint32_t buildingSum, uint32_t armySum, uint32_t garrisonSum);
+
+    // The end of a nation's turn: each of its cities' turns, then a human's income less upkeep,
+    // or bankruptcy.
     void processTurn(int tribeKey) override;
 
     // The tribe's record, made empty when there is none.
@@ -97,9 +132,52 @@ public:
     // The buildings the type needs, or null when it needs none.
     const UnitRequirements* unitRequirements(int type) const;
 
-    // Moves the city from its owner's list to the new owner's and makes the new key its owner
-    // and its garrison's (how a saved city returns to the tribe that held it).
-    void transferCity(int newKey, City* city);
+    // Scaled price of a computer player.
+    uint16_t scaleCost(uint16_t gold) const;
+    struct Price {
+        uint16_t gold = 1;
+        uint8_t turns = 0;
+    };
+    // The level's list price (scaled when asked); a gold of 0 is 1; outside the table 1 and 0 turns.
+    Price buildingCost(int kind, uint8_t level, bool scaled) const;
+    // The level's gold for the city's owner (scaled for a computer); 65535 for a level beyond 2.
+    uint16_t buildingGoldCost(const City& city, int kind, uint8_t level) const;
+    uint16_t requiredPopulation(int kind, uint8_t level) const;
+    // The unit's price for the city (IronMine discount, Well, a computer's scaling); without a
+    // city the scaled price.
+    UnitCost unitCost(const City* city, int type) const;
+    bool canAffordUnit(const City& city, int type) const;
+    bool canBuild(const City& city, int kind, uint8_t level, bool checkCosts) const;
+    void collectRequirements(int kind, uint8_t level, std::vector<BuildingLevel>& list) const;
+    // The first thing the city lacks on the way to the target: a prerequisite, the target, or {16, 0}.
+    BuildingLevel firstMissingRequirement(const City& city, BuildingLevel target) const;
+    // The building (its kind and level) needs the kind: exactly {kind, level}, or at any level
+    // of the building's levels down to the first without requirements.
+    bool isRequiredBy(BuildingLevel building, int kind, uint8_t level, bool exact) const;
+    // The tribe's owner is a computer player.
+    static bool isComputerKey(int tribeKey);
+
+    // Moves the city to the new owner: the city's task cancelled, its garrison emptied, caps and
+    // wonder marks redone; with notifyAI the AI hears of it, with rebuild the borders are drawn
+    // again, and unless skipMap its node's marker is refreshed.
+    void transferCity(int newKey, City* city, bool notifyAI = false, bool rebuild = false, bool skipMap = true);
+    // The army takes the city: its units become the garrison.
+    void captureCity(Army* army, City* city);
+
+    // A border runs between two hexes of two cities of different owners.
+    bool hasBorder(uint16_t a, uint16_t b) override;
+    // With sprites only while the map shows them (between createMapSprites and releaseMapSprites).
+    void rebuildBorders(bool withSprites);
+    // The campaign map's pictures of the borders and cities: made when its scene is built,
+    // released when it is left.
+    void createMapSprites();
+    void releaseMapSprites();
+    const BorderPieces& borderPieces(int tribeKey) { return records_[tribeKey].borders; }
+
+    City* firstCityOfPlayer(const Player* player);
+    City* nextCityOfPlayer(const City* city);
+    City* previousCityOfPlayer(const City* city);
+    City* cycleCity(const Player* player, bool forward);
 
 private:
     std::map<int, PlayerCities> records_;
@@ -110,6 +188,12 @@ private:
     std::vector<std::unique_ptr<City>> owned_;
     HexMap* hexMap_ = nullptr;
     CampaignRules* rules_ = nullptr;
+    ArmyCommands* armyCommands_ = nullptr;
     std::vector<Player*> wealthRanking_;
     bool wealthSorted_ = false;
+    City* currentCity_ = nullptr;
+    bool loading_ = false;
+    bool mapSpritesShown_ = false;
+    void attachBorders(int tribeKey);
+    void detachBorders(int tribeKey);
 };

@@ -1,12 +1,20 @@
-// Cities: ownership, knowledge and the 23-byte save record.
+// Cities: building slots, tasks, ownership, knowledge and the 23-byte save record.
 #include "game/world/City.h"
 
 #include "game/data/CampaignMapFormat.h"
+#include "engine/graphics2d/String2D.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "engine/core/GameRandom.h"
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/HexMap.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/Quantity.h"
 
 #include <algorithm>
 
@@ -16,6 +24,7 @@ constexpr unsigned kOwnerBits = 4;
 constexpr unsigned kPopulationBits = 8;
 constexpr unsigned kTaskTypeBits = 3;
 constexpr unsigned kTurnsDoneBits = 2;
+constexpr unsigned kTurnsDoneHighBits = 3;
 constexpr unsigned kTaskSlotBits = 3;
 constexpr unsigned kKindBits = 5;
 constexpr unsigned kUnitTypeBits = 5;
@@ -26,7 +35,8 @@ constexpr unsigned kMenBits = 4;
 constexpr uint8_t kNoSpy = 3;
 constexpr uint8_t kLastBuildingKind = 23;
 constexpr uint8_t kMaxLevel = 2;
-constexpr size_t kGarrisonRoom = 6;
+constexpr float kRefundFactor = 0.7f;
+constexpr int kTutorialBuild = 15;
 
 }  // namespace
 
@@ -38,11 +48,107 @@ City::City(std::string name, int ownerKey)
 City::City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& slots, std::vector<uint16_t> territory)
     : City(std::move(name), ownerKey)
 {
-    std::copy(slots.begin(), slots.end(), std::begin(slots_));
     territory_ = std::move(territory);
+    setSlots(slots);
+    selectedSlot_ = 0;
+    extendSlots();
+    recomputeBuildingEffects();
+    flags_ |= FlagGarrisonFresh;
+    outline_ = buildTerritoryOutline(this, territory_);
 }
 
-City::~City() = default;
+City::~City() { releaseMapSprites(); }
+
+void City::setSlots(const std::array<Slot, kSlotCount>& slots)
+{
+    for (uint8_t i = 0; i < kSlotCount; ++i) {
+        const Slot& slot = slots[i];
+        buildings_[i] = slot.kind == kClosedSlot ? nullptr : Building::create(this, i, slot.kind, std::min(slot.level, kMaxLevel));
+    }
+}
+
+City::Slot City::slot(uint8_t slot) const
+{
+    const Building* building = buildingInSlot(slot);
+    return building ? Slot{uint8_t(building->kind()), building->level()} : Slot{};
+}
+
+size_t City::garrisonSize() const { return garrison_->units().size(); }
+
+uint16_t City::ownerGold() const { return CitiesManager::instance()->playerCities(ownerKey_).gold; }
+
+void City::selectSlot(uint8_t slot)
+{
+    selectedSlot_ = slot;
+    for (uint8_t i = 0; i < kSlotCount; ++i)
+        if (buildings_[i])
+            buildings_[i]->setSelected(i == slot);
+}
+
+Building* City::findBuilding(int kind) const
+{
+    for (int i = kSlotCount - 1; i >= 0; --i)
+        if (buildings_[size_t(i)] && buildings_[size_t(i)]->kind() == kind)
+            return buildings_[size_t(i)].get();
+    return nullptr;
+}
+
+bool City::hasBuilding(int kind, uint8_t level) const
+{
+    return std::any_of(buildings_.begin(), buildings_.end(),
+                       [&](const auto& b) { return b && b->kind() == kind && b->level() >= level; });
+}
+
+uint8_t City::emptySlotCount() const
+{
+    return uint8_t(std::count_if(buildings_.begin(), buildings_.end(), [](const auto& b) { return b && b->isEmptySlot(); }));
+}
+
+uint8_t City::openSlotCount() const
+{
+    return uint8_t(std::count_if(buildings_.begin(), buildings_.end(), [](const auto& b) { return b != nullptr; }));
+}
+
+std::vector<BuildingLevel> City::builtBuildings() const
+{
+    std::vector<BuildingLevel> list;
+    for (int i = kSlotCount - 1; i >= 0; --i)
+        if (const Building* b = buildings_[size_t(i)].get(); b && !b->isEmptySlot())
+            list.push_back(b->kindAndLevel());
+    return list;
+}
+
+void City::extendSlots()
+{
+    const int townHall = buildingLevel(KindTownHall);
+    if (townHall >= 1 && !buildings_[6])
+        buildings_[6] = std::make_unique<EmptyBuildingSlot>(this, 6);
+    if (townHall >= 2 && !buildings_[7])
+        buildings_[7] = std::make_unique<EmptyBuildingSlot>(this, 7);
+}
+
+uint8_t City::randomEmptySlot() const
+{
+    const int townHall = std::max(buildingLevel(KindTownHall), 0);
+    const unsigned range = unsigned(townHall) + 6;
+    uint8_t lowest = kNoSlot;
+    bool drawable = false;
+    for (uint8_t i = 0; i < kSlotCount; ++i)
+        if (buildings_[i] && buildings_[i]->isEmptySlot()) {
+            if (lowest == kNoSlot)
+                lowest = i;
+            drawable = drawable || i < range;
+        }
+    if (!drawable)
+        return lowest;
+    // A generator left unseeded (all zero) repeats one value: the draws are bounded.
+    for (int draw = 0; draw < 1000; ++draw) {
+        const uint8_t slot = uint8_t(Kestra::GameRandom::next() % range);
+        if (buildings_[slot] && buildings_[slot]->isEmptySlot())
+            return slot;
+    }
+    return lowest;
+}
 
 uint8_t City::ownerIndex() const { return PlayersManager::instance()->idOfKey(ownerKey_); }
 
@@ -71,61 +177,122 @@ std::vector<uint16_t> City::territoryOutline(const HexMap& map) const
 
 int City::buildingLevel(uint8_t kind) const
 {
-    for (const Slot& slot : slots_)
-        if (slot.kind == kind)
-            return slot.level;
-    return -1;
+    const Building* building = findBuilding(kind);
+    return building ? building->level() : -1;
 }
 
 bool City::hasWonder() const
 {
-    return std::any_of(std::begin(slots_), std::end(slots_),
-                       [](const Slot& s) { return s.kind >= GameData::kFirstWonder && s.kind <= GameData::kLastWonder; });
+    return std::any_of(buildings_.begin(), buildings_.end(), [](const auto& b) { return b && isWonderKind(b->kind()); });
 }
 
-City::BattleBonuses City::battleBonuses() const
+namespace {
+
+constexpr uint8_t kCamUnitsAtlas = 34;
+constexpr uint16_t kCityFigure = 32;
+constexpr uint16_t kFortifiedFigure = 33;
+constexpr uint16_t kBannerBase = 36;
+constexpr uint16_t kGarrisonMarker = 84;
+constexpr uint8_t kNameLayer = 4;
+constexpr size_t kMapNameLength = 50;
+constexpr float kNameScale = 0.75f;
+
+}  // namespace
+
+void City::setAttackHighlight(bool on)
 {
-    BattleBonuses bonuses;
-    switch (buildingLevel(kFortification)) {
-    case 0: bonuses.defence = 1; break;
-    case 1: bonuses.defence = 1; bonuses.attack = 1; break;
-    case 2: bonuses.defence = 2; bonuses.attack = 1; break;
-    default: break;
-    }
-    for (const Slot& slot : slots_)
-        if (slot.kind >= GameData::kFirstWonder && slot.kind <= GameData::kLastWonder) {
-            if (slot.level == 2)
-                bonuses.all = 1;
-            break;
-        }
-    return bonuses;
+    attackHighlight_ = on;
+    const Kestra::ColourRGBA colour = on ? Kestra::ColourRGBA{155, 0, 0, 255} : Kestra::ColourRGBA{255, 255, 255, 255};
+    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
+        if (Kestra::Material* material = sprite ? sprite->material() : nullptr)
+            material->colour = colour;
 }
 
-uint16_t City::goldCapacity() const { return CampaignMap::goldCapacity(buildingLevel(CampaignMap::kVault)); }
-
-uint16_t City::buildingUpkeepBase() const
+void City::createMapSprites()
 {
-    const PlayersManager* players = PlayersManager::instance();
-    if (players->isAIId(players->idOfKey(ownerKey_)))
-        return 0;
-    const CitiesManager* cities = CitiesManager::instance();
-    uint32_t sum = 0;
-    for (const Slot& slot : slots_) {
-        if (slot.kind == GameData::kEmptySlot || slot.kind == kNoBuilding)
-            continue;
-        const BuildingSpec* spec = cities->buildingSpec(slot.kind);
-        const uint16_t gold = spec && slot.level < spec->levelCount ? spec->gold[slot.level] : 1;
-        sum += gold == 0 ? 1 : gold;
-    }
-    return uint16_t(sum & 0xFFFF);
+    releaseMapSprites();
+    AtlasesManager* atlases = AtlasesManager::instance();
+    const uint8_t owner = ownerIndex();
+    if (!atlases->isLoaded(kCamUnitsAtlas) || owner == PlayersManager::kNone)
+        return;
+    const int fortification = buildingLevel(KindFortification);
+    figure_ = atlases->createSprite(kCamUnitsAtlas, fortification >= 0 ? uint16_t(kFortifiedFigure + fortification) : kCityFigure);
+    banner_ = atlases->createSprite(kCamUnitsAtlas, uint16_t(kBannerBase + owner));
+    marker_ = atlases->createSprite(kCamUnitsAtlas, kGarrisonMarker);
+    if (marker_)
+        marker_->setVisible(!isGarrisonEmpty());
+    const LayersManager* layers = LayersManager::instance();
+    nameLabel_ = new Kestra::Graphics2D::String2D();
+    nameLabel_->setFont(LayersManager::instance()->secondFont().get());
+    nameLabel_->setColour(255, 255, 255, 255);
+    const std::string shown = name_.substr(0, kMapNameLength);
+    nameLabel_->setText(std::wstring(shown.begin(), shown.end()));
+    nameLabel_->setBoxSize(layers->toCameraX(220) / kNameScale, layers->toCameraY(30) / kNameScale);
+    nameLabel_->setFlags(Kestra::Graphics2D::TextCentre);
+    nameLabel_->setScale(kNameScale, kNameScale);
+    if (attackHighlight_)
+        setAttackHighlight(true);
 }
 
-void City::setAttackHighlight(bool on) { attackHighlight_ = on; }
+void City::placeMapSprites(bool force)
+{
+    if (!figure_ && !force)
+        return;
+    HexNode* node = attachedNode();
+    const bool shown = node && (node->flags() & HexNode::FlagShown);
+    const uint8_t layer = mapLayer_;
+    if (shown && layer != 255)
+        removeFromLayer(layer);
+    createMapSprites();
+    if (shown && figure_) {
+        addToLayer(layer != 255 ? layer : renderOrder());
+        const MapPoint at = node->screenPosition();
+        setScreenPosition(at.x, at.y);
+    }
+}
+
+void City::releaseMapSprites()
+{
+    if (mapLayer_ != 255)
+        removeFromLayer(mapLayer_);
+    figure_.reset();
+    banner_.reset();
+    marker_.reset();
+    nameLabel_ = nullptr;
+}
+
+void City::addToLayer(uint8_t layer)
+{
+    if (!figure_ || !banner_ || !marker_ || !nameLabel_)
+        return;
+    LayersManager* layers = LayersManager::instance();
+    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
+        layers->addSprite(layer, sprite);
+    layers->addShape(kNameLayer, nameLabel_.get());
+    mapLayer_ = layer;
+}
+
+void City::removeFromLayer(uint8_t layer)
+{
+    if (!figure_ || !banner_ || !marker_ || !nameLabel_ || mapLayer_ != layer)
+        return;
+    LayersManager* layers = LayersManager::instance();
+    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
+        layers->removeSprite(layer, sprite);
+    layers->removeShape(kNameLayer, nameLabel_.get());
+    mapLayer_ = 255;
+}
 
 void City::setScreenPosition(float x, float y)
 {
     screenX_ = x;
     screenY_ = y;
+    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
+        if (sprite)
+            sprite->moveTo(x, y);
+    if (nameLabel_ && figure_)
+        nameLabel_->setPosition(x + figure_->width() * 0.5f - kNameScale * nameLabel_->width() * 0.5f,
+                                y + LayersManager::instance()->toCameraY(73));
 }
 
 void City::setOwnerKey(int key)
@@ -181,24 +348,22 @@ bool City::decode(const uint8_t* bytes, size_t size, Record& record)
         unit.men = uint8_t(in.read(kMenBits));
     }
     record.garrisonFresh = in.readFlag();
+    record.recruitWaiting = in.readFlag();
+    record.taskTurnsDone = uint8_t(record.taskTurnsDone | (in.read(kTurnsDoneHighBits) << kTurnsDoneBits));
     return !in.failed();
 }
 
-bool City::isValid(const Record& record, uint8_t playerCount, uint8_t humanCount)
+bool City::isValid(const Record& record, uint8_t playerCount, uint8_t)
 {
     if (record.ownerId >= playerCount || record.taskType > TaskRecruit ||
         record.taskBuildingKind > kLastBuildingKind ||
         (record.taskUnitType > 27 && record.taskUnitType != kNoUnit))
         return false;
-    for (uint8_t spy : record.spiedBy)
-        if (spy != kNoSpy && spy >= humanCount)
-            return false;
     for (const Slot& slot : record.slots)
-        if (slot.kind > kLastBuildingKind || slot.level > kMaxLevel)
+        if (slot.level > kMaxLevel)
             return false;
     for (const Record::Unit& unit : record.garrison)
-        if (!UnitLite::isSavedType(unit.type) || unit.experience > UnitLite::kMaxExperience ||
-            unit.men > UnitLite::kMaxMen)
+        if (unit.experience > UnitLite::kMaxExperience || unit.men > UnitLite::kMaxMen)
             return false;
     return true;
 }
@@ -212,11 +377,12 @@ const uint8_t* City::write(uint16_t& length)
         length = 0;
         return nullptr;
     }
+    const uint8_t turnsDone = std::min(task_.turnsDone, kMaxTaskTurns);
     writeBits(ownerId, kOwnerBits);
     writeBits(population_, kPopulationBits);
     writeBits((flags_ & FlagRecentlyCaptured) != 0, 1);
     writeBits(task_.type, kTaskTypeBits);
-    writeBits(task_.turnsDone & 3u, kTurnsDoneBits);
+    writeBits(turnsDone & 3u, kTurnsDoneBits);
     writeBits(task_.slot, kTaskSlotBits);
     writeBits(task_.buildingKind, kKindBits);
     writeBits(task_.unitType, kUnitTypeBits);
@@ -226,9 +392,10 @@ const uint8_t* City::write(uint16_t& length)
         uint8_t spy = i < spiedBy_.size() ? players->humanIndexOf(spiedBy_[i]) : kNoSpy;
         writeBits(spy < players->humanPlayers().size() ? spy : kNoSpy, kSpiedBits);
     }
-    for (const Slot& slot : slots_) {
-        writeBits(slot.kind, kKindBits);
-        writeBits(slot.level, kLevelBits);
+    for (uint8_t i = 0; i < kSlotCount; ++i) {
+        const Slot s = slot(i);
+        writeBits(s.kind, kKindBits);
+        writeBits(s.level, kLevelBits);
     }
     const auto& units = garrison_->units();
     for (size_t i = 0; i < kGarrisonRoom; ++i) {
@@ -238,6 +405,8 @@ const uint8_t* City::write(uint16_t& length)
         writeBits(unit ? unit->men : 0, kMenBits);
     }
     writeBits((flags_ & FlagGarrisonFresh) != 0, 1);
+    writeBits((flags_ & FlagRecruitWaiting) != 0, 1);
+    writeBits(uint32_t(turnsDone >> kTurnsDoneBits), kTurnsDoneHighBits);
     return finishWrite(length);
 }
 
@@ -245,33 +414,254 @@ bool City::read(std::vector<uint8_t> buffer)
 {
     Record record;
     PlayersManager* players = PlayersManager::instance();
-    // A spied-by entry without its human is skipped; the slot loader checks them beforehand.
     if (!decode(buffer.data(), buffer.size(), record) || !isValid(record, players->playerCount(), 2))
         return false;
+    const Player* ownerPlayer = players->playerById(record.ownerId);
+    if (!ownerPlayer)
+        return false;
 
-    int owner = players->playerById(record.ownerId)->tribeKey();
+    loading_ = true;
+    const int owner = ownerPlayer->tribeKey();
     if (owner != ownerKey_)
         CitiesManager::instance()->transferCity(owner, this);
     population_ = record.population;
-    auto setFlag = [this](uint16_t flag, bool on) { flags_ = on ? uint16_t(flags_ | flag) : uint16_t(flags_ & ~flag); };
     setFlag(FlagRecentlyCaptured, record.recentlyCaptured);
     setFlag(FlagAIRecruit, record.aiRecruit);
     setFlag(FlagRepeatRecruit, record.repeatRecruit);
+    task_ = Task{};
     task_.type = record.taskType;
     task_.turnsDone = record.taskTurnsDone;
     task_.slot = record.taskSlot;
     task_.buildingKind = record.taskBuildingKind;
     task_.unitType = record.taskUnitType;
+    spiedBy_.clear();
     for (uint8_t spy : record.spiedBy)
         if (spy != kNoSpy)
             addSpiedBy(players->humanAt(spy));
-    std::copy(std::begin(record.slots), std::end(record.slots), std::begin(slots_));
+    std::array<Slot, kSlotCount> slots;
+    for (uint8_t i = 0; i < kSlotCount; ++i) {
+        slots[i] = record.slots[i];
+        if (slots[i].kind > kLastBuildingKind || slots[i].kind == kNoBuilding)
+            slots[i] = Slot{};
+    }
+    setSlots(slots);
+    selectSlot(0);
+    extendSlots();
+    recomputeBuildingEffects();
+
+    // Turns needed as when the task was started; a task naming nothing this city can make ends
+    // harmlessly when it completes.
+    switch (task_.type) {
+    case TaskUpgrade:
+        if (const Building* building = buildingInSlot(task_.slot); building && !building->isEmptySlot())
+            task_.turnsNeeded = turnsFor(building->kind(), uint8_t(building->level() + 1));
+        else
+            task_.turnsNeeded = 1;
+        break;
+    case TaskBuild: task_.turnsNeeded = turnsFor(task_.buildingKind, 0); break;
+    case TaskRecruit: task_.turnsNeeded = CitiesManager::instance()->unitCost(this, task_.unitType).turns; break;
+    default: break;
+    }
+
     garrison_->clearUnitsQuietly();
     for (const Record::Unit& unit : record.garrison)
-        if (unit.type != UnitLite::kEmptySlot)
+        if (unit.type <= 27)
             garrison_->restoreUnit(std::make_unique<UnitLite>(ownerKey_, unit.type, unit.experience, unit.men));
-    if (garrison_->units().size() == kGarrisonRoom && hasTask())
-        flags_ |= FlagRecruitWaiting;
+    setFlag(FlagRecruitWaiting, record.recruitWaiting && task_.type == TaskRecruit);
     setFlag(FlagGarrisonFresh, record.garrisonFresh);
+    loading_ = false;
     return true;
+}
+
+std::wstring City::taskName() const
+{
+    const TextsManager* texts = TextsManager::instance();
+    switch (task_.type) {
+    case TaskNone: return L"<<invalid tta>>";
+    case TaskUpgrade: {
+        const Building* building = buildingInSlot(task_.slot);
+        return building ? texts->buildingName(uint8_t(building->kind())) : L"";
+    }
+    case TaskBuild: return texts->buildingName(task_.buildingKind);
+    case TaskRecruit: return texts->unitName(task_.unitType);
+    default: return L"<<task FAIL>>";
+    }
+}
+
+uint16_t City::price(int kind, uint8_t level) const { return CitiesManager::instance()->buildingGoldCost(*this, kind, level); }
+
+uint8_t City::turnsFor(int kind, uint8_t level) const
+{
+    const uint8_t turns = CitiesManager::instance()->buildingCost(kind, level, false).turns;
+    return turns > quarryBonus_ ? uint8_t(turns - quarryBonus_) : 1;
+}
+
+void City::clearTask()
+{
+    task_ = Task{};
+    setFlag(FlagRecruitWaiting, false);
+    setFlag(FlagAIRecruit, false);
+}
+
+void City::startUpgrade(Building& building, bool ai)
+{
+    if (hasTask() || building.city() != this || building.isEmptySlot())
+        return;
+    const uint8_t level = uint8_t(building.level() + 1);
+    CitiesManager::instance()->pay(ownerKey_, price(building.kind(), level));
+    task_ = Task{};
+    task_.type = TaskUpgrade;
+    task_.slot = building.slotIndex();
+    task_.turnsNeeded = turnsFor(building.kind(), level);
+    if (!ai && GameModeSettings::instance()->hasActionLimit())
+        GameModeSettings::instance()->spendAction();
+}
+
+void City::startBuilding(int kind, uint8_t slot, bool ai)
+{
+    if (hasTask() || !isBuildingKind(kind) || !buildingInSlot(slot) || !buildingInSlot(slot)->isEmptySlot())
+        return;
+    CitiesManager* cities = CitiesManager::instance();
+    cities->pay(ownerKey_, price(kind, 0));
+    task_ = Task{};
+    task_.type = TaskBuild;
+    task_.slot = slot;
+    task_.buildingKind = uint8_t(kind);
+    task_.turnsNeeded = turnsFor(kind, 0);
+    if (isWonderKind(kind))
+        cities->playerCities(ownerKey_).ownsWonder = 1;
+    if (!ai && GameModeSettings::instance()->hasActionLimit())
+        GameModeSettings::instance()->spendAction();
+}
+
+void City::payRecruit(int type)
+{
+    CitiesManager* cities = CitiesManager::instance();
+    const UnitCost cost = cities->unitCost(this, type);
+    cities->pay(ownerKey_, cost.gold);
+    population_ = uint8_t(population_ > cost.population ? population_ - cost.population : 0);
+}
+
+bool City::startRecruiting(int type, bool repeat, bool ai)
+{
+    CitiesManager* cities = CitiesManager::instance();
+    if (hasTask() || type < 0 || type > 27 || !cities->canAffordUnit(*this, type))
+        return false;
+    payRecruit(type);
+    task_ = Task{};
+    task_.type = TaskRecruit;
+    task_.unitType = uint8_t(type);
+    task_.turnsNeeded = cities->unitCost(this, type).turns;
+    setFlag(FlagRepeatRecruit, repeat);
+    if (!ai && GameModeSettings::instance()->hasActionLimit())
+        GameModeSettings::instance()->spendAction();
+    return true;
+}
+
+void City::orderBuild(int kind, uint8_t slot)
+{
+    if (PlayersManager::instance()->isHumanKey(ownerKey_))
+        TutorialHintsManager::instance()->showOnce(kTutorialBuild, false);
+    startBuilding(kind, slot, false);
+}
+
+void City::orderRecruit(int type) { startRecruiting(type, false, false); }
+
+void City::cancelTask() { cancelTaskFor(ownerKey_); }
+
+void City::cancelTaskFor(int refundKey)
+{
+    if (!hasTask())
+        return;
+    CitiesManager* cities = CitiesManager::instance();
+    uint32_t gold = 0;
+    switch (task_.type) {
+    case TaskUpgrade:
+        if (const Building* building = buildingInSlot(task_.slot))
+            gold = price(building->kind(), uint8_t(building->level() + 1));
+        break;
+    case TaskBuild: gold = price(task_.buildingKind, 0); break;
+    case TaskRecruit: {
+        const UnitCost cost = cities->unitCost(this, task_.unitType);
+        gold = cost.gold;
+        // A repeat waiting for room or gold has not paid: nothing comes back.
+        if (!isRecruitWaiting())
+            population_ = uint8_t(std::min<unsigned>(unsigned(population_) + cost.population, 255));
+        break;
+    }
+    default: break;
+    }
+    const bool wonder = task_.type == TaskBuild && isWonderKind(task_.buildingKind);
+    if (!isRecruitWaiting() && !loading_ && gold > 0) {
+        const uint32_t refund = task_.turnsDone == 0 ? gold : truncatedProduct(gold, kRefundFactor);
+        cities->addGold(refundKey, int16_t(std::min<uint32_t>(refund, 0x7FFF)), false);
+    }
+    clearTask();
+    if (wonder)
+        cities->updateWonderFlags();
+}
+
+void City::demolishSlot(uint8_t slot)
+{
+    Building* building = buildingInSlot(slot);
+    if (!building || building->isEmptySlot() || building->kind() == KindTownHall)
+        return;
+    CitiesManager* cities = CitiesManager::instance();
+    uint16_t sum = 0;
+    for (uint8_t level = 0; level <= building->level(); ++level)
+        sum = uint16_t(sum + cities->buildingCost(building->kind(), level, false).gold);
+    cities->addGold(ownerKey_, int16_t(std::min<uint32_t>(truncatedProduct(sum, kRefundFactor), 0x7FFF)), false);
+    buildings_[slot] = std::make_unique<EmptyBuildingSlot>(this, slot);
+    selectSlot(slot);
+    recomputeBuildingEffects();
+    cities->updateWonderFlags();
+}
+
+bool City::demolishBuilding(int kind, bool refund)
+{
+    Building* building = findBuilding(kind);
+    if (!building || building->isEmptySlot())
+        return false;
+    CitiesManager* cities = CitiesManager::instance();
+    for (;;) {
+        if (refund) {
+            const uint16_t gold = price(kind, building->level());
+            cities->addGold(ownerKey_, int16_t(std::min<uint32_t>(truncatedProduct(gold, kRefundFactor), 0x7FFF)), false);
+        }
+        if (building->level() == 0)
+            break;
+        building->lowerLevel();
+    }
+    const uint8_t slot = building->slotIndex();
+    buildings_[slot] = std::make_unique<EmptyBuildingSlot>(this, slot);
+    buildings_[slot]->setSelected(selectedSlot_ == slot);
+    return true;
+}
+
+bool City::isUnneeded(int kind, uint8_t level, bool exact) const
+{
+    if (kind == KindTownHall)
+        return false;
+    const CitiesManager* cities = CitiesManager::instance();
+    for (const auto& b : buildings_)
+        if (b && !b->isEmptySlot() && b->kind() != kind && cities->isRequiredBy(b->kindAndLevel(), kind, level, exact))
+            return false;
+    return true;
+}
+
+void City::changeOwner(int newKey, bool notifyAI)
+{
+    // The refund is what the old owner paid, credited to the new one.
+    cancelTaskFor(newKey);
+    garrison_->clearUnits(notifyAI && !loading_);
+    HexNode* node = attachedNode();
+    if (node)
+        node->detachRenderable(this);
+    setOwnerKey(newKey);
+    if (!loading_)
+        placeMapSprites();
+    if (node)
+        node->attachRenderable(this);
+    setFlag(FlagRecentlyCaptured, true);
+    setFlag(FlagGarrisonFresh, false);
 }

@@ -1,17 +1,22 @@
 // A campaign city: owner, population, building slots, its one task, garrison, spies, and its 23-byte save record.
 #pragma once
+#include "game/data/RuleTables.h"
 #include "game/framework/Serializable.h"
 #include "game/ui/BannerRow.h"
 #include "game/ui/ListItem.h"
+#include "game/world/BorderPiece.h"
+#include "game/world/Building.h"
 #include "game/world/Renderable.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 class Army;
+class CityStatsController;
 class HexMap;
 class Player;
 
@@ -23,6 +28,10 @@ public:
     static constexpr uint8_t kClosedSlot = 16;  // building kind of a slot that is not open
     static constexpr uint8_t kNoBuilding = 16;
     static constexpr uint8_t kNoUnit = 29;
+    static constexpr uint8_t kNoSlot = 99;
+    static constexpr size_t kGarrisonRoom = 6;
+    // Turns done are saved in five bits.
+    static constexpr uint8_t kMaxTaskTurns = 31;
     static constexpr uint8_t kFortification = 14;
 
     enum Flags : uint16_t {
@@ -73,9 +82,13 @@ public:
         Slot slots[kSlotCount];
         Unit garrison[6];
         bool garrisonFresh = false;
+        // In the record's trailing bits: a record written before they were used reads 0 and false.
+        bool recruitWaiting = false;
     };
     static bool decode(const uint8_t* bytes, size_t size, Record& record);
-    // True when a record names registered players and keeps every field within its range.
+    // True when a record names a registered owner and keeps its task and units' experience and
+    // men within their ranges. Values that name nothing are read as nothing: a spied-by entry
+    // without its human, a unit type 28, 30 or 31, a slot kind 24 to 31 (a closed slot).
     static bool isValid(const Record& record, uint8_t playerCount, uint8_t humanCount);
 
     // A city of the owner's tribe with all slots closed and an empty garrison of the same owner.
@@ -100,19 +113,147 @@ public:
     uint8_t index() const { return index_; }
     void setIndex(uint8_t index) { index_ = index; }
     uint8_t population() const { return population_; }
+    void setPopulation(uint8_t population) { population_ = population; }
     uint16_t flags() const { return flags_; }
+    void setFlag(uint16_t flag, bool on) { flags_ = on ? uint16_t(flags_ | flag) : uint16_t(flags_ & ~flag); }
     bool isRecentlyCaptured() const { return flags_ & FlagRecentlyCaptured; }
+    bool isAIRecruit() const { return flags_ & FlagAIRecruit; }
+    bool isRecruitWaiting() const { return flags_ & FlagRecruitWaiting; }
+    void setRepeatRecruitment() { setFlag(FlagRepeatRecruit, true); }
+    void clearRepeatRecruitment() { setFlag(FlagRepeatRecruit, false); }
+    void setArmyScreenRequest(bool on) { setFlag(FlagArmyScreenRequested, on); }
+    void setSpyScreenRequest(bool on) { setFlag(FlagSpyScreenRequested, on); }
+    void setModeActionRequest(bool on) { setFlag(FlagModeAction, on); }
     const Task& task() const { return task_; }
     bool hasTask() const { return task_.type != TaskNone; }
-    const Slot& slot(uint8_t slot) const { return slots_[slot < kSlotCount ? slot : 0]; }
+    uint8_t taskTurnsDone() const { return task_.turnsDone; }
+    uint8_t taskTurnsNeeded() const { return task_.turnsNeeded; }
+    // What the running task makes, by name; "<<invalid tta>>" without a task.
+    std::wstring taskName() const;
+    // The slot's kind (16 for a closed slot) and level.
+    Slot slot(uint8_t slot) const;
     Army& garrison() { return *garrison_; }
     const Army& garrison() const { return *garrison_; }
+    size_t garrisonSize() const;
+    bool isGarrisonEmpty() const { return garrisonSize() == 0; }
+    bool isGarrisonFull() const { return garrisonSize() >= kGarrisonRoom; }
+
+    // Buildings: null for a slot that is not open.
+    Building* buildingInSlot(uint8_t slot) const { return slot < kSlotCount ? buildings_[slot].get() : nullptr; }
+    Building* selectedBuilding() const { return buildingInSlot(selectedSlot_); }
+    uint8_t selectedSlot() const { return selectedSlot_; }
+    void selectSlot(uint8_t slot);
+    // The building of the kind in the highest slot, or null.
+    Building* findBuilding(int kind) const;
+    // Some building of the kind stands at the level or above.
+    bool hasBuilding(int kind, uint8_t level) const;
+    bool hasBuildingLevel(BuildingLevel b) const { return hasBuilding(b.kind, b.level); }
+    // The level of the kind's building, or -1 without one.
+    int buildingLevel(uint8_t kind) const;
+    // Some slot holds a wonder (kinds 17 to 23).
+    bool hasWonder() const;
+    bool hasEmptySlot() const { return emptySlotCount() > 0; }
+    uint8_t emptySlotCount() const;
+    uint8_t openSlotCount() const;
+    uint8_t buildingCount() const { return buildingCount_; }
+    // Every building but the free slots, slots 7 down to 0.
+    std::vector<BuildingLevel> builtBuildings() const;
+    // A TownHall of level 1 opens slot 6, of level 2 slot 7.
+    void extendSlots();
+    // A free slot drawn with the game's random generator while one lies below TownHall level + 6,
+    // otherwise the lowest free slot; 99 without one.
+    uint8_t randomEmptySlot() const;
+
+    // The economy the buildings give; run at creation and loading, after a completed build or
+    // upgrade and after a player's demolition.
+    void recomputeBuildingEffects();
+    // The gold the city earns a turn.
+    uint16_t income() const;
+    // The city's income less its truncated share of building upkeep, signed.
+    int netIncome() const;
+    // For a human owner the unscaled gold of every building's current level; 0 for a computer owner.
+    uint16_t buildingUpkeepBase() const;
+    // 120 without a Vault; 300, 600 or 1000 with one of level 0, 1 or 2.
+    uint16_t goldCapacity() const;
+    uint8_t populationCap() const { return populationCap_; }
+    uint8_t growthBonus() const { return growthBonus_; }
+    uint8_t quarryTurnBonus() const { return quarryBonus_; }
+    uint16_t buildingsValue() const { return buildingsValue_; }
+    // The experience tier of new recruits: the Fortification's level when it is 1 or 2, else 0.
+    int recruitExperienceTier() const;
+    struct BattleBonuses {
+        uint8_t all = 0;
+        uint8_t defence = 0;
+        uint8_t attack = 0;
+    };
+    BattleBonuses battleBonuses() const { return bonuses_; }
+    float taxRate() const { return taxRate_; }
+    float marketRate() const { return marketRate_; }
+    float incomeMultiplier() const { return incomeMultiplier_; }
+    uint8_t baseIncome() const { return baseIncome_; }
+    uint8_t innGold() const { return innGold_; }
+
+    // The city's own turn: waiting marks, a computer owner's income, growth, the garrison
+    // refilled, the task advanced and completed.
+    void processTurn();
+    void completeUpgrade(uint8_t slot);
+    void setBuildingInSlot(int kind, uint8_t slot);
+
+    // Info labels of the city view: 0 the name (24 characters), 1 the population, 2 the owner's
+    // population, 3 the owner's gold and net a turn, 5 the city's net; 4 is the caption (empty).
+    std::array<std::wstring, 6> infoTexts() const;
+    // "gold\n+ net" for a net of 0 or more, "gold\n  -5" for a deficit.
+    static std::wstring goldAndNetText(uint16_t gold, int net);
+    // The requirement cards' texts: what a new building, the next level of a building or a unit
+    // still needs, in message, label and building-name texts.
+    std::wstring buildingRequirementsText(int kind) const;
+    std::wstring upgradeRequirementsText(const Building& building) const;
+    std::wstring unitRequirementsText(int type) const;
+    // The unit's description, followed when the city cannot recruit it by each missing building.
+    std::wstring unitCaption(int type) const;
+
+    // What may be started now.
+    bool canUpgrade(int kind) const;
+    bool canUpgradeAny() const;
+    bool canStartBuildItem(BuildingLevel item) const;
+    std::set<BuildingLevel> buildableKinds(bool check) const;
+    bool hasAvailableAction() const;
+    bool canRecruit(int type) const { return canRecruitWith(type, true, true); }
+    bool canRecruitWith(int type, bool checkGold, bool checkCapture) const;
+    bool canRecruitBasicUnit() const;
+    std::set<int> recruitableUnits(bool checkGold, bool addBasic) const;
+
+    // Tasks. Prices are the owner's (a computer owner's scaled); the AI flag marks the computer's
+    // orders. Each start expects no running task.
+    void startUpgrade(Building& building, bool ai);
+    void startBuilding(int kind, uint8_t slot, bool ai);
+    bool startRecruiting(int type, bool repeat, bool ai);
+    void orderBuild(int kind, uint8_t slot);
+    void orderRecruit(int type);
+    // Refunds by the task's progress (nothing while a repeat waits) and ends the task.
+    void cancelTask();
+    // The player's demolition: the refund, a free slot in its place, the economy recomputed.
+    void demolishSlot(uint8_t slot);
+    // The computer's: level by level with refunds when asked; false without such a building.
+    bool demolishBuilding(int kind, bool refund);
+    // No other building needs {kind, level}.
+    bool isUnneeded(int kind, uint8_t level, bool exact) const;
+    // The computer's production: each cancels the running task first.
+    bool aiBuild(int kind);
+    bool aiUpgrade(int kind);
+    bool aiRecruit(int type);
+    bool aiPerformBuildItem(int kind, bool upgrade) { return upgrade ? aiUpgrade(kind) : aiBuild(kind); }
+
+    // The task is cancelled with its refund going to the new owner, the garrison emptied, the
+    // city marked recently captured.
+    void changeOwner(int newKey, bool notifyAI);
 
     const std::vector<Player*>& spiedBy() const { return spiedBy_; }
     // Appends the player unless present (at most two are kept).
     void addSpiedBy(Player* player);
     // The owner reveals its cities to the player, or the player has spied on the city.
     bool isKnownTo(const Player* player) const;
+    bool isVisibleTo(const Player* player) const { return isKnownTo(player); }
 
     // The city's row in the spy card's list (ListRows.cpp): a banner with its name.
     void setVisibleFlag(bool flag) override;
@@ -126,53 +267,84 @@ public:
     const BannerRow& listRow() const { return listRow_; }
     // The owner's registry index (255 when the owner has no player).
     uint8_t ownerIndex() const;
+    // The owner's treasury.
+    uint16_t ownerGold() const;
     const std::vector<uint16_t>& territory() const { return territory_; }
+    // The outline of the territory, made once at creation.
+    const BorderPieces& outline() const { return outline_; }
     // Writes the city's index into the territory byte of its territory's nodes.
     void markTerritory(HexMap& map) const;
     // The territory hexes on its edge (a neighbour outside it or off the map), in territory order.
     std::vector<uint16_t> territoryOutline(const HexMap& map) const;
-    // The level of the kind's building, or -1 without one.
-    int buildingLevel(uint8_t kind) const;
-    // Some slot holds a wonder (kinds 17 to 23).
-    bool hasWonder() const;
-    // The stat bonuses the garrison fights with: the Fortification's defence and attack, and
-    // 1 for all from a wonder at level 2 (the first wonder in slot order counts).
-    struct BattleBonuses {
-        uint8_t all = 0;
-        uint8_t defence = 0;
-        uint8_t attack = 0;
-    };
-    BattleBonuses battleBonuses() const;
-    // 120 without a Vault; 300, 600 or 1000 with one of level 0, 1 or 2.
-    uint16_t goldCapacity() const;
-    // For a human owner the unscaled gold of every building's current level (0 counting as 1);
-    // 0 for a computer owner.
-    uint16_t buildingUpkeepBase() const;
-    // The gold the city earns a turn, as its economy last worked it out.
-    uint16_t income() const { return income_; }
     void setAttackHighlight(bool on);
+    void setStatsController(CityStatsController* controller) { statsController_ = controller; }
+    CityStatsController* statsController() const { return statsController_; }
 
-    // On the campaign map (the city's pictures come with its views).
-    void addToLayer(uint8_t) override {}
-    void removeFromLayer(uint8_t) override {}
+    // On the campaign map: a figure (CamUnits 32, or 33 + the Fortification's level), the owner's
+    // banner (36 + the owner's index), the garrison marker (84, shown while the garrison has
+    // units) and the name. Nothing is made while the atlas is not loaded.
+    void createMapSprites();
+    // Made again where they stand (after a turn, a new Fortification, a change of owner); with
+    // force also when there were none.
+    void placeMapSprites(bool force = false);
+    void releaseMapSprites();
+    SpriteHandle* mapFigure() const { return figure_.get(); }
+    SpriteHandle* mapBanner() const { return banner_.get(); }
+    SpriteHandle* garrisonMarker() const { return marker_.get(); }
+    Kestra::Graphics2D::String2D* nameLabel() const { return nameLabel_.get(); }
+    void addToLayer(uint8_t layer) override;
+    void removeFromLayer(uint8_t layer) override;
     void setScreenPosition(float x, float y) override;
     uint8_t renderOrder() const override { return 3; }
 
 private:
+    void setSlots(const std::array<Slot, kSlotCount>& slots);
+    // The gold a level costs this city's owner.
+    uint16_t price(int kind, uint8_t level) const;
+    uint8_t turnsFor(int kind, uint8_t level) const;
+    // Pays the unit's price and takes its population.
+    void payRecruit(int type);
+    // Ends the task; the refund, if any, goes to the tribe.
+    void cancelTaskFor(int refundKey);
+    void clearTask();
+    void refillGarrison();
+    // Task progress and completion, the last step of the city's turn.
+    void advanceTask();
+
     std::string name_;
     int ownerKey_;
     uint16_t flags_ = FlagGarrisonFresh;
     uint16_t position_ = 0xFFFF;
     uint8_t index_ = kNoIndex;
     uint8_t population_ = 20;
-    Slot slots_[kSlotCount];
+    std::array<std::unique_ptr<Building>, kSlotCount> buildings_;
+    uint8_t selectedSlot_ = 0;
     Task task_;
     std::unique_ptr<Army> garrison_;
     std::vector<Player*> spiedBy_;
     BannerRow listRow_{*this};
     std::vector<uint16_t> territory_;
-    uint16_t income_ = 0;
+    BorderPieces outline_;
+    CityStatsController* statsController_ = nullptr;
+    bool loading_ = false;
+    // The economy, as the buildings last gave it.
+    float taxRate_ = 1.0f;
+    float marketRate_ = 0.0f;
+    float incomeMultiplier_ = 1.0f;
+    uint8_t baseIncome_ = 5;
+    uint8_t innGold_ = 0;
+    uint8_t growthBonus_ = 0;
+    uint8_t populationCap_ = 25;
+    uint8_t quarryBonus_ = 0;
+    BattleBonuses bonuses_;
+    uint8_t buildingCount_ = 0;
+    uint16_t buildingsValue_ = 0;
     bool attackHighlight_ = false;
     float screenX_ = 0;
     float screenY_ = 0;
+    std::unique_ptr<SpriteHandle> figure_;
+    std::unique_ptr<SpriteHandle> banner_;
+    std::unique_ptr<SpriteHandle> marker_;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> nameLabel_;
+    uint8_t mapLayer_ = 255;
 };

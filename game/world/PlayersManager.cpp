@@ -1,5 +1,6 @@
 // The player registry.
 #include "game/world/PlayersManager.h"
+#include "game/world/Quantity.h"
 
 #include "game/ai/AIPlayer.h"
 #include "game/framework/GameModeSettings.h"
@@ -26,7 +27,7 @@ constexpr size_t kMessageSize = 256;
 // A quantity times a single-precision factor, the product taken exactly and truncated.
 uint16_t truncMul(uint32_t quantity, float factor)
 {
-    return uint16_t(uint32_t(std::trunc(double(quantity) * double(factor))) & 0xFFFF);
+    return uint16_t(truncatedProduct(quantity, factor) & 0xFFFF);
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ Campaign campaignWith(const std::vector<uint8_t>& humans)
         f.spied[1] = i == 5 ? secondSpy : 3;
         f.slots[2][0] = 8;
         f.slots[2][1] = i % 3;
+        // A TownHall of level 1 opens slot 6: the cities with slot 6 closed have one of level 0.
+        f.slots[0][1] = i > 4 ? 1 : 0;
         f.slots[6][0] = i > 4 ? 15 : 16;
         for (uint8_t u = 0; u < (i == 6 ? 6 : i % 4); ++u)
             f.garrison[u] = {uint32_t(u * 5 % 28), uint32_t(u * 4), uint32_t(10 - u)};
@@ -156,6 +158,8 @@ TEST_F(SaveSlots, TheImagePutsEveryRecordInItsRegionAndLoadingGivesItBackByteFor
         destroyServices();
         std::filesystem::remove_all(gameFolder);
         Campaign c = campaignWith(humans);
+        // Treasuries within their caps (120 a city without a Vault), as play leaves them.
+        c.gold = {100, 120, 97, 0, 240};
         buildCampaign(c);
         SavesManager::instance()->init();
         GameModeSettings::instance()->setCampaignId(4);
@@ -198,8 +202,9 @@ TEST_F(SaveSlots, TheImagePutsEveryRecordInItsRegionAndLoadingGivesItBackByteFor
         EXPECT_EQ(begun, (std::vector<Player*>{players->playerById(humans.front()), players->playerById(humans.back())}));
         EXPECT_EQ(CitiesManager::instance()->cityAt(2)->ownerKey(), 15);
         EXPECT_EQ(CitiesManager::instance()->playerCities(15).cities.size(), 2u);
-        EXPECT_EQ(players->playerById(2)->gold(), 32767);
-        EXPECT_EQ(players->playerById(1)->gold(), 2500);
+        EXPECT_EQ(players->playerById(2)->gold(), 97);
+        EXPECT_EQ(players->playerById(1)->gold(), 120);
+        EXPECT_EQ(players->playerById(4)->gold(), 240);
         EXPECT_TRUE(players->playerById(1)->revealsCitiesTo(players->playerById(0)));
         EXPECT_EQ(ArmiesManager::instance()->allArmies().size(), 4u);
         EXPECT_EQ(ArmiesManager::instance()->armiesOf(8).size(), 1u);
@@ -217,6 +222,30 @@ TEST_F(SaveSlots, TheImagePutsEveryRecordInItsRegionAndLoadingGivesItBackByteFor
         ASSERT_TRUE(SavesManager::instance()->saveGame(2, 0));
         EXPECT_EQ(bytesOf("slot2.sav"), saved);
     }
+}
+
+TEST_F(SaveSlots, GoldIsClippedOnceEveryCityIsReadSoAVaultBuiltInPlayCounts)
+{
+    Campaign c = campaignWith({0});
+    // City 1 (player 1's only city) has a Vault of level 2 in its record, not on the map.
+    CityFields vaulted;
+    vaulted.owner = 1;
+    vaulted.slots[3][0] = 7;
+    vaulted.slots[3][1] = 2;
+    c.cities[1] = cityRecord(vaulted);
+    c.gold = {100, 900, 500, 0, 240};
+    buildCampaign(c);
+    SavesManager::instance()->init();
+    ASSERT_TRUE(SavesManager::instance()->saveGame(2, 0));
+
+    destroyServices();
+    buildCampaignMap();
+    SavesManager::instance()->init();
+    ASSERT_EQ(SavesManager::instance()->loadGame(2, beginMakingHumans()), SavesManager::LoadResult::Ok);
+    PlayersManager* players = PlayersManager::instance();
+    EXPECT_EQ(players->playerById(1)->gold(), 900);  // under the saved Vault's 1000
+    EXPECT_EQ(players->playerById(2)->gold(), 120);  // above its one city's 120
+    EXPECT_EQ(players->playerById(4)->gold(), 240);
 }
 
 TEST_F(SaveSlots, GoldAboveFifteenBitsIsSavedAsTheMostItHolds)

@@ -143,6 +143,7 @@ TEST_F(PlayersTest, FinancesTruncateEachUpkeepAndTheCardShowsADeficitAsNegative)
     for (int i = 0; i < 7; ++i)
         addArmy(1, hex(i, 0), {0});  // 7 armies of upkeep 10
     City* city = addCity(1, hex(0, 2));
+    city->setPopulation(0);  // it earns only its base income of 5
     for (int i = 0; i < 5; ++i)
         city->garrison().addUnit(std::make_unique<UnitLite>(1, 0, 0, 10), true);  // 50 gold of garrison
     // 70 x 0.1 = 7; 40 x 0.025 = 1; 50 x 0.035 = 1.75 -> 1.
@@ -153,13 +154,13 @@ TEST_F(PlayersTest, FinancesTruncateEachUpkeepAndTheCardShowsADeficitAsNegative)
     EXPECT_EQ(f->armyUpkeep, 7);
     EXPECT_EQ(f->buildingUpkeep, 1);
     EXPECT_EQ(f->garrisonUpkeep, 1);
-    EXPECT_EQ(f->net(), -9);
+    EXPECT_EQ(f->net(), 5 - 9);
     players().showFinanceReport(human, true);
     const auto& requests = RUSureDialog::instance()->requests();
     ASSERT_EQ(requests.size(), 1u);
     const auto* card = dynamic_cast<const BasicTextCard*>(requests.front().card.get());
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->text(), L"Turn of Media\n0 1 8 -9");
+    EXPECT_EQ(card->text(), L"Turn of Media\n5 1 8 -4");
     EXPECT_TRUE(requests.front().opaqueBackdrop);
     EXPECT_EQ(requests.front().mode, RUSureDialogRequest::OkOnly);
 

@@ -1,0 +1,244 @@
+// The buildings' context menus: upgrade and demolish rows, the TownHall's garrison rows, the
+// Barracks' recruitment and a free slot's building choices; greyed rows explain with a card.
+#include "game/world/Building.h"
+
+#include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/RUSureDialog.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/CityStatsController.h"
+#include "game/world/Quantity.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kUpgradeText = 8, kDemolishText = 10, kBuildText = 11, kBuildMoreText = 12, kRecruitText = 13,
+                  kGarrisonText = 14, kInfantryText = 16, kArmouryText = 17, kStablesText = 18, kRangeText = 22,
+                  kRaiseArmyText = 46;
+constexpr uint8_t kCannotDemolish = 46, kGarrisonEmpty = 33, kNoMoreArmies = 5, kGarrisonFull = 35, kJustTaken = 48;
+constexpr unsigned kRecruitHint = 18, kBuildHint = 16;
+
+std::wstring ui(uint8_t id)
+{
+    const wchar_t* text = TextsManager::instance()->uiText(id);
+    return text ? text : L"";
+}
+
+// An OK card with message id (the building's name where the message takes one).
+void card(uint8_t id, const wchar_t* name = nullptr)
+{
+    std::vector<wchar_t> buffer(512, L'\0');
+    if (name)
+        TextsManager::instance()->formatMessage(buffer.data(), buffer.size(), id, name);
+    else
+        TextsManager::instance()->formatMessage(buffer.data(), buffer.size(), id);
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::wstring(buffer.data())), 0, nullptr,
+                                       nullptr, nullptr, nullptr, false);
+}
+
+void upgrade(void* b) { static_cast<Building*>(b)->startUpgrade(); }
+void explainUpgrade(void* b)
+{
+    Building* building = static_cast<Building*>(b);
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(building->city()->upgradeRequirementsText(*building)),
+                                       0, nullptr, nullptr, nullptr, nullptr, false);
+}
+void demolish(void* b)
+{
+    Building* building = static_cast<Building*>(b);
+    building->city()->demolishSlot(building->slotIndex());
+}
+void explainDemolish(void* b)
+{
+    const Building* building = static_cast<Building*>(b);
+    card(kCannotDemolish, TextsManager::instance()->buildingName(uint8_t(building->kind())));
+}
+void viewGarrison(void* c) { static_cast<City*>(c)->setArmyScreenRequest(true); }
+void spyGarrison(void* c)
+{
+    static_cast<City*>(c)->setArmyScreenRequest(true);
+    static_cast<City*>(c)->setSpyScreenRequest(true);
+}
+void raiseArmy(void* c) { static_cast<City*>(c)->setModeActionRequest(true); }
+void garrisonEmpty(void*) { card(kGarrisonEmpty); }
+void noMoreArmies(void*) { card(kNoMoreArmies); }
+void garrisonFull(void*) { card(kGarrisonFull); }
+void justTaken(void*) { card(kJustTaken); }
+void nothing(void*) {}
+// The city screen's choice panels: kinds 0 and 1 choose a building, 2 to 5 a unit.
+void openChoice(Building* building, uint8_t kind)
+{
+    if (CityStatsController* panels = building->city()->statsController())
+        panels->openChoiceKind(kind);
+}
+void chooseBuilding(void* b) { openChoice(static_cast<Building*>(b), 0); }
+void chooseMoreBuildings(void* b) { openChoice(static_cast<Building*>(b), 1); }
+void chooseInfantry(void* b) { openChoice(static_cast<Building*>(b), 2); }
+void chooseArmouryUnit(void* b) { openChoice(static_cast<Building*>(b), 3); }
+void chooseStablesUnit(void* b) { openChoice(static_cast<Building*>(b), 4); }
+void chooseRangeUnit(void* b) { openChoice(static_cast<Building*>(b), 5); }
+void hidePanels(void* b)
+{
+    if (CityStatsController* panels = static_cast<Building*>(b)->city()->statsController())
+        panels->hidePanels();
+}
+void openRecruit(void* b) { static_cast<Barracks*>(b)->openRecruitMenu(); }
+void buildWonder(void* b)
+{
+    Building* slot = static_cast<Building*>(b);
+    slot->city()->orderBuild(wonderKindForNation(slot->city()->ownerKey()), slot->slotIndex());
+}
+void explainWonder(void* b)
+{
+    const Building* slot = static_cast<Building*>(b);
+    const City* city = slot->city();
+    RUSureDialog::instance()->showCard(
+        std::make_unique<BasicTextCard>(city->buildingRequirementsText(wonderKindForNation(city->ownerKey()))), 0,
+        nullptr, nullptr, nullptr, nullptr, false);
+}
+
+}  // namespace
+
+void Building::addUpgradeRow(ContextMenuLevel& level)
+{
+    CitiesManager* cities = CitiesManager::instance();
+    if (level_ + 1 >= cities->levelCount(kind_))
+        return;
+    const uint8_t next = uint8_t(level_ + 1);
+    const std::wstring price = std::to_wstring(cities->buildingCost(kind_, next, false).gold);
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    const std::wstring label = ui(kUpgradeText);
+    level.addOption(cities->canBuild(*city_, kind_, next, true)
+                        ? menus->makeOption(label.c_str(), this, upgrade, price.c_str())
+                        : menus->makeGreyedOption(label.c_str(), this, explainUpgrade, price.c_str()));
+}
+
+void Building::addDemolishRow(ContextMenuLevel& level)
+{
+    if (kind_ == KindTownHall)
+        return;
+    CitiesManager* cities = CitiesManager::instance();
+    uint16_t sum = 0;
+    for (uint8_t l = 0; l <= level_; ++l)
+        sum = uint16_t(sum + cities->buildingCost(kind_, l, false).gold);
+    const std::wstring estimate = std::to_wstring(truncatedProduct(sum, 0.7f));
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    const std::wstring label = ui(kDemolishText);
+    level.addOption(city_->isUnneeded(kind_, level_, true)
+                        ? menus->makeOption(label.c_str(), this, demolish, estimate.c_str())
+                        : menus->makeGreyedOption(label.c_str(), this, explainDemolish, estimate.c_str()));
+}
+
+void Building::openMenu(float x, float y)
+{
+    const wchar_t* title = TextsManager::instance()->buildingName(uint8_t(kind_));
+    ContextMenuLevel* level = ContextMenuManager::instance()->open(x, y, title ? title : L"", 0);
+    addUpgradeRow(*level);
+    addDemolishRow(*level);
+    ContextMenuManager::instance()->show(nullptr, nullptr, this, hidePanels);
+}
+
+void TownHall::openMenu(float x, float y)
+{
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    const wchar_t* title = TextsManager::instance()->buildingName(KindTownHall);
+    ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
+    City* c = city();
+    if (!c->hasTask())
+        addUpgradeRow(*level);
+    const std::wstring size = std::to_wstring(c->garrisonSize());
+    const std::wstring garrison = ui(kGarrisonText), raise = ui(kRaiseArmyText);
+    level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption(garrison.c_str(), c, garrisonEmpty, size.c_str())
+                                          : menus->makeOption(garrison.c_str(), c, viewGarrison, size.c_str()));
+    if (!c->isGarrisonEmpty() && ArmiesManager::instance()->canRaiseArmy(c->ownerKey()))
+        level->addOption(menus->makeOption(raise.c_str(), c, raiseArmy, L"", true));
+    else
+        level->addOption(menus->makeGreyedOption(raise.c_str(), c, c->isGarrisonEmpty() ? garrisonEmpty : noMoreArmies,
+                                                 L"", true));
+    menus->show(nullptr, nullptr, this, hidePanels);
+}
+
+void TownHall::openSpyMenu(float x, float y)
+{
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    const wchar_t* title = TextsManager::instance()->buildingName(KindTownHall);
+    ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
+    City* c = city();
+    const std::wstring size = std::to_wstring(c->garrisonSize());
+    const std::wstring garrison = ui(kGarrisonText);
+    level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption(garrison.c_str(), c, garrisonEmpty, size.c_str())
+                                          : menus->makeOption(garrison.c_str(), c, spyGarrison, size.c_str()));
+    menus->show(nullptr, nullptr, nullptr, nullptr);
+}
+
+void Barracks::openMenu(float x, float y)
+{
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    const wchar_t* title = TextsManager::instance()->buildingName(KindBarracks);
+    ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
+    City* c = city();
+    const std::wstring recruit = ui(kRecruitText);
+    if (c->isRecentlyCaptured())
+        level->addOption(menus->makeGreyedOption(recruit.c_str(), this, nothing, L"", true));
+    else if (c->isGarrisonFull())
+        level->addOption(menus->makeGreyedOption(recruit.c_str(), this, garrisonFull, L"", true));
+    else
+        level->addOption(menus->makeOption(recruit.c_str(), this, openRecruit, L"", true));
+    addUpgradeRow(*level);
+    addDemolishRow(*level);
+    menus->show(nullptr, nullptr, nullptr, nullptr);
+}
+
+void Barracks::openRecruitMenu()
+{
+    TutorialHintsManager::instance()->showOnce(kRecruitHint, false);
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    ContextMenuLevel* level = menus->openSubmenu(0);
+    if (!level)
+        return;
+    const City* c = city();
+    struct Row {
+        uint8_t text;
+        int kind;
+        ContextMenuOption::Callback choose;
+    };
+    const Row rows[] = {{kInfantryText, -1, chooseInfantry},
+                        {kArmouryText, KindArmoury, chooseArmouryUnit},
+                        {kStablesText, KindStables, chooseStablesUnit},
+                        {kRangeText, KindPractiseRange, chooseRangeUnit}};
+    for (const Row& row : rows)
+        if (row.kind < 0 || c->hasBuilding(row.kind, 0))
+            level->addOption(menus->makeOption(ui(row.text).c_str(), this, row.choose));
+    menus->show(nullptr, nullptr, nullptr, nullptr);
+}
+
+void EmptyBuildingSlot::openMenu(float x, float y)
+{
+    TutorialHintsManager::instance()->showOnce(kBuildHint, false);
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    const wchar_t* title = TextsManager::instance()->buildingName(KindEmptySlot);
+    ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
+    City* c = city();
+    CitiesManager* cities = CitiesManager::instance();
+    const std::pair<uint8_t, ContextMenuOption::Callback> rows[] = {{kBuildText, chooseBuilding},
+                                                                     {kBuildMoreText, chooseMoreBuildings}};
+    for (const auto& [text, choose] : rows)
+        level->addOption(c->isRecentlyCaptured() ? menus->makeGreyedOption(ui(text).c_str(), this, justTaken)
+                                                 : menus->makeOption(ui(text).c_str(), this, choose));
+    const int wonder = wonderKindForNation(c->ownerKey());
+    const wchar_t* name = TextsManager::instance()->buildingName(uint8_t(wonder));
+    const std::wstring price = std::to_wstring(cities->buildingCost(wonder, 0, false).gold);
+    const bool buildable = cities->canBuild(*c, wonder, 0, true) && !cities->playerCities(c->ownerKey()).ownsWonder;
+    if (buildable && !c->isRecentlyCaptured())
+        level->addOption(menus->makeOption(name ? name : L"", this, buildWonder, price.c_str()));
+    else
+        level->addOption(menus->makeGreyedOption(name ? name : L"", this, buildable ? justTaken : explainWonder,
+                                                 price.c_str()));
+    menus->show(nullptr, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,137 @@
+// What a city says in its view: the info labels, requirement cards and unit captions.
+#include "game/world/City.h"
+
+#include "game/framework/TextsManager.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/PlayersManager.h"
+
+#include <cwchar>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kRequirementsMessage = 3;
+constexpr uint8_t kMissingBuildingMessage = 47;
+constexpr uint8_t kCapturedMessage = 48;
+constexpr uint8_t kUnitNeedsMessage = 60;
+constexpr uint8_t kWonderHeldMessage = 68;
+constexpr uint8_t kGoldLabel = 19;
+constexpr uint8_t kPopulationLabel = 20;
+constexpr size_t kPanelNameLength = 24;
+
+// A message formatted into a buffer that grows until the text fits.
+template <typename... Args>
+std::wstring message(uint8_t id, Args... arguments)
+{
+    const TextsManager* texts = TextsManager::instance();
+    for (size_t size = 256; size <= 65536; size *= 4) {
+        std::vector<wchar_t> buffer(size, L'\0');
+        const int written = texts->formatMessage(buffer.data(), size, id, arguments...);
+        if (written >= 0 || std::wcslen(buffer.data()) + 1 < size)
+            return buffer.data();
+    }
+    return L"";
+}
+
+std::wstring label(uint8_t id)
+{
+    const wchar_t* text = TextsManager::instance()->labelText(id);
+    return text ? text : L"";
+}
+
+std::wstring missingBuilding(const BuildingLevel& b)
+{
+    const wchar_t* name = TextsManager::instance()->buildingName(uint8_t(b.kind));
+    return message(kMissingBuildingMessage, name ? name : L"", int(b.level) + 1);
+}
+
+}  // namespace
+
+std::wstring City::goldAndNetText(uint16_t gold, int net)
+{
+    return std::to_wstring(gold) + L"\n" + (net >= 0 ? L"+" : L" ") + L" " + std::to_wstring(net);
+}
+
+std::array<std::wstring, 6> City::infoTexts() const
+{
+    CitiesManager* cities = CitiesManager::instance();
+    const PlayersManager* players = PlayersManager::instance();
+    std::array<std::wstring, 6> texts;
+    const std::string shown = name_.substr(0, kPanelNameLength);
+    texts[0] = std::wstring(shown.begin(), shown.end());
+    texts[1] = std::to_wstring(population_);
+    texts[2] = std::to_wstring(cities->playerPopulation(ownerKey_));
+    const int net = int(cities->playerIncome(ownerKey_)) - int(players->turnExpenses(players->playerByKey(ownerKey_)));
+    texts[3] = goldAndNetText(ownerGold(), net);
+    texts[5] = std::to_wstring(netIncome());
+    return texts;
+}
+
+std::wstring City::buildingRequirementsText(int kind) const
+{
+    if (kind == KindEmptySlot || kind == KindNone)
+        return L"";
+    CitiesManager* cities = CitiesManager::instance();
+    if (isWonderKind(kind) && cities->playerCities(ownerKey_).ownsWonder)
+        return message(kWonderHeldMessage);
+    const BuildingRequirements* requirements = cities->buildingRequirements(kind, 0);
+    std::wstring text = message(kRequirementsMessage);
+    if (ownerGold() < cities->buildingGoldCost(*this, kind, 0))
+        text += L"\n" + label(kGoldLabel);
+    if (requirements && population_ < requirements->population)
+        text += L"\n" + label(kPopulationLabel);
+    if (requirements)
+        for (auto it = requirements->prerequisites.rbegin(); it != requirements->prerequisites.rend(); ++it)
+            if (!hasBuildingLevel(*it))
+                text += L"\n" + missingBuilding(*it);
+    return text;
+}
+
+std::wstring City::upgradeRequirementsText(const Building& building) const
+{
+    if (isRecentlyCaptured())
+        return message(kCapturedMessage);
+    CitiesManager* cities = CitiesManager::instance();
+    const uint8_t next = uint8_t(building.level() + 1);
+    const BuildingRequirements* requirements = cities->buildingRequirements(building.kind(), next);
+    std::wstring text = message(kRequirementsMessage);
+    if (ownerGold() < cities->buildingGoldCost(*this, building.kind(), next))
+        text += L"\n" + label(kGoldLabel);
+    if (requirements && population_ < requirements->population)
+        text += L"\n" + label(kPopulationLabel);
+    if (requirements)
+        for (auto it = requirements->prerequisites.rbegin(); it != requirements->prerequisites.rend(); ++it)
+            if (!hasBuildingLevel(*it))
+                text += L"\n" + missingBuilding(*it);
+    return text;
+}
+
+std::wstring City::unitRequirementsText(int type) const
+{
+    CitiesManager* cities = CitiesManager::instance();
+    std::wstring text = message(kUnitNeedsMessage) + L"\n";
+    if (const UnitRequirements* requirements = cities->unitRequirements(type))
+        for (const BuildingLevel& b : requirements->direct())
+            if (!hasBuildingLevel(b))
+                text += missingBuilding(b) + L"\n";
+    const UnitCost* row = cities->unitCostRow(type);
+    if (ownerGold() < cities->unitCost(this, type).gold)
+        text += label(kGoldLabel) + L"\n";
+    if (row && population_ < row->population)
+        text += label(kPopulationLabel);
+    return text;
+}
+
+std::wstring City::unitCaption(int type) const
+{
+    const wchar_t* description = TextsManager::instance()->unitDescription(uint8_t(type));
+    std::wstring text = description ? description : L"";
+    if (canRecruit(type))
+        return text;
+    text += L" ";
+    if (const UnitRequirements* requirements = CitiesManager::instance()->unitRequirements(type))
+        for (const BuildingLevel& b : requirements->direct())
+            if (!hasBuildingLevel(b))
+                text += missingBuilding(b) + L" ";
+    return text;
+}

@@ -1,0 +1,305 @@
+// A shipped campaign played headless for many rounds: a human nation's seeded orders, the computer
+// nations' production, captures now and then; the treasuries, cities and tasks checked after every
+// turn, and the whole campaign saved, loaded into a fresh load and saved again each round.
+#include "tests/game/world/WorldFixture.h"
+
+#include "engine/base/Base.h"
+#include "engine/core/GameRandom.h"
+#include "engine/files/CompressedFilesystemManager.h"
+#include "game/ai/AIPlayer.h"
+#include "game/campaign/ArmyCommands.h"
+#include "game/campaign/CampaignLoad.h"
+#include "game/data/CampaignTypes.h"
+#include "game/framework/Game.h"
+#include "game/framework/SavesManager.h"
+#include "game/world/Building.h"
+#include "game/world/CampaignRules.h"
+#include "tests/support/TempFolder.h"
+
+#include <cstdlib>
+#include <random>
+#include <set>
+
+using namespace WorldTest;
+
+namespace {
+
+constexpr int kCampaignType = 9;
+constexpr uint8_t kSlot = 1;
+
+class CampaignEconomy : public WorldFixture {
+protected:
+    CampaignEconomy()
+    {
+        previous = Kestra::getBase()->filesystem;
+        Kestra::getBase()->filesystem = &files;
+        files.setArchiveFolder(MERIDAN_RUN_DIR);
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            oldDataHome = old;
+        ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+        loaded = game.loadGameData();
+    }
+    ~CampaignEconomy() override
+    {
+        unloadCampaignWorld(world);
+        SavesManager::destroy();
+        Kestra::getBase()->filesystem = previous;
+        if (oldDataHome.empty())
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
+    }
+
+    // The campaign as a new game: its first playable nation human.
+    void startCampaign()
+    {
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setCampaignId(kCampaignType);
+        settings->setCampaignMode(1);
+        settings->setDifficulty(1);
+        std::string error;
+        ASSERT_TRUE(loadCampaignWorld(GameData::campaignName(kCampaignType), {}, world, error)) << error;
+        PlayersManager* players = PlayersManager::instance();
+        ASSERT_FALSE(players->playablePlayers().empty());
+        players->makeHuman(players->playablePlayers().front());
+        CitiesManager::instance()->setArmyCommands(&commands);
+        SavesManager::instance()->init();
+    }
+
+    // Until the computer players plan their cities, each gets a planner of default fields for
+    // every city it owns (their save records hold one per city).
+    static void planComputerCities()
+    {
+        for (AIPlayer* computer : PlayersManager::instance()->aiPlayers()) {
+            computer->cityAI().deleteAllPlanners();
+            for (City* city : CitiesManager::instance()->playerCities(computer->tribeKey()).cities)
+                computer->cityAI().addRestoredPlanner(city, {});
+        }
+    }
+
+    // The campaign saved, unloaded, loaded back from the slot as the campaign map does it.
+    std::vector<uint8_t> saveAndReload()
+    {
+        planComputerCities();
+        SavesManager* saves = SavesManager::instance();
+        const uint8_t saver = PlayersManager::instance()->humanPlayers().front()->id();
+        EXPECT_TRUE(saves->saveGame(kSlot, saver));
+        std::vector<uint8_t> image;
+        EXPECT_TRUE(saves->buildSlotImage(saver, image));
+        unloadCampaignWorld(world);
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setCurrentSlot(kSlot);
+        settings->setLoadingSave(true);
+        CampaignLoadSetup setup;
+        setup.loadSave = [saves] {
+            return saves->loadGame(kSlot, [](Player* first, Player* second, bool, bool) {
+                PlayersManager::instance()->makeHuman(first);
+                PlayersManager::instance()->makeHuman(second);
+            }) == SavesManager::LoadResult::Ok;
+        };
+        std::string error;
+        EXPECT_TRUE(loadCampaignWorld(GameData::campaignName(settings->campaignId()), setup, world, error)) << error;
+        settings->setLoadingSave(false);
+        EXPECT_TRUE(saves->finishLoad());
+        CitiesManager::instance()->setArmyCommands(&commands);
+        return image;
+    }
+
+    template <typename T>
+    static T pick(std::mt19937& random, const std::vector<T>& from)
+    {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+    }
+
+    // One of the human's orders on one of its cities, checked first as its menus check them.
+    static void humanOrder(std::mt19937& random, City& city)
+    {
+        CitiesManager* cities = CitiesManager::instance();
+        const int order = std::uniform_int_distribution<int>(0, 5)(random);
+        if (order == 3) {
+            city.cancelTask();
+            return;
+        }
+        if (city.hasTask() || city.isRecentlyCaptured())
+            return;
+        std::vector<uint8_t> slots;
+        for (uint8_t s = 0; s < City::kSlotCount; ++s)
+            if (city.buildingInSlot(s))
+                slots.push_back(s);
+        switch (order) {
+        case 0: {
+            std::vector<BuildingLevel> fresh;
+            for (const BuildingLevel& b : city.buildableKinds(true))
+                if (b.level == 0)
+                    fresh.push_back(b);
+            const uint8_t free = city.randomEmptySlot();
+            if (!fresh.empty() && free != City::kNoSlot)
+                city.startBuilding(pick(random, fresh).kind, free, false);
+            break;
+        }
+        case 1: {
+            Building* b = city.buildingInSlot(pick(random, slots));
+            if (b && !b->isEmptySlot() && cities->canBuild(city, b->kind(), uint8_t(b->level() + 1), true))
+                city.startUpgrade(*b, false);
+            break;
+        }
+        case 2: {
+            const std::set<int> types = city.recruitableUnits(true, true);
+            if (!types.empty() && !city.isGarrisonFull())
+                city.startRecruiting(pick(random, std::vector<int>(types.begin(), types.end())), true, false);
+            break;
+        }
+        case 4: {
+            const Building* b = city.buildingInSlot(pick(random, slots));
+            if (b && !b->isEmptySlot() && b->kind() != KindWell && !isWonderKind(b->kind()) &&
+                city.isUnneeded(b->kind(), b->level(), true))
+                city.demolishSlot(b->slotIndex());
+            break;
+        }
+        default: break;
+        }
+    }
+
+    static void computerOrder(std::mt19937& random, City& city)
+    {
+        const int order = std::uniform_int_distribution<int>(0, 3)(random);
+        const int kind = std::uniform_int_distribution<int>(0, 15)(random);
+        const int building = kind == 15 ? wonderKindForNation(city.ownerKey()) : kind;
+        switch (order) {
+        case 0: city.aiBuild(building); break;
+        case 1: city.aiUpgrade(building); break;
+        case 2: city.aiRecruit(std::uniform_int_distribution<int>(0, 27)(random)); break;
+        default: break;
+        }
+    }
+
+    // A fresh army of another nation takes the city.
+    static void capture(std::mt19937& random, City& city)
+    {
+        std::vector<int> others;
+        for (uint8_t id = 0; id < PlayersManager::instance()->playerCount(); ++id)
+            if (int key = PlayersManager::instance()->playerById(id)->tribeKey(); key != city.ownerKey())
+                others.push_back(key);
+        if (others.empty())
+            return;
+        const int taker = pick(random, others);
+        auto army = std::make_unique<Army>(taker, false, 0);
+        army->addUnit(std::make_unique<UnitLite>(taker, 0, 0, 10), true);
+        army->addUnit(std::make_unique<UnitLite>(taker, 2, 3, 9), true);
+        Army* added = ArmiesManager::instance()->addArmy(std::move(army), city.position());
+        CitiesManager::instance()->captureCity(added, &city);
+    }
+
+    static void checkWorld(const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        CitiesManager* cities = CitiesManager::instance();
+        PlayersManager* players = PlayersManager::instance();
+        for (uint8_t id = 0; id < players->playerCount(); ++id) {
+            const PlayerCities& record = cities->playerCities(players->playerById(id)->tribeKey());
+            EXPECT_LE(record.gold, record.goldCap) << "player " << int(id);
+            EXPECT_LE(record.goldCap, 28000) << "player " << int(id);
+        }
+        for (const City* city : cities->allCities()) {
+            EXPECT_LE(city->populationCap(), 180);
+            EXPECT_LE(city->garrisonSize(), 6u);
+            for (const auto& unit : city->garrison().units()) {
+                EXPECT_GE(unit->men, 1);
+                EXPECT_LE(unit->men, 10);
+            }
+            const City::Task& task = city->task();
+            if (task.type == City::TaskNone) {
+                EXPECT_EQ(task.turnsDone, 0);
+                EXPECT_FALSE(city->isRecruitWaiting());
+                continue;
+            }
+            EXPECT_GE(task.turnsNeeded, 1);
+            EXPECT_LE(task.turnsNeeded, City::kMaxTaskTurns);
+            EXPECT_LE(task.turnsDone, task.turnsNeeded);
+            EXPECT_TRUE(!city->isRecruitWaiting() || task.type == City::TaskRecruit);
+            const Building* slot = city->buildingInSlot(task.slot);
+            switch (task.type) {
+            case City::TaskUpgrade:
+                EXPECT_TRUE(slot && !slot->isEmptySlot() && slot->level() + 1 < cities->levelCount(slot->kind()));
+                break;
+            case City::TaskBuild: EXPECT_TRUE(slot && slot->isEmptySlot() && isBuildingKind(task.buildingKind)); break;
+            default: EXPECT_LE(task.unitType, 27); break;
+            }
+        }
+        std::set<uint8_t> ranks;
+        for (uint8_t id = 0; id < players->playerCount(); ++id)
+            ranks.insert(cities->wealthRank(players->playerById(id)));
+        EXPECT_EQ(ranks.size(), players->playerCount());
+        EXPECT_LT(*ranks.rbegin(), players->playerCount());
+    }
+
+    // Rounds of play from a new campaign; the treasuries at the end, by player id.
+    std::vector<uint16_t> play(uint32_t seed, int rounds, bool reloadEachRound)
+    {
+        startCampaign();
+        Kestra::GameRandom::setState(uint16_t(seed), 1, uint16_t(seed >> 16), 2);
+        std::mt19937 random(seed);
+        checkWorld("at the start");
+        for (int round = 0; round < rounds && !::testing::Test::HasFailure(); ++round) {
+            PlayersManager* players = PlayersManager::instance();
+            CitiesManager* cities = CitiesManager::instance();
+            for (uint8_t id = 0; id < players->playerCount(); ++id) {
+                const int key = players->playerById(id)->tribeKey();
+                const std::vector<City*> own = cities->playerCities(key).cities;
+                for (City* city : own) {
+                    if (players->isHumanKey(key))
+                        humanOrder(random, *city);
+                    else
+                        computerOrder(random, *city);
+                }
+                if (round % 9 == 4 && !cities->allCities().empty())
+                    capture(random, *pick(random, cities->allCities()));
+                // A cancelled recruit gives its citizens back, above the cap if need be; growth
+                // never passes the cap.
+                std::vector<uint8_t> before;
+                for (const City* city : cities->allCities())
+                    before.push_back(city->population());
+                world.rules->notifyTurnEnded(key);
+                for (size_t i = 0; i < before.size(); ++i) {
+                    const City* city = cities->allCities()[i];
+                    EXPECT_TRUE(city->population() <= city->populationCap() || city->population() <= before[i])
+                        << city->name() << " grew past its cap";
+                }
+                checkWorld("round " + std::to_string(round) + ", player " + std::to_string(id));
+            }
+            if (reloadEachRound) {
+                const std::vector<uint8_t> saved = saveAndReload();
+                std::vector<uint8_t> again;
+                EXPECT_TRUE(SavesManager::instance()->buildSlotImage(
+                    PlayersManager::instance()->humanPlayers().front()->id(), again));
+                EXPECT_EQ(again, saved) << "round " << round;
+                checkWorld("round " + std::to_string(round) + ", reloaded");
+            }
+        }
+        std::vector<uint16_t> treasuries;
+        for (uint8_t id = 0; id < PlayersManager::instance()->playerCount(); ++id)
+            treasuries.push_back(PlayersManager::instance()->playerById(id)->gold());
+        return treasuries;
+    }
+
+    Kestra::CompressedFilesystemManager files;
+    Kestra::FilesystemManager* previous = nullptr;
+    TestSupport::TempFolder folder;
+    std::string oldDataHome;
+    Game game;
+    bool loaded = false;
+    CampaignWorld world;
+    ArmyCommands commands;
+};
+
+TEST_F(CampaignEconomy, AHundredRoundsKeepEveryTreasuryCityAndTaskSoundAndEverySaveLoadsBackTheSame)
+{
+    ASSERT_TRUE(loaded);
+    const std::vector<uint16_t> first = play(20261215, 100, true);
+    ASSERT_FALSE(HasFailure());
+    unloadCampaignWorld(world);
+    const std::vector<uint16_t> second = play(20261215, 100, true);
+    EXPECT_EQ(first, second);
+}
+
+}  // namespace

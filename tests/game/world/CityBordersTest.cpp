@@ -1,0 +1,145 @@
+// City borders and capture: hex sides, territory outlines, the border test between owners, and a
+// city taken by an army.
+#include "tests/game/world/CitiesFixture.h"
+
+#include "game/campaign/ArmyCommands.h"
+
+#include <set>
+
+using namespace WorldTest;
+
+namespace {
+
+class CityBorders : public CitiesFixture {};
+
+TEST(HexSides, NeighboursInSideOrderWithNothingBelowZero)
+{
+    constexpr uint16_t none = kNoHex;
+    struct Case {
+        uint16_t hex;
+        std::array<uint16_t, 6> sides;
+    };
+    const Case cases[] = {
+        {hex(3, 2), {hex(2, 1), hex(3, 1), hex(2, 2), hex(4, 2), hex(2, 3), hex(3, 3)}},
+        {hex(3, 3), {hex(3, 2), hex(4, 2), hex(2, 3), hex(4, 3), hex(3, 4), hex(4, 4)}},
+        {hex(0, 2), {none, hex(0, 1), none, hex(1, 2), none, hex(0, 3)}},
+        {hex(0, 1), {hex(0, 0), hex(1, 0), none, hex(1, 1), hex(0, 2), hex(1, 2)}},
+        {hex(2, 0), {none, none, hex(1, 0), hex(3, 0), hex(1, 1), hex(2, 1)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hexNeighbourPositions(c.hex), c.sides) << std::hex << c.hex;
+}
+
+TEST_F(CityBorders, SidesAgreeWithTheMapsNeighboursEverywhere)
+{
+    HexMap& m = makeMap(7, 5);
+    for (int y = 0; y < m.height(); ++y)
+        for (int x = 0; x < m.width(); ++x) {
+            if (!m.nodeAt(x, y))
+                continue;
+            std::set<uint16_t> fromSides;
+            for (uint16_t n : hexNeighbourPositions(hex(x, y)))
+                if (n != kNoHex && m.nodeAtPos(n))
+                    fromSides.insert(n);
+            const std::vector<uint16_t> around = m.neighbours(hex(x, y));
+            EXPECT_EQ(fromSides, std::set<uint16_t>(around.begin(), around.end())) << x << "," << y;
+        }
+}
+
+TEST_F(CityBorders, OutlinesMarkTheSidesFacingOutAndOnlyOtherOwnersGetMarks)
+{
+    adopt();
+    makeMap(8, 6);
+    // One hex alone; an L of four; an inner hex with all six neighbours inside.
+    const BorderPieces single = buildTerritoryOutline(nullptr, {hex(3, 2)});
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0]->sides(), kAllSides);
+    const BorderPieces edge = buildTerritoryOutline(nullptr, {hex(0, 2)});
+    EXPECT_EQ(edge[0]->sides(), kAllSides);
+    const std::vector<uint16_t> blob = {hex(3, 2), hex(2, 1), hex(3, 1), hex(2, 2), hex(4, 2), hex(2, 3), hex(3, 3)};
+    const BorderPieces around = buildTerritoryOutline(nullptr, blob);
+    EXPECT_EQ(around.size(), 6u);
+    for (const auto& piece : around)
+        EXPECT_NE(piece->packedPosition(), hex(3, 2));
+    const BorderPieces l = buildTerritoryOutline(nullptr, {hex(1, 1), hex(1, 2), hex(2, 2)});
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0]->sides(), 0x0F);  // (1, 1) on an odd row: its lower sides are (1, 2) and (2, 2)
+    // A copy carries no sprites.
+    BorderPiece copy(*l[0]);
+    EXPECT_TRUE(copy.sprites().empty());
+
+    // Two owners side by side: marks only on the shared sides.
+    std::array<City::Slot, City::kSlotCount> slots;
+    slots[0] = {KindTownHall, 0};
+    cities().addCity(kHuman, std::make_unique<City>("A", kHuman, slots, std::vector<uint16_t>{hex(1, 2), hex(2, 2)}), hex(1, 2));
+    cities().addCity(kComputer, std::make_unique<City>("B", kComputer, slots, std::vector<uint16_t>{hex(3, 2), hex(4, 2)}), hex(3, 2));
+    cities().addCity(kHuman, std::make_unique<City>("C", kHuman, slots, std::vector<uint16_t>{hex(1, 3), hex(2, 3)}), hex(1, 3));
+    cities().indexCities();
+    cities().rebuildBorders(false);
+    EXPECT_TRUE(cities().hasBorder(hex(2, 2), hex(3, 2)));
+    EXPECT_FALSE(cities().hasBorder(hex(2, 2), hex(2, 3)));  // the same owner's two cities
+    EXPECT_FALSE(cities().hasBorder(hex(2, 2), hex(5, 5)));  // outside every territory
+    EXPECT_FALSE(cities().hasBorder(hex(0, 0), kNoHex));
+    const BorderPieces& humanMarks = cities().borderPieces(kHuman);
+    ASSERT_EQ(humanMarks.size(), 2u);  // (2, 2) towards (3, 2), and (2, 3) towards (3, 2)
+    EXPECT_EQ(humanMarks[0]->packedPosition(), hex(2, 2));
+    EXPECT_EQ(humanMarks[0]->sides(), 1 << 3);
+    EXPECT_EQ(humanMarks[1]->packedPosition(), hex(2, 3));
+    EXPECT_EQ(humanMarks[1]->sides(), 1 << 1);
+    EXPECT_EQ(cities().borderPieces(kComputer).size(), 1u);
+    EXPECT_EQ(humanMarks[0]->attachedNode(), &node(2, 2));
+}
+
+TEST_F(CityBorders, ACapturedCityChangesHandsWithItsRefundCapsAndGarrison)
+{
+    adopt();
+    makeMap(8, 6);
+    ArmyCommands commands;
+    cities().setArmyCommands(&commands);
+    std::array<City::Slot, City::kSlotCount> slots;
+    slots[0] = {KindTownHall, 0};
+    slots[1] = {KindVault, 2};
+    slots[2] = {KindEmptySlot, 0};
+    City* mine = cities().addCity(kHuman, std::make_unique<City>("A", kHuman, slots, std::vector<uint16_t>{hex(1, 2), hex(2, 2)}), hex(1, 2));
+    City* theirs = cities().addCity(kComputer, std::make_unique<City>("B", kComputer, slots, std::vector<uint16_t>{hex(3, 2), hex(4, 2)}), hex(3, 2));
+    cities().indexCities();
+    cities().rebuildBorders(false);
+    cities().initPlayerRecords();
+    ASSERT_EQ(cities().borderPieces(kHuman).size(), 1u);
+    setGold(kComputer, 100);
+    theirs->startBuilding(KindHouses, 2, true);
+    theirs->garrison().addUnit(std::make_unique<UnitLite>(kComputer, 0, 0, 10), true);
+    setGold(kHuman, 0);
+    Army* army = addArmy(kHuman, hex(2, 1), {0, 2});
+    const unsigned told = AIManager::instance()->hookCalls().cityOwnerChanged;
+
+    cities().captureCity(army, theirs);
+    EXPECT_EQ(theirs->ownerKey(), kHuman);
+    EXPECT_EQ(cities().playerCities(kHuman).cities, (std::vector<City*>{mine, theirs}));
+    EXPECT_TRUE(cities().playerCities(kComputer).cities.empty());
+    EXPECT_EQ(cities().playerCities(kHuman).goldCap, 2000);
+    EXPECT_EQ(cities().playerCities(kComputer).goldCap, 0);
+    EXPECT_EQ(gold(kHuman), 100);  // the task's refund went to the new owner
+    EXPECT_FALSE(theirs->hasTask());
+    EXPECT_TRUE(theirs->isRecentlyCaptured());
+    EXPECT_FALSE(theirs->flags() & City::FlagGarrisonFresh);
+    ASSERT_EQ(theirs->garrisonSize(), 2u);
+    EXPECT_EQ(theirs->garrison().units()[1]->type, 2);
+    EXPECT_EQ(theirs->garrison().units()[1]->owner, kHuman);
+    EXPECT_TRUE(ArmiesManager::instance()->armiesOf(kHuman).empty());
+    EXPECT_EQ(AIManager::instance()->hookCalls().cityOwnerChanged, told + 1);
+    EXPECT_EQ(AIManager::instance()->hookCalls().lastCityOldOwnerId, 1);
+    EXPECT_TRUE(cities().borderPieces(kHuman).empty());
+    // Cycling the new owner's cities wraps; a stranger's city leads back to the first.
+    EXPECT_EQ(cities().cycleCity(human, true), mine);
+    EXPECT_EQ(cities().cycleCity(human, true), theirs);
+    EXPECT_EQ(cities().cycleCity(human, true), mine);
+    EXPECT_EQ(cities().cityAtHex(hex(3, 2), CitiesManager::kAnyOwner), theirs);
+    EXPECT_EQ(cities().cityAtHex(hex(3, 2), kComputer), nullptr);
+    EXPECT_EQ(cities().wealthRank(nullptr), CitiesManager::kNotRanked);
+    cities().initWealthRanking();
+    EXPECT_EQ(cities().wealthRank(human), 0);
+    EXPECT_EQ(cities().wealthRank(computer), 1);
+}
+
+}  // namespace
