@@ -378,6 +378,7 @@ void CampaignMapScreen::enter()
     world_.background->attach();
     for (Army* army : ArmiesManager::instance()->allArmies())
         army->refreshMapSprite();
+    CitiesManager::instance()->createMapSprites();
     if (!currentPlayer_ && !playersChosen_) {
         const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
         if (!playable.empty())
@@ -407,6 +408,7 @@ void CampaignMapScreen::leave()
     if (!isLoaded())
         return;
     resetArmySelection();
+    CitiesManager::instance()->releaseMapSprites();
     world_.background->detach();
     hexMap_->hideAllVisuals();
     markers_->detach();
