@@ -42,6 +42,25 @@ int AIManager::relationState(uint8_t a, uint8_t b) const
     return i < 0 ? 0 : relations_[size_t(i)];
 }
 
+void AIManager::initRelations()
+{
+    ++relationInits_;
+    const PlayersManager* players = PlayersManager::instance();
+    if (tablePlayers_ != players->playerCount())
+        resetRelationTables();
+    for (uint8_t a = 0; a < tablePlayers_; ++a)
+        for (uint8_t b = 0; b < tablePlayers_; ++b)
+            if (players->isHumanId(a) && players->isAIId(b))
+                setRelationState(a, b, 1);
+}
+
+void AIManager::setRelationState(uint8_t a, uint8_t b, int state)
+{
+    long i = pairIndex(a, b);
+    if (i >= 0)
+        relations_[size_t(i)] = state;
+}
+
 void AIManager::setAttitude(uint8_t a, uint8_t b, float attitude)
 {
     long i = pairIndex(a, b);
@@ -136,6 +155,16 @@ void AIManager::clear()
     readyMask_ = 0;
     worldIdle_ = false;
     hooks_ = HookCalls{};
+    turnSink_ = nullptr;
+}
+
+void AIManager::stepAI(AIPlayer* ai)
+{
+    if (!ai || !worldIdle_)
+        return;
+    ++aiSteps_;
+    if (turnSink_)
+        turnSink_->endAITurn();
 }
 
 uint8_t AIManager::pointIndex(uint16_t position) const

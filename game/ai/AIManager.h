@@ -15,6 +15,15 @@ class HexMap;
 class MapScroller;
 struct StrategicPoint;
 
+class AIPlayer;
+
+// Where a computer player's turn ends: the campaign map screen.
+class AITurnSink {
+public:
+    virtual ~AITurnSink() = default;
+    virtual void endAITurn() = 0;
+};
+
 class AIManager : public Kestra::Singleton<AIManager>, public Serializable {
 public:
     static constexpr uint16_t kRecordSize = 496;
@@ -41,6 +50,12 @@ public:
     // The stored attitude and state of a pair, in either order; 0 outside the tables.
     float storedAttitude(uint8_t a, uint8_t b) const;
     int relationState(uint8_t a, uint8_t b) const;
+    // The fixed opening relations of a co-operative or sandbox game: every human at war with
+    // every computer player.
+    void initRelations();
+    unsigned relationInits() const { return relationInits_; }
+    // War (1) or peace (0) between a pair, in either order; nothing outside the tables.
+    void setRelationState(uint8_t a, uint8_t b, int state);
     // Clamps to -100..100.
     void setAttitude(uint8_t a, uint8_t b, float attitude);
     bool isSetupDone() const { return setupDone_; }
@@ -61,6 +76,12 @@ public:
                          const std::vector<StrategicPoint>& points);
     // Forgets every per-campaign record.
     void clear();
+    // The screen that ends computer players' turns.
+    void setTurnSink(AITurnSink* sink) { turnSink_ = sink; }
+    // One think step of the computer player's turn while the world is idle, otherwise nothing.
+    // The computers only pass for now: the first idle step ends the turn.
+    void stepAI(AIPlayer* ai);
+    unsigned aiSteps() const { return aiSteps_; }
     HexMap* hexMap() const { return hexMap_; }
 
     static constexpr uint8_t kNoPoint = 255;
@@ -114,4 +135,7 @@ private:
     size_t pointCount_ = 0;
     std::array<std::array<uint8_t, 16>, 16> stances_{};
     HookCalls hooks_;
+    AITurnSink* turnSink_ = nullptr;
+    unsigned aiSteps_ = 0;
+    unsigned relationInits_ = 0;
 };

@@ -1,6 +1,7 @@
 // The list of formats the content compiler knows.
 #include "tools/content/ContentModule.h"
 #include "tools/content/modules/AtlasModule.h"
+#include "tools/content/modules/BackgroundTilesModule.h"
 #include "tools/content/modules/CampaignMapModule.h"
 #include "tools/content/modules/ClngModule.h"
 #include "tools/content/modules/ConfigModule.h"
@@ -27,6 +28,7 @@ std::vector<std::unique_ptr<ContentModule>> allModules()
     modules.push_back(std::make_unique<ParamsModule>());
     // The campaign maps ("<Name>.dsm", "<Name>.dist") from their sources and the world's terrain.
     modules.push_back(std::make_unique<CampaignMapModule>());
+    modules.push_back(std::make_unique<BackgroundTilesModule>());
     modules.push_back(std::make_unique<NotesModule>());
     return modules;
 }

@@ -706,6 +706,17 @@ bool CampaignMapModule::compile(const ContentFile& source, std::vector<ContentFi
     return compileWithSources(source, {source}, out, report);
 }
 
+bool compileCampaignSource(const ContentFile& source, const std::vector<ContentFile>& sources, CompiledCampaign& out,
+                           Report& report)
+{
+    WorldTerrain world;
+    std::array<uint8_t, CampaignMap::kBuildingKinds> levels{};
+    if (!worldOf(sources, world, report, source.path) || !levelCountsOf(sources, levels, report, source.path))
+        return false;
+    return compileCampaign(source.path, std::string(source.bytes.begin(), source.bytes.end()), world, levels, out,
+                           report);
+}
+
 bool CampaignMapModule::compileWithSources(const ContentFile& source, const std::vector<ContentFile>& sources,
                                            std::vector<ContentFile>& out, Report& report) const
 {
@@ -714,12 +725,8 @@ bool CampaignMapModule::compileWithSources(const ContentFile& source, const std:
         WorldTerrain world;
         return world.parse(source.path, text, report);
     }
-    WorldTerrain world;
-    std::array<uint8_t, CampaignMap::kBuildingKinds> levels{};
-    if (!worldOf(sources, world, report, source.path) || !levelCountsOf(sources, levels, report, source.path))
-        return false;
     CompiledCampaign campaign;
-    if (!compileCampaign(source.path, text, world, levels, campaign, report))
+    if (!compileCampaignSource(source, sources, campaign, report))
         return false;
     out.push_back({campaign.name + ".dsm", CampaignMap::write(campaign.map)});
     out.push_back({campaign.name + ".dist", DistanceTables::write(campaign.tables)});

@@ -47,6 +47,10 @@ bool compileCampaign(const std::string& path, const std::string& text, const Wor
                      const std::array<uint8_t, CampaignMap::kBuildingKinds>& levelCounts, CompiledCampaign& out,
                      Report& report);
 
+// Compiles a campaign source against the world and the rules found among the build's sources.
+bool compileCampaignSource(const ContentFile& source, const std::vector<ContentFile>& sources, CompiledCampaign& out,
+                           Report& report);
+
 // Hex-step distances from a source hex over a map's passable hexes (255 where none).
 std::vector<uint8_t> stepDistances(const CampaignMapFile& map, int fromX, int fromY);
 

@@ -159,6 +159,34 @@ int WorldTerrain::at(int x, int y) const
     return fill_;
 }
 
+std::vector<uint8_t> WorldTerrain::region(int x0, int y0, int w, int h) const
+{
+    std::vector<uint8_t> out(size_t(std::max(w, 0)) * size_t(std::max(h, 0)), uint8_t(fill_));
+    for (const Shape& s : shapes_) {
+        int bx0, by0, bx1, by1;  // bounds, inclusive
+        switch (s.kind) {
+        case Shape::Rect:
+            bx0 = s.a, by0 = s.b, bx1 = s.a + s.c - 1, by1 = s.b + s.d - 1;
+            break;
+        case Shape::Disc:
+            bx0 = s.a - s.c, by0 = s.b - s.c, bx1 = s.a + s.c, by1 = s.b + s.c;
+            break;
+        default: {
+            const int half = s.e / 2 + 1;
+            bx0 = std::min(s.a, s.c) - half, bx1 = std::max(s.a, s.c) + half;
+            by0 = std::min(s.b, s.d) - half, by1 = std::max(s.b, s.d) + half;
+        }
+        }
+        bx0 = std::max({bx0, x0, 0}), by0 = std::max({by0, y0, 0});
+        bx1 = std::min({bx1, x0 + w - 1, width_ - 1}), by1 = std::min({by1, y0 + h - 1, height_ - 1});
+        for (int y = by0; y <= by1; ++y)
+            for (int x = bx0; x <= bx1; ++x)
+                if (covers(s, x, y))
+                    out[size_t(y - y0) * size_t(w) + size_t(x - x0)] = uint8_t(s.terrain);
+    }
+    return out;
+}
+
 int WorldTerrain::hexTerrain(int originX, int originY, int x, int y) const
 {
     return at(originX + x * kCellWidth + (y & 1) * (kCellWidth / 2) + kCellWidth / 2,

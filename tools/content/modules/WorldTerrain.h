@@ -38,6 +38,9 @@ public:
     // The terrain of hex (x, y) of a map whose window starts at the origin: the pixel at the
     // centre of the hex's cell.
     int hexTerrain(int originX, int originY, int x, int y) const;
+    // The terrain of every pixel of the rectangle (row by row), as at() gives it, painted shape by
+    // shape over each shape's bounds.
+    std::vector<uint8_t> region(int x0, int y0, int w, int h) const;
 
 private:
     struct Shape {

@@ -1,0 +1,111 @@
+// The campaign map screen in the engine's window on VictoryofDefeated: tiles, hexes, figures and
+// markers after enter; an own army clicked marks where it can go and a marked hex clicked makes it
+// walk there; Enter's card ended with OK hands the turn to the computers under the busy banner.
+#include "engine/assets/AssetLoader.h"
+#include "engine/base/Base.h"
+#include "engine/files/CompressedFilesystemManager.h"
+#include "engine/graphics2d/TextureAtlasData.h"
+#include "engine/render/BitmapTextureData.h"
+#include "engine/render/RendererWin.h"
+#include "game/campaign/CampaignMapScreen.h"
+#include "game/campaign/MapScroller.h"
+#include "game/data/CampaignTypes.h"
+#include "game/framework/Game.h"
+#include "game/framework/LayersManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "tests/game/world/WorldFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/Screen.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputers)
+{
+    WorldTest::destroyServices();
+    TestSupport::Screen window;
+    ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
+    window.renderer().setDisplayMode(1024, 768, false);
+    static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)->setArchiveFolder(MERIDAN_RUN_DIR);
+    Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
+    loader->atlases()->purgeUnused();
+    loader->textures()->purgeUnused();
+    TestSupport::LogCapture log;
+    LayersManager::instance()->createCamera();
+    Game game;
+    ASSERT_TRUE(game.loadGameData());
+    GameModeSettings* settings = GameModeSettings::instance();
+    settings->setSessionKind(0);
+    settings->setCampaignId(9);
+    settings->setCampaignMode(1);
+    settings->setCurrentSlot(0);
+    settings->setDifficulty(1);
+    settings->setAutoSave(false);
+    inputLocked = false;
+
+    CampaignMapScreen screen(GameData::campaignName(9), false);
+    screen.create();
+    ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
+    screen.enter();
+    ASSERT_NE(screen.currentPlayer(), nullptr);
+    EXPECT_EQ(screen.currentPlayer()->tribeKey(), 12);  // the first playable nation
+    EXPECT_FALSE(inputLocked);
+    auto frames = [&](int n) {
+        return window.run(
+            [&] {
+                screen.update();
+                screen.render();
+            },
+            n);
+    };
+    window.setFrameDelta(16.0f);
+    TestSupport::Frame entered = frames(30);
+    fs::create_directories("screenshots");
+    entered.savePng("screenshots/campaign-map-entered.png");
+    // The background's painted land fills the view: no pixel row of the map area is the clear colour.
+    int painted = 0;
+    for (int x = 10; x < 1014; x += 50)
+        for (int y = 10; y < 700; y += 50) {
+            const TestSupport::Rgb c = entered.at(x, y);
+            painted += (c.r + c.g + c.b) > 90;
+        }
+    EXPECT_GT(painted, 200);
+
+    // The own Royal Host at (6, 4): its reachable hexes are marked; one of them clicked, it walks.
+    HexMap* map = screen.hexMap();
+    HexNode* home = map->nodeAt(6, 4);
+    ASSERT_TRUE(home && home->army());
+    Army* army = home->army();
+    screen.onNodeClicked(home, true);
+    ASSERT_EQ(screen.selectedArmy(), army);
+    ASSERT_GT(map->markedRecords().size(), 2u);
+    frames(2).savePng("screenshots/campaign-map-army-selected.png");
+    uint16_t target = HexMap::kNoHex;
+    for (const auto& record : map->markedRecords())
+        if (record->position != army->position() && map->isFreeForArmy(record->position))
+            target = record->position;
+    ASSERT_NE(target, HexMap::kNoHex);
+    screen.onNodeClicked(map->nodeAtPos(target), true);
+    EXPECT_TRUE(map->markedRecords().empty());
+    frames(240).savePng("screenshots/campaign-map-army-walked.png");
+    EXPECT_EQ(army->position(), target);
+
+    // Enter's card, OK: the computers' turns under the banner, then the human's again.
+    screen.confirmEndTurn();
+    const RUSureDialogRequest& card = RUSureDialog::instance()->requests().back();
+    EXPECT_EQ(static_cast<const BasicTextCard&>(*card.card).text(), L"End Turn?");
+    card.okCallback(card.okUserData);
+    frames(1).savePng("screenshots/campaign-map-computers-turn.png");
+    EXPECT_EQ(screen.bannerText(), L"Processing AI (1/2)...");
+    EXPECT_TRUE(inputLocked);
+    for (int i = 0; i < 200 && screen.currentPlayer()->tribeKey() != 12; ++i)
+        frames(1);
+    EXPECT_EQ(screen.currentPlayer()->tribeKey(), 12);
+    EXPECT_EQ(screen.yearsClosed(), 1u);
+    EXPECT_FALSE(inputLocked);
+
+    screen.leave();
+    screen.destroy();
+    inputLocked = false;
+}

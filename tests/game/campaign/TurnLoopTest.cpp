@@ -1,0 +1,314 @@
+// The action queue and the turn loop without a window: the pump's frames and the AI's readiness,
+// an end of turn through the computer players and back with the year closed once a round, one end
+// of turn at a time, the autosave, a loaded game's relations, and the verdict cards.
+#include "engine/files/CompressedFilesystemManager.h"
+#include "game/ai/AIPlayer.h"
+#include "game/campaign/CampaignMapScreen.h"
+#include "game/campaign/MapBackground.h"
+#include "game/framework/Game.h"
+#include "game/framework/SavesManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/BusyStateNotifier.h"
+#include "tests/game/campaign/CampaignFixture.h"
+#include "tests/support/TempFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace CampaignTest;
+using WorldTest::hex;
+
+namespace {
+
+// execute answers from its script (then true), isFinished likewise; every call is counted.
+class ScriptedAction : public CampaignAction {
+public:
+    ScriptedAction(std::vector<bool> executes, std::vector<bool> finishes)
+        : executes(std::move(executes)), finishes(std::move(finishes))
+    {
+    }
+    bool execute() override { return next(executes, executeCalls); }
+    bool isFinished() override { return next(finishes, finishCalls); }
+    std::vector<bool> executes, finishes;
+    int executeCalls = 0, finishCalls = 0;
+
+private:
+    static bool next(const std::vector<bool>& script, int& calls)
+    {
+        const size_t i = size_t(calls++);
+        return i < script.size() ? script[i] : true;
+    }
+};
+
+class TurnLoopTest : public CampaignFixture {
+protected:
+    TurnLoopTest()
+    {
+        inputLocked = false;
+        makeMap(8, 6);
+        // Computer 0, human 1, computer 2, each with an army.
+        for (int key : {3, 8, 12})
+            addPlayer(key);
+        addArmy(3, hex(1, 1), {0});
+        addArmy(8, hex(3, 3), {0});
+        addArmy(12, hex(5, 4), {0});
+        AIManager::instance()->resetRelationTables();
+        rules.setYears(600, 590);
+        screen = std::make_unique<CampaignMapScreen>();
+        background = std::make_unique<MapBackground>(8, 6, 9, 1024, 768);
+        scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(),
+                                                 [this] { return screen->currentPlayer(); });
+        screen->setWorld(&rules, map.get(), nullptr, scroller.get());
+        GameModeSettings::instance()->setCampaignId(9);
+        GameModeSettings::instance()->setCurrentSlot(0);
+        GameModeSettings::instance()->setAutoSave(false);
+    }
+    ~TurnLoopTest() override
+    {
+        screen.reset();
+        scroller.reset();
+        inputLocked = false;
+    }
+    Player* player(uint8_t id) { return PlayersManager::instance()->playerById(id); }
+    // Frames until the human is current again (at most n).
+    int framesUntilHuman(int n)
+    {
+        for (int i = 1; i <= n; ++i) {
+            screen->stepFrame();
+            if (screen->currentPlayer() == player(1) && !screen->isEndTurnPending())
+                return i;
+        }
+        return -1;
+    }
+    const RUSureDialogRequest& lastCard() { return RUSureDialog::instance()->requests().back(); }
+    std::wstring lastCardText() { return static_cast<const BasicTextCard&>(*lastCard().card).text(); }
+
+    CampaignRules rules;
+    std::unique_ptr<CampaignMapScreen> screen;
+    std::unique_ptr<MapBackground> background;
+    std::unique_ptr<MapScroller> scroller;
+};
+
+TEST_F(TurnLoopTest, ThePumpStartsAndPopsOneActionAFrameAndDrainsOnlyOnTheEmptyingPop)
+{
+    AIManager* ai = AIManager::instance();
+    ActionQueue queue;
+    auto first = std::make_unique<ScriptedAction>(std::vector<bool>{false, false, true}, std::vector<bool>{false, true});
+    auto second = std::make_unique<ScriptedAction>(std::vector<bool>{}, std::vector<bool>{});
+    ScriptedAction* a = first.get();
+    ScriptedAction* b = second.get();
+    queue.push(std::move(first));
+    queue.push(std::move(second));
+    struct Frame {
+        int aExecutes, aPolls, size;
+        uint8_t mask;
+    };
+    // Frames 1-3 execute a, 4 polls it (not finished), 5 pops it (b still queued: no bit), 6 starts
+    // b, 7 pops it and the queue drains.
+    const Frame frames[] = {{1, 0, 2, 0}, {2, 0, 2, 0}, {3, 0, 2, 0}, {3, 1, 2, 0}, {3, 2, 1, 0}, {3, 2, 1, 0}, {3, 2, 0, 1}};
+    int n = 0;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(++n);
+        ai->setWorldIdle(true);
+        queue.pump();
+        EXPECT_FALSE(ai->isWorldIdle());
+        if (f.size == 2) {
+            EXPECT_EQ(a->executeCalls, f.aExecutes);
+            EXPECT_EQ(a->finishCalls, f.aPolls);
+        }
+        EXPECT_EQ(queue.size(), size_t(f.size));
+        EXPECT_EQ(ai->readyMask(), f.mask);
+        if (n == 6) {
+            EXPECT_EQ(b->finishCalls, 0);  // never polled in the frame it started
+        }
+    }
+    ai->setWorldIdle(false);
+    queue.pump();  // empty: nothing
+    EXPECT_FALSE(ai->isWorldIdle());
+
+    // Idle only at 5 or more, and the mask is cleared when idle is declared.
+    const std::vector<std::vector<uint8_t>> sequences = {{1}, {2}, {1, 2}, {4}, {1, 4}, {2, 4}};
+    const bool idle[] = {false, false, false, false, true, true};
+    for (size_t i = 0; i < sequences.size(); ++i) {
+        ai->setWorldIdle(false);
+        ai->setWorldIdle(true);
+        ai->setWorldIdle(false);
+        for (uint8_t bit : sequences[i])
+            ai->markReady(bit);
+        EXPECT_EQ(ai->isWorldIdle(), idle[i]) << i;
+        if (idle[i]) {
+            EXPECT_EQ(ai->readyMask(), 0);
+        }
+    }
+}
+
+TEST_F(TurnLoopTest, AnEndedTurnPassesThroughTheComputersAndClosesTheYearOnceARound)
+{
+    const std::string texts = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts><textgroup id=\"12\" count=\"45\">"
+                              "<text id=\"44\">The computer players are moving their armies, please wait</text>"
+                              "</textgroup></texts>\n";
+    ASSERT_TRUE(TextsManager::instance()->textStore().parse(texts.data(), texts.size()));
+    screen->beginWithHumanPlayers(player(1), nullptr, false, true);
+    ASSERT_EQ(screen->currentPlayer(), player(1));
+    const uint16_t year = rules.currentYear();
+    screen->confirmEndTurn();
+    ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
+    EXPECT_EQ(lastCardText(), L"End Turn?");
+    EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkAndCancel);
+    // OK, twice: one end of turn.
+    lastCard().okCallback(lastCard().okUserData);
+    lastCard().okCallback(lastCard().okUserData);
+    EXPECT_TRUE(screen->isEndTurnPending());
+    ASSERT_EQ(screen->actionQueue().size(), 1u);
+    EXPECT_TRUE(screen->actionQueue().at(0)->endsTurn());
+    // The banner at once, before the queue runs, its label cut to 50 characters.
+    EXPECT_EQ(screen->bannerText(), L"The computer players are moving their armies, plea");
+
+    // Frame 1 ends the human's turn: computer 2 is current, input locked, the banner counts it.
+    screen->stepFrame();
+    EXPECT_EQ(screen->currentPlayer(), player(2));
+    EXPECT_TRUE(inputLocked);
+    EXPECT_EQ(screen->defaultMode().aiPlayer(), PlayersManager::instance()->findAIPlayer(player(2)));
+    EXPECT_EQ(screen->bannerText(), L"Processing AI (1/2)...");
+    // Computer 2 passes, computer 0 passes, the human is back and the year has closed once.
+    bool sawSecond = false;
+    for (int i = 0; i < 20 && screen->currentPlayer() != player(1); ++i) {
+        screen->stepFrame();
+        sawSecond = sawSecond || screen->bannerText() == L"Processing AI (2/2)...";
+    }
+    EXPECT_TRUE(sawSecond);
+    EXPECT_EQ(screen->currentPlayer(), player(1));
+    EXPECT_FALSE(inputLocked);
+    EXPECT_FALSE(screen->isEndTurnPending());
+    EXPECT_EQ(screen->yearsClosed(), 1u);
+    EXPECT_EQ(rules.currentYear(), year - 1);
+    EXPECT_TRUE(screen->bannerText().empty());
+    // A computer's end of turn queues no second one while one waits, and the human's turn takes none.
+    const size_t queued = screen->actionQueue().size();
+    screen->endAITurn();
+    EXPECT_EQ(screen->actionQueue().size(), queued);
+    // A second round closes the year again, once.
+    screen->endTurn();
+    EXPECT_GT(framesUntilHuman(40), 0);
+    EXPECT_EQ(screen->yearsClosed(), 2u);
+}
+
+TEST_F(TurnLoopTest, TheAutosaveRunsBeforeTheTurnChangesAndOnlyForAHuman)
+{
+    TestSupport::TempFolder folder;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string previous = old ? old : "";
+    ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+    Kestra::CompressedFilesystemManager files;
+    Kestra::FilesystemManager* previousFiles = Kestra::getBase()->filesystem;
+    Kestra::getBase()->filesystem = &files;
+    SavesManager::instance()->init();
+    GameModeSettings::instance()->setAutoSave(true);
+    screen->beginWithHumanPlayers(player(1), nullptr, false, true);
+    screen->endTurn();
+    ASSERT_EQ(screen->actionQueue().size(), 2u);
+    EXPECT_FALSE(screen->actionQueue().at(0)->endsTurn());
+    EXPECT_TRUE(screen->actionQueue().at(1)->endsTurn());
+    screen->stepFrame();  // the autosave, with the human still current
+    EXPECT_EQ(screen->currentPlayer(), player(1));
+    EXPECT_TRUE(std::filesystem::exists(SavesManager::instance()->slotPath(GameModeSettings::instance()->currentSlot())))
+        << log.error;
+    screen->stepFrame();  // popped
+    screen->stepFrame();  // the end of turn
+    EXPECT_EQ(screen->currentPlayer(), player(2));
+    // The computers' ends of turn take no autosave.
+    screen->stepFrame();
+    screen->stepFrame();
+    for (size_t i = 0; i < screen->actionQueue().size(); ++i)
+        EXPECT_TRUE(screen->actionQueue().at(i)->endsTurn());
+    Kestra::getBase()->filesystem = previousFiles;
+    if (previous.empty())
+        ::unsetenv("XDG_DATA_HOME");
+    else
+        ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+}
+
+TEST_F(TurnLoopTest, ALoadedGameKeepsItsRelationsAndNobodyAliveEndsTheCampaign)
+{
+    GameModeSettings::instance()->setCooperative(true);
+    AIManager::instance()->setRelationState(1, 2, 0);
+    screen->beginWithHumanPlayers(player(1), nullptr, true, true);  // a save being continued
+    screen->startFirstTurn(screen->currentPlayer(), false);
+    EXPECT_EQ(AIManager::instance()->relationInits(), 0u);
+    EXPECT_EQ(AIManager::instance()->relationState(1, 2), 0);
+    // A new co-operative game sets the opening relations.
+    screen->beginWithHumanPlayers(player(1), nullptr, false, true);
+    EXPECT_EQ(AIManager::instance()->relationInits(), 1u);
+    EXPECT_EQ(AIManager::instance()->relationState(1, 2), 1);
+
+    // Every army gone: the next player is nobody and the defeat card ends the campaign.
+    for (Army* army : std::vector<Army*>(ArmiesManager::instance()->allArmies()))
+        ArmiesManager::instance()->removeArmy(army);
+    screen->runEndTurn();
+    ASSERT_TRUE(screen->pendingResult().has_value());
+    EXPECT_FALSE(screen->pendingResult()->victory);
+}
+
+TEST_F(TurnLoopTest, TheVerdictCardsByGameAndCase)
+{
+    struct Case {
+        bool hotSeat, cooperative, victory, timeOver, computersAlive;
+        uint8_t message;  // 0: no card
+        int32_t mode;
+        bool okLeaves;
+    };
+    // The computers' armies go at the first case without them: those cases come last.
+    const Case cases[] = {
+        {true, false, false, true, true, 23, RUSureDialogRequest::OkOnly, true},
+        {true, true, true, false, true, 22, RUSureDialogRequest::OkOnly, true},
+        {true, false, true, false, true, 54, RUSureDialogRequest::OkOnly, true},
+        {true, false, false, false, true, 55, RUSureDialogRequest::OkOnly, false},
+        {false, false, true, false, true, 56, RUSureDialogRequest::OkAndCancel, false},
+        {false, false, false, false, true, 23, RUSureDialogRequest::OkOnly, true},
+        {false, false, false, true, true, 23, RUSureDialogRequest::OkOnly, true},
+        {true, false, false, false, false, 0, 0, false},
+        {false, false, true, false, false, 22, RUSureDialogRequest::OkOnly, true},
+    };
+    std::string group = "<textgroup id=\"11\" count=\"60\">";
+    for (int i = 0; i < 60; ++i)
+        group += "<text id=\"" + std::to_string(i) + "\">m" + std::to_string(i) + "</text>";
+    const std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>" + group + "</textgroup></texts>\n";
+    ASSERT_TRUE(TextsManager::instance()->textStore().parse(file.data(), file.size()));
+    PlayersManager::instance()->makeHuman(player(1));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(++n);
+        RUSureDialog::destroy();
+        if (c.hotSeat)
+            GameModeSettings::instance()->enableHotSeat();
+        else
+            GameModeSettings::instance()->disableHotSeat();
+        GameModeSettings::instance()->setCooperative(c.cooperative);
+        if (!c.computersAlive)
+            for (int key : {3, 12})
+                for (Army* army : std::vector<Army*>(ArmiesManager::instance()->armiesOf(key)))
+                    ArmiesManager::instance()->removeArmy(army);
+        CampaignMapScreen verdict;
+        verdict.setWorld(&rules, map.get(), nullptr, nullptr);
+        verdict.showCampaignResult(c.victory, 8, c.timeOver);
+        const auto& requests = RUSureDialog::instance()->requests();
+        if (c.message == 0) {
+            EXPECT_TRUE(requests.empty());
+            continue;
+        }
+        ASSERT_EQ(requests.size(), 1u);
+        const std::wstring text = static_cast<const BasicTextCard&>(*requests[0].card).text();
+        EXPECT_EQ(text.substr(0, 3), L"m" + std::to_wstring(c.message));
+        EXPECT_EQ(requests[0].mode, c.mode);
+        if (requests[0].okCallback)
+            requests[0].okCallback(requests[0].okUserData);
+        EXPECT_EQ(verdict.leaveRequested(), c.okLeaves);
+        if (c.message == 56) {
+            EXPECT_TRUE(GameModeSettings::instance()->isPlayOn());
+            requests[0].cancelCallback(requests[0].cancelUserData);
+            EXPECT_TRUE(verdict.leaveRequested());
+        }
+    }
+}
+
+}  // namespace
