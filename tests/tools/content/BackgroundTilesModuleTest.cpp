@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace Content;
@@ -147,8 +148,10 @@ TEST(BackgroundTiles, TheShippedCampaignsGetTilesWhoseCellsShowTheirHexesTerrain
                 const int px = origin.x + 76 * x + 38 * (y & 1) + 38, py = origin.y + 66 * y + 33;
                 const int number = GameData::backgroundTileNumber(px / 512, py / 512);
                 const RgbaImage& image = images.at(GameData::backgroundTilePath(number));
+                // A neighbour past the tile's edge is taken at the edge.
                 auto pixel = [&](int dx, int dy) {
-                    return &image.pixels[(size_t(py % 512 + dy) * 512 + size_t(px % 512 + dx)) * 4];
+                    const int ix = std::clamp(px % 512 + dx, 0, 511), iy = std::clamp(py % 512 + dy, 0, 511);
+                    return &image.pixels[(size_t(iy) * 512 + size_t(ix)) * 4];
                 };
                 const uint8_t* p = pixel(0, 0);
                 const MapHexRecord& hex = campaign.map.hex(x, y);
