@@ -857,22 +857,18 @@ void BattleBoard::moveUnit(BattleHex& from, BattleHex& to, bool spent)
 
 void BattleBoard::moveOnly()
 {
-    inputLocked = true;
-    clearAllPathMarks();
-    BattleHex* from = selectedHex;
-    BattleHex* to = targetHex;
-    unmarkHex(selectedHex);
-    unmarkHex(targetHex);
-    selectedHex = targetHex = nullptr;
-    clickState = 0;
-    selectionShown = false;
-    if (from && to)
-        moveUnit(*from, *to, true);
+    moveSelectedToTarget(true);
 }
 
 void BattleBoard::moveForAttack()
 {
     attackOrigin = selectedHex;
+    moveSelectedToTarget(false);
+}
+
+// Locks input, clears the selection and its marks, and walks the selected unit to the target hex.
+void BattleBoard::moveSelectedToTarget(bool spent)
+{
     inputLocked = true;
     clearAllPathMarks();
     BattleHex* from = selectedHex;
@@ -883,7 +879,7 @@ void BattleBoard::moveForAttack()
     clickState = 0;
     selectionShown = false;
     if (from && to)
-        moveUnit(*from, *to, false);
+        moveUnit(*from, *to, spent);
 }
 
 void BattleBoard::afterMove(BattleUnit* unit, bool force)

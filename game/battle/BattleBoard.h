@@ -250,6 +250,7 @@ public:
 
 private:
     void buildGrid();
+    void moveSelectedToTarget(bool spent);
     void meleeResolve();
     void meleeFinish();
     void shotResolve(bool aiShot);

@@ -1,28 +1,21 @@
 // A test screen of the campaign map's cities in the engine's window: QBabylon loaded from archives
 // the test builds, one city fortified, the cities' figures, banners, garrison markers and the border
 // marks between owners. The frame is written as "screenshots/world-cities-and-borders.png".
-#include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
-#include "engine/files/CompressedFilesystemManager.h"
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/render/BitmapTextureData.h"
 #include "engine/render/RendererWin.h"
 #include "game/campaign/CampaignLoad.h"
-#include "game/campaign/CampaignMapMarkers.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/world/Building.h"
+#include "tests/game/world/MapScreenKit.h"
 #include "tests/game/world/WorldFixture.h"
-#include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
-#include "tests/support/TempFolder.h"
-#include "tools/content/ContentCompiler.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace {
@@ -33,93 +26,43 @@ const char* const kOwnerColours[4] = {"ff0000", "00ff00", "ffff00", "ff00ff"};
 const Rgb kOwnerRgb[4] = {{255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {255, 0, 255}};
 namespace fs = std::filesystem;
 
-
-std::string shipped(const std::string& name)
-{
-    std::ifstream in(std::string(MERIDAN_DATA_DIR) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The map's atlases (white node sprites the size of a hex cell, orange figures) and QBabylon's
+// The map's atlases (black node sprites the size of a hex cell, the figures below) and QBabylon's
 // sources, built into archives.
-class MapData {
-public:
-    MapData()
-    {
-        const fs::path tree = scratch.path() / "data";
-        // Figures: the city 40 x 40 grey, the fortified city 40 x 40 blue; banners 12 x 24 in the
-        // owner's colour; the garrison marker 10 x 10 white; army figures 40 x 40 orange.
-        std::string figures, borders;
-        for (int i = 0; i < 101; ++i) {
-            if (i == 32)
-                figures += "frame 32 40 40 808080\n";
-            else if (i >= 33 && i <= 35)
-                figures += "frame " + std::to_string(i) + " 40 40 2040e0\n";
-            else if (i >= 36 && i <= 51)
-                figures += "frame " + std::to_string(i) + " 12 24 " + kOwnerColours[(i - 36) % 4] + "\n";
-            else if (i == 84)
-                figures += "frame 84 10 10 ffffff\n";
-            else
-                figures += "frame " + std::to_string(i) + " 40 40 d08020\n";
-        }
-        for (int i = 0; i < 16; ++i)
-            borders += "frame " + std::to_string(i) + " 8 8 " + kOwnerColours[i % 4] + "\n";
-        TestSupport::writeText(tree / "atlas/CamSelection.atlas", "frame 0 76 66 000000\nframe 1 76 66 000000\n");
-        TestSupport::writeText(tree / "atlas/CamUnits.atlas", figures);
-        TestSupport::writeText(tree / "atlas/CamBorders.atlas", borders);
-        for (const char* file : {"maps/world.terrain", "maps/QBabylon.campaign", "schema.rules"})
-            TestSupport::writeText(tree / file, shipped(file));
-        Content::Report report(false);
-        built = Content::buildRunFolder(tree, folder(), report);
+MapScreenKit::MapData mapData()
+{
+    // Figures: the city 40 x 40 grey, the fortified city 40 x 40 blue; banners 12 x 24 in the
+    // owner's colour; the garrison marker 10 x 10 white; army figures 40 x 40 orange.
+    std::string figures, borders;
+    for (int i = 0; i < 101; ++i) {
+        if (i == 32)
+            figures += "frame 32 40 40 808080\n";
+        else if (i >= 33 && i <= 35)
+            figures += "frame " + std::to_string(i) + " 40 40 2040e0\n";
+        else if (i >= 36 && i <= 51)
+            figures += "frame " + std::to_string(i) + " 12 24 " + kOwnerColours[(i - 36) % 4] + "\n";
+        else if (i == 84)
+            figures += "frame 84 10 10 ffffff\n";
+        else
+            figures += "frame " + std::to_string(i) + " 40 40 d08020\n";
     }
-    fs::path folder() const { return scratch.path() / "run"; }
-    bool built = false;
-
-private:
-    TestSupport::TempFolder scratch;
-};
-
-class SilentMarkers : public CampaignMapMarkers {
-public:
-    void addMarker(HexNode&) override {}
-    void removeMarker(HexNode&) override {}
-    void refreshMarker(HexNode&) override {}
-    void animate() override {}
-};
+    for (int i = 0; i < 16; ++i)
+        borders += "frame " + std::to_string(i) + " 8 8 " + kOwnerColours[i % 4] + "\n";
+    return MapScreenKit::MapData({{"atlas/CamSelection.atlas", "frame 0 76 66 000000\nframe 1 76 66 000000\n"},
+                                  {"atlas/CamUnits.atlas", figures},
+                                  {"atlas/CamBorders.atlas", borders}});
+}
 
 }  // namespace
 
 TEST(CityMapScreen, CitiesShowFigureBannerGarrisonAndTheBordersBetweenOwners)
 {
-    WorldTest::destroyServices();
-    MapData data;
+    const MapScreenKit::MapData data = mapData();
     ASSERT_TRUE(data.built);
-    TestSupport::Screen screen;
-    ASSERT_TRUE(screen.ok()) << "no window or OpenGL context";
-    screen.renderer().setDisplayMode(1024, 768, false);
-    static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)
-        ->setArchiveFolder(data.folder().string());
-    Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
-    loader->atlases()->purgeUnused();
-    loader->textures()->purgeUnused();
-    TestSupport::LogCapture log;
+    MapScreenKit::QBabylonScene scene;
+    ASSERT_EQ(scene.open(data.folder(), {31, 33, 34}), "");
+    TestSupport::Screen& screen = scene.screen;
+    HexMap& map = scene.map();
     LayersManager* layers = LayersManager::instance();
-    layers->createCamera();
-    Game game;
-    ASSERT_TRUE(game.loadGameData());
-    GameModeSettings::instance()->setCampaignId(28);
-    CampaignWorld world;
-    std::string error;
-    ASSERT_TRUE(loadCampaignWorld("QBabylon", {}, world, error)) << error;
-    HexMap& map = *world.hexMap;
-
-    layers->createLayers(9);
-    AtlasesManager* atlases = AtlasesManager::instance();
-    for (uint8_t id : {31, 33, 34})
-        atlases->load(id);
-    ASSERT_TRUE(atlases->isLoaded(31) && atlases->isLoaded(33) && atlases->isLoaded(34));
-    SilentMarkers markers;
-    map.setOverlay(&markers);
     CitiesManager* cities = CitiesManager::instance();
     ASSERT_GE(cities->allCities().size(), 2u);
     cities->createMapSprites();
@@ -202,7 +145,7 @@ TEST(CityMapScreen, CitiesShowFigureBannerGarrisonAndTheBordersBetweenOwners)
     map.hideAllVisuals();
     cities->releaseMapSprites();
     layers->clearLayers();
-    unloadCampaignWorld(world);
+    unloadCampaignWorld(scene.world);
     GameStateStack::destroy();
     for (const Game::ServiceRank& service : Game::serviceRanks())
         service.destroy();

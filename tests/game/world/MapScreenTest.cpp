@@ -3,40 +3,26 @@
 // figures of every class for two owners, one highlighted for attack, and an army walking its path
 // (also with the game's own figures from the run folder). The frames are written under
 // "screenshots/" to be looked at.
-#include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
-#include "engine/files/CompressedFilesystemManager.h"
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/render/BitmapTextureData.h"
 #include "engine/render/RendererWin.h"
 #include "game/campaign/CampaignLoad.h"
-#include "game/campaign/CampaignMapMarkers.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/world/CostAlgorithm.h"
+#include "tests/game/world/MapScreenKit.h"
 #include "tests/game/world/WorldFixture.h"
-#include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
-#include "tests/support/TempFolder.h"
-#include "tools/content/ContentCompiler.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
 using TestSupport::Rgb;
 namespace fs = std::filesystem;
-
-
-std::string shipped(const std::string& name)
-{
-    std::ifstream in(std::string(MERIDAN_DATA_DIR) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string orangeFigures()
 {
@@ -48,66 +34,23 @@ std::string orangeFigures()
 
 // The map's atlases (white node sprites the size of a hex cell, army figures: orange unless
 // given) and QBabylon's sources, built into archives.
-class MapData {
-public:
-    explicit MapData(const std::string& figures = orangeFigures())
-    {
-        const fs::path tree = scratch.path() / "data";
-        TestSupport::writeText(tree / "atlas/CamSelection.atlas", "frame 0 76 66 ffffff\nframe 1 76 66 ffffff\n");
-        TestSupport::writeText(tree / "atlas/CamUnits.atlas", figures);
-        for (const char* file : {"maps/world.terrain", "maps/QBabylon.campaign", "schema.rules"})
-            TestSupport::writeText(tree / file, shipped(file));
-        Content::Report report(false);
-        built = Content::buildRunFolder(tree, folder(), report);
-    }
-    fs::path folder() const { return scratch.path() / "run"; }
-    bool built = false;
-
-private:
-    TestSupport::TempFolder scratch;
-};
-
-class SilentMarkers : public CampaignMapMarkers {
-public:
-    void addMarker(HexNode&) override {}
-    void removeMarker(HexNode&) override {}
-    void refreshMarker(HexNode&) override {}
-    void animate() override {}
-};
+MapScreenKit::MapData mapData(const std::string& figures = orangeFigures())
+{
+    return MapScreenKit::MapData({{"atlas/CamSelection.atlas", "frame 0 76 66 ffffff\nframe 1 76 66 ffffff\n"},
+                                  {"atlas/CamUnits.atlas", figures}});
+}
 
 }  // namespace
 
 TEST(MapScreen, TheReachableHexesAreMarkedAndTheArmysHexSelected)
 {
-    WorldTest::destroyServices();
-    MapData data;
+    const MapScreenKit::MapData data = mapData();
     ASSERT_TRUE(data.built);
-    TestSupport::Screen screen;
-    ASSERT_TRUE(screen.ok()) << "no window or OpenGL context";
-    screen.renderer().setDisplayMode(1024, 768, false);
-    static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)
-        ->setArchiveFolder(data.folder().string());
-    Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
-    loader->atlases()->purgeUnused();
-    loader->textures()->purgeUnused();
-    TestSupport::LogCapture log;
+    MapScreenKit::QBabylonScene scene;
+    ASSERT_EQ(scene.open(data.folder(), {33, 34}), "");
+    TestSupport::Screen& screen = scene.screen;
+    HexMap& map = scene.map();
     LayersManager* layers = LayersManager::instance();
-    layers->createCamera();
-    Game game;
-    ASSERT_TRUE(game.loadGameData());
-    GameModeSettings::instance()->setCampaignId(28);
-    CampaignWorld world;
-    std::string error;
-    ASSERT_TRUE(loadCampaignWorld("QBabylon", {}, world, error)) << error;
-    HexMap& map = *world.hexMap;
-
-    layers->createLayers(9);
-    AtlasesManager* atlases = AtlasesManager::instance();
-    atlases->load(33);
-    atlases->load(34);
-    ASSERT_TRUE(atlases->isLoaded(33) && atlases->isLoaded(34));
-    SilentMarkers markers;
-    map.setOverlay(&markers);
     for (Army* army : ArmiesManager::instance()->allArmies())
         army->refreshMapSprite();
 
@@ -156,7 +99,7 @@ TEST(MapScreen, TheReachableHexesAreMarkedAndTheArmysHexSelected)
 
     map.hideAllVisuals();
     layers->clearLayers();
-    unloadCampaignWorld(world);
+    unloadCampaignWorld(scene.world);
     GameStateStack::destroy();
     for (const Game::ServiceRank& service : Game::serviceRanks())
         service.destroy();
@@ -243,33 +186,13 @@ void placeClassArmies(HexMap& map, std::vector<PlacedArmy>& placed)
 // walking three hexes at 16 ms a frame. The frames are written as "screenshots/world-army-*.png".
 TEST(MapScreen, ArmiesStandAsTheirStrongestClassInTheirOwnersColourAndWalkTheirPath)
 {
-    WorldTest::destroyServices();
-    MapData data(classFigures());
+    const MapScreenKit::MapData data = mapData(classFigures());
     ASSERT_TRUE(data.built);
-    TestSupport::Screen screen;
-    ASSERT_TRUE(screen.ok()) << "no window or OpenGL context";
-    screen.renderer().setDisplayMode(1024, 768, false);
-    static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)
-        ->setArchiveFolder(data.folder().string());
-    Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
-    loader->atlases()->purgeUnused();
-    loader->textures()->purgeUnused();
-    TestSupport::LogCapture log;
+    MapScreenKit::QBabylonScene scene;
+    ASSERT_EQ(scene.open(data.folder(), {33, 34}), "");
+    TestSupport::Screen& screen = scene.screen;
+    HexMap& map = scene.map();
     LayersManager* layers = LayersManager::instance();
-    layers->createCamera();
-    Game game;
-    ASSERT_TRUE(game.loadGameData());
-    GameModeSettings::instance()->setCampaignId(28);
-    CampaignWorld world;
-    std::string error;
-    ASSERT_TRUE(loadCampaignWorld("QBabylon", {}, world, error)) << error;
-    HexMap& map = *world.hexMap;
-    layers->createLayers(9);
-    AtlasesManager* atlases = AtlasesManager::instance();
-    atlases->load(33);
-    atlases->load(34);
-    SilentMarkers markers;
-    map.setOverlay(&markers);
 
     ArmiesManager* armies = ArmiesManager::instance();
     PlayersManager* players = PlayersManager::instance();
@@ -373,7 +296,7 @@ TEST(MapScreen, ArmiesStandAsTheirStrongestClassInTheirOwnersColourAndWalkTheirP
 
     map.hideAllVisuals();
     layers->clearLayers();
-    unloadCampaignWorld(world);
+    unloadCampaignWorld(scene.world);
     GameStateStack::destroy();
     for (const Game::ServiceRank& service : Game::serviceRanks())
         service.destroy();
@@ -384,31 +307,11 @@ TEST(MapScreen, ArmiesStandAsTheirStrongestClassInTheirOwnersColourAndWalkTheirP
 // "screenshots/world-army-figures-art.png".
 TEST(MapScreen, TheGamesFiguresDifferByClassAndOwnerAndRedden)
 {
-    WorldTest::destroyServices();
-    TestSupport::Screen screen;
-    ASSERT_TRUE(screen.ok()) << "no window or OpenGL context";
-    screen.renderer().setDisplayMode(1024, 768, false);
-    static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)->setArchiveFolder(MERIDAN_RUN_DIR);
-    Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
-    loader->atlases()->purgeUnused();
-    loader->textures()->purgeUnused();
-    TestSupport::LogCapture log;
+    MapScreenKit::QBabylonScene scene;
+    ASSERT_EQ(scene.open(MERIDAN_RUN_DIR, {33, 34}), "");
+    TestSupport::Screen& screen = scene.screen;
+    HexMap& map = scene.map();
     LayersManager* layers = LayersManager::instance();
-    layers->createCamera();
-    Game game;
-    ASSERT_TRUE(game.loadGameData());
-    GameModeSettings::instance()->setCampaignId(28);
-    CampaignWorld world;
-    std::string error;
-    ASSERT_TRUE(loadCampaignWorld("QBabylon", {}, world, error)) << error;
-    HexMap& map = *world.hexMap;
-    layers->createLayers(9);
-    AtlasesManager* atlases = AtlasesManager::instance();
-    atlases->load(33);
-    atlases->load(34);
-    ASSERT_TRUE(atlases->isLoaded(34));
-    SilentMarkers markers;
-    map.setOverlay(&markers);
     std::vector<PlacedArmy> placed;
     ASSERT_NO_FATAL_FAILURE(placeClassArmies(map, placed));
     ArmiesManager::instance()->refreshMapSprites();
@@ -469,7 +372,7 @@ TEST(MapScreen, TheGamesFiguresDifferByClassAndOwnerAndRedden)
 
     map.hideAllVisuals();
     layers->clearLayers();
-    unloadCampaignWorld(world);
+    unloadCampaignWorld(scene.world);
     GameStateStack::destroy();
     for (const Game::ServiceRank& service : Game::serviceRanks())
         service.destroy();
