@@ -1,0 +1,307 @@
+// The city choice popup.
+#include "game/screens/CityChoicePopup.h"
+
+#include "engine/base/Base.h"
+#include "engine/base/Timer.h"
+#include "game/framework/ArmySpriteProvider.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/ui/ShapeSite.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Building.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/PlayersManager.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+constexpr uint8_t kBuildingsAtlas = 0;
+constexpr uint16_t kCellFrame = 44, kMarkerFrame = 54, kButtonFrame = 30, kButtonHighlight = 31;
+constexpr uint8_t kPointerCursor = 1, kActiveCursor = 10;
+
+LayersManager& layers()
+{
+    return *LayersManager::instance();
+}
+
+std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
+{
+    return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
+}
+
+// The frame of a unit type in the army atlases; 18 for anything that is no unit type.
+uint16_t cityUnitFrame(int type)
+{
+    return type >= 0 && type <= 27 ? ArmySpriteProvider::unitFrame(unsigned(type)) : 18;
+}
+
+// Army0 to Army15 by the player's id; the first for a nation without a player.
+uint8_t armyAtlasOf(int playerKey)
+{
+    const uint8_t id = PlayersManager::instance()->idOfKey(playerKey);
+    return uint8_t(8 + (id < PlayersManager::kMaxPlayers ? id : 0));
+}
+
+void tint(SpriteHandle& sprite, uint8_t level)
+{
+    Toolkit::setColour(sprite, level, level, level, 255);
+}
+
+}  // namespace
+
+bool CityChoicePopup::Cell::contains(float px, float py) const
+{
+    return frame && px >= frame->x() && px <= frame->x() + frame->width() && py >= frame->y() &&
+        py <= frame->y() + frame->height();
+}
+
+uint8_t CityChoicePopup::cellCount(int kind)
+{
+    static constexpr uint8_t kCounts[6] = {7, 7, 6, 4, 7, 5};
+    return kind >= 0 && kind < 6 ? kCounts[kind] : 0;
+}
+
+CityChoicePopup::CityChoicePopup(City* city, int kind) :
+    city_(city), playerKey_(city ? city->ownerKey() : 0), kind_(kind), armyAtlas_(armyAtlasOf(playerKey_))
+{
+    layoutCells();
+}
+
+CityChoicePopup::CityChoicePopup(int playerKey, int kind, uint8_t armyAtlas) :
+    city_(nullptr), playerKey_(playerKey), kind_(kind), armyAtlas_(armyAtlas)
+{
+    layoutCells();
+}
+
+CityChoicePopup::~CityChoicePopup() = default;
+
+void CityChoicePopup::layoutCells()
+{
+    const float left = layers().leftEdge();
+    const float top = layers().toCameraY(100) - layers().toCameraY(300);
+    const float pitch = layers().toCameraX(131);
+    const float secondRow = isBuildingChoice() ? layers().toCameraY(140) : pitch;
+    cells_.resize(cellCount(kind_));
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        cells_[i].x = left + layers().designX(30) + pitch * float(i % 4);
+        cells_[i].y = top + (i >= 4 ? secondRow : 0.0f);
+    }
+    marker_ = interfaceSprite(kMarkerFrame);
+    frame_ = AtlasesManager::instance()->createDialogPanel();
+    const float frameX = left + layers().designX(30) - layers().designX(6);
+    const float frameY = top - layers().designY(6);
+    frame_->moveTo(frameX, frameY);
+    frame_->resize(4 * pitch + layers().designX(12), 2 * pitch + layers().designY(12));
+    const float buttonY = frameY + frame_->height() + layers().designY(2);
+    const float middle = frameX + frame_->width() / 2;
+    const float buttonWidth = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kButtonFrame).x;
+    confirm_ =
+        std::make_unique<TexButton>(middle - layers().toCameraX(20) - buttonWidth, buttonY, L" ", nullptr, nullptr);
+    closeButton_ = std::make_unique<TexButton>(
+        middle + layers().toCameraX(20), buttonY, TextsManager::instance()->uiText(3), nullptr, nullptr);
+}
+
+void CityChoicePopup::attach(uint8_t layer)
+{
+    layer_ = layer;
+    layers().addPanel(layer, *frame_);
+    Kestra::Font* font = layers().mainFont().get();
+    for (TexButton* button : {confirm_.get(), closeButton_.get()}) {
+        button->attachToRenderLayer(layer, interfaceSprite(kButtonFrame), font);
+        button->setHighlightSprite(interfaceSprite(kButtonHighlight));
+    }
+    filled_ = 0;
+    codes_.clear();
+    const TextsManager* texts = TextsManager::instance();
+    if (isUnitChoice()) {
+        confirm_->setText(texts->uiText(106));
+        switch (kind_) {
+        case 2:
+            for (int type : {1, 3, 6, 7, 11, 12})
+                addUnitChoice({type});
+            break;
+        case 3:
+            addUnitChoice({0});
+            addUnitChoice({2});
+            addUnitChoice({4, 5});
+            addUnitChoice({9, 10, 8});
+            break;
+        case 4:
+            addUnitChoice({14, 13, 15});
+            for (int type : {16, 17, 18, 19, 20, 21})
+                addUnitChoice({type});
+            break;
+        case 5:
+            for (int type : {22, 23, 24, 25})
+                addUnitChoice({type});
+            addUnitChoice({27, 26});
+            break;
+        default:
+            break;
+        }
+    } else {
+        confirm_->setText(texts->uiText(105));
+        addBuildingChoices();
+    }
+    // A cell no type could fill is not shown.
+    cells_.resize(filled_);
+    layers().addSprite(layer, marker_.get());
+    moveHighlight(0);
+}
+
+void CityChoicePopup::addUnitChoice(std::initializer_list<int> types)
+{
+    for (int type : types) {
+        if (!ArmiesManager::isUnitAvailableTo(type, playerKey_))
+            continue;
+        std::unique_ptr<SpriteHandle> picture =
+            AtlasesManager::instance()->createSprite(armyAtlas_, cityUnitFrame(type), 1);
+        picture->setSize(picture->width() * 0.92f, picture->height() * 0.92f);
+        Toolkit::modulate(*picture);
+        if (city_) {
+            if (!city_->canRecruitWith(type, false, true))
+                tint(*picture, kDark);
+            else if (!CitiesManager::instance()->canAffordUnit(*city_, type))
+                tint(*picture, kGrey);
+        }
+        fillCell(std::move(picture), uint8_t(type));
+        return;
+    }
+}
+
+void CityChoicePopup::addBuildingChoices()
+{
+    if (!city_)
+        return;
+    const int first = kind_ == 0 ? KindHouses : KindBarracks;
+    std::set<int> keys;
+    for (int kind = first; kind < first + 7; ++kind) {
+        if (city_->hasBuilding(kind, 0))
+            keys.insert(kind + 40);
+        else if (!CitiesManager::instance()->canBuild(*city_, kind, 0, true))
+            keys.insert(kind + 20);
+        else
+            keys.insert(kind);
+    }
+    const float longest = layers().toCameraX(87);
+    for (int key : keys) {
+        const int kind = key % 20;
+        std::unique_ptr<SpriteHandle> picture =
+            AtlasesManager::instance()->createSprite(kBuildingsAtlas, buildingKindFrame(kind), 1);
+        const float side = std::max(picture->width(), picture->height());
+        if (side > 0.0f)
+            picture->setSize(picture->width() * longest / side, picture->height() * longest / side);
+        Toolkit::modulate(*picture);
+        if (key >= 40)
+            tint(*picture, kDark);
+        else if (key >= 20)
+            tint(*picture, kGrey);
+        fillCell(std::move(picture), uint8_t(kind));
+    }
+}
+
+void CityChoicePopup::fillCell(std::unique_ptr<SpriteHandle> picture, uint8_t code)
+{
+    if (filled_ >= cells_.size())
+        return;
+    Cell& cell = cells_[filled_++];
+    cell.frame = interfaceSprite(kCellFrame);
+    cell.frame->moveTo(cell.x, cell.y);
+    // The picture is fitted into the frame less 5 design units of width, centred 2 units right.
+    const float room = cell.frame->width() - layers().designX(5), height = cell.frame->height();
+    if (picture->width() > room || picture->height() > height) {
+        const float scale = std::min(height / picture->height(), room / picture->width());
+        picture->setSize(picture->width() * scale, picture->height() * scale);
+    }
+    picture->moveTo(
+        cell.x + room / 2 - picture->width() / 2 + layers().designX(2), cell.y + height / 2 - picture->height() / 2);
+    cell.picture = std::move(picture);
+    layers().addSprite(layer_, cell.frame.get());
+    layers().addSprite(layer_, cell.picture.get());
+    codes_.push_back(code);
+}
+
+void CityChoicePopup::close()
+{
+    SoundsManager::instance()->playEffect(3);
+    layers().removePanel(layer_, *frame_);
+    layers().removeSprite(layer_, marker_.get());
+    confirm_->detach();
+    closeButton_->detach();
+    for (Cell& cell : cells_) {
+        layers().removeSprite(layer_, cell.frame.get());
+        layers().removeSprite(layer_, cell.picture.get());
+        cell.frame.reset();
+        cell.picture.reset();
+    }
+    GInputManager::instance()->setCursor(kActiveCursor);
+}
+
+void CityChoicePopup::moveHighlight(uint8_t index)
+{
+    highlighted_ = index;
+    if (index < cells_.size())
+        marker_->moveTo(cells_[index].x + layers().toCameraX(13), cells_[index].y + layers().toCameraY(15));
+}
+
+uint8_t CityChoicePopup::highlightedCode() const
+{
+    if (highlighted_ < codes_.size())
+        return codes_[highlighted_];
+    return isBuildingChoice() ? kNoBuilding : kNoUnit;
+}
+
+bool CityChoicePopup::insideFrame(float x, float y) const
+{
+    return x >= frame_->x() && x <= frame_->x() + frame_->width() && y >= frame_->y() &&
+        y <= frame_->y() + frame_->height();
+}
+
+uint8_t CityChoicePopup::pick(float x, float y)
+{
+    if (!insideFrame(x, y))
+        return isBuildingChoice() ? kNoBuilding : kNoUnit;
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        if (!cells_[i].contains(x, y))
+            continue;
+        if (i != highlighted_)
+            SoundsManager::instance()->playEffect(1);
+        moveHighlight(uint8_t(i));
+        return codes_[i];
+    }
+    return kNoCell;
+}
+
+uint8_t CityChoicePopup::hover(float x, float y)
+{
+    GInputManager* input = GInputManager::instance();
+    input->setCursor(insideFrame(x, y) || confirmHit(x, y) || closeHit(x, y) ? kActiveCursor : kPointerCursor);
+    pulseAlpha_ += Kestra::getBase()->timer->frameDelta() * pulseDirection_ * 0.0007f;
+    if (pulseAlpha_ > 0.6f) {
+        pulseAlpha_ = 0.6f;
+        pulseDirection_ = -1.0f;
+    } else if (pulseAlpha_ < 0.1f) {
+        pulseAlpha_ = 0.1f;
+        pulseDirection_ = 1.0f;
+    }
+    for (TexButton* button : {confirm_.get(), closeButton_.get()}) {
+        if (button->hitTest(x, y)) {
+            input->setCursor(kActiveCursor);
+            if (!button->isHighlighted())
+                SoundsManager::instance()->playEffect(0);
+            button->showHighlight(pulseAlpha_);
+        } else {
+            button->hideHighlight();
+        }
+    }
+    for (size_t i = 0; i < cells_.size(); ++i)
+        if (cells_[i].contains(x, y))
+            return codes_[i];
+    return kNoCell;
+}

@@ -1,0 +1,277 @@
+// The options screen.
+#include "game/screens/OptionsScreen.h"
+
+#include "engine/base/Base.h"
+#include "engine/graphics2d/TextLayout.h"
+#include "engine/render/Renderer.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SavesManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/BottomMenu.h"
+#include "game/ui/RUSureDialog.h"
+
+namespace {
+
+constexpr uint8_t kOptionsBackground = 2;
+constexpr uint8_t kMenuOptionsAtlas = 40;
+constexpr uint16_t kMusicTrack = 27, kEffectsTrack = 60, kKnob = 38, kKnobHighlight = 39;
+constexpr uint16_t kRadioBox = 35, kRadioHighlight = 37, kRadioDot = 36;
+constexpr uint16_t kCheckBox = 7, kCheckHighlight = 9, kTick = 8;
+constexpr uint32_t kDifficultyTexts[3] = {93, 76, 77};
+constexpr uint32_t kMoveDisplayTexts[3] = {78, 79, 53};
+
+void popOne(void*)
+{
+    GameStateStack::instance()->pop(1);
+}
+
+OptionsScreen* self(void* screen)
+{
+    return static_cast<OptionsScreen*>(screen);
+}
+
+std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
+{
+    return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
+}
+
+LayersManager& layers()
+{
+    return *LayersManager::instance();
+}
+
+// Design units a below the line 300 pixels above the view's centre.
+float belowReference(float a)
+{
+    return layers().designY(a) - layers().toCameraY(300);
+}
+
+// The left edges of the three buttons of a row.
+float columnX(int i)
+{
+    const float left = layers().leftEdge();
+    if (i == 0)
+        return left + layers().designX(60.0f);
+    return left + layers().designX(20.0f) + float(i) * (layers().viewWidth() - layers().designX(40.0f)) / 3.0f;
+}
+
+}  // namespace
+
+OptionsScreen::OptionsScreen(uint8_t mode) : mode_(mode) { }
+
+OptionsScreen::~OptionsScreen() = default;
+
+float OptionsScreen::moveDisplayRow() const
+{
+    return belowReference(mode_ == kFromMainMenu ? 160.0f : 130.0f);
+}
+
+void OptionsScreen::create()
+{
+    group_ = std::make_unique<MenuWidgetGroup>();
+    group_->setBackCallback(this, popOne);
+
+    const SoundsManager* sounds = SoundsManager::instance();
+    const float left = layers().leftEdge(), top = layers().topEdge();
+    const float width = layers().toCameraX(205), height = layers().toCameraY(20);
+    music_ = std::make_unique<MenuSoundSlider>(left + layers().toCameraX(167), top + layers().toCameraY(9),
+        left + layers().toCameraX(242), top + layers().toCameraY(35), width, height, 0.0f, 1.0f, 0.1f,
+        sounds->musicVolume(), this, onMusicVolume);
+    effects_ = std::make_unique<MenuSoundSlider>(left + layers().toCameraX(581), top + layers().toCameraY(9),
+        left + layers().toCameraX(652), top + layers().toCameraY(35), width, height, 0.0f, 1.0f, 0.1f,
+        sounds->effectVolume(), this, onEffectsVolume);
+
+    if (mode_ == kFromMainMenu) {
+        difficultyGroup_ = std::make_unique<MenuRadioGroup>(true);
+        const MenuWidgetBase::Callback callbacks[3] = {onDifficultyEasy, onDifficultyNormal, onDifficultyHard};
+        for (int i = 0; i < 3; ++i) {
+            difficulty_[size_t(i)] =
+                std::make_unique<MenuRadioButton>(columnX(i), belowReference(100.0f), this, callbacks[i]);
+            difficulty_[size_t(i)]->joinGroup(difficultyGroup_.get());
+        }
+    }
+    const MenuWidgetBase::Callback callbacks[3] = {onMoveDisplayFirst, onMoveDisplaySecond, onMoveDisplayThird};
+    for (int i = 0; i < 3; ++i)
+        moveDisplay_[size_t(i)] = std::make_unique<MenuRadioButton>(columnX(i), moveDisplayRow(), this, callbacks[i]);
+    moveDisplayGroup_ = std::make_unique<MenuRadioGroup>(true);
+    for (auto& button : moveDisplay_)
+        button->joinGroup(moveDisplayGroup_.get());
+
+    const float boxX = left + layers().designX(100.0f);
+    autoSave_ = std::make_unique<MenuCheckbox>(boxX, belowReference(200.0f), this, onAutoSave);
+    moveRange_ = std::make_unique<MenuCheckbox>(boxX, belowReference(230.0f), this, onShowMoveRange);
+
+    group_->add(music_.get());
+    group_->add(effects_.get());
+    if (mode_ == kFromMainMenu)
+        for (auto& button : difficulty_)
+            group_->add(button.get());
+    for (auto& button : moveDisplay_)
+        group_->add(button.get());
+    group_->add(autoSave_.get());
+    group_->add(moveRange_.get());
+    GameStateStack::instance()->keepTimerPaused = true;
+}
+
+void OptionsScreen::destroy()
+{
+    group_.reset();
+    music_.reset();
+    effects_.reset();
+    for (auto& button : difficulty_)
+        button.reset();
+    difficultyGroup_.reset();
+    for (auto& button : moveDisplay_)
+        button.reset();
+    moveDisplayGroup_.reset();
+    autoSave_.reset();
+    moveRange_.reset();
+    GameStateStack::instance()->keepTimerPaused = false;
+}
+
+Kestra::CountedRef<Kestra::Graphics2D::String2D> OptionsScreen::heading(const wchar_t* text, float y) const
+{
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> line = new Kestra::Graphics2D::String2D();
+    line->setFont(layers().mainFont().get());
+    line->setColour(255, 255, 255, 255);
+    line->setText(text);
+    line->setBoxSize(layers().viewWidth(), layers().designY(25.0f));
+    line->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
+    line->setPosition(layers().leftEdge(), y);
+    return line;
+}
+
+void OptionsScreen::enter()
+{
+    const TextsManager* texts = TextsManager::instance();
+    BottomMenu::instance()->setButton3(texts->uiText(49), this, popOne);
+    BottomMenu::instance()->showButton3();
+    layers().createLayers(1);
+    background_ = AtlasesManager::instance()->createBackground(kOptionsBackground, AtlasesManager::kNoVariant);
+    layers().setBackground(background_->item(0), background_->item(1));
+
+    music_->attach(0, interfaceSprite(kMusicTrack), interfaceSprite(kKnob), interfaceSprite(kKnobHighlight));
+    effects_->attach(0, interfaceSprite(kEffectsTrack), interfaceSprite(kKnob), interfaceSprite(kKnobHighlight));
+    if (mode_ == kFromMainMenu)
+        for (int i = 0; i < 3; ++i)
+            difficulty_[size_t(i)]->createVisuals(0, texts->uiText(kDifficultyTexts[i]), interfaceSprite(kRadioBox),
+                interfaceSprite(kRadioHighlight), interfaceSprite(kRadioDot));
+    for (int i = 0; i < 3; ++i)
+        moveDisplay_[size_t(i)]->createVisuals(0, texts->uiText(kMoveDisplayTexts[i]), interfaceSprite(kRadioBox),
+            interfaceSprite(kRadioHighlight), interfaceSprite(kRadioDot));
+    autoSave_->createVisuals(
+        0, texts->uiText(90), interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
+    moveRange_->createVisuals(
+        0, texts->labelText(37), interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
+
+    moveDisplayHeading_ = heading(texts->labelText(18), belowReference(mode_ == kFromMainMenu ? 130.0f : 100.0f));
+    layers().addShape(0, moveDisplayHeading_.get());
+    if (mode_ == kFromMainMenu) {
+        difficultyHeading_ = heading(texts->labelText(17), belowReference(70.0f));
+        layers().addShape(0, difficultyHeading_.get());
+    }
+
+    const GameModeSettings* settings = GameModeSettings::instance();
+    if (mode_ == kFromMainMenu) {
+        const int difficulty = settings->difficulty();
+        difficulty_[difficulty == 2 ? 2 : difficulty == 1 ? 1 : 0]->setChecked(true);
+    }
+    const int display = settings->moveDisplay();
+    moveDisplay_[display == 1 ? 2 : display == 2 ? 1 : 0]->setChecked(true);
+    autoSave_->setChecked(settings->isAutoSave());
+    moveRange_->setChecked(settings->showMoveRange());
+    const SoundsManager* sounds = SoundsManager::instance();
+    music_->setValue(sounds->musicVolume());
+    effects_->setValue(sounds->effectVolume());
+    SoundsManager::instance()->playMusic(1);
+}
+
+void OptionsScreen::leave()
+{
+    background_.reset();
+    music_->releaseVisuals();
+    effects_->releaseVisuals();
+    if (mode_ == kFromMainMenu)
+        for (auto& button : difficulty_)
+            button->releaseVisuals();
+    for (auto& button : moveDisplay_)
+        button->releaseVisuals();
+    autoSave_->releaseVisuals();
+    moveRange_->releaseVisuals();
+    difficultyHeading_ = nullptr;
+    moveDisplayHeading_ = nullptr;
+    layers().releaseBackground();
+    layers().clearLayers();
+    AtlasesManager::instance()->unload(kMenuOptionsAtlas);
+    if (!SavesManager::instance()->saveSettings())
+        RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(kNotSavedText), RUSureDialogRequest::OkOnly,
+            nullptr, nullptr, nullptr, nullptr, false);
+}
+
+void OptionsScreen::handleInput()
+{
+    if (!group_->handleKeys())
+        group_->handlePointer();
+}
+
+void OptionsScreen::render()
+{
+    Kestra::getBase()->renderer->clear();
+    layers().submitBackground();
+    layers().submitLayers();
+}
+
+void OptionsScreen::onMusicVolume(void* screen)
+{
+    SoundsManager::instance()->setMusicVolume(self(screen)->music_->value());
+}
+
+void OptionsScreen::onEffectsVolume(void* screen)
+{
+    SoundsManager::instance()->setEffectVolume(self(screen)->effects_->value());
+}
+
+void OptionsScreen::onDifficultyEasy(void*)
+{
+    GameModeSettings::instance()->setDifficulty(0);
+}
+
+void OptionsScreen::onDifficultyNormal(void*)
+{
+    GameModeSettings::instance()->setDifficulty(1);
+}
+
+void OptionsScreen::onDifficultyHard(void*)
+{
+    GameModeSettings::instance()->setDifficulty(2);
+}
+
+void OptionsScreen::onMoveDisplayFirst(void*)
+{
+    GameModeSettings::instance()->setMoveDisplay(kMoveDisplayOfButton[0]);
+}
+
+void OptionsScreen::onMoveDisplaySecond(void*)
+{
+    GameModeSettings::instance()->setMoveDisplay(kMoveDisplayOfButton[1]);
+}
+
+void OptionsScreen::onMoveDisplayThird(void*)
+{
+    GameModeSettings::instance()->setMoveDisplay(kMoveDisplayOfButton[2]);
+}
+
+void OptionsScreen::onAutoSave(void* screen)
+{
+    GameModeSettings::instance()->setAutoSave(self(screen)->autoSave_->isChecked());
+}
+
+void OptionsScreen::onShowMoveRange(void* screen)
+{
+    GameModeSettings::instance()->setShowMoveRange(self(screen)->moveRange_->isChecked());
+}

@@ -1,0 +1,137 @@
+// The tutorials screen.
+#include "game/screens/TutorialsScreen.h"
+
+#include "engine/base/Base.h"
+#include "engine/render/Renderer.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SavesManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/BottomMenu.h"
+#include "game/ui/RUSureDialog.h"
+#include "game/ui/ShapeSite.h"
+
+namespace {
+
+constexpr uint8_t kTutorialBackground = 5;
+constexpr uint8_t kMenuTutorialAtlas = 42;
+constexpr uint16_t kButtonFace = 18, kButtonFocus = 19;
+constexpr uint16_t kCheckBox = 7, kCheckHighlight = 9, kTick = 8;
+
+void popOne(void*)
+{
+    GameStateStack::instance()->pop(1);
+}
+
+std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
+{
+    return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
+}
+
+}  // namespace
+
+TutorialsScreen::~TutorialsScreen() = default;
+
+void TutorialsScreen::create()
+{
+    GameStateStack::instance()->keepTimerPaused = true;
+    group_ = std::make_unique<MenuWidgetGroup>();
+    group_->setBackCallback(this, popOne);
+    for (int topic = 0; topic < int(TutorialHintsManager::kTopicCount); ++topic) {
+        rows_.push_back(std::make_unique<TutorialListItem>(topic));
+        rowPointers_.push_back(rows_.back().get());
+    }
+    const LayersManager* layers = LayersManager::instance();
+    const float x = -AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kButtonFace).x / 2;
+    const float top = layers->topEdge();
+    reset_ = std::make_unique<MenuButton>(x, top + layers->toCameraY(70), this, onReset);
+    list_ = std::make_unique<MenuList>(this, x, top + layers->toCameraY(150), 4 * rows_.front()->h);
+    hints_ = std::make_unique<MenuCheckbox>(x, top + layers->toCameraY(480), this, onHintsSwitched);
+    group_->add(reset_.get());
+    group_->add(list_.get());
+    group_->add(hints_.get());
+}
+
+void TutorialsScreen::destroy()
+{
+    group_.reset();
+    reset_.reset();
+    hints_.reset();
+    list_.reset();
+    rowPointers_.clear();
+    rows_.clear();
+    GameStateStack::instance()->keepTimerPaused = false;
+}
+
+void TutorialsScreen::enter()
+{
+    const TextsManager* texts = TextsManager::instance();
+    BottomMenu::instance()->setButton3(texts->uiText(49), this, popOne);
+    BottomMenu::instance()->showButton3();
+    LayersManager* layers = LayersManager::instance();
+    layers->createLayers(1);
+    background_ = AtlasesManager::instance()->createBackground(kTutorialBackground, AtlasesManager::kNoVariant);
+    layers->setBackground(background_->item(0), background_->item(1));
+    reset_->createVisuals(0, interfaceSprite(kButtonFace), interfaceSprite(kButtonFocus), texts->uiText(80), 1.0f);
+    hints_->createVisuals(
+        0, texts->uiText(81), interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
+    std::unique_ptr<SpriteHandle> highlight = interfaceSprite(kButtonFocus);
+    Toolkit::modulate(*highlight);
+    Toolkit::setColour(*highlight, 255, 255, 255, 127);
+    list_->createVisuals(0, std::move(highlight), this, nullptr, this, onTopicChosen);
+    list_->select(0);
+    hints_->setChecked(TutorialHintsManager::instance()->isEnabled());
+    SoundsManager::instance()->playMusic(1);
+}
+
+void TutorialsScreen::leave()
+{
+    background_.reset();
+    list_->releaseVisuals();
+    reset_->releaseVisuals();
+    hints_->releaseVisuals();
+    LayersManager::instance()->releaseBackground();
+    LayersManager::instance()->clearLayers();
+    AtlasesManager::instance()->unload(kMenuTutorialAtlas);
+    if (!SavesManager::instance()->saveSettings())
+        RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(kNotSavedText), RUSureDialogRequest::OkOnly,
+            nullptr, nullptr, nullptr, nullptr, false);
+}
+
+void TutorialsScreen::handleInput()
+{
+    if (!group_->handleKeys())
+        group_->handlePointer();
+}
+
+void TutorialsScreen::render()
+{
+    Kestra::getBase()->renderer->clear();
+    LayersManager::instance()->submitBackground();
+    LayersManager::instance()->submitLayers();
+}
+
+void TutorialsScreen::onTopicChosen(void*, ListItem* row)
+{
+    auto* topic = dynamic_cast<TutorialListItem*>(row);
+    if (!topic)
+        return;
+    TutorialHintsManager::instance()->show(unsigned(topic->topic()), false);
+    topic->refreshSeenMark();
+}
+
+void TutorialsScreen::onReset(void* screen)
+{
+    TutorialHintsManager::instance()->resetAll();
+    for (auto& row : static_cast<TutorialsScreen*>(screen)->rows_)
+        row->refreshSeenMark();
+}
+
+void TutorialsScreen::onHintsSwitched(void* screen)
+{
+    TutorialHintsManager::instance()->setEnabled(static_cast<TutorialsScreen*>(screen)->hints_->isChecked());
+}

@@ -1,0 +1,191 @@
+// The credits screen in the game's window: the texts the lines take, their fade, the drag speeds,
+// the pitch kept where one pass over the texts meets the next, and its way out.
+#include "engine/text/TextStore.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/screens/CreditsScreen.h"
+#include "game/ui/BottomMenu.h"
+#include "tests/game/screens/MenuScreensKit.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using MenuScreens::Fixture;
+using TestSupport::Rgb;
+
+class Credits : public Fixture {
+protected:
+    // Group 13 replaced by "Credit 0" .. "Credit k-1".
+    static void useCredits(int k)
+    {
+        Kestra::TextStore& store = TextsManager::instance()->textStore();
+        store.freeGroup(13);
+        if (k == 0)
+            return;
+        std::string xml = "<texts><textgroup id=\"13\" count=\"" + std::to_string(k) + "\">";
+        for (int i = 0; i < k; ++i)
+            xml += "<text id=\"" + std::to_string(i) + "\">Credit " + std::to_string(i) + "</text>";
+        xml += "</textgroup></texts>";
+        ASSERT_TRUE(store.parse(xml.data(), xml.size()));
+        ASSERT_EQ(TextsManager::instance()->creditsCount(), size_t(k));
+    }
+    static std::wstring credit(int i) { return L"Credit " + std::to_wstring(i); }
+    static std::vector<float> heights(const CreditsScreen& credits)
+    {
+        std::vector<float> ys;
+        for (const auto& line : credits.lines())
+            ys.push_back(line.text->position().y);
+        std::sort(ys.begin(), ys.end());
+        return ys;
+    }
+};
+
+TEST_F(Credits, TheLinesRunThroughTheTextsThenOneEmptyLine)
+{
+    for (int k : {0, 1, 20}) {
+        SCOPED_TRACE(k);
+        useCredits(k);
+        CreditsScreen credits;
+        credits.create();
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < k; ++i)
+                EXPECT_EQ(credits.nextLine(), credit(i));
+            EXPECT_STREQ(credits.nextLine(), L"");
+        }
+    }
+    // Entered at 600 rows: twelve lines with the first twelve texts, one pitch apart from the
+    // bottom edge down, transparent.
+    useHeight(600);
+    auto* credits = open(new CreditsScreen());
+    ASSERT_EQ(credits->lines().size(), 12u);
+    for (size_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(credits->lines()[i].text->text(), credit(int(i)));
+        EXPECT_NEAR(credits->lines()[i].text->position().y, layers().bottomEdge() + float(i) * credits->pitch(), 1e-6);
+        EXPECT_EQ(credits->lines()[i].alpha, 0);
+    }
+    EXPECT_EQ(credits->lineCounter(), 12);
+    GameStateStack::instance()->pop(1);
+    useHeight(768);
+    credits = open(new CreditsScreen());
+    EXPECT_EQ(credits->lines().size(), 15u);
+}
+
+TEST_F(Credits, ALineIsOpaqueBetweenTheFadeMarks)
+{
+    auto* credits = open(new CreditsScreen());
+    CreditsScreen::Line& line = credits->lines()[0];
+    const float top = layers().topEdge(), height = layers().viewHeight(), pitch = credits->pitch();
+    const struct {
+        float y;
+        int alpha;
+    } cases[] = {
+        {layers().bottomEdge() + pitch, 0},
+        {layers().bottomEdge(), 0},
+        {top + 0.8f * height, 127},
+        {top + 0.6f * height, 255},
+        {top + 0.5f * height, 255},
+        {top + 0.4f * height, 255},
+        {top + 0.2f * height - pitch / 2, 127},
+        {top - pitch, 0},
+    };
+    for (const auto& c : cases) {
+        line.text->setPosition(line.text->position().x, c.y);
+        credits->scrollLine(0.0f, line);
+        EXPECT_NEAR(line.alpha, c.alpha, 1) << "at " << (c.y - top) / height << " of the height";
+    }
+}
+
+TEST_F(Credits, ADragOnTheRightPartSetsTheSpeed)
+{
+    auto* credits = open(new CreditsScreen());
+    EXPECT_FLOAT_EQ(credits->speed(), 0.00005f);
+    const float margin = layers().leftEdge() + layers().designX(180);
+    const float y = layers().topEdge() + 0.3f * layers().viewHeight();
+
+    pointTo(margin - layers().toCameraX(4), y);
+    pressFrame();
+    EXPECT_FALSE(credits->isDragging()) << "the left part does not drag";
+    releaseFrame();
+
+    pointTo(margin + layers().toCameraX(40), y);
+    pressFrame();
+    ASSERT_TRUE(credits->isDragging());
+    holdFrame();
+    EXPECT_FLOAT_EQ(credits->speed(), 0.00001f) << "held still: a fifth of the speed";
+    pointTo(margin + layers().toCameraX(40), y - 0.2f);
+    holdFrame();
+    EXPECT_FLOAT_EQ(credits->speed(), 0.00001f) << "upwards: no slower";
+    pointTo(margin + layers().toCameraX(40), y + 0.2f);
+    holdFrame();
+    EXPECT_NEAR(credits->dragSpeed(), 6.0f, 0.05f);
+    pointTo(margin + layers().toCameraX(40), y + 0.4f);
+    holdFrame();
+    EXPECT_FLOAT_EQ(credits->speed(), 0.00051f) << "the fastest";
+    releaseFrame();
+    EXPECT_FALSE(credits->isDragging());
+    EXPECT_FLOAT_EQ(credits->speed(), 0.00005f);
+}
+
+TEST_F(Credits, WherePassesMeetTheLinesKeepTheirPitch)
+{
+    for (int height : {600, 768}) {
+        SCOPED_TRACE(height);
+        useHeight(height);
+        useCredits(15);
+        auto* credits = open(new CreditsScreen());
+        screen().setFrameDelta(40.0f);
+        shot();
+        // 120 seconds: six passes of the view, several over the whole list of texts.
+        for (int frame = 0; frame < 3000; ++frame) {
+            credits->update();
+            const std::vector<float> ys = heights(*credits);
+            for (size_t i = 1; i < ys.size(); ++i)
+                ASSERT_GT(ys[i] - ys[i - 1], credits->pitch() * 0.999f) << "frame " << frame;
+        }
+        GameStateStack::instance()->pop(1);
+    }
+}
+
+TEST_F(Credits, EscapeAndTheBottomButtonLeave)
+{
+    for (bool byKey : {true, false}) {
+        auto* credits = open(new CreditsScreen());
+        AtlasesManager::instance()->load(39);
+        if (byKey)
+            keyFrame(12);
+        else
+            click(*BottomMenu::instance()->button(2)->face());
+        EXPECT_NE(top(), credits);
+        EXPECT_EQ(AtlasesManager::instance()->loadCount(39), 0u);
+    }
+}
+
+TEST_F(Credits, ScreenshotsAtBothHeights)
+{
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        useHeight(height);
+        auto* credits = open(new CreditsScreen());
+        screen().setFrameDelta(40.0f);
+        shot();
+        for (int frame = 0; frame < 300; ++frame)
+            credits->update();
+        const TestSupport::Frame frame = shot();
+        keep(frame, "credits-" + std::to_string(height));
+        // White text in the middle band, right of the margin; none left of it.
+        const int margin = pixelX(layers().leftEdge() + layers().designX(180));
+        const auto white = [](const Rgb& c) { return c.r > 240 && c.g > 240 && c.b > 240; };
+        EXPECT_TRUE(frame.boundingBox(white, {margin, int(height * 0.4), 1023, int(height * 0.6)}))
+            << TestSupport::saveFailedFrame(frame);
+        int opaque = 0;
+        for (const auto& line : credits->lines())
+            opaque += line.alpha == 255;
+        EXPECT_GE(opaque, 2);
+        GameStateStack::instance()->pop(1);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,407 @@
+// The single battle's set-up and its unit popup in the game's window: the armies, descriptor and
+// players a seeded start makes, the nation, slot and preset menus, the popup's cells for every
+// nation and its hit tests, a city's building popup, the return from the battle, and screenshots.
+#include "engine/core/GameRandom.h"
+#include "engine/render/TextureMaterial.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/TextsManager.h"
+#include "game/screens/CityChoicePopup.h"
+#include "game/screens/SingleBattleScreen.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Building.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+#include "tests/game/screens/MenuScreensKit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using MenuScreens::Fixture;
+using TestSupport::Rgb;
+
+constexpr int kRandom = SingleBattleScreen::kRandom, kEmpty = SingleBattleScreen::kEmpty;
+
+// A screen that stands for the battle: the set-up under it is left and entered again.
+class StandIn : public IGameState {
+public:
+    void create() override { }
+    void destroy() override { }
+    void enter() override { }
+    void leave() override { }
+    void handleInput() override { }
+    void render() override { }
+    void update() override { }
+};
+
+class SingleBattle : public Fixture {
+protected:
+    SingleBattleScreen* openScreen() { return open(new SingleBattleScreen()); }
+    // Slot `slot` holds code, as the slot menu's choices set it.
+    static void setSlot(SingleBattleScreen& screen, int slot, int code)
+    {
+        screen.openSlotMenu(slot / 6, slot % 6);
+        ContextMenuManager::instance()->closeAll();
+        screen.setSelectedSlot(code);
+    }
+    static std::vector<std::wstring> menuRows()
+    {
+        std::vector<std::wstring> rows;
+        const ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
+        for (size_t i = 0; level && i < level->rowCount(); ++i)
+            rows.push_back(level->row(i)->text()->text());
+        return rows;
+    }
+    static std::wstring ui(uint32_t id) { return TextsManager::instance()->uiText(id); }
+    static std::wstring nation(int code) { return TextsManager::instance()->nationName(uint8_t(code)); }
+    static std::vector<int> typesOf(const Army& army)
+    {
+        std::vector<int> types;
+        for (const auto& unit : army.units()) {
+            EXPECT_EQ(unit->experience, 0);
+            EXPECT_EQ(unit->men, 10);
+            EXPECT_EQ(unit->owner, army.owner());
+            types.push_back(unit->type);
+        }
+        return types;
+    }
+    static void seed() { Kestra::GameRandom::setState(1234, 77, 4321, 99); }
+    // The icon's texture is that atlas's.
+    static bool fromAtlas(const SpriteHandle* icon, uint8_t atlas)
+    {
+        return icon && icon->textureMaterial() &&
+            icon->textureMaterial()->texture.get() == AtlasesManager::instance()->atlasTexture(atlas).get();
+    }
+};
+
+TEST_F(SingleBattle, OpeningShowsRandomSlotsTheTwoNationsAndAPreset)
+{
+    auto* screen = openScreen();
+    EXPECT_EQ(GameModeSettings::instance()->sessionKind(), 2);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(screen->slot(i), kRandom);
+    EXPECT_EQ(screen->nationButton(0)->caption()->text(), nation(15));
+    EXPECT_EQ(screen->nationButton(1)->caption()->text(), nation(13));
+    EXPECT_EQ(screen->presetButton()->caption()->text(), ui(51));
+    const auto& quotas = screen->descriptor().quotas;
+    bool isPreset = false;
+    for (int preset = 1; preset <= 3; ++preset) {
+        const auto expected = SingleBattleScreen::presetQuotas(preset);
+        isPreset |= quotas.size() == 3 &&
+            std::equal(quotas.begin(), quotas.end(), expected.begin(),
+                [](auto a, auto b) { return a.terrain == b.terrain && a.percent == b.percent; });
+    }
+    EXPECT_TRUE(isPreset);
+    EXPECT_EQ(screen->riverBox()->caption()->text(), SingleBattleScreen::kRiverCaption);
+    EXPECT_EQ(screen->group()->focused(), screen->startButton());
+}
+
+TEST_F(SingleBattle, AStartBuildsBothArmiesInReverseSlotOrderAndTheDescriptor)
+{
+    auto* screen = openScreen();
+    const struct {
+        const char* name;
+        std::map<int, int> slots;
+        bool river;
+        std::vector<int> a, b;  // kRandom: a draw
+    } cases[] = {
+        {"all random", {}, false, {kRandom, kRandom, kRandom, kRandom, kRandom, kRandom},
+            {kRandom, kRandom, kRandom, kRandom, kRandom, kRandom}},
+        {"fixed types",
+            {{0, 1}, {1, 3}, {2, 6}, {3, 7}, {4, 11}, {5, 12}, {6, 0}, {7, 2}, {8, 5}, {9, 8}, {10, 13}, {11, 16}},
+            true, {12, 11, 7, 6, 3, 1}, {16, 13, 8, 5, 2, 0}},
+        {"slots 1 to 5 empty",
+            {{0, 4}, {1, kEmpty}, {2, kEmpty}, {3, kEmpty}, {4, kEmpty}, {5, kEmpty}, {7, kEmpty}, {8, kEmpty},
+                {9, kEmpty}, {10, kEmpty}, {11, kEmpty}},
+            false, {4}, {kRandom}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 12; ++i)
+            setSlot(*screen, i, c.slots.count(i) ? c.slots.at(i) : kRandom);
+        if (screen->riverBox()->isChecked() != c.river)
+            click(*screen->riverBox()->box());
+        screen->choosePreset(2);
+        PlayersManager::instance()->clear();
+        seed();
+        // The draws in the order the start makes them: side B's slots 11 to 6, then side A's.
+        std::vector<int> b = c.b, a = c.a;
+        for (auto* side : {&b, &a})
+            for (int& type : *side)
+                if (type == kRandom)
+                    type = int(Kestra::GameRandom::next() % 28u);
+        const uint8_t mode = uint8_t(Kestra::GameRandom::next() & 1u);
+        seed();
+        screen->prepareBattle();
+
+        ASSERT_NE(screen->army(0), nullptr);
+        EXPECT_EQ(screen->army(0)->owner(), 15);
+        EXPECT_EQ(screen->army(1)->owner(), 13);
+        EXPECT_EQ(typesOf(*screen->army(0)), a);
+        EXPECT_EQ(typesOf(*screen->army(1)), b);
+        EXPECT_EQ(screen->descriptor().mode, mode);
+        EXPECT_EQ(screen->descriptor().rivers, c.river);
+        ASSERT_EQ(screen->descriptor().quotas.size(), 3u);
+        EXPECT_EQ(screen->descriptor().quotas[0].terrain, 1);
+        EXPECT_EQ(screen->descriptor().quotas[0].percent, 80);
+        ASSERT_NE(screen->creator(), nullptr);
+        const auto& humans = PlayersManager::instance()->humanPlayers();
+        ASSERT_EQ(humans.size(), 2u);
+        EXPECT_TRUE(PlayersManager::instance()->isHumanKey(15));
+        EXPECT_TRUE(PlayersManager::instance()->isHumanKey(13));
+    }
+}
+
+TEST_F(SingleBattle, MenusOfferOnlyWhatFits)
+{
+    auto* screen = openScreen();
+    screen->openNationMenu(0);
+    EXPECT_EQ(menuRows(), (std::vector<std::wstring> {nation(16), nation(11), nation(12), nation(3)}));
+    screen->setNation(3);
+    screen->openNationMenu(1);
+    EXPECT_EQ(menuRows(), (std::vector<std::wstring> {nation(15), nation(16), nation(11), nation(12)}));
+    ContextMenuManager::instance()->closeAll();
+
+    screen->openSlotMenu(0, 0);
+    EXPECT_EQ(menuRows(), (std::vector<std::wstring> {ui(16), ui(17), ui(18), ui(22)}))
+        << "a random first slot: neither random nor empty";
+    screen->openSlotMenu(1, 1);
+    EXPECT_EQ(menuRows(), (std::vector<std::wstring> {ui(16), ui(17), ui(18), ui(22), ui(53)}));
+    ContextMenuManager::instance()->closeAll();
+    screen->setSelectedSlot(3);
+    screen->openSlotMenu(1, 1);
+    EXPECT_EQ(menuRows(), (std::vector<std::wstring> {ui(16), ui(17), ui(18), ui(22), ui(51), ui(53)}));
+
+    // Escape with a menu open stays; without one it leaves.
+    keyFrame(12);
+    EXPECT_EQ(top(), screen);
+    ContextMenuManager::instance()->closeAll();
+    keyFrame(12);
+    EXPECT_NE(top(), screen);
+}
+
+TEST_F(SingleBattle, ANewNationSendsTheUnitsItCannotFieldBackToRandom)
+{
+    auto* screen = openScreen();
+    const int sideA[6] = {4, 8, 13, 1, 5, 9};
+    const int sideB[6] = {13, 15, 17, 4, 27, 26};
+    for (int i = 0; i < 6; ++i) {
+        setSlot(*screen, i, sideA[i]);
+        setSlot(*screen, 6 + i, sideB[i]);
+    }
+    screen->openNationMenu(0);
+    screen->setNation(3);
+    ContextMenuManager::instance()->closeAll();
+    const int afterA[6] = {kRandom, kRandom, 13, 1, 5, 9};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(screen->slot(i), afterA[i]) << i;
+        EXPECT_EQ(screen->slot(6 + i), sideB[i]) << "side B is untouched";
+    }
+    EXPECT_EQ(screen->nationButton(0)->caption()->text(), nation(3));
+    // Nation 16 may not field 13 but may field 15 and 17, as its popup offers them.
+    screen->openNationMenu(1);
+    screen->setNation(16);
+    const int afterB[6] = {kRandom, 15, 17, kRandom, kRandom, 26};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(screen->slot(6 + i), afterB[i]) << i;
+}
+
+TEST_F(SingleBattle, ThePopupOffersEachNationOneUnitPerCell)
+{
+    openScreen();
+    const std::map<int, std::vector<std::vector<int>>> expected = {
+        {15, {{1, 3, 6, 7, 11, 12}, {0, 2, 4, 8}, {13, 16, 17, 18, 19, 20, 21}, {22, 23, 24, 25, 26}}},
+        {13, {{1, 3, 6, 7, 11, 12}, {0, 2, 5, 8}, {13, 16, 17, 18, 19, 20, 21}, {22, 23, 24, 25, 27}}},
+        {16, {{1, 3, 6, 7, 11, 12}, {0, 2, 5, 8}, {15, 16, 17, 18, 19, 20, 21}, {22, 23, 24, 25, 26}}},
+        {11, {{1, 3, 6, 7, 11, 12}, {0, 2, 5, 8}, {14, 16, 17, 18, 19, 20, 21}, {22, 23, 24, 25, 26}}},
+        {12, {{1, 3, 6, 7, 11, 12}, {0, 2, 5, 10}, {13, 16, 17, 18, 19, 20, 21}, {22, 23, 24, 25, 26}}},
+        {3, {{1, 3, 6, 7, 11, 12}, {0, 2, 5, 9}, {13, 16, 17, 18, 19, 20, 21}, {22, 23, 24, 25, 26}}},
+        {0, {{1, 3, 6, 7, 11, 12}, {0, 2, 5, 8}, {13, 16, 17, 18, 19, 20, 21}, {22, 23, 24, 25, 26}}},
+    };
+    for (const auto& [key, kinds] : expected)
+        for (int kind = 2; kind <= 5; ++kind) {
+            SCOPED_TRACE(testing::Message() << "nation " << key << ", kind " << kind);
+            CityChoicePopup popup(key, kind, 8);
+            popup.attach(1);
+            const std::vector<uint8_t>& codes = popup.codes();
+            EXPECT_EQ(std::vector<int>(codes.begin(), codes.end()), kinds[size_t(kind - 2)]);
+            EXPECT_EQ(popup.cells().size(), size_t(CityChoicePopup::cellCount(kind)));
+            for (const auto& cell : popup.cells())
+                EXPECT_TRUE(cell.frame && cell.picture);
+            popup.close();
+        }
+}
+
+TEST_F(SingleBattle, ThePopupsHitTestsAndItsHighlight)
+{
+    openScreen();
+    CityChoicePopup popup(15, 2, 8);
+    popup.attach(1);
+    const auto& cells = popup.cells();
+    const auto centre = [](const CityChoicePopup::Cell& c) {
+        return Kestra::Vec2 {c.frame->x() + c.frame->width() / 2, c.frame->y() + c.frame->height() / 2};
+    };
+    EXPECT_EQ(popup.highlighted(), 0);
+    EXPECT_EQ(popup.hover(centre(cells[3]).x, centre(cells[3]).y), 7);
+    EXPECT_EQ(popup.highlighted(), 0) << "hovering does not move the highlight";
+    EXPECT_EQ(popup.pick(centre(cells[3]).x, centre(cells[3]).y), 7);
+    EXPECT_EQ(popup.highlighted(), 3);
+    EXPECT_FLOAT_EQ(popup.marker()->x(), cells[3].x + layers().toCameraX(13));
+    // Inside the frame between cells, and outside it.
+    const SpritePanel& frame = popup.frame();
+    EXPECT_EQ(popup.pick(frame.x() + frame.width() - layers().toCameraX(2),
+                  frame.y() + frame.height() - layers().toCameraY(2)),
+        CityChoicePopup::kNoCell);
+    EXPECT_EQ(popup.pick(frame.x() - 0.01f, frame.y()), CityChoicePopup::kNoUnit);
+    EXPECT_EQ(popup.highlighted(), 3);
+    popup.close();
+
+    City* city = nullptr;
+    PlayersManager::instance()->addPlayer(12, true);
+    std::array<City::Slot, City::kSlotCount> slots;
+    slots.fill({KindNone, 0});
+    slots[0] = {KindTownHall, 0};
+    slots[1] = {KindWell, 0};
+    slots[2] = {KindMine, 0};
+    for (int i = 3; i < 6; ++i)
+        slots[size_t(i)] = {KindEmptySlot, 0};
+    city =
+        CitiesManager::instance()->addCity(12, std::make_unique<City>("Test", 12, slots, std::vector<uint16_t> {}), 0);
+    ASSERT_NE(city, nullptr);
+    CitiesManager::instance()->playerCities(12).gold = 0;
+    AtlasesManager::instance()->load(0);
+    CityChoicePopup buildings(city, 0);
+    EXPECT_EQ(buildings.armyAtlas(), 8 + PlayersManager::instance()->idOfKey(12));
+    buildings.attach(1);
+    // Without gold nothing can be built: the kinds it lacks (grey), then those it has (dark).
+    EXPECT_EQ(std::vector<int>(buildings.codes().begin(), buildings.codes().end()),
+        (std::vector<int> {KindHouses, KindInn, KindMarket, KindQuarry, KindVault, KindWell, KindMine}));
+    const auto greyOf = [](const CityChoicePopup::Cell& c) { return int(c.picture->material()->colour.r); };
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(greyOf(buildings.cells()[i]), CityChoicePopup::kGrey) << i;
+    EXPECT_EQ(greyOf(buildings.cells()[5]), CityChoicePopup::kDark);
+    EXPECT_EQ(greyOf(buildings.cells()[6]), CityChoicePopup::kDark);
+    EXPECT_EQ(buildings.pick(-5.0f, 0.0f), CityChoicePopup::kNoBuilding);
+    buildings.close();
+
+    // With gold, whatever the city may build comes first, in its own colours.
+    CitiesManager::instance()->playerCities(12).gold = 60000;
+    CityChoicePopup rich(city, 0);
+    rich.attach(1);
+    bool groupEnded = false;
+    for (size_t i = 0; i < rich.codes().size(); ++i) {
+        const int kind = rich.codes()[i];
+        const bool buildable = !city->hasBuilding(kind, 0) && CitiesManager::instance()->canBuild(*city, kind, 0, true);
+        EXPECT_FALSE(buildable && groupEnded) << "buildable kinds come first";
+        groupEnded |= !buildable;
+        EXPECT_EQ(greyOf(rich.cells()[i]), buildable ? 255 : city->hasBuilding(kind, 0) ? 10 : 100) << kind;
+    }
+    EXPECT_EQ(greyOf(rich.cells()[0]), 255) << "something is buildable with gold";
+    rich.close();
+}
+
+TEST_F(SingleBattle, ChoosingAUnitThroughThePopupSetsTheSlotWithItsSidesPicture)
+{
+    auto* screen = openScreen();
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side);
+        const int slot = side * 6;
+        pointTo(*screen->slotButton(slot)->focusHighlight());
+        screen->openSlotMenu(side, 0);
+        screen->openUnitChoice(2);
+        CityChoicePopup* popup = screen->popup();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->armyAtlas(), side == 0 ? 8 : 9);
+        EXPECT_EQ(screen->infoText(0)->text(), TextsManager::instance()->unitName(1)) << "the highlighted unit";
+        // A click on the third cell, then on the confirm button.
+        click(*popup->cells()[2].frame);
+        EXPECT_EQ(popup->highlighted(), 2);
+        pointTo(*popup->confirmButton()->face());
+        pressFrame();
+        releaseFrame();
+        EXPECT_EQ(screen->popup(), nullptr);
+        EXPECT_EQ(screen->slot(slot), 6);
+        EXPECT_TRUE(fromAtlas(screen->slotButton(slot)->icon(), side == 0 ? 8 : 9));
+        // The values in the order of their tooltips: melee, second, movement, ranged; men,
+        // defence, range, ammunition.
+        const UnitTypeStats* stats = ArmiesManager::instance()->unitTypeStats(6);
+        ASSERT_NE(stats, nullptr);
+        const int values[8] = {stats->meleeAttack, stats->secondAttack, stats->movement, stats->rangedAttack, 10,
+            stats->defence, stats->range, stats->ammunition};
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(screen->infoText(k + 1)->text(), std::to_wstring(values[k])) << k;
+    }
+    // Escape closes an open popup without a choice, and the screen stays.
+    screen->openSlotMenu(0, 1);
+    screen->openUnitChoice(5);
+    keyFrame(12);
+    EXPECT_EQ(screen->popup(), nullptr);
+    EXPECT_EQ(screen->slot(1), kRandom);
+    EXPECT_EQ(top(), screen);
+}
+
+TEST_F(SingleBattle, AfterTheBattleTheArmiesGoAndANewPresetIsDrawn)
+{
+    auto* screen = openScreen();
+    setSlot(*screen, 3, 7);
+    screen->openNationMenu(1);
+    screen->setNation(11);
+    screen->prepareBattle();
+    ASSERT_NE(screen->army(0), nullptr);
+    open(new StandIn());
+    seed();
+    const int preset = int(Kestra::GameRandom::next() % 3u) + 1;
+    seed();
+    GameStateStack::instance()->pop(1);
+    ASSERT_EQ(top(), screen);
+    EXPECT_EQ(screen->army(0), nullptr);
+    EXPECT_EQ(screen->army(1), nullptr);
+    EXPECT_EQ(screen->slot(3), 7);
+    EXPECT_EQ(screen->nation(1), 11);
+    EXPECT_EQ(screen->descriptor().quotas[0].terrain, SingleBattleScreen::presetQuotas(preset)[0].terrain);
+    EXPECT_EQ(screen->descriptor().quotas[1].percent, SingleBattleScreen::presetQuotas(preset)[1].percent);
+    EXPECT_EQ(PlayersManager::instance()->playerCount(), 0);
+}
+
+TEST_F(SingleBattle, ScreenshotsWithThePopupOpen)
+{
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        useHeight(height);
+        auto* screen = openScreen();
+        const TestSupport::Frame closed = shot();
+        // A random icon in each slot frame: the slot's centre differs from the background's there
+        // once the popup covers the grid.
+        const int shift = height > 600 ? 61 : 0;
+        EXPECT_NEAR(pixelX(screen->slotButton(0)->x()), 51, 1);
+        EXPECT_NEAR(pixelY(screen->slotButton(0)->y()), 243 + shift, 1);
+        EXPECT_NEAR(pixelX(screen->slotButton(7)->x()), 571 + 148, 1);
+        screen->openSlotMenu(0, 0);
+        screen->openUnitChoice(3);
+        const TestSupport::Frame frame = shot();
+        keep(frame, "single-battle-popup-" + std::to_string(height));
+        const SpritePanel& panel = screen->popup()->frame();
+        const int inX = pixelX(panel.x()) + 3, inY = pixelY(panel.y() + panel.height()) - 3;
+        const Rgb before = closed.at(inX, inY), after = frame.at(inX, inY);
+        EXPECT_GT(std::abs(before.r - after.r) + std::abs(before.g - after.g) + std::abs(before.b - after.b), 30)
+            << "the popup's frame covers the screen there: " << TestSupport::saveFailedFrame(frame);
+        const SpriteHandle& picture = *screen->popup()->cells()[0].picture;
+        const Rgb unit =
+            frame.at(pixelX(picture.x() + picture.width() / 2), pixelY(picture.y() + picture.height() / 2));
+        const Rgb cell = frame.at(pixelX(screen->popup()->cells()[0].x) + 2, pixelY(screen->popup()->cells()[0].y) + 2);
+        EXPECT_NE(unit.r * 65536 + unit.g * 256 + unit.b, cell.r * 65536 + cell.g * 256 + cell.b)
+            << TestSupport::saveFailedFrame(frame);
+        GameStateStack::instance()->pop(1);
+    }
+}
+
+}  // namespace
