@@ -265,6 +265,11 @@ void BattleScreen::update()
     if (battle.turnSwitches != turnsSeen_) {
         turnsSeen_ = battle.turnSwitches;
         showTurnNotice();
+        // A human's turn begins with the whole time.
+        if (battle.currentSide != battle.computerSide && settings()->hasBattleTimer()) {
+            settings()->restartBattleTimer();
+            settings()->resumeBattleTimer();
+        }
     }
     // The computer's side is done: the human's clock runs again.
     if (before == BattleController::ComputerPlays && battle.state == BattleController::HumanPlays)
