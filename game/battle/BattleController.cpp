@@ -3,6 +3,7 @@
 
 #include "game/battle/AutoResolve.h"
 #include "game/battle/BattleRandom.h"
+#include "game/battle/TacticalAI.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/Game.h"
 #include "game/framework/GameModeSettings.h"
@@ -43,6 +44,9 @@ BattleController::BattleController(Army* army, Army* otherArmy, std::unique_ptr<
         computerSide = 0;
     currentSide = uint8_t(!computerSide);
     board_ = std::make_unique<BattleBoard>(computerSide, hotSeat);
+    aiFactory = [](BattleController& c) -> std::unique_ptr<IBattleAI> {
+        return c.hotSeat ? nullptr : std::make_unique<TacticalAI>(c, c.computerSide);
+    };
     // A computer nation may attack during its campaign turn: the human deploys all the same.
     inputLocked = false;
 }
@@ -223,8 +227,8 @@ void BattleController::startBattle()
 void BattleController::switchTurn()
 {
     currentSide = uint8_t(!currentSide);
-    if (hotSeat) {
-        computerSide = uint8_t(!currentSide);
+    if (hotSeat || aiPlaysBothSides) {
+        computerSide = aiPlaysBothSides ? currentSide : uint8_t(!currentSide);
         board_->computerSide = computerSide;
         board_->mover.computerSide = computerSide;
     }

@@ -61,8 +61,12 @@ public:
     // Dead units leave their armies, survivors go back with at most 10 men.
     void writeResults();
 
-    // Makes the AI when the battle starts (none: the computer's side waits in HumanPlays).
+    // Makes the AI when the battle starts (none: the computer's side waits in HumanPlays); by
+    // default a TacticalAI for the computer's side, none in hot seat.
     std::function<std::unique_ptr<IBattleAI>(BattleController&)> aiFactory;
+    // AI against AI: at each switch the side that moves becomes the computer's, so both sides get
+    // the difficulty bonus on their own turns.
+    bool aiPlaysBothSides = false;
 
     BattleBoard& board() { return *board_; }
     const BattleBoard& board() const { return *board_; }
