@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -70,18 +70,24 @@ void SixAgainstSix(benchmark::State& state)
 BENCHMARK(SixAgainstSix);
 
 // One turn of the AI with six units against six, two shooters a side, on open ground: the time of
-// its steps alone (the animations finish instantly between orders); "longest step" is the most one
-// frame spends in the AI.
+// its steps alone in this thread's processor time, so that other work on the machine does not count
+// (the animations finish instantly between orders); "longest step" is the most one frame spends in
+// the AI in a turn, averaged over the turns.
 void TacticalAITurn(benchmark::State& state)
 {
     using namespace BattleFixtures;
-    using Clock = std::chrono::steady_clock;
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
     const Stats shooter{.unitClass = 4, .movement = 3, .attackVsFoot = 2, .attackVsMounted = 2, .defence = 2,
                         .rangedAttack = 5, .range = 3, .ammunition = 4};
     const Stats foot{.unitClass = 0, .movement = 3, .attackVsFoot = 5, .attackVsMounted = 3, .defence = 3};
     const Stats riders{.unitClass = 2, .movement = 5, .attackVsFoot = 6, .attackVsMounted = 4, .defence = 3};
-    double longest = 0.0;
+    double longestSum = 0.0;
     for (auto _ : state) {
+        double longest = 0.0;
         BattleBoard board(1, false);
         board.clock.instant = true;
         for (int i = 0; i < 6; ++i) {
@@ -94,16 +100,17 @@ void TacticalAITurn(benchmark::State& state)
         double total = 0.0;
         ai.beginTurn();
         for (int frame = 0; frame < 2000 && !ended; ++frame) {
-            const auto start = Clock::now();
+            const double start = now();
             ai.step();
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            const double seconds = now() - start;
             total += seconds;
             longest = std::max(longest, seconds);
             board.update(1);
         }
         state.SetIterationTime(total);
+        longestSum += longest;
     }
-    state.counters["longest step ms"] = longest * 1000.0;
+    state.counters["longest step ms"] = longestSum * 1000.0 / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(TacticalAITurn)->UseManualTime()->Unit(benchmark::kMillisecond);
 

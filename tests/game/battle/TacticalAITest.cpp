@@ -193,6 +193,20 @@ TEST(TacticalAIDecisions, OneOrderPerTinyBoard)
         EXPECT_EQ(order.unit, first);
         EXPECT_EQ(order.hex, first->hex);
     }
+    // Of the hexes beside the target, the one with the largest net: ground that adds to the
+    // unit's attack (class 0 on terrain 2), not the first hex nor the worst.
+    {
+        BattleBoard board(kAI, false);
+        const char* rows[6] = {"........", ".......", "........", "...2...", "........", "......."};
+        paint(board, rows);
+        put(board, kAI, 2, 1);
+        BattleUnit* enemy = put(board, 0, 2, 4);
+        TacticalAI ai(board, kAI, {});
+        const TacticalCandidate& order = firstOrder(ai);
+        EXPECT_EQ(order.kind, TacticalCandidate::MoveAndAttack);
+        EXPECT_EQ(order.target, enemy);
+        EXPECT_EQ(order.hex, board.hexAt(3, 3)) << board.dump();
+    }
     // A hopeless strike still goes before any walk.
     {
         BattleBoard board(kAI, false);
