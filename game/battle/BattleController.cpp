@@ -3,6 +3,7 @@
 
 #include "game/battle/AutoResolve.h"
 #include "game/battle/BattleRandom.h"
+#include "game/battle/TacticalAI.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/Game.h"
 #include "game/framework/GameModeSettings.h"
@@ -44,6 +45,9 @@ BattleController::BattleController(Army* army, Army* otherArmy, std::unique_ptr<
     currentSide = uint8_t(!computerSide);
     firstArmySide = currentSide;
     board_ = std::make_unique<BattleBoard>(computerSide, hotSeat);
+    aiFactory = [](BattleController& c) -> std::unique_ptr<IBattleAI> {
+        return c.hotSeat ? nullptr : std::make_unique<TacticalAI>(c, c.computerSide);
+    };
     // A computer nation may attack during its campaign turn: the human deploys all the same.
     inputLocked = false;
 }
@@ -224,22 +228,14 @@ void BattleController::startBattle()
     state = HumanPlays;
     if (!ai_ && aiFactory)
         ai_ = aiFactory(*this);
-    else if (!ai_ && defaultAIFactory())
-        ai_ = defaultAIFactory()(*this);
-}
-
-BattleController::AIFactory& BattleController::defaultAIFactory()
-{
-    static AIFactory factory;
-    return factory;
 }
 
 void BattleController::switchTurn()
 {
     ++turnSwitches;
     currentSide = uint8_t(!currentSide);
-    if (hotSeat) {
-        computerSide = uint8_t(!currentSide);
+    if (hotSeat || aiPlaysBothSides) {
+        computerSide = aiPlaysBothSides ? currentSide : uint8_t(!currentSide);
         board_->computerSide = computerSide;
         board_->mover.computerSide = computerSide;
     }

@@ -62,11 +62,12 @@ public:
     // Dead units leave their armies, survivors go back with at most 10 men.
     void writeResults();
 
-    using AIFactory = std::function<std::unique_ptr<IBattleAI>(BattleController&)>;
-    // Makes the AI when the battle starts; when empty, the process-wide one below (the tactical
-    // AI registers itself there); with neither, the computer's side waits in HumanPlays.
-    AIFactory aiFactory;
-    static AIFactory& defaultAIFactory();
+    // Makes the AI when the battle starts (none: the computer's side waits in HumanPlays); by
+    // default a TacticalAI for the computer's side, none in hot seat.
+    std::function<std::unique_ptr<IBattleAI>(BattleController&)> aiFactory;
+    // AI against AI: at each switch the side that moves becomes the computer's, so both sides get
+    // the difficulty bonus on their own turns.
+    bool aiPlaysBothSides = false;
     // Turn switches so far (the screen shows its turn notice after each).
     int turnSwitches = 0;
 

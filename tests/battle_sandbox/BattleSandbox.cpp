@@ -9,7 +9,6 @@
 #include "game/world/ArmiesManager.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/UnitLite.h"
-#include "tests/game/battle/ScriptedBattle.h"
 
 #include <array>
 #include <vector>
@@ -60,12 +59,6 @@ std::unique_ptr<Battle> start(const Options& options)
     // As the attack passes them: the computer's army first.
     battle->screen = new BattleScreen(battle->computer.get(), battle->human.get(),
                                       std::make_unique<GeneratedBattleGroundCreator>(ground), options.hotSeat);
-    // Until the tactical AI registers itself, the computer plays as the battle tests' scripted
-    // player does.
-    if (!BattleController::defaultAIFactory())
-        battle->screen->controller().aiFactory = [](BattleController& controller) -> std::unique_ptr<IBattleAI> {
-            return std::make_unique<ScriptedBattle::ScriptedAI>(controller);
-        };
     GameStateStack::instance()->push(battle->screen);
     return battle;
 }
