@@ -107,13 +107,7 @@ BattleScreen::BattleScreen(Army* army, Army* otherArmy, std::unique_ptr<BattleGr
     ownerB_ = controller_->secondArmy ? controller_->secondArmy->owner() : 55;
 }
 
-BattleScreen::~BattleScreen()
-{
-    // A screen deleted without its leave (a stack cleared at shutdown) still frees its pictures
-    // while the layers exist.
-    if (entered_ && !written_)
-        leave();
-}
+BattleScreen::~BattleScreen() = default;
 
 void BattleScreen::create()
 {
@@ -132,6 +126,10 @@ void BattleScreen::create()
 
 void BattleScreen::destroy()
 {
+    // Destroyed without its leave (a stack cleared below another screen): the losses are written
+    // back and the pictures freed all the same.
+    if (entered_ && !written_)
+        leave();
     turnNotice_.reset();
     sprites_.reset();
     background_.reset();

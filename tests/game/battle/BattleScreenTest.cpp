@@ -283,6 +283,30 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
     EXPECT_TRUE(screen().panels().unitStats.label(BattleUnitStats::Men).visible());
     EXPECT_EQ(screen().panels().unitStats.label(BattleUnitStats::Men).text(), std::to_wstring(int(own->men)));
 
+    // An own unit selected and an enemy it can strike or shoot hovered: the estimations.
+    BattleUnit* target = nullptr;
+    for (BattleUnit* unit : flow.firstUnits) {
+        if (unit->men <= 0 || !unit->hex || target)
+            continue;
+        board.clearSelection(true);
+        board.onHexClicked(*unit->hex, flow.currentSide);
+        for (BattleUnit* enemy : flow.secondUnits)
+            if (!target && enemy->men > 0 && enemy->hex &&
+                (enemy->rangedTarget || (enemy->meleeTarget && board.meleeFlag(*enemy->hex))))
+                target = enemy;
+    }
+    if (target) {
+        pointer = {target->hex->x + 0.5f * board.hexWidth(), target->hex->y + 0.8f * board.hexHeight()};
+        frames(80).savePng("screenshots/battle-estimations.png");
+        EXPECT_EQ(screen().panels().mode(), BattleInfoPanels::EstimationsMode);
+        EXPECT_FALSE(screen().panels().estimations.retracted);
+        EXPECT_EQ(screen().panels().estimations.figure(1, BattleEstimations::Men).text(),
+                  std::to_wstring(int(target->men)))
+            << "the computer's unit (side 0) in the right column";
+    } else {
+        ADD_FAILURE() << "no unit of ours had a target; pick another seed\n" << board.dump();
+    }
+
     screen().autoResolve();
     frames(2);
     ASSERT_TRUE(board.battleOver);
