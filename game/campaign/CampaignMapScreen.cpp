@@ -369,6 +369,9 @@ void CampaignMapScreen::destroy()
 
 void CampaignMapScreen::enter()
 {
+    // The "Loading..." of the screen that pushed this one has been drawn; the map shows now.
+    if (BusyStateNotifier::instance()->state == BusyStateNotifier::Picture)
+        BusyStateNotifier::instance()->hide();
     if (!isLoaded())
         return;
     LayersManager* layers = LayersManager::instance();
@@ -519,7 +522,10 @@ void CampaignMapScreen::onNodeClicked(HexNode* node, bool primary)
 
 void CampaignMapScreen::leaveToMenu()
 {
-    GameStateStack* stack = GameStateStack::instance();
-    if (stack->size() > 1)
-        stack->pop(uint8_t(stack->size() - 1));
+    // Back over the front-end screens that led here: the two-player screen, the slots and, for a
+    // new campaign, its set-up screen (the stack never pops its bottom screen).
+    const GameModeSettings* settings = GameModeSettings::instance();
+    const bool twoPlayers = settings->campaignMode() == 3;
+    const uint8_t screens = uint8_t((twoPlayers ? 3 : 2) + (settings->isLoadingSave() ? 0 : 1));
+    GameStateStack::instance()->pop(screens);
 }

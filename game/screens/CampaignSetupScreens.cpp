@@ -16,6 +16,7 @@
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BottomMenu.h"
 #include "game/ui/BusyStateNotifier.h"
+#include "game/ui/ContextMenuManager.h"
 #include "game/ui/RUSureDialog.h"
 
 #include <iterator>
@@ -61,9 +62,14 @@ void CampaignSetupScreen::create()
     rowView_.clear();
     for (auto& row : rows_)
         rowView_.push_back(row.get());
-    list_ = std::make_unique<MenuList>(this, listX(), listY(), ScreenLayout::py(kListHeightPixels));
+    list_ = std::make_unique<MenuList>(this, listX(), listY(), listHeight());
     group_->add(list_.get());
     createExtras(*group_);
+}
+
+float CampaignSetupScreen::listHeight() const
+{
+    return ScreenLayout::py(kListHeightPixels);
 }
 
 void CampaignSetupScreen::destroy()
@@ -84,7 +90,7 @@ void CampaignSetupScreen::enter()
     if (loadState_ != Idle)
         BusyStateNotifier::instance()->hide();
     loadState_ = Idle;
-    GameModeSettings::instance()->setSessionKind(0);
+    GameModeSettings::instance()->setSessionKind(sessionKind());
     LayersManager* layers = LayersManager::instance();
     AtlasesManager* atlases = AtlasesManager::instance();
     layers->createLayers(1);
@@ -100,7 +106,8 @@ void CampaignSetupScreen::enter()
     }
     list_->createVisuals(0, std::move(highlight), this, rowSelected, this, listActivated);
     description_ = makeDescription();
-    layers->addShape(0, description_.get());
+    if (description_)
+        layers->addShape(0, description_.get());
     list_->select(0);
     title_ = makeTitle();
     layers->addShape(0, title_.get());
@@ -169,7 +176,8 @@ void CampaignSetupScreen::startCampaign()
         return;
     }
     GameModeSettings* settings = GameModeSettings::instance();
-    settings->startNewGame();
+    if (resetsWorkingCopy())
+        settings->startNewGame();
     applyChoices();
     settings->setCampaignId(row->campaignId());
     settings->commitSlot();
@@ -287,4 +295,189 @@ void MultiCampaignScreen::applyChoices()
     GameModeSettings* settings = GameModeSettings::instance();
     settings->setCooperative(cooperative_->isChecked());
     settings->setMultiCampaignOption2(secondOption_->isChecked());
+}
+
+// The quick campaigns.
+
+namespace {
+
+constexpr const wchar_t* kSecondsTexts[] = {L"60s", L"100s", L"200s", L"30s", L"45s"};
+
+template <QuickCampaignScreen::Choice C>
+void openChoiceMenu(void* owner)
+{
+    static_cast<QuickCampaignScreen*>(owner)->openMenu(C);
+}
+
+template <QuickCampaignScreen::Choice C>
+void chooseValue(void* owner, uint8_t index)
+{
+    static_cast<QuickCampaignScreen*>(owner)->choose(C, index);
+}
+
+void startQuick(void* owner)
+{
+    static_cast<CampaignSetupScreen*>(owner)->startCampaign();
+}
+
+}  // namespace
+
+QuickCampaignScreen::QuickCampaignScreen()
+    : CampaignSetupScreen(2, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
+{
+}
+
+float QuickCampaignScreen::listX() const
+{
+    return ScreenLayout::left() + ScreenLayout::dx(35);
+}
+
+float QuickCampaignScreen::listY() const
+{
+    return ScreenLayout::top() + ScreenLayout::dy(45);
+}
+
+float QuickCampaignScreen::listHeight() const
+{
+    return ScreenLayout::dy(150);
+}
+
+const wchar_t* QuickCampaignScreen::valueText(Choice choice, uint16_t value)
+{
+    const TextsManager* texts = TextsManager::instance();
+    if (value == 0)
+        return texts->uiText(67);
+    if (choice == Actions)
+        return value >= 3 && value <= 5 ? texts->uiText(86 + (value - 3)) : nullptr;
+    switch (value) {
+    case 60:
+        return kSecondsTexts[0];
+    case 100:
+        return choice == TurnTime ? kSecondsTexts[1] : nullptr;
+    case 200:
+        return choice == TurnTime ? kSecondsTexts[2] : nullptr;
+    case 30:
+        return choice == BattleTime ? kSecondsTexts[3] : nullptr;
+    case 45:
+        return choice == BattleTime ? kSecondsTexts[4] : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void QuickCampaignScreen::choose(Choice choice, uint8_t index)
+{
+    if (index >= 4)
+        return;
+    const uint16_t value = kValues[choice][index];
+    GameModeSettings* settings = GameModeSettings::instance();
+    if (choice == TurnTime)
+        settings->setTurnTimeLimit(value);
+    else if (choice == BattleTime)
+        settings->setBattleTimeLimit(value);
+    else
+        settings->setActionLimit(uint8_t(value));
+    if (const wchar_t* text = valueText(choice, value))
+        buttons_[choice]->setText(text);
+}
+
+void QuickCampaignScreen::openMenu(Choice choice)
+{
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    ContextMenuLevel* level = menus->open(ScreenLayout::left() + ScreenLayout::dx(265.0f + 165.0f / 2.0f),
+                                          ScreenLayout::top() + ScreenLayout::dy(kButtonTops[choice] + 15.0f), L"", 0);
+    const ContextMenuManager::CallbackEx callbacks[3] = {chooseValue<TurnTime>, chooseValue<BattleTime>,
+                                                         chooseValue<Actions>};
+    for (uint8_t i = 0; i < 4; ++i) {
+        const wchar_t* text = valueText(choice, kValues[choice][i]);
+        level->addOption(menus->makeOptionEx(text ? text : L"", this, callbacks[choice], i));
+    }
+    menus->show(nullptr, nullptr, nullptr, nullptr);
+}
+
+void QuickCampaignScreen::createExtras(MenuWidgetGroup& group)
+{
+    const MenuWidgetBase::Callback actions[3] = {openChoiceMenu<TurnTime>, openChoiceMenu<BattleTime>,
+                                                 openChoiceMenu<Actions>};
+    for (int i = 0; i < 3; ++i) {
+        buttons_[size_t(i)] = std::make_unique<MenuButton>(ScreenLayout::left() + ScreenLayout::dx(265),
+                                                           ScreenLayout::top() + ScreenLayout::dy(kButtonTops[i]), this,
+                                                           actions[i]);
+        group.add(buttons_[size_t(i)].get());
+    }
+    autoCities_ = std::make_unique<MenuCheckbox>(ScreenLayout::left() + ScreenLayout::dx(210),
+                                                 ScreenLayout::top() + ScreenLayout::dy(235), this, doNothing);
+    group.add(autoCities_.get());
+}
+
+void QuickCampaignScreen::destroyExtras()
+{
+    autoCities_.reset();
+    for (auto& button : buttons_)
+        button.reset();
+}
+
+void QuickCampaignScreen::enterExtras()
+{
+    BottomMenu::instance()->setButton1(TextsManager::instance()->uiText(109), this, startQuick);
+    BottomMenu::instance()->showButton1();
+    LayersManager* layers = LayersManager::instance();
+    ContextMenuManager::instance()->setFont(layers->mainFont());
+    AtlasesManager* atlases = AtlasesManager::instance();
+    const TextsManager* texts = TextsManager::instance();
+    autoCities_->createVisuals(0, texts->uiText(68), atlases->createSprite(AtlasesManager::kInterface, 7),
+                               atlases->createSprite(AtlasesManager::kInterface, 9),
+                               atlases->createSprite(AtlasesManager::kInterface, 8));
+    for (auto& button : buttons_)
+        button->createVisuals(0, atlases->createSprite(AtlasesManager::kInterface, 18),
+                              atlases->createSprite(AtlasesManager::kInterface, 19), texts->uiText(67), 1.0f);
+    // The settings as they stand; a value the menus do not offer leaves text 67.
+    GameModeSettings* settings = GameModeSettings::instance();
+    settings->restartTurnTimer();
+    const uint16_t current[3] = {uint16_t(settings->turnTimeLeft() / 1000.0f), uint16_t(settings->battleTimeLeft() / 1000.0f),
+                                 settings->actionsLeft()};
+    for (uint8_t choice = 0; choice < 3; ++choice)
+        for (uint8_t i = 0; i < 4; ++i)
+            if (kValues[choice][i] == current[choice])
+                choose(Choice(choice), i);
+    const uint32_t labelTexts[3] = {64, 69, 70};
+    for (int i = 0; i < 3; ++i) {
+        auto text = whiteText(layers->mainFont().get());
+        text->setText(texts->uiText(labelTexts[i]) ? texts->uiText(labelTexts[i]) : L"");
+        text->setPosition(ScreenLayout::left() + ScreenLayout::dx(265),
+                          ScreenLayout::top() + ScreenLayout::dy(kButtonTops[i] - 20.0f));
+        text->setBoxSize(ScreenLayout::dx(190), ScreenLayout::dy(20));
+        text->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
+        layers->addShape(0, text.get());
+        labels_[size_t(i)] = text;
+    }
+}
+
+void QuickCampaignScreen::leaveExtras()
+{
+    LayersManager* layers = LayersManager::instance();
+    for (auto& label : labels_) {
+        if (label)
+            layers->removeShape(0, label.get());
+        label = nullptr;
+    }
+    ContextMenuManager::instance()->reset();
+    autoCities_->releaseVisuals();
+    for (auto& button : buttons_)
+        button->releaseVisuals();
+}
+
+Kestra::CountedRef<Kestra::Graphics2D::String2D> QuickCampaignScreen::makeTitle() const
+{
+    return makeScreenTitle(4);
+}
+
+void QuickCampaignScreen::render()
+{
+    renderScreenWithContextMenus();
+}
+
+void QuickCampaignScreen::applyChoices()
+{
+    GameModeSettings::instance()->setAutoCityManagement(autoCities_->isChecked());
 }

@@ -1,5 +1,6 @@
-// The campaign set-up screens: the list of campaigns for one player, and the list of two-player
-// campaigns with their two check boxes; a chosen row starts a new campaign in the current slot.
+// The campaign set-up screens: the list of campaigns for one player, the list of two-player
+// campaigns with their two check boxes, and the quick campaigns with their limits; a chosen row
+// starts a new campaign in the current slot.
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
@@ -7,10 +8,12 @@
 #include "game/framework/SpritePanel.h"
 #include "game/screens/CampaignListItem.h"
 #include "game/ui/ListItem.h"
+#include "game/ui/MenuButton.h"
 #include "game/ui/MenuCheckbox.h"
 #include "game/ui/MenuList.h"
 #include "game/ui/MenuWidgetGroup.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,13 +56,17 @@ protected:
     // Where the list goes, from create.
     virtual float listX() const = 0;
     virtual float listY() const = 0;
+    virtual float listHeight() const;
+    virtual int sessionKind() const { return 0; }
+    // Whether a start resets the working copy for a new campaign first.
+    virtual bool resetsWorkingCopy() const { return true; }
     // Widgets after the list, added to the group in order.
     virtual void createExtras(MenuWidgetGroup&) {}
     virtual void destroyExtras() {}
     // Hot seat and the extras' visuals, after the background.
     virtual void enterExtras() = 0;
     virtual void leaveExtras() {}
-    // The description's and the title's shapes.
+    // The description's (none when null) and the title's shapes.
     virtual Kestra::CountedRef<Kestra::Graphics2D::String2D> makeDescription() const = 0;
     virtual Kestra::CountedRef<Kestra::Graphics2D::String2D> makeTitle() const = 0;
     // The settings between the reset and the campaign id.
@@ -117,4 +124,47 @@ protected:
 private:
     std::unique_ptr<MenuCheckbox> cooperative_;
     std::unique_ptr<MenuCheckbox> secondOption_;
+};
+
+// The quick campaigns (mode 2): a turn time, a battle time and a number of actions per turn chosen
+// from menus, and automatic city management. A start keeps the working copy's limits. No slot
+// screen opens it in this game; it is complete for when one does.
+class QuickCampaignScreen : public CampaignSetupScreen {
+public:
+    static constexpr int kCampaigns[] = {16, 17, 18, 19, 20};
+    enum Choice : uint8_t { TurnTime = 0, BattleTime = 1, Actions = 2 };
+    static constexpr float kButtonTops[3] = {50, 117, 184};
+    // The values of each choice, in menu order; 0 is "no limit" (text 67).
+    static constexpr uint16_t kValues[3][4] = {{0, 60, 100, 200}, {0, 30, 45, 60}, {0, 3, 4, 5}};
+    QuickCampaignScreen();
+
+    void render() override;
+    // Sets the choice's value in the settings and shows it on its button.
+    void choose(Choice choice, uint8_t index);
+    // The menu of a choice's values at its button.
+    void openMenu(Choice choice);
+    // A value's text on its button; null for a value the menus do not offer.
+    static const wchar_t* valueText(Choice choice, uint16_t value);
+
+    MenuCheckbox* autoCities() const { return autoCities_.get(); }
+    MenuButton* button(Choice choice) const { return buttons_[choice].get(); }
+
+protected:
+    float listX() const override;
+    float listY() const override;
+    float listHeight() const override;
+    int sessionKind() const override { return 1; }
+    bool resetsWorkingCopy() const override { return false; }
+    void createExtras(MenuWidgetGroup& group) override;
+    void destroyExtras() override;
+    void enterExtras() override;
+    void leaveExtras() override;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> makeDescription() const override { return nullptr; }
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> makeTitle() const override;
+    void applyChoices() override;
+
+private:
+    std::unique_ptr<MenuCheckbox> autoCities_;
+    std::array<std::unique_ptr<MenuButton>, 3> buttons_;
+    std::array<Kestra::CountedRef<Kestra::Graphics2D::String2D>, 3> labels_;
 };

@@ -226,6 +226,8 @@ void SlotSelectionScreen::play()
         IGameState* setup = nullptr;
         if (mode_ == 1)
             setup = new LargeCampaignScreen();
+        else if (mode_ == 2)
+            setup = new QuickCampaignScreen();
         else if (mode_ == 3)
             setup = new MultiCampaignScreen();
         if (!setup)

@@ -72,6 +72,9 @@ protected:
         if (height != 768) {
             screen().renderer().setDisplayMode(1024, height, false);
             LayersManager::instance()->refitCamera();
+            // What start-up laid out for the first display.
+            BusyStateNotifier::instance()->releaseVisuals();
+            BusyStateNotifier::instance()->createVisuals();
         }
         screen().setFrameDelta(16.0f);
         for (int i = 0; i < 3 && dynamic_cast<LogoScreen*>(top()); ++i) {

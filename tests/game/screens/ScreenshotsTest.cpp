@@ -142,10 +142,12 @@ TEST_P(FrontEndShots, TheWayInIsDrawnWhereItsPartsBelong)
     EXPECT_LE(splash->top, 2);
     EXPECT_GE(splash->right, 1021);
     EXPECT_GE(splash->bottom, height - 3) << "the splash covers the view";
-    const std::optional<Box> words = partOf([&](bool on) { BusyStateNotifier::instance()->text->visible = on; });
-    ASSERT_TRUE(words);
-    EXPECT_GT(words->left, 512) << "\"Loading...\" at the bottom right";
-    EXPECT_GT(words->top, height / 2);
+    // "Loading..." in white, its lower right corner 100 design units in from the view's corner.
+    const std::optional<Box> words = frame.boundingBox(
+        [](const TestSupport::Rgb& c) { return c.r > 220 && c.g > 220 && c.b > 220; }, Box{512, height / 2, 1023, height - 1});
+    ASSERT_TRUE(words) << "no \"Loading...\"";
+    EXPECT_NEAR(words->right, 1024 - 213, 8);
+    EXPECT_NEAR(words->bottom, height - 188, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, FrontEndShots, ::testing::Values(768, 600));

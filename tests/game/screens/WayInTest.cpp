@@ -7,6 +7,7 @@
 #include "game/screens/ScreenRenders.h"
 #include "game/screens/SlotSelectionScreen.h"
 #include "game/ui/BasicTextCard.h"
+#include "game/ui/ContextMenuManager.h"
 #include "tests/game/screens/FrontEndFixture.h"
 
 using namespace FrontEndTest;
@@ -369,6 +370,7 @@ TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)
         auto* map = dynamic_cast<CampaignMapScreen*>(top());
         ASSERT_NE(map, nullptr) << std::string(card.begin(), card.end());
         EXPECT_TRUE(map->isLoaded()) << map->loadError();
+        EXPECT_EQ(BusyStateNotifier::instance()->state, BusyStateNotifier::Hidden) << "the map shows, not \"Loading...\"";
         EXPECT_EQ(settings().campaignMode(), c.mode);
         EXPECT_FALSE(settings().isLoadingSave());
         inputLocked = false;
@@ -417,4 +419,47 @@ TEST_F(FrontEnd, ACampaignWhoseMapIsMissingIsNotStarted)
     answerCards(true);
     frames(2);
     EXPECT_EQ(top(), large);
+}
+
+TEST_F(FrontEnd, TheQuickCampaignKeepsItsLimitsAndRefusesACampaignWithoutMap)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    settings().setCurrentSlot(2);
+    settings().setTurnTimeLimit(30);  // not offered: the button shows "no limit" and the value stays
+    settings().setBattleTimeLimit(0);
+    settings().setActionLimit(4);
+    settings().setAutoCityManagement(true);
+    auto* quick = new QuickCampaignScreen();
+    GameStateStack::instance()->push(quick);
+    EXPECT_EQ(settings().sessionKind(), 1);
+    EXPECT_STREQ(quick->button(QuickCampaignScreen::TurnTime)->caption()->text().c_str(),
+                 TextsManager::instance()->uiText(67));
+    EXPECT_EQ(settings().turnTimeLimit(), 30);
+    EXPECT_STREQ(quick->button(QuickCampaignScreen::Actions)->caption()->text().c_str(),
+                 TextsManager::instance()->uiText(87));
+    quick->openMenu(QuickCampaignScreen::TurnTime);
+    ASSERT_TRUE(ContextMenuManager::instance()->isOpen());
+    ContextMenuManager::instance()->closeAll();
+    quick->choose(QuickCampaignScreen::TurnTime, 2);
+    EXPECT_EQ(settings().turnTimeLimit(), 100);
+    // Shown again after a screen above it has gone.
+    GameStateStack::instance()->push(new LargeCampaignScreen());
+    popTopScreen();
+    ASSERT_EQ(top(), quick);
+    EXPECT_STREQ(quick->button(QuickCampaignScreen::TurnTime)->caption()->text().c_str(), L"100s");
+
+    // Row 0, QAssyria, ships no map.
+    quick->startCampaign();
+    EXPECT_EQ(quick->loadState(), 0);
+    EXPECT_NE(frontCardText().find(L"QAssyria.dsm"), std::wstring::npos);
+    answerCards(true);
+    quick->list()->select(1);
+    quick->startCampaign();
+    EXPECT_EQ(quick->loadState(), CampaignSetupScreen::NoticeShown);
+    EXPECT_FALSE(settings().isAutoCityManagement()) << "the check box, unticked";
+    EXPECT_EQ(settings().turnTimeLimit(), 100) << "a quick start keeps the limits";
+    EXPECT_EQ(settings().actionLimit(), 4);
+    EXPECT_EQ(settings().campaignId(), 17);
+    EXPECT_FALSE(settings().slot(2).record.autoCityManagement) << "committed to the current slot";
+    EXPECT_EQ(settings().slot(2).record.turnTimeLimit, 100);
 }
