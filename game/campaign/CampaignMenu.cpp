@@ -99,6 +99,7 @@ void CampaignMenu::attach(uint8_t layer)
     layer_ = layer;
     LayersManager* layers = LayersManager::instance();
     AtlasesManager* atlases = AtlasesManager::instance();
+    atlases->load(AtlasesManager::kInterface);
     panel_ = atlases->createSprite(AtlasesManager::kInterface, kPanelFrame);
     layers->addSprite(layer_, panel_.get());
     Kestra::Font* font = layers->mainFont().get();
@@ -126,6 +127,7 @@ void CampaignMenu::attach(uint8_t layer)
                                layers->toCameraY(kLabels[i].height) / kBoxScale);
         layers->addShape(layer_, labels_[i].get());
     }
+    dockedX_ = layers->rightEdge() - panel_->width() + layers->toCameraX(19);
     x_ = dockedX_;
     y_ = dockedY_;
     layout();
@@ -277,6 +279,9 @@ void CampaignMenu::detach()
         b->detach();
     if (panel_ && layers)
         layers->removeSprite(layer_, panel_.get());
+    if (panel_)
+        if (AtlasesManager* atlases = AtlasesManager::existing())
+            atlases->unload(AtlasesManager::kInterface);
     panel_.reset();
     tooltips_.reset();
 }

@@ -156,6 +156,8 @@ void CampaignNodeInfo::build(uint8_t layer)
     layer_ = layer;
     LayersManager* layers = LayersManager::instance();
     AtlasesManager* atlases = AtlasesManager::instance();
+    atlases->load(AtlasesManager::kInterface);
+    atlases->load(kCardAtlas);
     header_ = atlases->createSprite(kCardAtlas, kHeaderFrame);
     middle_ = atlases->createSprite(kCardAtlas, kMiddleFrame);
     bottom_ = atlases->createSprite(kCardAtlas, kBottomFrame);
@@ -200,6 +202,10 @@ void CampaignNodeInfo::clear()
     for (auto& slot : slots_)
         slot->release();
     provider_->unloadSideA();
+    if (AtlasesManager* atlases = AtlasesManager::existing()) {
+        atlases->unload(kCardAtlas);
+        atlases->unload(AtlasesManager::kInterface);
+    }
     kind_ = KindNone;
     shownArmy_ = nullptr;
     shownCity_ = nullptr;
