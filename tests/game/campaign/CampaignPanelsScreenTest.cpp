@@ -16,6 +16,7 @@
 #include "game/framework/Game.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SpriteHandle.h"
+#include "game/framework/TextsManager.h"
 #include "game/ui/BasicTextCard.h"
 #include "tests/game/world/WorldFixture.h"
 #include "tests/support/LogCapture.h"
@@ -60,6 +61,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     LayersManager::instance()->createCamera();
     Game game;
     ASSERT_TRUE(game.loadGameData());
+    TextsManager::instance()->loadSections();
     GameModeSettings* settings = GameModeSettings::instance();
     settings->setSessionKind(0);
     settings->setCampaignId(9);
@@ -144,6 +146,15 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     ASSERT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
     EXPECT_EQ(static_cast<const BasicTextCard&>(*RUSureDialog::instance()->requests().back().card).text(), L"End Turn?");
     input->clearFrameState();
+    // Where hidden button 5 lies, a press is taken by the panel and clicks nothing.
+    EXPECT_EQ(menu.button(4).caption()->text(), L"End turn");
+    const float hiddenX = menu.button(5).face()->x() + 1.0f * layers->toCameraX(4);
+    const float hiddenY = menu.button(5).face()->y() + menu.button(5).face()->height() / 2;
+    p = pointAt(hiddenX, hiddenY);
+    input->onKeyDown(GInputManager::kLeftButton, p);
+    EXPECT_TRUE(menu.handleInput(hiddenX, hiddenY));
+    EXPECT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
+    input->clearFrameState();
     int clicks[2] = {0, 0};
     menu.setButton6(L"6", &clicks[0], [](void* n) { ++*static_cast<int*>(n); });
     menu.setButton7(L"7", &clicks[1], [](void* n) { ++*static_cast<int*>(n); });
@@ -158,6 +169,8 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     // The focus follows the hover; it pulses between 0.1 and 0.6.
     const float hx = menu.button(6).face()->x() + menu.button(6).width() / 2;
     const float hy = menu.button(6).face()->y() + menu.button(6).height() / 2;
+    std::vector<int> effects;
+    menu.setEffectPlayer([&](int e) { effects.push_back(e); });
     pointAt(hx, hy);
     for (int i = 0; i < 60; ++i) {
         frames(1);
@@ -165,6 +178,13 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
         EXPECT_GE(menu.pulseAlpha(), CampaignMenu::kPulseLow);
         EXPECT_LE(menu.pulseAlpha(), CampaignMenu::kPulseHigh);
     }
+    EXPECT_EQ(menu.focusedButton(), 6);
+    // Entering the button sounded once; the focused button keeps pulsing after the pointer left.
+    EXPECT_EQ(effects, std::vector<int>{CampaignMenu::HoverEffect});
+    pointAt(0, 0);
+    frames(1);
+    menu.handleInput(0, 0);
+    EXPECT_TRUE(menu.button(6).isHighlighted());
     EXPECT_EQ(menu.focusedButton(), 6);
     EXPECT_FALSE(menu.yearLabel()->text().empty());
     EXPECT_NE(menu.treasuryLabel()->text().find(L'/'), std::wstring::npos);
