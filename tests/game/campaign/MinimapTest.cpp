@@ -22,6 +22,9 @@ protected:
     // over its background, with two players.
     void makeWorld(uint8_t w, uint8_t h, int type = 0)
     {
+        // The camera of a map before the map.
+        minimap.reset();
+        scroller.reset();
         makeMap(w, h);
         background = std::make_unique<MapBackground>(w, h, type, 1024, 768);
         scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(), [] { return nullptr; });
