@@ -7,6 +7,7 @@
 #include "engine/render/Renderer.h"
 #include "game/ai/AIPlayer.h"
 #include "game/campaign/CampaignMapMarkers.h"
+#include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
 #include "game/framework/Game.h"
@@ -342,6 +343,7 @@ void CampaignMapScreen::create()
                                                    [this] { return currentPlayer_; });
     ArmiesManager::instance()->setHexMap(world_.hexMap.get(), ownedScroller_.get());
     setWorld(world_.rules.get(), world_.hexMap.get(), ownedMarkers_.get(), ownedScroller_.get());
+    panels_ = std::make_unique<CampaignMapPanels>(*this);
     queue_.clear();
     if (world_.hexMap->width() > 0 && world_.hexMap->height() > 0)
         selectNodeAt(world_.hexMap->nodeAt(0, 0));
@@ -358,6 +360,7 @@ void CampaignMapScreen::destroy()
     AIManager::instance()->setTurnSink(nullptr);
     if (world_.hexMap)
         world_.hexMap->setOverlay(nullptr);
+    panels_.reset();
     ownedScroller_.reset();
     ownedMarkers_.reset();
     hexMap_ = nullptr;
@@ -394,6 +397,7 @@ void CampaignMapScreen::enter()
     scroller_->update(true);
     world_.background->placeVisibleTiles();
     hexMap_->updateVisibleWindow(true);
+    panels_->enter();
     if (currentPlayer_ && isHuman(currentPlayer_)) {
         for (City* city : CitiesManager::instance()->allCities())
             if (HexNode* node = hexMap_->nodeAtPos(city->position()))
@@ -415,6 +419,7 @@ void CampaignMapScreen::leave()
     world_.background->detach();
     hexMap_->hideAllVisuals();
     markers_->detach();
+    panels_->leave();
     LayersManager::instance()->clearLayers();
     hideBanner();
     sceneBuilt_ = false;
@@ -442,12 +447,13 @@ void CampaignMapScreen::update()
     hexMap_->updateVisibleWindow(false);
     markers_->updateSelection(selectedNode_);
     markers_->animate();
+    panels_->update();
     stepFrame();
 }
 
 void CampaignMapScreen::handleInput()
 {
-    if (!isLoaded() || !isHuman(currentPlayer_))
+    if (!isLoaded() || !isHuman(currentPlayer_) || panels_->handleInput())
         return;
     const GInputManager* input = GInputManager::instance();
     const Kestra::Timer* timer = Kestra::getBase()->timer;

@@ -15,6 +15,7 @@
 
 class Army;
 class CampaignMapMarkers;
+class CampaignMapPanels;
 class HexMap;
 class HexNode;
 class MapBackground;
@@ -58,6 +59,9 @@ public:
     HexMap* hexMap() const { return hexMap_; }
     MapScroller* scroller() const { return scroller_; }
     CampaignMapMarkers* markers() const { return markers_; }
+    CampaignRules* rules() const { return rules_; }
+    // The minimap, the campaign menu and the hover card; null until the campaign is loaded.
+    CampaignMapPanels* panels() const { return panels_.get(); }
     HexNode* selectedNode() const { return selectedNode_; }
     Army* selectedArmy() const { return selectedArmy_; }
 
@@ -143,6 +147,7 @@ private:
     CampaignWorld world_;
     std::unique_ptr<MapScroller> ownedScroller_;
     std::unique_ptr<CampaignMapMarkers> ownedMarkers_;
+    std::unique_ptr<CampaignMapPanels> panels_;
     std::string loadError_;
     HexNode* selectedNode_ = nullptr;
     Army* selectedArmy_ = nullptr;

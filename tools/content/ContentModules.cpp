@@ -6,6 +6,7 @@
 #include "tools/content/modules/ClngModule.h"
 #include "tools/content/modules/ConfigModule.h"
 #include "tools/content/modules/FontModule.h"
+#include "tools/content/modules/MinimapPicturesModule.h"
 #include "tools/content/modules/ParamsModule.h"
 #include "tools/content/modules/SchemaModule.h"
 #include "tools/content/modules/NotesModule.h"
@@ -29,6 +30,7 @@ std::vector<std::unique_ptr<ContentModule>> allModules()
     // The campaign maps ("<Name>.dsm", "<Name>.dist") from their sources and the world's terrain.
     modules.push_back(std::make_unique<CampaignMapModule>());
     modules.push_back(std::make_unique<BackgroundTilesModule>());
+    modules.push_back(std::make_unique<MinimapPicturesModule>());
     modules.push_back(std::make_unique<NotesModule>());
     return modules;
 }

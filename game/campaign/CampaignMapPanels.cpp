@@ -1,0 +1,101 @@
+// The campaign map screen's panels.
+#include "game/campaign/CampaignMapPanels.h"
+
+#include "game/campaign/CampaignMapScreen.h"
+#include "game/campaign/MapScroller.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/HexMap.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+
+namespace {
+
+constexpr uint8_t kEndTurnText = 4;
+constexpr uint8_t kSaveText = 2;
+constexpr uint8_t kLeaveText = 3;
+
+CampaignMapScreen& screenOf(void* data) { return *static_cast<CampaignMapScreen*>(data); }
+
+}  // namespace
+
+CampaignMapPanels::CampaignMapPanels(CampaignMapScreen& screen)
+    : screen_(screen), minimap_(std::make_unique<Minimap>(screen.hexMap(), screen.scroller(), screen.rules())),
+      menu_(std::make_unique<CampaignMenu>(this)), nodeInfo_(std::make_unique<CampaignNodeInfo>())
+{
+}
+
+CampaignMapPanels::~CampaignMapPanels() { leave(); }
+
+void CampaignMapPanels::enter()
+{
+    minimap_->build(kMinimapPictureLayer, kMinimapMarkerLayer, false);
+    menu_->attach(kMenuLayer);
+    const TextsManager* texts = TextsManager::instance();
+    menu_->setButton4(texts->uiText(kEndTurnText), &screen_, [](void* s) { screenOf(s).confirmEndTurn(); });
+    menu_->setButton8(texts->uiText(kSaveText), &screen_, [](void* s) { screenOf(s).autoSave(); });
+    menu_->setButton9(texts->uiText(kLeaveText), &screen_, [](void* s) { screenOf(s).requestLeave(); });
+    nodeInfo_->build(kCardLayer);
+    nodeInfo_->setHexMap(screen_.hexMap());
+}
+
+void CampaignMapPanels::leave()
+{
+    minimap_->detach();
+    menu_->detach();
+    nodeInfo_->clear();
+}
+
+void CampaignMapPanels::update()
+{
+    minimap_->update();
+    const Player* player = screen_.currentPlayer();
+    const bool human = player && PlayersManager::instance()->isHumanKey(player->tribeKey());
+    if (human && screen_.rules())
+        menu_->updateStatusBar(screen_.rules()->currentYear(), player->tribeKey());
+    const Kestra::Vec2 pointer = GInputManager::instance()->pointerPosition;
+    const ContextMenuManager* menus = ContextMenuManager::existing();
+    const bool overPanels = menu_->containsPointer() || minimap_->contains(pointer.x, pointer.y);
+    nodeInfo_->setEnabled(human && !(menus && menus->isOpen()) && !overPanels);
+    nodeInfo_->update(player);
+}
+
+bool CampaignMapPanels::handleInput()
+{
+    const GInputManager* input = GInputManager::instance();
+    const Kestra::Vec2 pointer = input->pointerPosition;
+    if ((input->leftHeld() || input->leftReleased() || input->leftPressed()) &&
+        minimap_->onPointer(pointer.x, pointer.y))
+        return true;
+    return menu_->handleInput(pointer.x, pointer.y);
+}
+
+void CampaignMapPanels::focus(uint16_t position)
+{
+    HexMap* map = screen_.hexMap();
+    HexNode* node = map ? map->nodeAtPos(position) : nullptr;
+    if (!node)
+        return;
+    if (MapScroller* scroller = screen_.scroller()) {
+        const MapPoint at = map->nodeScreenPosition(position);
+        scroller->scrollToPoint(at.x, at.y, nullptr, true);
+    }
+    screen_.selectNodeAt(node);
+}
+
+void CampaignMapPanels::cycleCity(bool forward)
+{
+    if (const City* city = CitiesManager::instance()->cycleCity(screen_.currentPlayer(), forward))
+        focus(city->position());
+}
+
+void CampaignMapPanels::cycleArmy(bool forward)
+{
+    if (const Army* army = ArmiesManager::instance()->cycleArmy(screen_.currentPlayer(), forward))
+        focus(army->position());
+}

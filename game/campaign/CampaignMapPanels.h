@@ -1,0 +1,46 @@
+// The campaign map screen's panels: the minimap, the campaign menu with its status bar and the
+// hover card, made with the campaign, put on the screen's layers on enter and taken off on leave,
+// fed each frame's input before the map's and updated each frame.
+#pragma once
+#include "game/campaign/CampaignMenu.h"
+#include "game/campaign/CampaignNodeInfo.h"
+#include "game/campaign/Minimap.h"
+
+#include <memory>
+
+class CampaignMapScreen;
+
+class CampaignMapPanels : public CampaignMenu::Navigation {
+public:
+    static constexpr uint8_t kMinimapPictureLayer = 6;
+    static constexpr uint8_t kMinimapMarkerLayer = 7;
+    static constexpr uint8_t kMenuLayer = 8;
+    static constexpr uint8_t kCardLayer = 6;
+
+    // After the campaign is loaded: the screen's map, scroller and rules.
+    explicit CampaignMapPanels(CampaignMapScreen& screen);
+    ~CampaignMapPanels() override;
+
+    void enter();
+    void leave();
+    // The minimap's blink and markers, the status bar while a human plays, the hover card.
+    void update();
+    // The pointer on the minimap (held or released) or over the menu takes the frame's input.
+    bool handleInput();
+
+    // The player's next or previous city or army, scrolled to and selected.
+    void cycleCity(bool forward) override;
+    void cycleArmy(bool forward) override;
+
+    Minimap& minimap() { return *minimap_; }
+    CampaignMenu& menu() { return *menu_; }
+    CampaignNodeInfo& nodeInfo() { return *nodeInfo_; }
+
+private:
+    void focus(uint16_t position);
+
+    CampaignMapScreen& screen_;
+    std::unique_ptr<Minimap> minimap_;
+    std::unique_ptr<CampaignMenu> menu_;
+    std::unique_ptr<CampaignNodeInfo> nodeInfo_;
+};

@@ -1,0 +1,450 @@
+// The hover card and its unit slots.
+#include "game/campaign/CampaignNodeInfo.h"
+
+#include "game/framework/ArmySpriteProvider.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SpriteHandle.h"
+#include "game/framework/TextsManager.h"
+#include "game/ui/ShapeSite.h"
+#include "game/world/Army.h"
+#include "game/world/City.h"
+#include "game/world/HexMap.h"
+#include "game/world/Player.h"
+#include "game/world/UnitLite.h"
+
+namespace {
+
+constexpr float kTextScale = 0.7f;
+constexpr float kBoxScale = 0.699999988079071f;
+constexpr uint32_t kLabelFlags = 145;
+constexpr uint16_t kHiddenUnitFrame = 34;
+constexpr uint16_t kExperienceFrame = 47;
+constexpr float kHiddenUnitScale = 0.4f;
+constexpr size_t kKnownTitle = 50;
+constexpr size_t kForeignTitle = 100;
+
+float px(float pixels) { return LayersManager::instance()->toCameraX(1) * pixels; }
+float py(float pixels) { return LayersManager::instance()->toCameraY(1) * pixels; }
+
+std::wstring wide(const std::string& narrow, size_t most)
+{
+    std::wstring out;
+    for (size_t i = 0; i < narrow.size() && i < most; ++i)
+        out.push_back(wchar_t(static_cast<unsigned char>(narrow[i])));
+    return out;
+}
+
+std::wstring text(const wchar_t* t) { return t ? t : L""; }
+
+std::wstring bounded(std::wstring s, size_t buffer)
+{
+    if (s.size() > buffer - 1)
+        s.resize(buffer - 1);
+    return s;
+}
+
+void addToLayer(uint8_t layer, SpriteHandle* sprite)
+{
+    if (sprite)
+        LayersManager::instance()->addSprite(layer, sprite);
+}
+
+void halfTransparent(SpriteHandle* sprite)
+{
+    if (!sprite)
+        return;
+    Toolkit::modulate(*sprite);
+    Toolkit::setColour(*sprite, 255, 255, 255, 127);
+}
+
+}  // namespace
+
+void NodeInfoUnitSlot::show(const UnitLite& unit, bool hidden)
+{
+    removeFromLayer();
+    release();
+    AtlasesManager* atlases = AtlasesManager::instance();
+    hiddenUnit_ = hidden;
+    if (hidden) {
+        portrait_ = atlases->createSprite(AtlasesManager::kInterface, kHiddenUnitFrame);
+        portrait_->setSize(portrait_->width() * kHiddenUnitScale, portrait_->height() * kHiddenUnitScale);
+    } else if (provider_) {
+        portrait_ = provider_->createUnitIcon(unsigned(unit.type), true);
+        // The top half of the picture, undistorted.
+        portrait_->setSize(portrait_->width(), portrait_->height() / 2);
+        Kestra::FrameRect& rect = portrait_->node()->textureRect;
+        rect.bottom = rect.top + (rect.bottom - rect.top) / 2;
+    }
+    addToLayer(layer_, portrait_.get());
+    for (auto& marker : markers_) {
+        marker = atlases->createSprite(AtlasesManager::kInterface, kExperienceFrame);
+        marker->setVisible(false);
+        addToLayer(layer_, marker.get());
+    }
+    onLayer_ = true;
+    if (hidden)
+        return;
+    frame_ = atlases->createSprite(CampaignNodeInfo::kCardAtlas, CampaignNodeInfo::kSlotFrame);
+    addToLayer(layer_, frame_.get());
+    bar_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, px(barPixels(unit.men)), py(kBarHeight));
+    Toolkit::setColour(*bar_, 255, 0, 0, 255);
+    addToLayer(layer_, bar_.get());
+    const int tier = unit.experienceTier();
+    markers_[0]->setVisible(tier >= 1);
+    markers_[1]->setVisible(tier >= 2);
+    if (unit.men == 0) {
+        halfTransparent(portrait_.get());
+        halfTransparent(frame_.get());
+    }
+}
+
+void NodeInfoUnitSlot::setPosition(float x, float y)
+{
+    const LayersManager* layers = LayersManager::instance();
+    if (portrait_) {
+        if (hiddenUnit_)
+            portrait_->moveTo(x + px(10), y + py(5));
+        else
+            portrait_->moveTo(x, y);
+    }
+    if (markers_[0])
+        markers_[0]->moveTo(x, y);
+    if (markers_[1])
+        markers_[1]->moveTo(x, y + py(20));
+    const float fx = x + layers->designX(7), fy = y + layers->designY(19);
+    if (frame_)
+        frame_->moveTo(fx, fy);
+    if (bar_)
+        bar_->moveTo(fx + px(3), fy + py(2));
+}
+
+void NodeInfoUnitSlot::removeFromLayer()
+{
+    if (!onLayer_)
+        return;
+    if (LayersManager* layers = LayersManager::existing())
+        for (SpriteHandle* s : {portrait_.get(), bar_.get(), frame_.get(), markers_[0].get(), markers_[1].get()})
+            if (s)
+                layers->removeSprite(layer_, s);
+    onLayer_ = false;
+}
+
+void NodeInfoUnitSlot::release()
+{
+    removeFromLayer();
+    portrait_.reset();
+    bar_.reset();
+    frame_.reset();
+    for (auto& marker : markers_)
+        marker.reset();
+}
+
+CampaignNodeInfo::CampaignNodeInfo() : provider_(std::make_unique<ArmySpriteProvider>())
+{
+    for (auto& slot : slots_)
+        slot = std::make_unique<NodeInfoUnitSlot>();
+}
+
+CampaignNodeInfo::~CampaignNodeInfo() { clear(); }
+
+void CampaignNodeInfo::build(uint8_t layer)
+{
+    if (built_)
+        clear();
+    layer_ = layer;
+    LayersManager* layers = LayersManager::instance();
+    AtlasesManager* atlases = AtlasesManager::instance();
+    atlases->load(AtlasesManager::kInterface);
+    atlases->load(kCardAtlas);
+    header_ = atlases->createSprite(kCardAtlas, kHeaderFrame);
+    middle_ = atlases->createSprite(kCardAtlas, kMiddleFrame);
+    bottom_ = atlases->createSprite(kCardAtlas, kBottomFrame);
+    for (SpriteHandle* s : {header_.get(), middle_.get(), bottom_.get()})
+        layers->addSprite(layer_, s);
+    provider_->useNeutralSideA();
+    Kestra::Font* font = layers->mainFont().get();
+    auto label = [&](int w, int h) {
+        Kestra::CountedRef<Kestra::Graphics2D::String2D> l = new Kestra::Graphics2D::String2D();
+        l->setFont(font);
+        l->setColour(255, 255, 255, 255);
+        l->setScale(kTextScale, kTextScale);
+        l->setFlags(kLabelFlags);
+        l->setBoxSize(layers->toCameraX(w) / kBoxScale, layers->toCameraY(h) / kBoxScale);
+        layers->addShape(layer_, l.get());
+        return l;
+    };
+    title_ = label(180, 50);
+    for (auto& figure : figures_)
+        figure = label(63, 30);
+    for (auto& slot : slots_)
+        slot->setProvider(provider_.get(), layer_);
+    built_ = true;
+    hide();
+}
+
+void CampaignNodeInfo::clear()
+{
+    if (!built_)
+        return;
+    LayersManager* layers = LayersManager::existing();
+    for (auto* s : {&header_, &middle_, &bottom_}) {
+        if (*s && layers)
+            layers->removeSprite(layer_, s->get());
+        s->reset();
+    }
+    for (auto* l : {&title_, &figures_[0], &figures_[1], &figures_[2]}) {
+        if (*l && layers)
+            layers->removeShape(layer_, l->get());
+        *l = nullptr;
+    }
+    for (auto& slot : slots_)
+        slot->release();
+    provider_->unloadSideA();
+    if (AtlasesManager* atlases = AtlasesManager::existing()) {
+        atlases->unload(kCardAtlas);
+        atlases->unload(AtlasesManager::kInterface);
+    }
+    kind_ = KindNone;
+    shownArmy_ = nullptr;
+    shownCity_ = nullptr;
+    built_ = false;
+}
+
+void CampaignNodeInfo::hide()
+{
+    kind_ = KindNone;
+    for (SpriteHandle* s : {header_.get(), middle_.get(), bottom_.get()})
+        if (s)
+            s->setVisible(false);
+    for (auto* l : {title_.get(), figures_[0].get(), figures_[1].get(), figures_[2].get()})
+        if (l)
+            l->visible = false;
+    for (auto& slot : slots_)
+        slot->removeFromLayer();
+    shownArmy_ = nullptr;
+    shownCity_ = nullptr;
+}
+
+bool CampaignNodeInfo::knows(const Player* player, const Army& army) const
+{
+    return player && (army.isKnownTo(player) || army.owner() == player->tribeKey());
+}
+
+bool CampaignNodeInfo::knows(const Player* player, const City& city) const
+{
+    return player && (city.isKnownTo(player) || city.ownerKey() == player->tribeKey());
+}
+
+void CampaignNodeInfo::update(const Player* player)
+{
+    if (!enabled_ || !built_) {
+        if (kind_ != KindNone || !enabled_)
+            hide();
+        return;
+    }
+    const Kestra::Vec2 pointer = GInputManager::instance()->pointerPosition;
+    HexNode* node = hexMap_ ? hexMap_->nodeAtScreenPoint({pointer.x, pointer.y}) : nullptr;
+    if (!node) {
+        if (kind_ != KindNone)
+            hide();
+        return;
+    }
+    const MapPoint at = node->screenPosition();
+    if (at.x != nodePosition_.x || at.y != nodePosition_.y)
+        nodePosition_ = at;
+    if (const Army* army = node->army()) {
+        const bool known = knows(player, *army);
+        if (army != shownArmy_ || known != known_) {
+            hide();
+            known_ = known;
+            if (known)
+                showKnownArmy(*army, pointer.x, pointer.y, false);
+            else
+                showForeignArmy(*army, pointer.x, pointer.y, false);
+            shownArmy_ = army;
+            return;
+        }
+    } else if (const City* city = node->city()) {
+        const bool known = knows(player, *city);
+        if (city != shownCity_ || known != known_) {
+            hide();
+            known_ = known;
+            if (known)
+                showKnownCity(*city, pointer.x, pointer.y);
+            else
+                showForeignCity(*city, pointer.x, pointer.y);
+            shownCity_ = city;
+            return;
+        }
+    } else {
+        if (kind_ != KindNone)
+            hide();
+        return;
+    }
+    if (pointer.x != nodePosition_.x || pointer.y != nodePosition_.y)
+        place(pointer.x, pointer.y);
+}
+
+void CampaignNodeInfo::refresh(const Player* player, const HexNode* node)
+{
+    if (!node || !built_)
+        return;
+    nodePosition_ = node->screenPosition();
+    const float x = nodePosition_.x, y = nodePosition_.y;
+    if (const City* city = node->city()) {
+        known_ = knows(player, *city);
+        if (known_)
+            showKnownCity(*city, x, y);
+        else
+            showForeignCity(*city, x, y);
+        shownCity_ = city;
+    }
+    if (const Army* army = node->army()) {
+        known_ = knows(player, *army);
+        if (known_)
+            showKnownArmy(*army, x, y, false);
+        else
+            showForeignArmy(*army, x, y, false);
+        shownArmy_ = army;
+    }
+}
+
+void CampaignNodeInfo::setText(Kestra::Graphics2D::String2D* label, const std::wstring& t)
+{
+    if (!label)
+        return;
+    if (label->text() != t)
+        label->setText(t);
+    label->visible = true;
+}
+
+void CampaignNodeInfo::showCardSprites(bool city)
+{
+    if (header_)
+        header_->setVisible(true);
+    if (middle_)
+        middle_->setVisible(city);
+    if (bottom_)
+        bottom_->setVisible(true);
+}
+
+void CampaignNodeInfo::fillSlots(const Army& army, bool hidden)
+{
+    const auto& units = army.units();
+    for (size_t i = 0; i < kSlots; ++i) {
+        if (i < units.size() && units[i])
+            slots_[i]->show(*units[i], hidden);
+        else
+            slots_[i]->removeFromLayer();
+    }
+}
+
+void CampaignNodeInfo::showKnownArmy(const Army& army, float x, float y, bool keepTitle)
+{
+    if (!built_)
+        return;
+    if (!keepTitle) {
+        showCardSprites(false);
+        setText(title_.get(), bounded(wide(army.name(), 16) + text(TextsManager::instance()->uiText(kArmyText)),
+                                      kKnownTitle));
+        kind_ = KindArmy;
+        ++builds_;
+    }
+    fillSlots(army, false);
+    place(x, y);
+}
+
+void CampaignNodeInfo::showForeignArmy(const Army& army, float x, float y, bool keepTitle)
+{
+    if (!built_)
+        return;
+    if (!keepTitle) {
+        const TextsManager* texts = TextsManager::instance();
+        showCardSprites(false);
+        setText(title_.get(), bounded(wide(army.name(), 16) + text(texts->uiText(kArmyText)) + L" (" +
+                                          text(texts->nationName(uint8_t(army.owner()))) + L")",
+                                      kForeignTitle));
+        kind_ = KindArmy;
+        ++builds_;
+    }
+    fillSlots(army, true);
+    place(x, y);
+}
+
+void CampaignNodeInfo::showKnownCity(const City& city, float x, float y)
+{
+    if (!built_)
+        return;
+    showCardSprites(true);
+    setText(title_.get(), wide(city.name(), kKnownTitle - 1));
+    setText(figures_[0].get(), std::to_wstring(city.netIncome()));
+    setText(figures_[1].get(), std::to_wstring(city.population()));
+    const int open = city.openSlotCount();
+    setText(figures_[2].get(), std::to_wstring(open - city.emptySlotCount()) + L"/" + std::to_wstring(open));
+    kind_ = KindCity;
+    ++builds_;
+    fillSlots(city.garrison(), false);
+    const size_t garrison = city.garrison().unitCount();
+    if (city.task().type == City::TaskRecruit && garrison < kSlots && UnitLite::isRealType(city.task().unitType)) {
+        const UnitLite recruit(city.ownerKey(), city.task().unitType, 0, 0);
+        slots_[garrison]->show(recruit, false);
+    }
+    place(x, y);
+}
+
+void CampaignNodeInfo::showForeignCity(const City& city, float x, float y)
+{
+    if (!built_)
+        return;
+    showCardSprites(true);
+    setText(title_.get(), bounded(wide(city.name(), kKnownTitle - 1) + L" (" +
+                                      text(TextsManager::instance()->nationName(uint8_t(city.ownerKey()))) + L")",
+                                  kForeignTitle));
+    setText(figures_[0].get(), std::to_wstring(city.ownerGold()));
+    setText(figures_[1].get(), std::to_wstring(city.population()));
+    setText(figures_[2].get(), L"?");
+    kind_ = KindCity;
+    ++builds_;
+    fillSlots(city.garrison(), true);
+    place(x, y);
+}
+
+float CampaignNodeInfo::cardHeight() const
+{
+    if (!header_ || !bottom_)
+        return 0.0f;
+    return header_->height() + bottom_->height() + (kind_ == KindCity && middle_ ? middle_->height() : 0.0f);
+}
+
+void CampaignNodeInfo::place(float x, float y)
+{
+    if (kind_ == KindNone || !header_)
+        return;
+    const LayersManager* layers = LayersManager::instance();
+    const float w = header_->width(), h = cardHeight();
+    const float left = nodePosition_.x > 0 ? x - w : x + px(40);
+    const float top = nodePosition_.y > layers->topEdge() + h ? y - h : layers->topEdge();
+    cardX_ = left;
+    cardY_ = top;
+    header_->moveTo(left, top);
+    const bool city = kind_ == KindCity;
+    float below = top + header_->height();
+    if (city) {
+        middle_->moveTo(left, below);
+        below += middle_->height();
+    }
+    bottom_->moveTo(left, below);
+    title_->setPosition(left + px(26), top + py(27));
+    if (city)
+        for (int i = 0; i < 3; ++i)
+            figures_[size_t(i)]->setPosition(left + px(28 + 60 * i), top + py(111));
+    const float shift = known_ ? layers->designX(6) : 0.0f;
+    for (size_t k = 0; k < kSlots; ++k) {
+        const int c = int(k % 3), r = int(k / 3);
+        const float sx = left + px(float(city ? 34 : 33) + 60.0f * c) - shift;
+        const float sy = top + py(float(city ? 136 : 78) + 50.0f * r);
+        slots_[k]->setPosition(sx, sy);
+    }
+}

@@ -1,0 +1,243 @@
+// The campaign map's panels in the engine's window on VictoryofDefeated: the minimap in the lower
+// left corner with its markers and view rectangle, a press on it scrolling the map; the campaign
+// menu whose one press clicks one button, with its status bar; the hover card of an own army and
+// of a foreign city. Screenshots in build/tests/game/campaign/screenshots.
+#include "engine/assets/AssetLoader.h"
+#include "engine/base/Base.h"
+#include "engine/files/CompressedFilesystemManager.h"
+#include "engine/graphics2d/TextureAtlasData.h"
+#include "engine/render/BitmapTextureData.h"
+#include "engine/render/RendererWin.h"
+#include "game/campaign/CampaignMapPanels.h"
+#include "game/campaign/CampaignMapScreen.h"
+#include "game/campaign/MapScroller.h"
+#include "game/data/CampaignTypes.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/Game.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SpriteHandle.h"
+#include "game/framework/TextsManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "tests/game/world/WorldFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/Screen.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The pointer to a point in camera units, as the engine's input manager hands it over.
+Kestra::PointerState pointAt(float x, float y)
+{
+    const LayersManager* layers = LayersManager::instance();
+    Kestra::PointerState p{true, float(layers->toPixelsX(x)), float(layers->toPixelsY(y))};
+    GInputManager::instance()->onPointerMove(p);
+    return p;
+}
+
+}  // namespace
+
+TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
+{
+    // The status texts: a net change of 0 with "+", a loss after three blanks, and the cut of a
+    // text that would not fit the 20-character buffer.
+    EXPECT_EQ(CampaignMenu::yearText(853), L"853 B.C.");
+    EXPECT_EQ(CampaignMenu::treasuryText(120, 300, 0), L"120/300\n + 0");
+    EXPECT_EQ(CampaignMenu::treasuryText(50, 120, -7), L"50/120\n   -7");
+    EXPECT_EQ(CampaignMenu::treasuryText(65535, 65535, -32768), L"65535/65535\n   -327");
+    EXPECT_EQ(NodeInfoUnitSlot::barPixels(5), 16.5f);
+
+    WorldTest::destroyServices();
+    TestSupport::Screen window;
+    ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
+    window.renderer().setDisplayMode(1024, 768, false);
+    static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)->setArchiveFolder(MERIDAN_RUN_DIR);
+    Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
+    loader->atlases()->purgeUnused();
+    loader->textures()->purgeUnused();
+    TestSupport::LogCapture log;
+    LayersManager::instance()->createCamera();
+    Game game;
+    ASSERT_TRUE(game.loadGameData());
+    TextsManager::instance()->loadSections();
+    GameModeSettings* settings = GameModeSettings::instance();
+    settings->setSessionKind(0);
+    settings->setCampaignId(9);
+    settings->setCampaignMode(1);
+    settings->setCurrentSlot(0);
+    settings->setDifficulty(1);
+    settings->setAutoSave(false);
+    inputLocked = false;
+
+    CampaignMapScreen screen(GameData::campaignName(9), false);
+    screen.create();
+    ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
+    screen.enter();
+    ASSERT_NE(screen.panels(), nullptr);
+    CampaignMapPanels& panels = *screen.panels();
+    GInputManager* input = GInputManager::instance();
+    auto frames = [&](int n) {
+        return window.run(
+            [&] {
+                screen.update();
+                screen.render();
+            },
+            n);
+    };
+    window.setFrameDelta(16.0f);
+    fs::create_directories("screenshots");
+
+    // The minimap: picture 60 at 0.3 in the lower left corner, a marker per city and army.
+    Minimap& minimap = panels.minimap();
+    ASSERT_TRUE(minimap.isBuilt());
+    EXPECT_EQ(minimap.pictureAtlas(), 60);
+    pointAt(0, 0);
+    TestSupport::Frame shown = frames(10);
+    shown.savePng("screenshots/campaign-panels-minimap-menu.png");
+    EXPECT_EQ(minimap.cityMarkers().size(), CitiesManager::instance()->allCities().size());
+    EXPECT_EQ(minimap.armyMarkers().size(), ArmiesManager::instance()->allArmies().size());
+    // The picture's middle is painted land, not the map beneath at full strength; a city marker's
+    // middle shows its owner's colour.
+    const LayersManager* layers = LayersManager::instance();
+    auto pixelOf = [&](float x, float y) {
+        return shown.at(layers->toPixelsX(x - layers->leftEdge()), layers->toPixelsY(y - layers->topEdge()));
+    };
+    const SpriteHandle& marker = *minimap.cityMarkers().at(0);
+    const City* firstCity = CitiesManager::instance()->allCities().at(0);
+    const TribeColour colour = tribeColour(firstCity->ownerIndex());
+    const TestSupport::Rgb seen = pixelOf(marker.x() + marker.width() / 2, marker.y() + marker.height() * 0.6f);
+    EXPECT_LE(std::abs(seen.r - colour.r) + std::abs(seen.g - colour.g) + std::abs(seen.b - colour.b), 40) << seen;
+
+    // A press on the minimap's lower right corner scrolls the view there.
+    const MapPoint corner = minimap.picturePosition();
+    const float right = corner.x + minimap.pictureWidth() * minimap.scaleX() - 0.001f;
+    const float bottom = corner.y + minimap.pictureHeight() * minimap.scaleY() - 0.001f;
+    input->clearFrameState();
+    Kestra::PointerState p = pointAt(right, bottom);
+    input->onKeyDown(GInputManager::kLeftButton, p);
+    screen.handleInput();
+    EXPECT_EQ(screen.scroller()->mode()->targetX(), screen.scroller()->maxX());
+    EXPECT_EQ(screen.scroller()->mode()->targetY(), screen.scroller()->maxY());
+    input->clearFrameState();
+    input->onKeyUp(GInputManager::kLeftButton, p);
+    screen.handleInput();
+    input->clearFrameState();
+    frames(120);
+
+    // The menu: a press outside the panel is not taken; a press on the end-turn button asks "End
+    // Turn?" once; of two buttons under one press only the first is clicked; a hidden button
+    // never is.
+    CampaignMenu& menu = panels.menu();
+    ASSERT_TRUE(menu.isAttached());
+    EXPECT_EQ(menu.focusedButton(), CampaignMenu::kEndTurnButton);
+    EXPECT_FALSE(menu.button(5).isVisible());
+    p = pointAt(0, 0);
+    input->onKeyDown(GInputManager::kLeftButton, p);
+    EXPECT_FALSE(menu.handleInput(0, 0));
+    input->clearFrameState();
+    TexButton& endTurn = menu.button(4);
+    const float bx = endTurn.face()->x() + endTurn.width() / 2, by = endTurn.face()->y() + endTurn.height() / 2;
+    const size_t cards = RUSureDialog::instance()->requests().size();
+    p = pointAt(bx, by);
+    input->onKeyDown(GInputManager::kLeftButton, p);
+    EXPECT_TRUE(menu.handleInput(bx, by));
+    ASSERT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
+    EXPECT_EQ(static_cast<const BasicTextCard&>(*RUSureDialog::instance()->requests().back().card).text(), L"End Turn?");
+    input->clearFrameState();
+    // Where hidden button 5 lies, a press is taken by the panel and clicks nothing.
+    EXPECT_EQ(menu.button(4).caption()->text(), L"End turn");
+    const float hiddenX = menu.button(5).face()->x() + 1.0f * layers->toCameraX(4);
+    const float hiddenY = menu.button(5).face()->y() + menu.button(5).face()->height() / 2;
+    p = pointAt(hiddenX, hiddenY);
+    input->onKeyDown(GInputManager::kLeftButton, p);
+    EXPECT_TRUE(menu.handleInput(hiddenX, hiddenY));
+    EXPECT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
+    input->clearFrameState();
+    int clicks[2] = {0, 0};
+    menu.setButton6(L"6", &clicks[0], [](void* n) { ++*static_cast<int*>(n); });
+    menu.setButton7(L"7", &clicks[1], [](void* n) { ++*static_cast<int*>(n); });
+    menu.button(7).setPosition(menu.button(6).x(), menu.button(6).y());
+    const float cx = menu.button(6).face()->x() + 1e-3f, cy = menu.button(6).face()->y() + 1e-3f;
+    p = pointAt(cx, cy);
+    input->onKeyDown(GInputManager::kLeftButton, p);
+    menu.handleInput(cx, cy);
+    EXPECT_EQ(clicks[0] + clicks[1], 1);
+    input->clearFrameState();
+    menu.layout();
+    // The focus follows the hover; it pulses between 0.1 and 0.6.
+    const float hx = menu.button(6).face()->x() + menu.button(6).width() / 2;
+    const float hy = menu.button(6).face()->y() + menu.button(6).height() / 2;
+    std::vector<int> effects;
+    menu.setEffectPlayer([&](int e) { effects.push_back(e); });
+    pointAt(hx, hy);
+    for (int i = 0; i < 60; ++i) {
+        frames(1);
+        menu.handleInput(hx, hy);
+        EXPECT_GE(menu.pulseAlpha(), CampaignMenu::kPulseLow);
+        EXPECT_LE(menu.pulseAlpha(), CampaignMenu::kPulseHigh);
+    }
+    EXPECT_EQ(menu.focusedButton(), 6);
+    // Entering the button sounded once; the focused button keeps pulsing after the pointer left.
+    EXPECT_EQ(effects, std::vector<int>{CampaignMenu::HoverEffect});
+    pointAt(0, 0);
+    frames(1);
+    menu.handleInput(0, 0);
+    EXPECT_TRUE(menu.button(6).isHighlighted());
+    EXPECT_EQ(menu.focusedButton(), 6);
+    EXPECT_FALSE(menu.yearLabel()->text().empty());
+    EXPECT_NE(menu.treasuryLabel()->text().find(L'/'), std::wstring::npos);
+    frames(1).savePng("screenshots/campaign-panels-menu-hover.png");
+
+    // The hover card: an own army's, then a foreign city's.
+    HexMap* map = screen.hexMap();
+    screen.scroller()->scrollTo(0, 0);
+    for (int i = 0; i < 300 && screen.scroller()->mode()->isScrolling(); ++i)
+        frames(1);
+    HexNode* own = map->nodeAt(6, 4);
+    ASSERT_TRUE(own && own->army());
+    // The middle of a hex's cell.
+    const float midX = layers->toCameraX(38), midY = layers->toCameraY(33);
+    MapPoint at = own->screenPosition();
+    pointAt(at.x + midX, at.y + midY);
+    frames(3);
+    CampaignNodeInfo& card = panels.nodeInfo();
+    EXPECT_EQ(card.kind(), CampaignNodeInfo::KindArmy);
+    EXPECT_TRUE(card.isKnown());
+    EXPECT_EQ(card.shownArmy(), own->army());
+    const UnitLite& first = *own->army()->units().at(0);
+    ASSERT_NE(card.slot(0).bar(), nullptr);
+    EXPECT_NEAR(card.slot(0).bar()->width(), layers->toCameraX(1) * 3.3f * first.men, 1e-4f);
+    const unsigned builds = card.buildCount();
+    frames(5).savePng("screenshots/campaign-panels-card-army.png");
+    EXPECT_EQ(card.buildCount(), builds);  // the same army: moved, not rebuilt
+    HexNode* foreign = nullptr;
+    for (City* city : CitiesManager::instance()->allCities())
+        if (city->ownerKey() != screen.currentPlayer()->tribeKey() && !city->isKnownTo(screen.currentPlayer()))
+            if (HexNode* n = map->nodeAtPos(city->position()); n && !n->army())
+                foreign = n;
+    ASSERT_NE(foreign, nullptr);
+    // Scrolled so that the city stands left of the middle, clear of the menu and the minimap.
+    screen.scroller()->scrollTo(foreign->x() * 76 - 400, foreign->y() * 66 - 300);
+    for (int i = 0; i < 300 && screen.scroller()->mode()->isScrolling(); ++i)
+        frames(1);
+    at = foreign->screenPosition();
+    pointAt(at.x + midX, at.y + midY);
+    frames(3).savePng("screenshots/campaign-panels-card-city.png");
+    EXPECT_EQ(card.kind(), CampaignNodeInfo::KindCity);
+    EXPECT_FALSE(card.isKnown());
+    EXPECT_EQ(card.figure(2)->text(), L"?");
+    for (size_t i = 0; i < foreign->city()->garrison().unitCount(); ++i)
+        EXPECT_TRUE(card.slot(i).isHiddenUnit());
+    // Placed left of the pointer in the right half, right of it in the left half.
+    EXPECT_EQ(card.cardX() < at.x + midX, at.x > 0);
+    card.refresh(screen.currentPlayer(), nullptr);
+    EXPECT_EQ(card.kind(), CampaignNodeInfo::KindCity);
+
+    screen.leave();
+    EXPECT_FALSE(minimap.isBuilt());
+    EXPECT_FALSE(menu.isAttached());
+    screen.destroy();
+    inputLocked = false;
+}
