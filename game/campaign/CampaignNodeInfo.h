@@ -4,7 +4,7 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
-#include "game/ui/IStats.h"
+#include "game/ui/PanelInterfaces.h"
 #include "game/world/HexNode.h"
 
 #include <array>
