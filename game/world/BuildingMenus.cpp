@@ -45,9 +45,8 @@ void card(uint8_t id, const wchar_t* name = nullptr)
 void upgrade(void* b) { static_cast<Building*>(b)->startUpgrade(); }
 void explainUpgrade(void* b)
 {
-    Building* building = static_cast<Building*>(b);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(building->city()->upgradeRequirementsText(*building)),
-                                       0, nullptr, nullptr, nullptr, nullptr, false);
+    const Building* building = static_cast<Building*>(b);
+    building->city()->showUpgradeRequirements(*building);
 }
 void demolish(void* b)
 {
@@ -120,11 +119,8 @@ void buildWonder(void* b)
 }
 void explainWonder(void* b)
 {
-    const Building* slot = static_cast<Building*>(b);
-    const City* city = slot->city();
-    RUSureDialog::instance()->showCard(
-        std::make_unique<BasicTextCard>(city->buildingRequirementsText(wonderKindForNation(city->ownerKey()))), 0,
-        nullptr, nullptr, nullptr, nullptr, false);
+    const City* city = static_cast<Building*>(b)->city();
+    city->showBuildingRequirements(wonderKindForNation(city->ownerKey()));
 }
 
 }  // namespace

@@ -212,6 +212,10 @@ public:
     std::wstring unitRequirementsText(int type) const;
     // The unit's description, followed when the city cannot recruit it by each missing building.
     std::wstring unitCaption(int type) const;
+    // The same texts on OK-only cards; no card where there is nothing to say (a free slot).
+    void showBuildingRequirements(int kind) const;
+    void showUpgradeRequirements(const Building& building) const;
+    void showUnitRequirements(int type) const;
 
     // What may be started now.
     bool canUpgrade(int kind) const;

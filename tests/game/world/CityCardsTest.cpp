@@ -109,4 +109,21 @@ TEST_F(CityCards, TheRepeatQuestionHasItsOwnButtonsAndSetsOrClearsTheRepeat)
     EXPECT_FALSE(city->flags() & City::FlagRepeatRecruit);
 }
 
+TEST_F(CityCards, RequirementCardsAreOkOnlyAndAFreeSlotHasNone)
+{
+    City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 2}});
+    setGold(kHuman, 0);
+    city->showBuildingRequirements(KindEmptySlot);
+    EXPECT_EQ(cardCount(), 0u);
+    city->showUnitRequirements(0);
+    ASSERT_EQ(cardCount(), 1u);
+    EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkOnly);
+    EXPECT_EQ(lastText(), city->unitRequirementsText(0));
+    city->showBuildingRequirements(KindVault);
+    EXPECT_EQ(lastText(), city->buildingRequirementsText(KindVault));
+    city->showUpgradeRequirements(*city->buildingInSlot(0));
+    EXPECT_EQ(lastText(), city->upgradeRequirementsText(*city->buildingInSlot(0)));
+    EXPECT_EQ(cardCount(), 3u);
+}
+
 }  // namespace
