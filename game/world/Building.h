@@ -70,9 +70,21 @@ public:
             --level_;
     }
     bool isSelected() const { return selected_; }
-    void setSelected(bool selected) { selected_ = selected; }
+    // While selected and pictured, the city's selection marker stands on the picture's hit box.
+    void setSelected(bool selected);
     // The frame of the kind at this level: the Fortification shows 6 from level 1 on.
     uint16_t spriteFrame() const;
+
+    // The picture in the city view (CityBuildings, render layer 2), centred on its slot's position
+    // and standing on its ground line; made only while the atlas is loaded.
+    void createSprite();
+    void removeSprite();
+    SpriteHandle* sprite() const { return sprite_.get(); }
+    // The point lies in the 150 x 150 pixel box centred on the picture and standing on its lower
+    // edge (edges included); never without a picture.
+    bool hitTest(float x, float y) const;
+    // The city's marker of the selected building (not owned; null for none).
+    void setSelectionMarker(SpriteHandle* marker) { marker_ = marker; }
 
     // The player's upgrade order for this building.
     virtual void startUpgrade();
@@ -88,9 +100,13 @@ protected:
 private:
     City* city_;
     uint8_t slot_;
+    void placeMarker() const;
+
     int kind_;
     uint8_t level_;
     bool selected_ = false;
+    std::unique_ptr<SpriteHandle> sprite_;
+    SpriteHandle* marker_ = nullptr;
 };
 
 template <int Kind>

@@ -45,14 +45,15 @@ void card(uint8_t id, const wchar_t* name = nullptr)
 void upgrade(void* b) { static_cast<Building*>(b)->startUpgrade(); }
 void explainUpgrade(void* b)
 {
-    Building* building = static_cast<Building*>(b);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(building->city()->upgradeRequirementsText(*building)),
-                                       0, nullptr, nullptr, nullptr, nullptr, false);
+    const Building* building = static_cast<Building*>(b);
+    building->city()->showUpgradeRequirements(*building);
 }
 void demolish(void* b)
 {
     Building* building = static_cast<Building*>(b);
-    building->city()->demolishSlot(building->slotIndex());
+    City* city = building->city();
+    city->askDemolish(building);
+    city->refreshInfoPanel();
 }
 void explainDemolish(void* b)
 {
@@ -77,18 +78,40 @@ void openChoice(Building* building, uint8_t kind)
     if (CityStatsController* panels = building->city()->statsController())
         panels->openChoiceKind(kind);
 }
-void chooseBuilding(void* b) { openChoice(static_cast<Building*>(b), 0); }
-void chooseMoreBuildings(void* b) { openChoice(static_cast<Building*>(b), 1); }
-void chooseInfantry(void* b) { openChoice(static_cast<Building*>(b), 2); }
-void chooseArmouryUnit(void* b) { openChoice(static_cast<Building*>(b), 3); }
-void chooseStablesUnit(void* b) { openChoice(static_cast<Building*>(b), 4); }
-void chooseRangeUnit(void* b) { openChoice(static_cast<Building*>(b), 5); }
 void hidePanels(void* b)
 {
     if (CityStatsController* panels = static_cast<Building*>(b)->city()->statsController())
         panels->hidePanels();
 }
 void openRecruit(void* b) { static_cast<Barracks*>(b)->openRecruitMenu(); }
+// Hovers: the caption and the stats panels describe what a row would do.
+void showNextLevel(void* b)
+{
+    const Building* building = static_cast<Building*>(b);
+    building->city()->showUpgradeCaption(building);
+}
+void showWithRefund(void* b)
+{
+    const Building* building = static_cast<Building*>(b);
+    building->city()->showBuildingCaption(building, true);
+}
+void showItself(void* b)
+{
+    const Building* building = static_cast<Building*>(b);
+    building->city()->showBuildingCaption(building, false);
+}
+void showStats(void* b)
+{
+    const Building* building = static_cast<Building*>(b);
+    building->city()->showBuildingStats(building);
+}
+void showCityText(void* b, uint8_t id) { static_cast<Building*>(b)->city()->showTextCaption(id); }
+void showWonder(void* b)
+{
+    const Building* slot = static_cast<Building*>(b);
+    slot->city()->showKindCaption(wonderKindForNation(slot->city()->ownerKey()));
+}
+void chooseKind(void* b, uint8_t kind) { openChoice(static_cast<Building*>(b), kind); }
 void buildWonder(void* b)
 {
     Building* slot = static_cast<Building*>(b);
@@ -96,11 +119,8 @@ void buildWonder(void* b)
 }
 void explainWonder(void* b)
 {
-    const Building* slot = static_cast<Building*>(b);
-    const City* city = slot->city();
-    RUSureDialog::instance()->showCard(
-        std::make_unique<BasicTextCard>(city->buildingRequirementsText(wonderKindForNation(city->ownerKey()))), 0,
-        nullptr, nullptr, nullptr, nullptr, false);
+    const City* city = static_cast<Building*>(b)->city();
+    city->showBuildingRequirements(wonderKindForNation(city->ownerKey()));
 }
 
 }  // namespace
@@ -115,8 +135,9 @@ void Building::addUpgradeRow(ContextMenuLevel& level)
     ContextMenuManager* menus = ContextMenuManager::instance();
     const std::wstring label = ui(kUpgradeText);
     level.addOption(cities->canBuild(*city_, kind_, next, true)
-                        ? menus->makeOption(label.c_str(), this, upgrade, price.c_str())
-                        : menus->makeGreyedOption(label.c_str(), this, explainUpgrade, price.c_str()));
+                        ? menus->makeOption(label.c_str(), this, upgrade, price.c_str(), false, this, showNextLevel)
+                        : menus->makeGreyedOption(label.c_str(), this, explainUpgrade, price.c_str(), false, this,
+                                                  showNextLevel));
 }
 
 void Building::addDemolishRow(ContextMenuLevel& level)
@@ -131,8 +152,9 @@ void Building::addDemolishRow(ContextMenuLevel& level)
     ContextMenuManager* menus = ContextMenuManager::instance();
     const std::wstring label = ui(kDemolishText);
     level.addOption(city_->isUnneeded(kind_, level_, true)
-                        ? menus->makeOption(label.c_str(), this, demolish, estimate.c_str())
-                        : menus->makeGreyedOption(label.c_str(), this, explainDemolish, estimate.c_str()));
+                        ? menus->makeOption(label.c_str(), this, demolish, estimate.c_str(), false, this, showWithRefund)
+                        : menus->makeGreyedOption(label.c_str(), this, explainDemolish, estimate.c_str(), false, this,
+                                                  showWithRefund));
 }
 
 void Building::openMenu(float x, float y)
@@ -154,13 +176,14 @@ void TownHall::openMenu(float x, float y)
         addUpgradeRow(*level);
     const std::wstring size = std::to_wstring(c->garrisonSize());
     const std::wstring garrison = ui(kGarrisonText), raise = ui(kRaiseArmyText);
-    level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption(garrison.c_str(), c, garrisonEmpty, size.c_str())
-                                          : menus->makeOption(garrison.c_str(), c, viewGarrison, size.c_str()));
+    level->addOption(c->isGarrisonEmpty()
+                         ? menus->makeGreyedOption(garrison.c_str(), c, garrisonEmpty, size.c_str(), false, this, showItself)
+                         : menus->makeOption(garrison.c_str(), c, viewGarrison, size.c_str(), false, this, showItself));
     if (!c->isGarrisonEmpty() && ArmiesManager::instance()->canRaiseArmy(c->ownerKey()))
-        level->addOption(menus->makeOption(raise.c_str(), c, raiseArmy, L"", true));
+        level->addOption(menus->makeOption(raise.c_str(), c, raiseArmy, L"", true, this, showItself));
     else
         level->addOption(menus->makeGreyedOption(raise.c_str(), c, c->isGarrisonEmpty() ? garrisonEmpty : noMoreArmies,
-                                                 L"", true));
+                                                 L"", true, this, showItself));
     menus->show(nullptr, nullptr, this, hidePanels);
 }
 
@@ -174,7 +197,7 @@ void TownHall::openSpyMenu(float x, float y)
     const std::wstring garrison = ui(kGarrisonText);
     level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption(garrison.c_str(), c, garrisonEmpty, size.c_str())
                                           : menus->makeOption(garrison.c_str(), c, spyGarrison, size.c_str()));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show(nullptr, nullptr, this, hidePanels);
 }
 
 void Barracks::openMenu(float x, float y)
@@ -185,14 +208,14 @@ void Barracks::openMenu(float x, float y)
     City* c = city();
     const std::wstring recruit = ui(kRecruitText);
     if (c->isRecentlyCaptured())
-        level->addOption(menus->makeGreyedOption(recruit.c_str(), this, nothing, L"", true));
+        level->addOption(menus->makeGreyedOption(recruit.c_str(), this, nothing, L"", true, this, showItself));
     else if (c->isGarrisonFull())
-        level->addOption(menus->makeGreyedOption(recruit.c_str(), this, garrisonFull, L"", true));
+        level->addOption(menus->makeGreyedOption(recruit.c_str(), this, garrisonFull, L"", true, this, showItself));
     else
-        level->addOption(menus->makeOption(recruit.c_str(), this, openRecruit, L"", true));
+        level->addOption(menus->makeOption(recruit.c_str(), this, openRecruit, L"", true, this, showStats));
     addUpgradeRow(*level);
     addDemolishRow(*level);
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show(nullptr, nullptr, this, hidePanels);
 }
 
 void Barracks::openRecruitMenu()
@@ -203,18 +226,18 @@ void Barracks::openRecruitMenu()
     if (!level)
         return;
     const City* c = city();
+    // Each row opens its choice panel (2 to 5) and its hover shows city text 0 to 3.
     struct Row {
         uint8_t text;
         int kind;
-        ContextMenuOption::Callback choose;
+        uint8_t choice;
     };
-    const Row rows[] = {{kInfantryText, -1, chooseInfantry},
-                        {kArmouryText, KindArmoury, chooseArmouryUnit},
-                        {kStablesText, KindStables, chooseStablesUnit},
-                        {kRangeText, KindPractiseRange, chooseRangeUnit}};
+    const Row rows[] = {{kInfantryText, -1, 2}, {kArmouryText, KindArmoury, 3}, {kStablesText, KindStables, 4},
+                        {kRangeText, KindPractiseRange, 5}};
     for (const Row& row : rows)
         if (row.kind < 0 || c->hasBuilding(row.kind, 0))
-            level->addOption(menus->makeOption(ui(row.text).c_str(), this, row.choose));
+            level->addOption(menus->makeOptionEx(ui(row.text).c_str(), this, chooseKind, row.choice, L"", false, this,
+                                                 showCityText, uint8_t(row.choice - 2)));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -226,19 +249,24 @@ void EmptyBuildingSlot::openMenu(float x, float y)
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
     City* c = city();
     CitiesManager* cities = CitiesManager::instance();
-    const std::pair<uint8_t, ContextMenuOption::Callback> rows[] = {{kBuildText, chooseBuilding},
-                                                                     {kBuildMoreText, chooseMoreBuildings}};
-    for (const auto& [text, choose] : rows)
-        level->addOption(c->isRecentlyCaptured() ? menus->makeGreyedOption(ui(text).c_str(), this, justTaken)
-                                                 : menus->makeOption(ui(text).c_str(), this, choose));
+    // Civil buildings (choice 0, city text 4) and military ones (choice 1, city text 5).
+    const uint8_t rows[2] = {kBuildText, kBuildMoreText};
+    for (uint8_t choice = 0; choice < 2; ++choice) {
+        const std::wstring text = ui(rows[choice]);
+        level->addOption(c->isRecentlyCaptured()
+                             ? menus->makeGreyedOptionEx(text.c_str(), this, [](void*, uint8_t) { card(kJustTaken); },
+                                                         choice, L"", false, this, showCityText, uint8_t(choice + 4))
+                             : menus->makeOptionEx(text.c_str(), this, chooseKind, choice, L"", false, this, showCityText,
+                                                   uint8_t(choice + 4)));
+    }
     const int wonder = wonderKindForNation(c->ownerKey());
     const wchar_t* name = TextsManager::instance()->buildingName(uint8_t(wonder));
     const std::wstring price = std::to_wstring(cities->buildingCost(wonder, 0, false).gold);
     const bool buildable = cities->canBuild(*c, wonder, 0, true) && !cities->playerCities(c->ownerKey()).ownsWonder;
     if (buildable && !c->isRecentlyCaptured())
-        level->addOption(menus->makeOption(name ? name : L"", this, buildWonder, price.c_str()));
+        level->addOption(menus->makeOption(name ? name : L"", this, buildWonder, price.c_str(), false, this, showWonder));
     else
         level->addOption(menus->makeGreyedOption(name ? name : L"", this, buildable ? justTaken : explainWonder,
-                                                 price.c_str()));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+                                                 price.c_str(), false, this, showWonder));
+    menus->show(nullptr, nullptr, this, hidePanels);
 }

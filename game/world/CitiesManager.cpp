@@ -5,6 +5,7 @@
 #include "engine/platform/LogSink.h"
 #include "game/ai/AIManager.h"
 #include "game/campaign/ArmyCommands.h"
+#include "game/campaign/CampaignMapMarkers.h"
 #include "game/data/CostsFile.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/world/ArmiesManager.h"
@@ -249,6 +250,7 @@ void CitiesManager::processTurn(int tribeKey)
         buildingSum = uint16_t(buildingSum + city->buildingUpkeepBase());
         garrisonSum = uint16_t(garrisonSum + city->garrison().upkeep());
         city->processTurn();
+        refreshMarker(*city);
     }
     PlayersManager* players = PlayersManager::instance();
     if (players->isHumanKey(tribeKey)) {
@@ -312,8 +314,11 @@ void CitiesManager::transferCity(int newKey, City* city, bool notifyAI, bool reb
     records_[newKey].cities.push_back(city);
     const uint8_t oldIndex = PlayersManager::instance()->idOfKey(oldKey);
     city->changeOwner(newKey, notifyAI);
-    if (!skipMap && rebuild)
-        rebuildBorders(true);
+    if (!skipMap) {
+        refreshMarker(*city);
+        if (rebuild)
+            rebuildBorders(true);
+    }
     if (notifyAI)
         AIManager::instance()->onCityOwnerChanged(city, oldIndex);
     updateGoldCap(oldKey);
@@ -333,6 +338,15 @@ void CitiesManager::captureCity(Army* army, City* city)
     for (const auto& unit : army->units())
         moving.push_back(unit.get());
     armyCommands_->exchangeUnits(army, &city->garrison(), moving, {});
+}
+
+void CitiesManager::refreshMarker(const City& city)
+{
+    CampaignMapMarkers* markers = hexMap_ ? hexMap_->overlay() : nullptr;
+    if (!markers)
+        return;
+    if (HexNode* node = hexMap_->nodeAtPos(city.position()))
+        markers->refreshMarker(*node);
 }
 
 bool CitiesManager::hasBorder(uint16_t a, uint16_t b)

@@ -194,6 +194,8 @@ private:
     City* currentCity_ = nullptr;
     bool loading_ = false;
     bool mapSpritesShown_ = false;
+    // The map screen's marker over the city's hex is made again (its owner or idleness changed).
+    void refreshMarker(const City& city);
     void attachBorders(int tribeKey);
     void detachBorders(int tribeKey);
 };

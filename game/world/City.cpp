@@ -57,7 +57,12 @@ City::City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& s
     outline_ = buildTerritoryOutline(this, territory_);
 }
 
-City::~City() { releaseMapSprites(); }
+City::~City()
+{
+    releaseInfoShapes();
+    releaseCityViewSprites();
+    releaseMapSprites();
+}
 
 void City::setSlots(const std::array<Slot, kSlotCount>& slots)
 {
@@ -80,6 +85,10 @@ uint16_t City::ownerGold() const { return CitiesManager::instance()->playerCitie
 void City::selectSlot(uint8_t slot)
 {
     selectedSlot_ = slot;
+    if (selectionMarker_) {
+        const Building* selected = buildingInSlot(slot);
+        selectionMarker_->setVisible(selected && selected->sprite());
+    }
     for (uint8_t i = 0; i < kSlotCount; ++i)
         if (buildings_[i])
             buildings_[i]->setSelected(i == slot);
@@ -121,10 +130,11 @@ std::vector<BuildingLevel> City::builtBuildings() const
 void City::extendSlots()
 {
     const int townHall = buildingLevel(KindTownHall);
-    if (townHall >= 1 && !buildings_[6])
-        buildings_[6] = std::make_unique<EmptyBuildingSlot>(this, 6);
-    if (townHall >= 2 && !buildings_[7])
-        buildings_[7] = std::make_unique<EmptyBuildingSlot>(this, 7);
+    for (uint8_t slot : {uint8_t(6), uint8_t(7)})
+        if (townHall >= slot - 5 && !buildings_[slot]) {
+            buildings_[slot] = std::make_unique<EmptyBuildingSlot>(this, slot);
+            showInView(*buildings_[slot]);
+        }
 }
 
 uint8_t City::randomEmptySlot() const
@@ -513,7 +523,11 @@ void City::startUpgrade(Building& building, bool ai)
     task_.type = TaskUpgrade;
     task_.slot = building.slotIndex();
     task_.turnsNeeded = turnsFor(building.kind(), level);
-    if (!ai && GameModeSettings::instance()->hasActionLimit())
+    if (ai)
+        return;
+    refreshInfoPanel();
+    hideCaption();
+    if (GameModeSettings::instance()->hasActionLimit())
         GameModeSettings::instance()->spendAction();
 }
 
@@ -530,7 +544,11 @@ void City::startBuilding(int kind, uint8_t slot, bool ai)
     task_.turnsNeeded = turnsFor(kind, 0);
     if (isWonderKind(kind))
         cities->playerCities(ownerKey_).ownsWonder = 1;
-    if (!ai && GameModeSettings::instance()->hasActionLimit())
+    if (ai)
+        return;
+    refreshInfoPanel();
+    hideCaption();
+    if (GameModeSettings::instance()->hasActionLimit())
         GameModeSettings::instance()->spendAction();
 }
 
@@ -553,6 +571,7 @@ bool City::startRecruiting(int type, bool repeat, bool ai)
     task_.unitType = uint8_t(type);
     task_.turnsNeeded = cities->unitCost(this, type).turns;
     setFlag(FlagRepeatRecruit, repeat);
+    refreshInfoPanel();
     if (!ai && GameModeSettings::instance()->hasActionLimit())
         GameModeSettings::instance()->spendAction();
     return true;
@@ -563,9 +582,14 @@ void City::orderBuild(int kind, uint8_t slot)
     if (PlayersManager::instance()->isHumanKey(ownerKey_))
         TutorialHintsManager::instance()->showOnce(kTutorialBuild, false);
     startBuilding(kind, slot, false);
+    hideCaption();
 }
 
-void City::orderRecruit(int type) { startRecruiting(type, false, false); }
+void City::orderRecruit(int type)
+{
+    startRecruiting(type, false, false);
+    hideCaption();
+}
 
 void City::cancelTask() { cancelTaskFor(ownerKey_); }
 
@@ -599,6 +623,7 @@ void City::cancelTaskFor(int refundKey)
     clearTask();
     if (wonder)
         cities->updateWonderFlags();
+    refreshInfoPanel();
 }
 
 void City::demolishSlot(uint8_t slot)
@@ -611,9 +636,17 @@ void City::demolishSlot(uint8_t slot)
     for (uint8_t level = 0; level <= building->level(); ++level)
         sum = uint16_t(sum + cities->buildingCost(building->kind(), level, false).gold);
     cities->addGold(ownerKey_, int16_t(std::min<uint32_t>(truncatedProduct(sum, kRefundFactor), 0x7FFF)), false);
+    if (building->kind() == KindFortification)
+        releaseWalls();
     buildings_[slot] = std::make_unique<EmptyBuildingSlot>(this, slot);
+    showInView(*buildings_[slot]);
     selectSlot(slot);
     recomputeBuildingEffects();
+    if (viewShown_) {
+        refreshInfoPanel();
+        const wchar_t* description = TextsManager::instance()->buildingDescription(KindEmptySlot, 0);
+        setCaption(description ? description : L"");
+    }
     cities->updateWonderFlags();
 }
 
@@ -633,7 +666,10 @@ bool City::demolishBuilding(int kind, bool refund)
         building->lowerLevel();
     }
     const uint8_t slot = building->slotIndex();
+    if (kind == KindFortification)
+        releaseWalls();
     buildings_[slot] = std::make_unique<EmptyBuildingSlot>(this, slot);
+    showInView(*buildings_[slot]);
     buildings_[slot]->setSelected(selectedSlot_ == slot);
     return true;
 }

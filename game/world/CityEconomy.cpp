@@ -193,6 +193,15 @@ void City::completeUpgrade(uint8_t slot)
     if (!building || building->isEmptySlot())
         return;
     building->raiseLevel();
+    if (viewShown_) {
+        // A Fortification's picture and walls change with its level.
+        building->removeSprite();
+        showInView(*building);
+        if (building->kind() == KindFortification) {
+            releaseWalls();
+            createWalls();
+        }
+    }
     selectSlot(selectedSlot_);
     if (building->kind() == KindTownHall)
         extendSlots();
@@ -204,6 +213,9 @@ void City::setBuildingInSlot(int kind, uint8_t slot)
     if (slot >= kSlotCount || !isBuildingKind(kind) || !buildings_[slot] || !buildings_[slot]->isEmptySlot())
         return;
     buildings_[slot] = Building::create(this, slot, kind, 0);
+    showInView(*buildings_[slot]);
+    if (kind == KindFortification && viewShown_)
+        createWalls();
     if (isWonderKind(kind))
         CitiesManager::instance()->playerCities(ownerKey_).ownsWonder = 1;
     selectSlot(selectedSlot_);

@@ -12,5 +12,15 @@ public:
     virtual void openChoiceKind(uint8_t kind) = 0;
     // Hides the open panel unless it is pinned.
     virtual void hidePanels() = 0;
+    // The building panel docked for the selected building's slot, showing it, slid into view.
     virtual void showSelectedBuilding() = 0;
+    // The building panel describes the building: its next level when asked, else the building with
+    // its demolition refund when asked.
+    virtual void showBuildingStats(const Building* building, bool nextLevel, bool withRefund) = 0;
+    // The building panel describes the kind at level 0.
+    virtual void showBuildingKind(int kind) = 0;
+    // The unit panel describes the unit type.
+    virtual void showUnitStats(int type) = 0;
+    // The building panel docks on the side away from the slot.
+    virtual void dockForSlot(uint8_t slot) = 0;
 };

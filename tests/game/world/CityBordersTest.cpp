@@ -3,6 +3,7 @@
 #include "tests/game/world/CitiesFixture.h"
 
 #include "game/campaign/ArmyCommands.h"
+#include "game/campaign/CampaignMapMarkers.h"
 
 #include <set>
 
@@ -11,6 +12,16 @@ using namespace WorldTest;
 namespace {
 
 class CityBorders : public CitiesFixture {};
+
+// The map screen's markers, recording which hexes were told to refresh.
+class RecordingMarkers : public CampaignMapMarkers {
+public:
+    void addMarker(HexNode&) override {}
+    void removeMarker(HexNode&) override {}
+    void refreshMarker(HexNode& node) override { refreshed.push_back(node.position()); }
+    void animate() override {}
+    std::vector<uint16_t> refreshed;
+};
 
 TEST(HexSides, NeighboursInSideOrderWithNothingBelowZero)
 {
@@ -112,8 +123,11 @@ TEST_F(CityBorders, ACapturedCityChangesHandsWithItsRefundCapsAndGarrison)
     setGold(kHuman, 0);
     Army* army = addArmy(kHuman, hex(2, 1), {0, 2});
     const unsigned told = AIManager::instance()->hookCalls().cityOwnerChanged;
+    RecordingMarkers markers;
+    map->setOverlay(&markers);
 
     cities().captureCity(army, theirs);
+    EXPECT_EQ(markers.refreshed, std::vector<uint16_t>{hex(3, 2)}) << "the taken city's marker";
     EXPECT_EQ(theirs->ownerKey(), kHuman);
     EXPECT_EQ(cities().playerCities(kHuman).cities, (std::vector<City*>{mine, theirs}));
     EXPECT_TRUE(cities().playerCities(kComputer).cities.empty());
@@ -140,6 +154,12 @@ TEST_F(CityBorders, ACapturedCityChangesHandsWithItsRefundCapsAndGarrison)
     cities().initWealthRanking();
     EXPECT_EQ(cities().wealthRank(human), 0);
     EXPECT_EQ(cities().wealthRank(computer), 1);
+
+    // A nation's turn renews the markers of its cities.
+    markers.refreshed.clear();
+    cities().processTurn(kHuman);
+    EXPECT_EQ(markers.refreshed, (std::vector<uint16_t>{hex(1, 2), hex(3, 2)}));
+    map->setOverlay(nullptr);
 }
 
 }  // namespace

@@ -15,7 +15,21 @@ struct RecordingPanels : CityStatsController {
     void openChoiceKind(uint8_t kind) override { opened.push_back(kind); }
     void hidePanels() override { ++hidden; }
     void showSelectedBuilding() override {}
+    void showBuildingStats(const Building* building, bool nextLevel, bool withRefund) override
+    {
+        shown.push_back({building, nextLevel, withRefund});
+    }
+    void showBuildingKind(int kind) override { kinds.push_back(kind); }
+    void showUnitStats(int) override {}
+    void dockForSlot(uint8_t) override {}
+    struct Shown {
+        const Building* building;
+        bool nextLevel, withRefund;
+        bool operator==(const Shown&) const = default;
+    };
     std::vector<uint8_t> opened;
+    std::vector<Shown> shown;
+    std::vector<int> kinds;
     int hidden = 0;
 };
 
@@ -29,6 +43,8 @@ protected:
         return second ? second->text() : L"";
     }
     static bool greyed(size_t row) { return top().row(row)->flags & ContextMenuOption::Greyed; }
+    static void hover(size_t row) { top().row(row)->setHighlighted(true); }
+    static void choose(size_t row) { top().row(row)->click(); }
 };
 
 TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
@@ -69,7 +85,8 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     top().row(0)->choiceCallback(top().row(0)->choiceUserData);
     EXPECT_EQ(ContextMenuManager::instance()->levelCount(), 2u);
     EXPECT_EQ(top().rowCount(), 2u);  // infantry and the Armoury's
-    top().row(1)->choiceCallback(top().row(1)->choiceUserData);
+    hover(1);
+    choose(1);
     EXPECT_EQ(panels.opened, std::vector<uint8_t>{3});
 
     // A free slot: the wonder row is greyed while the nation holds a wonder.
@@ -84,6 +101,41 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     ContextMenuManager::instance()->closeAll();
     EXPECT_GT(panels.hidden, 0);
     city->setStatsController(nullptr);
+}
+
+TEST_F(CityMenus, HoversDescribeWhatARowWouldDoAndADemolitionAsksFirst)
+{
+    adopt();
+    City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 0}, {KindBarracks, 0}});
+    RecordingPanels panels;
+    city->setStatsController(&panels);
+    setGold(kHuman, 1000);
+    Building* houses = city->buildingInSlot(1);
+    Building* barracks = city->buildingInSlot(2);
+    using Shown = RecordingPanels::Shown;
+
+    // The first row comes up highlighted: the upgrade row shows the next level.
+    houses->openMenu(0, 0);
+    EXPECT_EQ(panels.shown, (std::vector<Shown>{{houses, true, false}}));
+    hover(1);
+    EXPECT_EQ(panels.shown.back(), (Shown{houses, false, true})) << "the demolition with its refund";
+    // Choosing it asks first: the Houses stand until the card's OK.
+    const size_t cards = RUSureDialog::instance()->requests().size();
+    choose(1);
+    ASSERT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
+    EXPECT_EQ(city->buildingInSlot(1)->kind(), KindHouses);
+    EXPECT_EQ(RUSureDialog::instance()->requests().back().mode, RUSureDialogRequest::OkAndCancel);
+
+    // The Barracks' choosable recruit row shows the building in its panel.
+    panels.shown.clear();
+    barracks->openMenu(0, 0);
+    EXPECT_EQ(panels.shown, (std::vector<Shown>{{barracks, false, false}}));
+    // A free slot's wonder row shows the nation's wonder.
+    city->buildingInSlot(4)->openMenu(0, 0);
+    hover(2);
+    EXPECT_EQ(panels.kinds, std::vector<int>{wonderKindForNation(kHuman)});
+    city->setStatsController(nullptr);
+    ContextMenuManager::instance()->closeAll();
 }
 
 }  // namespace
