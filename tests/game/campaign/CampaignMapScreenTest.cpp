@@ -77,7 +77,7 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
     HexNode* home = map->nodeAt(6, 4);
     ASSERT_TRUE(home && home->army());
     Army* army = home->army();
-    screen.onNodeClicked(home, true);
+    screen.clickNode(home, true);
     ASSERT_EQ(screen.selectedArmy(), army);
     ASSERT_GT(map->markedRecords().size(), 2u);
     frames(2).savePng("screenshots/campaign-map-army-selected.png");
@@ -86,7 +86,7 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
         if (record->position != army->position() && map->isFreeForArmy(record->position))
             target = record->position;
     ASSERT_NE(target, HexMap::kNoHex);
-    screen.onNodeClicked(map->nodeAtPos(target), true);
+    screen.clickNode(map->nodeAtPos(target), true);
     EXPECT_TRUE(map->markedRecords().empty());
     frames(240).savePng("screenshots/campaign-map-army-walked.png");
     EXPECT_EQ(army->position(), target);
