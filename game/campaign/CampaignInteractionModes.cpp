@@ -73,6 +73,19 @@ void ArmyInteractionMode::onNodeClicked(HexNode* node, bool primary)
         moveTo(*node);
         return;
     }
+    if (node == selected_) {
+        // The selected army itself: split it, or view it when it is a single unit. Its menu (the
+        // secondary click) is not offered yet.
+        Army* own = army();
+        if (primary && own) {
+            clearSelection();
+            if (own->unitCount() > 1)
+                controller_.enterSplitArmiesMode(own, 0);
+            else
+                controller_.enterPeekArmiesMode(own);
+        }
+        return;
+    }
     // Everything else is the plain interaction's click.
     reset();
     plain_.onNodeClicked(node, primary);
@@ -136,6 +149,9 @@ void CityInteractionMode::setSelection(HexNode* node, const Player* player, uint
 
 void CityInteractionMode::onNodeClicked(HexNode* node, bool primary)
 {
+    // The city's own menu (a secondary click on it) is not offered yet.
+    if (node == node_ && !primary)
+        return;
     reset();
     plain_.onNodeClicked(node, primary);
 }

@@ -13,12 +13,14 @@ class HexNode;
 class Player;
 
 // An own army is selected: its reachable hexes are marked; a primary click on a marked empty hex
-// walks it there (then the player decides what it does next); any other click hands the selection
-// back to the plain interaction, which takes the click.
+// walks it there (then the player decides what it does next), one on the army itself splits or
+// views it; any other click on another hex hands the selection back to the plain interaction,
+// which takes the click.
 class ArmyInteractionMode : public CampaignInteractionMode {
 public:
-    ArmyInteractionMode(CampaignInteractionsLogicsManager& logics, CampaignInteractionMode& plain)
-        : logics_(logics), plain_(plain)
+    ArmyInteractionMode(CampaignInteractionsLogicsManager& logics, CampaignMapScreenController& controller,
+                        CampaignInteractionMode& plain)
+        : logics_(logics), controller_(controller), plain_(plain)
     {
     }
     void setSelection(HexNode* node, HexMap* map, ArmyCommandsImpl* commands, const Player* player, bool openMenu);
@@ -36,6 +38,7 @@ private:
     void clearSelection();
 
     CampaignInteractionsLogicsManager& logics_;
+    CampaignMapScreenController& controller_;
     CampaignInteractionMode& plain_;
     HexNode* selected_ = nullptr;
     HexNode* clicked_ = nullptr;

@@ -62,7 +62,7 @@ CampaignMapScreen::CampaignMapScreen(std::string basePath, bool continueFromSave
     : basePath_(std::move(basePath)), continueFromSave_(continueFromSave),
       secondIntroPending_(GameModeSettings::instance()->isHotSeat()), positioningMode_(*this), attackMode_(*this, *this),
       cityManagementMode_(*this, *this), mergeMode_(*this), peekMode_(*this), splitMode_(*this),
-      currentMode_(&defaultMode_), armyInteraction_(*this, *this), cityInteraction_(*this, *this),
+      currentMode_(&defaultMode_), armyInteraction_(*this, *this, *this), cityInteraction_(*this, *this),
       attackPositionInteraction_(*this), actionPositionInteraction_(*this), currentInteraction_(this)
 {
 }
@@ -598,6 +598,11 @@ void CampaignMapScreen::update()
     markers_->updateSelection(selectedNode_);
     markers_->animate();
     stepFrame();
+    checkTurnLimits();
+}
+
+void CampaignMapScreen::checkTurnLimits()
+{
     const GameModeSettings* settings = GameModeSettings::instance();
     if (endTurnPending_ || !isHuman(currentPlayer_))
         return;
@@ -632,7 +637,7 @@ void CampaignMapScreen::forceEndTurn(uint8_t id)
 
 void CampaignMapScreen::handleInput()
 {
-    if (!isLoaded() || !isHuman(currentPlayer_))
+    if (!hexMap_ || !scroller_ || !isHuman(currentPlayer_))
         return;
     GInputManager* input = GInputManager::instance();
     const Kestra::Timer* timer = Kestra::getBase()->timer;
@@ -892,7 +897,7 @@ void CampaignMapScreen::spyMission(bool allArmies)
         showCard(message(kSpyTooPoorMessage), false, nullptr);
         return;
     }
-    CitiesManager::instance()->addGold(currentPlayer_->tribeKey(), int16_t(-int(cost)), false);
+    CitiesManager::instance()->pay(currentPlayer_->tribeKey(), cost);
     const uint32_t roll = Kestra::GameRandom::next() % 100;
     if (roll < (allArmies ? 60u : 75u)) {
         if (allArmies) {

@@ -194,6 +194,8 @@ public:
 
     // One frame of the turn loop's parts: the default mode's tick, the camera, the queue.
     void stepFrame();
+    // A human's turn whose time or actions are used up ends by itself (one card, whose OK ends it).
+    void checkTurnLimits();
 
     const ActionQueue& actionQueue() const { return queue_; }
     Player* currentPlayer() const { return currentPlayer_; }
