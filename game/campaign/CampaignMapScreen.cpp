@@ -437,7 +437,31 @@ void CampaignMapScreen::create()
     CampaignLoadSetup setup;
     setup.backgroundFactory = background;
     setup.turnListener = this;
-    if (!loadCampaignWorld(basePath_, setup, world_, loadError_)) {
+    GameModeSettings* settings = GameModeSettings::instance();
+    if (continueFromSave_) {
+        // The save is read while the map is: its players, cities and armies; the computer players
+        // and the AI's relations follow once the AI knows the map.
+        settings->setLoadingSave(true);
+        setup.loadSave = [this, settings] {
+            const SavesManager::LoadResult result = SavesManager::instance()->loadGame(
+                settings->currentSlot(), [this](Player* first, Player* second, bool deferStart, bool useFirst) {
+                    beginWithHumanPlayers(first, second, deferStart, useFirst);
+                });
+            if (result != SavesManager::LoadResult::Ok)
+                loadError_ = SavesManager::describe(result);
+            return result == SavesManager::LoadResult::Ok;
+        };
+    }
+    bool loaded = loadCampaignWorld(basePath_, setup, world_, loadError_);
+    if (loaded && continueFromSave_ && !SavesManager::instance()->finishLoad()) {
+        loadError_ = "The saved game's computer players could not be restored";
+        unloadCampaignWorld(world_);
+        loaded = false;
+    }
+    settings->setLoadingSave(false);
+    if (!loaded) {
+        currentPlayer_ = nullptr;
+        playersChosen_ = false;
         std::string error = loadError_;
         showCard(std::wstring(error.begin(), error.end()), false, nullptr);
         GameStateStack::instance()->pop(1);
