@@ -1,55 +1,164 @@
-// Army orders: the exchange of units between two armies.
+// Army orders: moves, attacks and merges queued on the map screen; unit exchanges and raised armies.
 #include "game/campaign/ArmyCommands.h"
 
+#include "engine/platform/LogSink.h"
+#include "game/campaign/CampaignAction.h"
+#include "game/campaign/CampaignMapScreen.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/CostAlgorithm.h"
+#include "game/world/HexMap.h"
 
 #include <algorithm>
-#include <memory>
+#include <cstdlib>
 
 namespace {
 
-// Copies of the army's units, split by whether they are listed.
-void split(const Army& army, const std::vector<UnitLite*>& listed, std::vector<std::unique_ptr<UnitLite>>& leaving,
-           std::vector<std::unique_ptr<UnitLite>>& staying)
+// The neighbour rule of the map's hexes (odd rows shifted half a hex right).
+bool adjacent(uint16_t a, uint16_t b)
 {
-    for (const auto& unit : army.units()) {
-        const bool goes = std::find(listed.begin(), listed.end(), unit.get()) != listed.end();
-        (goes ? leaving : staying).push_back(std::make_unique<UnitLite>(*unit));
-    }
+    const int ax = a & 0xFF, ay = a >> 8, bx = b & 0xFF, by = b >> 8;
+    if (ay == by)
+        return std::abs(ax - bx) == 1;
+    if (std::abs(ay - by) != 1)
+        return false;
+    const int left = (ay & 1) ? ax : ax - 1;
+    return bx == left || bx == left + 1;
+}
+
+bool holdsAll(const Army& army, const std::vector<UnitLite*>& units)
+{
+    return std::all_of(units.begin(), units.end(), [&](const UnitLite* unit) {
+        return std::any_of(army.units().begin(), army.units().end(), [&](const auto& u) { return u.get() == unit; });
+    });
 }
 
 }  // namespace
 
-void ArmyCommands::exchangeUnits(Army* from, Army* to, const std::vector<UnitLite*>& toSecond,
-                                 const std::vector<UnitLite*>& toFirst)
+bool ArmyCommands::moveArmyWithin(HexMap& map, Army* army, uint16_t target, const ReachedList& reachable)
 {
-    if (!from || !to || from == to)
-        return;
-    std::vector<std::unique_ptr<UnitLite>> outOfFirst, firstKeeps, outOfSecond, secondKeeps;
-    split(*from, toSecond, outOfFirst, firstKeeps);
-    split(*to, toFirst, outOfSecond, secondKeeps);
-    auto refill = [](Army& army, std::vector<std::unique_ptr<UnitLite>>& keep,
-                     std::vector<std::unique_ptr<UnitLite>>& incoming, std::vector<std::unique_ptr<UnitLite>>& bounced) {
-        army.clearUnitsQuietly();
-        for (auto& unit : keep)
-            army.restoreUnit(std::move(unit));
-        for (auto& unit : incoming) {
-            if (army.units().size() >= Army::kMaxUnits) {
-                bounced.push_back(std::move(unit));
-                continue;
-            }
-            unit->owner = army.owner();
-            army.restoreUnit(std::move(unit));
+    if (!army)
+        return false;
+    return queueMove(map, army, PathFinder::buildPath(reachable, army->position(), target));
+}
+
+bool ArmyCommands::moveArmy(HexMap& map, Army* army, uint16_t target)
+{
+    if (!army)
+        return false;
+    const std::unique_ptr<CostAlgorithm> costs = map.createMovementCostAlg(*army);
+    const ReachedList reachable = reachableHexes(map, *army, *costs);
+    return moveArmyWithin(map, army, target, reachable);
+}
+
+bool ArmyCommands::queueMove(HexMap&, Army*, const std::vector<uint16_t>&) { return false; }
+
+void ArmyCommands::queueAttack(Army*, uint16_t) {}
+
+void ArmyCommands::queueMerge(Army*, Army*, uint8_t, bool) {}
+
+ReachedList ArmyCommands::reachableHexes(HexMap& map, const Army& army, const CostAlgorithm& costs)
+{
+    ReachedList reached = map.explorer().reachable(army.position(), costs, army.movementLeft());
+    map.explorer().reset();
+    return reached;
+}
+
+bool ArmyCommands::exchangeUnits(Army* a, Army* b, const std::vector<UnitLite*>& unitsAtoB,
+                                 const std::vector<UnitLite*>& unitsBtoA)
+{
+    if (!a || !b || a == b || !adjacent(a->position(), b->position()))
+        return false;
+    if (!holdsAll(*a, unitsAtoB) || !holdsAll(*b, unitsBtoA))
+        return false;
+    if (a->unitCount() - unitsAtoB.size() + unitsBtoA.size() > kMaxUnits ||
+        b->unitCount() - unitsBtoA.size() + unitsAtoB.size() > kMaxUnits) {
+        Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
+                               "An exchange of units would leave an army with more than six: refused\n");
+        return false;
+    }
+    std::vector<std::unique_ptr<UnitLite>> toB, toA;
+    for (UnitLite* unit : unitsAtoB)
+        toB.push_back(a->removeUnit(unit, false, false));
+    for (UnitLite* unit : unitsBtoA)
+        toA.push_back(b->removeUnit(unit, false, false));
+    for (auto& unit : toB) {
+        unit->owner = b->owner();
+        b->addUnit(std::move(unit), false);
+    }
+    for (auto& unit : toA) {
+        unit->owner = a->owner();
+        a->addUnit(std::move(unit), false);
+    }
+    bool removed = false;
+    for (Army* army : {a, b}) {
+        if (army->unitCount() > 0 || army->isGarrison()) {
+            army->clearMovementLeft();
+        } else {
+            ArmiesManager::instance()->removeArmy(army);
+            removed = true;
         }
-    };
-    std::vector<std::unique_ptr<UnitLite>> backToFirst, backToSecond;
-    refill(*to, secondKeeps, outOfFirst, backToFirst);
-    for (auto& unit : backToFirst)
-        firstKeeps.push_back(std::move(unit));
-    refill(*from, firstKeeps, outOfSecond, backToSecond);
-    for (auto& unit : backToSecond)
-        to->restoreUnit(std::move(unit));
-    if (from->units().empty() && !from->isGarrison())
-        ArmiesManager::instance()->removeArmy(from);
+    }
+    if (removed)
+        armiesChanged();
+    return true;
+}
+
+Army* ArmyCommands::raiseArmy(City* city, const std::vector<UnitLite*>& units, uint16_t position)
+{
+    if (!city || units.empty() || units.size() > kMaxUnits || !holdsAll(city->garrison(), units))
+        return nullptr;
+    HexMap* map = ArmiesManager::instance()->hexMap();
+    if (map && !map->isFreeForArmy(position))
+        return nullptr;
+    auto army = std::make_unique<Army>(city->ownerKey(), false, 0);
+    for (UnitLite* unit : units)
+        army->addUnit(city->garrison().removeUnit(unit, false, true), true);
+    army->setPosition(position);
+    army->refreshMapSprite();
+    Army* raised = ArmiesManager::instance()->addArmy(std::move(army), position, true);
+    if (map)
+        map->updateVisibleWindow(true);
+    armiesChanged();
+    raised->startTurnIf(city->flags() & City::FlagGarrisonFresh);
+    return raised;
+}
+
+ArmyCommandsImpl::ArmyCommandsImpl(HexMap& map, CampaignMapScreenController& controller, MapScroller* scroller,
+                                   CampaignMapScreen& screen, CampaignInteractionsLogicsManager& logics)
+    : map_(map), controller_(controller), scroller_(scroller), screen_(screen), logics_(logics)
+{
+}
+
+bool ArmyCommandsImpl::queueMove(HexMap& map, Army* army, const std::vector<uint16_t>& path)
+{
+    if (!army || path.empty())
+        return false;
+    controller_.queueAction(std::make_unique<MoveArmyAction>(map, army, path));
+    return true;
+}
+
+void ArmyCommandsImpl::queueAttack(Army* attacker, uint16_t hex)
+{
+    if (attacker)
+        controller_.queueAction(std::make_unique<AttackAction>(map_, attacker, hex, controller_, scroller_, screen_));
+}
+
+void ArmyCommandsImpl::queueMerge(Army* source, Army* target, uint8_t value, bool direct)
+{
+    if (source && target && source != target)
+        controller_.queueAction(std::make_unique<MergeAction>(source, target, value, direct, controller_, map_));
+}
+
+void ArmyCommandsImpl::queueWaitForDecision(uint16_t value, std::vector<uint16_t> hexes, Army* army)
+{
+    controller_.queueAction(std::make_unique<Wait4DecisionAction>(logics_, value, std::move(hexes), army));
+}
+
+void ArmyCommandsImpl::armiesChanged()
+{
+    controller_.refreshMinimap();
+    controller_.refreshNodeInfo();
 }

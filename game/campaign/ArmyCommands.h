@@ -1,17 +1,74 @@
-// The orders the interaction modes and the computer players give armies. So far the one the cities
-// manager needs: moving units between two armies (a captured city's new garrison).
+// The orders players and computer players give armies: moves, attacks and merges queued on the
+// campaign map, and the unit exchanges and raised armies that change the world at once.
 #pragma once
+#include "game/world/CampaignPathExplorer.h"
+
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 class Army;
+class CampaignInteractionsLogicsManager;
+class CampaignMapScreen;
+class CampaignMapScreenController;
+class City;
+class CostAlgorithm;
+class HexMap;
+class MapScroller;
 struct UnitLite;
 
+// The orders that need no map screen are carried out here; without a screen there is no queue, so
+// the queued orders are refused (false, nothing queued). ArmyCommandsImpl is the map screen's.
 class ArmyCommands {
 public:
+    // The most units an army or a garrison holds.
+    static constexpr size_t kMaxUnits = 6;
+
     virtual ~ArmyCommands() = default;
-    // The listed units of the first army move to the second and those of the back list the other
-    // way (units that do not fit stay). A field army left without units is removed from the map
-    // and the armies manager.
-    virtual void exchangeUnits(Army* from, Army* to, const std::vector<UnitLite*>& toSecond,
-                               const std::vector<UnitLite*>& toFirst);
+    // The path to the target within the reachable set, queued as a move; false when there is none.
+    virtual bool moveArmyWithin(HexMap& map, Army* army, uint16_t target, const ReachedList& reachable);
+    // As moveArmyWithin over the army's own reachable hexes.
+    virtual bool moveArmy(HexMap& map, Army* army, uint16_t target);
+    // False for an empty path; else the move is queued.
+    virtual bool queueMove(HexMap& map, Army* army, const std::vector<uint16_t>& path);
+    virtual void queueAttack(Army* attacker, uint16_t hex);
+    // The listed units of a move to b and those of the back list the other way, when the two stand
+    // on adjacent hexes. The units move, nothing is copied; a side that would hold more than six
+    // units changes nothing (false, logged). Afterwards a field army left without units is removed
+    // (a garrison never is) and every army still holding units has no movement left this turn.
+    virtual bool exchangeUnits(Army* a, Army* b, const std::vector<UnitLite*>& unitsAtoB,
+                               const std::vector<UnitLite*>& unitsBtoA);
+    // The listed units leave the city's garrison (moved, not copied) into a new army of the city's
+    // owner placed on the hex; it moves at once when the city carries its turn-start mark. Null
+    // (nothing changed) without listed garrison units or on a hex that is not free.
+    virtual Army* raiseArmy(City* city, const std::vector<UnitLite*>& units, uint16_t position);
+    virtual void queueMerge(Army* source, Army* target, uint8_t value, bool direct);
+    // The army's reachable hexes under the cost algorithm within its movement left.
+    virtual ReachedList reachableHexes(HexMap& map, const Army& army, const CostAlgorithm& costs);
+
+protected:
+    // After an army left the map or joined it.
+    virtual void armiesChanged() {}
+};
+
+// The map screen's orders: moves, attacks, merges and decisions become actions on its queue.
+class ArmyCommandsImpl : public ArmyCommands {
+public:
+    ArmyCommandsImpl(HexMap& map, CampaignMapScreenController& controller, MapScroller* scroller,
+                     CampaignMapScreen& screen, CampaignInteractionsLogicsManager& logics);
+    bool queueMove(HexMap& map, Army* army, const std::vector<uint16_t>& path) override;
+    void queueAttack(Army* attacker, uint16_t hex) override;
+    void queueMerge(Army* source, Army* target, uint8_t value, bool direct) override;
+    // The follow-up of a move: the army may act on one of the hexes once it has arrived.
+    void queueWaitForDecision(uint16_t value, std::vector<uint16_t> hexes, Army* army);
+
+protected:
+    void armiesChanged() override;
+
+private:
+    HexMap& map_;
+    CampaignMapScreenController& controller_;
+    MapScroller* scroller_;
+    CampaignMapScreen& screen_;
+    CampaignInteractionsLogicsManager& logics_;
 };

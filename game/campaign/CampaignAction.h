@@ -7,8 +7,12 @@
 #include <vector>
 
 class Army;
+class CampaignInteractionsLogicsManager;
 class CampaignMapScreen;
+class CampaignMapScreenController;
+class City;
 class HexMap;
+class MapScroller;
 
 class CampaignAction {
 public:
@@ -43,6 +47,12 @@ private:
 // An army order holds the army by pointer but acts only while the armies manager still lists it:
 // an order whose army has gone (beaten, merged, captured) is dropped.
 bool isRegisteredArmy(const Army* army);
+class HexNode;
+// The node handed over for "the selected hex": on no map, at screen point (666, 666).
+constexpr uint16_t kBlankHexPosition = 0xFFFF;
+HexNode& blankHexNode();
+// A listed army or the garrison of a listed city.
+bool isLiveArmy(const Army* army);
 
 class EndTurnAction : public CampaignAction {
 public:
@@ -78,4 +88,99 @@ private:
     HexMap& map_;
     Army* army_;
     std::vector<uint16_t> path_;
+};
+
+// Two frames: the camera turns to the target, then the attack. Only a target next to the attacker
+// is attacked (otherwise the attacker only loses its movement): a foreign army there is fought
+// through the attack mode, a foreign city with an empty garrison is taken at once and its former
+// owner's elimination tested, a garrisoned one is fought.
+class AttackAction : public CampaignAction {
+public:
+    AttackAction(HexMap& map, Army* attacker, uint16_t target, CampaignMapScreenController& controller,
+                 MapScroller* scroller, CampaignMapScreen& screen)
+        : map_(map), attacker_(attacker), target_(target), controller_(controller), scroller_(scroller), screen_(screen)
+    {
+    }
+    bool execute() override;
+    uint16_t target() const { return target_; }
+    const Army* attacker() const { return attacker_; }
+
+private:
+    HexMap& map_;
+    Army* attacker_;
+    uint16_t target_;
+    CampaignMapScreenController& controller_;
+    MapScroller* scroller_;
+    bool scrolled_ = false;
+    CampaignMapScreen& screen_;
+};
+
+// Through the merge screen, or direct: every unit of the source joins the target (when they all
+// fit), the source leaves the map and the target's turn is over.
+class MergeAction : public CampaignAction {
+public:
+    MergeAction(Army* source, Army* target, uint8_t value, bool direct, CampaignMapScreenController& controller,
+                HexMap& map)
+        : source_(source), target_(target), value_(value), direct_(direct), controller_(controller), map_(map)
+    {
+    }
+    bool execute() override;
+    bool isDirect() const { return direct_; }
+
+private:
+    Army* source_;
+    Army* target_;
+    uint8_t value_;
+    bool direct_;
+    CampaignMapScreenController& controller_;
+    HexMap& map_;
+};
+
+// A city's garrison: viewed (peek) or managed (split).
+class GoToGarrisonAction : public CampaignAction {
+public:
+    GoToGarrisonAction(CampaignMapScreenController& controller, City* city, bool peek)
+        : city_(city), controller_(controller), peek_(peek)
+    {
+    }
+    bool execute() override;
+    bool isPeek() const { return peek_; }
+
+private:
+    City* city_;
+    CampaignMapScreenController& controller_;
+    bool peek_;
+};
+
+class SetCityModeAction : public CampaignAction {
+public:
+    SetCityModeAction(CampaignMapScreenController& controller, City* city, uint8_t value)
+        : city_(city), controller_(controller), value_(value)
+    {
+    }
+    bool execute() override;
+    uint8_t value() const { return value_; }
+
+private:
+    City* city_;
+    CampaignMapScreenController& controller_;
+    uint8_t value_;
+};
+
+// After a move: a human chooses what the army does next on one of the hexes, or the army's
+// interaction starts again where it stands.
+class Wait4DecisionAction : public CampaignAction {
+public:
+    Wait4DecisionAction(CampaignInteractionsLogicsManager& logics, uint16_t value, std::vector<uint16_t> hexes, Army* army)
+        : logics_(logics), value_(value), hexes_(std::move(hexes)), army_(army)
+    {
+    }
+    bool execute() override;
+    const std::vector<uint16_t>& hexes() const { return hexes_; }
+
+private:
+    CampaignInteractionsLogicsManager& logics_;
+    uint16_t value_;
+    std::vector<uint16_t> hexes_;
+    Army* army_;
 };

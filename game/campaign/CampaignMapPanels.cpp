@@ -75,27 +75,12 @@ bool CampaignMapPanels::handleInput()
     return menu_->handleInput(pointer.x, pointer.y);
 }
 
-void CampaignMapPanels::focus(uint16_t position)
-{
-    HexMap* map = screen_.hexMap();
-    HexNode* node = map ? map->nodeAtPos(position) : nullptr;
-    if (!node)
-        return;
-    if (MapScroller* scroller = screen_.scroller()) {
-        const MapPoint at = map->nodeScreenPosition(position);
-        scroller->scrollToPoint(at.x, at.y, nullptr, true);
-    }
-    screen_.selectNodeAt(node);
-}
-
 void CampaignMapPanels::cycleCity(bool forward)
 {
-    if (const City* city = CitiesManager::instance()->cycleCity(screen_.currentPlayer(), forward))
-        focus(city->position());
+    screen_.cycleCity(forward);
 }
 
 void CampaignMapPanels::cycleArmy(bool forward)
 {
-    if (const Army* army = ArmiesManager::instance()->cycleArmy(screen_.currentPlayer(), forward))
-        focus(army->position());
+    screen_.cycleArmy(forward);
 }

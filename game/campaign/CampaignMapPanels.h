@@ -37,8 +37,6 @@ public:
     CampaignNodeInfo& nodeInfo() { return *nodeInfo_; }
 
 private:
-    void focus(uint16_t position);
-
     CampaignMapScreen& screen_;
     std::unique_ptr<Minimap> minimap_;
     std::unique_ptr<CampaignMenu> menu_;

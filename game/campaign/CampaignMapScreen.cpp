@@ -4,8 +4,10 @@
 
 #include "engine/base/Base.h"
 #include "engine/base/Timer.h"
+#include "engine/core/GameRandom.h"
 #include "engine/render/Renderer.h"
 #include "game/ai/AIPlayer.h"
+#include "game/campaign/ArmyCommands.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/MapBackground.h"
@@ -21,6 +23,7 @@
 #include "game/framework/TextsManager.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BusyStateNotifier.h"
+#include "game/ui/ContextMenuManager.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
@@ -32,10 +35,24 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int kGongEffect = 7;
+constexpr int kClickEffect = 2;
+constexpr uint8_t kTimeUpMessage = 41;
+constexpr uint8_t kActionsUsedMessage = 42;
+constexpr uint8_t kLeaveMessage = 21;
+constexpr uint8_t kSavedMessage = 50;
+constexpr uint8_t kSpyCaughtMessage = 7;
+constexpr uint8_t kSpySuccessMessage = 16;
+constexpr uint8_t kSpyConfirmMessage = 63;
+constexpr uint8_t kSpyTooPoorMessage = 65;
+constexpr uint8_t kTreasuryFullMessage = 8;
+constexpr uint8_t kAllDoneMessage = 36;
+constexpr int kMaxScrollDelta = 100;
 
 void endTurnCallback(void* screen) { static_cast<CampaignMapScreen*>(screen)->endTurn(); }
 void leaveCallback(void* leave) { *static_cast<bool*>(leave) = true; }
@@ -44,7 +61,10 @@ void leaveCallback(void* leave) { *static_cast<bool*>(leave) = true; }
 
 CampaignMapScreen::CampaignMapScreen(std::string basePath, bool continueFromSave)
     : basePath_(std::move(basePath)), continueFromSave_(continueFromSave),
-      secondIntroPending_(GameModeSettings::instance()->isHotSeat())
+      secondIntroPending_(GameModeSettings::instance()->isHotSeat()), positioningMode_(*this), attackMode_(*this, *this),
+      cityManagementMode_(*this, *this), mergeMode_(*this), peekMode_(*this), splitMode_(*this),
+      currentMode_(&defaultMode_), armyInteraction_(*this, *this, *this), cityInteraction_(*this, *this),
+      attackPositionInteraction_(*this), actionPositionInteraction_(*this), currentInteraction_(this)
 {
 }
 
@@ -52,6 +72,8 @@ CampaignMapScreen::~CampaignMapScreen()
 {
     if (AIManager* ai = AIManager::existing())
         ai->setTurnSink(nullptr);
+    if (CitiesManager* cities = CitiesManager::existing(); cities && cities->armyCommands() == armyCommands_.get())
+        cities->setArmyCommands(nullptr);
 }
 
 void CampaignMapScreen::setWorld(CampaignRules* rules, HexMap* map, CampaignMapMarkers* markers, MapScroller* scroller)
@@ -62,6 +84,13 @@ void CampaignMapScreen::setWorld(CampaignRules* rules, HexMap* map, CampaignMapM
     scroller_ = scroller;
     defaultMode_.setHexMap(map);
     AIManager::instance()->setTurnSink(this);
+    if (CitiesManager::instance()->armyCommands() == armyCommands_.get())
+        CitiesManager::instance()->setArmyCommands(nullptr);
+    armyCommands_.reset();
+    if (map) {
+        armyCommands_ = std::make_unique<ArmyCommandsImpl>(*map, *this, scroller, *this, *this);
+        CitiesManager::instance()->setArmyCommands(armyCommands_.get());
+    }
 }
 
 bool CampaignMapScreen::isHuman(const Player* player) const
@@ -121,6 +150,13 @@ void CampaignMapScreen::beginWithHumanPlayers(Player* first, Player* second, boo
         players->makeHuman(first);
     if (second)
         players->makeHuman(second);
+    GameModeSettings* settings = GameModeSettings::instance();
+    if (settings->hasTurnTimer()) {
+        settings->restartTurnTimer();
+        settings->resumeTurnTimer();
+    }
+    if (settings->hasActionLimit())
+        settings->refillActions();
     currentPlayer_ = useFirst || !second ? first : second;
     if (deferStart) {
         playersChosen_ = true;
@@ -145,9 +181,65 @@ void CampaignMapScreen::startFirstTurn(Player* player, bool newGame)
         defaultMode_.setAIPlayer(nullptr, player);
     if (rules_)
         rules_->createObjectivesProcessor(player);
-    if (player)
+    if (player) {
         focusTurnStart(player->tribeKey());
+        if (isHuman(player))
+            showIntroCard();
+    }
     framedCards_ = false;
+}
+
+std::wstring CampaignMapScreen::objectivesText() const
+{
+    const wchar_t* title = TextsManager::instance()->uiText(97);
+    std::wstring text = L"\n \n" + std::wstring(title ? title : L"") + L": \n";
+    if (!rules_)
+        return text;
+    for (const auto& entry : rules_->objectives()) {
+        wchar_t buffer[256] = {};
+        entry.objective->describe(buffer, 256);
+        text += buffer;
+        text += L"\n";
+    }
+    return text;
+}
+
+void CampaignMapScreen::showIntroCard()
+{
+    if (!currentPlayer_)
+        return;
+    const TextsManager* texts = TextsManager::instance();
+    auto label = [texts](uint8_t id) {
+        const wchar_t* text = texts->labelText(id);
+        return std::wstring(text ? text : L"");
+    };
+    const wchar_t* nation = texts->nationName(uint8_t(currentPlayer_->tribeKey()));
+    std::wstring text = label(46) + L": " + (nation ? nation : L"") + L"\n" + label(45) + L": ";
+    bool first = true;
+    for (const City* city : currentPlayer_->cities()) {
+        text += (first ? L"" : L", ") + std::wstring(city->name().begin(), city->name().end());
+        first = false;
+    }
+    text += objectivesText();
+    showCard(text.substr(0, kLongCardLength), false, nullptr);
+}
+
+void CampaignMapScreen::showTurnNotices()
+{
+    if (!currentPlayer_)
+        return;
+    const uint16_t cap = CitiesManager::instance()->playerCities(currentPlayer_->tribeKey()).goldCap;
+    if (cap > 0 && currentPlayer_->gold() >= cap) {
+        wchar_t buffer[256] = {};
+        TextsManager::instance()->formatMessage(buffer, 256, kTreasuryFullMessage, int(cap));
+        showCard(buffer, false, nullptr);
+    }
+}
+
+void CampaignMapScreen::showAllDoneNotice()
+{
+    framedCards_ = true;
+    showCard(message(kAllDoneMessage), true, endTurnCallback);
 }
 
 void CampaignMapScreen::focusTurnStart(int tribeKey)
@@ -219,6 +311,7 @@ void CampaignMapScreen::runEndTurn()
         return;
     }
     currentPlayer_ = next;
+    spyTarget_ = nullptr;
     const bool human = isHuman(next);
     if (human)
         focusTurnStart(next->tribeKey());
@@ -236,7 +329,19 @@ void CampaignMapScreen::runEndTurn()
         if (rules_)
             rules_->createObjectivesProcessor(next);
         ArmiesManager::instance()->setSelectedArmy(nullptr);
+        GameModeSettings* settings = GameModeSettings::instance();
+        if (settings->hasTurnTimer()) {
+            settings->restartTurnTimer();
+            settings->resumeTurnTimer();
+        }
+        if (settings->hasActionLimit())
+            settings->refillActions();
         players->showFinanceReport(next, framedCards_);
+        if (settings->isHotSeat() && secondIntroPending_) {
+            showIntroCard();
+            secondIntroPending_ = false;
+        }
+        showTurnNotices();
         endTurnPending_ = false;
     }
     if (players->opensRound(next) && rules_) {
@@ -249,6 +354,8 @@ void CampaignMapScreen::runEndTurn()
         for (Player* p : players->playablePlayers())
             p->updateArmyStrength();
     }
+    reset();
+    enterDefaultMode();
     if (human && markers_) {
         markers_->setViewer(next);
         markers_->clearAll();
@@ -330,7 +437,32 @@ void CampaignMapScreen::create()
     auto background = [](uint8_t w, uint8_t h) { return MapBackground::forRunningCampaign(w, h); };
     CampaignLoadSetup setup;
     setup.backgroundFactory = background;
-    if (!loadCampaignWorld(basePath_, setup, world_, loadError_)) {
+    setup.turnListener = this;
+    GameModeSettings* settings = GameModeSettings::instance();
+    if (continueFromSave_) {
+        // The save is read while the map is: its players, cities and armies; the computer players
+        // and the AI's relations follow once the AI knows the map.
+        settings->setLoadingSave(true);
+        setup.loadSave = [this, settings] {
+            const SavesManager::LoadResult result = SavesManager::instance()->loadGame(
+                settings->currentSlot(), [this](Player* first, Player* second, bool deferStart, bool useFirst) {
+                    beginWithHumanPlayers(first, second, deferStart, useFirst);
+                });
+            if (result != SavesManager::LoadResult::Ok)
+                loadError_ = SavesManager::describe(result);
+            return result == SavesManager::LoadResult::Ok;
+        };
+    }
+    bool loaded = loadCampaignWorld(basePath_, setup, world_, loadError_);
+    if (loaded && continueFromSave_ && !SavesManager::instance()->finishLoad()) {
+        loadError_ = "The saved game's computer players could not be restored";
+        unloadCampaignWorld(world_);
+        loaded = false;
+    }
+    settings->setLoadingSave(false);
+    if (!loaded) {
+        currentPlayer_ = nullptr;
+        playersChosen_ = false;
         std::string error = loadError_;
         showCard(std::wstring(error.begin(), error.end()), false, nullptr);
         GameStateStack::instance()->pop(1);
@@ -345,6 +477,7 @@ void CampaignMapScreen::create()
     setWorld(world_.rules.get(), world_.hexMap.get(), ownedMarkers_.get(), ownedScroller_.get());
     panels_ = std::make_unique<CampaignMapPanels>(*this);
     queue_.clear();
+    enterDefaultMode();
     if (world_.hexMap->width() > 0 && world_.hexMap->height() > 0)
         selectNodeAt(world_.hexMap->nodeAt(0, 0));
 }
@@ -353,11 +486,16 @@ void CampaignMapScreen::destroy()
 {
     defaultMode_.setHexMap(nullptr);
     defaultMode_.setAIPlayer(nullptr);
+    currentMode_ = &defaultMode_;
+    currentInteraction_ = this;
     currentPlayer_ = nullptr;
     selectedNode_ = nullptr;
-    selectedArmy_ = nullptr;
+    spyTarget_ = nullptr;
     queue_.clear();
     AIManager::instance()->setTurnSink(nullptr);
+    if (CitiesManager::instance()->armyCommands() == armyCommands_.get())
+        CitiesManager::instance()->setArmyCommands(nullptr);
+    armyCommands_.reset();
     if (world_.hexMap)
         world_.hexMap->setOverlay(nullptr);
     panels_.reset();
@@ -377,21 +515,20 @@ void CampaignMapScreen::enter()
         BusyStateNotifier::instance()->hide();
     if (!isLoaded())
         return;
+    framedCards_ = true;
     LayersManager* layers = LayersManager::instance();
     layers->createLayers(kLayerCount);
+    if (ContextMenuManager* menus = ContextMenuManager::existing())
+        menus->setFont(layers->mainFont());
     markers_->attach();
     hexMap_->setOverlay(markers_);
+    if (currentMode_)
+        currentMode_->onReturn();
     world_.background->attach();
     for (Army* army : ArmiesManager::instance()->allArmies())
         army->refreshMapSprite();
     CitiesManager::instance()->createMapSprites();
-    if (!currentPlayer_ && !playersChosen_) {
-        const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
-        if (!playable.empty())
-            beginWithHumanPlayers(playable.front(), nullptr, false, true);
-    } else if (playersChosen_) {
-        startFirstTurn(currentPlayer_, false);
-    }
+    choosePlayers();
     markers_->setViewer(currentPlayer_);
     sceneBuilt_ = true;
     scroller_->update(true);
@@ -408,6 +545,47 @@ void CampaignMapScreen::enter()
     }
     // Input only while a human plays: a computer's turn keeps it locked.
     inputLocked = !isHuman(currentPlayer_);
+    reselect();
+}
+
+void CampaignMapScreen::choosePlayers()
+{
+    if (playersChosen_) {
+        // A continued game: its players came with the save.
+        startFirstTurn(currentPlayer_, !continueFromSave_);
+        if (hexMap_)
+            hexMap_->updateVisibleWindow(true);
+        return;
+    }
+    if (currentPlayer_)
+        return;
+    const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
+    if (!playable.empty())
+        beginWithHumanPlayers(playable.front(), nullptr, false, true);
+}
+
+void CampaignMapScreen::reselect()
+{
+    HexNode* node = selectedNode_;
+    if (!node || !currentPlayer_ || !isHuman(currentPlayer_) || currentMode_ != &defaultMode_)
+        return;
+    if (Army* army = node->army(); army && !army->isGarrison()) {
+        if (army->owner() == currentPlayer_->tribeKey()) {
+            selectArmy(node, false, 0);
+        } else {
+            currentInteraction_ = this;
+            selectNodeAt(node);
+        }
+    } else if (const City* city = node->city()) {
+        if (city->ownerKey() == currentPlayer_->tribeKey())
+            selectCity(node, 0, 0, 0, 0);
+        else if (city->isVisibleTo(currentPlayer_))
+            selectCity(node, 0, 1, PlayersManager::instance()->playerByKey(city->ownerKey()) &&
+                                           !PlayersManager::instance()->playerByKey(city->ownerKey())->allCitiesKnownTo(currentPlayer_),
+                       0);
+        else
+            selectCity(node, 0, 0, 1, 0);
+    }
 }
 
 void CampaignMapScreen::leave()
@@ -415,6 +593,8 @@ void CampaignMapScreen::leave()
     if (!isLoaded())
         return;
     resetArmySelection();
+    if (ContextMenuManager* menus = ContextMenuManager::existing())
+        menus->reset();
     CitiesManager::instance()->releaseMapSprites();
     world_.background->detach();
     hexMap_->hideAllVisuals();
@@ -431,6 +611,8 @@ void CampaignMapScreen::render()
     if (renderer)
         renderer->clear();
     LayersManager::instance()->submitLayers();
+    if (ContextMenuManager* menus = ContextMenuManager::existing())
+        menus->render();
 }
 
 void CampaignMapScreen::update()
@@ -449,81 +631,581 @@ void CampaignMapScreen::update()
     markers_->animate();
     panels_->update();
     stepFrame();
+    checkTurnLimits();
+}
+
+void CampaignMapScreen::checkTurnLimits()
+{
+    const GameModeSettings* settings = GameModeSettings::instance();
+    if (endTurnPending_ || !isHuman(currentPlayer_))
+        return;
+    if (settings->hasTurnTimer() && settings->turnTimeLeft() <= 0.0f)
+        forceEndTurn(kTimeUpMessage);
+    else if (settings->hasActionLimit() && settings->actionsLeft() == 0)
+        forceEndTurn(kActionsUsedMessage);
+}
+
+void CampaignMapScreen::forceEndTurn(uint8_t id)
+{
+    if (ContextMenuManager* menus = ContextMenuManager::existing())
+        menus->closeAll();
+    if (currentMode_)
+        currentMode_->cancel();
+    // Each interaction hands back to the plain one on reset; a few rounds at most.
+    for (int i = 0; i < 4 && currentInteraction_ != this; ++i)
+        currentInteraction_->reset();
+    currentInteraction_ = this;
+    reset();
+    enterDefaultMode();
+    // One card: the check runs again next frame until the card's OK ends the turn.
+    if (!forcedCardShown_) {
+        forcedCardShown_ = true;
+        showCard(message(id), false, [](void* screen) {
+            auto* self = static_cast<CampaignMapScreen*>(screen);
+            self->forcedCardShown_ = false;
+            self->endTurn();
+        });
+    }
 }
 
 void CampaignMapScreen::handleInput()
 {
-    if (!isLoaded() || !isHuman(currentPlayer_) || panels_->handleInput())
+    if (!isLoaded() || !hexMap_ || !scroller_ || !isHuman(currentPlayer_) || panels_->handleInput())
         return;
-    const GInputManager* input = GInputManager::instance();
+    GInputManager* input = GInputManager::instance();
     const Kestra::Timer* timer = Kestra::getBase()->timer;
-    const int delta = timer ? int(timer->frameDelta()) : 0;
+    // A long frame (a load, a hitch) scrolls no further than a tenth of a second's worth.
+    const int delta = timer ? std::min(int(timer->frameDelta()), kMaxScrollDelta) : 0;
+    const Kestra::Vec2 pointer = input->pointerPosition;
+    const MapPoint pointerPoint{pointer.x, pointer.y};
+    if (HexNode* hovered = hexMap_->nodeAtScreenPoint(pointerPoint)) {
+        if (currentMode_ && currentMode_ != &defaultMode_)
+            currentMode_->nodeHover(hovered);
+        else
+            input->setCursor(cursorFor(*hovered));
+    }
+    if (currentMode_ && currentMode_->capturesClicks()) {
+        currentMode_->pointerHover(-1.0f, -1.0f);
+        return;
+    }
+    const ContextMenuManager* menus = ContextMenuManager::existing();
+    const bool menuOpen = menus && menus->isOpen();
+    if (menuOpen)
+        return;
+    edgeScroll(pointer, delta);
+    if (input->leftPressed()) {
+        dragMoved_ = false;
+        dragStart_ = dragLast_ = input->buttonPosition;
+    }
+    const bool dragging = dragStart_.x != kNoDrag;
+    if (input->leftHeld() && dragging) {
+        const Kestra::Vec2 at = input->buttonPosition;
+        const float dx = dragLast_.x - at.x, dy = dragLast_.y - at.y;
+        const float fromStartX = at.x - dragStart_.x, fromStartY = at.y - dragStart_.y;
+        if (std::sqrt(fromStartX * fromStartX + fromStartY * fromStartY) > kDragThreshold)
+            dragMoved_ = true;
+        const LayersManager* layers = LayersManager::instance();
+        scroller_->scrollBy(layers->toPixelsX(dx), layers->toPixelsY(dy), true);
+        dragLast_ = at;
+    }
+    if (input->leftReleased() && dragging) {
+        const bool moved = dragMoved_;
+        dragStart_ = dragLast_ = {kNoDrag, kNoDrag};
+        dragMoved_ = false;
+        if (!moved)
+            clickAt(input->buttonPosition, true);
+    }
+    if (input->rightReleased() && !input->rightPressed()) {
+        dragStart_ = dragLast_ = {kNoDrag, kNoDrag};
+        clickAt(input->buttonPosition, false);
+    }
     const int dx = input->isHeld(3) ? -1 : input->isHeld(4) ? 1 : 0;
     const int dy = input->isHeld(1) ? -1 : input->isHeld(2) ? 1 : 0;
     scroller_->scrollBy(int16_t(delta * dx), int16_t(delta * dy), true);
-    if (input->leftReleased() || input->rightReleased()) {
-        const Kestra::Vec2 at = input->buttonPosition;
-        if (HexNode* node = hexMap_->nodeAtScreenPoint({at.x, at.y}))
-            onNodeClicked(node, input->leftReleased());
-    }
-    if (input->isPressed(12))
-        requestLeave();
+    if (input->isPressed(5))
+        cycleCity(true);
+    else if (input->isPressed(6))
+        cycleCity(false);
+    else if (input->isPressed(7))
+        cycleArmy(true);
+    else if (input->isPressed(8))
+        cycleArmy(false);
+    else if (input->isPressed(12))
+        confirmLeave();
     else if (input->isPressed(11))
         confirmEndTurn();
 }
 
+void CampaignMapScreen::edgeScroll(const Kestra::Vec2& pointer, int delta)
+{
+    const bool resting = pointer.x == lastPointer_.x && pointer.y == lastPointer_.y;
+    lastPointer_ = pointer;
+    if (!resting)
+        return;
+    const LayersManager* layers = LayersManager::instance();
+    const float marginX = layers->toCameraX(kEdgeMarginX), marginY = layers->toCameraY(kEdgeMarginY);
+    const float left = layers->leftEdge(), right = layers->rightEdge();
+    const float top = layers->topEdge(), bottom = layers->bottomEdge();
+    const int hx = pointer.x <= left + marginX ? -1 : pointer.x >= right - marginX ? 1 : 0;
+    const int vy = pointer.y <= top + marginY ? -1 : (pointer.y >= bottom - marginY && pointer.y <= bottom) ? 1 : 0;
+    if (hx || vy)
+        scroller_->scrollBy(int16_t(delta * hx), int16_t(delta * vy), true);
+}
+
+void CampaignMapScreen::clickAt(const Kestra::Vec2& at, bool primary)
+{
+    clickNode(hexMap_->nodeAtScreenPoint({at.x, at.y}), primary);
+}
+
+void CampaignMapScreen::clickNode(HexNode* node, bool primary)
+{
+    if (!node || !hexMap_)
+        return;
+    if (primary && (node->army() || node->city()))
+        if (SoundsManager* sounds = SoundsManager::existing())
+            sounds->playEffect(kClickEffect);
+    currentInteraction_->onNodeClicked(node, primary);
+    if (node->army() || node->city())
+        selectNodeAt(node);
+    else if (selectedNode_ && currentInteraction_ == this) {
+        selectedNode_->setSelected(false, false);
+        selectedNode_ = node;
+    }
+}
+
+uint8_t CampaignMapScreen::cursorFor(const HexNode& node) const
+{
+    const HoverInteraction interaction = currentInteraction_ == &actionPositionInteraction_ ? HoverInteraction::ActionPosition
+                                         : currentInteraction_ == &armyInteraction_         ? HoverInteraction::Army
+                                                                                            : HoverInteraction::Other;
+    const HoveredHex hovered = HoveredHex::of(node, selectedNode_, currentPlayer_);
+    const int key = currentPlayer_ ? currentPlayer_->tribeKey() : -1;
+    const Army* selectedArmy = selectedNode_ ? selectedNode_->army() : nullptr;
+    const City* selectedCity = selectedNode_ ? selectedNode_->city() : nullptr;
+    if (selectedArmy && !selectedArmy->isGarrison() && selectedArmy->owner() == key)
+        return hoverCursorWithSelection(interaction, true, hovered);
+    if (selectedCity && selectedCity->ownerKey() == key)
+        return hoverCursorWithSelection(interaction, false, hovered);
+    return hoverCursor(interaction, hovered);
+}
+
 void CampaignMapScreen::selectNodeAt(HexNode* node)
 {
-    if (!node || !hexMap_ || !hexMap_->nodeAt(node->x(), node->y()))
+    if (!node || !hexMap_ || !hexMap_->nodeAt(node->x(), node->y()) || hexMap_->nodeAt(node->x(), node->y()) != node)
         return;
     if (selectedNode_)
         selectedNode_->setSelected(false, false);
     selectedNode_ = node;
-    selectedNode_->setSelected(true, false);
+    const bool forAttack =
+        currentInteraction_ == &actionPositionInteraction_ || currentInteraction_ == &attackPositionInteraction_;
+    selectedNode_->setSelected(true, forAttack);
 }
 
 void CampaignMapScreen::resetArmySelection()
 {
     if (hexMap_)
         hexMap_->clearMarkedNodes();
-    selectedArmy_ = nullptr;
 }
 
-void CampaignMapScreen::selectArmy(HexNode& node)
+Army* CampaignMapScreen::selectedArmy() const
 {
-    resetArmySelection();
-    Army* army = node.army();
-    selectedArmy_ = army;
-    ArmiesManager::instance()->setSelectedArmy(army);
-    if (army->canMove()) {
-        const ArmyInteractionCostAlg costs(*hexMap_, army->slowestUnitClass(), army->owner());
-        ReachedList reached = hexMap_->explorer().reachable(army->position(), costs, army->movementLeft());
-        hexMap_->explorer().reset();
-        hexMap_->markNodes(std::move(reached), &node);
-    }
+    return currentInteraction_ == &armyInteraction_ ? armyInteraction_.army() : nullptr;
 }
+
+Army* CampaignMapScreen::spyTarget() const { return isRegisteredArmy(spyTarget_) ? spyTarget_ : nullptr; }
+
+// The plain interaction.
 
 void CampaignMapScreen::onNodeClicked(HexNode* node, bool primary)
 {
-    if (!node || !hexMap_)
+    if (!node || !hexMap_ || !currentPlayer_)
         return;
-    Army* army = selectedArmy_ && isRegisteredArmy(selectedArmy_) ? selectedArmy_ : nullptr;
-    if (primary && army && node->isMarked() && hexMap_->isFreeForArmy(node->position())) {
-        std::vector<uint16_t> path = PathFinder::buildPath(hexMap_->markedRecords(), army->position(), node->position());
-        resetArmySelection();
-        if (!path.empty())
-            queue_.push(std::make_unique<MoveArmyAction>(*hexMap_, army, std::move(path)));
-        selectNodeAt(node);
+    const int key = currentPlayer_->tribeKey();
+    Army* army = node->army() && !node->army()->isGarrison() ? node->army() : nullptr;
+    City* city = node->city();
+    if (army && army->owner() == key) {
+        ArmiesManager::instance()->setSelectedArmy(army);
+        selectArmy(node, false, 0);
+    } else if (army) {
+        const bool visible = army->isVisibleTo(currentPlayer_);
+        const bool sameAgain = spyTarget() == army && node == selectedNode_;
+        // A click on another army than the remembered one always replaces it.
+        if (spyTarget() != army)
+            spyTarget_ = army;
+        if (!primary) {
+            openSpyMenu(*node, *army, visible);
+            selectNodeAt(node);
+        } else if (sameAgain && visible) {
+            openSpiedArmy();
+        } else if (sameAgain) {
+            if (currentPlayer_->gold() >= kSpyCost)
+                RUSureDialog::instance()->showCard(
+                    std::make_unique<BasicTextCard>(message(kSpyConfirmMessage)), RUSureDialogRequest::OkAndCancel, this,
+                    [](void* screen) { static_cast<CampaignMapScreen*>(screen)->onSpyMissionResult(); }, this, nullptr,
+                    false);
+            else
+                showCard(message(kSpyTooPoorMessage), false, nullptr);
+        }
+        return;
+    } else if (city) {
+        if (city->ownerKey() == key) {
+            selectCity(node, 1, 0, 0, 0);
+        } else if (city->isVisibleTo(currentPlayer_)) {
+            const Player* owner = PlayersManager::instance()->playerByKey(city->ownerKey());
+            selectCity(node, 1, 1, owner && !owner->allCitiesKnownTo(currentPlayer_), 0);
+        } else {
+            selectCity(node, 0, 0, 1, 0);
+        }
+    } else {
         return;
     }
-    if (node->army() && !node->army()->isGarrison() && currentPlayer_ &&
-        node->army()->owner() == currentPlayer_->tribeKey()) {
-        selectArmy(*node);
-        selectNodeAt(node);
-        return;
-    }
-    resetArmySelection();
+    if (!primary && currentInteraction_ != this && selectedNode_)
+        currentInteraction_->onNodeClicked(selectedNode_, false);
     selectNodeAt(node);
+}
+
+void CampaignMapScreen::reset()
+{
+    if (hexMap_)
+        hexMap_->clearMarkedNodes();
+    resetInteraction(nullptr);
+}
+
+void CampaignMapScreen::openSpyMenu(HexNode& node, Army& army, bool visible)
+{
+    ContextMenuManager* menus = ContextMenuManager::existing();
+    if (!menus)
+        return;
+    const TextsManager* texts = TextsManager::instance();
+    auto ui = [texts](uint32_t id) {
+        const wchar_t* text = texts->uiText(id);
+        return text ? text : L"";
+    };
+    const bool sandbox = GameModeSettings::instance()->isSandboxMode();
+    const uint16_t gold = currentPlayer_->gold();
+    const MapPoint at = node.screenPosition();
+    menus->closeAll();
+    ContextMenuLevel* level = menus->open(at.x, at.y, ui(35), 1);
+    auto spyOne = [](void* screen) { static_cast<CampaignMapScreen*>(screen)->onSpyMissionResult(); };
+    auto spyAll = [](void* screen) { static_cast<CampaignMapScreen*>(screen)->spyOnAllArmies(); };
+    auto peek = [](void* screen) { static_cast<CampaignMapScreen*>(screen)->openSpiedArmy(); };
+    auto close = [](void*) {
+        if (ContextMenuManager* m = ContextMenuManager::existing())
+            m->closeAll();
+    };
+    const std::wstring oneCost = std::to_wstring(kSpyCost), allCost = std::to_wstring(kSpyAllCost);
+    if (visible)
+        level->addOption(menus->makeOption(ui(15), this, peek));
+    else if (gold >= kSpyCost)
+        level->addOption(menus->makeOption(ui(72), this, spyOne, oneCost.c_str()));
+    else
+        level->addOption(menus->makeLabel(ui(72), oneCost.c_str()));
+    const Player* owner = PlayersManager::instance()->playerByKey(army.owner());
+    const bool allKnown = owner && owner->allArmiesKnownTo(currentPlayer_);
+    if (!sandbox && !(visible && allKnown)) {
+        if (gold >= kSpyAllCost)
+            level->addOption(menus->makeOption(ui(73), this, spyAll, allCost.c_str()));
+        else
+            level->addOption(menus->makeGreyedOption(ui(73), nullptr, nullptr, allCost.c_str()));
+    }
+    level->addOption(menus->makeOption(ui(1), nullptr, close));
+    menus->show(nullptr, nullptr, nullptr, nullptr);
+}
+
+void CampaignMapScreen::onSpyMissionResult() { spyMission(false); }
+
+void CampaignMapScreen::spyOnAllArmies() { spyMission(true); }
+
+void CampaignMapScreen::spyMission(bool allArmies)
+{
+    if (ContextMenuManager* menus = ContextMenuManager::existing())
+        menus->closeAll();
+    Army* target = spyTarget();
+    spyTarget_ = nullptr;
+    if (!target || !currentPlayer_)
+        return;
+    const uint16_t cost = allArmies ? kSpyAllCost : kSpyCost;
+    // The card's OK may come long after the offer: the gold is checked again.
+    if (currentPlayer_->gold() < cost) {
+        showCard(message(kSpyTooPoorMessage), false, nullptr);
+        return;
+    }
+    CitiesManager::instance()->pay(currentPlayer_->tribeKey(), cost);
+    const uint32_t roll = Kestra::GameRandom::next() % 100;
+    if (roll < (allArmies ? 60u : 75u)) {
+        if (allArmies) {
+            if (Player* owner = PlayersManager::instance()->playerByKey(target->owner()))
+                owner->revealArmiesTo(currentPlayer_);
+            if (markers_ && hexMap_)
+                for (Army* army : ArmiesManager::instance()->allArmies())
+                    if (HexNode* node = hexMap_->nodeAtPos(army->position()))
+                        markers_->refreshMarker(*node);
+        } else {
+            target->addSpiedBy(currentPlayer_);
+            if (markers_ && hexMap_)
+                if (HexNode* node = hexMap_->nodeAtPos(target->position()))
+                    markers_->refreshMarker(*node);
+        }
+        showCard(message(kSpySuccessMessage), false, nullptr);
+    } else {
+        showCard(message(kSpyCaughtMessage), false, nullptr);
+    }
+    GameModeSettings* settings = GameModeSettings::instance();
+    if (settings->hasActionLimit())
+        settings->spendAction();
+}
+
+void CampaignMapScreen::openSpiedArmy()
+{
+    Army* target = spyTarget();
+    spyTarget_ = nullptr;
+    if (target)
+        enterPeekArmiesModeWith(target, 0);
+}
+
+// Controller.
+
+void CampaignMapScreen::enterDefaultMode()
+{
+    defaultMode_.setHexMap(hexMap_);
+    currentMode_ = &defaultMode_;
+    resetInteraction(nullptr);
+    defaultMode_.enter();
+}
+
+void CampaignMapScreen::enterSplitArmiesMode(Army* army, uint8_t fromCity)
+{
+    splitMode_.setArmies(army, army ? army->owner() : 55, fromCity);
+    currentMode_ = &splitMode_;
+    splitMode_.enter();
+}
+
+void CampaignMapScreen::enterPeekArmiesModeWith(Army* army, uint8_t fromCity)
+{
+    peekMode_.setArmy(army, fromCity);
+    currentMode_ = &peekMode_;
+    peekMode_.enter();
+}
+
+void CampaignMapScreen::enterMergeArmiesMode(Army* first, Army* second, uint8_t garrison)
+{
+    mergeMode_.setArmies(first, second, garrison);
+    currentMode_ = &mergeMode_;
+    mergeMode_.enter();
+}
+
+bool CampaignMapScreen::enterArmyPositioningMode(std::unique_ptr<Army> army, uint16_t origin)
+{
+    positioningMode_.setArmy(hexMap_, std::move(army), origin);
+    currentMode_ = &positioningMode_;
+    positioningMode_.enter();
+    return !positioningMode_.wasCancelled();
+}
+
+void CampaignMapScreen::enterAttackMode(Army* attacker, Army* defender, HexNode* node)
+{
+    attackMode_.setBattle(attacker, defender, node);
+    const PlayersManager* players = PlayersManager::instance();
+    if (attacker && defender && !players->isHumanKey(attacker->owner()) && players->isHumanKey(defender->owner())) {
+        City* city = defender->isGarrison() && node ? node->city() : nullptr;
+        announceAttack(attacker->owner(), defender->owner(), true, city, false);
+        return;
+    }
+    currentMode_ = &attackMode_;
+    attackMode_.enter();
+}
+
+void CampaignMapScreen::enterCityManagementMode(City* city, uint8_t viewOnly)
+{
+    cityManagementMode_.setCityMode(city, viewOnly);
+    currentMode_ = &cityManagementMode_;
+    cityManagementMode_.enter();
+}
+
+bool CampaignMapScreen::focusNode(float x, float y)
+{
+    HexNode* node = hexMap_ ? hexMap_->nodeAtScreenPoint({x, y}) : nullptr;
+    if (!node)
+        return false;
+    scrollToHex(node->position());
+    currentInteraction_->onNodeClicked(node, true);
+    return true;
+}
+
+void CampaignMapScreen::scrollToHex(uint16_t position)
+{
+    if (!hexMap_ || !scroller_)
+        return;
+    const MapPoint at = hexMap_->nodeScreenPosition(position);
+    scroller_->scrollToPoint(at.x, at.y, nullptr, false);
+}
+
+void CampaignMapScreen::scrollToAndSelect(uint16_t position)
+{
+    scrollToHex(position);
+    if (hexMap_)
+        selectNode(hexMap_->nodeAtPos(position));
+}
+
+// Logics manager.
+
+void CampaignMapScreen::resetInteraction(HexNode* node)
+{
+    currentInteraction_ = this;
+    if (node)
+        onNodeClicked(node, false);
+}
+
+void CampaignMapScreen::selectArmy(HexNode* node, bool peek, uint16_t value)
+{
+    if (!node)
+        return;
+    if (peek) {
+        spyTarget_ = node->army();
+        if (spyTarget_) {
+            Army* army = spyTarget_;
+            spyTarget_ = nullptr;
+            enterPeekArmiesModeWith(army, 0);
+        }
+        return;
+    }
+    if (node->position() == kBlankHexPosition) {
+        if (!selectedNode_ || !selectedNode_->army())
+            return;
+        selectNode(selectedNode_);
+        node = selectedNode_;
+    }
+    armyInteraction_.setSelection(node, hexMap_, armyCommands_.get(), currentPlayer_, value != 0);
+    currentInteraction_ = &armyInteraction_;
+    selectNodeAt(node);
+}
+
+void CampaignMapScreen::selectCity(HexNode* node, uint8_t, uint8_t a, uint8_t b, uint8_t c)
+{
+    if (!node)
+        return;
+    cityInteraction_.setSelection(node, currentPlayer_, a, b, c);
+    currentInteraction_ = &cityInteraction_;
+    selectNodeAt(node);
+}
+
+void CampaignMapScreen::openCity(HexNode* node)
+{
+    if (node && node->city())
+        enterCityManagementMode(node->city(), 1);
+}
+
+void CampaignMapScreen::chooseAttackPosition(bool useSecondList, const std::vector<uint16_t>& firstList,
+                                             const std::vector<uint16_t>& secondList, Army*)
+{
+    const std::vector<uint16_t>& list = useSecondList ? secondList : firstList;
+    if (!list.empty())
+        scrollToAndSelect(list.front());
+    currentInteraction_ = &attackPositionInteraction_;
+}
+
+void CampaignMapScreen::chooseActionPosition(uint16_t value, const std::vector<uint16_t>& hexes, Army* army)
+{
+    if (!hexes.empty())
+        scrollToAndSelect(hexes.front());
+    currentInteraction_ = &actionPositionInteraction_;
+    actionPositionInteraction_.start(value, hexes, army, hexMap_);
+}
+
+// Notices, cycling, leaving and saving.
+
+void CampaignMapScreen::announceAttack(int attackerKey, int defenderKey, bool startAttack, City* city, bool cityNotice)
+{
+    const TextsManager* texts = TextsManager::instance();
+    auto nation = [texts](int key) {
+        const wchar_t* name = texts->nationName(uint8_t(key));
+        return name ? name : L"";
+    };
+    std::wstring cityName;
+    if (city)
+        cityName = std::wstring(city->name().begin(), city->name().end()).substr(0, 24);
+    wchar_t buffer[256] = {};
+    if (PlayersManager::instance()->livingHumanCount() < 2) {
+        if (!city)
+            texts->formatMessage(buffer, 256, 14, nation(attackerKey));
+        else
+            texts->formatMessage(buffer, 256, cityNotice ? 66 : 13, nation(attackerKey), cityName.c_str());
+    } else if (city) {
+        texts->formatMessage(buffer, 256, 11, nation(attackerKey), nation(defenderKey), cityName.c_str());
+    } else {
+        texts->formatMessage(buffer, 256, 12, nation(attackerKey), nation(defenderKey));
+    }
+    RUSureDialog::instance()->showCard(
+        std::make_unique<BasicTextCard>(buffer), RUSureDialogRequest::OkOnly, this,
+        startAttack ? [](void* screen) {
+            auto* self = static_cast<CampaignMapScreen*>(screen);
+            self->currentMode_ = &self->attackMode_;
+            self->attackMode_.enter();
+        } : RUSureDialogRequest::Callback(nullptr),
+        nullptr, nullptr, false);
+}
+
+void CampaignMapScreen::refreshMinimap()
+{
+    if (panels_ && panels_->minimap().isBuilt())
+        panels_->minimap().rebuildCities();
+}
+
+void CampaignMapScreen::refreshNodeInfo()
+{
+    if (!panels_ || !hexMap_)
+        return;
+    const Kestra::Vec2 pointer = GInputManager::instance()->pointerPosition;
+    panels_->nodeInfo().refresh(currentPlayer_, hexMap_->nodeAtScreenPoint(MapPoint{pointer.x, pointer.y}));
+}
+
+void CampaignMapScreen::cycleArmy(bool next)
+{
+    if (ContextMenuManager* menus = ContextMenuManager::existing())
+        menus->closeAll();
+    if (!currentPlayer_ || !hexMap_ || ArmiesManager::instance()->armiesOf(currentPlayer_->tribeKey()).empty())
+        return;
+    Army* army = ArmiesManager::instance()->cycleArmy(currentPlayer_, next);
+    HexNode* node = army ? hexMap_->nodeAtPos(army->position()) : nullptr;
+    if (!node)
+        return;
+    ArmiesManager::instance()->setSelectedArmy(army);
+    selectNodeAt(node);
+    scrollToHex(node->position());
+    selectArmy(node, false, 0);
+    hexMap_->clearPathPreview();
+}
+
+void CampaignMapScreen::cycleCity(bool next)
+{
+    if (ContextMenuManager* menus = ContextMenuManager::existing())
+        menus->closeAll();
+    if (!currentPlayer_ || !hexMap_)
+        return;
+    City* city = CitiesManager::instance()->cycleCity(currentPlayer_, next);
+    HexNode* node = city ? hexMap_->nodeAtPos(city->position()) : nullptr;
+    if (!node)
+        return;
+    selectNodeAt(node);
+    scrollToHex(node->position());
+    currentInteraction_->reset();
+    hexMap_->clearPathPreview();
+    selectCity(selectedNode_, 0, 0, 0, 0);
+}
+
+void CampaignMapScreen::confirmLeave()
+{
+    if (!isHuman(currentPlayer_))
+        return;
+    showCard(message(kLeaveMessage), true, leaveCallback);
+}
+
+void CampaignMapScreen::saveGame()
+{
+    if (!currentPlayer_)
+        return;
+    if (SavesManager::instance()->saveGame(GameModeSettings::instance()->currentSlot(), currentPlayer_->id()))
+        showCard(message(kSavedMessage), false, nullptr);
 }
 
 void CampaignMapScreen::leaveToMenu()

@@ -151,8 +151,10 @@ TEST_F(TurnLoopTest, AnEndedTurnPassesThroughTheComputersAndClosesTheYearOnceARo
     screen->beginWithHumanPlayers(player(1), nullptr, false, true);
     ASSERT_EQ(screen->currentPlayer(), player(1));
     const uint16_t year = rules.currentYear();
-    screen->confirmEndTurn();
+    // The campaign opens with the human's intro card.
     ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
+    screen->confirmEndTurn();
+    ASSERT_EQ(RUSureDialog::instance()->requests().size(), 2u);
     EXPECT_EQ(lastCardText(), L"End Turn?");
     EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkAndCancel);
     // OK, twice: one end of turn.

@@ -1,0 +1,60 @@
+// What the campaign map screen offers its modes, actions and interactions: the controller that
+// switches screen modes and queues actions, the logics manager that switches the interaction mode,
+// and the interaction mode that receives clicks on hexes.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Army;
+class CampaignAction;
+class City;
+class HexNode;
+
+class CampaignMapScreenController {
+public:
+    virtual ~CampaignMapScreenController() = default;
+    // The default mode with the plain interaction.
+    virtual void enterDefaultMode() = 0;
+    virtual void enterSplitArmiesMode(Army* army, uint8_t fromCity) = 0;
+    virtual void enterPeekArmiesMode(Army* army) = 0;
+    virtual void enterPeekArmiesModeWith(Army* army, uint8_t fromCity) = 0;
+    virtual void enterMergeArmiesMode(Army* first, Army* second, uint8_t garrison) = 0;
+    // The new army is the positioning mode's until it is placed or its units go back. False when
+    // no neighbour was free: the units went back at once and the army is gone.
+    virtual bool enterArmyPositioningMode(std::unique_ptr<Army> army, uint16_t origin) = 0;
+    virtual void enterAttackMode(Army* attacker, Army* defender, HexNode* node) = 0;
+    virtual void enterCityManagementMode(City* city, uint8_t viewOnly) = 0;
+    // The node under the screen point is scrolled to and clicked; false when there is none.
+    virtual bool focusNode(float x, float y) = 0;
+    virtual void queueAction(std::unique_ptr<CampaignAction> action) = 0;
+    virtual void selectNode(HexNode* node) = 0;
+    virtual void scrollToAndSelect(uint16_t position) = 0;
+    virtual void refreshMinimap() = 0;
+    virtual void refreshNodeInfo() = 0;
+};
+
+class CampaignInteractionMode {
+public:
+    virtual ~CampaignInteractionMode() = default;
+    virtual void onNodeClicked(HexNode* node, bool primary) = 0;
+    // Back to the plain interaction.
+    virtual void reset() = 0;
+};
+
+class CampaignInteractionsLogicsManager {
+public:
+    virtual ~CampaignInteractionsLogicsManager() = default;
+    // The plain interaction again; a given node is then clicked with the secondary button.
+    virtual void resetInteraction(HexNode* node) = 0;
+    // The army interaction on the node (a blank node: on the selected hex when it holds an army);
+    // with peek, the spy screen for the node's army.
+    virtual void selectArmy(HexNode* node, bool peek, uint16_t value) = 0;
+    virtual void selectCity(HexNode* node, uint8_t ignored, uint8_t a, uint8_t b, uint8_t c) = 0;
+    virtual void openCity(HexNode* node) = 0;
+    virtual void chooseAttackPosition(bool useSecondList, const std::vector<uint16_t>& firstList,
+                                      const std::vector<uint16_t>& secondList, Army* army) = 0;
+    // The follow-up after a move: the army may act on one of the hexes.
+    virtual void chooseActionPosition(uint16_t value, const std::vector<uint16_t>& hexes, Army* army) = 0;
+    virtual void selectNode(HexNode* node) = 0;
+};

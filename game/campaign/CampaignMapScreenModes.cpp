@@ -1,0 +1,496 @@
+// The campaign map's screen modes: placing a new army, the attack road, the city, merge, peek and
+// split modes and what they hand over to when their sub-screen returns.
+#include "game/campaign/CampaignMapScreenModes.h"
+
+#include "engine/platform/LogSink.h"
+#include "game/ai/AIPlayer.h"
+#include "game/ai/CityAIManager.h"
+#include "game/battle/AutoResolve.h"
+#include "game/campaign/CampaignAction.h"
+#include "game/campaign/CampaignMapMarkers.h"
+#include "game/campaign/CampaignMapScreen.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/RUSureDialog.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/CampaignRules.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/HexMap.h"
+#include "game/world/HexNode.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr int kClickEffect = 2;
+constexpr uint8_t kFreeCandidateCursor = 10;
+constexpr uint8_t kPlainCursor = 1;
+constexpr uint8_t kAttackConfirmMessage = 61;
+
+// Sub-screens not built yet: said once per screen name.
+void logMissingScreen(const char* screen)
+{
+    static std::set<std::string> logged;
+    if (logged.insert(screen).second)
+        Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
+                               "The %s is not available yet: the campaign map stays in its default mode\n", screen);
+}
+
+void spendAction()
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    if (settings->hasActionLimit())
+        settings->spendAction();
+}
+
+void checkNothingLeftToDo(int tribeKey)
+{
+    PlayersManager* players = PlayersManager::instance();
+    if (players->isHumanKey(tribeKey))
+        players->checkNothingLeftToDo(players->playerByKey(tribeKey));
+}
+
+// The nation with more cities, else the larger total army strength, else b.
+const Player* strongerPlayer(const Player* a, const Player* b)
+{
+    if (a->cities().size() != b->cities().size())
+        return a->cities().size() > b->cities().size() ? a : b;
+    return a->totalArmyStrength() > b->totalArmyStrength() ? a : b;
+}
+
+void playClick()
+{
+    if (SoundsManager* sounds = SoundsManager::existing())
+        sounds->playEffect(kClickEffect);
+}
+
+}  // namespace
+
+// Army positioning.
+
+ArmyPositioningMode::ArmyPositioningMode(CampaignMapScreen& screen) : screen_(screen) {}
+
+ArmyPositioningMode::~ArmyPositioningMode() = default;
+
+void ArmyPositioningMode::setArmy(HexMap* map, std::unique_ptr<Army> army, uint16_t origin)
+{
+    map_ = map;
+    army_ = std::move(army);
+    origin_ = origin;
+    cancelled_ = false;
+    receiverMovement_ = 0;
+    if (Army* receiver = ArmiesManager::instance()->armyAt(origin, army_ ? army_->owner() : 55))
+        receiverMovement_ = receiver->movementLeft();
+}
+
+void ArmyPositioningMode::enter()
+{
+    candidates_.clear();
+    if (!map_ || !army_) {
+        cancel();
+        return;
+    }
+    for (uint16_t position : map_->neighbours(origin_)) {
+        HexNode* node = map_->nodeAtPos(position);
+        if (node && node->terrain() != 5 && node->isOpen() && !node->army() && !node->city()) {
+            node->setMarked(true);
+            candidates_.push_back(node);
+        }
+    }
+    if (candidates_.empty()) {
+        cancel();
+        return;
+    }
+    screen_.scrollToAndSelect(origin_);
+}
+
+void ArmyPositioningMode::nodeHover(HexNode* node)
+{
+    const bool free = node && node->isMarked() && !node->city() && !node->army();
+    GInputManager::instance()->setCursor(free ? kFreeCandidateCursor : kPlainCursor);
+}
+
+void ArmyPositioningMode::pointerHover(float, float)
+{
+    const GInputManager* input = GInputManager::instance();
+    if (!input->leftPressed() || !map_)
+        return;
+    const Kestra::Vec2 at = input->buttonPosition;
+    if (HexNode* node = map_->nodeAtScreenPoint({at.x, at.y}))
+        pressAt(node);
+}
+
+void ArmyPositioningMode::pressAt(HexNode* node)
+{
+    if (!node || !army_)
+        return;
+    const bool candidate = std::find(candidates_.begin(), candidates_.end(), node) != candidates_.end();
+    if (!candidate || node->army() || node->city()) {
+        if (!node->army() && !node->city())
+            playClick();
+        cancel();
+        return;
+    }
+    army_->refreshMapSprite();
+    const int owner = army_->owner();
+    ArmiesManager::instance()->addArmy(std::move(army_), node->position(), true);
+    map_->updateVisibleWindow(true);
+    screen_.refreshMinimap();
+    finish(true);
+    screen_.enterDefaultMode();
+    checkNothingLeftToDo(owner);
+}
+
+void ArmyPositioningMode::cancel()
+{
+    if (!army_) {
+        finish(false);
+        screen_.enterDefaultMode();
+        return;
+    }
+    const int owner = army_->owner();
+    Army* receiver = ArmiesManager::instance()->armyAt(origin_, owner);
+    City* city = CitiesManager::instance()->cityAtHex(origin_, owner);
+    if (!receiver && city)
+        receiver = &city->garrison();
+    if (!receiver && map_ && map_->isFreeForArmy(origin_)) {
+        // The army the units came from has gone: they stay where they were, as a new army.
+        army_->refreshMapSprite();
+        ArmiesManager::instance()->addArmy(std::move(army_), origin_, true);
+    } else if (receiver) {
+        for (auto& unit : army_->releaseUnits())
+            receiver->addUnit(std::move(unit), false);
+        // The receiver keeps the movement it had before the units left it; a garrison starts over.
+        if (receiver->isGarrison() || receiverMovement_ > 0) {
+            receiver->startTurn();
+            if (!receiver->isGarrison())
+                receiver->spendMovement(uint8_t(receiver->movementLeft() - std::min(receiver->movementLeft(), receiverMovement_)));
+        }
+    }
+    army_.reset();
+    cancelled_ = true;
+    screen_.enterDefaultMode();
+    if (map_ && screen_.markers())
+        if (HexNode* node = map_->nodeAtPos(origin_))
+            screen_.markers()->refreshMarker(*node);
+    finish(false);
+    if (city)
+        city->placeMapSprites();
+}
+
+void ArmyPositioningMode::finish(bool spend)
+{
+    for (HexNode* node : candidates_)
+        node->setMarked(false);
+    candidates_.clear();
+    map_ = nullptr;
+    army_.reset();
+    origin_ = 0;
+    if (spend)
+        spendAction();
+}
+
+// Attack.
+
+void AttackMode::setBattle(Army* attacker, Army* defender, HexNode* node)
+{
+    attacker_ = attacker;
+    defender_ = defender;
+    node_ = node;
+    attackerKey_ = attacker ? attacker->owner() : 55;
+    defenderKey_ = defender ? defender->owner() : 55;
+}
+
+void AttackMode::enter()
+{
+    if (!attacker_ || !defender_ || !node_) {
+        cancel();
+        return;
+    }
+    if (!PlayersManager::instance()->isHumanKey(attackerKey_)) {
+        startBattle();
+        return;
+    }
+    wchar_t buffer[256] = {};
+    const wchar_t* nation = TextsManager::instance()->nationName(uint8_t(defenderKey_));
+    TextsManager::instance()->formatMessage(buffer, 256, kAttackConfirmMessage, nation ? nation : L"");
+    RUSureDialog::instance()->showCard(
+        std::make_unique<BasicTextCard>(buffer), RUSureDialogRequest::OkAndCancel, this,
+        [](void* mode) { static_cast<AttackMode*>(mode)->startBattle(); }, this,
+        [](void* mode) { static_cast<AttackMode*>(mode)->cancel(); }, false);
+}
+
+void AttackMode::startBattle()
+{
+    if (!isRegisteredArmy(attacker_) || !isLiveArmy(defender_) || !node_) {
+        cancel();
+        return;
+    }
+    PlayersManager* players = PlayersManager::instance();
+    AIPlayer* attackerAI = players->aiPlayerById(attacker_->ownerIndex());
+    AIPlayer* defenderAI = players->aiPlayerById(defender_->ownerIndex());
+    const unsigned terrain = unsigned(node_->terrain());
+    if (attackerAI && defenderAI) {
+        const City* city = CitiesManager::instance()->cityAtHex(node_->position(), defenderKey_);
+        const bool claimed = city && defenderAI->cityAI().markedCity() == city &&
+                             defenderAI->cityAI().markedPlayer() == attackerAI;
+        const bool stronger = strongerPlayer(attackerAI, defenderAI) == attackerAI;
+        resolveComputerAttack(*attacker_, *defender_, terrain, claimed, stronger);
+    } else {
+        logMissingScreen("battle screen");
+        autoResolveBattle(attacker_, defender_, nullptr, nullptr, 0, 0, 666, terrain, true);
+    }
+    onReturn();
+}
+
+void AttackMode::onReturn()
+{
+    if (!node_) {
+        clear();
+        return;
+    }
+    ArmiesManager* armies = ArmiesManager::instance();
+    armies->initStrengthRanking();
+    if (defender_ && defender_->isGarrison() && defender_->unitCount() == 0) {
+        City* city = CitiesManager::instance()->cityAtHex(node_->position(), defenderKey_);
+        if (city && isRegisteredArmy(attacker_) && attacker_->unitCount() > 0) {
+            CitiesManager::instance()->captureCity(attacker_, city);
+            attacker_ = nullptr;
+            controller_.refreshMinimap();
+        }
+    }
+    if (attacker_ && isRegisteredArmy(attacker_) && attacker_->unitCount() == 0) {
+        armies->removeArmy(attacker_);
+        controller_.refreshMinimap();
+    }
+    if (defender_ && !defender_->isGarrison() && isRegisteredArmy(defender_) && defender_->unitCount() == 0) {
+        armies->removeArmy(defender_);
+        controller_.refreshMinimap();
+    }
+    spendAction();
+    const int attackerKey = attackerKey_, defenderKey = defenderKey_;
+    controller_.enterDefaultMode();
+    clear();
+    if (CampaignRules* rules = screen_.rules())
+        rules->checkElimination(attackerKey, defenderKey, &screen_);
+}
+
+void AttackMode::cancel()
+{
+    controller_.enterDefaultMode();
+    clear();
+}
+
+void AttackMode::clear()
+{
+    attacker_ = nullptr;
+    defender_ = nullptr;
+    node_ = nullptr;
+}
+
+// City management.
+
+void CityManagementMode::setCityMode(City* city, uint8_t viewOnly)
+{
+    city_ = city;
+    viewOnly_ = viewOnly;
+}
+
+void CityManagementMode::enter()
+{
+    logMissingScreen("city screen");
+    cancel();
+}
+
+void CityManagementMode::onReturn()
+{
+    City* city = city_;
+    if (!city) {
+        resetRequests();
+        controller_.enterDefaultMode();
+        return;
+    }
+    bool raised = false;
+    if (raiseArmy_) {
+        if (!city->isGarrisonEmpty() && ArmiesManager::instance()->canRaiseArmy(city->ownerKey())) {
+            auto army = std::make_unique<Army>(city->ownerKey(), false, 0);
+            for (auto& unit : city->garrison().releaseUnits())
+                army->addUnit(std::move(unit), true);
+            army->startTurnIf(city->flags() & City::FlagGarrisonFresh);
+            army->setPosition(city->position());
+            controller_.enterArmyPositioningMode(std::move(army), city->position());
+            controller_.refreshMinimap();
+            raised = true;
+        } else {
+            controller_.enterDefaultMode();
+        }
+    } else if (viewGarrison_) {
+        controller_.queueAction(std::make_unique<GoToGarrisonAction>(controller_, city, true));
+    } else if (close_) {
+        controller_.enterDefaultMode();
+        checkNothingLeftToDo(city->ownerKey());
+    } else {
+        controller_.queueAction(std::make_unique<GoToGarrisonAction>(controller_, city, false));
+    }
+    if (!raised)
+        controller_.scrollToAndSelect(city->position());
+    resetRequests();
+}
+
+void CityManagementMode::cancel()
+{
+    const City* city = city_;
+    controller_.enterDefaultMode();
+    if (city)
+        controller_.scrollToAndSelect(city->position());
+    resetRequests();
+}
+
+void CityManagementMode::resetRequests()
+{
+    city_ = nullptr;
+    close_ = true;
+    viewGarrison_ = false;
+    raiseArmy_ = false;
+}
+
+// Merge.
+
+void MergeArmiesMode::setArmies(Army* first, Army* second, uint8_t garrison)
+{
+    first_ = first;
+    second_ = second;
+    garrison_ = garrison;
+}
+
+void MergeArmiesMode::enter()
+{
+    logMissingScreen("army management screen");
+    cancel();
+}
+
+void MergeArmiesMode::onReturn()
+{
+    const int key = first_ ? first_->owner() : 55;
+    for (Army* army : {first_, second_})
+        if (army && !army->isGarrison() && isRegisteredArmy(army) && army->unitCount() == 0) {
+            ArmiesManager::instance()->removeArmy(army);
+            controller_.refreshMinimap();
+        }
+    checkNothingLeftToDo(key);
+    controller_.enterDefaultMode();
+    first_ = second_ = nullptr;
+}
+
+void MergeArmiesMode::cancel()
+{
+    controller_.enterDefaultMode();
+    first_ = second_ = nullptr;
+}
+
+// Peek.
+
+void PeekArmiesMode::setArmy(Army* army, uint8_t fromCity)
+{
+    army_ = army;
+    fromCity_ = fromCity;
+}
+
+void PeekArmiesMode::enter()
+{
+    logMissingScreen("army spy screen");
+    cancel();
+}
+
+void PeekArmiesMode::onReturn()
+{
+    City* city = nullptr;
+    if (fromCity_ && army_)
+        if (HexMap* map = ArmiesManager::instance()->hexMap())
+            if (HexNode* node = map->nodeAtPos(army_->position()))
+                city = node->city();
+    if (city)
+        controller_.queueAction(std::make_unique<SetCityModeAction>(controller_, city, 1));
+    else
+        controller_.enterDefaultMode();
+    army_ = nullptr;
+}
+
+void PeekArmiesMode::cancel()
+{
+    controller_.enterDefaultMode();
+    army_ = nullptr;
+}
+
+// Split.
+
+SplitArmiesMode::SplitArmiesMode(CampaignMapScreenController& controller) : controller_(controller) {}
+
+SplitArmiesMode::~SplitArmiesMode() = default;
+
+void SplitArmiesMode::setArmies(Army* source, int ownerKey, uint8_t fromCity)
+{
+    source_ = source;
+    newArmy_ = std::make_unique<Army>(ownerKey, false, 0);
+    fromCity_ = fromCity;
+}
+
+void SplitArmiesMode::enter()
+{
+    logMissingScreen("army management screen");
+    cancel();
+}
+
+void SplitArmiesMode::onReturn()
+{
+    if (!source_) {
+        controller_.enterDefaultMode();
+        return;
+    }
+    const uint16_t position = source_->position();
+    if (newArmy_ && newArmy_->unitCount() > 0) {
+        newArmy_->setPosition(position);
+        const bool waiting = controller_.enterArmyPositioningMode(std::move(newArmy_), position);
+        finish(true, !waiting);
+        return;
+    }
+    HexMap* map = ArmiesManager::instance()->hexMap();
+    City* city = fromCity_ && map && map->nodeAtPos(position) ? map->nodeAtPos(position)->city() : nullptr;
+    if (city && GameModeSettings::instance()->isAutoCityManagement()) {
+        controller_.queueAction(std::make_unique<SetCityModeAction>(controller_, city, 0));
+    } else {
+        controller_.enterDefaultMode();
+        if (newArmy_)
+            checkNothingLeftToDo(newArmy_->owner());
+    }
+    finish(false, false);
+}
+
+void SplitArmiesMode::cancel()
+{
+    controller_.enterDefaultMode();
+    finish(false, false);
+}
+
+void SplitArmiesMode::finish(bool placed, bool cancelledAtOnce)
+{
+    if (source_ && !source_->isGarrison() && isRegisteredArmy(source_) && source_->unitCount() == 0) {
+        ArmiesManager::instance()->removeArmy(source_);
+        controller_.refreshMinimap();
+        source_ = nullptr;
+    }
+    // A positioning that gave the units back at once leaves the source as it was.
+    if (placed && !cancelledAtOnce && source_ && !fromCity_)
+        source_->clearMovementLeft();
+    newArmy_.reset();
+    source_ = nullptr;
+    fromCity_ = 0;
+}
