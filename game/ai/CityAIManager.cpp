@@ -49,6 +49,7 @@ void CityAIManager::removePlanner(const City* city)
 
 CityBuildPlanner* CityAIManager::addRestoredPlanner(City* city, const CityBuildPlanner::SavedFields& fields)
 {
+    removePlanner(city);
     planners_.push_back(std::make_unique<CityBuildPlanner>(this, rules_, city, fields));
     return planners_.back().get();
 }

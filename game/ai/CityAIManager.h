@@ -28,7 +28,7 @@ public:
     CityBuildPlanner* addPlanner(City* city, bool resetDelay = true);
     // Drops the planner whose city has the same index.
     void removePlanner(const City* city);
-    // Appends a planner rebuilt from the owner's save record.
+    // Appends a planner rebuilt from the owner's save record, in place of one the city had.
     CityBuildPlanner* addRestoredPlanner(City* city, const CityBuildPlanner::SavedFields& fields);
 
     CityBuildPlanner* findPlanner(const City* city) const;
