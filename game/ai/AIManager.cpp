@@ -1,9 +1,20 @@
-// The relation tables between nations and their save record.
+// The relation tables between nations and their events, the save record, and stepping.
 #include "game/ai/AIManager.h"
 
+#include "engine/core/GameRandom.h"
+#include "game/ai/AIPlayer.h"
+#include "game/ai/DiplomacyTests.h"
+#include "game/ai/ScenarioAIScript.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/TextsManager.h"
+#include "game/framework/TuningParams.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/HexMap.h"
 #include "game/world/PlayersManager.h"
-#include "game/world/StrategicPoint.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,7 +24,31 @@ namespace {
 
 size_t pairCount(uint8_t players) { return players < 2 ? 0 : size_t(players) * (players - 1) / 2; }
 
+constexpr uint8_t kWarMessage = 6;
+constexpr uint8_t kWarMessageHotSeat = 52;
+constexpr uint8_t kPeaceMessage = 24;
+constexpr uint8_t kPeaceMessageHotSeat = 70;
+constexpr uint8_t kTributeMessage = 17;
+constexpr uint8_t kTributeMessageHotSeat = 53;
+constexpr size_t kMessageSize = 256;
+
+const wchar_t* nationOf(uint8_t id)
+{
+    const Player* player = PlayersManager::instance()->playerById(id);
+    const wchar_t* name = player ? TextsManager::instance()->nationName(uint8_t(player->tribeKey())) : nullptr;
+    return name ? name : L"";
+}
+
+bool hotSeatWithHumans()
+{
+    return GameModeSettings::instance()->isHotSeat() && PlayersManager::instance()->livingHumanCount() > 1;
+}
+
+void acceptPendingPeaceCallback(void* data) { static_cast<AIManager*>(data)->acceptPendingPeace(); }
+
 }  // namespace
+
+AIManager::~AIManager() { clear(); }
 
 long AIManager::pairIndex(uint8_t a, uint8_t b) const
 {
@@ -36,48 +71,405 @@ float AIManager::storedAttitude(uint8_t a, uint8_t b) const
     return i < 0 ? 0.0f : attitudes_[size_t(i)];
 }
 
+float AIManager::attitude(uint8_t a, uint8_t b) const
+{
+    const PlayersManager* players = PlayersManager::instance();
+    if (!players->isAliveById(a) || !players->isAliveById(b))
+        return 0.0f;
+    return storedAttitude(a, b);
+}
+
 int AIManager::relationState(uint8_t a, uint8_t b) const
 {
     long i = pairIndex(a, b);
     return i < 0 ? 0 : relations_[size_t(i)];
 }
 
-void AIManager::initRelations()
-{
-    ++relationInits_;
-    const PlayersManager* players = PlayersManager::instance();
-    if (tablePlayers_ != players->playerCount())
-        resetRelationTables();
-    for (uint8_t a = 0; a < tablePlayers_; ++a)
-        for (uint8_t b = 0; b < tablePlayers_; ++b)
-            if (players->isHumanId(a) && players->isAIId(b))
-                setRelationState(a, b, 1);
-}
-
 void AIManager::setRelationState(uint8_t a, uint8_t b, int state)
 {
     long i = pairIndex(a, b);
     if (i >= 0)
-        relations_[size_t(i)] = state;
+        relations_[size_t(i)] = state ? 1 : 0;
 }
 
-void AIManager::setAttitude(uint8_t a, uint8_t b, float attitude)
+uint8_t AIManager::stance(uint8_t a, uint8_t b) const
+{
+    const float threshold = TuningParams::current().stanceThreshold;
+    const float value = attitude(a, b);
+    if (relationState(a, b) == 1 || value < -threshold)
+        return kHostile;
+    return value > threshold ? kFriendly : kNeutral;
+}
+
+float AIManager::hostility(uint8_t a, uint8_t b) const
+{
+    const float shifted = attitude(a, b) + 100.0f;
+    const float share = shifted / 200.0f;
+    return 1.0f - share;
+}
+
+int AIManager::warCount(uint8_t a) const
+{
+    const PlayersManager* players = PlayersManager::instance();
+    int count = 0;
+    for (const AIPlayer* ai : players->aiPlayers())
+        if (ai->id() != a && players->isAlive(ai) && relationState(a, ai->id()) == 1)
+            ++count;
+    return count;
+}
+
+void AIManager::setAttitude(uint8_t a, uint8_t b, float value)
 {
     long i = pairIndex(a, b);
     if (i >= 0)
-        attitudes_[size_t(i)] = std::clamp(attitude, -100.0f, 100.0f);
+        attitudes_[size_t(i)] = std::clamp(value, -100.0f, 100.0f);
+}
+
+void AIManager::changeAttitude(uint8_t a, uint8_t b, float delta)
+{
+    const PlayersManager* players = PlayersManager::instance();
+    if (GameModeSettings::instance()->isCooperative() && !(players->isAIId(a) && players->isAIId(b)))
+        return;
+    const float sum = storedAttitude(a, b) + delta;
+    setAttitude(a, b, sum);
+}
+
+void AIManager::showMessage(const std::wstring& text, int mode, AICardSink::Callback ok, void* data)
+{
+    if (cardSink_) {
+        cardSink_->showCard(text, mode, ok, data);
+        return;
+    }
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text),
+                                       mode ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly, data,
+                                       ok, nullptr, nullptr, false);
+}
+
+std::wstring AIManager::nationMessage(uint8_t id, uint8_t pairedId, uint8_t computer, uint8_t human) const
+{
+    wchar_t buffer[kMessageSize] = {};
+    const TextsManager* texts = TextsManager::instance();
+    if (hotSeatWithHumans())
+        texts->formatMessage(buffer, kMessageSize, pairedId, nationOf(computer), nationOf(human));
+    else
+        texts->formatMessage(buffer, kMessageSize, id, nationOf(computer));
+    return buffer;
+}
+
+void AIManager::declareWar(uint8_t a, uint8_t b, bool notify)
+{
+    PlayersManager* players = PlayersManager::instance();
+    if (!isPair(a, b) || !players->isAliveById(a) || !players->isAliveById(b) || relationState(a, b) == 1)
+        return;
+    setRelationState(a, b, 1);
+    const float e = std::clamp(storedAttitude(a, b) + 100.0f, 0.0f, 200.0f);
+    const float g = e * 0.038f;
+    const float g2 = g * g;
+    const float pulled = e * 0.62f;
+    const float h = std::clamp(pulled - g2, 0.0f, 200.0f);
+    changeAttitude(a, b, h - e);
+    if (AIPlayer* ai = players->aiPlayerById(a))
+        ai->startWarCooldown(b);
+    if (AIPlayer* ai = players->aiPlayerById(b))
+        ai->startWarCooldown(a);
+    const bool aComputer = players->isAIId(a), bComputer = players->isAIId(b);
+    if (notify && aComputer != bComputer) {
+        const uint8_t computer = aComputer ? a : b, human = aComputer ? b : a;
+        showMessage(nationMessage(kWarMessage, kWarMessageHotSeat, computer, human), 0, nullptr, nullptr);
+    }
+}
+
+void AIManager::makePeace(uint8_t a, uint8_t b)
+{
+    if (relationState(a, b) != 1)
+        return;
+    setRelationState(a, b, 0);
+    const float threshold = TuningParams::current().stanceThreshold;
+    const float stored = storedAttitude(a, b);
+    const float shifted = stored + 100.0f;
+    const float scaled = shifted * (threshold + 100.0f);
+    const float x = scaled / 200.0f;
+    const float target = x - threshold;
+    changeAttitude(a, b, target - stored);
+}
+
+bool AIManager::proposePeace(uint8_t proposer, uint8_t target)
+{
+    PlayersManager* players = PlayersManager::instance();
+    AIPlayer* ai = players->aiPlayerById(target);
+    if (!ai || !isPair(proposer, target) || !players->isAliveById(proposer) || !players->isAliveById(target))
+        return false;
+    const bool accepted = respondToPeaceProposal(*ai, proposer);
+    if (accepted)
+        makePeace(proposer, target);
+    else
+        onPeaceRefused(proposer, target);
+    return accepted;
+}
+
+void AIManager::onPeaceRefused(uint8_t a, uint8_t b)
+{
+    if (!isPair(a, b))
+        return;
+    const uint8_t hi = std::max(a, b), lo = std::min(a, b);
+    changeAttitude(hi, lo, TuningParams::current().peaceRefusalPenalty);
+    if (AIPlayer* ai = PlayersManager::instance()->aiPlayerById(lo))
+        ai->startWarCooldown(hi);
+}
+
+void AIManager::sendDiplomaticMessage(uint8_t c, uint8_t h)
+{
+    const PlayersManager* players = PlayersManager::instance();
+    const uint8_t computer = players->isAIId(c) ? c : h, human = computer == c ? h : c;
+    const std::wstring text = nationMessage(kPeaceMessage, kPeaceMessageHotSeat, computer, human);
+    pendingOffer_[0] = c;
+    pendingOffer_[1] = h;
+    showMessage(text, 1, acceptPendingPeaceCallback, this);
+}
+
+void AIManager::acceptPendingPeace()
+{
+    if (pendingOffer_[0] != kNone && pendingOffer_[1] != kNone)
+        makePeace(pendingOffer_[0], pendingOffer_[1]);
+    pendingOffer_[0] = pendingOffer_[1] = kNone;
+}
+
+void AIManager::onAttack(uint8_t attacker, uint8_t defender)
+{
+    PlayersManager* players = PlayersManager::instance();
+    if (!isPair(attacker, defender) || !players->isAliveById(attacker) || !players->isAliveById(defender))
+        return;
+    if (AIPlayer* ai = players->aiPlayerById(attacker))
+        ai->clearPeaceOffer(defender);
+    if (AIPlayer* ai = players->aiPlayerById(defender))
+        ai->clearPeaceOffer(attacker);
+    if (relationState(attacker, defender) != 1)
+        declareWar(attacker, defender, true);
+    changeAttitude(attacker, defender, -2.0f);
+}
+
+void AIManager::onSpyCaught(uint8_t spy, uint8_t spied, bool wide)
+{
+    const bool war = relationState(spy, spied) == 1;
+    const float delta = war ? (wide ? -6.0f : -2.0f) : (wide ? -15.0f : -10.0f);
+    changeAttitude(spy, spied, delta);
+}
+
+float AIManager::tributeWeight()
+{
+    switch (GameModeSettings::instance()->difficulty()) {
+    case 0: return 6.0f;
+    case 2: return 4.0f;
+    default: return 5.0f;
+    }
+}
+
+float AIManager::attitudeGainForTribute(uint8_t a, uint8_t b, uint32_t gold) const
+{
+    const float d = attitude(a, b);
+    const float w = tributeWeight();
+    const float g = float(gold);
+    const float wg = w * g;
+    const float d2 = d * d;
+    if (d >= 0.0f) {
+        const float sum = d2 + wg;
+        return std::sqrt(sum) - d;
+    }
+    const float ratio = d2 / w;
+    if (ratio < g) {
+        const float rest = wg - d2;
+        return std::sqrt(rest) - d;
+    }
+    const float rest = d2 - wg;
+    const float root = std::sqrt(rest);
+    return -d - root;
+}
+
+uint16_t AIManager::tributeForAttitude(uint8_t a, uint8_t b, float wanted) const
+{
+    const float c = attitude(a, b);
+    const float c2 = c * c, w2 = wanted * wanted;
+    float delta;
+    if (c >= 0.0f)
+        delta = w2 - c2;
+    else if (wanted > 0.0f)
+        delta = w2 + c2;
+    else
+        delta = c2 - w2;
+    const float divisor = std::max(TuningParams::current().tributeEstimateDivisor, 1.0f);
+    const float estimate = std::floor(delta / divisor) - 1.0f;
+    if (!(wanted == wanted))
+        return 65535;
+    const long goal = long(std::floor(wanted));
+    long gold = estimate > 0.0f ? long(std::min(estimate, 65535.0f)) : 0;
+    for (; gold < 65535; ++gold) {
+        const float reached = c + attitudeGainForTribute(a, b, uint32_t(gold));
+        if (long(std::floor(reached)) >= goal)
+            return uint16_t(gold);
+    }
+    return 65535;
+}
+
+void AIManager::payTribute(uint8_t a, uint8_t b, uint32_t gold)
+{
+    changeAttitude(a, b, attitudeGainForTribute(a, b, gold));
+}
+
+void AIManager::showTributeNotice(uint16_t gold, uint8_t payer, uint8_t receiver)
+{
+    wchar_t buffer[kMessageSize] = {};
+    const TextsManager* texts = TextsManager::instance();
+    if (hotSeatWithHumans())
+        texts->formatMessage(buffer, kMessageSize, kTributeMessageHotSeat, nationOf(receiver), int(gold),
+                             nationOf(payer));
+    else
+        texts->formatMessage(buffer, kMessageSize, kTributeMessage, int(gold), nationOf(payer));
+    showMessage(buffer, 0, nullptr, nullptr);
+}
+
+uint8_t AIManager::ownerIdOf(const Army& army) { return PlayersManager::instance()->idOfKey(army.owner()); }
+
+uint8_t AIManager::passCostThroughArmy(uint8_t cost, uint8_t moverId, const Army* army) const
+{
+    if (!army)
+        return cost;
+    const uint8_t ownerId = ownerIdOf(*army);
+    if (ownerId == moverId || stance(moverId, ownerId) == kFriendly)
+        return cost;
+    return 255;
+}
+
+void AIManager::applyTrespass(const Army& army, const std::vector<uint16_t>& path)
+{
+    const CitiesManager* cities = CitiesManager::instance();
+    const HexMap* map = hexMap_ ? hexMap_ : cities->hexMap();
+    if (!map)
+        return;
+    const uint8_t mover = ownerIdOf(army);
+    // The territory city of a hex that belongs to a player other than the mover; null otherwise.
+    auto foreignCity = [&](const HexNode* node) -> const City* {
+        if (!node || node->territory() == HexNode::kNoTerritory)
+            return nullptr;
+        const City* city = cities->cityAt(node->territory());
+        if (!city || city->ownerIndex() == PlayersManager::kNone || city->ownerIndex() == mover)
+            return nullptr;
+        return city;
+    };
+    size_t i = 0;
+    while (i < path.size()) {
+        const HexNode* node = map->nodeAtPos(path[i]);
+        const City* city = foreignCity(node);
+        if (!city) {
+            ++i;
+            continue;
+        }
+        const uint8_t territory = node->territory();
+        const uint8_t entry = node->cityDistance(*city);
+        uint8_t closest = entry;
+        size_t j = i + 1;
+        for (; j < path.size(); ++j) {
+            const HexNode* next = map->nodeAtPos(path[j]);
+            if (!next || next->territory() != territory)
+                break;
+            closest = std::min(closest, next->cityDistance(*city));
+        }
+        const uint8_t depth = uint8_t(entry - closest + 1);
+        const uint8_t owner = city->ownerIndex();
+        const uint8_t kind = stance(mover, owner);
+        const int factor = kind == kHostile ? 2 : kind == kNeutral ? 1 : 0;
+        if (factor)
+            changeAttitude(mover, owner, -float(depth * factor));
+        i = j;
+    }
+}
+
+void AIManager::randomizeRelations()
+{
+    PlayersManager* players = PlayersManager::instance();
+    const TuningParams& tuning = TuningParams::current();
+    const HexMap* map = hexMap_ ? hexMap_ : CitiesManager::instance()->hexMap();
+    std::fill(attitudes_.begin(), attitudes_.end(), 40.0f);
+    const int rival = tuning.dislikeThreshold + tuning.rivalAttitudeOffset;
+    const uint32_t rivalSpread = uint32_t(std::max(1, tuning.initialAttitudeSpread - rival));
+    const uint32_t openSpread = uint32_t(std::max(1, tuning.initialAttitudeSpread - tuning.initialAttitudeFloor));
+    const uint8_t count = players->playerCount();
+    for (const Player* human : std::vector<Player*>(players->humanPlayers())) {
+        const uint8_t h = human->id();
+        size_t quota = (players->aiPlayers().size() + 1) / 2;
+        std::vector<bool> marked(count, false);
+        for (uint8_t k = 0; k < count; ++k)
+            if (k != h)
+                setAttitude(k, h, 0.0f);
+        std::vector<Player*> neighbours = map ? human->neighbourPlayers(*map) : std::vector<Player*>{};
+        std::stable_sort(neighbours.begin(), neighbours.end(),
+                         [](const Player* x, const Player* y) { return x->cities().size() > y->cities().size(); });
+        for (const Player* neighbour : neighbours) {
+            if (quota == 0)
+                break;
+            if (!players->isAIId(neighbour->id()))
+                continue;
+            marked[neighbour->id()] = true;
+            --quota;
+            const uint32_t r = Kestra::GameRandom::next() % rivalSpread;
+            setAttitude(neighbour->id(), h, float(-rival - int(r)));
+        }
+        while (quota > 0) {
+            const uint8_t k = uint8_t(Kestra::GameRandom::next() % uint16_t(count));
+            if (!marked[k] && players->isAIId(k)) {
+                marked[k] = true;
+                --quota;
+            }
+        }
+        for (uint8_t p = 0; p < count; ++p) {
+            if (!players->isAliveById(p) || !players->isAIId(p) || attitude(p, h) != 0.0f)
+                continue;
+            const uint32_t r = Kestra::GameRandom::next() % openSpread;
+            const int value = tuning.initialAttitudeFloor + int(r);
+            setAttitude(p, h, float(marked[p] ? -value : value));
+        }
+    }
+    ScenarioAIScript::instance().scriptRelations();
+}
+
+void AIManager::initRelations()
+{
+    ++relationInits_;
+    PlayersManager* players = PlayersManager::instance();
+    if (tablePlayers_ != players->playerCount())
+        resetRelationTables();
+    std::fill(attitudes_.begin(), attitudes_.end(), 0.0f);
+    for (const Player* human : std::vector<Player*>(players->humanPlayers()))
+        for (const AIPlayer* computer : std::vector<AIPlayer*>(players->aiPlayers()))
+            if (players->isAlive(human) && players->isAlive(computer))
+                declareWar(human->id(), computer->id(), false);
+    for (const Player* human : std::vector<Player*>(players->humanPlayers())) {
+        if (!players->isAlive(human))
+            continue;
+        for (uint8_t p = 0; p < players->playerCount(); ++p)
+            if (p != human->id() && players->isAliveById(p))
+                setAttitude(p, human->id(), players->isAIId(p) ? -100.0f : 100.0f);
+    }
+}
+
+// --- Save record.
+
+float AIManager::sanitizeAttitude(float value)
+{
+    if (std::isnan(value))
+        return 0.0f;
+    return std::clamp(value, -100.0f, 100.0f);
 }
 
 bool AIManager::decode(const uint8_t* bytes, size_t size, uint8_t playerCount, Record& record)
 {
-    if (size < kRecordSize)
+    if (size < kRecordSize || playerCount > PlayersManager::kMaxPlayers)
         return false;
     BitReader in(bytes, kRecordSize);
     size_t pairs = pairCount(playerCount);
     record.attitudes.resize(pairs);
     record.states.resize(pairs);
-    for (float& attitude : record.attitudes)
-        attitude = std::bit_cast<float>(in.read(32));
+    for (float& value : record.attitudes)
+        value = std::bit_cast<float>(in.read(32));
     for (uint8_t& state : record.states)
         state = uint8_t(in.read(1));
     return !in.failed();
@@ -106,14 +498,17 @@ bool AIManager::read(std::vector<uint8_t> buffer)
 {
     Record record;
     uint8_t players = PlayersManager::instance()->playerCount();
-    if (!decode(buffer.data(), buffer.size(), players, record) || !isValid(record))
+    if (!decode(buffer.data(), buffer.size(), players, record))
         return false;
     setupDone_ = true;
     tablePlayers_ = players;
-    attitudes_ = std::move(record.attitudes);
+    attitudes_.resize(record.attitudes.size());
+    std::transform(record.attitudes.begin(), record.attitudes.end(), attitudes_.begin(), sanitizeAttitude);
     relations_.assign(record.states.begin(), record.states.end());
     return true;
 }
+
+// --- Stepping.
 
 void AIManager::markReady(uint8_t bit)
 {
@@ -129,85 +524,16 @@ void AIManager::setWorldIdle(bool idle)
         readyMask_ = 0;
 }
 
-void AIManager::initForCampaign(HexMap* map, CampaignRules* rules, MapScroller* scroller,
-                                const std::vector<StrategicPoint>& points)
-{
-    hexMap_ = map;
-    rules_ = rules;
-    scroller_ = scroller;
-    pointIndexes_.clear();
-    for (size_t i = 0; i < points.size() && i < kNoPoint; ++i)
-        pointIndexes_[points[i].position] = uint8_t(i);
-    pointCount_ = points.size();
-    for (auto& row : stances_)
-        row.fill(0);
-}
-
-void AIManager::clear()
-{
-    hexMap_ = nullptr;
-    rules_ = nullptr;
-    scroller_ = nullptr;
-    pointIndexes_.clear();
-    pointCount_ = 0;
-    for (auto& row : stances_)
-        row.fill(0);
-    readyMask_ = 0;
-    worldIdle_ = false;
-    hooks_ = HookCalls{};
-    turnSink_ = nullptr;
-}
-
 void AIManager::stepAI(AIPlayer* ai)
 {
     if (!ai || !worldIdle_)
         return;
     ++aiSteps_;
+    ai->think();
+}
+
+void AIManager::endTurnFor(AIPlayer*)
+{
     if (turnSink_)
         turnSink_->endAITurn();
 }
-
-uint8_t AIManager::pointIndex(uint16_t position) const
-{
-    auto found = pointIndexes_.find(position);
-    return found == pointIndexes_.end() ? kNoPoint : found->second;
-}
-
-void AIManager::setStance(uint8_t a, uint8_t b, uint8_t stance)
-{
-    if (a < stances_.size() && b < stances_.size()) {
-        stances_[a][b] = stance;
-        stances_[b][a] = stance;
-    }
-}
-
-uint8_t AIManager::stance(uint8_t a, uint8_t b) const
-{
-    return a < stances_.size() && b < stances_.size() ? stances_[a][b] : 0;
-}
-
-uint8_t AIManager::passCostThroughArmy(uint8_t cost, uint8_t moverId, const Army* army) const
-{
-    if (!army)
-        return cost;
-    const uint8_t ownerId = PlayersManager::instance()->idOfKey(army->owner());
-    if (ownerId == moverId || stance(moverId, ownerId) == kFriends)
-        return cost;
-    return 255;
-}
-
-void AIManager::onArmyPlaced(Army*, const std::vector<uint16_t>& hexes)
-{
-    ++hooks_.armyPlaced;
-    hooks_.lastPlacedHexes = hexes;
-}
-
-void AIManager::onCityOwnerChanged(City*, uint8_t oldOwnerId)
-{
-    ++hooks_.cityOwnerChanged;
-    hooks_.lastCityOldOwnerId = oldOwnerId;
-}
-void AIManager::onArmyCreated(Army*) { ++hooks_.armyCreated; }
-void AIManager::onArmyRemoved(Army*) { ++hooks_.armyRemoved; }
-void AIManager::onArmyChanged(Army*) { ++hooks_.armyChanged; }
-void AIManager::onArmyUnitsChanged(Army*) { ++hooks_.armyUnitsChanged; }

@@ -1,11 +1,11 @@
-// The strategic AI's world object: the attitudes and war states between nations, and their 496-byte save record.
+// The strategic AI's world object: relations between nations, diplomatic events, the threat and distance records, stepping and the 496-byte save record.
 #pragma once
 #include "engine/core/Singleton.h"
 #include "game/framework/Serializable.h"
 
-#include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 class Army;
@@ -24,9 +24,30 @@ public:
     virtual void endAITurn() = 0;
 };
 
+// Where the AI's notices and offers go: the dialog's card queue in the game, a recorder in tests.
+class AICardSink {
+public:
+    using Callback = void (*)(void*);
+    virtual ~AICardSink() = default;
+    // Mode 0 (OK only) or 1 (OK and Cancel); OK calls ok(data) when given.
+    virtual void showCard(const std::wstring& text, int mode, Callback ok, void* data) = 0;
+};
+
+// The threat account of one city: what the armies near it add to its danger and to its defence.
+// Contributions are looked up by army and never walked, so their order decides nothing.
+struct CityThreatRecord {
+    City* city = nullptr;
+    float threat = 0.0f;
+    float ownStrength = 0.0f;
+    std::map<const Army*, float> enemyContributions;
+    std::map<const Army*, float> ownContributions;
+};
+
 class AIManager : public Kestra::Singleton<AIManager>, public Serializable {
 public:
     static constexpr uint16_t kRecordSize = 496;
+    static constexpr uint8_t kNone = 255;
+    enum Stance : uint8_t { kHostile = 0, kNeutral = 1, kFriendly = 2 };
 
     // The attitudes and war states of every pair of a registry of N players, in record order:
     // rows 1 to N-1, row i holding the partners 0 to i-1.
@@ -37,68 +58,137 @@ public:
     static bool decode(const uint8_t* bytes, size_t size, uint8_t playerCount, Record& record);
     // Attitudes lie in -100..100; states are 0 or 1.
     static bool isValid(const Record& record);
+    // A damaged attitude read back: NaN gives 0, anything else is clamped to -100..100.
+    static float sanitizeAttitude(float attitude);
 
     AIManager() = default;
+    ~AIManager() override;
 
     const uint8_t* write(uint16_t& length) override;
-    // Restores the tables for the current registry; a loaded game never runs the scenario set-up.
+    // Restores the tables for the current registry, attitudes sanitised; a loaded game never runs
+    // the scenario set-up.
     bool read(std::vector<uint8_t> buffer) override;
     uint16_t saveSize() const override { return kRecordSize; }
 
-    // Sizes both tables for the registry's players and zeroes them.
+    // --- Relations. Every pair accessor takes ids in either order; a pair outside the tables (an
+    // id not below N, or a player paired with itself) reads 0 and is never written.
     void resetRelationTables();
-    // The stored attitude and state of a pair, in either order; 0 outside the tables.
+    bool isPair(uint8_t a, uint8_t b) const { return pairIndex(a, b) >= 0; }
     float storedAttitude(uint8_t a, uint8_t b) const;
+    // The stored attitude, 0 when either player is dead.
+    float attitude(uint8_t a, uint8_t b) const;
     int relationState(uint8_t a, uint8_t b) const;
-    // The fixed opening relations of a co-operative or sandbox game: every human at war with
-    // every computer player.
-    void initRelations();
-    unsigned relationInits() const { return relationInits_; }
-    // War (1) or peace (0) between a pair, in either order; nothing outside the tables.
     void setRelationState(uint8_t a, uint8_t b, int state);
+    // Hostile when at war or below -33, friendly above +33, else neutral.
+    uint8_t stance(uint8_t a, uint8_t b) const;
+    // 0 for a friend at +100, 0.5 at 0, 1 at -100.
+    float hostility(uint8_t a, uint8_t b) const;
+    // Living computer players other than a at war with a.
+    int warCount(uint8_t a) const;
     // Clamps to -100..100.
     void setAttitude(uint8_t a, uint8_t b, float attitude);
-    bool isSetupDone() const { return setupDone_; }
+    // Adds to the stored attitude; in a co-operative game only between two computer players.
+    void changeAttitude(uint8_t a, uint8_t b, float delta);
 
-    // The readiness mask: the campaign sets a bit when its action queue has drained (1), an army
-    // move has ended (2) or the camera has arrived (4). At 5 or more the world is idle, which
-    // clears the mask.
+    void declareWar(uint8_t a, uint8_t b, bool notify);
+    void makePeace(uint8_t a, uint8_t b);
+    // The target, a computer player, answers; true when it accepts.
+    bool proposePeace(uint8_t proposer, uint8_t target);
+    void onPeaceRefused(uint8_t a, uint8_t b);
+    // Offers peace from computer player c to human h: a card whose OK makes the peace.
+    void sendDiplomaticMessage(uint8_t c, uint8_t h);
+    void acceptPendingPeace();
+    uint8_t pendingOfferFrom() const { return pendingOffer_[0]; }
+    uint8_t pendingOfferTo() const { return pendingOffer_[1]; }
+    void onAttack(uint8_t attacker, uint8_t defender);
+    void onSpyCaught(uint8_t spy, uint8_t spied, bool wide);
+    // Tribute weight by difficulty: 6 easy, 5 normal, 4 hard.
+    static float tributeWeight();
+    float attitudeGainForTribute(uint8_t a, uint8_t b, uint32_t gold) const;
+    // The least gold that lifts a's attitude to b to the wanted one (floors compared), at most 65535.
+    uint16_t tributeForAttitude(uint8_t a, uint8_t b, float wanted) const;
+    void payTribute(uint8_t a, uint8_t b, uint32_t gold);
+    void showTributeNotice(uint16_t gold, uint8_t payer, uint8_t receiver);
+    uint8_t passCostThroughArmy(uint8_t cost, uint8_t moverId, const Army* army) const;
+    // The attitude the owner of each foreign territory crossed by the path holds toward the army's
+    // owner falls by the depth of the crossing (twice if hostile, not at all if friendly).
+    void applyTrespass(const Army& army, const std::vector<uint16_t>& path);
+    // Opening relations of a new campaign: neighbours and a drawn quota of computer players
+    // dislike each human, the others like it; computer players stay at 40 among themselves.
+    void randomizeRelations();
+    // The sandbox opening: every living human at war with, and hated by, every living computer.
+    void initRelations();
+    unsigned relationInits() const { return relationInits_; }
+    void setCardSink(AICardSink* sink) { cardSink_ = sink; }
+
+    // --- Stepping. The readiness mask: the campaign sets a bit when its action queue has drained
+    // (1), an army move has ended (2) or the camera has arrived (4). At 5 or more the world is idle,
+    // which clears the mask.
     enum ReadyBit : uint8_t { kReadyQueueDrained = 1, kReadyMoveEnded = 2, kReadyCameraArrived = 4 };
     void markReady(uint8_t bit);
     // True also clears the mask.
     void setWorldIdle(bool idle);
     bool isWorldIdle() const { return worldIdle_; }
     uint8_t readyMask() const { return readyMask_; }
+    // The screen that ends computer players' turns.
+    void setTurnSink(AITurnSink* sink) { turnSink_ = sink; }
+    // One think step of the computer player's turn while the world is idle, otherwise nothing.
+    void stepAI(AIPlayer* ai);
+    unsigned aiSteps() const { return aiSteps_; }
+    void endTurnFor(AIPlayer* ai);
 
-    // The campaign's map, rules, camera and strategic points (each point's index is its place in
-    // the list); forgets the stances. The relations stay: a loaded game restores them after.
+    // --- Campaign set-up and the world records.
+    // Reloads the tuning, then sets up the computer players, the strategic points, the distance
+    // tables, zeroed relations and the cities' threat records. A loaded game restores the
+    // relations after.
     void initForCampaign(HexMap* map, CampaignRules* rules, MapScroller* scroller,
                          const std::vector<StrategicPoint>& points);
     // Forgets every per-campaign record.
     void clear();
-    // The screen that ends computer players' turns.
-    void setTurnSink(AITurnSink* sink) { turnSink_ = sink; }
-    // One think step of the computer player's turn while the world is idle, otherwise nothing.
-    // The computers only pass for now: the first idle step ends the turn.
-    void stepAI(AIPlayer* ai);
-    unsigned aiSteps() const { return aiSteps_; }
     HexMap* hexMap() const { return hexMap_; }
+    CampaignRules* rules() const { return rules_; }
+    bool isSetupDone() const { return setupDone_; }
+    // Every player's strengths refreshed (each end of turn).
+    void updateAllPlayers();
 
     static constexpr uint8_t kNoPoint = 255;
     // The index under which the point at this position is kept (a point listed twice keeps its
     // later place); 255 for a position that is no point.
     uint8_t pointIndex(uint16_t position) const;
-    size_t pointCount() const { return pointCount_; }
+    size_t pointCount() const { return strategicPoints_.size(); }
+    const std::vector<uint16_t>& strategicPoints() const { return strategicPoints_; }
+    // The points within three steps of each city, by city index.
+    const std::vector<std::vector<uint16_t>>& cityPointLists() const { return cityPoints_; }
+    // The owner id of the point's city; 255 for a position that is no point.
+    uint8_t pointOwner(uint16_t position) const;
+    float pointThreat(uint16_t position) const;
 
-    // Nations' stances by registry index: 2 means friends; every pair starts at 0.
-    static constexpr uint8_t kFriends = 2;
-    void setStance(uint8_t a, uint8_t b, uint8_t stance);
-    uint8_t stance(uint8_t a, uint8_t b) const;
-    // The cost of passing an army's hex: the cost for the mover's own armies and its friends',
-    // else 255.
-    uint8_t passCostThroughArmy(uint8_t cost, uint8_t moverId, const Army* army) const;
+    // 255 when either player is dead or no city of one lies within reach of the other's.
+    uint8_t playerDistance(uint8_t a, uint8_t b) const;
+    // 0 when either is dead or no distance is known anywhere; 1 when theirs is unknown.
+    float proximity(uint8_t a, uint8_t b) const;
+    uint8_t maxPlayerDistance() const { return maxPlayerDistance_; }
+    uint8_t cityDistance(uint8_t i, uint8_t j) const;
+    // The player's nearest other city to the given one; null when none lies nearer than 255.
+    City* nearestOwnCity(uint8_t playerId, const City* city) const;
+    const CityThreatRecord* cityRecord(const City* city) const;
+    float cityThreat(const City* city) const;
+    float cityOwnStrength(const City* city) const;
+    float cityStrengthShare(const City* city) const;
+    float maxCityStrength() const { return maxCityStrength_; }
+    float closenessToCity(const City& city, uint16_t position, uint8_t range) const;
+    // Of the human armies within reach of the hex, the one whose owner the player is most hostile
+    // to (the first reached on ties); null when none.
+    Army* nearestHostileArmy(uint16_t position, uint8_t playerId, uint8_t reach) const;
 
-    // What the campaign tells the AI; until the AI's turn logic uses them, each is counted.
+    // World hooks.
+    void onArmyPlaced(Army* army, const std::vector<uint16_t>& hexes);
+    void onCityOwnerChanged(City* city, uint8_t oldOwnerId);
+    void onArmyCreated(Army* army);
+    void onArmyRemoved(Army* army);
+    void onArmyChanged(Army* army);
+    void onArmyUnitsChanged(Army* army);
+    // How often each hook was called.
     struct HookCalls {
         unsigned armyPlaced = 0;
         unsigned cityOwnerChanged = 0;
@@ -109,33 +199,53 @@ public:
         std::vector<uint16_t> lastPlacedHexes;
         uint8_t lastCityOldOwnerId = 255;
     };
-    void onArmyPlaced(Army* army, const std::vector<uint16_t>& hexes);
-    void onCityOwnerChanged(City* city, uint8_t oldOwnerId);
-    void onArmyCreated(Army* army);
-    void onArmyRemoved(Army* army);
-    void onArmyChanged(Army* army);
-    void onArmyUnitsChanged(Army* army);
     const HookCalls& hookCalls() const { return hooks_; }
 
-private:
-    // Index of a pair in the triangular tables; -1 when the tables do not hold it.
-    long pairIndex(uint8_t a, uint8_t b) const;
+    void updateThreatRecords(const Army& army, bool removed);
+    void resetCityRecord(const City& city);
+    void updatePlayerDistance(uint8_t a, uint8_t b);
+    void fillUnknownPlayerDistances();
+    void recomputeMaxPlayerDistance();
 
+private:
+    // Index of a pair in the triangular tables; -1 unless 0 <= a, b < N and a != b.
+    long pairIndex(uint8_t a, uint8_t b) const;
+    void showMessage(const std::wstring& text, int mode, AICardSink::Callback ok, void* data);
+    std::wstring nationMessage(uint8_t id, uint8_t pairedId, uint8_t computer, uint8_t human) const;
+    void setStrategicPoints(const std::vector<StrategicPoint>& points);
+    void linkPointsToCities();
+    void buildCityDistances();
+    void buildPlayerDistances();
+    void updatePlayerDistancesOf(uint8_t id);
+    void propagateCityThreat(size_t cityIndex, float oldThreat, float newThreat);
+    void recomputeMaxCityStrength();
+    CityThreatRecord* recordOf(const City* city);
+    static uint8_t ownerIdOf(const Army& army);
+
+    uint8_t pendingOffer_[2] = {kNone, kNone};
+    bool worldIdle_ = false;
+    HexMap* hexMap_ = nullptr;
     uint8_t tablePlayers_ = 0;
     std::vector<float> attitudes_;
     std::vector<int> relations_;
-    bool setupDone_ = false;
-
-    uint8_t readyMask_ = 0;
-    bool worldIdle_ = false;
-    HexMap* hexMap_ = nullptr;
+    std::map<uint16_t, float> pointThreats_;
+    std::vector<CityThreatRecord> cityRecords_;
+    float maxCityStrength_ = 0.0f;
+    std::vector<uint8_t> playerDistances_;
+    uint8_t maxPlayerDistance_ = 0;
+    std::vector<uint8_t> cityDistances_;
+    std::vector<uint16_t> strategicPoints_;
+    std::map<uint16_t, uint8_t> pointIndexes_;
+    std::vector<std::vector<uint16_t>> cityPoints_;
+    std::map<uint16_t, City*> pointCities_;
     CampaignRules* rules_ = nullptr;
     MapScroller* scroller_ = nullptr;
-    std::map<uint16_t, uint8_t> pointIndexes_;
-    size_t pointCount_ = 0;
-    std::array<std::array<uint8_t, 16>, 16> stances_{};
+    uint8_t readyMask_ = 0;
+    bool setupDone_ = false;
+
     HookCalls hooks_;
     AITurnSink* turnSink_ = nullptr;
+    AICardSink* cardSink_ = nullptr;
     unsigned aiSteps_ = 0;
     unsigned relationInits_ = 0;
 };

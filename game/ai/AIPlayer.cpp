@@ -1,10 +1,15 @@
 // Computer players: the save record of their cooldowns, peace-offer turns and city planners.
 #include "game/ai/AIPlayer.h"
 
+#include "engine/core/GameRandom.h"
+#include "game/framework/TuningParams.h"
+#include "game/world/Army.h"
+#include "game/world/CampaignRules.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/PlayersManager.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <set>
@@ -26,6 +31,88 @@ bool isWeight(float w) { return std::isfinite(w) && w >= 0.0f && w <= 1.0f; }
 }  // namespace
 
 AIPlayer::AIPlayer(uint8_t id, int tribeKey) : Player(id, tribeKey), cityAIManager_(this) {}
+
+void AIPlayer::initForCampaign(HexMap* map, CampaignRules* rules)
+{
+    hexMap_ = map;
+    rules_ = rules;
+    warCooldown_.assign(PlayersManager::instance()->playerCount(), 0);
+    aggression_.assign(PlayersManager::instance()->playerCount(), 0.0f);
+    neighbours_.clear();
+    phase_ = 0;
+    turnActive_ = 0;
+    pendingOrderArmy_ = nullptr;
+    pendingOrderHex_ = 0xFFFF;
+    cityAIManager_.init(rules);
+    peaceOfferTurn_[0] = peaceOfferTurn_[1] = 0;
+}
+
+uint16_t AIPlayer::turnCount() const { return rules_ ? rules_->yearsElapsed() : 0; }
+
+void AIPlayer::startWarCooldown(uint8_t id)
+{
+    const TuningParams& tuning = TuningParams::current();
+    const uint32_t spread = std::max<uint32_t>(1, tuning.warCooldownSpread);
+    if (id >= warCooldown_.size())
+        warCooldown_.resize(size_t(id) + 1, 0);
+    warCooldown_[id] = uint8_t(tuning.warCooldownBase + Kestra::GameRandom::next() % spread);
+    clearPeaceOffer(id);
+}
+
+void AIPlayer::clearPeaceOffer(uint8_t id) { setPeaceOfferTurn(id, 0); }
+
+void AIPlayer::notePeaceAccepted(uint8_t id) { setPeaceOfferTurn(id, TuningParams::current().DIP_HUMAN_PEACE_OFFER_OFFSET); }
+
+void AIPlayer::setPeaceOfferTurn(uint8_t id, uint16_t turn)
+{
+    const uint8_t index = PlayersManager::instance()->humanIndexOfId(id);
+    if (index < 2)
+        peaceOfferTurn_[index] = turn;
+}
+
+bool AIPlayer::hasPeaceOffer(uint8_t id) const
+{
+    return peaceOfferTurn(PlayersManager::instance()->humanIndexOfId(id)) != 0;
+}
+
+uint16_t AIPlayer::peaceOfferDeadline(uint8_t human) const
+{
+    const uint16_t t = peaceOfferTurn(PlayersManager::instance()->humanIndexOfId(human));
+    if (t == 0)
+        return 0;
+    // A "params.cfg" offset of 0 counts as 1.
+    const uint32_t offset = std::max<uint32_t>(1, TuningParams::current().DIP_HUMAN_PEACE_OFFER_OFFSET);
+    const uint32_t cities = uint32_t(CitiesManager::instance()->allCities().size());
+    return uint16_t(t + (t + id() + cities) % offset);
+}
+
+void AIPlayer::onArmyCreated(Army* army)
+{
+    if (army && army->ownerIndex() == id())
+        noteArmyStrength(*army);
+}
+
+void AIPlayer::onArmyRemoved(Army* army)
+{
+    if (pendingOrderArmy_ == army)
+        pendingOrderArmy_ = nullptr;
+    if (turnActive_)
+        phase_ = 2;
+}
+
+void AIPlayer::onCityOwnerChanged(City* city, uint8_t previousOwnerId)
+{
+    if (!PlayersManager::instance()->isAlive(this)) {
+        cityAIManager_.deleteAllPlanners();
+        return;
+    }
+    if (previousOwnerId == id())
+        cityAIManager_.removePlanner(city);
+    else if (city && city->ownerIndex() == id())
+        cityAIManager_.addPlanner(city);
+    if (turnActive_)
+        phase_ = 2;
+}
 
 size_t AIPlayer::ownedCityCount() const
 {
@@ -108,7 +195,7 @@ const uint8_t* AIPlayer::write(uint16_t& length)
             writeBits(f.category, kCategoryBits);
             writeBits(f.variant, kVariantBits);
             writeBits(f.stage, kStageBits);
-            writeBits(f.delay, kDelayBits);
+            writeBits(std::min(f.delay, CityBuildPlanner::kMaxSavedDelay), kDelayBits);
         }
     }
     return finishWrite(length);
@@ -121,11 +208,6 @@ bool AIPlayer::read(std::vector<uint8_t> buffer)
     Record record;
     if (!decode(buffer.data(), buffer.size(), id(), players->playerCount(), ownedCityCount(), record))
         return false;
-    std::vector<uint8_t> owners;
-    for (const City* city : citiesManager->allCities())
-        owners.push_back(players->idOfKey(city->ownerKey()));
-    if (!isValid(record, id(), owners))
-        return false;
 
     if (warCooldown_.size() < record.warCooldown.size())
         warCooldown_.resize(record.warCooldown.size(), 0);
@@ -134,8 +216,24 @@ bool AIPlayer::read(std::vector<uint8_t> buffer)
             warCooldown_[i] = record.warCooldown[i];
     peaceOfferTurn_[0] = record.peaceOfferTurn[0];
     peaceOfferTurn_[1] = record.peaceOfferTurn[1];
+    // A planner whose city is missing, foreign or planned already is dropped; the owned cities
+    // left without one get a new planner.
     cityAIManager_.deleteAllPlanners();
-    for (const PlannerRecord& planner : record.planners)
-        cityAIManager_.addRestoredPlanner(citiesManager->cityAt(planner.cityIndex), planner.fields);
+    for (const PlannerRecord& planner : record.planners) {
+        City* city = citiesManager->cityAt(planner.cityIndex);
+        if (!city || city->ownerIndex() != id() || cityAIManager_.findPlanner(city))
+            continue;
+        CityBuildPlanner::SavedFields fields = planner.fields;
+        if (!isWeight(fields.valueWeight))
+            fields.valueWeight = TuningParams::current().unitValueWeight;
+        if (!isWeight(fields.rarityWeight))
+            fields.rarityWeight = TuningParams::current().unitRarityWeight;
+        if (fields.reservedUnit > 27)
+            fields.reservedUnit = CityBuildPlanner::kNoUnit;
+        cityAIManager_.addRestoredPlanner(city, fields);
+    }
+    for (City* city : cities())
+        if (!cityAIManager_.findPlanner(city))
+            cityAIManager_.addPlanner(city, false);
     return true;
 }

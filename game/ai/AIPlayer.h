@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+class Army;
+class CampaignRules;
+class City;
+class HexMap;
+
 class AIPlayer : public Player, public Serializable {
 public:
     // What the save record holds: cooldowns by registry index (the player's own entry is not
@@ -38,9 +43,68 @@ public:
     bool read(std::vector<uint8_t> buffer) override;
     uint16_t saveSize() const override;
 
+    // Sizes the per-player counters for the registry and clears the peace offers; the city
+    // planners are set up for the cities the player owns.
+    void initForCampaign(HexMap* map, CampaignRules* rules);
+    HexMap* hexMap() const { return hexMap_; }
+    CampaignRules* campaignRules() const { return rules_; }
+    // The campaign's turn count (years elapsed); 0 without rules.
+    uint16_t turnCount() const;
+
     // Turns left before this player reconsiders peace with a player; 0 for unknown ids.
     uint8_t warCooldown(uint8_t id) const { return id < warCooldown_.size() ? warCooldown_[id] : 0; }
-    uint16_t peaceOfferTurn(uint8_t humanIndex) const { return peaceOfferTurn_[humanIndex & 1]; }
+    uint16_t peaceOfferTurn(uint8_t humanIndex) const { return humanIndex < 2 ? peaceOfferTurn_[humanIndex] : 0; }
+    // The cooldown becomes 8 + a draw of 0..4 (defaults); a human's peace offer is cleared.
+    void startWarCooldown(uint8_t id);
+    bool cooldownOver(uint8_t id) const { return warCooldown(id) == 0; }
+    // Nothing for a computer player's id.
+    void clearPeaceOffer(uint8_t id);
+    // A human's accepted proposal stores the offset itself, not a turn.
+    void notePeaceAccepted(uint8_t id);
+    bool hasPeaceOffer(uint8_t id) const;
+    void setPeaceOfferTurn(uint8_t id, uint16_t turn);
+    // 0 without an offer; else t + (t + own id + all cities) mod the offer offset.
+    uint16_t peaceOfferDeadline(uint8_t id) const;
+
+    // World callbacks: a new army of this player raises its strongest-army value; a removal or a
+    // capture during the player's turn sends it back to planning (phase 2).
+    void onArmyCreated(Army* army);
+    void onArmyRemoved(Army* army);
+    void onCityOwnerChanged(City* city, uint8_t previousOwnerId);
+
+    // --- The turn, one step per idle frame: 0 start, 1 summon, 2..11 planning, 12..14 orders,
+    // 15 diplomacy, 16 city building, 17 end (which hands the turn back through AIManager).
+    void think();
+    void advancePhase();
+    void startTurn();
+    void endTurn();
+    uint8_t phase() const { return phase_; }
+    void setPhase(uint8_t phase) { phase_ = phase; }
+    bool isTurnActive() const { return turnActive_ != 0; }
+    // The army to attack or join what stands on the hex once its move is played out (phase 13).
+    void queuePendingOrder(Army* army, uint16_t hex);
+    Army* pendingOrderArmy() const { return pendingOrderArmy_; }
+
+    // --- Diplomacy.
+    // Phase 3: the neighbours and the aggression toward every living player.
+    void updateBookkeeping();
+    float aggressionToward(uint8_t id) const { return id < aggression_.size() ? aggression_[id] : 0.0f; }
+    bool isNeighbour(uint8_t id) const;
+    bool atPeaceWithNeighbours() const;
+    const std::vector<Player*>& neighbours() const { return neighbours_; }
+    // False only in a co-operative game for another computer player.
+    bool considers(const Player& player) const;
+    float peaceWillingness(uint8_t id);
+    // True unless another computer player (not the excluded one) owns more cities, or as many
+    // with a lower id.
+    bool leadsComputerPlayers(const Player* excluded) const;
+    float leadFactor() const { return leadsComputerPlayers(nullptr) ? 1.0f : 0.5f; }
+    bool isStrongCityAI() const;
+    // Phase 15: war on a neighbour or a chosen war; else peace offers made ready and tributes;
+    // then proposals to computers at war and offers to humans.
+    void conductDiplomacy();
+    void readyPeaceOffers();
+    void offerTributes();
     CityAIManager& cityAI() { return cityAIManager_; }
     const CityAIManager& cityAI() const { return cityAIManager_; }
 
@@ -48,6 +112,16 @@ private:
     // The number of cities the player owns now.
     size_t ownedCityCount() const;
 
+    void runPhases2To11();
+
+    uint8_t phase_ = 0;
+    uint8_t turnActive_ = 0;
+    Army* pendingOrderArmy_ = nullptr;
+    uint16_t pendingOrderHex_ = 0xFFFF;
+    std::vector<float> aggression_;
+    std::vector<Player*> neighbours_;
+    HexMap* hexMap_ = nullptr;
+    CampaignRules* rules_ = nullptr;
     std::vector<uint8_t> warCooldown_;
     uint16_t peaceOfferTurn_[2] = {0, 0};
     CityAIManager cityAIManager_;

@@ -1,35 +1,69 @@
-// A computer player's city build planners, one per city it owns.
+// A computer player's city build planners, one per city it owns, and the queries the turn phases ask of them.
 #pragma once
 #include "game/ai/CityBuildPlanner.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
 class AIPlayer;
+class Army;
+class CampaignRules;
 class City;
 class Player;
 
 class CityAIManager {
 public:
+    static constexpr size_t kUnitTypes = 28;
+
     explicit CityAIManager(AIPlayer* owner) : owner_(owner) {}
 
+    // Clears the marks and creates a planner for every city the owner holds.
+    void init(CampaignRules* rules);
+    void createPlanners();
     AIPlayer* owner() const { return owner_; }
     const std::vector<std::unique_ptr<CityBuildPlanner>>& planners() const { return planners_; }
     void deleteAllPlanners() { planners_.clear(); }
-    // Appends a planner rebuilt from the owner's save record.
-    CityBuildPlanner* addRestoredPlanner(City* city, const CityBuildPlanner::SavedFields& fields)
-    {
-        planners_.push_back(std::make_unique<CityBuildPlanner>(this, city, fields));
-        return planners_.back().get();
-    }
+    // A planner for a city gained later; with the flag its garrison waits the summon delay.
+    CityBuildPlanner* addPlanner(City* city, bool resetDelay = true);
+    // Drops the planner whose city has the same index.
+    void removePlanner(const City* city);
+    // Appends a planner rebuilt from the owner's save record, in place of one the city had.
+    CityBuildPlanner* addRestoredPlanner(City* city, const CityBuildPlanner::SavedFields& fields);
+
+    CityBuildPlanner* findPlanner(const City* city) const;
+    void resetDelay(const City* city);
+    bool delayOver(const City* city) const;
+    void resetDelayOfGarrison(const Army* army);
+    // Units of each type among the owner's field armies and garrisons.
+    void countUnits();
+    int unitCount(size_t type) const { return type < kUnitTypes ? unitCounts_[type] : 0; }
+    int maxUnitCount() const { return maxUnitCount_; }
+    // Some planned city has a Barracks.
+    void updateBarracksFlag();
+    bool hasBarracks() const { return barracks_; }
+    bool anyGarrisonFull() const;
+    bool anyGarrisonBelowMinimum(bool paranoid) const;
+    float categoryOneShare() const;
 
     // The city the city AI has marked and the player paired with it; none until the city AI plans.
     City* markedCity() const { return markedCity_; }
     Player* markedPlayer() const { return markedPlayer_; }
+    bool hasMarkedCity() const { return markedCity_ != nullptr; }
+    void setMarkedPlayer(Player* player) { markedPlayer_ = player; }
+    void clearMarkedPlayerIf(const Player* player)
+    {
+        if (markedPlayer_ == player)
+            markedPlayer_ = nullptr;
+    }
 
 private:
     AIPlayer* owner_;
+    CampaignRules* rules_ = nullptr;
     City* markedCity_ = nullptr;
     Player* markedPlayer_ = nullptr;
+    bool barracks_ = false;
+    std::array<int, kUnitTypes> unitCounts_{};
+    int maxUnitCount_ = 0;
     std::vector<std::unique_ptr<CityBuildPlanner>> planners_;
 };

@@ -175,6 +175,8 @@ void CampaignMapScreen::startFirstTurn(Player* player, bool newGame)
     const GameModeSettings* settings = GameModeSettings::instance();
     if (newGame && (settings->isCooperative() || settings->isSandboxMode()))
         AIManager::instance()->initRelations();
+    else if (newGame)
+        AIManager::instance()->randomizeRelations();
     if (!isHuman(player))
         defaultMode_.setAIPlayer(PlayersManager::instance()->findAIPlayer(player));
     else

@@ -172,9 +172,9 @@ TEST_F(TurnLoopTest, AnEndedTurnPassesThroughTheComputersAndClosesTheYearOnceARo
     EXPECT_TRUE(inputLocked);
     EXPECT_EQ(screen->defaultMode().aiPlayer(), PlayersManager::instance()->findAIPlayer(player(2)));
     EXPECT_EQ(screen->bannerText(), L"Processing AI (1/2)...");
-    // Computer 2 passes, computer 0 passes, the human is back and the year has closed once.
+    // Computer 2 takes its turn phase by phase, then computer 0; the human is back and the year has closed once.
     bool sawSecond = false;
-    for (int i = 0; i < 20 && screen->currentPlayer() != player(1); ++i) {
+    for (int i = 0; i < 80 && screen->currentPlayer() != player(1); ++i) {
         screen->stepFrame();
         sawSecond = sawSecond || screen->bannerText() == L"Processing AI (2/2)...";
     }
@@ -191,7 +191,7 @@ TEST_F(TurnLoopTest, AnEndedTurnPassesThroughTheComputersAndClosesTheYearOnceARo
     EXPECT_EQ(screen->actionQueue().size(), queued);
     // A second round closes the year again, once.
     screen->endTurn();
-    EXPECT_GT(framesUntilHuman(40), 0);
+    EXPECT_GT(framesUntilHuman(120), 0);
     EXPECT_EQ(screen->yearsClosed(), 2u);
 }
 

@@ -1,0 +1,212 @@
+// War, peace and tribute tests of the computer players.
+#include "game/ai/DiplomacyTests.h"
+
+#include "engine/core/GameRandom.h"
+#include "game/ai/AIManager.h"
+#include "game/ai/AIPlayer.h"
+#include "game/ai/Evaluation.h"
+#include "game/ai/ScenarioAIScript.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/TuningParams.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/PlayersManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool drawBelow(uint32_t p, uint32_t n) { return Kestra::GameRandom::next() % n < p; }
+
+int difficulty() { return GameModeSettings::instance()->difficulty(); }
+
+// floor(x x 100) as a byte, NaN as 0: a damaged value never reaches an undefined conversion.
+uint8_t percentByte(float x)
+{
+    const float scaled = x * 100.0f;
+    if (!(scaled == scaled))
+        return 0;
+    return uint8_t(int(std::clamp(std::floor(scaled), -128.0f, 255.0f)));
+}
+
+size_t cityCount(uint8_t id)
+{
+    const Player* player = PlayersManager::instance()->playerById(id);
+    return player ? player->cities().size() : 0;
+}
+
+}  // namespace
+
+bool humanIsWeak(AIPlayer&, uint8_t playerId)
+{
+    const PlayersManager* players = PlayersManager::instance();
+    if (difficulty() == 2)
+        return false;
+    if (players->livingHumanCount() > 1 && players->isAIId(playerId))
+        return false;
+    const Player* human = players->isHumanId(playerId) ? players->playerById(playerId) : nullptr;
+    if (!human)
+        for (const Player* h : players->humanPlayers())
+            if (players->isAlive(h)) {
+                human = h;
+                break;
+            }
+    if (!human)
+        return false;
+    const size_t n = human->cities().size();
+    const size_t all = CitiesManager::instance()->allCities().size();
+    if (n == 0 || n > 5 || all == 0)
+        return false;
+    const float share = float(n) / float(all);
+    if (share >= 0.4f)
+        return false;
+    const int chance = difficulty() == 0 ? 100 - 8 * int(n) : 100 - 18 * int(n);
+    return drawBelow(uint32_t(std::max(chance, 0)), 100);
+}
+
+bool acceptsPeace(AIPlayer& ai, uint8_t proposerId, bool ignoreCooldown)
+{
+    const PlayersManager* players = PlayersManager::instance();
+    const AIManager* manager = AIManager::instance();
+    const TuningParams& tuning = TuningParams::current();
+    const size_t theirs = cityCount(proposerId), mine = ai.cities().size();
+    if (difficulty() != 0) {
+        if (theirs + 2 < mine)
+            return false;
+        if (theirs < mine && drawBelow(difficulty() == 1 ? 80 : 95, 100))
+            return false;
+    }
+    if (GameModeSettings::instance()->isCooperative())
+        return false;
+    if (!ai.cooldownOver(proposerId) && !ignoreCooldown)
+        return false;
+    if (manager->attitude(proposerId, ai.id()) < tuning.peaceAttitudeFloor)
+        return false;
+    ai.updateBookkeeping();
+    const float g = 1.0f - ai.aggressionToward(proposerId);
+    const float l = 1.0f - manager->hostility(ai.id(), proposerId);
+    const float spread = g - l;
+    const float weighted = spread * tuning.peaceAggressionWeight;
+    const float mixed = l + weighted;
+    const float scaled = mixed * 100.0f;
+    int u = scaled == scaled ? int(std::clamp(std::floor(scaled), -1000.0f, 1000.0f)) : 0;
+    if (difficulty() == 0)
+        u += 15;
+    if (players->livingAICount() == 1)
+        u /= 2;
+    return drawBelow(uint32_t(std::max(u, 0)), 101);
+}
+
+bool respondToPeaceProposal(AIPlayer& ai, uint8_t proposerId)
+{
+    const bool human = PlayersManager::instance()->isHumanId(proposerId);
+    if (human && ai.hasPeaceOffer(proposerId))
+        return true;
+    const bool accepted = acceptsPeace(ai, proposerId, false);
+    if (accepted && human)
+        ai.notePeaceAccepted(proposerId);
+    return accepted;
+}
+
+bool shouldPayTribute(AIPlayer& ai, uint8_t playerId, uint8_t cooldown, uint16_t turnCount)
+{
+    if (GameModeSettings::instance()->isCooperative())
+        return false;
+    const AIManager* manager = AIManager::instance();
+    const bool atWar = manager->relationState(ai.id(), playerId) == 1;
+    if (PlayersManager::instance()->isHumanId(playerId)) {
+        if (!atWar || !ai.hasPeaceOffer(playerId) || turnCount != ai.peaceOfferDeadline(playerId))
+            return false;
+        const uint32_t chance = uint32_t(percentByte(ai.peaceWillingness(playerId))) + (difficulty() == 0 ? 10 : 0);
+        return drawBelow(chance, 101);
+    }
+    if (cooldown != TuningParams::current().DIP_TRIBUTE_PAYING_MIN_PEACE_OFFER_DELTA || !atWar)
+        return false;
+    if (difficulty() == 0)
+        return acceptsPeace(ai, playerId, false);
+    return acceptsPeace(ai, playerId, false) && drawBelow(40, 101);
+}
+
+bool mayAttackPlayer(AIPlayer& ai, uint16_t turnCount, uint8_t playerId)
+{
+    if (GameModeSettings::instance()->campaignId() == ScenarioAIScript::kQBabylon)
+        return false;
+    const AIManager* manager = AIManager::instance();
+    if (manager->relationState(ai.id(), playerId) == 1)
+        return true;
+    if (ScenarioAIScript::instance().forbidsAttack(ai.id(), turnCount) || !ai.isNeighbour(playerId))
+        return false;
+    return manager->warCount(playerId) < warLimit(turnCount);
+}
+
+bool isPotentialEnemy(AIPlayer& ai, uint16_t turnCount, uint8_t playerId)
+{
+    if (PlayersManager::instance()->isHumanId(playerId) &&
+        (ai.hasPeaceOffer(playerId) || !mayAttackPlayer(ai, turnCount, playerId)))
+        return false;
+    return AIManager::instance()->stance(ai.id(), playerId) != AIManager::kFriendly;
+}
+
+bool wantsWarWith(AIPlayer& ai, uint16_t turnCount, uint8_t playerId)
+{
+    const PlayersManager* players = PlayersManager::instance();
+    const TuningParams& tuning = TuningParams::current();
+    if (GameModeSettings::instance()->isSandboxMode())
+        return players->isHumanId(playerId);
+    if (!isPotentialEnemy(ai, turnCount, playerId))
+        return false;
+    bool biased;
+    if (!players->isHumanId(playerId)) {
+        if (humanIsWeak(ai, playerId))
+            return true;
+        biased = difficulty() == 0;
+    } else {
+        if (humanIsWeak(ai, playerId))
+            return false;
+        biased = difficulty() == 2;
+    }
+    const uint32_t draw = Kestra::GameRandom::next() % 100;
+    if (ai.aggressionToward(playerId) > tuning.aggressionWarThreshold)
+        return true;
+    const uint32_t chance = uint32_t(biased ? percentByte(tuning.humanBias) : 0) + tuning.warReadinessChance;
+    return draw < chance;
+}
+
+bool chooseWarTarget(AIPlayer& ai, uint16_t turnCount, uint8_t& out)
+{
+    const PlayersManager* players = PlayersManager::instance();
+    const AIManager* manager = AIManager::instance();
+    const TuningParams& tuning = TuningParams::current();
+    const std::vector<Player*>& humans = players->humanPlayers();
+    if (humans.empty())
+        return false;
+    const Player* chosen = humans.front();
+    for (const Player* h : humans)
+        if (h != chosen && players->isAlive(h) &&
+            (ai.aggressionToward(h->id()) > ai.aggressionToward(chosen->id()) || !players->isAlive(chosen)))
+            chosen = h;
+    out = chosen->id();
+    if (ai.hasPeaceOffer(out) || !mayAttackPlayer(ai, turnCount, out))
+        return false;
+    const bool alive = players->isAlive(chosen);
+    if (alive && manager->relationState(ai.id(), out) != 1 &&
+        manager->attitude(out, ai.id()) < -float(tuning.dislikeThreshold))
+        return drawBelow(25, 101);
+    const float value = manager->attitude(ai.id(), out);
+    if (players->livingAICount() == 1 && alive && value < tuning.loneWarAttitudeLimit) {
+        const float calm = 100.0f - std::fabs(value);
+        const float chance = calm * tuning.loneWarChanceFactor;
+        return drawBelow(uint32_t(std::max(0.0f, std::floor(chance))), 101);
+    }
+    return false;
+}
+
+bool isWarCandidate(AIPlayer& ai, const Player& player)
+{
+    const AIManager* manager = AIManager::instance();
+    const uint8_t p = player.id();
+    if (manager->stance(ai.id(), p) == AIManager::kFriendly || manager->relationState(ai.id(), p) == 1 ||
+        (PlayersManager::instance()->isHumanId(p) && ai.hasPeaceOffer(p)) || manager->attitude(ai.id(), p) < -30.0f)
+        return false;
+    return ai.cities().size() >= 2;
+}

@@ -1,0 +1,145 @@
+// Strategic AI tests' ground: the world fixture with unit values, message and nation texts, a card recorder and draw counting.
+#pragma once
+#include "../world/WorldFixture.h"
+
+#include "engine/core/GameRandom.h"
+#include "game/ai/AIManager.h"
+#include "game/ai/AIPlayer.h"
+#include "game/world/StrategicPoint.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/TextsManager.h"
+#include "game/framework/TuningParams.h"
+#include "game/world/ArmiesManager.h"
+
+#include <string>
+#include <vector>
+
+namespace AITest {
+
+using WorldTest::hex;
+
+// The cards the AI shows, in order.
+class CardRecorder : public AICardSink {
+public:
+    struct Card {
+        std::wstring text;
+        int mode;
+        Callback ok;
+        void* data;
+    };
+    void showCard(const std::wstring& text, int mode, Callback ok, void* data) override
+    {
+        cards.push_back({text, mode, ok, data});
+    }
+    std::vector<Card> cards;
+};
+
+// Every unit type is worth 6 a unit of ten men (melee 6, nothing else).
+inline void adoptPlainUnits()
+{
+    UnitStatsTable table;
+    for (int type = 0; type < 28; ++type) {
+        UnitTypeStats row{};
+        row.unitClass = ArmiesManager::unitClassOfType(type);
+        row.movement = 3;
+        row.meleeAttack = 6;
+        table[type] = row;
+    }
+    std::map<int, std::vector<Army*>> nations;
+    for (int key = 0; key < 44; ++key)
+        nations[key];
+    ArmiesManager::instance()->adoptLoaded(std::move(nations), std::move(table));
+}
+
+// The texts the AI's cards use: group 11 messages naming their own id, and nation names "N<key>".
+inline void loadAITexts()
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts><textgroup id=\"11\" count=\"71\">"
+                      "<text id=\"6\">war 6 %ls</text><text id=\"52\">war 52 %ls %ls</text>"
+                      "<text id=\"24\">peace 24 %ls</text><text id=\"70\">peace 70 %ls %ls</text>"
+                      "<text id=\"17\">tribute 17 %d %ls</text><text id=\"53\">tribute 53 %ls %d %ls</text>"
+                      "</textgroup><textgroup id=\"8\" count=\"44\">";
+    for (int key = 0; key < 44; ++key)
+        xml += "<text id=\"" + std::to_string(key) + "\">N" + std::to_string(key) + "</text>";
+    xml += "</textgroup></texts>\n";
+    TextsManager::instance()->textStore().parse(xml.data(), xml.size());
+}
+
+// The generator's state, to pin draws and to count them.
+struct RandomState {
+    uint16_t words[4];
+    static RandomState now()
+    {
+        return {{Kestra::GameRandom::value1(), Kestra::GameRandom::carry1(), Kestra::GameRandom::value2(),
+                 Kestra::GameRandom::carry2()}};
+    }
+    void restore() const { Kestra::GameRandom::setState(words[0], words[1], words[2], words[3]); }
+    bool operator==(const RandomState&) const = default;
+};
+
+// The number of draws taken since `from` (at most `limit`; -1 beyond).
+inline int drawsSince(const RandomState& from, int limit = 64)
+{
+    const RandomState current = RandomState::now();
+    RandomState probe = from;
+    probe.restore();
+    for (int n = 0; n <= limit; ++n) {
+        if (RandomState::now() == current) {
+            current.restore();
+            return n;
+        }
+        Kestra::GameRandom::next();
+    }
+    current.restore();
+    return -1;
+}
+
+// The next n draws from the current state, the state left unchanged.
+inline std::vector<uint32_t> peekDraws(int n)
+{
+    const RandomState at = RandomState::now();
+    std::vector<uint32_t> draws;
+    for (int i = 0; i < n; ++i)
+        draws.push_back(Kestra::GameRandom::next());
+    at.restore();
+    return draws;
+}
+
+class AIFixture : public WorldTest::WorldFixture {
+protected:
+    AIFixture()
+    {
+        TuningParams::current() = TuningParams{};
+        adoptPlainUnits();
+        loadAITexts();
+        AIManager::instance()->setCardSink(&cards);
+        Kestra::GameRandom::setState(1234, 5, 678, 9);
+    }
+    ~AIFixture() override { AIManager::instance()->setCardSink(nullptr); }
+
+    // Players of keys 0.. in id order, each alive through a city at (id, 0) unless told otherwise;
+    // the listed ids are made human.
+    void addNations(int count, std::vector<int> humans = {}, bool withCities = true)
+    {
+        if (!map)
+            makeMap(16, 4);
+        for (int key = 0; key < count; ++key)
+            addPlayer(key);
+        for (int id : humans)
+            PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(uint8_t(id)));
+        if (withCities)
+            for (int key = 0; key < count; ++key)
+                addCity(key, hex(key, 0));
+        CitiesManager::instance()->indexCities();
+        AIManager::instance()->resetRelationTables();
+        for (AIPlayer* ai : PlayersManager::instance()->aiPlayers())
+            ai->initForCampaign(map.get(), nullptr);
+    }
+
+    static AIManager& ai() { return *AIManager::instance(); }
+    static AIPlayer* computer(uint8_t id) { return PlayersManager::instance()->aiPlayerById(id); }
+
+    CardRecorder cards;
+};
+
+}  // namespace AITest
