@@ -315,9 +315,16 @@ TEST_F(SingleBattle, ChoosingAUnitThroughThePopupSetsTheSlotWithItsSidesPicture)
     for (int side = 0; side < 2; ++side) {
         SCOPED_TRACE(side);
         const int slot = side * 6;
-        pointTo(*screen->slotButton(slot)->focusHighlight());
-        screen->openSlotMenu(side, 0);
-        screen->openUnitChoice(2);
+        // A click on the slot opens its menu; a click on its first row, the light foot's popup.
+        click(*screen->slotButton(slot)->focusHighlight());
+        const ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
+        ASSERT_NE(level, nullptr);
+        const SpritePanel* row = level->row(0)->background();
+        pointTo(row->x() + row->width() / 2, row->y() + row->height() / 2);
+        game.update();
+        pressFrame();
+        releaseFrame();
+        EXPECT_FALSE(ContextMenuManager::instance()->isOpen());
         CityChoicePopup* popup = screen->popup();
         ASSERT_NE(popup, nullptr);
         EXPECT_EQ(popup->armyAtlas(), side == 0 ? 8 : 9);
