@@ -1,38 +1,66 @@
-// The first screen of the game.
+// The first screen of the game: three logos fading in and out, then the main menu.
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/Shapes.h"
-#include "engine/graphics2d/String2D.h"
 #include "engine/render/Material.h"
 #include "game/framework/IGameState.h"
+#include "game/framework/SpriteHandle.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 class Game;
 
-// The logo pictures, their fades and the way on to the main menu come with the game screens;
-// until then the screen shows the game's name over a plain background.
+// Each logo: 1 s fade in, 2 s hold, 1 s fade out, 1 s dark; a pressed action skips the rest of
+// the logo on show. After the last one the main menu is pushed over this screen, which stays at
+// the bottom of the stack.
 class LogoScreen : public IGameState {
 public:
+    enum Phase : int32_t { Start = 0, FadeIn = 1, Hold = 2, FadeOut = 3, Dark = 4, Next = 5, Done = 6 };
+    struct Logo {
+        const char* file;
+        int width;
+        int height;
+    };
+    static constexpr Logo kLogos[3] = {
+        {"logo_brannock.tex", 128, 256},
+        {"logo_meridan.tex", 128, 128},
+        {"logo_wexfold.tex", 256, 128},
+    };
+    // The colour the screen is cleared to behind the logos.
     static constexpr Kestra::ColourRGBA kBackground{24, 40, 72, 255};
-    static constexpr Kestra::ColourRGBA kTextColour{255, 255, 255, 255};
-    static constexpr const wchar_t* kTitle = L"MERIDAN Velmo Dunmarrow";
 
     explicit LogoScreen(Game* game) : game(game) {}
 
     // A new empty scene.
     void create() override;
     void destroy() override;
-    // The background over the whole view and the name in its middle, in the main font.
+    // The three pictures, invisible and centred; the first in the scene; the menu music.
     void enter() override;
     void leave() override;
-    void handleInput() override {}
-    // Clears the frame, then draws the scene.
+    // Any pressed action: the next update goes on to the next logo.
+    void handleInput() override;
+    // Clears the frame to the backdrop, then draws the scene.
     void render() override;
-    void update() override {}
+    // The phase machine.
+    void update() override;
+
+    int32_t phase() const { return phase_; }
+    uint8_t currentLogo() const { return current_; }
+    float phaseTimer() const { return timer_; }
+    // The picture on show, or null.
+    SpriteHandle* logo(size_t index) const { return index < logos_.size() ? logos_[index].get() : nullptr; }
 
 private:
+    void nextLogo();
+
     Game* game;
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> scene;
-    Kestra::CountedRef<Kestra::Graphics2D::Rectangle2D> background;
-    Kestra::CountedRef<Kestra::Graphics2D::String2D> title;
+    Kestra::CountedRef<Kestra::Graphics2D::Rectangle2D> backdrop;
+    std::vector<std::unique_ptr<SpriteHandle>> logos_;
+    float timer_ = 0.0f;
+    int32_t phase_ = Start;
+    uint8_t current_ = 0;
 };

@@ -151,13 +151,19 @@ TEST_F(GameStart, WithTheDevelopmentLauncherIniItShowsTheFirstScreen)
     EXPECT_TRUE(pixelIs(frame, 0, 0, kBackground));
     EXPECT_TRUE(pixelIs(frame, 1023, 767, kBackground));
     EXPECT_TRUE(pixelIs(frame, 512, 200, kBackground));
-    const auto text = frame.boundingBox([](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; });
-    ASSERT_TRUE(text) << "no text; frame: " << TestSupport::saveFailedFrame(frame);
-    EXPECT_LT(text->left, 512);
-    EXPECT_GT(text->right, 512);
-    EXPECT_LT(text->top, 384);
-    EXPECT_GT(text->bottom, 384);
-    EXPECT_GT(text->right - text->left, 150) << "the game's name, centred";
+    // A second into the first logo (128 x 256 pixels), it stands whole in the middle of the view.
+    screen().setFrameDelta(16.0f);
+    const TestSupport::Frame shown = screen().run(game, 70);
+    const auto logo = shown.boundingBox([](const Rgb& c) {
+        return std::abs(c.r - kBackground.r) + std::abs(c.g - kBackground.g) + std::abs(c.b - kBackground.b) > 30;
+    });
+    ASSERT_TRUE(logo) << "no logo; frame: " << TestSupport::saveFailedFrame(shown);
+    EXPECT_GE(logo->left, 448);
+    EXPECT_LE(logo->right, 575);
+    EXPECT_GE(logo->top, 256);
+    EXPECT_LE(logo->bottom, 511);
+    EXPECT_GT(logo->right - logo->left, 80) << "the first logo, centred; frame: " << TestSupport::saveFailedFrame(shown);
+    EXPECT_GT(logo->bottom - logo->top, 180);
 }
 
 TEST_F(GameStart, TheLauncherOptionsMuteTheSound)

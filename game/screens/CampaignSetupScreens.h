@@ -1,0 +1,120 @@
+// The campaign set-up screens: the list of campaigns for one player, and the list of two-player
+// campaigns with their two check boxes; a chosen row starts a new campaign in the current slot.
+#pragma once
+#include "engine/core/CountedRef.h"
+#include "engine/graphics2d/String2D.h"
+#include "game/framework/IGameState.h"
+#include "game/framework/SpritePanel.h"
+#include "game/screens/CampaignListItem.h"
+#include "game/ui/ListItem.h"
+#include "game/ui/MenuCheckbox.h"
+#include "game/ui/MenuList.h"
+#include "game/ui/MenuWidgetGroup.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Hovering a row shows its campaign's description; activating the list starts the selected row's
+// campaign: the working copy is reset for a new game, stored in the current slot, "Loading..." is
+// drawn for one frame and the campaign map is pushed. A campaign whose map files are missing from
+// the archives is not started: a card names the missing file and nothing changes.
+class CampaignSetupScreen : public IGameState, public IListItemCollection {
+public:
+    enum LoadState : uint8_t { Idle = 0, NoticeShown = 1, Starting = 2 };
+    static constexpr float kListHeightPixels = 380.0f;
+
+    ~CampaignSetupScreen() override;
+
+    void create() override;
+    void destroy() override;
+    void enter() override;
+    void leave() override;
+    void handleInput() override;
+    void render() override;
+    // "Loading..." for one frame, then the campaign mode and the push of the campaign map.
+    void update() override;
+
+    std::vector<ListItem*>& items() override { return rowView_; }
+
+    // The list's activation: starts the campaign of the selected row.
+    void startCampaign();
+    // The selected row's description.
+    void showDescription(const CampaignListItem& row);
+
+    uint8_t loadState() const { return loadState_; }
+    MenuList* list() const { return list_.get(); }
+    const std::vector<std::unique_ptr<CampaignListItem>>& rows() const { return rows_; }
+    Kestra::Graphics2D::String2D* description() const { return description_.get(); }
+    Kestra::Graphics2D::String2D* title() const { return title_.get(); }
+
+protected:
+    explicit CampaignSetupScreen(int mode, std::vector<int> campaignIds);
+    // Where the list goes, from create.
+    virtual float listX() const = 0;
+    virtual float listY() const = 0;
+    // Widgets after the list, added to the group in order.
+    virtual void createExtras(MenuWidgetGroup&) {}
+    virtual void destroyExtras() {}
+    // Hot seat and the extras' visuals, after the background.
+    virtual void enterExtras() = 0;
+    virtual void leaveExtras() {}
+    // The description's and the title's shapes.
+    virtual Kestra::CountedRef<Kestra::Graphics2D::String2D> makeDescription() const = 0;
+    virtual Kestra::CountedRef<Kestra::Graphics2D::String2D> makeTitle() const = 0;
+    // The settings between the reset and the campaign id.
+    virtual void applyChoices() {}
+
+private:
+    int mode_;
+    std::vector<int> campaignIds_;
+    std::vector<std::unique_ptr<CampaignListItem>> rows_;
+    std::vector<ListItem*> rowView_;
+    std::unique_ptr<MenuList> list_;
+    std::unique_ptr<MenuWidgetGroup> group_;
+    std::unique_ptr<SpritePanel> background;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> title_;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> description_;
+    uint8_t loadState_ = Idle;
+    bool startPushed_ = false;
+};
+
+// The campaigns for one player (mode 1); entering turns hot-seat play off.
+class LargeCampaignScreen : public CampaignSetupScreen {
+public:
+    static constexpr int kCampaigns[] = {28, 2, 3, 0, 1, 4, 5, 6, 7, 8, 9};
+    LargeCampaignScreen();
+
+protected:
+    float listX() const override;
+    float listY() const override;
+    void enterExtras() override;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> makeDescription() const override;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> makeTitle() const override;
+};
+
+// The two-player campaigns (mode 3), co-operative or not, with the second option; hot-seat play
+// stays as the two-player screen left it.
+class MultiCampaignScreen : public CampaignSetupScreen {
+public:
+    static constexpr int kCampaigns[] = {10, 11, 12, 13, 14};
+    MultiCampaignScreen();
+
+    MenuCheckbox* cooperative() const { return cooperative_.get(); }
+    MenuCheckbox* secondOption() const { return secondOption_.get(); }
+
+protected:
+    float listX() const override;
+    float listY() const override;
+    void createExtras(MenuWidgetGroup& group) override;
+    void destroyExtras() override;
+    void enterExtras() override;
+    void leaveExtras() override;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> makeDescription() const override;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> makeTitle() const override;
+    void applyChoices() override;
+
+private:
+    std::unique_ptr<MenuCheckbox> cooperative_;
+    std::unique_ptr<MenuCheckbox> secondOption_;
+};

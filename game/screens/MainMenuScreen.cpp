@@ -1,0 +1,100 @@
+// The main menu.
+#include "game/screens/MainMenuScreen.h"
+
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/Game.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SavesManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/screens/MultiCampaignSelectionScreen.h"
+#include "game/screens/ScreenRenders.h"
+#include "game/screens/SlotSelectionScreen.h"
+
+namespace {
+
+void ignoreBack(void*) {}
+
+}  // namespace
+
+void MainMenuScreen::create()
+{
+    SavesManager::instance()->init();
+    group_ = std::make_unique<MenuWidgetGroup>();
+    group_->setBackCallback(this, ignoreBack);
+    const MenuWidgetBase::Callback actions[kButtonCount] = {openCampaign, openTwoPlayers, openTutorials,
+                                                            openOptions,  openCredits,    exitGame};
+    for (int i = 0; i < kButtonCount; ++i) {
+        buttons[size_t(i)] = std::make_unique<MenuButton>(ScreenLayout::left() + ScreenLayout::dx(kButtonLeft),
+                                                          ScreenLayout::referenceLine() + ScreenLayout::dy(kButtonTops[i]),
+                                                          this, actions[i]);
+        group_->add(buttons[size_t(i)].get());
+    }
+}
+
+void MainMenuScreen::destroy()
+{
+    group_.reset();
+    for (auto& button : buttons)
+        button.reset();
+}
+
+void MainMenuScreen::enter()
+{
+    LayersManager* layers = LayersManager::instance();
+    AtlasesManager* atlases = AtlasesManager::instance();
+    layers->createLayers(1);
+    background = atlases->createBackground(0, AtlasesManager::kNoVariant);
+    layers->setBackground(background->item(0), background->item(1));
+    for (int i = 0; i < kButtonCount; ++i)
+        buttons[size_t(i)]->createVisuals(0, atlases->createSprite(AtlasesManager::kInterface, kFaceFrame),
+                                          atlases->createSprite(AtlasesManager::kInterface, kFocusFrame),
+                                          TextsManager::instance()->uiText(kButtonTexts[i]), 1.0f);
+    TutorialHintsManager::instance()->showOnce(0, false);
+    SoundsManager::instance()->playMusic(1);
+}
+
+void MainMenuScreen::leave()
+{
+    background.reset();
+    for (auto& button : buttons)
+        button->releaseVisuals();
+    LayersManager::instance()->releaseBackground();
+    LayersManager::instance()->clearLayers();
+    AtlasesManager::instance()->unload(39);
+}
+
+void MainMenuScreen::handleInput()
+{
+    if (!group_->handleKeys())
+        group_->handlePointer();
+}
+
+void MainMenuScreen::render()
+{
+    renderScreen();
+}
+
+void MainMenuScreen::openCampaign(void*)
+{
+    GameStateStack::instance()->push(new SlotSelectionScreen(1));
+}
+
+void MainMenuScreen::openTwoPlayers(void*)
+{
+    GameStateStack::instance()->push(new MultiCampaignSelectionScreen());
+}
+
+// The tutorials, options and credits screens are not part of the game yet: their buttons show
+// and take the focus but open nothing.
+void MainMenuScreen::openTutorials(void*) {}
+void MainMenuScreen::openOptions(void*) {}
+void MainMenuScreen::openCredits(void*) {}
+
+void MainMenuScreen::exitGame(void* owner)
+{
+    if (Game* game = static_cast<MainMenuScreen*>(owner)->game)
+        game->quit(0);
+}

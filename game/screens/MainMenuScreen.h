@@ -1,0 +1,50 @@
+// The main menu: campaign, two players, tutorials, options, credits and exit.
+#pragma once
+#include "game/framework/IGameState.h"
+#include "game/framework/SpritePanel.h"
+#include "game/ui/MenuButton.h"
+#include "game/ui/MenuWidgetGroup.h"
+
+#include <array>
+#include <memory>
+
+class Game;
+
+// Stays at the bottom of the stack over the logo screen; Escape does nothing here.
+class MainMenuScreen : public IGameState {
+public:
+    static constexpr int kButtonCount = 6;
+    // Left edge and tops of the buttons, in design units; the tops count from the reference line.
+    static constexpr float kButtonLeft = 239.5f;
+    static constexpr float kButtonTops[kButtonCount] = {30, 77, 124, 171, 218, 265};
+    static constexpr uint32_t kButtonTexts[kButtonCount] = {57, 58, 47, 59, 60, 3};
+    static constexpr uint16_t kFaceFrame = 18;
+    static constexpr uint16_t kFocusFrame = 19;
+
+    // Reads "settings.sav" (once, after the logos), the group and the six buttons.
+    void create() override;
+    void destroy() override;
+    // Layer, background "main", the buttons' visuals, the first tutorial hint, the menu music.
+    void enter() override;
+    void leave() override;
+    void handleInput() override;
+    void render() override;
+    void update() override {}
+
+    MenuButton* button(int index) const { return buttons[size_t(index)].get(); }
+    MenuWidgetGroup* group() const { return group_.get(); }
+
+    Game* game = nullptr;
+
+private:
+    static void openCampaign(void* owner);
+    static void openTwoPlayers(void* owner);
+    static void openTutorials(void* owner);
+    static void openOptions(void* owner);
+    static void openCredits(void* owner);
+    static void exitGame(void* owner);
+
+    std::unique_ptr<SpritePanel> background;
+    std::array<std::unique_ptr<MenuButton>, kButtonCount> buttons;
+    std::unique_ptr<MenuWidgetGroup> group_;
+};

@@ -1,0 +1,103 @@
+// The two-player screen.
+#include "game/screens/MultiCampaignSelectionScreen.h"
+
+#include "engine/graphics2d/TextLayout.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/screens/ScreenRenders.h"
+#include "game/screens/SlotSelectionScreen.h"
+#include "game/ui/BottomMenu.h"
+
+Kestra::CountedRef<Kestra::Graphics2D::String2D> makeScreenTitle(uint8_t id)
+{
+    LayersManager* layers = LayersManager::instance();
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> title(new Kestra::Graphics2D::String2D());
+    title->setFont(layers->mainFont().get());
+    title->setColour(255, 255, 255, 255);
+    const wchar_t* text = TextsManager::instance()->screenTitle(id);
+    title->setText(text ? text : L"");
+    title->setPosition(layers->leftEdge(), layers->topEdge() + ScreenLayout::dy(10));
+    title->setBoxSize(layers->viewWidth(), ScreenLayout::dy(20));
+    title->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
+    return title;
+}
+
+MultiCampaignSelectionScreen::~MultiCampaignSelectionScreen() = default;
+
+void MultiCampaignSelectionScreen::create()
+{
+    group_ = std::make_unique<MenuWidgetGroup>();
+    const MenuWidgetBase::Callback actions[2] = {openSingleBattle, openCampaignSlots};
+    const LayersManager* layers = LayersManager::instance();
+    const float centre = (layers->leftEdge() + layers->rightEdge()) * 0.5f;
+    for (int i = 0; i < 2; ++i)
+        buttons[size_t(i)] = std::make_unique<MenuButton>(centre - ScreenLayout::dx(kButtonOffset),
+                                                          ScreenLayout::top() + ScreenLayout::dy(kButtonTops[i]), this,
+                                                          actions[i]);
+    group_->setBackCallback(this, popTopScreen);
+    for (auto& button : buttons)
+        group_->add(button.get());
+}
+
+void MultiCampaignSelectionScreen::destroy()
+{
+    group_.reset();
+    for (auto& button : buttons)
+        button.reset();
+}
+
+void MultiCampaignSelectionScreen::enter()
+{
+    BottomMenu* bar = BottomMenu::instance();
+    TextsManager* texts = TextsManager::instance();
+    bar->setButton3(texts->uiText(49), this, popTopScreen);
+    bar->showButton3();
+    GameModeSettings::instance()->enableHotSeat();
+    LayersManager* layers = LayersManager::instance();
+    AtlasesManager* atlases = AtlasesManager::instance();
+    layers->createLayers(1);
+    background = atlases->createBackground(1, AtlasesManager::kNoVariant);
+    layers->setBackground(background->item(0), background->item(1));
+    for (int i = 0; i < 2; ++i)
+        buttons[size_t(i)]->createVisuals(0, atlases->createSprite(AtlasesManager::kInterface, 18),
+                                          atlases->createSprite(AtlasesManager::kInterface, 19),
+                                          texts->uiText(kButtonTexts[i]), 1.0f);
+    title_ = makeScreenTitle(1);
+    layers->addShape(0, title_.get());
+}
+
+void MultiCampaignSelectionScreen::leave()
+{
+    LayersManager* layers = LayersManager::instance();
+    if (title_)
+        layers->removeShape(0, title_.get());
+    title_ = nullptr;
+    background.reset();
+    for (auto& button : buttons)
+        button->releaseVisuals();
+    layers->releaseBackground();
+    layers->clearLayers();
+    AtlasesManager::instance()->unload(37);
+}
+
+void MultiCampaignSelectionScreen::handleInput()
+{
+    if (!group_->handleKeys())
+        group_->handlePointer();
+}
+
+void MultiCampaignSelectionScreen::render()
+{
+    renderScreen();
+}
+
+// The single battle screen is not part of the game yet: its button opens nothing.
+void MultiCampaignSelectionScreen::openSingleBattle(void*) {}
+
+void MultiCampaignSelectionScreen::openCampaignSlots(void*)
+{
+    GameStateStack::instance()->push(new SlotSelectionScreen(3));
+}

@@ -1,0 +1,47 @@
+// The two-player screen: a single battle or a two-player campaign.
+#pragma once
+#include "engine/core/CountedRef.h"
+#include "engine/graphics2d/String2D.h"
+#include "game/framework/IGameState.h"
+#include "game/framework/SpritePanel.h"
+#include "game/ui/MenuButton.h"
+#include "game/ui/MenuWidgetGroup.h"
+
+#include <array>
+#include <memory>
+
+// Entering it turns hot-seat play on; leaving keeps it on. Escape and the bar's Back pop it.
+class MultiCampaignSelectionScreen : public IGameState {
+public:
+    // The buttons' left edge lies this many design units left of the view's centre (centred for
+    // a face of 165 units; the face is 191 wide, so they sit 13 units right of centre).
+    static constexpr float kButtonOffset = 82.5f;
+    static constexpr float kButtonTops[2] = {50, 125};
+    static constexpr uint32_t kButtonTexts[2] = {71, 64};
+
+    ~MultiCampaignSelectionScreen() override;
+
+    void create() override;
+    void destroy() override;
+    // Bar button 3 (Back), hot seat on, layer, background "campaign", buttons and title.
+    void enter() override;
+    void leave() override;
+    void handleInput() override;
+    void render() override;
+    void update() override {}
+
+    MenuButton* button(int index) const { return buttons[size_t(index)].get(); }
+    Kestra::Graphics2D::String2D* title() const { return title_.get(); }
+
+private:
+    static void openSingleBattle(void* owner);
+    static void openCampaignSlots(void* owner);
+
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> title_;
+    std::unique_ptr<SpritePanel> background;
+    std::array<std::unique_ptr<MenuButton>, 2> buttons;
+    std::unique_ptr<MenuWidgetGroup> group_;
+};
+
+// A screen title across the view's width, 10 design units below its top edge, in the main font.
+Kestra::CountedRef<Kestra::Graphics2D::String2D> makeScreenTitle(uint8_t id);

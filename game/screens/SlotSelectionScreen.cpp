@@ -1,0 +1,302 @@
+// The save slot screen.
+#include "game/screens/SlotSelectionScreen.h"
+
+#include "engine/base/Base.h"
+#include "engine/files/FilesystemManager.h"
+#include "game/campaign/CampaignMapScreen.h"
+#include "game/data/CampaignTypes.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SavesManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/screens/CampaignSetupScreens.h"
+#include "game/screens/MultiCampaignSelectionScreen.h"
+#include "game/screens/ScreenRenders.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/BottomMenu.h"
+#include "game/ui/BusyStateNotifier.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/RUSureDialog.h"
+
+namespace {
+
+constexpr int kEmpty = 31;
+constexpr size_t kSlotTextLength = 128;
+constexpr size_t kInfoLength = 256;
+
+void showInfo(void* owner) { static_cast<SlotSelectionScreen*>(owner)->showSlotInfo(); }
+void askDelete(void* owner) { static_cast<SlotSelectionScreen*>(owner)->requestDelete(); }
+void confirmDelete(void* owner) { static_cast<SlotSelectionScreen*>(owner)->deleteMarkedSlot(); }
+
+const wchar_t* orEmpty(const wchar_t* text) { return text ? text : L""; }
+
+const wchar_t* nationOf(int code)
+{
+    return code < 0 ? L"" : orEmpty(TextsManager::instance()->nationName(uint8_t(code)));
+}
+
+void showOkCard(const std::wstring& text)
+{
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text), RUSureDialogRequest::OkOnly, nullptr,
+                                       nullptr, nullptr, nullptr, false);
+}
+
+}  // namespace
+
+SlotSelectionScreen::SlotSelectionScreen(int mode) : mode_(mode)
+{
+    GameModeSettings::instance()->setCampaignMode(mode);
+}
+
+SlotSelectionScreen::~SlotSelectionScreen() = default;
+
+void SlotSelectionScreen::create()
+{
+    group_ = std::make_unique<MenuWidgetGroup>();
+    const MenuWidgetBase::Callback actions[kSlotCount] = {activateSlot<0>, activateSlot<1>, activateSlot<2>,
+                                                          activateSlot<3>, activateSlot<4>, activateSlot<5>};
+    const LayersManager* layers = LayersManager::instance();
+    const float centre = (layers->leftEdge() + layers->rightEdge()) * 0.5f;
+    const float width = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, 18).x;
+    for (int i = 0; i < kSlotCount; ++i)
+        buttons[size_t(i)] = std::make_unique<MenuButton>(centre - width * 0.5f,
+                                                          ScreenLayout::top() + ScreenLayout::dy(kSlotTops[i]), this,
+                                                          actions[i]);
+    group_->setBackCallback(this, popTopScreen);
+    for (auto& button : buttons)
+        group_->add(button.get());
+}
+
+void SlotSelectionScreen::destroy()
+{
+    group_.reset();
+    for (auto& button : buttons)
+        button.reset();
+}
+
+std::wstring SlotSelectionScreen::slotText(uint8_t slot)
+{
+    const GameModeSettings* settings = GameModeSettings::instance();
+    const TextsManager* texts = TextsManager::instance();
+    wchar_t buffer[kSlotTextLength];
+    const int id = settings->slotCampaignId(slot);
+    if (id == kEmpty) {
+        TextsManager::formatText(buffer, kSlotTextLength, L"%ls", orEmpty(texts->uiText(62)));
+    } else {
+        const uint8_t label = settings->slotCampaignMode(slot) == 1 ? 41 : 40;
+        TextsManager::formatText(buffer, kSlotTextLength, L"%ls: %ls", orEmpty(texts->labelText(label)),
+                                 orEmpty(texts->campaignTitle(uint8_t(id))));
+    }
+    return buffer;
+}
+
+void SlotSelectionScreen::enter()
+{
+    BottomMenu* bar = BottomMenu::instance();
+    TextsManager* texts = TextsManager::instance();
+    bar->setButton1(texts->uiText(48), this, showInfo);
+    bar->setButton2(texts->uiText(61), this, askDelete);
+    bar->setButton3(texts->uiText(49), this, popTopScreen);
+    bar->showButton1();
+    bar->showButton2();
+    bar->showButton3();
+    if (mode_ == 1)
+        GameModeSettings::instance()->disableHotSeat();
+    // A campaign map that refused its files has popped back: its "Loading..." must not stay.
+    if (loadState_ != Idle)
+        BusyStateNotifier::instance()->hide();
+    loadState_ = Idle;
+    LayersManager* layers = LayersManager::instance();
+    AtlasesManager* atlases = AtlasesManager::instance();
+    ContextMenuManager::instance()->setFont(layers->mainFont());
+    layers->createLayers(1);
+    background = atlases->createBackground(1, AtlasesManager::kNoVariant);
+    layers->setBackground(background->item(0), background->item(1));
+    for (int i = 0; i < kSlotCount; ++i)
+        buttons[size_t(i)]->createVisuals(0, atlases->createSprite(AtlasesManager::kInterface, 18),
+                                          atlases->createSprite(AtlasesManager::kInterface, 19),
+                                          slotText(uint8_t(i)).c_str(), 0.85f);
+    SoundsManager::instance()->playMusic(1);
+    for (auto& button : buttons)
+        button->setMarked(false);
+    title_ = makeScreenTitle(0);
+    layers->addShape(0, title_.get());
+}
+
+void SlotSelectionScreen::leave()
+{
+    LayersManager* layers = LayersManager::instance();
+    if (title_)
+        layers->removeShape(0, title_.get());
+    title_ = nullptr;
+    background.reset();
+    for (auto& button : buttons)
+        button->releaseVisuals();
+    layers->releaseBackground();
+    layers->clearLayers();
+    AtlasesManager::instance()->unload(37);
+    ContextMenuManager::instance()->closeAll();
+    ContextMenuManager::instance()->reset();
+}
+
+void SlotSelectionScreen::handleInput()
+{
+    if (ContextMenuManager::instance()->isOpen())
+        return;
+    if (!group_->handleKeys())
+        group_->handlePointer();
+}
+
+void SlotSelectionScreen::render()
+{
+    renderScreenWithContextMenus();
+}
+
+void SlotSelectionScreen::update()
+{
+    if (loadState_ == NoticeShown) {
+        loadState_ = Starting;
+    } else if (loadState_ == Starting && !startPushed_) {
+        startPushed_ = true;
+        const std::string name = GameModeSettings::campaignName(GameModeSettings::instance()->slotCampaignId(selected_));
+        GameStateStack::instance()->push(new CampaignMapScreen(name, true));
+    }
+}
+
+uint8_t SlotSelectionScreen::markedSlot() const
+{
+    for (int i = 0; i < kSlotCount; ++i)
+        if (buttons[size_t(i)] && buttons[size_t(i)]->isMarked())
+            return uint8_t(i);
+    return kNone;
+}
+
+void SlotSelectionScreen::selectSlot(uint8_t slot)
+{
+    if (slot >= kSlotCount || loadState_ != Idle)
+        return;
+    if (slot != selected_) {
+        selected_ = slot;
+        for (auto& button : buttons)
+            button->setMarked(false);
+        buttons[slot]->setMarked(true);
+        if (GameModeSettings::instance()->slotCampaignId(slot) != kEmpty)
+            return;
+    }
+    play();
+}
+
+bool SlotSelectionScreen::campaignFilesPresent(int campaignId, std::string& missing)
+{
+    const std::string name = GameModeSettings::campaignName(campaignId);
+    if (name.empty()) {
+        missing = "campaign " + std::to_string(campaignId);
+        return false;
+    }
+    Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
+    for (const char* extension : {".dsm", ".dist"}) {
+        const std::string file = name + extension;
+        if (!files || !files->open(file, Kestra::ModeRead, Kestra::SourcePack)) {
+            missing = file;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SlotSelectionScreen::isPlayable(uint8_t slot)
+{
+    const int id = GameModeSettings::instance()->slotCampaignId(slot);
+    std::string missing;
+    return id >= 0 && id < GameData::kCampaignTypeCount && campaignFilesPresent(id, missing) &&
+           SavesManager::instance()->checkSlotFile(slot) == SavesManager::LoadResult::Ok;
+}
+
+void SlotSelectionScreen::play()
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    const uint8_t slot = selected_;
+    const int id = settings->slotCampaignId(slot);
+    if (id != kEmpty && settings->slotCampaignMode(slot) != mode_)
+        return;
+    if (id == kEmpty) {
+        IGameState* setup = nullptr;
+        if (mode_ == 1)
+            setup = new LargeCampaignScreen();
+        else if (mode_ == 3)
+            setup = new MultiCampaignScreen();
+        if (!setup)
+            return;
+        settings->setLoadingSave(false);
+        settings->setCurrentSlot(slot);
+        GameStateStack::instance()->push(setup);
+        return;
+    }
+    if (!isPlayable(slot)) {
+        showOkCard(kDamagedText);
+        return;
+    }
+    settings->setSessionKind(mode_ == 2 ? 1 : 0);
+    settings->loadSlot(slot, true);
+    settings->setLoadingSave(true);
+    settings->setCurrentSlot(slot);
+    settings->setCampaignId(id);
+    showLoadingNotice();
+    loadState_ = NoticeShown;
+    startPushed_ = false;
+}
+
+void SlotSelectionScreen::showLoadingNotice()
+{
+    BusyStateNotifier::instance()->showText(kLoadingText,
+                                            AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, 16));
+}
+
+void SlotSelectionScreen::showSlotInfo()
+{
+    const GameModeSettings* settings = GameModeSettings::instance();
+    const TextsManager* texts = TextsManager::instance();
+    const uint8_t slot = markedSlot();
+    if (slot == kNone || slot != selected_ || settings->slotCampaignMode(slot) == 0 ||
+        settings->slotCampaignId(slot) == kEmpty)
+        return;
+    const wchar_t* title = orEmpty(texts->campaignTitle(uint8_t(settings->slotCampaignId(slot))));
+    const std::wstring modeText = texts->slotModeText(slot);
+    const wchar_t* difficulty = orEmpty(texts->slotDifficultyText(slot));
+    wchar_t buffer[kInfoLength];
+    if (settings->slotCampaignMode(slot) == 1)
+        TextsManager::formatText(buffer, kInfoLength, L"%ls\n\t%ls: %ls\n%ls: %ls\n%ls: %ls\n", title,
+                                 orEmpty(texts->labelText(42)), nationOf(settings->slotHumanNation(slot)),
+                                 orEmpty(texts->labelText(43)), modeText.c_str(), orEmpty(texts->labelText(17)),
+                                 difficulty);
+    else
+        TextsManager::formatText(buffer, kInfoLength, L"%ls\n\t%ls %ls, %ls\n%ls: %ls\n%ls: %ls\n", title,
+                                 orEmpty(texts->labelText(4)), nationOf(settings->slotHumanNation(slot)),
+                                 nationOf(settings->slotSecondHumanNation(slot)), orEmpty(texts->labelText(43)),
+                                 modeText.c_str(), orEmpty(texts->labelText(17)), difficulty);
+    showOkCard(buffer);
+}
+
+void SlotSelectionScreen::requestDelete()
+{
+    const uint8_t slot = markedSlot();
+    if (slot == kNone || slot != selected_ || GameModeSettings::instance()->slotCampaignId(slot) == kEmpty)
+        return;
+    wchar_t message[kInfoLength];
+    TextsManager::instance()->formatMessage(message, kInfoLength, 15);
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(message), RUSureDialogRequest::OkAndCancel,
+                                       this, confirmDelete, nullptr, nullptr, false);
+}
+
+void SlotSelectionScreen::deleteMarkedSlot()
+{
+    const uint8_t slot = markedSlot();
+    if (slot == kNone)
+        return;
+    if (!SavesManager::instance()->clearSlot(slot))
+        showOkCard(kDeleteFailedText);
+    buttons[slot]->setText(slotText(slot).c_str());
+}

@@ -1,0 +1,90 @@
+// The save slot screen: six slots of one campaign mode, to start a new campaign in an empty one or
+// continue the campaign kept in a used one; a slot can be described or emptied.
+#pragma once
+#include "engine/core/CountedRef.h"
+#include "engine/graphics2d/String2D.h"
+#include "game/framework/IGameState.h"
+#include "game/framework/SpritePanel.h"
+#include "game/ui/MenuButton.h"
+#include "game/ui/MenuWidgetGroup.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+// Modes: 1 campaign, 2 quick campaign, 3 two-player campaign. A used slot is played by a second
+// activation, or by one when it is already the selected slot (slot 0 at first); a slot of another
+// mode is not played. Before "Loading..." a used slot is checked: a campaign the game knows, its
+// map files in the archives and a slot file of the right size; otherwise a card says it cannot be
+// loaded and the screen stays.
+class SlotSelectionScreen : public IGameState {
+public:
+    static constexpr int kSlotCount = 6;
+    static constexpr float kSlotTops[kSlotCount] = {50, 92, 134, 176, 218, 260};
+    static constexpr uint8_t kNone = 255;
+    static constexpr const wchar_t* kLoadingText = L"Loading...";
+    static constexpr const wchar_t* kDamagedText =
+        L"This saved game is damaged and cannot be loaded. You may delete the slot.";
+    static constexpr const wchar_t* kDeleteFailedText = L"The slot could not be deleted: the settings file was not written.";
+    enum LoadState : uint8_t { Idle = 0, NoticeShown = 1, Starting = 2 };
+
+    // Sets the game's campaign mode at once.
+    explicit SlotSelectionScreen(int mode);
+    ~SlotSelectionScreen() override;
+
+    void create() override;
+    void destroy() override;
+    // The bar (details, delete, back), hot seat off in mode 1, the slots' texts, no marker, title.
+    void enter() override;
+    void leave() override;
+    // Nothing while a context menu is open.
+    void handleInput() override;
+    void render() override;
+    // "Loading..." drawn for one frame, then the campaign map is pushed, once.
+    void update() override;
+
+    // A slot's activation: select it, or play it.
+    void selectSlot(uint8_t slot);
+    // Plays the selected slot.
+    void play();
+    // The OK card with the selected slot's description, when it is the marked slot and used.
+    void showSlotInfo();
+    // The delete question for the marked slot, when it is selected and used.
+    void requestDelete();
+    // Empties the marked slot's description and rewrites "settings.sav"; a failed write is said.
+    void deleteMarkedSlot();
+    // The busy banner with "Loading..." and the spinning icon.
+    static void showLoadingNotice();
+    // Whether a used slot can be continued: a known campaign with its map files and a whole slot
+    // file.
+    static bool isPlayable(uint8_t slot);
+    // Whether the archives hold a campaign's ".dsm" and ".dist"; the missing file's name is put in
+    // `missing` otherwise.
+    static bool campaignFilesPresent(int campaignId, std::string& missing);
+    // The text of a slot's button.
+    static std::wstring slotText(uint8_t slot);
+
+    int mode() const { return mode_; }
+    uint8_t loadState() const { return loadState_; }
+    uint8_t selectedSlot() const { return selected_; }
+    // The first marked slot, or kNone.
+    uint8_t markedSlot() const;
+    MenuButton* button(int slot) const { return buttons[size_t(slot)].get(); }
+    Kestra::Graphics2D::String2D* title() const { return title_.get(); }
+
+private:
+    template <int N>
+    static void activateSlot(void* owner)
+    {
+        static_cast<SlotSelectionScreen*>(owner)->selectSlot(N);
+    }
+
+    int mode_;
+    std::unique_ptr<SpritePanel> background;
+    uint8_t loadState_ = Idle;
+    uint8_t selected_ = 0;
+    bool startPushed_ = false;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> title_;
+    std::array<std::unique_ptr<MenuButton>, kSlotCount> buttons;
+    std::unique_ptr<MenuWidgetGroup> group_;
+};

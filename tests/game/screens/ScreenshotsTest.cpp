@@ -1,0 +1,151 @@
+// The way in as it is drawn, at 768 and 600 rows: the main menu, the two-player screen, the save
+// slots of a fixture "settings.sav", the campaign list and the "Loading..." splash. Each is saved
+// under screenshots/, and where a part is drawn is found by drawing the frame with and without it.
+#include "game/screens/CampaignSetupScreens.h"
+#include "game/screens/MultiCampaignSelectionScreen.h"
+#include "game/screens/SlotSelectionScreen.h"
+#include "tests/game/screens/FrontEndFixture.h"
+
+#include <optional>
+
+using namespace FrontEndTest;
+using TestSupport::Box;
+using TestSupport::Frame;
+
+namespace {
+
+// The box around every pixel that differs between the two frames by more than a little.
+std::optional<Box> changed(const Frame& a, const Frame& b)
+{
+    std::optional<Box> box;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const TestSupport::Rgb p = a.at(x, y);
+            const TestSupport::Rgb q = b.at(x, y);
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) <= 24)
+                continue;
+            if (!box)
+                box = Box{x, y, x, y};
+            box->left = std::min(box->left, x);
+            box->top = std::min(box->top, y);
+            box->right = std::max(box->right, x);
+            box->bottom = std::max(box->bottom, y);
+        }
+    return box;
+}
+
+::testing::AssertionResult startsAt(const std::optional<Box>& box, int left, int top, int tolerance = 3)
+{
+    if (!box)
+        return ::testing::AssertionFailure() << "nothing drawn";
+    if (std::abs(box->left - left) > tolerance || std::abs(box->top - top) > tolerance)
+        return ::testing::AssertionFailure() << "drawn at " << *box << ", expected from (" << left << ", " << top << ")";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+class FrontEndShots : public FrontEnd, public ::testing::WithParamInterface<int> {
+protected:
+    // The frame with a part shown, after the frame without it.
+    std::optional<Box> partOf(const std::function<void(bool)>& show)
+    {
+        show(false);
+        const Frame without = frames(1);
+        show(true);
+        const Frame with = frames(1);
+        return changed(with, without);
+    }
+    std::string shot(const std::string& name) const { return name + "-" + std::to_string(GetParam()); }
+};
+
+TEST_P(FrontEndShots, TheWayInIsDrawnWhereItsPartsBelong)
+{
+    const int height = GetParam();
+    const int reference = height == 768 ? 84 : 0;
+    MainMenuScreen* menu = startAtMainMenu(height);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(screen().renderer().height(), float(height));
+
+    Frame frame = frames(2);
+    saveShot(frame, shot("main-menu"));
+    for (int i : {0, 5}) {
+        SCOPED_TRACE(i);
+        const std::optional<Box> face = partOf([&](bool on) { menu->button(i)->face()->setVisible(on); });
+        // Left edge at design x 239.5, tops at design y 30 + 47 i below the reference line.
+        EXPECT_TRUE(startsAt(face, 511, reference + int(MainMenuScreen::kButtonTops[i] * 1.875f + 0.5f)));
+    }
+    EXPECT_NE(frame.at(512, 200).r + frame.at(512, 200).g, 0) << "the background is drawn";
+
+    menu->button(1)->activate();
+    auto* twoPlayers = dynamic_cast<MultiCampaignSelectionScreen*>(top());
+    ASSERT_NE(twoPlayers, nullptr);
+    frame = frames(2);
+    saveShot(frame, shot("campaign-type"));
+    // 82.5 design units left of the centre, 50 and 125 design units from the top at either height.
+    EXPECT_TRUE(startsAt(partOf([&](bool on) { twoPlayers->button(0)->face()->setVisible(on); }), 336, 94));
+    EXPECT_TRUE(startsAt(partOf([&](bool on) { twoPlayers->button(1)->face()->setVisible(on); }), 336, 234));
+    const std::optional<Box> title = partOf([&](bool on) { twoPlayers->title()->visible = on; });
+    ASSERT_TRUE(title);
+    EXPECT_NEAR((title->left + title->right) / 2, 512, 6) << "the title is centred";
+    EXPECT_LT(title->bottom, 19 + 38);
+    popToMainMenu();
+
+    // A fixture: slot 0 used in the campaign, slot 3 in two players, the rest empty.
+    GameModeSettings::Slot campaign;
+    campaign.campaignId = 28;
+    campaign.campaignMode = 1;
+    GameModeSettings::Slot twoPlayer;
+    twoPlayer.campaignId = 11;
+    twoPlayer.campaignMode = 3;
+    settings().setSlot(0, campaign);
+    settings().setSlot(3, twoPlayer);
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    SavesManager::instance()->loadSettings();
+    menu->button(0)->activate();
+    auto* slots = dynamic_cast<SlotSelectionScreen*>(top());
+    ASSERT_NE(slots, nullptr);
+    frame = frames(2);
+    saveShot(frame, shot("slots"));
+    const int slotLeft = 512 - int(AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, 18).x /
+                                   LayersManager::instance()->viewWidth() * 1024.0f / 2.0f + 0.5f);
+    for (int i : {0, 3, 5}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(startsAt(partOf([&](bool on) { slots->button(i)->face()->setVisible(on); }), slotLeft,
+                             int(SlotSelectionScreen::kSlotTops[i] * 1.875f + 0.5f)));
+        const std::optional<Box> text = partOf([&](bool on) { slots->button(i)->caption()->visible = on; });
+        ASSERT_TRUE(text);
+        EXPECT_NEAR((text->left + text->right) / 2, 512, 8) << "the slot's text is centred on it";
+    }
+
+    // An empty slot opens the campaign list.
+    slots->selectSlot(1);
+    auto* large = dynamic_cast<LargeCampaignScreen*>(top());
+    ASSERT_NE(large, nullptr);
+    const Frame list = frames(2);
+    saveShot(list, shot("campaign-list"));
+    const std::optional<Box> row = partOf([&](bool on) { large->rows()[1]->banner()->setVisible(on); });
+    // Rows from x 35 design units, the list's top 25 design units below the reference line.
+    ASSERT_TRUE(row);
+    EXPECT_NEAR(row->left, 75, 3);
+    EXPECT_GT(row->top, reference + 47 + 10) << "the second row lies below the first";
+    const std::optional<Box> description = partOf([&](bool on) { large->description()->visible = on; });
+    EXPECT_TRUE(startsAt(description, 510, reference + 30, 12));
+
+    large->startCampaign();
+    frame = frames(1);
+    saveShot(frame, shot("loading"));
+    EXPECT_EQ(top(), large);
+    const std::optional<Box> splash = changed(frame, list);
+    ASSERT_TRUE(splash);
+    EXPECT_LE(splash->left, 2);
+    EXPECT_LE(splash->top, 2);
+    EXPECT_GE(splash->right, 1021);
+    EXPECT_GE(splash->bottom, height - 3) << "the splash covers the view";
+    const std::optional<Box> words = partOf([&](bool on) { BusyStateNotifier::instance()->text->visible = on; });
+    ASSERT_TRUE(words);
+    EXPECT_GT(words->left, 512) << "\"Loading...\" at the bottom right";
+    EXPECT_GT(words->top, height / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, FrontEndShots, ::testing::Values(768, 600));

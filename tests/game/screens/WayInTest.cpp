@@ -1,0 +1,420 @@
+// The way into the game in the engine's window: the logos' phases, the main menu and the two-player
+// screen's buttons, the save slots' flow over a fixture "settings.sav", and the campaign set-up
+// screens starting a campaign or refusing one whose map is missing.
+#include "game/campaign/CampaignMapScreen.h"
+#include "game/screens/CampaignSetupScreens.h"
+#include "game/screens/MultiCampaignSelectionScreen.h"
+#include "game/screens/ScreenRenders.h"
+#include "game/screens/SlotSelectionScreen.h"
+#include "game/ui/BasicTextCard.h"
+#include "tests/game/screens/FrontEndFixture.h"
+
+using namespace FrontEndTest;
+
+namespace {
+
+using Slot = GameModeSettings::Slot;
+
+Slot usedSlot(int campaignId, int mode)
+{
+    Slot slot;
+    slot.campaignId = campaignId;
+    slot.campaignMode = mode;
+    slot.record.year = 321;
+    return slot;
+}
+
+size_t cardsQueued()
+{
+    return RUSureDialog::instance()->requests().size();
+}
+
+std::wstring frontCardText()
+{
+    const auto& requests = RUSureDialog::instance()->requests();
+    const auto* card = requests.empty() ? nullptr : dynamic_cast<const BasicTextCard*>(requests.front().card.get());
+    return card ? card->text() : L"";
+}
+
+}  // namespace
+
+TEST_F(FrontEnd, TheLogosFadeInTurnAndEachPressSkipsOne)
+{
+    game.init();
+    ASSERT_FALSE(game.initFailed);
+    screen().setFrameDelta(16.0f);
+    frames(1);
+    auto* logo = dynamic_cast<LogoScreen*>(top());
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->phase(), LogoScreen::FadeIn);
+    // Without input: 1 s in, 2 s held, 1 s out, 1 s dark, one frame per phase change, per logo.
+    int count = 1;
+    uint8_t lastAlpha = 0;
+    while (top() == logo && count < 2000) {
+        const int32_t before = logo->phase();
+        const uint8_t shownLogo = logo->currentLogo();
+        logo->update();
+        ++count;
+        if (top() != logo)
+            break;
+        const uint8_t alpha = logo->logo(shownLogo)->material()->colour.a;
+        const int32_t now = logo->phase();
+        if (now != LogoScreen::FadeIn && now != LogoScreen::FadeOut && now == before) {
+            EXPECT_EQ(alpha, lastAlpha) << "phase " << now << " wrote the alpha at frame " << count;
+        }
+        if (before == LogoScreen::Hold && now == LogoScreen::FadeOut) {
+            EXPECT_EQ(alpha, 255) << "the frame entering the fade-out shows the logo whole";
+        }
+        lastAlpha = logo->logo(logo->currentLogo())->material()->colour.a;
+    }
+    EXPECT_NEAR(count, 951, 4) << "about 15 s at 16 ms a frame";
+    EXPECT_NE(dynamic_cast<MainMenuScreen*>(top()), nullptr);
+    EXPECT_EQ(logo->phase(), LogoScreen::Done);
+    EXPECT_EQ(GameStateStack::instance()->size(), 2u);
+}
+
+TEST_F(FrontEnd, APressSkipsOneLogoAndAPressInTheLastDarkPhaseOpensTheMenu)
+{
+    game.init();
+    ASSERT_FALSE(game.initFailed);
+    screen().setFrameDelta(16.0f);
+    frames(10);
+    auto* logo = dynamic_cast<LogoScreen*>(top());
+    ASSERT_NE(logo, nullptr);
+    ASSERT_EQ(logo->currentLogo(), 0);
+    pressKey();
+    EXPECT_EQ(logo->currentLogo(), 1) << "one press, one logo";
+    EXPECT_EQ(logo->phase(), LogoScreen::Start);
+    frames(3);
+    EXPECT_EQ(logo->currentLogo(), 1);
+    EXPECT_LT(logo->logo(1)->material()->colour.a, 20) << "the second logo fades in from dark";
+    pressKey();
+    ASSERT_EQ(logo->currentLogo(), 2);
+    // Into the last logo's dark phase.
+    for (int i = 0; i < 400 && logo->phase() != LogoScreen::Dark; ++i)
+        logo->update();
+    ASSERT_EQ(logo->phase(), LogoScreen::Dark);
+    ASSERT_EQ(top(), logo);
+    pressKey();
+    EXPECT_NE(dynamic_cast<MainMenuScreen*>(top()), nullptr);
+    EXPECT_EQ(logo->phase(), LogoScreen::Done);
+}
+
+TEST_F(FrontEnd, TheLayoutConvertsPixelsAndDesignUnitsAtBothHeights)
+{
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        screen().renderer().setDisplayMode(1024, height, false);
+        LayersManager::instance()->createCamera();
+        const LayersManager* layers = LayersManager::instance();
+        const float pixel = layers->viewHeight() / float(height);
+        EXPECT_NEAR(ScreenLayout::px(1024), layers->viewWidth(), 1e-5);
+        EXPECT_NEAR(ScreenLayout::py(float(height)), layers->viewHeight(), 1e-5);
+        EXPECT_NEAR(ScreenLayout::dx(480), layers->viewWidth(), 1e-4);
+        EXPECT_NEAR(ScreenLayout::dy(320), 600 * pixel, 1e-4) << "320 design units span 600 rows";
+        EXPECT_NEAR((ScreenLayout::referenceLine() - layers->topEdge()) / pixel, height == 768 ? 84 : 0, 0.01);
+        EXPECT_FLOAT_EQ(ScreenLayout::left(), layers->leftEdge());
+        EXPECT_FLOAT_EQ(ScreenLayout::top(), layers->topEdge());
+        LayersManager::destroy();
+    }
+    screen().renderer().setDisplayMode(1024, 768, false);
+}
+
+TEST_F(FrontEnd, TheMainMenuButtonsOpenTheirScreensAndExitEndsTheGame)
+{
+    MainMenuScreen* menu = startAtMainMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(BottomMenu::instance()->isUsed(2), false) << "no bottom bar on the main menu";
+    // Escape does nothing here.
+    Kestra::PointerState pointer{};
+    GInputManager::instance()->onKeyDown(12, pointer);
+    game.update();
+    EXPECT_EQ(top(), menu);
+
+    settings().disableHotSeat();
+    menu->button(1)->activate();
+    auto* twoPlayers = dynamic_cast<MultiCampaignSelectionScreen*>(top());
+    ASSERT_NE(twoPlayers, nullptr);
+    EXPECT_TRUE(settings().isHotSeat());
+    EXPECT_TRUE(BottomMenu::instance()->isUsed(2));
+    twoPlayers->button(1)->activate();
+    auto* slots = dynamic_cast<SlotSelectionScreen*>(top());
+    ASSERT_NE(slots, nullptr);
+    EXPECT_EQ(slots->mode(), 3);
+    EXPECT_EQ(settings().campaignMode(), 3);
+    EXPECT_TRUE(settings().isHotSeat()) << "mode 3 leaves hot seat on";
+    popTopScreen();
+    // Escape on the two-player screen goes back, hot seat still on.
+    GInputManager::instance()->onKeyDown(12, pointer);
+    game.update();
+    EXPECT_EQ(top(), menu);
+    EXPECT_TRUE(settings().isHotSeat());
+
+    menu->button(0)->activate();
+    slots = dynamic_cast<SlotSelectionScreen*>(top());
+    ASSERT_NE(slots, nullptr);
+    EXPECT_EQ(slots->mode(), 1);
+    EXPECT_FALSE(settings().isHotSeat()) << "the campaign's slots turn hot seat off";
+    popTopScreen();
+    ASSERT_EQ(top(), menu);
+
+    menu->button(5)->activate();
+    EXPECT_FALSE(game.isRunning());
+    EXPECT_EQ(game.getExitCode(), 0);
+}
+
+// Slot 1 of a fixture, activated once or twice, on the slot screen of each mode.
+TEST_F(FrontEnd, TheSlotFlowTable)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    enum Kind { Empty, Used, OtherMode, Damaged };
+    const struct {
+        int mode;
+        Kind kind;
+        int activations;
+        const char* pushed;  // "" none, "large", "multi", "map"
+        bool card;
+    } cases[] = {
+        {1, Empty, 1, "large", false},    {3, Empty, 1, "multi", false},
+        {1, Used, 1, "", false},          {3, Used, 1, "", false},
+        {1, Used, 2, "map", false},       {3, Used, 2, "map", false},
+        {1, OtherMode, 1, "", false},     {1, OtherMode, 2, "", false},
+        {3, OtherMode, 2, "", false},     {1, Damaged, 1, "", false},
+        {1, Damaged, 2, "", true},        {3, Damaged, 2, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << c.kind << " activations " << c.activations);
+        popToMainMenu();
+        const int ownCampaign = c.mode == 1 ? 28 : 10;
+        Slot slot;
+        if (c.kind == Used || c.kind == Damaged)
+            slot = usedSlot(ownCampaign, c.mode);
+        else if (c.kind == OtherMode)
+            slot = usedSlot(c.mode == 1 ? 10 : 28, c.mode == 1 ? 3 : 1);
+        settings().setSlot(1, slot);
+        fs::remove(SavesManager::instance()->slotPath(1));
+        if (c.kind == Used || c.kind == OtherMode)
+            writeSlotFile(1);
+        settings().setLoadingSave(false);
+        settings().setCurrentSlot(5);
+        settings().setCampaignId(0);
+        settings().setYear(0);
+        // The two-player screen turns hot seat on before its slots.
+        c.mode == 3 ? settings().enableHotSeat() : settings().disableHotSeat();
+        const size_t cardsBefore = cardsQueued();
+
+        auto* slots = new SlotSelectionScreen(c.mode);
+        GameStateStack::instance()->push(slots);
+        for (int i = 0; i < c.activations; ++i)
+            slots->selectSlot(1);
+        if (slots->loadState() != 0) {
+            EXPECT_EQ(settings().year(), 321) << "the slot's settings are loaded";
+        }
+        if (top() == slots) {
+            frames(1);
+            if (top() == slots && slots->loadState() != 0) {
+                EXPECT_EQ(BusyStateNotifier::instance()->state, BusyStateNotifier::Picture);
+                EXPECT_STREQ(BusyStateNotifier::instance()->text->text().c_str(), L"Loading...");
+                EXPECT_EQ(slots->loadState(), SlotSelectionScreen::Starting) << "drawn one frame before the push";
+                frames(1);
+            }
+        }
+        const std::string pushed = dynamic_cast<LargeCampaignScreen*>(top())  ? "large"
+                                   : dynamic_cast<MultiCampaignScreen*>(top()) ? "multi"
+                                   : dynamic_cast<CampaignMapScreen*>(top())   ? "map"
+                                                                               : "";
+        EXPECT_EQ(pushed, c.pushed);
+        const std::wstring card = frontCardText();
+        EXPECT_EQ(cardsQueued() > cardsBefore, c.card) << std::string(card.begin(), card.end());
+        if (pushed == "large" || pushed == "multi") {
+            EXPECT_FALSE(settings().isLoadingSave());
+            EXPECT_EQ(settings().currentSlot(), 1);
+            EXPECT_EQ(settings().campaignId(), 0) << "the id is the set-up screen's";
+        } else if (pushed == "map") {
+            EXPECT_TRUE(settings().isLoadingSave());
+            EXPECT_EQ(settings().currentSlot(), 1);
+            EXPECT_EQ(settings().campaignId(), ownCampaign);
+            EXPECT_EQ(settings().sessionKind(), 0);
+            // Back on the slot screen nothing starts again, and the banner is gone.
+            popTopScreen();
+            frames(3);
+            EXPECT_EQ(top(), slots);
+            EXPECT_EQ(slots->loadState(), 0);
+            EXPECT_FALSE(BusyStateNotifier::instance()->blocksInput());
+        } else {
+            EXPECT_EQ(top(), slots);
+            EXPECT_EQ(slots->loadState(), 0);
+            EXPECT_EQ(settings().currentSlot(), 5);
+        }
+        if (top() == slots && c.kind != Empty && pushed.empty()) {
+            EXPECT_EQ(slots->markedSlot(), 1);
+        }
+        answerCards(true);
+    }
+}
+
+TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFile)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    settings().setSlot(0, usedSlot(28, 1));
+    settings().setSlot(2, usedSlot(10, 3));
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    writeSlotFile(2);
+    auto* slots = new SlotSelectionScreen(1);
+    GameStateStack::instance()->push(slots);
+    EXPECT_EQ(slots->markedSlot(), SlotSelectionScreen::kNone) << "no marker at entry";
+    EXPECT_EQ(SlotSelectionScreen::slotText(0), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
+                                                     TextsManager::instance()->campaignTitle(28));
+    EXPECT_EQ(SlotSelectionScreen::slotText(2), std::wstring(TextsManager::instance()->labelText(40)) + L": " +
+                                                     TextsManager::instance()->campaignTitle(10));
+    EXPECT_EQ(SlotSelectionScreen::slotText(1), TextsManager::instance()->uiText(62));
+
+    // Nothing is marked yet: details and delete do nothing.
+    slots->showSlotInfo();
+    slots->requestDelete();
+    EXPECT_EQ(cardsQueued(), 0u);
+    // An empty slot: it plays (the set-up screen), so come back and try details on it.
+    slots->selectSlot(2);
+    EXPECT_EQ(slots->markedSlot(), 2);
+    slots->showSlotInfo();
+    ASSERT_EQ(cardsQueued(), 1u);
+    const std::wstring info = frontCardText();
+    EXPECT_EQ(info.rfind(TextsManager::instance()->campaignTitle(10), 0), 0u) << "the campaign's title first";
+    EXPECT_NE(info.find(TextsManager::instance()->labelText(4)), std::wstring::npos) << "two players' line";
+    EXPECT_NE(info.find(TextsManager::instance()->slotDifficultyText(2)), std::wstring::npos) << "the difficulty";
+    answerCards(true);
+
+    // Delete: the question, Cancel keeps the slot, OK empties it and rewrites the file.
+    slots->requestDelete();
+    ASSERT_EQ(cardsQueued(), 1u);
+    wchar_t question[256];
+    TextsManager::instance()->formatMessage(question, 256, 15);
+    EXPECT_EQ(frontCardText(), question);
+    answerCards(false);
+    EXPECT_EQ(settings().slotCampaignId(2), 10);
+    slots->requestDelete();
+    answerCards(true);
+    EXPECT_EQ(settings().slotCampaignId(2), 31);
+    EXPECT_STREQ(slots->button(2)->caption()->text().c_str(), TextsManager::instance()->uiText(62));
+    EXPECT_EQ(slots->markedSlot(), 2) << "the marker stays";
+    EXPECT_TRUE(fs::exists(SavesManager::instance()->slotPath(2))) << "the slot file stays";
+    settings().setSlot(2, usedSlot(3, 1));
+    SavesManager::instance()->loadSettings();
+    EXPECT_EQ(settings().slotCampaignId(2), 31) << "the file was rewritten";
+    EXPECT_EQ(settings().slotCampaignId(0), 28);
+    // Details and delete of the now empty slot do nothing.
+    slots->showSlotInfo();
+    slots->requestDelete();
+    EXPECT_EQ(cardsQueued(), 0u);
+}
+
+TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    const struct {
+        int mode;
+        bool hotSeatBefore;
+        bool checkBoxes;
+        int row;
+        int campaign;
+    } cases[] = {
+        {1, true, false, 0, 28},
+        {3, true, true, 0, 10},
+        {3, false, false, 0, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " hot seat " << c.hotSeatBefore);
+        popToMainMenu();
+        c.hotSeatBefore ? settings().enableHotSeat() : settings().disableHotSeat();
+        settings().setCurrentSlot(3);
+        settings().setSessionKind(2);
+        // What a new game resets.
+        settings().setAutoCityManagement(false);
+        settings().setCooperative(!c.checkBoxes);
+        settings().setMultiCampaignOption2(!c.checkBoxes);
+        settings().setCampaignMode(0);
+        CampaignSetupScreen* setup = c.mode == 1 ? static_cast<CampaignSetupScreen*>(new LargeCampaignScreen())
+                                                 : new MultiCampaignScreen();
+        GameStateStack::instance()->push(setup);
+        EXPECT_EQ(settings().sessionKind(), 0);
+        EXPECT_EQ(settings().isHotSeat(), c.mode == 1 ? false : c.hotSeatBefore);
+        ASSERT_NE(setup->list()->selectedItem(), nullptr);
+        EXPECT_EQ(static_cast<CampaignListItem*>(setup->list()->selectedItem())->campaignId(), c.campaign);
+        EXPECT_EQ(setup->description()->text(), TextsManager::instance()->campaignDescription(uint8_t(c.campaign)));
+        if (auto* multi = dynamic_cast<MultiCampaignScreen*>(setup); multi && c.checkBoxes) {
+            multi->cooperative()->activate();
+            multi->secondOption()->activate();
+        }
+        setup->startCampaign();
+        EXPECT_EQ(setup->loadState(), CampaignSetupScreen::NoticeShown);
+        EXPECT_TRUE(settings().isAutoCityManagement()) << "a new game manages cities itself";
+        EXPECT_EQ(settings().isCooperative(), c.checkBoxes);
+        EXPECT_EQ(settings().multiCampaignOption2(), c.checkBoxes);
+        EXPECT_EQ(settings().campaignId(), c.campaign);
+        const Slot committed = settings().slot(3);
+        EXPECT_EQ(committed.record.cooperative, c.checkBoxes) << "committed to the current slot";
+        EXPECT_EQ(committed.record.multiOption2, c.checkBoxes);
+        EXPECT_TRUE(committed.record.autoCityManagement);
+        EXPECT_EQ(settings().campaignMode(), 0) << "the mode is set at the push";
+        if (!c.hotSeatBefore) {
+            // A two-player campaign with hot seat off is the map's to refuse; not played here.
+            answerCards(true);
+            continue;
+        }
+        frames(1);
+        EXPECT_EQ(top(), setup) << "\"Loading...\" is drawn for a frame first";
+        EXPECT_EQ(BusyStateNotifier::instance()->state, BusyStateNotifier::Picture);
+        frames(1);
+        const std::wstring card = frontCardText();
+        auto* map = dynamic_cast<CampaignMapScreen*>(top());
+        ASSERT_NE(map, nullptr) << std::string(card.begin(), card.end());
+        EXPECT_TRUE(map->isLoaded()) << map->loadError();
+        EXPECT_EQ(settings().campaignMode(), c.mode);
+        EXPECT_FALSE(settings().isLoadingSave());
+        inputLocked = false;
+    }
+}
+
+TEST_F(FrontEnd, ACampaignWhoseMapIsMissingIsNotStarted)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    // The archives without the campaign maps' pack.
+    TestSupport::TempFolder partial;
+    std::string mapsPack;
+    for (const auto& entry : fs::directory_iterator(MERIDAN_RUN_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name == "game" || name == "BrannLaunch" || name == "campaign_dev")
+            continue;
+        fs::copy_file(entry.path(), partial.path() / entry.path().filename());
+    }
+    for (const auto& entry : fs::directory_iterator(partial.path())) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.find("QBabylon.dsm") != std::string::npos)
+            mapsPack = entry.path().string();
+    }
+    ASSERT_FALSE(mapsPack.empty()) << "no pack holds QBabylon.dsm";
+    fs::remove(mapsPack);
+    static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)
+        ->setArchiveFolder(partial.path().string());
+
+    std::string missing;
+    EXPECT_FALSE(SlotSelectionScreen::campaignFilesPresent(28, missing));
+    EXPECT_EQ(missing, "QBabylon.dsm");
+    EXPECT_FALSE(SlotSelectionScreen::campaignFilesPresent(16, missing)) << "a quick campaign ships no map";
+
+    settings().setCurrentSlot(4);
+    const Slot before = settings().slot(4);
+    auto* large = new LargeCampaignScreen();
+    GameStateStack::instance()->push(large);
+    settings().setCampaignId(7);
+    large->startCampaign();
+    EXPECT_EQ(large->loadState(), 0);
+    EXPECT_EQ(settings().slot(4), before) << "nothing committed";
+    EXPECT_EQ(settings().campaignId(), 7);
+    EXPECT_EQ(BusyStateNotifier::instance()->state, BusyStateNotifier::Hidden);
+    EXPECT_NE(frontCardText().find(L"QBabylon.dsm"), std::wstring::npos) << "the card names the file";
+    answerCards(true);
+    frames(2);
+    EXPECT_EQ(top(), large);
+}
