@@ -13,6 +13,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/screens/ScreenRenders.h"
 #include "game/ui/BottomMenu.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/world/ArmiesManager.h"
@@ -34,22 +35,11 @@ LayersManager& layers()
 {
     return *LayersManager::instance();
 }
-float px(int n)
-{
-    return layers().toCameraX(n);
-}
-float py(int n)
-{
-    return layers().toCameraY(n);
-}
-float dx(float n)
-{
-    return layers().designX(n);
-}
-float dy(float n)
-{
-    return layers().designY(n);
-}
+using ScreenLayout::dx;
+using ScreenLayout::dy;
+using ScreenLayout::px;
+using ScreenLayout::py;
+
 // Rows that move down on a 768-row display.
 float tallerShift()
 {
@@ -65,11 +55,6 @@ std::unique_ptr<SpriteHandle> shrunk(std::unique_ptr<SpriteHandle> sprite)
 {
     sprite->setSize(sprite->width() * 0.75f, sprite->height() * 0.75f);
     return sprite;
-}
-
-void popOne(void*)
-{
-    GameStateStack::instance()->pop(1);
 }
 
 int sideOf(int slot)
@@ -180,7 +165,7 @@ void SingleBattleScreen::destroy()
 void SingleBattleScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(49), this, popOne);
+    BottomMenu::instance()->setButton3(texts->uiText(49), this, popTopScreen);
     BottomMenu::instance()->showButton3();
     PlayersManager::instance()->clear();
     GameModeSettings::instance()->setSessionKind(2);
@@ -269,10 +254,7 @@ void SingleBattleScreen::leave()
 
 void SingleBattleScreen::render()
 {
-    Kestra::getBase()->renderer->clear();
-    layers().submitBackground();
-    layers().submitLayers();
-    ContextMenuManager::instance()->render();
+    renderScreenWithContextMenus();
 }
 
 std::unique_ptr<SpriteHandle> SingleBattleScreen::slotIcon(int code, int side) const
