@@ -1,6 +1,7 @@
 // The battle board: grid, searches, selection, orders, turns and the result.
 #include "game/battle/BattleBoard.h"
 
+#include "game/battle/BattleInfoPanels.h"
 #include "game/battle/BattleRandom.h"
 #include "game/framework/Game.h"
 #include "game/framework/LayersManager.h"
@@ -961,6 +962,8 @@ void BattleBoard::meleeFinish()
 {
     if (currentSide != computerSide)
         inputLocked = false;
+    if (infoPanels)
+        infoPanels->exchangeEnded();
     BattleUnit* attacker = selectedHex ? selectedHex->unit : nullptr;
     if (attacker)
         attacker->setSpent(true);
@@ -1013,6 +1016,8 @@ void BattleBoard::shotFinish(bool aiShot)
 {
     if (currentSide != computerSide)
         inputLocked = false;
+    if (infoPanels)
+        infoPanels->exchangeEnded();
     BattleUnit* shooter = selectedHex ? selectedHex->unit : nullptr;
     onUnitDied(selectedHex);
     onUnitDied(targetHex);

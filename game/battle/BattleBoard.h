@@ -84,11 +84,7 @@ public:
     virtual void result(bool victory) = 0;
 };
 
-// The info panels of the next battle screen; for now they show nothing.
-class BattleInfoPanels {
-public:
-    void update(const BattleHex*, const BattleHex*, bool) {}
-};
+class BattleInfoPanels;
 
 // The units vector of the board built last.
 extern std::vector<BattleUnit*>* currentBattleUnits;
@@ -184,6 +180,8 @@ public:
     // Left and right cycle the side's units, or the targets after a move; true when a key was
     // taken.
     bool handleKeys(bool enabled, uint8_t side);
+    // What the left (3) and right (4) keys do; the battle screen's cycle buttons too.
+    void cycle(bool left, uint8_t side);
     void performCursorAction();
     void endUnitAction();
 

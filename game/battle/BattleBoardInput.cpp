@@ -1,5 +1,6 @@
 // The battle board's input beyond the primary click: hover, keys and the secondary click's menus.
 #include "game/battle/BattleBoard.h"
+#include "game/battle/BattleInfoPanels.h"
 
 #include "game/framework/GInputManager.h"
 #include "game/framework/SoundsManager.h"
@@ -195,6 +196,14 @@ bool BattleBoard::handleKeys(bool enabled, uint8_t side)
     const bool left = input->isPressed(kActionLeft);
     if (!left && !input->isPressed(kActionRight))
         return false;
+    cycle(left, side);
+    return true;
+}
+
+void BattleBoard::cycle(bool left, uint8_t side)
+{
+    if (side == computerSide)
+        return;
     if (SoundsManager* sounds = SoundsManager::existing())
         sounds->playEffect(kClickEffect);
     if (clickState != 2) {
@@ -218,5 +227,4 @@ bool BattleBoard::handleKeys(bool enabled, uint8_t side)
         const size_t next = left ? (index + count - 1) % count : (index + 1) % count;
         selectPair(selectedHex, targetHexes[next]);
     }
-    return true;
 }

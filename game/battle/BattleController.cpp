@@ -42,6 +42,7 @@ BattleController::BattleController(Army* army, Army* otherArmy, std::unique_ptr<
     if (hotSeat)
         computerSide = 0;
     currentSide = uint8_t(!computerSide);
+    firstArmySide = currentSide;
     board_ = std::make_unique<BattleBoard>(computerSide, hotSeat);
     // A computer nation may attack during its campaign turn: the human deploys all the same.
     inputLocked = false;
@@ -129,6 +130,11 @@ void BattleController::enter(std::vector<std::unique_ptr<BattleUnit>> first,
         secondUnits.push_back(unit.get());
         owned.push_back(std::move(unit));
     }
+    // The pictures follow the sides, whichever army came first: side 1 (the left-hand zone) from
+    // side A's atlas, side 0 from side B's, facing left.
+    if (ArmySpriteProvider* provider = board_->spriteProvider)
+        for (auto& unit : owned)
+            unit->attachSprite(provider->createUnitSprite(unsigned(unit->unitType), unit->side == 1));
     deployRandomly(firstUnits, uint8_t(!computerSide));
     musicTrack = BattleRandom::draw() % 2 == 0 ? 3 : 2;
     state = Deployment;
@@ -218,10 +224,19 @@ void BattleController::startBattle()
     state = HumanPlays;
     if (!ai_ && aiFactory)
         ai_ = aiFactory(*this);
+    else if (!ai_ && defaultAIFactory())
+        ai_ = defaultAIFactory()(*this);
+}
+
+BattleController::AIFactory& BattleController::defaultAIFactory()
+{
+    static AIFactory factory;
+    return factory;
 }
 
 void BattleController::switchTurn()
 {
+    ++turnSwitches;
     currentSide = uint8_t(!currentSide);
     if (hotSeat) {
         computerSide = uint8_t(!currentSide);
@@ -290,6 +305,12 @@ void BattleController::autoResolve()
     autoResolveBattle(nullptr, nullptr, &units[0], &units[1], 0,
                       kBaseHitChance + 14 + difficultyBonus(currentDifficulty()), majorityTerrain(), 6, true);
     board_->checkBattleEnd = true;
+}
+
+int BattleController::ownerOfSide(uint8_t side) const
+{
+    const Army* army = side == firstArmySide ? firstArmy : secondArmy;
+    return army ? army->owner() : 55;
 }
 
 void BattleController::writeResults()

@@ -41,7 +41,8 @@ public:
     // The battle's first frame, in the order of its draws: the terrain panel's tile, the generator
     // and the tiles and river pieces it paints, the zones, the first army's battle units deployed
     // at random, the music. Units come from the armies, or are given (tests, the single battle's
-    // preview); the controller owns them until they stand on the board.
+    // preview); the controller owns them until they stand on the board. On a board with a sprite
+    // provider each unit gets its picture: side 1's from side A's atlas, side 0's from side B's.
     void enter();
     void enter(std::vector<std::unique_ptr<BattleUnit>> first, std::vector<std::unique_ptr<BattleUnit>> second);
     void markDeploymentZones();
@@ -61,8 +62,13 @@ public:
     // Dead units leave their armies, survivors go back with at most 10 men.
     void writeResults();
 
-    // Makes the AI when the battle starts (none: the computer's side waits in HumanPlays).
-    std::function<std::unique_ptr<IBattleAI>(BattleController&)> aiFactory;
+    using AIFactory = std::function<std::unique_ptr<IBattleAI>(BattleController&)>;
+    // Makes the AI when the battle starts; when empty, the process-wide one below (the tactical
+    // AI registers itself there); with neither, the computer's side waits in HumanPlays.
+    AIFactory aiFactory;
+    static AIFactory& defaultAIFactory();
+    // Turn switches so far (the screen shows its turn notice after each).
+    int turnSwitches = 0;
 
     BattleBoard& board() { return *board_; }
     const BattleBoard& board() const { return *board_; }
@@ -76,6 +82,9 @@ public:
     std::vector<BattleUnit*> firstUnits;
     std::vector<BattleUnit*> secondUnits;
     IBattleAI* ai() const { return ai_.get(); }
+    // The tribe key of the army on the side (side 1 is the left-hand zone's, side A's pictures);
+    // 55 without an army.
+    int ownerOfSide(uint8_t side) const;
     // The music track the battle chose (2 or 3).
     int musicTrack = 0;
     bool alternativeTiles = true;
@@ -86,6 +95,8 @@ public:
 private:
     BattleHex* hex(int row, int column) const { return board_->hexAt(row, column); }
     std::unique_ptr<BattleGroundCreator> creator;
+    // The first army's side, kept while hot seat swaps the computer's side.
+    uint8_t firstArmySide = 1;
     std::unique_ptr<BattleBoard> board_;
     std::unique_ptr<IBattleAI> ai_;
     std::vector<std::unique_ptr<BattleUnit>> owned;

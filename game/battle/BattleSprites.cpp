@@ -4,6 +4,7 @@
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
+#include "game/world/PlayersManager.h"
 
 #include <cmath>
 
@@ -42,11 +43,21 @@ BattleSprites::BattleSprites(BattleBoard& board_, ArmySpriteProvider& provider_)
 {
     board.presenter = this;
     board.spriteProvider = &provider;
+    missile_ = AtlasesManager::instance()->createSprite(ArmySpriteProvider::kBattlePath, kMissileFrame, 0);
+    if (missile_) {
+        Kestra::Graphics2D::Rectangle2D& node = *missile_->node();
+        node.left = -0.5f * node.width;
+        node.top = -0.5f * node.height;
+        node.setScale(kMissileScale, kMissileScale);
+    }
 }
 
 BattleSprites::~BattleSprites()
 {
     releaseHexes();
+    if (missileShown_)
+        if (LayersManager* l = LayersManager::existing())
+            l->removeSprite(kPathLayer, missile_.get());
     if (board.presenter == this)
         board.presenter = nullptr;
     if (board.spriteProvider == &provider)
@@ -80,6 +91,15 @@ void BattleSprites::paintHexes()
                 place(kBridgeLayer, *hex.bridgeSprite, hex);
         }
         hex.zoneSprite = atlases.createSprite(ArmySpriteProvider::kBattleMark, kZoneFrame, 0);
+        if (const int owner = zoneOwners[hex.zoneSide ? 1 : 0]; owner != 55 && hex.inZone) {
+            const TribeColour colour = tribeColour(PlayersManager::instance()->idOfKey(owner));
+            if (Kestra::Material* material = hex.zoneSprite->material()) {
+                material->colour = {colour.r, colour.g, colour.b, colour.a};
+                material->blending = true;
+            }
+            if (Kestra::TextureMaterial* texture = hex.zoneSprite->textureMaterial())
+                texture->envMode = Kestra::TextureMaterial::EnvModulate;
+        }
         place(kMarkLayer, *hex.zoneSprite, hex);
         hex.highlightSprite = atlases.createSprite(ArmySpriteProvider::kBattleMark, kHighlightFrame, 0);
         if (Kestra::Material* material = hex.highlightSprite->material()) {
@@ -103,7 +123,29 @@ void BattleSprites::update()
     });
     const BattleHex* hover = board.cursorHex;
     provider.setHoverMarker(hover && hover->terrainSprite ? hover->terrainSprite->node() : nullptr, false);
+    updateMissile();
     provider.update();
+}
+
+void BattleSprites::updateMissile()
+{
+    if (!missile_)
+        return;
+    const bool flying = !board.missile.idle();
+    if (flying) {
+        // The flight runs between the hexes' corners; the picture flies through their middles.
+        const float dx = 0.5f * board.zoom * layers().toCameraX(47) * LayersManager::kDesignScaleX;
+        const float dy = 0.5f * board.zoom * layers().toCameraY(60) * LayersManager::kDesignScaleY;
+        missile_->moveTo(board.missile.x() + dx, board.missile.y() + dy);
+        missile_->node()->setRotation(board.missile.rotation());
+    }
+    if (flying != missileShown_) {
+        if (flying)
+            layers().addSprite(kPathLayer, missile_.get());
+        else
+            layers().removeSprite(kPathLayer, missile_.get());
+        missileShown_ = flying;
+    }
 }
 
 void BattleSprites::unitDestroyed(BattleUnit& unit)

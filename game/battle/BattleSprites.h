@@ -18,6 +18,8 @@ public:
     static constexpr uint16_t kZoneFrame = 2;
     static constexpr uint16_t kArrowFrame = 3;
     static constexpr uint16_t kDotFrame = 7;
+    static constexpr uint16_t kMissileFrame = 0;
+    static constexpr float kMissileScale = 0.7f;
     static constexpr uint8_t kHighlightAlpha = 76;
 
     BattleSprites(BattleBoard& board, ArmySpriteProvider& provider);
@@ -25,11 +27,19 @@ public:
     BattleSprites(const BattleSprites&) = delete;
     BattleSprites& operator=(const BattleSprites&) = delete;
 
+    // The zones' owners by tribe key: the right-hand zone's (side 0) and the left-hand one's
+    // (side 1); their marks take the owners' colours at the next painting. 55: untinted.
+    void setZoneOwners(int rightOwner, int leftOwner)
+    {
+        zoneOwners[1] = rightOwner;
+        zoneOwners[0] = leftOwner;
+    }
     // The pictures of every hex from the frames its painting drew: the tile (or the river piece
     // that replaces it), the bridge piece, the highlight and the zone mark.
     void paintHexes();
     // Once a frame: highlights and zone marks follow the hexes' flags, the hover marker the
-    // cursor hex, and the provider's effects and markers step.
+    // cursor hex, the missile's picture its flight (on layer 7 only while it flies), and the
+    // provider's effects and markers step.
     void update();
 
     void unitDestroyed(BattleUnit& unit) override;
@@ -39,9 +49,18 @@ public:
     void clearPathMarks(BattleHex& hex) override;
     void result(bool victory) override;
 
+    // The missile's picture, centred on the flight's point and turned along it.
+    SpriteHandle* missile() const { return missile_.get(); }
+    bool missileShown() const { return missileShown_; }
+
 private:
     void releaseHexes();
+    void updateMissile();
 
     BattleBoard& board;
     ArmySpriteProvider& provider;
+    std::unique_ptr<SpriteHandle> missile_;
+    // By the hexes' zone mark: 0 the left-hand zone, 1 the right-hand one.
+    int zoneOwners[2] = {55, 55};
+    bool missileShown_ = false;
 };

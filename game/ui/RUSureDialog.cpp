@@ -281,6 +281,18 @@ void RUSureDialog::closeFront()
             stack->turnTimer->resumeTurnTimer();
 }
 
+void RUSureDialog::withdraw(const void* owner)
+{
+    const auto held = [owner](const RUSureDialogRequest& request) {
+        return request.okUserData == owner || request.cancelUserData == owner;
+    };
+    const bool front = shown && !queue.empty() && held(queue.front());
+    for (auto it = queue.begin() + (shown && !queue.empty() ? 1 : 0); it != queue.end();)
+        it = held(*it) ? queue.erase(it) : it + 1;
+    if (front)
+        closeFront();
+}
+
 void RUSureDialog::update()
 {
     if (shown && !queue.empty())

@@ -54,6 +54,9 @@ public:
     // no meaning.
     void enqueue(RUSureDialogRequest request, int unused);
     const std::deque<RUSureDialogRequest>& requests() const { return queue; }
+    // Drops every request whose answers reach the owner (a screen going away): a shown one closes
+    // without its callbacks and the next comes up.
+    void withdraw(const void* owner);
 
     // False when nothing is shown; otherwise the frame's input is the dialog's.
     bool handleInput();

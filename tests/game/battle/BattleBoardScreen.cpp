@@ -68,11 +68,6 @@ void BattleBoardScreen::enter()
     controller_->enter(makeUnits(L::kUnitsPerSide, 0), makeUnits(L::kUnitsPerSide, 8));
     armies->setTileVariant(controller_->alternativeTiles);
     sprites->paintHexes();
-    const bool firstIsSideA = controller_->computerSide == 0;
-    for (BattleUnit* unit : controller_->firstUnits)
-        unit->attachSprite(armies->createUnitSprite(unsigned(unit->unitType), firstIsSideA));
-    for (BattleUnit* unit : controller_->secondUnits)
-        unit->attachSprite(armies->createUnitSprite(unsigned(unit->unitType), !firstIsSideA));
     controller_->endDeployment();
 
     // The human's first unit with its reach, and a path to the reachable hex farthest from it.

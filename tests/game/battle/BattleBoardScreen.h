@@ -33,6 +33,7 @@ public:
     BattleController& controller() const { return *controller_; }
     BattleUnit* selected() const { return selected_; }
     BattleHex* destination() const { return destination_; }
+    BattleSprites* boardSprites() const { return sprites.get(); }
 
 private:
     std::unique_ptr<ArmySpriteProvider> armies;

@@ -1,0 +1,210 @@
+// The battle's estimations panel.
+#include "game/battle/BattleEstimations.h"
+
+#include "game/battle/BattleBoard.h"
+#include "game/framework/ArmySpriteProvider.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/TextsManager.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+LayersManager& layers()
+{
+    return *LayersManager::instance();
+}
+
+constexpr uint32_t kLabelFlags = 144;
+constexpr unsigned kPlaceholderType = 10;
+
+// Steps between two hexes of the board (odd rows sit half a hex to the right).
+int stepsBetween(const BattleHex& a, const BattleHex& b)
+{
+    const int qa = a.column - (a.row - (a.row & 1)) / 2;
+    const int qb = b.column - (b.row - (b.row & 1)) / 2;
+    const int dq = qa - qb;
+    const int dr = int(a.row) - int(b.row);
+    return (std::abs(dq) + std::abs(dr) + std::abs(dq + dr)) / 2;
+}
+
+// The attack plus its modifier, 0 when the modifier takes it below.
+int floored(int value, int modifier)
+{
+    return std::max(0, value + modifier);
+}
+
+}  // namespace
+
+int BattleEstimations::expectedRangedHits(const BattleUnit& shooter, const BattleUnit& target)
+{
+    return BattleUnit::hitChance(shooter, target, 0) *
+           rangedHitValueOf(shooter, target, shooter.terrain(), target.terrain()) / 100;
+}
+
+bool BattleEstimations::canShootAt(const BattleUnit& shooter, const BattleUnit& target)
+{
+    if (shooter.ammunition == 0 || !shooter.hex || !target.hex)
+        return false;
+    return shooter.rangeAt(kTerrainOwnHex) >= stepsBetween(*shooter.hex, *target.hex);
+}
+
+void BattleEstimations::build(uint8_t layer)
+{
+    layer_ = layer;
+    measure();
+    makeBody(kBodyFrame);
+    const float bodyWidth = bodyWidth_ > 0.0f ? bodyWidth_ : layers().toCameraX(300);
+    title_.create(layer, 0.7f, bodyWidth / 0.7f, layers().designY(20.0f) / 0.7f, kLabelFlags);
+    const wchar_t* text = TextsManager::instance()->labelText(kTitleLabel);
+    title_.set(text ? text : L"");
+    for (int s = 0; s < 2; ++s)
+        setPortrait(s, provider ? provider->createUnitIcon(kPlaceholderType, true) : nullptr);
+    for (auto& column : figures)
+        for (PanelLabel& label : column) {
+            label.create(layer, 1.0f, 0.0f, 0.0f, 0);
+            label.set(L"-");
+        }
+    forget();
+    placeAt(retractedOffset_);
+    hide();
+}
+
+void BattleEstimations::attachTab()
+{
+    frame.attach(layer_, AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kTabFrame, 0),
+                 AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kTabContentFrame, 0), false);
+    frame.moveTo(layers().rightEdge(), homeY_ + layers().designY(102.0f));
+    frame.setVisible(false);
+}
+
+void BattleEstimations::clear()
+{
+    frame.detach();
+    dropBody();
+    title_.release();
+    for (auto& column : figures)
+        for (PanelLabel& label : column)
+            label.release();
+    for (int s = 0; s < 2; ++s)
+        setPortrait(s, nullptr);
+}
+
+void BattleEstimations::show()
+{
+    title_.setVisible(true);
+    for (auto& column : figures)
+        for (PanelLabel& label : column)
+            label.setVisible(true);
+    for (auto& portrait : portraits)
+        if (portrait)
+            portrait->setVisible(true);
+}
+
+void BattleEstimations::hide()
+{
+    title_.setVisible(false);
+    for (auto& column : figures)
+        for (PanelLabel& label : column)
+            label.setVisible(false);
+    for (auto& portrait : portraits)
+        if (portrait)
+            portrait->setVisible(false);
+}
+
+void BattleEstimations::setPortrait(int side, std::unique_ptr<SpriteHandle> sprite)
+{
+    std::unique_ptr<SpriteHandle>& slot = portraits[size_t(side)];
+    float x = 0.0f, y = 0.0f;
+    if (slot) {
+        x = slot->x();
+        y = slot->y();
+        if (LayersManager* l = LayersManager::existing())
+            l->removeSprite(layer_, slot.get());
+    }
+    slot = std::move(sprite);
+    if (slot) {
+        slot->moveTo(x, y);
+        layers().addSprite(layer_, slot.get());
+    }
+}
+
+void BattleEstimations::fill(const BattleHex* hovered, const BattleHex* reference)
+{
+    if (sameAsLast(hovered, reference))
+        return;
+    if (!hovered || !hovered->unit || !reference || !reference->unit) {
+        hide();
+        return;
+    }
+    const BattleUnit& a = *hovered->unit;
+    const BattleUnit& b = *reference->unit;
+    fillColumn(a, b, a.meleeTarget, a.rangedTarget);
+    fillColumn(b, a, a.meleeTarget, a.rangedTarget);
+    placePortraits(offset_);
+    show();
+}
+
+void BattleEstimations::fillColumn(const BattleUnit& unit, const BattleUnit& other, bool meleeTarget,
+                                   bool rangedTarget)
+{
+    const int side = unit.side & 1;
+    auto& column = figures[size_t(1 - side)];
+    const TerrainModifiers mods = terrainModifiers(unit.unitClass, unit.terrain());
+    if (provider)
+        setPortrait(side, provider->createUnitIcon(unsigned(unit.unitType), side != 0));
+    column[Men].set(std::to_wstring(int(unit.men)));
+    if (meleeTarget) {
+        const bool mounted = other.unitClass == 2 || other.unitClass == 3;
+        const int attack = mounted ? floored(unit.attackVsMounted, mods.attackVsMounted)
+                                   : floored(unit.attackVsFoot, mods.attackVsFoot);
+        column[MeleeAttack].set(std::to_wstring(attack));
+        column[MeleeHits].set(std::to_wstring(expectedHits(unit, other)));
+    } else {
+        column[MeleeAttack].set(L"-");
+        column[MeleeHits].set(L"-");
+    }
+    if (rangedTarget) {
+        column[RangedAttack].set(std::to_wstring(floored(unit.rangedAttack, mods.rangedAttack)));
+        // The shot at range and its reply: "-" for a unit that cannot shoot from where it stands.
+        column[RangedHits].set(canShootAt(unit, other) ? std::to_wstring(expectedRangedHits(unit, other)) : L"-");
+    } else {
+        column[RangedAttack].set(L"-");
+        column[RangedHits].set(L"-");
+    }
+}
+
+void BattleEstimations::placePortraits(float offset)
+{
+    const float x = homeX_ + offset;
+    // The portraits' height is converted with the horizontal factor, as the panel was drawn.
+    const float y = homeY_ + layers().toCameraX(22) * LayersManager::kDesignScaleX;
+    if (portraits[1])
+        portraits[1]->moveTo(x + layers().designX(20.0f), y);
+    if (portraits[0])
+        portraits[0]->moveTo(x + layers().designX(100.0f), y);
+}
+
+void BattleEstimations::layout(float offset)
+{
+    const float x = homeX_ + offset;
+    for (int c = 0; c < 2; ++c)
+        for (int r = 0; r < kRows; ++r)
+            figures[size_t(c)][size_t(r)].moveTo(x + layers().toCameraX(70) + float(c) * layers().toCameraX(170),
+                                                 homeY_ + layers().toCameraY(135) + float(r) * layers().toCameraY(53));
+    title_.moveTo(x, homeY_ + layers().toCameraY(20));
+    placePortraits(offset);
+}
+
+void BattleEstimations::shiftBy(float dx)
+{
+    title_.shift(dx);
+    for (auto& column : figures)
+        for (PanelLabel& label : column)
+            label.shift(dx);
+    for (auto& portrait : portraits)
+        if (portrait)
+            portrait->moveTo(portrait->x() + dx, portrait->y());
+}

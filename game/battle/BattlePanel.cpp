@@ -1,0 +1,189 @@
+// The battle panels' shared slide, hit test and labels.
+#include "game/battle/BattlePanel.h"
+
+#include "engine/base/Base.h"
+#include "engine/base/Timer.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/LayersManager.h"
+
+namespace {
+
+constexpr uint8_t kBattleBG = 26;
+constexpr uint16_t kEstimationsBody = 0;
+
+}  // namespace
+
+PanelColour PanelColour::bySign(int value)
+{
+    if (value < 0)
+        return {255, 0, 0, 255};
+    if (value > 0)
+        return {0, 200, 0, 255};
+    return {};
+}
+
+void PanelLabel::create(uint8_t layer, float scale, float boxWidth, float boxHeight, uint32_t flags)
+{
+    release();
+    layer_ = layer;
+    text_ = new Kestra::Graphics2D::String2D();
+    LayersManager* layers = LayersManager::instance();
+    text_->setFont(layers->mainFont().get());
+    text_->setScale(scale, scale);
+    text_->setBoxSize(boxWidth, boxHeight);
+    text_->setFlags(flags);
+    text_->setColour(255, 255, 255, 255);
+    colour_ = {};
+    current.clear();
+    layers->addShape(layer_, text_.get());
+    text_->setPosition(px, py);
+}
+
+void PanelLabel::release()
+{
+    if (!text_)
+        return;
+    if (LayersManager* layers = LayersManager::existing())
+        layers->removeShape(layer_, text_.get());
+    text_ = nullptr;
+}
+
+bool PanelLabel::set(const std::wstring& text, PanelColour colour)
+{
+    bool changed = false;
+    if (text != current) {
+        current = text;
+        ++writes;
+        if (text_)
+            text_->setText(std::wstring_view(current));
+        changed = true;
+    }
+    if (!(colour == colour_)) {
+        colour_ = colour;
+        if (text_)
+            text_->setColour(colour.r, colour.g, colour.b, colour.a);
+    }
+    return changed;
+}
+
+void PanelLabel::moveTo(float x, float y)
+{
+    px = x;
+    py = y;
+    if (text_)
+        text_->setPosition(x, y);
+}
+
+void PanelLabel::shift(float dx)
+{
+    moveTo(px + dx, py);
+}
+
+void PanelLabel::setVisible(bool visible)
+{
+    if (text_)
+        text_->visible = visible;
+}
+
+void BattlePanel::measure()
+{
+    AtlasesManager* atlases = AtlasesManager::instance();
+    LayersManager* layers = LayersManager::instance();
+    const float estimationsWidth = atlases->frameSize(kBattleBG, kEstimationsBody).x;
+    tabWidth_ = atlases->frameSize(AtlasesManager::kInterface, kTabFrame).x;
+    retractedOffset_ = tabWidth_ + estimationsWidth;
+    // The camera's y is 0 in the middle of the screen.
+    homeX_ = layers->rightEdge() - estimationsWidth - 0.5f * tabWidth_;
+    homeY_ = -layers->toCameraY(300) + layers->designY(40.0f);
+}
+
+void BattlePanel::makeBody(uint16_t frame_)
+{
+    body_ = AtlasesManager::instance()->createSprite(kBattleBG, frame_, 0);
+    bodyWidth_ = body_ ? body_->width() : 0.0f;
+    if (body_)
+        LayersManager::instance()->addSprite(layer_, body_.get());
+}
+
+void BattlePanel::dropBody()
+{
+    if (body_)
+        if (LayersManager* layers = LayersManager::existing())
+            layers->removeSprite(layer_, body_.get());
+    body_.reset();
+}
+
+void BattlePanel::placeAt(float offset)
+{
+    offset_ = offset;
+    if (body_)
+        body_->moveTo(homeX_ + offset, homeY_);
+    layout(offset);
+}
+
+void BattlePanel::shift(float dx)
+{
+    offset_ += dx;
+    if (body_)
+        body_->moveTo(homeX_ + offset_, homeY_);
+    shiftBy(dx);
+}
+
+bool BattlePanel::sameAsLast(const BattleHex* hovered, const BattleHex* reference)
+{
+    if (filledOnce && hovered == shownHex && reference == shownReference)
+        return true;
+    filledOnce = true;
+    shownHex = hovered;
+    shownReference = reference;
+    return false;
+}
+
+void BattlePanel::animate()
+{
+    const Kestra::Timer* timer = Kestra::getBase()->timer;
+    animate(timer ? timer->frameDelta() : 0.0f);
+}
+
+void BattlePanel::animate(float milliseconds)
+{
+    if (slideState == Resting)
+        return;
+    const float step = milliseconds * kSlideSpeed;
+    const LayersManager* layers = LayersManager::instance();
+    const float right = layers->rightEdge();
+    const float tab = frame.width();
+    if (slideState == SlidingIn) {
+        // The body leaves to the right; past the edge less the tab, the tab comes in as it goes.
+        shift(step);
+        const float x = homeX_ + offset_;
+        if (x > right - tab)
+            frame.moveTo(2.0f * right - tab - x, frame.y());
+        if (x > right) {
+            slideState = Resting;
+            retracted = true;
+            placeAt(retractedOffset_);
+            frame.moveTo(right - tab, frame.y());
+        }
+        return;
+    }
+    shift(-step);
+    if (frame.x() < right + tab)
+        frame.moveTo(frame.x() + step, frame.y());
+    if (homeX_ + offset_ < homeX_) {
+        slideState = Resting;
+        retracted = false;
+        placeAt(0.0f);
+        frame.moveTo(right, frame.y());
+    }
+}
+
+bool BattlePanel::contains(float x, float y) const
+{
+    if (slideState != Resting)
+        return false;
+    if (retracted)
+        return frame.contains(x, y);
+    return body_ && x >= body_->x() && x <= body_->x() + body_->width() && y >= body_->y() &&
+           y <= body_->y() + body_->height();
+}

@@ -1,0 +1,455 @@
+// The battle screen.
+#include "game/battle/BattleScreen.h"
+
+#include "engine/base/Base.h"
+#include "engine/base/Timer.h"
+#include "engine/render/Renderer.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/Game.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/BottomMenu.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/RUSureDialog.h"
+#include "game/world/Army.h"
+#include "game/world/PlayersManager.h"
+
+#include <array>
+#include <cwchar>
+
+namespace {
+
+constexpr uint8_t kEnterAction = 11;
+constexpr uint8_t kEscapeAction = 12;
+constexpr int kConfirmEffect = 1;
+constexpr unsigned kDeployHint = 8, kZonesHint = 9, kBattleHint = 10;
+constexpr uint32_t kTimerFlags = 16;
+constexpr uint8_t kTurnNoticeSeconds = 2;
+
+LayersManager& layers()
+{
+    return *LayersManager::instance();
+}
+
+bool armyIsHuman(const Army* army)
+{
+    const PlayersManager* players = PlayersManager::existing();
+    return army && players && players->isHumanKey(army->owner());
+}
+
+GameModeSettings* settings()
+{
+    return GameModeSettings::instance();
+}
+
+BattleScreen* screenOf(void* data)
+{
+    return static_cast<BattleScreen*>(data);
+}
+
+void onEndTurn(void* data)
+{
+    screenOf(data)->endTurn();
+}
+
+void onEndDeployment(void* data)
+{
+    screenOf(data)->endDeployment();
+}
+
+void onLeave(void* data)
+{
+    screenOf(data)->leaveBattle();
+}
+
+void onAutoResolve(void* data)
+{
+    screenOf(data)->autoResolve();
+}
+
+void resumeTimer(void*)
+{
+    settings()->resumeBattleTimer();
+}
+
+void askEndTurnFromBar(void* data)
+{
+    screenOf(data)->askEndTurn();
+}
+
+void askEndDeploymentFromBar(void* data)
+{
+    screenOf(data)->askEndDeployment();
+}
+
+void askLeaveFromBar(void* data)
+{
+    screenOf(data)->askLeave();
+}
+
+void showHint(unsigned topic)
+{
+    TutorialHintsManager::instance()->showOnce(topic, false);
+}
+
+}  // namespace
+
+BattleScreen::BattleScreen(Army* army, Army* otherArmy, std::unique_ptr<BattleGroundCreator> creator, bool hotSeat)
+{
+    controller_ = std::make_unique<BattleController>(army, otherArmy, std::move(creator), hotSeat, armyIsHuman(army));
+    ownerA_ = controller_->firstArmy ? controller_->firstArmy->owner() : 55;
+    ownerB_ = controller_->secondArmy ? controller_->secondArmy->owner() : 55;
+}
+
+BattleScreen::~BattleScreen()
+{
+    // A screen deleted without its leave (a stack cleared at shutdown) still frees its pictures
+    // while the layers exist.
+    if (entered_ && !written_)
+        leave();
+}
+
+void BattleScreen::create()
+{
+    settings()->pauseTurnTimer();
+    provider_ = std::make_unique<ArmySpriteProvider>();
+    provider_->loadBattleAtlases();
+    panels_ = std::make_unique<BattleInfoPanels>();
+    turnNotice_ = std::make_unique<TimedText>(L"", layers().leftEdge(), layers().topEdge());
+    if (Kestra::Graphics2D::String2D* text = turnNotice_->text()) {
+        text->setBoxSize(layers().viewWidth() - layers().designX(200.0f), layers().viewHeight());
+        text->setFlags(144);
+    }
+    GameStateStack::instance()->keepTimerPaused = true;
+    single_ = settings()->sessionKind() == kSingleBattleSession;
+}
+
+void BattleScreen::destroy()
+{
+    turnNotice_.reset();
+    sprites_.reset();
+    background_.reset();
+    panels_.reset();
+    controller_.reset();
+    if (provider_)
+        provider_->unloadBattleAtlases();
+    provider_.reset();
+    GameStateStack::instance()->keepTimerPaused = false;
+    settings()->resumeTurnTimer();
+}
+
+void BattleScreen::enter()
+{
+    if (entered_)
+        return;
+    entered_ = true;
+    BattleController& battle = *controller_;
+    TextsManager* texts = TextsManager::instance();
+    BottomMenu* bar = BottomMenu::instance();
+    if (single_) {
+        bar->setButton2(texts->uiText(kLeaveText), this, askLeaveFromBar);
+        bar->showButton2();
+    }
+    bar->setButton3(texts->uiText(kEndDeploymentText), this, askEndDeploymentFromBar);
+    bar->showButton3();
+
+    layers().createLayers(kLayers);
+    ContextMenuManager::instance()->setFont(layers().mainFont());
+    AtlasesManager* atlases = AtlasesManager::instance();
+    atlases->load(kBattleBG);
+    background_ = atlases->createBackground(kBackgroundScreen, AtlasesManager::kNoVariant);
+    layers().setBackground(background_->item(0), background_->item(1));
+
+    // Side A's pictures are the left-hand zone's (side 1), side B's the right-hand one's, whichever
+    // army came first.
+    const int leftOwner = battle.ownerOfSide(1);
+    const int rightOwner = battle.ownerOfSide(0);
+    provider_->setSideA(leftOwner);
+    provider_->setSideB(rightOwner);
+    provider_->createHitEffects();
+    provider_->createSelectionMarkers();
+    panels_->build(kPanelLayer, leftOwner, rightOwner, provider_.get());
+
+    BattleBoard& board = battle.board();
+    sprites_ = std::make_unique<BattleSprites>(board, *provider_);
+    sprites_->setZoneOwners(rightOwner, leftOwner);
+    board.infoPanels = panels_.get();
+    board.showMoveRange = settings()->showMoveRange();
+    showHint(kDeployHint);
+    showHint(kZonesHint);
+    battle.enter();
+    provider_->setTileVariant(battle.alternativeTiles);
+    sprites_->paintHexes();
+    SoundsManager::instance()->playMusic(battle.musicTrack);
+
+    if (settings()->hasBattleTimer()) {
+        timerLabel_ = new Kestra::Graphics2D::String2D();
+        timerLabel_->setFont(layers().mainFont().get());
+        timerLabel_->setScale(0.7f, 0.7f);
+        timerLabel_->setBoxSize(layers().designX(100.0f) / 0.7f, layers().designY(30.0f) / 0.7f);
+        timerLabel_->setFlags(kTimerFlags);
+        timerLabel_->setColour(255, 255, 255, 255);
+        timerLabel_->setPosition(layers().leftEdge() + layers().designX(190.0f), layers().topEdge());
+        layers().addShape(kPanelLayer, timerLabel_.get());
+        settings()->restartBattleTimer();
+    }
+    SoundsManager::instance()->stopWalkLoop();
+    turnsSeen_ = battle.turnSwitches;
+}
+
+void BattleScreen::leave()
+{
+    if (!entered_ || written_)
+        return;
+    written_ = true;
+    // The cards and menus still queued hold this screen in their callbacks.
+    RUSureDialog::instance()->withdraw(this);
+    ContextMenuManager::instance()->reset();
+    if (timerLabel_) {
+        layers().removeShape(kPanelLayer, timerLabel_.get());
+        timerLabel_ = nullptr;
+    }
+    if (turnNotice_ && turnNotice_->isActive())
+        turnNotice_->finish();
+    BattleController& battle = *controller_;
+    battle.writeResults();
+    battle.board().infoPanels = nullptr;
+    for (std::vector<BattleUnit*>* units : {&battle.firstUnits, &battle.secondUnits})
+        for (BattleUnit* unit : *units)
+            unit->releaseSprites();
+    sprites_.reset();
+    provider_->unloadSideA();
+    provider_->unloadSideB();
+    provider_->releaseEffects();
+    provider_->removeSelectionMarkers();
+    panels_->release();
+    AtlasesManager::instance()->unload(kBattleBG);
+    SoundsManager::instance()->stopWalkLoop();
+    layers().clearLayers();
+    layers().releaseBackground();
+    background_.reset();
+}
+
+void BattleScreen::render()
+{
+    if (Kestra::Renderer* renderer = Kestra::getBase()->renderer)
+        renderer->clear();
+    layers().submitBackground();
+    layers().submitLayers();
+}
+
+void BattleScreen::popSelf()
+{
+    if (leaving_)
+        return;
+    leaving_ = true;
+    controller_->state = BattleController::Leaving;
+    GameStateStack::instance()->pop(1);
+}
+
+void BattleScreen::update()
+{
+    if (leaving_ || !entered_)
+        return;
+    BattleController& battle = *controller_;
+    const BattleController::State before = battle.state;
+    if (const Kestra::Timer* timer = Kestra::getBase()->timer)
+        battle.board().clock.frameMilliseconds = timer->frameDelta();
+    battle.update();
+    if (battle.turnSwitches != turnsSeen_) {
+        turnsSeen_ = battle.turnSwitches;
+        showTurnNotice();
+        // A human's turn begins with the whole time.
+        if (battle.currentSide != battle.computerSide && settings()->hasBattleTimer()) {
+            settings()->restartBattleTimer();
+            settings()->resumeBattleTimer();
+        }
+    }
+    // The computer's side is done: the human's clock runs again.
+    if (before == BattleController::ComputerPlays && battle.state == BattleController::HumanPlays)
+        settings()->resumeBattleTimer();
+    if (sprites_)
+        sprites_->update();
+    panels_->animate();
+    if (turnNotice_)
+        turnNotice_->update();
+    if (!battle.board().battleOver)
+        updateTimer();
+}
+
+void BattleScreen::updateTimer()
+{
+    GameModeSettings* s = settings();
+    BattleController& battle = *controller_;
+    BattleBoard& board = battle.board();
+    if (!s->hasBattleTimer())
+        return;
+    if (battle.state == BattleController::Deployment) {
+        s->pauseBattleTimer();
+        return;
+    }
+    if (!s->isBattleTimerPaused())
+        if (const Kestra::Timer* timer = Kestra::getBase()->timer)
+            s->setBattleTimeLeft(s->battleTimeLeft() - timer->frameDelta());
+    const bool humanMoves = battle.currentSide != battle.computerSide || battle.hotSeat;
+    if (((battle.currentSide != battle.computerSide && !board.allDoneRequest) || battle.hotSeat) &&
+        s->battleTimeLeft() > 0.0f && timerLabel_) {
+        const int seconds = int(s->battleTimeLeft() / 1000.0f);
+        if (seconds != lastSecond_) {
+            lastSecond_ = seconds;
+            const wchar_t* label = TextsManager::instance()->labelText(kTimerLabel);
+            std::array<wchar_t, 64> text{};
+            std::swprintf(text.data(), text.size(), L"%ls\n%d", label ? label : L"", seconds);
+            timerLabel_->setText(text.data());
+        }
+    }
+    // Time is up in a human's turn: the turn ends by itself.
+    if (humanMoves && battle.state == BattleController::HumanPlays && !board.allDoneRequest &&
+        s->battleTimeLeft() <= 0.0f) {
+        ContextMenuManager::instance()->closeAll();
+        endTurn();
+    }
+}
+
+void BattleScreen::showTurnNotice()
+{
+    if (!turnNotice_)
+        return;
+    BattleController& battle = *controller_;
+    const int owner = battle.ownerOfSide(battle.currentSide);
+    const wchar_t* nation = owner >= 0 && owner < 256 ? TextsManager::instance()->nationName(uint8_t(owner)) : nullptr;
+    std::array<wchar_t, 256> text{};
+    TextsManager::instance()->formatMessage(text.data(), text.size(), kTurnMessage, nation ? nation : L"");
+    if (Kestra::Graphics2D::String2D* shape = turnNotice_->text())
+        shape->setText(text.data());
+    turnNotice_->show(kNoticeLayer, kTurnNoticeSeconds, nullptr, nullptr);
+}
+
+void BattleScreen::handleInput()
+{
+    if (leaving_ || !entered_)
+        return;
+    GInputManager* input = GInputManager::instance();
+    BattleController& battle = *controller_;
+    BattleBoard& board = battle.board();
+    if (board.battleOver) {
+        if (input->anyPressed() || input->leftPressed())
+            leaveBattle();
+        return;
+    }
+    if (board.handleKeys(battle.state == BattleController::HumanPlays, battle.currentSide))
+        return;
+    if (input->isPressed(kEnterAction)) {
+        SoundsManager::instance()->playEffect(kConfirmEffect);
+        if (battle.state == BattleController::HumanPlays)
+            askEndTurn();
+        else if (battle.state == BattleController::Deployment)
+            askEndDeployment();
+        return;
+    }
+    if (single_ && input->isPressed(kEscapeAction))
+        return;
+    const float x = input->pointerPosition.x, y = input->pointerPosition.y;
+    const bool deploying = battle.state == BattleController::Deployment;
+    const bool humanSide = battle.currentSide != battle.computerSide;
+    board.onHover(x, y, !deploying);
+    panels_->updateTooltips(x, y);
+    const bool onCycle = panels_->hitLeftCycleButton(x, y) || panels_->hitRightCycleButton(x, y);
+    if (input->leftPressed()) {
+        if (!deploying && panels_->hitLeftCycleButton(x, y))
+            board.cycle(true, battle.currentSide);
+        else if (!deploying && panels_->hitRightCycleButton(x, y))
+            board.cycle(false, battle.currentSide);
+        else if (deploying && humanSide)
+            board.onMouseClick(0, battle.currentSide, x, y, true);
+    }
+    if (input->leftHeld() && !onCycle && deploying && humanSide)
+        board.dragFollow(x, y);
+    if (input->leftReleased() && !onCycle && !(deploying && !humanSide))
+        board.onMouseClick(battle.state, battle.currentSide, x, y, true);
+    if (input->rightReleased() && !deploying)
+        board.onMouseClick(battle.state, battle.currentSide, x, y, false);
+}
+
+void BattleScreen::showCard(uint8_t message, void (*ok)(void*), void (*cancel)(void*))
+{
+    std::array<wchar_t, 256> text{};
+    TextsManager::instance()->formatMessage(text.data(), text.size(), message);
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::wstring(text.data())),
+                                       RUSureDialogRequest::OkAndCancel, this, ok, this, cancel, false);
+}
+
+void BattleScreen::askEndTurn()
+{
+    if (leaving_ || controller_->state != BattleController::HumanPlays)
+        return;
+    settings()->pauseBattleTimer();
+    showCard(kEndTurnMessage, onEndTurn, resumeTimer);
+}
+
+void BattleScreen::askEndDeployment()
+{
+    if (leaving_ || controller_->state != BattleController::Deployment)
+        return;
+    showCard(kEndDeploymentMessage, onEndDeployment, nullptr);
+}
+
+void BattleScreen::askLeave()
+{
+    if (leaving_)
+        return;
+    settings()->pauseBattleTimer();
+    showCard(kLeaveMessage, onLeave, resumeTimer);
+}
+
+void BattleScreen::endTurn()
+{
+    BattleController& battle = *controller_;
+    if (leaving_ || battle.state != BattleController::HumanPlays)
+        return;
+    battle.endTurn();
+    if (settings()->hasBattleTimer() && battle.currentSide != battle.computerSide) {
+        settings()->restartBattleTimer();
+        settings()->pauseBattleTimer();
+    }
+}
+
+void BattleScreen::endDeployment()
+{
+    BattleController& battle = *controller_;
+    if (leaving_ || battle.state != BattleController::Deployment)
+        return;
+    battle.endDeployment();
+    TextsManager* texts = TextsManager::instance();
+    BottomMenu* bar = BottomMenu::instance();
+    // The second hot-seat player deploys now.
+    if (battle.state == BattleController::Deployment)
+        return;
+    // The battle has started.
+    bar->setButton3(texts->uiText(kEndTurnText), this, askEndTurnFromBar);
+    bar->showButton3();
+    if (!single_ && !battle.hotSeat) {
+        bar->setButton2(texts->uiText(kAutoResolveText), this, onAutoResolve);
+        bar->showButton2();
+    }
+    showHint(kBattleHint);
+}
+
+void BattleScreen::autoResolve()
+{
+    BattleController& battle = *controller_;
+    if (leaving_ || battle.state == BattleController::Deployment || battle.board().battleOver)
+        return;
+    battle.autoResolve();
+}
+
+void BattleScreen::leaveBattle()
+{
+    popSelf();
+}

@@ -1,0 +1,306 @@
+// The battle screen in the engine's window over the shipped data, through the battle sandbox's
+// set-up: pictures and plates by side whichever army comes first, deployment with its tinted
+// zones, the cards of Enter, the battle's start with the terrain panel and the turn notice, the
+// panels brought out by the hover, a shot in flight, the result and the leave that writes the
+// losses back. Frames are kept under "screenshots/" to be looked at.
+#include "engine/assets/AssetLoader.h"
+#include "engine/base/Base.h"
+#include "engine/files/CompressedFilesystemManager.h"
+#include "engine/graphics2d/TextureAtlasData.h"
+#include "engine/render/BitmapTextureData.h"
+#include "engine/render/RendererWin.h"
+#include "game/battle/BattleGroundGenerator.h"
+#include "game/battle/BattleGroundsManager.h"
+#include "game/battle/BattleScreen.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/Game.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/BottomMenu.h"
+#include "game/ui/RUSureDialog.h"
+#include "game/world/PlayersManager.h"
+#include "tests/battle_sandbox/BattleSandbox.h"
+#include "tests/game/world/WorldFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The screen under the battle, as the campaign map or the single battle's set-up would be.
+class Underneath : public IGameState {
+public:
+    void create() override {}
+    void destroy() override {}
+    void enter() override {}
+    void leave() override {}
+    void handleInput() override {}
+    void render() override {}
+    void update() override {}
+};
+
+class BattleScreenShot : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { window = new TestSupport::Screen(); }
+    static void TearDownTestSuite()
+    {
+        delete window;
+        window = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(window->ok()) << "no window or OpenGL context";
+        WorldTest::destroyServices();
+        window->renderer().setDisplayMode(1024, 768, false);
+        static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)->setArchiveFolder(MERIDAN_RUN_DIR);
+        Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
+        loader->atlases()->purgeUnused();
+        loader->textures()->purgeUnused();
+        LayersManager::instance()->createCamera();
+        AtlasesManager::instance()->reset();
+        GInputManager::instance()->bindKeys();
+        ASSERT_TRUE(game.loadGameData());
+        TextsManager::instance()->setLanguage(2);
+        TextsManager::instance()->loadSections();
+        TutorialHintsManager::instance()->setEnabled(false);
+        GameModeSettings::instance()->setDifficulty(0);
+        GameStateStack::instance()->turnTimer = GameModeSettings::instance();
+        inputLocked = false;
+        window->setFrameDelta(16.0f);
+        fs::create_directories("screenshots");
+        GameStateStack::instance()->push(new Underneath());
+        // The pointer off the board, at the bottom left.
+        pointer = {LayersManager::instance()->leftEdge() + 0.01f, LayersManager::instance()->bottomEdge() - 0.01f};
+    }
+    void TearDown() override
+    {
+        GameStateStack::instance()->clear();
+        battle.reset();
+        AtlasesManager::instance()->unloadAll();
+        WorldTest::destroyServices();
+        inputLocked = false;
+    }
+    TestSupport::Frame frames(int n)
+    {
+        return window->run(
+            [&] {
+                // After the engine's input, whatever the window's own pointer did.
+                GInputManager::instance()->pointerPosition = pointer;
+                game.update();
+                game.render();
+            },
+            n);
+    }
+    BattleScreen& screen() { return *battle->screen; }
+    // The action pressed in the next frame, as the engine's input manager reports a key.
+    static void press(uint8_t action)
+    {
+        Kestra::PointerState pointer{};
+        GInputManager::instance()->onKeyDown(action, pointer);
+    }
+    // The front card's text, or empty.
+    static std::wstring cardText()
+    {
+        const auto& requests = RUSureDialog::instance()->requests();
+        return requests.empty() ? L"" : static_cast<const BasicTextCard&>(*requests.front().card).text();
+    }
+    static std::wstring message(uint8_t id)
+    {
+        wchar_t text[256] = {};
+        TextsManager::instance()->formatMessage(text, 256, id);
+        return text;
+    }
+    static void answerCard(bool ok)
+    {
+        const RUSureDialogRequest& card = RUSureDialog::instance()->requests().front();
+        if (ok)
+            card.okCallback(card.okUserData);
+        RUSureDialog::instance()->withdraw(card.okUserData);
+    }
+
+    static TestSupport::Screen* window;
+    TestSupport::LogCapture log;
+    Game game;
+    std::unique_ptr<BattleSandbox::Battle> battle;
+    Kestra::Vec2 pointer;
+};
+
+TestSupport::Screen* BattleScreenShot::window = nullptr;
+
+TEST_F(BattleScreenShot, PicturesAndPlatesFollowTheSidesWhicheverArmyComesFirst)
+{
+    struct Case {
+        bool humanFirst;
+        bool hotSeat;
+        const char* what;
+    };
+    const Case cases[] = {
+        {false, false, "the computer's army passed first, as the attack does"},
+        {true, false, "the human's army passed first"},
+        {false, true, "hot seat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        battle = BattleSandbox::start({5, 0, c.hotSeat});
+        ASSERT_TRUE(battle);
+        if (c.humanFirst) {
+            // Replaced by a screen given the armies the other way round.
+            GameStateStack::instance()->pop(1);
+            battle->screen = new BattleScreen(battle->human.get(), battle->computer.get(),
+                                              std::make_unique<GeneratedBattleGroundCreator>(
+                                                  BattleGroundsManager::instance()->find(0)),
+                                              false);
+            GameStateStack::instance()->push(battle->screen);
+        }
+        frames(1);
+        BattleController& battleFlow = screen().controller();
+        const PlayersManager& players = *PlayersManager::instance();
+        // Side 1 (the left-hand zone): the first army's side. The computer's army passed first
+        // goes second (the human's is first); hot seat and a human's army passed first keep the
+        // order given.
+        const Army* left = c.hotSeat || c.humanFirst ? battle->computer.get() : battle->human.get();
+        EXPECT_EQ(battleFlow.ownerOfSide(1), left->owner());
+        EXPECT_EQ(screen().spriteProvider().sideA(), players.idOfKey(left->owner()));
+        EXPECT_EQ(screen().panels().leftPlate.owner, left->owner());
+        AtlasesManager& atlases = *AtlasesManager::instance();
+        const auto sideA = atlases.atlasTexture(ArmySpriteProvider::armyAtlas(screen().spriteProvider().sideA()));
+        const auto sideB = atlases.atlasTexture(ArmySpriteProvider::armyAtlas(screen().spriteProvider().sideB()));
+        int checked = 0;
+        for (std::vector<BattleUnit*>* units : {&battleFlow.firstUnits, &battleFlow.secondUnits})
+            for (const BattleUnit* unit : *units) {
+                ASSERT_NE(unit->picture, nullptr);
+                const bool mirrored = unit->picture->node()->textureRect.left > unit->picture->node()->textureRect.right;
+                EXPECT_EQ(mirrored, unit->side == 0) << "side 0 faces left";
+                EXPECT_EQ(unit->picture->textureMaterial()->texture.get(), (unit->side == 1 ? sideA : sideB).get());
+                EXPECT_EQ(unit->source && (unit->side == 1) == (unit->source->owner == left->owner()), true);
+                ++checked;
+            }
+        EXPECT_EQ(checked, 12);
+        // Left with its card still up: the card goes with it (its OK would reach a freed screen).
+        screen().askEndDeployment();
+        ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
+        GameStateStack::instance()->pop(1);
+        frames(1);
+        EXPECT_TRUE(RUSureDialog::instance()->requests().empty());
+        EXPECT_FALSE(RUSureDialog::instance()->shown);
+        battle.reset();
+    }
+}
+
+TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
+{
+    GameModeSettings::instance()->setBattleTimeLimit(3);
+    battle = BattleSandbox::start({7, 0, false});
+    ASSERT_TRUE(battle);
+    const TestSupport::Frame deployment = frames(2);
+    deployment.savePng("screenshots/battle-deployment.png");
+    BattleController& flow = screen().controller();
+    BattleBoard& board = flow.board();
+    ASSERT_EQ(flow.state, BattleController::Deployment);
+    EXPECT_TRUE(BottomMenu::instance()->button(2)->isVisible()) << "end deployment on the bar";
+
+    // Enter asks to end the deployment; Cancel keeps it, OK deploys the computer and starts.
+    press(11);
+    frames(1);
+    EXPECT_EQ(cardText(), message(BattleScreen::kEndDeploymentMessage));
+    answerCard(false);
+    EXPECT_EQ(flow.state, BattleController::Deployment);
+    // A zone hex shows its tint: after the start the same spot shows the bare tile.
+    BattleHex* zone = nullptr;
+    for (int r = 0; r < BattleBoard::kRows && !zone; ++r)
+        for (int c = 0; c < BattleBoard::rowSize(r) && !zone; ++c)
+            if (board.hexAt(r, c)->inZone && !board.hexAt(r, c)->unit && !board.hexAt(r, c)->impassable)
+                zone = board.hexAt(r, c);
+    ASSERT_NE(zone, nullptr);
+    const LayersManager& layers = *LayersManager::instance();
+    const int zx = layers.toPixelsX(zone->x - layers.leftEdge()) + 30, zy = layers.toPixelsY(zone->y - layers.topEdge()) + 30;
+    const TestSupport::Rgb tinted = frames(1).at(zx, zy);
+
+    press(11);
+    frames(1);
+    answerCard(true);
+    EXPECT_NE(flow.state, BattleController::Deployment);
+    const TestSupport::Frame started = frames(90);
+    started.savePng("screenshots/battle-started.png");
+    const TestSupport::Rgb bare = started.at(zx, zy);
+    EXPECT_NE(bare.r + 1000 * bare.g + 1000000 * bare.b, tinted.r + 1000 * tinted.g + 1000000 * tinted.b)
+        << "the zone's tint at " << zx << "," << zy;
+    EXPECT_EQ(screen().panels().current(), &screen().panels().terrainInfo);
+    EXPECT_FALSE(screen().panels().terrainInfo.retracted) << "the terrain panel came onto the screen";
+    // The computer's side moved first; the human's turn now, named by the notice.
+    // While the computer plays the bar and the board are dead (the game passes no input on).
+    bool lockedWhileComputerPlays = true;
+    for (int i = 0; i < 2000 && !(flow.turnSwitches >= 2 && flow.currentSide != flow.computerSide); ++i) {
+        lockedWhileComputerPlays = lockedWhileComputerPlays && (flow.state != BattleController::ComputerPlays || inputLocked);
+        frames(1);
+    }
+    EXPECT_TRUE(lockedWhileComputerPlays);
+    ASSERT_EQ(flow.state, BattleController::HumanPlays);
+    EXPECT_FALSE(inputLocked);
+    ASSERT_TRUE(screen().turnNotice()->isActive());
+    const std::wstring nation = TextsManager::instance()->nationName(BattleSandbox::kHumanNation);
+    EXPECT_NE(screen().turnNotice()->text()->text().find(nation), std::wstring::npos)
+        << "the notice names the human's nation";
+    frames(1).savePng("screenshots/battle-human-turn.png");
+
+    // The battle timer: whole seconds on the label, and the turn ends by itself at 0.
+    ASSERT_NE(screen().timerLabel(), nullptr);
+    frames(70);
+    const std::wstring& shown = screen().timerLabel()->text();
+    EXPECT_EQ(shown.substr(shown.size() - 2), L"\n1") << "3 s less 70 frames of 16 ms";
+    EXPECT_FALSE(board.allDoneRequest);
+    frames(130);
+    EXPECT_TRUE(board.allDoneRequest || flow.currentSide == flow.computerSide) << "the time ran out";
+    GameModeSettings::instance()->setBattleTimeLimit(0);
+    for (int i = 0; i < 2000 && !(flow.currentSide != flow.computerSide && flow.state == BattleController::HumanPlays &&
+                                  !board.allDoneRequest);
+         ++i)
+        frames(1);
+    ASSERT_EQ(flow.state, BattleController::HumanPlays);
+
+    // The own first living unit hovered brings the unit panel; a shot or a strike is left to the
+    // automatic resolution (the bar's second button) which ends the battle.
+    BattleUnit* own = nullptr;
+    for (BattleUnit* unit : flow.firstUnits)
+        if (unit->men > 0 && unit->hex)
+            own = unit;
+    ASSERT_NE(own, nullptr);
+    pointer = {own->hex->x + 0.5f * board.hexWidth(), own->hex->y + 0.8f * board.hexHeight()};
+    frames(80).savePng("screenshots/battle-unit-panel.png");
+    EXPECT_EQ(screen().panels().mode(), BattleInfoPanels::UnitMode);
+    EXPECT_EQ(screen().panels().current(), &screen().panels().unitStats);
+    EXPECT_FALSE(screen().panels().unitStats.retracted);
+    EXPECT_TRUE(screen().panels().unitStats.label(BattleUnitStats::Men).visible());
+    EXPECT_EQ(screen().panels().unitStats.label(BattleUnitStats::Men).text(), std::to_wstring(int(own->men)));
+
+    screen().autoResolve();
+    frames(2);
+    ASSERT_TRUE(board.battleOver);
+    frames(10).savePng("screenshots/battle-result.png");
+    ASSERT_NE(screen().spriteProvider().resultBanner(), nullptr);
+    EXPECT_TRUE(screen().spriteProvider().resultBanner()->isVisible());
+
+    // Any key leaves; the leave writes the losses back into both armies.
+    int living[2] = {0, 0};
+    for (BattleUnit* unit : board.allUnits())
+        living[unit->side] += unit->men > 0;
+    BattleScreen* popped = battle->screen;
+    press(11);
+    frames(1);
+    EXPECT_NE(GameStateStack::instance()->current(), popped);
+    EXPECT_EQ(battle->human->unitCount(), size_t(living[1]));
+    EXPECT_EQ(battle->computer->unitCount(), size_t(living[0]));
+    EXPECT_TRUE(RUSureDialog::instance()->requests().empty());
+}
+
+}  // namespace
