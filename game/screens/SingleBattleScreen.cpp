@@ -6,6 +6,7 @@
 #include "engine/graphics2d/TextLayout.h"
 #include "engine/render/Renderer.h"
 #include "game/battle/BattleGroundGenerator.h"
+#include "game/battle/BattleScreen.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
@@ -439,6 +440,8 @@ void SingleBattleScreen::prepareBattle()
 void SingleBattleScreen::startBattle()
 {
     prepareBattle();
+    GameStateStack::instance()->push(
+        new BattleScreen(armies_[0].get(), armies_[1].get(), std::move(creator_), true));
 }
 
 void SingleBattleScreen::showFocusedSlot()
