@@ -11,6 +11,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/screens/ScreenRenders.h"
 #include "game/ui/BottomMenu.h"
 
 #include <algorithm>
@@ -20,11 +21,6 @@ namespace {
 constexpr uint8_t kMainBackground = 6;
 constexpr uint8_t kMenuMainAtlas = 39;
 constexpr float kLeftMargin = 180.0f;
-
-void popOne(void*)
-{
-    GameStateStack::instance()->pop(1);
-}
 
 LayersManager& layers()
 {
@@ -66,7 +62,7 @@ const wchar_t* CreditsScreen::nextLine()
 
 void CreditsScreen::enter()
 {
-    BottomMenu::instance()->setButton3(TextsManager::instance()->uiText(49), this, popOne);
+    BottomMenu::instance()->setButton3(TextsManager::instance()->uiText(49), this, popTopScreen);
     BottomMenu::instance()->showButton3();
     layers().createLayers(1);
     background_ = AtlasesManager::instance()->createBackground(kMainBackground, AtlasesManager::kNoVariant);
@@ -160,7 +156,5 @@ void CreditsScreen::handleInput()
 
 void CreditsScreen::render()
 {
-    Kestra::getBase()->renderer->clear();
-    layers().submitBackground();
-    layers().submitLayers();
+    renderScreen();
 }

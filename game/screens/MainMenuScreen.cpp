@@ -9,9 +9,12 @@
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
+#include "game/screens/CreditsScreen.h"
 #include "game/screens/MultiCampaignSelectionScreen.h"
+#include "game/screens/OptionsScreen.h"
 #include "game/screens/ScreenRenders.h"
 #include "game/screens/SlotSelectionScreen.h"
+#include "game/screens/TutorialsScreen.h"
 
 namespace {
 
@@ -87,11 +90,20 @@ void MainMenuScreen::openTwoPlayers(void*)
     GameStateStack::instance()->push(new MultiCampaignSelectionScreen());
 }
 
-// The tutorials, options and credits screens are not part of the game yet: their buttons show
-// and take the focus but open nothing.
-void MainMenuScreen::openTutorials(void*) {}
-void MainMenuScreen::openOptions(void*) {}
-void MainMenuScreen::openCredits(void*) {}
+void MainMenuScreen::openTutorials(void*)
+{
+    GameStateStack::instance()->push(new TutorialsScreen());
+}
+
+void MainMenuScreen::openOptions(void*)
+{
+    GameStateStack::instance()->push(new OptionsScreen(OptionsScreen::kFromMainMenu));
+}
+
+void MainMenuScreen::openCredits(void*)
+{
+    GameStateStack::instance()->push(new CreditsScreen());
+}
 
 void MainMenuScreen::exitGame(void* owner)
 {

@@ -8,6 +8,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/screens/ScreenRenders.h"
+#include "game/screens/SingleBattleScreen.h"
 #include "game/screens/SlotSelectionScreen.h"
 #include "game/ui/BottomMenu.h"
 
@@ -94,8 +95,10 @@ void MultiCampaignSelectionScreen::render()
     renderScreen();
 }
 
-// The single battle screen is not part of the game yet: its button opens nothing.
-void MultiCampaignSelectionScreen::openSingleBattle(void*) {}
+void MultiCampaignSelectionScreen::openSingleBattle(void*)
+{
+    GameStateStack::instance()->push(new SingleBattleScreen());
+}
 
 void MultiCampaignSelectionScreen::openCampaignSlots(void*)
 {

@@ -1,9 +1,7 @@
 // The options screen.
 #include "game/screens/OptionsScreen.h"
 
-#include "engine/base/Base.h"
 #include "engine/graphics2d/TextLayout.h"
-#include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
@@ -11,6 +9,7 @@
 #include "game/framework/SavesManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/screens/ScreenRenders.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BottomMenu.h"
 #include "game/ui/RUSureDialog.h"
@@ -24,11 +23,6 @@ constexpr uint16_t kRadioBox = 35, kRadioHighlight = 37, kRadioDot = 36;
 constexpr uint16_t kCheckBox = 7, kCheckHighlight = 9, kTick = 8;
 constexpr uint32_t kDifficultyTexts[3] = {93, 76, 77};
 constexpr uint32_t kMoveDisplayTexts[3] = {78, 79, 53};
-
-void popOne(void*)
-{
-    GameStateStack::instance()->pop(1);
-}
 
 OptionsScreen* self(void* screen)
 {
@@ -48,7 +42,7 @@ LayersManager& layers()
 // Design units a below the line 300 pixels above the view's centre.
 float belowReference(float a)
 {
-    return layers().designY(a) - layers().toCameraY(300);
+    return ScreenLayout::referenceLine() + ScreenLayout::dy(a);
 }
 
 // The left edges of the three buttons of a row.
@@ -74,7 +68,7 @@ float OptionsScreen::moveDisplayRow() const
 void OptionsScreen::create()
 {
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(this, popOne);
+    group_->setBackCallback(this, popTopScreen);
 
     const SoundsManager* sounds = SoundsManager::instance();
     const float left = layers().leftEdge(), top = layers().topEdge();
@@ -149,7 +143,7 @@ Kestra::CountedRef<Kestra::Graphics2D::String2D> OptionsScreen::heading(const wc
 void OptionsScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(49), this, popOne);
+    BottomMenu::instance()->setButton3(texts->uiText(49), this, popTopScreen);
     BottomMenu::instance()->showButton3();
     layers().createLayers(1);
     background_ = AtlasesManager::instance()->createBackground(kOptionsBackground, AtlasesManager::kNoVariant);
@@ -221,9 +215,7 @@ void OptionsScreen::handleInput()
 
 void OptionsScreen::render()
 {
-    Kestra::getBase()->renderer->clear();
-    layers().submitBackground();
-    layers().submitLayers();
+    renderScreen();
 }
 
 void OptionsScreen::onMusicVolume(void* screen)

@@ -6,6 +6,7 @@
 #include "engine/graphics2d/TextLayout.h"
 #include "engine/render/Renderer.h"
 #include "game/battle/BattleGroundGenerator.h"
+#include "game/battle/BattleScreen.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
@@ -13,6 +14,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/screens/ScreenRenders.h"
 #include "game/ui/BottomMenu.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/world/ArmiesManager.h"
@@ -34,22 +36,11 @@ LayersManager& layers()
 {
     return *LayersManager::instance();
 }
-float px(int n)
-{
-    return layers().toCameraX(n);
-}
-float py(int n)
-{
-    return layers().toCameraY(n);
-}
-float dx(float n)
-{
-    return layers().designX(n);
-}
-float dy(float n)
-{
-    return layers().designY(n);
-}
+using ScreenLayout::dx;
+using ScreenLayout::dy;
+using ScreenLayout::px;
+using ScreenLayout::py;
+
 // Rows that move down on a 768-row display.
 float tallerShift()
 {
@@ -65,11 +56,6 @@ std::unique_ptr<SpriteHandle> shrunk(std::unique_ptr<SpriteHandle> sprite)
 {
     sprite->setSize(sprite->width() * 0.75f, sprite->height() * 0.75f);
     return sprite;
-}
-
-void popOne(void*)
-{
-    GameStateStack::instance()->pop(1);
 }
 
 int sideOf(int slot)
@@ -180,7 +166,7 @@ void SingleBattleScreen::destroy()
 void SingleBattleScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(49), this, popOne);
+    BottomMenu::instance()->setButton3(texts->uiText(49), this, popTopScreen);
     BottomMenu::instance()->showButton3();
     PlayersManager::instance()->clear();
     GameModeSettings::instance()->setSessionKind(2);
@@ -269,10 +255,7 @@ void SingleBattleScreen::leave()
 
 void SingleBattleScreen::render()
 {
-    Kestra::getBase()->renderer->clear();
-    layers().submitBackground();
-    layers().submitLayers();
-    ContextMenuManager::instance()->render();
+    renderScreenWithContextMenus();
 }
 
 std::unique_ptr<SpriteHandle> SingleBattleScreen::slotIcon(int code, int side) const
@@ -457,6 +440,8 @@ void SingleBattleScreen::prepareBattle()
 void SingleBattleScreen::startBattle()
 {
     prepareBattle();
+    GameStateStack::instance()->push(
+        new BattleScreen(armies_[0].get(), armies_[1].get(), std::move(creator_), true));
 }
 
 void SingleBattleScreen::showFocusedSlot()

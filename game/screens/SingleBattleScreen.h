@@ -79,7 +79,8 @@ public:
     void chooseRandomPreset();
     void showUnitInfo(int code);
     // Two human players, the two armies from the slots, the descriptor and its creator; then the
-    // battle over this screen.
+    // battle over this screen, both sides played here. The armies and the descriptor stay this
+    // screen's; the battle takes the creator.
     void startBattle();
     // The same without the battle.
     void prepareBattle();

@@ -1,8 +1,6 @@
 // The tutorials screen.
 #include "game/screens/TutorialsScreen.h"
 
-#include "engine/base/Base.h"
-#include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
@@ -10,6 +8,7 @@
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
+#include "game/screens/ScreenRenders.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BottomMenu.h"
 #include "game/ui/RUSureDialog.h"
@@ -21,11 +20,6 @@ constexpr uint8_t kTutorialBackground = 5;
 constexpr uint8_t kMenuTutorialAtlas = 42;
 constexpr uint16_t kButtonFace = 18, kButtonFocus = 19;
 constexpr uint16_t kCheckBox = 7, kCheckHighlight = 9, kTick = 8;
-
-void popOne(void*)
-{
-    GameStateStack::instance()->pop(1);
-}
 
 std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
 {
@@ -40,7 +34,7 @@ void TutorialsScreen::create()
 {
     GameStateStack::instance()->keepTimerPaused = true;
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(this, popOne);
+    group_->setBackCallback(this, popTopScreen);
     for (int topic = 0; topic < int(TutorialHintsManager::kTopicCount); ++topic) {
         rows_.push_back(std::make_unique<TutorialListItem>(topic));
         rowPointers_.push_back(rows_.back().get());
@@ -70,7 +64,7 @@ void TutorialsScreen::destroy()
 void TutorialsScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(49), this, popOne);
+    BottomMenu::instance()->setButton3(texts->uiText(49), this, popTopScreen);
     BottomMenu::instance()->showButton3();
     LayersManager* layers = LayersManager::instance();
     layers->createLayers(1);
@@ -110,9 +104,7 @@ void TutorialsScreen::handleInput()
 
 void TutorialsScreen::render()
 {
-    Kestra::getBase()->renderer->clear();
-    LayersManager::instance()->submitBackground();
-    LayersManager::instance()->submitLayers();
+    renderScreen();
 }
 
 void TutorialsScreen::onTopicChosen(void*, ListItem* row)

@@ -3,6 +3,7 @@
 // nation and its hit tests, a city's building popup, the return from the battle, and screenshots.
 #include "engine/core/GameRandom.h"
 #include "engine/render/TextureMaterial.h"
+#include "game/battle/BattleScreen.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TextsManager.h"
@@ -315,9 +316,16 @@ TEST_F(SingleBattle, ChoosingAUnitThroughThePopupSetsTheSlotWithItsSidesPicture)
     for (int side = 0; side < 2; ++side) {
         SCOPED_TRACE(side);
         const int slot = side * 6;
-        pointTo(*screen->slotButton(slot)->focusHighlight());
-        screen->openSlotMenu(side, 0);
-        screen->openUnitChoice(2);
+        // A click on the slot opens its menu; a click on its first row, the light foot's popup.
+        click(*screen->slotButton(slot)->focusHighlight());
+        const ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
+        ASSERT_NE(level, nullptr);
+        const SpritePanel* row = level->row(0)->background();
+        pointTo(row->x() + row->width() / 2, row->y() + row->height() / 2);
+        game.update();
+        pressFrame();
+        releaseFrame();
+        EXPECT_FALSE(ContextMenuManager::instance()->isOpen());
         CityChoicePopup* popup = screen->popup();
         ASSERT_NE(popup, nullptr);
         EXPECT_EQ(popup->armyAtlas(), side == 0 ? 8 : 9);
@@ -370,6 +378,33 @@ TEST_F(SingleBattle, AfterTheBattleTheArmiesGoAndANewPresetIsDrawn)
     EXPECT_EQ(screen->descriptor().quotas[0].terrain, SingleBattleScreen::presetQuotas(preset)[0].terrain);
     EXPECT_EQ(screen->descriptor().quotas[1].percent, SingleBattleScreen::presetQuotas(preset)[1].percent);
     EXPECT_EQ(PlayersManager::instance()->playerCount(), 0);
+}
+
+TEST_F(SingleBattle, StartPushesTheBattleOfBothHumansOverTheScreen)
+{
+    auto* screen = openScreen();
+    setSlot(*screen, 0, 6);
+    setSlot(*screen, 7, kEmpty);
+    click(*screen->startButton()->face());
+    auto* battle = dynamic_cast<BattleScreen*>(top());
+    ASSERT_NE(battle, nullptr);
+    EXPECT_TRUE(battle->singleBattle());
+    EXPECT_EQ(battle->ownerA(), 15);
+    EXPECT_EQ(battle->ownerB(), 13);
+    EXPECT_EQ(screen->creator(), nullptr) << "the battle has the creator";
+    ASSERT_NE(screen->army(0), nullptr);
+    EXPECT_EQ(screen->army(0)->unitCount(), 6u);
+    EXPECT_EQ(screen->army(1)->unitCount(), 5u);
+    EXPECT_EQ(screen->army(0)->units().back()->type, 6) << "slot 0 is given last";
+    EXPECT_EQ(PlayersManager::instance()->humanPlayers().size(), 2u);
+    const TestSupport::Frame frame = shot();
+    keep(frame, "single-battle-started");
+
+    GameStateStack::instance()->pop(1);
+    ASSERT_EQ(top(), screen);
+    EXPECT_EQ(screen->army(0), nullptr);
+    EXPECT_EQ(screen->slot(0), 6);
+    EXPECT_EQ(screen->slot(7), kEmpty);
 }
 
 TEST_F(SingleBattle, ScreenshotsWithThePopupOpen)

@@ -3,9 +3,13 @@
 // screens starting a campaign or refusing one whose map is missing.
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/screens/CampaignSetupScreens.h"
+#include "game/screens/CreditsScreen.h"
 #include "game/screens/MultiCampaignSelectionScreen.h"
+#include "game/screens/OptionsScreen.h"
 #include "game/screens/ScreenRenders.h"
+#include "game/screens/SingleBattleScreen.h"
 #include "game/screens/SlotSelectionScreen.h"
+#include "game/screens/TutorialsScreen.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/ContextMenuManager.h"
 #include "tests/game/screens/FrontEndFixture.h"
@@ -156,6 +160,28 @@ TEST_F(FrontEnd, TheMainMenuButtonsOpenTheirScreensAndExitEndsTheGame)
     ASSERT_NE(slots, nullptr);
     EXPECT_EQ(slots->mode(), 1);
     EXPECT_FALSE(settings().isHotSeat()) << "the campaign's slots turn hot seat off";
+    popTopScreen();
+    ASSERT_EQ(top(), menu);
+
+    // Tutorials, options (from the menu) and credits; the two-player screen's single battle.
+    menu->button(2)->activate();
+    EXPECT_NE(dynamic_cast<TutorialsScreen*>(top()), nullptr);
+    popTopScreen();
+    menu->button(3)->activate();
+    auto* options = dynamic_cast<OptionsScreen*>(top());
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->mode(), OptionsScreen::kFromMainMenu);
+    popTopScreen();
+    menu->button(4)->activate();
+    EXPECT_NE(dynamic_cast<CreditsScreen*>(top()), nullptr);
+    popTopScreen();
+    menu->button(1)->activate();
+    twoPlayers = dynamic_cast<MultiCampaignSelectionScreen*>(top());
+    ASSERT_NE(twoPlayers, nullptr);
+    twoPlayers->button(0)->activate();
+    EXPECT_NE(dynamic_cast<SingleBattleScreen*>(top()), nullptr);
+    EXPECT_EQ(settings().sessionKind(), 2);
+    popTopScreen();
     popTopScreen();
     ASSERT_EQ(top(), menu);
 
