@@ -461,7 +461,8 @@ void CampaignMapScreen::create()
         unloadCampaignWorld(world_);
         loaded = false;
     }
-    settings->setLoadingSave(false);
+    // A new campaign is no longer a saved one; a continued one stays marked for the way back.
+    settings->setLoadingSave(continueFromSave_);
     if (!loaded) {
         currentPlayer_ = nullptr;
         playersChosen_ = false;
@@ -631,7 +632,8 @@ void CampaignMapScreen::update()
     hexMap_->updateVisibleWindow(false);
     markers_->updateSelection(selectedNode_);
     markers_->animate();
-    panels_->update();
+    if (panels_)
+        panels_->update();
     stepFrame();
     checkTurnLimits();
 }
@@ -672,7 +674,7 @@ void CampaignMapScreen::forceEndTurn(uint8_t id)
 
 void CampaignMapScreen::handleInput()
 {
-    if (!isLoaded() || !hexMap_ || !scroller_ || !isHuman(currentPlayer_) || panels_->handleInput())
+    if (!hexMap_ || !scroller_ || !isHuman(currentPlayer_) || (panels_ && panels_->handleInput()))
         return;
     GInputManager* input = GInputManager::instance();
     const Kestra::Timer* timer = Kestra::getBase()->timer;
@@ -1216,6 +1218,6 @@ void CampaignMapScreen::leaveToMenu()
     // new campaign, its set-up screen (the stack never pops its bottom screen).
     const GameModeSettings* settings = GameModeSettings::instance();
     const bool twoPlayers = settings->campaignMode() == 3;
-    const uint8_t screens = uint8_t((twoPlayers ? 3 : 2) + (settings->isLoadingSave() ? 0 : 1));
+    const uint8_t screens = uint8_t((twoPlayers ? 3 : 2) + (continueFromSave_ ? 0 : 1));
     GameStateStack::instance()->pop(screens);
 }

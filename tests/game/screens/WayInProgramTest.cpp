@@ -236,13 +236,17 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
     game.click(512, 125);
     ASSERT_TRUE(game.waitFor(kCampaignList, "5-campaign-list"));
 
-    // The first row is selected on entry: a click on it starts its campaign.
+    // The first row is selected on entry: a click on it starts its campaign, which opens on the
+    // intro card (the nation, its cities, the objectives) with its green OK.
     game.click(275, 162);
-    const std::vector<Probe> leftTheList = {{940, 740, {67, 147, 72}, false}, {5, 5, {26, 19, 13}, false}};
-    ASSERT_TRUE(game.waitFor(leftTheList, "6-campaign-map", 30));
+    const std::vector<Probe> introCard = {{470, 462, {8, 127, 6}}, {300, 300, {48, 39, 35}}};
+    ASSERT_TRUE(game.waitFor(introCard, "6-intro-card", 30));
+    game.key("Return");
+    const std::vector<Probe> cardGone = {{470, 462, {8, 127, 6}, false}, {300, 300, {48, 39, 35}, false}};
+    ASSERT_TRUE(game.waitFor(cardGone, "7-campaign-map"));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const TestSupport::Frame map = game.capture();
-    map.savePng((fs::path(OUTPUT_DIR) / "way-in/6-campaign-map.png").string());
+    map.savePng((fs::path(OUTPUT_DIR) / "way-in/7-campaign-map.png").string());
     int painted = 0;
     for (int x = 10; x < 1014; x += 50)
         for (int y = 10; y < 700; y += 50) {
@@ -251,9 +255,12 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
         }
     EXPECT_GT(painted, 200) << "the campaign's land fills the view";
 
-    // Escape leaves the campaign for the main menu; Exit ends the game.
+    // Escape asks whether to leave; Return answers OK and the main menu comes back. Exit ends the
+    // game.
     game.key("Escape");
-    ASSERT_TRUE(game.waitFor(kMainMenu, "7-main-menu-again"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kMainMenu, "8-main-menu-again"));
     game.click(710, 612);
     int status = -1;
     const auto start = Clock::now();

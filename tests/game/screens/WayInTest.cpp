@@ -204,7 +204,8 @@ TEST_F(FrontEnd, TheSlotFlowTable)
     } cases[] = {
         {1, Empty, 1, "large", false},    {3, Empty, 1, "multi", false},
         {1, Used, 1, "", false},          {3, Used, 1, "", false},
-        {1, Used, 2, "map", false},       {3, Used, 2, "map", false},
+        // A continued game starts its turn with the intro card.
+        {1, Used, 2, "map", true},        {3, Used, 2, "map", true},
         {1, OtherMode, 1, "", false},     {1, OtherMode, 2, "", false},
         {3, OtherMode, 2, "", false},     {1, Damaged, 1, "", false},
         {1, Damaged, 2, "", true},        {3, Damaged, 2, "", true},
@@ -399,6 +400,8 @@ TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)
         EXPECT_EQ(BusyStateNotifier::instance()->state, BusyStateNotifier::Hidden) << "the map shows, not \"Loading...\"";
         EXPECT_EQ(settings().campaignMode(), c.mode);
         EXPECT_FALSE(settings().isLoadingSave());
+        // The first turn opens on the intro card; while a card is up the screens below wait.
+        answerCards(true);
         inputLocked = false;
     }
 }
