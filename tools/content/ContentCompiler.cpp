@@ -159,11 +159,17 @@ bool compileSources(const std::vector<ContentFile>& sources,
         auto module = moduleFor(source);
         if (module == modules.end())
             continue;
+        auto fileAt = [&](const std::string& path) -> const ContentFile* {
+            auto file = std::find_if(sources.begin(), sources.end(), [&](const ContentFile& f) { return f.path == path; });
+            return file == sources.end() ? nullptr : &*file;
+        };
         for (const std::string& path : (*module)->uses(source, sources)) {
             used.insert(path);
-            auto file = std::find_if(sources.begin(), sources.end(), [&](const ContentFile& f) { return f.path == path; });
-            usesOf[&source].push_back(file == sources.end() ? nullptr : &*file);
+            usesOf[&source].push_back(fileAt(path));
         }
+        // What a source only reads goes into its cache key, not out of the build.
+        for (const std::string& path : (*module)->reads(source, sources))
+            usesOf[&source].push_back(fileAt(path));
     }
 
     // Each source on its own, several at once; results and messages kept in source order. With a

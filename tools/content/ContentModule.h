@@ -59,6 +59,15 @@ public:
         (void)sources;
         return {};
     }
+    // Other source files this one is made from that are still compiled on their own (the world's
+    // terrain and the campaign maps under the background tiles): a change in any of them makes
+    // this source compile again. By default none.
+    virtual std::vector<std::string> reads(const ContentFile& source, const std::vector<ContentFile>& sources) const
+    {
+        (void)source;
+        (void)sources;
+        return {};
+    }
 };
 
 // Every format the compiler knows; files that none handles go into the archives unchanged.

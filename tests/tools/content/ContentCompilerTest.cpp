@@ -1,6 +1,7 @@
 // The content compiler: archives from a source tree read back through the engine, and what it refuses.
 #include "engine/files/CompressedFilesystemManager.h"
 #include "tests/support/TempFolder.h"
+#include "tools/content/CompileCache.h"
 #include "tools/content/ContentCompiler.h"
 #include "tools/content/PackWriter.h"
 
@@ -253,6 +254,49 @@ TEST_F(Compiler, ACacheTakesWhatUnchangedSourcesCompiledTo)
     const std::vector<uint8_t> cached = read("art/blue.tex");
     ASSERT_TRUE(build()) << errorText();
     EXPECT_EQ(read("art/blue.tex"), cached);
+}
+
+// Copies "sum.src" and the "part" file it names into "sum.out"; "part" is compiled on its own too.
+class ReadingModule : public ContentModule {
+public:
+    std::string_view name() const override { return "reading"; }
+    bool handles(std::string_view path) const override { return path == "sum.src"; }
+    bool compile(const ContentFile&, std::vector<ContentFile>&, Report&) const override { return false; }
+    bool compileWithSources(const ContentFile& source, const std::vector<ContentFile>& sources,
+                            std::vector<ContentFile>& out, Report&) const override
+    {
+        ContentFile sum{"sum.out", source.bytes};
+        for (const ContentFile& file : sources)
+            if (file.path == "part")
+                sum.bytes.insert(sum.bytes.end(), file.bytes.begin(), file.bytes.end());
+        out.push_back(sum);
+        return true;
+    }
+    std::vector<std::string> reads(const ContentFile&, const std::vector<ContentFile>&) const override
+    {
+        return {"part"};
+    }
+};
+
+TEST_F(Compiler, ACachedSourceCompilesAgainWhenAFileItReadsChanges)
+{
+    const CompileCache cache(folder.path() / "cache");
+    ASSERT_TRUE(cache.enabled());
+    std::vector<std::unique_ptr<ContentModule>> modules;
+    modules.push_back(std::make_unique<ReadingModule>());
+    auto compiled = [&](const std::string& part) {
+        const std::vector<ContentFile> sources = {{"part", {part.begin(), part.end()}}, {"sum.src", {'s', ':'}}};
+        std::vector<ContentFile> out;
+        Report quiet(false);
+        EXPECT_TRUE(compileSources(sources, modules, out, quiet, Scope::Part, &cache));
+        for (const ContentFile& file : out)
+            if (file.path == "sum.out")
+                return std::string(file.bytes.begin(), file.bytes.end());
+        return std::string();
+    };
+    EXPECT_EQ(compiled("1"), "s:1");
+    EXPECT_EQ(compiled("1"), "s:1");
+    EXPECT_EQ(compiled("2"), "s:2") << "a stale result of the cache";
 }
 
 TEST_F(Compiler, NeverReplacesAFileThatIsNotOneOfItsArchives)

@@ -61,6 +61,10 @@ public:
     bool compile(const ContentFile& source, std::vector<ContentFile>& out, Report& report) const override;
     bool compileWithSources(const ContentFile& source, const std::vector<ContentFile>& sources,
                             std::vector<ContentFile>& out, Report& report) const override;
+    std::vector<std::string> reads(const ContentFile&, const std::vector<ContentFile>& sources) const override
+    {
+        return allCampaignsReads(sources);
+    }
 };
 
 }  // namespace Content

@@ -487,6 +487,8 @@ bool levelCountsOf(const std::vector<ContentFile>& sources, std::array<uint8_t, 
     return true;
 }
 
+}  // namespace
+
 bool worldOf(const std::vector<ContentFile>& sources, WorldTerrain& world, Report& report, const std::string& path)
 {
     auto found = std::find_if(sources.begin(), sources.end(),
@@ -503,7 +505,20 @@ bool worldOf(const std::vector<ContentFile>& sources, WorldTerrain& world, Repor
     return true;
 }
 
-}  // namespace
+std::vector<std::string> campaignReads()
+{
+    return {WorldTerrain::kSource, kSchemaSource};
+}
+
+std::vector<std::string> allCampaignsReads(const std::vector<ContentFile>& sources)
+{
+    std::vector<std::string> reads = campaignReads();
+    const CampaignMapModule maps;
+    for (const ContentFile& file : sources)
+        if (file.path != WorldTerrain::kSource && maps.handles(file.path))
+            reads.push_back(file.path);
+    return reads;
+}
 
 std::vector<uint8_t> stepDistances(const CampaignMapFile& map, int fromX, int fromY)
 {
@@ -715,6 +730,13 @@ bool compileCampaignSource(const ContentFile& source, const std::vector<ContentF
         return false;
     return compileCampaign(source.path, std::string(source.bytes.begin(), source.bytes.end()), world, levels, out,
                            report);
+}
+
+std::vector<std::string> CampaignMapModule::reads(const ContentFile& source, const std::vector<ContentFile>&) const
+{
+    if (source.path == WorldTerrain::kSource)
+        return {};
+    return campaignReads();
 }
 
 bool CampaignMapModule::compileWithSources(const ContentFile& source, const std::vector<ContentFile>& sources,

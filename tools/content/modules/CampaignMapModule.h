@@ -48,6 +48,14 @@ bool compileCampaign(const std::string& path, const std::string& text, const Wor
                      Report& report);
 
 // Compiles a campaign source against the world and the rules found among the build's sources.
+// The world's terrain from the build's sources; an error under `path` when it is missing or does
+// not read.
+bool worldOf(const std::vector<ContentFile>& sources, WorldTerrain& world, Report& report, const std::string& path);
+// The sources a campaign map is compiled from besides its own: the world's terrain and the rules.
+std::vector<std::string> campaignReads();
+// The same for a picture painted from every campaign: those two and every campaign source.
+std::vector<std::string> allCampaignsReads(const std::vector<ContentFile>& sources);
+
 bool compileCampaignSource(const ContentFile& source, const std::vector<ContentFile>& sources, CompiledCampaign& out,
                            Report& report);
 
@@ -64,6 +72,7 @@ public:
     // "<Name>.dist".
     bool compileWithSources(const ContentFile& source, const std::vector<ContentFile>& sources,
                             std::vector<ContentFile>& out, Report& report) const override;
+    std::vector<std::string> reads(const ContentFile& source, const std::vector<ContentFile>& sources) const override;
 };
 
 }  // namespace Content

@@ -152,15 +152,9 @@ bool MinimapPicturesModule::compileWithSources(const ContentFile& source, const 
     MinimapPainting painting;
     if (!painting.parse(source.path, std::string(source.bytes.begin(), source.bytes.end()), report))
         return false;
-    auto worldSource = std::find_if(sources.begin(), sources.end(),
-                                    [](const ContentFile& f) { return f.path == WorldTerrain::kSource; });
     WorldTerrain world;
-    Report quiet(false);
-    if (worldSource == sources.end() ||
-        !world.parse(worldSource->path, std::string(worldSource->bytes.begin(), worldSource->bytes.end()), quiet)) {
-        report.error(source.path, std::string("needs the world's terrain, ") + WorldTerrain::kSource);
+    if (!worldOf(sources, world, report, source.path))
         return false;
-    }
     // The lowest campaign type of each picture.
     const CampaignMapModule maps;
     std::map<uint8_t, CompiledCampaign> byAtlas;
