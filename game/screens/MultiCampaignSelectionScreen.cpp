@@ -70,18 +70,25 @@ void MultiCampaignSelectionScreen::enter()
     layers->addShape(0, title_.get());
 }
 
-void MultiCampaignSelectionScreen::leave()
+void releaseTitledScreen(Kestra::CountedRef<Kestra::Graphics2D::String2D>& title,
+                         std::unique_ptr<SpritePanel>& background,
+                         std::span<const std::unique_ptr<MenuButton>> buttons)
 {
     LayersManager* layers = LayersManager::instance();
-    if (title_)
-        layers->removeShape(0, title_.get());
-    title_ = nullptr;
+    if (title)
+        layers->removeShape(0, title.get());
+    title = nullptr;
     background.reset();
-    for (auto& button : buttons)
+    for (const auto& button : buttons)
         button->releaseVisuals();
     layers->releaseBackground();
     layers->clearLayers();
     AtlasesManager::instance()->unload(37);
+}
+
+void MultiCampaignSelectionScreen::leave()
+{
+    releaseTitledScreen(title_, background, buttons);
 }
 
 void MultiCampaignSelectionScreen::handleInput()

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 
 // Entering it turns hot-seat play on; leaving keeps it on. Escape and the bar's Back pop it.
 class MultiCampaignSelectionScreen : public IGameState {
@@ -45,3 +46,8 @@ private:
 
 // A screen title across the view's width, 10 design units below its top edge, in the main font.
 Kestra::CountedRef<Kestra::Graphics2D::String2D> makeScreenTitle(uint8_t id);
+// Takes a titled screen's title, buttons and background off the layers and unloads the interface
+// atlas they were drawn from.
+void releaseTitledScreen(Kestra::CountedRef<Kestra::Graphics2D::String2D>& title,
+                         std::unique_ptr<SpritePanel>& background,
+                         std::span<const std::unique_ptr<MenuButton>> buttons);

@@ -128,16 +128,7 @@ void SlotSelectionScreen::enter()
 
 void SlotSelectionScreen::leave()
 {
-    LayersManager* layers = LayersManager::instance();
-    if (title_)
-        layers->removeShape(0, title_.get());
-    title_ = nullptr;
-    background.reset();
-    for (auto& button : buttons)
-        button->releaseVisuals();
-    layers->releaseBackground();
-    layers->clearLayers();
-    AtlasesManager::instance()->unload(37);
+    releaseTitledScreen(title_, background, buttons);
     ContextMenuManager::instance()->closeAll();
     ContextMenuManager::instance()->reset();
 }

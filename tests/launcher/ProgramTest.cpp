@@ -2,18 +2,16 @@
 #include "engine/config/IniFile.h"
 #include "tests/launcher/LauncherTestSupport.h"
 #include "tests/support/BoxProbe.h"
+#include "tests/support/Processes.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace LauncherTest;
 namespace fs = std::filesystem;
@@ -29,28 +27,6 @@ const char* const FAKE_GAME =
     "} > game-record.tmp\n"
     "mv game-record.tmp game-record.txt\n";
 
-// Runs a program with extra environment entries; returns its process id.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& folder)
-{
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> all(env);
-    for (char** e = environ; *e; ++e)
-        all.emplace_back(*e);
-    for (const std::string& e : all)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = -1;
-    posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 // The exit status of the process, or -1 when it has not ended within timeoutMs (it is then killed).
 int Wait(pid_t pid, int timeoutMs)
 {
@@ -63,20 +39,6 @@ int Wait(pid_t pid, int timeoutMs)
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
-}
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
 }
 
 class LauncherProgram : public ::testing::Test {
@@ -102,21 +64,21 @@ protected:
 
 TEST_F(LauncherProgram, OkWritesTheSettingsAndStartsTheGame)
 {
-    if (Output("command -v xdotool").empty() || !display.IsOpen())
+    if (TestSupport::commandOutput("command -v xdotool").empty() || !display.IsOpen())
         GTEST_SKIP() << "needs xdotool and Xvfb";
     // Started from another folder: the launcher finds its data beside itself.
-    const pid_t launcher = Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, "/");
+    const pid_t launcher = TestSupport::spawnProgram({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, "/");
     const std::string window =
-        Output("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
+        TestSupport::commandOutput("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
     ASSERT_FALSE(window.empty());
     // Centred on the 1024 x 768 screen of the test runs.
-    const std::string geometry = Output("xdotool getwindowgeometry " + window);
+    const std::string geometry = TestSupport::commandOutput("xdotool getwindowgeometry " + window);
     EXPECT_NE(geometry.find("Position: 167,155 "), std::string::npos) << geometry;
     EXPECT_NE(geometry.find("Geometry: 690x458"), std::string::npos) << geometry;
     // Fullscreen on, then Play.
-    Output("xdotool windowraise " + window + " mousemove --window " + window + " 400 30 click 1");
+    TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 400 30 click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Output("xdotool windowraise " + window + " mousemove --window " + window + " 620 433 click 1");
+    TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 620 433 click 1");
     EXPECT_EQ(Wait(launcher, 15000), 0);
     for (int i = 0; i < 250 && !fs::exists(RunFolder() / "game-record.txt"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -135,13 +97,13 @@ TEST_F(LauncherProgram, OkWritesTheSettingsAndStartsTheGame)
 
 TEST_F(LauncherProgram, QuitStartsNothing)
 {
-    if (Output("command -v xdotool").empty() || !display.IsOpen())
+    if (TestSupport::commandOutput("command -v xdotool").empty() || !display.IsOpen())
         GTEST_SKIP() << "needs xdotool and Xvfb";
-    const pid_t launcher = Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
+    const pid_t launcher = TestSupport::spawnProgram({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
     const std::string window =
-        Output("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
+        TestSupport::commandOutput("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
     ASSERT_FALSE(window.empty());
-    Output("xdotool windowraise " + window + " mousemove --window " + window + " 540 433 click 1");
+    TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 540 433 click 1");
     EXPECT_EQ(Wait(launcher, 15000), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(fs::exists(RunFolder() / "game-record.txt"));
@@ -165,7 +127,7 @@ TEST_F(LauncherProgram, FatalErrorsEndWithStatusThree)
             ASSERT_EQ(mkfifo(options.c_str(), 0600), 0);
         }
         // Without a display the error box cannot show and the launcher still ends at once.
-        const pid_t launcher = Spawn({"env", "-u", "DISPLAY", (RunFolder() / "BrannLaunch").string()},
+        const pid_t launcher = TestSupport::spawnProgram({"env", "-u", "DISPLAY", (RunFolder() / "BrannLaunch").string()},
                                    {dataHome, "SDL_VIDEODRIVER=dummy"}, RunFolder());
         EXPECT_EQ(Wait(launcher, 15000), 3) << way;
         EXPECT_EQ(ReadFile(RunFolder() / "error.log"),
@@ -176,20 +138,20 @@ TEST_F(LauncherProgram, FatalErrorsEndWithStatusThree)
 
 TEST_F(LauncherProgram, AGameThatCannotStartIsReportedAndEndsWithStatusOne)
 {
-    if (Output("command -v xdotool").empty() || !display.IsOpen())
+    if (TestSupport::commandOutput("command -v xdotool").empty() || !display.IsOpen())
         GTEST_SKIP() << "needs xdotool and Xvfb";
     std::string options = ReadFile(RunFolder() / "LAUNCHER/OPTIONS.TXT");
     options.replace(options.find("COMMAND ./fakegame.sh"), 21, "COMMAND ./no-such-game");
     WriteFile(RunFolder() / "LAUNCHER/OPTIONS.TXT", options);
     const pid_t launcher =
-        Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
+        TestSupport::spawnProgram({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
     const std::string window =
-        Output("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
+        TestSupport::commandOutput("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
     ASSERT_FALSE(window.empty());
-    Output("xdotool windowraise " + window + " mousemove --window " + window + " 620 433 click 1");
+    TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 620 433 click 1");
     // The player is told, in a box of the launcher's own, and closes it.
     EXPECT_TRUE(TestSupport::waitUntil([] { return !TestSupport::windowNamed("ERROR").empty(); }, 20000));
-    Output("xdotool windowfocus " + TestSupport::windowNamed("ERROR") + " key Return");
+    TestSupport::commandOutput("xdotool windowfocus " + TestSupport::windowNamed("ERROR") + " key Return");
     EXPECT_EQ(Wait(launcher, 15000), 1);
     const std::string log = ReadFile(RunFolder() / "error.log");
     EXPECT_NE(log.find(": No such file or directory\n"), std::string::npos) << log;
@@ -204,7 +166,7 @@ TEST_F(LauncherProgram, AFatalErrorBoxEndsWithTheLauncherKilledOrTerminated)
     fs::remove(RunFolder() / "LAUNCHER/OPTIONS.TXT");
     for (int signal : {SIGKILL, SIGTERM}) {
         const pid_t launcher =
-            Spawn({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
+            TestSupport::spawnProgram({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
         const bool shown = TestSupport::waitUntil([] { return !TestSupport::windowNamed("ERROR").empty(); }, 20000);
         const std::vector<pid_t> children = TestSupport::childrenOf(launcher);
         if (!shown || children.size() != 1)

@@ -1,5 +1,7 @@
 // Real message boxes of programs under test: a private X server, a box's window and its process.
 #pragma once
+#include "tests/support/Processes.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -74,18 +76,6 @@ private:
     bool ok_ = false;
     std::string old_;
 };
-
-inline std::string commandOutput(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
 
 // The id of a top-level window of DISPLAY named exactly caption, or "".
 inline std::string windowNamed(const std::string& caption)

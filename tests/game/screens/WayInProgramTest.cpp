@@ -4,6 +4,7 @@
 // shows; Escape leaves it for the main menu and Exit ends the game with status 0. Each screen is
 // waited for by pixel probes, and the window is saved as a PNG at every step (way-in/ here).
 #include "tests/launcher/LauncherTestSupport.h"
+#include "tests/support/Processes.h"
 #include "tests/support/Screen.h"
 
 // GoogleTest before Xlib, whose macros (None, Success) clash with its names.
@@ -16,7 +17,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -24,47 +24,10 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& folder)
-{
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> all(env);
-    for (char** e = environ; *e; ++e)
-        all.emplace_back(*e);
-    for (const std::string& e : all)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = -1;
-    posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 struct Probe {
     int x;
@@ -150,15 +113,15 @@ public:
     }
     void key(const std::string& name) const
     {
-        output("xdotool windowfocus --sync " + id + " key --window " + id + " " + name);
+        TestSupport::commandOutput("xdotool windowfocus --sync " + id + " key --window " + id + " " + name);
     }
     void click(int x, int y) const
     {
-        output("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
+        TestSupport::commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        output("xdotool mousemove --window " + id + " " + std::to_string(x + 1) + " " + std::to_string(y));
+        TestSupport::commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x + 1) + " " + std::to_string(y));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        output("xdotool click --window " + id + " 1");
+        TestSupport::commandOutput("xdotool click --window " + id + " 1");
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
 
@@ -184,7 +147,7 @@ int waitForExit(pid_t pid, int seconds)
 
 TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
 {
-    if (output("command -v xdotool").empty())
+    if (TestSupport::commandOutput("command -v xdotool").empty())
         GTEST_SKIP() << "needs xdotool";
     LauncherTest::PrivateDisplay display;
     ASSERT_TRUE(display.IsOpen()) << "no X server";
@@ -201,19 +164,19 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
     // The game outlives the launcher that started it: it becomes this process's child.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 
-    const pid_t launcher = spawn({(run / "BrannLaunch").string()},
+    const pid_t launcher = TestSupport::spawnProgram({(run / "BrannLaunch").string()},
                                  {dataHome, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null", "LIBGL_ALWAYS_SOFTWARE=1"}, run);
     const std::string launcherWindow =
-        output("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
+        TestSupport::commandOutput("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
     ASSERT_FALSE(launcherWindow.empty());
     // Play.
-    output("xdotool windowraise " + launcherWindow + " mousemove --window " + launcherWindow + " 620 433 click 1");
+    TestSupport::commandOutput("xdotool windowraise " + launcherWindow + " mousemove --window " + launcherWindow + " 620 433 click 1");
     ASSERT_EQ(waitForExit(launcher, 15), 0);
 
     std::string gameWindow;
     for (int i = 0; i < 300 && gameWindow.empty(); ++i) {
         // The game's own title: "MERIDAN" with a trade mark sign.
-        gameWindow = output("xdotool search --onlyvisible --name '^MERIDAN.+ Velmo Dunmarrow$' | head -1");
+        gameWindow = TestSupport::commandOutput("xdotool search --onlyvisible --name '^MERIDAN.+ Velmo Dunmarrow$' | head -1");
         if (gameWindow.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
