@@ -1,14 +1,13 @@
 // The battle sandbox (not shipped): the game started as its program starts it, then a battle of
 // two six-unit armies pushed over its first screen; it prints the seed and ends when the battle is
-// left. build/run/battle_sandbox [SEED [TERRAIN [hotseat]]]
+// left. It takes no arguments: the seed comes from the clock, the battleground from terrain 0; the
+// tests replay a seed through the set-up function.
 #include "engine/startup/MainLoop.h"
 #include "game/framework/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "tests/battle_sandbox/BattleSandbox.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 namespace {
@@ -55,10 +54,10 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    options.seed = argc > 1 ? uint32_t(std::strtoul(argv[1], nullptr, 10)) : uint32_t(std::time(nullptr));
-    options.terrain = argc > 2 ? std::atoi(argv[2]) : 0;
-    options.hotSeat = argc > 3 && std::strcmp(argv[3], "hotseat") == 0;
+    options.seed = uint32_t(std::time(nullptr));
+    options.terrain = 0;
+    options.hotSeat = false;
     return Kestra::runProgram([]() -> Kestra::IGame* { return new SandboxGame(); });
 }
