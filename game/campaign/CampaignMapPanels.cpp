@@ -19,6 +19,7 @@ namespace {
 constexpr uint8_t kEndTurnText = 4;
 constexpr uint8_t kSaveText = 2;
 constexpr uint8_t kLeaveText = 3;
+constexpr uint8_t kObjectivesText = 97;
 
 CampaignMapScreen& screenOf(void* data) { return *static_cast<CampaignMapScreen*>(data); }
 
@@ -38,8 +39,9 @@ void CampaignMapPanels::enter()
     menu_->attach(kMenuLayer);
     const TextsManager* texts = TextsManager::instance();
     menu_->setButton4(texts->uiText(kEndTurnText), &screen_, [](void* s) { screenOf(s).confirmEndTurn(); });
-    menu_->setButton8(texts->uiText(kSaveText), &screen_, [](void* s) { screenOf(s).autoSave(); });
-    menu_->setButton9(texts->uiText(kLeaveText), &screen_, [](void* s) { screenOf(s).requestLeave(); });
+    menu_->setButton6(texts->uiText(kObjectivesText), &screen_, [](void* s) { screenOf(s).showIntroCard(); });
+    menu_->setButton8(texts->uiText(kSaveText), &screen_, [](void* s) { screenOf(s).saveGame(); });
+    menu_->setButton9(texts->uiText(kLeaveText), &screen_, [](void* s) { screenOf(s).confirmLeave(); });
     nodeInfo_->build(kCardLayer);
     nodeInfo_->setHexMap(screen_.hexMap());
 }
