@@ -6,6 +6,7 @@
 #include "engine/base/Timer.h"
 #include "engine/core/GameRandom.h"
 #include "engine/render/Renderer.h"
+#include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
 #include "game/campaign/ArmyCommands.h"
 #include "game/campaign/CampaignMapMarkers.h"
@@ -993,6 +994,10 @@ void CampaignMapScreen::spyMission(bool allArmies)
         }
         showCard(message(kSpySuccessMessage), false, nullptr);
     } else {
+        PlayersManager* players = PlayersManager::instance();
+        // A computer whose armies a human spied on holds it against the spy.
+        if (isHuman(currentPlayer_) && players->aiPlayerById(target->ownerIndex()))
+            AIManager::instance()->onSpyCaught(currentPlayer_->id(), target->ownerIndex(), allArmies);
         showCard(message(kSpyCaughtMessage), false, nullptr);
     }
     GameModeSettings* settings = GameModeSettings::instance();
