@@ -6,6 +6,7 @@
 #include "engine/base/Timer.h"
 #include "engine/core/GameRandom.h"
 #include "engine/render/Renderer.h"
+#include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
 #include "game/campaign/ArmyCommands.h"
 #include "game/campaign/CampaignMapMarkers.h"
@@ -24,6 +25,7 @@
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/ContextMenuManager.h"
+#include "game/ui/ChooseHumanPlayerCard.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
@@ -157,6 +159,16 @@ void CampaignMapScreen::beginWithHumanPlayers(Player* first, Player* second, boo
     }
     if (settings->hasActionLimit())
         settings->refillActions();
+    // The players' places among the campaign's nations go into the save.
+    std::vector<int> nations;
+    GameModeSettings::playableNations(settings->campaignId(), nations);
+    auto indexOf = [&nations](const Player* player) {
+        for (size_t i = 0; player && i < nations.size(); ++i)
+            if (nations[i] == player->tribeKey())
+                return uint8_t(i);
+        return uint8_t(0);
+    };
+    settings->setHumanPlayers(indexOf(first), settings->isHotSeat() ? indexOf(second) : uint8_t(0));
     currentPlayer_ = useFirst || !second ? first : second;
     if (deferStart) {
         playersChosen_ = true;
@@ -538,14 +550,7 @@ void CampaignMapScreen::enter()
     world_.background->placeVisibleTiles();
     hexMap_->updateVisibleWindow(true);
     panels_->enter();
-    if (currentPlayer_ && isHuman(currentPlayer_)) {
-        for (City* city : CitiesManager::instance()->allCities())
-            if (HexNode* node = hexMap_->nodeAtPos(city->position()))
-                markers_->refreshMarker(*node);
-        for (Army* army : ArmiesManager::instance()->allArmies())
-            if (HexNode* node = hexMap_->nodeAtPos(army->position()))
-                markers_->refreshMarker(*node);
-    }
+    refreshHumanMarkers();
     // Input only while a human plays: a computer's turn keeps it locked.
     inputLocked = !isHuman(currentPlayer_);
     reselect();
@@ -560,11 +565,48 @@ void CampaignMapScreen::choosePlayers()
             hexMap_->updateVisibleWindow(true);
         return;
     }
-    if (currentPlayer_)
+    if (currentPlayer_ || choosingPlayers_)
         return;
-    const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
-    if (!playable.empty())
-        beginWithHumanPlayers(playable.front(), nullptr, false, true);
+    choosingPlayers_ = true;
+    if (GameModeSettings::instance()->isHotSeat()) {
+        const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
+        currentPlayer_ = playable.empty() ? nullptr : playable.front();
+        RUSureDialog::instance()->showCard(std::make_unique<ChooseMultiHumanPlayerCard>(&currentPlayer_, &secondHuman_),
+                                           RUSureDialogRequest::OkOnly, this, playersChosenCallback, nullptr, nullptr,
+                                           framedCards_);
+    } else {
+        RUSureDialog::instance()->showCard(std::make_unique<ChooseHumanPlayerCard>(&currentPlayer_),
+                                           RUSureDialogRequest::OkOnly, this, playersChosenCallback, nullptr, nullptr,
+                                           framedCards_);
+    }
+}
+
+void CampaignMapScreen::playersChosenCallback(void* screen)
+{
+    auto* self = static_cast<CampaignMapScreen*>(screen);
+    self->choosingPlayers_ = false;
+    Player* second = self->secondHuman_;
+    self->secondHuman_ = nullptr;
+    // A card answered with no nation (none playable) leaves the campaign unstarted.
+    if (!self->currentPlayer_)
+        return;
+    self->beginWithHumanPlayers(self->currentPlayer_, second, false, true);
+    self->refreshHumanMarkers();
+    inputLocked = !self->isHuman(self->currentPlayer_);
+    if (self->hexMap_)
+        self->hexMap_->updateVisibleWindow(true);
+}
+
+void CampaignMapScreen::refreshHumanMarkers()
+{
+    if (!markers_ || !hexMap_ || !currentPlayer_ || !isHuman(currentPlayer_))
+        return;
+    for (City* city : CitiesManager::instance()->allCities())
+        if (HexNode* node = hexMap_->nodeAtPos(city->position()))
+            markers_->refreshMarker(*node);
+    for (Army* army : ArmiesManager::instance()->allArmies())
+        if (HexNode* node = hexMap_->nodeAtPos(army->position()))
+            markers_->refreshMarker(*node);
 }
 
 void CampaignMapScreen::reselect()
@@ -952,6 +994,10 @@ void CampaignMapScreen::spyMission(bool allArmies)
         }
         showCard(message(kSpySuccessMessage), false, nullptr);
     } else {
+        PlayersManager* players = PlayersManager::instance();
+        // A computer whose armies a human spied on holds it against the spy.
+        if (isHuman(currentPlayer_) && players->aiPlayerById(target->ownerIndex()))
+            AIManager::instance()->onSpyCaught(currentPlayer_->id(), target->ownerIndex(), allArmies);
         showCard(message(kSpyCaughtMessage), false, nullptr);
     }
     GameModeSettings* settings = GameModeSettings::instance();

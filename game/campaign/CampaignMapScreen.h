@@ -214,6 +214,10 @@ private:
     void resetArmySelection();
     bool isHuman(const Player* player) const;
     void choosePlayers();
+    // OK of the player-choice card: the chosen players become human and the campaign starts.
+    static void playersChosenCallback(void* screen);
+    // The human viewer's marker on every city's and army's hex.
+    void refreshHumanMarkers();
     // The turn ends by itself (time or actions used up): everything back to the plain interaction
     // and the default mode, then the message's card whose OK ends the turn.
     void forceEndTurn(uint8_t message);
@@ -237,6 +241,7 @@ private:
     bool continueFromSave_;
     bool leaveRequested_ = false;
     bool playersChosen_ = false;
+    bool choosingPlayers_ = false;
     bool endTurnPending_ = false;
     bool framedCards_ = false;
     bool secondIntroPending_ = false;

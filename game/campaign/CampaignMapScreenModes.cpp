@@ -3,6 +3,7 @@
 #include "game/campaign/CampaignMapScreenModes.h"
 
 #include "engine/platform/LogSink.h"
+#include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
 #include "game/ai/CityAIManager.h"
 #include "game/battle/AutoResolve.h"
@@ -235,6 +236,7 @@ void AttackMode::startBattle()
         return;
     }
     PlayersManager* players = PlayersManager::instance();
+    AIManager::instance()->onAttack(attacker_->ownerIndex(), defender_->ownerIndex());
     AIPlayer* attackerAI = players->aiPlayerById(attacker_->ownerIndex());
     AIPlayer* defenderAI = players->aiPlayerById(defender_->ownerIndex());
     const unsigned terrain = unsigned(node_->terrain());

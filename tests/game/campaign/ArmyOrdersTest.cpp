@@ -88,6 +88,24 @@ TEST_F(ArmyOrdersTest, AnAttackReachesOnlyANeighbourAndTakesAnEmptyCityTellingOf
     EXPECT_EQ(*screen->pendingResult(), (CampaignMapScreen::Result{true, 8, false}));
 }
 
+TEST_F(ArmyOrdersTest, AStartedBattleTellsTheComputersOfTheAttack)
+{
+    // Cities keep both alive whoever loses the battle.
+    addCity(3, hex(0, 0));
+    addCity(8, hex(7, 5));
+    Army* attacker = addArmy(3, hex(2, 2), {0});
+    Army* defender = addArmy(8, hex(3, 2), {0});
+    begin();
+    AIManager* ai = AIManager::instance();
+    ai->setRelationState(0, 1, 0);
+    ai->setAttitude(0, 1, 0.0f);
+    AttackMode& attack = screen->attackMode();
+    attack.setBattle(attacker, defender, map->nodeAtPos(hex(3, 2)));
+    attack.startBattle();
+    EXPECT_EQ(ai->relationState(0, 1), 1) << "at war";
+    EXPECT_LT(ai->attitude(0, 1), 0.0f);
+}
+
 TEST_F(ArmyOrdersTest, ExchangesRaisedArmiesAndMergesMoveUnitsAndNeverLoseOrCopyThem)
 {
     City* city = addCity(8, hex(4, 3));

@@ -16,6 +16,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SavesManager.h"
 #include "game/ui/BasicTextCard.h"
+#include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/world/WorldFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
@@ -53,8 +54,13 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
     screen.create();
     ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
     screen.enter();
+    // A new campaign starts only once the player-choice card names the human nation.
+    EXPECT_TRUE(inputLocked);
+    EXPECT_FALSE(screen.currentPlayer() && PlayersManager::instance()->isHumanKey(screen.currentPlayer()->tribeKey()));
+    ASSERT_TRUE(answerPlayerCard(12));
     ASSERT_NE(screen.currentPlayer(), nullptr);
-    EXPECT_EQ(screen.currentPlayer()->tribeKey(), 12);  // the first playable nation
+    EXPECT_EQ(screen.currentPlayer()->tribeKey(), 12);
+    EXPECT_TRUE(PlayersManager::instance()->isHumanKey(screen.currentPlayer()->tribeKey()));
     EXPECT_FALSE(inputLocked);
     auto frames = [&](int n) {
         return window.run(

@@ -18,6 +18,7 @@
 #include "game/framework/SpriteHandle.h"
 #include "game/framework/TextsManager.h"
 #include "game/ui/BasicTextCard.h"
+#include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/world/WorldFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
@@ -75,6 +76,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     screen.create();
     ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
     screen.enter();
+    ASSERT_TRUE(answerPlayerCard(12));
     ASSERT_NE(screen.panels(), nullptr);
     CampaignMapPanels& panels = *screen.panels();
     GInputManager* input = GInputManager::instance();

@@ -229,17 +229,24 @@ TEST_F(MapInputTest, PlainClicksSelectOwnArmiesAndRememberForeignOnesForSpying)
     EXPECT_EQ(human()->gold(), 500);
 }
 
-TEST_F(MapInputTest, SpyMissionsSucceedBelowTheirChanceAndACaughtSpyStillPays)
+TEST_F(MapInputTest, SpyMissionsSucceedBelowTheirChanceAndACaughtSpyStillPaysAndAngersTheComputer)
 {
     struct Case {
         bool allArmies;
         uint32_t roll;
         bool success;
         uint16_t cost;
-    } const cases[] = {{false, 74, true, 75}, {false, 75, false, 75}, {true, 60, false, 500}, {true, 59, true, 500}};
+        float attitude;  // of computer 3 and the human afterwards, from 0 at peace
+    } const cases[] = {{false, 74, true, 75, 0.0f},
+                       {false, 75, false, 75, -10.0f},
+                       {true, 60, false, 500, -15.0f},
+                       {true, 59, true, 500, 0.0f}};
+    AIManager* ai = AIManager::instance();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "all " << c.allArmies << " roll " << c.roll);
         Army* target = addArmy(3, hex(6, 0), {0});
+        ai->setRelationState(0, 1, 0);
+        ai->setAttitude(0, 1, 0.0f);
         human()->setGold(600);
         screen->clickNode(&node(6, 0), false);
         ASSERT_EQ(screen->spyTarget(), target);
@@ -249,6 +256,7 @@ TEST_F(MapInputTest, SpyMissionsSucceedBelowTheirChanceAndACaughtSpyStillPays)
         EXPECT_EQ(target->isKnownTo(human()), c.success);
         EXPECT_EQ(other->isKnownTo(human()), c.success && c.allArmies);
         EXPECT_EQ(screen->spyTarget(), nullptr);
+        EXPECT_FLOAT_EQ(ai->attitude(0, 1), c.attitude);
         ArmiesManager::instance()->removeArmy(target);
     }
 }

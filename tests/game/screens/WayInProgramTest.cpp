@@ -1,8 +1,9 @@
 // The way in as a player takes it, with the real programs under an X server of the test's own,
 // driven by xdotool: the launcher's Play starts the game, keys skip the three logos, OK closes
-// the first hint, clicks go main menu, campaign, slot 0, the first campaign, and the campaign map
-// shows; Escape leaves it for the main menu and Exit ends the game with status 0. Each screen is
-// waited for by pixel probes, and the window is saved as a PNG at every step (way-in/ here).
+// the first hint, clicks go main menu, campaign, slot 0, the first campaign, Return takes the
+// offered nation, and the campaign map shows; Escape leaves it for the main menu and Exit ends the
+// game with status 0. Each screen is waited for by pixel probes, and the window is saved as a PNG
+// at every step (way-in/ here).
 #include "tests/launcher/LauncherTestSupport.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Screen.h"
@@ -200,10 +201,14 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
     ASSERT_TRUE(game.waitFor(kCampaignList, "5-campaign-list"));
 
     // The first row is selected on entry: a click on it starts its campaign, which opens on the
-    // intro card (the nation, its cities, the objectives) with its green OK.
+    // player-choice card (the nation's row lit, its green OK); Return takes the nation offered
+    // and the intro card (the nation, its cities, the objectives) follows with its green OK.
     game.click(275, 162);
+    const std::vector<Probe> choiceCard = {{470, 515, {8, 117, 6}}, {400, 240, {60, 64, 39}}};
+    ASSERT_TRUE(game.waitFor(choiceCard, "6-player-choice-card", 30));
+    game.key("Return");
     const std::vector<Probe> introCard = {{470, 462, {8, 127, 6}}, {300, 300, {48, 39, 35}}};
-    ASSERT_TRUE(game.waitFor(introCard, "6-intro-card", 30));
+    ASSERT_TRUE(game.waitFor(introCard, "6-intro-card"));
     game.key("Return");
     const std::vector<Probe> cardGone = {{470, 462, {8, 127, 6}, false}, {300, 300, {48, 39, 35}, false}};
     ASSERT_TRUE(game.waitFor(cardGone, "7-campaign-map"));
