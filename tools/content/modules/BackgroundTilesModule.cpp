@@ -215,21 +215,12 @@ bool BackgroundTilesModule::compileWithSources(const ContentFile& source, const 
     WorldTerrain world;
     if (!worldOf(sources, world, report, source.path))
         return false;
-    CampaignMapModule maps;
+    std::vector<std::pair<std::string, CompiledCampaign>> compiled;
+    bool ok = compileEveryCampaign(sources, source.path, "window", compiled, report);
     std::set<int> tiles;
     std::vector<CompiledCampaign> campaigns;
-    bool ok = true;
-    for (const ContentFile& file : sources) {
-        if (file.path == WorldTerrain::kSource || !maps.handles(file.path))
-            continue;
-        CompiledCampaign campaign;
-        Report campaignReport(false);
-        if (!compileCampaignSource(file, sources, campaign, campaignReport)) {
-            report.error(source.path, file.path + " does not compile, so its window is unknown");
-            ok = false;
-            continue;
-        }
-        if (!backgroundTilesOf(file.path, campaign.campaignType, campaign.map.width(), campaign.map.height(),
+    for (auto& [path, campaign] : compiled) {
+        if (!backgroundTilesOf(path, campaign.campaignType, campaign.map.width(), campaign.map.height(),
                                painting.heights, tiles, report)) {
             ok = false;
             continue;

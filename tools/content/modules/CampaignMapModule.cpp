@@ -510,14 +510,37 @@ std::vector<std::string> campaignReads()
     return {WorldTerrain::kSource, kSchemaSource};
 }
 
+static bool isCampaignSource(const std::string& path)
+{
+    return path != WorldTerrain::kSource && CampaignMapModule().handles(path);
+}
+
 std::vector<std::string> allCampaignsReads(const std::vector<ContentFile>& sources)
 {
     std::vector<std::string> reads = campaignReads();
-    const CampaignMapModule maps;
     for (const ContentFile& file : sources)
-        if (file.path != WorldTerrain::kSource && maps.handles(file.path))
+        if (isCampaignSource(file.path))
             reads.push_back(file.path);
     return reads;
+}
+
+bool compileEveryCampaign(const std::vector<ContentFile>& sources, const std::string& needer, const std::string& what,
+                          std::vector<std::pair<std::string, CompiledCampaign>>& out, Report& report)
+{
+    bool ok = true;
+    for (const ContentFile& file : sources) {
+        if (!isCampaignSource(file.path))
+            continue;
+        CompiledCampaign campaign;
+        Report quiet(false);
+        if (!compileCampaignSource(file, sources, campaign, quiet)) {
+            report.error(needer, file.path + " does not compile, so its " + what + " is unknown");
+            ok = false;
+            continue;
+        }
+        out.emplace_back(file.path, std::move(campaign));
+    }
+    return ok;
 }
 
 std::vector<uint8_t> stepDistances(const CampaignMapFile& map, int fromX, int fromY)

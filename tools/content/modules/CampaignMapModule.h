@@ -31,6 +31,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace Content {
 
@@ -55,6 +56,10 @@ bool worldOf(const std::vector<ContentFile>& sources, WorldTerrain& world, Repor
 std::vector<std::string> campaignReads();
 // The same for a picture painted from every campaign: those two and every campaign source.
 std::vector<std::string> allCampaignsReads(const std::vector<ContentFile>& sources);
+// Every campaign source of the build compiled, with its path. A campaign that does not compile is
+// an error under `needer`, whose `what` it leaves unknown; false then.
+bool compileEveryCampaign(const std::vector<ContentFile>& sources, const std::string& needer, const std::string& what,
+                          std::vector<std::pair<std::string, CompiledCampaign>>& out, Report& report);
 
 bool compileCampaignSource(const ContentFile& source, const std::vector<ContentFile>& sources, CompiledCampaign& out,
                            Report& report);

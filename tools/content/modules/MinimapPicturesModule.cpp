@@ -155,20 +155,12 @@ bool MinimapPicturesModule::compileWithSources(const ContentFile& source, const 
     WorldTerrain world;
     if (!worldOf(sources, world, report, source.path))
         return false;
+    std::vector<std::pair<std::string, CompiledCampaign>> campaigns;
+    const bool ok = compileEveryCampaign(sources, source.path, "picture", campaigns, report);
     // The lowest campaign type of each picture.
-    const CampaignMapModule maps;
     std::map<uint8_t, CompiledCampaign> byAtlas;
-    bool ok = true;
-    for (const ContentFile& file : sources) {
-        if (file.path == WorldTerrain::kSource || !maps.handles(file.path))
-            continue;
-        CompiledCampaign campaign;
-        Report campaignReport(false);
-        if (!compileCampaignSource(file, sources, campaign, campaignReport)) {
-            report.error(source.path, file.path + " does not compile, so its picture is unknown");
-            ok = false;
-            continue;
-        }
+    for (auto& entry : campaigns) {
+        CompiledCampaign& campaign = entry.second;
         const uint8_t atlas = GameData::minimapPictureAtlas(campaign.campaignType);
         if (atlas == 0)
             continue;
