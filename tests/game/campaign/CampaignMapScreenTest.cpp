@@ -17,6 +17,7 @@
 #include "game/framework/SavesManager.h"
 #include "game/ui/BasicTextCard.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
+#include "tests/game/campaign/CampaignWindowKit.h"
 #include "tests/game/world/WorldFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
@@ -32,23 +33,12 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
     WorldTest::destroyServices();
     TestSupport::Screen window;
     ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
-    window.renderer().setDisplayMode(1024, 768, false);
-    static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)->setArchiveFolder(MERIDAN_RUN_DIR);
-    Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
-    loader->atlases()->purgeUnused();
-    loader->textures()->purgeUnused();
+    useBuiltArchives(window);
     TestSupport::LogCapture log;
     LayersManager::instance()->createCamera();
     Game game;
     ASSERT_TRUE(game.loadGameData());
-    GameModeSettings* settings = GameModeSettings::instance();
-    settings->setSessionKind(0);
-    settings->setCampaignId(9);
-    settings->setCampaignMode(1);
-    settings->setCurrentSlot(0);
-    settings->setDifficulty(1);
-    settings->setAutoSave(false);
-    inputLocked = false;
+    setNewCampaign(9);
 
     CampaignMapScreen screen(GameData::campaignName(9), false);
     screen.create();

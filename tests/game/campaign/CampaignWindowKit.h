@@ -1,0 +1,34 @@
+// What the campaign map's window tests share: the engine reading the built archives with nothing
+// cached from an earlier test, and the settings of a new single-player campaign.
+#pragma once
+#include "engine/assets/AssetLoader.h"
+#include "engine/base/Base.h"
+#include "engine/files/CompressedFilesystemManager.h"
+#include "engine/graphics2d/TextureAtlasData.h"
+#include "engine/render/BitmapTextureData.h"
+#include "game/framework/Game.h"
+#include "game/framework/GameModeSettings.h"
+#include "tests/support/Screen.h"
+
+// A 1024 x 768 window over the run folder's archives, every unused atlas and texture dropped.
+inline void useBuiltArchives(TestSupport::Screen& window)
+{
+    window.renderer().setDisplayMode(1024, 768, false);
+    static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)->setArchiveFolder(MERIDAN_RUN_DIR);
+    Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
+    loader->atlases()->purgeUnused();
+    loader->textures()->purgeUnused();
+}
+
+// A new campaign of the type in slot 0, single player, difficulty 1, no autosave; input free.
+inline void setNewCampaign(uint8_t campaign)
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    settings->setSessionKind(0);
+    settings->setCampaignId(campaign);
+    settings->setCampaignMode(1);
+    settings->setCurrentSlot(0);
+    settings->setDifficulty(1);
+    settings->setAutoSave(false);
+    inputLocked = false;
+}
