@@ -14,7 +14,6 @@ public:
     static constexpr int kRows = 5;
     enum Row { MeleeHits = 0, RangedHits = 1, Men = 2, MeleeAttack = 3, RangedAttack = 4 };
 
-    BattleEstimations() { frame.init(0.0f, 0.0f); }
     ~BattleEstimations() override { clear(); }
 
     void build(uint8_t layer) override;
@@ -24,8 +23,6 @@ public:
     void attachTab();
     // A unit of side s writes column 1 - s; without a unit on both hexes the figures hide.
     void fill(const BattleHex* hovered, const BattleHex* reference) override;
-    // The next fill computes again, whatever the pair (an exchange changed the men).
-    void invalidate() { forget(); }
 
     const PanelLabel& figure(int column, int row) const { return figures[size_t(column)][size_t(row)]; }
     SpriteHandle* portrait(int side) const { return portraits[size_t(side)].get(); }

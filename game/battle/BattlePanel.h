@@ -58,6 +58,7 @@ public:
     static constexpr float kSlideSpeed = 0.006f;  // camera units per millisecond
     static constexpr uint16_t kTabFrame = 48;
 
+    BattlePanel() { frame.init(0.0f, 0.0f); }
     virtual ~BattlePanel() = default;
 
     bool isHidden() const override { return false; }
@@ -72,6 +73,8 @@ public:
     bool contains(float x, float y) const override;
 
     virtual void fill(const BattleHex* hovered, const BattleHex* reference) = 0;
+    // The next fill computes again, whatever the pair (an exchange changed the men).
+    void invalidate() { forget(); }
     void setSpriteProvider(ArmySpriteProvider* provider_) { provider = provider_; }
 
     // The body's x less home's: 0 when out, retractedOffset when in.

@@ -10,7 +10,6 @@ public:
     static constexpr int kClasses = 5;
     static constexpr int kModifiers = 6;
 
-    BattleTerrainInfo() { frame.init(0.0f, 0.0f); }
     ~BattleTerrainInfo() override { clear(); }
 
     void build(uint8_t layer) override;

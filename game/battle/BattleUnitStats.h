@@ -16,7 +16,6 @@ public:
         MovementLeft = 7, RangedAttack = 8, Range = 9, Ammunition = 10
     };
 
-    BattleUnitStats() { frame.init(0.0f, 0.0f); }
     ~BattleUnitStats() override { clear(); }
 
     void build(uint8_t layer) override;
@@ -27,7 +26,6 @@ public:
     // The unit on the hovered hex, else the one on the reference hex, with the hovered hex's
     // terrain modifiers; no unit hides the panel's content.
     void fill(const BattleHex* hovered, const BattleHex* reference) override;
-    void invalidate() { forget(); }
 
     const PanelLabel& label(int index) const { return labels[size_t(index)]; }
     SpriteHandle* portrait() const { return portrait_.get(); }
