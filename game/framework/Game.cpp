@@ -24,6 +24,7 @@
 #include "game/framework/TransitionOverlay.h"
 #include "game/framework/TuningParams.h"
 #include "game/framework/TutorialHintsManager.h"
+#include "game/screens/CampaignSubScreenMakers.h"
 #include "game/screens/LogoScreen.h"
 #include "game/ui/BottomMenu.h"
 #include "game/ui/BusyStateNotifier.h"
@@ -139,6 +140,7 @@ void Game::init()
     TacticalAI::buildBinomialTable();
     GameStateStack* stack = GameStateStack::instance();
     stack->turnTimer = GameModeSettings::instance();
+    registerCampaignSubScreens();
     stack->push(new LogoScreen(this));
 }
 

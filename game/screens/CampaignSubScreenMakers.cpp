@@ -1,0 +1,12 @@
+// The makers of the campaign map's sub-screens, handed to the campaign's registry.
+#include "game/screens/CampaignSubScreenMakers.h"
+
+#include "game/campaign/CampaignSubScreens.h"
+#include "game/screens/OptionsScreen.h"
+
+void registerCampaignSubScreens()
+{
+    CampaignSubScreens::Makers makers;
+    makers.options = [](uint8_t mode) -> IGameState* { return new OptionsScreen(mode); };
+    CampaignSubScreens::setMakers(std::move(makers));
+}
