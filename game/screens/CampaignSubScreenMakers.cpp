@@ -2,11 +2,13 @@
 #include "game/screens/CampaignSubScreenMakers.h"
 
 #include "game/campaign/CampaignSubScreens.h"
+#include "game/screens/ArmiesSpyScreen.h"
 #include "game/screens/OptionsScreen.h"
 
 void registerCampaignSubScreens()
 {
     CampaignSubScreens::Makers makers;
+    makers.armiesSpy = [](Army* army, uint8_t bareTitle) -> IGameState* { return new ArmiesSpyScreen(army, bareTitle); };
     makers.options = [](uint8_t mode) -> IGameState* { return new OptionsScreen(mode); };
     CampaignSubScreens::setMakers(std::move(makers));
 }
