@@ -2,11 +2,22 @@
 #include "game/screens/CampaignSubScreenMakers.h"
 
 #include "game/campaign/CampaignSubScreens.h"
+#include "game/screens/ArmiesManagementScreen.h"
+#include "game/screens/ArmiesSpyScreen.h"
+#include "game/screens/DiplomacyScreen.h"
 #include "game/screens/OptionsScreen.h"
+#include "game/world/Army.h"
 
 void registerCampaignSubScreens()
 {
     CampaignSubScreens::Makers makers;
+    makers.armiesManagement = [](const CampaignSubScreens::ArmiesManagementArgs& args) -> IGameState* {
+        return new ArmiesManagementScreen(args);
+    };
+    makers.armiesSpy = [](Army* army, uint8_t bareTitle) -> IGameState* { return new ArmiesSpyScreen(army, bareTitle); };
+    makers.diplomacy = [](Player* current, CampaignRules* rules, Minimap* minimap) -> IGameState* {
+        return new DiplomacyScreen(current, rules, minimap);
+    };
     makers.options = [](uint8_t mode) -> IGameState* { return new OptionsScreen(mode); };
     CampaignSubScreens::setMakers(std::move(makers));
 }

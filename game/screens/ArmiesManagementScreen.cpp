@@ -1,0 +1,577 @@
+// The armies management screen.
+#include "game/screens/ArmiesManagementScreen.h"
+
+#include "engine/text/WideString.h"
+#include "game/campaign/CampaignMapScreenController.h"
+#include "game/framework/ArmySpriteProvider.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/screens/ScreenRenders.h"
+#include "game/screens/UnitStatsCard.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/BottomMenu.h"
+#include "game/ui/RUSureDialog.h"
+#include "game/ui/UnitList.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/City.h"
+#include "game/world/UnitLite.h"
+
+#include <algorithm>
+#include <optional>
+
+using namespace ScreenLayout;
+
+namespace {
+
+constexpr uint16_t kSelectionMarkerFrame = 55;
+constexpr uint16_t kHoverMarkerFrame = 54;
+constexpr uint32_t kDismissText = 32, kRestoreText = 45, kDoneText = 3, kGarrisonText = 14, kArmyText = 35;
+constexpr uint8_t kDismissMessage = 27, kCannotRaiseMessage = 5, kSplitMessage = 31, kMergeMessage = 67;
+constexpr uint8_t kNoChangeMessage = 32, kNoChangeFromMapMessage = 43;
+constexpr unsigned kHint = 20;
+constexpr uint8_t kUnloadedAtlas = 4;
+constexpr size_t kTitleLength = 32;
+constexpr size_t kMessageLength = 256;
+
+LayersManager& layers()
+{
+    return *LayersManager::instance();
+}
+
+std::wstring wideName(const std::string& name, size_t limit)
+{
+    std::optional<std::wstring> decoded = Kestra::decodeUtf8(name.c_str());
+    std::wstring wide = decoded ? *decoded : std::wstring(name.begin(), name.end());
+    return wide.substr(0, limit);
+}
+
+std::wstring uiText(uint32_t id)
+{
+    const wchar_t* text = TextsManager::instance()->uiText(id);
+    return text ? text : L"";
+}
+
+std::unique_ptr<UnitLite> emptySlot()
+{
+    return std::make_unique<UnitLite>(UnitLite::kNobody, UnitLite::kEmptySlot, 0, 0);
+}
+
+// Slot a of the first army and slot b of the second change places: the grids' rows are the
+// armies' units, so both follow.
+void exchangeSlots(Army& first, size_t a, Army& second, size_t b)
+{
+    std::vector<std::unique_ptr<UnitLite>> firstUnits = first.releaseUnits();
+    std::vector<std::unique_ptr<UnitLite>> secondUnits = second.releaseUnits();
+    if (a < firstUnits.size() && b < secondUnits.size())
+        std::swap(firstUnits[a], secondUnits[b]);
+    for (auto& unit : firstUnits)
+        first.addUnit(std::move(unit), true);
+    for (auto& unit : secondUnits)
+        second.addUnit(std::move(unit), true);
+}
+
+}  // namespace
+
+ArmiesManagementScreen::ArmiesManagementScreen(const Args& args, std::unique_ptr<Army> newArmy)
+    : controller_(args.controller),
+      city_(args.city),
+      firstX_(left() + px(34)),
+      firstY_(py(130) - py(300)),
+      secondX_(left() + px(640)),
+      secondY_(py(130) - py(300)),
+      placement_(args.placement),
+      first_(args.first),
+      second_(newArmy ? newArmy.get() : args.second),
+      ownedSecond_(std::move(newArmy)),
+      splitMode_(args.splitMode),
+      merge_(args.merge),
+      recruitType_(args.recruitType),
+      fromMap_(args.fromMap)
+{
+    if (first_)
+        while (first_->unitCount() < Army::kMaxUnits && first_->addUnit(emptySlot(), true)) {}
+    if (!second_)
+        return;
+    while (second_->unitCount() < Army::kMaxUnits - 1 && second_->addUnit(emptySlot(), true)) {}
+    if (second_->unitCount() < Army::kMaxUnits) {
+        if (recruitType_ != kNoRecruit) {
+            auto placeholder = std::make_unique<UnitLite>(second_->owner(), recruitType_, 0, 0);
+            UnitLite* made = placeholder.get();
+            if (second_->addUnit(std::move(placeholder), true))
+                placeholder_ = made;
+        } else {
+            second_->addUnit(emptySlot(), true);
+        }
+    }
+}
+
+ArmiesManagementScreen::~ArmiesManagementScreen()
+{
+    if (RUSureDialog* dialog = RUSureDialog::existing())
+        dialog->withdraw(this);
+}
+
+void ArmiesManagementScreen::create()
+{
+    provider_ = std::make_unique<ArmySpriteProvider>();
+    layers().createLayers(2);
+    background_ = AtlasesManager::instance()->createBackground(kBackground, AtlasesManager::kNoVariant);
+    if (background_)
+        layers().setBackground(background_->item(0), background_->item(1));
+    firstSnapshot_.clear();
+    secondSnapshot_.clear();
+    for (size_t slot = Army::kMaxUnits; slot-- > 0;) {
+        firstSnapshot_.push_back(first_ && slot < first_->unitCount() ? first_->units()[slot].get() : nullptr);
+        secondSnapshot_.push_back(second_ && slot < second_->unitCount() ? second_->units()[slot].get() : nullptr);
+    }
+    firstGrid_ = std::make_unique<UnitList>(first_, firstX_, firstY_);
+    secondGrid_ = std::make_unique<UnitList>(second_, secondX_, secondY_);
+    card_ = std::make_unique<UnitStatsCard>(2, provider_.get());
+}
+
+void ArmiesManagementScreen::enter()
+{
+    BottomMenu* bar = BottomMenu::instance();
+    bar->setButton1(TextsManager::instance()->uiText(kDismissText), this, dismissButtonCallback);
+    bar->setButton2(TextsManager::instance()->uiText(kRestoreText), this, restoreButtonCallback);
+    bar->setButton3(TextsManager::instance()->uiText(kDoneText), this, doneButtonCallback);
+    bar->showButton1();
+    bar->showButton2();
+    bar->showButton3();
+
+    description_ = new Kestra::Graphics2D::String2D();
+    description_->setFont(layers().secondFont().get());
+    description_->setOffset(0.0f, 0.0f);
+    description_->setScale(0.9f, 0.9f);
+    description_->setBoxSize(px(855) / 0.9f, py(90) / 0.9f);
+    description_->setPosition(left() + px(90), py(455) - py(300));
+    description_->setColour(255, 255, 255, 255);
+    description_->setFlags(1);
+    layers().addShape(1, description_.get());
+
+    for (size_t i = 0; i < titles_.size(); ++i) {
+        titles_[i] = new Kestra::Graphics2D::String2D();
+        titles_[i]->setFont(layers().mainFont().get());
+        titles_[i]->setOffset(0.0f, 0.0f);
+        titles_[i]->setBoxSize(dx(145), dy(18));
+        titles_[i]->setPosition(left() + dx(15) + float(i) * dx(300), dy(21) - py(300));
+        titles_[i]->setColour(255, 255, 255, 255);
+        titles_[i]->setFlags(0x90);
+        layers().addShape(1, titles_[i].get());
+    }
+    const auto armyTitle = [](const Army& army) {
+        // Army names are ordinals that end in a blank already.
+        std::wstring title = wideName(army.name(), kTitleLength);
+        if (title.empty() || title.back() != L' ')
+            title += L" ";
+        return title + uiText(army.isGarrison() ? kGarrisonText : kArmyText);
+    };
+    if (first_)
+        titles_[0]->setText(armyTitle(*first_));
+    if (second_ && !second_->name().empty()) {
+        titles_[1]->setText(armyTitle(*second_));
+    } else if (first_) {
+        // A new army is named by the ordinal it will take among its nation's armies.
+        const size_t count = ArmiesManager::instance()->armiesOf(first_->owner()).size();
+        const std::string ordinal = TextsManager::ordinal(int(count) + 1);
+        titles_[1]->setText(std::wstring(ordinal.begin(), ordinal.end()) + uiText(kArmyText));
+    }
+
+    if (first_)
+        provider_->setSideA(first_->owner());
+    card_->attach(0, 1, nullptr);
+    AtlasesManager* atlases = AtlasesManager::instance();
+    for (UnitList* grid : {firstGrid_.get(), secondGrid_.get()})
+        grid->addToRenderLayer(0, provider_.get(), atlases->createSprite(AtlasesManager::kInterface, kSelectionMarkerFrame),
+                               atlases->createSprite(AtlasesManager::kInterface, kHoverMarkerFrame), this,
+                               unitRowCallback);
+    if (placeholder_)
+        placeholder_->setHighlight(true);
+    firstGrid_->setHovered(0);
+    secondGrid_->setHovered(UnitList::kNone);
+    if (placement_)
+        TutorialHintsManager::instance()->showOnce(kHint, false);
+}
+
+void ArmiesManagementScreen::leave()
+{
+    for (auto& title : titles_) {
+        if (title)
+            layers().removeShape(1, title.get());
+        title = nullptr;
+    }
+    if (description_)
+        layers().removeShape(1, description_.get());
+    description_ = nullptr;
+    for (UnitList* grid : {firstGrid_.get(), secondGrid_.get()}) {
+        if (!grid)
+            continue;
+        grid->clear();
+        grid->removeFromRenderLayer();
+    }
+    if (card_)
+        card_->release();
+    if (provider_)
+        provider_->unloadSideA();
+    removePlaceholders(first_);
+    if (!handedOver_)
+        removePlaceholders(second_);
+    if (ownedSecond_ && first_) {
+        // Never handed over: the units go back where they came from.
+        for (auto& unit : ownedSecond_->releaseUnits())
+            first_->addUnit(std::move(unit), false);
+        ownedSecond_.reset();
+        second_ = nullptr;
+    } else if (splitMode_ && !placement_ && first_ && second_ && first_->unitCount() == 0) {
+        for (auto& unit : second_->releaseUnits())
+            first_->addUnit(std::move(unit), false);
+    }
+}
+
+void ArmiesManagementScreen::destroy()
+{
+    if (RUSureDialog* dialog = RUSureDialog::existing())
+        dialog->withdraw(this);
+    AtlasesManager::instance()->unload(kUnloadedAtlas);
+    layers().clearLayers();
+    layers().releaseBackground();
+    firstSnapshot_.clear();
+    secondSnapshot_.clear();
+    firstGrid_.reset();
+    secondGrid_.reset();
+    card_.reset();
+    provider_.reset();
+    background_.reset();
+    splitMode_ = nullptr;
+    controller_ = nullptr;
+    city_ = nullptr;
+}
+
+void ArmiesManagementScreen::removePlaceholders(Army* army)
+{
+    if (!army)
+        return;
+    std::vector<UnitLite*> doomed;
+    for (const auto& unit : army->units())
+        if (unit->type == UnitLite::kEmptySlot || unit.get() == placeholder_)
+            doomed.push_back(unit.get());
+    for (UnitLite* unit : doomed) {
+        if (unit == placeholder_)
+            placeholder_ = nullptr;
+        army->removeUnit(unit, true, false);
+    }
+}
+
+bool ArmiesManagementScreen::isEmptyOrPlaceholder(const UnitLite* unit) const
+{
+    return !unit || unit->type == UnitLite::kEmptySlot || unit == placeholder_;
+}
+
+bool ArmiesManagementScreen::holdsRealUnit(const Army* army) const
+{
+    if (!army)
+        return false;
+    return std::any_of(army->units().begin(), army->units().end(), [&](const auto& unit) {
+        return !isEmptyOrPlaceholder(unit.get()) && unit->type != UnitLite::kPlaceholder;
+    });
+}
+
+UnitList* ArmiesManagementScreen::focusedGrid() const
+{
+    return focus_ ? firstGrid_.get() : secondGrid_.get();
+}
+
+uint8_t ArmiesManagementScreen::focusedHover() const
+{
+    const UnitList* grid = focusedGrid();
+    return grid ? grid->hoveredIndex() : UnitList::kNone;
+}
+
+bool ArmiesManagementScreen::pressGrids(float x, float y)
+{
+    if (firstGrid_->onPress(x, y)) {
+        focus_ = 1;
+        secondGrid_->setHovered(UnitList::kNone);
+        SoundsManager::instance()->playEffect(2);
+        return true;
+    }
+    if (secondGrid_->onPress(x, y)) {
+        focus_ = 0;
+        firstGrid_->setHovered(UnitList::kNone);
+        SoundsManager::instance()->playEffect(2);
+        return true;
+    }
+    return false;
+}
+
+void ArmiesManagementScreen::handleInput()
+{
+    const GInputManager* input = GInputManager::instance();
+    const float x = input->pointerPosition.x, y = input->pointerPosition.y;
+    card_->pointerMove(x, y);
+    UnitLite* firstHover = firstGrid_->onHover(x, y);
+    UnitLite* secondHover = secondGrid_->onHover(x, y);
+    if (firstHover) {
+        secondGrid_->setHovered(UnitList::kNone);
+        showUnitDetails(firstHover);
+    } else if (secondHover) {
+        firstGrid_->setHovered(UnitList::kNone);
+        showUnitDetails(secondHover);
+    }
+
+    if (input->isPressed(12)) {
+        SoundsManager::instance()->playEffect(1);
+        if (firstGrid_->hasSelection())
+            firstGrid_->clearSelection();
+        else if (secondGrid_->hasSelection())
+            secondGrid_->clearSelection();
+        else
+            askDone();
+        return;
+    }
+    const float ex = input->buttonPosition.x, ey = input->buttonPosition.y;
+    if (input->leftPressed()) {
+        pressGrids(ex, ey);
+        if (firstGrid_->selectedUnit() && secondGrid_->selectedUnit())
+            swapSelectedUnits();
+        return;
+    }
+    if (input->rightPressed()) {
+        if (firstGrid_->onPress(ex, ey)) {
+            focus_ = 1;
+            secondGrid_->setHovered(UnitList::kNone);
+            SoundsManager::instance()->playEffect(2);
+            dragged_ = firstGrid_->selectedUnit();
+        } else if (secondGrid_->onPress(ex, ey)) {
+            focus_ = 0;
+            firstGrid_->setHovered(UnitList::kNone);
+            SoundsManager::instance()->playEffect(2);
+            dragged_ = secondGrid_->selectedUnit();
+        }
+        return;
+    }
+    if (input->rightHeld() && dragged_) {
+        dragged_->placeCentred(ex, ey);
+        return;
+    }
+    if (input->rightReleased() && dragged_) {
+        UnitLite* dragged = std::exchange(dragged_, nullptr);
+        pressGrids(ex, ey);
+        if (firstGrid_->selectedUnit() && secondGrid_->selectedUnit()) {
+            swapSelectedUnits();
+            return;
+        }
+        firstGrid_->clear();
+        secondGrid_->clear();
+        dragged->refresh();
+    }
+}
+
+void ArmiesManagementScreen::swapSelectedUnits()
+{
+    const uint8_t hovered = focusedHover();
+    UnitLite* firstUnit = firstGrid_->selectedUnit();
+    UnitLite* secondUnit = secondGrid_->selectedUnit();
+    const uint8_t a = firstGrid_->selectedIndex(), b = secondGrid_->selectedIndex();
+    if (secondUnit != placeholder_ && a != UnitList::kNone && b != UnitList::kNone && first_ && second_) {
+        const bool audible = (firstUnit && firstUnit->type != UnitLite::kEmptySlot) ||
+                             (secondUnit && secondUnit->type != UnitLite::kEmptySlot);
+        exchangeSlots(*first_, a, *second_, b);
+        swapped_ = 1;
+        if (audible)
+            SoundsManager::instance()->playEffect(1);
+    }
+    refreshLists(hovered);
+}
+
+void ArmiesManagementScreen::refreshLists(uint8_t hovered)
+{
+    firstGrid_->layout();
+    secondGrid_->layout();
+    firstGrid_->setHovered(UnitList::kNone);
+    secondGrid_->setHovered(UnitList::kNone);
+    focusedGrid()->setHovered(hovered);
+    for (Army* army : {first_, second_}) {
+        if (!army)
+            continue;
+        army->updateStrength();
+        army->updateMovementAllowance();
+    }
+}
+
+void ArmiesManagementScreen::showUnitDetails(UnitLite* unit)
+{
+    if (!card_ || !description_)
+        return;
+    if (isEmptyOrPlaceholder(unit) || !UnitLite::isRealType(unit->type)) {
+        card_->hide();
+        description_->setText(L" ");
+        return;
+    }
+    card_->showUnit(*unit, provider_->createUnitIcon(unsigned(unit->type), true));
+    const wchar_t* text = TextsManager::instance()->unitDescription(uint8_t(unit->type));
+    description_->setText(text && *text ? text : L"");
+}
+
+void ArmiesManagementScreen::unitRowCallback(void* screen, ListItem* row)
+{
+    static_cast<ArmiesManagementScreen*>(screen)->showUnitDetails(static_cast<UnitLite*>(row));
+}
+
+void ArmiesManagementScreen::showCard(uint8_t message, bool withCancel, void (*okCallback)(void*))
+{
+    wchar_t text[kMessageLength];
+    TextsManager::instance()->formatMessage(text, kMessageLength, message);
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text),
+                                       withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                                       okCallback ? this : nullptr, okCallback, nullptr, nullptr, false);
+}
+
+void ArmiesManagementScreen::askDismissUnit()
+{
+    UnitLite* unit = firstGrid_->selectedUnit();
+    dismissSide_ = 1;
+    if (!unit) {
+        unit = secondGrid_->selectedUnit();
+        dismissSide_ = 0;
+    }
+    if (isEmptyOrPlaceholder(unit))
+        return;
+    showCard(kDismissMessage, true, dismissConfirmedCallback);
+}
+
+void ArmiesManagementScreen::dismissSelectedUnit()
+{
+    UnitList* grid = dismissSide_ ? firstGrid_.get() : secondGrid_.get();
+    Army* army = dismissSide_ ? first_ : second_;
+    UnitLite* unit = grid ? grid->selectedUnit() : nullptr;
+    if (isEmptyOrPlaceholder(unit))
+        return;
+    const uint8_t hovered = focusedHover();
+    unit->clear(grid->layer());
+    grid->layout();
+    army->updateStrength();
+    focusedGrid()->setHovered(hovered);
+}
+
+void ArmiesManagementScreen::restoreArrangement()
+{
+    if (!first_ || !second_)
+        return;
+    const uint8_t hovered = focusedHover();
+    std::vector<std::unique_ptr<UnitLite>> pool = first_->releaseUnits();
+    for (auto& unit : second_->releaseUnits())
+        pool.push_back(std::move(unit));
+    const auto take = [&](UnitLite* wanted) -> std::unique_ptr<UnitLite> {
+        auto found = std::find_if(pool.begin(), pool.end(), [&](const auto& u) { return u.get() == wanted; });
+        if (!wanted || found == pool.end())
+            return nullptr;
+        std::unique_ptr<UnitLite> unit = std::move(*found);
+        pool.erase(found);
+        return unit;
+    };
+    for (size_t i = Army::kMaxUnits; i-- > 0;) {
+        if (auto unit = take(firstSnapshot_[i]))
+            first_->addUnit(std::move(unit), true);
+        if (auto unit = take(secondSnapshot_[i]))
+            second_->addUnit(std::move(unit), true);
+    }
+    // Nothing should be left; whatever is finds a free slot rather than being lost.
+    for (auto& unit : pool)
+        if (!first_->addUnit(std::move(unit), true))
+            second_->addUnit(std::move(unit), true);
+    refreshLists(hovered);
+}
+
+void ArmiesManagementScreen::askDone()
+{
+    noChangeQuestion_ = 1;
+    if (second_ && holdsRealUnit(second_) && swapped_) {
+        if (!merge_ && !ArmiesManager::instance()->canRaiseArmy(second_->owner())) {
+            showCard(kCannotRaiseMessage, false, nullptr);
+            return;
+        }
+        showCard(merge_ ? kMergeMessage : kSplitMessage, true, finishCallback);
+        noChangeQuestion_ = 0;
+        if (city_) {
+            const bool fresh = city_->flags() & City::FlagGarrisonFresh;
+            second_->startTurnIf(fresh);
+            if (first_)
+                first_->startTurnIf(fresh);
+        } else {
+            second_->clearMovementLeft();
+            if (first_)
+                first_->clearMovementLeft();
+        }
+        return;
+    }
+    showCard(fromMap_ ? kNoChangeFromMapMessage : kNoChangeMessage, true, finishCallback);
+}
+
+void ArmiesManagementScreen::finish()
+{
+    uint8_t pops = 1;
+    if (!noChangeQuestion_ && placement_ && !handedOver_ && holdsRealUnit(second_)) {
+        const bool toPlace = fromMap_ ? controller_ != nullptr : city_ != nullptr;
+        if (!fromMap_)
+            pops = 2;
+        if (toPlace && ownedSecond_ && controller_) {
+            const uint16_t origin = city_ ? city_->position() : first_ ? first_->position() : 0;
+            // The new army leaves this screen's grid before it goes: the map may place it, or
+            // give its units back and delete it, before this screen leaves.
+            secondGrid_->clear();
+            secondGrid_->removeFromRenderLayer();
+            removePlaceholders(second_);
+            handedOver_ = true;
+            second_ = nullptr;
+            secondGrid_ = std::make_unique<UnitList>(nullptr, secondX_, secondY_);
+            ownedSecond_->setPosition(origin);
+            controller_->enterArmyPositioningMode(std::move(ownedSecond_), origin);
+        }
+    }
+    GameStateStack::instance()->pop(pops);
+}
+
+void ArmiesManagementScreen::update()
+{
+    const GameModeSettings* settings = GameModeSettings::instance();
+    if (settings->hasTurnTimer() && settings->turnTimeLeft() <= 0.0f)
+        finish();
+}
+
+void ArmiesManagementScreen::render()
+{
+    renderScreen();
+}
+
+void ArmiesManagementScreen::dismissButtonCallback(void* screen)
+{
+    static_cast<ArmiesManagementScreen*>(screen)->askDismissUnit();
+}
+
+void ArmiesManagementScreen::restoreButtonCallback(void* screen)
+{
+    static_cast<ArmiesManagementScreen*>(screen)->restoreArrangement();
+}
+
+void ArmiesManagementScreen::doneButtonCallback(void* screen)
+{
+    static_cast<ArmiesManagementScreen*>(screen)->askDone();
+}
+
+void ArmiesManagementScreen::dismissConfirmedCallback(void* screen)
+{
+    static_cast<ArmiesManagementScreen*>(screen)->dismissSelectedUnit();
+}
+
+void ArmiesManagementScreen::finishCallback(void* screen)
+{
+    static_cast<ArmiesManagementScreen*>(screen)->finish();
+}

@@ -1,0 +1,209 @@
+// The army spy screen.
+#include "game/screens/ArmiesSpyScreen.h"
+
+#include "engine/text/WideString.h"
+#include "game/framework/ArmySpriteProvider.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/screens/ScreenRenders.h"
+#include "game/screens/UnitStatsCard.h"
+#include "game/ui/BottomMenu.h"
+#include "game/ui/ShapeSite.h"
+#include "game/world/Army.h"
+
+using namespace ScreenLayout;
+
+namespace {
+
+constexpr uint32_t kBackText = 3;
+constexpr uint32_t kArmyText = 35;
+constexpr uint32_t kGarrisonText = 14;
+constexpr uint8_t kUnloadedAtlas = 3;
+constexpr float kTextScale = 0.9f;
+constexpr size_t kTitleLength = 64;
+
+LayersManager& layers()
+{
+    return *LayersManager::instance();
+}
+
+std::wstring wideName(const std::string& name, size_t limit)
+{
+    std::optional<std::wstring> decoded = Kestra::decodeUtf8(name.c_str());
+    std::wstring wide = decoded ? *decoded : std::wstring(name.begin(), name.end());
+    return wide.substr(0, limit);
+}
+
+bool contains(const SpriteHandle& sprite, float x, float y)
+{
+    return sprite.x() <= x && x <= sprite.x() + sprite.width() && sprite.y() <= y && y <= sprite.y() + sprite.height();
+}
+
+}  // namespace
+
+void SpyCell::release()
+{
+    figure.reset();
+    bar.reset();
+    badge.reset();
+}
+
+ArmiesSpyScreen::ArmiesSpyScreen(Army* army, uint8_t bareTitle)
+    : gridX_(left() + px(424)), gridY_(py(130) - py(300)), army_(army), bareTitle_(bareTitle)
+{
+}
+
+ArmiesSpyScreen::~ArmiesSpyScreen() = default;
+
+void ArmiesSpyScreen::create()
+{
+    background_ = AtlasesManager::instance()->createBackground(kBackground, AtlasesManager::kNoVariant);
+    if (background_)
+        layers().setBackground(background_->item(0), background_->item(1));
+    marker_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kMarkerFrame);
+    layers().createLayers(3);
+    layers().addSprite(0, marker_.get());
+    provider_ = std::make_unique<ArmySpriteProvider>();
+    card_ = std::make_unique<UnitStatsCard>(0, provider_.get());
+}
+
+void ArmiesSpyScreen::enter()
+{
+    const TextsManager* texts = TextsManager::instance();
+    BottomMenu::instance()->setButton3(texts->uiText(kBackText), this, popTopScreen);
+    BottomMenu::instance()->showButton3();
+
+    for (auto* text : {&title_, &description_}) {
+        *text = new Kestra::Graphics2D::String2D();
+        (*text)->setFont(layers().mainFont().get());
+        (*text)->setColour(255, 255, 255, 255);
+        (*text)->setScale(kTextScale, kTextScale);
+        layers().addShape(1, text->get());
+    }
+    title_->setPosition(left() + dx(215), dy(17) - py(300));
+    title_->setBoxSize(dx(156) / kTextScale, dy(23) / kTextScale);
+    title_->setFlags(0x90);
+    description_->setPosition(left() + px(90), py(455) - py(300));
+    description_->setFont(layers().secondFont().get());
+    description_->setBoxSize(dx(290) / kTextScale, dy(40) / kTextScale);
+    description_->setFlags(1);
+
+    std::wstring title = army_ ? wideName(army_->name(), kTitleLength) : std::wstring();
+    if (!bareTitle_) {
+        // A garrison has no name of its own: its title says so.
+        const wchar_t* kind = texts->uiText(army_ && army_->isGarrison() ? kGarrisonText : kArmyText);
+        // Army names are ordinals that end in a blank already.
+        if (title.empty() || title.back() != L' ')
+            title += L" ";
+        title += kind ? kind : L"";
+    }
+    title_->setText(title);
+
+    if (army_)
+        provider_->setSideA(army_->owner());
+    card_->attach(0, 1, nullptr);
+
+    const size_t count = army_ ? army_->unitCount() : 0;
+    cells_.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const UnitLite& unit = *army_->units()[i];
+        const uint8_t men = unit.men > UnitLite::kMaxMen ? UnitLite::kMaxMen : unit.men;
+        SpyCell& cell = cells_[i];
+        cell.figure = provider_->createUnitSprite(unsigned(unit.type), true);
+        cell.badge = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kBadgeFrame);
+        cell.bar = std::make_unique<SpriteHandle>(0.0f, 0.0f, px(33) * float(men) / 10.0f, py(6));
+        Toolkit::setColour(*cell.bar, 140, 23, 23, 255);
+        const float x = gridX_ + float(i % 3) * px(kColumnStep), y = gridY_ + (i < 3 ? 0.0f : py(kRowStep));
+        if (cell.figure)
+            cell.figure->moveTo(x, y);
+        cell.badge->moveTo(x + px(32), y + py(90));
+        cell.bar->moveTo(cell.badge->x() + px(3), cell.badge->y() + py(2));
+        layers().addSprite(1, cell.figure.get());
+        layers().addSprite(1, cell.badge.get());
+        layers().addSprite(1, cell.bar.get());
+    }
+    selectCell(currentCell());
+}
+
+void ArmiesSpyScreen::selectCell(size_t i)
+{
+    if (marker_)
+        marker_->moveTo(gridX_ + float(i % 3) * px(kColumnStep), gridY_ + float(i / 3) * py(kRowStep));
+    row_ = uint8_t(i / 3);
+    column_ = uint8_t(i % 3);
+    if (army_ && i < army_->unitCount() && i < cells_.size()) {
+        const UnitLite& unit = *army_->units()[i];
+        card_->showUnit(unit, provider_->createUnitIcon(unsigned(unit.type), true));
+        const wchar_t* text = UnitLite::isRealType(unit.type)
+                                  ? TextsManager::instance()->unitDescription(uint8_t(unit.type))
+                                  : nullptr;
+        description_->setText(text && *text ? text : L"");
+    } else {
+        description_->setText(L" ");
+        card_->hide();
+    }
+}
+
+void ArmiesSpyScreen::pointerMove(float x, float y)
+{
+    card_->pointerMove(x, y);
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        if (!cells_[i].figure || !contains(*cells_[i].figure, x, y))
+            continue;
+        if (i / 3 != row_ || i % 3 != column_)
+            SoundsManager::instance()->playEffect(0);
+        selectCell(i);
+        return;
+    }
+}
+
+void ArmiesSpyScreen::handleInput()
+{
+    const GInputManager* input = GInputManager::instance();
+    pointerMove(input->pointerPosition.x, input->pointerPosition.y);
+    if (input->isPressed(12))
+        GameStateStack::instance()->pop(1);
+}
+
+void ArmiesSpyScreen::render()
+{
+    renderScreen();
+}
+
+void ArmiesSpyScreen::update()
+{
+    const GameModeSettings* settings = GameModeSettings::instance();
+    if (settings->hasTurnTimer() && settings->turnTimeLeft() <= 0.0f)
+        GameStateStack::instance()->pop(1);
+}
+
+void ArmiesSpyScreen::leave()
+{
+    card_->release();
+    provider_->unloadSideA();
+    for (auto* text : {&title_, &description_}) {
+        if (*text)
+            layers().removeShape(1, text->get());
+        *text = nullptr;
+    }
+}
+
+void ArmiesSpyScreen::destroy()
+{
+    AtlasesManager::instance()->unload(kUnloadedAtlas);
+    layers().clearLayers();
+    layers().releaseBackground();
+    provider_.reset();
+    background_.reset();
+    marker_.reset();
+    card_.reset();
+    for (SpyCell& cell : cells_)
+        cell.release();
+    cells_.clear();
+    army_ = nullptr;
+}

@@ -1,0 +1,350 @@
+// The diplomacy screen and its statistics panel.
+#include "game/screens/DiplomacyScreen.h"
+
+#include "engine/text/WideString.h"
+#include "game/ai/AIManager.h"
+#include "game/campaign/Minimap.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/framework/TooltipRegistry.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/screens/Relation.h"
+#include "game/screens/ScreenRenders.h"
+#include "game/ui/BottomMenu.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/List.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/CampaignRules.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+
+namespace {
+
+constexpr uint16_t kDecorationFrame = 12;
+constexpr uint16_t kHighlightFrame = 26;
+constexpr unsigned kHint = 22;
+constexpr uint8_t kRankLabel = 23;
+constexpr size_t kNumberLength = 32;
+
+LayersManager& layers()
+{
+    return *LayersManager::instance();
+}
+
+// Design units: horizontally and vertically, and vertically by the horizontal rule.
+float du(float d)
+{
+    return layers().toCameraX(int(d)) * LayersManager::kDesignScaleX;
+}
+float dv(float d)
+{
+    return layers().toCameraY(int(d)) * LayersManager::kDesignScaleY;
+}
+// The left edge and the top of a 600-row frame centred on the view.
+float L()
+{
+    return layers().leftEdge();
+}
+float T()
+{
+    return -layers().toCameraY(300);
+}
+
+std::wstring number(long value)
+{
+    wchar_t buffer[kNumberLength];
+    Kestra::formatWide(buffer, kNumberLength, L"%ld", value);
+    return buffer;
+}
+
+uint8_t idOf(const Player* player)
+{
+    return player ? player->id() : PlayersManager::kNone;
+}
+
+}  // namespace
+
+DiplomacyPlayerPanel::DiplomacyPlayerPanel(Player* viewer, Player* shown, CampaignRules* rules)
+    : viewer_(viewer), shown_(shown), rules_(rules)
+{
+}
+
+DiplomacyPlayerPanel::~DiplomacyPlayerPanel()
+{
+    texts_.clear();
+}
+
+std::wstring DiplomacyPlayerPanel::goldLine(uint16_t gold, int16_t netChange)
+{
+    wchar_t buffer[64];
+    Kestra::formatWide(buffer, 64, L"%d\n%ls %d", int(gold), netChange < 0 ? L" " : L"+", int(netChange));
+    return buffer;
+}
+
+void DiplomacyPlayerPanel::attach()
+{
+    texts_.assign(kTextCount, {});
+    for (auto& text : texts_) {
+        text = new Kestra::Graphics2D::String2D();
+        text->setFont(layers().mainFont().get());
+        text->setColour(255, 255, 255, 255);
+        text->setPosition(0.0f, 0.0f);
+        layers().addShape(0, text.get());
+    }
+    createWarIcon();
+    showPlayerTexts();
+    showOwnTexts();
+    createTooltips();
+}
+
+void DiplomacyPlayerPanel::createWarIcon()
+{
+    if (!shown_ || !viewer_)
+        return;
+    const bool atWar = AIManager::instance()->relationState(viewer_->id(), shown_->id()) == 1;
+    warIcon_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, atWar ? kWarFrame : kPeaceFrame);
+    warIcon_->moveTo(L() + layers().toCameraX(680), T() + layers().toCameraX(480));
+    layers().addSprite(0, warIcon_.get());
+}
+
+void DiplomacyPlayerPanel::showPlayerTexts()
+{
+    if (texts_.size() != kTextCount || !shown_)
+        return;
+    const int key = shown_->tribeKey();
+    CitiesManager* cities = CitiesManager::instance();
+    ArmiesManager* armies = ArmiesManager::instance();
+    const TextsManager* names = TextsManager::instance();
+    const wchar_t* rank = names->labelText(kRankLabel);
+    const struct {
+        size_t index;
+        std::wstring text;
+        float x, y;
+    } lines[] = {
+        {0, names->nationName(uint8_t(key)) ? names->nationName(uint8_t(key)) : L"", 330, 27},
+        {1, number(uint16_t(cities->playerPopulation(key))), 185, 20},
+        {2, number(uint16_t(cities->playerCities(key).gold)), 240, 20},
+        {3, number(uint8_t(armies->armiesOf(key).size())), 250, 70},
+        {4, number(uint8_t(cities->playerCities(key).cities.size())), 250, 120},
+        {5, number(long(shown_->totalArmyStrength())), 355, 70},
+        {6, number(uint16_t(cities->playerWealthScore(key))), 355, 120},
+        {7, rank ? rank : L"", 418, 52},
+        {8, rank ? rank : L"", 418, 106},
+        {13, number(long(armies->strengthRank(shown_)) + 1), 427, 70},
+        {14, number(long(cities->wealthRank(shown_)) + 1), 427, 122},
+    };
+    for (const auto& line : lines) {
+        texts_[line.index]->setText(line.text);
+        texts_[line.index]->setPosition(L() + du(line.x), T() + du(line.y));
+    }
+}
+
+void DiplomacyPlayerPanel::showOwnTexts()
+{
+    if (texts_.size() != kTextCount || !viewer_)
+        return;
+    const int key = viewer_->tribeKey();
+    CitiesManager* cities = CitiesManager::instance();
+    const int16_t net = int16_t(int(cities->playerIncome(key)) - int(PlayersManager::instance()->turnExpenses(viewer_)));
+    texts_[16]->setText(goldLine(uint16_t(cities->playerCities(key).gold), net));
+    texts_[16]->setPosition(L() + du(420), T() + layers().toCameraY(395));
+    texts_[17]->setText(number(uint16_t(cities->playerPopulation(key))));
+    texts_[17]->setPosition(L() + du(361), T() + layers().toCameraY(405));
+    wchar_t year[kNumberLength];
+    Kestra::formatWide(year, kNumberLength, L"%d B.C.", int(uint16_t(rules_ ? rules_->currentYear() : 0)));
+    texts_[15]->setText(year);
+    texts_[15]->setPosition(L() + du(375), T() + layers().toCameraY(450));
+}
+
+void DiplomacyPlayerPanel::createTooltips()
+{
+    tooltips_ = std::make_unique<TooltipRegistry>(true);
+    const struct {
+        uint8_t label;
+        int x, y, w, h;
+    } areas[] = {
+        {88, 410, 120, 215, 85}, {89, 410, 235, 215, 85}, {90, 645, 120, 215, 85}, {91, 645, 235, 215, 85},
+        {92, 340, 25, 110, 55},  {93, 450, 25, 140, 55},  {94, 715, 400, 110, 55}, {95, 825, 400, 140, 55},
+    };
+    for (const auto& a : areas)
+        tooltips_->add(std::make_unique<TooltipArea>(L() + layers().toCameraX(a.x), T() + layers().toCameraY(a.y),
+                                                     layers().toCameraX(a.w), layers().toCameraY(a.h),
+                                                     TextsManager::instance()->labelText(a.label)),
+                       nullptr);
+}
+
+void DiplomacyPlayerPanel::showPlayer(Player* player)
+{
+    if (player == shown_ && warIcon_)
+        return;
+    shown_ = player;
+    if (warIcon_) {
+        layers().removeSprite(0, warIcon_.get());
+        warIcon_.reset();
+    }
+    createWarIcon();
+    showPlayerTexts();
+}
+
+void DiplomacyPlayerPanel::refresh()
+{
+    showOwnTexts();
+    showPlayerTexts();
+}
+
+void DiplomacyPlayerPanel::pointerMove(float x, float y)
+{
+    if (tooltips_)
+        tooltips_->updatePointer(x, y);
+}
+
+void DiplomacyPlayerPanel::detach()
+{
+    if (warIcon_)
+        layers().removeSprite(0, warIcon_.get());
+    warIcon_.reset();
+    for (auto& text : texts_)
+        layers().removeShape(0, text.get());
+    texts_.clear();
+    tooltips_.reset();
+}
+
+DiplomacyScreen::DiplomacyScreen(Player* player, CampaignRules* rules, Minimap* minimap)
+    : player_(player), rules_(rules), minimap_(minimap)
+{
+}
+
+DiplomacyScreen::~DiplomacyScreen() = default;
+
+void DiplomacyScreen::create()
+{
+    PlayersManager* players = PlayersManager::instance();
+    for (uint8_t id = 0; id < players->playerCount(); ++id) {
+        Player* other = players->playerById(id);
+        if (!other || other == player_ || idOf(other) == idOf(player_) || !players->isAlive(other))
+            continue;
+        rows_.push_back(std::make_unique<Relation>(other, AIManager::instance()->attitude(other->id(), idOf(player_))));
+        items_.push_back(rows_.back().get());
+    }
+    list_ = std::make_unique<List>(this, L() + du(20), T() + dv(70), dv(160));
+    panel_ = std::make_unique<DiplomacyPlayerPanel>(player_, rows_.empty() ? nullptr : rows_.front()->player(), rules_);
+}
+
+void DiplomacyScreen::enter()
+{
+    BottomMenu::instance()->setButton3(L"Exit", this, popTopScreen);
+    BottomMenu::instance()->showButton3();
+    ContextMenuManager::instance()->setFont(layers().mainFont());
+    layers().createLayers(3);
+    background_ = AtlasesManager::instance()->createBackground(kBackground, AtlasesManager::kNoVariant);
+    if (background_)
+        layers().setBackground(background_->item(0), background_->item(1));
+    if (minimap_)
+        minimap_->build(0, 1, true);
+    decoration_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kDecorationFrame);
+    decoration_->moveTo(L() + layers().toCameraX(383), T() + layers().toCameraY(370));
+    layers().addSprite(0, decoration_.get());
+    panel_->attach();
+    list_->attachToRenderLayer(0, AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kHighlightFrame),
+                               this, rowCallback);
+    list_->select(0);
+    refreshAttitudes();
+    TutorialHintsManager::instance()->showOnce(kHint, false);
+}
+
+void DiplomacyScreen::leave()
+{
+    if (decoration_)
+        layers().removeSprite(0, decoration_.get());
+    decoration_.reset();
+    if (minimap_)
+        minimap_->detach();
+    ContextMenuManager::instance()->closeAll();
+    ContextMenuManager::instance()->reset();
+    if (list_)
+        list_->detachFromRenderLayer();
+    if (panel_)
+        panel_->detach();
+    background_.reset();
+    layers().releaseBackground();
+    layers().clearLayers();
+    AtlasesManager::instance()->unload(kDiplomacyAtlas);
+    viewing_ = nullptr;
+}
+
+void DiplomacyScreen::destroy()
+{
+    player_ = nullptr;
+    rules_ = nullptr;
+    list_.reset();
+    panel_.reset();
+    items_.clear();
+    rows_.clear();
+}
+
+void DiplomacyScreen::rowCallback(void* screen, ListItem* row)
+{
+    static_cast<DiplomacyScreen*>(screen)->onRowSelected(static_cast<Relation*>(row));
+}
+
+void DiplomacyScreen::onRowSelected(Relation* row)
+{
+    if (!row || viewing_ == row->player())
+        return;
+    viewing_ = row->player();
+    ++viewingChanges_;
+    panel_->showPlayer(row->player());
+    if (minimap_)
+        minimap_->setViewingPlayer(row->player());
+}
+
+void DiplomacyScreen::refreshAttitudes()
+{
+    for (const auto& row : rows_)
+        row->setAttitude(AIManager::instance()->attitude(row->player()->id(), idOf(player_)));
+}
+
+void DiplomacyScreen::refreshPanels()
+{
+    panel_->refresh();
+    refreshAttitudes();
+}
+
+void DiplomacyScreen::handleInput()
+{
+    const GInputManager* input = GInputManager::instance();
+    list_->onHover(input->pointerPosition.x, input->pointerPosition.y);
+    panel_->pointerMove(input->pointerPosition.x, input->pointerPosition.y);
+    if (list_->handleKeys())
+        return;
+    if (input->isPressed(12)) {
+        SoundsManager::instance()->playEffect(1);
+        GameStateStack::instance()->pop(1);
+        return;
+    }
+    if (input->leftReleased())
+        list_->onPress(input->buttonPosition.x, input->buttonPosition.y, false);
+    else if (input->leftHeld())
+        list_->onDrag(input->buttonPosition.x, input->buttonPosition.y);
+}
+
+void DiplomacyScreen::render()
+{
+    renderScreenWithContextMenus();
+}
+
+void DiplomacyScreen::update()
+{
+    list_->update();
+    if (minimap_)
+        minimap_->update();
+    const GameModeSettings* settings = GameModeSettings::instance();
+    if (settings->hasTurnTimer() && settings->turnTimeLeft() <= 0.0f)
+        GameStateStack::instance()->pop(1);
+}

@@ -1,0 +1,110 @@
+// The diplomacy screen: the other living nations with their attitudes to the viewer, the campaign
+// minimap in its diplomacy view, and the statistics of the selected nation beside the viewer's own.
+#pragma once
+#include "engine/core/CountedRef.h"
+#include "engine/graphics2d/String2D.h"
+#include "game/framework/IGameState.h"
+#include "game/framework/SpriteHandle.h"
+#include "game/framework/SpritePanel.h"
+#include "game/ui/ListItem.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CampaignRules;
+class List;
+class Minimap;
+class Player;
+class Relation;
+class TooltipRegistry;
+
+// The shown nation's population, gold, armies, cities, strength and wealth with their ranks, the
+// viewer's gold with its net change, population and year, a war or peace icon and eight tooltips.
+class DiplomacyPlayerPanel {
+public:
+    static constexpr size_t kTextCount = 18;
+    static constexpr uint16_t kWarFrame = 61, kPeaceFrame = 32;
+
+    DiplomacyPlayerPanel(Player* viewer, Player* shown, CampaignRules* rules);
+    ~DiplomacyPlayerPanel();
+    DiplomacyPlayerPanel(const DiplomacyPlayerPanel&) = delete;
+    DiplomacyPlayerPanel& operator=(const DiplomacyPlayerPanel&) = delete;
+
+    // The texts on layer 0, the icon, both sets of lines and the tooltips. Without a shown
+    // nation only the viewer's lines are filled.
+    void attach();
+    // Another nation: its icon and lines. The nation already shown changes nothing.
+    void showPlayer(Player* player);
+    void refresh();
+    void pointerMove(float x, float y);
+    void detach();
+
+    // "%d\n%ls %d" of the gold and the net change: the sign is "+" from 0 up, a blank below.
+    static std::wstring goldLine(uint16_t gold, int16_t netChange);
+
+    Player* shownPlayer() const { return shown_; }
+    SpriteHandle* warIcon() const { return warIcon_.get(); }
+    Kestra::Graphics2D::String2D* text(size_t i) const { return i < texts_.size() ? texts_[i].get() : nullptr; }
+
+private:
+    void createWarIcon();
+    void showPlayerTexts();
+    void showOwnTexts();
+    void createTooltips();
+
+    Player* viewer_;
+    Player* shown_;
+    std::unique_ptr<SpriteHandle> warIcon_;
+    std::vector<Kestra::CountedRef<Kestra::Graphics2D::String2D>> texts_;
+    CampaignRules* rules_;
+    std::unique_ptr<TooltipRegistry> tooltips_;
+};
+
+// A row per living nation other than the viewer, in registry order; hovering selects a row. With
+// no other living nation the list is empty and the panel shows the viewer's lines only.
+class DiplomacyScreen : public IGameState, public IListItemCollection {
+public:
+    static constexpr uint8_t kBackground = 11;
+    static constexpr uint8_t kDiplomacyAtlas = 36;
+
+    DiplomacyScreen(Player* player, CampaignRules* rules, Minimap* minimap);
+    ~DiplomacyScreen() override;
+
+    void create() override;
+    void destroy() override;
+    void enter() override;
+    void leave() override;
+    void handleInput() override;
+    void render() override;
+    void update() override;
+    std::vector<ListItem*>& items() override { return items_; }
+
+    // The panel and the minimap follow the row's nation; the row already shown changes nothing.
+    void onRowSelected(Relation* row);
+    void refreshAttitudes();
+    void refreshPanels();
+
+    const std::vector<std::unique_ptr<Relation>>& rows() const { return rows_; }
+    List* list() const { return list_.get(); }
+    DiplomacyPlayerPanel* panel() const { return panel_.get(); }
+    // How often the minimap was turned to another nation.
+    int viewingChanges() const { return viewingChanges_; }
+
+private:
+    static void rowCallback(void* screen, ListItem* row);
+
+    std::unique_ptr<SpritePanel> background_;
+    Player* player_;
+    std::unique_ptr<List> list_;
+    std::vector<std::unique_ptr<Relation>> rows_;
+    std::vector<ListItem*> items_;
+    std::unique_ptr<DiplomacyPlayerPanel> panel_;
+    CampaignRules* rules_;
+    Minimap* minimap_;
+    std::unique_ptr<SpriteHandle> decoration_;
+    const Player* viewing_ = nullptr;
+    int viewingChanges_ = 0;
+};

@@ -1,0 +1,356 @@
+// The armies management screen over real armies in the game's window: swaps by clicks and by a
+// right-button drag, the placeholder kept out, dismiss and restore, the done questions and their
+// effect on movement, how each opener is left (pops, the new army's placement or its units given
+// back), the split's fall-back, and a screenshot mid-drag.
+#include "game/framework/GameModeSettings.h"
+#include "game/screens/ArmiesManagementScreen.h"
+#include "game/screens/ScreenRenders.h"
+#include "game/ui/BottomMenu.h"
+#include "game/ui/UnitList.h"
+#include "tests/game/screens/ArmyScreensKit.h"
+
+#include <algorithm>
+
+namespace {
+
+using ArmyScreens::Fixture;
+using ArmyScreens::RecordingController;
+using Args = ArmiesManagementScreen::Args;
+using TestSupport::Rgb;
+
+// A screen under the management screen, as the city screen is.
+class StandInScreen : public IGameState {
+public:
+    void create() override {}
+    void destroy() override {}
+    void enter() override {}
+    void leave() override {}
+    void handleInput() override {}
+    void render() override { renderScreen(); }
+    void update() override {}
+};
+
+class Management : public Fixture {
+protected:
+    // Opened, its first-time hint answered.
+    ArmiesManagementScreen* openWith(const Args& args, std::unique_ptr<Army> newArmy = nullptr)
+    {
+        auto* screen = open(new ArmiesManagementScreen(args, std::move(newArmy)));
+        for (int i = 0; i < 5 && !RUSureDialog::instance()->requests().empty(); ++i)
+            answer(true);
+        return screen;
+    }
+    // The city screen's arguments over the garrison, the new army owned by the screen.
+    Args cityArgs(uint8_t fromMap)
+    {
+        Args args;
+        args.first = garrison.get();
+        args.placement = 1;
+        args.controller = &controller;
+        args.city = city;
+        args.fromMap = fromMap;
+        return args;
+    }
+    // A click on slot a of the first grid, then on slot b of the second.
+    void clickSlots(ArmiesManagementScreen& screen, size_t a, size_t b)
+    {
+        pointAtRow(*screen.firstArmy()->units()[a]);
+        pressFrame(), releaseFrame();
+        pointAtRow(*screen.secondArmy()->units()[b]);
+        pressFrame(), releaseFrame();
+    }
+    static size_t depth() { return GameStateStack::instance()->size(); }
+    static size_t realUnits(const Army& army)
+    {
+        return size_t(std::count_if(army.units().begin(), army.units().end(),
+                                    [](const auto& u) { return UnitLite::isRealType(u->type); }));
+    }
+
+    std::unique_ptr<Army> garrison = army({1, 2, 3}, kKey, true);
+    std::unique_ptr<Army> field = army({4, 5});
+    RecordingController controller;
+};
+
+TEST_F(Management, SlotsSwapBetweenTheGridsButNeverWithThePlaceholder)
+{
+    const struct {
+        const char* what;
+        size_t a, b;
+        int recruit;
+        std::vector<int> first, second;
+        bool swapped;
+    } cases[] = {
+        {"a unit with an empty slot", 0, 2, 29, {29, 2, 3, 29, 29, 29}, {4, 5, 1, 29, 29, 29}, true},
+        {"two units", 1, 0, 29, {1, 4, 3, 29, 29, 29}, {2, 5, 29, 29, 29, 29}, true},
+        {"two empty slots", 4, 3, 29, {1, 2, 3, 29, 29, 29}, {4, 5, 29, 29, 29, 29}, true},
+        {"the recruit placeholder", 0, 5, 7, {1, 2, 3, 29, 29, 29}, {4, 5, 29, 29, 29, 7}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        garrison = army({1, 2, 3}, kKey, true);
+        field = army({4, 5});
+        Args args;
+        args.first = garrison.get();
+        args.second = field.get();
+        args.merge = 1;
+        args.recruitType = uint8_t(c.recruit);
+        args.fromMap = 1;
+        auto* screen = openWith(args);
+        clickSlots(*screen, c.a, c.b);
+        EXPECT_EQ(types(*garrison), c.first);
+        EXPECT_EQ(types(*field), c.second);
+        EXPECT_EQ(screen->swapped(), c.swapped);
+        EXPECT_FALSE(screen->firstGrid()->hasSelection());
+        EXPECT_FALSE(screen->secondGrid()->hasSelection());
+        // Rows stand where their slots are.
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_FLOAT_EQ(field->units()[i]->x, screen->gridX(1) + float(i % 3) * ScreenLayout::px(123)) << i;
+        GameStateStack::instance()->pop(1);
+        EXPECT_EQ(std::count(c.second.begin(), c.second.end(), 7), 0 * 1 + (c.recruit == 7 ? 1 : 0));
+        for (const auto& unit : field->units())
+            EXPECT_NE(unit->type, 29) << "leave removes the empty slots";
+        for (const auto& unit : field->units())
+            EXPECT_NE(unit->type, 7) << "and the placeholder";
+    }
+}
+
+TEST_F(Management, RestoreUndoesSwapsButNotADismissal)
+{
+    const std::vector<const UnitLite*> before = units(*garrison);
+    Args args;
+    args.first = garrison.get();
+    args.second = field.get();
+    args.merge = 1;
+    args.fromMap = 1;
+    auto* screen = openWith(args);
+    const std::vector<const UnitLite*> firstSlots = units(*garrison), secondSlots = units(*field);
+    clickSlots(*screen, 1, 0);
+    ASSERT_EQ(types(*garrison)[1], 4);
+
+    // Dismiss the first grid's selected unit (type 1 in slot 0), after a Cancel that changes nothing.
+    pointAtRow(*garrison->units()[0]);
+    pressFrame(), releaseFrame();
+    screen->askDismissUnit();
+    EXPECT_EQ(frontCard(), message(27));
+    answer(false);
+    EXPECT_EQ(garrison->units()[0]->type, 1);
+    screen->askDismissUnit();
+    answer(true);
+    EXPECT_EQ(garrison->units()[0]->type, 29) << "dismissed in place";
+    EXPECT_EQ(garrison->units()[0].get(), before[0]);
+
+    click(*BottomMenu::instance()->button(1)->face());
+    EXPECT_EQ(units(*garrison), firstSlots);
+    EXPECT_EQ(units(*field), secondSlots);
+    EXPECT_EQ(types(*garrison), (std::vector<int>{29, 2, 3, 29, 29, 29}));
+    EXPECT_EQ(types(*field), (std::vector<int>{4, 5, 29, 29, 29, 29}));
+}
+
+TEST_F(Management, TheDoneQuestionDependsOnTheChangeAndTakesMovement)
+{
+    const struct {
+        const char* what;
+        bool move, merge, withCity, cityless, fromMap;
+        uint8_t message;
+        bool finishes;
+        bool movementTaken;
+    } cases[] = {
+        {"no change, from the city", false, false, false, false, false, 32, true, false},
+        {"no change, from the map", false, false, false, false, true, 43, true, false},
+        {"a split its nation cannot raise", true, false, false, true, true, 5, false, false},
+        {"a split", true, false, false, false, true, 31, true, true},
+        {"a merge", true, true, false, false, true, 67, true, true},
+        {"a split at a city", true, false, true, false, true, 31, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int owner = c.cityless ? kCitylessKey : kKey;
+        garrison = army({1, 2, 3}, owner);
+        field = army({}, owner);
+        garrison->startTurn();
+        field->startTurn();
+        Args args;
+        args.first = garrison.get();
+        args.second = field.get();
+        args.merge = c.merge;
+        args.city = c.withCity ? city : nullptr;
+        args.fromMap = c.fromMap;
+        auto* screen = openWith(args);
+        if (c.move)
+            clickSlots(*screen, 0, 0);
+        // Spent before the question: a city's fresh turn gives it back.
+        garrison->spendMovement(3);
+        const uint8_t spent = garrison->movementLeft();
+        screen->askDone();
+        EXPECT_EQ(frontCard(), message(c.message));
+        ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
+        EXPECT_EQ(RUSureDialog::instance()->requests().front().okCallback != nullptr, c.finishes);
+        EXPECT_EQ(screen->noChangeQuestion(), !(c.move && c.message != 5));
+        if (c.movementTaken)
+            EXPECT_EQ(garrison->movementLeft() + field->movementLeft(), 0);
+        else if (c.withCity)
+            EXPECT_EQ(garrison->movementLeft(), garrison->movementAllowance()) << "a fresh turn";
+        else
+            EXPECT_EQ(garrison->movementLeft(), spent);
+        answer(false);
+        EXPECT_EQ(top(), screen) << "Cancel stays";
+        GameStateStack::instance()->pop(1);
+    }
+}
+
+TEST_F(Management, EachOpenerIsLeftAsItExpects)
+{
+    GameStateStack::instance()->push(new StandInScreen());
+    const size_t base = depth();
+    const uint16_t fieldHex = 0x0302;
+    field->setPosition(fieldHex);
+    const struct {
+        const char* what;
+        uint8_t fromMap;
+        bool owned;
+        uint8_t placement;
+        size_t pops;
+        bool placed;
+    } cases[] = {
+        {"city screen", 0, true, 1, 2, true},
+        {"garrison option of the map", 1, true, 1, 1, true},
+        {"split without placement", 1, false, 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller.placed.clear();
+        controller.origins.clear();
+        garrison = army({1, 2, 3}, kKey, true);
+        Args args = cityArgs(c.fromMap);
+        args.placement = c.placement;
+        std::unique_ptr<Army> newArmy = std::make_unique<Army>(kKey, false, 0);
+        Army* fresh = newArmy.get();
+        if (!c.owned) {
+            args.first = field.get();
+            args.second = fresh;
+            args.controller = nullptr;
+            args.city = nullptr;
+            args.splitMode = nullptr;
+        }
+        auto* screen = openWith(args, c.owned ? std::move(newArmy) : nullptr);
+        clickSlots(*screen, 0, 0);
+        screen->askDone();
+        answer(true);
+        EXPECT_EQ(depth(), base + 1 - c.pops) << "the stand-in city screen under it is depth " << base;
+        ASSERT_EQ(controller.placed.size(), c.placed ? 1u : 0u);
+        if (c.placed) {
+            EXPECT_EQ(controller.placed[0].get(), fresh);
+            EXPECT_EQ(controller.origins[0], kCityHex);
+            EXPECT_EQ(types(*fresh), (std::vector<int>{1})) << "handed over without its empty slots";
+            EXPECT_EQ(types(*garrison), (std::vector<int>{2, 3}));
+        }
+        if (depth() < base)
+            GameStateStack::instance()->push(new StandInScreen());
+    }
+}
+
+TEST_F(Management, ANewArmyEmptiedBeforeTheTimerIsNotPlacedAndGivesNothingAway)
+{
+    const std::vector<const UnitLite*> before = units(*garrison);
+    auto* screen = openWith(cityArgs(0), std::make_unique<Army>(kKey, false, 0));
+    clickSlots(*screen, 0, 0);
+    screen->askDone();
+    answer(false);
+    ASSERT_FALSE(screen->noChangeQuestion());
+    clickSlots(*screen, 0, 0);
+    ASSERT_EQ(realUnits(*screen->secondArmy()), 0u);
+    const size_t base = depth();
+    GameModeSettings::instance()->setTurnTimeLimit(60);
+    GameModeSettings::instance()->setTurnTimeLeft(0.0f);
+    moveFrame();
+    GameModeSettings::instance()->setTurnTimeLimit(0);
+    EXPECT_EQ(depth(), base - 1) << "only this screen";
+    EXPECT_TRUE(controller.placed.empty());
+    EXPECT_EQ(units(*garrison), before);
+}
+
+TEST_F(Management, AnUnplacedNewArmyGivesItsUnitsBackToTheGarrison)
+{
+    auto* screen = openWith(cityArgs(0), std::make_unique<Army>(kKey, false, 0));
+    clickSlots(*screen, 0, 0);
+    clickSlots(*screen, 1, 1);
+    GameStateStack::instance()->pop(1);
+    EXPECT_TRUE(controller.placed.empty());
+    EXPECT_EQ(realUnits(*garrison), 3u);
+}
+
+TEST_F(Management, ASplitThatEmptiesTheFirstArmyFallsBack)
+{
+    SplitArmiesMode* mode = reinterpret_cast<SplitArmiesMode*>(&controller);  // only compared with null
+    auto fresh = std::make_unique<Army>(kKey, false, 0);
+    Args args;
+    args.first = field.get();
+    args.second = fresh.get();
+    args.splitMode = mode;
+    args.fromMap = 1;
+    auto* screen = openWith(args);
+    clickSlots(*screen, 0, 0);
+    clickSlots(*screen, 1, 1);
+    screen->askDone();
+    answer(true);
+    EXPECT_EQ(types(*field), (std::vector<int>{4, 5}));
+    EXPECT_EQ(fresh->unitCount(), 0u);
+}
+
+TEST_F(Management, ARightButtonDragSwapsOrPutsTheUnitBack)
+{
+    Args args;
+    args.first = garrison.get();
+    args.second = field.get();
+    args.merge = 1;
+    args.fromMap = 1;
+    auto* screen = openWith(args);
+    UnitLite* unit = garrison->units()[0].get();
+    ASSERT_TRUE(unit->portrait());
+    const float homeX = unit->portrait()->x(), homeY = unit->portrait()->y();
+    const TestSupport::Frame still = shot();
+
+    pointAtRow(*unit);
+    rightPressFrame();
+    EXPECT_EQ(screen->draggedUnit(), unit);
+    pointTo(ScreenLayout::left() + ScreenLayout::px(500), ScreenLayout::referenceLine() + ScreenLayout::py(420));
+    rightHoldFrame();
+    EXPECT_NE(unit->portrait()->x(), homeX) << "the unit follows the pointer";
+    const TestSupport::Frame dragging = shot();
+    keep(dragging, "army-management-drag");
+    // The unit's picture has left its slot and shows under the pointer.
+    const SpriteHandle& picture = *unit->portrait();
+    const float halfW = picture.width() / 2, halfH = picture.height() / 2;
+    const int sx = pixelX(homeX + halfW), sy = pixelY(homeY + halfH);
+    const int dx = pixelX(picture.x() + halfW), dy = pixelY(picture.y() + halfH);
+    int movedAway = 0, arrived = 0;
+    for (int y = -10; y <= 10; ++y)
+        for (int x = -10; x <= 10; ++x) {
+            const Rgb a = still.at(sx + x, sy + y), b = dragging.at(sx + x, sy + y);
+            movedAway += a.r != b.r || a.g != b.g || a.b != b.b;
+            const Rgb c = still.at(dx + x, dy + y), d = dragging.at(dx + x, dy + y);
+            arrived += c.r != d.r || c.g != d.g || c.b != d.b;
+        }
+    EXPECT_GT(movedAway, 100) << TestSupport::saveFailedFrame(dragging);
+    EXPECT_GT(arrived, 100) << TestSupport::saveFailedFrame(dragging);
+
+    rightReleaseFrame();
+    EXPECT_EQ(screen->draggedUnit(), nullptr);
+    EXPECT_FALSE(screen->firstGrid()->hasSelection());
+    EXPECT_FALSE(screen->secondGrid()->hasSelection());
+    EXPECT_FLOAT_EQ(unit->portrait()->x(), homeX) << "back in its slot";
+    EXPECT_FLOAT_EQ(unit->portrait()->y(), homeY);
+    EXPECT_FALSE(screen->swapped());
+
+    // Dropped on the second grid's third slot: a swap.
+    pointAtRow(*unit);
+    rightPressFrame();
+    pointAtRow(*field->units()[2]);
+    rightHoldFrame();
+    rightReleaseFrame();
+    EXPECT_EQ(field->units()[2].get(), unit);
+    EXPECT_TRUE(screen->swapped());
+    EXPECT_EQ(screen->draggedUnit(), nullptr);
+}
+
+}  // namespace

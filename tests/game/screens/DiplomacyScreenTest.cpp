@@ -1,0 +1,152 @@
+// The diplomacy screen over real players in the game's window: the rows it lists, the attitudes
+// they show, the panel and its war icon following the hovered row without rebuilding for the same
+// one, the net change line, a campaign where no other nation lives, the ways out, and screenshots.
+#include "game/ai/AIManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/screens/DiplomacyScreen.h"
+#include "game/screens/Relation.h"
+#include "game/screens/ScreenRenders.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/List.h"
+#include "game/world/CampaignRules.h"
+#include "game/world/Player.h"
+#include "tests/game/screens/ArmyScreensKit.h"
+
+namespace {
+
+using TestSupport::Rgb;
+
+class Diplomacy : public ArmyScreens::Fixture {
+protected:
+    void SetUp() override
+    {
+        ArmyScreens::Fixture::SetUp();
+        // Key 3 (the viewer) and 5 hold cities, 9 a field army, 7 nothing: 7 is dead.
+        players().addPlayer(7, true);
+        players().addPlayer(9, true);
+        CitiesManager::instance()->addCity(5, std::make_unique<City>("Ossa", 5), 0x0807);
+        ArmiesManager::instance()->addArmy(army({1}, 9), 0x0909);
+        viewer = players().playerByKey(kKey);
+        rules.setYears(500, 300);
+        AIManager::instance()->resetRelationTables();
+    }
+    static PlayersManager& players() { return *PlayersManager::instance(); }
+    DiplomacyScreen* openDiplomacy()
+    {
+        auto* screen = open(new DiplomacyScreen(viewer, &rules, nullptr));
+        for (int i = 0; i < 5 && !RUSureDialog::instance()->requests().empty(); ++i)
+            answer(true);
+        return screen;
+    }
+
+    Player* viewer = nullptr;
+    CampaignRules rules;
+};
+
+TEST_F(Diplomacy, RowsListTheLivingOthersInRegistryOrderWithTheirAttitudes)
+{
+    AIManager::instance()->setAttitude(players().idOfKey(5), viewer->id(), -0.5f);
+    AIManager::instance()->setAttitude(players().idOfKey(9), viewer->id(), 12.9f);
+    auto* screen = openDiplomacy();
+    ASSERT_EQ(screen->rows().size(), 2u);
+    EXPECT_EQ(screen->rows()[0]->player()->tribeKey(), 5);
+    EXPECT_EQ(screen->rows()[1]->player()->tribeKey(), 9);
+    EXPECT_EQ(screen->rows()[0]->attitudeText()->text(), L"-1");
+    EXPECT_EQ(screen->rows()[1]->attitudeText()->text(), L"12");
+    EXPECT_EQ(screen->panel()->shownPlayer(), screen->rows()[0]->player()) << "the first row is selected";
+    EXPECT_EQ(screen->panel()->text(0)->text(), TextsManager::instance()->nationName(5));
+    EXPECT_EQ(screen->panel()->text(15)->text(), L"500 B.C.");
+
+    // A change of attitude shows after a refresh.
+    AIManager::instance()->setAttitude(players().idOfKey(9), viewer->id(), -40.0f);
+    screen->refreshPanels();
+    EXPECT_EQ(screen->rows()[1]->attitudeText()->text(), L"-40");
+}
+
+TEST_F(Diplomacy, TheHoveredRowTurnsThePanelOnceAndStays)
+{
+    AIManager::instance()->declareWar(players().idOfKey(9), viewer->id(), false);
+    auto* screen = openDiplomacy();
+    const int before = screen->viewingChanges();
+    SpriteHandle* peaceIcon = screen->panel()->warIcon();
+    const Relation& second = *screen->rows()[1];
+    pointTo(second.x + second.w / 2, second.y + second.h / 2);
+    for (int i = 0; i < 5; ++i)
+        moveFrame();
+    EXPECT_EQ(screen->list()->selectedIndex(), 1);
+    EXPECT_EQ(screen->panel()->shownPlayer(), second.player());
+    EXPECT_EQ(screen->viewingChanges(), before + 1) << "one change, not one a frame";
+    SpriteHandle* warIcon = screen->panel()->warIcon();
+    EXPECT_NE(warIcon, peaceIcon);
+    moveFrame();
+    EXPECT_EQ(screen->panel()->warIcon(), warIcon) << "the icon is not made again";
+    EXPECT_EQ(screen->panel()->text(0)->text(), TextsManager::instance()->nationName(9));
+}
+
+TEST_F(Diplomacy, TheGoldLineSignsTheNetChange)
+{
+    const struct {
+        int16_t net;
+        std::wstring line;
+    } cases[] = {{-5, L"120\n  -5"}, {0, L"120\n+ 0"}, {12, L"120\n+ 12"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DiplomacyPlayerPanel::goldLine(120, c.net), c.line) << c.net;
+}
+
+TEST_F(Diplomacy, WithNoOtherLivingNationTheListIsEmptyAndTheViewerShows)
+{
+    CitiesManager::instance()->playerCities(kKey).gold = 77;
+    PlayersManager::instance()->clear();
+    PlayersManager::instance()->addPlayer(kKey, true);
+    viewer = players().playerByKey(kKey);
+    auto* screen = openDiplomacy();
+    EXPECT_TRUE(screen->rows().empty());
+    EXPECT_EQ(screen->panel()->shownPlayer(), nullptr);
+    EXPECT_EQ(screen->panel()->warIcon(), nullptr);
+    EXPECT_EQ(screen->panel()->text(16)->text().substr(0, 3), L"77\n");
+    pointTo(layers().leftEdge() + ScreenLayout::dx(60), ScreenLayout::referenceLine() + ScreenLayout::dy(90));
+    pressFrame(), releaseFrame();
+    EXPECT_EQ(top(), screen);
+    EXPECT_FALSE(ContextMenuManager::instance()->isOpen());
+    keyFrame(12);
+    EXPECT_NE(top(), screen) << "Esc leaves";
+}
+
+TEST_F(Diplomacy, TheTurnTimerCloses)
+{
+    auto* screen = openDiplomacy();
+    GameModeSettings::instance()->setTurnTimeLimit(60);
+    GameModeSettings::instance()->setTurnTimeLeft(0.0f);
+    moveFrame();
+    GameModeSettings::instance()->setTurnTimeLimit(0);
+    EXPECT_NE(top(), screen);
+}
+
+TEST_F(Diplomacy, ScreenshotsAtBothHeights)
+{
+    AIManager::instance()->setAttitude(players().idOfKey(5), viewer->id(), 100.0f);
+    AIManager::instance()->setAttitude(players().idOfKey(9), viewer->id(), -100.0f);
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        useHeight(height);
+        auto* screen = openDiplomacy();
+        const TestSupport::Frame frame = shot();
+        keep(frame, "diplomacy-" + std::to_string(height));
+        // The first row's full bar in pure green, 94 design units long.
+        const SpriteHandle& bar = *screen->rows()[0]->bar();
+        const auto green = [](const Rgb& c) { return c.r < 6 && c.g > 248 && c.b < 6; };
+        const auto box = frame.boundingBox(green, {pixelX(bar.x()) - 3, pixelY(bar.y()) - 3,
+                                                   pixelX(bar.x() + bar.width()) + 3, pixelY(bar.y() + bar.height()) + 3});
+        ASSERT_TRUE(box) << TestSupport::saveFailedFrame(frame);
+        EXPECT_NEAR(box->right - box->left + 1, 94 * 2.1333, 2);
+        // The panel's nation name in white.
+        const auto& name = *screen->panel()->text(0);
+        const auto white = [](const Rgb& c) { return c.r > 230 && c.g > 230 && c.b > 230; };
+        EXPECT_TRUE(frame.boundingBox(white, {pixelX(name.position().x), pixelY(name.position().y),
+                                              pixelX(name.position().x) + 150, pixelY(name.position().y) + 30}))
+            << TestSupport::saveFailedFrame(frame);
+        GameStateStack::instance()->pop(1);
+    }
+}
+
+}  // namespace
