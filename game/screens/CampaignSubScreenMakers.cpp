@@ -2,11 +2,14 @@
 #include "game/screens/CampaignSubScreenMakers.h"
 
 #include "game/campaign/CampaignSubScreens.h"
+#include "game/screens/CityScreen.h"
 #include "game/screens/OptionsScreen.h"
 
 void registerCampaignSubScreens()
 {
     CampaignSubScreens::Makers makers;
+    makers.city = [](City* city, CityAction* action, uint8_t viewOnly, CampaignMapScreenController* controller)
+        -> IGameState* { return new CityScreen(city, action, viewOnly, controller); };
     makers.options = [](uint8_t mode) -> IGameState* { return new OptionsScreen(mode); };
     CampaignSubScreens::setMakers(std::move(makers));
 }
