@@ -9,6 +9,7 @@
 #include "game/screens/CityScreen.h"
 #include "game/screens/CityStatsPanels.h"
 #include "game/ui/BottomMenu.h"
+#include "game/ui/ContextMenuManager.h"
 #include "tests/game/screens/CityKit.h"
 
 #include <string>
@@ -186,6 +187,48 @@ TEST_F(CityScreenTest, ATaskEndingMidVisitTakesItsLineAndButtonAwayAndStepsRebui
     EXPECT_EQ(screen->city(), first);
     EXPECT_NE(screen->taskIcon(), nullptr);
     EXPECT_TRUE(barShows(1));
+}
+
+TEST_F(CityScreenTest, APlayerBuildsThroughASlotsMenuAndThePopupThenCancelsThroughTheBar)
+{
+    City* city = cityWith(kHuman, {{KindTownHall, 0}});
+    setGold(kHuman, city->goldCapacity());
+    CityScreen* screen = openCity(city);
+    // The pointer selects the free slot 1; a click on it opens its menu.
+    click(*city->buildingInSlot(1)->sprite());
+    const ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
+    ASSERT_NE(level, nullptr) << "the free slot's menu";
+    const SpritePanel* row = level->row(0)->background();
+    pointTo(row->x() + row->width() / 2, row->y() + row->height() / 2);
+    game.update();
+    pressFrame();
+    releaseFrame();
+    EXPECT_FALSE(ContextMenuManager::instance()->isOpen());
+    CityChoicePopup* popup = screen->statsPanels()->popup();
+    ASSERT_NE(popup, nullptr) << "the civil buildings";
+    const uint8_t chosen = popup->highlightedCode();
+    EXPECT_EQ(screen->statsPanels()->buildingPanel().line(0).text(), TextsManager::instance()->buildingName(chosen));
+    click(*popup->confirmButton()->face());
+    EXPECT_EQ(screen->statsPanels()->popup(), nullptr);
+    ASSERT_TRUE(city->hasTask());
+    EXPECT_EQ(city->task().buildingKind, chosen);
+    EXPECT_EQ(city->task().slot, 1);
+    const uint16_t afterOrder = city->ownerGold();
+    EXPECT_LT(afterOrder, city->goldCapacity());
+    game.update();
+    EXPECT_NE(screen->taskPicture(), nullptr) << "the building's ghost in its slot";
+    EXPECT_TRUE(barShows(1));
+
+    // Cancel, then OK on the question: the gold comes back and the line goes.
+    press(1);
+    game.update();
+    ASSERT_TRUE(dialog().shown);
+    click(*dialog().okButton()->face());
+    EXPECT_FALSE(city->hasTask());
+    EXPECT_GT(city->ownerGold(), afterOrder);
+    game.update();
+    EXPECT_EQ(screen->taskIcon(), nullptr);
+    EXPECT_FALSE(barShows(1));
 }
 
 TEST_F(CityScreenTest, ASpiedCityCannotBeLeftForAnother)
