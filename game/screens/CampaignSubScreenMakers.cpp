@@ -9,7 +9,7 @@ void registerCampaignSubScreens()
 {
     CampaignSubScreens::Makers makers;
     makers.city = [](City* city, CityAction* action, uint8_t viewOnly, CampaignMapScreenController* controller)
-        -> IGameState* { return new CityScreen(city, action, viewOnly, controller); };
+        -> IGameState* { return city ? new CityScreen(city, action, viewOnly, controller) : nullptr; };
     makers.options = [](uint8_t mode) -> IGameState* { return new OptionsScreen(mode); };
     CampaignSubScreens::setMakers(std::move(makers));
 }

@@ -304,6 +304,19 @@ TEST_F(CityScreenTest, TheTurnTimerClosesTheScreenOverTwoFrames)
     settings->setTurnTimeLimit(0);
 }
 
+TEST_F(CityScreenTest, TheCampaignOpensItThroughItsMakerButNotWithoutACity)
+{
+    City* city = cityWith(kHuman, {{KindTownHall, 0}});
+    EXPECT_FALSE(CampaignSubScreens::pushCity(nullptr, &action, 0, nullptr));
+    ASSERT_TRUE(CampaignSubScreens::pushCity(city, &action, 0, nullptr));
+    auto* screen = dynamic_cast<CityScreen*>(top());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->city(), city);
+    EXPECT_EQ(city->statsController(), screen->statsPanels());
+    GameStateStack::instance()->pop(1);
+    EXPECT_EQ(city->statsController(), nullptr) << "the city forgets the screen's panels";
+}
+
 TEST_F(CityScreenTest, MusicFollowsTheTownHall)
 {
     for (uint8_t level = 0; level < 3; ++level) {
