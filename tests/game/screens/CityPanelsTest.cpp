@@ -354,6 +354,16 @@ TEST_F(CityPanels, BothPanelsDrawnOnEitherSide)
         ASSERT_NE(picture, nullptr);
         EXPECT_NEAR(pixelX(picture->x()), 40, 1);
         EXPECT_NEAR(pixelY(picture->y()), top + 27, 1);
+        // The tooltips stand on the panels: the building's gold, the unit's melee attack, and
+        // nothing between them.
+        const auto tooltipAt = [&](const SpriteHandle& origin, int x, int y) {
+            panels.hover(origin.x() + layers().toCameraX(x), origin.y() + layers().toCameraY(y));
+            const auto* tooltip = input().tooltip();
+            return tooltip ? tooltip->text() : std::wstring(L"?");
+        };
+        EXPECT_EQ(tooltipAt(*panels.buildingPanel().background(), 100, 175), label(57));
+        EXPECT_EQ(tooltipAt(*panels.unitPanel().background(), 100, 215), label(73));
+        EXPECT_EQ(tooltipAt(*panels.unitPanel().background(), 500, 215), L" ") << "a blank tooltip";
         panels.release();
         cities().clearCities();
     }
