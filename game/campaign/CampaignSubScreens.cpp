@@ -3,6 +3,7 @@
 
 #include "engine/platform/LogSink.h"
 #include "game/framework/GameStateStack.h"
+#include "game/world/Army.h"
 
 #include <set>
 #include <string>
@@ -47,10 +48,11 @@ bool CampaignSubScreens::pushCity(City* city, CityAction* action, uint8_t viewOn
     return pushMade(m.city ? m.city(city, action, viewOnly, controller) : nullptr, "city screen");
 }
 
-bool CampaignSubScreens::pushArmiesManagement(const ArmiesManagementArgs& args)
+bool CampaignSubScreens::pushArmiesManagement(const ArmiesManagementArgs& args, std::unique_ptr<Army> newArmy)
 {
     const Makers& m = registered();
-    return pushMade(m.armiesManagement ? m.armiesManagement(args) : nullptr, "army management screen");
+    return pushMade(m.armiesManagement ? m.armiesManagement(args, std::move(newArmy)) : nullptr,
+                    "army management screen");
 }
 
 bool CampaignSubScreens::pushArmiesSpy(Army* army, uint8_t fromCity)

@@ -33,7 +33,8 @@ public:
         std::function<IGameState*(City* city, CityAction* action, uint8_t viewOnly,
                                   CampaignMapScreenController* controller)>
             city;
-        std::function<IGameState*(const ArmiesManagementArgs& args)> armiesManagement;
+        // A new army given with the arguments belongs to the screen from then on.
+        std::function<IGameState*(const ArmiesManagementArgs& args, std::unique_ptr<Army> newArmy)> armiesManagement;
         std::function<IGameState*(Army* army, uint8_t fromCity)> armiesSpy;
         std::function<IGameState*(Player* current, CampaignRules* rules, Minimap* minimap)> diplomacy;
         std::function<IGameState*(uint8_t mode)> options;
@@ -46,7 +47,8 @@ public:
     // Each pushes its screen on the game-state stack and says true, or says false (logged once per
     // screen) when no maker is registered, so that the caller can go back to the map.
     static bool pushCity(City* city, CityAction* action, uint8_t viewOnly, CampaignMapScreenController* controller);
-    static bool pushArmiesManagement(const ArmiesManagementArgs& args);
+    // A given new army (the arguments' second) goes to the screen; without a screen it is deleted.
+    static bool pushArmiesManagement(const ArmiesManagementArgs& args, std::unique_ptr<Army> newArmy = nullptr);
     static bool pushArmiesSpy(Army* army, uint8_t fromCity);
     static bool pushDiplomacy(Player* current, CampaignRules* rules, Minimap* minimap);
     static bool pushOptions(uint8_t mode);

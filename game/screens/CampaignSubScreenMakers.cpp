@@ -4,6 +4,7 @@
 #include "game/campaign/CampaignSubScreens.h"
 #include "game/screens/ArmiesManagementScreen.h"
 #include "game/screens/ArmiesSpyScreen.h"
+#include "game/screens/CityScreen.h"
 #include "game/screens/DiplomacyScreen.h"
 #include "game/screens/OptionsScreen.h"
 #include "game/world/Army.h"
@@ -11,13 +12,16 @@
 void registerCampaignSubScreens()
 {
     CampaignSubScreens::Makers makers;
-    makers.armiesManagement = [](const CampaignSubScreens::ArmiesManagementArgs& args) -> IGameState* {
-        return new ArmiesManagementScreen(args);
+    makers.armiesManagement = [](const CampaignSubScreens::ArmiesManagementArgs& args,
+                                  std::unique_ptr<Army> newArmy) -> IGameState* {
+        return new ArmiesManagementScreen(args, std::move(newArmy));
     };
     makers.armiesSpy = [](Army* army, uint8_t bareTitle) -> IGameState* { return new ArmiesSpyScreen(army, bareTitle); };
     makers.diplomacy = [](Player* current, CampaignRules* rules, Minimap* minimap) -> IGameState* {
         return new DiplomacyScreen(current, rules, minimap);
     };
+    makers.city = [](City* city, CityAction* action, uint8_t viewOnly, CampaignMapScreenController* controller)
+        -> IGameState* { return city ? new CityScreen(city, action, viewOnly, controller) : nullptr; };
     makers.options = [](uint8_t mode) -> IGameState* { return new OptionsScreen(mode); };
     CampaignSubScreens::setMakers(std::move(makers));
 }

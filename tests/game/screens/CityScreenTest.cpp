@@ -1,0 +1,374 @@
+// The city screen over a real city in the game's window: the bottom bar by garrison and task, the
+// task line coming and going, stepping between the owner's cities, the view-only flavour, the
+// requests the city leaves and the timer's close, the garrison's screens, and screenshots of a
+// recruiting city with the building popup open at 768 and 600 rows.
+#include "game/campaign/CampaignMapScreenModes.h"
+#include "game/campaign/CampaignSubScreens.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/TextsManager.h"
+#include "game/screens/CityScreen.h"
+#include "game/screens/CityStatsPanels.h"
+#include "game/ui/BottomMenu.h"
+#include "game/ui/ContextMenuManager.h"
+#include "tests/game/screens/CityKit.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using CityScreens::kComputer;
+using CityScreens::kHuman;
+
+struct RecordingAction : CityAction {
+    void clearCloseRequest() override {}
+    void requestViewGarrison() override {}
+    void requestClose() override { ++closes; }
+    void setCity(City* city) override { cities.push_back(city); }
+    void requestRaiseArmy() override { ++raises; }
+    int closes = 0, raises = 0;
+    std::vector<City*> cities;
+};
+
+// Stands for the garrison's screens.
+class StandIn : public IGameState {
+public:
+    void create() override {}
+    void destroy() override {}
+    void enter() override {}
+    void leave() override {}
+    void handleInput() override {}
+    void render() override {}
+    void update() override {}
+};
+
+class CityScreenTest : public CityScreens::Fixture {
+protected:
+    void SetUp() override
+    {
+        CityScreens::Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        CampaignSubScreens::Makers makers = CampaignSubScreens::makers();
+        makers.armiesManagement = [this](const CampaignSubScreens::ArmiesManagementArgs& args,
+                                         std::unique_ptr<Army> newArmy) -> IGameState* {
+            managed.push_back(args);
+            raised.push_back(std::move(newArmy));
+            return new StandIn();
+        };
+        makers.armiesSpy = [this](Army* army, uint8_t fromCity) -> IGameState* {
+            spied.push_back({army, fromCity});
+            return new StandIn();
+        };
+        CampaignSubScreens::setMakers(makers);
+    }
+    void TearDown() override
+    {
+        GameStateStack::instance()->clear();
+        raised.clear();
+        CityScreens::Fixture::TearDown();
+    }
+    CityScreen* openCity(City* city, bool viewOnly = false)
+    {
+        auto* screen = open(new CityScreen(city, &action, viewOnly ? 1 : 0, nullptr));
+        game.update();
+        return screen;
+    }
+    static bool barShows(int slot) { return BottomMenu::instance()->button(slot)->isVisible(); }
+    static void press(int slot) { BottomMenu::instance()->button(slot)->click(); }
+
+    RecordingAction action;
+    std::vector<CampaignSubScreens::ArmiesManagementArgs> managed;
+    std::vector<std::unique_ptr<Army>> raised;
+    std::vector<std::pair<Army*, uint8_t>> spied;
+};
+
+TEST_F(CityScreenTest, TheBarOffersTheGarrisonAndTheCancelOnlyWhenThereIsSomethingToDo)
+{
+    const struct {
+        const char* name;
+        bool units, task, viewOnly;
+        bool garrison, cancel;
+    } cases[] = {
+        {"empty and idle", false, false, false, false, false},
+        {"a garrison", true, false, false, true, false},
+        {"a garrison and a recruit", true, true, false, true, true},
+        {"spied on, recruiting", true, true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        City* city = cityWith(kHuman, {{KindTownHall, 1}, {KindBarracks, 0}});
+        if (c.units)
+            addUnit(*city, 1);
+        setGold(kHuman, 1000);
+        if (c.task) {
+            ASSERT_TRUE(city->startRecruiting(1, false, false));
+        }
+        CityScreen* screen = openCity(city, c.viewOnly);
+        EXPECT_EQ(barShows(0), c.garrison);
+        EXPECT_EQ(barShows(1), c.cancel);
+        EXPECT_TRUE(barShows(2));
+        EXPECT_EQ(screen->previousButton()->isVisible(), !c.viewOnly);
+        EXPECT_EQ(screen->nextButton()->isVisible(), !c.viewOnly);
+        EXPECT_EQ(screen->taskText()->visible, c.task) << "a spied city keeps the line it was entered with";
+        EXPECT_EQ(screen->taskIcon() != nullptr, c.task && !c.viewOnly);
+        if (c.garrison) {
+            press(0);
+            game.update();
+            if (c.viewOnly) {
+                ASSERT_EQ(spied.size(), 1u);
+                EXPECT_EQ(spied.back().first, &city->garrison());
+                EXPECT_TRUE(managed.empty());
+            } else {
+                ASSERT_EQ(managed.size(), 1u);
+                const auto& args = managed.back();
+                EXPECT_EQ(args.first, &city->garrison());
+                ASSERT_NE(args.second, nullptr);
+                EXPECT_EQ(args.second->owner(), kHuman);
+                EXPECT_EQ(args.second->unitCount(), 0u);
+                EXPECT_EQ(args.placement, 1);
+                EXPECT_EQ(args.merge, 0);
+                EXPECT_EQ(args.recruitType, 29);
+                EXPECT_EQ(args.city, city);
+                EXPECT_EQ(args.fromMap, 0);
+            }
+            GameStateStack::instance()->pop(1);
+            EXPECT_EQ(top(), screen) << "entered again under the garrison's screen";
+            EXPECT_EQ(barShows(1), c.cancel);
+        }
+        press(2);
+        game.update();
+        EXPECT_NE(top(), screen);
+        managed.clear();
+        spied.clear();
+    }
+    EXPECT_EQ(action.closes, 4);
+}
+
+TEST_F(CityScreenTest, ATaskEndingMidVisitTakesItsLineAndButtonAwayAndStepsRebuildIt)
+{
+    City* first = cityWith(kHuman, {{KindTownHall, 0}, {KindBarracks, 0}});
+    City* second = cityWith(kHuman, {{KindTownHall, 0}});
+    ASSERT_NE(first->index() & 3, second->index() & 3);
+    setGold(kHuman, 1000);
+    ASSERT_TRUE(first->startRecruiting(6, false, false));
+    second->startBuilding(KindWell, 1, false);
+    ASSERT_TRUE(second->hasTask());
+    CityScreen* screen = openCity(first);
+    ASSERT_NE(screen->taskIcon(), nullptr);
+    ASSERT_NE(screen->taskPicture(), nullptr) << "the recruit's picture";
+    EXPECT_FALSE(screen->taskText()->text().empty());
+    EXPECT_EQ(screen->backgroundVariant(), first->index() & 3);
+
+    // Right: the next city, the opener told, its own background and a new task line.
+    keyFrame(4);
+    EXPECT_EQ(screen->city(), second);
+    EXPECT_EQ(action.cities, std::vector<City*>{second});
+    EXPECT_EQ(screen->backgroundVariant(), second->index() & 3);
+    EXPECT_EQ(second->statsController(), screen->statsPanels());
+    EXPECT_EQ(first->statsController(), nullptr);
+    EXPECT_FALSE(first->isCityViewShown());
+    EXPECT_EQ(screen->taskIcon(), nullptr) << "the old city's task sprites are gone";
+    EXPECT_EQ(screen->taskPicture(), nullptr);
+    game.update();
+    ASSERT_NE(screen->taskPicture(), nullptr) << "the new building's ghost, in the next update";
+    EXPECT_EQ(screen->taskLine(), screen->taskText()->text());
+
+    // The building ends while the screen is open.
+    second->cancelTask();
+    game.update();
+    EXPECT_EQ(screen->taskIcon(), nullptr);
+    EXPECT_EQ(screen->taskPicture(), nullptr);
+    EXPECT_FALSE(screen->taskText()->visible);
+    EXPECT_FALSE(barShows(1));
+
+    // Left: back to the first, whose recruit line comes again.
+    keyFrame(3);
+    game.update();
+    EXPECT_EQ(screen->city(), first);
+    EXPECT_NE(screen->taskIcon(), nullptr);
+    EXPECT_TRUE(barShows(1));
+}
+
+TEST_F(CityScreenTest, APlayerBuildsThroughASlotsMenuAndThePopupThenCancelsThroughTheBar)
+{
+    City* city = cityWith(kHuman, {{KindTownHall, 0}});
+    setGold(kHuman, city->goldCapacity());
+    CityScreen* screen = openCity(city);
+    // The pointer selects the free slot 1; a click on it opens its menu.
+    click(*city->buildingInSlot(1)->sprite());
+    const ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
+    ASSERT_NE(level, nullptr) << "the free slot's menu";
+    const SpritePanel* row = level->row(0)->background();
+    pointTo(row->x() + row->width() / 2, row->y() + row->height() / 2);
+    game.update();
+    pressFrame();
+    releaseFrame();
+    EXPECT_FALSE(ContextMenuManager::instance()->isOpen());
+    CityChoicePopup* popup = screen->statsPanels()->popup();
+    ASSERT_NE(popup, nullptr) << "the civil buildings";
+    const uint8_t chosen = popup->highlightedCode();
+    EXPECT_EQ(screen->statsPanels()->buildingPanel().line(0).text(), TextsManager::instance()->buildingName(chosen));
+    click(*popup->confirmButton()->face());
+    EXPECT_EQ(screen->statsPanels()->popup(), nullptr);
+    ASSERT_TRUE(city->hasTask());
+    EXPECT_EQ(city->task().buildingKind, chosen);
+    EXPECT_EQ(city->task().slot, 1);
+    const uint16_t afterOrder = city->ownerGold();
+    EXPECT_LT(afterOrder, city->goldCapacity());
+    game.update();
+    EXPECT_NE(screen->taskPicture(), nullptr) << "the building's ghost in its slot";
+    EXPECT_TRUE(barShows(1));
+
+    // Cancel, then OK on the question: the gold comes back and the line goes.
+    press(1);
+    game.update();
+    ASSERT_TRUE(dialog().shown);
+    click(*dialog().okButton()->face());
+    EXPECT_FALSE(city->hasTask());
+    EXPECT_GT(city->ownerGold(), afterOrder);
+    game.update();
+    EXPECT_EQ(screen->taskIcon(), nullptr);
+    EXPECT_FALSE(barShows(1));
+}
+
+TEST_F(CityScreenTest, ASpiedCityCannotBeLeftForAnother)
+{
+    City* foreign = cityWith(kComputer, {{KindTownHall, 0}});
+    cityWith(kComputer, {{KindTownHall, 0}});
+    CityScreen* screen = openCity(foreign, true);
+    keyFrame(4);
+    keyFrame(3);
+    pointTo(*screen->nextButton()->face());
+    pressFrame();
+    releaseFrame();
+    EXPECT_EQ(screen->city(), foreign);
+    EXPECT_TRUE(action.cities.empty());
+    keyFrame(12);
+    EXPECT_NE(top(), screen);
+    EXPECT_EQ(action.closes, 1);
+}
+
+TEST_F(CityScreenTest, WhatTheCityAsksForIsDoneInTheNextUpdate)
+{
+    const struct {
+        const char* name;
+        uint16_t flags;
+        bool popped;
+        int closes, raises;
+        size_t managed, spied;
+    } cases[] = {
+        {"close", City::FlagCloseRequested, true, 1, 0, 0, 0},
+        {"raise an army", City::FlagModeAction, true, 0, 1, 0, 0},
+        {"the garrison", City::FlagArmyScreenRequested, false, 0, 0, 1, 0},
+        {"the garrison spied on", City::FlagArmyScreenRequested | City::FlagSpyScreenRequested, false, 0, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        action = RecordingAction();
+        managed.clear();
+        spied.clear();
+        City* city = cityWith(kHuman, {{KindTownHall, 0}});
+        addUnit(*city, 1);
+        CityScreen* screen = openCity(city);
+        city->setFlag(c.flags, true);
+        game.update();
+        EXPECT_EQ(top() != screen, true);
+        EXPECT_EQ(action.closes, c.closes);
+        EXPECT_EQ(action.raises, c.raises);
+        EXPECT_EQ(managed.size(), c.managed);
+        EXPECT_EQ(spied.size(), c.spied);
+        EXPECT_EQ(city->flags() & c.flags, 0) << "read and cleared";
+        if (!c.popped) {
+            GameStateStack::instance()->pop(1);
+            EXPECT_EQ(top(), screen);
+            GameStateStack::instance()->pop(1);
+        }
+    }
+}
+
+TEST_F(CityScreenTest, TheTurnTimerClosesTheScreenOverTwoFrames)
+{
+    City* city = cityWith(kHuman, {});
+    EXPECT_EQ(CityScreen::musicTrack(*city), 6) << "a city without a TownHall";
+    CityScreen* screen = openCity(city);
+    GameModeSettings* settings = GameModeSettings::instance();
+    settings->setTurnTimeLimit(30);
+    settings->setTurnTimeLeft(0.0f);
+    game.update();
+    EXPECT_EQ(top(), screen);
+    EXPECT_TRUE(city->flags() & City::FlagCloseRequested);
+    EXPECT_EQ(action.closes, 0);
+    game.update();
+    EXPECT_NE(top(), screen);
+    EXPECT_EQ(action.closes, 1);
+    settings->setTurnTimeLimit(0);
+}
+
+TEST_F(CityScreenTest, TheCampaignOpensItThroughItsMakerButNotWithoutACity)
+{
+    City* city = cityWith(kHuman, {{KindTownHall, 0}});
+    EXPECT_FALSE(CampaignSubScreens::pushCity(nullptr, &action, 0, nullptr));
+    ASSERT_TRUE(CampaignSubScreens::pushCity(city, &action, 0, nullptr));
+    auto* screen = dynamic_cast<CityScreen*>(top());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->city(), city);
+    EXPECT_EQ(city->statsController(), screen->statsPanels());
+    GameStateStack::instance()->pop(1);
+    EXPECT_EQ(city->statsController(), nullptr) << "the city forgets the screen's panels";
+}
+
+TEST_F(CityScreenTest, MusicFollowsTheTownHall)
+{
+    for (uint8_t level = 0; level < 3; ++level) {
+        City* city = cityWith(kHuman, {{KindTownHall, level}});
+        EXPECT_EQ(CityScreen::musicTrack(*city), 6 - level);
+    }
+}
+
+TEST_F(CityScreenTest, ScreenshotsOfARecruitingCityWithTheBuildingPopupOpen)
+{
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        useHeight(height);
+        City* city = cityWith(kHuman, {{KindTownHall, 1}, {KindBarracks, 0}, {KindWell, 0}, {KindHouses, 0}});
+        addUnit(*city, 1);
+        setGold(kHuman, 1000);
+        CityScreen* screen = openCity(city);
+        const TestSupport::Frame idle = shot();
+        keep(idle, "city-idle-" + std::to_string(height));
+        ASSERT_TRUE(city->startRecruiting(6, false, false));
+        game.update();
+        city->selectSlot(4);
+        screen->statsPanels()->openChoiceKind(0);
+        TestSupport::ScreenTest::screen().setFrameDelta(16.0f);
+        const TestSupport::Frame frame = TestSupport::ScreenTest::screen().run(game, 90);
+        keep(frame, "city-recruiting-popup-" + std::to_string(height));
+        // The recruit icon (CityIcons 4) and the unit's picture on the bottom-left panel.
+        const SpriteHandle* panel = screen->bottomLeftPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(pixelY(panel->y() + panel->height()), height) << "the panel stands on the bottom edge";
+        const SpriteHandle* icon = screen->taskIcon();
+        const SpriteHandle* picture = screen->taskPicture();
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_NEAR(pixelX(picture->x()), 415, 1);
+        EXPECT_NEAR(pixelY(picture->y()) - pixelY(panel->y()), 20, 1);
+        for (const SpriteHandle* sprite : {icon, picture}) {
+            const int x = pixelX(sprite->x() + sprite->width() / 2), y = pixelY(sprite->y() + sprite->height() / 2);
+            EXPECT_GT(difference(idle, frame, x, y), 30) << TestSupport::saveFailedFrame(frame);
+        }
+        // The popup's frame and the building panel at the right edge.
+        const SpritePanel& popup = screen->statsPanels()->popup()->frame();
+        EXPECT_GT(difference(idle, frame, pixelX(popup.x()) + 3, pixelY(popup.y() + popup.height()) - 3), 30)
+            << TestSupport::saveFailedFrame(frame);
+        const BuildingStats& building = screen->statsPanels()->buildingPanel();
+        EXPECT_FALSE(building.isHidden());
+        EXPECT_NEAR(pixelX(building.background()->x() + building.background()->width()), 1024, 1);
+        EXPECT_EQ(building.line(0).text(), TextsManager::instance()->buildingName(screen->statsPanels()->popup()->highlightedCode()));
+        GameStateStack::instance()->pop(1);
+        cities().clearCities();
+    }
+}
+
+}  // namespace
