@@ -1,7 +1,8 @@
-// The campaign map's screen modes without a window: the split, merge and peek screens opened
-// through the registered makers and what each mode does when the map is back; the attack road
-// (computers' battles resolved at once with their favoured side, capture and removals; a human's
-// battle pushed with the armies in the battle screen's order).
+// The campaign map's screen modes and army orders without a window: the split, merge and peek
+// screens opened through the registered makers and what each mode does when the map is back; the
+// attack road (computers' battles resolved at once with their favoured side, capture and removals;
+// a human's battle pushed with the armies in the battle screen's order); the army interaction's
+// clicks and menus, and the follow-up after a move.
 #include "game/ai/AIPlayer.h"
 #include "game/ai/CityAIManager.h"
 #include "game/battle/BattleGroundGenerator.h"
@@ -12,6 +13,7 @@
 #include "game/campaign/MapBackground.h"
 #include "game/framework/TuningParams.h"
 #include "game/ui/BasicTextCard.h"
+#include "game/ui/ContextMenuManager.h"
 #include "tests/game/campaign/CampaignFixture.h"
 
 using namespace CampaignTest;
@@ -128,7 +130,8 @@ protected:
         const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>"
                                 "<textgroup id=\"8\" count=\"9\"><text id=\"3\">Hurrians</text><text id=\"5\">Lydians</text>"
                                 "<text id=\"8\">Achaeans</text></textgroup>"
-                                "<textgroup id=\"11\" count=\"62\"><text id=\"61\">Attack the %ls?</text></textgroup></texts>\n";
+                                "<textgroup id=\"11\" count=\"62\"><text id=\"0\">War on the %ls, place %d?</text>"
+                                "<text id=\"61\">Attack the %ls?</text></textgroup></texts>\n";
         ASSERT_TRUE(TextsManager::instance()->textStore().parse(xml.data(), xml.size()));
     }
 
@@ -368,6 +371,252 @@ TEST_F(ScreenModesTest, AHumansAttackAsksFirstAndPushesTheBattleWithTheComputers
     EXPECT_EQ(record.resolutions[0], (Recorded::Resolution{AttackMode::kNoFavouredSide, 0}));
     EXPECT_FALSE(isRegisteredArmy(enemy));
     EXPECT_EQ(record.battles.size(), 2u);
+}
+
+// The human's army at (2, 2) with its neighbours: an own army (3, 2), an own city (1, 2), a
+// computer's army (2, 1) and a computer's city (2, 3).
+class ArmyInteractionTest : public ScreenModesTest {
+protected:
+    ArmyInteractionTest()
+    {
+        ContextMenuManager::instance();
+        loadTexts();
+        own = addArmy(8, hex(2, 2), {0, 0});
+        friendly = addArmy(8, hex(3, 2), {0, 0});
+        ownCity = addCity(8, hex(1, 2));
+        enemy = addArmy(3, hex(2, 1), {0});
+        enemyCity = addCity(3, hex(2, 3));
+        enemyCity->garrison().addUnit(std::make_unique<UnitLite>(3, 0, 0, 10), true);
+        addCity(3, hex(7, 0));
+        begin();
+    }
+    ~ArmyInteractionTest() override { ContextMenuManager::destroy(); }
+    ArmyInteractionMode& mode() { return screen->armyInteraction(); }
+    void select(Army* army)
+    {
+        screen->resetInteraction(nullptr);
+        screen->clickNode(map->nodeAtPos(army->position()), true);
+        ASSERT_EQ(screen->currentInteraction(), &mode());
+    }
+    size_t cards() { return RUSureDialog::instance()->requests().size(); }
+
+    Army *own = nullptr, *friendly = nullptr, *enemy = nullptr;
+    City *ownCity = nullptr, *enemyCity = nullptr;
+};
+
+TEST_F(ArmyInteractionTest, SecondaryClicksOfferTheOrdersOfWhatTheHexHolds)
+{
+    using Id = ArmyInteractionMode::ActionId;
+    // The army's own menu by its units and whether it has moved.
+    struct OwnCase {
+        size_t units;
+        bool moved;
+        std::vector<int> rows;
+    } const ownCases[] = {
+        {1, true, {Id::View}}, {1, false, {Id::Reinforce}}, {2, true, {Id::Split}}, {2, false, {Id::Split, Id::Reinforce}}};
+    for (const OwnCase& c : ownCases) {
+        SCOPED_TRACE(testing::Message() << c.units << " units, moved " << c.moved);
+        Army* army = addArmy(8, hex(6, 5), std::vector<int>(c.units, 0));
+        if (c.moved)
+            army->spendMovement(1);
+        select(army);
+        screen->clickNode(map->nodeAtPos(army->position()), false);
+        EXPECT_EQ(mode().menuActions(), c.rows);
+        EXPECT_EQ(ContextMenuManager::instance()->topLevel()->rowCount(), c.rows.size() + 1) << "and cancel";
+        mode().reset();
+        ArmiesManager::instance()->removeArmy(army);
+    }
+
+    // Neighbours: each offers the order its primary click would give.
+    select(own);
+    uint16_t emptyMarked = 0;
+    for (uint16_t position : map->neighbours(hex(2, 2)))
+        if (!map->nodeAtPos(position)->army() && !map->nodeAtPos(position)->city())
+            emptyMarked = position;
+    ASSERT_TRUE(map->nodeAtPos(emptyMarked)->isMarked());
+    for (uint16_t position : {emptyMarked, hex(3, 2), hex(1, 2), hex(2, 1), hex(2, 3)}) {
+        SCOPED_TRACE(position);
+        screen->clickNode(map->nodeAtPos(position), false);
+        EXPECT_EQ(mode().menuActions().size(), 1u);
+        EXPECT_EQ(mode().menuActions()[0], position == emptyMarked ? int(Id::MoveAndWait) : int(Id::ClickOrder));
+        EXPECT_EQ(screen->currentInteraction(), &mode());
+    }
+    // The cancel row closes the menu and forgets the order; the selection stays.
+    ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
+    level->row(level->rowCount() - 1)->choiceCallback(level->row(level->rowCount() - 1)->choiceUserData);
+    EXPECT_FALSE(mode().hasAction(Id::ClickOrder));
+    EXPECT_EQ(mode().army(), own);
+    // An own army out of reach: selected with its menu open.
+    Army* far = addArmy(8, hex(6, 5), {0, 0});
+    screen->clickNode(map->nodeAtPos(hex(6, 5)), false);
+    EXPECT_EQ(mode().army(), far);
+    EXPECT_EQ(mode().menuActions(), (std::vector<int>{Id::Split, Id::Reinforce}));
+}
+
+TEST_F(ArmyInteractionTest, PrimaryClicksSplitMergeAndAttackAndARowAnsweredLateDoesNothing)
+{
+    using Id = ArmyInteractionMode::ActionId;
+    AIManager* ai = AIManager::instance();
+    // On the army itself with two units: the split screen.
+    select(own);
+    screen->clickNode(map->nodeAtPos(hex(2, 2)), true);
+    EXPECT_EQ(screen->currentMode(), &screen->splitMode());
+    screen->currentMode()->cancel();
+
+    // An adjacent own army with room: everything joins it, it has used its turn, the map is back
+    // in the default mode.
+    select(own);
+    screen->clickNode(map->nodeAtPos(hex(3, 2)), true);
+    EXPECT_FALSE(isRegisteredArmy(own));
+    EXPECT_EQ(friendly->unitCount(), 4u);
+    EXPECT_EQ(friendly->movementLeft(), 0);
+    EXPECT_EQ(screen->currentInteraction(), screen.get());
+
+    // A city recruiting into a garrison of 2 has room for 3: four units go through the screen.
+    PlayersManager::instance()->playerByKey(8)->setGold(60000);
+    for (int i = 0; i < 2; ++i)
+        ownCity->garrison().addUnit(std::make_unique<UnitLite>(8, 0, 0, 10), true);
+    ASSERT_TRUE(ownCity->startRecruiting(4, false, false));
+    Army* four = addArmy(8, hex(2, 2), {0, 0, 0, 0});
+    select(four);
+    screen->clickNode(map->nodeAtPos(hex(1, 2)), true);
+    EXPECT_EQ(screen->currentMode(), &screen->mergeMode());
+    EXPECT_EQ(record.management.back().second, &ownCity->garrison());
+    screen->currentMode()->cancel();
+
+    // At peace: card 0 names the nation and its place; Cancel leaves the plain interaction.
+    Army* attacker = addArmy(8, hex(3, 1), {0});
+    ArmiesManager::instance()->removeArmy(four);
+    select(attacker);
+    size_t before = cards();
+    screen->clickNode(map->nodeAtPos(hex(2, 1)), true);
+    ASSERT_EQ(cards(), before + 1);
+    const RUSureDialogRequest& war = RUSureDialog::instance()->requests().back();
+    EXPECT_EQ(static_cast<const BasicTextCard&>(*war.card).text().substr(0, 16), L"War on the Hurri");
+    war.cancelCallback(war.cancelUserData);
+    EXPECT_EQ(screen->currentInteraction(), screen.get());
+    EXPECT_TRUE(screen->actionQueue().empty());
+    // The card's OK after the interaction was reset: the order is gone, nothing is queued.
+    war.okCallback(war.okUserData);
+    EXPECT_TRUE(screen->actionQueue().empty());
+
+    // At war: the attack is queued at once; an army that has moved cannot attack.
+    ai->setRelationState(0, 1, 1);
+    attacker->spendMovement(1);
+    select(attacker);
+    screen->clickNode(map->nodeAtPos(hex(2, 1)), true);
+    EXPECT_TRUE(screen->actionQueue().empty());
+    attacker->startTurn();
+    select(attacker);
+    before = cards();
+    screen->clickNode(map->nodeAtPos(hex(2, 1)), true);
+    EXPECT_EQ(cards(), before);
+    ASSERT_EQ(screen->actionQueue().size(), 1u);
+    EXPECT_NE(dynamic_cast<const AttackAction*>(screen->actionQueue().at(0)), nullptr);
+    EXPECT_FALSE(mode().hasAction(Id::Attack));
+    clearQueue();
+
+    // In a co-operative game another human's army is never a target.
+    GameModeSettings::instance()->setCooperative(true);
+    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(3));
+    select(attacker);
+    screen->clickNode(map->nodeAtPos(hex(2, 1)), true);
+    EXPECT_TRUE(screen->actionQueue().empty());
+    EXPECT_EQ(screen->currentInteraction(), screen.get());
+    GameModeSettings::instance()->setCooperative(false);
+}
+
+TEST_F(ArmyInteractionTest, AMoveQueuesItsFollowUpWhoseClicksMergeAttackOrEndIt)
+{
+    // Moving next to the enemy: the move, then the decision listing the neighbours to act on,
+    // never the moving army's old hex.
+    Army* mover = addArmy(8, hex(4, 1), {0});
+    select(mover);
+    ASSERT_TRUE(map->nodeAtPos(hex(3, 1))->isMarked());
+    screen->clickNode(map->nodeAtPos(hex(3, 1)), true);
+    ASSERT_EQ(screen->actionQueue().size(), 2u);
+    EXPECT_NE(dynamic_cast<const MoveArmyAction*>(screen->actionQueue().at(0)), nullptr);
+    const auto* decision = dynamic_cast<const Wait4DecisionAction*>(screen->actionQueue().at(1));
+    ASSERT_NE(decision, nullptr);
+    std::vector<uint16_t> listed = decision->hexes();
+    std::sort(listed.begin(), listed.end());
+    std::vector<uint16_t> expected = {hex(2, 1), hex(3, 2)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+    clearQueue();
+    // No path (no movement left to reach it): nothing queued at all.
+    select(mover);
+    mover->clearMovementLeft();
+    EXPECT_FALSE(mode().moveTo(*map->nodeAtPos(hex(3, 0))));
+    EXPECT_TRUE(screen->actionQueue().empty());
+
+    // The follow-up: the direct merge when everything fits, a recruit in production counted.
+    const Army& two = *friendly;
+    Army three(8, false, 0), four(8, false, 0);
+    for (int i = 0; i < 3; ++i)
+        three.addUnit(std::make_unique<UnitLite>(8, 0, 0, 10), true);
+    for (int i = 0; i < 4; ++i)
+        four.addUnit(std::make_unique<UnitLite>(8, 0, 0, 10), true);
+    EXPECT_TRUE(ActionPositionInteractionMode::fitsDirectly(four, two, nullptr));
+    EXPECT_FALSE(ActionPositionInteractionMode::fitsDirectly(four, three, nullptr));
+    for (int i = 0; i < 2; ++i)
+        ownCity->garrison().addUnit(std::make_unique<UnitLite>(8, 0, 0, 10), true);
+    EXPECT_TRUE(ActionPositionInteractionMode::fitsDirectly(four, ownCity->garrison(), ownCity));
+    PlayersManager::instance()->playerByKey(8)->setGold(60000);
+    ASSERT_TRUE(ownCity->startRecruiting(4, false, false));
+    EXPECT_FALSE(ActionPositionInteractionMode::fitsDirectly(four, ownCity->garrison(), ownCity));
+
+    // Offered hexes: a primary click on the own army merges directly, the menu row through the
+    // screen; on the enemy it attacks. Any other hex ends the follow-up with what stands there.
+    ActionPositionInteractionMode& follow = screen->actionPositionInteraction();
+    const std::vector<uint16_t> offered = {hex(2, 1), hex(3, 2)};
+    struct Click {
+        uint16_t at;
+        bool primary;
+        const char* queued;  // "direct merge", "screen merge", "attack" or "" (nothing)
+        CampaignInteractionMode* next;
+    } const clicks[] = {
+        {hex(3, 2), true, "direct merge", screen.get()},
+        {hex(2, 1), true, "attack", screen.get()},
+        {hex(1, 2), true, "", &screen->cityInteraction()},
+        {hex(2, 3), true, "", &screen->cityInteraction()},
+        {hex(5, 5), true, "", screen.get()},
+        {hex(2, 2), true, "", &mode()},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.at);
+        clearQueue();
+        screen->chooseActionPosition(hex(3, 1), offered, own);
+        ASSERT_EQ(screen->currentInteraction(), &follow);
+        EXPECT_TRUE(map->nodeAtPos(hex(3, 2))->isMarked()) << "an occupied offered hex is marked";
+        screen->clickNode(map->nodeAtPos(c.at), c.primary);
+        const std::string queued = c.queued;
+        const CampaignAction* action = lastQueued();
+        if (queued.empty()) {
+            EXPECT_EQ(action, nullptr);
+        } else if (queued == "attack") {
+            EXPECT_NE(dynamic_cast<const AttackAction*>(action), nullptr);
+        } else {
+            const auto* merge = dynamic_cast<const MergeAction*>(action);
+            ASSERT_NE(merge, nullptr);
+            EXPECT_EQ(merge->isDirect(), queued == "direct merge");
+        }
+        EXPECT_EQ(screen->currentInteraction(), c.next);
+        if (c.next != &mode()) {
+            EXPECT_FALSE(map->nodeAtPos(hex(3, 2))->isMarked()) << "the offer is withdrawn";
+        }
+    }
+    // The menu row merges through the screen even when everything fits.
+    clearQueue();
+    screen->chooseActionPosition(hex(3, 1), offered, own);
+    screen->clickNode(map->nodeAtPos(hex(3, 2)), false);
+    follow.runMenuOrder();
+    const auto* merge = dynamic_cast<const MergeAction*>(lastQueued());
+    ASSERT_NE(merge, nullptr);
+    EXPECT_FALSE(merge->isDirect());
+    // Answered again after the clean-up: nothing more.
+    follow.runMenuOrder();
+    EXPECT_EQ(screen->actionQueue().size(), 1u);
 }
 
 }  // namespace
