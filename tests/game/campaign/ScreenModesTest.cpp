@@ -373,6 +373,42 @@ TEST_F(ScreenModesTest, AHumansAttackAsksFirstAndPushesTheBattleWithTheComputers
     EXPECT_EQ(record.battles.size(), 2u);
 }
 
+TEST_F(ScreenModesTest, APositioningOffersOnlyFreeOpenNeighboursAndAnUnplacedSplitCostsNothing)
+{
+    // Around (2, 2): (1, 2) blocked, (3, 2) closed, (1, 1) an army, (2, 1) a city; (1, 3) closed
+    // but opening, (2, 3) free.
+    Army* source = addArmy(8, hex(2, 2), {0, 1});
+    addArmy(3, hex(1, 1), {0});
+    addCity(3, hex(2, 1));
+    node(1, 2).setTerrain(5);
+    node(3, 2).setFlag(HexNode::FlagClosed, true);
+    node(1, 3).setFlag(HexNode::FlagClosed, true);
+    node(1, 3).setFlag(HexNode::FlagOpening, true);
+    begin();
+    GameModeSettings* settings = GameModeSettings::instance();
+    settings->setActionLimit(5);
+    const int actions = settings->actionsLeft();
+    source->clearMovementLeft();
+    SplitArmiesMode& split = screen->splitMode();
+    split.setArmies(source, 8, 0);
+    split.newArmy()->addUnit(source->removeUnit(source->units().back().get(), false, false), false);
+    split.onReturn();
+    ASSERT_EQ(screen->currentMode(), &screen->positioningMode());
+    std::vector<uint16_t> candidates;
+    for (const HexNode* n : screen->positioningMode().candidates())
+        candidates.push_back(n->position());
+    std::sort(candidates.begin(), candidates.end());
+    EXPECT_EQ(candidates, (std::vector<uint16_t>{hex(1, 3), hex(2, 3)}));
+    // A press elsewhere: the unit is back, no action spent, and the army that had moved gets no
+    // movement back.
+    screen->positioningMode().pressAt(&node(5, 5));
+    EXPECT_EQ(screen->currentMode(), &screen->defaultMode());
+    EXPECT_EQ(source->unitCount(), 2u);
+    EXPECT_EQ(source->movementLeft(), 0);
+    EXPECT_EQ(settings->actionsLeft(), actions);
+    settings->setActionLimit(0);
+}
+
 // The human's army at (2, 2) with its neighbours: an own army (3, 2), an own city (1, 2), a
 // computer's army (2, 1) and a computer's city (2, 3).
 class ArmyInteractionTest : public ScreenModesTest {
