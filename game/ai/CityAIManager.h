@@ -50,6 +50,7 @@ public:
     City* markedCity() const { return markedCity_; }
     Player* markedPlayer() const { return markedPlayer_; }
     bool hasMarkedCity() const { return markedCity_ != nullptr; }
+    void setMarkedCity(City* city) { markedCity_ = city; }
     void setMarkedPlayer(Player* player) { markedPlayer_ = player; }
     void clearMarkedPlayerIf(const Player* player)
     {

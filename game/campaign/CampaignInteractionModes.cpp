@@ -2,9 +2,15 @@
 #include "game/campaign/CampaignInteractionModes.h"
 
 #include "game/campaign/ArmyCommands.h"
+#include "game/ai/AIManager.h"
 #include "game/campaign/CampaignAction.h"
+#include "game/campaign/CampaignMapMarkers.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/ui/BasicTextCard.h"
 #include "game/ui/ContextMenuManager.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
 #include "game/world/City.h"
@@ -16,8 +22,38 @@
 
 // Army interaction.
 
+namespace {
+
+const wchar_t* uiText(uint32_t id)
+{
+    const wchar_t* text = TextsManager::instance()->uiText(id);
+    return text ? text : L"";
+}
+
+void spendAction()
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    if (settings->hasActionLimit())
+        settings->spendAction();
+}
+
+void showHint(unsigned topic)
+{
+    if (TutorialHintsManager* hints = TutorialHintsManager::existing())
+        hints->showOnce(topic, false);
+}
+
+// The field army on the node (a garrison stays with its city).
+Army* fieldArmyOn(const HexNode& node)
+{
+    Army* army = node.army();
+    return army && !army->isGarrison() ? army : nullptr;
+}
+
+}  // namespace
+
 void ArmyInteractionMode::setSelection(HexNode* node, HexMap* map, ArmyCommandsImpl* commands, const Player* player,
-                                       bool)
+                                       bool openMenu)
 {
     selected_ = node;
     clicked_ = nullptr;
@@ -28,10 +64,13 @@ void ArmyInteractionMode::setSelection(HexNode* node, HexMap* map, ArmyCommandsI
     if (!map_ || !moving || !commands_)
         return;
     map_->clearMarkedNodes();
-    if (!moving->canMove())
-        return;
-    const ArmyInteractionCostAlg costs(*map_, moving->slowestUnitClass(), moving->owner());
-    map_->markNodes(commands_->reachableHexes(*map_, *moving, costs), selected_);
+    if (moving->canMove()) {
+        const ArmyInteractionCostAlg costs(*map_, moving->slowestUnitClass(), moving->owner());
+        map_->markNodes(commands_->reachableHexes(*map_, *moving, costs), selected_);
+    }
+    showHint(kSelectionHint);
+    if (openMenu)
+        onNodeClicked(selected_, false);
 }
 
 Army* ArmyInteractionMode::army() const
@@ -48,20 +87,43 @@ void ArmyInteractionMode::clearSelection()
     }
     selected_ = nullptr;
     clicked_ = nullptr;
+    map_ = nullptr;
+    commands_ = nullptr;
+    player_ = nullptr;
+}
+
+void ArmyInteractionMode::clearActions()
+{
+    actions_.clear();
+    menuActions_.clear();
 }
 
 void ArmyInteractionMode::reset()
 {
+    clearActions();
     clearSelection();
+    warPending_ = false;
     logics_.resetInteraction(nullptr);
+}
+
+void ArmyInteractionMode::runAction(int id)
+{
+    const auto found = actions_.find(id);
+    if (found == actions_.end())
+        return;
+    // The order may clear the table (and itself with it): it runs from a copy.
+    const Action action = found->second;
+    action();
 }
 
 void ArmyInteractionMode::onNodeClicked(HexNode* node, bool primary)
 {
-    if (!selected_ || !army() || !node) {
+    Army* own = army();
+    if (!selected_ || !own || !node || !player_) {
         reset();
         return;
     }
+    clearActions();
     clicked_ = node;
     if (map_) {
         if (node != selected_ && node->isMarked())
@@ -69,26 +131,300 @@ void ArmyInteractionMode::onNodeClicked(HexNode* node, bool primary)
         else
             map_->clearPathPreview();
     }
-    if (primary && node->isMarked() && !node->army() && !node->city()) {
-        moveTo(*node);
-        return;
-    }
+    const int key = player_->tribeKey();
+    const bool marked = node->isMarked();
+    Army* there = fieldArmyOn(*node);
+    City* city = node->city();
+
     if (node == selected_) {
-        // The selected army itself: split it, or view it when it is a single unit. Its menu (the
-        // secondary click) is not offered yet.
-        Army* own = army();
-        if (primary && own) {
-            clearSelection();
-            if (own->unitCount() > 1)
-                controller_.enterSplitArmiesMode(own, 0);
-            else
-                controller_.enterPeekArmiesMode(own);
+        if (!primary) {
+            openOwnArmyMenu(*node, *own);
+        } else if (own->unitCount() > 1) {
+            storeSplit();
+            runAction(Split);
+        } else {
+            storeView();
+            runAction(View);
         }
         return;
     }
-    // Everything else is the plain interaction's click.
-    reset();
-    plain_.onNodeClicked(node, primary);
+    if (!there && !city) {
+        if (!marked) {
+            reset();
+            return;
+        }
+        storeMove(*node);
+        if (primary)
+            runAction(MoveAndWait);
+        else
+            openMenu(*node, {{kMoveText, MoveAndWait}});
+        return;
+    }
+    if (city && city->ownerKey() == key) {
+        if (primary)
+            ownObjectOrder(*node);
+        else if (marked)
+            openMenu(*node, {{kOwnCityText, storeClickOrder(*node)}});
+        else
+            logics_.selectCity(node, 0, 0, 0, 1);
+        return;
+    }
+    if (there && there->owner() == key) {
+        if (primary)
+            ownObjectOrder(*node);
+        else if (marked)
+            openMenu(*node, {{kOwnArmyText, storeClickOrder(*node)}});
+        else
+            logics_.selectArmy(node, false, 1);
+        return;
+    }
+    // A foreign city or a foreign army.
+    if (primary || marked) {
+        if (primary)
+            attackOrder(*node);
+        else
+            openMenu(*node, {{kAttackText, storeClickOrder(*node)}});
+        return;
+    }
+    if (city) {
+        foreignCityView(*node);
+        return;
+    }
+    clearSelection();
+    logics_.resetInteraction(node);
+}
+
+void ArmyInteractionMode::openMenu(HexNode& at, const std::vector<std::pair<uint32_t, int>>& rows)
+{
+    menuActions_.clear();
+    for (const auto& row : rows)
+        menuActions_.push_back(row.second);
+    ContextMenuManager* menus = ContextMenuManager::existing();
+    if (!menus)
+        return;
+    menus->closeAll();
+    const MapPoint point = at.screenPosition();
+    ContextMenuLevel* level = menus->open(point.x, point.y, uiText(kMenuTitle), 1);
+    for (const auto& [text, row] : rows) {
+        level->addOption(menus->makeOptionEx(
+            uiText(text), this, [](void* mode, uint8_t value) { static_cast<ArmyInteractionMode*>(mode)->runAction(value); },
+            uint8_t(row)));
+    }
+    level->addOption(menus->makeOption(uiText(kCancelText), this, [](void* mode) {
+        if (ContextMenuManager* m = ContextMenuManager::existing())
+            m->closeAll();
+        static_cast<ArmyInteractionMode*>(mode)->clearActions();
+    }));
+    menus->show(nullptr, nullptr, nullptr, nullptr);
+}
+
+int ArmyInteractionMode::storeClickOrder(HexNode& target)
+{
+    HexNode* node = &target;
+    actions_[ClickOrder] = [this, node] {
+        if (ContextMenuManager* menus = ContextMenuManager::existing())
+            menus->closeAll();
+        const Army* there = fieldArmyOn(*node);
+        const City* city = node->city();
+        const int key = player_ ? player_->tribeKey() : 55;
+        if ((city && city->ownerKey() == key) || (there && there->owner() == key))
+            ownObjectOrder(*node);
+        else
+            attackOrder(*node);
+    };
+    return ClickOrder;
+}
+
+void ArmyInteractionMode::openOwnArmyMenu(HexNode& at, Army& own)
+{
+    const bool several = own.unitCount() > 1;
+    const bool reinforceable = own.unitCount() > 0 && own.movementLeft() == own.movementAllowance();
+    std::vector<std::pair<uint32_t, int>> rows;
+    if (!several && !reinforceable) {
+        storeView();
+        rows.push_back({kOwnArmyText, View});
+    } else {
+        if (several) {
+            storeSplit();
+            rows.push_back({kOwnArmyText, Split});
+        }
+        if (reinforceable) {
+            storeReinforce();
+            rows.push_back({kReinforceText, Reinforce});
+        }
+    }
+    openMenu(at, rows);
+}
+
+void ArmyInteractionMode::storeSplit()
+{
+    actions_[Split] = [this] {
+        Army* own = army();
+        clearSelection();
+        if (own)
+            controller_.enterSplitArmiesMode(own, 0);
+        logics_.resetInteraction(nullptr);
+    };
+}
+
+void ArmyInteractionMode::storeView()
+{
+    actions_[View] = [this] {
+        Army* own = army();
+        clearSelection();
+        if (own)
+            controller_.enterPeekArmiesMode(own);
+        logics_.resetInteraction(nullptr);
+    };
+}
+
+void ArmyInteractionMode::storeReinforce()
+{
+    actions_[Reinforce] = [this] {
+        Army* own = army();
+        HexMap* map = map_;
+        clearSelection();
+        if (own) {
+            own->refill(false);
+            if (map && map->overlay())
+                if (HexNode* node = map->nodeAtPos(own->position()))
+                    map->overlay()->refreshMarker(*node);
+            spendAction();
+        }
+        reset();
+    };
+}
+
+void ArmyInteractionMode::storeMove(HexNode& target)
+{
+    HexNode* node = &target;
+    actions_[MoveAndWait] = [this, node] { moveTo(*node); };
+}
+
+void ArmyInteractionMode::ownObjectOrder(HexNode& target)
+{
+    if (map_ && selected_ && target.isMarked() && map_->areAdjacent(selected_, &target)) {
+        merge(target);
+        return;
+    }
+    // Not a neighbour the army can join: that army or city becomes the selection.
+    clearActions();
+    clearSelection();
+    if (fieldArmyOn(target))
+        logics_.selectArmy(&target, false, 0);
+    else
+        logics_.selectCity(&target, 0, 0, 0, 0);
+}
+
+void ArmyInteractionMode::merge(HexNode& target)
+{
+    Army* own = army();
+    City* city = target.city();
+    Army* into = city ? &city->garrison() : fieldArmyOn(target);
+    if (!own || !into)
+        return;
+    size_t taken = into->unitCount();
+    // A recruit in production takes its place when it completes.
+    if (city && city->hasTask() && city->task().type == City::TaskRecruit)
+        ++taken;
+    const size_t room = ArmyCommands::kMaxUnits - std::min(taken, ArmyCommands::kMaxUnits);
+    HexNode* node = &target;
+    if (room < own->unitCount()) {
+        actions_[MergeThroughScreen] = [this, node] {
+            Army* source = army();
+            City* c = node->city();
+            Army* field = fieldArmyOn(*node);
+            Army* second = field ? field : c ? &c->garrison() : nullptr;
+            clearSelection();
+            if (source && second) {
+                spendAction();
+                controller_.enterMergeArmiesMode(source, second, field ? 0 : 1);
+            }
+            logics_.resetInteraction(nullptr);
+        };
+        runAction(MergeThroughScreen);
+        return;
+    }
+    actions_[MergeAll] = [this, node] {
+        Army* source = army();
+        City* c = node->city();
+        Army* second = c ? &c->garrison() : fieldArmyOn(*node);
+        HexMap* map = map_;
+        clearSelection();
+        if (source && second && map) {
+            spendAction();
+            MergeAction(source, second, c ? 1 : 0, true, controller_, *map).execute();
+        }
+        logics_.resetInteraction(nullptr);
+    };
+    runAction(MergeAll);
+}
+
+void ArmyInteractionMode::attackOrder(HexNode& target)
+{
+    Army* own = army();
+    if (!own)
+        return;
+    if (!target.isMarked()) {
+        // Not a target from here: the click goes to the plain interaction, which remembers a
+        // foreign army for spying or selects the city.
+        reset();
+        plain_.onNodeClicked(&target, true);
+        return;
+    }
+    Army* there = fieldArmyOn(target);
+    City* city = target.city();
+    const PlayersManager* players = PlayersManager::instance();
+    const int defenderKey = there ? there->owner() : city ? city->ownerKey() : 55;
+    if (GameModeSettings::instance()->isCooperative() && players->isHumanKey(defenderKey)) {
+        reset();
+        return;
+    }
+    if (own->movementLeft() != own->movementAllowance())
+        return;
+    if (!map_ || !map_->areAdjacent(selected_, &target))
+        return;
+    const Player* defender = players->playerByKey(defenderKey);
+    const uint8_t defenderIndex = defender ? defender->id() : 255;
+    if (AIManager::instance()->relationState(defenderIndex, own->ownerIndex()) != 1)
+        warPending_ = true;
+    defenderKey_ = defenderKey;
+    const uint16_t position = target.position();
+    actions_[Attack] = [this, position] {
+        Army* attacker = army();
+        ArmyCommandsImpl* commands = commands_;
+        clearSelection();
+        if (attacker && commands)
+            commands->queueAttack(attacker, position);
+        reset();
+    };
+    if (warPending_) {
+        warPending_ = false;
+        wchar_t buffer[256] = {};
+        const wchar_t* nation = TextsManager::instance()->nationName(uint8_t(defenderKey_));
+        const int place = defender ? int(ArmiesManager::instance()->strengthRank(defender)) + 1 : 1;
+        TextsManager::instance()->formatMessage(buffer, 256, kWarMessage, nation ? nation : L"", place);
+        RUSureDialog::instance()->showCard(
+            std::make_unique<BasicTextCard>(buffer), RUSureDialogRequest::OkAndCancel, this,
+            [](void* mode) { static_cast<ArmyInteractionMode*>(mode)->runAction(Attack); }, this,
+            [](void* mode) { static_cast<ArmyInteractionMode*>(mode)->reset(); }, false);
+    } else {
+        runAction(Attack);
+    }
+    showHint(kAttackHint);
+}
+
+void ArmyInteractionMode::foreignCityView(HexNode& target)
+{
+    const City* city = target.city();
+    if (city->isVisibleTo(player_)) {
+        const Player* owner = PlayersManager::instance()->playerByKey(city->ownerKey());
+        const bool allKnown = owner && owner->allCitiesKnownTo(player_);
+        logics_.selectCity(&target, 0, 1, allKnown ? 0 : 1, 1);
+    } else {
+        logics_.selectCity(&target, 0, 0, 1, 1);
+        showHint(kHiddenCityHint);
+    }
 }
 
 std::vector<uint16_t> ArmyInteractionMode::interactionList(uint16_t target) const
@@ -171,35 +507,160 @@ void AttackPositionInteractionMode::reset() { logics_.resetInteraction(nullptr);
 
 // Action position.
 
-void ActionPositionInteractionMode::start(uint16_t, const std::vector<uint16_t>&, Army* army, HexMap* map)
+void ActionPositionInteractionMode::start(uint16_t target, const std::vector<uint16_t>& hexes, Army* army, HexMap* map,
+                                          ArmyCommandsImpl* commands)
 {
     army_ = army;
     map_ = map;
+    commands_ = commands;
+    target_ = target;
+    hexes_ = hexes;
     clicked_ = nullptr;
-    endFollowUp();
+    if (!map_ || !movedArmy() || hexes_.empty()) {
+        endFollowUp();
+        return;
+    }
+    // The map's marked list first (it unmarks an older one), then the marks themselves: the list
+    // alone marks no occupied hex.
+    ReachedList records;
+    for (uint16_t position : hexes_) {
+        auto record = std::make_unique<ReachedRecord>();
+        record->position = position;
+        records.push_back(std::move(record));
+    }
+    map_->markNodes(std::move(records), nullptr);
+    for (uint16_t position : hexes_)
+        if (HexNode* node = map_->nodeAtPos(position))
+            node->setMarked(true);
+    logics_.selectNode(map_->nodeAtPos(hexes_.front()));
 }
 
-void ActionPositionInteractionMode::onNodeClicked(HexNode* node, bool)
+Army* ActionPositionInteractionMode::movedArmy() const { return isRegisteredArmy(army_) ? army_ : nullptr; }
+
+bool ActionPositionInteractionMode::fitsDirectly(const Army& army, const Army& target, const City* city)
+{
+    size_t units = army.unitCount() + target.unitCount();
+    if (city && city->hasTask() && city->task().type == City::TaskRecruit)
+        ++units;
+    return units <= ArmyCommands::kMaxUnits;
+}
+
+void ActionPositionInteractionMode::onNodeClicked(HexNode* node, bool primary)
 {
     clicked_ = node;
-    endFollowUp();
+    Army* army = movedArmy();
+    if (!node || !army || !node->isMarked()) {
+        endFollowUp();
+        return;
+    }
+    const int key = army->owner();
+    Army* there = fieldArmyOn(*node);
+    City* city = node->city();
+    if (city && city->ownerKey() == key) {
+        if (primary)
+            mergeInto(*node, false);
+        else
+            openMenu(*node, kOwnCityText);
+    } else if (there && there != army && there->owner() == key) {
+        if (primary)
+            mergeInto(*node, false);
+        else
+            openMenu(*node, kOwnArmyText);
+    } else if ((there && there->owner() != key) || city) {
+        if (primary)
+            attack(*node);
+        else
+            openMenu(*node, kAttackText);
+    } else {
+        endFollowUp();
+    }
+}
+
+void ActionPositionInteractionMode::openMenu(HexNode& at, uint32_t text)
+{
+    menuIsMerge_ = text != kAttackText;
+    ContextMenuManager* menus = ContextMenuManager::existing();
+    if (!menus)
+        return;
+    menus->closeAll();
+    const MapPoint point = at.screenPosition();
+    ContextMenuLevel* level = menus->open(point.x, point.y, uiText(kMenuTitle), 1);
+    level->addOption(menus->makeOption(uiText(text), this, [](void* mode) {
+        static_cast<ActionPositionInteractionMode*>(mode)->runMenuOrder();
+    }));
+    level->addOption(menus->makeOption(uiText(kCancelText), this, [](void* mode) {
+        if (ContextMenuManager* m = ContextMenuManager::existing())
+            m->closeAll();
+        static_cast<ActionPositionInteractionMode*>(mode)->endFollowUp();
+    }));
+    menus->show(nullptr, nullptr, nullptr, nullptr);
+}
+
+void ActionPositionInteractionMode::runMenuOrder()
+{
+    // A row answered after the follow-up ended has nothing to act on.
+    if (!movedArmy() || !clicked_)
+        return;
+    if (menuIsMerge_)
+        mergeInto(*clicked_, true);
+    else
+        attack(*clicked_);
+}
+
+void ActionPositionInteractionMode::mergeInto(HexNode& node, bool throughScreen)
+{
+    Army* army = movedArmy();
+    City* city = node.city();
+    Army* there = fieldArmyOn(node);
+    const bool intoCity = city && city->ownerKey() == (army ? army->owner() : -1);
+    Army* target = intoCity ? &city->garrison() : there;
+    if (army && target && commands_) {
+        const bool direct = !throughScreen && fitsDirectly(*army, *target, intoCity ? city : nullptr);
+        commands_->queueMerge(army, target, intoCity ? 1 : 0, direct);
+    }
+    cleanUp();
+    logics_.resetInteraction(nullptr);
+}
+
+void ActionPositionInteractionMode::attack(HexNode& node)
+{
+    Army* army = movedArmy();
+    if (army && commands_)
+        commands_->queueAttack(army, node.position());
+    cleanUp();
+    logics_.resetInteraction(nullptr);
+}
+
+void ActionPositionInteractionMode::cleanUp()
+{
+    if (map_)
+        map_->clearMarkedNodes();
+    hexes_.clear();
+    commands_ = nullptr;
+    clicked_ = nullptr;
+    army_ = nullptr;
+    map_ = nullptr;
 }
 
 void ActionPositionInteractionMode::reset() { endFollowUp(); }
 
 void ActionPositionInteractionMode::endFollowUp()
 {
-    Army* army = isRegisteredArmy(army_) ? army_ : nullptr;
+    Army* army = movedArmy();
     PlayersManager* players = PlayersManager::instance();
-    // The owner is read before the clean-up forgets the army.
+    // The owner and its player are read before the clean-up forgets the army.
     const int owner = army ? army->owner() : -1;
+    const Player* player = owner >= 0 ? players->playerByKey(owner) : nullptr;
     if (army && players->isHumanKey(owner))
         players->checkNothingLeftToDo(players->playerByKey(owner));
     HexNode* node = clicked_ ? clicked_ : (army && map_ ? map_->nodeAtPos(army->position()) : nullptr);
-    army_ = nullptr;
-    clicked_ = nullptr;
-    map_ = nullptr;
-    if (node && node->army() && owner >= 0 && node->army()->owner() == owner && !node->army()->isGarrison()) {
+    cleanUp();
+    if (!army) {
+        logics_.resetInteraction(nullptr);
+        return;
+    }
+    const Army* there = node ? fieldArmyOn(*node) : nullptr;
+    if (there && there->owner() == owner) {
         logics_.selectArmy(node, false, 0);
         return;
     }
@@ -208,7 +669,6 @@ void ActionPositionInteractionMode::endFollowUp()
         return;
     }
     const City* city = node->city();
-    const Player* player = players->playerByKey(owner);
     if (city->ownerKey() == owner) {
         logics_.selectCity(node, 0, 0, 0, 0);
     } else {

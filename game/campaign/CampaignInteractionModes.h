@@ -4,25 +4,48 @@
 #include "game/campaign/CampaignMapScreenController.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <vector>
 
 class Army;
 class ArmyCommandsImpl;
+class City;
 class HexMap;
 class HexNode;
 class Player;
 
-// An own army is selected: its reachable hexes are marked; a primary click on a marked empty hex
-// walks it there (then the player decides what it does next), one on the army itself splits or
-// views it; any other click on another hex hands the selection back to the plain interaction,
-// which takes the click.
+// An own army is selected: its reachable hexes are marked. A primary click carries out the
+// obvious order on the clicked hex (move to a marked empty hex, split or view the army itself,
+// merge with a neighbouring own army or city, attack a neighbouring foreign one); a secondary
+// click opens a menu of the orders valid there. Each order is kept under its id until the next
+// click or reset, so a menu row or card answered late runs nothing.
 class ArmyInteractionMode : public CampaignInteractionMode {
 public:
+    enum ActionId : int {
+        Split = 0,
+        Reinforce = 1,
+        MergeThroughScreen = 2,
+        Attack = 3,
+        MergeAll = 9,
+        MoveAndWait = 11,
+        View = 12,
+        // The order of a menu row on another hex: what a primary click there would do.
+        ClickOrder = 100,
+    };
+    // Menu texts: title, cancel, move, own army (merge, or view / split on the army itself),
+    // reinforce, own city, attack.
+    static constexpr uint32_t kMenuTitle = 35, kCancelText = 1, kMoveText = 20, kOwnArmyText = 6,
+                              kReinforceText = 7, kOwnCityText = 31, kAttackText = 19;
+    static constexpr uint8_t kWarMessage = 0;
+    static constexpr unsigned kSelectionHint = 6, kAttackHint = 22, kHiddenCityHint = 24;
+
     ArmyInteractionMode(CampaignInteractionsLogicsManager& logics, CampaignMapScreenController& controller,
                         CampaignInteractionMode& plain)
         : logics_(logics), controller_(controller), plain_(plain)
     {
     }
+    // With openMenu the army's own menu opens at once.
     void setSelection(HexNode* node, HexMap* map, ArmyCommandsImpl* commands, const Player* player, bool openMenu);
     void onNodeClicked(HexNode* node, bool primary) override;
     void reset() override;
@@ -31,11 +54,31 @@ public:
     std::vector<uint16_t> interactionList(uint16_t target) const;
     // The selected army walks to the empty hex; false when nothing was queued.
     bool moveTo(HexNode& target);
+    // Runs the order kept under the id; nothing when the table no longer holds it.
+    void runAction(int id);
+    bool hasAction(int id) const { return actions_.count(id) != 0; }
+    // The ids of the rows of the last menu opened, in order (the cancel row not included).
+    const std::vector<int>& menuActions() const { return menuActions_; }
     HexNode* selectedNode() const { return selected_; }
     Army* army() const;
 
 private:
+    using Action = std::function<void()>;
     void clearSelection();
+    void clearActions();
+    // A menu at the clicked node: the rows (text, order id), then cancel.
+    void openMenu(HexNode& at, const std::vector<std::pair<uint32_t, int>>& rows);
+    void openOwnArmyMenu(HexNode& at, Army& own);
+    int storeClickOrder(HexNode& target);
+    void ownObjectOrder(HexNode& target);
+    void merge(HexNode& target);
+    void attackOrder(HexNode& target);
+    void foreignCityView(HexNode& target);
+    void storeMove(HexNode& target);
+    // The own army's orders on itself.
+    void storeSplit();
+    void storeView();
+    void storeReinforce();
 
     CampaignInteractionsLogicsManager& logics_;
     CampaignMapScreenController& controller_;
@@ -45,6 +88,10 @@ private:
     HexMap* map_ = nullptr;
     ArmyCommandsImpl* commands_ = nullptr;
     const Player* player_ = nullptr;
+    bool warPending_ = false;
+    int defenderKey_ = 55;
+    std::map<int, Action> actions_;
+    std::vector<int> menuActions_;
 };
 
 // A city is selected: the next click goes back to the plain interaction.
@@ -77,19 +124,43 @@ private:
     CampaignInteractionsLogicsManager& logics_;
 };
 
-// The follow-up after a move. For now it ends at once: the human's all-done check, then the
-// interaction of the army's own hex (the army again, or the plain one).
+// The follow-up after a move: the listed neighbours of the hex the army reached are marked. A
+// click on an own army or city there merges the army into it (directly when everything fits,
+// else through the management screen), one on a foreign army or city attacks it; a secondary
+// click offers the same as a menu row (whose merge always uses the screen). Any other click ends
+// the follow-up and selects what stands on the clicked hex.
 class ActionPositionInteractionMode : public CampaignInteractionMode {
 public:
+    static constexpr uint32_t kMenuTitle = 35, kCancelText = 1, kOwnCityText = 31, kOwnArmyText = 6,
+                              kAttackText = 19;
+
     explicit ActionPositionInteractionMode(CampaignInteractionsLogicsManager& logics) : logics_(logics) {}
-    void start(uint16_t value, const std::vector<uint16_t>& hexes, Army* army, HexMap* map);
+    void start(uint16_t target, const std::vector<uint16_t>& hexes, Army* army, HexMap* map,
+               ArmyCommandsImpl* commands);
     void onNodeClicked(HexNode* node, bool primary) override;
     void reset() override;
+    // The human's all-done check, then the interaction of the clicked hex (or of the army's).
+    // Once: a second end after the clean-up only hands back to the plain interaction.
     void endFollowUp();
+    const std::vector<uint16_t>& hexes() const { return hexes_; }
+    // The order of the open menu's row: merge through the screen, or attack.
+    void runMenuOrder();
+    // The army and the target fit in one army of six (a city's recruit in production counted).
+    static bool fitsDirectly(const Army& army, const Army& target, const City* city);
 
 private:
+    Army* movedArmy() const;
+    void openMenu(HexNode& at, uint32_t text);
+    void mergeInto(HexNode& node, bool throughScreen);
+    void attack(HexNode& node);
+    void cleanUp();
+
     CampaignInteractionsLogicsManager& logics_;
     Army* army_ = nullptr;
     HexMap* map_ = nullptr;
+    ArmyCommandsImpl* commands_ = nullptr;
+    uint16_t target_ = 0;
+    std::vector<uint16_t> hexes_;
     HexNode* clicked_ = nullptr;
+    bool menuIsMerge_ = false;
 };

@@ -1159,7 +1159,7 @@ void CampaignMapScreen::chooseActionPosition(uint16_t value, const std::vector<u
     if (!hexes.empty())
         scrollToAndSelect(hexes.front());
     currentInteraction_ = &actionPositionInteraction_;
-    actionPositionInteraction_.start(value, hexes, army, hexMap_);
+    actionPositionInteraction_.start(value, hexes, army, hexMap_, armyCommands_.get());
 }
 
 // Notices, cycling, leaving and saving.

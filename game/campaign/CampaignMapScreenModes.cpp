@@ -7,14 +7,23 @@
 #include "game/ai/AIPlayer.h"
 #include "game/ai/CityAIManager.h"
 #include "game/battle/AutoResolve.h"
+#include "game/battle/BattleGroundGenerator.h"
+#include "game/battle/BattleGroundsManager.h"
+#include "game/battle/BattleScreen.h"
+#include "game/battle/BattleUnit.h"
+#include "game/campaign/ArmyCommands.h"
 #include "game/campaign/CampaignAction.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapScreen.h"
+#include "game/campaign/CampaignSubScreens.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/framework/TuningParams.h"
 #include "game/ui/BasicTextCard.h"
+#include "game/ui/BusyStateNotifier.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
@@ -35,6 +44,8 @@ constexpr int kClickEffect = 2;
 constexpr uint8_t kFreeCandidateCursor = 10;
 constexpr uint8_t kPlainCursor = 1;
 constexpr uint8_t kAttackConfirmMessage = 61;
+// The army management screen's "no unit in production".
+constexpr uint8_t kNoRecruit = 29;
 
 // Sub-screens not built yet: said once per screen name.
 void logMissingScreen(const char* screen)
@@ -229,6 +240,24 @@ void AttackMode::enter()
         [](void* mode) { static_cast<AttackMode*>(mode)->cancel(); }, false);
 }
 
+void AttackMode::setBattleHooks(BattleHooks hooks) { battleHooks() = std::move(hooks); }
+
+AttackMode::BattleHooks& AttackMode::battleHooks()
+{
+    static BattleHooks hooks;
+    return hooks;
+}
+
+void AttackMode::resolve(int favouredSide, int favouredChance)
+{
+    const unsigned terrain = unsigned(node_->terrain());
+    if (battleHooks().resolve)
+        battleHooks().resolve(attacker_, defender_, favouredSide, favouredChance, terrain);
+    else
+        autoResolveBattle(attacker_, defender_, nullptr, nullptr, favouredSide, favouredChance, kTerrainOwnHex,
+                          terrain, true);
+}
+
 void AttackMode::startBattle()
 {
     if (!isRegisteredArmy(attacker_) || !isLiveArmy(defender_) || !node_) {
@@ -239,18 +268,38 @@ void AttackMode::startBattle()
     AIManager::instance()->onAttack(attacker_->ownerIndex(), defender_->ownerIndex());
     AIPlayer* attackerAI = players->aiPlayerById(attacker_->ownerIndex());
     AIPlayer* defenderAI = players->aiPlayerById(defender_->ownerIndex());
-    const unsigned terrain = unsigned(node_->terrain());
     if (attackerAI && defenderAI) {
         const City* city = CitiesManager::instance()->cityAtHex(node_->position(), defenderKey_);
         const bool claimed = city && defenderAI->cityAI().markedCity() == city &&
                              defenderAI->cityAI().markedPlayer() == attackerAI;
         const bool stronger = strongerPlayer(attackerAI, defenderAI) == attackerAI;
-        resolveComputerAttack(*attacker_, *defender_, terrain, claimed, stronger);
-    } else {
-        logMissingScreen("battle screen");
-        autoResolveBattle(attacker_, defender_, nullptr, nullptr, 0, 0, 666, terrain, true);
+        const TuningParams& tuning = TuningParams::current();
+        const FavouredSide favoured = campaignFavouredSide(
+            claimed, stronger, GameModeSettings::instance()->difficulty(), tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_EASY,
+            tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_NORMAL, tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_HARD);
+        resolve(favoured.side, favoured.chance);
+        onReturn();
+        return;
     }
-    onReturn();
+    std::unique_ptr<BattleGroundCreator> creator = BattleGroundsManager::instance()->createForHex(node_->position());
+    if (!creator) {
+        // No battleground for the hex's terrain: fought out at once, neither side favoured.
+        resolve(kNoFavouredSide, 0);
+        onReturn();
+        return;
+    }
+    const bool attackerHuman = players->isHumanKey(attackerKey_);
+    const bool hotSeat = attackerHuman && players->isHumanKey(defenderKey_);
+    // The computer's army goes first when the human attacks.
+    Army* first = attackerHuman ? defender_ : attacker_;
+    Army* second = attackerHuman ? attacker_ : defender_;
+    IGameState* battle = battleHooks().makeScreen
+                             ? battleHooks().makeScreen(first, second, std::move(creator), hotSeat)
+                             : new BattleScreen(first, second, std::move(creator), hotSeat);
+    const Player* current = screen_.currentPlayer();
+    if (current && players->isAIId(current->id()))
+        BusyStateNotifier::instance()->suspend();
+    GameStateStack::instance()->push(battle);
 }
 
 void AttackMode::onReturn()
@@ -375,8 +424,25 @@ void MergeArmiesMode::setArmies(Army* first, Army* second, uint8_t garrison)
 
 void MergeArmiesMode::enter()
 {
-    logMissingScreen("army management screen");
-    cancel();
+    if (!isLiveArmy(first_) || !isLiveArmy(second_)) {
+        cancel();
+        return;
+    }
+    // The unit a receiving city is recruiting takes a place in the screen's count.
+    uint8_t recruitType = kNoRecruit;
+    if (const City* city = CitiesManager::instance()->cityAtHex(second_->position(), second_->owner()))
+        if (city->hasTask() && city->task().type == City::TaskRecruit &&
+            city->garrisonSize() < ArmyCommands::kMaxUnits)
+            recruitType = city->task().unitType;
+    CampaignSubScreens::ArmiesManagementArgs args;
+    args.first = first_;
+    args.second = second_;
+    args.placement = garrison_;
+    args.merge = 1;
+    args.recruitType = recruitType;
+    args.fromMap = 1;
+    if (!CampaignSubScreens::pushArmiesManagement(args))
+        cancel();
 }
 
 void MergeArmiesMode::onReturn()
@@ -408,8 +474,8 @@ void PeekArmiesMode::setArmy(Army* army, uint8_t fromCity)
 
 void PeekArmiesMode::enter()
 {
-    logMissingScreen("army spy screen");
-    cancel();
+    if (!isLiveArmy(army_) || !CampaignSubScreens::pushArmiesSpy(army_, fromCity_))
+        cancel();
 }
 
 void PeekArmiesMode::onReturn()
@@ -447,8 +513,20 @@ void SplitArmiesMode::setArmies(Army* source, int ownerKey, uint8_t fromCity)
 
 void SplitArmiesMode::enter()
 {
-    logMissingScreen("army management screen");
-    cancel();
+    if (!isLiveArmy(source_) || !newArmy_) {
+        cancel();
+        return;
+    }
+    CampaignSubScreens::ArmiesManagementArgs args;
+    args.first = source_;
+    args.second = newArmy_.get();
+    args.placement = fromCity_;
+    args.splitMode = this;
+    args.merge = 0;
+    args.recruitType = kNoRecruit;
+    args.fromMap = 1;
+    if (!CampaignSubScreens::pushArmiesManagement(args))
+        cancel();
 }
 
 void SplitArmiesMode::onReturn()

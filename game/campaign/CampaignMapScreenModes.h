@@ -1,18 +1,20 @@
 // The campaign map's screen modes around the sub-screens: placing a new army, the attack road,
-// a city's management, merging, peeking at and splitting armies. Until the city, army and battle
-// screens exist, the modes that would push one go back to the default mode (logged once), and a
-// battle a human takes part in is resolved at once.
+// a city's management, merging, peeking at and splitting armies. A mode whose screen cannot be
+// opened goes back to the default mode.
 #pragma once
 #include "game/campaign/CampaignMapScreenMode.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class Army;
+class BattleGroundCreator;
 class CampaignMapScreen;
 class CampaignMapScreenController;
 class City;
+class IGameState;
 
 // The interface through which the city screen leaves its request.
 class CityAction {
@@ -60,6 +62,18 @@ private:
 
 class AttackMode : public CampaignMapScreenMode {
 public:
+    // A battle resolved without the board favours no side: side 0 at chance 0 (each unit its own).
+    static constexpr int kNoFavouredSide = 0;
+    // The automatic resolution and the battle screen's maker; an empty one is the game's own.
+    struct BattleHooks {
+        std::function<void(Army* attacker, Army* defender, int favouredSide, int favouredChance, unsigned terrain)>
+            resolve;
+        std::function<IGameState*(Army* first, Army* second, std::unique_ptr<BattleGroundCreator> creator,
+                                  bool hotSeat)>
+            makeScreen;
+    };
+    static void setBattleHooks(BattleHooks hooks);
+
     AttackMode(CampaignMapScreenController& controller, CampaignMapScreen& screen)
         : controller_(controller), screen_(screen)
     {
@@ -67,8 +81,9 @@ public:
     void setBattle(Army* attacker, Army* defender, HexNode* node);
     // A human attacker confirms first (message 61 naming the defender); computers fight at once.
     void enter() override;
-    // Two computer nations: resolved at once. Otherwise the battle screen's place: until it
-    // exists, resolved at once favouring no side.
+    // Two computer nations: resolved at once. Otherwise the battle screen is pushed (the
+    // computer's army first when the human attacks); without a battleground for the hex the
+    // battle is resolved at once favouring no side.
     void startBattle();
     // Capture of an emptied garrison's city, removal of emptied armies, the default mode, the
     // elimination test.
@@ -77,6 +92,8 @@ public:
     const Army* attacker() const { return attacker_; }
 
 private:
+    static BattleHooks& battleHooks();
+    void resolve(int favouredSide, int favouredChance);
     void clear();
 
     CampaignMapScreenController& controller_;
