@@ -68,7 +68,8 @@ protected:
         GameModeSettings::instance()->setCampaignId(9);
         GameModeSettings::instance()->setAutoSave(false);
         CampaignSubScreens::Makers makers;
-        makers.armiesManagement = [this](const CampaignSubScreens::ArmiesManagementArgs& args) {
+        makers.armiesManagement = [this](const CampaignSubScreens::ArmiesManagementArgs& args,
+                                         std::unique_ptr<Army>) {
             record.management.push_back(args);
             return new RecordingScreen;
         };
