@@ -10,6 +10,7 @@
 #include "game/campaign/CampaignAction.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapScreen.h"
+#include "game/campaign/CampaignSubScreens.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/SoundsManager.h"
@@ -308,8 +309,9 @@ void CityManagementMode::setCityMode(City* city, uint8_t viewOnly)
 
 void CityManagementMode::enter()
 {
-    logMissingScreen("city screen");
-    cancel();
+    // The city screen leaves its request here and pops; without one the map stays as it was.
+    if (!city_ || !CampaignSubScreens::pushCity(city_, this, viewOnly_, &controller_))
+        cancel();
 }
 
 void CityManagementMode::onReturn()
