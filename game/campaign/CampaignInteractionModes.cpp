@@ -1,4 +1,4 @@
-// The army, city and position interactions of the campaign map.
+// The army and position interactions of the campaign map.
 #include "game/campaign/CampaignInteractionModes.h"
 
 #include "game/campaign/ArmyCommands.h"
@@ -473,30 +473,6 @@ bool ArmyInteractionMode::moveTo(HexNode& target)
         commands_->queueWaitForDecision(target.position(), std::move(list), moving);
     reset();
     return queued;
-}
-
-// City interaction.
-
-void CityInteractionMode::setSelection(HexNode* node, const Player* player, uint8_t, uint8_t, uint8_t)
-{
-    node_ = node;
-    player_ = player;
-}
-
-void CityInteractionMode::onNodeClicked(HexNode* node, bool primary)
-{
-    // The city's own menu (a secondary click on it) is not offered yet.
-    if (node == node_ && !primary)
-        return;
-    reset();
-    plain_.onNodeClicked(node, primary);
-}
-
-void CityInteractionMode::reset()
-{
-    node_ = nullptr;
-    player_ = nullptr;
-    logics_.resetInteraction(nullptr);
 }
 
 // Attack position.

@@ -2,6 +2,7 @@
 // picks a hex to act on after a move or for a new army.
 #pragma once
 #include "game/campaign/CampaignMapScreenController.h"
+#include "game/campaign/CityInteractionMode.h"
 
 #include <cstdint>
 #include <functional>
@@ -92,25 +93,6 @@ private:
     int defenderKey_ = 55;
     std::map<int, Action> actions_;
     std::vector<int> menuActions_;
-};
-
-// A city is selected: the next click goes back to the plain interaction.
-class CityInteractionMode : public CampaignInteractionMode {
-public:
-    CityInteractionMode(CampaignInteractionsLogicsManager& logics, CampaignInteractionMode& plain)
-        : logics_(logics), plain_(plain)
-    {
-    }
-    void setSelection(HexNode* node, const Player* player, uint8_t visible, uint8_t offerSpying, uint8_t openMenu);
-    void onNodeClicked(HexNode* node, bool primary) override;
-    void reset() override;
-    HexNode* selectedNode() const { return node_; }
-
-private:
-    CampaignInteractionsLogicsManager& logics_;
-    CampaignInteractionMode& plain_;
-    HexNode* node_ = nullptr;
-    const Player* player_ = nullptr;
 };
 
 // Choosing where a split or raised army attacks from: handed back to the plain interaction.

@@ -2,8 +2,10 @@
 #include "game/campaign/CampaignMapPanels.h"
 
 #include "game/campaign/CampaignMapScreen.h"
+#include "game/campaign/CampaignSubScreens.h"
 #include "game/campaign/MapScroller.h"
 #include "game/framework/GInputManager.h"
+#include "game/framework/GameModeSettings.h"
 #include "game/framework/TextsManager.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/world/ArmiesManager.h"
@@ -17,11 +19,14 @@
 namespace {
 
 constexpr uint8_t kEndTurnText = 4;
+constexpr uint8_t kDiplomacyText = 26;
+constexpr uint8_t kOptionsText = 59;
 constexpr uint8_t kSaveText = 2;
 constexpr uint8_t kLeaveText = 3;
 constexpr uint8_t kObjectivesText = 97;
 
 CampaignMapScreen& screenOf(void* data) { return *static_cast<CampaignMapScreen*>(data); }
+CampaignMapPanels& panelsOf(void* data) { return *static_cast<CampaignMapPanels*>(data); }
 
 }  // namespace
 
@@ -39,7 +44,11 @@ void CampaignMapPanels::enter()
     menu_->attach(kMenuLayer);
     const TextsManager* texts = TextsManager::instance();
     menu_->setButton4(texts->uiText(kEndTurnText), &screen_, [](void* s) { screenOf(s).confirmEndTurn(); });
+    // No diplomacy in a sandbox game: its button stays hidden.
+    if (!GameModeSettings::instance()->isSandboxMode())
+        menu_->setButton5(texts->uiText(kDiplomacyText), this, [](void* p) { panelsOf(p).openDiplomacy(); });
     menu_->setButton6(texts->uiText(kObjectivesText), &screen_, [](void* s) { screenOf(s).showIntroCard(); });
+    menu_->setButton7(texts->uiText(kOptionsText), this, [](void* p) { panelsOf(p).openOptions(); });
     menu_->setButton8(texts->uiText(kSaveText), &screen_, [](void* s) { screenOf(s).saveGame(); });
     menu_->setButton9(texts->uiText(kLeaveText), &screen_, [](void* s) { screenOf(s).confirmLeave(); });
     nodeInfo_->build(kCardLayer);
@@ -55,8 +64,12 @@ void CampaignMapPanels::leave()
 
 void CampaignMapPanels::update()
 {
-    minimap_->update();
     const Player* player = screen_.currentPlayer();
+    if (player != viewer_) {
+        viewer_ = player;
+        minimap_->setViewingPlayer(player);
+    }
+    minimap_->update();
     const bool human = player && PlayersManager::instance()->isHumanKey(player->tribeKey());
     if (human && screen_.rules())
         menu_->updateStatusBar(screen_.rules()->currentYear(), player->tribeKey());
@@ -76,6 +89,13 @@ bool CampaignMapPanels::handleInput()
         return true;
     return menu_->handleInput(pointer.x, pointer.y);
 }
+
+bool CampaignMapPanels::openDiplomacy()
+{
+    return CampaignSubScreens::pushDiplomacy(screen_.currentPlayer(), screen_.rules(), minimap_.get());
+}
+
+bool CampaignMapPanels::openOptions() { return CampaignSubScreens::pushOptions(kOptionsMode); }
 
 void CampaignMapPanels::cycleCity(bool forward)
 {

@@ -9,6 +9,7 @@
 #include <memory>
 
 class CampaignMapScreen;
+class Player;
 
 class CampaignMapPanels : public CampaignMenu::Navigation {
 public:
@@ -16,6 +17,7 @@ public:
     static constexpr uint8_t kMinimapMarkerLayer = 7;
     static constexpr uint8_t kMenuLayer = 8;
     static constexpr uint8_t kCardLayer = 6;
+    static constexpr uint8_t kOptionsMode = 1;
 
     // After the campaign is loaded: the screen's map, scroller and rules.
     explicit CampaignMapPanels(CampaignMapScreen& screen);
@@ -31,6 +33,10 @@ public:
     // The player's next or previous city or army, scrolled to and selected.
     void cycleCity(bool forward) override;
     void cycleArmy(bool forward) override;
+    // The diplomacy screen for the current player over the map, with this minimap.
+    bool openDiplomacy();
+    // The options screen in its campaign form.
+    bool openOptions();
 
     Minimap& minimap() { return *minimap_; }
     CampaignMenu& menu() { return *menu_; }
@@ -41,4 +47,6 @@ private:
     std::unique_ptr<Minimap> minimap_;
     std::unique_ptr<CampaignMenu> menu_;
     std::unique_ptr<CampaignNodeInfo> nodeInfo_;
+    // The player the minimap was last told of.
+    const Player* viewer_ = nullptr;
 };

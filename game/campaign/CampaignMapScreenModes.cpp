@@ -47,15 +47,6 @@ constexpr uint8_t kAttackConfirmMessage = 61;
 // The army management screen's "no unit in production".
 constexpr uint8_t kNoRecruit = 29;
 
-// Sub-screens not built yet: said once per screen name.
-void logMissingScreen(const char* screen)
-{
-    static std::set<std::string> logged;
-    if (logged.insert(screen).second)
-        Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
-                               "The %s is not available yet: the campaign map stays in its default mode\n", screen);
-}
-
 void spendAction()
 {
     GameModeSettings* settings = GameModeSettings::instance();
@@ -357,8 +348,9 @@ void CityManagementMode::setCityMode(City* city, uint8_t viewOnly)
 
 void CityManagementMode::enter()
 {
-    logMissingScreen("city screen");
-    cancel();
+    // The city screen leaves its request here and pops; without one the map stays as it was.
+    if (!city_ || !CampaignSubScreens::pushCity(city_, this, viewOnly_, &controller_))
+        cancel();
 }
 
 void CityManagementMode::onReturn()

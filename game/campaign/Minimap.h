@@ -59,6 +59,7 @@ public:
     void rebuildCities();
     // In the diplomacy presentation the markers are made again at once.
     void setViewingPlayer(const Player* player);
+    const Player* viewingPlayer() const { return viewer_; }
     // Inside the picture: the cursor becomes the minimap's.
     bool contains(float x, float y);
     // The left button held or released at the point: inside the picture the view centres there

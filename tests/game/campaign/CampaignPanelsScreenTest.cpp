@@ -61,6 +61,13 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     ASSERT_TRUE(game.loadGameData());
     TextsManager::instance()->loadSections();
     setNewCampaign(9);
+    // A sandbox game: no diplomacy, so the menu's button 5 stays hidden.
+    GameModeSettings* settings = GameModeSettings::instance();
+    GameModeSettings::Slot sandbox = settings->slot(5);
+    sandbox.record.sandbox = true;
+    settings->setSlot(5, sandbox);
+    settings->loadSlot(5, false);
+    ASSERT_TRUE(settings->isSandboxMode());
 
     CampaignMapScreen screen(GameData::campaignName(9), false);
     screen.create();

@@ -1,0 +1,361 @@
+// The city interaction of the campaign map.
+#include "game/campaign/CityInteractionMode.h"
+
+#include "engine/core/GameRandom.h"
+#include "engine/platform/LogSink.h"
+#include "game/ai/AIManager.h"
+#include "game/campaign/CampaignMapMarkers.h"
+#include "game/campaign/CampaignSubScreens.h"
+#include "game/data/TextCatalogue.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/RUSureDialog.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/CampaignPathExplorer.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/HexMap.h"
+#include "game/world/HexNode.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kOpenText = 5;
+constexpr uint32_t kGarrisonText = 14;
+constexpr uint32_t kRaiseArmyText = 46;
+constexpr uint32_t kSpyCityText = 74;
+constexpr uint32_t kSpyAllCitiesText = 75;
+constexpr uint32_t kCancelText = 1;
+constexpr uint8_t kArmyLimitMessage = 5;
+constexpr uint8_t kSpyCaughtMessage = 7;
+constexpr uint8_t kSpySuccessMessage = 16;
+constexpr uint8_t kEmptyGarrisonMessage = 33;
+constexpr uint8_t kSpyAskMessage = 62;
+constexpr uint8_t kSpyRefusedMessage = 64;
+constexpr unsigned kRaiseArmyHint = 7;
+constexpr unsigned kHiddenCityHint = 24;
+// The menu opens below and right of the city's hex by 30 design units each way.
+constexpr int kMenuOffset = 30;
+constexpr float kMenuOffsetScaleX = 2.1333334f;
+constexpr float kMenuOffsetScaleY = 1.875f;
+
+const wchar_t* uiText(uint32_t id)
+{
+    const wchar_t* text = TextsManager::instance()->uiText(id);
+    return text ? text : L"";
+}
+
+void showMessage(uint8_t id, bool withCancel = false, void* data = nullptr,
+                 RUSureDialogRequest::Callback ok = nullptr)
+{
+    const wchar_t* text = TextsManager::instance()->text(GameData::kMessages, id);
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text ? text : L""),
+                                       withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                                       data, ok, nullptr, nullptr, true);
+}
+
+void closeMenus()
+{
+    if (ContextMenuManager* menus = ContextMenuManager::existing())
+        menus->closeAll();
+}
+
+void spendAction()
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    if (settings->hasActionLimit())
+        settings->spendAction();
+}
+
+CityInteractionMode& modeOf(void* data) { return *static_cast<CityInteractionMode*>(data); }
+
+}  // namespace
+
+void CityInteractionMode::setSelection(HexNode* node, Player* player, uint8_t visible, uint8_t offerSpying,
+                                       uint8_t openMenu)
+{
+    node_ = node;
+    player_ = player;
+    visible_ = visible;
+    offerSpying_ = offerSpying;
+    map_ = CitiesManager::instance()->hexMap();
+    if (map_ && node_) {
+        ReachedList marked;
+        marked.push_back(std::make_unique<ReachedRecord>());
+        marked.back()->position = node_->position();
+        map_->markNodes(std::move(marked), nullptr);
+    }
+    if (openMenu)
+        this->openMenu();
+}
+
+City* CityInteractionMode::city() const { return node_ ? node_->city() : nullptr; }
+
+void CityInteractionMode::clear()
+{
+    if (map_)
+        map_->clearMarkedNodes();
+    node_ = nullptr;
+    map_ = nullptr;
+    player_ = nullptr;
+}
+
+void CityInteractionMode::reset()
+{
+    clear();
+    logics_.resetInteraction(nullptr);
+}
+
+bool CityInteractionMode::isOwn(const City& city) const
+{
+    return player_ && city.ownerKey() == player_->tribeKey();
+}
+
+bool CityInteractionMode::allCitiesKnown(const City& city) const
+{
+    const Player* owner = PlayersManager::instance()->playerByKey(city.ownerKey());
+    return !owner || owner->allCitiesKnownTo(player_);
+}
+
+bool CityInteractionMode::canSpy(const City& city, uint16_t cost) const
+{
+    // Strictly above the cost, unlike the army missions.
+    return player_ && !allCitiesKnown(city) && player_->gold() > cost;
+}
+
+void CityInteractionMode::onNodeClicked(HexNode* node, bool primary)
+{
+    City* selected = city();
+    if (!selected || !node || !player_) {
+        reset();
+        return;
+    }
+    if (node == node_) {
+        if (!primary) {
+            openMenu();
+        } else if (isOwn(*selected) || visible_) {
+            openCity();
+        } else if (offerSpying_) {
+            if (!canSpy(*selected, kSpyCityCost))
+                showMessage(kSpyRefusedMessage);
+            else
+                showMessage(kSpyAskMessage, true, this, [](void* mode) { modeOf(mode).spyOnCity(); });
+        } else {
+            openMenu();
+        }
+        return;
+    }
+    const uint8_t menu = primary ? 0 : 1;
+    City* other = node->city();
+    Army* army = node->army() && !node->army()->isGarrison() ? node->army() : nullptr;
+    if (other && isOwn(*other)) {
+        clear();
+        logics_.selectCity(node, 0, 0, 0, menu);
+    } else if (army && army->owner() == player_->tribeKey()) {
+        clear();
+        logics_.selectArmy(node, false, menu);
+    } else if (other) {
+        // The flags are those of every other path to a foreign city, whichever button chose it.
+        const bool visible = other->isVisibleTo(player_);
+        const uint8_t spying = visible && allCitiesKnown(*other) ? 0 : 1;
+        clear();
+        if (visible) {
+            logics_.selectCity(node, 0, 1, spying, menu);
+        } else {
+            logics_.selectCity(node, 0, 0, 1, menu);
+            TutorialHintsManager::instance()->showOnce(kHiddenCityHint, false);
+        }
+    } else {
+        clear();
+        logics_.resetInteraction(army && !primary ? node : nullptr);
+    }
+}
+
+bool CityInteractionMode::openMenu()
+{
+    City* selected = city();
+    if (!selected || !player_)
+        return false;
+    if (!GameModeSettings::instance()->isAutoCityManagement()) {
+        // The rows for recruiting and tasks by hand would belong to this case, but the menu is
+        // offered only with automatic management.
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            Kestra::Platform::logf(Kestra::Platform::LogStream::Output,
+                                   "The city menu is not offered while cities are managed by hand\n");
+        }
+        reset();
+        return false;
+    }
+    ContextMenuManager* menus = ContextMenuManager::existing();
+    if (!menus)
+        return false;
+    const LayersManager* layers = LayersManager::instance();
+    const MapPoint at = node_->screenPosition();
+    const std::string& name = selected->name();
+    const std::wstring title(name.begin(), name.begin() + std::ptrdiff_t(std::min(name.size(), kTitleLength)));
+    menus->closeAll();
+    ContextMenuLevel* level = menus->open(at.x + layers->toCameraX(kMenuOffset) * kMenuOffsetScaleX,
+                                          at.y + layers->toCameraY(kMenuOffset) * kMenuOffsetScaleY, title.c_str(), 1);
+    auto open = [](void* mode) { modeOf(mode).openCity(); };
+    auto view = [](void* mode) { modeOf(mode).viewGarrison(); };
+    auto manage = [](void* mode) { modeOf(mode).manageGarrison(); };
+    auto raise = [](void* mode) { modeOf(mode).raiseArmy(); };
+    auto spyOne = [](void* mode) { modeOf(mode).spyOnCity(); };
+    auto spyAll = [](void* mode) { modeOf(mode).spyOnAllCities(); };
+    const std::wstring oneCost = std::to_wstring(kSpyCityCost), allCost = std::to_wstring(kSpyAllCitiesCost);
+    auto spyRow = [&](uint32_t text, uint16_t cost, const std::wstring& costText, ContextMenuManager::Callback run) {
+        level->addOption(canSpy(*selected, cost) ? menus->makeOption(uiText(text), this, run, costText.c_str())
+                                                 : menus->makeLabel(uiText(text), costText.c_str()));
+    };
+    if (visible_) {
+        level->addOption(menus->makeOption(uiText(kOpenText), this, open));
+        level->addOption(menus->makeOption(uiText(kGarrisonText), this, view));
+        if (offerSpying_)
+            spyRow(kSpyAllCitiesText, kSpyAllCitiesCost, allCost, spyAll);
+    } else if (offerSpying_) {
+        spyRow(kSpyCityText, kSpyCityCost, oneCost, spyOne);
+        spyRow(kSpyAllCitiesText, kSpyAllCitiesCost, allCost, spyAll);
+    } else {
+        // Grey rows still answer, with the card that says why nothing happens.
+        const bool empty = selected->isGarrisonEmpty();
+        const bool raisable = !empty && ArmiesManager::instance()->canRaiseArmy(selected->ownerKey());
+        level->addOption(menus->makeOption(uiText(kOpenText), this, open));
+        level->addOption(empty ? menus->makeGreyedOption(uiText(kGarrisonText), this, manage)
+                               : menus->makeOption(uiText(kGarrisonText), this, manage));
+        level->addOption(raisable ? menus->makeOption(uiText(kRaiseArmyText), this, raise)
+                                  : menus->makeGreyedOption(uiText(kRaiseArmyText), this, raise));
+    }
+    level->addOption(menus->makeOption(uiText(kCancelText), nullptr, [](void*) { closeMenus(); }));
+    menus->show(nullptr, nullptr, nullptr, nullptr);
+    return true;
+}
+
+void CityInteractionMode::openCity()
+{
+    closeMenus();
+    City* selected = city();
+    if (!selected)
+        return;
+    const uint8_t viewOnly = visible_;
+    controller_.enterCityManagementMode(selected, viewOnly);
+}
+
+void CityInteractionMode::viewGarrison()
+{
+    closeMenus();
+    City* selected = city();
+    if (!selected)
+        return;
+    if (selected->isGarrisonEmpty())
+        showMessage(kEmptyGarrisonMessage);
+    else
+        CampaignSubScreens::pushArmiesSpy(&selected->garrison(), 0);
+    reset();
+}
+
+void CityInteractionMode::manageGarrison()
+{
+    closeMenus();
+    City* selected = city();
+    if (!selected)
+        return;
+    if (selected->isGarrisonEmpty()) {
+        showMessage(kEmptyGarrisonMessage);
+    } else {
+        auto beside = std::make_unique<Army>(selected->ownerKey(), false, 0);
+        CampaignSubScreens::ArmiesManagementArgs args;
+        args.first = &selected->garrison();
+        args.second = beside.get();
+        args.placement = 1;
+        args.merge = 0;
+        args.recruitType = 29;
+        args.controller = &controller_;
+        args.city = selected;
+        args.fromMap = 1;
+        CampaignSubScreens::pushArmiesManagement(args, std::move(beside));
+    }
+    reset();
+}
+
+void CityInteractionMode::raiseArmy()
+{
+    closeMenus();
+    City* selected = city();
+    if (!selected)
+        return;
+    TutorialHintsManager::instance()->showOnce(kRaiseArmyHint, false);
+    ArmiesManager* armies = ArmiesManager::instance();
+    const int owner = selected->ownerKey();
+    if (selected->isGarrisonEmpty() || !armies->canRaiseArmy(owner)) {
+        showMessage(selected->isGarrisonEmpty() ? kEmptyGarrisonMessage : kArmyLimitMessage);
+        reset();
+        return;
+    }
+    auto army = std::make_unique<Army>(owner, false, 0);
+    army->setName(TextsManager::ordinal(int(armies->armiesOf(owner).size()) + 1));
+    for (auto& unit : selected->garrison().releaseUnits())
+        army->addUnit(std::move(unit), true);
+    // Movement only while the city has not used its garrison this turn.
+    army->startTurnIf(selected->flags() & City::FlagGarrisonFresh);
+    const uint16_t position = selected->position();
+    army->setPosition(position);
+    reset();
+    controller_.enterArmyPositioningMode(std::move(army), position);
+    selected->placeMapSprites();
+}
+
+void CityInteractionMode::spyOnCity() { spy(false); }
+
+void CityInteractionMode::spyOnAllCities() { spy(true); }
+
+void CityInteractionMode::spy(bool allCities)
+{
+    closeMenus();
+    City* target = city();
+    if (!target || !player_)
+        return;
+    const uint16_t cost = allCities ? kSpyAllCitiesCost : kSpyCityCost;
+    // The card's OK may come long after the offer: the gold is looked at again next to the payment.
+    if (!canSpy(*target, cost)) {
+        showMessage(kSpyRefusedMessage);
+        return;
+    }
+    CitiesManager::instance()->pay(player_->tribeKey(), cost);
+    PlayersManager* players = PlayersManager::instance();
+    CampaignMapMarkers* markers = map_ ? map_->overlay() : nullptr;
+    const uint32_t roll = Kestra::GameRandom::next() % 100;
+    if (roll < (allCities ? kSpyAllCitiesChance : kSpyCityChance)) {
+        if (allCities) {
+            if (Player* owner = players->playerByKey(target->ownerKey()))
+                owner->revealCitiesTo(player_);
+            if (markers)
+                for (City* each : CitiesManager::instance()->allCities())
+                    if (HexNode* node = map_->nodeAtPos(each->position()))
+                        markers->refreshMarker(*node);
+        } else {
+            target->addSpiedBy(player_);
+            if (markers)
+                markers->refreshMarker(*node_);
+            visible_ = 1;
+        }
+        showMessage(kSpySuccessMessage);
+    } else {
+        if (players->isHumanKey(player_->tribeKey()) && players->aiPlayerById(target->ownerIndex()))
+            AIManager::instance()->onSpyCaught(player_->id(), target->ownerIndex(), allCities);
+        showMessage(kSpyCaughtMessage);
+    }
+    spendAction();
+    if (allCities)
+        reset();
+}
