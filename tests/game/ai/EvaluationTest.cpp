@@ -3,6 +3,7 @@
 
 #include "game/ai/Evaluation.h"
 #include "game/world/Building.h"
+#include "game/world/HexNode.h"
 #include "game/world/UnitLite.h"
 
 #include <cfloat>
@@ -282,6 +283,56 @@ TEST_F(ArmyEvaluation, CommitmentToAHumanAndDefendingPoints)
     ai().setRelationState(1, 2, 0);
     ai().setAttitude(1, 2, 0);
     EXPECT_FALSE(shouldDefendPoint(1, 16, 2, 5));
+}
+
+TEST_F(ArmyEvaluation, DefendedPointsLieOnUnfriendlyHumansLand)
+{
+    threeNations();
+    // Points near the human's city at (0, 0): open land of the human, blocked land of the human,
+    // a closed hex of the human, and a hex of nobody's territory.
+    const uint16_t open = hex(0, 2), blocked = hex(1, 2), closed = hex(0, 3), unclaimed = hex(0, 1);
+    City* humanCity = CitiesManager::instance()->cityAt(0);
+    std::vector<StrategicPoint> points;
+    for (uint16_t p : {open, blocked, closed, unclaimed})
+        points.push_back({humanCity, p});
+    ai().initForCampaign(map.get(), nullptr, nullptr, points);
+    ASSERT_EQ(ai().cityPointLists()[0].size(), 4u);
+    for (uint16_t p : {open, blocked, closed})
+        humanTerritory(p);
+    map->nodeAtPos(blocked)->setTerrain(5);
+    map->nodeAtPos(closed)->setFlag(HexNode::FlagClosed, true);
+    AIPlayer& me = *computer(1);
+
+    // One chance in two for the open point, read from the low bit of the draw.
+    for (bool taken : {true, false}) {
+        pinDraws(1, [taken](const std::vector<uint32_t>& d) { return ((d[0] & 1) == 0) == taken; });
+        const RandomState before = RandomState::now();
+        std::vector<uint16_t> out;
+        collectDefendPoints(me, map.get(), out);
+        EXPECT_EQ(out, taken ? std::vector<uint16_t>{open} : std::vector<uint16_t>{});
+        EXPECT_EQ(drawsSince(before), 1);
+    }
+    // A closed hex that is opening counts again.
+    map->nodeAtPos(closed)->setFlag(HexNode::FlagOpening, true);
+    pinDraws(2, [](const std::vector<uint32_t>& d) { return (d[0] & 1) == 0 && (d[1] & 1) == 0; });
+    std::vector<uint16_t> out;
+    collectDefendPoints(me, map.get(), out);
+    EXPECT_EQ(out, (std::vector<uint16_t>{open, closed}));
+
+    // Nothing on a friend's land, nor on the land of a human offered peace.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0)
+            ai().setAttitude(1, 0, 40);
+        else {
+            ai().setAttitude(1, 0, 0);
+            me.setPeaceOfferTurn(0, 3);
+        }
+        const RandomState before = RandomState::now();
+        out.clear();
+        collectDefendPoints(me, map.get(), out);
+        EXPECT_TRUE(out.empty()) << pass;
+        EXPECT_EQ(drawsSince(before), 0) << pass;
+    }
 }
 
 TEST_F(ArmyEvaluation, RatingsOfMergesAttacksAndCities)
