@@ -100,6 +100,12 @@ public:
     bool leadsComputerPlayers(const Player* excluded) const;
     float leadFactor() const { return leadsComputerPlayers(nullptr) ? 1.0f : 0.5f; }
     bool isStrongCityAI() const;
+    // The city AI has marked a city and a planned city's garrison is full, or no Barracks stands
+    // or is planned.
+    bool cityAIWantsArmies() const
+    {
+        return cityAIManager_.hasMarkedCity() && (cityAIManager_.anyGarrisonFull() || !cityAIManager_.hasOrPlansBarracks());
+    }
     // Phase 15: war on a neighbour or a chosen war; else peace offers made ready and tributes;
     // then proposals to computers at war and offers to humans.
     void conductDiplomacy();

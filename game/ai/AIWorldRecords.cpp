@@ -2,6 +2,7 @@
 #include "game/ai/AIManager.h"
 
 #include "game/ai/AIPlayer.h"
+#include "game/ai/ArmyGroups.h"
 #include "game/framework/TuningParams.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
@@ -487,6 +488,7 @@ void AIManager::onArmyRemoved(Army* army)
     ++hooks_.armyRemoved;
     if (!army)
         return;
+    ArmyGroups::instance().onArmyRemoved(*army);
     updateThreatRecords(*army, true);
     PlayersManager* players = PlayersManager::instance();
     for (AIPlayer* ai : std::vector<AIPlayer*>(players->aiPlayers()))

@@ -129,3 +129,9 @@ float CityAIManager::categoryOneShare() const
                                     [](const auto& planner) { return planner->category() == 1; });
     return float(ones) / float(cities);
 }
+
+bool CityAIManager::hasOrPlansBarracks() const
+{
+    return barracks_ || std::any_of(planners_.begin(), planners_.end(),
+                                    [](const auto& planner) { return planner->planHasKind(8); });
+}

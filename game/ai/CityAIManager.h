@@ -42,6 +42,8 @@ public:
     // Some planned city has a Barracks.
     void updateBarracksFlag();
     bool hasBarracks() const { return barracks_; }
+    // The flag, or some planner's plan builds a Barracks.
+    bool hasOrPlansBarracks() const;
     bool anyGarrisonFull() const;
     bool anyGarrisonBelowMinimum(bool paranoid) const;
     float categoryOneShare() const;

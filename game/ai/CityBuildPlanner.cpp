@@ -2,6 +2,7 @@
 #include "game/ai/CityBuildPlanner.h"
 
 #include "engine/platform/LogSink.h"
+#include "game/ai/BuildOrderTable.h"
 #include "game/ai/RandomBag.h"
 #include "game/framework/TuningParams.h"
 #include "game/world/City.h"
@@ -40,3 +41,8 @@ void CityBuildPlanner::resetDelay()
 }
 
 size_t CityBuildPlanner::garrisonSize() const { return city_ ? city_->garrisonSize() : 0; }
+
+bool CityBuildPlanner::planHasKind(int code) const
+{
+    return BuildOrderTable::instance().inList(code, fields_.category, fields_.variant, fields_.stage);
+}

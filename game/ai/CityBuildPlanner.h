@@ -41,6 +41,8 @@ public:
     uint8_t category() const { return fields_.category; }
     uint8_t variant() const { return fields_.variant; }
     uint8_t stage() const { return fields_.stage; }
+    // The plan's build list names the kind (or code).
+    bool planHasKind(int code) const;
 
     // The garrison may be used again once the delay is over; a restart waits AS_SUMMON_TURN_DELAY
     // turns, at most 3 (the save keeps 2 bits).
