@@ -22,6 +22,7 @@
 #include "game/framework/SavesManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/ContextMenuManager.h"
@@ -568,6 +569,10 @@ void CampaignMapScreen::choosePlayers()
     if (currentPlayer_ || choosingPlayers_)
         return;
     choosingPlayers_ = true;
+    // A new campaign opens with the hints on choosing a nation and on objectives, before the card.
+    constexpr unsigned kChoosingNationHint = 2, kObjectivesHint = 3;
+    TutorialHintsManager::instance()->showOnce(kChoosingNationHint, framedCards_);
+    TutorialHintsManager::instance()->showOnce(kObjectivesHint, framedCards_);
     if (GameModeSettings::instance()->isHotSeat()) {
         const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
         currentPlayer_ = playable.empty() ? nullptr : playable.front();

@@ -29,6 +29,8 @@ BasicTextCard::BasicTextCard(std::wstring text, Font font)
     text_->layout();
     const float w = text_->width();
     const float h = text_->height();
+    // One line's height, whatever line breaks the text holds.
+    const float lineHeight = h / float(std::max<size_t>(1, text_->lines().size()));
     float boxWidth = 2.0f * w;
     float boxHeight = 1.5f * h;
     if (w > kOneLineWidth) {
@@ -38,20 +40,22 @@ BasicTextCard::BasicTextCard(std::wstring text, Font font)
         const float widest = frame.x - 2.0f * layers->toCameraX(70);
         const float tallest =
             frame.y - 2.0f * layers->toCameraY(50) - atlases->frameSize(AtlasesManager::kInterface, kButtonFrame).y;
-        // A notice too long for the frame is drawn smaller, in wider lines, rather than cut.
+        // A notice too long for the frame takes the frame's whole width, then is drawn smaller in
+        // it, rather than cut. (Its lines may be many short ones: only a wider box gives fewer.)
         for (int step = 0;; ++step) {
             boxWidth = w / 2.5f;
             if (widest > 0.0f)
-                boxWidth = std::min(boxWidth, widest / scale_);
+                boxWidth = step == 0 ? std::min(boxWidth, widest) : widest / scale_;
             // Wrapping needs a box height, and the layout stops at the box's bottom: a box far taller
             // than any notice shows how many lines the text needs.
             text_->setBoxSize(boxWidth, 1000.0f);
             text_->layout();
             const size_t lines = std::max<size_t>(3, text_->lines().size());
-            boxHeight = (float(lines) + 0.5f) * h;
+            boxHeight = (float(lines) + 0.5f) * lineHeight;
             if (tallest <= 0.0f || boxHeight * scale_ <= tallest || step == kShrinkSteps)
                 break;
-            scale_ *= kShrinkFactor;
+            if (step > 0)
+                scale_ *= kShrinkFactor;
         }
     }
     text_->setScale(scale_, scale_);

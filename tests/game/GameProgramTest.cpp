@@ -5,7 +5,7 @@
 #include "game/screens/LogoScreen.h"
 #include "tests/support/TempFolder.h"
 #include "tools/content/ContentCompiler.h"
-#include "tools/content/LauncherIni.h"
+#include "tests/support/LauncherIni.h"
 #include "tools/content/PackWriter.h"
 #include "tools/content/modules/ConfigModule.h"
 
@@ -123,12 +123,12 @@ void writeConfigArchive(const std::filesystem::path& folder, int width, int heig
     TestSupport::writeBytes(folder / "config", Content::writeArchive({{Kestra::Pack::keyFor("config/config.xml"), &bytes}}));
 }
 
-// A user data folder holding the launcher's file as a development build writes it: without it the
+// A user data folder holding the launcher's file as the launcher writes it: without it the
 // game would stop at start-up with a message box, which would wait for a click.
 void writeLauncherIni(const std::filesystem::path& dataFolder)
 {
     bool created = false;
-    ASSERT_TRUE(Content::writeDevLauncherIni(dataFolder.string() + Content::kSettingsSubfolder, created));
+    ASSERT_TRUE(TestSupport::writeLauncherIni(dataFolder.string() + TestSupport::kSettingsSubfolder, created));
 }
 
 // Starts a game program (the built one unless named) with `environment`, in `workingFolder` (its

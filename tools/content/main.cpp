@@ -1,9 +1,7 @@
 // meridan-content: builds the game's run folder from the data sources, and checks or lists archives.
 #include "engine/files/PackFormat.h"
-#include "engine/platform/SettingsFolder.h"
 #include "tools/content/ContactSheets.h"
 #include "tools/content/ContentCompiler.h"
-#include "tools/content/LauncherIni.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,29 +27,8 @@ int usage()
                  "       meridan-content extract ARCHIVE FOLDER    write an archive's entries as files\n"
                  "       meridan-content sheets SOURCE FOLDER [ZOOM]  contact sheets of the atlases and\n"
                  "                                                 backgrounds built from SOURCE, as PNG,\n"
-                 "                                                 atlases enlarged ZOOM times (1 to 8)\n"
-                 "       meridan-content dev-launcher-ini          write a LAUNCHER.INI for development\n"
-                 "                                                 when the settings folder has none\n");
+                 "                                                 atlases enlarged ZOOM times (1 to 8)\n");
     return 2;
-}
-
-int devLauncherIni()
-{
-    std::string documents = Kestra::Platform::documentsFolder();
-    if (documents.empty()) {
-        std::fprintf(stderr, "meridan-content: no settings folder (HOME is not set)\n");
-        return 1;
-    }
-    std::string folder = documents + Content::kSettingsSubfolder;
-    folder.pop_back();
-    bool created = false;
-    if (!Content::writeDevLauncherIni(folder, created)) {
-        std::fprintf(stderr, "meridan-content: %s/LAUNCHER.INI cannot be written\n", folder.c_str());
-        return 1;
-    }
-    if (created)
-        std::printf("Wrote %s/LAUNCHER.INI for development\n", folder.c_str());
-    return 0;
 }
 
 // Reads an archive whole and its index; false (said on stderr) when it cannot.
@@ -134,8 +111,6 @@ int sheets(const char* source, const char* folder, int zoom)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "dev-launcher-ini") == 0)
-        return devLauncherIni();
     if (argc == 3 && std::strcmp(argv[1], "list") == 0)
         return list(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "extract") == 0)

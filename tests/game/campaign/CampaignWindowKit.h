@@ -8,6 +8,7 @@
 #include "engine/render/BitmapTextureData.h"
 #include "game/framework/Game.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "tests/support/Screen.h"
 
 // A 1024 x 768 window over the run folder's archives, every unused atlas and texture dropped.
@@ -20,9 +21,11 @@ inline void useBuiltArchives(TestSupport::Screen& window)
     loader->textures()->purgeUnused();
 }
 
-// A new campaign of the type in slot 0, single player, difficulty 1, no autosave; input free.
+// A new campaign of the type in slot 0, single player, difficulty 1, no autosave, no tutorial hints
+// (their cards would stand before the player-choice card); input free.
 inline void setNewCampaign(uint8_t campaign)
 {
+    TutorialHintsManager::instance()->setEnabled(false);
     GameModeSettings* settings = GameModeSettings::instance();
     settings->setSessionKind(0);
     settings->setCampaignId(campaign);

@@ -2,6 +2,7 @@
 // start-up data file missing; the first screen it shows and the shutdown after it.
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
+#include "engine/config/IniFile.h"
 #include "engine/render/BitmapTextureData.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/render/RendererWin.h"
@@ -16,11 +17,11 @@
 #include "game/screens/LogoScreen.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/CitiesManager.h"
+#include "tests/support/LauncherIni.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 #include "tests/support/TempFolder.h"
 #include "tools/content/ContentCompiler.h"
-#include "tools/content/LauncherIni.h"
 
 #include <gtest/gtest.h>
 
@@ -112,10 +113,10 @@ TEST_F(GameStart, WithoutTheLauncherIniItSaysSoAndStartsNothing)
         EXPECT_EQ(service.exists(), std::string(service.name) == "GameModeSettings") << service.name;
 }
 
-TEST_F(GameStart, WithTheDevelopmentLauncherIniItShowsTheFirstScreen)
+TEST_F(GameStart, WithTheLaunchersIniItShowsTheFirstScreen)
 {
     bool created = false;
-    ASSERT_TRUE(Content::writeDevLauncherIni((home.path() / "My Games/MERIDAN Velmo Dunmarrow Demo").string(), created));
+    ASSERT_TRUE(TestSupport::writeLauncherIni((home.path() / "My Games/MERIDAN Velmo Dunmarrow Demo").string(), created));
     TuningParams::current() = {};
     TuningParams::current().FORT2_HP_BATTLE_START_BONUS = 0;
     TuningParams::current().ratingCap = 0.0f;
@@ -191,7 +192,7 @@ TEST_F(GameStart, TheLauncherOptionsMuteTheSound)
 
 TEST_F(GameStart, AMissingStartUpFileStopsItWithOneMessageNamingIt)
 {
-    writeLauncherIni(Content::devLauncherIniText());
+    writeLauncherIni(TestSupport::launcherIniText());
     std::vector<std::string> all{"config/config.xml", "atlas/Interface.atlas", "atlas/Cursors.atlas",
                                  "font/duzazad_font.fontdef", "font/second_font.fontdef", "schema.rules",
                                  "params.cfg"};
@@ -274,3 +275,24 @@ TEST_F(GameStart, AMissingStartUpFileStopsItWithOneMessageNamingIt)
 }
 
 }  // namespace
+
+TEST(LauncherIniFile, WrittenOnceAndReadByTheEngine)
+{
+    TestSupport::TempFolder folder;
+    std::string settings = folder / "My Games/MERIDAN Velmo Dunmarrow Demo";
+    bool created = false;
+    ASSERT_TRUE(TestSupport::writeLauncherIni(settings, created));
+    EXPECT_TRUE(created);
+    EXPECT_EQ((std::filesystem::status(settings).permissions() & std::filesystem::perms::all),
+              std::filesystem::perms::owner_all);
+    Kestra::IniFile ini;
+    ASSERT_TRUE(ini.loadPath(settings + "/LAUNCHER.INI"));
+    EXPECT_FALSE(ini.getBool("Fullscreen"));
+    EXPECT_TRUE(ini.getBool("EnableSound"));
+
+    TestSupport::writeText(settings + "/LAUNCHER.INI", "Fullscreen TRUE\n");
+    ASSERT_TRUE(TestSupport::writeLauncherIni(settings, created));
+    EXPECT_FALSE(created);
+    auto kept = TestSupport::readBytes(settings + "/LAUNCHER.INI");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "Fullscreen TRUE\n");
+}

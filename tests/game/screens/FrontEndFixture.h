@@ -23,7 +23,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 #include "tests/support/TempFolder.h"
-#include "tools/content/LauncherIni.h"
+#include "tests/support/LauncherIni.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,7 +43,7 @@ protected:
         setenv("XDG_DATA_HOME", home.path().c_str(), 1);
         useArchives(MERIDAN_RUN_DIR);
         bool created = false;
-        ASSERT_TRUE(Content::writeDevLauncherIni(gameFolder().string(), created));
+        ASSERT_TRUE(TestSupport::writeLauncherIni(gameFolder().string(), created));
         Kestra::getBase()->gameObject = &game;
     }
     void TearDown() override

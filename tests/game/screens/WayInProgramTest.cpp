@@ -1,9 +1,17 @@
 // The way in as a player takes it, with the real programs under an X server of the test's own,
-// driven by xdotool: the launcher's Play starts the game, keys skip the three logos, OK closes
-// the first hint, clicks go main menu, campaign, slot 0, the first campaign, Return takes the
-// offered nation, and the campaign map shows; Escape leaves it for the main menu and Exit ends the
-// game with status 0. Each screen is waited for by pixel probes, and the window is saved as a PNG
-// at every step (way-in/ here).
+// driven by xdotool. First: the launcher's Play starts the game, keys skip the three logos, OK
+// closes the first hint, clicks go main menu, campaign, slot 0, the first campaign, Return closes
+// the campaign's two hints and takes the offered nation, and the campaign map shows; Escape leaves
+// it for the main menu and Exit ends the game with status 0. Second, without hints: options
+// changed, a single battle started and left, a campaign begun with a nation clicked on the
+// player-choice card, a turn ended and autosaved, then a second run of the game finds the options
+// kept and continues slot 0 on the map. Each screen is waited for by pixel probes, and the window
+// is saved as a PNG at every step (way-in/ here).
+#include "engine/base/Base.h"
+#include "engine/files/CompressedFilesystemManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/SavesManager.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "tests/launcher/LauncherTestSupport.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Screen.h"
@@ -44,6 +52,11 @@ const std::vector<Probe> kHint = {{5, 5, {66, 66, 73}}, {450, 500, {9, 134, 6}}}
 const std::vector<Probe> kMainMenu = {{5, 5, {16, 17, 33}}, {950, 700, {36, 32, 20}}};
 const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {330, 100, {167, 135, 62}}, {940, 640, {75, 158, 80}}};
 const std::vector<Probe> kCampaignList = {{5, 5, {26, 19, 13}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
+// A hint's paged card over the campaign map (not the player-choice card).
+const std::vector<Probe> kCampaignHint = {{450, 500, {9, 134, 6}}, {400, 240, {60, 64, 39}, false}};
+const std::vector<Probe> kChoiceCard = {{470, 515, {8, 117, 6}}, {400, 240, {60, 64, 39}}};
+const std::vector<Probe> kIntroCard = {{470, 462, {8, 127, 6}}, {300, 300, {48, 39, 35}}};
+const std::vector<Probe> kNoCard = {{470, 462, {8, 127, 6}, false}, {300, 300, {48, 39, 35}, false}};
 
 class GameWindow {
 public:
@@ -116,6 +129,12 @@ public:
     {
         TestSupport::commandOutput("xdotool windowfocus --sync " + id + " key --window " + id + " " + name);
     }
+    // The pointer out of the way of the probes.
+    void park() const
+    {
+        TestSupport::commandOutput("xdotool mousemove --window " + id + " 400 740");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
     void click(int x, int y) const
     {
         TestSupport::commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
@@ -144,6 +163,72 @@ int waitForExit(pid_t pid, int seconds)
     return -1;
 }
 
+// The launcher and its data copied into a work folder, the game and its archives linked beside
+// them, a private data folder; this process adopts the game the launcher starts.
+class ProgramRun {
+public:
+    ProgramRun()
+    {
+        fs::create_directories(run);
+        fs::copy_file(fs::path(RUN_DIR) / "BrannLaunch", run / "BrannLaunch");
+        fs::copy(fs::path(RUN_DIR) / "LAUNCHER", run / "LAUNCHER", fs::copy_options::recursive);
+        for (const auto& entry : fs::directory_iterator(RUN_DIR))
+            if (!fs::exists(run / entry.path().filename()))
+                fs::create_symlink(entry.path(), run / entry.path().filename());
+        // The game outlives the launcher that started it: it becomes this process's child.
+        adopted = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    }
+    fs::path dataFolder() const { return work.Path() / "data"; }
+    fs::path gameFolder() const { return dataFolder() / "My Games/MERIDAN Velmo Dunmarrow Demo"; }
+    std::vector<std::string> environment() const
+    {
+        return {"XDG_DATA_HOME=" + dataFolder().string(), "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                "LIBGL_ALWAYS_SOFTWARE=1"};
+    }
+    // The launcher's Play; the launcher's status (-1 when it did not end).
+    int playThroughLauncher() const
+    {
+        const pid_t launcher = TestSupport::spawnProgram({(run / "BrannLaunch").string()}, environment(), run);
+        const std::string window = TestSupport::commandOutput(
+            "timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
+        if (window.empty())
+            return -1;
+        TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 620 433 click 1");
+        return waitForExit(launcher, 15);
+    }
+    // The game started as the launcher starts it, from the LAUNCHER.INI an earlier Play wrote.
+    void startGame() const { TestSupport::spawnProgram({(run / "game").string()}, environment(), run); }
+    // The game's window id, empty when none shows within 30 seconds.
+    static std::string gameWindow()
+    {
+        std::string window;
+        for (int i = 0; i < 300 && window.empty(); ++i) {
+            // The game's own title: "MERIDAN" with a trade mark sign.
+            window = TestSupport::commandOutput("xdotool search --onlyvisible --name '^MERIDAN.+ Velmo Dunmarrow$' | head -1");
+            if (window.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return window;
+    }
+    // The status of whichever child or adopted game ends first, -1 when none within the time.
+    static int waitForAnyExit(int seconds)
+    {
+        const auto start = Clock::now();
+        while (Clock::now() - start < std::chrono::seconds(seconds)) {
+            int raw = 0;
+            const pid_t done = waitpid(-1, &raw, WNOHANG);
+            if (done > 0)
+                return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+    LauncherTest::WorkFolder work;
+    fs::path run = work.Path() / "run";
+    bool adopted = false;
+};
+
 }  // namespace
 
 TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
@@ -152,35 +237,10 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
         GTEST_SKIP() << "needs xdotool";
     LauncherTest::PrivateDisplay display;
     ASSERT_TRUE(display.IsOpen()) << "no X server";
-    LauncherTest::WorkFolder work;
-    // The launcher and its data copied, the game and its archives linked beside them.
-    const fs::path run = work.Path() / "run";
-    fs::create_directories(run);
-    fs::copy_file(fs::path(RUN_DIR) / "BrannLaunch", run / "BrannLaunch");
-    fs::copy(fs::path(RUN_DIR) / "LAUNCHER", run / "LAUNCHER", fs::copy_options::recursive);
-    for (const auto& entry : fs::directory_iterator(RUN_DIR))
-        if (!fs::exists(run / entry.path().filename()))
-            fs::create_symlink(entry.path(), run / entry.path().filename());
-    const std::string dataHome = "XDG_DATA_HOME=" + (work.Path() / "data").string();
-    // The game outlives the launcher that started it: it becomes this process's child.
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-
-    const pid_t launcher = TestSupport::spawnProgram({(run / "BrannLaunch").string()},
-                                 {dataHome, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null", "LIBGL_ALWAYS_SOFTWARE=1"}, run);
-    const std::string launcherWindow =
-        TestSupport::commandOutput("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
-    ASSERT_FALSE(launcherWindow.empty());
-    // Play.
-    TestSupport::commandOutput("xdotool windowraise " + launcherWindow + " mousemove --window " + launcherWindow + " 620 433 click 1");
-    ASSERT_EQ(waitForExit(launcher, 15), 0);
-
-    std::string gameWindow;
-    for (int i = 0; i < 300 && gameWindow.empty(); ++i) {
-        // The game's own title: "MERIDAN" with a trade mark sign.
-        gameWindow = TestSupport::commandOutput("xdotool search --onlyvisible --name '^MERIDAN.+ Velmo Dunmarrow$' | head -1");
-        if (gameWindow.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    ProgramRun session;
+    ASSERT_TRUE(session.adopted);
+    ASSERT_EQ(session.playThroughLauncher(), 0);
+    const std::string gameWindow = ProgramRun::gameWindow();
     ASSERT_FALSE(gameWindow.empty()) << "the launcher's Play started no game";
     GameWindow game(gameWindow);
     EXPECT_TRUE(game.waitFor(kLogo, "1-logo"));
@@ -200,18 +260,21 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
     game.click(512, 125);
     ASSERT_TRUE(game.waitFor(kCampaignList, "5-campaign-list"));
 
-    // The first row is selected on entry: a click on it starts its campaign, which opens on the
-    // player-choice card (the nation's row lit, its green OK); Return takes the nation offered
-    // and the intro card (the nation, its cities, the objectives) follows with its green OK.
+    // The first row is selected on entry: a click on it starts its campaign, which opens on two
+    // hints (choosing a nation, objectives) that Return closes, then on the player-choice card
+    // (the nation's row lit, its green OK); Return takes the nation offered and the intro card
+    // (the nation, its cities, the objectives) follows with its green OK.
     game.click(275, 162);
-    const std::vector<Probe> choiceCard = {{470, 515, {8, 117, 6}}, {400, 240, {60, 64, 39}}};
-    ASSERT_TRUE(game.waitFor(choiceCard, "6-player-choice-card", 30));
+    for (const char* step : {"6-hint-choosing-a-nation", "6-hint-objectives"}) {
+        ASSERT_TRUE(game.waitFor(kCampaignHint, step, 30));
+        game.key("Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(game.waitFor(kChoiceCard, "6-player-choice-card", 30));
     game.key("Return");
-    const std::vector<Probe> introCard = {{470, 462, {8, 127, 6}}, {300, 300, {48, 39, 35}}};
-    ASSERT_TRUE(game.waitFor(introCard, "6-intro-card"));
+    ASSERT_TRUE(game.waitFor(kIntroCard, "6-intro-card"));
     game.key("Return");
-    const std::vector<Probe> cardGone = {{470, 462, {8, 127, 6}, false}, {300, 300, {48, 39, 35}, false}};
-    ASSERT_TRUE(game.waitFor(cardGone, "7-campaign-map"));
+    ASSERT_TRUE(game.waitFor(kNoCard, "7-campaign-map"));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const TestSupport::Frame map = game.capture();
     map.savePng((fs::path(OUTPUT_DIR) / "way-in/7-campaign-map.png").string());
@@ -230,16 +293,191 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kMainMenu, "8-main-menu-again"));
     game.click(710, 612);
-    int status = -1;
-    const auto start = Clock::now();
-    while (Clock::now() - start < std::chrono::seconds(10)) {
-        int raw = 0;
-        const pid_t done = waitpid(-1, &raw, WNOHANG);
-        if (done > 0) {
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            break;
+    EXPECT_EQ(ProgramRun::waitForAnyExit(10), 0) << "Exit ends the game with status 0";
+}
+
+namespace {
+
+// The settings the game reads at its start ("settings.sav" in the data folder), written or read
+// by the game's own saves manager in this process, over the engine's disk files.
+Kestra::CompressedFilesystemManager& diskFiles()
+{
+    static Kestra::CompressedFilesystemManager files;
+    Kestra::getBase()->filesystem = &files;
+    return files;
+}
+
+void writeSettingsWithoutHints(const ProgramRun& session)
+{
+    setenv("XDG_DATA_HOME", session.dataFolder().c_str(), 1);
+    diskFiles();
+    SavesManager::instance()->init();
+    TutorialHintsManager::instance()->setEnabled(false);
+    GameModeSettings::instance()->setAutoSave(true);
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    SavesManager::destroy();
+    TutorialHintsManager::destroy();
+    GameModeSettings::destroy();
+}
+
+void readSettings(const ProgramRun& session)
+{
+    setenv("XDG_DATA_HOME", session.dataFolder().c_str(), 1);
+    diskFiles();
+    SavesManager::destroy();
+    GameModeSettings::destroy();
+    SavesManager::instance()->init();
+}
+
+// Options: difficulty radios at 100 design units below the reference line, move display at 160,
+// columns from 60 units in and at a third of the rest; the left button of a campaign row; the
+// bottom bar's second button (the battle's leave).
+constexpr int kHardX = 680, kHardY = 283, kNoMovesX = 680, kNoMovesY = 396;
+constexpr int kMainRowY = 418, kSecondNationX = 512, kSecondNationY = 320;
+const std::vector<Probe> kOptions = {{5, 5, {14, 24, 48}}, {940, 740, {67, 147, 72}}};
+// Hard and None lit green.
+const std::vector<Probe> kOptionsKept = {
+    {5, 5, {14, 24, 48}}, {684, 287, {120, 196, 112}}, {684, 400, {120, 196, 112}}, {144, 287, {34, 28, 22}}};
+const std::vector<Probe> kTwoPlayers = {{5, 5, {23, 16, 10}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
+const std::vector<Probe> kSingleBattle = {{5, 5, {68, 58, 46}}, {940, 740, {67, 147, 72}}};
+const std::vector<Probe> kBattle = {{5, 5, {68, 58, 46}, false}, {5, 5, {16, 17, 33}, false}};
+const std::vector<Probe> kSecondNationLit = {{400, 304, {60, 64, 39}}, {400, 240, {60, 64, 39}, false}};
+// Persia's intro card in "Main" (its box over the backdrop), and the map without a card.
+const std::vector<Probe> kPersiaIntro = {{512, 260, {49, 41, 36}}, {340, 300, {47, 38, 34}}, {200, 300, {19, 28, 57}}};
+const std::vector<Probe> kMapNoCard = {{200, 300, {19, 28, 57}, false}, {512, 260, {49, 41, 36}, false}};
+// "End Turn?" with OK and Cancel; the human's finance card with its OK.
+const std::vector<Probe> kEndTurnCard = {{360, 440, {9, 104, 6}}, {660, 440, {9, 104, 6}}};
+const std::vector<Probe> kFinanceCard = {{470, 445, {9, 109, 6}}, {230, 330, {50, 43, 35}}, {760, 330, {51, 42, 35}}};
+
+}  // namespace
+
+TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcrossTwoRuns)
+{
+    if (TestSupport::commandOutput("command -v xdotool").empty())
+        GTEST_SKIP() << "needs xdotool";
+    LauncherTest::PrivateDisplay display;
+    ASSERT_TRUE(display.IsOpen()) << "no X server";
+    ProgramRun session;
+    ASSERT_TRUE(session.adopted);
+    // No hint cards in the way; autosave on.
+    writeSettingsWithoutHints(session);
+    ASSERT_EQ(session.playThroughLauncher(), 0);
+    std::string window = ProgramRun::gameWindow();
+    ASSERT_FALSE(window.empty()) << "the launcher's Play started no game";
+    {
+        GameWindow game(window);
+        ASSERT_TRUE(game.waitFor(kLogo, "b1-logo"));
+        for (int i = 0; i < 3; ++i) {
+            game.key("space");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(game.waitFor(kMainMenu, "b2-main-menu"));
+
+        // Options: Hard and no move display; Escape goes back and writes the settings.
+        game.click(710, 436);
+        ASSERT_TRUE(game.waitFor(kOptions, "b3-options"));
+        game.click(kHardX, kHardY);
+        game.click(kNoMovesX, kNoMovesY);
+        game.waitFor(kOptions, "b4-options-changed", 1);
+        game.key("Escape");
+        game.park();
+        ASSERT_TRUE(game.waitFor(kMainMenu, "b5-main-menu"));
+
+        // Two players, Single battle, Start: the battle's deployment; its leave button asks, OK goes
+        // back to the set-up, and Escape twice to the main menu.
+        game.click(710, 259);
+        ASSERT_TRUE(game.waitFor(kTwoPlayers, "b6-two-players"));
+        game.click(436, 124);
+        ASSERT_TRUE(game.waitFor(kSingleBattle, "b7-single-battle"));
+        game.click(150, 25);
+        ASSERT_TRUE(game.waitFor(kBattle, "b8-battle", 30));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        game.click(940, 690);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        game.waitFor(kBattle, "b8-battle-leave-card", 1);
+        game.key("Return");
+        ASSERT_TRUE(game.waitFor(kSingleBattle, "b9-single-battle-again", 30));
+        game.key("Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        game.key("Escape");
+        game.park();
+        ASSERT_TRUE(game.waitFor(kMainMenu, "b10-main-menu"));
+
+        // Campaign, slot 0, the campaign "Main" (the sixth row), whose player-choice card is answered
+        // by a click on its second row and the OK button.
+        game.click(710, 171);
+        ASSERT_TRUE(game.waitFor(kSlots, "b11-slots"));
+        game.click(512, 125);
+        ASSERT_TRUE(game.waitFor(kCampaignList, "b12-campaign-list"));
+        // The list's down arrow shows the sixth row at the bottom.
+        game.click(506, 444);
+        game.waitFor(kCampaignList, "b12-campaign-list-scrolled", 1);
+        game.click(275, kMainRowY);
+        ASSERT_TRUE(game.waitFor(kChoiceCard, "b13-player-choice-card", 30));
+        game.click(kSecondNationX, kSecondNationY);
+        ASSERT_TRUE(game.waitFor(kSecondNationLit, "b14-second-nation-chosen", 5));
+        game.click(470, 515);
+        ASSERT_TRUE(game.waitFor(kPersiaIntro, "b15-intro-card"));
+        game.key("Return");
+        ASSERT_TRUE(game.waitFor(kMapNoCard, "b16-campaign-map"));
+
+        // End turn: Enter, OK; the computers pass and the autosave is written before the turn
+        // changes; back on the human's turn its cards are closed.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        game.key("Return");
+        ASSERT_TRUE(game.waitFor(kEndTurnCard, "b17-end-turn-card"));
+        game.key("Return");
+        ASSERT_TRUE(game.waitFor(kFinanceCard, "b18-human-turn-again", 60));
+        game.key("Return");
+        ASSERT_TRUE(game.waitFor(kMapNoCard, "b19-map-after-a-round"));
+        // Quit: Escape, OK, Exit.
+        game.key("Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        game.key("Return");
+        game.park();
+        ASSERT_TRUE(game.waitFor(kMainMenu, "b21-main-menu"));
+        game.click(710, 612);
+        EXPECT_EQ(ProgramRun::waitForAnyExit(10), 0);
     }
-    EXPECT_EQ(status, 0) << "Exit ends the game with status 0";
+    readSettings(session);
+    const GameModeSettings* settings = GameModeSettings::instance();
+    EXPECT_EQ(settings->difficulty(), 2) << "Hard kept";
+    EXPECT_EQ(settings->moveDisplay(), 1) << "no move display kept";
+    EXPECT_EQ(settings->slotCampaignId(0), 4) << "slot 0 holds Main";
+    EXPECT_EQ(settings->slotCampaignMode(0), 1);
+    EXPECT_EQ(fs::file_size(session.gameFolder() / "slot0.sav"), 2886u);
+    const int nation = settings->slotHumanNation(0);
+
+    // Second run, started as the launcher starts it: the options as they were left; slot 0, the
+    // selected one, continues at once on the map where the autosave left it.
+    session.startGame();
+    window = ProgramRun::gameWindow();
+    ASSERT_FALSE(window.empty());
+    GameWindow game(window);
+    ASSERT_TRUE(game.waitFor(kLogo, "c1-logo"));
+    for (int i = 0; i < 3; ++i) {
+        game.key("space");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_TRUE(game.waitFor(kMainMenu, "c2-main-menu"));
+    game.click(710, 436);
+    ASSERT_TRUE(game.waitFor(kOptionsKept, "c3-options-kept"));
+    game.key("Escape");
+    game.park();
+    ASSERT_TRUE(game.waitFor(kMainMenu, "c4-main-menu"));
+    game.click(710, 171);
+    ASSERT_TRUE(game.waitFor(kSlots, "c5-slots"));
+    game.click(512, 125);
+    ASSERT_TRUE(game.waitFor(kPersiaIntro, "c6-continued-intro-card", 30));
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kMapNoCard, "c7-continued-campaign-map"));
+    game.key("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    game.key("Return");
+    game.park();
+    ASSERT_TRUE(game.waitFor(kMainMenu, "c8-main-menu"));
+    game.click(710, 612);
+    EXPECT_EQ(ProgramRun::waitForAnyExit(10), 0);
+    readSettings(session);
+    EXPECT_EQ(GameModeSettings::instance()->slotHumanNation(0), nation) << "the same nation played on";
 }

@@ -414,7 +414,7 @@ TEST_F(FrontEnd, ACampaignWhoseMapIsMissingIsNotStarted)
     std::string mapsPack;
     for (const auto& entry : fs::directory_iterator(MERIDAN_RUN_DIR)) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name == "game" || name == "BrannLaunch" || name == "campaign_dev")
+        if (!entry.is_regular_file() || name == "game" || name == "BrannLaunch")
             continue;
         fs::copy_file(entry.path(), partial.path() / entry.path().filename());
     }

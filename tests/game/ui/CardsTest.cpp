@@ -258,6 +258,15 @@ TEST_F(Cards, ALongNoticeKeepsEveryWordInsideTheFrame)
 
     BasicTextCard shortCard(L"End Turn?");
     EXPECT_EQ(shortCard.shape()->lines().size(), 1u);
+
+    // A campaign's intro card: short lines and two long ones take the frame's width before any
+    // text is drawn smaller.
+    BasicTextCard intro(L"Your nation: Persia\nCities: Susa\n \nObjectives: \n"
+                        L"Hold more cities than any other nation when the year 850 B.C. comes.\n"
+                        L"Survive until the year 850 B.C.\n");
+    EXPECT_GT(intro.scale(), 0.7f) << "readable";
+    EXPECT_LE(intro.size().first, frameSize(53).x);
+    EXPECT_LE(intro.size().second + 2 * layers().toCameraY(50) + frameSize(30).y, frameSize(53).y);
 }
 
 TEST_F(Cards, EndTurnCardOverAUniformScreen)

@@ -3,7 +3,6 @@
 #include "engine/config/IniFile.h"
 #include "engine/text/TextStore.h"
 #include "tests/support/TempFolder.h"
-#include "tools/content/LauncherIni.h"
 #include "tools/content/modules/ClngModule.h"
 #include "tools/content/modules/ConfigModule.h"
 
@@ -129,23 +128,3 @@ TEST(ClngModule, NarrowConversions)
         EXPECT_EQ(narrowConversion(text), conversion) << text;
 }
 
-TEST(LauncherIni, WrittenOnceAndReadByTheEngine)
-{
-    TestSupport::TempFolder folder;
-    std::string settings = folder / "My Games/MERIDAN Velmo Dunmarrow Demo";
-    bool created = false;
-    ASSERT_TRUE(writeDevLauncherIni(settings, created));
-    EXPECT_TRUE(created);
-    EXPECT_EQ((std::filesystem::status(settings).permissions() & std::filesystem::perms::all),
-              std::filesystem::perms::owner_all);
-    Kestra::IniFile ini;
-    ASSERT_TRUE(ini.loadPath(settings + "/LAUNCHER.INI"));
-    EXPECT_FALSE(ini.getBool("Fullscreen"));
-    EXPECT_TRUE(ini.getBool("EnableSound"));
-
-    TestSupport::writeText(settings + "/LAUNCHER.INI", "Fullscreen TRUE\n");
-    ASSERT_TRUE(writeDevLauncherIni(settings, created));
-    EXPECT_FALSE(created);
-    auto kept = TestSupport::readBytes(settings + "/LAUNCHER.INI");
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), "Fullscreen TRUE\n");
-}

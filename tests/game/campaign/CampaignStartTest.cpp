@@ -1,0 +1,335 @@
+// A shipped campaign's start without a window: the hints on choosing a nation and on objectives
+// before the player-choice card (once, and none when hints are off or a game is continued); the
+// hot-seat card naming two humans one after the other, each meeting the campaign on an intro card;
+// and screens pushed from the map's card and action callbacks, which leave the map whole until the
+// callback has returned (this program also runs under AddressSanitizer).
+#include "engine/files/CompressedFilesystemManager.h"
+#include "game/campaign/CampaignAction.h"
+#include "game/campaign/CampaignMapScreen.h"
+#include "game/data/CampaignTypes.h"
+#include "game/framework/Game.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/ChooseHumanPlayerCard.h"
+#include "game/ui/PagedTextCard.h"
+#include "tests/game/campaign/AnswerPlayerCard.h"
+#include "tests/game/campaign/CampaignFixture.h"
+
+#include <string>
+
+using namespace CampaignTest;
+
+namespace {
+
+class CampaignStartTest : public CampaignFixture {
+protected:
+    CampaignStartTest()
+    {
+        previous = Kestra::getBase()->filesystem;
+        Kestra::getBase()->filesystem = &files;
+        files.setArchiveFolder(MERIDAN_RUN_DIR);
+        loaded = game.loadGameData();
+        TextsManager::instance()->setLanguage(2);
+        TextsManager::instance()->loadSections();
+        TutorialHintsManager::destroy();
+    }
+    ~CampaignStartTest() override
+    {
+        GameStateStack::destroy();
+        if (screen && screen->isLoaded()) {
+            screen->leave();
+            screen->destroy();
+        }
+        screen.reset();
+        TutorialHintsManager::destroy();
+        Kestra::getBase()->filesystem = previous;
+    }
+
+    // A new campaign of the type, single player or hot seat, created and entered.
+    CampaignMapScreen& start(int type, bool hotSeat)
+    {
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setSessionKind(0);
+        settings->setCampaignId(uint8_t(type));
+        settings->setCampaignMode(hotSeat ? 3 : 1);
+        settings->setCurrentSlot(0);
+        settings->setDifficulty(1);
+        settings->setAutoSave(false);
+        hotSeat ? settings->enableHotSeat() : settings->disableHotSeat();
+        inputLocked = false;
+        screen = std::make_unique<CampaignMapScreen>(GameData::campaignName(type), false);
+        screen->create();
+        EXPECT_TRUE(screen->isLoaded()) << screen->loadError();
+        screen->enter();
+        return *screen;
+    }
+    static const std::deque<RUSureDialogRequest>& cards() { return RUSureDialog::instance()->requests(); }
+    static std::wstring title(const RUSureDialogRequest& request)
+    {
+        const auto* paged = dynamic_cast<const PagedTextCard*>(request.card.get());
+        return paged ? paged->title() : L"";
+    }
+    static std::wstring hintTitle(uint8_t topic)
+    {
+        const wchar_t* text = TextsManager::instance()->tutorialTitle(topic);
+        return text ? text : L"";
+    }
+    static std::wstring text(const RUSureDialogRequest& request)
+    {
+        const auto* basic = dynamic_cast<const BasicTextCard*>(request.card.get());
+        return basic ? basic->text() : L"";
+    }
+    // An intro card naming the nation is queued.
+    static bool introCardFor(int key)
+    {
+        const wchar_t* name = TextsManager::instance()->nationName(uint8_t(key));
+        const std::wstring line = L": " + std::wstring(name ? name : L"?") + L"\n";
+        for (const RUSureDialogRequest& request : cards())
+            if (text(request).find(line) != std::wstring::npos)
+                return true;
+        return false;
+    }
+    // Frames of the map until the player is current with no end of turn pending (at most n).
+    bool playUntil(int tribeKey, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            timer.step(16.0f);
+            screen->update();
+            if (screen->currentPlayer() && screen->currentPlayer()->tribeKey() == tribeKey &&
+                !screen->isEndTurnPending())
+                return true;
+        }
+        return false;
+    }
+
+    Kestra::CompressedFilesystemManager files;
+    Kestra::FilesystemManager* previous = nullptr;
+    Game game;
+    bool loaded = false;
+    std::unique_ptr<CampaignMapScreen> screen;
+};
+
+}  // namespace
+
+TEST_F(CampaignStartTest, ANewCampaignShowsItsTwoHintsOnceBeforeThePlayerChoiceCard)
+{
+    ASSERT_TRUE(loaded);
+    ASSERT_FALSE(hintTitle(2).empty());
+    start(9, false);
+    ASSERT_EQ(cards().size(), 3u);
+    EXPECT_EQ(title(cards()[0]), hintTitle(2));
+    EXPECT_EQ(title(cards()[1]), hintTitle(3));
+    EXPECT_NE(dynamic_cast<const ChooseHumanPlayerCard*>(cards()[2].card.get()), nullptr);
+    EXPECT_TRUE(TutorialHintsManager::instance()->wasShown(2) && TutorialHintsManager::instance()->wasShown(3));
+    // The screen left and entered again while the card waits: nothing is queued twice.
+    screen->leave();
+    screen->enter();
+    EXPECT_EQ(cards().size(), 3u);
+
+    // A second new campaign: the hints were seen.
+    RUSureDialog::destroy();
+    screen->leave();
+    screen->destroy();
+    start(9, false);
+    ASSERT_EQ(cards().size(), 1u);
+    EXPECT_NE(dynamic_cast<const ChooseHumanPlayerCard*>(cards()[0].card.get()), nullptr);
+
+    // Hints turned off: none, and they stay unseen.
+    RUSureDialog::destroy();
+    screen->leave();
+    screen->destroy();
+    TutorialHintsManager::instance()->resetAll();
+    TutorialHintsManager::instance()->setEnabled(false);
+    start(9, false);
+    ASSERT_EQ(cards().size(), 1u);
+    EXPECT_FALSE(TutorialHintsManager::instance()->wasShown(2) || TutorialHintsManager::instance()->wasShown(3));
+}
+
+TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCampaign)
+{
+    ASSERT_TRUE(loaded);
+    TutorialHintsManager::instance()->setEnabled(false);
+    // UPeace: 12 and 10 may be played, 11 and 8 are the computers'.
+    const int type = 13;
+    ASSERT_EQ(GameData::campaignName(type), "UPeace");
+    start(type, true);
+    ASSERT_EQ(cards().size(), 1u);
+    auto* card = dynamic_cast<ChooseMultiHumanPlayerCard*>(cards().front().card.get());
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(inputLocked);
+    // The second nation of the list first, then the first one for the second human.
+    auto choose = [](const MenuList& list, HumanPlayerCollection& rows, int key) {
+        for (size_t i = 0; i < rows.items().size(); ++i)
+            if (static_cast<Player*>(rows.items()[i])->tribeKey() == key) {
+                const_cast<MenuList&>(list).select(uint8_t(i));
+                const_cast<MenuList&>(list).activate();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(choose(card->firstList(), card->firstCollection(), 10));
+    ASSERT_TRUE(choose(card->secondList(), card->secondCollection(), 12));
+    ASSERT_FALSE(card->sameNation());
+    const RUSureDialogRequest& request = cards().front();
+    request.okCallback(request.okUserData);
+
+    PlayersManager* players = PlayersManager::instance();
+    EXPECT_TRUE(players->isHumanKey(10) && players->isHumanKey(12));
+    EXPECT_FALSE(players->isHumanKey(11) || players->isHumanKey(8));
+    ASSERT_NE(screen->currentPlayer(), nullptr);
+    EXPECT_EQ(screen->currentPlayer()->tribeKey(), 10);
+    EXPECT_FALSE(inputLocked);
+    EXPECT_TRUE(introCardFor(10)) << "the first human's intro card";
+    EXPECT_FALSE(introCardFor(12));
+    RUSureDialog::destroy();
+
+    // The first human's turn ends: the computers pass and the second human meets the campaign.
+    screen->confirmEndTurn();
+    ASSERT_FALSE(cards().empty());
+    cards().back().okCallback(cards().back().okUserData);
+    RUSureDialog::destroy();
+    ASSERT_TRUE(playUntil(12, 2000));
+    EXPECT_FALSE(inputLocked);
+    EXPECT_TRUE(introCardFor(12)) << "the second human's intro card";
+    RUSureDialog::destroy();
+
+    // The second human's turn ends: back to the first, with no second intro card.
+    screen->confirmEndTurn();
+    ASSERT_FALSE(cards().empty());
+    cards().back().okCallback(cards().back().okUserData);
+    RUSureDialog::destroy();
+    ASSERT_TRUE(playUntil(10, 2000));
+    EXPECT_FALSE(introCardFor(10) || introCardFor(12)) << "one intro card a human";
+    EXPECT_EQ(screen->yearsClosed(), 1u);
+}
+
+namespace {
+
+struct Visits {
+    int created = 0, entered = 0, left = 0, destroyed = 0;
+};
+
+// A screen that counts the stack's calls and pops itself on its first update when asked.
+class RecordingScreen : public IGameState {
+public:
+    RecordingScreen(Visits& visits, bool popsItself) : visits(visits), popsItself(popsItself) {}
+    void create() override { ++visits.created; }
+    void destroy() override { ++visits.destroyed; }
+    void enter() override { ++visits.entered; }
+    void leave() override { ++visits.left; }
+    void handleInput() override {}
+    void render() override {}
+    void update() override
+    {
+        if (popsItself)
+            GameStateStack::instance()->pop(1);
+    }
+
+private:
+    Visits& visits;
+    bool popsItself;
+};
+
+// Pushes a screen, then goes on using the map as an order of the queue would.
+class PushingAction : public CampaignAction {
+public:
+    PushingAction(CampaignMapScreen& map, Visits& visits) : map(map), visits(visits) {}
+    bool execute() override
+    {
+        GameStateStack::instance()->push(new RecordingScreen(visits, true));
+        map.selectNodeAt(map.hexMap()->nodeAt(1, 1));
+        map.refreshMinimap();
+        stillOnTop = GameStateStack::instance()->current() == &map;
+        return true;
+    }
+    bool isFinished() override { return true; }
+    bool stillOnTop = false;
+
+private:
+    CampaignMapScreen& map;
+    Visits& visits;
+};
+
+}  // namespace
+
+TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCallbackAndGoBackToAWholeMap)
+{
+    ASSERT_TRUE(loaded);
+    TutorialHintsManager::instance()->setEnabled(false);
+    GameModeSettings* settings = GameModeSettings::instance();
+    settings->setSessionKind(0);
+    settings->setCampaignId(9);
+    settings->setCampaignMode(1);
+    settings->setCurrentSlot(0);
+    settings->disableHotSeat();
+    settings->setAutoSave(false);
+    GameStateStack* stack = GameStateStack::instance();
+    Visits menu;
+    stack->push(new RecordingScreen(menu, false));
+    auto* map = new CampaignMapScreen(GameData::campaignName(9), false);
+    stack->push(map);
+    ASSERT_EQ(stack->current(), map);
+    ASSERT_TRUE(map->isLoaded()) << map->loadError();
+    ASSERT_TRUE(answerPlayerCard(12));
+    RUSureDialog::destroy();
+    // One frame as the game runs it: the stack's changes held until the frame is over.
+    auto frame = [&](auto body) {
+        GameStateStack::HeldChanges hold(*stack);
+        body();
+    };
+
+    // A card's OK pushes a screen and goes on with the map.
+    Visits fromCard;
+    struct CardCall {
+        CampaignMapScreen* map;
+        Visits* visits;
+        bool stillOnTop = false;
+    } call{map, &fromCard};
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(L"Open?"), RUSureDialogRequest::OkOnly,
+                                       &call,
+                                       [](void* data) {
+                                           auto* c = static_cast<CardCall*>(data);
+                                           GameStateStack::instance()->push(new RecordingScreen(*c->visits, true));
+                                           c->map->selectNodeAt(c->map->hexMap()->nodeAt(2, 2));
+                                           c->map->refreshNodeInfo();
+                                           c->stillOnTop = GameStateStack::instance()->current() == c->map;
+                                       },
+                                       nullptr, nullptr, false);
+    frame([&] { RUSureDialog::instance()->requests().front().okCallback(&call); });
+    EXPECT_TRUE(call.stillOnTop) << "the push waited for the callback";
+    EXPECT_EQ(fromCard.created, 1);
+    EXPECT_NE(stack->current(), map);
+    frame([&] { stack->current()->update(); });
+    EXPECT_EQ(fromCard.destroyed, 1);
+    ASSERT_EQ(stack->current(), map);
+    RUSureDialog::destroy();
+
+    // An order of the queue does the same from the map's own frame.
+    Visits fromAction;
+    auto action = std::make_unique<PushingAction>(*map, fromAction);
+    PushingAction* order = action.get();
+    map->queueAction(std::move(action));
+    frame([&] { map->update(); });
+    EXPECT_TRUE(order->stillOnTop);
+    EXPECT_EQ(fromAction.created, 1);
+    frame([&] { stack->current()->update(); });
+    EXPECT_EQ(fromAction.destroyed, 1);
+    ASSERT_EQ(stack->current(), map);
+    for (int i = 0; i < 3; ++i)
+        frame([&] { map->update(); });
+    EXPECT_TRUE(map->actionQueue().empty());
+
+    // The leave card's OK: the map pops itself down to the menu from its next update, and is
+    // deleted only once that update has returned.
+    map->confirmLeave();
+    ASSERT_FALSE(RUSureDialog::instance()->requests().empty());
+    const RUSureDialogRequest& leave = RUSureDialog::instance()->requests().back();
+    frame([&] { leave.okCallback(leave.okUserData); });
+    const int menuEntered = menu.entered;
+    frame([&] { map->update(); });
+    EXPECT_EQ(stack->size(), 1u);
+    EXPECT_EQ(menu.entered, menuEntered + 1);
+    GameStateStack::destroy();
+}
