@@ -36,6 +36,12 @@ void AIPlayer::initForCampaign(HexMap* map, CampaignRules* rules)
 {
     hexMap_ = map;
     rules_ = rules;
+    // Sized for this campaign's registry; AIManager releases them when a campaign ends.
+    if (!targetRegistriesReady())
+        initTargetRegistries();
+    groupWaitDone_ = 0;
+    clearTurnLists();
+    threatArmies_.clear();
     warCooldown_.assign(PlayersManager::instance()->playerCount(), 0);
     aggression_.assign(PlayersManager::instance()->playerCount(), 0.0f);
     neighbours_.clear();
@@ -94,8 +100,7 @@ void AIPlayer::onArmyCreated(Army* army)
 
 void AIPlayer::onArmyRemoved(Army* army)
 {
-    if (pendingOrderArmy_ == army)
-        pendingOrderArmy_ = nullptr;
+    forgetRemovedArmy(army);
     if (turnActive_)
         phase_ = 2;
 }
@@ -110,8 +115,13 @@ void AIPlayer::onCityOwnerChanged(City* city, uint8_t previousOwnerId)
         cityAIManager_.removePlanner(city);
     else if (city && city->ownerIndex() == id())
         cityAIManager_.addPlanner(city);
-    if (turnActive_)
-        phase_ = 2;
+    if (!turnActive_)
+        return;
+    if (CityTarget* target = city ? findCityTarget(*city, id()) : nullptr) {
+        forgetTarget(target);
+        deleteCityTarget(*city, id());
+    }
+    phase_ = 2;
 }
 
 size_t AIPlayer::ownedCityCount() const

@@ -2,6 +2,7 @@
 #include "game/ai/AIManager.h"
 
 #include "game/ai/AIPlayer.h"
+#include "game/ai/AITarget.h"
 #include "game/framework/TuningParams.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
@@ -40,6 +41,8 @@ void AIManager::initForCampaign(HexMap* map, CampaignRules* rules, MapScroller* 
                                 const std::vector<StrategicPoint>& points)
 {
     TuningParams::setDefaults();
+    // Targets of an earlier campaign go; the computer players size the registries for this one.
+    releaseTargetRegistries();
     hexMap_ = map;
     rules_ = rules;
     scroller_ = scroller;
@@ -84,6 +87,7 @@ void AIManager::clear()
     maxCityStrength_ = 0.0f;
     hooks_ = HookCalls{};
     turnSink_ = nullptr;
+    releaseTargetRegistries();
 }
 
 void AIManager::updateAllPlayers()
@@ -487,11 +491,22 @@ void AIManager::onArmyRemoved(Army* army)
     ++hooks_.armyRemoved;
     if (!army)
         return;
+    if (army->isInGroup())
+        closeGroupOver(*army);
     updateThreatRecords(*army, true);
     PlayersManager* players = PlayersManager::instance();
-    for (AIPlayer* ai : std::vector<AIPlayer*>(players->aiPlayers()))
+    // A dead computer player forgets the army too, without replanning: nothing it keeps may point
+    // at a deleted army.
+    for (AIPlayer* ai : std::vector<AIPlayer*>(players->aiPlayers())) {
         if (players->isAlive(ai))
             ai->onArmyRemoved(army);
+        else
+            ai->forgetRemovedArmy(army);
+    }
+    // Armies sent against the removed one were linked to it.
+    for (Army* other : ArmiesManager::instance()->allArmies())
+        if (other->groupNext() == army)
+            other->leaveGroup();
 }
 
 void AIManager::onArmyChanged(Army* army)
