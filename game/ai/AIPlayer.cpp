@@ -2,6 +2,7 @@
 #include "game/ai/AIPlayer.h"
 
 #include "engine/core/GameRandom.h"
+#include "game/ai/BuildOrderTable.h"
 #include "game/framework/TuningParams.h"
 #include "game/world/Army.h"
 #include "game/world/CampaignRules.h"
@@ -240,6 +241,9 @@ bool AIPlayer::read(std::vector<uint8_t> buffer)
             fields.rarityWeight = TuningParams::current().unitRarityWeight;
         if (fields.reservedUnit > 27)
             fields.reservedUnit = CityBuildPlanner::kNoUnit;
+        // A plan the build orders do not hold would never build: it starts again from (0, 0, 0).
+        if (fields.stage >= BuildOrderTable::instance().stageCount(fields.category, fields.variant))
+            fields.category = fields.variant = fields.stage = 0;
         cityAIManager_.addRestoredPlanner(city, fields);
     }
     for (City* city : cities())

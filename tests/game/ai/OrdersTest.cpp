@@ -3,6 +3,8 @@
 
 #include "game/ai/AITarget.h"
 #include "game/campaign/ArmyCommands.h"
+#include "game/campaign/CampaignAction.h"
+#include "game/campaign/MapScroller.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
@@ -239,6 +241,45 @@ TEST_F(Orders, ADeadComputerForgetsARemovedArmyToo)
     ArmiesManager::instance()->removeArmy(human);
     EXPECT_EQ(targetCount(2), 0u);
     (void)player;
+}
+
+TEST_F(Orders, AJumpOrderLeavesTheWorldIdleAgainAndTheTurnRunsToItsEnd)
+{
+    // The map's frame without a window: the move display jumps computer armies, the camera rests.
+    AIPlayer* player = setUp();
+    player->initForCampaign(map.get(), &rules);
+    GameModeSettings::instance()->setMoveDisplay(1);
+    ActionQueue queue;
+    struct QueueingCommands : ArmyCommands {
+        ActionQueue* queue;
+        bool queueMove(HexMap& m, Army* army, const std::vector<uint16_t>& path) override
+        {
+            queue->push(std::make_unique<MoveArmyAction>(m, army, path));
+            return !path.empty();
+        }
+    } orders;
+    orders.queue = &queue;
+    CitiesManager::instance()->setArmyCommands(&orders);
+    MapScroller camera;
+    addArmy(0, hex(12, 0), {0});
+    Army* army = addArmy(1, hex(4, 0), {0, 0, 0, 0, 0});
+    auto frame = [&] {
+        ai().stepAI(player);
+        camera.update();
+        queue.pump();
+    };
+
+    ai().setWorldIdle(true);
+    int frames = 0;
+    for (; frames < 100 && player->phase() != 12; ++frames)
+        frame();
+    player->queueJointAttack({army}, hex(12, 0));
+    for (; frames < 200 && sink.ends == 0; ++frames)
+        frame();
+    EXPECT_EQ(sink.ends, 1);
+    EXPECT_EQ(army->position(), hex(7, 0));  // one turn's way toward the human army
+    EXPECT_TRUE(queue.empty());
+    CitiesManager::instance()->setArmyCommands(&commands);
 }
 
 }  // namespace
