@@ -160,12 +160,13 @@ TEST_F(Orders, ARemovedArmyLeavesEveryListAndItsTargetGoes)
     EXPECT_TRUE(player->jointAttacks().empty());
     EXPECT_FALSE(b->isInGroup());
     EXPECT_TRUE(player->isBusy(a));
+    EXPECT_EQ(player->busyCount(), 1u);
 
     // Removing an own army takes it out of the busy armies and its assignment off the city.
     CityTarget* cityTarget = findCityTarget(*city, 1);
     ASSERT_NE(cityTarget, nullptr);
     ArmiesManager::instance()->removeArmy(a);
-    EXPECT_FALSE(player->isBusy(a));
+    EXPECT_EQ(player->busyCount(), 0u);
     EXPECT_TRUE(player->assignments().empty());
     EXPECT_EQ(cityTarget->assignedCount(), 0);
 }
