@@ -2,6 +2,7 @@
 #include "game/ai/AIPlayer.h"
 
 #include "engine/core/GameRandom.h"
+#include "game/ai/BuildOrderTable.h"
 #include "game/framework/TuningParams.h"
 #include "game/world/Army.h"
 #include "game/world/CampaignRules.h"
@@ -36,6 +37,12 @@ void AIPlayer::initForCampaign(HexMap* map, CampaignRules* rules)
 {
     hexMap_ = map;
     rules_ = rules;
+    // Sized for this campaign's registry; AIManager releases them when a campaign ends.
+    if (!targetRegistriesReady())
+        initTargetRegistries();
+    groupWaitDone_ = 0;
+    clearTurnLists();
+    threatArmies_.clear();
     warCooldown_.assign(PlayersManager::instance()->playerCount(), 0);
     aggression_.assign(PlayersManager::instance()->playerCount(), 0.0f);
     neighbours_.clear();
@@ -94,8 +101,7 @@ void AIPlayer::onArmyCreated(Army* army)
 
 void AIPlayer::onArmyRemoved(Army* army)
 {
-    if (pendingOrderArmy_ == army)
-        pendingOrderArmy_ = nullptr;
+    forgetRemovedArmy(army);
     if (turnActive_)
         phase_ = 2;
 }
@@ -110,8 +116,13 @@ void AIPlayer::onCityOwnerChanged(City* city, uint8_t previousOwnerId)
         cityAIManager_.removePlanner(city);
     else if (city && city->ownerIndex() == id())
         cityAIManager_.addPlanner(city);
-    if (turnActive_)
-        phase_ = 2;
+    if (!turnActive_)
+        return;
+    if (CityTarget* target = city ? findCityTarget(*city, id()) : nullptr) {
+        forgetTarget(target);
+        deleteCityTarget(*city, id());
+    }
+    phase_ = 2;
 }
 
 size_t AIPlayer::ownedCityCount() const
@@ -230,6 +241,9 @@ bool AIPlayer::read(std::vector<uint8_t> buffer)
             fields.rarityWeight = TuningParams::current().unitRarityWeight;
         if (fields.reservedUnit > 27)
             fields.reservedUnit = CityBuildPlanner::kNoUnit;
+        // A plan the build orders do not hold would never build: it starts again from (0, 0, 0).
+        if (fields.stage >= BuildOrderTable::instance().stageCount(fields.category, fields.variant))
+            fields.category = fields.variant = fields.stage = 0;
         cityAIManager_.addRestoredPlanner(city, fields);
     }
     for (City* city : cities())

@@ -1,13 +1,18 @@
 // A computer-controlled nation: a Player with its war cooldowns, peace-offer turns, city planners and save record.
 #pragma once
+#include "game/ai/AITarget.h"
 #include "game/ai/CityAIManager.h"
 #include "game/framework/Serializable.h"
 #include "game/world/Player.h"
 
 #include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 class Army;
+class ArmyCommands;
 class CampaignRules;
 class City;
 class HexMap;
@@ -84,6 +89,42 @@ public:
     // The army to attack or join what stands on the hex once its move is played out (phase 13).
     void queuePendingOrder(Army* army, uint16_t hex);
     Army* pendingOrderArmy() const { return pendingOrderArmy_; }
+    uint16_t pendingOrderHex() const { return pendingOrderHex_; }
+
+    // --- Targets and orders.
+    // The campaign map's order interface (the cities' one); null without a map screen.
+    ArmyCommands* armyCommands() const;
+    // Armies that have had their order this turn.
+    bool isBusy(const Army* army) const;
+    void markBusy(Army* army);
+    size_t busyCount() const { return busyArmies_.size(); }
+    // Human armies within reach of a city of a computer player, gathered at the start of the turn.
+    bool isThreatArmy(const Army* army) const;
+    const std::map<uint64_t, Army*>& threatArmies() const { return threatArmies_; }
+    void collectThreatArmies();
+    // The armies of this player that can join `attacker` against the human army or city on `target`:
+    // a strong attacker within reach, found among the armies near the target with the companions
+    // (strong, idle, own) in `companions`. False, with no companions, when the attacker is not
+    // among them.
+    bool gatherJointAttack(uint16_t target, Army* attacker, std::vector<Army*>& companions);
+    // The armies join the queue against what stands on the hex, the strongest of them to move first.
+    void queueJointAttack(const std::vector<Army*>& armies, uint16_t target);
+    using JointAttack = std::pair<Army*, AITarget*>;
+    const std::vector<JointAttack>& jointAttacks() const { return jointAttacks_; }
+    // Committed (army, target) pairs waiting for their orders.
+    using Assignments = std::set<TargetProposal, ProposalByArmyThenTarget>;
+    const Assignments& assignments() const { return assignments_; }
+    // The army is assigned to the target and the pair waits for its order.
+    void commitAssignment(Army* army, AITarget* target, float score);
+    // The army leaves the target and the pair is dropped.
+    void dropAssignment(const TargetProposal& entry);
+    // The army or the target leaves every work list of the turn.
+    void forgetArmy(Army* army);
+    void forgetTarget(AITarget* target);
+    // What a removed army leaves behind in this player's lists and registry (also for a dead player).
+    void forgetRemovedArmy(Army* army);
+    // Phase 12's first duty: the last queued joint attack gets its order. False when none is queued.
+    bool orderNextJointAttack();
 
     // --- Diplomacy.
     // Phase 3: the neighbours and the aggression toward every living player.
@@ -119,11 +160,21 @@ private:
     size_t ownedCityCount() const;
 
     void runPhases2To11();
+    // All targets deleted, nothing busy, the registries reset and the threat armies gathered again.
+    void resetTargets();
+    // The turn's work lists emptied.
+    void clearTurnLists();
 
     uint8_t phase_ = 0;
     uint8_t turnActive_ = 0;
     Army* pendingOrderArmy_ = nullptr;
     uint16_t pendingOrderHex_ = 0xFFFF;
+    uint8_t groupWaitDone_ = 0;
+    // Armies by creation serial.
+    std::map<uint64_t, Army*> busyArmies_;
+    std::map<uint64_t, Army*> threatArmies_;
+    std::vector<JointAttack> jointAttacks_;
+    Assignments assignments_;
     std::vector<float> aggression_;
     std::vector<Player*> neighbours_;
     HexMap* hexMap_ = nullptr;

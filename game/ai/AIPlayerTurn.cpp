@@ -50,12 +50,13 @@ void AIPlayer::think()
         runPhases2To11();
         break;
     case 3:
-        // Orders: a pending order (13) goes back to 12; with no assignments 12 goes on to 14.
+        // Orders: a pending order (13) goes back to 12; 12 orders one joint attack a step and,
+        // with none left and no assignments, goes on to 14.
         if (phase_ == 13) {
             pendingOrderArmy_ = nullptr;
             pendingOrderHex_ = 0xFFFF;
             phase_ = 12;
-        } else {
+        } else if (phase_ != 12 || !orderNextJointAttack()) {
             advancePhase();
         }
         break;
@@ -96,6 +97,8 @@ void AIPlayer::startTurn()
         return;
     turnActive_ = 1;
     cityAIManager_.updateBarracksFlag();
+    jointAttacks_.clear();
+    resetTargets();
     advancePhase();
 }
 
@@ -114,6 +117,10 @@ void AIPlayer::endTurn()
             offer = 0;
     pendingOrderArmy_ = nullptr;
     pendingOrderHex_ = 0xFFFF;
+    deleteAllArmyTargets();
+    deleteAllCityTargets();
+    deleteAllDefendPointTargets();
+    clearTurnLists();
     for (Army* army : armies())
         army->leaveGroup();
     for (City* city : cities())

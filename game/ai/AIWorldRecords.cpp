@@ -2,6 +2,7 @@
 #include "game/ai/AIManager.h"
 
 #include "game/ai/AIPlayer.h"
+#include "game/ai/AITarget.h"
 #include "game/ai/ArmyGroups.h"
 #include "game/framework/TuningParams.h"
 #include "game/world/ArmiesManager.h"
@@ -41,6 +42,8 @@ void AIManager::initForCampaign(HexMap* map, CampaignRules* rules, MapScroller* 
                                 const std::vector<StrategicPoint>& points)
 {
     TuningParams::setDefaults();
+    // Targets of an earlier campaign go; the computer players size the registries for this one.
+    releaseTargetRegistries();
     hexMap_ = map;
     rules_ = rules;
     scroller_ = scroller;
@@ -85,6 +88,7 @@ void AIManager::clear()
     maxCityStrength_ = 0.0f;
     hooks_ = HookCalls{};
     turnSink_ = nullptr;
+    releaseTargetRegistries();
 }
 
 void AIManager::updateAllPlayers()
@@ -491,9 +495,14 @@ void AIManager::onArmyRemoved(Army* army)
     ArmyGroups::instance().onArmyRemoved(*army);
     updateThreatRecords(*army, true);
     PlayersManager* players = PlayersManager::instance();
-    for (AIPlayer* ai : std::vector<AIPlayer*>(players->aiPlayers()))
+    // A dead computer player forgets the army too, without replanning: nothing it keeps may point
+    // at a deleted army.
+    for (AIPlayer* ai : std::vector<AIPlayer*>(players->aiPlayers())) {
         if (players->isAlive(ai))
             ai->onArmyRemoved(army);
+        else
+            ai->forgetRemovedArmy(army);
+    }
 }
 
 void AIManager::onArmyChanged(Army* army)

@@ -47,7 +47,12 @@ int figureBase(int unitClass)
 
 }  // namespace
 
-Army::Army(int owner, bool garrison, uint8_t arrivalLimit) : owner_(owner), arrivalLimit_(arrivalLimit)
+namespace {
+uint64_t nextArmySerial = 0;
+}
+
+Army::Army(int owner, bool garrison, uint8_t arrivalLimit)
+    : owner_(owner), arrivalLimit_(arrivalLimit), serial_(++nextArmySerial)
 {
     if (garrison)
         flags_ |= FlagGarrison;

@@ -156,6 +156,8 @@ public:
         groupNext_ = next;
     }
     Army* groupNext() const { return groupNext_; }
+    // Creation order across the program's run: the AI orders armies by it, never by address.
+    uint64_t serial() const { return serial_; }
     bool isInGroup() const { return flags_ & FlagInGroup; }
     void leaveGroup()
     {
@@ -201,4 +203,5 @@ private:
     float value_ = 0;
     std::unique_ptr<SpriteHandle> mapSprite_;
     Army* groupNext_ = nullptr;
+    uint64_t serial_;
 };
