@@ -1,12 +1,21 @@
 // Shared evaluation functions of the strategic AI, each intermediate kept in single precision.
 #include "game/ai/Evaluation.h"
 
+#include "engine/core/GameRandom.h"
 #include "game/ai/AIManager.h"
+#include "game/ai/AIPlayer.h"
+#include "game/battle/BattleUnit.h"
+#include "game/battle/DuelScore.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TuningParams.h"
+#include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
 #include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 float smoothstepN(float x, int n)
 {
@@ -67,4 +76,34 @@ int warLimit(int turnCount)
     }
     rating = std::max<int32_t>(rating, 1);
     return int((int64_t(rating) + turnCount - quiet - 1) / rating);
+}
+
+float garrisonDuel(Army& x, Army& y)
+{
+    const float cap = TuningParams::current().ratingCap;
+    const std::vector<std::unique_ptr<BattleUnit>> a = x.createBattleUnits();
+    const std::vector<std::unique_ptr<BattleUnit>> b = y.createBattleUnits();
+    if (b.empty())
+        return cap;
+    if (a.empty())
+        return -cap;
+    float sum = 0.0f;
+    for (const auto& unitA : a)
+        for (const auto& unitB : b)
+            sum += duelScore(*unitA, *unitB);
+    const float pairs = float(a.size() * b.size());
+    return sum / pairs;
+}
+
+bool shouldHoldGold(const AIPlayer& ai, uint16_t turnCount)
+{
+    const PlayerCities& record = CitiesManager::instance()->playerCities(ai.tribeKey());
+    if (record.gold == record.goldCap)
+        return false;
+    const AIManager* manager = AIManager::instance();
+    for (const Player* human : PlayersManager::instance()->humanPlayers())
+        if (manager->relationState(ai.id(), human->id()) == 1 && ai.hasPeaceOffer(human->id()) &&
+            uint8_t(turnCount) == uint8_t(ai.peaceOfferDeadline(human->id()) - 1))
+            return true;
+    return Kestra::GameRandom::next() % 101 < TuningParams::current().holdGoldChance;
 }

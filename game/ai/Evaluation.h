@@ -17,3 +17,13 @@ const Player* strongerPlayer(const Player* p, const Player* q);
 // Computer players that may be at war with one target at turn t, by difficulty: (R + t - W - 1) / R;
 // a rating of 0 from "params.cfg" counts as 1; 16 for an unknown difficulty.
 int warLimit(int turnCount);
+
+class AIPlayer;
+class Army;
+// The average duel score of X's battle units against Y's (a garrison with its city's bonuses):
+// ratingCap when Y has no unit, -ratingCap when X has none.
+float garrisonDuel(Army& x, Army& y);
+// Whether the computer player keeps its gold this turn: never at its gold cap; always on the turn
+// before a running peace offer's deadline to a human at war with it; else a draw below
+// holdGoldChance out of 101.
+bool shouldHoldGold(const AIPlayer& ai, uint16_t turnCount);
