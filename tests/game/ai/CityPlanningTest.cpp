@@ -522,4 +522,38 @@ TEST_F(CityPlanning, TheSameSeedsGiveTheSameOrders)
     EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [](const CityState& s) { return s.taskType == City::TaskBuild; }));
 }
 
+// A short garrison recruits before anything else; on easy one draw in about three stops the turn.
+TEST_F(CityPlanning, AShortGarrisonRecruitsFirstAndEasyCitiesSometimesRest)
+{
+    City* city = cityOf(kComputer, {{KindTownHall, 1}, {KindBarracks, 0}, {KindVault, 0}}, hex(4, 2));
+    AIPlayer* player = start();
+    struct Case {
+        const char* name;
+        int difficulty;
+        size_t garrison;
+        uint8_t mode;
+        uint8_t task;  // with a draw of 35 or more on easy
+    };
+    for (const Case& c : {Case{"short garrison", 1, 1, 3, City::TaskRecruit}, Case{"building", 1, 4, 1, City::TaskBuild},
+                          Case{"easy", 0, 4, 1, City::TaskBuild}}) {
+        for (uint16_t seed = 1; seed <= 12; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(seed));
+            GameModeSettings::instance()->setDifficulty(c.difficulty);
+            city->cancelTask();
+            city->garrison().clearUnits(false);
+            fillGarrison(city, c.garrison);
+            setGold(kComputer, 300);  // any unit, any first level
+            player->cityAI().deleteAllPlanners();
+            CityBuildPlanner::SavedFields fields;
+            fields.mode = c.mode;
+            CityBuildPlanner& planner = *player->cityAI().addRestoredPlanner(city, fields);
+            planner.setPlan(0, 0, 0);
+            Kestra::GameRandom::setState(seed, 3, 99, 4);
+            const bool rests = c.difficulty == 0 && peekDraws(1)[0] % 100 < 35;
+            planner.think();
+            EXPECT_EQ(city->task().type, rests ? uint8_t(City::TaskNone) : c.task);
+        }
+    }
+}
+
 }  // namespace
