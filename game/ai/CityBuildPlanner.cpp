@@ -98,11 +98,18 @@ void CityBuildPlanner::setMilitaryOrder()
     for (int kind : {int(KindArmoury), int(KindStables), int(KindPractiseRange)})
         if (city_->hasBuilding(kind, 0))
             militaryOrder_.push_back(kind);
-    while (militaryOrder_.size() < 3) {
+    auto missing = [this](int kind) {
+        return std::find(militaryOrder_.begin(), militaryOrder_.end(), kind) == militaryOrder_.end();
+    };
+    // A generator left unseeded (all zero) repeats one value: the draws are bounded, the rest in order.
+    for (int draw = 0; draw < 64 && militaryOrder_.size() < 3; ++draw) {
         const int kind = KindArmoury + int(Kestra::GameRandom::next() % 3);
-        if (std::find(militaryOrder_.begin(), militaryOrder_.end(), kind) == militaryOrder_.end())
+        if (missing(kind))
             militaryOrder_.push_back(kind);
     }
+    for (int kind : {int(KindArmoury), int(KindStables), int(KindPractiseRange)})
+        if (missing(kind))
+            militaryOrder_.push_back(kind);
 }
 
 int CityBuildPlanner::resolveItemCode(int code) const

@@ -312,6 +312,11 @@ TEST_F(CityPlanning, ARestoredPlannerKeepsItsRecordAndRecomputesItsSaving)
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, (std::vector<int>{KindArmoury, KindStables, KindPractiseRange}));
     }
+    // A generator never seeded repeats one value: the order is still completed.
+    Kestra::GameRandom::setState(0, 0, 0, 0);
+    player->cityAI().deleteAllPlanners();
+    EXPECT_EQ(player->cityAI().addRestoredPlanner(city, fields)->militaryOrder(),
+              (std::vector<int>{KindStables, KindArmoury, KindPractiseRange}));
 }
 
 // The plan's end moves to the next stage, then to done; an instant build without a free slot
