@@ -64,8 +64,10 @@ void AIPlayer::think()
         conductDiplomacy();
         break;
     case 5:
-        if (phase_ == 16)
+        if (phase_ == 16) {
+            cityAIManager_.runAll();
             advancePhase();
+        }
         break;
     default:
         endTurn();
@@ -123,9 +125,6 @@ void AIPlayer::endTurn()
     clearTurnLists();
     for (Army* army : armies())
         army->leaveGroup();
-    for (City* city : cities())
-        if (CityBuildPlanner* planner = cityAIManager_.findPlanner(city))
-            planner->countDownDelay();
     AIManager::instance()->endTurnFor(this);
 }
 

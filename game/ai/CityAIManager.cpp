@@ -2,6 +2,9 @@
 #include "game/ai/CityAIManager.h"
 
 #include "game/ai/AIPlayer.h"
+#include "game/ai/BuildOrderTable.h"
+#include "game/ai/Evaluation.h"
+#include "game/battle/BattleRandom.h"
 #include "game/framework/TuningParams.h"
 #include "game/world/Army.h"
 #include "game/world/City.h"
@@ -10,6 +13,7 @@
 
 namespace {
 constexpr int kBarracks = 8;
+constexpr int kVault = 7;
 }  // namespace
 
 void CityAIManager::init(CampaignRules* rules)
@@ -42,6 +46,10 @@ void CityAIManager::removePlanner(const City* city)
 {
     if (!city)
         return;
+    if (markedCity_ && markedCity_->index() == city->index()) {
+        markedCity_ = nullptr;
+        markedPlayer_ = nullptr;
+    }
     std::erase_if(planners_, [city](const auto& planner) {
         return planner->city() && planner->city()->index() == city->index();
     });
@@ -130,8 +138,94 @@ float CityAIManager::categoryOneShare() const
     return float(ones) / float(cities);
 }
 
+void CityAIManager::runAll()
+{
+    countUnits();
+    updateMarkedCity();
+    std::vector<CityBuildPlanner*> order;
+    for (const auto& planner : planners_)
+        order.push_back(planner.get());
+    // The second stream shuffles, so the game's own draws stay as they are.
+    for (size_t i = 1; i < order.size(); ++i)
+        std::swap(order[i], order[ShuffleRandom::shared().next() % uint32_t(i + 1)]);
+    for (CityBuildPlanner* planner : order)
+        planner->think();
+}
+
+void CityAIManager::prepare(const PlannerSetUp& setUp)
+{
+    countUnits();
+    if (!setUp)
+        return;
+    for (const auto& planner : planners_)
+        setUp(*planner);
+}
+
+void CityAIManager::updateMarkedCity()
+{
+    if (markedCity_ && !markedPlayer_ && !hasOrPlansBarracks() && !(strikeCheck_ && strikeCheck_())) {
+        replanBestFit();
+        return;
+    }
+    markedCity_ = nullptr;
+    for (const auto& planner : planners_) {
+        City* city = planner->city();
+        if (!city || !planner->isSaving())
+            continue;
+        if (!markedCity_ || garrisonDuel(city->garrison(), markedCity_->garrison()) < 0.0f)
+            markedCity_ = city;
+    }
+    if (!markedCity_)
+        return;
+    for (const auto& planner : planners_)
+        if (planner->wantsVaultUpgrade() || (planner->planHasKind(kVault) && planner->city()->hasEmptySlot())) {
+            planner->startVaultSaving();
+            markedCity_ = nullptr;
+            return;
+        }
+    for (const auto& planner : planners_)
+        if (planner->city()->emptySlotCount() > 2) {
+            planner->startVaultSaving();
+            markedCity_ = nullptr;
+            return;
+        }
+}
+
+void CityAIManager::replanBestFit()
+{
+    if (planners_.empty())
+        return;
+    const BuildOrderTable& table = BuildOrderTable::instance();
+    struct Entry {
+        uint8_t misfit;
+        size_t planner;
+        uint8_t variant;
+        auto operator<=>(const Entry&) const = default;
+    };
+    std::vector<Entry> entries;
+    for (size_t p = 0; p < planners_.size(); ++p)
+        for (uint8_t v = 0; v < table.variantCount(1); ++v)
+            entries.push_back({planners_[p]->misfitCount(table.list(1, v, 0)), p, v});
+    const Entry best = *std::min_element(entries.begin(), entries.end());
+    planners_[best.planner]->setPlan(1, best.variant, 0);
+}
+
 bool CityAIManager::hasOrPlansBarracks() const
 {
-    return barracks_ || std::any_of(planners_.begin(), planners_.end(),
-                                    [](const auto& planner) { return planner->planHasKind(8); });
+    return barracks_ ||
+           std::any_of(planners_.begin(), planners_.end(), [](const auto& planner) { return planner->planHasKind(kBarracks); });
+}
+
+CityBuildPlanner* CityAIManager::plannerWithMostRecruits(bool basicUnits) const
+{
+    CityBuildPlanner* best = nullptr;
+    size_t most = 0;
+    for (const auto& planner : planners_) {
+        const size_t count = planner->city() ? planner->city()->recruitableUnits(false, basicUnits).size() : 0;
+        if (!best || count > most) {
+            best = planner.get();
+            most = count;
+        }
+    }
+    return best;
 }

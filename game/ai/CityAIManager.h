@@ -3,6 +3,7 @@
 #include "game/ai/CityBuildPlanner.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,11 @@ class Player;
 class CityAIManager {
 public:
     static constexpr size_t kUnitTypes = 28;
+
+    // What the scenario script does to one planner's city at a campaign's start.
+    using PlannerSetUp = std::function<void(CityBuildPlanner&)>;
+    // Whether the owner has an army (or garrison) that can take a human's weakest city now.
+    using StrikeCheck = std::function<bool()>;
 
     explicit CityAIManager(AIPlayer* owner) : owner_(owner) {}
 
@@ -31,6 +37,24 @@ public:
     // Appends a planner rebuilt from the owner's save record, in place of one the city had.
     CityBuildPlanner* addRestoredPlanner(City* city, const CityBuildPlanner::SavedFields& fields);
 
+    // The city phase of the owner's turn: units counted, the marked city kept up to date, then
+    // every planner thinks, in an order shuffled from the second random stream.
+    void runAll();
+    // A new campaign's set-up: units counted, then the set-up on every planner in list order.
+    void prepare(const PlannerSetUp& setUp);
+    // The saving city with the weakest garrison becomes the mark, unless a city can save for a
+    // Vault instead; an unclaimed mark of a player with no Barracks and no strike stays.
+    void updateMarkedCity();
+    // The planner whose city fits a category-1 order best takes that order.
+    void replanBestFit();
+    // The owner's strike search (none until it is given: no strike is found).
+    void setStrikeCheck(StrikeCheck check) { strikeCheck_ = std::move(check); }
+    // The flag, or some planner's plan builds a Barracks.
+    bool hasOrPlansBarracks() const;
+    // The planner whose city can recruit the most unit types (the first on ties and when none
+    // can); null without planners.
+    CityBuildPlanner* plannerWithMostRecruits(bool basicUnits) const;
+
     CityBuildPlanner* findPlanner(const City* city) const;
     void resetDelay(const City* city);
     bool delayOver(const City* city) const;
@@ -42,8 +66,6 @@ public:
     // Some planned city has a Barracks.
     void updateBarracksFlag();
     bool hasBarracks() const { return barracks_; }
-    // The flag, or some planner's plan builds a Barracks.
-    bool hasOrPlansBarracks() const;
     bool anyGarrisonFull() const;
     bool anyGarrisonBelowMinimum(bool paranoid) const;
     float categoryOneShare() const;
@@ -69,4 +91,5 @@ private:
     std::array<int, kUnitTypes> unitCounts_{};
     int maxUnitCount_ = 0;
     std::vector<std::unique_ptr<CityBuildPlanner>> planners_;
+    StrikeCheck strikeCheck_;
 };
