@@ -2,6 +2,7 @@
 #pragma once
 #include "game/ai/AITarget.h"
 #include "game/ai/CityAIManager.h"
+#include "game/ai/Evaluation.h"
 #include "game/framework/Serializable.h"
 #include "game/world/Player.h"
 
@@ -17,7 +18,7 @@ class CampaignRules;
 class City;
 class HexMap;
 
-class AIPlayer : public Player, public Serializable {
+class AIPlayer : public Player, public Serializable, public JointAttackPlanner {
 public:
     // What the save record holds: cooldowns by registry index (the player's own entry is not
     // saved), the two peace-offer turns, and one planner per city the player owns.
@@ -106,9 +107,9 @@ public:
     // a strong attacker within reach, found among the armies near the target with the companions
     // (strong, idle, own) in `companions`. False, with no companions, when the attacker is not
     // among them.
-    bool gatherJointAttack(uint16_t target, Army* attacker, std::vector<Army*>& companions);
+    bool gatherJointAttack(uint16_t target, Army* attacker, std::vector<Army*>& companions) override;
     // The armies join the queue against what stands on the hex, the strongest of them to move first.
-    void queueJointAttack(const std::vector<Army*>& armies, uint16_t target);
+    void queueJointAttack(const std::vector<Army*>& armies, uint16_t target) override;
     using JointAttack = std::pair<Army*, AITarget*>;
     const std::vector<JointAttack>& jointAttacks() const { return jointAttacks_; }
     // Committed (army, target) pairs waiting for their orders.

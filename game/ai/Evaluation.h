@@ -50,7 +50,7 @@ class JointAttackPlanner {
 public:
     virtual ~JointAttackPlanner() = default;
     virtual bool gatherJointAttack(uint16_t targetHex, Army* attacker, std::vector<Army*>& companions) = 0;
-    virtual void queueJointAttack(std::vector<Army*>& armies, uint16_t targetHex) = 0;
+    virtual void queueJointAttack(const std::vector<Army*>& armies, uint16_t targetHex) = 0;
 };
 
 // Whether the attacking army alone beats the target army (terrain of the target's hex). Against a

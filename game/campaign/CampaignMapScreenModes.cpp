@@ -6,6 +6,7 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
 #include "game/ai/CityAIManager.h"
+#include "game/ai/Evaluation.h"
 #include "game/battle/AutoResolve.h"
 #include "game/battle/BattleGroundGenerator.h"
 #include "game/battle/BattleGroundsManager.h"
@@ -59,14 +60,6 @@ void checkNothingLeftToDo(int tribeKey)
     PlayersManager* players = PlayersManager::instance();
     if (players->isHumanKey(tribeKey))
         players->checkNothingLeftToDo(players->playerByKey(tribeKey));
-}
-
-// The nation with more cities, else the larger total army strength, else b.
-const Player* strongerPlayer(const Player* a, const Player* b)
-{
-    if (a->cities().size() != b->cities().size())
-        return a->cities().size() > b->cities().size() ? a : b;
-    return a->totalArmyStrength() > b->totalArmyStrength() ? a : b;
 }
 
 void playClick()

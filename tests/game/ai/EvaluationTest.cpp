@@ -63,7 +63,7 @@ struct JointAttackRecorder : JointAttackPlanner {
         companions = offer;
         return !offer.empty();
     }
-    void queueJointAttack(std::vector<Army*>& armies, uint16_t targetHex) override
+    void queueJointAttack(const std::vector<Army*>& armies, uint16_t targetHex) override
     {
         queued = armies;
         queuedHex = targetHex;
