@@ -71,16 +71,21 @@ Campaign campaignWith(const std::vector<uint8_t>& humans)
     };
     for (const ArmyFields& a : armies)
         c.armies.push_back(armyRecord(a));
-    // Planners name cities by index, each one a city of the planning player.
+    // Planners name cities by index, each one a city of the planning player, and follow plans
+    // the build orders hold (one variant of category 0 with three stages; three of category 1).
     const std::vector<std::vector<uint8_t>> ownedCities = {{0}, {1}, {3}, {4, 5, 6}, {2, 7}};
     for (uint8_t id = 0; id < kKeys.size(); ++id) {
         if (std::find(humans.begin(), humans.end(), id) != humans.end())
             continue;
         std::vector<PlannerFields> planners;
-        for (uint8_t city : ownedCities[id])
+        for (uint8_t city : ownedCities[id]) {
+            const uint32_t a = city % 2u;
+            const uint32_t b = a == 0 ? 0 : city % 3u;
+            const uint32_t c = a == 0 || b == 2 ? city % 3u : city % 2u;
             planners.push_back({.city = city, .mode = uint32_t(city % 4), .reserved = city == 4 ? 29u : city,
-                                .value = 0.1f * city, .rarity = 1.0f - 0.1f * city, .a = city % 2u,
-                                .b = city % 8u, .c = city % 4u, .delay = 3});
+                                .value = 0.1f * city, .rarity = 1.0f - 0.1f * city, .a = a, .b = b, .c = c,
+                                .delay = 3});
+        }
         std::vector<uint32_t> cooldowns = {uint32_t(id), 12, 0, 15, 1};
         c.aiPlayers.push_back(aiPlayerRecord(id, cooldowns, 7u * id, 511, planners));
     }
