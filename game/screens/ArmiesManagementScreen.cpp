@@ -1,7 +1,6 @@
 // The armies management screen.
 #include "game/screens/ArmiesManagementScreen.h"
 
-#include "engine/text/WideString.h"
 #include "game/campaign/CampaignMapScreenController.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
@@ -12,6 +11,7 @@
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
+#include "game/screens/ArmyTitle.h"
 #include "game/screens/ScreenRenders.h"
 #include "game/screens/UnitStatsCard.h"
 #include "game/ui/BasicTextCard.h"
@@ -24,7 +24,6 @@
 #include "game/world/UnitLite.h"
 
 #include <algorithm>
-#include <optional>
 
 using namespace ScreenLayout;
 
@@ -32,7 +31,7 @@ namespace {
 
 constexpr uint16_t kSelectionMarkerFrame = 55;
 constexpr uint16_t kHoverMarkerFrame = 54;
-constexpr uint32_t kDismissText = 32, kRestoreText = 45, kDoneText = 3, kGarrisonText = 14, kArmyText = 35;
+constexpr uint32_t kDismissText = 32, kRestoreText = 45, kDoneText = 3, kArmyText = 35;
 constexpr uint8_t kDismissMessage = 27, kCannotRaiseMessage = 5, kSplitMessage = 31, kMergeMessage = 67;
 constexpr uint8_t kNoChangeMessage = 32, kNoChangeFromMapMessage = 43;
 constexpr unsigned kHint = 20;
@@ -43,13 +42,6 @@ constexpr size_t kMessageLength = 256;
 LayersManager& layers()
 {
     return *LayersManager::instance();
-}
-
-std::wstring wideName(const std::string& name, size_t limit)
-{
-    std::optional<std::wstring> decoded = Kestra::decodeUtf8(name.c_str());
-    std::wstring wide = decoded ? *decoded : std::wstring(name.begin(), name.end());
-    return wide.substr(0, limit);
 }
 
 std::wstring uiText(uint32_t id)
@@ -166,17 +158,10 @@ void ArmiesManagementScreen::enter()
         titles_[i]->setFlags(0x90);
         layers().addShape(1, titles_[i].get());
     }
-    const auto armyTitle = [](const Army& army) {
-        // Army names are ordinals that end in a blank already.
-        std::wstring title = wideName(army.name(), kTitleLength);
-        if (title.empty() || title.back() != L' ')
-            title += L" ";
-        return title + uiText(army.isGarrison() ? kGarrisonText : kArmyText);
-    };
     if (first_)
-        titles_[0]->setText(armyTitle(*first_));
+        titles_[0]->setText(armyTitle(*first_, kTitleLength));
     if (second_ && !second_->name().empty()) {
-        titles_[1]->setText(armyTitle(*second_));
+        titles_[1]->setText(armyTitle(*second_, kTitleLength));
     } else if (first_) {
         // A new army is named by the ordinal it will take among its nation's armies.
         const size_t count = ArmiesManager::instance()->armiesOf(first_->owner()).size();

@@ -1,7 +1,6 @@
 // The army spy screen.
 #include "game/screens/ArmiesSpyScreen.h"
 
-#include "engine/text/WideString.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -10,6 +9,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/screens/ArmyTitle.h"
 #include "game/screens/ScreenRenders.h"
 #include "game/screens/UnitStatsCard.h"
 #include "game/ui/BottomMenu.h"
@@ -21,8 +21,6 @@ using namespace ScreenLayout;
 namespace {
 
 constexpr uint32_t kBackText = 3;
-constexpr uint32_t kArmyText = 35;
-constexpr uint32_t kGarrisonText = 14;
 constexpr uint8_t kUnloadedAtlas = 3;
 constexpr float kTextScale = 0.9f;
 constexpr size_t kTitleLength = 64;
@@ -30,13 +28,6 @@ constexpr size_t kTitleLength = 64;
 LayersManager& layers()
 {
     return *LayersManager::instance();
-}
-
-std::wstring wideName(const std::string& name, size_t limit)
-{
-    std::optional<std::wstring> decoded = Kestra::decodeUtf8(name.c_str());
-    std::wstring wide = decoded ? *decoded : std::wstring(name.begin(), name.end());
-    return wide.substr(0, limit);
 }
 
 bool contains(const SpriteHandle& sprite, float x, float y)
@@ -93,16 +84,8 @@ void ArmiesSpyScreen::enter()
     description_->setBoxSize(dx(290) / kTextScale, dy(40) / kTextScale);
     description_->setFlags(1);
 
-    std::wstring title = army_ ? wideName(army_->name(), kTitleLength) : std::wstring();
-    if (!bareTitle_) {
-        // A garrison has no name of its own: its title says so.
-        const wchar_t* kind = texts->uiText(army_ && army_->isGarrison() ? kGarrisonText : kArmyText);
-        // Army names are ordinals that end in a blank already.
-        if (title.empty() || title.back() != L' ')
-            title += L" ";
-        title += kind ? kind : L"";
-    }
-    title_->setText(title);
+    if (army_)
+        title_->setText(bareTitle_ ? armyName(*army_, kTitleLength) : armyTitle(*army_, kTitleLength));
 
     if (army_)
         provider_->setSideA(army_->owner());

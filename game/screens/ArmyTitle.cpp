@@ -1,0 +1,31 @@
+// The army screens' army titles.
+#include "game/screens/ArmyTitle.h"
+
+#include "engine/text/WideString.h"
+#include "game/framework/TextsManager.h"
+#include "game/world/Army.h"
+
+#include <optional>
+
+namespace {
+
+constexpr uint32_t kGarrisonText = 14;
+constexpr uint32_t kArmyText = 35;
+
+}  // namespace
+
+std::wstring armyName(const Army& army, size_t nameLimit)
+{
+    const std::string& name = army.name();
+    std::optional<std::wstring> decoded = Kestra::decodeUtf8(name.c_str());
+    return (decoded ? *decoded : std::wstring(name.begin(), name.end())).substr(0, nameLimit);
+}
+
+std::wstring armyTitle(const Army& army, size_t nameLimit)
+{
+    std::wstring title = armyName(army, nameLimit);
+    if (title.empty() || title.back() != L' ')
+        title += L" ";
+    const wchar_t* kind = TextsManager::instance()->uiText(army.isGarrison() ? kGarrisonText : kArmyText);
+    return title + (kind ? kind : L"");
+}
