@@ -675,6 +675,9 @@ void CampaignMapScreen::update()
     if (!isLoaded())
         return;
     RUSureDialog::instance()->keepScreenUpdating = false;
+    constexpr unsigned kMapHint = 4, kFirstYearHint = 23;
+    TutorialHintsManager* hints = TutorialHintsManager::instance();
+    hints->showOnce(kMapHint, framedCards_);
     world_.background->placeVisibleTiles();
     hexMap_->updateVisibleWindow(false);
     markers_->updateSelection(selectedNode_);
@@ -682,6 +685,8 @@ void CampaignMapScreen::update()
     if (panels_)
         panels_->update();
     stepFrame();
+    if (rules_ && rules_->yearsElapsed() == 1)
+        hints->showOnce(kFirstYearHint, framedCards_);
     checkTurnLimits();
 }
 

@@ -147,6 +147,29 @@ TEST_F(CampaignStartTest, ANewCampaignShowsItsTwoHintsOnceBeforeThePlayerChoiceC
     EXPECT_FALSE(TutorialHintsManager::instance()->wasShown(2) || TutorialHintsManager::instance()->wasShown(3));
 }
 
+TEST_F(CampaignStartTest, TheMapShowsItsHintOnItsFirstFrameAndTheFirstYearsHintOnceAYearHasPassed)
+{
+    ASSERT_TRUE(loaded);
+    start(9, false);
+    RUSureDialog::destroy();
+    screen->update();
+    ASSERT_EQ(cards().size(), 1u);
+    EXPECT_EQ(title(cards()[0]), hintTitle(4));
+    screen->update();
+    EXPECT_EQ(cards().size(), 1u) << "once";
+    EXPECT_FALSE(TutorialHintsManager::instance()->wasShown(23)) << "not before a year has passed";
+
+    screen->rules()->setYearsElapsed(1);
+    screen->update();
+    ASSERT_EQ(cards().size(), 2u);
+    EXPECT_EQ(title(cards()[1]), hintTitle(23));
+    screen->rules()->setYearsElapsed(2);
+    screen->update();
+    screen->rules()->setYearsElapsed(1);
+    screen->update();
+    EXPECT_EQ(cards().size(), 2u) << "once";
+}
+
 TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCampaign)
 {
     ASSERT_TRUE(loaded);

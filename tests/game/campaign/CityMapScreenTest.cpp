@@ -169,8 +169,11 @@ TEST_F(CityMapOnScreen, ARightClickOnACityOpensItsMenuWhoseRowRaisesAnArmyPlaced
     ASSERT_NE(city, nullptr);
     city->setFlag(City::FlagGarrisonFresh, true);
     const size_t units = city->garrisonSize();
-    // The campaign started without hints; the raise's hint is part of this walk.
-    TutorialHintsManager::instance()->setEnabled(true);
+    // The campaign started without hints; the raise's hint is part of this walk (the map's own
+    // hint counts as seen).
+    TutorialHintsManager* hints = TutorialHintsManager::instance();
+    hints->setShownFlags(hints->shownFlags().set(4));
+    hints->setEnabled(true);
     HexNode* node = hexMap->nodeAtPos(city->position());
     map->scroller()->scrollTo(node->x() * 76 - 400, node->y() * 66 - 300);
     for (int i = 0; i < 300 && map->scroller()->mode()->isScrolling(); ++i)

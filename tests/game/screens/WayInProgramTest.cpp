@@ -1,8 +1,8 @@
 // The way in as a player takes it, with the real programs under an X server of the test's own,
 // driven by xdotool. First: the launcher's Play starts the game, keys skip the three logos, OK
 // closes the first hint, clicks go main menu, campaign, slot 0, the first campaign, Return closes
-// the campaign's two hints and takes the offered nation, and the campaign map shows; Escape leaves
-// it for the main menu and Exit ends the game with status 0. Second, without hints: options
+// the campaign's two hints, takes the offered nation and closes the map's hint, and the campaign
+// map shows; Escape leaves it for the main menu and Exit ends the game with status 0. Second, without hints: options
 // changed, a single battle started and left, a campaign begun with a nation clicked on the
 // player-choice card, a turn ended and autosaved, then a second run of the game finds the options
 // kept and continues slot 0 on the map. Each screen is waited for by pixel probes, and the window
@@ -273,6 +273,9 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
     ASSERT_TRUE(game.waitFor(kChoiceCard, "6-player-choice-card", 30));
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kIntroCard, "6-intro-card"));
+    game.key("Return");
+    // On the map, its own hint (two pages, one OK).
+    ASSERT_TRUE(game.waitFor(kCampaignHint, "6-hint-campaign-map", 30));
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kNoCard, "7-campaign-map"));
     std::this_thread::sleep_for(std::chrono::seconds(1));
