@@ -184,9 +184,18 @@ TEST_F(Options, ScreenshotsAtBothHeights)
         SCOPED_TRACE(height);
         useHeight(height);
         GameModeSettings::instance()->setDifficulty(1);
+        GameModeSettings::instance()->setAutoSave(true);
+        GameModeSettings::instance()->setShowMoveRange(false);
         auto* options = open(new OptionsScreen(OptionsScreen::kFromMainMenu));
         const Frame frame = shot();
         keep(frame, "options-" + std::to_string(height));
+        // The checked box shows its green tick, the unchecked one none.
+        auto tickIn = [&](const SpriteHandle& s) {
+            return frame.boundingBox([](const TestSupport::Rgb& c) { return c.g > c.r + 40 && c.g > c.b + 40; },
+                {pixelX(s.x()), pixelY(s.y()), pixelX(s.x() + s.width()) - 1, pixelY(s.y() + s.height()) - 1});
+        };
+        EXPECT_TRUE(tickIn(*options->autoSaveBox()->box())) << TestSupport::saveFailedFrame(frame);
+        EXPECT_FALSE(tickIn(*options->moveRangeBox()->box())) << TestSupport::saveFailedFrame(frame);
         // The checked radio shows its dot, the unchecked ones do not.
         auto centre = [&](const SpriteHandle& s) {
             return frame.at(pixelX(s.x() + s.width() / 2), pixelY(s.y() + s.height() / 2));
