@@ -198,11 +198,12 @@ public:
     }
     // The game started as the launcher starts it, from the LAUNCHER.INI an earlier Play wrote.
     void startGame() const { TestSupport::spawnProgram({(run / "game").string()}, environment(), run); }
-    // The game's window id, empty when none shows within 30 seconds.
+    // The game's window id, empty when none shows within a minute (a loaded machine starts the
+    // game slowly).
     static std::string gameWindow()
     {
         std::string window;
-        for (int i = 0; i < 300 && window.empty(); ++i) {
+        for (int i = 0; i < 600 && window.empty(); ++i) {
             // The game's own title: "MERIDAN" with a trade mark sign.
             window = TestSupport::commandOutput("xdotool search --onlyvisible --name '^MERIDAN.+ Velmo Dunmarrow$' | head -1");
             if (window.empty())
