@@ -24,14 +24,7 @@ protected:
         for (int key : {3, 8})
             addPlayer(key);
         AIManager::instance()->resetRelationTables();
-        rules.setYears(600, 590);
-        screen = std::make_unique<CampaignMapScreen>();
-        background = std::make_unique<MapBackground>(8, 6, 9, 1024, 768);
-        scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(),
-                                                 [this] { return screen->currentPlayer(); });
-        screen->setWorld(&rules, map.get(), nullptr, scroller.get());
-        GameModeSettings::instance()->setCampaignId(9);
-        GameModeSettings::instance()->setAutoSave(false);
+        openMapScreen(8, 6, rules, screen, background, scroller);
     }
     ~ArmyOrdersTest() override
     {

@@ -1,7 +1,10 @@
 // Campaign map tests' ground: the world's fresh services and small maps, a display of 1024 x 768
 // that draws nothing, the frame timer moved by hand, and the scroll step size reset.
 #pragma once
+#include "game/campaign/CampaignMapScreen.h"
+#include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
+#include "game/framework/GameModeSettings.h"
 #include "game/framework/LayersManager.h"
 #include "tests/game/framework/PresentationFixture.h"
 #include "tests/game/world/WorldFixture.h"
@@ -27,6 +30,20 @@ protected:
         Kestra::getBase()->timer = nullptr;
     }
     static LayersManager& layers() { return *LayersManager::instance(); }
+    // A campaign map screen over the fixture's map (whose size it is given), its background and
+    // scroller, rules of 600 to 590, campaign type 9, no autosave. The caller owns them all.
+    void openMapScreen(uint8_t width, uint8_t height, CampaignRules& rules, std::unique_ptr<CampaignMapScreen>& screen,
+                       std::unique_ptr<MapBackground>& background, std::unique_ptr<MapScroller>& scroller)
+    {
+        rules.setYears(600, 590);
+        screen = std::make_unique<CampaignMapScreen>();
+        background = std::make_unique<MapBackground>(width, height, 9, 1024, 768);
+        scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(),
+                                                 [&screen] { return screen->currentPlayer(); });
+        screen->setWorld(&rules, map.get(), nullptr, scroller.get());
+        GameModeSettings::instance()->setCampaignId(9);
+        GameModeSettings::instance()->setAutoSave(false);
+    }
 
     TestSupport::LogCapture log;
     NullRenderer renderer{1024, 768};

@@ -53,15 +53,8 @@ protected:
         addArmy(8, hex(3, 3), {0});
         addArmy(12, hex(5, 4), {0});
         AIManager::instance()->resetRelationTables();
-        rules.setYears(600, 590);
-        screen = std::make_unique<CampaignMapScreen>();
-        background = std::make_unique<MapBackground>(8, 6, 9, 1024, 768);
-        scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(),
-                                                 [this] { return screen->currentPlayer(); });
-        screen->setWorld(&rules, map.get(), nullptr, scroller.get());
-        GameModeSettings::instance()->setCampaignId(9);
+        openMapScreen(8, 6, rules, screen, background, scroller);
         GameModeSettings::instance()->setCurrentSlot(0);
-        GameModeSettings::instance()->setAutoSave(false);
     }
     ~TurnLoopTest() override
     {

@@ -61,6 +61,14 @@ const std::vector<Probe> kNoCard = {{470, 462, {8, 127, 6}, false}, {300, 300, {
 class GameWindow {
 public:
     explicit GameWindow(std::string id) : id(std::move(id)), display(XOpenDisplay(nullptr)) {}
+    // Three keys, each skipping one of the three logos.
+    void skipLogos() const
+    {
+        for (int i = 0; i < 3; ++i) {
+            key("space");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    }
     ~GameWindow()
     {
         if (display)
@@ -247,10 +255,7 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
     EXPECT_TRUE(game.waitFor(kLogo, "1-logo"));
 
     // Three keys, three logos, then the main menu under its first hint, whose OK closes it.
-    for (int i = 0; i < 3; ++i) {
-        game.key("space");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    game.skipLogos();
     ASSERT_TRUE(game.waitFor(kHint, "2-main-menu-hint"));
     game.click(511, 515);
     ASSERT_TRUE(game.waitFor(kMainMenu, "3-main-menu"));
@@ -371,10 +376,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     {
         GameWindow game(window);
         ASSERT_TRUE(game.waitFor(kLogo, "b1-logo"));
-        for (int i = 0; i < 3; ++i) {
-            game.key("space");
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
+        game.skipLogos();
         ASSERT_TRUE(game.waitFor(kMainMenu, "b2-main-menu"));
 
         // Options: Hard and no move display; Escape goes back and writes the settings.
@@ -459,10 +461,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     ASSERT_FALSE(window.empty());
     GameWindow game(window);
     ASSERT_TRUE(game.waitFor(kLogo, "c1-logo"));
-    for (int i = 0; i < 3; ++i) {
-        game.key("space");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    game.skipLogos();
     ASSERT_TRUE(game.waitFor(kMainMenu, "c2-main-menu"));
     game.click(710, 436);
     ASSERT_TRUE(game.waitFor(kOptionsKept, "c3-options-kept"));
