@@ -70,6 +70,21 @@ TEST_F(Summon, TheStrikeTargetIsTheWeakestEnemyGarrisonAndTheFirstArmyThatBeatsI
     EXPECT_EQ(me->findStrikeTarget(humans), none);
 }
 
+TEST_F(Summon, AnUnclaimedMarkStaysOnlyWhileNoStrikeIsFound)
+{
+    // A player without cities (no planners, no Barracks) whose army can take the human's city.
+    AIPlayer* me = nations();
+    City* target = cityWith(0, hex(0, 0), {3});
+    addArmy(1, hex(6, 0), {0, 0});
+    CityAIManager& cityAI = me->cityAI();
+    cityAI.setMarkedCity(target);
+    cityAI.updateMarkedCity();
+    EXPECT_EQ(cityAI.markedCity(), target) << "no strike at peace: the mark stays";
+    ai().declareWar(1, 0, false);
+    cityAI.updateMarkedCity();
+    EXPECT_FALSE(cityAI.hasMarkedCity()) << "a strike: the mark is chosen again among saving cities";
+}
+
 TEST_F(Summon, TheNearestPointByTableThenByEstimateAndNeverAPointThatDoesNotExist)
 {
     AIPlayer* me = nations();
