@@ -127,6 +127,28 @@ public:
     // Phase 12's first duty: the last queued joint attack gets its order. False when none is queued.
     bool orderNextJointAttack();
 
+    // --- Summoning (phase 1) and the reset of the planning lists (phase 2).
+    // The human garrison (the weakest city of the potential enemies among the players) that one of
+    // this player's field armies, or else one of its garrisons, can defeat: (that army, the city);
+    // (null, null) when there is none.
+    std::pair<Army*, City*> findStrikeTarget(const std::vector<Player*>& players);
+    // The strategic point nearest to the position by its distance table; when no point is within
+    // reach, campaign 28's fixed hex (11, 4), else the point nearest by path estimate. A map without
+    // strategic points gives the position itself, which is no point: measure from it with
+    // hexPathEstimate.
+    uint16_t nearestPoint(uint16_t position) const;
+    // Phase 1: every city that may raise an army (quota, a free neighbouring hex, the strike city
+    // or the summoning test) sends out part of its garrison, all of it when a strike city exists.
+    void summonArmies();
+    // The units a city sends out of a garrison of the given size: all of it up to the minimum that
+    // stays or with a strike city, else a draw from the size table; a lone city never sends one.
+    static uint8_t summonSize(size_t garrison, bool strikeCity, bool oneCity);
+    // A new army of `count` garrison units on the hex: the weakest in duels against the others
+    // first, then the strongest left taken and kept by turns. Null when none could be raised.
+    Army* raiseArmy(City* city, uint16_t hex, size_t count);
+    // Phase 2: assignments dropped, army groups left and every target recomputed.
+    void resetTurnLists();
+
     // --- Diplomacy.
     // Phase 3: the neighbours and the aggression toward every living player.
     void updateBookkeeping();

@@ -42,9 +42,10 @@ void AIPlayer::think()
         startTurn();
         break;
     case 1:
-        // Raising armies comes with the summoning phase of the planning work.
-        if (phase_ == 1)
+        if (phase_ == 1) {
+            summonArmies();
             advancePhase();
+        }
         break;
     case 2:
         runPhases2To11();
@@ -87,6 +88,8 @@ void AIPlayer::advancePhase()
 
 void AIPlayer::runPhases2To11()
 {
+    if (phase_ == 2)
+        resetTurnLists();
     if (phase_ == 3) {
         updateBookkeeping();
     }
