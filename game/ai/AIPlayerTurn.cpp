@@ -87,8 +87,16 @@ void AIPlayer::advancePhase()
 
 void AIPlayer::runPhases2To11()
 {
-    if (phase_ == 3) {
+    switch (phase_) {
+    case 3:
         updateBookkeeping();
+        proposals_.clear();
+        break;
+    case 6: planDefence(); break;
+    case 8: collectCandidates(); break;
+    case 9: commitOpenTargets(); break;
+    case 10: assignArmiesByScore(); break;
+    default: break;
     }
     advancePhase();
 }
