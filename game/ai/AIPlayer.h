@@ -127,6 +127,17 @@ public:
     // Phase 12's first duty: the last queued joint attack gets its order. False when none is queued.
     bool orderNextJointAttack();
 
+    // --- Summoning (phase 1) and the reset of the planning lists (phase 2).
+    // The human garrison (the weakest city of the potential enemies among the players) that one of
+    // this player's field armies, or else one of its garrisons, can defeat: (that army, the city);
+    // (null, null) when there is none.
+    std::pair<Army*, City*> findStrikeTarget(const std::vector<Player*>& players);
+    // The strategic point nearest to the position by its distance table; when no point is within
+    // reach, campaign 28's fixed hex (11, 4), else the point nearest by path estimate. A map without
+    // strategic points gives the position itself, which is no point: measure from it with
+    // hexPathEstimate.
+    uint16_t nearestPoint(uint16_t position) const;
+
     // --- Diplomacy.
     // Phase 3: the neighbours and the aggression toward every living player.
     void updateBookkeeping();
