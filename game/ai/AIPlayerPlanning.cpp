@@ -135,7 +135,135 @@ void AIPlayer::assignArmiesByScore()
             commit(entry);
 }
 
-// --- Cities.
+// --- Armies and cities.
+
+void AIPlayer::planArmyTargets()
+{
+    const TuningParams& tuning = TuningParams::current();
+    const PlayersManager* players = PlayersManager::instance();
+    const AIManager* manager = AIManager::instance();
+    const uint16_t turn = turnCount();
+    PlanningCache cache(*this);
+    const std::vector<Army*> own = armies();
+    for (Army* army : own) {
+        if (isBusy(army))
+            continue;
+        const BattleUnitList& mine = cache.of(*army);
+        // Distances run to the strategic point nearest the army; without one (no points on the
+        // map) they are estimated from where the army stands.
+        const uint16_t from = manager->pointCount() ? nearestPoint(army->position()) : army->position();
+        const bool fromPoint = manager->pointIndex(from) != AIManager::kNoPoint;
+        auto distanceTo = [&](const Army& other) -> uint8_t {
+            if (!fromPoint)
+                return hexPathEstimate(from, other.position(), 1);
+            const HexNode* node = hexMap_ ? hexMap_->nodeAtPos(other.position()) : nullptr;
+            return node ? node->pointDistance(from) : 255;
+        };
+        for (uint8_t p = 0; p < players->playerCount(); ++p) {
+            Player* player = players->playerById(p);
+            if (!player || !players->isAlive(player) || !considers(*player))
+                continue;
+            if (p == id()) {
+                for (Army* partner : own) {
+                    if (partner == army)
+                        continue;
+                    const uint8_t d = distanceTo(*partner);
+                    if (d < tuning.armyTargetRange && canMergeArmies(*this, *army, *partner))
+                        addProposal({army, findOrCreateArmyTarget(*partner, id()),
+                                     armyStrengthRating(*army, *partner, d, 0.0f, false)});
+                }
+                continue;
+            }
+            if (!wantsWarWith(*this, turn, p))
+                continue;
+            for (Army* enemy : std::vector<Army*>(player->armies())) {
+                const uint8_t d = distanceTo(*enemy);
+                if (d >= tuning.armyTargetRange)
+                    continue;
+                const float duel = averageDuelScore(mine, cache.of(*enemy));
+                const bool threat = isThreatArmy(enemy);
+                if (canDefeatArmy(this, hexMap_, *army, *enemy, terrainAt(hexMap_, enemy->position()), this))
+                    addProposal({army, findOrCreateArmyTarget(*enemy, id()), armyStrengthRating(*army, *enemy, d, duel, threat)});
+            }
+        }
+    }
+}
+
+void AIPlayer::planCityTargets()
+{
+    const TuningParams& tuning = TuningParams::current();
+    PlayersManager* players = PlayersManager::instance();
+    const AIManager* manager = AIManager::instance();
+    const uint16_t turn = turnCount();
+    PlanningCache cache(*this);
+    const bool ownsCity = !cities().empty();
+    struct Entry {
+        float priority;
+        City* city;
+    };
+    std::vector<Entry> list;
+    for (uint8_t m = 0; m < players->playerCount(); ++m) {
+        Player* player = players->playerById(m);
+        if (m == id() || !player || !players->isAlive(player) || !considers(*player))
+            continue;
+        const std::vector<City*> theirs = player->cities();
+        if (!ownsCity) {
+            for (City* city : theirs)
+                list.push_back({1.0f - manager->cityStrengthShare(city), city});
+        } else if (wantsWarWith(*this, turn, m)) {
+            const float h = manager->hostility(id(), m);
+            for (City* city : theirs) {
+                // A city no own city can reach is not near at all.
+                const City* nearest = manager->nearestOwnCity(id(), city);
+                const float y =
+                    nearest ? manager->closenessToCity(*city, nearest->position(), manager->maxPlayerDistance()) : 0.0f;
+                const float weakness = 1.0f - manager->cityStrengthShare(city);
+                const float nearness = 2.0f * y;
+                const float sum = weakness + nearness;
+                const float mean = sum / 3.0f;
+                float priority = mean * h;
+                if (players->isHumanId(m))
+                    priority += tuning.humanBias;
+                list.push_back({priority, city});
+            }
+        } else if (isPotentialEnemy(*this, turn, m)) {
+            // Once for every own army close enough to strike.
+            for (City* city : theirs)
+                for (const Army* army : armies())
+                    if (hexPathEstimate(army->position(), city->position(), 1) <= tuning.jointAttackRange)
+                        list.push_back({FLT_MAX, city});
+        }
+    }
+    std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
+        if (a.priority != b.priority)
+            return a.priority < b.priority;
+        return a.city->index() < b.city->index();
+    });
+    const size_t count = std::min<size_t>(list.size(), tuning.cityTargetCount);
+    for (size_t i = 0; i < count; ++i)
+        planCityTarget(*list[list.size() - 1 - i].city, false);
+
+    if (cityAI().hasMarkedCity()) {
+        const auto [army, city] = findStrikeTarget(players->humanPlayers());
+        if (army && city && !isBusy(army) && !army->isGarrison())
+            addProposal({army, findOrCreateCityTarget(*city, id()), 100.0f});
+    }
+    // The leading computer player claims the cities the others have marked, unless a
+    // co-operative game keeps it from their cities.
+    for (AIPlayer* other : std::vector<AIPlayer*>(players->aiPlayers())) {
+        if (other == this)
+            continue;
+        CityAIManager& theirs = other->cityAI();
+        const bool claims = considers(*other) && theirs.hasMarkedCity() && leadsComputerPlayers(other) &&
+                            (cityAI().hasOrPlansBarracks() || findStrikeTarget({other}).first);
+        if (claims) {
+            theirs.setMarkedPlayer(this);
+            planCityTarget(*theirs.markedCity(), true);
+        } else {
+            theirs.clearMarkedPlayerIf(this);
+        }
+    }
+}
 
 void AIPlayer::planCityTarget(City& city, bool marked)
 {

@@ -92,6 +92,8 @@ void AIPlayer::runPhases2To11()
         updateBookkeeping();
         proposals_.clear();
         break;
+    case 4: planArmyTargets(); break;
+    case 5: planCityTargets(); break;
     case 6: planDefence(); break;
     case 8: collectCandidates(); break;
     case 9: commitOpenTargets(); break;
@@ -131,6 +133,9 @@ void AIPlayer::endTurn()
     deleteAllCityTargets();
     deleteAllDefendPointTargets();
     clearTurnLists();
+    proposals_.clear();
+    candidates_.clear();
+    deferred_.clear();
     for (Army* army : armies())
         army->leaveGroup();
     AIManager::instance()->endTurnFor(this);

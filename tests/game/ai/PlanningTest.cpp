@@ -4,10 +4,14 @@
 #include "game/ai/AITarget.h"
 #include "game/ai/ArmyGroups.h"
 #include "game/ai/ScenarioAIScript.h"
+#include "game/battle/BattleUnit.h"
+#include "game/world/CampaignPathExplorer.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/HexNode.h"
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 using namespace AITest;
 
@@ -156,6 +160,222 @@ TEST_F(Planning, PhaseTenCommitsTheCandidatesThatGainEnoughFirstThenTheRest)
     EXPECT_TRUE(assigned(me, late, toCity));
     EXPECT_FALSE(busy->isInGroup());
     EXPECT_EQ(me.assignments().size(), 5u);
+}
+
+// The human 0 and computers 1 and 2 on an open 16 x 8 map, each with the cities given; the
+// distance tables count hex steps, and none runs across column 12 (two regions).
+class PlanningWorld : public Planning {
+protected:
+    void build(const std::vector<std::pair<int, uint16_t>>& cityList, const std::vector<uint16_t>& points = {})
+    {
+        makeMap(16, 8);
+        addNations(3, {0}, false);
+        for (const auto& [owner, at] : cityList)
+            addCity(owner, at);
+        CitiesManager::instance()->indexCities();
+        const std::vector<City*>& all = CitiesManager::instance()->allCities();
+        map->allocCityDistances(all.size());
+        forEachNode([&](HexNode& node) {
+            for (size_t i = 0; i < all.size(); ++i)
+                node.setCityDistance(i, distance(node.position(), all[i]->position()));
+        });
+        std::vector<StrategicPoint> strategic;
+        for (uint16_t point : points)
+            strategic.push_back({all.front(), point});
+        ai().initForCampaign(map.get(), &rules, nullptr, strategic);
+        map->allocPointDistances(points.size());
+        forEachNode([&](HexNode& node) {
+            for (uint16_t point : points)
+                node.setPointDistanceFor(point, distance(node.position(), point));
+        });
+        // No grace period; hard, so a human never counts as weak.
+        TuningParams& tuning = TuningParams::current();
+        tuning.DIP_TURNS_WITHOUT_ATTACK_EASY = tuning.DIP_TURNS_WITHOUT_ATTACK_NORMAL = 0;
+        tuning.DIP_TURNS_WITHOUT_ATTACK_HARD = 0;
+        ScenarioAIScript::instance().setSeed(0);
+        GameModeSettings::instance()->setDifficulty(2);
+    }
+    // Every computer wants war with everyone it may fight (or with nobody).
+    static void warReadiness(bool always) { TuningParams::current().warReadinessChance = always ? 100 : 0; }
+    static uint8_t distance(uint16_t a, uint16_t b)
+    {
+        return ((a & 0xFF) >= 12) == ((b & 0xFF) >= 12) ? hexPathEstimate(a, b, 1) : 255;
+    }
+    void forEachNode(const std::function<void(HexNode&)>& visit)
+    {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (HexNode* n = map->nodeAt(x, y))
+                    visit(*n);
+    }
+    static City* cityOf(int owner, size_t i = 0) { return PlayersManager::instance()->playerById(uint8_t(owner))->cities()[i]; }
+    // The owners of what the proposals name.
+    static std::set<uint8_t> proposedOwners(const AIPlayer& player, bool cities)
+    {
+        std::set<uint8_t> owners;
+        for (const TargetProposal& p : player.proposals())
+            if (p.target->isCity() == cities && !p.target->isDefendPoint())
+                owners.insert(p.target->ownerPlayer());
+        return owners;
+    }
+};
+
+TEST_F(PlanningWorld, ACooperativeGameKeepsTheOtherComputerOutOfEveryProposal)
+{
+    for (bool cooperative : {false, true}) {
+        SCOPED_TRACE(cooperative ? "co-operative" : "free for all");
+        WorldTest::destroyServices();
+        map.reset();
+        build({{0, hex(1, 6)}, {1, hex(1, 1)}, {2, hex(7, 1)}}, {hex(4, 3)});
+        GameModeSettings::instance()->setCooperative(cooperative);
+        warReadiness(true);
+        ai().setRelationState(1, 0, 1);
+        AIPlayer& me = *computer(1);
+        addArmy(1, hex(4, 2), types(3));
+        addArmy(1, hex(3, 2), {0});
+        addArmy(2, hex(5, 3), {0});
+        addArmy(0, hex(3, 4), {0});
+        computer(2)->cityAI().setMarkedCity(cityOf(2));
+
+        me.planArmyTargets();
+        me.planCityTargets();
+
+        const std::set<uint8_t> everyone{0, 1, 2}, noOtherComputer{0, 1};
+        EXPECT_EQ(proposedOwners(me, false), cooperative ? noOtherComputer : everyone);  // armies
+        const std::set<uint8_t> humanOnly{0}, humanAndComputer{0, 2};
+        EXPECT_EQ(proposedOwners(me, true), cooperative ? humanOnly : humanAndComputer);  // cities
+        // Nor does it claim the other computer's marked city.
+        EXPECT_EQ(computer(2)->cityAI().markedPlayer(), cooperative ? nullptr : &me);
+    }
+}
+
+TEST_F(PlanningWorld, ACityListedOncePerArmyNearItGetsOneProposalPerArmy)
+{
+    build({{0, hex(1, 6)}, {1, hex(1, 1)}, {2, hex(8, 3)}});
+    warReadiness(false);  // computer 2 is only a potential enemy
+    AIPlayer& me = *computer(1);
+    addArmy(1, hex(6, 3), {0});  // both within 2 steps
+    addArmy(1, hex(7, 2), {0});
+    me.planCityTargets();
+    ASSERT_EQ(me.proposals().size(), 2u);
+    const CityTarget* target = findCityTarget(*cityOf(2), me.id());
+    for (const TargetProposal& p : me.proposals())
+        EXPECT_EQ(p.target, target);
+    EXPECT_NE(me.proposals().begin()->army, std::next(me.proposals().begin())->army);
+
+    // Beyond the strike range nothing lists the city.
+    WorldTest::destroyServices();
+    map.reset();
+    build({{0, hex(1, 6)}, {1, hex(1, 1)}, {2, hex(8, 3)}});
+    warReadiness(false);
+    addArmy(1, hex(3, 3), {0});
+    computer(1)->planCityTargets();
+    EXPECT_TRUE(computer(1)->proposals().empty());
+}
+
+TEST_F(PlanningWorld, TheLeadingComputerClaimsAnotherComputersMarkedCity)
+{
+    struct Case {
+        const char* name;
+        bool friendly;     // computer 1 likes computer 2: no strike on it
+        int markedBefore;  // the player paired with the mark before (-1 none)
+        bool claimed;
+    };
+    const Case cases[] = {
+        {"the leader with a strike claims the mark", false, -1, true},
+        {"without a strike it gives up its claim", true, 1, false},
+        {"without a strike it leaves another player's claim", true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldTest::destroyServices();
+        map.reset();
+        build({{0, hex(1, 6)}, {1, hex(1, 1)}, {2, hex(9, 2)}});
+        warReadiness(false);
+        AIPlayer& me = *computer(1);
+        me.cityAI().deleteAllPlanners();  // no Barracks built or planned
+        if (c.friendly)
+            ai().setAttitude(1, 2, 50);
+        Army* army = addArmy(1, hex(3, 2), types(3));  // out of strike range, within reach
+        CityAIManager& theirs = computer(2)->cityAI();
+        theirs.setMarkedCity(cityOf(2));
+        if (c.markedBefore >= 0)
+            theirs.setMarkedPlayer(PlayersManager::instance()->playerById(uint8_t(c.markedBefore)));
+
+        me.planCityTargets();
+
+        Player* expected = c.claimed ? &me : c.markedBefore >= 0 && c.markedBefore != 1
+                                              ? PlayersManager::instance()->playerById(uint8_t(c.markedBefore))
+                                              : nullptr;
+        EXPECT_EQ(theirs.markedPlayer(), expected);
+        ASSERT_EQ(me.proposals().size(), c.claimed ? 1u : 0u);
+        if (c.claimed) {
+            const TargetProposal& p = *me.proposals().begin();
+            EXPECT_EQ(p.army, army);
+            EXPECT_EQ(p.target, findCityTarget(*cityOf(2), me.id()));
+            // The garrison is empty: the duel score is the cap, and the mark adds its bonus.
+            const TuningParams& tuning = TuningParams::current();
+            EXPECT_EQ(p.score, cityTargetRating(*army, *cityOf(2), tuning.ratingCap) + tuning.markedCityBonus);
+        }
+    }
+}
+
+TEST_F(PlanningWorld, WithoutStrategicPointsOrAWayToACityPlanningGoesOn)
+{
+    // No points: army distances are hex steps from the army. Computer 2's city lies in the other
+    // region, where no city of computer 1 reaches.
+    build({{0, hex(1, 6)}, {1, hex(1, 1)}, {2, hex(13, 6)}});
+    warReadiness(true);
+    AIPlayer& me = *computer(1);
+    Army* army = addArmy(1, hex(4, 2), types(3));
+    Army* near = addArmy(2, hex(6, 2), {0});  // 2 steps
+    addArmy(2, hex(14, 2), {0});              // 10 steps: out of range
+    ASSERT_EQ(ai().pointCount(), 0u);
+    ASSERT_EQ(ai().nearestOwnCity(1, cityOf(2)), nullptr);
+
+    me.planArmyTargets();
+    ASSERT_EQ(me.proposals().size(), 1u);
+    const TargetProposal& p = *me.proposals().begin();
+    EXPECT_EQ(p.target, findArmyTarget(*near, me.id()));
+    EXPECT_EQ(p.score, armyStrengthRating(*army, *near, 2, averageDuelScore(army->createBattleUnits(), near->createBattleUnits()), false));
+
+    me.planCityTargets();  // lists the unreachable city, which no army can reach either
+    EXPECT_EQ(findCityTarget(*cityOf(2), me.id()), nullptr);
+}
+
+TEST_F(PlanningWorld, PointsOnAnEnemyHumansLandDrawFullArmiesFromOutsideIt)
+{
+    const uint16_t point = hex(5, 5);
+    build({{0, hex(3, 5)}, {1, hex(1, 1)}, {2, hex(13, 1)}}, {point});
+    for (int y = 4; y <= 6; ++y)
+        for (int x = 2; x <= 6; ++x)
+            node(x, y).setTerritory(cityOf(0)->index());
+    ai().setRelationState(1, 0, 1);
+    AIPlayer& me = *computer(1);
+    Army* six = addArmy(1, hex(7, 3), types(6));
+    addArmy(1, hex(8, 3), types(5));  // five units only defend late in a war
+    addArmy(1, hex(4, 4), types(6));  // already on the human's land
+    // The point is taken on an even draw.
+    auto evenDraw = [] {
+        for (uint16_t s = 1; (peekDraws(1)[0] & 1) != 0; ++s)
+            Kestra::GameRandom::setState(s, 7, uint16_t(s * 3 + 1), 11);
+    };
+
+    // In the grace period nothing is planned.
+    TuningParams::current().DIP_TURNS_WITHOUT_ATTACK_HARD = 5;
+    evenDraw();
+    me.planDefence();
+    EXPECT_TRUE(me.proposals().empty());
+
+    TuningParams::current().DIP_TURNS_WITHOUT_ATTACK_HARD = 0;
+    evenDraw();
+    me.planDefence();
+    ASSERT_EQ(me.proposals().size(), 1u);
+    const TargetProposal& p = *me.proposals().begin();
+    EXPECT_EQ(p.army, six);
+    EXPECT_TRUE(p.target->isDefendPoint());
+    EXPECT_EQ(static_cast<DefendPointTarget*>(p.target)->position(), point);
+    EXPECT_EQ(p.score, defendPointRating());
 }
 
 }  // namespace
