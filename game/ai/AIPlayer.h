@@ -205,4 +205,40 @@ private:
     std::vector<uint8_t> warCooldown_;
     uint16_t peaceOfferTurn_[2] = {0, 0};
     CityAIManager cityAIManager_;
+
+public:
+    // --- Planning, phases 4 to 10: proposals gathered, sorted into candidates and committed.
+    using Proposals = std::set<TargetProposal, ProposalByArmyThenTarget>;
+    const Proposals& proposals() const { return proposals_; }
+    const std::vector<TargetProposal>& candidates() const { return candidates_; }
+    const std::vector<TargetProposal>& deferred() const { return deferred_; }
+    // Ignored for a busy army; a pair already proposed keeps its first score.
+    void addProposal(const TargetProposal& proposal);
+    // The army takes the target; a merge with an own army links the two (or joins the army's
+    // group while the group stays within 6 units) and assigns the partner back.
+    void commit(const TargetProposal& proposal);
+    // Phase 4: merges with own armies and attacks on armies of players this one wants war with.
+    void planArmyTargets();
+    // Phase 5: the best cities to take, then the marked cities of the computer players.
+    void planCityTargets();
+    // Proposals of the idle armies within reach that can take the city.
+    void planCityTarget(City& city, bool marked);
+    // Phase 6: strategic points on the land of humans it may attack.
+    void planDefence();
+    // Phase 8: the proposals, best score first (equal scores keep their set order).
+    void collectCandidates();
+    // Phase 9: every idle candidate whose target still wants armies.
+    void commitOpenTargets();
+    // Phase 10: the candidates that gain enough first, then the deferred rest.
+    void assignArmiesByScore();
+
+private:
+    // Each army's battle units, built once while a planning phase runs and freed at its end.
+    class PlanningCache;
+    bool canBeCommitted(const TargetProposal& proposal) const;
+
+    Proposals proposals_;
+    std::vector<TargetProposal> candidates_;
+    std::vector<TargetProposal> deferred_;
+    PlanningCache* planningCache_ = nullptr;
 };

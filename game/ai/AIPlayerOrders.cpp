@@ -69,6 +69,9 @@ void AIPlayer::clearTurnLists()
     busyArmies_.clear();
     assignments_.clear();
     jointAttacks_.clear();
+    proposals_.clear();
+    candidates_.clear();
+    deferred_.clear();
 }
 
 // --- Joint attacks.

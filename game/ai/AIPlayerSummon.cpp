@@ -185,9 +185,12 @@ Army* AIPlayer::raiseArmy(City* city, uint16_t hex, size_t count)
 
 void AIPlayer::resetTurnLists()
 {
+    candidates_.clear();
+    deferred_.clear();
     for (const TargetProposal& entry : Assignments(assignments_))
         dropAssignment(entry);
     for (Army* army : std::vector<Army*>(armies()))
         army->leaveGroup();
     recomputeAllTargets();
+    proposals_.clear();
 }

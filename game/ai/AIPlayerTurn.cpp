@@ -88,10 +88,21 @@ void AIPlayer::advancePhase()
 
 void AIPlayer::runPhases2To11()
 {
-    if (phase_ == 2)
+    switch (phase_) {
+    case 2:
         resetTurnLists();
-    if (phase_ == 3) {
+        break;
+    case 3:
         updateBookkeeping();
+        proposals_.clear();
+        break;
+    case 4: planArmyTargets(); break;
+    case 5: planCityTargets(); break;
+    case 6: planDefence(); break;
+    case 8: collectCandidates(); break;
+    case 9: commitOpenTargets(); break;
+    case 10: assignArmiesByScore(); break;
+    default: break;
     }
     advancePhase();
 }

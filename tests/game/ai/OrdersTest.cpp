@@ -140,8 +140,9 @@ TEST_F(Orders, ARemovedArmyLeavesEveryListAndItsTargetGoes)
     Army* a = addArmy(1, hex(5, 0), {0});
     Army* b = addArmy(1, hex(6, 0), {0});
     City* city = CitiesManager::instance()->cityAt(2);
-    // The turn runs: removing the human army sends it back to planning without its target.
-    while (player->phase() < 5) {
+    // The turn runs: removing the human army sends it back to planning without its target. It
+    // stops before the army planning, which would give the two armies merge targets.
+    while (player->phase() < 4) {
         ai().setWorldIdle(true);
         ai().stepAI(player);
     }
