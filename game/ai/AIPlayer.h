@@ -126,6 +126,20 @@ public:
     void forgetRemovedArmy(Army* army);
     // Phase 12's first duty: the last queued joint attack gets its order. False when none is queued.
     bool orderNextJointAttack();
+    // Phases 12 to 14, one order a step: joint attacks, then assignments; 13 carries out the
+    // pending order; 14 refills the idle armies and hands on to diplomacy.
+    void manageArmyGroups();
+    // Phase 12's second duty: the first assignment that is not a waiting group leader gets its
+    // order (or rests to refill its men). False when no assignment is left.
+    bool orderNextAssignment();
+    bool groupWaitDone() const { return groupWaitDone_ != 0; }
+    // The pending army joins an own army or city on the pending hex, else attacks it.
+    void runPendingOrder();
+    // A's units into B when all fit (with `reserve` slots of B kept free), else the strongest units
+    // alternate between the two; both are busy afterwards (a garrison is never busy).
+    void exchangeInto(Army* a, Army* b, uint8_t reserve);
+    // Phase 14: idle armies that can still move and miss men rest to refill them.
+    void refillIdleArmies();
 
     // --- Summoning (phase 1) and the reset of the planning lists (phase 2).
     // The human garrison (the weakest city of the potential enemies among the players) that one of

@@ -1,6 +1,7 @@
-// A computer player's work lists: busy and threatening armies, joint attacks, assignments and what it forgets when armies and targets disappear.
+// A computer player's work lists and orders: busy and threatening armies, joint attacks, assignments, unit exchanges, and what it forgets when armies and targets disappear.
 #include "game/ai/AIPlayer.h"
 
+#include "game/ai/ArmyGroups.h"
 #include "game/campaign/ArmyCommands.h"
 #include "game/framework/TuningParams.h"
 #include "game/world/Army.h"
@@ -11,6 +12,7 @@
 #include "game/world/HexMap.h"
 #include "game/world/HexNode.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/UnitLite.h"
 
 #include <algorithm>
 
@@ -18,6 +20,10 @@ namespace {
 
 // Of 4 units or more: strong enough to join a joint attack.
 constexpr size_t kJointAttackUnits = 4;
+// A gathering group of this many members waits for its leader.
+constexpr uint8_t kWaitingGroupMembers = 3;
+
+bool canStillMove(const Army& army) { return army.canMove(); }
 
 }  // namespace
 
@@ -143,7 +149,7 @@ bool AIPlayer::orderNextJointAttack()
     const JointAttack pair = jointAttacks_.back();
     jointAttacks_.pop_back();
     Army* army = pair.first;
-    if (isBusy(army) || army->movementLeft() == 0)
+    if (isBusy(army) || !canStillMove(*army))
         return true;
     if (ArmyCommands* commands = armyCommands(); commands && hexMap_)
         pair.second->orderArmy({*this, *commands, *hexMap_, *army});
@@ -208,4 +214,129 @@ void AIPlayer::forgetRemovedArmy(Army* army)
         forgetTarget(target);
         deleteArmyTarget(*army, id());
     }
+}
+
+// --- Carrying out orders.
+
+void AIPlayer::manageArmyGroups()
+{
+    if (phase_ == 13) {
+        phase_ = 12;
+        runPendingOrder();
+    } else if (phase_ == 14) {
+        refillIdleArmies();
+        busyArmies_.clear();
+        advancePhase();
+    } else if (phase_ == 12 && !orderNextJointAttack() && !orderNextAssignment()) {
+        advancePhase();
+    }
+}
+
+bool AIPlayer::orderNextAssignment()
+{
+    if (assignments_.empty())
+        return false;
+    ArmyGroups& groups = ArmyGroups::instance();
+    const ArmyGroups::BusyQuery busy = [this](const Army& army) { return isBusy(&army); };
+    for (auto entry = assignments_.begin(); entry != assignments_.end(); ++entry) {
+        Army* army = entry->army;
+        if (isBusy(army) || !canStillMove(*army)) {
+            assignments_.erase(entry);
+            markBusy(army);
+            return true;
+        }
+        AITarget* target = entry->target;
+        if (groups.isGrouped(*army) && groups.memberCount(*army) >= kWaitingGroupMembers) {
+            if (!groupWaitDone_ && groups.isLeader(*army, busy))
+                continue;
+            // The group gathers: the army joins its nearest member (none in reach: its own target).
+            if (Army* nearest = groups.nearestMember(*army))
+                target = findOrCreateArmyTarget(*nearest, id());
+        }
+        assignments_.erase(entry);
+        if (needsRefill(*army)) {
+            army->refill(false);
+        } else if (ArmyCommands* commands = armyCommands(); commands && hexMap_ && target) {
+            target->orderArmy({*this, *commands, *hexMap_, *army});
+        }
+        markBusy(army);
+        return true;
+    }
+    groupWaitDone_ = 1;
+    return true;
+}
+
+void AIPlayer::runPendingOrder()
+{
+    Army* army = pendingOrderArmy_;
+    const uint16_t hex = pendingOrderHex_;
+    if (army) {
+        City* city = CitiesManager::instance()->cityAtHex(hex, CitiesManager::kAnyOwner);
+        const HexNode* node = hexMap_ ? hexMap_->nodeAtPos(hex) : nullptr;
+        Army* standing = node ? node->army() : nullptr;
+        if (city && city->ownerIndex() == id()) {
+            exchangeInto(army, &city->garrison(), city->isAIRecruit() ? 1 : 0);
+        } else if (standing && standing != army && standing->ownerIndex() == id()) {
+            exchangeInto(army, standing, 0);
+        } else if (ArmyCommands* commands = armyCommands()) {
+            commands->queueAttack(army, hex);
+        }
+        // An army that gave all its units away is gone: the removal cleared the pending order, and
+        // the army must not be marked busy again.
+        if (pendingOrderArmy_ == army)
+            markBusy(army);
+    }
+    pendingOrderArmy_ = nullptr;
+    pendingOrderHex_ = 0xFFFF;
+}
+
+void AIPlayer::exchangeInto(Army* a, Army* b, uint8_t reserve)
+{
+    if (!a || !b || a == b)
+        return;
+    markBusy(a);
+    const bool garrison = b->isGarrison();
+    if (!garrison)
+        markBusy(b);
+    std::vector<UnitLite*> toB, toA;
+    const int max = int(ArmyCommands::kMaxUnits);
+    const int countA = int(a->unitCount()), countB = int(b->unitCount());
+    if (countA + countB + reserve <= max) {
+        for (const auto& unit : a->units())
+            toB.push_back(unit.get());
+    } else {
+        struct Ranked {
+            UnitLite* unit;
+            bool ofA;
+            float strength;
+        };
+        std::vector<Ranked> ranking;
+        for (const auto& unit : a->units())
+            ranking.push_back({unit.get(), true, unit->strength()});
+        for (const auto& unit : b->units())
+            ranking.push_back({unit.get(), false, unit->strength()});
+        std::stable_sort(ranking.begin(), ranking.end(),
+                         [](const Ranked& x, const Ranked& y) { return x.strength > y.strength; });
+        bool turnOfB = true;
+        for (const Ranked& entry : ranking) {
+            const int intoB = int(toB.size()) - int(toA.size());
+            if (turnOfB && entry.ofA && countB + intoB + reserve < max)
+                toB.push_back(entry.unit);
+            else if (!turnOfB && !entry.ofA && countA - intoB < max)
+                toA.push_back(entry.unit);
+            turnOfB = !turnOfB;
+        }
+    }
+    if (ArmyCommands* commands = armyCommands())
+        commands->exchangeUnits(a, b, toB, toA);
+    // A garrison is never removed, so b still stands when it is one.
+    if (garrison)
+        cityAIManager_.resetDelayOfGarrison(b);
+}
+
+void AIPlayer::refillIdleArmies()
+{
+    for (Army* army : armies())
+        if (canStillMove(*army) && !isBusy(army) && army->missingMen() != 0)
+            army->refill(false);
 }

@@ -51,15 +51,7 @@ void AIPlayer::think()
         runPhases2To11();
         break;
     case 3:
-        // Orders: a pending order (13) goes back to 12; 12 orders one joint attack a step and,
-        // with none left and no assignments, goes on to 14.
-        if (phase_ == 13) {
-            pendingOrderArmy_ = nullptr;
-            pendingOrderHex_ = 0xFFFF;
-            phase_ = 12;
-        } else if (phase_ != 12 || !orderNextJointAttack()) {
-            advancePhase();
-        }
+        manageArmyGroups();
         break;
     case 4:
         conductDiplomacy();
