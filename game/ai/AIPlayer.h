@@ -160,7 +160,8 @@ public:
     // A new army of `count` garrison units on the hex: the weakest in duels against the others
     // first, then the strongest left taken and kept by turns. Null when none could be raised.
     Army* raiseArmy(City* city, uint16_t hex, size_t count);
-    // Phase 2: assignments dropped, army groups left and every target recomputed.
+    // Phase 2: the work lists emptied, assignments dropped, army groups left and every target
+    // recomputed.
     void resetTurnLists();
 
     // --- Diplomacy.
