@@ -508,6 +508,20 @@ bool AIManager::read(std::vector<uint8_t> buffer)
     return true;
 }
 
+// --- Scenario set-up.
+
+void AIManager::runScenarioSetup()
+{
+    if (setupDone_)
+        return;
+    ScenarioAIScript& script = ScenarioAIScript::instance();
+    for (AIPlayer* computer : std::vector<AIPlayer*>(PlayersManager::instance()->aiPlayers()))
+        computer->cityAI().prepare([&script](CityBuildPlanner& planner) { script.preparePlanner(planner); });
+    setupDone_ = true;
+    script.placeScriptedArmies(hexMap_);
+    script.placeScenarioUnits(hexMap_);
+}
+
 // --- Stepping.
 
 void AIManager::markReady(uint8_t bit)

@@ -143,7 +143,10 @@ public:
     // relations after.
     void initForCampaign(HexMap* map, CampaignRules* rules, MapScroller* scroller,
                          const std::vector<StrategicPoint>& points);
-    // Forgets every per-campaign record.
+    // A new campaign's scenario set-up, once (never on a loaded game): every computer player's
+    // cities prepared, then the scripted armies and garrisons placed.
+    void runScenarioSetup();
+    // Forgets every per-campaign record; the scenario script draws a new seed at its next use.
     void clear();
     HexMap* hexMap() const { return hexMap_; }
     CampaignRules* rules() const { return rules_; }

@@ -4,6 +4,7 @@
 #include "game/ai/AIPlayer.h"
 #include "game/ai/AITarget.h"
 #include "game/ai/ArmyGroups.h"
+#include "game/ai/ScenarioAIScript.h"
 #include "game/framework/TuningParams.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
@@ -89,6 +90,7 @@ void AIManager::clear()
     hooks_ = HookCalls{};
     turnSink_ = nullptr;
     releaseTargetRegistries();
+    ScenarioAIScript::instance().reset();
 }
 
 void AIManager::updateAllPlayers()

@@ -1,15 +1,67 @@
-// The scenario script's grace period and opening attitudes.
+// The scenario script: the grace period, opening attitudes, scripted armies and garrisons, and the preparation of the computer players' cities.
 #include "game/ai/ScenarioAIScript.h"
 
 #include "engine/core/GameRandom.h"
+#include "engine/platform/LogSink.h"
 #include "game/ai/AIManager.h"
+#include "game/ai/AIPlayer.h"
+#include "game/ai/CityAIManager.h"
+#include "game/ai/CityBuildPlanner.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TuningParams.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/Building.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/HexMap.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/UnitLite.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
+
+namespace {
+
+constexpr uint8_t kFullMen = 10;
+constexpr size_t kArmyRoom = 6;
+
+int difficulty() { return GameModeSettings::instance()->difficulty(); }
+int campaign() { return GameModeSettings::instance()->campaignId(); }
+uint32_t lowBit() { return Kestra::GameRandom::next() & 1u; }
+
+void logSkipped(const ScenarioAIScript::ScriptedArmy& entry, const char* why)
+{
+    Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
+                           "Scripted army of nation %d at (%d, %d) in campaign %d not placed: %s\n", int(entry.key),
+                           int(entry.column), int(entry.row), campaign(), why);
+}
+
+// A Fortification put into a free slot and raised once per difficulty step.
+void addFortification(City& city)
+{
+    const uint8_t slot = city.randomEmptySlot();
+    if (slot == City::kNoSlot)
+        return;
+    city.setBuildingInSlot(KindFortification, slot);
+    for (int step = 0; step < difficulty(); ++step)
+        city.completeUpgrade(slot);
+}
+
+// A building of the kind put into a free slot unless the city has one.
+void ensureBuilding(City& city, int kind)
+{
+    if (city.hasBuilding(kind, 0) || !city.hasEmptySlot())
+        return;
+    const uint8_t slot = city.randomEmptySlot();
+    if (slot != City::kNoSlot)
+        city.setBuildingInSlot(kind, slot);
+}
+
+}  // namespace
 
 ScenarioAIScript& ScenarioAIScript::instance()
 {
@@ -17,17 +69,22 @@ ScenarioAIScript& ScenarioAIScript::instance()
     return script;
 }
 
-ScenarioAIScript::ScenarioAIScript() { reseed(); }
-
 void ScenarioAIScript::reseed() { seed_ = Kestra::GameRandom::next() % 3517; }
 
-bool ScenarioAIScript::forbidsAttack(uint8_t playerId, uint16_t turnCount) const
+uint32_t ScenarioAIScript::seed()
+{
+    if (!seed_)
+        reseed();
+    return *seed_;
+}
+
+bool ScenarioAIScript::forbidsAttack(uint8_t playerId, uint16_t turnCount)
 {
     const GameModeSettings* settings = GameModeSettings::instance();
     if (settings->campaignId() == kQBabylon)
         return true;
     const TuningParams& tuning = TuningParams::current();
-    const int64_t v = (int64_t(playerId) + settings->campaignId()) * int64_t(seed_) % 5;
+    const int64_t v = (int64_t(playerId) + settings->campaignId()) * int64_t(seed()) % 5;
     int64_t quiet;
     switch (settings->difficulty()) {
     case 0: quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_EASY; break;
@@ -89,4 +146,173 @@ void ScenarioAIScript::scriptRelations()
     default:
         break;
     }
+}
+
+int ScenarioAIScript::placeScriptedArmies(const HexMap* map)
+{
+    int placed = 0;
+    const GameModeSettings* settings = GameModeSettings::instance();
+    for (const ScriptedArmy& entry : scriptedArmies(settings->campaignId(), settings->isCooperative()))
+        placed += addScriptedArmy(entry, map) ? 1 : 0;
+    ArmiesManager::instance()->markStrengthRankingUnsorted();
+    return placed;
+}
+
+bool ScenarioAIScript::addScriptedArmy(const ScriptedArmy& entry, const HexMap* map)
+{
+    if (difficulty() < entry.leastDifficulty)
+        return false;
+    PlayersManager* players = PlayersManager::instance();
+    AIPlayer* owner = players->findAIPlayer(players->playerByKey(entry.key));
+    if (!owner) {
+        logSkipped(entry, "no computer player");
+        return false;
+    }
+    CityBuildPlanner* planner = owner->cityAI().plannerWithMostRecruits(true);
+    if (!planner || !planner->city()) {
+        logSkipped(entry, "the nation has no city");
+        return false;
+    }
+    if (!map || !map->isFreeForArmy(entry.position())) {
+        logSkipped(entry, "the hex is not free");
+        return false;
+    }
+    ArmiesManager* armies = ArmiesManager::instance();
+    if (!armies->canRaiseArmy(entry.key)) {
+        logSkipped(entry, "the nation may raise no more armies");
+        return false;
+    }
+    auto army = std::make_unique<Army>(entry.key, false, 0);
+    const int count = 4 + int(lowBit());
+    if (addRecruits(*army, *planner, count) == 0) {
+        logSkipped(entry, "no unit to recruit");
+        return false;
+    }
+    Army* added = armies->addArmy(std::move(army), entry.position(), true);
+    if (added)
+        added->refreshMapSprite();
+    return added != nullptr;
+}
+
+void ScenarioAIScript::placeScenarioUnits(HexMap* map)
+{
+    if (!map)
+        return;
+    CitiesManager* cities = CitiesManager::instance();
+    for (const ScriptedCity& change : scriptedCities(campaign())) {
+        const HexNode* node = map->nodeAtPos(change.position());
+        City* city = node ? cities->cityAtHex(change.position(), CitiesManager::kAnyOwner) : nullptr;
+        if (!city) {
+            Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
+                                   "Scripted city at (%d, %d) in campaign %d not found\n", int(change.column),
+                                   int(change.row), campaign());
+            continue;
+        }
+        if (change.ensureKind >= 0)
+            ensureBuilding(*city, change.ensureKind);
+        Army& garrison = city->garrison();
+        if (change.clearGarrison)
+            garrison.clearUnits(true);
+        for (const auto& [type, count] : change.units)
+            for (int i = 0; i < count; ++i)
+                garrison.addUnit(std::make_unique<UnitLite>(city->ownerKey(), type, 0, kFullMen), true);
+        city->placeMapSprites();
+        // The units came quietly: the AI's account of the city follows its garrison.
+        AIManager::instance()->onArmyChanged(&garrison);
+    }
+    ArmiesManager::instance()->markStrengthRankingUnsorted();
+}
+
+void ScenarioAIScript::preparePlanner(CityBuildPlanner& planner)
+{
+    City* city = planner.city();
+    if (!CityBuildPlanner::enabled() || !city)
+        return;
+    Army& garrison = city->garrison();
+    garrison.clearUnits(false);
+    planner.demolishAll();
+    planner.randomPlan();
+    if (campaign() != kQBabylon) {
+        runExtraBuilds(planner, extraBuildCount());
+        boostCities(planner);
+        addRecruits(garrison, planner, recruitCount());
+        if (campaign() == 0 && !city->hasBuilding(KindFortification, 0) && city->hasEmptySlot())
+            addFortification(*city);
+    } else {
+        addRecruits(garrison, planner, 1);
+        CitiesManager::instance()->playerCities(city->ownerKey()).gold = 60;
+    }
+    city->placeMapSprites();
+    ArmiesManager::instance()->markStrengthRankingUnsorted();
+    // The garrison changed quietly: the city's threat record and cached strength follow it.
+    AIManager::instance()->onArmyChanged(&garrison);
+}
+
+uint8_t ScenarioAIScript::extraBuildCount()
+{
+    const uint8_t b = uint8_t(lowBit());
+    const uint8_t z = campaign() == 0 ? 1 : 0;
+    switch (difficulty()) {
+    case 0: return uint8_t(b + z);
+    case 1: return uint8_t(1 + b + z);
+    default: return uint8_t(4 + b + z);
+    }
+}
+
+uint8_t ScenarioAIScript::recruitCount()
+{
+    if (campaign() == 0)
+        return 6;
+    const uint8_t b = uint8_t(lowBit());
+    switch (difficulty()) {
+    case 0: return uint8_t(2 + b);
+    case 1: return uint8_t(3 + b);
+    default: return uint8_t(4 + b);
+    }
+}
+
+int ScenarioAIScript::addRecruits(Army& army, CityBuildPlanner& planner, int count)
+{
+    City* city = planner.city();
+    if (!CityBuildPlanner::enabled() || !city || count <= 0)
+        return 0;
+    int added = 0;
+    for (int i = 0; i < std::min<int>(count, int(kArmyRoom)); ++i) {
+        uint8_t type = planner.chooseUnit(true);
+        if (type == CityBuildPlanner::kNoUnit)
+            type = 1;
+        const uint8_t experience = UnitLite::experienceThreshold(city->recruitExperienceTier());
+        if (army.addUnit(std::make_unique<UnitLite>(city->ownerKey(), type, experience, kFullMen), true))
+            ++added;
+    }
+    return added;
+}
+
+void ScenarioAIScript::runExtraBuilds(CityBuildPlanner& planner, int count)
+{
+    if (!CityBuildPlanner::enabled())
+        return;
+    // Instant: a build that stands at once leaves the city free for the next one.
+    for (int i = 0; i < count; ++i)
+        planner.decide(true);
+}
+
+void ScenarioAIScript::boostCities(CityBuildPlanner& planner)
+{
+    City* city = planner.city();
+    if (!city || city->emptySlotCount() == 0)
+        return;
+    const std::vector<City*>& owned = CitiesManager::instance()->playerCities(city->ownerKey()).cities;
+    const bool anyVault = std::any_of(owned.begin(), owned.end(), [](const City* c) { return c->hasBuilding(KindVault, 0); });
+    if (owned.size() < 3 && !anyVault && Kestra::GameRandom::next() % 3 == 0) {
+        const uint8_t slot = city->randomEmptySlot();
+        if (slot != City::kNoSlot)
+            city->setBuildingInSlot(KindVault, slot);
+    }
+    if (!city->hasBuilding(KindFortification, 0) && !city->hasBuilding(KindVault, 0)) {
+        static constexpr uint32_t kChance[3] = {15, 30, 50};
+        if (Kestra::GameRandom::next() % 100 < kChance[std::clamp(difficulty(), 0, 2)])
+            addFortification(*city);
+    }
+    city->placeMapSprites();
 }

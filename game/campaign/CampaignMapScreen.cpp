@@ -186,6 +186,9 @@ void CampaignMapScreen::startFirstTurn(Player* player, bool newGame)
     playersChosen_ = false;
     // A loaded game keeps the relations its save restored.
     const GameModeSettings* settings = GameModeSettings::instance();
+    // A new campaign's computer players get their scripted armies and prepared cities first.
+    if (newGame)
+        AIManager::instance()->runScenarioSetup();
     if (newGame && (settings->isCooperative() || settings->isSandboxMode()))
         AIManager::instance()->initRelations();
     else if (newGame)

@@ -120,6 +120,8 @@ public:
     // The player's place from 0 by total army strength, the strongest first (ties keep registry
     // order); the ranking's size for a player not in it.
     size_t strengthRank(const Player* player);
+    // Armies came or changed out of the ranking's sight: the next rank sorts again.
+    void markStrengthRankingUnsorted() { rankingSorted_ = false; }
 
     // The end of a nation's turn: its armies start their next turn; waiting armies that have
     // arrived are placed on a free hex near theirs.

@@ -49,7 +49,11 @@ public:
         unload();
         GameModeSettings* settings = GameModeSettings::instance();
         settings->setCampaignId(type);
-        settings->disableHotSeat();
+        // The multi-player maps are played hot-seat: they carry no single-player objective.
+        if (GameData::isMultiCampaign(type))
+            settings->enableHotSeat();
+        else
+            settings->disableHotSeat();
         settings->setLoadingSave(false);
         // Seeded before the load: the city planners draw their weights as the AI is set up.
         Kestra::GameRandom::setState(uint16_t(seed), uint16_t(seed >> 16), uint16_t(seed * 7 + 1), 3);
