@@ -20,6 +20,7 @@
 #include "game/world/HexMap.h"
 #include "game/world/PlayersManager.h"
 
+#include <chrono>
 #include <cmath>
 #include <sstream>
 
@@ -75,7 +76,8 @@ void CampaignSimulator::showCard(const std::wstring& text, int mode, Callback, v
 
 bool CampaignSimulator::open(const std::function<bool()>& loadSave, uint8_t firstId, bool newGame, std::string& error)
 {
-    const std::string name = GameData::campaignName(options_.campaignType);
+    const std::string name = mapName();
+    files_.setArchiveFolder(options_.mapFolder.empty() ? std::string(MERIDAN_RUN_DIR) : options_.mapFolder);
     screen_ = std::make_unique<CampaignMapScreen>(name, !newGame);
     CampaignLoadSetup setup;
     setup.turnListener = screen_.get();
@@ -126,6 +128,7 @@ bool CampaignSimulator::start(const Options& options, std::string& error)
     options_ = options;
     lastPlayer_ = nullptr;
     turnsEnded_ = rounds_ = longestTurn_ = 0;
+    slowestStep_ = 0.0;
     wars_ = captures_ = builds_ = 0;
     cards_.clear();
     cityOwners_.clear();
@@ -135,7 +138,7 @@ bool CampaignSimulator::start(const Options& options, std::string& error)
         error = "the game's data did not load";
         return false;
     }
-    if (GameData::campaignName(options.campaignType).empty()) {
+    if (mapName().empty()) {
         error = "there is no campaign " + std::to_string(options.campaignType);
         return false;
     }
@@ -191,16 +194,27 @@ void CampaignSimulator::frame()
 {
     clock_.micros += uint64_t(kFrameMilliseconds * 1000.0f);
     timer_.update();
+    const unsigned steps = AIManager::instance()->aiSteps();
+    const auto begin = std::chrono::steady_clock::now();
     screen_->stepFrame();
+    if (AIManager::instance()->aiSteps() != steps) {
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - begin;
+        slowestStep_ = std::max(slowestStep_, took.count());
+    }
     // No camera and no walk here: once the queue has drained and no army moves, the world is idle.
     if (screen_->actionQueue().empty() && !world_.hexMap->movingArmy())
         AIManager::instance()->setWorldIdle(true);
 }
 
+std::string CampaignSimulator::mapName() const
+{
+    return options_.mapName.empty() ? GameData::campaignName(options_.campaignType) : options_.mapName;
+}
+
 std::string CampaignSimulator::where() const
 {
     std::ostringstream out;
-    out << GameData::campaignName(options_.campaignType) << " (type " << options_.campaignType << "), seed "
+    out << mapName() << " (type " << options_.campaignType << "), seed "
         << options_.seed << ", round " << rounds_;
     if (const Player* p = current())
         out << ", player " << int(p->id());

@@ -22,6 +22,10 @@ namespace Simulation {
 
 struct Options {
     int campaignType = 0;
+    // Another map played as the campaign type: its base name and the folder of the archives
+    // holding its ".dsm" and ".dist" (the run folder when empty).
+    std::string mapName;
+    std::string mapFolder;
     uint32_t seed = 1;
     // Rounds played at most.
     int rounds = 150;
@@ -113,6 +117,10 @@ public:
     const std::vector<Card>& cards() const { return cards_; }
     // The most think steps any turn took so far.
     int longestTurn() const { return longestTurn_; }
+    // The longest frame in which a computer player took a think step (with the orders it ran in
+    // that frame), in microseconds, since the start or the last reset.
+    double slowestStep() const { return slowestStep_; }
+    void resetSlowestStep() { slowestStep_ = 0.0; }
     unsigned wars() const { return wars_; }
     unsigned captures() const { return captures_; }
     unsigned builds() const { return builds_; }
@@ -134,6 +142,7 @@ private:
     void close();
     void frame();
     std::string where() const;
+    std::string mapName() const;
     void countEvents();
 
     Kestra::CompressedFilesystemManager files_;
@@ -153,6 +162,7 @@ private:
     int turnsEnded_ = 0;
     int rounds_ = 0;
     int longestTurn_ = 0;
+    double slowestStep_ = 0.0;
     std::vector<Card> cards_;
     std::vector<int> cityOwners_;
     std::vector<uint8_t> warStates_;
