@@ -167,6 +167,8 @@ public:
     // --- Diplomacy.
     // Phase 3: the neighbours and the aggression toward every living player.
     void updateBookkeeping();
+    // The next bookkeeping computes afresh (benchmarks).
+    void forgetBookkeeping() { bookkeepingInputs_.clear(); }
     float aggressionToward(uint8_t id) const { return id < aggression_.size() ? aggression_[id] : 0.0f; }
     bool isNeighbour(uint8_t id) const;
     bool atPeaceWithNeighbours() const;
@@ -215,6 +217,10 @@ private:
     Assignments assignments_;
     std::vector<float> aggression_;
     std::vector<Player*> neighbours_;
+    // What the last bookkeeping was computed from: the step, the map and every input it reads.
+    unsigned bookkeepingStep_ = 0;
+    const HexMap* bookkeepingMap_ = nullptr;
+    std::vector<float> bookkeepingInputs_;
     HexMap* hexMap_ = nullptr;
     CampaignRules* rules_ = nullptr;
     std::vector<uint8_t> warCooldown_;

@@ -154,6 +154,32 @@ void AIPlayer::updateBookkeeping()
     const PlayersManager* players = PlayersManager::instance();
     const AIManager* manager = AIManager::instance();
     const TuningParams& tuning = TuningParams::current();
+    // Asked again within one step (peace answers and willingness), the same inputs give the same
+    // result: kept until a relation, a strength, a city or a life changes.
+    std::vector<float> inputs;
+    inputs.reserve(size_t(players->playerCount()) * 7 + 4);
+    inputs.push_back(float(GameModeSettings::instance()->difficulty()));
+    inputs.push_back(GameModeSettings::instance()->isCooperative() ? 1.0f : 0.0f);
+    inputs.push_back(totalArmyStrength());
+    inputs.push_back(float(cities().size()));
+    for (uint8_t p = 0; p < players->playerCount(); ++p) {
+        const Player* other = players->playerById(p);
+        inputs.push_back(players->isAlive(other) ? 1.0f : 0.0f);
+        inputs.push_back(players->isHumanId(p) ? 1.0f : 0.0f);
+        inputs.push_back(manager->storedAttitude(id(), p));
+        inputs.push_back(float(manager->relationState(id(), p)));
+        inputs.push_back(other ? other->totalArmyStrength() : 0.0f);
+        inputs.push_back(other ? float(other->cities().size()) : 0.0f);
+        inputs.push_back(manager->proximity(id(), p));
+    }
+    const unsigned step = manager->aiSteps();
+    if (step == bookkeepingStep_ && hexMap_ == bookkeepingMap_ && !bookkeepingInputs_.empty() &&
+        std::equal(inputs.begin(), inputs.end(), bookkeepingInputs_.begin(), bookkeepingInputs_.end(),
+                   [](float a, float b) { return a == b || (a != a && b != b); }))
+        return;
+    bookkeepingStep_ = step;
+    bookkeepingMap_ = hexMap_;
+    bookkeepingInputs_ = std::move(inputs);
     neighbours_ = hexMap_ ? neighbourPlayers(*hexMap_) : std::vector<Player*>{};
     aggression_.assign(players->playerCount(), 0.0f);
     for (uint8_t p = 0; p < players->playerCount(); ++p) {

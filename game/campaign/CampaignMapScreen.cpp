@@ -207,6 +207,13 @@ void CampaignMapScreen::startFirstTurn(Player* player, bool newGame)
     framedCards_ = false;
 }
 
+void CampaignMapScreen::beginWithComputerPlayers(Player* first, bool newGame)
+{
+    currentPlayer_ = first;
+    PlayersManager::instance()->setRoundStartPlayer(first);
+    startFirstTurn(first, newGame);
+}
+
 std::wstring CampaignMapScreen::objectivesText() const
 {
     const wchar_t* title = TextsManager::instance()->uiText(97);
@@ -394,6 +401,9 @@ void CampaignMapScreen::showCampaignResult(bool victory, int tribeKey, bool time
 {
     if (!pending_)
         pending_ = Result{victory, tribeKey, timeOver};
+    // Computer players alone (a simulated campaign) are shown nothing.
+    if (PlayersManager::instance()->humanPlayers().empty())
+        return;
     framedCards_ = true;
     inputLocked = false;
     const PlayersManager* players = PlayersManager::instance();

@@ -169,6 +169,8 @@ public:
     void beginWithHumanPlayers(Player* first, Player* second, bool deferStart, bool useFirst);
     // The first turn of a campaign, or of a loaded game (newGame false: its relations stay).
     void startFirstTurn(Player* player, bool newGame);
+    // A campaign with no human (never in the game): the first player opens every round and starts.
+    void beginWithComputerPlayers(Player* first, bool newGame);
     // The "End Turn?" card (a human's turn only); its OK ends the turn.
     void confirmEndTurn();
     // The human's turn ends: finances, the busy banner when a computer follows, the autosave when

@@ -46,22 +46,23 @@ const uint8_t* GameSaveParams::write(uint16_t& length)
     const std::vector<Player*>& humans = players->humanPlayers();
     size_t armies = ArmiesManager::instance()->allArmies().size();
     beginWrite(kRecordSize);
-    if (humans.empty() || armies > ArmiesManager::kMaxArmies) {
+    if ((humans.empty() && !allowNoHumans_) || armies > ArmiesManager::kMaxArmies) {
         length = 0;
         return nullptr;
     }
-    const Player* first = humans.front();
-    const Player* second = humans.back();
+    const Player* first = humans.empty() ? nullptr : humans.front();
+    const Player* second = humans.empty() ? nullptr : humans.back();
     bool twoHumans = first != second;
     writeBits(uint32_t(armies), kArmyCountBits);
-    writeBits(first->id(), kIdBits);
-    writeBits(second->id(), kIdBits);
-    writeBits(first->id() == firstPlayerId_, 1);
+    writeBits(first ? first->id() : 0u, kIdBits);
+    writeBits(second ? second->id() : 0u, kIdBits);
+    writeBits(first && first->id() == firstPlayerId_, 1);
     for (uint8_t id = 0; id < players->playerCount(); ++id) {
         const Player* p = players->playerById(id);
         writeBits(std::min(p->gold(), kMaxSavedGold), kGoldBits);
-        uint32_t cities = (p->revealsCitiesTo(first) ? 1 : 0) | (twoHumans && p->revealsCitiesTo(second) ? 2 : 0);
-        uint32_t armiesCode = (p->revealsArmiesTo(first) ? 1 : 0) | (twoHumans && p->revealsArmiesTo(second) ? 2 : 0);
+        uint32_t cities = first ? (p->revealsCitiesTo(first) ? 1 : 0) | (twoHumans && p->revealsCitiesTo(second) ? 2 : 0) : 0;
+        uint32_t armiesCode =
+            first ? (p->revealsArmiesTo(first) ? 1 : 0) | (twoHumans && p->revealsArmiesTo(second) ? 2 : 0) : 0;
         writeBits(cities, kCodeBits);
         writeBits(armiesCode, kCodeBits);
     }

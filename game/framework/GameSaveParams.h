@@ -34,6 +34,8 @@ public:
 
     // Null when there is no human player or more armies than the image holds.
     const uint8_t* write(uint16_t& length) override;
+    // A campaign of computer players only is written too: both human ids 0, nothing revealed.
+    void allowNoHumans(bool allow) { allowNoHumans_ = allow; }
     // Restores every registered player's gold and adds the reveals the codes give.
     bool read(std::vector<uint8_t> buffer) override;
     uint16_t saveSize() const override { return kRecordSize; }
@@ -51,5 +53,6 @@ private:
     uint8_t firstPlayerId_;
     uint8_t secondPlayerId_ = 0;
     bool savedByFirst_ = false;
+    bool allowNoHumans_ = false;
     std::vector<uint16_t> gold_;
 };

@@ -177,6 +177,7 @@ bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& 
     }
 
     GameSaveParams params(savingPlayerId);
+    params.allowNoHumans(computersOnly_);
     if (!placeRecord(params, image, kParamsOffset, GameSaveParams::kRecordSize, "the header"))
         return false;
     size_t offset = kCitiesOffset;
@@ -300,7 +301,7 @@ bool SavesManager::checkImage(const std::vector<uint8_t>& image) const
     // follows the cities it owns once the cities are read.
     size_t offset = kAIPlayersOffset;
     for (uint8_t id = 0; id < playerCount; ++id) {
-        if (id == header.firstPlayerId || id == header.secondPlayerId)
+        if (!computersOnly_ && (id == header.firstPlayerId || id == header.secondPlayerId))
             continue;
         size_t owned = size_t(std::count(cityOwners.begin(), cityOwners.end(), id));
         size_t size = AIPlayer::recordSize(owned);
@@ -334,7 +335,7 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     PlayersManager* players = PlayersManager::instance();
     GameSaveParams params;
     params.read(slice(image, kParamsOffset, GameSaveParams::kRecordSize));
-    if (begin)
+    if (begin && !computersOnly_)
         begin(players->playerById(params.firstPlayerId()), players->playerById(params.secondPlayerId()), true,
               params.savedByFirst());
 

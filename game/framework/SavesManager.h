@@ -81,6 +81,12 @@ public:
     bool finishLoad();
     bool hasLoadedImage() const { return !loadedImage_.empty(); }
 
+    // For campaigns played by computer players only (the game never sets it): such a campaign is
+    // saved with no human in its header, and a load makes nobody human and restores a computer
+    // record for every player.
+    void setComputersOnly(bool only) { computersOnly_ = only; }
+    bool computersOnly() const { return computersOnly_; }
+
 private:
     // Checks every record of an image against the world; says on stderr what does not fit.
     bool checkImage(const std::vector<uint8_t>& image) const;
@@ -89,4 +95,5 @@ private:
 
     std::vector<uint8_t> loadedImage_;
     std::string folder_;
+    bool computersOnly_ = false;
 };

@@ -125,6 +125,16 @@ void SearchHeap::release()
     nodes_.resize(1);
 }
 
+namespace {
+
+// Nodes left in the heap when a search ends leave it, as when each search had a heap of its own.
+struct HeapRelease {
+    SearchHeap& heap;
+    ~HeapRelease() { heap.release(); }
+};
+
+}  // namespace
+
 // ---- PathFinder -------------------------------------------------------------------------------
 
 std::vector<uint16_t> PathFinder::buildPath(const ReachedList& records, uint16_t start, uint16_t target)
@@ -144,7 +154,7 @@ std::vector<uint16_t> PathFinder::buildPath(const ReachedList& records, uint16_t
 // ---- CampaignPathExplorer ---------------------------------------------------------------------
 
 CampaignPathExplorer::CampaignPathExplorer(HexMap& map)
-    : map_(map), capacity_(size_t(map.width()) * map.height())
+    : map_(map), capacity_(size_t(map.width()) * map.height()), heap_(capacity_)
 {
     reached_.reserve(capacity_);
 }
@@ -189,7 +199,9 @@ bool CampaignPathExplorer::explore(HexNode& start, uint16_t budget, const CostAl
 {
     if (!readyToSearch("an exploration"))
         return false;
-    SearchHeap heap(heapCapacity(budget, algorithm.minimumStepCost()));
+    SearchHeap& heap = heap_;
+    heap.restart(heapCapacity(budget, algorithm.minimumStepCost()));
+    const HeapRelease leave(heap);
     start.search.cost = 0;
     start.search.estimate = 0;
     start.search.predecessor = nullptr;
@@ -277,7 +289,9 @@ uint16_t CampaignPathExplorer::searchFromArmy(Army& army, HexNode& target, uint1
         return kNoPath;
     const AIArmyAStarPenaltyCostAlg algorithm(map_, army.slowestUnitClass(), army.owner());
     const uint8_t s = algorithm.minimumStepCost();
-    SearchHeap heap(heapCapacity(budget, s));
+    SearchHeap& heap = heap_;
+    heap.restart(heapCapacity(budget, s));
+    const HeapRelease leave(heap);
     start->search.cost = 0;
     start->search.estimate = 0;
     start->search.predecessor = nullptr;

@@ -51,6 +51,12 @@ public:
     void updateKey(size_t i, uint16_t cost, uint16_t estimate);
     // Every node still in the heap leaves it (heap index 0).
     void release();
+    // Empty again with a new capacity, keeping the storage it has.
+    void restart(size_t capacity)
+    {
+        release();
+        capacity_ = capacity;
+    }
 
 private:
     static uint32_t sum(const HexNode* node);
@@ -117,4 +123,6 @@ private:
     ReachedList records_;
     std::vector<HexNode*> reached_;
     size_t capacity_;
+    // One heap for every search, its storage kept from one to the next.
+    SearchHeap heap_;
 };

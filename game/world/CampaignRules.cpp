@@ -93,6 +93,9 @@ int CampaignRules::evaluateObjectives()
 {
     if (!objectivesProcessor_)
         return GoOn;
+    // With no human the objectives concern nobody: the campaign only runs out of years.
+    if (PlayersManager::instance()->humanPlayers().empty())
+        return currentYear_ != endYear_ || GameModeSettings::instance()->isPlayOn() ? GoOn : TimeOver;
     size_t met = 0;
     for (ObjectiveEntry& entry : objectives_) {
         entry.objective->accept(*objectivesProcessor_);

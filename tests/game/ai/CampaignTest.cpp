@@ -43,17 +43,18 @@ protected:
         int turns = 0;
         for (int round = 0; round < kRounds; ++round) {
             do {
-                const int steps = campaign->playTurn();
-                EXPECT_GT(steps, 0) << "the turn of " << int(campaign->current()->id()) << " in round " << round;
+                std::string stall;
+                const int steps = campaign->playTurn(stall);
+                EXPECT_GT(steps, 0) << stall;
                 if (steps < 0)
                     return 0;
                 ++turns;
-                const AIPlayer* done = players->aiPlayerById(campaign->current()->id());
+                const AIPlayer* done = campaign->lastPlayer();
                 EXPECT_EQ(done->phase(), 0);
                 EXPECT_FALSE(done->isTurnActive());
                 EXPECT_EQ(done->busyCount(), 0u);
                 EXPECT_TRUE(done->jointAttacks().empty());
-                if (!campaign->passTurn()) {
+                if (!campaign->current()) {
                     ADD_FAILURE() << "nobody is left alive";
                     return 0;
                 }
@@ -67,7 +68,7 @@ protected:
                 EXPECT_TRUE(std::isfinite(attitude) && attitude >= -100.0f && attitude <= 100.0f)
                     << int(a) << "," << int(b) << ": " << attitude;
             }
-        return ComputerCampaign::stateHash();
+        return campaign->stateHash();
     }
 
     std::unique_ptr<ComputerCampaign> campaign;

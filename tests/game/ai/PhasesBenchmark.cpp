@@ -1,4 +1,4 @@
-// Benchmarks of a computer player's bookkeeping (phase 3) and diplomacy (phase 15) on the shipped campaign with the most nations and cities, every nation a computer player; each call should stay within a millisecond.
+// Benchmarks of a computer player's bookkeeping (phase 3, computed afresh and asked again within a step) and diplomacy (phase 15) on the shipped campaign with the most nations and cities, every nation a computer player; each call should stay within a millisecond.
 #include "AICampaign.h"
 
 #include <benchmark/benchmark.h>
@@ -45,9 +45,19 @@ void eachComputer(benchmark::State& state, Phase phase)
 
 void bookkeeping(benchmark::State& state)
 {
-    eachComputer(state, [](AIPlayer& ai) { ai.updateBookkeeping(); });
+    eachComputer(state, [](AIPlayer& ai) {
+        ai.forgetBookkeeping();
+        ai.updateBookkeeping();
+    });
 }
 BENCHMARK(bookkeeping)->Unit(benchmark::kMicrosecond);
+
+// Asked again within the step with nothing changed, as peace answers do.
+void bookkeepingAgain(benchmark::State& state)
+{
+    eachComputer(state, [](AIPlayer& ai) { ai.updateBookkeeping(); });
+}
+BENCHMARK(bookkeepingAgain)->Unit(benchmark::kMicrosecond);
 
 void diplomacy(benchmark::State& state)
 {

@@ -1,0 +1,80 @@
+// campaign_sim: plays a shipped campaign with every nation a computer player from a seed and prints a state hash per round.
+#include "game/data/CampaignTypes.h"
+#include "game/world/PlayersManager.h"
+#include "tests/support/CampaignSimulator.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: campaign_sim CAMPAIGN SEED ROUNDS\n"
+                 "  CAMPAIGN  a campaign type (0 to 28) or a map's base name, e.g. 9 or VictoryofDefeated\n"
+                 "  SEED      any number below 2^32; the same seed plays the same campaign\n"
+                 "  ROUNDS    rounds played at most (the campaign's last year or one nation left ends it sooner)\n");
+    return 2;
+}
+
+bool number(const char* text, unsigned long long limit, unsigned long long& value)
+{
+    char* end = nullptr;
+    value = std::strtoull(text, &end, 10);
+    return *text && *end == '\0' && text[0] != '-' && value <= limit;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+        return usage();
+    unsigned long long type = 0, seed = 0, rounds = 0;
+    if (!number(argv[1], GameData::kCampaignTypeCount - 1, type)) {
+        const int named = GameData::listedTypeOfName(argv[1]);
+        if (named < 0) {
+            std::fprintf(stderr, "campaign_sim: no campaign \"%s\"\n", argv[1]);
+            return usage();
+        }
+        type = unsigned(named);
+    }
+    if (!number(argv[2], 0xFFFFFFFFull, seed) || !number(argv[3], 100000, rounds) || rounds == 0)
+        return usage();
+
+    Simulation::CampaignSimulator simulator;
+    if (!simulator.dataLoaded()) {
+        std::fprintf(stderr, "campaign_sim: the game's data did not load from %s\n", MERIDAN_RUN_DIR);
+        return 1;
+    }
+    Simulation::Options options;
+    options.campaignType = int(type);
+    options.seed = uint32_t(seed);
+    options.rounds = int(rounds);
+    std::string error;
+    if (!simulator.start(options, error)) {
+        std::fprintf(stderr, "campaign_sim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("# %s (type %d), seed %u, %d nations\n", GameData::campaignName(int(type)).c_str(), int(type),
+                unsigned(seed), int(PlayersManager::instance()->playerCount()));
+    Simulation::Stop stop = Simulation::Stop::RoundCap;
+    while (simulator.roundsPlayed() < options.rounds) {
+        if (!simulator.playRound(error)) {
+            std::fprintf(stderr, "campaign_sim: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("%d %016" PRIx64 "\n", simulator.roundsPlayed(), simulator.stateHash());
+        stop = simulator.finished();
+        if (stop != Simulation::Stop::RoundCap)
+            break;
+    }
+    std::printf("# stopped at %s after %d rounds: %u wars declared, %u cities captured, %u buildings started, "
+                "longest turn %d steps\n",
+                Simulation::describe(stop), simulator.roundsPlayed(), simulator.wars(), simulator.captures(),
+                simulator.builds(), simulator.longestTurn());
+    return 0;
+}
