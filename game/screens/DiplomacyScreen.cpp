@@ -15,9 +15,11 @@
 #include "game/framework/TutorialHintsManager.h"
 #include "game/screens/Relation.h"
 #include "game/screens/ScreenRenders.h"
+#include "game/screens/TributePanel.h"
 #include "game/ui/BottomMenu.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/ui/List.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/CitiesManager.h"
@@ -107,8 +109,8 @@ void DiplomacyPlayerPanel::createWarIcon()
 {
     if (!shown_ || !viewer_)
         return;
-    const bool atWar = AIManager::instance()->relationState(viewer_->id(), shown_->id()) == 1;
-    warIcon_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, atWar ? kWarFrame : kPeaceFrame);
+    warShown_ = AIManager::instance()->relationState(viewer_->id(), shown_->id()) == 1;
+    warIcon_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, warShown_ ? kWarFrame : kPeaceFrame);
     warIcon_->moveTo(L() + layers().toCameraX(680), T() + layers().toCameraX(480));
     layers().addSprite(0, warIcon_.get());
 }
@@ -181,7 +183,8 @@ void DiplomacyPlayerPanel::createTooltips()
 
 void DiplomacyPlayerPanel::showPlayer(Player* player)
 {
-    if (player == shown_ && warIcon_)
+    if (player == shown_ && warIcon_ && viewer_ &&
+        warShown_ == (AIManager::instance()->relationState(viewer_->id(), player->id()) == 1))
         return;
     shown_ = player;
     if (warIcon_) {
@@ -255,11 +258,17 @@ void DiplomacyScreen::enter()
                                this, rowCallback);
     list_->select(0);
     refreshAttitudes();
+    tribute_ = std::make_unique<TributePanel>(kTributeLayer, this);
     TutorialHintsManager::instance()->showOnce(kHint, false);
 }
 
 void DiplomacyScreen::leave()
 {
+    tribute_.reset();
+    // A card still to come would answer into a screen that is going, or write into its slots.
+    RUSureDialog::instance()->withdraw(this);
+    spiedCity_ = nullptr;
+    spiedArmy_ = nullptr;
     if (decoration_)
         layers().removeSprite(0, decoration_.get());
     decoration_.reset();
@@ -318,6 +327,8 @@ void DiplomacyScreen::refreshPanels()
 
 void DiplomacyScreen::handleInput()
 {
+    if (tribute_ && tribute_->handleInput())
+        return;
     const GInputManager* input = GInputManager::instance();
     list_->onHover(input->pointerPosition.x, input->pointerPosition.y);
     panel_->pointerMove(input->pointerPosition.x, input->pointerPosition.y);
@@ -328,9 +339,10 @@ void DiplomacyScreen::handleInput()
         GameStateStack::instance()->pop(1);
         return;
     }
-    if (input->leftReleased())
-        list_->onPress(input->buttonPosition.x, input->buttonPosition.y, false);
-    else if (input->leftHeld())
+    if (input->leftReleased()) {
+        if (list_->onPress(input->buttonPosition.x, input->buttonPosition.y, false) && list_->reselected())
+            openActionMenu();
+    } else if (input->leftHeld())
         list_->onDrag(input->buttonPosition.x, input->buttonPosition.y);
 }
 

@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
+class Army;
 class CampaignRules;
+class City;
 class List;
 class Minimap;
 class Player;
 class Relation;
 class TooltipRegistry;
+class TributePanel;
 
 // The shown nation's population, gold, armies, cities, strength and wealth with their ranks, the
 // viewer's gold with its net change, population and year, a war or peace icon and eight tooltips.
@@ -36,7 +39,8 @@ public:
     // The texts on layer 0, the icon, both sets of lines and the tooltips. Without a shown
     // nation only the viewer's lines are filled.
     void attach();
-    // Another nation: its icon and lines. The nation already shown changes nothing.
+    // Another nation, or a changed relation: its icon and lines. The nation already shown, at
+    // war or peace as its icon says, changes nothing.
     void showPlayer(Player* player);
     void refresh();
     void pointerMove(float x, float y);
@@ -47,6 +51,8 @@ public:
 
     Player* shownPlayer() const { return shown_; }
     SpriteHandle* warIcon() const { return warIcon_.get(); }
+    // The icon shows war (frame 61), not peace.
+    bool showsWar() const { return warIcon_ && warShown_; }
     Kestra::Graphics2D::String2D* text(size_t i) const { return i < texts_.size() ? texts_[i].get() : nullptr; }
 
 private:
@@ -58,17 +64,33 @@ private:
     Player* viewer_;
     Player* shown_;
     std::unique_ptr<SpriteHandle> warIcon_;
+    bool warShown_ = false;
     std::vector<Kestra::CountedRef<Kestra::Graphics2D::String2D>> texts_;
     CampaignRules* rules_;
     std::unique_ptr<TooltipRegistry> tooltips_;
 };
 
-// A row per living nation other than the viewer, in registry order; hovering selects a row. With
-// no other living nation the list is empty and the panel shows the viewer's lines only.
+// A row per living nation other than the viewer, in registry order; hovering selects a row and a
+// release on the selected row opens the actions on its nation (the target): spying, tribute, and
+// with a computer nation peace or war. With no other living nation the list is empty, the panel
+// shows the viewer's lines only and no menu opens.
 class DiplomacyScreen : public IGameState, public IListItemCollection {
 public:
     static constexpr uint8_t kBackground = 11;
     static constexpr uint8_t kDiplomacyAtlas = 36;
+    static constexpr uint8_t kTributeLayer = 2;
+
+    // The spy missions, in the order of the spy menu.
+    enum SpyMission : uint8_t { OneCity, AllCities, OneArmy, AllArmies };
+    struct SpyMissionTerms {
+        uint8_t text;
+        uint16_t cost;
+        // The spy is caught when the draw modulo 100 reaches it.
+        uint8_t caughtFrom;
+        bool wide;
+    };
+    static constexpr SpyMissionTerms kSpyMissions[4] = {
+        {39, 150, 75, false}, {40, 400, 60, true}, {41, 75, 75, false}, {42, 500, 60, true}};
 
     DiplomacyScreen(Player* player, CampaignRules* rules, Minimap* minimap);
     ~DiplomacyScreen() override;
@@ -87,14 +109,40 @@ public:
     void refreshAttitudes();
     void refreshPanels();
 
+    // The actions on the selected row's nation; each does nothing without one.
+    void openActionMenu();
+    void spyMenu();
+    // A mission is offered when the target hides something of its kind and the viewer's gold
+    // is strictly above its cost.
+    bool isSpyMissionOffered(SpyMission mission) const;
+    void chooseCityToSpy();
+    void confirmSpyAllCities();
+    void chooseArmyToSpy();
+    void confirmSpyAllArmies();
+    // Pays, draws whether the spy is caught and queues the result. A chosen city or army that is
+    // gone, or gold no longer above the cost, does nothing.
+    void spyOnCity();
+    void spyOnAllCities();
+    void spyOnArmy();
+    void spyOnAllArmies();
+    void confirmWar();
+    void declareWar();
+    void proposePeace();
+    void openTribute();
+
     const std::vector<std::unique_ptr<Relation>>& rows() const { return rows_; }
     List* list() const { return list_.get(); }
     DiplomacyPlayerPanel* panel() const { return panel_.get(); }
+    TributePanel* tributePanel() const { return tribute_.get(); }
+    Player* target() const;
+    City* spiedCity() const { return spiedCity_; }
+    Army* spiedArmy() const { return spiedArmy_; }
     // How often the minimap was turned to another nation.
     int viewingChanges() const { return viewingChanges_; }
 
 private:
     static void rowCallback(void* screen, ListItem* row);
+    void runSpyMission(SpyMission mission);
 
     std::unique_ptr<SpritePanel> background_;
     Player* player_;
@@ -107,4 +155,8 @@ private:
     std::unique_ptr<SpriteHandle> decoration_;
     const Player* viewing_ = nullptr;
     int viewingChanges_ = 0;
+    std::unique_ptr<TributePanel> tribute_;
+    // Written by the spy cards.
+    City* spiedCity_ = nullptr;
+    Army* spiedArmy_ = nullptr;
 };

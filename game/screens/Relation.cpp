@@ -110,8 +110,16 @@ void Relation::layout()
         background_->moveTo(x, y + layers().toCameraY(14));
     if (bar_)
         bar_->moveTo(x + layers().toCameraX(8), y + layers().toCameraY(30));
-    if (attitudeText_)
-        attitudeText_->setPosition(x + layers().toCameraX(240), y + layers().toCameraY(21));
+    // The figure stands right-aligned between the end of the longest bar and the row's right edge,
+    // so that neither the bar nor the edge runs through it.
+    if (attitudeText_) {
+        const float right = background_ ? x + background_->width() - layers().toCameraX(kFigureMargin)
+                                        : x + layers().toCameraX(kFigureRight);
+        const float left = x + layers().toCameraX(kFigureLeft);
+        attitudeText_->setBoxSize(right - left, 0.0f);
+        attitudeText_->setFlags(Kestra::Graphics2D::TextRight);
+        attitudeText_->setPosition(left, y + layers().toCameraY(21));
+    }
 }
 
 void Relation::setAttitude(float attitude)

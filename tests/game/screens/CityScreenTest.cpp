@@ -232,6 +232,103 @@ TEST_F(CityScreenTest, APlayerBuildsThroughASlotsMenuAndThePopupThenCancelsThrou
     EXPECT_FALSE(barShows(1));
 }
 
+TEST_F(CityScreenTest, ABuildingIsDemolishedAndAnotherUpgradedThroughTheirMenus)
+{
+    // The vault keeps the refund from being cut at the treasury's cap.
+    City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 1}, {KindWell, 0}, {KindVault, 2}});
+    ASSERT_GE(city->goldCapacity(), 909);
+    setGold(kHuman, 700);
+    CityScreen* screen = openCity(city);
+    // The slot's menu by the pointer, and a row of it chosen by the pointer.
+    const auto openMenu = [&](uint8_t slot) {
+        click(*city->buildingInSlot(slot)->sprite());
+        return ContextMenuManager::instance()->topLevel();
+    };
+    const auto choose = [&](const ContextMenuLevel& level, size_t row) {
+        const SpritePanel* background = level.row(row)->background();
+        pointTo(background->x() + background->width() / 2, background->y() + background->height() / 2);
+        game.update();
+        pressFrame();
+        releaseFrame();
+    };
+    const std::wstring upgrade = TextsManager::instance()->uiText(8), demolish = TextsManager::instance()->uiText(10);
+
+    // The houses of level 1: upgrade for 300, demolish for 70 % of 100 + 200, truncated as the
+    // building panel does (209).
+    const ContextMenuLevel* level = openMenu(1);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->rowCount(), 2u);
+    EXPECT_EQ(level->row(0)->text()->text(), upgrade);
+    EXPECT_EQ(level->row(0)->secondText()->text(), L"300");
+    EXPECT_EQ(level->row(1)->text()->text(), demolish);
+    EXPECT_EQ(level->row(1)->secondText()->text(), L"209");
+    choose(*level, 1);
+    game.update();
+    ASSERT_TRUE(dialog().shown) << "the demolition is asked first";
+    click(*dialog().cancelButton()->face());
+    EXPECT_EQ(city->buildingInSlot(1)->kind(), KindHouses) << "Cancel keeps it";
+    EXPECT_EQ(city->ownerGold(), 700);
+    choose(*openMenu(1), 1);
+    game.update();
+    click(*dialog().okButton()->face());
+    EXPECT_TRUE(city->buildingInSlot(1)->isEmptySlot());
+    EXPECT_FALSE(city->hasBuilding(KindHouses, 0));
+    EXPECT_EQ(city->ownerGold(), 909);
+    EXPECT_FALSE(city->hasTask()) << "a demolition is done at once";
+
+    // The well: upgraded to level 1 for 200 over 3 turns, shown as the city's task.
+    level = openMenu(2);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->row(0)->secondText()->text(), L"200");
+    choose(*level, 0);
+    ASSERT_TRUE(city->hasTask());
+    EXPECT_EQ(city->task().type, City::TaskUpgrade);
+    EXPECT_EQ(city->task().slot, 2);
+    EXPECT_EQ(city->task().turnsNeeded, 3);
+    EXPECT_EQ(city->ownerGold(), 709);
+    EXPECT_EQ(city->buildingInSlot(2)->level(), 0) << "the level comes when the task ends";
+    game.update();
+    EXPECT_TRUE(screen->taskText()->visible);
+    EXPECT_FALSE(screen->taskText()->text().empty());
+    EXPECT_TRUE(barShows(1)) << "the upgrade can be cancelled";
+}
+
+TEST_F(CityScreenTest, AClickOnAnotherBuildingWhileATaskRunsFlashesTheTaskLineRedFiveTimes)
+{
+    City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 0}});
+    setGold(kHuman, 1000);
+    city->startBuilding(KindWell, 2, false);
+    ASSERT_TRUE(city->hasTask());
+    CityScreen* view = openCity(city);
+    view->taskText()->layout();
+    const auto& text = *view->taskText();
+    const TestSupport::Box line = {pixelX(text.position().x), pixelY(text.position().y),
+                                   pixelX(text.position().x) + 370, pixelY(text.position().y) + 70};
+    const auto red = [](const TestSupport::Rgb& c) { return c.r > 200 && c.g < 80 && c.b < 80; };
+    const auto white = [](const TestSupport::Rgb& c) { return c.r > 230 && c.g > 230 && c.b > 230; };
+    TestSupport::ScreenTest::screen().setFrameDelta(100.0f);
+    TestSupport::Frame frame = TestSupport::ScreenTest::screen().run(game, 2);
+    ASSERT_TRUE(frame.boundingBox(white, line)) << TestSupport::saveFailedFrame(frame);
+    EXPECT_FALSE(frame.boundingBox(red, line));
+
+    click(*city->buildingInSlot(1)->sprite());
+    EXPECT_FALSE(ContextMenuManager::instance()->isOpen()) << "no menu while a task runs";
+    ASSERT_TRUE(city->selectionPulse());
+    // 0.2 a frame: from white to red in five frames and back, five reversals at most.
+    int redFrames = 0, frames = 0;
+    for (; frames < 40 && city->selectionPulse(); ++frames) {
+        frame = TestSupport::ScreenTest::screen().run(game, 1);
+        redFrames += frame.boundingBox(red, line) ? 1 : 0;
+    }
+    TestSupport::ScreenTest::screen().setFrameDelta(16.666f);
+    EXPECT_FALSE(city->selectionPulse()) << "the flash ends by itself";
+    EXPECT_LE(frames, 26);
+    EXPECT_GE(redFrames, 1) << TestSupport::saveFailedFrame(frame);
+    frame = TestSupport::ScreenTest::screen().run(game, 1);
+    EXPECT_TRUE(frame.boundingBox(white, line)) << TestSupport::saveFailedFrame(frame);
+    EXPECT_FALSE(frame.boundingBox(red, line)) << "white again" << TestSupport::saveFailedFrame(frame);
+}
+
 TEST_F(CityScreenTest, ASpiedCityCannotBeLeftForAnother)
 {
     City* foreign = cityWith(kComputer, {{KindTownHall, 0}});

@@ -149,4 +149,31 @@ TEST_F(Diplomacy, ScreenshotsAtBothHeights)
     }
 }
 
+TEST_F(Diplomacy, TheAttitudeFigureStandsClearOfTheBarInsideItsRow)
+{
+    const auto white = [](const Rgb& c) { return c.r > 230 && c.g > 230 && c.b > 230; };
+    for (int height : {768, 600}) {
+        useHeight(height);
+        auto* screen = openDiplomacy();
+        // The second row: the first is selected, and its pulsing highlight may be as white as a figure.
+        const Relation& row = *screen->rows()[1];
+        for (float attitude : {100.0f, -100.0f}) {
+            SCOPED_TRACE(testing::Message() << height << " rows, attitude " << attitude);
+            AIManager::instance()->setAttitude(players().idOfKey(9), viewer->id(), attitude);
+            screen->refreshAttitudes();
+            const TestSupport::Frame frame = shot();
+            const SpriteHandle& bar = *row.bar();
+            const SpriteHandle& background = *row.background();
+            const int barEnd = pixelX(bar.x() + layers().designX(float(Relation::kBarLength)));
+            const int inner = pixelX(background.x() + background.width()) - 2;
+            const auto figure = frame.boundingBox(white, {pixelX(bar.x()), pixelY(bar.y()) - 10, inner + 40,
+                                                          pixelY(bar.y() + bar.height()) + 4});
+            ASSERT_TRUE(figure) << TestSupport::saveFailedFrame(frame);
+            EXPECT_GT(figure->left, barEnd) << "the figure starts past the longest bar";
+            EXPECT_LE(figure->right, inner) << "and ends inside the row" << TestSupport::saveFailedFrame(frame);
+        }
+        GameStateStack::instance()->pop(1);
+    }
+}
+
 }  // namespace

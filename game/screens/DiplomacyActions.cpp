@@ -1,0 +1,256 @@
+// What the player does from the diplomacy screen: spy, pay tribute, offer peace, declare war.
+#include "engine/core/GameRandom.h"
+#include "game/ai/AIManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/screens/DiplomacyScreen.h"
+#include "game/screens/Relation.h"
+#include "game/screens/TributePanel.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/ChooseToSpyCard.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/List.h"
+#include "game/ui/RUSureDialog.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kCloseText = 1, kPeaceText = 27, kTributeText = 28, kWarText = 29, kSpyText = 38;
+constexpr uint8_t kWarQuestion = 0, kSpyCaught = 7, kSpySucceeded = 16, kPeaceAccepted = 25, kPeaceRefused = 26,
+                  kWarDeclared = 30, kAllCitiesQuestion = 37, kAllArmiesQuestion = 38;
+constexpr size_t kMessageLength = 256;
+
+using Callback = RUSureDialogRequest::Callback;
+
+const wchar_t* ui(uint32_t id)
+{
+    const wchar_t* text = TextsManager::instance()->uiText(id);
+    return text ? text : L"";
+}
+
+const wchar_t* nationOf(const Player& player)
+{
+    const wchar_t* name = TextsManager::instance()->nationName(uint8_t(player.tribeKey()));
+    return name ? name : L"";
+}
+
+uint16_t goldOf(const Player& player)
+{
+    return CitiesManager::instance()->playerCities(player.tribeKey()).gold;
+}
+
+// A message card: a result with OK only (no callback), or a question whose OK runs the callback.
+template <typename... Args>
+void showMessage(DiplomacyScreen* screen, Callback ok, uint8_t id, Args... arguments)
+{
+    wchar_t text[kMessageLength] = {};
+    TextsManager::instance()->formatMessage(text, kMessageLength, id, arguments...);
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text),
+                                       ok ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                                       ok ? screen : nullptr, ok, nullptr, nullptr, false);
+}
+
+DiplomacyScreen* screenOf(void* screen)
+{
+    return static_cast<DiplomacyScreen*>(screen);
+}
+
+}  // namespace
+
+Player* DiplomacyScreen::target() const
+{
+    const auto* row = list_ ? static_cast<const Relation*>(list_->selectedItem()) : nullptr;
+    return row ? row->player() : nullptr;
+}
+
+void DiplomacyScreen::openActionMenu()
+{
+    Player* q = target();
+    const auto* row = list_ ? list_->selectedItem() : nullptr;
+    if (!q || !row || !player_)
+        return;
+    PlayersManager* players = PlayersManager::instance();
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    LayersManager* layers = LayersManager::instance();
+    ContextMenuLevel* level = menus->open(row->x + layers->designX(8.0f), row->y + layers->designX(8.0f), L"", 1);
+    const bool computer = !players->isHumanKey(q->tribeKey());
+    const auto spyRow = [&] {
+        if (q->allCitiesKnownTo(player_) && q->allArmiesKnownTo(player_))
+            return menus->makeLabel(ui(kSpyText));
+        return menus->makeOption(ui(kSpyText), this, [](void* s) { screenOf(s)->spyMenu(); }, L"", true);
+    };
+    const auto tributeRow = [&] {
+        if (player_->gold() == 0)
+            return menus->makeLabel(ui(kTributeText));
+        return menus->makeOption(ui(kTributeText), this, [](void* s) { screenOf(s)->openTribute(); });
+    };
+    if (GameModeSettings::instance()->isCooperative()) {
+        level->addOption(computer ? spyRow() : tributeRow());
+    } else {
+        level->addOption(spyRow());
+        level->addOption(tributeRow());
+        if (computer) {
+            if (AIManager::instance()->relationState(player_->id(), q->id()) == 1)
+                level->addOption(menus->makeOption(ui(kPeaceText), this, [](void* s) { screenOf(s)->proposePeace(); }));
+            else
+                level->addOption(menus->makeOption(ui(kWarText), this, [](void* s) { screenOf(s)->confirmWar(); }));
+        }
+    }
+    level->addOption(menus->makeOption(ui(kCloseText), nullptr, [](void*) {}));
+    menus->show(nullptr, nullptr, nullptr, nullptr);
+}
+
+bool DiplomacyScreen::isSpyMissionOffered(SpyMission mission) const
+{
+    const Player* q = target();
+    if (!q || !player_ || mission > AllArmies)
+        return false;
+    const bool hidden = mission == OneCity || mission == AllCities ? !q->allCitiesKnownTo(player_)
+                                                                   : !q->allArmiesKnownTo(player_);
+    return hidden && goldOf(*player_) > kSpyMissions[mission].cost;
+}
+
+void DiplomacyScreen::spyMenu()
+{
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    ContextMenuLevel* level = menus->openSubmenu(0);
+    if (!level)
+        return;
+    const ContextMenuOption::Callback asks[4] = {
+        [](void* s) { screenOf(s)->chooseCityToSpy(); },
+        [](void* s) { screenOf(s)->confirmSpyAllCities(); },
+        [](void* s) { screenOf(s)->chooseArmyToSpy(); },
+        [](void* s) { screenOf(s)->confirmSpyAllArmies(); },
+    };
+    for (uint8_t m = OneCity; m <= AllArmies; ++m) {
+        const std::wstring cost = std::to_wstring(kSpyMissions[m].cost);
+        level->addOption(isSpyMissionOffered(SpyMission(m))
+                             ? menus->makeOption(ui(kSpyMissions[m].text), this, asks[m], cost.c_str())
+                             : menus->makeLabel(ui(kSpyMissions[m].text), cost.c_str()));
+    }
+    menus->show(nullptr, nullptr, nullptr, nullptr);
+}
+
+void DiplomacyScreen::chooseCityToSpy()
+{
+    if (const Player* q = target())
+        RUSureDialog::instance()->showCard(std::make_unique<ChooseCityToSpyCard>(q->tribeKey(), player_, &spiedCity_),
+                                           RUSureDialogRequest::OkAndCancel, this,
+                                           [](void* s) { screenOf(s)->spyOnCity(); }, nullptr, nullptr, false);
+}
+
+void DiplomacyScreen::chooseArmyToSpy()
+{
+    if (const Player* q = target())
+        RUSureDialog::instance()->showCard(std::make_unique<ChooseArmyToSpyCard>(q->tribeKey(), player_, &spiedArmy_),
+                                           RUSureDialogRequest::OkAndCancel, this,
+                                           [](void* s) { screenOf(s)->spyOnArmy(); }, nullptr, nullptr, false);
+}
+
+void DiplomacyScreen::confirmSpyAllCities()
+{
+    if (const Player* q = target())
+        showMessage(this, [](void* s) { screenOf(s)->spyOnAllCities(); }, kAllCitiesQuestion, nationOf(*q));
+}
+
+void DiplomacyScreen::confirmSpyAllArmies()
+{
+    if (const Player* q = target())
+        showMessage(this, [](void* s) { screenOf(s)->spyOnAllArmies(); }, kAllArmiesQuestion, nationOf(*q));
+}
+
+void DiplomacyScreen::spyOnCity()
+{
+    runSpyMission(OneCity);
+}
+
+void DiplomacyScreen::spyOnAllCities()
+{
+    runSpyMission(AllCities);
+}
+
+void DiplomacyScreen::spyOnArmy()
+{
+    runSpyMission(OneArmy);
+}
+
+void DiplomacyScreen::spyOnAllArmies()
+{
+    runSpyMission(AllArmies);
+}
+
+void DiplomacyScreen::runSpyMission(SpyMission mission)
+{
+    Player* q = target();
+    City* city = mission == OneCity ? spiedCity_ : nullptr;
+    Army* army = mission == OneArmy ? spiedArmy_ : nullptr;
+    if (!q || !player_ || (mission == OneCity && !city) || (mission == OneArmy && !army))
+        return;
+    const SpyMissionTerms& terms = kSpyMissions[mission];
+    if (goldOf(*player_) <= terms.cost)
+        return;
+    PlayersManager* players = PlayersManager::instance();
+    CitiesManager::instance()->addGold(player_->tribeKey(), int16_t(-int(terms.cost)), false);
+    if (Kestra::GameRandom::next() % 100 < terms.caughtFrom) {
+        showMessage(this, nullptr, kSpySucceeded);
+        switch (mission) {
+        case OneCity: city->addSpiedBy(player_); break;
+        case AllCities: q->revealCitiesTo(player_); break;
+        case OneArmy: army->addSpiedBy(player_); break;
+        case AllArmies: q->revealArmiesTo(player_); break;
+        }
+    } else {
+        showMessage(this, nullptr, kSpyCaught);
+        const uint8_t owner = city ? players->idOfKey(city->ownerKey()) : army ? players->idOfKey(army->owner()) : q->id();
+        if (players->isAIId(owner)) {
+            AIManager::instance()->onSpyCaught(player_->id(), owner, terms.wide);
+            refreshAttitudes();
+        }
+    }
+    panel_->refresh();
+}
+
+void DiplomacyScreen::confirmWar()
+{
+    if (Player* q = target())
+        showMessage(this, [](void* s) { screenOf(s)->declareWar(); }, kWarQuestion, nationOf(*q),
+                    int(ArmiesManager::instance()->strengthRank(q)) + 1);
+}
+
+void DiplomacyScreen::declareWar()
+{
+    Player* q = target();
+    if (!q || !player_)
+        return;
+    AIManager::instance()->declareWar(player_->id(), q->id(), false);
+    panel_->showPlayer(q);
+    refreshAttitudes();
+    showMessage(this, nullptr, kWarDeclared, nationOf(*q));
+}
+
+void DiplomacyScreen::proposePeace()
+{
+    Player* q = target();
+    if (!q || !player_)
+        return;
+    const bool accepted = AIManager::instance()->proposePeace(player_->id(), q->id());
+    panel_->showPlayer(q);
+    refreshAttitudes();
+    showMessage(this, nullptr, accepted ? kPeaceAccepted : kPeaceRefused);
+}
+
+void DiplomacyScreen::openTribute()
+{
+    Player* q = target();
+    if (q && player_ && tribute_ && player_->gold() > 0)
+        tribute_->open(player_, q);
+}

@@ -1,0 +1,303 @@
+// The tribute panel of the diplomacy screen.
+#include "game/screens/TributePanel.h"
+
+#include "engine/base/Base.h"
+#include "engine/base/Timer.h"
+#include "game/ai/AIManager.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/screens/DiplomacyScreen.h"
+#include "game/ui/MenuSoundSlider.h"
+#include "game/ui/ShapeSite.h"
+#include "game/ui/TexButton.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/Player.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kOkText = 37, kCancelText = 1;
+constexpr int kBarHeight = 16;
+constexpr float kPulseSpeed = 0.0007f;
+
+LayersManager& layers()
+{
+    return *LayersManager::instance();
+}
+
+float frameMilliseconds()
+{
+    const Kestra::Timer* timer = Kestra::getBase()->timer;
+    return timer ? timer->frameDelta() : 0.0f;
+}
+
+std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
+{
+    std::unique_ptr<SpriteHandle> sprite = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
+    return sprite ? std::move(sprite) : std::make_unique<SpriteHandle>(nullptr, Kestra::FrameRect{}, 0.0f, 0.0f);
+}
+
+// Adds a signed amount of any size: the treasury takes at most 32767 at a time.
+void addGold(int tribeKey, int amount)
+{
+    CitiesManager* cities = CitiesManager::instance();
+    while (amount != 0) {
+        const int part = std::clamp(amount, -32767, 32767);
+        cities->addGold(tribeKey, int16_t(part), false);
+        amount -= part;
+    }
+}
+
+}  // namespace
+
+TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : screen_(screen), layer_(layer)
+{
+    LayersManager& l = layers();
+    background_ = interfaceSprite(kBackgroundFrame);
+    originX_ = -background_->width() / 2;
+    originY_ = -background_->height() / 2;
+    background_->moveTo(originX_, originY_);
+    l.addSprite(layer_, background_.get());
+
+    const TextsManager* texts = TextsManager::instance();
+    Kestra::Font* font = l.mainFont().get();
+    const auto button = [&](int x, int y, const wchar_t* text, TexButton::Callback callback, uint16_t frame, bool mirrored) {
+        auto made = std::make_unique<TexButton>(atX(x), atY(y), text, this, callback);
+        std::unique_ptr<SpriteHandle> face = interfaceSprite(frame);
+        if (mirrored) {
+            Kestra::FrameRect& rect = face->node()->textureRect;
+            std::swap(rect.left, rect.right);
+        }
+        made->attachToRenderLayer(layer_, std::move(face), font);
+        return made;
+    };
+    ok_ = button(100, 256, texts->uiText(kOkText), [](void* p) { static_cast<TributePanel*>(p)->confirm(); },
+                 kButtonFrame, false);
+    cancel_ = button(265, 256, texts->uiText(kCancelText), [](void* p) { static_cast<TributePanel*>(p)->hide(); },
+                     kButtonFrame, false);
+    plus_ = button(420, 215, nullptr, [](void* p) { static_cast<TributePanel*>(p)->increase(); }, kArrowFrame, true);
+    minus_ = button(50, 215, nullptr, [](void* p) { static_cast<TributePanel*>(p)->decrease(); }, kArrowFrame, false);
+
+    const auto text = [&](int x, int y) {
+        Kestra::CountedRef<Kestra::Graphics2D::String2D> made = new Kestra::Graphics2D::String2D();
+        made->setFont(font);
+        made->setColour(255, 255, 255, 255);
+        made->setPosition(atX(x), atY(y));
+        l.addShape(layer_, made.get());
+        return made;
+    };
+    title_ = text(210, 45);
+    title_->setText(L"Tribute");
+    amountText_ = text(160, 160);
+    amountText_->setBoxSize(l.toCameraX(200), l.toCameraY(35));
+    amountText_->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
+
+    attitudeBar_ = std::make_unique<SpriteHandle>(atX(117), atY(136), l.toCameraX(1), l.toCameraY(1));
+    Toolkit::setColour(*attitudeBar_, 255, 0, 0, 255);
+    l.addSprite(layer_, attitudeBar_.get());
+    gainBar_ = std::make_unique<SpriteHandle>(originX_, originY_, 0.0f, 0.0f);
+    Toolkit::setColour(*gainBar_, 0, 255, 0, 255);
+    l.addSprite(layer_, gainBar_.get());
+
+    // The knob runs along the track, level with it.
+    slider_ = std::make_unique<MenuSoundSlider>(atX(90), atY(220), atX(85), atY(220) + l.designY(7.0f), l.toCameraX(340),
+                                                l.toCameraY(20), -100.0f, 100.0f, 1.0f, 0.0f, this,
+                                                [](void* p) { static_cast<TributePanel*>(p)->sliderChanged(); });
+    std::unique_ptr<SpriteHandle> track = interfaceSprite(kTrackFrame);
+    track->setSize(l.toCameraX(340), l.toCameraY(35));
+    slider_->attach(layer_, std::move(track), interfaceSprite(kKnobFrame), interfaceSprite(kKnobFrame));
+    slider_->setFocused(true);
+
+    hide();
+    highlightAlpha_ = 0.1f;
+    highlightDirection_ = 1.0f;
+}
+
+TributePanel::~TributePanel()
+{
+    for (auto* button : {plus_.get(), minus_.get(), ok_.get(), cancel_.get()})
+        button->detach();
+    if (slider_)
+        slider_->releaseVisuals();
+    LayersManager* l = LayersManager::existing();
+    if (!l)
+        return;
+    for (SpriteHandle* sprite : {background_.get(), attitudeBar_.get(), gainBar_.get()})
+        l->removeSprite(layer_, sprite);
+    l->removeShape(layer_, title_.get());
+    l->removeShape(layer_, amountText_.get());
+}
+
+float TributePanel::atX(int pixels) const
+{
+    return originX_ + layers().toCameraX(pixels);
+}
+
+float TributePanel::atY(int pixels) const
+{
+    return originY_ + layers().toCameraY(pixels);
+}
+
+void TributePanel::setShown(bool shown)
+{
+    title_->visible = shown;
+    amountText_->visible = shown;
+    slider_->setVisible(shown);
+    background_->setVisible(shown);
+    attitudeBar_->setVisible(shown);
+    gainBar_->setVisible(shown);
+    for (auto* button : {plus_.get(), minus_.get(), ok_.get(), cancel_.get()})
+        button->setVisible(shown);
+}
+
+void TributePanel::open(Player* payer, Player* receiver)
+{
+    if (!payer || !receiver)
+        return;
+    payer_ = payer;
+    receiver_ = receiver;
+    amount_ = 0;
+    const AIManager* ai = AIManager::instance();
+    maximum_ = std::min(ai->tributeForAttitude(payer->id(), receiver->id(), 100.0f), payer->gold());
+    slider_->setRange(0.0f, float(maximum_), 0.0f);
+    const int attitude = int(std::trunc((ai->attitude(payer->id(), receiver->id()) + 100.0f) * 137.0f / 200.0f));
+    attitudeBar_->setSize(layers().toCameraX(uint16_t(attitude)), layers().toCameraY(kBarHeight));
+    gainBar_->setSize(0.0f, layers().toCameraY(kBarHeight));
+    open_ = 1;
+    setShown(true);
+    updateAmount();
+}
+
+void TributePanel::updateAmount()
+{
+    wchar_t text[32];
+    TextsManager::formatText(text, 32, L"%d/%d", amount_, maximum_);
+    amountText_->setText(text);
+    const float gain = payer_ && receiver_
+                           ? AIManager::instance()->attitudeGainForTribute(payer_->id(), receiver_->id(), uint32_t(amount_))
+                           : 0.0f;
+    const int width = int(std::trunc(gain * 117.0f / 200.0f));
+    gainBar_->setSize(layers().toCameraX(uint16_t(width)), gainBar_->height());
+    gainBar_->moveTo(attitudeBar_->x() + attitudeBar_->width(), attitudeBar_->y());
+}
+
+void TributePanel::step(int n)
+{
+    slider_->setValue(slider_->value() + float(n));
+    amount_ = int(slider_->value());
+    updateAmount();
+}
+
+void TributePanel::increase()
+{
+    step(1);
+}
+
+void TributePanel::decrease()
+{
+    step(-1);
+}
+
+void TributePanel::sliderChanged()
+{
+    amount_ = int(slider_->value());
+    updateAmount();
+}
+
+void TributePanel::confirm()
+{
+    // The treasury is read again: what is paid is never more than the payer holds now.
+    const int amount = payer_ && receiver_ ? std::min(amount_, int(payer_->gold())) : 0;
+    if (amount > 0) {
+        AIManager::instance()->payTribute(payer_->id(), receiver_->id(), uint32_t(amount));
+        addGold(payer_->tribeKey(), -amount);
+        addGold(receiver_->tribeKey(), amount);
+    }
+    screen_->refreshPanels();
+    hide();
+}
+
+void TributePanel::hide()
+{
+    setShown(false);
+    open_ = 0;
+    ok_->hideHighlight();
+    cancel_->hideHighlight();
+}
+
+void TributePanel::updateHover(float x, float y)
+{
+    highlightAlpha_ += frameMilliseconds() * highlightDirection_ * kPulseSpeed;
+    if (highlightAlpha_ > 0.6f) {
+        highlightAlpha_ = 0.6f;
+        highlightDirection_ = -1.0f;
+    } else if (highlightAlpha_ < 0.1f) {
+        highlightAlpha_ = 0.1f;
+        highlightDirection_ = 1.0f;
+    }
+    TexButton* hovered = ok_->hitTest(x, y) ? ok_.get() : cancel_->hitTest(x, y) ? cancel_.get() : nullptr;
+    for (TexButton* button : {ok_.get(), cancel_.get()}) {
+        if (button != hovered) {
+            button->hideHighlight();
+            continue;
+        }
+        if (!button->isHighlighted())
+            SoundsManager::instance()->playEffect(0);
+        button->showHighlight(highlightAlpha_);
+    }
+}
+
+bool TributePanel::handleInput()
+{
+    if (!open_)
+        return false;
+    const GInputManager* input = GInputManager::instance();
+    updateHover(input->pointerPosition.x, input->pointerPosition.y);
+    SoundsManager* sounds = SoundsManager::instance();
+    const float x = input->buttonPosition.x, y = input->buttonPosition.y;
+    // Each answer below may close the panel; nothing is read after it.
+    const struct {
+        uint8_t action;
+        void (TributePanel::*run)();
+        int times;
+    } keys[] = {{11, &TributePanel::confirm, 1}, {12, &TributePanel::hide, 1},     {3, &TributePanel::decrease, 1},
+                {4, &TributePanel::increase, 1}, {9, &TributePanel::decrease, 10}, {10, &TributePanel::increase, 10}};
+    for (const auto& key : keys)
+        if (input->isPressed(key.action)) {
+            sounds->playEffect(1);
+            for (int i = 0; i < key.times; ++i)
+                (this->*key.run)();
+            return true;
+        }
+    if (input->leftPressed()) {
+        if (slider_->hitTest(x, y) || plus_->hitTest(x, y) || minus_->hitTest(x, y))
+            sounds->playEffect(1);
+    } else if (input->leftReleased()) {
+        if (ok_->hitTest(x, y)) {
+            sounds->playEffect(1);
+            ok_->click();
+        } else if (cancel_->hitTest(x, y)) {
+            sounds->playEffect(1);
+            cancel_->click();
+        } else if (plus_->hitTest(x, y)) {
+            plus_->click();
+        } else if (minus_->hitTest(x, y)) {
+            minus_->click();
+        }
+    } else if (input->leftHeld()) {
+        if (slider_->hitTest(x, y)) {
+            slider_->press(x, y, true);
+            sliderChanged();
+        } else if (plus_->hitTest(x, y)) {
+            plus_->click();
+        } else if (minus_->hitTest(x, y)) {
+            minus_->click();
+        }
+    }
+    return true;
+}

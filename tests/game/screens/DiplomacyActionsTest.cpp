@@ -1,0 +1,523 @@
+// The diplomacy screen's actions over real players in the game's window: the action menu and spy
+// menu each target and treasury get, spy missions with a set draw, war and peace with their cards,
+// and the tribute panel's bounds, keys and payment, with screenshots of the menu and the panel.
+#include "engine/core/GameRandom.h"
+#include "game/ai/AIManager.h"
+#include "game/ai/AIPlayer.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/screens/DiplomacyScreen.h"
+#include "game/screens/Relation.h"
+#include "game/screens/TributePanel.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/List.h"
+#include "game/ui/MenuSoundSlider.h"
+#include "game/ui/TexButton.h"
+#include "game/world/CampaignRules.h"
+#include "game/world/Player.h"
+#include "tests/game/screens/ArmyScreensKit.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TestSupport::Rgb;
+
+// Key 3 (the viewer, human) holds Tarsa; 5, a computer nation, holds Ossa and a field army; 9, a
+// second human, holds a field army.
+class DiplomacyActions : public ArmyScreens::Fixture {
+protected:
+    static constexpr int kComputer = 5, kHuman = 9;
+
+    void SetUp() override
+    {
+        ArmyScreens::Fixture::SetUp();
+        players().addPlayer(kHuman, true);
+        ossa = CitiesManager::instance()->addCity(kComputer, std::make_unique<City>("Ossa", kComputer), 0x0807);
+        computerArmy = ArmiesManager::instance()->addArmy(army({1}, kComputer), 0x0909);
+        humanArmy = ArmiesManager::instance()->addArmy(army({2}, kHuman), 0x0A0A);
+        viewer = players().playerByKey(kKey);
+        players().makeHuman(viewer);
+        players().makeHuman(players().playerByKey(kHuman));
+        for (int key : {kKey, kComputer, kHuman})
+            CitiesManager::instance()->playerCities(key).goldCap = 60000;
+        setGold(kKey, 1000);
+        GameModeSettings::instance()->setCooperative(false);
+        AIManager::instance()->resetRelationTables();
+    }
+    void TearDown() override
+    {
+        GameModeSettings::instance()->setCooperative(false);
+        ArmyScreens::Fixture::TearDown();
+    }
+    static PlayersManager& players() { return *PlayersManager::instance(); }
+    static uint8_t idOf(int key) { return PlayersManager::instance()->idOfKey(key); }
+    static void setGold(int key, uint16_t gold) { CitiesManager::instance()->playerCities(key).gold = gold; }
+    static uint16_t gold(int key) { return CitiesManager::instance()->playerCities(key).gold; }
+    static float attitude(int key) { return AIManager::instance()->attitude(idOf(key), idOf(kKey)); }
+    template <typename... Args>
+    static std::wstring message(uint8_t id, Args... arguments)
+    {
+        wchar_t buffer[256] = {};
+        TextsManager::instance()->formatMessage(buffer, 256, id, arguments...);
+        return buffer;
+    }
+
+    DiplomacyScreen* openDiplomacy()
+    {
+        auto* screen = open(new DiplomacyScreen(viewer, &rules, nullptr));
+        for (int i = 0; i < 5 && !RUSureDialog::instance()->requests().empty(); ++i)
+            answer(true);
+        return screen;
+    }
+    const Relation& rowOf(DiplomacyScreen& screen, int key)
+    {
+        for (const auto& row : screen.rows())
+            if (row->player()->tribeKey() == key)
+                return *row;
+        ADD_FAILURE() << "no row for " << key;
+        return *screen.rows().front();
+    }
+    // The viewer's gold as the panel shows it.
+    static std::wstring treasuryLine(const DiplomacyScreen& screen)
+    {
+        const std::wstring& text = screen.panel()->text(16)->text();
+        return text.substr(0, text.find(L'\n'));
+    }
+    // The pointer rests on the nation's row (hovering selects it) and a click releases there.
+    void clickRow(DiplomacyScreen& screen, int key)
+    {
+        const Relation& row = rowOf(screen, key);
+        pointTo(row.x + row.w / 2, row.y + row.h / 2);
+        moveFrame();
+        pressFrame();
+        releaseFrame();
+    }
+    // The rows of the menu's top level as (group 0 text id, choosable), the ids looked up by text.
+    static std::vector<std::pair<int, bool>> menuRows()
+    {
+        std::vector<std::pair<int, bool>> rows;
+        const ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
+        if (!level)
+            return rows;
+        for (const auto& row : level->rows) {
+            int id = -1;
+            for (int candidate : {1, 27, 28, 29, 38, 39, 40, 41, 42})
+                if (row->text()->text() == TextsManager::instance()->uiText(uint32_t(candidate)))
+                    id = candidate;
+            rows.emplace_back(id, (row->flags & ContextMenuOption::Choosable) != 0);
+        }
+        return rows;
+    }
+    // The next draw of the game's generator, modulo 100, made the wanted one.
+    static void nextDrawIs(uint32_t wanted)
+    {
+        for (uint16_t value = 1; value < 1000; ++value) {
+            Kestra::GameRandom::setState(4242, 17, value, 3);
+            if (Kestra::GameRandom::next() % 100 == wanted) {
+                Kestra::GameRandom::setState(4242, 17, value, 3);
+                return;
+            }
+        }
+        FAIL() << "no state draws " << wanted;
+    }
+
+    Player* viewer = nullptr;
+    City* ossa = nullptr;
+    Army* computerArmy = nullptr;
+    Army* humanArmy = nullptr;
+    CampaignRules rules;
+};
+
+TEST_F(DiplomacyActions, TheActionMenuOffersWhatTheTargetAndTheTreasuryAllow)
+{
+    using Rows = std::vector<std::pair<int, bool>>;
+    const struct {
+        const char* name;
+        bool cooperative;
+        int target;
+        bool atWar;
+        uint16_t gold;
+        bool allKnown;
+        Rows rows;
+    } cases[] = {
+        {"computer at peace", false, kComputer, false, 100, false, {{38, true}, {28, true}, {29, true}, {1, true}}},
+        {"computer at war, no gold", false, kComputer, true, 0, false, {{38, true}, {28, false}, {27, true}, {1, true}}},
+        {"human rival", false, kHuman, false, 100, false, {{38, true}, {28, true}, {1, true}}},
+        {"co-operative human", true, kHuman, false, 100, false, {{28, true}, {1, true}}},
+        {"co-operative computer", true, kComputer, false, 100, false, {{38, true}, {1, true}}},
+        // Last: what is revealed stays revealed.
+        {"everything known", false, kComputer, false, 100, true, {{38, false}, {28, true}, {29, true}, {1, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameModeSettings::instance()->setCooperative(c.cooperative);
+        setGold(kKey, c.gold);
+        if (c.atWar)
+            AIManager::instance()->declareWar(idOf(kKey), idOf(c.target), false);
+        if (c.allKnown) {
+            players().playerByKey(c.target)->revealCitiesTo(viewer);
+            players().playerByKey(c.target)->revealArmiesTo(viewer);
+        }
+        auto* screen = openDiplomacy();
+        clickRow(*screen, c.target);
+        ASSERT_TRUE(ContextMenuManager::instance()->isOpen()) << "a release on the selected row opens the menu";
+        EXPECT_EQ(screen->target()->tribeKey(), c.target);
+        EXPECT_EQ(menuRows(), c.rows);
+        keyFrame(12);
+        EXPECT_EQ(top(), screen) << "Esc closes the menu first";
+        GameStateStack::instance()->pop(1);
+        AIManager::instance()->resetRelationTables();
+    }
+}
+
+TEST_F(DiplomacyActions, TheSpyMenuOffersTheMissionsTheGoldExceeds)
+{
+    using Rows = std::vector<std::pair<int, bool>>;
+    const struct {
+        uint16_t gold;
+        bool citiesKnown;
+        Rows rows;
+    } cases[] = {
+        {0, false, {{39, false}, {40, false}, {41, false}, {42, false}}},
+        {75, false, {{39, false}, {40, false}, {41, false}, {42, false}}},
+        {76, false, {{39, false}, {40, false}, {41, true}, {42, false}}},
+        {150, false, {{39, false}, {40, false}, {41, true}, {42, false}}},
+        {151, false, {{39, true}, {40, false}, {41, true}, {42, false}}},
+        {501, false, {{39, true}, {40, true}, {41, true}, {42, true}}},
+        {501, true, {{39, false}, {40, false}, {41, true}, {42, true}}},
+    };
+    auto* screen = openDiplomacy();
+    clickRow(*screen, kComputer);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.gold << (c.citiesKnown ? " cities known" : ""));
+        setGold(kKey, c.gold);
+        if (c.citiesKnown)
+            ossa->addSpiedBy(viewer);
+        ContextMenuManager::instance()->closeAll();
+        screen->openActionMenu();
+        screen->spyMenu();
+        ASSERT_EQ(ContextMenuManager::instance()->levelCount(), 2u);
+        EXPECT_EQ(menuRows(), c.rows);
+        const ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
+        EXPECT_EQ(level->row(0)->secondText()->text(), L"150");
+        EXPECT_EQ(level->row(3)->secondText()->text(), L"500");
+    }
+}
+
+struct SpyCase {
+    const char* name;
+    DiplomacyScreen::SpyMission mission;
+    int target;
+    uint32_t draw;
+    bool succeeds;
+    float attitudeAfter;
+};
+
+class SpyMissions : public DiplomacyActions, public testing::WithParamInterface<SpyCase> {};
+
+TEST_P(SpyMissions, PayDrawAndReport)
+{
+    const SpyCase& c = GetParam();
+    auto* screen = openDiplomacy();
+    clickRow(*screen, c.target);
+    ContextMenuManager::instance()->closeAll();
+    ASSERT_TRUE(screen->isSpyMissionOffered(c.mission));
+    switch (c.mission) {
+    case DiplomacyScreen::OneCity: screen->chooseCityToSpy(); break;
+    case DiplomacyScreen::AllCities: screen->confirmSpyAllCities(); break;
+    case DiplomacyScreen::OneArmy: screen->chooseArmyToSpy(); break;
+    case DiplomacyScreen::AllArmies: screen->confirmSpyAllArmies(); break;
+    }
+    moveFrame();
+    nextDrawIs(c.draw);
+    answer(true);
+    const uint16_t cost = DiplomacyScreen::kSpyMissions[c.mission].cost;
+    EXPECT_EQ(gold(kKey), 1000 - cost);
+    EXPECT_EQ(treasuryLine(*screen), std::to_wstring(1000 - cost));
+    EXPECT_EQ(frontCard(), message(c.succeeds ? 16 : 7));
+    const Player* target = players().playerByKey(c.target);
+    const Army* army = c.target == kComputer ? computerArmy : humanArmy;
+    const bool wide = DiplomacyScreen::kSpyMissions[c.mission].wide;
+    const bool cities = c.mission == DiplomacyScreen::OneCity || c.mission == DiplomacyScreen::AllCities;
+    EXPECT_EQ(cities ? ossa->isKnownTo(viewer) : army->isKnownTo(viewer), c.succeeds);
+    EXPECT_EQ(cities ? target->revealsCitiesTo(viewer) : target->revealsArmiesTo(viewer), c.succeeds && wide);
+    EXPECT_FLOAT_EQ(attitude(c.target), c.attitudeAfter) << "only a computer owner minds";
+    EXPECT_EQ(rowOf(*screen, c.target).attitudeText()->text(), std::to_wstring(int(c.attitudeAfter)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Draws, SpyMissions,
+    testing::Values(SpyCase{"OneCity74", DiplomacyScreen::OneCity, 5, 74, true, 0.0f},
+                    SpyCase{"OneCity75", DiplomacyScreen::OneCity, 5, 75, false, -10.0f},
+                    SpyCase{"AllCities59", DiplomacyScreen::AllCities, 5, 59, true, 0.0f},
+                    SpyCase{"AllCities60", DiplomacyScreen::AllCities, 5, 60, false, -15.0f},
+                    SpyCase{"OneArmy74", DiplomacyScreen::OneArmy, 5, 74, true, 0.0f},
+                    SpyCase{"AllArmies60", DiplomacyScreen::AllArmies, 5, 60, false, -15.0f},
+                    SpyCase{"HumansArmy75", DiplomacyScreen::OneArmy, 9, 75, false, 0.0f},
+                    SpyCase{"AllOfAHumansArmies59", DiplomacyScreen::AllArmies, 9, 59, true, 0.0f}),
+    [](const testing::TestParamInfo<SpyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DiplomacyActions, AMissionWithNothingChosenOrTooLittleGoldTakesNothing)
+{
+    auto* screen = openDiplomacy();
+    clickRow(*screen, kComputer);
+    ContextMenuManager::instance()->closeAll();
+    // Every city of the target known: the card's list is empty and chooses nothing.
+    ossa->addSpiedBy(viewer);
+    screen->chooseCityToSpy();
+    moveFrame();
+    answer(true);
+    EXPECT_EQ(screen->spiedCity(), nullptr);
+    EXPECT_EQ(gold(kKey), 1000);
+    EXPECT_TRUE(RUSureDialog::instance()->requests().empty()) << "no result card";
+    // The treasury fell to the cost between the question and its answer.
+    screen->confirmSpyAllArmies();
+    moveFrame();
+    setGold(kKey, 500);
+    answer(true);
+    EXPECT_EQ(gold(kKey), 500);
+    EXPECT_TRUE(RUSureDialog::instance()->requests().empty());
+    EXPECT_FALSE(computerArmy->isKnownTo(viewer));
+    // Cancel costs nothing either.
+    setGold(kKey, 1000);
+    screen->confirmSpyAllCities();
+    moveFrame();
+    answer(false);
+    EXPECT_EQ(gold(kKey), 1000);
+}
+
+TEST_F(DiplomacyActions, WarIsAskedThenDeclaredAndPeaceIsAnswered)
+{
+    auto* screen = openDiplomacy();
+    clickRow(*screen, kComputer);
+    ContextMenuManager::instance()->closeAll();
+    const uint8_t us = idOf(kKey), them = idOf(kComputer);
+    const wchar_t* nation = TextsManager::instance()->nationName(kComputer);
+
+    screen->confirmWar();
+    moveFrame();
+    EXPECT_EQ(frontCard(), message(0, nation, int(ArmiesManager::instance()->strengthRank(players().playerById(them))) + 1));
+    answer(false);
+    EXPECT_EQ(AIManager::instance()->relationState(us, them), 0) << "Cancel declares nothing";
+
+    EXPECT_FALSE(screen->panel()->showsWar());
+    screen->confirmWar();
+    moveFrame();
+    answer(true);
+    EXPECT_EQ(AIManager::instance()->relationState(us, them), 1);
+    EXPECT_EQ(frontCard(), message(30, nation));
+    EXPECT_TRUE(screen->panel()->showsWar()) << "the icon turns to war";
+    EXPECT_EQ(rowOf(*screen, kComputer).attitudeText()->text(), std::to_wstring(int(std::floor(attitude(kComputer)))));
+    answer(true);
+
+    // Just after a war the computer refuses, and likes the proposer less.
+    const float before = attitude(kComputer);
+    screen->proposePeace();
+    EXPECT_EQ(AIManager::instance()->relationState(us, them), 1);
+    EXPECT_LT(attitude(kComputer), before);
+    moveFrame();
+    EXPECT_EQ(frontCard(), message(26));
+    answer(true);
+    // One that offered peace itself accepts.
+    players().aiPlayerById(them)->setPeaceOfferTurn(us, 3);
+    screen->proposePeace();
+    EXPECT_EQ(AIManager::instance()->relationState(us, them), 0);
+    EXPECT_FALSE(screen->panel()->showsWar()) << "the icon turns to peace";
+    moveFrame();
+    EXPECT_EQ(frontCard(), message(25));
+    answer(true);
+}
+
+class Tribute : public DiplomacyActions {
+protected:
+    // The screen on the computer nation's row with the tribute panel open through the menu.
+    DiplomacyScreen* openTribute()
+    {
+        auto* screen = openDiplomacy();
+        clickRow(*screen, kComputer);
+        const ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
+        EXPECT_TRUE(level);
+        if (!level)
+            return screen;
+        pointTo(*level->row(1)->background()->item(0));
+        moveFrame();
+        pressFrame();
+        releaseFrame();
+        EXPECT_FALSE(ContextMenuManager::instance()->isOpen());
+        EXPECT_TRUE(screen->tributePanel()->isOpen());
+        // The frame after a menu's choice is kept from the screen.
+        moveFrame();
+        return screen;
+    }
+    static std::wstring amountText(const TributePanel& panel) { return panel.amountText()->text(); }
+};
+
+TEST_F(Tribute, TheAmountStaysWithinTheGoldAndTheAttitudeCap)
+{
+    // At -90 the receiver reaches 100 for much more than 30 gold: the treasury bounds the amount.
+    AIManager::instance()->setAttitude(idOf(kComputer), idOf(kKey), -90.0f);
+    setGold(kKey, 30);
+    auto* screen = openTribute();
+    TributePanel& panel = *screen->tributePanel();
+    EXPECT_EQ(panel.maximum(), 30);
+    EXPECT_EQ(amountText(panel), L"0/30");
+    const struct {
+        uint8_t action;
+        int amount;
+    } steps[] = {{10, 10}, {10, 20}, {10, 30}, {10, 30}, {3, 29}, {4, 30}, {4, 30}, {9, 20}, {9, 10}, {9, 0}, {9, 0}, {3, 0}};
+    for (const auto& s : steps) {
+        keyFrame(s.action);
+        EXPECT_EQ(panel.amount(), s.amount) << int(s.action);
+    }
+    keyFrame(4);
+    EXPECT_EQ(amountText(panel), L"1/30");
+
+    // Near 100 the receiver's cap bounds it.
+    keyFrame(12);
+    EXPECT_FALSE(panel.isOpen());
+    EXPECT_EQ(top(), screen) << "Esc closes the panel, not the screen";
+    AIManager::instance()->setAttitude(idOf(kComputer), idOf(kKey), 99.5f);
+    screen->refreshAttitudes();
+    setGold(kKey, 1000);
+    screen->openTribute();
+    const uint16_t cap = AIManager::instance()->tributeForAttitude(idOf(kKey), idOf(kComputer), 100.0f);
+    EXPECT_LT(cap, 1000);
+    EXPECT_EQ(panel.maximum(), cap);
+    keyFrame(12);
+    keyFrame(12);
+    EXPECT_NE(top(), screen);
+}
+
+TEST_F(Tribute, ConfirmingPaysTheAmountWithinTheTreasuries)
+{
+    const struct {
+        const char* name;
+        int wheelSteps;
+        uint16_t payerGoldAtConfirm;
+        uint16_t receiverGold;
+        uint16_t receiverCap;
+        int paid;
+        uint16_t receiverAfter;
+    } cases[] = {
+        {"100 paid", 10, 1000, 100, 60000, 100, 200},
+        {"beyond the receiver's cap it is lost", 10, 1000, 100, 150, 100, 150},
+        {"nothing", 0, 1000, 100, 60000, 0, 100},
+        {"no more than the treasury holds now", 10, 40, 100, 60000, 40, 140},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setGold(kKey, 1000);
+        setGold(kComputer, c.receiverGold);
+        CitiesManager::instance()->playerCities(kComputer).goldCap = c.receiverCap;
+        auto* screen = openTribute();
+        TributePanel& panel = *screen->tributePanel();
+        for (int i = 0; i < c.wheelSteps; ++i)
+            keyFrame(10);
+        ASSERT_EQ(panel.amount(), c.wheelSteps * 10);
+        setGold(kKey, c.payerGoldAtConfirm);
+        const float gain = AIManager::instance()->attitudeGainForTribute(idOf(kKey), idOf(kComputer), uint32_t(c.paid));
+        click(*panel.okButton()->face());
+        EXPECT_FALSE(panel.isOpen());
+        EXPECT_EQ(gold(kKey), c.payerGoldAtConfirm - c.paid);
+        EXPECT_EQ(gold(kComputer), c.receiverAfter);
+        EXPECT_FLOAT_EQ(attitude(kComputer), gain);
+        EXPECT_EQ(rowOf(*screen, kComputer).attitudeText()->text(), std::to_wstring(int(std::floor(gain))));
+        EXPECT_EQ(treasuryLine(*screen), std::to_wstring(c.payerGoldAtConfirm - c.paid));
+        GameStateStack::instance()->pop(1);
+        AIManager::instance()->resetRelationTables();
+    }
+}
+
+TEST_F(Tribute, TheSliderAndTheButtonsSetTheAmount)
+{
+    setGold(kKey, 200);
+    auto* screen = openTribute();
+    TributePanel& panel = *screen->tributePanel();
+    ASSERT_EQ(panel.maximum(), 200);
+    click(*panel.plusButton()->face());
+    click(*panel.plusButton()->face());
+    EXPECT_EQ(amountText(panel), L"2/200");
+    click(*panel.minusButton()->face());
+    EXPECT_EQ(amountText(panel), L"1/200");
+    // Dragged to the middle of the track, then to its start.
+    const SpriteHandle& track = *panel.slider()->frame();
+    pointTo(track.x() + layers().toCameraX(2), track.y() + track.height() / 2);
+    pressFrame();
+    pointTo(track.x() + track.width() / 2, track.y() + track.height() / 2);
+    holdFrame();
+    EXPECT_NEAR(panel.amount(), 100, 10);
+    EXPECT_EQ(amountText(panel), std::to_wstring(panel.amount()) + L"/200");
+    pointTo(track.x() + layers().toCameraX(2), track.y() + track.height() / 2);
+    holdFrame();
+    EXPECT_EQ(amountText(panel), L"0/200");
+    releaseFrame();
+    // Cancel pays nothing.
+    keyFrame(4);
+    click(*panel.cancelButton()->face());
+    EXPECT_FALSE(panel.isOpen());
+    EXPECT_EQ(gold(kKey), 200);
+}
+
+TEST_F(Tribute, ScreenshotsOfTheMenuAndThePanelAtBothHeights)
+{
+    AIManager::instance()->setAttitude(idOf(kComputer), idOf(kKey), 0.0f);
+    const auto red = [](const Rgb& c) { return c.r > 248 && c.g < 6 && c.b < 6; };
+    const auto green = [](const Rgb& c) { return c.r < 6 && c.g > 248 && c.b < 6; };
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        useHeight(height);
+        // The menus read the view's edges when reset: a game keeps its height, this test does not.
+        ContextMenuManager::instance()->reset();
+        auto* screen = openDiplomacy();
+        clickRow(*screen, kComputer);
+        screen->spyMenu();
+        const TestSupport::Frame menu = shot();
+        keep(menu, "diplomacy-actions-" + std::to_string(height));
+        // The menu stands below and right of the row it was opened on.
+        const Relation& row = rowOf(*screen, kComputer);
+        const ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
+        ASSERT_TRUE(level);
+        const SpriteHandle& first = *level->row(0)->background()->item(0);
+        EXPECT_GT(first.x(), row.x);
+        EXPECT_GT(first.y(), row.y);
+        const auto white = [](const Rgb& c) { return c.r > 230 && c.g > 230 && c.b > 230; };
+        const auto& caption = *level->row(0)->text();
+        EXPECT_TRUE(menu.boundingBox(white, {pixelX(caption.position().x), pixelY(caption.position().y),
+                                             pixelX(caption.position().x) + 120, pixelY(caption.position().y) + 30}))
+            << TestSupport::saveFailedFrame(menu);
+        ContextMenuManager::instance()->closeAll();
+        moveFrame();
+
+        setGold(kKey, 1000);
+        screen->openTribute();
+        for (int i = 0; i < 10; ++i)
+            keyFrame(10);
+        const TestSupport::Frame frame = shot();
+        keep(frame, "tribute-" + std::to_string(height));
+        TributePanel& panel = *screen->tributePanel();
+        const SpriteHandle& bar = *panel.attitudeBar();
+        // At 0 the red bar is trunc(100 x 137 / 200) = 68 pixels long; the green gain follows it.
+        const TestSupport::Box around = {pixelX(bar.x()) - 3, pixelY(bar.y()) - 3, pixelX(bar.x()) + 200,
+                                         pixelY(bar.y() + bar.height()) + 3};
+        const auto redBox = frame.boundingBox(red, around);
+        ASSERT_TRUE(redBox) << TestSupport::saveFailedFrame(frame);
+        EXPECT_NEAR(redBox->right - redBox->left + 1, 68, 1);
+        EXPECT_NEAR(redBox->bottom - redBox->top + 1, 16, 1);
+        const auto greenBox = frame.boundingBox(green, around);
+        ASSERT_TRUE(greenBox) << TestSupport::saveFailedFrame(frame);
+        const float gain = AIManager::instance()->attitudeGainForTribute(idOf(kKey), idOf(kComputer), 100);
+        EXPECT_NEAR(greenBox->right - greenBox->left + 1, int(gain * 117 / 200), 1);
+        EXPECT_NEAR(greenBox->left, redBox->right + 1, 1);
+        // The amount in white in its box.
+        const auto& amount = *panel.amountText();
+        EXPECT_TRUE(frame.boundingBox(white, {pixelX(amount.position().x), pixelY(amount.position().y),
+                                              pixelX(amount.position().x) + 200, pixelY(amount.position().y) + 35}))
+            << TestSupport::saveFailedFrame(frame);
+        keyFrame(12);
+        GameStateStack::instance()->pop(1);
+    }
+}
+
+}  // namespace
