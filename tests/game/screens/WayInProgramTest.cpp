@@ -7,12 +7,14 @@
 // player-choice card, a turn ended and autosaved, then a second run of the game finds the options
 // kept and continues slot 0 on the map. Third, inside "The Persian Way": a building ordered in
 // one city and a unit in the next, a round played and the task a turn shorter, an army raised
-// from the garrison and placed, split, merged back after a round, and a second run continuing
-// the autosave as left. Each screen is waited for by pixel probes, and the window is saved as a
+// from the garrison and placed, split, merged back after a round, a spy sent and a tribute paid
+// from the diplomacy screen, the autosave's gold read from the slot, and a second run continuing
+// it as left. Each screen is waited for by pixel probes, and the window is saved as a
 // PNG at every step (way-in/ here).
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/GameSaveParams.h"
 #include "game/framework/SavesManager.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "tests/launcher/LauncherTestSupport.h"
@@ -29,6 +31,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -531,6 +535,15 @@ const std::vector<Probe> kCityNoTask = {{60, 30, {62, 150, 70}}, {900, 698, {63,
 // The choice popup's Build and Exit buttons; the context menu's highlighted row.
 const std::vector<Probe> kChoicePopup = {{160, 470, {76, 159, 81}}, {400, 470, {76, 159, 81}}};
 const std::vector<Probe> kRecruitSubmenu = {{300, 302, {30, 70, 21}}};
+// The diplomacy screen (its dark blue, the bar's Exit), Sumer's row, an action menu's lit first
+// row, a card with OK and Cancel, any card over the screen; ten gold of tribute.
+const std::vector<Probe> kDiplomacy = {{60, 600, {8, 10, 22}}, {940, 744, {63, 141, 68}}};
+const std::vector<Probe> kDiplomacyCard = {{60, 600, {8, 10, 22}, false}, {940, 744, {63, 141, 68}, false}};
+const std::vector<Probe> kActionMenu = {{100, 256, {35, 56, 21}}};
+const std::vector<Probe> kTwoButtonCard = {{330, 505, {8, 129, 6}}, {600, 505, {9, 129, 6}}};
+constexpr int kSumerX = 170, kSumerY = 240, kTribute = 10;
+// Persia, Assyria and Sumer.
+constexpr uint8_t kPersianPlayers = 3;
 // The management screen: no arrows, the bar's three buttons.
 const std::vector<Probe> kManagement = {{60, 30, {62, 150, 70}, false}, {900, 652, {63, 141, 68}}, {900, 744, {63, 141, 68}}};
 
@@ -576,7 +589,7 @@ bool playRound(const GameWindow& game, const std::string& step)
 
 }  // namespace
 
-TEST(WayInProgram, ACityBuiltInArmiesRaisedSplitAndMergedAndTheCampaignContinuedAsLeft)
+TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinuedAsLeft)
 {
     if (TestSupport::commandOutput("command -v xdotool").empty())
         GTEST_SKIP() << "needs xdotool";
@@ -588,7 +601,7 @@ TEST(WayInProgram, ACityBuiltInArmiesRaisedSplitAndMergedAndTheCampaignContinued
     ASSERT_EQ(session.playThroughLauncher(), 0);
     std::string window = ProgramRun::gameWindow();
     ASSERT_FALSE(window.empty()) << "the launcher's Play started no game";
-    TestSupport::Frame innOrdered, merged;
+    TestSupport::Frame innOrdered, savedTurn;
     {
         GameWindow game(window);
         ASSERT_TRUE(game.waitFor(kLogo, "e1-logo"));
@@ -707,17 +720,54 @@ TEST(WayInProgram, ACityBuiltInArmiesRaisedSplitAndMergedAndTheCampaignContinued
         game.park();
         game.waitFor(kPersianMap, "e34-merged", 2);
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        merged = game.capture();
+        const TestSupport::Frame merged = game.capture();
         EXPECT_GT(changedPixels(beforeMerge, merged, kFarEastX - 30, kHexRowY - 60, kFarEastX + 30, kHexRowY + 20), 200)
             << "the army east has left its hex";
 
+        // Diplomacy (the menu's second action button): a click on Sumer's row opens its actions,
+        // each menu opening at the pointer with rows 32 pixels apart from 8 below it. Spy, Spy on
+        // a city (150 gold), the city card's OK, then the mission's outcome card, either one.
+        game.click(952, 384);
+        game.park();
+        ASSERT_TRUE(game.waitFor(kDiplomacy, "e35-diplomacy"));
+        const TestSupport::Frame beforeSpying = game.capture();
+        game.click(kSumerX, kSumerY);
+        ASSERT_TRUE(game.waitFor(kActionMenu, "e36-sumer-actions", 5));
+        game.click(kSumerX, kSumerY + 8);
+        game.waitFor({}, "e37-spy-menu", 1);
+        game.click(kSumerX, kSumerY + 40);
+        ASSERT_TRUE(game.waitFor(kTwoButtonCard, "e38-city-to-spy-on"));
+        game.click(385, 515);
+        game.park();
+        ASSERT_TRUE(game.waitFor(kDiplomacyCard, "e39-spy-outcome"));
+        game.key("Return");
+        ASSERT_TRUE(game.waitFor(kDiplomacy, "e40-diplomacy-after-spying"));
+        EXPECT_GT(changedPixels(beforeSpying, game.capture(), 880, 480, 960, 500), 20) << "the treasury line";
+
+        // Pay tribute: its panel, ten steps of the Right key, Return pays; Exit goes back.
+        game.click(kSumerX, kSumerY);
+        ASSERT_TRUE(game.waitFor(kActionMenu, "e41-sumer-actions"));
+        game.click(kSumerX, kSumerY + 40);
+        game.park();
+        game.waitFor({}, "e42-tribute-panel", 2);
+        for (int i = 0; i < kTribute; ++i)
+            game.key("Right");
+        game.waitFor({}, "e43-tribute-chosen", 1);
+        game.key("Return");
+        game.park();
+        ASSERT_TRUE(game.waitFor(kDiplomacy, "e44-tribute-paid"));
+        game.click(940, 744);
+        game.park();
+        ASSERT_TRUE(game.waitFor(kPersianMap, "e45-map"));
+        savedTurn = game.capture();
+
         // The turn ends with its autosave; after the computers' turns, Escape, OK, Exit.
-        ASSERT_TRUE(playRound(game, "e35"));
+        ASSERT_TRUE(playRound(game, "e46"));
         game.key("Escape");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         game.key("Return");
         game.park();
-        ASSERT_TRUE(game.waitFor(kMainMenu, "e36-main-menu"));
+        ASSERT_TRUE(game.waitFor(kMainMenu, "e47-main-menu"));
         game.click(710, 612);
         EXPECT_EQ(ProgramRun::waitForAnyExit(10), 0);
     }
@@ -725,7 +775,17 @@ TEST(WayInProgram, ACityBuiltInArmiesRaisedSplitAndMergedAndTheCampaignContinued
     const GameModeSettings* settings = GameModeSettings::instance();
     EXPECT_EQ(settings->slotCampaignId(0), 7) << "slot 0 holds the Persian Way";
     EXPECT_EQ(settings->slotCampaignMode(0), 1);
-    EXPECT_EQ(fs::file_size(session.gameFolder() / "slot0.sav"), 2886u);
+    // The slot's header, as the saves manager reads it: Persia (the saving human) ends the turn
+    // with its 332 gold less the spy's 150 and the tribute.
+    std::ifstream slotFile(session.gameFolder() / "slot0.sav", std::ios::binary);
+    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(slotFile), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(image.size(), SavesManager::kSlotSize);
+    GameSaveParams::Record header;
+    ASSERT_TRUE(GameSaveParams::decode(image.data() + SavesManager::kParamsOffset, GameSaveParams::kRecordSize,
+                                       kPersianPlayers, header));
+    ASSERT_LT(header.firstPlayerId, kPersianPlayers);
+    EXPECT_EQ(header.players[header.firstPlayerId].gold, 332 - 150 - kTribute);
+    EXPECT_GE(header.armyCount, 4) << "the merged army besides the campaign's three";
 
     // Second run: slot 0 continues at the turn its autosave ended, as it was left: the same
     // population, treasury and year in the menu's status bar, the merged army beside Persepolis
@@ -748,9 +808,9 @@ TEST(WayInProgram, ACityBuiltInArmiesRaisedSplitAndMergedAndTheCampaignContinued
     ASSERT_TRUE(game.waitFor(kPersianMap, "f5-continued-map"));
     EXPECT_TRUE(game.waitFor(armiesAsLeft, "f5-continued-map", 5));
     const TestSupport::Frame continued = game.capture();
-    EXPECT_EQ(changedPixels(merged, continued, 910, 180, 985, 200), 0) << "population";
-    EXPECT_EQ(changedPixels(merged, continued, 905, 252, 990, 285), 0) << "treasury and its change";
-    EXPECT_EQ(changedPixels(merged, continued, 915, 296, 990, 313), 0) << "year";
+    EXPECT_EQ(changedPixels(savedTurn, continued, 910, 180, 985, 200), 0) << "population";
+    EXPECT_EQ(changedPixels(savedTurn, continued, 905, 252, 990, 285), 0) << "treasury and its change";
+    EXPECT_EQ(changedPixels(savedTurn, continued, 915, 296, 990, 313), 0) << "year";
     game.key("Escape");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     game.key("Return");
