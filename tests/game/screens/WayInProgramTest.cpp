@@ -5,11 +5,16 @@
 // map shows; Escape leaves it for the main menu and Exit ends the game with status 0. Second, without hints: options
 // changed, a single battle started and left, a campaign begun with a nation clicked on the
 // player-choice card, a turn ended and autosaved, then a second run of the game finds the options
-// kept and continues slot 0 on the map. Each screen is waited for by pixel probes, and the window
-// is saved as a PNG at every step (way-in/ here).
+// kept and continues slot 0 on the map. Third, inside "The Persian Way": a building ordered in
+// one city and a unit in the next, a round played and the task a turn shorter, an army raised
+// from the garrison and placed, split, merged back after a round, a spy sent and a tribute paid
+// from the diplomacy screen, the autosave's gold read from the slot, and a second run continuing
+// it as left. Each screen is waited for by pixel probes, and the window is saved as a
+// PNG at every step (way-in/ here).
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/GameSaveParams.h"
 #include "game/framework/SavesManager.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "tests/launcher/LauncherTestSupport.h"
@@ -26,6 +31,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -123,12 +130,13 @@ public:
         TestSupport::Frame frame;
         const auto start = Clock::now();
         bool found = false;
-        while (!found && Clock::now() - start < std::chrono::seconds(seconds)) {
+        // At least one look, even with no time to wait.
+        do {
             frame = capture();
             found = matches(frame, probes);
             if (!found)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        } while (!found && Clock::now() - start < std::chrono::seconds(seconds));
         fs::create_directories(fs::path(OUTPUT_DIR) / "way-in");
         frame.savePng((fs::path(OUTPUT_DIR) / "way-in" / (step + ".png")).string());
         return found;
@@ -143,13 +151,14 @@ public:
         TestSupport::commandOutput("xdotool mousemove --window " + id + " 400 740");
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
-    void click(int x, int y) const
+    // Button 1 is the left one, 3 the right.
+    void click(int x, int y, int button = 1) const
     {
         TestSupport::commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         TestSupport::commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x + 1) + " " + std::to_string(y));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        TestSupport::commandOutput("xdotool click --window " + id + " 1");
+        TestSupport::commandOutput("xdotool click --window " + id + " " + std::to_string(button));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
 
@@ -358,6 +367,28 @@ const std::vector<Probe> kMapNoCard = {{200, 300, {19, 28, 57}, false}, {512, 26
 const std::vector<Probe> kEndTurnCard = {{360, 440, {9, 104, 6}}, {660, 440, {9, 104, 6}}};
 const std::vector<Probe> kFinanceCard = {{470, 445, {9, 109, 6}}, {230, 330, {50, 43, 35}}, {760, 330, {51, 42, 35}}};
 
+// From the main menu: Campaign, slot 0, the campaign "Main" (the sixth row), whose player-choice
+// card is answered by a click on its second row (Persia) and the OK button; the intro card's OK
+// leaves the map. Steps saved as <prefix>11 to <prefix>16.
+void beginMainAsPersia(const GameWindow& game, const std::string& prefix)
+{
+    game.click(710, 171);
+    ASSERT_TRUE(game.waitFor(kSlots, prefix + "11-slots"));
+    game.click(512, 125);
+    ASSERT_TRUE(game.waitFor(kCampaignList, prefix + "12-campaign-list"));
+    // The list's down arrow shows the sixth row at the bottom.
+    game.click(506, 444);
+    game.waitFor(kCampaignList, prefix + "12-campaign-list-scrolled", 1);
+    game.click(275, kMainRowY);
+    ASSERT_TRUE(game.waitFor(kChoiceCard, prefix + "13-player-choice-card", 30));
+    game.click(kSecondNationX, kSecondNationY);
+    ASSERT_TRUE(game.waitFor(kSecondNationLit, prefix + "14-second-nation-chosen", 5));
+    game.click(470, 515);
+    ASSERT_TRUE(game.waitFor(kPersiaIntro, prefix + "15-intro-card"));
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kMapNoCard, prefix + "16-campaign-map"));
+}
+
 }  // namespace
 
 TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcrossTwoRuns)
@@ -409,23 +440,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
         game.park();
         ASSERT_TRUE(game.waitFor(kMainMenu, "b10-main-menu"));
 
-        // Campaign, slot 0, the campaign "Main" (the sixth row), whose player-choice card is answered
-        // by a click on its second row and the OK button.
-        game.click(710, 171);
-        ASSERT_TRUE(game.waitFor(kSlots, "b11-slots"));
-        game.click(512, 125);
-        ASSERT_TRUE(game.waitFor(kCampaignList, "b12-campaign-list"));
-        // The list's down arrow shows the sixth row at the bottom.
-        game.click(506, 444);
-        game.waitFor(kCampaignList, "b12-campaign-list-scrolled", 1);
-        game.click(275, kMainRowY);
-        ASSERT_TRUE(game.waitFor(kChoiceCard, "b13-player-choice-card", 30));
-        game.click(kSecondNationX, kSecondNationY);
-        ASSERT_TRUE(game.waitFor(kSecondNationLit, "b14-second-nation-chosen", 5));
-        game.click(470, 515);
-        ASSERT_TRUE(game.waitFor(kPersiaIntro, "b15-intro-card"));
-        game.key("Return");
-        ASSERT_TRUE(game.waitFor(kMapNoCard, "b16-campaign-map"));
+        ASSERT_NO_FATAL_FAILURE(beginMainAsPersia(game, "b"));
 
         // End turn: Enter, OK; the computers pass and the autosave is written before the turn
         // changes; back on the human's turn its cards are closed.
@@ -483,4 +498,324 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     EXPECT_EQ(ProgramRun::waitForAnyExit(10), 0);
     readSettings(session);
     EXPECT_EQ(GameModeSettings::instance()->slotHumanNation(0), nation) << "the same nation played on";
+}
+
+namespace {
+
+// "The Persian Way", the ninth row of the campaign list: four clicks on the list's down arrow
+// bring it to the bottom row. Its map is 16 x 12 hexes of 76 x 66 pixels (odd rows shifted by
+// 38) over a background of 16 x 75 + 37 + 184 by 12 x 66 + 16 pixels, so the view scrolls at
+// most 397 pixels across and 40 down: Persepolis (2, 8) and the hexes beside it lie at the left
+// edge, their rows between 488 and 594 pixels down whether the view stands at the top or the
+// bottom; row 540 hits them either way.
+constexpr int kPersianRowDownClicks = 4;
+constexpr int kPersepolisX = 190, kHexRowY = 540;
+// Hex (3, 8), east of Persepolis, where the raised army stands, and (4, 8) east of it.
+constexpr int kEastX = 266, kFarEastX = 342;
+// The city view: each slot's picture is 150 pixels square over the centre of its lower edge
+// (slot 6 at 680, 520; slot 1 at 360, 385); a menu opens at the picture's top-left corner with
+// its rows 32 pixels high, the first centred 35 pixels down.
+constexpr int kSlot6X = 680, kSlot6Y = 480, kCivilRowY = 405;
+constexpr int kBarracksX = 360, kBarracksY = 360, kRecruitRowX = 345, kRecruitRowY = 270, kInfantryRowY = 302;
+// The choice popup's second cell (the Inn: 45 gold, two turns) and its Build button.
+constexpr int kInnCellX = 242, kInnCellY = 240, kBuildX = 225, kBuildY = 483;
+// The management screen's grids of 123 x 138 pixel cells: the first from 34 pixels in, the
+// second from 640, both 130 pixels below the reference line (84 rows down).
+constexpr int kFirstCellX = 74, kSecondCellX = 680, kCellY = 264, kCellStep = 123;
+// The task line in the bottom-left panel ("Turns left: N. ...") and where its number stands.
+constexpr int kLineLeft = 45, kLineRight = 560, kLineTop = 672, kLineBottom = 690, kNumberLeft = 104, kNumberRight = 122;
+
+// The campaign map without a card (its menu panel undimmed).
+const std::vector<Probe> kPersianMap = {{940, 100, {126, 111, 76}}};
+const std::vector<Probe> kPersianCard = {{940, 100, {126, 111, 76}, false}, {940, 100, {16, 17, 33}, false}};
+// The city screen: both arrows, the bar's Close; with a task its Cancel above.
+const std::vector<Probe> kCityScreen = {{60, 30, {62, 150, 70}}, {960, 30, {62, 150, 70}}, {900, 744, {63, 141, 68}}};
+const std::vector<Probe> kCityTask = {{60, 30, {62, 150, 70}}, {900, 698, {63, 141, 68}}};
+const std::vector<Probe> kCityNoTask = {{60, 30, {62, 150, 70}}, {900, 698, {63, 141, 68}, false}};
+// The choice popup's Build and Exit buttons; the context menu's highlighted row.
+const std::vector<Probe> kChoicePopup = {{160, 470, {76, 159, 81}}, {400, 470, {76, 159, 81}}};
+const std::vector<Probe> kRecruitSubmenu = {{300, 302, {30, 70, 21}}};
+// The diplomacy screen (its dark blue, the bar's Exit), Sumer's row, an action menu's lit first
+// row, a card with OK and Cancel, any card over the screen; ten gold of tribute.
+const std::vector<Probe> kDiplomacy = {{60, 600, {8, 10, 22}}, {940, 744, {63, 141, 68}}};
+const std::vector<Probe> kDiplomacyCard = {{60, 600, {8, 10, 22}, false}, {940, 744, {63, 141, 68}, false}};
+const std::vector<Probe> kActionMenu = {{100, 256, {35, 56, 21}}};
+const std::vector<Probe> kTwoButtonCard = {{330, 505, {8, 129, 6}}, {600, 505, {9, 129, 6}}};
+constexpr int kSumerX = 170, kSumerY = 240, kTribute = 10;
+// Persia, Assyria and Sumer.
+constexpr uint8_t kPersianPlayers = 3;
+// The management screen: no arrows, the bar's three buttons.
+const std::vector<Probe> kManagement = {{60, 30, {62, 150, 70}, false}, {900, 652, {63, 141, 68}}, {900, 744, {63, 141, 68}}};
+
+int changedPixels(const TestSupport::Frame& a, const TestSupport::Frame& b, int left, int top, int right, int bottom)
+{
+    int changed = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const TestSupport::Rgb p = a.at(x, y), q = b.at(x, y);
+            changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24;
+        }
+    return changed;
+}
+
+// A click on a city of the map opens it, or first selects it (then a second click opens it).
+bool openCity(const GameWindow& game, int x, int y, const std::string& step)
+{
+    game.click(x, y);
+    if (game.waitFor(kCityScreen, step, 3))
+        return true;
+    game.click(x, y);
+    game.park();
+    return game.waitFor(kCityScreen, step, 20);
+}
+
+// The end of a human turn: Return, the "End Turn?" card's OK, the computers' turns, then Return
+// on every card the new turn brings until the map shows without one.
+bool playRound(const GameWindow& game, const std::string& step)
+{
+    game.key("Return");
+    if (!game.waitFor(kEndTurnCard, step + "-end-turn-card"))
+        return false;
+    game.key("Return");
+    if (!game.waitFor(kPersianCard, step + "-new-turn-card", 90))
+        return false;
+    for (int card = 0; card < 6; ++card) {
+        game.key("Return");
+        if (game.waitFor(kPersianMap, step + "-map", 3))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinuedAsLeft)
+{
+    if (TestSupport::commandOutput("command -v xdotool").empty())
+        GTEST_SKIP() << "needs xdotool";
+    LauncherTest::PrivateDisplay display;
+    ASSERT_TRUE(display.IsOpen()) << "no X server";
+    ProgramRun session;
+    ASSERT_TRUE(session.adopted);
+    writeSettingsWithoutHints(session);
+    ASSERT_EQ(session.playThroughLauncher(), 0);
+    std::string window = ProgramRun::gameWindow();
+    ASSERT_FALSE(window.empty()) << "the launcher's Play started no game";
+    TestSupport::Frame innOrdered, savedTurn;
+    {
+        GameWindow game(window);
+        ASSERT_TRUE(game.waitFor(kLogo, "e1-logo"));
+        game.skipLogos();
+        ASSERT_TRUE(game.waitFor(kMainMenu, "e2-main-menu"));
+        game.click(710, 171);
+        ASSERT_TRUE(game.waitFor(kSlots, "e3-slots"));
+        game.click(512, 125);
+        ASSERT_TRUE(game.waitFor(kCampaignList, "e4-campaign-list"));
+        for (int i = 0; i < kPersianRowDownClicks; ++i)
+            game.click(506, 444);
+        game.waitFor(kCampaignList, "e5-campaign-list-scrolled", 1);
+        game.click(275, kMainRowY);
+        // Persia is the campaign's one nation: Return takes it, and the intro card's OK too.
+        ASSERT_TRUE(game.waitFor(kChoiceCard, "e6-player-choice-card", 30));
+        game.key("Return");
+        ASSERT_TRUE(game.waitFor(kPersianCard, "e7-intro-card"));
+        game.key("Return");
+        game.park();
+        ASSERT_TRUE(game.waitFor(kPersianMap, "e8-campaign-map"));
+
+        // Persepolis: its free slot 6's menu, the civil buildings' popup, the Inn, Build: the task
+        // line and the bar's Cancel show.
+        ASSERT_TRUE(openCity(game, kPersepolisX, kHexRowY, "e9-persepolis"));
+        game.click(kSlot6X, kSlot6Y);
+        game.waitFor({}, "e10-free-slot-menu", 1);
+        game.click(kSlot6X, kCivilRowY);
+        ASSERT_TRUE(game.waitFor(kChoicePopup, "e11-civil-buildings"));
+        game.click(kInnCellX, kInnCellY);
+        game.waitFor(kChoicePopup, "e11-inn-chosen", 1);
+        game.click(kBuildX, kBuildY);
+        game.park();
+        ASSERT_TRUE(game.waitFor(kCityTask, "e12-inn-ordered"));
+        innOrdered = game.capture();
+
+        // The next city (the Right key), Pasargadae: its Barracks' Recruit, Infantry, the popup's
+        // first unit built once.
+        game.key("Right");
+        game.park();
+        ASSERT_TRUE(game.waitFor(kCityNoTask, "e13-pasargadae"));
+        game.click(kBarracksX, kBarracksY);
+        game.waitFor({}, "e14-barracks-menu", 1);
+        game.click(kRecruitRowX, kRecruitRowY);
+        ASSERT_TRUE(game.waitFor(kRecruitSubmenu, "e14-recruit-submenu"));
+        game.click(kRecruitRowX, kInfantryRowY);
+        ASSERT_TRUE(game.waitFor(kChoicePopup, "e15-infantry"));
+        game.click(kBuildX, kBuildY);
+        game.waitFor({}, "e16-once-or-repeat", 2);
+        game.key("Return");
+        game.park();
+        ASSERT_TRUE(game.waitFor(kCityTask, "e17-recruiting"));
+        game.click(940, 744);
+        game.park();
+        ASSERT_TRUE(game.waitFor(kPersianMap, "e18-map"));
+
+        // A round: the computers play; Persepolis's line then shows one turn less (the number
+        // changes, the rest of the line does not).
+        ASSERT_TRUE(playRound(game, "e19"));
+        ASSERT_TRUE(openCity(game, kPersepolisX, kHexRowY, "e20-persepolis-next-turn"));
+        ASSERT_TRUE(game.waitFor(kCityTask, "e20-persepolis-next-turn"));
+        const TestSupport::Frame nextTurn = game.capture();
+        EXPECT_GT(changedPixels(innOrdered, nextTurn, kNumberLeft, kLineTop, kNumberRight, kLineBottom), 5)
+            << "the number of turns left";
+        EXPECT_LT(changedPixels(innOrdered, nextTurn, kNumberRight, kLineTop, kLineRight, kLineBottom), 5)
+            << "the rest of the line";
+        EXPECT_LT(changedPixels(innOrdered, nextTurn, kLineLeft, kLineTop, kNumberLeft, kLineBottom), 5);
+
+        // The garrison (bar button 1): its first two units to the new army's first two slots,
+        // Done, OK; the map places the army on the hex east of the city.
+        game.click(940, 652);
+        game.park();
+        ASSERT_TRUE(game.waitFor(kManagement, "e21-garrison"));
+        for (int cell = 0; cell < 2; ++cell) {
+            game.click(kFirstCellX + cell * kCellStep, kCellY);
+            game.click(kSecondCellX + cell * kCellStep, kCellY);
+        }
+        game.park();
+        game.waitFor(kManagement, "e22-unit-moved", 1);
+        game.click(940, 744);
+        game.waitFor({}, "e23-done-question", 2);
+        game.key("Return");
+        game.park();
+        ASSERT_TRUE(game.waitFor(kPersianMap, "e24-placing"));
+        game.click(kEastX, kHexRowY);
+        game.park();
+        game.waitFor(kPersianMap, "e25-army-placed", 2);
+
+        // The new army selected, a click on it again opens its split: one unit to the other side,
+        // Done, OK, placed east of it; then selected and sent onto the first, the two merge.
+        game.click(kEastX, kHexRowY);
+        game.waitFor({}, "e26-army-selected", 1);
+        game.click(kEastX, kHexRowY);
+        game.park();
+        ASSERT_TRUE(game.waitFor(kManagement, "e27-split"));
+        game.click(kFirstCellX, kCellY);
+        game.click(kSecondCellX, kCellY);
+        game.park();
+        game.waitFor(kManagement, "e28-unit-moved", 1);
+        game.click(940, 744);
+        game.waitFor({}, "e29-done-question", 2);
+        game.key("Return");
+        game.park();
+        ASSERT_TRUE(game.waitFor(kPersianMap, "e30-placing"));
+        game.click(kFarEastX, kHexRowY);
+        game.park();
+        game.waitFor(kPersianMap, "e31-split-placed", 2);
+
+        // Raised and split this turn, neither army may move: after a round the one east selected
+        // and sent onto the other joins it, and its hex empties.
+        ASSERT_TRUE(playRound(game, "e32"));
+        game.click(kFarEastX, kHexRowY);
+        game.park();
+        game.waitFor(kPersianMap, "e33-split-selected", 1);
+        const TestSupport::Frame beforeMerge = game.capture();
+        game.click(kEastX, kHexRowY);
+        game.park();
+        game.waitFor(kPersianMap, "e34-merged", 2);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const TestSupport::Frame merged = game.capture();
+        EXPECT_GT(changedPixels(beforeMerge, merged, kFarEastX - 30, kHexRowY - 60, kFarEastX + 30, kHexRowY + 20), 200)
+            << "the army east has left its hex";
+
+        // Diplomacy (the menu's second action button): a click on Sumer's row opens its actions,
+        // each menu opening at the pointer with rows 32 pixels apart from 8 below it. Spy, Spy on
+        // a city (150 gold), the city card's OK, then the mission's outcome card, either one.
+        game.click(952, 384);
+        game.park();
+        ASSERT_TRUE(game.waitFor(kDiplomacy, "e35-diplomacy"));
+        const TestSupport::Frame beforeSpying = game.capture();
+        game.click(kSumerX, kSumerY);
+        ASSERT_TRUE(game.waitFor(kActionMenu, "e36-sumer-actions", 5));
+        game.click(kSumerX, kSumerY + 8);
+        game.waitFor({}, "e37-spy-menu", 1);
+        game.click(kSumerX, kSumerY + 40);
+        ASSERT_TRUE(game.waitFor(kTwoButtonCard, "e38-city-to-spy-on"));
+        game.click(385, 515);
+        game.park();
+        ASSERT_TRUE(game.waitFor(kDiplomacyCard, "e39-spy-outcome"));
+        game.key("Return");
+        ASSERT_TRUE(game.waitFor(kDiplomacy, "e40-diplomacy-after-spying"));
+        EXPECT_GT(changedPixels(beforeSpying, game.capture(), 880, 480, 960, 500), 20) << "the treasury line";
+
+        // Pay tribute: its panel, ten steps of the Right key, Return pays; Exit goes back.
+        game.click(kSumerX, kSumerY);
+        ASSERT_TRUE(game.waitFor(kActionMenu, "e41-sumer-actions"));
+        game.click(kSumerX, kSumerY + 40);
+        game.park();
+        game.waitFor({}, "e42-tribute-panel", 2);
+        for (int i = 0; i < kTribute; ++i)
+            game.key("Right");
+        game.waitFor({}, "e43-tribute-chosen", 1);
+        game.key("Return");
+        game.park();
+        ASSERT_TRUE(game.waitFor(kDiplomacy, "e44-tribute-paid"));
+        game.click(940, 744);
+        game.park();
+        ASSERT_TRUE(game.waitFor(kPersianMap, "e45-map"));
+        savedTurn = game.capture();
+
+        // The turn ends with its autosave; after the computers' turns, Escape, OK, Exit.
+        ASSERT_TRUE(playRound(game, "e46"));
+        game.key("Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        game.key("Return");
+        game.park();
+        ASSERT_TRUE(game.waitFor(kMainMenu, "e47-main-menu"));
+        game.click(710, 612);
+        EXPECT_EQ(ProgramRun::waitForAnyExit(10), 0);
+    }
+    readSettings(session);
+    const GameModeSettings* settings = GameModeSettings::instance();
+    EXPECT_EQ(settings->slotCampaignId(0), 7) << "slot 0 holds the Persian Way";
+    EXPECT_EQ(settings->slotCampaignMode(0), 1);
+    // The slot's header, as the saves manager reads it: Persia (the saving human) ends the turn
+    // with its 332 gold less the spy's 150 and the tribute.
+    std::ifstream slotFile(session.gameFolder() / "slot0.sav", std::ios::binary);
+    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(slotFile), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(image.size(), SavesManager::kSlotSize);
+    GameSaveParams::Record header;
+    ASSERT_TRUE(GameSaveParams::decode(image.data() + SavesManager::kParamsOffset, GameSaveParams::kRecordSize,
+                                       kPersianPlayers, header));
+    ASSERT_LT(header.firstPlayerId, kPersianPlayers);
+    EXPECT_EQ(header.players[header.firstPlayerId].gold, 332 - 150 - kTribute);
+    EXPECT_GE(header.armyCount, 4) << "the merged army besides the campaign's three";
+
+    // Second run: slot 0 continues at the turn its autosave ended, as it was left: the same
+    // population, treasury and year in the menu's status bar, the merged army beside Persepolis
+    // and the hex east of it empty.
+    session.startGame();
+    window = ProgramRun::gameWindow();
+    ASSERT_FALSE(window.empty());
+    GameWindow game(window);
+    ASSERT_TRUE(game.waitFor(kLogo, "f1-logo"));
+    game.skipLogos();
+    ASSERT_TRUE(game.waitFor(kMainMenu, "f2-main-menu"));
+    game.click(710, 171);
+    ASSERT_TRUE(game.waitFor(kSlots, "f3-slots"));
+    game.click(512, 125);
+    ASSERT_TRUE(game.waitFor(kPersianCard, "f4-continued-intro-card", 30));
+    game.key("Return");
+    game.park();
+    // The view at the top of the map: the merged army's blue base on its hex, sand east of it.
+    const std::vector<Probe> armiesAsLeft = {{266, 590, {56, 101, 182}}, {342, 590, {200, 184, 124}}};
+    ASSERT_TRUE(game.waitFor(kPersianMap, "f5-continued-map"));
+    EXPECT_TRUE(game.waitFor(armiesAsLeft, "f5-continued-map", 5));
+    const TestSupport::Frame continued = game.capture();
+    EXPECT_EQ(changedPixels(savedTurn, continued, 910, 180, 985, 200), 0) << "population";
+    EXPECT_EQ(changedPixels(savedTurn, continued, 905, 252, 990, 285), 0) << "treasury and its change";
+    EXPECT_EQ(changedPixels(savedTurn, continued, 915, 296, 990, 313), 0) << "year";
+    game.key("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    game.key("Return");
+    game.park();
+    ASSERT_TRUE(game.waitFor(kMainMenu, "f6-main-menu"));
+    game.click(710, 612);
+    EXPECT_EQ(ProgramRun::waitForAnyExit(10), 0);
 }
