@@ -330,6 +330,22 @@ TEST_F(DiplomacyActions, WarIsAskedThenDeclaredAndPeaceIsAnswered)
     answer(true);
 }
 
+TEST_F(DiplomacyActions, AQuestionLeftWhenTheTurnTimerClosesTheScreenIsWithdrawn)
+{
+    auto* screen = openDiplomacy();
+    clickRow(*screen, kComputer);
+    ContextMenuManager::instance()->closeAll();
+    screen->confirmWar();
+    ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
+    GameModeSettings::instance()->setTurnTimeLimit(60);
+    GameModeSettings::instance()->setTurnTimeLeft(0.0f);
+    screen->update();
+    GameModeSettings::instance()->setTurnTimeLimit(0);
+    EXPECT_NE(top(), screen);
+    EXPECT_TRUE(RUSureDialog::instance()->requests().empty()) << "its OK would reach a closed screen";
+    EXPECT_EQ(AIManager::instance()->relationState(idOf(kKey), idOf(kComputer)), 0);
+}
+
 class Tribute : public DiplomacyActions {
 protected:
     // The screen on the computer nation's row with the tribute panel open through the menu.
