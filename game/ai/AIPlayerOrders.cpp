@@ -23,8 +23,6 @@ constexpr size_t kJointAttackUnits = 4;
 // A gathering group of this many members waits for its leader.
 constexpr uint8_t kWaitingGroupMembers = 3;
 
-bool canStillMove(const Army& army) { return army.canMove(); }
-
 }  // namespace
 
 ArmyCommands* AIPlayer::armyCommands() const { return CitiesManager::instance()->armyCommands(); }
@@ -149,7 +147,7 @@ bool AIPlayer::orderNextJointAttack()
     const JointAttack pair = jointAttacks_.back();
     jointAttacks_.pop_back();
     Army* army = pair.first;
-    if (isBusy(army) || !canStillMove(*army))
+    if (isBusy(army) || !army->canMove())
         return true;
     if (ArmyCommands* commands = armyCommands(); commands && hexMap_)
         pair.second->orderArmy({*this, *commands, *hexMap_, *army});
@@ -240,7 +238,7 @@ bool AIPlayer::orderNextAssignment()
     const ArmyGroups::BusyQuery busy = [this](const Army& army) { return isBusy(&army); };
     for (auto entry = assignments_.begin(); entry != assignments_.end(); ++entry) {
         Army* army = entry->army;
-        if (isBusy(army) || !canStillMove(*army)) {
+        if (isBusy(army) || !army->canMove()) {
             assignments_.erase(entry);
             markBusy(army);
             return true;
@@ -337,6 +335,6 @@ void AIPlayer::exchangeInto(Army* a, Army* b, uint8_t reserve)
 void AIPlayer::refillIdleArmies()
 {
     for (Army* army : armies())
-        if (canStillMove(*army) && !isBusy(army) && army->missingMen() != 0)
+        if (army->canMove() && !isBusy(army) && army->missingMen() != 0)
             army->refill(false);
 }
