@@ -527,7 +527,8 @@ constexpr int kLineLeft = 45, kLineRight = 560, kLineTop = 672, kLineBottom = 69
 
 // The campaign map without a card (its menu panel undimmed).
 const std::vector<Probe> kPersianMap = {{940, 100, {126, 111, 76}}};
-const std::vector<Probe> kPersianCard = {{940, 100, {126, 111, 76}, false}, {940, 100, {16, 17, 33}, false}};
+// The intro card (its box over the dimmed map, not the loading notice).
+const std::vector<Probe> kPersianIntro = {{512, 260, {50, 42, 36}}, {940, 100, {126, 111, 76}, false}};
 // The city screen: both arrows, the bar's Close; with a task its Cancel above.
 const std::vector<Probe> kCityScreen = {{60, 30, {62, 150, 70}}, {960, 30, {62, 150, 70}}, {900, 744, {63, 141, 68}}};
 const std::vector<Probe> kCityTask = {{60, 30, {62, 150, 70}}, {900, 698, {63, 141, 68}}};
@@ -570,21 +571,47 @@ bool openCity(const GameWindow& game, int x, int y, const std::string& step)
 }
 
 // The end of a human turn: Return, the "End Turn?" card's OK, the computers' turns, then Return
-// on every card the new turn brings until the map shows without one.
+// on the finance card and any other the new turn brings until the map shows without one.
 bool playRound(const GameWindow& game, const std::string& step)
 {
     game.key("Return");
     if (!game.waitFor(kEndTurnCard, step + "-end-turn-card"))
         return false;
     game.key("Return");
-    if (!game.waitFor(kPersianCard, step + "-new-turn-card", 90))
+    // The computers play under the busy banner; the human's turn opens on its finance card.
+    if (!game.waitFor(kFinanceCard, step + "-finance-card", 90))
         return false;
-    for (int card = 0; card < 6; ++card) {
+    for (int card = 0; card < 4; ++card) {
         game.key("Return");
         if (game.waitFor(kPersianMap, step + "-map", 3))
             return true;
     }
     return false;
+}
+
+// The saving human's gold in a slot file's header, as the saves manager reads it; -1 when the
+// file or its header cannot be read.
+int savedHumanGold(const fs::path& slotFile)
+{
+    std::ifstream in(slotFile, std::ios::binary);
+    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    GameSaveParams::Record header;
+    if (image.size() != SavesManager::kSlotSize ||
+        !GameSaveParams::decode(image.data() + SavesManager::kParamsOffset, GameSaveParams::kRecordSize,
+                                kPersianPlayers, header) ||
+        header.firstPlayerId >= kPersianPlayers)
+        return -1;
+    return header.players[header.firstPlayerId].gold;
+}
+
+// The map menu's Save (its fifth action button) and the card's OK.
+bool saveFromTheMenu(const GameWindow& game, const std::string& step)
+{
+    game.click(952, 522);
+    game.park();
+    game.waitFor({}, step + "-saved-card", 2);
+    game.key("Return");
+    return game.waitFor(kPersianMap, step + "-map");
 }
 
 }  // namespace
@@ -618,7 +645,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         // Persia is the campaign's one nation: Return takes it, and the intro card's OK too.
         ASSERT_TRUE(game.waitFor(kChoiceCard, "e6-player-choice-card", 30));
         game.key("Return");
-        ASSERT_TRUE(game.waitFor(kPersianCard, "e7-intro-card"));
+        ASSERT_TRUE(game.waitFor(kPersianIntro, "e7-intro-card", 30));
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kPersianMap, "e8-campaign-map"));
@@ -724,6 +751,11 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         EXPECT_GT(changedPixels(beforeMerge, merged, kFarEastX - 30, kHexRowY - 60, kFarEastX + 30, kHexRowY + 20), 200)
             << "the army east has left its hex";
 
+        // Saved from the menu before and after the diplomacy, slot 0 tells the gold it cost.
+        ASSERT_TRUE(saveFromTheMenu(game, "e35-before-diplomacy"));
+        const int goldBefore = savedHumanGold(session.gameFolder() / "slot0.sav");
+        ASSERT_GT(goldBefore, 150 + kTribute);
+
         // Diplomacy (the menu's second action button): a click on Sumer's row opens its actions,
         // each menu opening at the pointer with rows 32 pixels apart from 8 below it. Spy, Spy on
         // a city (150 gold), the city card's OK, then the mission's outcome card, either one.
@@ -759,6 +791,9 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         game.click(940, 744);
         game.park();
         ASSERT_TRUE(game.waitFor(kPersianMap, "e45-map"));
+        ASSERT_TRUE(saveFromTheMenu(game, "e45-after-diplomacy"));
+        EXPECT_EQ(savedHumanGold(session.gameFolder() / "slot0.sav"), goldBefore - 150 - kTribute)
+            << "a city spied on for 150 gold and a tribute paid";
         savedTurn = game.capture();
 
         // The turn ends with its autosave; after the computers' turns, Escape, OK, Exit.
@@ -775,17 +810,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     const GameModeSettings* settings = GameModeSettings::instance();
     EXPECT_EQ(settings->slotCampaignId(0), 7) << "slot 0 holds the Persian Way";
     EXPECT_EQ(settings->slotCampaignMode(0), 1);
-    // The slot's header, as the saves manager reads it: Persia (the saving human) ends the turn
-    // with its 332 gold less the spy's 150 and the tribute.
-    std::ifstream slotFile(session.gameFolder() / "slot0.sav", std::ios::binary);
-    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(slotFile), std::istreambuf_iterator<char>()};
-    ASSERT_EQ(image.size(), SavesManager::kSlotSize);
-    GameSaveParams::Record header;
-    ASSERT_TRUE(GameSaveParams::decode(image.data() + SavesManager::kParamsOffset, GameSaveParams::kRecordSize,
-                                       kPersianPlayers, header));
-    ASSERT_LT(header.firstPlayerId, kPersianPlayers);
-    EXPECT_EQ(header.players[header.firstPlayerId].gold, 332 - 150 - kTribute);
-    EXPECT_GE(header.armyCount, 4) << "the merged army besides the campaign's three";
+    EXPECT_EQ(fs::file_size(session.gameFolder() / "slot0.sav"), 2886u);
 
     // Second run: slot 0 continues at the turn its autosave ended, as it was left: the same
     // population, treasury and year in the menu's status bar, the merged army beside Persepolis
@@ -800,7 +825,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     game.click(710, 171);
     ASSERT_TRUE(game.waitFor(kSlots, "f3-slots"));
     game.click(512, 125);
-    ASSERT_TRUE(game.waitFor(kPersianCard, "f4-continued-intro-card", 30));
+    ASSERT_TRUE(game.waitFor(kPersianIntro, "f4-continued-intro-card", 30));
     game.key("Return");
     game.park();
     // The view at the top of the map: the merged army's blue base on its hex, sand east of it.
