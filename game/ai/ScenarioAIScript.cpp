@@ -47,7 +47,7 @@ void addFortification(City& city)
     if (slot == City::kNoSlot)
         return;
     city.setBuildingInSlot(KindFortification, slot);
-    for (int step = 0; step < difficulty(); ++step)
+    for (int step = 0; step < std::min(difficulty(), 2); ++step)
         city.completeUpgrade(slot);
 }
 

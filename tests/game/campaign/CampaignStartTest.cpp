@@ -147,6 +147,24 @@ TEST_F(CampaignStartTest, ANewCampaignShowsItsTwoHintsOnceBeforeThePlayerChoiceC
     EXPECT_FALSE(TutorialHintsManager::instance()->wasShown(2) || TutorialHintsManager::instance()->wasShown(3));
 }
 
+TEST_F(CampaignStartTest, OnceTheNationIsChosenTheComputersGetTheirScriptedArmies)
+{
+    ASSERT_TRUE(loaded);
+    TutorialHintsManager::instance()->setEnabled(false);
+    start(0, false);  // Assyria on normal: Babylon's two first scripted armies
+    ArmiesManager* armies = ArmiesManager::instance();
+    const size_t before = armies->allArmies().size();
+    EXPECT_FALSE(AIManager::instance()->isSetupDone());
+    ASSERT_TRUE(answerPlayerCard(12));
+    EXPECT_TRUE(AIManager::instance()->isSetupDone());
+    EXPECT_EQ(armies->allArmies().size(), before + 2);
+    for (uint16_t at : {uint16_t(14 | (9 << 8)), uint16_t(6 | (11 << 8))}) {
+        const Army* army = armies->armyAt(at, ArmiesManager::kAnyOwner);
+        ASSERT_NE(army, nullptr) << at;
+        EXPECT_EQ(army->owner(), 8);
+    }
+}
+
 TEST_F(CampaignStartTest, TheMapShowsItsHintOnItsFirstFrameAndTheFirstYearsHintOnceAYearHasPassed)
 {
     ASSERT_TRUE(loaded);
