@@ -201,7 +201,7 @@ bool CampaignPathExplorer::explore(HexNode& start, uint16_t budget, const CostAl
         return false;
     SearchHeap& heap = heap_;
     heap.restart(heapCapacity(budget, algorithm.minimumStepCost()));
-    const HeapRelease leave(heap);
+    const HeapRelease leave{heap};
     start.search.cost = 0;
     start.search.estimate = 0;
     start.search.predecessor = nullptr;
@@ -291,7 +291,7 @@ uint16_t CampaignPathExplorer::searchFromArmy(Army& army, HexNode& target, uint1
     const uint8_t s = algorithm.minimumStepCost();
     SearchHeap& heap = heap_;
     heap.restart(heapCapacity(budget, s));
-    const HeapRelease leave(heap);
+    const HeapRelease leave{heap};
     start->search.cost = 0;
     start->search.estimate = 0;
     start->search.predecessor = nullptr;

@@ -83,6 +83,10 @@ TEST_P(SoakCampaign, EveryRoundSavesLoadsAndSavesAgainTheSameAndKeepsTheWorldsLi
     EXPECT_NE(result.stop, Stop::Failed) << result.error;
     EXPECT_TRUE(result.error.empty()) << result.error;
     EXPECT_GT(result.rounds, 0) << GameData::campaignName(options.campaignType) << ", seed " << options.seed;
+    // No verdict ends a campaign without humans before its last year.
+    if (result.stop == Stop::LastYear) {
+        EXPECT_EQ(result.yearsLeft, 0) << GameData::campaignName(options.campaignType) << ", seed " << options.seed;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Campaigns, SoakCampaign, ::testing::Range(0, kCampaigns * kCampaignStride, kCampaignStride));

@@ -494,6 +494,8 @@ Result simulateCampaign(CampaignSimulator& simulator, const Options& options)
             break;
     }
     result.rounds = simulator.roundsPlayed();
+    if (simulator.running())
+        result.yearsLeft = simulator.rules().yearsRemaining();
     result.wars = simulator.wars();
     result.captures = simulator.captures();
     result.builds = simulator.builds();

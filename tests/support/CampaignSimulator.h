@@ -53,6 +53,8 @@ struct Result {
     std::vector<uint64_t> hashes;
     // Why the run failed, naming the campaign, the seed and the round.
     std::string error;
+    // Years of the campaign left when it stopped.
+    int yearsLeft = -1;
     // The war declarations, captures and buildings started over the run.
     unsigned wars = 0, captures = 0, builds = 0;
 };
