@@ -671,6 +671,8 @@ bool City::demolishBuilding(int kind, bool refund)
     buildings_[slot] = std::make_unique<EmptyBuildingSlot>(this, slot);
     showInView(*buildings_[slot]);
     buildings_[slot]->setSelected(selectedSlot_ == slot);
+    // A Vault gone lowers the treasury's cap at once, as the player's demolition does.
+    recomputeBuildingEffects();
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include "engine/base/Base.h"
 #include "engine/core/GameRandom.h"
 #include "game/ai/AIPlayer.h"
-#include "game/ai/ScenarioAIScript.h"
 #include "game/battle/BattleRandom.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/data/CampaignTypes.h"
@@ -148,7 +147,7 @@ bool CampaignSimulator::start(const Options& options, std::string& error)
     const bool twoPlayer = GameData::isMultiCampaign(options.campaignType);
     twoPlayer ? settings->enableHotSeat() : settings->disableHotSeat();
     settings->setCampaignMode(twoPlayer ? 3 : 1);
-    settings->setCooperative(false);
+    settings->setCooperative(options.cooperative);
     settings->setPlayOn(false);
     settings->setLoadingSave(false);
     settings->setAutoSave(false);
@@ -157,14 +156,10 @@ bool CampaignSimulator::start(const Options& options, std::string& error)
     settings->setActionLimit(0);
     settings->setMoveDisplay(2);  // computer armies jump
     SavesManager::instance()->setComputersOnly(true);
-    // The scenario script draws its seed once per program when first used: made here, before the
-    // seeding, and drawn again from the seed, every campaign of a run starts alike.
-    ScenarioAIScript& script = ScenarioAIScript::instance();
     // Seeded before the load: the city planners draw their weights as the AI is set up.
     const uint32_t seed = options.seed;
     Kestra::GameRandom::setState(uint16_t(seed), uint16_t(seed >> 16), uint16_t(seed * 7 + 1), 3);
     ShuffleRandom::shared().seed(seed);
-    script.reseed();
     if (!open({}, 0, true, error))
         return false;
     if (options.seededAttitudes) {

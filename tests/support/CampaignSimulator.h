@@ -32,6 +32,9 @@ struct Options {
     // Every pair of nations opens at an attitude drawn in -50..30 (at war below -33): without a
     // human they would all stay friends and never fight.
     bool seededAttitudes = true;
+    // A co-operative campaign: the computer players leave each other alone and play their
+    // co-operative scripted lists.
+    bool cooperative = false;
     // Think steps one computer turn may take before the run fails as stalled.
     int stepLimit = 5000;
     // After every round the campaign is saved, loaded into a fresh world and saved again; the two

@@ -18,11 +18,12 @@ class ComputerCampaign : public Simulation::CampaignSimulator {
 public:
     // A new game of the campaign from the seed, every pair of nations opening at an attitude
     // drawn in -50..30 (at war below -33).
-    bool load(int type, uint32_t seed, std::string& error)
+    bool load(int type, uint32_t seed, std::string& error, bool cooperative = false)
     {
         Simulation::Options options;
         options.campaignType = type;
         options.seed = seed;
+        options.cooperative = cooperative;
         return start(options, error);
     }
     void unload() { stop(); }

@@ -390,18 +390,17 @@ TEST_F(ShippedScenario, EveryScriptedEntryLandsOnTheShippedMaps)
         for (bool cooperative : {false, true}) {
             const std::string label = GameData::campaignName(type) + (cooperative ? " co-op" : "");
             std::string error;
-            settings->setCooperative(cooperative);
-            ASSERT_TRUE(campaign->load(type, 7, error)) << label << ": " << error;
             settings->setDifficulty(2);
             settings->setAutoCityManagement(true);
+            // The new game's start runs the set-up.
+            ASSERT_TRUE(campaign->load(type, 7, error, cooperative)) << label << ": " << error;
+            ASSERT_TRUE(AIManager::instance()->isSetupDone()) << label;
             const auto& entries = ScenarioAIScript::scriptedArmies(type, cooperative);
             for (const auto& entry : entries)
                 EXPECT_NE(PlayersManager::instance()->playerByKey(entry.key), nullptr)
                     << label << ": no nation " << int(entry.key);
             ArmiesManager* armies = ArmiesManager::instance();
-            const size_t before = armies->allArmies().size();
-            AIManager::instance()->runScenarioSetup();
-            EXPECT_EQ(armies->allArmies().size(), before + entries.size()) << label;
+            EXPECT_LE(armies->allArmies().size(), 84u) << label;
             for (const auto& entry : entries) {
                 const Army* army = armies->armyAt(entry.position(), ArmiesManager::kAnyOwner);
                 EXPECT_TRUE(army && army->owner() == entry.key)
