@@ -137,6 +137,17 @@ public:
     // strategic points gives the position itself, which is no point: measure from it with
     // hexPathEstimate.
     uint16_t nearestPoint(uint16_t position) const;
+    // Phase 1: every city that may raise an army (quota, a free neighbouring hex, the strike city
+    // or the summoning test) sends out part of its garrison, all of it when a strike city exists.
+    void summonArmies();
+    // The units a city sends out of a garrison of the given size: all of it up to the minimum that
+    // stays or with a strike city, else a draw from the size table; a lone city never sends one.
+    static uint8_t summonSize(size_t garrison, bool strikeCity, bool oneCity);
+    // A new army of `count` garrison units on the hex: the weakest in duels against the others
+    // first, then the strongest left taken and kept by turns. Null when none could be raised.
+    Army* raiseArmy(City* city, uint16_t hex, size_t count);
+    // Phase 2: assignments dropped, army groups left and every target recomputed.
+    void resetTurnLists();
 
     // --- Diplomacy.
     // Phase 3: the neighbours and the aggression toward every living player.

@@ -42,9 +42,10 @@ void AIPlayer::think()
         startTurn();
         break;
     case 1:
-        // Raising armies comes with the summoning phase of the planning work.
-        if (phase_ == 1)
+        if (phase_ == 1) {
+            summonArmies();
             advancePhase();
+        }
         break;
     case 2:
         runPhases2To11();
@@ -88,6 +89,12 @@ void AIPlayer::advancePhase()
 void AIPlayer::runPhases2To11()
 {
     switch (phase_) {
+    case 2:
+        candidates_.clear();
+        deferred_.clear();
+        resetTurnLists();
+        proposals_.clear();
+        break;
     case 3:
         updateBookkeeping();
         proposals_.clear();

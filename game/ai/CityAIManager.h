@@ -19,7 +19,8 @@ public:
 
     // What the scenario script does to one planner's city at a campaign's start.
     using PlannerSetUp = std::function<void(CityBuildPlanner&)>;
-    // Whether the owner has an army (or garrison) that can take a human's weakest city now.
+    // Whether the owner has an army (or garrison) that can take a human's weakest city now: its
+    // AIPlayer gives its strike search over the human players.
     using StrikeCheck = std::function<bool()>;
 
     explicit CityAIManager(AIPlayer* owner) : owner_(owner) {}
@@ -47,7 +48,7 @@ public:
     void updateMarkedCity();
     // The planner whose city fits a category-1 order best takes that order.
     void replanBestFit();
-    // The owner's strike search (none until it is given: no strike is found).
+    // The owner's strike search; without one no strike is found.
     void setStrikeCheck(StrikeCheck check) { strikeCheck_ = std::move(check); }
     // The flag, or some planner's plan builds a Barracks.
     bool hasOrPlansBarracks() const;
