@@ -378,4 +378,41 @@ TEST_F(PlanningWorld, PointsOnAnEnemyHumansLandDrawFullArmiesFromOutsideIt)
     EXPECT_EQ(p.score, defendPointRating());
 }
 
+TEST_F(PlanningWorld, ATurnCommitsItsPlansAndLeavesNoListBehind)
+{
+    struct Sink : AITurnSink {
+        void endAITurn() override { ++ends; }
+        int ends = 0;
+    } sink;
+    build({{0, hex(1, 6)}, {1, hex(1, 1)}, {2, hex(7, 1)}}, {hex(4, 3)});
+    ai().setTurnSink(&sink);
+    warReadiness(true);
+    ai().setRelationState(1, 0, 1);
+    AIPlayer& me = *computer(1);
+    addArmy(1, hex(4, 2), types(3));
+    addArmy(1, hex(3, 2), {0});
+    addArmy(2, hex(5, 3), {0});
+    addArmy(0, hex(3, 4), {0});
+    auto step = [&] {
+        ai().setWorldIdle(true);
+        ai().stepAI(&me);
+    };
+    for (int i = 0; i < 20 && me.phase() != 11; ++i)
+        step();
+    ASSERT_EQ(me.phase(), 11);
+    EXPECT_FALSE(me.candidates().empty());
+    EXPECT_FALSE(me.assignments().empty());
+    for (const TargetProposal& entry : me.assignments())
+        EXPECT_TRUE(entry.army->isInGroup());
+
+    for (int i = 0; i < 100 && sink.ends == 0; ++i)
+        step();
+    EXPECT_EQ(sink.ends, 1);
+    EXPECT_TRUE(me.proposals().empty());
+    EXPECT_TRUE(me.candidates().empty());
+    EXPECT_TRUE(me.deferred().empty());
+    EXPECT_TRUE(me.assignments().empty());
+    ai().setTurnSink(nullptr);
+}
+
 }  // namespace
