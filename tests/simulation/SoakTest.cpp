@@ -109,9 +109,9 @@ TEST_F(SoakTest, ASeedPlayedAgainGivesTheSameHashes)
     }
 }
 
-// Some campaign of the soak sees a war declared, a city captured and a building started. Disabled
-// until the computer players raise armies, attack and declare wars of their own.
-TEST_F(SoakTest, DISABLED_SomeCampaignSeesAWarACaptureAndABuilding)
+// Some campaign of the soak sees a war declared, a city captured and a building started, so the
+// soak is not idle.
+TEST_F(SoakTest, SomeCampaignSeesAWarACaptureAndABuilding)
 {
     ASSERT_TRUE(simulator->dataLoaded());
     std::string seen;
