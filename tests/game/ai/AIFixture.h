@@ -10,6 +10,8 @@
 #include "game/framework/TextsManager.h"
 #include "game/framework/TuningParams.h"
 #include "game/world/ArmiesManager.h"
+#include "game/world/Building.h"
+#include "game/world/CitiesManager.h"
 
 #include <string>
 #include <vector>
@@ -49,6 +51,28 @@ inline void adoptPlainUnits()
     for (int key = 0; key < 44; ++key)
         nations[key];
     ArmiesManager::instance()->adoptLoaded(std::move(nations), std::move(table));
+}
+
+// City rules of round numbers: every building 100 / 200 / 300 gold over two, three and four turns
+// (a Vault needs a Market), every unit 100 gold, the dear type 300 when given.
+inline void adoptPlainCityRules(int dearUnitType = -1)
+{
+    BuildingSpecTable specs;
+    for (int kind = 0; kind < 24; ++kind) {
+        if (kind == KindEmptySlot || kind == KindNone)
+            continue;
+        BuildingSpec& spec = specs[kind];
+        spec.levelCount = 3;
+        spec.gold = {100, 200, 300};
+        spec.turns = {2, 3, 4};
+    }
+    specs[KindVault].requirements[0] = BuildingRequirements{0, {{KindMarket, 0}}};
+    UnitCostTable costs;
+    for (int type = 0; type < 28; ++type)
+        costs[type] = UnitCost{100, 5, 2};
+    if (dearUnitType >= 0 && dearUnitType < 28)
+        costs[dearUnitType].gold = 300;
+    CitiesManager::instance()->adoptTables({}, specs, costs);
 }
 
 // The texts the AI's cards use: group 11 messages naming their own id, and nation names "N<key>".

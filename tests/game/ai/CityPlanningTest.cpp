@@ -27,21 +27,7 @@ protected:
     void setUpWorld()
     {
         GameModeSettings::instance()->setDifficulty(1);
-        BuildingSpecTable specs;
-        for (int kind = 0; kind < 24; ++kind) {
-            if (kind == KindEmptySlot || kind == KindNone)
-                continue;
-            BuildingSpec& spec = specs[kind];
-            spec.levelCount = 3;
-            spec.gold = {100, 200, 300};
-            spec.turns = {2, 3, 4};
-        }
-        specs[KindVault].requirements[0] = BuildingRequirements{0, {{KindMarket, 0}}};
-        UnitCostTable costs;
-        for (int type = 0; type < 28; ++type)
-            costs[type] = UnitCost{100, 5, 2};
-        costs[2].gold = 300;
-        CitiesManager::instance()->adoptTables({}, specs, costs);
+        adoptPlainCityRules(2);
         makeMap(16, 8);
         addPlayer(kHuman);
         addPlayer(kComputer);

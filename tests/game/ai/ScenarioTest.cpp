@@ -42,20 +42,7 @@ protected:
         settings->setCooperative(false);
         settings->setAutoCityManagement(true);
         ScenarioAIScript::instance().setSeed(0);
-        BuildingSpecTable specs;
-        for (int kind = 0; kind < 24; ++kind) {
-            if (kind == KindEmptySlot || kind == KindNone)
-                continue;
-            BuildingSpec& spec = specs[kind];
-            spec.levelCount = 3;
-            spec.gold = {100, 200, 300};
-            spec.turns = {2, 3, 4};
-        }
-        specs[KindVault].requirements[0] = BuildingRequirements{0, {{KindMarket, 0}}};
-        UnitCostTable costs;
-        for (int type = 0; type < 28; ++type)
-            costs[type] = UnitCost{100, 5, 2};
-        CitiesManager::instance()->adoptTables({}, specs, costs);
+        adoptPlainCityRules();
         makeMap(8, 6);
         addPlayer(kHuman);
         PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(0));

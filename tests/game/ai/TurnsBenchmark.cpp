@@ -6,6 +6,7 @@
 #include "game/world/CitiesManager.h"
 #include "game/world/PlayersManager.h"
 #include "tests/support/CampaignSimulator.h"
+#include "tests/support/CrowdedCampaignMap.h"
 #include "tests/support/TempFolder.h"
 #include "tools/content/ContentCompiler.h"
 #include "tools/content/modules/CampaignMapModule.h"
@@ -29,44 +30,13 @@ CampaignSimulator& simulator()
     return *shared;
 }
 
-// 63 x 63 open land in 28 column strips, one city each with a strategic point, owned by the 16
-// nations in turn, and 84 armies of six units spread over the map, also of the 16 nations.
+// The fullest map, its cities and armies of the 16 nations in turn.
 CampaignMapFile sixteenNations()
 {
-    constexpr int side = CampaignMap::kMaxSide;
-    constexpr int nations = int(CampaignMap::kMaxNations);
-    CampaignMapFile map;
-    map.widthWord = side;
-    map.heightWord = side;
-    map.hexes.resize(size_t(side * side));
-    map.startYear = 800;
-    map.endYear = 600;
-    const int cities = int(CampaignMap::kMaxCities);
-    for (int i = 0; i < cities; ++i) {
-        const int first = i * side / cities, last = (i + 1) * side / cities - 1;
-        MapHexRecord& hex = map.hex(first, 31);
-        hex.hasCity = true;
-        hex.city.owner = uint8_t(i % nations);
-        hex.city.name = "City";
-        hex.city.buildings = {{0, 0}};
-        hex.city.addHexEntry(uint16_t(first), 10, CampaignMap::kPointEntry);
-        for (int x = first; x <= last; ++x)
-            for (int y = 0; y < side; ++y)
-                if (CampaignMap::onMap(x, y, side, side))
-                    hex.city.addHexEntry(uint16_t(x), uint16_t(y), CampaignMap::kTerritoryEntry);
-    }
-    for (int i = 0; i < int(CampaignMap::kMaxArmies); ++i) {
-        MapHexRecord& hex = map.hex(1 + (i * 5) % 60, 2 + (i / 12) * 8);
-        hex.hasArmy = true;
-        hex.army.owner = uint8_t(i % nations);
-        hex.army.name = "Army";
-        hex.army.units.assign(6, {uint8_t(i % 4), 0, 0});
-    }
-    MapObjective take;
-    take.code = CampaignMap::CityTaken;
-    take.at = {uint16_t(side / cities), 31};
-    map.objectives.push_back(take);
-    return map;
+    std::vector<uint8_t> nations(CampaignMap::kMaxNations);
+    for (size_t i = 0; i < nations.size(); ++i)
+        nations[i] = uint8_t(i);
+    return TestSupport::crowdedCampaignMap(nations, 600);
 }
 
 // The map's ".dist": step distances from every city, then every point, as the content tool makes them.

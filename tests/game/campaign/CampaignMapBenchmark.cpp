@@ -14,6 +14,7 @@
 #include "game/world/ArmiesManager.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/PlayersManager.h"
+#include "tests/support/CrowdedCampaignMap.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NullRenderer.h"
 #include "tests/support/TempFolder.h"
@@ -116,45 +117,8 @@ void LoadLargestCampaign(benchmark::State& state)
 }
 BENCHMARK(LoadLargestCampaign)->Unit(benchmark::kMillisecond);
 
-// 63 x 63 open land in 28 column strips, one city each (nations 12, 8, 3 and 10 in turn) with a
-// strategic point, and 84 armies of six units spread over the map.
-CampaignMapFile largestMap()
-{
-    constexpr int side = CampaignMap::kMaxSide;
-    CampaignMapFile map;
-    map.widthWord = side;
-    map.heightWord = side;
-    map.hexes.resize(size_t(side * side));
-    map.startYear = 800;
-    map.endYear = 700;
-    const int owners[] = {12, 8, 3, 10};
-    const int cities = int(CampaignMap::kMaxCities);
-    for (int i = 0; i < cities; ++i) {
-        const int first = i * side / cities, last = (i + 1) * side / cities - 1;
-        MapHexRecord& hex = map.hex(first, 31);
-        hex.hasCity = true;
-        hex.city.owner = uint8_t(owners[i % 4]);
-        hex.city.name = "City";
-        hex.city.buildings = {{0, 0}};
-        hex.city.addHexEntry(uint16_t(first), 10, CampaignMap::kPointEntry);
-        for (int x = first; x <= last; ++x)
-            for (int y = 0; y < side; ++y)
-                if (CampaignMap::onMap(x, y, side, side))
-                    hex.city.addHexEntry(uint16_t(x), uint16_t(y), CampaignMap::kTerritoryEntry);
-    }
-    for (int i = 0; i < int(CampaignMap::kMaxArmies); ++i) {
-        MapHexRecord& hex = map.hex(1 + (i * 5) % 60, 2 + (i / 12) * 8);
-        hex.hasArmy = true;
-        hex.army.owner = uint8_t(owners[i % 4]);
-        hex.army.name = "Army";
-        hex.army.units.assign(6, {uint8_t(i % 4), 0, 0});
-    }
-    MapObjective take;
-    take.code = CampaignMap::CityTaken;
-    take.at = {uint16_t(side / cities), 31};
-    map.objectives.push_back(take);
-    return map;
-}
+// The fullest map, its cities and armies of nations 12, 8, 3 and 10 in turn.
+CampaignMapFile largestMap() { return TestSupport::crowdedCampaignMap({12, 8, 3, 10}, 700); }
 
 void UpdateLargestMap(benchmark::State& state)
 {
