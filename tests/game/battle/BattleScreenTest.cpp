@@ -26,6 +26,7 @@
 #include "game/world/PlayersManager.h"
 #include "tests/battle_sandbox/BattleSandbox.h"
 #include "tests/game/world/WorldFixture.h"
+#include "tests/support/IdleScreen.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 
@@ -38,16 +39,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The screen under the battle, as the campaign map or the single battle's set-up would be.
-class Underneath : public IGameState {
-public:
-    void create() override {}
-    void destroy() override {}
-    void enter() override {}
-    void leave() override {}
-    void handleInput() override {}
-    void render() override {}
-    void update() override {}
-};
+using Underneath = TestSupport::IdleScreen;
 
 class BattleScreenShot : public ::testing::Test {
 protected:

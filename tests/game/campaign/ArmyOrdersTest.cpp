@@ -19,12 +19,7 @@ class ArmyOrdersTest : public CampaignFixture {
 protected:
     ArmyOrdersTest()
     {
-        inputLocked = false;
-        makeMap(8, 6);
-        for (int key : {3, 8})
-            addPlayer(key);
-        AIManager::instance()->resetRelationTables();
-        openMapScreen(8, 6, rules, screen, background, scroller);
+        openNationsMap({3, 8}, rules, screen, background, scroller);
     }
     ~ArmyOrdersTest() override
     {

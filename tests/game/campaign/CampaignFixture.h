@@ -1,13 +1,18 @@
 // Campaign map tests' ground: the world's fresh services and small maps, a display of 1024 x 768
 // that draws nothing, the frame timer moved by hand, and the scroll step size reset.
 #pragma once
+#include "game/ai/AIManager.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
+#include "game/framework/Game.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/LayersManager.h"
 #include "tests/game/framework/PresentationFixture.h"
 #include "tests/game/world/WorldFixture.h"
+
+#include <initializer_list>
+#include <memory>
 
 namespace CampaignTest {
 
@@ -43,6 +48,19 @@ protected:
         screen->setWorld(&rules, map.get(), nullptr, scroller.get());
         GameModeSettings::instance()->setCampaignId(9);
         GameModeSettings::instance()->setAutoSave(false);
+    }
+
+    // The usual ground of the map screen's tests: input unlocked, an 8 x 6 map, the nations of the
+    // keys in registry order, fresh relation tables and the map screen opened over it all.
+    void openNationsMap(std::initializer_list<int> keys, CampaignRules& rules, std::unique_ptr<CampaignMapScreen>& screen,
+                        std::unique_ptr<MapBackground>& background, std::unique_ptr<MapScroller>& scroller)
+    {
+        inputLocked = false;
+        makeMap(8, 6);
+        for (int key : keys)
+            addPlayer(key);
+        AIManager::instance()->resetRelationTables();
+        openMapScreen(8, 6, rules, screen, background, scroller);
     }
 
     TestSupport::LogCapture log;

@@ -75,12 +75,7 @@ class CityOrdersTest : public CampaignFixture {
 protected:
     CityOrdersTest()
     {
-        inputLocked = false;
-        makeMap(8, 6);
-        for (int key : {3, 8})
-            addPlayer(key);
-        AIManager::instance()->resetRelationTables();
-        openMapScreen(8, 6, rules, screen, background, scroller);
+        openNationsMap({3, 8}, rules, screen, background, scroller);
         const std::string texts =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts><textgroup id=\"0\" count=\"80\">"
             "<text id=\"1\">Cancel</text><text id=\"5\">Open</text><text id=\"14\">Garrison</text>"

@@ -15,6 +15,7 @@
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/ContextMenuManager.h"
 #include "tests/game/campaign/CampaignFixture.h"
+#include "tests/support/IdleScreen.h"
 
 using namespace CampaignTest;
 using WorldTest::hex;
@@ -22,16 +23,7 @@ using WorldTest::hex;
 namespace {
 
 // A sub-screen that does nothing; the maker remembers what it was given.
-class RecordingScreen : public IGameState {
-public:
-    void create() override {}
-    void destroy() override {}
-    void enter() override {}
-    void leave() override {}
-    void handleInput() override {}
-    void render() override {}
-    void update() override {}
-};
+using RecordingScreen = TestSupport::IdleScreen;
 
 struct Recorded {
     std::vector<CampaignSubScreens::ArmiesManagementArgs> management;
@@ -54,12 +46,7 @@ class ScreenModesTest : public CampaignFixture {
 protected:
     ScreenModesTest()
     {
-        inputLocked = false;
-        makeMap(8, 6);
-        for (int key : {3, 8, 5})
-            addPlayer(key);
-        AIManager::instance()->resetRelationTables();
-        openMapScreen(8, 6, rules, screen, background, scroller);
+        openNationsMap({3, 8, 5}, rules, screen, background, scroller);
         CampaignSubScreens::Makers makers;
         makers.armiesManagement = [this](const CampaignSubScreens::ArmiesManagementArgs& args,
                                          std::unique_ptr<Army>) {

@@ -8,6 +8,7 @@
 #include "game/ui/BottomMenu.h"
 #include "game/ui/UnitList.h"
 #include "tests/game/screens/ArmyScreensKit.h"
+#include "tests/support/IdleScreen.h"
 
 #include <algorithm>
 
@@ -19,15 +20,9 @@ using Args = ArmiesManagementScreen::Args;
 using TestSupport::Rgb;
 
 // A screen under the management screen, as the city screen is.
-class StandInScreen : public IGameState {
+class StandInScreen : public TestSupport::IdleScreen {
 public:
-    void create() override {}
-    void destroy() override {}
-    void enter() override {}
-    void leave() override {}
-    void handleInput() override {}
     void render() override { renderScreen(); }
-    void update() override {}
 };
 
 class Management : public Fixture {

@@ -11,6 +11,7 @@
 #include "game/ui/BottomMenu.h"
 #include "game/ui/ContextMenuManager.h"
 #include "tests/game/screens/CityKit.h"
+#include "tests/support/IdleScreen.h"
 
 #include <string>
 #include <vector>
@@ -31,16 +32,7 @@ struct RecordingAction : CityAction {
 };
 
 // Stands for the garrison's screens.
-class StandIn : public IGameState {
-public:
-    void create() override {}
-    void destroy() override {}
-    void enter() override {}
-    void leave() override {}
-    void handleInput() override {}
-    void render() override {}
-    void update() override {}
-};
+using StandIn = TestSupport::IdleScreen;
 
 class CityScreenTest : public CityScreens::Fixture {
 protected:

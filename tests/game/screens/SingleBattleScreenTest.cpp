@@ -17,6 +17,7 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "tests/game/screens/MenuScreensKit.h"
+#include "tests/support/IdleScreen.h"
 
 #include <algorithm>
 #include <array>
@@ -33,16 +34,7 @@ using TestSupport::Rgb;
 constexpr int kRandom = SingleBattleScreen::kRandom, kEmpty = SingleBattleScreen::kEmpty;
 
 // A screen that stands for the battle: the set-up under it is left and entered again.
-class StandIn : public IGameState {
-public:
-    void create() override { }
-    void destroy() override { }
-    void enter() override { }
-    void leave() override { }
-    void handleInput() override { }
-    void render() override { }
-    void update() override { }
-};
+using StandIn = TestSupport::IdleScreen;
 
 class SingleBattle : public Fixture {
 protected:
