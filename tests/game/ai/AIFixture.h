@@ -12,7 +12,10 @@
 #include "game/world/ArmiesManager.h"
 #include "game/world/Building.h"
 #include "game/world/CitiesManager.h"
+#include "game/world/City.h"
 
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,15 +134,34 @@ inline std::vector<uint32_t> peekDraws(int n)
 
 class AIFixture : public WorldTest::WorldFixture {
 protected:
-    AIFixture()
-    {
-        TuningParams::current() = TuningParams{};
-        adoptPlainUnits();
-        loadAITexts();
-        AIManager::instance()->setCardSink(&cards);
-        Kestra::GameRandom::setState(1234, 5, 678, 9);
-    }
+    AIFixture() { startServices(); }
     ~AIFixture() override { AIManager::instance()->setCardSink(nullptr); }
+
+    // A world made afresh, as a new test would find it: no map, the services destroyed and started
+    // again as the fixture starts them.
+    void freshServices()
+    {
+        map.reset();
+        WorldTest::destroyServices();
+        startServices();
+    }
+
+    // A city on the position with the buildings in slots 0 on, the other slots free up to `open`
+    // and closed above.
+    City* cityWithSlots(int owner, uint16_t position, const std::vector<City::Slot>& buildings, uint8_t open = 6)
+    {
+        std::array<City::Slot, City::kSlotCount> slots;
+        for (uint8_t i = 0; i < open; ++i)
+            slots[i] = {KindEmptySlot, 0};
+        uint8_t i = 0;
+        for (const City::Slot& b : buildings)
+            slots[i++] = b;
+        City* city = CitiesManager::instance()->addCity(
+            owner, std::make_unique<City>("City", owner, slots, std::vector<uint16_t>{}), position);
+        if (HexNode* n = map->nodeAtPos(position))
+            n->setCity(city);
+        return city;
+    }
 
     // Players of keys 0.. in id order, each alive through a city at (id, 0) unless told otherwise;
     // the listed ids are made human.
@@ -164,6 +186,16 @@ protected:
     static AIPlayer* computer(uint8_t id) { return PlayersManager::instance()->aiPlayerById(id); }
 
     CardRecorder cards;
+
+private:
+    void startServices()
+    {
+        TuningParams::current() = TuningParams{};
+        adoptPlainUnits();
+        loadAITexts();
+        AIManager::instance()->setCardSink(&cards);
+        Kestra::GameRandom::setState(1234, 5, 678, 9);
+    }
 };
 
 }  // namespace AITest

@@ -36,30 +36,14 @@ protected:
     // A world made afresh, as a new test would find it.
     void resetWorld()
     {
-        map.reset();
-        WorldTest::destroyServices();
-        TuningParams::current() = TuningParams{};
-        adoptPlainUnits();
-        loadAITexts();
-        AIManager::instance()->setCardSink(&cards);
-        Kestra::GameRandom::setState(1234, 5, 678, 9);
+        freshServices();
         setUpWorld();
     }
 
     // A city with the buildings in slots 0 on, the other slots free up to `open` and closed above.
     City* cityOf(int owner, const std::vector<City::Slot>& buildings, uint16_t position, uint8_t open = 6)
     {
-        std::array<City::Slot, City::kSlotCount> slots;
-        for (uint8_t i = 0; i < open; ++i)
-            slots[i] = {KindEmptySlot, 0};
-        uint8_t i = 0;
-        for (const City::Slot& b : buildings)
-            slots[i++] = b;
-        CitiesManager* cities = CitiesManager::instance();
-        City* city = cities->addCity(owner, std::make_unique<City>("City", owner, slots, std::vector<uint16_t>{}), position);
-        if (HexNode* n = map->nodeAtPos(position))
-            n->setCity(city);
-        return city;
+        return cityWithSlots(owner, position, buildings, open);
     }
     static void fillGarrison(City* city, size_t units, int type = 1)
     {

@@ -6,6 +6,7 @@
 #include "game/ai/CityAIManager.h"
 #include "game/ai/ScenarioAIScript.h"
 #include "game/world/Building.h"
+#include "game/world/CampaignPathExplorer.h"
 #include "game/world/CampaignRules.h"
 
 #include <algorithm>
@@ -17,16 +18,6 @@ namespace {
 
 constexpr int kHuman = 0;
 constexpr int kComputer = 3;
-
-// Steps between two hexes of the map (odd rows shifted half a hex right).
-int hexDistance(uint16_t a, uint16_t b)
-{
-    auto cube = [](uint16_t p) { return std::pair<int, int>(int(p & 0xFF) - (int(p >> 8) - (int(p >> 8) & 1)) / 2, int(p >> 8)); };
-    const auto [x1, z1] = cube(a);
-    const auto [x2, z2] = cube(b);
-    const int dx = x1 - x2, dz = z1 - z2;
-    return std::max({std::abs(dx), std::abs(dz), std::abs(dx + dz)});
-}
 
 class Scenario : public AIFixture {
 protected:
@@ -49,13 +40,7 @@ protected:
     }
     void resetWorld()
     {
-        map.reset();
-        WorldTest::destroyServices();
-        TuningParams::current() = TuningParams{};
-        adoptPlainUnits();
-        loadAITexts();
-        AIManager::instance()->setCardSink(&cards);
-        Kestra::GameRandom::setState(1234, 5, 678, 9);
+        freshServices();
         setUpWorld();
     }
 
@@ -63,17 +48,7 @@ protected:
     City* cityOf(int owner, uint16_t position, const std::vector<City::Slot>& buildings = {{KindTownHall, 0}},
                  uint8_t open = 6)
     {
-        std::array<City::Slot, City::kSlotCount> slots;
-        for (uint8_t i = 0; i < open; ++i)
-            slots[i] = {KindEmptySlot, 0};
-        uint8_t i = 0;
-        for (const City::Slot& b : buildings)
-            slots[i++] = b;
-        City* city = CitiesManager::instance()->addCity(
-            owner, std::make_unique<City>("City", owner, slots, std::vector<uint16_t>{}), position);
-        if (HexNode* n = map->nodeAtPos(position))
-            n->setCity(city);
-        return city;
+        return cityWithSlots(owner, position, buildings, open);
     }
     // Units of 5 men: a recruit has 10.
     static void fillGarrison(City* city, size_t units, int type)
@@ -92,7 +67,7 @@ protected:
                 if (HexNode* n = map->nodeAt(x, y)) {
                     n->allocCityDistances(cities->allCities().size());
                     for (const City* city : cities->allCities())
-                        n->setDistanceToCity(*city, uint8_t(hexDistance(hex(x, y), city->position())));
+                        n->setDistanceToCity(*city, hexPathEstimate(hex(x, y), city->position(), 1));
                 }
         ai().initForCampaign(map.get(), &rules, nullptr, {});
     }
