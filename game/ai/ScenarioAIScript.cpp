@@ -77,12 +77,10 @@ ScenarioAIScript& ScenarioAIScript::instance()
     return script;
 }
 
-void ScenarioAIScript::reseed() { seed_ = Kestra::GameRandom::next() % 3517; }
-
 uint32_t ScenarioAIScript::seed()
 {
     if (!seed_)
-        reseed();
+        seed_ = Kestra::GameRandom::next() % 3517;
     return *seed_;
 }
 

@@ -43,8 +43,6 @@ public:
     // The seed is drawn again (next value mod 3517) at its next use: each campaign draws its own,
     // so grace periods do not depend on what ran before in the same program.
     void reset() { seed_.reset(); }
-    // Draws the seed now.
-    void reseed();
     uint32_t seed();
     void setSeed(uint32_t seed) { seed_ = seed; }
 
