@@ -8,6 +8,7 @@
 #include "engine/render/Renderer.h"
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
+#include "game/battle/BattleGroundsManager.h"
 #include "game/campaign/ArmyCommands.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapPanels.h"
@@ -73,10 +74,18 @@ CampaignMapScreen::CampaignMapScreen(std::string basePath, bool continueFromSave
 
 CampaignMapScreen::~CampaignMapScreen()
 {
+    unbindBattleGrounds();
     if (AIManager* ai = AIManager::existing())
         ai->setTurnSink(nullptr);
     if (CitiesManager* cities = CitiesManager::existing(); cities && cities->armyCommands() == armyCommands_.get())
         cities->setArmyCommands(nullptr);
+}
+
+void CampaignMapScreen::unbindBattleGrounds()
+{
+    BattleGroundsManager* grounds = BattleGroundsManager::existing();
+    if (grounds && world_.hexMap && grounds->boundMap() == world_.hexMap.get())
+        grounds->bindMap(nullptr);
 }
 
 void CampaignMapScreen::setWorld(CampaignRules* rules, HexMap* map, CampaignMapMarkers* markers, MapScroller* scroller)
@@ -503,6 +512,8 @@ void CampaignMapScreen::create()
     ownedScroller_ = std::make_unique<MapScroller>(1024, uint16_t(height), world_.hexMap.get(), world_.background.get(),
                                                    [this] { return currentPlayer_; });
     ArmiesManager::instance()->setHexMap(world_.hexMap.get(), ownedScroller_.get());
+    // Battles are fought on the battlegrounds of this map's hexes for as long as the screen lives.
+    BattleGroundsManager::instance()->bindMap(world_.hexMap.get());
     setWorld(world_.rules.get(), world_.hexMap.get(), ownedMarkers_.get(), ownedScroller_.get());
     panels_ = std::make_unique<CampaignMapPanels>(*this);
     queue_.clear();
@@ -521,6 +532,7 @@ void CampaignMapScreen::destroy()
     selectedNode_ = nullptr;
     spyTarget_ = nullptr;
     queue_.clear();
+    unbindBattleGrounds();
     AIManager::instance()->setTurnSink(nullptr);
     if (CitiesManager::instance()->armyCommands() == armyCommands_.get())
         CitiesManager::instance()->setArmyCommands(nullptr);

@@ -213,6 +213,8 @@ public:
     unsigned yearsClosed() const { return yearsClosed_; }
 
 private:
+    // The battleground registry forgets this screen's map (when it is the one bound).
+    void unbindBattleGrounds();
     void resetArmySelection();
     bool isHuman(const Player* player) const;
     void choosePlayers();
