@@ -199,6 +199,9 @@ void BattleScreen::enter()
     }
     SoundsManager::instance()->stopWalkLoop();
     turnsSeen_ = battle.turnSwitches;
+    // Two humans at one machine: the first of them to deploy is called to the seat.
+    if (battle.hotSeat)
+        showHandOver();
 }
 
 void BattleScreen::leave()
@@ -329,6 +332,17 @@ void BattleScreen::showTurnNotice()
     turnNotice_->show(kNoticeLayer, kTurnNoticeSeconds, nullptr, nullptr);
 }
 
+void BattleScreen::showHandOver()
+{
+    BattleController& battle = *controller_;
+    const int owner = battle.ownerOfSide(battle.currentSide);
+    const wchar_t* nation = owner >= 0 && owner < 256 ? TextsManager::instance()->nationName(uint8_t(owner)) : nullptr;
+    std::array<wchar_t, 256> text{};
+    TextsManager::instance()->formatMessage(text.data(), text.size(), kTurnMessage, nation ? nation : L"");
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::wstring(text.data())),
+                                       RUSureDialogRequest::OkOnly, this, nullptr, nullptr, nullptr, false);
+}
+
 void BattleScreen::handleInput()
 {
     if (leaving_ || !entered_)
@@ -426,9 +440,11 @@ void BattleScreen::endDeployment()
     battle.endDeployment();
     TextsManager* texts = TextsManager::instance();
     BottomMenu* bar = BottomMenu::instance();
-    // The second hot-seat player deploys now.
-    if (battle.state == BattleController::Deployment)
+    // The second hot-seat player deploys now, once the seat has changed hands.
+    if (battle.state == BattleController::Deployment) {
+        showHandOver();
         return;
+    }
     // The battle has started.
     bar->setButton3(texts->uiText(kEndTurnText), this, askEndTurnFromBar);
     bar->showButton3();

@@ -73,6 +73,8 @@ public:
 private:
     void showCard(uint8_t message, void (*ok)(void*), void (*cancel)(void*));
     void showTurnNotice();
+    // Hot seat: an OK card calling the side that deploys now to the seat ("Turn of ...").
+    void showHandOver();
     void updateTimer();
     void popSelf();
 

@@ -133,6 +133,8 @@ bool AttackAction::execute()
     if (!attackerHuman && isHumanKey(formerOwner))
         screen_.announceAttack(attackerKey, formerOwner, false, city, true);
     CitiesManager::instance()->captureCity(attacker_, city);
+    if (attackerHuman)
+        screen_.announceCapture(attackerKey, formerOwner, *city);
     if (scroller_)
         scroller_->scrollToPoint(at.x, at.y, nullptr, humanInvolved);
     node->updateScreenPosition(map_.scrollOffset());

@@ -48,6 +48,8 @@ constexpr int kGongEffect = 7;
 constexpr int kClickEffect = 2;
 constexpr uint8_t kTimeUpMessage = 41;
 constexpr uint8_t kActionsUsedMessage = 42;
+// A city taken, with one human and with two.
+constexpr uint8_t kCityTakenMessage = 44, kCityTakenFromMessage = 45;
 constexpr uint8_t kLeaveMessage = 21;
 constexpr uint8_t kSavedMessage = 50;
 constexpr uint8_t kSpyCaughtMessage = 7;
@@ -370,11 +372,16 @@ void CampaignMapScreen::runEndTurn()
         }
         if (settings->hasActionLimit())
             settings->refillActions();
+        // Two humans at one machine: the seat changes hands behind the turn's first cards, which
+        // hide the map until their OK.
+        const bool wasFramed = framedCards_;
+        framedCards_ = framedCards_ || (settings->isHotSeat() && players->livingHumanCount() > 1);
         players->showFinanceReport(next, framedCards_);
         if (settings->isHotSeat() && secondIntroPending_) {
             showIntroCard();
             secondIntroPending_ = false;
         }
+        framedCards_ = wasFramed;
         showTurnNotices();
         endTurnPending_ = false;
     }
@@ -1228,6 +1235,32 @@ void CampaignMapScreen::announceAttack(int attackerKey, int defenderKey, bool st
             self->attackMode_.enter();
         } : RUSureDialogRequest::Callback(nullptr),
         nullptr, nullptr, false);
+}
+
+void CampaignMapScreen::announceCapture(int attackerKey, int formerOwnerKey, const City& city)
+{
+    const PlayersManager* players = PlayersManager::instance();
+    const bool attackerHuman = players->isHumanKey(attackerKey);
+    const bool formerHuman = players->isHumanKey(formerOwnerKey);
+    if (!attackerHuman && !formerHuman)
+        return;
+    if (!attackerHuman && players->livingHumanCount() < 2) {
+        announceAttack(attackerKey, formerOwnerKey, false, const_cast<City*>(&city), true);
+        return;
+    }
+    const TextsManager* texts = TextsManager::instance();
+    auto nation = [texts](int key) {
+        const wchar_t* name = texts->nationName(uint8_t(key));
+        return name ? name : L"";
+    };
+    const std::wstring cityName = std::wstring(city.name().begin(), city.name().end()).substr(0, 24);
+    wchar_t buffer[256] = {};
+    if (players->livingHumanCount() < 2)
+        texts->formatMessage(buffer, 256, kCityTakenMessage, cityName.c_str());
+    else
+        texts->formatMessage(buffer, 256, kCityTakenFromMessage, nation(attackerKey), cityName.c_str(),
+                             nation(formerOwnerKey));
+    showCard(buffer, false, nullptr);
 }
 
 void CampaignMapScreen::refreshMinimap()

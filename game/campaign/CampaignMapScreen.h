@@ -120,6 +120,10 @@ public:
     // The attack notice for a human whose army or city a computer attacks: message 14, 66 or 13
     // with one living human, 11 or 12 with two; with startAttack its OK starts the attack mode.
     void announceAttack(int attackerKey, int defenderKey, bool startAttack, City* city, bool cityNotice);
+    // A city has changed hands in an attack: the human who took it is told (with two humans
+    // playing, both hear who took it from whom); a computer taking a lone human's city is told
+    // with the attack notice's message 66.
+    void announceCapture(int attackerKey, int formerOwnerKey, const City& city);
     // Cycling through the current player's armies and cities.
     void cycleArmy(bool next);
     void cycleCity(bool next);

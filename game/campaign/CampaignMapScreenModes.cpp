@@ -300,6 +300,7 @@ void AttackMode::onReturn()
             CitiesManager::instance()->captureCity(attacker_, city);
             attacker_ = nullptr;
             controller_.refreshMinimap();
+            screen_.announceCapture(attackerKey_, defenderKey_, *city);
         }
     }
     if (attacker_ && isRegisteredArmy(attacker_) && attacker_->unitCount() == 0) {
