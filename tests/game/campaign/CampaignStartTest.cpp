@@ -2,9 +2,12 @@
 // before the player-choice card (once, and none when hints are off or a game is continued); the
 // hot-seat card naming two humans one after the other, each meeting the campaign on an intro card;
 // and screens pushed from the map's card and action callbacks, which leave the map whole until the
-// callback has returned (this program also runs under AddressSanitizer).
+// callback has returned; the battlegrounds of the map's hexes while the map exists, and its attacks
+// opening their battle (this program also runs under AddressSanitizer).
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/campaign/CampaignAction.h"
+#include "game/battle/BattleGroundGenerator.h"
+#include "game/battle/BattleGroundsManager.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/Game.h"
@@ -14,9 +17,13 @@
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/ChooseHumanPlayerCard.h"
 #include "game/ui/PagedTextCard.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/HexMap.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignFixture.h"
+#include "tests/support/IdleScreen.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace CampaignTest;
@@ -89,6 +96,19 @@ protected:
         for (const RUSureDialogRequest& request : cards())
             if (text(request).find(line) != std::wstring::npos)
                 return true;
+        return false;
+    }
+    static std::wstring nation(int key)
+    {
+        const wchar_t* name = TextsManager::instance()->nationName(uint8_t(key));
+        return name ? name : L"?";
+    }
+    // A card beginning with the text is queued over an opaque backdrop.
+    static bool cardHidesTheMap(const std::wstring& start)
+    {
+        for (const RUSureDialogRequest& request : cards())
+            if (text(request).rfind(start, 0) == 0)
+                return request.opaqueBackdrop;
         return false;
     }
     // Frames of the map until the player is current with no end of turn pending (at most n).
@@ -234,6 +254,9 @@ TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCa
     ASSERT_TRUE(playUntil(12, 2000));
     EXPECT_FALSE(inputLocked);
     EXPECT_TRUE(introCardFor(12)) << "the second human's intro card";
+    // The seat changes hands behind a card over an opaque backdrop that hides the map until its
+    // OK: the second human's intro card the first time, the finance card naming the nation after.
+    EXPECT_TRUE(cardHidesTheMap(L"Your nation: " + nation(12) + L"\n"));
     RUSureDialog::destroy();
 
     // The second human's turn ends: back to the first, with no second intro card.
@@ -243,6 +266,7 @@ TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCa
     RUSureDialog::destroy();
     ASSERT_TRUE(playUntil(10, 2000));
     EXPECT_FALSE(introCardFor(10) || introCardFor(12)) << "one intro card a human";
+    EXPECT_TRUE(cardHidesTheMap(L"Turn of " + nation(10) + L"\n"));
     EXPECT_EQ(screen->yearsClosed(), 1u);
 }
 
@@ -373,4 +397,55 @@ TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCa
     EXPECT_EQ(stack->size(), 1u);
     EXPECT_EQ(menu.entered, menuEntered + 1);
     GameStateStack::destroy();
+}
+
+TEST_F(CampaignStartTest, WhileTheMapExistsItsHexesHaveBattlegroundsAndAnAttackOpensItsBattle)
+{
+    ASSERT_TRUE(loaded);
+    TutorialHintsManager::instance()->setEnabled(false);
+    // VictoryofDefeated: Assyria's Royal Host (6, 4) stands beside Babylon's host (7, 4).
+    const int type = 9;
+    ASSERT_EQ(GameData::campaignName(type), "VictoryofDefeated");
+    const uint16_t own = 6 | (4 << 8), enemy = 7 | (4 << 8);
+    BattleGroundsManager* grounds = BattleGroundsManager::instance();
+    EXPECT_EQ(grounds->createForHex(enemy), nullptr) << "no map bound before the campaign";
+    start(type, false);
+    ASSERT_TRUE(answerPlayerCard(12));
+    EXPECT_EQ(grounds->boundMap(), screen->hexMap());
+    EXPECT_NE(grounds->createForHex(enemy), nullptr);
+    Army* attacker = ArmiesManager::instance()->armyAt(own, 12);
+    Army* defender = ArmiesManager::instance()->armyAt(enemy, 8);
+    ASSERT_TRUE(attacker && defender);
+
+    // "Attack Babylon?" answered OK: the battle screen comes with the computer's army first and a
+    // battleground of the contested hex.
+    struct Pushed {
+        Army* first = nullptr;
+        Army* second = nullptr;
+        bool creator = false;
+    };
+    static Pushed pushed;
+    pushed = {};
+    AttackMode::setBattleHooks({nullptr, [](Army* first, Army* second, std::unique_ptr<BattleGroundCreator> creator,
+                                            bool) -> IGameState* {
+                                    pushed = {first, second, creator != nullptr};
+                                    return new TestSupport::IdleScreen;
+                                }});
+    RUSureDialog::destroy();
+    screen->enterAttackMode(attacker, defender, screen->hexMap()->nodeAtPos(enemy));
+    ASSERT_FALSE(cards().empty());
+    cards().back().okCallback(cards().back().okUserData);
+    AttackMode::setBattleHooks({});
+    EXPECT_EQ(pushed.first, defender);
+    EXPECT_EQ(pushed.second, attacker);
+    EXPECT_TRUE(pushed.creator);
+    EXPECT_EQ(GameStateStack::instance()->size(), 1u);
+
+    // The map gone, the registry forgets it.
+    GameStateStack::destroy();
+    screen->leave();
+    screen->destroy();
+    screen.reset();
+    EXPECT_EQ(grounds->boundMap(), nullptr);
+    EXPECT_EQ(grounds->createForHex(enemy), nullptr);
 }

@@ -1,0 +1,551 @@
+// Battles from the campaign map in the real game, driven by xdotool under an X server of the
+// test's own, over two slots this test writes with the game's own code (armies placed next to
+// their enemies, so that the run does not wait on marches). "First Steps" from slot 0: the
+// player's army attacks Assyria's Raiders, the battle board shows, the battle is resolved to its
+// banner and the map comes back without them; a second army takes Kar-Ninurta through a battle and
+// the capture is announced; the turn ends and its autosave is read back from the slot; then the
+// last Assyrian army falls and the campaign is won, back to the main menu. "Rise of Assyria" from
+// slot 1, years on and at war with Babylon: Babylon's army attacks Kalhu, the notice comes and the
+// battle is the player's to fight. The window is saved as a PNG at every step (battles/).
+#include "engine/base/Base.h"
+#include "engine/files/CompressedFilesystemManager.h"
+#include "game/ai/AIManager.h"
+#include "game/ai/AIPlayer.h"
+#include "game/ai/CityAIManager.h"
+#include "game/campaign/CampaignLoad.h"
+#include "game/data/CampaignTypes.h"
+#include "game/framework/Game.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/SavesManager.h"
+#include "game/framework/TuningParams.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/battle/BattleGroundsManager.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/HexMap.h"
+#include "game/world/HexNode.h"
+#include "game/world/City.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+#include "game/world/UnitLite.h"
+#include "tests/game/screens/ProgramKit.h"
+#include "tests/support/LauncherIni.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+using namespace ProgramKit;
+
+namespace {
+
+// "First Steps": Babylon (the player) against Assyria, on a 14 x 10 map of open land.
+constexpr int kFirstSteps = 28;
+constexpr int kPlayer = 8, kAssyria = 12;
+constexpr uint8_t kSlot = 0;
+// Unit types: Levy (light foot), Spearmen and Lancers (heavy foot).
+constexpr int kLevy = 1, kSpearmen = 0, kLancers = 10;
+
+uint16_t hex(int column, int row) { return uint16_t(column | (row << 8)); }
+
+// Where the hexes lie in the window with the map scrolled to its top left corner.
+struct Point {
+    int x, y;
+};
+Point onScreen(int column, int row) { return {36 + 76 * column + 38 * (row & 1), 44 + 66 * row}; }
+
+// First Steps as written into slot 0: Babylon (1, 1) and the player's army beside it (2, 1), next
+// to Assyria's Raiders (3, 1) and to Assyria's host (2, 2); a second army of the player's (9, 3)
+// beside Kar-Ninurta (10, 3). Both cities keep one unit of Levy.
+const uint16_t kGuard = hex(2, 1), kRaiders = hex(3, 1), kHost = hex(2, 2), kSecond = hex(9, 3),
+               kKarNinurta = hex(10, 3);
+// Rise of Assyria as written into slot 1: fifteen years on (past the computers' quiet years),
+// Assyria (the player) at war with Babylon, whose army of six Lancers stands beside Kalhu, held
+// by one unit of Levy.
+constexpr int kRiseOfAssyria = 0;
+constexpr uint8_t kSecondSlot = 1;
+constexpr uint16_t kYearsOn = 15;
+const uint16_t kKalhu = hex(3, 5);
+
+// The campaign's world in this process over the game's archives and the run's data folder: for
+// writing the slot the game continues, and for reading back what the game saved.
+class WorldInProcess {
+public:
+    explicit WorldInProcess(const fs::path& dataFolder)
+    {
+        previous = Kestra::getBase()->filesystem;
+        Kestra::getBase()->filesystem = &files;
+        files.setArchiveFolder(RUN_DIR);
+        ::setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
+        loaded = game.loadGameData();
+        TuningParams::setDefaults();
+        SavesManager::instance()->init();
+    }
+    ~WorldInProcess()
+    {
+        unloadCampaignWorld(world);
+        for (auto destroy : {&SavesManager::destroy, &TutorialHintsManager::destroy, &GameModeSettings::destroy,
+                             &AIManager::destroy, &ArmiesManager::destroy, &CitiesManager::destroy,
+                             &PlayersManager::destroy, &BattleGroundsManager::destroy})
+            destroy();
+        Kestra::getBase()->filesystem = previous;
+    }
+
+    // A new campaign's world with the first playable nation human, arranged, saved into the slot
+    // with hints off and the autosave on. False with the reason when a step fails.
+    bool writeSlot(int type, uint8_t slot, uint16_t yearsOn, const std::function<bool(std::string&)>& arrange,
+                   std::string& error)
+    {
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setSessionKind(0);
+        settings->setCampaignId(uint8_t(type));
+        settings->setCampaignMode(1);
+        settings->setDifficulty(0);
+        settings->setCurrentSlot(slot);
+        settings->setAutoSave(true);
+        settings->disableHotSeat();
+        settings->setHumanPlayers(0, 0);
+        settings->setYear(yearsOn);
+        TutorialHintsManager::instance()->setEnabled(false);
+        if (!loaded || !loadCampaignWorld(GameData::campaignName(type), {}, world, error))
+            return false;
+        PlayersManager* players = PlayersManager::instance();
+        if (players->playablePlayers().empty()) {
+            error = "no playable nation";
+            return false;
+        }
+        Player* human = players->playablePlayers().front();
+        players->makeHuman(human);
+        if (!arrange(error))
+            return false;
+        // The computer players' records hold a planner for each of their cities.
+        for (AIPlayer* computer : players->aiPlayers()) {
+            computer->cityAI().deleteAllPlanners();
+            for (City* city : CitiesManager::instance()->playerCities(computer->tribeKey()).cities)
+                computer->cityAI().addRestoredPlanner(city, {});
+        }
+        if (!SavesManager::instance()->saveGame(slot, human->id())) {
+            error = "the slot could not be written";
+            return false;
+        }
+        return true;
+    }
+
+    // The army's units replaced by `count` fresh units of the type, its turn started.
+    static void refill(Army& army, int type, int count)
+    {
+        army.releaseUnits();
+        for (int i = 0; i < count; ++i)
+            army.addUnit(std::make_unique<UnitLite>(army.owner(), type, 0, 10), true);
+        army.startTurn();
+    }
+
+    // First Steps' layout (above), Babylon and Assyria at peace.
+    static bool arrangeFirstSteps(std::string& error)
+    {
+        PlayersManager* players = PlayersManager::instance();
+        ArmiesManager* armies = ArmiesManager::instance();
+        if (!players->playerByKey(kPlayer) || !players->playerByKey(kAssyria) || armies->armiesOf(kPlayer).empty() ||
+            armies->armiesOf(kAssyria).empty()) {
+            error = "First Steps lacks Babylon, Assyria or their armies";
+            return false;
+        }
+        Army* guard = armies->armiesOf(kPlayer).front();
+        Army* raiders = armies->armiesOf(kAssyria).front();
+        armies->moveArmy(guard, kGuard);
+        armies->moveArmy(raiders, kRaiders);
+        refill(*guard, kLancers, 6);
+        refill(*raiders, kLevy, 1);
+        refill(*armies->addArmy(std::make_unique<Army>(kPlayer, false, 0), kSecond), kLancers, 6);
+        refill(*armies->addArmy(std::make_unique<Army>(kAssyria, false, 0), kHost), kSpearmen, 2);
+        for (City* city : CitiesManager::instance()->allCities()) {
+            city->garrison().releaseUnits();
+            city->garrison().addUnit(std::make_unique<UnitLite>(city->ownerKey(), kLevy, 0, 10), true);
+        }
+        if (AIManager::instance()->relationState(players->playerByKey(kPlayer)->id(),
+                                                  players->playerByKey(kAssyria)->id()) == 1) {
+            error = "Babylon and Assyria start at war";
+            return false;
+        }
+        return true;
+    }
+
+    // Rise of Assyria's layout (above): Babylon's army beside Kalhu, the two nations at war and
+    // hostile.
+    static bool arrangeRiseOfAssyria(std::string& error)
+    {
+        PlayersManager* players = PlayersManager::instance();
+        ArmiesManager* armies = ArmiesManager::instance();
+        City* kalhu = CitiesManager::instance()->cityAtHex(kKalhu, kAssyria);
+        HexMap* map = armies->hexMap();
+        if (!kalhu || !map || !players->playerByKey(kPlayer) || armies->armiesOf(kPlayer).empty()) {
+            error = "Rise of Assyria lacks Kalhu or Babylon's army";
+            return false;
+        }
+        Army* babylonian = armies->armiesOf(kPlayer).front();
+        for (uint16_t position : map->neighbours(kKalhu)) {
+            const HexNode* node = map->nodeAtPos(position);
+            if (node && node->terrain() < 5 && node->isOpen() && !node->army() && !node->city()) {
+                armies->moveArmy(babylonian, position);
+                break;
+            }
+        }
+        if (!map->areAdjacent(map->nodeAtPos(babylonian->position()), map->nodeAtPos(kKalhu))) {
+            error = "no free hex beside Kalhu";
+            return false;
+        }
+        refill(*babylonian, kLancers, 6);
+        kalhu->garrison().releaseUnits();
+        kalhu->garrison().addUnit(std::make_unique<UnitLite>(kAssyria, kLevy, 0, 10), true);
+        AIManager* ai = AIManager::instance();
+        const uint8_t assyria = players->playerByKey(kAssyria)->id(), babylon = players->playerByKey(kPlayer)->id();
+        ai->setRelationState(assyria, babylon, 1);
+        ai->setRelationState(babylon, assyria, 1);
+        ai->setAttitude(assyria, babylon, -90.0f);
+        ai->setAttitude(babylon, assyria, -90.0f);
+        return true;
+    }
+
+    // The slot as the game left it, loaded as the campaign map loads it. False with the reason.
+    bool readSlot(int type, uint8_t slot, std::string& error)
+    {
+        GameModeSettings* settings = GameModeSettings::instance();
+        if (settings->slotCampaignId(slot) != type) {
+            error = "the slot holds another campaign";
+            return false;
+        }
+        settings->loadSlot(slot, true);
+        settings->setCampaignId(uint8_t(type));
+        settings->setCurrentSlot(slot);
+        settings->setLoadingSave(true);
+        CampaignLoadSetup setup;
+        setup.loadSave = [slot] {
+            return SavesManager::instance()->loadGame(slot, [](Player* first, Player* second, bool, bool) {
+                PlayersManager::instance()->makeHuman(first);
+                PlayersManager::instance()->makeHuman(second);
+            }) == SavesManager::LoadResult::Ok;
+        };
+        const bool read = loaded && loadCampaignWorld(GameData::campaignName(type), setup, world, error) &&
+                          SavesManager::instance()->finishLoad();
+        settings->setLoadingSave(false);
+        if (!read && error.empty())
+            error = "the slot did not load";
+        return read;
+    }
+
+    CampaignWorld world;
+
+private:
+    Kestra::CompressedFilesystemManager files;
+    Kestra::FilesystemManager* previous = nullptr;
+    Game game;
+    bool loaded = false;
+};
+
+// The screens as the probes know them: the logo, the main menu and the slots; the campaign map's
+// menu panel and two of its buttons, undimmed; the battle's sky above the
+// board, plain or dimmed; the bar's second button, which offers the battle's automatic resolution.
+const std::vector<Probe> kLogo = {{5, 5, {24, 40, 72}}, {1018, 762, {24, 40, 72}}};
+const std::vector<Probe> kMainMenu = {{5, 5, {16, 17, 33}}, {950, 700, {36, 32, 20}}};
+const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {330, 100, {167, 135, 62}}, {940, 640, {75, 158, 80}}};
+const std::vector<Probe> kMap = {{940, 100, {126, 111, 76}}, {900, 384, {63, 141, 68}}, {900, 568, {63, 141, 68}}};
+const TestSupport::Rgb kSky = {109, 121, 126}, kDimmedSky = {104, 109, 111};
+const std::vector<Probe> kAutoResolve = {{512, 30, kSky}, {940, 698, {63, 141, 68}}};
+const std::vector<Probe> kEndTurnCard = {{360, 440, {9, 104, 6}}, {660, 440, {9, 104, 6}}};
+// Assyria's army figures stand on a red base a little below the hex's centre.
+const TestSupport::Rgb kAssyrianBase = {200, 52, 46};
+
+enum class Shown { Other, MainMenu, Map, Battle, OkCard, TwoButtonCard };
+
+bool isButtonGreen(const TestSupport::Rgb& c) { return c.g > 90 && c.r < 60 && c.b < 60; }
+
+// A card's buttons sit on one row: one green button across the centre, or two beside it; Other
+// without a card (the busy banner, a screen on its way).
+Shown cardOrOther(const TestSupport::Frame& frame)
+{
+    for (int y = 380; y < 600; y += 3) {
+        if (isButtonGreen(frame.at(511, y)) && isButtonGreen(frame.at(480, y)) && isButtonGreen(frame.at(540, y)))
+            return Shown::OkCard;
+        bool left = false, right = false;
+        for (int x = 300; x < 480; x += 4)
+            left = left || isButtonGreen(frame.at(x, y));
+        for (int x = 545; x < 725; x += 4)
+            right = right || isButtonGreen(frame.at(x, y));
+        if (left && right && !isButtonGreen(frame.at(511, y)))
+            return Shown::TwoButtonCard;
+    }
+    return Shown::Other;
+}
+
+Shown classify(const TestSupport::Frame& frame)
+{
+    if (frame.pixels.empty())
+        return Shown::Other;
+    if (GameWindow::matches(frame, kMainMenu))
+        return Shown::MainMenu;
+    if (GameWindow::matches(frame, kMap))
+        return Shown::Map;
+    if (GameWindow::near(frame.at(512, 30), kSky))
+        return Shown::Battle;
+    return cardOrOther(frame);
+}
+
+// Waits up to `seconds` for one of the wanted screens; the one found, or Other. Saves the window.
+Shown waitForShown(const GameWindow& game, std::initializer_list<Shown> wanted, const std::string& step, int seconds)
+{
+    const auto start = Clock::now();
+    TestSupport::Frame frame;
+    Shown shown = Shown::Other;
+    do {
+        frame = game.capture();
+        shown = classify(frame);
+        if (std::find(wanted.begin(), wanted.end(), shown) != wanted.end()) {
+            game.save(frame, step);
+            return shown;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    } while (Clock::now() - start < std::chrono::seconds(seconds));
+    game.save(frame, step);
+    return Shown::Other;
+}
+
+// Pixels near the colour in a box around a point.
+int pixelsNear(const TestSupport::Frame& frame, Point at, const TestSupport::Rgb& colour, int half = 30)
+{
+    int count = 0;
+    for (int y = at.y - half; y < at.y + half; ++y)
+        for (int x = at.x - half; x < at.x + half; ++x)
+            count += x >= 0 && y >= 0 && x < frame.width && y < frame.height &&
+                     GameWindow::near(frame.at(x, y), colour, 30);
+    return count;
+}
+
+// The map scrolled back to its top left corner, where onScreen places the hexes.
+void scrollHome(const GameWindow& game)
+{
+    for (int i = 0; i < 8; ++i) {
+        game.key("Left");
+        game.key("Up");
+    }
+    game.park();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+}
+
+// A battle on its board, played to its end: OK on its cards, Return ends the deployment, then
+// the bar's automatic resolution; the banner is saved and clicked away until the map (or a card
+// over it) comes back. False with the step that failed.
+bool fightToTheEnd(const GameWindow& game, const std::string& step, std::string& failed)
+{
+    int turn = 0;
+    for (; turn < 40; ++turn) {
+        if (game.waitFor(kAutoResolve, step + "-3-battle-started", 1))
+            break;
+        // A card over the board (a war notice, "Begin the battle?") is answered OK; the board
+        // alone asks to end the deployment.
+        const Shown shown = classify(game.capture());
+        if (shown == Shown::OkCard || shown == Shown::TwoButtonCard || shown == Shown::Battle)
+            game.key("Return");
+    }
+    if (turn == 40) {
+        failed = step + ": the automatic resolution was not offered";
+        return false;
+    }
+    // The bar answers only in the player's own turn (the computer's locks the input): the
+    // resolution is asked for until its banner shows, and any click then leaves the battle.
+    for (int i = 0; i < 30; ++i) {
+        game.click(940, 698);
+        game.park();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (i == 0 || i == 2)
+            game.save(game.capture(), step + "-4-result-" + std::to_string(i));
+        game.click(300, 720);
+        game.park();
+        const Shown shown = waitForShown(game, {Shown::Map, Shown::OkCard, Shown::TwoButtonCard, Shown::MainMenu},
+                                         step + "-5-back", 2);
+        if (shown != Shown::Other)
+            return true;
+    }
+    failed = step + ": the map did not come back";
+    return false;
+}
+
+// One attack by input: the army selected, the enemy's hex clicked, every question answered OK,
+// then the battle fought to its end.
+bool attack(const GameWindow& game, Point army, Point enemy, const std::string& step, std::string& failed)
+{
+    scrollHome(game);
+    // Selected, the army marks the hexes it can reach, the one west of it among them.
+    bool selected = false;
+    for (int tries = 0; tries < 3 && !selected; ++tries) {
+        const TestSupport::Frame before = game.capture();
+        game.click(army.x, army.y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const TestSupport::Frame after = game.capture();
+        game.save(after, step + "-1-selected");
+        int changed = 0;
+        for (int y = army.y - 15; y < army.y + 15; ++y)
+            for (int x = army.x - 90; x < army.x - 60; ++x)
+                changed += !GameWindow::near(before.at(x, y), after.at(x, y), 12);
+        selected = changed > 100;
+    }
+    if (!selected) {
+        failed = step + ": the army was not selected";
+        return false;
+    }
+    game.click(enemy.x, enemy.y);
+    game.park();
+    // The war declaration (the first attack on a nation) and "Attack ...?": OK until the board.
+    for (int card = 0; card < 4; ++card) {
+        const Shown shown =
+            waitForShown(game, {Shown::Battle, Shown::OkCard, Shown::TwoButtonCard}, step + "-2-" + std::to_string(card), 20);
+        if (shown == Shown::Other) {
+            failed = step + ": no battle board";
+            return false;
+        }
+        const bool board = GameWindow::near(game.capture().at(512, 30), kSky) ||
+                           GameWindow::near(game.capture().at(512, 30), kDimmedSky);
+        if (board)
+            break;
+        game.key("Return");
+        game.park();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    return fightToTheEnd(game, step, failed);
+}
+
+// Answers the cards over the map (OK; Cancel on a question, such as an offer of peace) until the
+// map, the main menu or a battle shows; which one, or Other.
+Shown answerCards(const GameWindow& game, const std::string& step, int seconds)
+{
+    const auto start = Clock::now();
+    for (int card = 0; Clock::now() - start < std::chrono::seconds(seconds); ++card) {
+        const Shown shown = waitForShown(game, {Shown::Map, Shown::MainMenu, Shown::Battle, Shown::OkCard, Shown::TwoButtonCard},
+                                         step + "-" + std::to_string(card), seconds);
+        if (shown == Shown::OkCard) {
+            game.key("Return");
+        } else if (shown == Shown::TwoButtonCard) {
+            game.key("Escape");
+        } else {
+            // A screen that stays a moment (a card may follow the map's first frame).
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            if (classify(game.capture()) == shown)
+                return shown;
+            continue;
+        }
+        game.park();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    return Shown::Other;
+}
+
+}  // namespace
+
+TEST(BattlesProgram, ABattleACityTakenAComputersAttackOnACityAndAWonCampaignByInput)
+{
+    if (TestSupport::commandOutput("command -v xdotool").empty())
+        GTEST_SKIP() << "needs xdotool";
+    LauncherTest::PrivateDisplay display;
+    ASSERT_TRUE(display.IsOpen()) << "no X server";
+    GameRun session(RUN_DIR);
+    {
+        WorldInProcess world(session.dataFolder());
+        std::string error;
+        ASSERT_TRUE(world.writeSlot(kFirstSteps, kSlot, 0, WorldInProcess::arrangeFirstSteps, error)) << error;
+    }
+    {
+        WorldInProcess world(session.dataFolder());
+        std::string error;
+        ASSERT_TRUE(world.writeSlot(kRiseOfAssyria, kSecondSlot, kYearsOn, WorldInProcess::arrangeRiseOfAssyria, error))
+            << error;
+    }
+    bool created = false;
+    ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created, TestSupport::launcherIniText(false, false)));
+    const pid_t pid = session.startGame();
+    const std::string window = GameRun::gameWindow();
+    ASSERT_FALSE(window.empty()) << "the game showed no window";
+    GameWindow game(window, fs::path(OUTPUT_DIR) / "battles");
+    ASSERT_TRUE(game.waitFor(kLogo, "01-logo"));
+    game.skipLogos();
+    ASSERT_TRUE(game.waitFor(kMainMenu, "02-main-menu"));
+    // Campaign, slot 0 (selected from the start: one click continues it), the intro card's OK.
+    game.click(710, 171);
+    ASSERT_TRUE(game.waitFor(kSlots, "03-slots"));
+    game.click(512, 125);
+    ASSERT_EQ(answerCards(game, "04-intro-card", 60), Shown::Map);
+    scrollHome(game);
+    const TestSupport::Frame before = game.capture();
+    game.save(before, "05-map");
+    ASSERT_GT(pixelsNear(before, onScreen(3, 1), kAssyrianBase), 20) << "the Raiders beside the player's army";
+    ASSERT_GT(pixelsNear(before, onScreen(2, 2), kAssyrianBase), 20) << "Assyria's host beside Babylon";
+
+    // The army beside Babylon attacks the Raiders: war is declared, the battle fought, and the
+    // Raiders are gone from the map.
+    std::string failed;
+    ASSERT_TRUE(attack(game, onScreen(2, 1), onScreen(3, 1), "10-raiders", failed)) << failed;
+    ASSERT_EQ(answerCards(game, "11-cards", 30), Shown::Map);
+    scrollHome(game);
+    const TestSupport::Frame afterBattle = game.capture();
+    game.save(afterBattle, "12-map-after-the-battle");
+    EXPECT_LT(pixelsNear(afterBattle, onScreen(3, 1), kAssyrianBase), 5) << "the Raiders' figure is gone";
+
+    // The second army attacks Kar-Ninurta, wins it through a battle and is told so.
+    ASSERT_TRUE(attack(game, onScreen(9, 3), onScreen(10, 3), "20-kar-ninurta", failed)) << failed;
+    ASSERT_EQ(waitForShown(game, {Shown::OkCard}, "21-city-taken-card", 5), Shown::OkCard) << "the capture is announced";
+    ASSERT_EQ(answerCards(game, "22-cards", 30), Shown::Map);
+
+    // The turn ends with its autosave; Assyria's turn passes (in First Steps the computer never
+    // attacks the player), and the next turn opens on its cards.
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kEndTurnCard, "30-end-turn-card"));
+    game.key("Return");
+    game.park();
+    ASSERT_EQ(answerCards(game, "31-next-turn", 180), Shown::Map);
+    {
+        // The autosave of the turn that ended: the Raiders gone, Kar-Ninurta the player's.
+        WorldInProcess saved(session.dataFolder());
+        std::string error;
+        ASSERT_TRUE(saved.readSlot(kFirstSteps, kSlot, error)) << error;
+        EXPECT_NE(CitiesManager::instance()->cityAtHex(kKarNinurta, kPlayer), nullptr) << "Kar-Ninurta in the slot";
+        EXPECT_EQ(ArmiesManager::instance()->armyAt(kRaiders, kAssyria), nullptr) << "no Raiders in the slot";
+        EXPECT_NE(ArmiesManager::instance()->armyAt(kHost, kAssyria), nullptr) << "Assyria's host in the slot";
+    }
+
+    // The last of Assyria falls: the campaign is won, and the verdict's OK leaves for the menu.
+    ASSERT_TRUE(attack(game, onScreen(2, 1), onScreen(2, 2), "32-last-of-assyria", failed)) << failed;
+    ASSERT_EQ(answerCards(game, "33-verdict", 30), Shown::MainMenu) << "the campaign was not won";
+
+    // Slot 1 (a second click plays it): Rise of Assyria. The turn ends; Babylon's army attacks
+    // Kalhu, its notice comes, and the battle is the player's.
+    game.click(710, 171);
+    ASSERT_TRUE(game.waitFor(kSlots, "40-slots"));
+    game.click(512, 204);
+    game.click(512, 204);
+    ASSERT_EQ(answerCards(game, "41-intro-card", 60), Shown::Map);
+    bool fought = false;
+    for (int round = 0; round < 3 && !fought; ++round) {
+        const std::string step = "42-round-" + std::to_string(round);
+        game.key("Return");
+        ASSERT_TRUE(game.waitFor(kEndTurnCard, step + "-end-turn-card"));
+        game.key("Return");
+        game.park();
+        const Shown shown = answerCards(game, step + "-computers", 240);
+        if (shown == Shown::Battle) {
+            fought = true;
+            ASSERT_TRUE(fightToTheEnd(game, "43-kalhu", failed)) << failed;
+            ASSERT_EQ(answerCards(game, "44-after-the-battle", 180), Shown::Map);
+        } else {
+            ASSERT_EQ(shown, Shown::Map) << "the computers' turns showed neither a battle nor the map";
+        }
+    }
+    EXPECT_TRUE(fought) << "Babylon never attacked Kalhu";
+
+    // Escape asks to leave, OK: the main menu; Exit ends the game.
+    game.key("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kMainMenu, "50-main-menu"));
+    game.click(710, 612);
+    EXPECT_EQ(waitForExit(pid, 10), 0) << "Exit ends the game with status 0";
+}
