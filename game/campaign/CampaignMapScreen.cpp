@@ -558,9 +558,16 @@ void CampaignMapScreen::destroy()
 
 void CampaignMapScreen::enter()
 {
-    // The "Loading..." of the screen that pushed this one has been drawn; the map shows now.
-    if (BusyStateNotifier::instance()->state == BusyStateNotifier::Picture)
-        BusyStateNotifier::instance()->hide();
+    // The "Loading..." of the screen that pushed this one has been drawn; the map shows now. A
+    // banner suspended for a battle in a computer's turn comes back for the rest of that turn.
+    BusyStateNotifier* banner = BusyStateNotifier::instance();
+    if (banner->state == BusyStateNotifier::Picture) {
+        banner->hide();
+    } else if (banner->isSuspendedHidden()) {
+        banner->resume();
+        if (banner->isShown() && currentPlayer_ && !isHuman(currentPlayer_))
+            bannerText_ = BusyStateNotifier::aiProgressText(currentPlayer_);
+    }
     if (!isLoaded())
         return;
     framedCards_ = true;
