@@ -1,32 +1,32 @@
 // Reading "LAUNCHER.INI": whitespace-separated key and value tokens, bounded in length.
 #include "engine/config/IniFile.h"
 
+#include "engine/files/RegularFile.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/LogSink.h"
 #include "engine/platform/SettingsFolder.h"
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <vector>
 
 namespace Kestra {
 
 namespace {
 
-// The next whitespace-separated token, cut to `limit` characters (the rest of it is skipped).
-// False at the end of the file.
-bool nextToken(std::FILE* file, std::string& token, size_t limit)
+// The next whitespace-separated token from `at` on, cut to `limit` characters (the rest of it is
+// skipped). False at the end of the bytes.
+bool nextToken(const std::vector<uint8_t>& bytes, size_t& at, std::string& token, size_t limit)
 {
     token.clear();
-    int c;
-    do {
-        c = std::getc(file);
-    } while (c != EOF && std::isspace(c));
-    if (c == EOF)
+    while (at < bytes.size() && std::isspace(bytes[at]))
+        ++at;
+    if (at == bytes.size())
         return false;
-    for (; c != EOF && !std::isspace(c); c = std::getc(file))
+    for (; at < bytes.size() && !std::isspace(bytes[at]); ++at)
         if (token.size() < limit)
-            token.push_back(char(c));
+            token.push_back(char(bytes[at]));
     return true;
 }
 
@@ -35,24 +35,31 @@ bool nextToken(std::FILE* file, std::string& token, size_t limit)
 bool IniFile::load(const std::string& folder, const std::string& fileName)
 {
     std::string documents = Platform::documentsFolder();
-    if (documents.empty())
+    if (documents.empty()) {
+        missing_ = true;
+        path_ = fileName;
+        problem_ = "there is no home folder";
         return false;
+    }
     return loadPath(documents + folder + fileName);
 }
 
 bool IniFile::loadPath(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "re");
-    if (!file) {
+    path_ = path;
+    std::vector<uint8_t> bytes;
+    const DiskFileResult read = readRegularFile(path, kMaxFileSize, bytes, &problem_);
+    missing_ = read == DiskFileResult::Missing;
+    if (read != DiskFileResult::Opened) {
         Platform::logf(Platform::LogStream::Output, "Could not open file: [path : %s]\n", path.c_str());
         return false;
     }
+    problem_.clear();
     std::string key, value;
+    size_t at = 0;
     // Only complete pairs count: a last key without a value is dropped.
-    while (nextToken(file, key, kMaxKey) && nextToken(file, value, kMaxValue))
+    while (nextToken(bytes, at, key, kMaxKey) && nextToken(bytes, at, value, kMaxValue))
         values_.emplace(key, value == "TRUE");
-    if (std::fclose(file) != 0)
-        Platform::logf(Platform::LogStream::Output, "Could not close a file\n");
     return true;
 }
 

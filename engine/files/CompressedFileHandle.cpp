@@ -3,6 +3,7 @@
 
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/files/PackFormat.h"
+#include "engine/files/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,14 +91,12 @@ bool CompressedFileHandle::openOnDisk(const std::string& path, int mode)
     if (flags < 0)
         return false;
     std::string full = owner_ ? owner_->diskPath(path) : path;
-    int fd = ::open(full.c_str(), flags | O_CLOEXEC, 0666);
+    // Only regular files open, and none that a read could not take whole.
+    const bool reads = mode == ModeRead || mode == ModeReadWrite;
+    DiskFileResult result;
+    int fd = openRegularFile(full, flags, reads ? kMaxDiskFileSize : UINT64_MAX, result);
     if (fd < 0)
         return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     if (mode == ModeAppend)
         ::lseek(fd, 0, SEEK_END);
     fd_ = fd;

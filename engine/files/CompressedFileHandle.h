@@ -11,6 +11,10 @@ class CompressedFilesystemManager;
 
 class CompressedFileHandle : public FileHandle {
 public:
+    // Disk files larger than this are not opened for reading (the game's own files are a few
+    // kilobytes). Disk opens never block: a pipe, a device, a folder or a link to one is refused.
+    static constexpr uint64_t kMaxDiskFileSize = 64u << 20;
+
     // `owner` finds archived files and the disk base path; without one only absolute or
     // working-folder disk paths open.
     explicit CompressedFileHandle(CompressedFilesystemManager* owner = nullptr);

@@ -3,6 +3,7 @@
 
 #include "engine/files/CompressedFileHandle.h"
 #include "engine/files/PackFormat.h"
+#include "engine/files/RegularFile.h"
 #include "engine/platform/LogSink.h"
 
 #include <algorithm>
@@ -33,15 +34,19 @@ bool readAt(int fd, uint8_t* buffer, size_t length, uint64_t offset)
     return true;
 }
 
-// An archive file opened for reading, closed when it goes out of scope unless released.
+// An archive file opened for reading, closed when it goes out of scope unless released. Only a
+// regular file the format can address is opened, and never with a wait on a pipe or a device.
 class ArchiveFile {
 public:
-    explicit ArchiveFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    explicit ArchiveFile(const std::string& path)
+        : fd_(openRegularFile(path, O_RDONLY, Pack::kMaxArchiveSize, result_, &problem_))
     {
         struct stat st {};
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+        if (fd_ >= 0 && ::fstat(fd_, &st) != 0) {
             ::close(fd_);
             fd_ = -1;
+            result_ = DiskFileResult::Unreadable;
+            problem_ = "its size cannot be read";
         }
         size_ = fd_ >= 0 ? uint64_t(st.st_size) : 0;
     }
@@ -56,14 +61,18 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     uint64_t size() const { return size_; }
+    DiskFileResult result() const { return result_; }
+    // Why it did not open.
+    const std::string& problem() const { return problem_; }
     // Hands the descriptor over to the caller.
     int release() { return std::exchange(fd_, -1); }
 
 private:
+    DiskFileResult result_ = DiskFileResult::Opened;
+    std::string problem_;
     int fd_;
     uint64_t size_ = 0;
 };
-
 
 // Reads the size word and the index block of an archive and parses them.
 bool readIndex(const ArchiveFile& file, std::vector<Pack::IndexEntry>& parsed, std::string& error)
@@ -75,9 +84,13 @@ bool readIndex(const ArchiveFile& file, std::vector<Pack::IndexEntry>& parsed, s
     }
     uint32_t blockSize = uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 |
                          uint32_t(word[3]) << 24;
-    // Checked against the file before anything is allocated for it.
+    // Checked against the file and the limit before anything is allocated for it.
     if (uint64_t(blockSize) + 4 > file.size()) {
         error = "index block runs past the end of the file";
+        return false;
+    }
+    if (blockSize > Pack::kMaxIndexBlock) {
+        error = "index block larger than 16 MiB";
         return false;
     }
     std::vector<uint8_t> block(blockSize);
@@ -144,14 +157,20 @@ bool CompressedFilesystemManager::loadArchiveIndex(const std::string& name)
     if (isArchiveLoaded(name))
         return true;
     ArchiveFile file(archivePath(name));
-    if (!file.isOpen())
+    if (!file.isOpen()) {
+        // A missing archive is only a missing file; anything else in its place is refused aloud.
+        if (file.result() != DiskFileResult::Missing)
+            Platform::logf(Platform::LogStream::Error, "Refusing pack archive \"%s\": %s\n",
+                           archivePath(name).c_str(), file.problem().c_str());
         return false;
+    }
 
     std::vector<Pack::IndexEntry> parsed;
     std::string error;
     bool ok = readIndex(file, parsed, error);
     if (!ok) {
-        Platform::logf(Platform::LogStream::Error, "Refusing pack archive \"%s\": %s\n", name.c_str(), error.c_str());
+        Platform::logf(Platform::LogStream::Error, "Refusing pack archive \"%s\": %s\n", archivePath(name).c_str(),
+                       error.c_str());
         return false;
     }
     archiveFiles_.reserve(archiveFiles_.size() + 1);
@@ -162,6 +181,14 @@ bool CompressedFilesystemManager::loadArchiveIndex(const std::string& name)
     loadedArchives_.push_back(name);
     file.release();
     return true;
+}
+
+std::string CompressedFilesystemManager::faultyArchive(const std::string& path)
+{
+    const std::string name = Pack::archiveNameFor(path);
+    if (!Pack::isValidArchiveName(name) || loadArchiveIndex(name))
+        return {};
+    return archivePath(name);
 }
 
 const CompressedFilesystemManager::OpenArchive*

@@ -25,6 +25,10 @@ public:
     // The bytes of `path` from `archive`; false when the archive or the key is missing, or the
     // entry does not lie within that archive file (or no longer does: a file cut short on disk).
     bool readPacked(const std::string& archive, const std::string& path, std::vector<uint8_t>& out);
+    // The disk path of the archive that `path` lives in when that archive is the file at fault
+    // (missing, or refused: not a regular file, too large, damaged); empty when the archive is
+    // indexed, so that the fault lies with `path` itself (not in it, or not readable from it).
+    std::string faultyArchive(const std::string& path) override;
     // Forgets every index and closes the archive files; later reads index the archives afresh.
     void clear();
 

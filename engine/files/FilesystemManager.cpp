@@ -20,6 +20,12 @@ int FilesystemManager::remove(const std::string& path)
     return ::unlink(diskPath(path).c_str()) == 0 ? FileOk : FileNotOpen;
 }
 
+std::string FilesystemManager::faultyFileName(const std::string& path)
+{
+    const std::string archive = faultyArchive(path);
+    return archive.empty() ? path : archive + " (the archive that holds " + path + ")";
+}
+
 std::string FilesystemManager::diskPath(const std::string& path) const
 {
     std::string full = basePath_ + path;

@@ -44,6 +44,14 @@ public:
     // lasts. 0 on success, 3 on failure.
     int replaceFile(const std::string& path, const void* bytes, int32_t length);
 
+    // Which file is at fault when the archived file `path` cannot be read: the disk path of its
+    // archive when the archive itself is missing or refused, else empty (`path` is).
+    virtual std::string faultyArchive(const std::string& /*path*/) { return {}; }
+
+    // The file to name when the archived file `path` cannot be read: `path`, or its archive's
+    // disk path when the archive is at fault ("<archive> (the archive that holds <path>)").
+    std::string faultyFileName(const std::string& path);
+
     // The disk path a given path opens: the base path prepended, "\" read as "/".
     std::string diskPath(const std::string& path) const;
 

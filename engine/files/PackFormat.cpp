@@ -64,6 +64,8 @@ bool parseIndexBlock(const uint8_t* block, uint32_t blockSize, uint64_t fileSize
     };
     if (blockSize < kMinIndexBlock)
         return fail("index block shorter than 12 bytes");
+    if (blockSize > kMaxIndexBlock)
+        return fail("index block larger than 16 MiB");
     if (uint64_t(blockSize) + 4 > fileSize)
         return fail("index block runs past the end of the file");
 
@@ -93,6 +95,8 @@ bool parseIndexBlock(const uint8_t* block, uint32_t blockSize, uint64_t fileSize
             return fail("entry runs past the index block");
         if (uint64_t(entry.offset) + entry.size > fileSize)
             return fail("entry data runs past the end of the file");
+        if (entry.size > kMaxEntrySize)
+            return fail("entry larger than 256 MiB");
         entries.push_back(std::move(entry));
     }
     return true;

@@ -38,5 +38,11 @@ bool parseArchive(const uint8_t* data, size_t size, std::vector<IndexEntry>& ent
 
 // Smallest index block: the unused word, the header-text length and the entry count.
 inline constexpr uint32_t kMinIndexBlock = 12;
+// Limits of what an archive may ask to be read into memory: its index block, and any one entry.
+// The game's largest index is a few kilobytes and its largest file a few megabytes.
+inline constexpr uint32_t kMaxIndexBlock = 16u << 20;
+inline constexpr uint32_t kMaxEntrySize = 256u << 20;
+// The format addresses 32-bit offsets; a larger file is not an archive.
+inline constexpr uint64_t kMaxArchiveSize = uint64_t(UINT32_MAX) + 1;
 
 }  // namespace Kestra::Pack

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -84,10 +85,17 @@ void KernelLog(const char* text)
 {
     std::lock_guard<std::mutex> lock(gLogLock);
     // Empty the log once per run; after that always append, so a failed open never loses lines.
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (gLogStarted ? O_APPEND : O_TRUNC);
+    // O_NONBLOCK: a pipe of that name with no reader fails at once instead of waiting for one, and
+    // only a regular file is written to.
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (gLogStarted ? O_APPEND : O_TRUNC);
     const int fd = open("error.log", flags, 0644);
     if (fd < 0)
         return;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return;
+    }
     gLogStarted = true;
     WriteAll(fd, text, std::strlen(text));
     close(fd);

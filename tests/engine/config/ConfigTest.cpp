@@ -2,6 +2,7 @@
 #include "engine/config/Config.h"
 #include "engine/config/IniFile.h"
 #include "engine/files/CompressedFilesystemManager.h"
+#include "tests/support/FileKinds.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
@@ -185,6 +186,46 @@ TEST_F(IniFiles, MissingFileIsReported)
                        "/My Games/Nothing/LAUNCHER.INI]\n");
     IniFile empty = loaded("");
     stdoutOf([&] { EXPECT_FALSE(empty.getBool("Fullscreen")); });
+}
+
+TEST_F(IniFiles, ThingsInTheFilesPlaceAreRefusedAtOnceAndNamed)
+{
+    const std::filesystem::path settings = folder.path() / "My Games/MERIDAN Velmo Dunmarrow Demo";
+    const std::filesystem::path file = settings / "LAUNCHER.INI";
+    for (const TestSupport::FileKind& kind : TestSupport::unreadableFileKinds(uint64_t(5) << 30)) {
+        SCOPED_TRACE(kind.name);
+        std::filesystem::remove_all(settings);
+        std::filesystem::create_directories(settings);
+        if (!kind.make(file))
+            continue;
+        IniFile ini;
+        std::string out;
+        {
+            TestSupport::Watchdog watchdog(std::string("reading LAUNCHER.INI as ") + kind.name, 10);
+            out = stdoutOf([&] { EXPECT_FALSE(ini.load("/My Games/MERIDAN Velmo Dunmarrow Demo/", "LAUNCHER.INI")); });
+        }
+        EXPECT_EQ(out, "Could not open file: [path : " + file.string() + "]\n");
+        EXPECT_FALSE(ini.missing()) << "it is there, so the launcher cannot mend it";
+        EXPECT_EQ(ini.path(), file.string());
+        EXPECT_FALSE(ini.problem().empty());
+    }
+    std::filesystem::remove_all(settings);
+
+    // A missing file, or a folder on its path missing, is only missing; a path too long is not.
+    IniFile missing;
+    stdoutOf([&] { EXPECT_FALSE(missing.load("/My Games/MERIDAN Velmo Dunmarrow Demo/", "LAUNCHER.INI")); });
+    EXPECT_TRUE(missing.missing());
+    IniFile tooLong;
+    stdoutOf([&] { EXPECT_FALSE(tooLong.load("/" + std::string(5000, 'x') + "/", "LAUNCHER.INI")); });
+    EXPECT_FALSE(tooLong.missing());
+    EXPECT_EQ(tooLong.problem(), std::strerror(ENAMETOOLONG));
+
+    // The largest file the launcher could write still reads.
+    std::filesystem::create_directories(settings);
+    TestSupport::writeText(file, "Fullscreen TRUE\n" + std::string(IniFile::kMaxFileSize - 16, ' '));
+    IniFile largest;
+    ASSERT_TRUE(largest.loadPath(file.string()));
+    EXPECT_TRUE(largest.getBool("Fullscreen"));
 }
 
 TEST(IniFile, ScreenAspectAgainstTheTarget)

@@ -2,6 +2,7 @@
 #include "engine/files/CompressedFileHandle.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/files/MemoryArena.h"
+#include "tests/support/FileKinds.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,29 @@ TEST_F(DiskFiles, FoldersAreNotFilesAndBackslashesSeparate)
     auto file = fs.open("dir\\in.txt", ModeRead, SourceDisk);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->size(), 6);
+}
+
+TEST_F(DiskFiles, OnlyRegularFilesOpenAndNoOpenWaits)
+{
+    for (const TestSupport::FileKind& kind : TestSupport::unreadableFileKinds(uint64_t(3) << 30)) {
+        SCOPED_TRACE(kind.name);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directories(folder.path());
+        if (!kind.make(folder.path() / "slot0.sav"))
+            continue;
+        const bool huge = std::string(kind.name) == "a huge sparse file";
+        for (int mode : {ModeRead, ModeReadWrite, ModeWrite, ModeAppend, ModeTruncate}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode);
+            TestSupport::Watchdog watchdog(std::string("opening slot0.sav as ") + kind.name, 10);
+            auto file = fs.open("slot0.sav", mode, SourceDisk);
+            // A huge file may be written to or emptied, but never read whole.
+            const bool reads = mode == ModeRead || mode == ModeReadWrite;
+            EXPECT_EQ(file != nullptr, huge && !reads);
+        }
+    }
+    // Just within the limit, it reads.
+    ASSERT_TRUE(TestSupport::makeSparseFile(folder.path() / "slot1.sav", CompressedFileHandle::kMaxDiskFileSize));
+    EXPECT_NE(fs.open("slot1.sav", ModeRead, SourceDisk), nullptr);
 }
 
 TEST_F(DiskFiles, RemoveReportsWhatHappened)

@@ -3,6 +3,7 @@
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/files/MemoryArena.h"
 #include "engine/files/PackFormat.h"
+#include "tests/support/FileKinds.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
@@ -171,7 +172,7 @@ TEST_F(PackArchives, MalformedArchivesAreRefusedWhole)
         archive("good", archiveBytes({{"goodx", "fine"}}));
         TestSupport::LogCapture log;
         EXPECT_FALSE(fresh.loadArchiveIndex("bad")) << c.what;
-        EXPECT_NE(log.error.find("Refusing pack archive \"bad\""), std::string::npos) << c.what;
+        EXPECT_NE(log.error.find("Refusing pack archive \"" + (folder.path() / "bad").string() + "\""), std::string::npos) << c.what;
         EXPECT_FALSE(fresh.isArchiveLoaded("bad")) << c.what;
         EXPECT_EQ(fresh.open("bad/one.txt", ModeRead, SourcePack), nullptr) << c.what;
         EXPECT_EQ(readText(fresh, "good/x"), "fine") << c.what;
@@ -206,6 +207,65 @@ TEST_F(PackArchives, MissingArchiveAndTraversalNamesFail)
     EXPECT_EQ(fs.open("../outside/y", ModeRead, SourcePack), nullptr);
     EXPECT_FALSE(fs.loadArchiveIndex(".."));
     std::filesystem::remove(folder.path().parent_path() / "outside");
+}
+
+TEST_F(PackArchives, ThingsInAnArchivesPlaceAreRefusedAtOnceAndNamedAsTheFault)
+{
+    std::vector<TestSupport::FileKind> kinds = TestSupport::unreadableFileKinds(Pack::kMaxArchiveSize + 1);
+    // Within the format's size, but all zeros: an index block of 0 bytes.
+    kinds.push_back({"a 3 GiB sparse file", [](const std::filesystem::path& p) {
+                         return TestSupport::makeSparseFile(p, uint64_t(3) << 30);
+                     }});
+    for (const TestSupport::FileKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directories(folder.path());
+        if (!kind.make(folder.path() / "Root"))
+            continue;
+        fs.clear();
+        TestSupport::LogCapture log;
+        {
+            TestSupport::Watchdog watchdog(std::string("reading the Root archive as ") + kind.name, 10);
+            EXPECT_FALSE(readText(fs, "test.sch") != "<missing>");
+            EXPECT_FALSE(fs.loadArchiveIndex("Root"));
+            EXPECT_EQ(fs.faultyArchive("test.sch"), (folder.path() / "Root").string());
+        }
+        EXPECT_NE(log.error.find("Refusing pack archive \"" + (folder.path() / "Root").string() + "\": "),
+                  std::string::npos)
+            << log.error;
+    }
+
+    // A missing archive is at fault too, but only a missing file: nothing is said of it here.
+    std::filesystem::remove_all(folder.path());
+    std::filesystem::create_directories(folder.path());
+    fs.clear();
+    TestSupport::LogCapture log;
+    EXPECT_EQ(fs.faultyArchive("test.sch"), (folder.path() / "Root").string());
+    EXPECT_EQ(log.error, "");
+    // Once the archive is indexed, a file it lacks is the file's own fault.
+    archive("Root", archiveBytes({{"other.txt", "x"}}));
+    EXPECT_EQ(readText(fs, "test.sch"), "<missing>");
+    EXPECT_EQ(fs.faultyArchive("test.sch"), "");
+}
+
+TEST_F(PackArchives, IndexesAndEntriesLargerThanTheLimitsAreRefused)
+{
+    // An index block that says it is larger than the limit, in a file that could hold it.
+    std::vector<uint8_t> bytes = archiveBytes({{"big", "x"}});
+    setU32(bytes, 0, Pack::kMaxIndexBlock + 1);
+    archive("b", bytes);
+    std::filesystem::resize_file(folder.path() / "b", uint64_t(Pack::kMaxIndexBlock) + 64);
+    TestSupport::LogCapture log;
+    EXPECT_FALSE(fs.loadArchiveIndex("b"));
+    EXPECT_NE(log.error.find("index block larger than 16 MiB"), std::string::npos) << log.error;
+
+    // An entry that says it is larger than the limit, within a (sparse) file that holds it.
+    bytes = archiveBytes({{"ehuge", "x"}});
+    setU32(bytes, bytes.size() - 1 - 4, Pack::kMaxEntrySize + 1);
+    archive("e", bytes);
+    std::filesystem::resize_file(folder.path() / "e", uint64_t(Pack::kMaxEntrySize) + 4096);
+    EXPECT_FALSE(fs.loadArchiveIndex("e"));
+    EXPECT_NE(log.error.find("entry larger than 256 MiB"), std::string::npos) << log.error;
 }
 
 TEST_F(PackArchives, ReadWholeFileResults)

@@ -1,0 +1,103 @@
+// Opening and reading regular disk files without blocking on pipes and devices.
+#include "engine/files/RegularFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Kestra {
+
+namespace {
+
+int refuse(DiskFileResult why, const std::string& text, DiskFileResult& result, std::string* problem)
+{
+    result = why;
+    if (problem)
+        *problem = text;
+    return -1;
+}
+
+}  // namespace
+
+int openRegularFile(const std::string& path, int flags, uint64_t maxBytes, DiskFileResult& result,
+                    std::string* problem)
+{
+    // O_NONBLOCK: a FIFO opened for reading waits for a writer, and for writing fails at once
+    // (ENXIO) instead of waiting for a reader.
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        const bool missing = error == ENOENT || error == ENOTDIR;
+        if (error == ENXIO)
+            return refuse(DiskFileResult::NotAFile, "not a regular file", result, problem);
+        return refuse(missing ? DiskFileResult::Missing : DiskFileResult::Unreadable, std::strerror(error), result,
+                      problem);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return refuse(DiskFileResult::Unreadable, std::strerror(error), result, problem);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(DiskFileResult::NotAFile, S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file",
+                      result, problem);
+    }
+    if (uint64_t(st.st_size) > maxBytes) {
+        ::close(fd);
+        return refuse(DiskFileResult::TooLarge, "larger than " + std::to_string(maxBytes) + " bytes", result,
+                      problem);
+    }
+    // Regular files never block; later reads and writes wait as usual.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return refuse(DiskFileResult::Unreadable, std::strerror(error), result, problem);
+    }
+    result = DiskFileResult::Opened;
+    return fd;
+}
+
+DiskFileResult readRegularFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
+                               std::string* problem)
+{
+    bytes.clear();
+    DiskFileResult result = DiskFileResult::Opened;
+    const int fd = openRegularFile(path, O_RDONLY, maxBytes, result, problem);
+    if (fd < 0)
+        return result;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0)
+        bytes.reserve(size_t(st.st_size));
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            bytes.clear();
+            refuse(DiskFileResult::Unreadable, std::strerror(error), result, problem);
+            return result;
+        }
+        if (n == 0)
+            break;
+        // The file may have grown since it was opened.
+        if (bytes.size() + size_t(n) > maxBytes) {
+            ::close(fd);
+            bytes.clear();
+            refuse(DiskFileResult::TooLarge, "larger than " + std::to_string(maxBytes) + " bytes", result, problem);
+            return result;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return DiskFileResult::Opened;
+}
+
+}  // namespace Kestra

@@ -1,0 +1,32 @@
+// Opening and reading disk files without ever blocking: only regular files of a bounded size are read.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kestra {
+
+// Why a disk file was or was not opened.
+enum class DiskFileResult {
+    Opened,
+    Missing,     // no such file, or a folder on its path is missing
+    NotAFile,    // a folder, a pipe, a device or a socket (or a link to one)
+    TooLarge,    // more than the caller's limit
+    Unreadable,  // opening or reading failed for another reason (permissions, a name too long ...)
+};
+
+// Opens `path` with the open(2) flags given (O_CLOEXEC is added) without blocking: a pipe that no
+// one writes to, or reads from, would otherwise wait for ever. Only a regular file of at most
+// `maxBytes` is kept; its descriptor is returned in blocking mode. Otherwise the result is -1,
+// nothing was created or left open, and `problem` (when given) says why in a few words, e.g.
+// "a folder, not a file". O_CREAT makes files with mode 0666 less the umask.
+int openRegularFile(const std::string& path, int flags, uint64_t maxBytes, DiskFileResult& result,
+                    std::string* problem = nullptr);
+
+// Reads the whole of `path` when it is a regular file of at most `maxBytes`; the file may not
+// grow past the limit while it is read. Unless the result is Opened, `bytes` is empty.
+DiskFileResult readRegularFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
+                               std::string* problem = nullptr);
+
+}  // namespace Kestra
