@@ -5,6 +5,8 @@
 #include "launcher/StringStore.h"
 #include "launcher/kernel/kernelarray"
 
+#include "engine/platform/LostDisplay.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -35,6 +37,8 @@ int main()
     EnterOwnFolder();
     gStringStore = new StringStore("LAUNCHER");
     HttpRequestManager::Start();
+    // Xlib's own handler would run the exit handlers, whose teardown waits on the dead connection.
+    Kestra::Platform::watchForLostDisplay("Lost the connection to the display: the launcher stops\n");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
         KernelFatal("Could not start the display: %s", SDL_GetError());
     TTF_Init();
