@@ -105,9 +105,14 @@ void CitiesManager::linkCitiesToMap()
 
 void CitiesManager::detachFromMap()
 {
+    // The hex a city stands on links back to it; a map that outlives the cities must not keep
+    // the link.
     for (City* city : allCities_)
-        if (HexNode* node = city->attachedNode())
+        if (HexNode* node = city->attachedNode()) {
+            if (node->city() == city)
+                node->setCity(nullptr);
             node->detachRenderable(city);
+        }
     for (auto& [key, record] : records_)
         detachBorders(key);
     hexMap_ = nullptr;
@@ -478,8 +483,10 @@ void CitiesManager::adoptTables(std::map<int, PlayerCities> records, BuildingSpe
     unitRequirements_.clear();
     applyPrerequisiteCorrections(buildingSpecs_);
     Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
-    GameData::Costs::loadUnitCosts(files, unitCosts_, unitRequirements_, buildingSpecs_);
-    GameData::Costs::loadBuildingCosts(files, buildingSpecs_);
+    using GameData::Costs::FileResult;
+    const FileResult units = GameData::Costs::loadUnitCosts(files, unitCosts_, unitRequirements_, buildingSpecs_);
+    const FileResult buildings = GameData::Costs::loadBuildingCosts(files, buildingSpecs_);
+    costsFileDamaged_ = units == FileResult::Damaged || buildings == FileResult::Damaged;
 }
 
 const BuildingSpec* CitiesManager::buildingSpec(int kind) const

@@ -121,6 +121,8 @@ public:
     // tribe keys 0 to 43: they replace the manager's; the fixed prerequisite corrections are made,
     // then "schema.cfg" overrides unit costs and gives their requirements, then building costs.
     void adoptTables(std::map<int, PlayerCities> records, BuildingSpecTable specs, UnitCostTable costs);
+    // Whether the last adoptTables found "schema.cfg" damaged (and so applied none of it).
+    bool costsFileDamaged() const { return costsFileDamaged_; }
     // The kind's row, or null.
     const BuildingSpec* buildingSpec(int kind) const;
     // 0 when the kind has no row.
@@ -180,6 +182,7 @@ public:
     City* cycleCity(const Player* player, bool forward);
 
 private:
+    bool costsFileDamaged_ = false;
     std::map<int, PlayerCities> records_;
     BuildingSpecTable buildingSpecs_;
     UnitCostTable unitCosts_;

@@ -373,8 +373,19 @@ void HexMap::moveArmyAlongPath(Army* army, const std::vector<uint16_t>& path)
         jumpArmy(army, path);
         return;
     }
-    if (!movingArmy_)
-        startAnimatedMove(army, path);
+    // Only one walk runs at a time; a later one is never dropped.
+    if (movingArmy_)
+        finishArmyMove();
+    startAnimatedMove(army, path);
+}
+
+void HexMap::finishArmyMove()
+{
+    // Each tick either brings the army's point to the next hex or moves the army into it; one
+    // more ends the walk.
+    constexpr float kWholeHex = 1.0e9f;
+    for (size_t ticks = 2 * remaining_.size() + 2; movingArmy_ && ticks > 0; --ticks)
+        stepArmyMove(kWholeHex);
 }
 
 void HexMap::jumpArmy(Army* army, const std::vector<uint16_t>& path)

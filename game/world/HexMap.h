@@ -104,14 +104,17 @@ public:
     size_t cityTableSize() const { return cityTableSize_; }
     size_t pointTableSize() const { return pointTableSize_; }
 
-    // A computer army with the move display not 0 jumps; any other walks (one move at a time).
-    // Both end alike: every hex paid, the army's turn finished, the AI told of the hexes.
+    // A computer army with the move display not 0 jumps; any other walks (one move at a time: a
+    // walk asked while another runs first ends the running one at its last hex at once). Both
+    // end alike: every hex paid, the army's turn finished, the AI told of the hexes.
     void moveArmyAlongPath(Army* army, const std::vector<uint16_t>& path);
     void startAnimatedMove(Army* army, const std::vector<uint16_t>& path);
     // Steps the running move by the engine's frame time.
     void updateArmyMove();
     // One tick of the running move after a frame of so many milliseconds.
     void stepArmyMove(float frameMilliseconds);
+    // Takes the running walk to its end now, as its last ticks would.
+    void finishArmyMove();
     Army* movingArmy() const { return movingArmy_; }
     const std::deque<uint16_t>& remainingPath() const { return remaining_; }
     const std::vector<uint16_t>& visitedHexes() const { return visited_; }

@@ -163,3 +163,16 @@ TEST_F(CityBorders, ACapturedCityChangesHandsWithItsRefundCapsAndGarrison)
 }
 
 }  // namespace
+
+TEST_F(CityBorders, ClearedCitiesLeaveNoLinkOnAMapThatOutlivesThem)
+{
+    adopt();
+    makeMap(6, 4);
+    City* city = addCity(kHuman, hex(2, 1));
+    ASSERT_EQ(node(2, 1).city(), city);
+    cities().clearCities();
+    // The city is deleted: a link left on its hex would be read by the next click on it.
+    if (const City* left = node(2, 1).city())
+        ADD_FAILURE() << "the hex still links its deleted city at " << left->position();
+    EXPECT_EQ(node(2, 1).city(), nullptr);
+}

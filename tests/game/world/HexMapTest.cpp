@@ -328,6 +328,30 @@ TEST_F(ArmyMoveTest, AWalkMovesThePointThenTheArmyHexByHexAndEndsItsTurn)
     EXPECT_EQ(ai->readyMask(), AIManager::kReadyMoveEnded);
 }
 
+TEST_F(ArmyMoveTest, AWalkAskedWhileAnotherRunsEndsTheFirstAndIsNotDropped)
+{
+    Army* first = addArmy(1, hex(0, 0), {0});
+    Army* second = addArmy(1, hex(3, 1), {0});
+    map->moveArmyAlongPath(first, {hex(1, 0), hex(2, 0)});
+    map->stepArmyMove(60.0f);
+    ASSERT_EQ(map->movingArmy(), first);
+    map->moveArmyAlongPath(second, {hex(2, 1)});
+    // The first walk ended where it was going, as its own last ticks would have ended it.
+    EXPECT_EQ(first->position(), hex(2, 0));
+    EXPECT_EQ(node(2, 0).army(), first);
+    EXPECT_EQ(first->attachedNode(), &node(2, 0));
+    EXPECT_TRUE(first->flags() & Army::FlagTurnFinished);
+    EXPECT_EQ(AIManager::instance()->hookCalls().armyPlaced, 1u);
+    // The second walks.
+    EXPECT_EQ(map->movingArmy(), second);
+    for (int tick = 0; tick < 10 && map->movingArmy(); ++tick)
+        map->stepArmyMove(100.0f);
+    EXPECT_EQ(map->movingArmy(), nullptr);
+    EXPECT_EQ(second->position(), hex(2, 1));
+    EXPECT_EQ(node(2, 1).army(), second);
+    EXPECT_EQ(node(3, 1).army(), nullptr);
+}
+
 TEST_F(ArmyMoveTest, AnEmptyWalkEndsAtTheNextStepWithTheArmyStillOnItsHex)
 {
     Army* army = addArmy(1, hex(1, 1), {0});
