@@ -370,6 +370,8 @@ ContextMenuLevel* ContextMenuManager::open(float x, float y, const wchar_t*, uin
     GInputManager::instance()->setTooltip(L" ");
     openY = menuY = y;
     openX = x;
+    // The view's edges as they are now: the window may have changed height since the last menu.
+    readBounds();
     skipScreenFlag = skipScreen != 0;
     playEffect(4);
     levels.push_back(std::make_unique<ContextMenuLevel>());
@@ -603,9 +605,13 @@ bool ContextMenuManager::onPointer(float x, float y, bool held)
         }
         return false;
     case CloseMenu:
-        // A choice that opened a new menu keeps it.
-        if (opens == before)
+        // A choice that opened a new menu keeps it. Otherwise the choice took this frame's
+        // input, and the screen is owed the next one: the skip flag was only for a release
+        // outside the rows.
+        if (opens == before) {
+            skipScreenFlag = false;
             closeAll();
+        }
         return true;
     case RightRelease:
         runCancel();
@@ -622,6 +628,9 @@ bool ContextMenuManager::handleInput()
         if (levels.size() == 1) {
             const Callback cancel = std::exchange(cancelCallback, nullptr);
             void* data = std::exchange(cancelUserData, nullptr);
+            // Escape is this frame's input; the next frame's is the screen's (unless the cancel
+            // callback opens another menu with its own flag).
+            skipScreenFlag = false;
             closeAll();
             if (cancel)
                 cancel(data);

@@ -208,6 +208,20 @@ TEST_F(ContextMenus, AMenuOpenedNearAnEdgeIsMovedInside)
     EXPECT_FLOAT_EQ(menus().topLevel()->y, layers().topEdge());
 }
 
+TEST_F(ContextMenus, AMenuKeepsInsideTheViewAfterTheWindowChangesHeight)
+{
+    // The manager was built for 768 rows; the display then becomes 600 rows high.
+    menus();
+    screen().renderer().setDisplayMode(1024, 600, false);
+    layers().refitCamera();
+    openMenu(0.0f, layers().bottomEdge() - 0.01f);
+    const ContextMenuLevel& level = *menus().topLevel();
+    EXPECT_LE(level.y + level.height(), layers().bottomEdge() - 0.01f + 1e-4f) << "inside the new bottom edge";
+    menus().closeAll();
+    screen().renderer().setDisplayMode(1024, 768, false);
+    layers().refitCamera();
+}
+
 TEST_F(ContextMenus, AMenuNearTheCornerAndItsSubmenuOnTheScreen)
 {
     // Row 0 choosable, row 1 greyed, row 2 a caption; opened at the bottom-right corner.

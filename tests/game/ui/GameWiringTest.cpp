@@ -6,6 +6,7 @@
 #include "game/framework/TurnTimer.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BottomMenu.h"
+#include "game/ui/ContextMenuManager.h"
 #include "game/ui/RUSureDialog.h"
 #include "tests/game/ui/ToolkitFixture.h"
 
@@ -87,6 +88,51 @@ TEST_F(GameWiring, AShownCardTakesTheInputAndFreezesTheScreenUnlessTheScreenKeep
         key(11);
         step();
         EXPECT_FALSE(dialog().shown) << "Enter answered";
+        log_.clear();
+        key(4);
+        step();
+        EXPECT_EQ(log_, (Log{"S.input", "S.update"}));
+    }
+}
+
+TEST_F(GameWiring, AMenuOpenedToSkipTheScreenTakesOnlyItsOwnInputAndTheNextKeyReachesTheScreen)
+{
+    stack().push(new Screen("S", log_));
+    ContextMenuManager& menus = *ContextMenuManager::instance();
+    menus.setFont(layers().mainFont());
+    const struct {
+        const char* what;
+        int ending;  // 0 a click on the row, 1 Escape, 2 a click outside the rows
+        Log dismissing;  // what the screen got on the frame that closed the menu
+    } cases[] = {
+        {"\"Pay tribute\" chosen", 0, {"S.update"}},
+        {"Escape", 1, {"S.update"}},
+        {"a click outside, whose release the screen never sees", 2, {"S.update"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool chosen = false;
+        ContextMenuLevel* level = menus.open(atX(100), atY(100), L"", 1);
+        level->addOption(menus.makeOption(L"Pay tribute", &chosen, [](void* flag) { *static_cast<bool*>(flag) = true; }));
+        menus.show(nullptr, nullptr, nullptr, nullptr);
+        const ContextMenuLevel& shown = *menus.topLevel();
+        const float rowX = shown.rows[0]->text()->position().x + 0.02f;
+        const float rowY = shown.y + 0.5f * contextMenuRowHeight();
+        frame();
+        if (c.ending == 1) {
+            key(12);
+        } else {
+            pointTo(c.ending == 0 ? rowX : layers().leftEdge() + 0.02f, c.ending == 0 ? rowY : layers().topEdge() + 0.02f);
+            press();
+            step();
+            release();
+        }
+        log_.clear();
+        step();
+        EXPECT_FALSE(menus.isOpen());
+        EXPECT_EQ(chosen, c.ending == 0);
+        EXPECT_EQ(log_, c.dismissing);
+        // The player's next key is the screen's.
         log_.clear();
         key(4);
         step();
