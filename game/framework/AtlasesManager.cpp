@@ -84,8 +84,17 @@ void AtlasesManager::load(uint8_t id)
         logOnce(id, kAnyFrame, "could not be loaded");
         return;
     }
-    if (registersAppearance(id) && !appearances.contains(id))
+    if (!registersAppearance(id))
+        return;
+    if (!appearances.contains(id)) {
         registerAppearance(id);
+        return;
+    }
+    // A registered appearance outlives reset, but must draw the texture of the atlas loaded now:
+    // a purged cache gives the same atlas a new texture. Layers that hold the appearance follow it.
+    Kestra::TextureMaterial* unit = appearances[id].appearance->textureUnits.at(0).get();
+    if (unit)
+        unit->texture = atlases[id]->texture;
 }
 
 void AtlasesManager::registerAppearance(uint8_t id)

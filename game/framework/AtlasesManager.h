@@ -52,7 +52,8 @@ public:
 
     // Loads the id's atlas into its slot through the engine's atlas cache (replacing what the slot
     // held) and counts the load; registers the id's shared appearance the first time (7, 27, 28,
-    // 31 to 33, 44). Ids without an atlas do nothing.
+    // 31 to 33, 44), and later points the registered one at the loaded atlas's texture. Ids
+    // without an atlas do nothing.
     void load(uint8_t id);
     // Counts one load off; at the last, releases the slot and the id's registered appearance.
     void unload(uint8_t id);

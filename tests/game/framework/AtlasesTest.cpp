@@ -1,5 +1,7 @@
 // The atlas registry over a built data set: loads counted per id, the registered appearances,
 // sprites and their sizes, missing atlases and frames, and the screen backgrounds at both heights.
+#include "engine/assets/AssetLoader.h"
+#include "engine/base/Base.h"
 #include "engine/render/BitmapTextureData.h"
 #include "game/framework/AtlasesManager.h"
 #include "tests/game/framework/PresentationScreen.h"
@@ -69,6 +71,19 @@ TEST_F(Atlases, LoadsAreCountedAndTheLastUnloadLetsTheAtlasGo)
     ASSERT_TRUE(cursors);
     EXPECT_EQ(cursors->textureUnits.at(0)->texture.get(), atlases().atlas(7)->texture.get());
     EXPECT_EQ(cursors->textureUnits.at(0)->envMode, 0);
+
+    // The engine's caches emptied (as a new archive folder does): the reset loads the cursors
+    // afresh, with a new texture, and the registered appearance the cursor layer holds draws it.
+    Kestra::ITexture* old = atlases().atlas(7)->texture.get();
+    Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
+    atlases().reset();
+    loader->atlases()->clear();
+    loader->textures()->clear();
+    atlases().reset();
+    ASSERT_TRUE(atlases().isLoaded(7));
+    ASSERT_NE(atlases().atlas(7)->texture.get(), old) << "the cache gave the atlas a new texture";
+    EXPECT_EQ(atlases().appearance(7).get(), cursors.get()) << "the registered appearance stays";
+    EXPECT_EQ(cursors->textureUnits.at(0)->texture.get(), atlases().atlas(7)->texture.get());
     atlases().unload(7);
     EXPECT_FALSE(atlases().appearance(7));
     atlases().load(7);
