@@ -58,10 +58,16 @@ void AIManager::initForCampaign(HexMap* map, CampaignRules* rules, MapScroller* 
     resetRelationTables();
     for (uint8_t id = 0; id < players->playerCount(); ++id)
         players->playerById(id)->updateStrongestArmy();
+    // Every city's record exists before any garrison is counted, so that a garrison counts
+    // towards every city near it, those listed after its own too.
     cityRecords_.clear();
-    for (City* city : CitiesManager::instance()->allCities()) {
+    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
+    for (City* city : cities)
         cityRecords_.emplace_back().city = city;
-        resetCityRecord(*city);
+    for (City* city : cities) {
+        Army& garrison = city->garrison();
+        garrison.updateStrength();
+        updateThreatRecords(garrison, false);
     }
     for (Army* army : std::vector<Army*>(ArmiesManager::instance()->allArmies()))
         onArmyUnitsChanged(army);

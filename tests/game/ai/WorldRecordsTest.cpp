@@ -85,6 +85,29 @@ TEST_F(WorldRecords, ArmiesThreatenAndProtectCitiesByDistance)
     EXPECT_EQ(ai().cityRecord(city)->ownContributions.count(removed), 0u);
 }
 
+TEST_F(WorldRecords, EveryGarrisonCountsTowardsTheCitiesNearItFromTheStart)
+{
+    makeMap(12, 1);
+    addPlayer(0);
+    City* first = addCity(0, hex(0, 0));
+    City* second = addCity(0, hex(2, 0));
+    CitiesManager::instance()->indexCities();
+    for (City* city : {first, second}) {
+        city->garrison().addUnit(std::make_unique<UnitLite>(0, 0, 0, 10), true);
+        distancesAlongRow(*city);
+    }
+    ai().initForCampaign(map.get(), nullptr, nullptr, {});
+    // Each garrison protects the other city, whichever comes first in the list.
+    for (auto [city, other] : {std::pair{first, second}, std::pair{second, first}}) {
+        SCOPED_TRACE(city == first ? "the first city" : "the second city");
+        const CityThreatRecord* record = ai().cityRecord(city);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->ownContributions.count(&other->garrison()), 1u);
+        EXPECT_EQ(record->ownContributions.count(&city->garrison()), 1u);
+    }
+    EXPECT_FLOAT_EQ(ai().cityOwnStrength(first), ai().cityOwnStrength(second));
+}
+
 TEST_F(WorldRecords, PlayerDistancesAndProximityNeverDivideByZero)
 {
     makeMap(12, 1);
