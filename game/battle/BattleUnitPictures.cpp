@@ -99,6 +99,10 @@ void BattleUnit::setHidden(bool h)
 
 void BattleUnit::releaseSprites()
 {
+    // The label and the plate come with the picture: without one there is nothing to free. The
+    // board, hex and source links stay, since attachSprite swaps the picture through here while
+    // the unit plays on; they are not owned, and the board deletes its units right after the last
+    // release.
     if (!picture)
         return;
     if (LayersManager* layers = LayersManager::existing()) {

@@ -366,10 +366,9 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
     if (!own)
         return;
     if (!target.isMarked()) {
-        // Not a target from here: the click goes to the plain interaction, which remembers a
-        // foreign army for spying or selects the city.
+        // Not a target from here: the army is let go, and nothing else happens (a next click
+        // remembers a foreign army for spying or shows the city).
         reset();
-        plain_.onNodeClicked(&target, true);
         return;
     }
     Army* there = fieldArmyOn(target);

@@ -92,6 +92,11 @@ bool loadCampaignWorld(const std::string& baseName, const CampaignLoadSetup& set
     DistanceTableReader distances(map, cities->allCities().size(), world.points.size());
     distances.read(baseName + ".dist");
     distances.detach();
+    if (!distances.damage().empty()) {
+        error = distances.damage();
+        unloadCampaignWorld(world);
+        return false;
+    }
 
     ai->initForCampaign(map, world.rules.get(), setup.scroller, world.points);
     if (settings->campaignId() == GameData::kQBabylonType)

@@ -49,16 +49,24 @@ void readBuildingLevel(BuildingSpec& spec, const XmlReader& reader)
     }
 }
 
-void load(Kestra::FilesystemManager* files, const char* what,
-          const std::function<bool(const uint8_t*, size_t, std::string&)>& apply)
+FileResult load(Kestra::FilesystemManager* files, const char* what,
+                const std::function<bool(const uint8_t*, size_t, std::string&)>& apply)
 {
+    if (!files)
+        return FileResult::Missing;
     std::vector<uint8_t> bytes;
-    if (!files || !files->readWholeFile(kFile, bytes) || bytes.empty())
-        return;
+    if (!files->readWholeFile(kFile, bytes) || bytes.empty()) {
+        Kestra::Platform::logf(Kestra::Platform::LogStream::Error, "%s is missing: the %s of test.sch stand\n",
+                               files->faultyFileName(kFile).c_str(), what);
+        return FileResult::Missing;
+    }
     std::string error;
-    if (!apply(bytes.data(), bytes.size(), error))
+    if (!apply(bytes.data(), bytes.size(), error)) {
         Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
                                "%s is damaged (%s): its %s are not applied\n", kFile, error.c_str(), what);
+        return FileResult::Damaged;
+    }
+    return FileResult::Applied;
 }
 
 }  // namespace
@@ -152,17 +160,17 @@ bool applyUnitCosts(const uint8_t* data, size_t size, UnitCostTable& costs, Unit
     return true;
 }
 
-void loadUnitCosts(Kestra::FilesystemManager* files, UnitCostTable& costs, UnitRequirementsTable& requirements,
-                   const BuildingSpecTable& specs)
+FileResult loadUnitCosts(Kestra::FilesystemManager* files, UnitCostTable& costs,
+                         UnitRequirementsTable& requirements, const BuildingSpecTable& specs)
 {
-    load(files, "unit costs and requirements", [&](const uint8_t* data, size_t size, std::string& error) {
+    return load(files, "unit costs and requirements", [&](const uint8_t* data, size_t size, std::string& error) {
         return applyUnitCosts(data, size, costs, requirements, specs, error);
     });
 }
 
-void loadBuildingCosts(Kestra::FilesystemManager* files, BuildingSpecTable& specs)
+FileResult loadBuildingCosts(Kestra::FilesystemManager* files, BuildingSpecTable& specs)
 {
-    load(files, "building costs", [&](const uint8_t* data, size_t size, std::string& error) {
+    return load(files, "building costs", [&](const uint8_t* data, size_t size, std::string& error) {
         return applyBuildingCosts(data, size, specs, error);
     });
 }

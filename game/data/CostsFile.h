@@ -43,11 +43,14 @@ bool applyUnitCosts(const uint8_t* data, size_t size, UnitCostTable& costs, Unit
 // applied, when the document is damaged.
 bool applyBuildingCosts(const uint8_t* data, size_t size, BuildingSpecTable& specs, std::string& error);
 
-// "schema.cfg" from the archives: a missing or empty file changes nothing; a damaged one changes
-// nothing and the reason goes to the log. `files` may be null (no file).
-void loadUnitCosts(Kestra::FilesystemManager* files, UnitCostTable& costs, UnitRequirementsTable& requirements,
-                   const BuildingSpecTable& specs);
-void loadBuildingCosts(Kestra::FilesystemManager* files, BuildingSpecTable& specs);
+// What became of the file.
+enum class FileResult { Applied, Missing, Damaged };
+// "schema.cfg" from the archives: a missing or empty file changes nothing (and is named in the
+// log); a damaged one changes nothing and the reason goes to the log. `files` may be null (no
+// file, nothing said).
+FileResult loadUnitCosts(Kestra::FilesystemManager* files, UnitCostTable& costs,
+                         UnitRequirementsTable& requirements, const BuildingSpecTable& specs);
+FileResult loadBuildingCosts(Kestra::FilesystemManager* files, BuildingSpecTable& specs);
 
 // What the writer puts in the file: the widths are those the loaders keep.
 struct LevelCosts {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace DistanceTables {
@@ -39,5 +40,12 @@ std::vector<uint8_t> write(const Tables& tables);
 // every entry (bytes beyond them are ignored), false when it is shorter.
 using EntrySink = std::function<void(uint8_t x, uint8_t y, int table, size_t index, uint8_t value)>;
 bool read(const uint8_t* bytes, size_t size, int width, int height, size_t nA, size_t nB, const EntrySink& set);
+
+// Why the bytes are not tables the map tool makes, or empty when they could be. The tool counts
+// steps from each city and point over the hexes: a table holds one 0 (its own hex) or nothing at
+// all, neighbouring hexes that both have a distance differ by at most 1, and every other distance
+// but the greatest, 254, has a neighbour one nearer. The file must be exactly fileSize long. A
+// single changed entry nearly always breaks one of these.
+std::string fault(const uint8_t* bytes, size_t size, int width, int height, size_t nA, size_t nB);
 
 }  // namespace DistanceTables

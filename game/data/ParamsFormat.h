@@ -6,8 +6,7 @@
 //   <GameParam> <battle .../> </GameParam>
 // </any root>
 // "AIParam" and "GameParam" may come in any order and more than once. A group element present
-// assigns every key of its group, and a key it lacks reads as 0: a group's default survives only
-// when the group element is absent.
+// assigns the keys of its group it gives; a key it lacks keeps its default (and is warned about).
 #pragma once
 #include <span>
 

@@ -12,6 +12,8 @@
 #include "game/battle/BattleGroundsManager.h"
 #include "game/battle/BattleRandom.h"
 #include "game/battle/TacticalAI.h"
+#include "game/data/CostsFile.h"
+#include "game/data/ParamsFormat.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
@@ -95,7 +97,10 @@ void Game::init()
 
     Kestra::IniFile ini;
     if (!ini.load(kSettingsFolder, kLauncherIni)) {
-        Kestra::Platform::showErrorBox(kMissingFileCaption, kMissingLauncherIniText);
+        // Only a missing file is the launcher's to write; one that is there but cannot be read
+        // (a folder, a pipe, too large, a path too long) is named, since the launcher cannot help.
+        Kestra::Platform::showErrorBox(kMissingFileCaption, ini.missing() ? std::string(kMissingLauncherIniText)
+                                                                          : unreadableLauncherIniText(ini.path(), ini.problem()));
         // The launcher starts the game without waiting for it: the code reaches nobody.
         quit(0);
         initFailed = true;
@@ -127,12 +132,16 @@ void Game::init()
 
     GInputManager::instance()->bindKeys();
     if (!loadGameData()) {
-        stopForMissingFile(kSchemaFile);
+        stopForMissingFile(faultyDataFile_);
         return;
     }
     // Also set here, not only at each campaign load, so that a battle started from the menu does
-    // not run on zeros.
-    TuningParams::setDefaults();
+    // not run on zeros. A damaged file is refused here, before any campaign could run on the
+    // defaults it was meant to change; a missing one leaves the defaults, as it says in the log.
+    if (!TuningParams::setDefaults()) {
+        stopForMissingFile(GameData::Params::kFile);
+        return;
+    }
     TextsManager* texts = TextsManager::instance();
     texts->setLanguage(2);
     texts->loadSections();
@@ -144,14 +153,28 @@ void Game::init()
     stack->push(new LogoScreen(this));
 }
 
+std::string Game::unreadableLauncherIniText(const std::string& path, const std::string& problem)
+{
+    return "The launcher's settings file " + path + " cannot be read: " + problem;
+}
+
+std::string Game::missingFileText(const std::string& file)
+{
+    // An archive that is missing or refused is the file to name: the player cannot find the file
+    // it holds.
+    Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
+    return "Missing or damaged data file: " + (files ? files->faultyFileName(file) : file);
+}
+
 void Game::stopForMissingFile(const std::string& file)
 {
-    Kestra::Platform::showErrorBox(kMissingFileCaption, "Missing or damaged data file: " + file);
+    Kestra::Platform::showErrorBox(kMissingFileCaption, missingFileText(file));
     quit(1);
 }
 
 bool Game::loadGameData()
 {
+    faultyDataFile_ = kSchemaFile;
     Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
     std::unique_ptr<DSSerializationUtils> stream = files ? DSSerializationUtils::open(*files, kSchemaFile) : nullptr;
     if (!stream) {
@@ -166,8 +189,13 @@ bool Game::loadGameData()
     const bool loaded = serializer.readSchema(builder);
     if (!loaded)
         Kestra::Platform::logf(Kestra::Platform::LogStream::Error, "%s is damaged: %s\n", kSchemaFile,
-                               serializer.error().c_str());
+                               builder.fault().empty() ? serializer.error().c_str() : builder.fault().c_str());
     stream->close();
+    // The costs file is read as the tables are handed over; damaged, it is refused as the schema is.
+    if (loaded && cities->costsFileDamaged()) {
+        faultyDataFile_ = GameData::Costs::kFile;
+        return false;
+    }
     return loaded;
 }
 

@@ -29,7 +29,8 @@ public:
     };
     static std::span<const ServiceRank> serviceRanks();
 
-    // Without "LAUNCHER.INI": the launcher's message, exit code 0 and nothing else. A missing
+    // Without "LAUNCHER.INI": the launcher's message, exit code 0 and nothing else (a file there
+    // but unreadable is named in the message instead). A missing
     // start-up data file (the Interface or Cursors atlas, the main font, a missing or damaged
     // "test.sch"): one message naming it, exit code 1. Otherwise the display mode, sound, camera,
     // atlases, keys, game data and tuning values, texts and the first screen.
@@ -48,12 +49,21 @@ public:
 
     // Reads the game-data schema "test.sch" into the building, unit and battleground tables (the
     // cities' tables then take "schema.cfg" over them). False, with the reason logged, when the
-    // file is missing or damaged; a damaged file fills no table.
+    // file is missing or damaged (a damaged file fills no table), or "schema.cfg" is damaged.
     bool loadGameData();
 
     bool initFailed = false;
 
+    // The message for a "LAUNCHER.INI" that is there but cannot be read.
+    static std::string unreadableLauncherIniText(const std::string& path, const std::string& problem);
+    // The message for a start-up data file that cannot be read: it names the file at fault, the
+    // archive that holds it when that archive is missing or damaged.
+    static std::string missingFileText(const std::string& file);
+
 private:
+    // The data file loadGameData found missing or damaged.
+    std::string faultyDataFile_;
+
     // Shows the message for a missing start-up data file and quits with code 1.
     void stopForMissingFile(const std::string& file);
 };

@@ -4,6 +4,8 @@
 #pragma once
 #include "game/data/RuleTables.h"
 
+#include <string>
+
 class ArmiesManager;
 class BattleGroundsManager;
 class CitiesManager;
@@ -18,17 +20,29 @@ public:
     {
     }
 
+    // The game's own file is refused whole when a record fails the checks its compiler makes: a
+    // building kind or unit type that does not exist or comes twice, a prerequisite of no kind
+    // or level, a battleground that cannot be generated. fault() then says which.
+    void begin() override;
+    void addBuilding(const SchemaBuilding& building) override;
+    void addUnit(const SchemaUnit& unit) override;
     // Each descriptor goes to BattleGroundsManager as it comes (a key already there keeps its
-    // first); one without entries is dropped, since no battlefield can be made from it.
+    // first).
     void addBattleGround(const SchemaBattleGround& battleGround) override;
-    // handOverBuildings, then handOverUnits; the tables move to their managers.
+    // handOverBuildings, then handOverUnits; the tables move to their managers. False, with
+    // nothing handed over, after a fault.
     bool end() override;
+    const std::string& fault() const { return fault_; }
 
 private:
     void handOverBuildings();
     void handOverUnits();
 
+    // Notes the first fault.
+    void refuse(std::string why);
+
     CitiesManager& cities;
     ArmiesManager& armies;
     BattleGroundsManager& battleGrounds;
+    std::string fault_;
 };

@@ -75,27 +75,37 @@ const Binding* bindingOf(const char* name)
     return nullptr;
 }
 
-// One key from the element's attribute: 0 when it is missing (warned) or not a number (warned).
+// One key from the element's attribute. A key the element lacks, or one that is not a number,
+// keeps the value it had (its default: the defaults are set before the file is read), and is
+// warned about.
 void assign(TuningParams& values, const Params::Key& key, const XmlReader& reader)
 {
     const Binding* binding = bindingOf(key.name);
     if (!binding)
         return;
     const char* text = reader.attribute(key.name);
-    if (!text)
-        logf(LogStream::Error, "%s: <%s> in <%s> lacks %s, which reads as 0\n", Params::kFile, key.group,
+    if (!text) {
+        logf(LogStream::Error, "%s: <%s> in <%s> lacks %s, which keeps its default\n", Params::kFile, key.group,
              key.section, key.name);
+        return;
+    }
     if (key.width == Params::Width::Float) {
         float value = 0.0f;
-        if (text && !GameData::parseDecimal(text, value))
-            logf(LogStream::Error, "%s: %s=\"%s\" is not a number; it reads as 0\n", Params::kFile, key.name, text);
+        if (!GameData::parseDecimal(text, value)) {
+            logf(LogStream::Error, "%s: %s=\"%s\" is not a number; it keeps its default\n", Params::kFile, key.name,
+                 text);
+            return;
+        }
         if (auto member = std::get_if<float TuningParams::*>(&binding->member))
             values.**member = value;
         return;
     }
     int64_t value = 0;
-    if (text && !GameData::parseInteger(text, value))
-        logf(LogStream::Error, "%s: %s=\"%s\" is not an integer; it reads as 0\n", Params::kFile, key.name, text);
+    if (!GameData::parseInteger(text, value)) {
+        logf(LogStream::Error, "%s: %s=\"%s\" is not an integer; it keeps its default\n", Params::kFile, key.name,
+             text);
+        return;
+    }
     if (auto member = std::get_if<uint8_t TuningParams::*>(&binding->member))
         values.**member = uint8_t(value);
     else if (auto wide = std::get_if<int32_t TuningParams::*>(&binding->member))
@@ -110,21 +120,29 @@ TuningParams& TuningParams::current()
     return values;
 }
 
-void TuningParams::setDefaults()
+bool TuningParams::setDefaults()
 {
     current() = TuningParams{};
-    load();
+    return load();
 }
 
-void TuningParams::load()
+bool TuningParams::load()
 {
     Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
+    if (!files)
+        return true;
     std::vector<uint8_t> bytes;
-    if (!files || !files->readWholeFile(Params::kFile, bytes) || bytes.empty())
-        return;
+    if (!files->readWholeFile(Params::kFile, bytes) || bytes.empty()) {
+        logf(LogStream::Error, "%s is missing: the built-in tuning defaults stay\n",
+             files->faultyFileName(Params::kFile).c_str());
+        return true;
+    }
     std::string error;
-    if (!apply(current(), bytes.data(), bytes.size(), error))
+    if (!apply(current(), bytes.data(), bytes.size(), error)) {
         logf(LogStream::Error, "%s is damaged (%s): the tuning defaults stay\n", Params::kFile, error.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool TuningParams::apply(TuningParams& values, const uint8_t* data, size_t size, std::string& error)

@@ -120,14 +120,16 @@ struct TuningParams {
 
     // The values the game runs on.
     static TuningParams& current();
-    // Every value back to its default, then "params.cfg" over them (load).
-    static void setDefaults();
+    // Every value back to its default, then "params.cfg" over them (load, whose result it gives).
+    static bool setDefaults();
     // Applies "params.cfg" from the archives to current(): a missing or empty file changes
-    // nothing; a damaged one changes nothing and the reason goes to the log.
-    static void load();
-    // Applies a "params.cfg" document: each group element present sets every key of its group,
-    // a key it lacks reading as 0 (each such key is warned about in the log); integers keep the low
-    // bits of their width. False, with nothing changed, when the document is damaged.
+    // nothing (and is named in the log); a damaged one changes nothing, the reason goes to the
+    // log and the result is false.
+    static bool load();
+    // Applies a "params.cfg" document: each group element present sets the keys of its group it
+    // gives; a key it lacks, or one that is not a number, keeps its value (each such key is warned
+    // about in the log). Integers keep the low bits of their width. False, with nothing changed,
+    // when the document is damaged.
     static bool apply(TuningParams& values, const uint8_t* data, size_t size, std::string& error);
 
     static constexpr SummonTable cumulativeSummonSizes()

@@ -104,7 +104,8 @@ TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : screen_(scr
     Toolkit::setColour(*gainBar_, 0, 255, 0, 255);
     l.addSprite(layer_, gainBar_.get());
 
-    // The knob runs along the track, level with it.
+    // The knob runs along the track, level with it: the track picture is 35 design units tall
+    // around its 20-unit bar, so the knob goes 7 units below the track's top to sit on the bar.
     slider_ = std::make_unique<MenuSoundSlider>(atX(90), atY(220), atX(85), atY(220) + l.designY(7.0f), l.toCameraX(340),
                                                 l.toCameraY(20), -100.0f, 100.0f, 1.0f, 0.0f, this,
                                                 [](void* p) { static_cast<TributePanel*>(p)->sliderChanged(); });

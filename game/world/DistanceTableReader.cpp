@@ -15,7 +15,8 @@ bool DistanceTableReader::read(const std::string& fileName)
     std::vector<uint8_t> bytes;
     Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
     if (!files || !files->readWholeFile(fileName, bytes) || bytes.empty()) {
-        logf(LogStream::Error, "%s is missing: the campaign's distances stay unknown\n", fileName.c_str());
+        logf(LogStream::Error, "%s is missing: the campaign's distances stay unknown\n",
+             files ? files->faultyFileName(fileName).c_str() : fileName.c_str());
         return false;
     }
     return readBytes(fileName, bytes);
@@ -23,6 +24,7 @@ bool DistanceTableReader::read(const std::string& fileName)
 
 bool DistanceTableReader::readBytes(const std::string& fileName, const std::vector<uint8_t>& bytes)
 {
+    error_.clear();
     if (!map_)
         return false;
     if (nA_ != map_->cityTableSize() || nB_ != map_->pointTableSize()) {
@@ -31,6 +33,14 @@ bool DistanceTableReader::readBytes(const std::string& fileName, const std::vect
         return false;
     }
     HexMap& map = *map_;
+    // A file that is not what the map tool makes is refused whole: its entries would change
+    // every computer player's and every border's sense of the map.
+    const std::string fault = DistanceTables::fault(bytes.data(), bytes.size(), map.width(), map.height(), nA_, nB_);
+    if (!fault.empty()) {
+        error_ = fileName + " is damaged: " + fault;
+        logf(LogStream::Error, "%s\n", error_.c_str());
+        return false;
+    }
     const bool whole = DistanceTables::read(bytes.data(), bytes.size(), map.width(), map.height(), nA_, nB_,
                                             [&](uint8_t x, uint8_t y, int table, size_t i, uint8_t value) {
                                                 HexNode* node = map.nodeAt(x, y);

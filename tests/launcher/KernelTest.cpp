@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 
 using namespace LauncherTest;
 
@@ -47,6 +50,28 @@ TEST_F(LauncherKernelLog, ReopensTheLogForAppendAfterAFailedOpen)
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFile(work.Path() / "error.log"), "WARNING: one\nWARNING: two\n");
+}
+
+TEST_F(LauncherKernelLog, APipeOrADeviceNamedErrorLogNeitherHoldsUpNorTakesTheLines)
+{
+    WorkFolder work("log-pipe");
+    ASSERT_EQ(mkfifo("error.log", 0644), 0);
+    // The death test's child would wait for ever on the pipe; its own alarm ends it with another
+    // status then.
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            KernelWarning("to nobody");
+            std::filesystem::remove("error.log");
+            if (symlink("/dev/null", "error.log") != 0)
+                std::exit(5);
+            KernelWarning("to no file");
+            std::filesystem::remove("error.log");
+            KernelWarning("kept");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "to nobody");
+    EXPECT_EQ(ReadFile(work.Path() / "error.log"), "WARNING: kept\n");
 }
 
 // The box shows the message alone; the log keeps the failed-check form.

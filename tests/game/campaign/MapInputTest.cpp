@@ -186,12 +186,16 @@ TEST_F(MapInputTest, PlainClicksSelectOwnArmiesAndRememberForeignOnesForSpying)
     screen->clickNode(&node(2, 2), false);
     EXPECT_EQ(screen->currentInteraction(), &screen->armyInteraction());
 
-    // A visible foreign army: the first left click remembers it, the second peeks (the spy screen
-    // is not there yet: the default mode stays) and forgets it.
+    // A visible foreign army out of the army's reach: the click lets the army go, and only that.
     screen->clickNode(&node(1, 4), true);
     EXPECT_EQ(screen->currentInteraction(), screen.get());
-    EXPECT_EQ(screen->spyTarget(), seen);
+    EXPECT_EQ(screen->selectedArmy(), nullptr);
+    EXPECT_EQ(screen->spyTarget(), nullptr);
     EXPECT_TRUE(map->markedRecords().empty());
+    // Then the first left click remembers it, the second peeks (the spy screen is not there yet:
+    // the default mode stays) and forgets it.
+    screen->clickNode(&node(1, 4), true);
+    EXPECT_EQ(screen->spyTarget(), seen);
     screen->clickNode(&node(1, 4), true);
     EXPECT_EQ(screen->spyTarget(), nullptr);
     EXPECT_EQ(screen->currentMode(), &screen->defaultMode());

@@ -17,6 +17,8 @@
 #include "game/screens/LogoScreen.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/CitiesManager.h"
+#include "game/data/DSSchemaSerializer.h"
+#include "tests/support/FileKinds.h"
 #include "tests/support/LauncherIni.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
@@ -111,6 +113,40 @@ TEST_F(GameStart, WithoutTheLauncherIniItSaysSoAndStartsNothing)
     // The settings come first, before the file is looked for; nothing else is built.
     for (const Game::ServiceRank& service : Game::serviceRanks())
         EXPECT_EQ(service.exists(), std::string(service.name) == "GameModeSettings") << service.name;
+}
+
+TEST_F(GameStart, ALauncherIniThatIsThereButCannotBeReadIsNamedWithWhy)
+{
+    const fs::path settings = home.path() / "My Games/MERIDAN Velmo Dunmarrow Demo";
+    fs::create_directories(settings);
+    ASSERT_EQ(mkfifo((settings / "LAUNCHER.INI").c_str(), 0644), 0);
+    {
+        TestSupport::LogCapture quiet;
+        TestSupport::Watchdog watchdog("the game's start with a pipe as LAUNCHER.INI", 10);
+        game.init();
+    }
+    EXPECT_EQ(newBoxes(), std::vector<std::string>{"Missing file error: The launcher's settings file " +
+                                                   (settings / "LAUNCHER.INI").string() +
+                                                   " cannot be read: not a regular file"});
+    EXPECT_FALSE(game.isRunning());
+    EXPECT_TRUE(game.initFailed);
+    EXPECT_EQ(GameStateStack::existing(), nullptr);
+
+    // A data folder whose path is too long for the system: running the launcher again would not help.
+    const std::string deep = home.path().string() + "/" + std::string(4200, 'd');
+    setenv("XDG_DATA_HOME", deep.c_str(), 1);
+    boxesBefore = screen().messageBoxes().size();
+    Game failing;
+    Kestra::getBase()->gameObject = &failing;
+    {
+        TestSupport::LogCapture quiet;
+        failing.init();
+    }
+    ASSERT_EQ(newBoxes().size(), 1u);
+    EXPECT_NE(newBoxes()[0].find("cannot be read: File name too long"), std::string::npos) << newBoxes()[0];
+    EXPECT_EQ(newBoxes()[0].find("Please run the game using launcher program"), std::string::npos);
+    failing.shutdown();
+    Kestra::getBase()->gameObject = &game;
 }
 
 TEST_F(GameStart, WithTheLaunchersIniItShowsTheFirstScreen)
@@ -255,6 +291,57 @@ TEST_F(GameStart, AMissingStartUpFileStopsItWithOneMessageNamingIt)
         failing.shutdown();
         for (const Game::ServiceRank& service : Game::serviceRanks())
             EXPECT_FALSE(service.exists()) << service.name;
+        Kestra::getBase()->gameObject = &game;
+    }
+
+    // A schema whose records fail the checks its compiler makes (here a unit type given twice, as
+    // one flipped bit in a type byte gives) is refused the same way.
+    {
+        std::vector<uint8_t> shipped;
+        useArchives(MERIDAN_RUN_DIR);
+        ASSERT_TRUE(Kestra::getBase()->filesystem->readWholeFile("test.sch", shipped));
+        SchemaData schema;
+        std::string why;
+        ASSERT_TRUE(readSchemaFile(shipped, schema, why)) << why;
+        ASSERT_GE(schema.units.size(), 2u);
+        schema.units[1].type = schema.units[0].type;
+        const std::vector<uint8_t> twin = writeSchemaFile(schema);
+        std::vector<std::string> sources = all;
+        std::erase(sources, "schema.rules");
+        const fs::path run = scratch.path() / "twin-unit";
+        ASSERT_TRUE(buildArchives(sources, run, scratch.path(), {{"test.sch", std::string(twin.begin(), twin.end())}}));
+        useArchives(run.string());
+        boxesBefore = screen().messageBoxes().size();
+        Game failing;
+        Kestra::getBase()->gameObject = &failing;
+        TestSupport::LogCapture log;
+        failing.init();
+        EXPECT_EQ(newBoxes(), std::vector<std::string>{"Missing file error: Missing or damaged data file: test.sch"});
+        EXPECT_NE(log.error.find("test.sch is damaged: unit type " + std::to_string(schema.units[0].type) + " comes twice"),
+                  std::string::npos)
+            << log.error;
+        EXPECT_EQ(failing.getExitCode(), 1);
+        failing.shutdown();
+        Kestra::getBase()->gameObject = &game;
+    }
+
+    // A damaged archive is the file named, not the file the player cannot find inside it.
+    {
+        const fs::path run = scratch.path() / "damaged-root";
+        ASSERT_TRUE(buildArchives(all, run, scratch.path()));
+        TestSupport::writeText(run / "Root", std::string("\xff\xff\xff\x7f", 4));
+        useArchives(run.string());
+        boxesBefore = screen().messageBoxes().size();
+        Game failing;
+        Kestra::getBase()->gameObject = &failing;
+        TestSupport::LogCapture log;
+        failing.init();
+        EXPECT_EQ(newBoxes(), std::vector<std::string>{"Missing file error: Missing or damaged data file: " +
+                                                       (run / "Root").string() + " (the archive that holds test.sch)"});
+        EXPECT_NE(log.error.find("Refusing pack archive \"" + (run / "Root").string() + "\": "), std::string::npos)
+            << log.error;
+        EXPECT_EQ(failing.getExitCode(), 1);
+        failing.shutdown();
         Kestra::getBase()->gameObject = &game;
     }
 

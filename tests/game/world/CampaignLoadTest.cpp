@@ -450,40 +450,68 @@ TEST_F(CampaignLoadTest, MissingDamagedAndRefusedMapsLeaveNothingBuilt)
     EXPECT_TRUE(nothingBuilt(world));
 }
 
-TEST_F(CampaignLoadTest, AMissingOrShortDistanceFileLeavesUnknownDistancesAndSaysSo)
+TEST_F(CampaignLoadTest, AMissingDistanceFileLeavesUnknownDistancesAndADamagedOneIsRefused)
 {
     ASSERT_TRUE(loaded);
     const std::vector<uint8_t> dsm = CampaignMap::write(smallMap());
+    // Tables as the map tool counts them: steps over the hexes, here from hexes (0, 0) to (3, 0)
+    // for the two cities and two points.
     DistanceTables::Tables tables;
     tables.width = 6;
     tables.height = 4;
     tables.nA = 2;
     tables.nB = 2;
-    for (size_t i = 0; i < DistanceTables::hexCount(6, 4); ++i)
-        tables.entries.push_back({uint8_t(i), 7, 8, 9});
+    auto onMap = [](int x, int y) { return y >= 0 && y < 4 && x >= 0 && x < 6 - (y & 1); };
+    std::vector<std::vector<uint8_t>> steps;
+    for (int from = 0; from < 4; ++from) {
+        std::vector<uint8_t> d(6 * 4, DistanceTables::kNoDistance);
+        std::vector<std::pair<int, int>> queue{{from, 0}};
+        d[size_t(from)] = 0;
+        for (size_t next = 0; next < queue.size(); ++next) {
+            const auto [x, y] = queue[next];
+            const int e = (y & 1) ? 0 : 1, o = 1 - e;
+            for (const auto& [ax, ay] : {std::pair{x - e, y + 1}, {x - e, y - 1}, {x - 1, y}, {x + 1, y}, {x + o, y + 1}, {x + o, y - 1}})
+                if (onMap(ax, ay) && d[size_t(ay * 6 + ax)] == DistanceTables::kNoDistance) {
+                    d[size_t(ay * 6 + ax)] = uint8_t(d[size_t(y * 6 + x)] + 1);
+                    queue.push_back({ax, ay});
+                }
+        }
+        steps.push_back(d);
+    }
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6 - (y & 1); ++x)
+            tables.entries.push_back({steps[0][size_t(y * 6 + x)], steps[1][size_t(y * 6 + x)], steps[2][size_t(y * 6 + x)],
+                                      steps[3][size_t(y * 6 + x)]});
     const std::vector<uint8_t> dist = DistanceTables::write(tables);
+    std::vector<uint8_t> flipped = dist;
+    flipped[2 + 4 * 7 + 1] ^= 0x04;  // one bit of a distance to city 1
     const struct {
         const char* name;
         std::vector<Content::ContentFile> files;
-        const char* says;
-        uint8_t lastEntry;  // table A, city 0, of the last hex (4, 3), the 22nd
+        const char* says;  // in the log, or in the error of a refused load
+        bool loads;
     } cases[] = {
-        {"whole", {{"Small.dsm", dsm}, {"Small.dist", dist}}, "", 21},
-        {"missing", {{"Small.dsm", dsm}}, "Small.dist is missing", 255},
+        {"whole", {{"Small.dsm", dsm}, {"Small.dist", dist}}, "", true},
+        {"missing", {{"Small.dsm", dsm}}, "Small.dist is missing", true},
         {"short", {{"Small.dsm", dsm}, {"Small.dist", std::vector<uint8_t>(dist.begin(), dist.end() - 5)}},
-         "Small.dist is short", 255},
+         "Small.dist is damaged: 85 bytes where the map's tables take 90", false},
+        {"one bit flipped", {{"Small.dsm", dsm}, {"Small.dist", flipped}}, "Small.dist is damaged: ", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         serve(c.files);
         TestSupport::LogCapture log;
         std::string error;
-        ASSERT_TRUE(loadCampaignWorld("Small", {}, world, error)) << error;
-        EXPECT_NE(log.error.find(c.says), std::string::npos) << log.error;
-        EXPECT_EQ(world.hexMap->nodeAt(4, 3)->cityDistanceAt(0), c.lastEntry);
-        if (std::string(c.name) != "missing") {
-            EXPECT_EQ(world.hexMap->nodeAt(0, 0)->pointDistanceAt(1), 9);
+        ASSERT_EQ(loadCampaignWorld("Small", {}, world, error), c.loads) << error;
+        if (!c.loads) {
+            EXPECT_EQ(error.find(c.says), 0u) << error;
+            EXPECT_TRUE(nothingBuilt(world));
+            continue;
         }
+        EXPECT_NE(log.error.find(c.says), std::string::npos) << log.error;
+        const bool whole = std::string(c.name) == "whole";
+        EXPECT_EQ(world.hexMap->nodeAt(4, 3)->cityDistanceAt(0), whole ? steps[0][3 * 6 + 4] : 255);
+        EXPECT_EQ(world.hexMap->nodeAt(0, 0)->pointDistanceAt(1), whole ? 3 : 255);
         unloadCampaignWorld(world);
     }
 }

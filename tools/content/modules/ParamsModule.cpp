@@ -99,7 +99,7 @@ bool ParamsModule::compile(const ContentFile& source, std::vector<ContentFile>& 
             for (const Params::Key& key : Params::keys())
                 if (open[1] == key.section && name == key.group && !reader->attribute(key.name))
                     fail("<" + name + "> in <" + open[1] + "> lacks " + key.name +
-                         " (a group given sets all its keys; a missing one reads as 0)");
+                         " (a group given sets all its keys; the game would warn and keep the missing one's default)");
         } else if (open.size() > 2) {
             fail("<" + name + "> inside <" + open.back() + ">; the game reads nothing there");
         }
