@@ -175,7 +175,7 @@ TEST_F(GameDataLoad, AMissingOrDamagedSchemaIsRefusedWholeWithItsReason)
     EXPECT_EQ(CitiesManager::instance()->unitRequirements(0), nullptr) << "without schema.cfg no unit needs a building";
 }
 
-TEST_F(GameDataLoad, SchemaCfgOverridesTheSchemaAndADamagedOneChangesNothing)
+TEST_F(GameDataLoad, SchemaCfgOverridesTheSchemaADamagedOneIsRefusedAndAMissingOneNamed)
 {
     SchemaData small;
     small.buildings.push_back({3, {{10, 45, 2, {}}, {25, 95, 2, {}}}});
@@ -202,10 +202,21 @@ TEST_F(GameDataLoad, SchemaCfgOverridesTheSchemaAndADamagedOneChangesNothing)
 
     useData({{"test.sch", schemaText}, {"schema.cfg", "<schema><units><unit id=\"0\" cost=\"33\"></units></schema>"}});
     TestSupport::LogCapture log;
-    ASSERT_TRUE(game.loadGameData()) << "schema.cfg is optional";
+    EXPECT_FALSE(game.loadGameData()) << "a damaged schema.cfg is refused as a damaged schema is";
     EXPECT_NE(log.error.find("schema.cfg is damaged (unexpected end tag </units>)"), std::string::npos) << log.error;
-    EXPECT_EQ(*CitiesManager::instance()->unitCostRow(0), (UnitCost{30, 4, 2}));
+    EXPECT_EQ(*CitiesManager::instance()->unitCostRow(0), (UnitCost{30, 4, 2})) << "and applies nothing";
     EXPECT_EQ(CitiesManager::instance()->levelCount(3), 2);
+    TearDown();
+    SetUp();
+
+    // A missing one leaves the schema's costs, and says so.
+    useData({{"test.sch", schemaText}});
+    TestSupport::LogCapture missing;
+    ASSERT_TRUE(game.loadGameData()) << "schema.cfg may be missing";
+    EXPECT_NE(missing.error.find("schema.cfg is missing: the unit costs and requirements of test.sch stand"),
+              std::string::npos)
+        << missing.error;
+    EXPECT_EQ(*CitiesManager::instance()->unitCostRow(0), (UnitCost{30, 4, 2}));
 }
 
 }  // namespace
