@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kestra {
@@ -61,18 +62,22 @@ int readArchivedFile(FilesystemManager& files, const std::string& path, uint8_t*
     return FileOk;
 }
 
-// Makes a rename in the file's folder durable. A file system that cannot sync folders (EINVAL)
-// has nothing more to do.
-bool syncFolderOf(const std::string& file)
+std::string folderOf(const std::string& file)
 {
     size_t slash = file.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    return synced;
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// Clears the way for a new temporary file: a stale one of any kind is removed (a link itself, not
+// what it names; a folder only when empty). False when something stays in the way.
+bool removeStale(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR(st.st_mode))
+        return ::rmdir(path.c_str()) == 0;
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 }  // namespace
@@ -115,13 +120,29 @@ bool FilesystemManager::readWholeFile(const std::string& path, std::vector<uint8
     return true;
 }
 
-int FilesystemManager::replaceFile(const std::string& path, const void* bytes, int32_t length)
+bool FilesystemManager::syncFolder(const std::string& diskFolder)
 {
+    // A file system that cannot sync folders (EINVAL) has nothing more to do.
+    int fd = ::open(diskFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return synced;
+}
+
+int FilesystemManager::replaceFile(const std::string& path, const void* bytes, int32_t length, bool* replaced)
+{
+    if (replaced)
+        *replaced = false;
     if ((!bytes && length > 0) || length < 0)
         return FileBadArgument;
     std::string target = diskPath(path);
     std::string temporary = target + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (!removeStale(temporary))
+        return FileFailed;
+    // Made new, never opened through a link: O_EXCL fails on anything already there.
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return FileFailed;
     const auto* p = static_cast<const uint8_t*>(bytes);
@@ -144,7 +165,9 @@ int FilesystemManager::replaceFile(const std::string& path, const void* bytes, i
         ::unlink(temporary.c_str());
         return FileFailed;
     }
-    return syncFolderOf(target) ? FileOk : FileFailed;
+    if (replaced)
+        *replaced = true;
+    return syncFolder(folderOf(target)) ? FileOk : FileFailed;
 }
 
 }  // namespace Kestra

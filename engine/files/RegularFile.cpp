@@ -2,6 +2,7 @@
 #include "engine/files/RegularFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,6 +99,34 @@ DiskFileResult readRegularFile(const std::string& path, size_t maxBytes, std::ve
     }
     ::close(fd);
     return DiskFileResult::Opened;
+}
+
+bool somethingAt(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string moveAside(const std::string& path, const std::string& suffix)
+{
+    if (!somethingAt(path))
+        return {};
+    for (int n = 1; n <= 9; ++n) {
+        const std::string aside = path + suffix + (n == 1 ? std::string() : std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        // A file system without RENAME_NOREPLACE: look first (a race here loses nothing of ours).
+        if (errno != EINVAL && errno != ENOSYS)
+            return {};
+        if (somethingAt(aside))
+            continue;
+        if (::rename(path.c_str(), aside.c_str()) == 0)
+            return aside;
+        return {};
+    }
+    return {};
 }
 
 }  // namespace Kestra

@@ -29,4 +29,12 @@ int openRegularFile(const std::string& path, int flags, uint64_t maxBytes, DiskF
 DiskFileResult readRegularFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
                                std::string* problem = nullptr);
 
+// Whether anything (a file, a folder, a link even to nothing) is at `path`.
+bool somethingAt(const std::string& path);
+
+// Moves whatever is at `path` (a file, a folder, a link itself) aside to `path` + `suffix`, or,
+// when that name is taken, `path` + `suffix` + "2" up to "9"; nothing is ever overwritten. The
+// new path, or empty when nothing could be moved.
+std::string moveAside(const std::string& path, const std::string& suffix);
+
 }  // namespace Kestra

@@ -52,6 +52,8 @@ constexpr uint8_t kActionsUsedMessage = 42;
 constexpr uint8_t kCityTakenMessage = 44, kCityTakenFromMessage = 45;
 constexpr uint8_t kLeaveMessage = 21;
 constexpr uint8_t kSavedMessage = 50;
+constexpr uint8_t kSaveFailedMessage = 71;
+constexpr uint8_t kDamagedSaveMessage = 74;
 constexpr uint8_t kSpyCaughtMessage = 7;
 constexpr uint8_t kSpySuccessMessage = 16;
 constexpr uint8_t kSpyConfirmMessage = 63;
@@ -328,8 +330,10 @@ void CampaignMapScreen::endAITurn()
 
 void CampaignMapScreen::autoSave()
 {
-    if (currentPlayer_)
-        SavesManager::instance()->saveGame(GameModeSettings::instance()->currentSlot(), currentPlayer_->id());
+    // A failed save is told; the turn ends all the same.
+    if (currentPlayer_ &&
+        !SavesManager::instance()->saveGame(GameModeSettings::instance()->currentSlot(), currentPlayer_->id()))
+        showCard(message(kSaveFailedMessage), false, nullptr);
 }
 
 void CampaignMapScreen::runEndTurn()
@@ -492,14 +496,17 @@ void CampaignMapScreen::create()
                 settings->currentSlot(), [this](Player* first, Player* second, bool deferStart, bool useFirst) {
                     beginWithHumanPlayers(first, second, deferStart, useFirst);
                 });
-            if (result != SavesManager::LoadResult::Ok)
+            if (result != SavesManager::LoadResult::Ok) {
                 loadError_ = SavesManager::describe(result);
+                loadErrorText_ = message(kDamagedSaveMessage);
+            }
             return result == SavesManager::LoadResult::Ok;
         };
     }
     bool loaded = loadCampaignWorld(basePath_, setup, world_, loadError_);
     if (loaded && continueFromSave_ && !SavesManager::instance()->finishLoad()) {
         loadError_ = "The saved game's computer players could not be restored";
+        loadErrorText_ = message(kDamagedSaveMessage);
         unloadCampaignWorld(world_);
         loaded = false;
     }
@@ -509,7 +516,8 @@ void CampaignMapScreen::create()
         currentPlayer_ = nullptr;
         playersChosen_ = false;
         std::string error = loadError_;
-        showCard(std::wstring(error.begin(), error.end()), false, nullptr);
+        // A save that does not hold is said in the game's words; a campaign file at fault by name.
+        showCard(loadErrorText_.empty() ? std::wstring(error.begin(), error.end()) : loadErrorText_, false, nullptr);
         GameStateStack::instance()->pop(1);
         return;
     }
@@ -1329,8 +1337,9 @@ void CampaignMapScreen::saveGame()
 {
     if (!currentPlayer_)
         return;
-    if (SavesManager::instance()->saveGame(GameModeSettings::instance()->currentSlot(), currentPlayer_->id()))
-        showCard(message(kSavedMessage), false, nullptr);
+    const bool saved =
+        SavesManager::instance()->saveGame(GameModeSettings::instance()->currentSlot(), currentPlayer_->id());
+    showCard(message(saved ? kSavedMessage : kSaveFailedMessage), false, nullptr);
 }
 
 void CampaignMapScreen::leaveToMenu()

@@ -269,6 +269,8 @@ private:
     std::unique_ptr<CampaignMapMarkers> ownedMarkers_;
     std::unique_ptr<CampaignMapPanels> panels_;
     std::string loadError_;
+    // The card of a save that could not be restored (empty for a campaign file at fault).
+    std::wstring loadErrorText_;
     HexNode* selectedNode_ = nullptr;
     bool sceneBuilt_ = false;
     std::unique_ptr<ArmyCommandsImpl> armyCommands_;

@@ -89,6 +89,12 @@ const std::vector<int>& multiCampaignTypes()
     return rows;
 }
 
+const std::vector<int>& quickCampaignTypes()
+{
+    static const std::vector<int> rows = {16, 17, 18, 19, 20};
+    return rows;
+}
+
 bool isMultiCampaign(int type)
 {
     const std::vector<int>& rows = multiCampaignTypes();

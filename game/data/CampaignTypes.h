@@ -33,6 +33,8 @@ PictureOrigin pictureOrigin(int type);
 // list (10 to 14), in list order. Only these types have maps.
 const std::vector<int>& largeCampaignTypes();
 const std::vector<int>& multiCampaignTypes();
+// The rows of the quick-campaign list (16 to 20); no screen of the game opens it.
+const std::vector<int>& quickCampaignTypes();
 bool isListedCampaign(int type);
 bool isMultiCampaign(int type);
 // The listed type whose files carry this base name, or -1 ("QBabylon" is 28, its listed type).

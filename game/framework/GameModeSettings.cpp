@@ -6,7 +6,9 @@
 #include "game/framework/TutorialHintsManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -40,7 +42,150 @@ bool isValidSlotId(uint32_t id)
     return id < uint32_t(GameModeSettings::kCampaignTypes) || id == uint32_t(GameModeSettings::kNoCampaign);
 }
 
+// The 51-bit block of one slot.
+void writeSlotBlock(BitWriter& out, const GameModeSettings::Slot& s)
+{
+    const GameModeSettings::SlotRecord& r = s.record;
+    out.write(r.autoCityManagement, 1);
+    out.write(r.cooperative, 1);
+    out.write(r.multiOption2, 1);
+    out.write(r.sandbox, 1);
+    out.write(r.actionLimit, kActionBits);
+    out.write(r.actionsLeft, kActionBits);
+    out.write(r.turnTimeLimit, kTurnLimitBits);
+    out.write(r.battleTimeLimit, kBattleLimitBits);
+    out.write(r.turnTimeLeftSeconds, kTurnLeftBits);
+    out.write(r.year, kYearBits);
+    out.write(r.playOn, 1);
+    out.write(s.humans[0], kHumanBits);
+    out.write(s.humans[1], kHumanBits);
+    out.write(uint32_t(s.difficulty), kDifficultyBits);
+}
+
+void readSlotBlock(BitReader& in, GameModeSettings::Slot& s)
+{
+    GameModeSettings::SlotRecord& r = s.record;
+    r.autoCityManagement = in.readFlag();
+    r.cooperative = in.readFlag();
+    r.multiOption2 = in.readFlag();
+    r.sandbox = in.readFlag();
+    r.actionLimit = uint8_t(in.read(kActionBits));
+    r.actionsLeft = uint8_t(in.read(kActionBits));
+    r.turnTimeLimit = uint16_t(in.read(kTurnLimitBits));
+    r.battleTimeLimit = uint16_t(in.read(kBattleLimitBits));
+    r.turnTimeLeftSeconds = uint16_t(in.read(kTurnLeftBits));
+    r.year = uint16_t(in.read(kYearBits));
+    r.playOn = in.readFlag();
+    s.humans[0] = uint8_t(in.read(kHumanBits));
+    s.humans[1] = uint8_t(in.read(kHumanBits));
+    s.difficulty = int(in.read(kDifficultyBits));
+}
+
+template <typename T>
+bool isOneOf(T value, std::initializer_list<T> allowed)
+{
+    return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
+}
+
+bool lists(const std::vector<int>& types, int type)
+{
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
 }  // namespace
+
+void GameModeSettings::writeSlotDescription(BitWriter& out, const Slot& slot)
+{
+    out.write(uint32_t(slot.campaignId), kIdBits);
+    out.write(uint32_t(slot.campaignMode), kModeBits);
+    writeSlotBlock(out, slot);
+}
+
+GameModeSettings::Slot GameModeSettings::readSlotDescription(BitReader& in)
+{
+    Slot slot;
+    slot.campaignId = int(in.read(kIdBits));
+    slot.campaignMode = int(in.read(kModeBits));
+    readSlotBlock(in, slot);
+    return slot;
+}
+
+std::string GameModeSettings::slotFault(const Slot& s)
+{
+    const SlotRecord& r = s.record;
+    // What every slot holds, used or not: values only the set-up screens and play produce.
+    if (s.difficulty > 2)
+        return "difficulty " + std::to_string(s.difficulty);
+    if (r.sandbox)
+        return "the sandbox flag";
+    if (!isOneOf<uint16_t>(r.turnTimeLimit, {0, 60, 100, 200}))
+        return "a turn limit of " + std::to_string(r.turnTimeLimit) + " seconds";
+    if (!isOneOf<uint16_t>(r.battleTimeLimit, {0, 30, 45, 60}))
+        return "a battle limit of " + std::to_string(r.battleTimeLimit) + " seconds";
+    if (!isOneOf<uint8_t>(r.actionLimit, {0, 3, 4, 5}))
+        return "a limit of " + std::to_string(r.actionLimit) + " actions";
+    if (r.actionsLeft > r.actionLimit)
+        return "more actions left than the limit";
+    // Older saves keep a second more than the limit.
+    if (r.turnTimeLeftSeconds > r.turnTimeLimit + 1)
+        return "more turn time left than the limit";
+    if (s.campaignId == kNoCampaign)
+        return {};
+    if (s.campaignId < 0 || s.campaignId >= kCampaignTypes)
+        return "campaign " + std::to_string(s.campaignId);
+    const bool listed = s.campaignMode == 1   ? lists(GameData::largeCampaignTypes(), s.campaignId)
+                        : s.campaignMode == 2 ? lists(GameData::quickCampaignTypes(), s.campaignId)
+                        : s.campaignMode == 3 ? lists(GameData::multiCampaignTypes(), s.campaignId)
+                                              : false;
+    if (!listed)
+        return "campaign " + std::to_string(s.campaignId) + " in campaign mode " + std::to_string(s.campaignMode);
+    const size_t nations = nationsOf(s.campaignId).size();
+    if (s.humans[0] >= nations)
+        return "human player " + std::to_string(s.humans[0]) + " of " + std::to_string(nations) + " nations";
+    const bool twoPlayers = s.campaignMode == 3;
+    if (twoPlayers ? (s.humans[1] >= nations || s.humans[1] == s.humans[0]) : s.humans[1] != 0)
+        return "second human player " + std::to_string(s.humans[1]);
+    if (s.campaignMode != 2 && (r.turnTimeLimit || r.battleTimeLimit || r.actionLimit))
+        return "quick-campaign limits in campaign mode " + std::to_string(s.campaignMode);
+    if (!twoPlayers && (r.cooperative || r.multiOption2))
+        return "two-player options in a one-player campaign";
+    return {};
+}
+
+std::string GameModeSettings::recordFault(const std::vector<uint8_t>& record)
+{
+    if (record.size() < kRecordSize)
+        return std::to_string(record.size()) + " bytes";
+    BitReader in(record.data(), kRecordSize);
+    if (in.read(kMarkerBits) != kMarker)
+        return "no marker";
+    std::array<Slot, kSlotCount> slots{};
+    for (Slot& s : slots)
+        s.campaignId = int(in.read(kIdBits));
+    for (Slot& s : slots)
+        s.campaignMode = int(in.read(kModeBits));
+    for (Slot& s : slots)
+        readSlotBlock(in, s);
+    in.read(2);  // autosave, move range
+    const uint32_t difficulty = in.read(kDifficultyBits);
+    const uint32_t moveDisplay = in.read(kMoveDisplayBits);
+    in.read(1 + TutorialHintsManager::kTopicCount);
+    for (unsigned bit = kUsedBits; bit < kRecordSize * 8u; ++bit)
+        if (in.read(1) != 0)
+            return "bits after the last field";
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (!isValidSlotId(uint32_t(slots[i].campaignId)))
+            return "slot " + std::to_string(i) + ": campaign " + std::to_string(slots[i].campaignId);
+        const std::string fault = slotFault(slots[i]);
+        if (!fault.empty())
+            return "slot " + std::to_string(i) + ": " + fault;
+    }
+    if (difficulty > 2)
+        return "difficulty " + std::to_string(difficulty);
+    if (moveDisplay > 2)
+        return "move display " + std::to_string(moveDisplay);
+    return {};
+}
 
 std::string GameModeSettings::campaignName(int type)
 {
@@ -205,23 +350,8 @@ const uint8_t* GameModeSettings::write(uint16_t& length)
         writeBits(uint32_t(s.campaignId), kIdBits);
     for (const Slot& s : slots_)
         writeBits(uint32_t(s.campaignMode), kModeBits);
-    for (const Slot& s : slots_) {
-        const SlotRecord& r = s.record;
-        writeBits(r.autoCityManagement, 1);
-        writeBits(r.cooperative, 1);
-        writeBits(r.multiOption2, 1);
-        writeBits(r.sandbox, 1);
-        writeBits(r.actionLimit, kActionBits);
-        writeBits(r.actionsLeft, kActionBits);
-        writeBits(r.turnTimeLimit, kTurnLimitBits);
-        writeBits(r.battleTimeLimit, kBattleLimitBits);
-        writeBits(r.turnTimeLeftSeconds, kTurnLeftBits);
-        writeBits(r.year, kYearBits);
-        writeBits(r.playOn, 1);
-        writeBits(s.humans[0], kHumanBits);
-        writeBits(s.humans[1], kHumanBits);
-        writeBits(uint32_t(s.difficulty), kDifficultyBits);
-    }
+    for (const Slot& s : slots_)
+        writeSlotBlock(writer(), s);
     writeBits(autoSave_, 1);
     writeBits(showMoveRange_, 1);
     writeBits(uint32_t(difficulty_), kDifficultyBits);
@@ -273,23 +403,8 @@ bool GameModeSettings::read(std::vector<uint8_t> buffer)
         id = readBits(kIdBits);
     for (Slot& s : slots_)
         s.campaignMode = int(readBits(kModeBits));
-    for (Slot& s : slots_) {
-        SlotRecord& r = s.record;
-        r.autoCityManagement = reader().readFlag();
-        r.cooperative = reader().readFlag();
-        r.multiOption2 = reader().readFlag();
-        r.sandbox = reader().readFlag();
-        r.actionLimit = uint8_t(readBits(kActionBits));
-        r.actionsLeft = uint8_t(readBits(kActionBits));
-        r.turnTimeLimit = uint16_t(readBits(kTurnLimitBits));
-        r.battleTimeLimit = uint16_t(readBits(kBattleLimitBits));
-        r.turnTimeLeftSeconds = uint16_t(readBits(kTurnLeftBits));
-        r.year = uint16_t(readBits(kYearBits));
-        r.playOn = reader().readFlag();
-        s.humans[0] = uint8_t(readBits(kHumanBits));
-        s.humans[1] = uint8_t(readBits(kHumanBits));
-        s.difficulty = int(readBits(kDifficultyBits));
-    }
+    for (Slot& s : slots_)
+        readSlotBlock(reader(), s);
     autoSave_ = reader().readFlag();
     showMoveRange_ = reader().readFlag();
     difficulty_ = int(readBits(kDifficultyBits));

@@ -47,6 +47,19 @@ public:
 
     GameModeSettings() = default;
 
+    // One slot's description as a save slot's stamp keeps it: campaign id (5 bits), mode (2 bits)
+    // and the 51-bit slot block of the record, 58 bits.
+    static void writeSlotDescription(BitWriter& out, const Slot& slot);
+    static Slot readSlotDescription(BitReader& in);
+    // What in a slot's description the game never writes, in a few words ("campaign mode 0"),
+    // or empty when nothing: a campaign that its mode's set-up screen does not list, a human
+    // index beyond the campaign's nations, limits the quick campaign does not offer, the sandbox
+    // flag (nothing sets it), two-player options in a one-player game.
+    static std::string slotFault(const Slot& slot);
+    // The same for a whole record of at least 60 bytes, the marker and the bits after the last
+    // field (zero) included; the slot's number comes first ("slot 2: campaign mode 0").
+    static std::string recordFault(const std::vector<uint8_t>& record);
+
     // The record, 60 bytes.
     const uint8_t* write(uint16_t& length) override;
     // Reads a record of at least 60 bytes (false and no change when shorter). A record without

@@ -3,21 +3,27 @@
 
 #include "engine/base/Base.h"
 #include "engine/files/FilesystemManager.h"
+#include "engine/files/RegularFile.h"
 #include "engine/platform/LogSink.h"
 #include "engine/platform/SettingsFolder.h"
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameSaveParams.h"
+#include "game/framework/SlotStamp.h"
+#include "game/world/CampaignRules.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/UnitLite.h"
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
@@ -31,34 +37,40 @@ Kestra::FilesystemManager* files()
     return Kestra::getBase()->filesystem;
 }
 
-enum class DiskRead { Missing, Failed, Ok };
+// "settings.sav" is read up to this size: the record is its first 60 bytes.
+constexpr size_t kMaxSettingsSize = 64 * 1024;
 
-// Reads at most `limit` bytes of a disk file; `fileSize` is the whole file's size.
-DiskRead readDiskFile(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, size_t& fileSize)
+std::string diskPathOf(const std::string& path)
 {
-    bytes.clear();
-    fileSize = 0;
     Kestra::FilesystemManager* fs = files();
-    if (!fs)
-        return DiskRead::Missing;
-    std::unique_ptr<Kestra::FileHandle> file = fs->open(path, Kestra::ModeRead, Kestra::SourceDisk);
-    if (!file)
-        return DiskRead::Missing;
-    int32_t size = file->size();
-    if (size < 0)
-        return DiskRead::Failed;
-    fileSize = size_t(size);
-    bytes.resize(std::min(fileSize, limit));
-    if (!bytes.empty() && file->readExact(bytes.data(), int32_t(bytes.size())) != Kestra::FileOk) {
-        bytes.clear();
-        return DiskRead::Failed;
-    }
-    return DiskRead::Ok;
+    return fs ? fs->diskPath(path) : path;
 }
 
-// Replaces a disk file whole; the folder is made first when it is missing.
-bool replaceDiskFile(const std::string& folder, const std::string& path, const uint8_t* bytes, size_t size)
+// The continuous-control objectives of the running campaign, in objective order.
+std::vector<ContinuouslyControlCitiesObjective*> controlObjectives()
 {
+    std::vector<ContinuouslyControlCitiesObjective*> found;
+    const CampaignRules* rules = CitiesManager::instance()->campaignRules();
+    if (!rules)
+        return found;
+    for (const CampaignRules::ObjectiveEntry& entry : rules->objectives())
+        if (auto* objective = dynamic_cast<ContinuouslyControlCitiesObjective*>(entry.objective.get()))
+            found.push_back(objective);
+    return found;
+}
+
+bool allZero(const std::vector<uint8_t>& image, size_t from, size_t to)
+{
+    return std::all_of(image.begin() + long(from), image.begin() + long(to), [](uint8_t b) { return b == 0; });
+}
+
+// Replaces a disk file whole; the folder is made first when it is missing. `replaced` says whether
+// the new file is in the old one's place (even when the folder's sync then failed).
+bool replaceDiskFile(const std::string& folder, const std::string& path, const uint8_t* bytes, size_t size,
+                     bool* replaced = nullptr)
+{
+    if (replaced)
+        *replaced = false;
     Kestra::FilesystemManager* fs = files();
     if (!fs) {
         logf(LogStream::Error, "Could not save %s: no file system\n", path.c_str());
@@ -68,7 +80,7 @@ bool replaceDiskFile(const std::string& folder, const std::string& path, const u
         logf(LogStream::Error, "Could not make the folder %s\n", folder.c_str());
         return false;
     }
-    if (fs->replaceFile(path, bytes, int32_t(size)) != Kestra::FileOk) {
+    if (fs->replaceFile(path, bytes, int32_t(size), replaced) != Kestra::FileOk) {
         logf(LogStream::Error, "Could not save %s\n", path.c_str());
         return false;
     }
@@ -121,35 +133,96 @@ std::string SavesManager::slotPath(uint8_t slot) const
     return folder_ + "slot" + std::to_string(unsigned(slot)) + ".sav";
 }
 
+std::string SavesManager::diskPath(const std::string& path) const
+{
+    return diskPathOf(path);
+}
+
+SavesManager::SettingsNotice SavesManager::takeSettingsNotice()
+{
+    SettingsNotice notice = notice_;
+    notice_ = {};
+    return notice;
+}
+
 void SavesManager::loadSettings()
 {
     GameModeSettings* settings = GameModeSettings::instance();
+    notice_ = {};
+    const std::string path = diskPath(settingsPath());
     std::vector<uint8_t> bytes;
-    size_t size = 0;
-    DiskRead got = readDiskFile(settingsPath(), GameModeSettings::kRecordSize, bytes, size);
-    if (got == DiskRead::Missing || (got == DiskRead::Ok && size == 0)) {
+    std::string problem;
+    const Kestra::DiskFileResult got = Kestra::readRegularFile(path, kMaxSettingsSize, bytes, &problem);
+    if (got == Kestra::DiskFileResult::Missing && !Kestra::somethingAt(path)) {
+        settings->resetSlotsAndHints();
+        // A new, empty file, only where the game's folder is: never through a link (O_EXCL).
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    if (got == Kestra::DiskFileResult::Opened && bytes.empty()) {
         settings->resetSlotsAndHints();
         return;
     }
-    if (got == DiskRead::Failed || size < kMinSettingsSize) {
-        logf(LogStream::Error, "%s is damaged (%zu bytes); the save slots are shown empty\n",
-             settingsPath().c_str(), size);
-        settings->resetSlotsAndHints();
+    std::string fault;
+    if (got == Kestra::DiskFileResult::Missing)
+        fault = "a link to nothing";
+    else if (got != Kestra::DiskFileResult::Opened)
+        fault = problem;
+    else if (bytes.size() < kMinSettingsSize)
+        fault = std::to_string(bytes.size()) + " bytes, too short for the record";
+    else {
+        // Only the first 60 bytes are the record; a file of 50 to 59 bytes holds every field.
+        bytes.resize(GameModeSettings::kRecordSize, 0);
+        fault = GameModeSettings::recordFault(bytes);
+    }
+    if (!fault.empty()) {
+        recoverFromDamagedSettings(fault);
         return;
     }
-    bytes.resize(GameModeSettings::kRecordSize, 0);
     settings->read(std::move(bytes));
     settings->releaseBuffer();
 }
 
-bool SavesManager::saveSettings()
+void SavesManager::recoverFromDamagedSettings(const std::string& why)
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    const std::string path = diskPath(settingsPath());
+    notice_.damaged = true;
+    notice_.keptAs = Kestra::moveAside(path, ".damaged");
+    logf(LogStream::Error, "%s is damaged (%s); %s\n", path.c_str(), why.c_str(),
+         notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
+    settings->resetSlotsAndHints();
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
+        std::vector<uint8_t> image;
+        SlotStamp stamp;
+        if (readSlotFile(slot, image) != LoadResult::Ok || SlotStamp::read(image, stamp) != SlotStamp::State::Valid ||
+            stamp.slot.campaignId == GameModeSettings::kNoCampaign || !GameModeSettings::slotFault(stamp.slot).empty())
+            continue;
+        settings->setSlot(slot, stamp.slot);
+        ++notice_.slotsFound;
+        logf(LogStream::Error, "%s: found again from its stamp (campaign %d)\n", slotPath(slot).c_str(),
+             stamp.slot.campaignId);
+    }
+    // A fresh file describes the slots found; the damaged one is never written over.
+    if (!notice_.keptAs.empty())
+        saveSettings();
+}
+
+bool SavesManager::writeSettings(bool* replaced)
 {
     GameModeSettings* settings = GameModeSettings::instance();
     uint16_t length = 0;
     const uint8_t* bytes = settings->write(length);
-    bool saved = bytes && replaceDiskFile(folder_, settingsPath(), bytes, length);
+    bool saved = bytes && replaceDiskFile(folder_, settingsPath(), bytes, length, replaced);
     settings->releaseBuffer();
     return saved;
+}
+
+bool SavesManager::saveSettings()
+{
+    return writeSettings(nullptr);
 }
 
 bool SavesManager::clearSlot(uint8_t slot)
@@ -204,7 +277,27 @@ bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& 
             return false;
         offset += size;
     }
-    return placeRecord(*AIManager::instance(), image, kAIManagerOffset, AIManager::kRecordSize, "the AI");
+    if (!placeRecord(*AIManager::instance(), image, kAIManagerOffset, AIManager::kRecordSize, "the AI"))
+        return false;
+    const GameModeSettings* settings = GameModeSettings::instance();
+    SlotStamp stamp;
+    stamp.slot = settings->slot(settings->currentSlot());
+    for (const ContinuouslyControlCitiesObjective* objective : controlObjectives())
+        stamp.counters.push_back(objective->counter);
+    stamp.place(image);
+    return true;
+}
+
+bool SavesManager::describes(const GameModeSettings::Slot& described, uint8_t slot) const
+{
+    if (described.campaignId == GameModeSettings::kNoCampaign)
+        return false;
+    std::vector<uint8_t> image;
+    SlotStamp stamp;
+    // A file of another kind, or stamped by another campaign, is not this slot's save.
+    if (readSlotFile(slot, image) != LoadResult::Ok)
+        return !Kestra::somethingAt(diskPath(slotPath(slot)));
+    return SlotStamp::read(image, stamp) != SlotStamp::State::Valid || stamp.slot.campaignId == described.campaignId;
 }
 
 bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
@@ -224,77 +317,157 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
         settings->setSlot(slot, before);
         return false;
     }
+    const std::string path = diskPath(slotPath(slot));
+    // A file the settings do not describe as this campaign's save is kept, never written over.
+    std::string keptAside;
+    if (Kestra::somethingAt(path) && !describes(before, slot)) {
+        keptAside = Kestra::moveAside(path, ".bak");
+        if (keptAside.empty()) {
+            logf(LogStream::Error, "Could not save the game: %s could not be kept aside\n", path.c_str());
+            settings->setSlot(slot, before);
+            return false;
+        }
+        logf(LogStream::Error, "%s was not this campaign's save; it is kept as %s\n", path.c_str(),
+             keptAside.c_str());
+    }
+    auto putBackKept = [&] {
+        if (!keptAside.empty() && ::rename(keptAside.c_str(), path.c_str()) != 0)
+            logf(LogStream::Error, "%s stays kept as %s\n", path.c_str(), keptAside.c_str());
+    };
     // The slot as it was, to put back should the settings not follow.
     std::vector<uint8_t> previous;
-    size_t previousSize = 0;
-    bool hadPrevious = readDiskFile(slotPath(slot), kSlotSize, previous, previousSize) == DiskRead::Ok &&
-                       previousSize == kSlotSize;
+    const bool hadPrevious = keptAside.empty() && readSlotFile(slot, previous) == LoadResult::Ok;
 
-    if (!replaceDiskFile(folder_, slotPath(slot), image.data(), image.size())) {
+    bool slotReplaced = false;
+    const bool slotSaved = replaceDiskFile(folder_, slotPath(slot), image.data(), image.size(), &slotReplaced);
+    if (!slotReplaced) {
         settings->setSlot(slot, before);
+        putBackKept();
         return false;
     }
-    if (!saveSettings()) {
+    bool settingsReplaced = false;
+    const bool settingsSaved = writeSettings(&settingsReplaced);
+    if (!settingsReplaced) {
         settings->setSlot(slot, before);
         if (hadPrevious && !replaceDiskFile(folder_, slotPath(slot), previous.data(), previous.size()))
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n",
                  slotPath(slot).c_str());
+        putBackKept();
         return false;
     }
+    // Both files are in place: a folder that could not be synced only leaves the save less sure
+    // to outlast a crash.
+    if (!slotSaved || !settingsSaved)
+        logf(LogStream::Error, "The game is saved in %s, but its folder could not be synced\n", path.c_str());
     return true;
 }
 
 SavesManager::LoadResult SavesManager::readSlotFile(uint8_t slot, std::vector<uint8_t>& image) const
 {
+    image.clear();
     if (slot >= GameModeSettings::kSlotCount)
         return LoadResult::NoSuchSlot;
-    size_t size = 0;
-    switch (readDiskFile(slotPath(slot), kSlotSize, image, size)) {
-    case DiskRead::Missing: return LoadResult::Missing;
-    case DiskRead::Failed: return LoadResult::Unreadable;
-    case DiskRead::Ok: break;
+    switch (Kestra::readRegularFile(diskPath(slotPath(slot)), kSlotSize, image)) {
+    case Kestra::DiskFileResult::Opened: break;
+    case Kestra::DiskFileResult::Missing: return LoadResult::Missing;
+    case Kestra::DiskFileResult::TooLarge: return LoadResult::WrongSize;
+    case Kestra::DiskFileResult::NotAFile:
+    case Kestra::DiskFileResult::Unreadable: return LoadResult::Unreadable;
     }
-    return size == kSlotSize ? LoadResult::Ok : LoadResult::WrongSize;
+    return image.size() == kSlotSize ? LoadResult::Ok : LoadResult::WrongSize;
+}
+
+bool SavesManager::checkStamp(const std::vector<uint8_t>& image, uint8_t slot) const
+{
+    SlotStamp stamp;
+    switch (SlotStamp::read(image, stamp)) {
+    case SlotStamp::State::None: return true;
+    case SlotStamp::State::Damaged:
+        logf(LogStream::Error, "%s: its stamp does not match its contents\n", slotPath(slot).c_str());
+        return false;
+    case SlotStamp::State::Valid: break;
+    }
+    const int described = GameModeSettings::instance()->slotCampaignId(slot);
+    if (described != GameModeSettings::kNoCampaign && stamp.slot.campaignId != described) {
+        logf(LogStream::Error, "%s is a save of campaign %d, not of campaign %d\n", slotPath(slot).c_str(),
+             stamp.slot.campaignId, described);
+        return false;
+    }
+    return true;
 }
 
 SavesManager::LoadResult SavesManager::checkSlotFile(uint8_t slot) const
 {
     std::vector<uint8_t> image;
-    return readSlotFile(slot, image);
+    const LoadResult result = readSlotFile(slot, image);
+    if (result != LoadResult::Ok)
+        return result;
+    return checkStamp(image, slot) ? LoadResult::Ok : LoadResult::Damaged;
 }
 
-bool SavesManager::checkImage(const std::vector<uint8_t>& image) const
+bool SavesManager::checkImage(const std::vector<uint8_t>& image, uint8_t slot) const
 {
     const PlayersManager* players = PlayersManager::instance();
     uint8_t playerCount = players->playerCount();
-    auto damaged = [](const char* what) {
-        logf(LogStream::Error, "The save does not fit this campaign: %s\n", what);
+    auto damaged = [](const std::string& what) {
+        logf(LogStream::Error, "The save does not fit this campaign: %s\n", what.c_str());
         return false;
     };
+    if (!checkStamp(image, slot))
+        return false;
 
     GameSaveParams::Record header;
     if (!GameSaveParams::decode(image.data() + kParamsOffset, GameSaveParams::kRecordSize, playerCount, header) ||
         !GameSaveParams::isValid(header, playerCount))
         return damaged("its header");
     uint8_t humanCount = header.firstPlayerId == header.secondPlayerId ? 1 : 2;
+    // The humans of the header are the nations the slot's description names.
+    const GameModeSettings* settings = GameModeSettings::instance();
+    if (!computersOnly_ && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
+        const int first = settings->slotHumanNation(slot);
+        const int second = settings->slotCampaignMode(slot) == 3 ? settings->slotSecondHumanNation(slot) : first;
+        if (players->playerById(header.firstPlayerId)->tribeKey() != first ||
+            players->playerById(header.secondPlayerId)->tribeKey() != second)
+            return damaged("its human players are not the nations of the slot");
+    }
 
     const std::vector<City*>& cities = CitiesManager::instance()->allCities();
     if (cities.size() > CitiesManager::kMaxCities)
         return damaged("too many cities");
+    // A unit of the game is never without men: the fallen are taken out of their army.
+    auto withoutMen = [](const auto& units) {
+        return std::any_of(std::begin(units), std::end(units),
+                           [](const auto& unit) { return UnitLite::isRealType(unit.type) && unit.men == 0; });
+    };
     std::vector<uint8_t> cityOwners;
     for (size_t i = 0; i < cities.size(); ++i) {
         City::Record city;
         if (!City::decode(image.data() + kCitiesOffset + i * City::kRecordSize, City::kRecordSize, city) ||
             !City::isValid(city, playerCount, humanCount))
-            return damaged("a city");
+            return damaged("city " + std::to_string(i));
+        if (withoutMen(city.garrison))
+            return damaged("a unit without men in the garrison of city " + std::to_string(i));
         cityOwners.push_back(city.ownerId);
     }
 
+    // Bytes past the records are zero: a save of a campaign with more cities or armies than
+    // its header or this map gives leaves records there.
+    if (!allZero(image, kCitiesOffset + cities.size() * City::kRecordSize, kArmiesOffset))
+        return damaged("more cities than the map has");
+    if (!allZero(image, kArmiesOffset + header.armyCount * Army::kRecordSize, kAIPlayersOffset))
+        return damaged("more armies than its header counts");
+    std::vector<uint16_t> armyHexes;
     for (size_t i = 0; i < header.armyCount; ++i) {
         Army::Record army;
         if (!Army::decode(image.data() + kArmiesOffset + i * Army::kRecordSize, Army::kRecordSize, army) ||
             !Army::isValid(army, playerCount, humanCount))
-            return damaged("an army");
+            return damaged("army " + std::to_string(i));
+        if (withoutMen(army.units))
+            return damaged("a unit without men in army " + std::to_string(i));
+        const uint16_t hex = uint16_t(army.column | (army.row << 8));
+        if (std::find(armyHexes.begin(), armyHexes.end(), hex) != armyHexes.end())
+            return damaged("two armies on the hex (" + std::to_string(army.column) + ", " + std::to_string(army.row) + ")");
+        armyHexes.push_back(hex);
     }
 
     // The computer players are every player but the humans, in id order; each record's size
@@ -312,6 +485,8 @@ bool SavesManager::checkImage(const std::vector<uint8_t>& image) const
             return damaged("a computer player");
         offset += size;
     }
+    if (!allZero(image, offset, kAIManagerOffset))
+        return damaged("more computer players than the campaign has");
 
     AIManager::Record relations;
     if (!AIManager::decode(image.data() + kAIManagerOffset, AIManager::kRecordSize, playerCount, relations) ||
@@ -324,8 +499,9 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
 {
     loadedImage_.clear();
     std::vector<uint8_t> image;
+    loadedCounters_.clear();
     LoadResult result = readSlotFile(slot, image);
-    if (result == LoadResult::Ok && !checkImage(image))
+    if (result == LoadResult::Ok && !checkImage(image, slot))
         result = LoadResult::Damaged;
     if (result != LoadResult::Ok) {
         logf(LogStream::Error, "Could not load %s: %s\n", slotPath(slot).c_str(), describe(result));
@@ -353,10 +529,26 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     armies->deleteAllArmies();
     for (size_t i = 0; i < params.armyCount(); ++i) {
         auto army = std::make_unique<Army>(15, false, 0);
-        army->read(slice(image, kArmiesOffset + i * Army::kRecordSize, Army::kRecordSize));
+        const bool read = army->read(slice(image, kArmiesOffset + i * Army::kRecordSize, Army::kRecordSize));
         army->releaseBuffer();
+        if (!read) {
+            // The records were checked first, so this is a world the check did not foresee; the
+            // campaign cannot go on half restored.
+            logf(LogStream::Error, "Could not load %s: army %zu could not be restored\n", slotPath(slot).c_str(), i);
+            armies->deleteAllArmies();
+            return LoadResult::Damaged;
+        }
         uint16_t position = army->position();
         armies->addArmy(std::move(army), position);
+    }
+    SlotStamp stamp;
+    if (SlotStamp::read(image, stamp) == SlotStamp::State::Valid) {
+        loadedCounters_ = stamp.counters;
+        // The description saved with the image wins over "settings.sav"'s, which a crash between
+        // the two writes may have left one save behind.
+        GameModeSettings* settings = GameModeSettings::instance();
+        if (stamp.slot.campaignId == settings->slotCampaignId(slot) && GameModeSettings::slotFault(stamp.slot).empty())
+            settings->setSlot(slot, stamp.slot);
     }
     loadedImage_ = std::move(image);
     return LoadResult::Ok;
@@ -406,5 +598,11 @@ bool SavesManager::finishLoad()
     AIManager* ai = AIManager::instance();
     ai->read(slice(image, kAIManagerOffset, AIManager::kRecordSize));
     ai->releaseBuffer();
+    // The objectives are final now (a campaign played on has its own): their counters go on
+    // from where the save left them.
+    const std::vector<ContinuouslyControlCitiesObjective*> objectives = controlObjectives();
+    for (size_t i = 0; i < objectives.size() && i < loadedCounters_.size(); ++i)
+        objectives[i]->counter = loadedCounters_[i];
+    loadedCounters_.clear();
     return true;
 }

@@ -49,13 +49,30 @@ public:
     std::string settingsPath() const { return folder_ + kSettingsFile; }
     std::string slotPath(uint8_t slot) const;
 
-    // Reads "settings.sav" into GameModeSettings. A missing or empty file leaves every slot empty
-    // and the hints unseen (and creates nothing); a file too short for the record is damaged:
-    // the same reset, said on stderr.
+    // Reads "settings.sav" into GameModeSettings; only a regular file of at most 64 KiB is read,
+    // without ever waiting on it. A missing file is created empty (when the folder exists); a
+    // missing or empty file leaves every slot empty and the hints unseen. A damaged one (too
+    // short for the record, no marker, a value the game never writes, bits after the record,
+    // or not a readable file at all: a folder, a pipe, a device, a link to nothing) is moved
+    // aside as "settings.sav.damaged", every slot file whose stamp holds is described again
+    // from its stamp, the rest of the slots are empty, a fresh "settings.sav" is written and
+    // the player is to be told (settingsNotice).
     void loadSettings();
     // Replaces "settings.sav" with the settings record (creating the folder and the file when
     // missing). False when it could not be written; the previous file is then intact.
     bool saveSettings();
+
+    // What loadSettings found that the player is to be told: a damaged "settings.sav", the name
+    // it was kept under (empty when it could not be moved) and how many saved games were found
+    // again from their slot files.
+    struct SettingsNotice {
+        bool damaged = false;
+        std::string keptAs;
+        int slotsFound = 0;
+    };
+    const SettingsNotice& settingsNotice() const { return notice_; }
+    // The notice, once: it is cleared.
+    SettingsNotice takeSettingsNotice();
     // Empties a slot's description and saves the settings; the slot file stays. Slots above 5
     // are ignored (false).
     bool clearSlot(uint8_t slot);
@@ -63,21 +80,27 @@ public:
     // Saves the campaign into a slot: the slot file first, then "settings.sav", each replaced
     // whole. False, with both files and the slot's description as they were, when the image does
     // not fit (more than 28 cities, 84 armies or 470 bytes of computer players) or a file could
-    // not be written.
+    // not be written. Whatever is at the slot's file that "settings.sav" does not describe as
+    // this campaign's (a slot shown empty, a save of another campaign) is first kept aside as
+    // "slotN.sav.bak"; when it cannot be, nothing is saved. Once the slot file is replaced,
+    // "settings.sav" follows even when the folder could not be synced, so the two stay in step.
     bool saveGame(uint8_t slot, uint8_t savingPlayerId);
-    // The slot image of the campaign as it stands; false when it does not fit the image.
+    // The slot image of the campaign as it stands, stamped with the current slot's description
+    // and the continuous-control objectives' counters; false when it does not fit the image.
     bool buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image) const;
 
-    // What can be told of a slot file before its campaign's map is read: present, readable and
-    // exactly 2,886 bytes.
+    // What can be told of a slot file before its campaign's map is read: present, a readable
+    // regular file of exactly 2,886 bytes, and, when it is stamped, a stamp that holds and names
+    // the campaign "settings.sav" gives the slot.
     LoadResult checkSlotFile(uint8_t slot) const;
     // Restores a saved campaign over the one its map file built: reads and checks the whole
     // image against the registered players and cities first, and applies nothing unless it all
     // fits; then the header, the humans (through `begin`), the cities and the armies. The
     // computer players and the AI relations wait for finishLoad.
     LoadResult loadGame(uint8_t slot, const BeginWithHumans& begin);
-    // Restores the computer players and the AI relations of the image loadGame kept, and frees
-    // it. False when there is none or it does not fit.
+    // Restores the computer players and the AI relations of the image loadGame kept, and the
+    // counters of the continuous-control objectives its stamp holds, and frees it. False when
+    // there is none or it does not fit.
     bool finishLoad();
     bool hasLoadedImage() const { return !loadedImage_.empty(); }
 
@@ -88,12 +111,25 @@ public:
     bool computersOnly() const { return computersOnly_; }
 
 private:
-    // Checks every record of an image against the world; says on stderr what does not fit.
-    bool checkImage(const std::vector<uint8_t>& image) const;
+    // Checks every record of an image against the world and the slot's description in
+    // "settings.sav" (its human players); says on stderr what does not fit.
+    bool checkImage(const std::vector<uint8_t>& image, uint8_t slot) const;
     // Reads a whole slot file.
     LoadResult readSlotFile(uint8_t slot, std::vector<uint8_t>& image) const;
+    // The stamp and the slot's description agree (or the file has no stamp); says on stderr
+    // what does not.
+    bool checkStamp(const std::vector<uint8_t>& image, uint8_t slot) const;
+    // A damaged "settings.sav": kept aside, the slots found again from their stamps.
+    void recoverFromDamagedSettings(const std::string& why);
+    // Whether the file at a slot's path is the save that `described` (the slot's description
+    // before this save) stands for.
+    bool describes(const GameModeSettings::Slot& described, uint8_t slot) const;
+    bool writeSettings(bool* replaced);
+    std::string diskPath(const std::string& path) const;
 
     std::vector<uint8_t> loadedImage_;
+    std::vector<uint8_t> loadedCounters_;
+    SettingsNotice notice_;
     std::string folder_;
     bool computersOnly_ = false;
 };

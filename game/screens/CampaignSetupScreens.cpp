@@ -1,6 +1,9 @@
 // The campaign set-up screens.
 #include "game/screens/CampaignSetupScreens.h"
 
+#include "engine/base/Base.h"
+#include "engine/files/FilesystemManager.h"
+
 #include "engine/graphics2d/TextLayout.h"
 #include "engine/render/TextureMaterial.h"
 #include "game/campaign/CampaignMapScreen.h"
@@ -169,8 +172,8 @@ void CampaignSetupScreen::startCampaign()
         return;
     std::string missing;
     if (!SlotSelectionScreen::campaignFilesPresent(row->campaignId(), missing)) {
-        const std::wstring text = L"This campaign cannot be started: " + std::wstring(missing.begin(), missing.end()) +
-                                  L" is missing.";
+        Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
+        const std::wstring text = SlotSelectionScreen::missingFileText(files ? files->faultyFileName(missing) : missing);
         RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text), RUSureDialogRequest::OkOnly,
                                            nullptr, nullptr, nullptr, nullptr, false);
         return;

@@ -44,6 +44,19 @@ void showOkCard(const std::wstring& text)
                                        nullptr, nullptr, nullptr, false);
 }
 
+std::wstring widen(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+template <typename... Args>
+std::wstring message(uint8_t id, Args... arguments)
+{
+    wchar_t buffer[kInfoLength];
+    TextsManager::instance()->formatMessage(buffer, kInfoLength, id, arguments...);
+    return buffer;
+}
+
 }  // namespace
 
 SlotSelectionScreen::SlotSelectionScreen(int mode) : mode_(mode)
@@ -124,6 +137,21 @@ void SlotSelectionScreen::enter()
         button->setMarked(false);
     title_ = makeScreenTitle(0);
     layers->addShape(0, title_.get());
+    showSettingsNotice();
+}
+
+void SlotSelectionScreen::showSettingsNotice()
+{
+    const SavesManager::SettingsNotice notice = SavesManager::instance()->takeSettingsNotice();
+    if (!notice.damaged)
+        return;
+    if (notice.keptAs.empty()) {
+        showOkCard(message(kSettingsDamagedMessage, notice.slotsFound));
+        return;
+    }
+    const size_t slash = notice.keptAs.rfind('/');
+    const std::wstring name = widen(slash == std::string::npos ? notice.keptAs : notice.keptAs.substr(slash + 1));
+    showOkCard(message(kSettingsKeptMessage, name.c_str(), notice.slotsFound));
 }
 
 void SlotSelectionScreen::leave()
@@ -198,12 +226,30 @@ bool SlotSelectionScreen::campaignFilesPresent(int campaignId, std::string& miss
     return true;
 }
 
-bool SlotSelectionScreen::isPlayable(uint8_t slot)
+std::wstring SlotSelectionScreen::missingFileText(const std::string& file)
+{
+    return message(kMissingFileMessage, widen(file).c_str());
+}
+
+bool SlotSelectionScreen::isPlayable(uint8_t slot, std::wstring* why)
 {
     const int id = GameModeSettings::instance()->slotCampaignId(slot);
     std::string missing;
-    return id >= 0 && id < GameData::kCampaignTypeCount && campaignFilesPresent(id, missing) &&
-           SavesManager::instance()->checkSlotFile(slot) == SavesManager::LoadResult::Ok;
+    // A missing campaign file is named: the save itself may be whole.
+    if (id >= 0 && id < GameData::kCampaignTypeCount && !campaignFilesPresent(id, missing)) {
+        if (why) {
+            Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
+            *why = missingFileText(files ? files->faultyFileName(missing) : missing);
+        }
+        return false;
+    }
+    if (id < 0 || id >= GameData::kCampaignTypeCount ||
+        SavesManager::instance()->checkSlotFile(slot) != SavesManager::LoadResult::Ok) {
+        if (why)
+            *why = message(kDamagedMessage);
+        return false;
+    }
+    return true;
 }
 
 void SlotSelectionScreen::play()
@@ -228,8 +274,9 @@ void SlotSelectionScreen::play()
         GameStateStack::instance()->push(setup);
         return;
     }
-    if (!isPlayable(slot)) {
-        showOkCard(kDamagedText);
+    std::wstring why;
+    if (!isPlayable(slot, &why)) {
+        showOkCard(why);
         return;
     }
     settings->setSessionKind(mode_ == 2 ? 1 : 0);
@@ -290,6 +337,6 @@ void SlotSelectionScreen::deleteMarkedSlot()
     if (slot == kNone)
         return;
     if (!SavesManager::instance()->clearSlot(slot))
-        showOkCard(kDeleteFailedText);
+        showOkCard(message(kDeleteFailedMessage));
     buttons[slot]->setText(slotText(slot).c_str());
 }

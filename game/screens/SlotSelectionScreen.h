@@ -14,18 +14,20 @@
 
 // Modes: 1 campaign, 2 quick campaign, 3 two-player campaign. A used slot is played by a second
 // activation, or by one when it is already the selected slot (slot 0 at first); a slot of another
-// mode is not played. Before "Loading..." a used slot is checked: a campaign the game knows, its
-// map files in the archives and a slot file of the right size; otherwise a card says it cannot be
-// loaded and the screen stays.
+// mode is not played. Before "Loading..." a used slot is checked: a campaign the game knows and
+// its map files in the archives (a card names the missing file), and a slot file that holds
+// together (a card says the save is damaged); the screen then stays. On entering, a card tells
+// of a damaged "settings.sav" that the start of the run found and set aside.
 class SlotSelectionScreen : public IGameState {
 public:
     static constexpr int kSlotCount = 6;
     static constexpr float kSlotTops[kSlotCount] = {50, 92, 134, 176, 218, 260};
     static constexpr uint8_t kNone = 255;
     static constexpr const wchar_t* kLoadingText = L"Loading...";
-    static constexpr const wchar_t* kDamagedText =
-        L"This saved game is damaged and cannot be loaded. You may delete the slot.";
-    static constexpr const wchar_t* kDeleteFailedText = L"The slot could not be deleted: the settings file was not written.";
+    // Messages: a damaged save, a missing campaign file, a delete that was not written, and a
+    // damaged "settings.sav" kept aside (or not).
+    static constexpr uint8_t kDamagedMessage = 74, kMissingFileMessage = 75, kDeleteFailedMessage = 76,
+                             kSettingsKeptMessage = 72, kSettingsDamagedMessage = 73;
     enum LoadState : uint8_t { Idle = 0, NoticeShown = 1, Starting = 2 };
 
     // Sets the game's campaign mode at once.
@@ -55,12 +57,16 @@ public:
     void deleteMarkedSlot();
     // The busy banner with "Loading..." and the spinning icon.
     static void showLoadingNotice();
-    // Whether a used slot can be continued: a known campaign with its map files and a whole slot
-    // file.
-    static bool isPlayable(uint8_t slot);
+    // Whether a used slot can be continued: a known campaign with its map files and a slot file
+    // that holds together; otherwise the card that says why.
+    static bool isPlayable(uint8_t slot, std::wstring* why = nullptr);
     // Whether the archives hold a campaign's ".dsm" and ".dist"; the missing file's name is put in
     // `missing` otherwise.
     static bool campaignFilesPresent(int campaignId, std::string& missing);
+    // Message 75 naming a missing campaign file.
+    static std::wstring missingFileText(const std::string& file);
+    // The card of a damaged "settings.sav", when the start of the run found one (once).
+    static void showSettingsNotice();
     // The text of a slot's button.
     static std::wstring slotText(uint8_t slot);
 

@@ -383,7 +383,7 @@ bool Army::isValid(const Record& record, uint8_t playerCount, uint8_t)
     if (map && !map->nodeAt(record.column, record.row))
         return false;
     for (const Record::Unit& unit : record.units)
-        if (UnitLite::isRealType(unit.type) &&
+        if ((UnitLite::isRealType(unit.type) || unit.type == UnitLite::kPlaceholder) &&
             (unit.experience > UnitLite::kMaxExperience || unit.men > UnitLite::kMaxMen))
             return false;
     return true;
@@ -439,8 +439,9 @@ bool Army::read(std::vector<uint8_t> buffer)
         if (spy != kNoSpy)
             addSpiedBy(players->humanAt(spy));  // null (skipped) when it names no human
     units_.clear();
+    // Placeholders are units of the army too: they come back where they were.
     for (const Record::Unit& unit : record.units)
-        if (UnitLite::isRealType(unit.type) && units_.size() < kMaxUnits)
+        if ((UnitLite::isRealType(unit.type) || unit.type == UnitLite::kPlaceholder) && units_.size() < kMaxUnits)
             units_.push_back(std::make_unique<UnitLite>(owner_, unit.type, unit.experience, unit.men));
     updateMovementAllowance();
     if (!(flags_ & (FlagRefilled | FlagTurnFinished)))

@@ -47,8 +47,9 @@ public:
     // Reads a record; false when it is short.
     static bool decode(const uint8_t* bytes, size_t size, Record& record);
     // True when a record's owner is a registered player, its hex lies on the campaign's map (when
-    // one is built) and its units' experience and men are within their ranges. Unit types that
-    // are no unit (28, 30, 31) and spied-by entries naming no human are read as none.
+    // one is built) and its units' (and placeholders') experience and men are within their
+    // ranges. Unit types that are no unit (28, 29, 31) and spied-by entries naming no human are
+    // read as none; a placeholder (30) is read as one.
     static bool isValid(const Record& record, uint8_t playerCount, uint8_t humanCount);
 
     Army(int owner, bool garrison, uint8_t arrivalLimit);

@@ -124,7 +124,8 @@ public:
     std::vector<uint16_t> cityPositions() const { return cities; }
     uint8_t requiredTurns;
     std::vector<uint16_t> cities;
-    // Years in a row that every listed city was held; it is not saved (a loaded game starts at 0).
+    // Years in a row that every listed city was held, kept in the save slot's stamp. It stops at
+    // 255, which no objective needs more than (requiredTurns is 8 bits).
     uint8_t counter = 0;
 };
 

@@ -475,7 +475,7 @@ bool City::read(std::vector<uint8_t> buffer)
 
     garrison_->clearUnitsQuietly();
     for (const Record::Unit& unit : record.garrison)
-        if (unit.type <= 27)
+        if (unit.type <= 27 || unit.type == UnitLite::kPlaceholder)
             garrison_->restoreUnit(std::make_unique<UnitLite>(ownerKey_, unit.type, unit.experience, unit.men));
     setFlag(FlagRecruitWaiting, record.recruitWaiting && task_.type == TaskRecruit);
     setFlag(FlagGarrisonFresh, record.garrisonFresh);

@@ -89,7 +89,8 @@ public:
     static bool decode(const uint8_t* bytes, size_t size, Record& record);
     // True when a record names a registered owner and keeps its task and units' experience and
     // men within their ranges. Values that name nothing are read as nothing: a spied-by entry
-    // without its human, a unit type 28, 30 or 31, a slot kind 24 to 31 (a closed slot).
+    // without its human, a unit type 28 or 31, a slot kind 24 to 31 (a closed slot); a placeholder
+    // unit (30) is read as one.
     static bool isValid(const Record& record, uint8_t playerCount, uint8_t humanCount);
 
     // A city of the owner's tribe with all slots closed and an empty garrison of the same owner.

@@ -173,6 +173,73 @@ TEST_F(DiskFiles, ReplaceFileSwapsTheWholeFile)
     EXPECT_EQ(fs.replaceFile("no/such/folder.sav", "x", 1), FileFailed);
 }
 
+TEST_F(DiskFiles, ReplaceFileNeverWritesThroughWhatStandsInItsTemporaryOrItsPlace)
+{
+    // Anything at "slot4.sav.tmp" (a stale temporary file of any kind, a link to a file outside
+    // the folder) or at "slot4.sav" itself is taken away, never written through, and answered at once.
+    const std::filesystem::path outside = folder.path() / "outside";
+    auto kinds = TestSupport::unreadableFileKinds(uint64_t(3) << 30);
+    kinds.push_back({"a stale temporary file", [](const std::filesystem::path& p) {
+                         TestSupport::writeText(p, "half a save");
+                         return true;
+                     }});
+    kinds.push_back({"a link to a file outside the folder", [&](const std::filesystem::path& p) {
+                         TestSupport::writeText(outside / "victim", "precious");
+                         return ::symlink((outside / "victim").c_str(), p.c_str()) == 0;
+                     }});
+    for (const char* where : {"slot4.sav.tmp", "slot4.sav"}) {
+        for (const TestSupport::FileKind& kind : kinds) {
+            SCOPED_TRACE(testing::Message() << kind.name << " as " << where);
+            std::filesystem::remove_all(folder.path());
+            std::filesystem::create_directories(outside);
+            if (!kind.make(folder.path() / where))
+                continue;
+            const bool folderInTheWay = std::string(kind.name) == "a folder" && std::string(where) == "slot4.sav";
+            TestSupport::Watchdog watchdog(std::string("replacing slot4.sav with ") + kind.name + " as " + where, 10);
+            bool replaced = true;
+            const int result = fs.replaceFile("slot4.sav", "new save", 8, &replaced);
+            EXPECT_EQ(result, folderInTheWay ? FileFailed : FileOk);
+            EXPECT_EQ(replaced, !folderInTheWay);
+            if (!folderInTheWay) {
+                EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder.path() / "slot4.sav")));
+                EXPECT_EQ(contents("slot4.sav"), "new save");
+            }
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder.path() / "slot4.sav.tmp")));
+            if (std::filesystem::exists(outside / "victim")) {
+                EXPECT_EQ(contents("outside/victim"), "precious");
+            }
+        }
+    }
+    // A temporary name taken by a folder with something in it is left alone: the save fails.
+    std::filesystem::remove_all(folder.path());
+    std::filesystem::create_directories(folder.path() / "slot4.sav.tmp" / "inside");
+    TestSupport::writeText(folder.path() / "slot4.sav", "old save");
+    EXPECT_EQ(fs.replaceFile("slot4.sav", "new save", 8), FileFailed);
+    EXPECT_EQ(contents("slot4.sav"), "old save");
+    EXPECT_TRUE(exists("slot4.sav.tmp/inside"));
+}
+
+namespace {
+
+// A file system whose folder syncs fail, as on a failing disk.
+class UnsyncedFiles : public CompressedFilesystemManager {
+public:
+    bool syncFolder(const std::string&) override { return false; }
+};
+
+}  // namespace
+
+TEST_F(DiskFiles, AFailedFolderSyncReportsAFailureButSaysTheFileWasReplaced)
+{
+    UnsyncedFiles unsynced;
+    unsynced.setBasePath(folder.path().string() + "/");
+    TestSupport::writeText(folder.path() / "slot1.sav", "old");
+    bool replaced = false;
+    EXPECT_EQ(unsynced.replaceFile("slot1.sav", "new", 3, &replaced), FileFailed);
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(contents("slot1.sav"), "new");
+}
+
 TEST(MemoryArena, AlignedBlocksUntilFullThenResetGivesThemBack)
 {
     MemoryArena arena(64, 16);

@@ -1,6 +1,9 @@
-// Save slots: the 2,886-byte image and its regions, save and load in two stages, room limits, damaged slot files, and saves that fail half way.
+// Save slots: the 2,886-byte image, its regions and its stamp, save and load in two stages, room limits, damaged slot files, saves that fail half way, and what only the stamp or a placeholder keeps.
 #include "tests/game/framework/SavesFixture.h"
 
+#include "game/framework/SlotStamp.h"
+#include "game/world/CampaignObjectives.h"
+#include "game/world/CampaignRules.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -167,10 +170,19 @@ TEST_F(SaveSlots, TheImagePutsEveryRecordInItsRegionAndLoadingGivesItBackByteFor
         c.gold = {100, 120, 97, 0, 240};
         buildCampaign(c);
         SavesManager::instance()->init();
-        GameModeSettings::instance()->setCampaignId(4);
+        GameModeSettings::instance()->setCampaignId(humans.size() == 1 ? 4 : 10);
+        GameModeSettings::instance()->setCampaignMode(humans.size() == 1 ? 1 : 3);
+        GameModeSettings::instance()->setHumanPlayers(0, 1);
+        if (humans.size() == 1)
+            GameModeSettings::instance()->setHumanPlayers(0, 0);
         ASSERT_TRUE(SavesManager::instance()->saveGame(2, 0));
         std::vector<uint8_t> saved = bytesOf("slot2.sav");
         ASSERT_EQ(saved.size(), 2886u);
+        // The first 60 bytes hold the stamp: the slot's description, sealed with the image.
+        SlotStamp stamp;
+        ASSERT_EQ(SlotStamp::read(saved, stamp), SlotStamp::State::Valid);
+        EXPECT_EQ(stamp.slot, GameModeSettings::instance()->slot(2));
+        EXPECT_TRUE(stamp.counters.empty());
 
         // Every region where the format puts it, zeros around them.
         std::vector<uint8_t> expected(2886, 0);
@@ -189,7 +201,7 @@ TEST_F(SaveSlots, TheImagePutsEveryRecordInItsRegionAndLoadingGivesItBackByteFor
         for (const auto& player : c.aiPlayers)
             offset = place(player, offset);
         place(c.relations, 2390);
-        EXPECT_EQ(saved, expected);
+        EXPECT_EQ(region(saved, 60, 2826), region(expected, 60, 2826));
 
         // A fresh run: the map file first, then the image; the computer players and relations
         // only once the campaign map has finished setting up.
@@ -224,6 +236,11 @@ TEST_F(SaveSlots, TheImagePutsEveryRecordInItsRegionAndLoadingGivesItBackByteFor
         EXPECT_TRUE(AIManager::instance()->isSetupDone());
         EXPECT_EQ(AIManager::instance()->relationState(0, 1), 1);
         EXPECT_EQ(AIManager::instance()->storedAttitude(4, 3), 99.9f);
+        // The working copy as the slot screen and the campaign map set it for a continued game.
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setCampaignId(settings->slotCampaignId(2));
+        settings->setCampaignMode(settings->slotCampaignMode(2));
+        settings->setHumanPlayers(settings->slot(2).humans[0], settings->slot(2).humans[1]);
         ASSERT_TRUE(SavesManager::instance()->saveGame(2, 0));
         EXPECT_EQ(bytesOf("slot2.sav"), saved);
     }
@@ -348,9 +365,14 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
     buildCampaign(c);
     SavesManager::instance()->init();
     GameModeSettings::instance()->setCampaignId(4);
+    GameModeSettings::instance()->setCampaignMode(1);
     ASSERT_TRUE(SavesManager::instance()->saveGame(1, 0));
     ASSERT_TRUE(SavesManager::instance()->saveGame(3, 0));
-    const std::vector<uint8_t> good = bytesOf("slot3.sav");
+    const std::vector<uint8_t> stamped = bytesOf("slot3.sav");
+    // The records are checked on their own in a slot of before stamps (its first 60 bytes zero);
+    // in a stamped one any change breaks the seal first.
+    std::vector<uint8_t> good = stamped;
+    std::fill(good.begin(), good.begin() + 60, uint8_t(0));
     const std::vector<uint8_t> otherSlot = bytesOf("slot1.sav");
     const std::vector<uint8_t> settings = bytesOf("settings.sav");
 
@@ -383,7 +405,24 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
     std::vector<float> beyond(10, 0.0f);
     beyond[9] = 150.0f;
     std::vector<PlannerFields> wrongCity = {{.city = 0, .delay = 0}};  // player 1 plans player 0's city
-    std::vector<uint8_t> keepFirstBit = good;
+    std::vector<uint8_t> raised = good;
+    raised[60] = uint8_t(raised[60] + 2 * 3);  // three more armies than the records hold (7 bits from the top)
+    std::vector<uint8_t> stray = good;
+    stray[744 + 14 * 5] = 0x10;  // a record past the header's four armies
+    std::vector<uint8_t> flipped = stamped;
+    flipped[1000] ^= 0x08;
+    std::vector<uint8_t> otherCampaign = stamped;
+    {
+        // Sealed, but for another campaign than the slot's.
+        SlotStamp stamp;
+        ASSERT_EQ(SlotStamp::read(stamped, stamp), SlotStamp::State::Valid);
+        stamp.slot.campaignId = 5;
+        stamp.place(otherCampaign);
+    }
+    std::vector<uint8_t> notAStamp = good;
+    notAStamp[10] = 1;
+    ArmyFields sameHex{.owner = 1, .column = 3, .row = 4, .units = {{3, 0, 5}}};
+    ArmyFields noMen{.owner = 1, .column = 9, .row = 9, .units = {{3, 0, 0}}};
 
     struct Case {
         const char* name;
@@ -407,6 +446,14 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
          SavesManager::LoadResult::Damaged},
         {"an attitude that is no number", true, withBits(2390, aiManagerRecord(nan, {})), SavesManager::LoadResult::Damaged},
         {"an attitude of 150", true, withBits(2390, aiManagerRecord(beyond, {})), SavesManager::LoadResult::Damaged},
+        {"2,886 zero bytes", true, std::vector<uint8_t>(2886, 0), SavesManager::LoadResult::Damaged},
+        {"a raised army count", true, raised, SavesManager::LoadResult::Damaged},
+        {"a record past the army count", true, stray, SavesManager::LoadResult::Damaged},
+        {"two armies on one hex", true, withBits(744 + 14, armyRecord(sameHex)), SavesManager::LoadResult::Damaged},
+        {"a unit without men", true, withBits(744 + 14, armyRecord(noMen)), SavesManager::LoadResult::Damaged},
+        {"one bit flipped in a stamped save", true, flipped, SavesManager::LoadResult::Damaged},
+        {"another campaign's stamp", true, otherCampaign, SavesManager::LoadResult::Damaged},
+        {"a first byte that is no stamp", true, notAStamp, SavesManager::LoadResult::Damaged},
     };
     int called = 0;
     for (const Case& k : cases) {
@@ -420,6 +467,10 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
         if (k.result != SavesManager::LoadResult::Damaged) {
             EXPECT_EQ(SavesManager::instance()->checkSlotFile(3), k.result);
         }
+        if (k.bytes == flipped || k.bytes == otherCampaign || k.bytes == notAStamp) {
+            EXPECT_EQ(SavesManager::instance()->checkSlotFile(3), SavesManager::LoadResult::Damaged)
+                << "the slot screen refuses it before the map is read";
+        }
         EXPECT_FALSE(SavesManager::instance()->hasLoadedImage());
         EXPECT_FALSE(SavesManager::instance()->finishLoad());
         EXPECT_EQ(called, 0);
@@ -429,12 +480,17 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
     }
     EXPECT_EQ(SavesManager::instance()->loadGame(6, {}), SavesManager::LoadResult::NoSuchSlot);
 
-    // The intact file still loads into that world.
-    writeFile("slot3.sav", good);
-    EXPECT_EQ(SavesManager::instance()->checkSlotFile(3), SavesManager::LoadResult::Ok);
-    EXPECT_EQ(SavesManager::instance()->loadGame(3, {}), SavesManager::LoadResult::Ok);
-    EXPECT_TRUE(SavesManager::instance()->finishLoad());
-    EXPECT_NE(image(), world);
+    // The intact files, with and without their stamp, still load into that world.
+    for (const std::vector<uint8_t>& intact : {good, stamped}) {
+        destroyServices();
+        buildCampaign(other);
+        SavesManager::instance()->init();
+        writeFile("slot3.sav", intact);
+        EXPECT_EQ(SavesManager::instance()->checkSlotFile(3), SavesManager::LoadResult::Ok);
+        EXPECT_EQ(SavesManager::instance()->loadGame(3, {}), SavesManager::LoadResult::Ok);
+        EXPECT_TRUE(SavesManager::instance()->finishLoad());
+        EXPECT_NE(image(), world);
+    }
 }
 
 namespace {
@@ -471,6 +527,7 @@ TEST_F(SaveSlots, ASaveThatFailsHalfWayLeavesThePreviousSaveWhole)
     SavesManager::instance()->init();
     GameModeSettings* settings = GameModeSettings::instance();
     settings->setCampaignId(4);
+    settings->setCampaignMode(1);
     settings->setYear(3);
     ASSERT_TRUE(SavesManager::instance()->saveGame(2, 0));
     const std::vector<uint8_t> slot = bytesOf("slot2.sav");
@@ -497,13 +554,14 @@ TEST_F(SaveSlots, ASaveThatFailsHalfWayLeavesThePreviousSaveWhole)
     }
     EXPECT_NE(log.error.find("slot2.sav"), std::string::npos);
 
-    // The slot is written but the settings cannot follow: the slot goes back to what it was.
-    std::filesystem::create_directories(file("settings.sav.tmp"));
+    // The slot is written but the settings cannot follow (a folder with something in it holds
+    // their temporary file's name): the slot goes back to what it was.
+    std::filesystem::create_directories(file("settings.sav.tmp") / "inside");
     EXPECT_FALSE(SavesManager::instance()->saveGame(2, 0));
     EXPECT_EQ(bytesOf("slot2.sav"), slot);
     EXPECT_EQ(bytesOf("settings.sav"), settingsFile);
     EXPECT_EQ(settings->slot(2), described);
-    std::filesystem::remove(file("settings.sav.tmp"));
+    std::filesystem::remove_all(file("settings.sav.tmp"));
 
     // Room again: the save goes through, and a deleted settings file comes back with it.
     std::filesystem::remove(file("settings.sav"));
@@ -513,4 +571,58 @@ TEST_F(SaveSlots, ASaveThatFailsHalfWayLeavesThePreviousSaveWhole)
     SavesManager::instance()->init();
     EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(2), 6);
     EXPECT_EQ(GameModeSettings::instance()->slot(2).record.year, 4);
+}
+
+TEST_F(SaveSlots, PlaceholderUnitsAndTheControlObjectivesCountersSurviveSaveAndLoad)
+{
+    // Two objectives to hold cities for years in a row, part of the way there.
+    auto objectives = [] {
+        std::vector<std::unique_ptr<CampaignObjective>> list;
+        list.push_back(std::make_unique<ContinuouslyControlCitiesObjective>(5, std::vector<uint16_t>{0x0001}));
+        list.push_back(std::make_unique<SurviveObjective>(300));
+        list.push_back(std::make_unique<ContinuouslyControlCitiesObjective>(255, std::vector<uint16_t>{0x0102}));
+        return list;
+    };
+    auto counters = [](const CampaignRules& rules) {
+        std::vector<int> found;
+        for (const CampaignRules::ObjectiveEntry& entry : rules.objectives())
+            if (const auto* hold = dynamic_cast<const ContinuouslyControlCitiesObjective*>(entry.objective.get()))
+                found.push_back(hold->counter);
+        return found;
+    };
+    Campaign c = campaignWith({0});
+    c.armies.push_back(armyRecord({.owner = 2, .column = 20, .row = 20, .units = {{3, 1, 7}, {30, 0, 0}, {30, 2, 0}}}));
+    buildCampaign(c);
+    // A garrison's placeholder too.
+    CitiesManager::instance()->cityAt(0)->garrison().addUnit(std::make_unique<UnitLite>(12, UnitLite::kPlaceholder, 0, 0),
+                                                             true);
+    CampaignRules saved;
+    saved.setObjectives(objectives());
+    for (const CampaignRules::ObjectiveEntry& entry : saved.objectives())
+        if (auto* hold = dynamic_cast<ContinuouslyControlCitiesObjective*>(entry.objective.get()))
+            hold->counter = hold->requiredTurns == 5 ? 3 : 255;
+    CitiesManager::instance()->setCampaignRules(&saved);
+    SavesManager::instance()->init();
+    ASSERT_TRUE(SavesManager::instance()->saveGame(2, 0));
+    CitiesManager::instance()->setCampaignRules(nullptr);
+
+    destroyServices();
+    buildCampaignMap();
+    CampaignRules loaded;
+    loaded.setObjectives(objectives());
+    CitiesManager::instance()->setCampaignRules(&loaded);
+    SavesManager::instance()->init();
+    ASSERT_EQ(SavesManager::instance()->loadGame(2, beginMakingHumans()), SavesManager::LoadResult::Ok);
+    EXPECT_EQ(counters(loaded), (std::vector<int>{0, 0})) << "the counters wait for the campaign's final objectives";
+    ASSERT_TRUE(SavesManager::instance()->finishLoad());
+    EXPECT_EQ(counters(loaded), (std::vector<int>{3, 255}));
+    const Army* army = ArmiesManager::instance()->allArmies().back();
+    ASSERT_EQ(army->units().size(), 3u);
+    EXPECT_EQ(army->units()[1]->type, UnitLite::kPlaceholder);
+    EXPECT_EQ(army->units()[2]->type, UnitLite::kPlaceholder);
+    EXPECT_EQ(army->units()[2]->experience, 2);
+    const std::vector<std::unique_ptr<UnitLite>>& garrison = CitiesManager::instance()->cityAt(0)->garrison().units();
+    ASSERT_FALSE(garrison.empty());
+    EXPECT_EQ(garrison.back()->type, UnitLite::kPlaceholder);
+    CitiesManager::instance()->setCampaignRules(nullptr);
 }

@@ -1,9 +1,13 @@
-// "settings.sav" on disk: written whole and read back, created when missing, and missing, empty, short or odd files read without trusting them.
+// "settings.sav" on disk: written whole and read back, created empty when missing, empty or odd files read without trusting them, and a damaged one set aside without losing a save.
 #include "tests/game/framework/SavesFixture.h"
 
+#include "tests/support/FileKinds.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
 
 using SaveTest::Record;
 using SaveTest::SavesFixture;
@@ -12,13 +16,16 @@ namespace {
 
 class SettingsFile : public SavesFixture {
 protected:
-    // A record whose marker holds and whose six slots all name campaign 0 ("Assyria").
+    // A record whose marker holds and whose six slots all name campaign 0 ("Assyria") of the
+    // one-player campaigns.
     static std::vector<uint8_t> allSlotsUsed()
     {
         Record r(60);
         r(666, 18);
         for (int i = 0; i < 6; ++i)
             r(0, 5);
+        for (int i = 0; i < 6; ++i)
+            r(1, 2);
         return r.bytes();
     }
     static void expectAllSlotsEmpty()
@@ -91,12 +98,14 @@ TEST_F(SettingsFile, MissingEmptyShortAndOddFilesAreReadWithoutTrustingThem)
         bool present;
         std::vector<uint8_t> bytes;
         bool slotsUsed;   // every slot reads as Assyria
-        bool logged;
+        bool damaged;     // kept aside, said on stderr and to the player
     };
     std::vector<uint8_t> used = allSlotsUsed();
     std::vector<uint8_t> longer = used;
     longer.resize(200, 0xFF);
     std::vector<uint8_t> justEnough(used.begin(), used.begin() + 50);
+    // A file too short for the record is damaged rather than padded: its missing fields would
+    // read as slots of campaign mode 0 that no screen can open.
     const Case cases[] = {
         {"missing", false, {}, false, false},
         {"empty", true, {}, false, false},
@@ -123,13 +132,28 @@ TEST_F(SettingsFile, MissingEmptyShortAndOddFilesAreReadWithoutTrustingThem)
             expectAllSlotsEmpty();
             expectHintsReset();
         }
-        EXPECT_EQ(!log.error.empty(), c.logged) << log.error;
-        // Reading never makes the file, nor changes one that is there.
-        EXPECT_EQ(exists("settings.sav"), c.present);
-        if (c.present) {
-            EXPECT_EQ(bytesOf("settings.sav"), c.bytes);
+        EXPECT_EQ(!log.error.empty(), c.damaged) << log.error;
+        EXPECT_EQ(SavesManager::instance()->settingsNotice().damaged, c.damaged);
+        if (c.damaged) {
+            // Kept whole beside a fresh file.
+            EXPECT_EQ(bytesOf("settings.sav.damaged"), c.bytes);
+            EXPECT_EQ(bytesOf("settings.sav").size(), 60u);
+        } else {
+            // Reading a sound file (or none, without the game's folder) makes none, nor changes it.
+            EXPECT_EQ(exists("settings.sav"), c.present);
+            if (c.present) {
+                EXPECT_EQ(bytesOf("settings.sav"), c.bytes);
+            }
         }
     }
+    // With the game's folder there, a missing file is created empty, never through a link.
+    SaveTest::destroyServices();
+    std::filesystem::remove_all(gameFolder);
+    std::filesystem::create_directories(gameFolder);
+    SavesManager::instance()->init();
+    ASSERT_TRUE(exists("settings.sav"));
+    EXPECT_TRUE(bytesOf("settings.sav").empty());
+    EXPECT_FALSE(SavesManager::instance()->settingsNotice().damaged);
 }
 
 TEST_F(SettingsFile, AWrongMarkerKeepsTheOptions)
@@ -164,12 +188,189 @@ TEST_F(SettingsFile, ClearingASlotRewritesTheSettingsAndLeavesTheSlotFile)
     EXPECT_EQ(GameModeSettings::instance()->slotCampaignMode(2), 0);
 }
 
-TEST_F(SettingsFile, AFolderInThePlaceOfTheFileIsNoSettings)
+TEST_F(SettingsFile, AFolderInThePlaceOfTheFileIsNoSettingsAndIsKeptAside)
 {
-    std::filesystem::create_directories(file("settings.sav"));
+    std::filesystem::create_directories(file("settings.sav") / "something");
     TestSupport::LogCapture log;
     SavesManager::instance()->init();
     expectAllSlotsEmpty();
-    EXPECT_FALSE(SavesManager::instance()->saveSettings());
-    EXPECT_TRUE(std::filesystem::is_directory(file("settings.sav")));
+    EXPECT_TRUE(SavesManager::instance()->settingsNotice().damaged);
+    EXPECT_TRUE(std::filesystem::is_directory(file("settings.sav.damaged") / "something"));
+    EXPECT_TRUE(SavesManager::instance()->saveSettings());
+    EXPECT_EQ(bytesOf("settings.sav").size(), 60u);
+}
+
+namespace {
+
+// Saves of a small campaign in slots 1 and 3 (stamped) and 4 (written before stamps), each
+// described by "settings.sav"; then "settings.sav" damaged in one way or another.
+class DamagedSettings : public SavesFixture {
+protected:
+    // Players 12 and 8 with a city each; player 12 the human, a planner for the computer's city.
+    static void buildCampaign()
+    {
+        buildMap({12, 8}, {0, 1});
+        makeHumans({0});
+        for (AIPlayer* computer : PlayersManager::instance()->aiPlayers())
+            for (City* city : computer->cities())
+                computer->cityAI().addRestoredPlanner(city, {});
+    }
+    // The working copy of a one-player campaign of nation 12 ("Assyria" 0, "VictoryofDefeated" 9).
+    static void startCampaign(int campaign, uint16_t year)
+    {
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setCampaignId(campaign);
+        settings->setCampaignMode(1);
+        settings->setHumanPlayers(0, 0);
+        settings->setYear(year);
+    }
+    void makeSaves()
+    {
+        SaveTest::destroyServices();
+        std::filesystem::remove_all(gameFolder);
+        buildCampaign();
+        SavesManager::instance()->init();
+        startCampaign(0, 11);
+        ASSERT_TRUE(SavesManager::instance()->saveGame(1, 0));
+        startCampaign(9, 13);
+        ASSERT_TRUE(SavesManager::instance()->saveGame(3, 0));
+        startCampaign(0, 14);
+        ASSERT_TRUE(SavesManager::instance()->saveGame(4, 0));
+        slot1 = bytesOf("slot1.sav");
+        slot3 = bytesOf("slot3.sav");
+        slot4 = bytesOf("slot4.sav");
+        std::fill(slot4.begin(), slot4.begin() + 60, uint8_t(0));
+        settings = bytesOf("settings.sav");
+        described = {GameModeSettings::instance()->slot(1), GameModeSettings::instance()->slot(3)};
+    }
+    // The save folder as makeSaves left it, with another "settings.sav".
+    void restoreSaves() const
+    {
+        SaveTest::destroyServices();
+        std::filesystem::remove_all(gameFolder);
+        writeFile("slot1.sav", slot1);
+        writeFile("slot3.sav", slot3);
+        writeFile("slot4.sav", slot4);
+    }
+    static std::vector<uint8_t> flipped(std::vector<uint8_t> bytes, std::initializer_list<unsigned> bits)
+    {
+        for (unsigned bit : bits)
+            bytes[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
+        return bytes;
+    }
+
+    std::vector<uint8_t> slot1, slot3, slot4, settings;
+    std::vector<GameModeSettings::Slot> described;
+};
+
+}  // namespace
+
+TEST_F(DamagedSettings, NoKindOfDamageLosesASaveAndThePlayerIsTold)
+{
+    makeSaves();
+    // Bit positions in the record: slot 1's mode at 50-51, its 51-bit block from 111.
+    constexpr unsigned kSlot1Mode = 50, kSlot1Block = 60 + 51;
+    std::vector<uint8_t> random(60);
+    uint32_t seed = 12345;
+    for (uint8_t& b : random)
+        b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    struct Case {
+        std::string name;
+        std::function<bool(const std::filesystem::path&)> make;
+    };
+    auto bytes = [](std::vector<uint8_t> content) {
+        return [content](const std::filesystem::path& p) {
+            TestSupport::writeBytes(p, content);
+            return true;
+        };
+    };
+    std::vector<Case> cases = {
+        {"cut to 40 bytes", bytes(std::vector<uint8_t>(settings.begin(), settings.begin() + 40))},
+        {"one marker bit flipped", bytes(flipped(settings, {5}))},
+        {"zeroed", bytes(std::vector<uint8_t>(60, 0))},
+        {"random bytes", bytes(random)},
+        {"campaign mode 0 in a used slot", bytes(flipped(settings, {kSlot1Mode + 1}))},
+        {"campaign mode 3 for a one-player save", bytes(flipped(settings, {kSlot1Mode}))},
+        {"a one-second turn limit", bytes(flipped(settings, {kSlot1Block + 17}))},
+        {"the sandbox bit", bytes(flipped(settings, {kSlot1Block + 3}))},
+        {"a human beyond the campaign's nations", bytes(flipped(settings, {kSlot1Block + 43}))},
+        {"a bit after the record", bytes(flipped(settings, {420}))},
+        {"a link to nothing", [](const std::filesystem::path& p) { return ::symlink("nowhere", p.c_str()) == 0; }},
+    };
+    for (const TestSupport::FileKind& kind : TestSupport::unreadableFileKinds(uint64_t(1) << 30))
+        cases.push_back({kind.name, kind.make});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restoreSaves();
+        if (!c.make(file("settings.sav")))
+            continue;
+        TestSupport::LogCapture log;
+        {
+            TestSupport::Watchdog watchdog("reading settings.sav as " + c.name, 10);
+            SavesManager::instance()->init();
+        }
+        // Told, kept, and the stamped saves found again; the older one stays on disk.
+        const SavesManager::SettingsNotice notice = SavesManager::instance()->settingsNotice();
+        EXPECT_TRUE(notice.damaged);
+        EXPECT_EQ(notice.slotsFound, 2);
+        EXPECT_EQ(notice.keptAs, file("settings.sav.damaged").string());
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file("settings.sav.damaged"))));
+        EXPECT_NE(log.error.find("settings.sav is damaged"), std::string::npos) << log.error;
+        GameModeSettings* s = GameModeSettings::instance();
+        EXPECT_EQ(s->slot(1), described[0]);
+        EXPECT_EQ(s->slot(3), described[1]);
+        EXPECT_EQ(s->slotCampaignId(4), 31);
+
+        // A new campaign in slot 4, shown empty: the save there before is kept, none is lost.
+        buildCampaign();
+        startCampaign(9, 2);
+        ASSERT_TRUE(SavesManager::instance()->saveGame(4, 0));
+        EXPECT_EQ(bytesOf("slot4.sav.bak"), slot4);
+        EXPECT_EQ(bytesOf("slot1.sav"), slot1);
+        EXPECT_EQ(bytesOf("slot3.sav"), slot3);
+
+        // The next run finds the three slots described, with nothing to tell.
+        SaveTest::destroyServices();
+        SavesManager::instance()->init();
+        EXPECT_FALSE(SavesManager::instance()->settingsNotice().damaged);
+        EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(1), 0);
+        EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(3), 9);
+        EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(4), 9);
+        EXPECT_EQ(SavesManager::instance()->checkSlotFile(4), SavesManager::LoadResult::Ok);
+    }
+}
+
+TEST_F(DamagedSettings, ASlotFileTheSettingsDoNotDescribeIsKeptAndPutBackWhenTheSaveFails)
+{
+    makeSaves();
+    restoreSaves();
+    writeFile("settings.sav", settings);
+    buildCampaign();
+    SavesManager::instance()->init();
+    // Slot 3 emptied (its file stays), then a new campaign saved there: the old file is kept.
+    ASSERT_TRUE(SavesManager::instance()->clearSlot(3));
+    startCampaign(0, 1);
+    ASSERT_TRUE(SavesManager::instance()->saveGame(3, 0));
+    EXPECT_EQ(bytesOf("slot3.sav.bak"), slot3);
+    // The same campaign's next save overwrites its own file and keeps no copy.
+    const std::vector<uint8_t> first = bytesOf("slot3.sav");
+    startCampaign(0, 2);
+    ASSERT_TRUE(SavesManager::instance()->saveGame(3, 0));
+    EXPECT_NE(bytesOf("slot3.sav"), first);
+    EXPECT_EQ(bytesOf("slot3.sav.bak"), slot3);
+    EXPECT_FALSE(exists("slot3.sav.bak2"));
+
+    // Emptied again, and the settings cannot be written: the kept file comes back in its place.
+    ASSERT_TRUE(SavesManager::instance()->clearSlot(3));
+    const std::vector<uint8_t> second = bytesOf("slot3.sav");
+    const std::vector<uint8_t> settingsNow = bytesOf("settings.sav");
+    std::filesystem::create_directories(file("settings.sav.tmp") / "inside");
+    TestSupport::LogCapture log;
+    EXPECT_FALSE(SavesManager::instance()->saveGame(3, 0));
+    EXPECT_EQ(bytesOf("slot3.sav"), second);
+    EXPECT_EQ(bytesOf("slot3.sav.bak"), slot3);
+    EXPECT_FALSE(exists("slot3.sav.bak2"));
+    EXPECT_EQ(bytesOf("settings.sav"), settingsNow);
+    EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(3), 31);
 }

@@ -7,6 +7,9 @@
 #include "engine/render/RendererWin.h"
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/render/BitmapTextureData.h"
+#include "game/ai/AIPlayer.h"
+#include "game/campaign/CampaignLoad.h"
+#include "game/data/CampaignTypes.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/TextsManager.h"
@@ -17,6 +20,7 @@
 #include "game/framework/SavesManager.h"
 #include "game/screens/LogoScreen.h"
 #include "game/screens/MainMenuScreen.h"
+#include "game/world/PlayersManager.h"
 #include "game/ui/BottomMenu.h"
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/RUSureDialog.h"
@@ -122,6 +126,34 @@ protected:
     void writeSlotFile(uint8_t slot, size_t size = SavesManager::kSlotSize)
     {
         std::ofstream(SavesManager::instance()->slotPath(slot), std::ios::binary) << std::string(size, '\0');
+    }
+
+    // A real save of the campaign a slot's description names, with its human nations, written by
+    // the game's own save (which also writes "settings.sav").
+    void writeSavedGame(uint8_t slot)
+    {
+        GameModeSettings& s = settings();
+        const GameModeSettings::Slot described = s.slot(slot);
+        s.setCampaignId(described.campaignId);
+        s.setCampaignMode(described.campaignMode);
+        described.campaignMode == 3 ? s.enableHotSeat() : s.disableHotSeat();
+        s.setLoadingSave(false);
+        CampaignWorld world;
+        std::string error;
+        ASSERT_TRUE(loadCampaignWorld(GameData::campaignName(described.campaignId), {}, world, error)) << error;
+        const std::vector<int>& nations = GameData::playableNations(described.campaignId);
+        PlayersManager* players = PlayersManager::instance();
+        Player* first = players->playerByKey(nations.at(described.humans[0]));
+        players->makeHuman(first);
+        if (described.campaignMode == 3)
+            players->makeHuman(players->playerByKey(nations.at(described.humans[1])));
+        for (AIPlayer* computer : players->aiPlayers())
+            for (City* city : computer->cities())
+                computer->cityAI().addRestoredPlanner(city, {});
+        s.setHumanPlayers(described.humans[0], described.humans[1]);
+        s.setYear(described.record.year);
+        ASSERT_TRUE(SavesManager::instance()->saveGame(slot, first->id()));
+        unloadCampaignWorld(world);
     }
 
     TestSupport::TempFolder home;

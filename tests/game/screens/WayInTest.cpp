@@ -26,6 +26,9 @@ Slot usedSlot(int campaignId, int mode)
     slot.campaignId = campaignId;
     slot.campaignMode = mode;
     slot.record.year = 321;
+    // Two players lead different nations.
+    if (mode == 3)
+        slot.humans[1] = 1;
     return slot;
 }
 
@@ -221,7 +224,9 @@ TEST_F(FrontEnd, TheSlotFlowTable)
             slot = usedSlot(c.mode == 1 ? 10 : 28, c.mode == 1 ? 3 : 1);
         settings().setSlot(1, slot);
         fs::remove(SavesManager::instance()->slotPath(1));
-        if (c.kind == Used || c.kind == OtherMode)
+        if (c.kind == Used)
+            writeSavedGame(1);
+        else if (c.kind == OtherMode)
             writeSlotFile(1);
         settings().setLoadingSave(false);
         settings().setCurrentSlot(5);

@@ -208,3 +208,117 @@ TEST_F(CampaignRoundsTest, ASavedCampaignLoadsBackIntoTheSameImage)
 }
 
 }  // namespace
+
+namespace {
+
+// Sets `width` bits at bit `bit` of the image (most significant first) to `value`.
+void setBits(std::vector<uint8_t>& image, size_t bit, unsigned width, uint32_t value)
+{
+    for (unsigned i = 0; i < width; ++i) {
+        const size_t at = bit + i;
+        const uint8_t mask = uint8_t(0x80 >> (at % 8));
+        if (value & (1u << (width - 1 - i)))
+            image[at / 8] |= mask;
+        else
+            image[at / 8] &= uint8_t(~mask);
+    }
+}
+
+std::vector<uint8_t> unstamped(std::vector<uint8_t> image)
+{
+    std::fill(image.begin(), image.begin() + 60, uint8_t(0));
+    return image;
+}
+
+}  // namespace
+
+TEST_F(CampaignRoundsTest, ASlotThatDoesNotFitItsCampaignIsRefusedBeforeThePlayGoesOn)
+{
+    ASSERT_TRUE(loaded);
+    TestSupport::TempFolder folder;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string oldDataHome = old ? old : "";
+    ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+    SavesManager::destroy();
+    SavesManager* saves = SavesManager::instance();
+    saves->init();
+    GameModeSettings* settings = GameModeSettings::instance();
+
+    // A save of VictoryofDefeated in slot 0 and one of Babylon (another map, another human) in slot 1.
+    auto saveCampaign = [&](int type, uint8_t slot) {
+        load(type);
+        playRounds(1);
+        for (AIPlayer* computer : PlayersManager::instance()->aiPlayers())
+            for (City* city : computer->cities())
+                computer->cityAI().addRestoredPlanner(city, {});
+        settings->setCampaignMode(1);
+        settings->setHumanPlayers(0, 0);
+        ASSERT_TRUE(saves->saveGame(slot, human->id()));
+        unloadCampaignWorld(world);
+    };
+    saveCampaign(kVictoryOfTheDefeated, 0);
+    load(kVictoryOfTheDefeated);
+    const uint8_t width = world.hexMap->width(), height = world.hexMap->height();
+    unloadCampaignWorld(world);
+    saveCampaign(1, 1);
+    const std::filesystem::path slotFile = folder.path() / "My Games/MERIDAN Velmo Dunmarrow Demo/slot0.sav";
+    const std::vector<uint8_t> own = TestSupport::readBytes(slotFile);
+    const std::vector<uint8_t> babylon =
+        TestSupport::readBytes(folder.path() / "My Games/MERIDAN Velmo Dunmarrow Demo/slot1.sav");
+    ASSERT_EQ(settings->slotCampaignId(0), kVictoryOfTheDefeated);
+
+    std::vector<uint8_t> offTheMap = unstamped(own);
+    ASSERT_LT(width, 64);
+    setBits(offTheMap, 744 * 8 + 6, 6, width);
+    std::vector<uint8_t> belowTheMap = unstamped(own);
+    ASSERT_LT(height, 64);
+    setBits(belowTheMap, 744 * 8 + 12, 6, height);
+    std::vector<uint8_t> raised = unstamped(own);
+    const size_t armies = own[60] >> 1;
+    setBits(raised, 60 * 8, 7, uint32_t(armies + 3));
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        SavesManager::LoadResult result;
+    } cases[] = {
+        {"2,886 zero bytes", std::vector<uint8_t>(2886, 0), SavesManager::LoadResult::Damaged},
+        {"another campaign's save", babylon, SavesManager::LoadResult::Damaged},
+        {"another campaign's save without its stamp", unstamped(babylon), SavesManager::LoadResult::Damaged},
+        {"an army right of the map", offTheMap, SavesManager::LoadResult::Damaged},
+        {"an army below the map", belowTheMap, SavesManager::LoadResult::Damaged},
+        {"three more armies than the records", raised, SavesManager::LoadResult::Damaged},
+        {"the save without its stamp", unstamped(own), SavesManager::LoadResult::Ok},
+        {"the save", own, SavesManager::LoadResult::Ok},
+    };
+    PlayersManager* players = PlayersManager::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::writeBytes(slotFile, c.bytes);
+        settings->setCampaignId(kVictoryOfTheDefeated);
+        settings->setLoadingSave(true);
+        settings->setCurrentSlot(0);
+        SavesManager::LoadResult result = SavesManager::LoadResult::Missing;
+        CampaignLoadSetup setup;
+        setup.loadSave = [&] {
+            result = saves->loadGame(0, [&](Player* first, Player* second, bool, bool) {
+                players->makeHuman(first);
+                if (second != first)
+                    players->makeHuman(second);
+            });
+            return result == SavesManager::LoadResult::Ok;
+        };
+        std::string error;
+        const bool opened = loadCampaignWorld(GameData::campaignName(kVictoryOfTheDefeated), setup, world, error);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(opened, c.result == SavesManager::LoadResult::Ok) << error;
+        if (opened) {
+            EXPECT_TRUE(saves->finishLoad());
+            EXPECT_EQ(world.rules->yearsElapsed(), 1);
+        }
+        EXPECT_FALSE(saves->hasLoadedImage());
+        unloadCampaignWorld(world);
+        settings->setLoadingSave(false);
+    }
+    SavesManager::destroy();
+    oldDataHome.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
+}
