@@ -1,7 +1,7 @@
 // The campaign map screen in the engine's window on VictoryofDefeated: tiles, hexes, figures and
 // markers after enter; an own army clicked marks where it can go and a marked hex clicked makes it
 // walk there; Enter's card ended with OK hands the turn to the computers under the busy banner; the
-// game saved is continued.
+// game saved is continued; a save or autosave that fails (full disk, read-only folder) is shown.
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
@@ -19,6 +19,9 @@
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignWindowKit.h"
 #include "tests/game/world/WorldFixture.h"
+#include "game/framework/TextsManager.h"
+#include "game/data/TextCatalogue.h"
+#include "tests/support/DiskFaults.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 #include "tests/support/TempFolder.h"
@@ -144,5 +147,113 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
         ::unsetenv("XDG_DATA_HOME");
     else
         ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    inputLocked = false;
+}
+
+TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
+{
+    WorldTest::destroyServices();
+    TestSupport::Screen window;
+    ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
+    useBuiltArchives(window);
+    TestSupport::LogCapture log;
+    LayersManager::instance()->createCamera();
+    Game game;
+    ASSERT_TRUE(game.loadGameData());
+    TextsManager::instance()->loadSections();
+    TestSupport::TempFolder folder;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string previous = old ? old : "";
+    ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+    SavesManager::instance()->init();
+    const fs::path saves = folder.path() / "My Games/MERIDAN Velmo Dunmarrow Demo";
+    fs::create_directories(saves);
+    setNewCampaign(9);
+
+    CampaignMapScreen screen(GameData::campaignName(9), false);
+    screen.create();
+    ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
+    screen.enter();
+    ASSERT_TRUE(answerPlayerCard(12));
+    for (AIPlayer* computer : PlayersManager::instance()->aiPlayers()) {
+        computer->cityAI().deleteAllPlanners();
+        for (City* city : CitiesManager::instance()->playerCities(computer->tribeKey()).cities)
+            computer->cityAI().addRestoredPlanner(city, {});
+    }
+    auto frames = [&](int n) {
+        return window.run(
+            [&] {
+                screen.update();
+                screen.render();
+            },
+            n);
+    };
+    auto lastCard = [] {
+        const auto& requests = RUSureDialog::instance()->requests();
+        return requests.empty() ? std::wstring() : static_cast<const BasicTextCard&>(*requests.back().card).text();
+    };
+    const wchar_t* failedText = TextsManager::instance()->text(GameData::kMessages, 71);
+    const wchar_t* savedText = TextsManager::instance()->text(GameData::kMessages, 50);
+    ASSERT_TRUE(failedText && savedText);
+    const std::wstring failed = failedText, saved = savedText;
+
+    // The map's Save on a full disk, then in a folder nothing can be written to: the card says so.
+    RUSureDialog::instance()->withdraw(&screen);
+    {
+        TestSupport::FileSizeLimit full(0);
+        screen.saveGame();
+    }
+    EXPECT_EQ(lastCard(), failed);
+    EXPECT_FALSE(fs::exists(saves / "slot0.sav"));
+    // The card over the map, as the game's frame draws it.
+    const TestSupport::Frame shown = window.run(
+        [&] {
+            screen.update();
+            RUSureDialog::instance()->update();
+            screen.render();
+            RUSureDialog::instance()->render();
+        },
+        2);
+    shown.savePng("screenshots/campaign-map-save-failed.png");
+    RUSureDialog::instance()->withdraw(&screen);
+    {
+        TestSupport::ReadOnlyFolder readOnly(saves);
+        if (readOnly.ok()) {
+            screen.saveGame();
+            EXPECT_EQ(lastCard(), failed);
+            RUSureDialog::instance()->withdraw(&screen);
+        } else {
+            ADD_FAILURE() << "the save folder could not be made read-only here";
+        }
+    }
+    EXPECT_FALSE(fs::exists(saves / "slot0.sav"));
+    screen.saveGame();
+    EXPECT_EQ(lastCard(), saved);
+    const std::vector<uint8_t> firstSave = TestSupport::readBytes(saves / "slot0.sav");
+    RUSureDialog::instance()->withdraw(&screen);
+
+    // The end-of-turn autosave on a full disk: the card, the turn passes all the same, the save
+    // before it stays whole.
+    GameModeSettings::instance()->setAutoSave(true);
+    screen.confirmEndTurn();
+    const RUSureDialogRequest& endTurn = RUSureDialog::instance()->requests().back();
+    {
+        TestSupport::FileSizeLimit full(0);
+        endTurn.okCallback(endTurn.okUserData);
+        for (int i = 0; i < 10 && lastCard() != failed; ++i)
+            frames(1);
+    }
+    EXPECT_EQ(lastCard(), failed);
+    EXPECT_EQ(TestSupport::readBytes(saves / "slot0.sav"), firstSave);
+    RUSureDialog::instance()->withdraw(&screen);
+    for (int i = 0; i < 600 && (screen.yearsClosed() < 1 || screen.currentPlayer()->tribeKey() != 12); ++i)
+        frames(1);
+    EXPECT_EQ(screen.currentPlayer()->tribeKey(), 12);
+    EXPECT_EQ(screen.yearsClosed(), 1u);
+
+    screen.leave();
+    screen.destroy();
+    GameModeSettings::instance()->setAutoSave(false);
+    previous.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
     inputLocked = false;
 }

@@ -4,14 +4,13 @@
 #include "game/framework/SlotStamp.h"
 #include "game/world/CampaignObjectives.h"
 #include "game/world/CampaignRules.h"
+#include "tests/support/DiskFaults.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <limits>
-#include <sys/resource.h>
 
 using namespace SaveTest;
 
@@ -493,32 +492,7 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
     }
 }
 
-namespace {
-
-// Holds the size a file of this process may grow to, and turns the signal a larger write would
-// raise into a failed write.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
-}  // namespace
+using TestSupport::FileSizeLimit;
 
 TEST_F(SaveSlots, ASaveThatFailsHalfWayLeavesThePreviousSaveWhole)
 {

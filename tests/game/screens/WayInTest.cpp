@@ -1,6 +1,6 @@
 // The way into the game in the engine's window: the logos' phases, the main menu and the two-player
-// screen's buttons, the save slots' flow over a fixture "settings.sav", and the campaign set-up
-// screens starting a campaign or refusing one whose map is missing.
+// screen's buttons, the save slots' flow over a fixture "settings.sav" (a damaged one told), and the
+// campaign set-up screens and the slots refusing a campaign whose map is missing by its name.
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/screens/CampaignSetupScreens.h"
 #include "game/screens/CreditsScreen.h"
@@ -414,6 +414,9 @@ TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)
 TEST_F(FrontEnd, ACampaignWhoseMapIsMissingIsNotStarted)
 {
     ASSERT_NE(startAtMainMenu(), nullptr);
+    // A saved game of the campaign, made while its map is there.
+    settings().setSlot(2, usedSlot(28, 1));
+    writeSavedGame(2);
     // The archives without the campaign maps' pack.
     TestSupport::TempFolder partial;
     std::string mapsPack;
@@ -453,6 +456,46 @@ TEST_F(FrontEnd, ACampaignWhoseMapIsMissingIsNotStarted)
     answerCards(true);
     frames(2);
     EXPECT_EQ(top(), large);
+
+    // Continuing the saved game names the same file; the save is not blamed.
+    popToMainMenu();
+    auto* slots = new SlotSelectionScreen(1);
+    GameStateStack::instance()->push(slots);
+    slots->selectSlot(2);
+    slots->selectSlot(2);
+    EXPECT_EQ(slots->loadState(), 0);
+    const std::wstring card = frontCardText();
+    EXPECT_NE(card.find(L"QBabylon.dsm"), std::wstring::npos) << std::string(card.begin(), card.end());
+    EXPECT_EQ(card.find(TextsManager::instance()->text(GameData::kMessages, 74)), std::wstring::npos);
+    answerCards(true);
+    EXPECT_EQ(SavesManager::instance()->checkSlotFile(2), SavesManager::LoadResult::Ok) << "the save itself is whole";
+}
+
+TEST_F(FrontEnd, ADamagedSettingsFileIsKeptAsideAndToldOnTheSlotScreen)
+{
+    // A settings file cut short, and a save in slot 3 that its stamp describes.
+    TestSupport::writeText(gameFolder() / "settings.sav", "cut short");
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    EXPECT_TRUE(fs::exists(gameFolder() / "settings.sav.damaged"));
+    settings().setSlot(3, usedSlot(28, 1));
+    writeSavedGame(3);
+    fs::remove(gameFolder() / "settings.sav");
+    TestSupport::writeText(gameFolder() / "settings.sav", "cut short again");
+    SavesManager::instance()->loadSettings();
+    EXPECT_EQ(settings().slotCampaignId(3), 28);
+
+    auto* slots = new SlotSelectionScreen(1);
+    GameStateStack::instance()->push(slots);
+    wchar_t told[256];
+    TextsManager::instance()->formatMessage(told, 256, 72, L"settings.sav.damaged2", 1);
+    EXPECT_EQ(frontCardText(), told);
+    saveShot(frames(2), "slots-settings-damaged");
+    answerCards(true);
+    EXPECT_EQ(cardsQueued(), 0u) << "told once";
+    EXPECT_EQ(SlotSelectionScreen::slotText(3), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
+                                                     TextsManager::instance()->campaignTitle(28));
+    EXPECT_EQ(TestSupport::readBytes(gameFolder() / "settings.sav.damaged2"), TestSupport::bytesOf("cut short again"));
+    popToMainMenu();
 }
 
 TEST_F(FrontEnd, TheQuickCampaignKeepsItsLimitsAndRefusesACampaignWithoutMap)
