@@ -115,7 +115,7 @@ protected:
     static void answerCard(bool ok)
     {
         const RUSureDialogRequest& card = RUSureDialog::instance()->requests().front();
-        if (ok)
+        if (ok && card.okCallback)
             card.okCallback(card.okUserData);
         RUSureDialog::instance()->withdraw(card.okUserData);
     }
@@ -155,6 +155,13 @@ TEST_F(BattleScreenShot, PicturesAndPlatesFollowTheSidesWhicheverArmyComesFirst)
             GameStateStack::instance()->push(battle->screen);
         }
         frames(1);
+        if (c.hotSeat) {
+            // Hot seat first calls the deploying side to the seat; its OK hands the board over.
+            ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
+            EXPECT_EQ(cardText().rfind(L"Turn of ", 0), 0u);
+            answerCard(true);
+            frames(1);
+        }
         BattleController& battleFlow = screen().controller();
         const PlayersManager& players = *PlayersManager::instance();
         // Side 1 (the left-hand zone): the first army's side. The computer's army passed first
