@@ -9,7 +9,7 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
 #include "game/battle/BattleGroundsManager.h"
-#include "game/campaign/ArmyCommands.h"
+#include "game/campaign/ArmyCommandsImpl.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
