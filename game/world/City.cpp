@@ -203,7 +203,8 @@ constexpr uint16_t kCityFigure = 32;
 constexpr uint16_t kFortifiedFigure = 33;
 constexpr uint16_t kBannerBase = 36;
 constexpr uint16_t kGarrisonMarker = 84;
-constexpr uint8_t kNameLayer = 4;
+// Above the markers: a marker never covers a city's name.
+constexpr uint8_t kNameLayer = 5;
 constexpr size_t kMapNameLength = 50;
 constexpr float kNameScale = 0.75f;
 // Screen pixels: the box the name is centred in.
