@@ -210,7 +210,8 @@ bool Wait4DecisionAction::execute()
     if (!isHumanKey(army_->owner()))
         return true;
     const int owner = army_->owner();
-    logics_.selectArmy(&blankHexNode(), false, value_);
+    // The army stays selected where it stopped, its reach marked; no menu opens under the pointer.
+    logics_.selectArmy(&blankHexNode(), false, 0);
     players->checkNothingLeftToDo(players->playerByKey(owner));
     return true;
 }

@@ -24,7 +24,7 @@ constexpr Binding kBindings[] = {
     {38, 1}, {40, 2}, {37, 3}, {39, 4},      // the arrows
     {36, 5}, {35, 6}, {33, 7}, {34, 8},      // Home, End, Page Up, Page Down
     {220, 9}, {221, 10},                     // the wheel
-    {13, 11}, {27, 12},                      // Return, Escape
+    {13, 11}, {32, 11}, {27, 12},            // Return (the keypad's too) and Space, Escape
     {212, GInputManager::kLeftButton}, {213, GInputManager::kRightButton},
 };
 
@@ -206,6 +206,7 @@ void GInputManager::onPointerMove(Kestra::PointerState& pointer)
     if (Kestra::Cursor* cursor = Kestra::getBase()->cursor)
         cursor->setVisible(false);
     pointerPosition = toCamera(pointer);
+    pointerInside = true;
     if (cursorSprite_)
         cursorSprite_->moveTo(pointerPosition.x, pointerPosition.y);
     if (tooltip_) {
@@ -217,6 +218,7 @@ void GInputManager::onPointerMove(Kestra::PointerState& pointer)
 
 void GInputManager::onPointerLeave()
 {
+    pointerInside = false;
     if (Kestra::Cursor* cursor = Kestra::getBase()->cursor)
         cursor->setVisible(true);
 }

@@ -85,6 +85,8 @@ public:
     // In camera units: where the last button event happened, and where the pointer last moved.
     Kestra::Vec2 buttonPosition;
     Kestra::Vec2 pointerPosition;
+    // False from the pointer leaving the window until it moves in it again.
+    bool pointerInside = true;
 
 private:
     // The action's bit in the 16-bit sets; only codes below 16 have one.

@@ -186,13 +186,69 @@ TEST_F(BattleScreenShot, PicturesAndPlatesFollowTheSidesWhicheverArmyComesFirst)
             }
         EXPECT_EQ(checked, 12);
         // Left with its card still up: the card goes with it (its OK would reach a freed screen).
+        // (Hot seat: behind the card that called the first player to the seat.)
         screen().askEndDeployment();
-        ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
+        ASSERT_EQ(RUSureDialog::instance()->requests().size(), c.hotSeat ? 2u : 1u);
         GameStateStack::instance()->pop(1);
         frames(1);
         EXPECT_TRUE(RUSureDialog::instance()->requests().empty());
         EXPECT_FALSE(RUSureDialog::instance()->shown);
         battle.reset();
+    }
+}
+
+TEST_F(BattleScreenShot, TheResultBannerAndItsSummaryForEachSideAlone)
+{
+    struct Case {
+        const char* name;
+        bool hotSeat;
+        bool firstSideFalls;  // the first army's units (the human's against a computer)
+        bool victory;
+        int winner;
+    } const cases[] = {
+        {"computer-falls", false, false, true, BattleSandbox::kHumanNation},
+        {"human-falls", false, true, false, BattleSandbox::kComputerNation},
+        // Two players: the sandbox's second nation leads the first army.
+        {"two-players-first-falls", true, true, true, BattleSandbox::kHumanNation},
+        {"two-players-second-falls", true, false, true, BattleSandbox::kComputerNation},
+    };
+    const LayersManager& layers = *LayersManager::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameStateStack::instance()->clear();
+        battle.reset();
+        GameStateStack::instance()->push(new Underneath());
+        battle = BattleSandbox::start({7, 0, c.hotSeat});
+        ASSERT_TRUE(battle);
+        frames(2);
+        RUSureDialog::destroy();
+        BattleController& flow = screen().controller();
+        flow.endDeployment();
+        if (c.hotSeat)
+            flow.endDeployment();
+        frames(2);
+        RUSureDialog::destroy();
+        BattleBoard& board = flow.board();
+        ASSERT_FALSE(board.battleOver);
+        for (BattleUnit* unit : c.firstSideFalls ? flow.firstUnits : flow.secondUnits)
+            unit->men = 0;
+        board.checkBattleEnd = true;
+        const TestSupport::Frame frame = frames(3);
+        frame.savePng("screenshots/battle-result-" + std::string(c.name) + ".png");
+        ASSERT_TRUE(board.battleOver);
+        EXPECT_EQ(board.victoryShown, c.victory);
+        const SpriteHandle* banner = screen().spriteProvider().resultBanner();
+        const Kestra::Graphics2D::String2D* summary = screen().spriteProvider().resultSummary();
+        ASSERT_NE(banner, nullptr);
+        ASSERT_NE(summary, nullptr);
+        const std::wstring winner = TextsManager::instance()->nationName(uint8_t(c.winner));
+        EXPECT_EQ(summary->text().substr(0, winner.size() + 1), winner + L" ") << "the winner is named first";
+        EXPECT_NE(summary->text().find(L"\n"), std::wstring::npos) << "and the losses follow";
+        // The banner and its lines share one centre, the middle of the screen.
+        const float middle = (layers.leftEdge() + layers.rightEdge()) / 2.0f;
+        EXPECT_NEAR(banner->x() + banner->width() / 2.0f, middle, 0.001f);
+        ASSERT_FALSE(summary->lines().empty());
+        EXPECT_GT(summary->position().y, banner->y() + banner->height() * 0.9f) << "under the banner";
     }
 }
 

@@ -68,7 +68,7 @@ TEST_F(GameInput, EveryBoundKeyGivesItsActionAndNothingElseDoes)
         uint8_t action;
     } bindings[] = {
         {87, 1}, {38, 1}, {83, 2}, {40, 2}, {65, 3}, {37, 3}, {68, 4}, {39, 4}, {36, 5},
-        {35, 6}, {33, 7}, {34, 8}, {13, 11}, {27, 12},
+        {35, 6}, {33, 7}, {34, 8}, {13, 11}, {32, 11}, {27, 12},
     };
     for (const auto& b : bindings) {
         SCOPED_TRACE(int(b.raw));
@@ -89,7 +89,7 @@ TEST_F(GameInput, EveryBoundKeyGivesItsActionAndNothingElseDoes)
     raw.wheel = -Kestra::WheelNotch;
     EXPECT_EQ(frame().pressed, 1u << 10);
 
-    for (uint8_t unbound : {32, 66, 90, 112}) {
+    for (uint8_t unbound : {45, 66, 90, 112}) {
         press(unbound);
         const Seen s = frame();
         EXPECT_EQ(s.pressed | s.held | s.flags, 0) << int(unbound);

@@ -86,6 +86,26 @@ TEST_F(Cards, KeysAnswerByModeAndEveryAnswerSoundsOnce)
     EXPECT_FALSE(dialog().handleInput()) << "nothing shown: the input is not taken";
 }
 
+TEST_F(Cards, EnterAnswersOkWhicheverButtonThePointerRestsOn)
+{
+    for (bool overCancel : {true, false}) {
+        SCOPED_TRACE(overCancel ? "the pointer on Cancel" : "the pointer on OK");
+        log_.clear();
+        queue("A", 1, this, this);
+        const Kestra::Vec2 at = centreOf(overCancel ? *dialog().cancelButton() : *dialog().okButton());
+        pointTo(at.x, at.y);
+        frame();
+        dialog().handleInput();
+        ASSERT_TRUE(dialog().shown) << "resting on a button answers nothing";
+        frame();
+        key(11);
+        dialog().handleInput();
+        EXPECT_FALSE(dialog().shown);
+        EXPECT_EQ(log_.at(2), "OK");
+        RUSureDialog::destroy();
+    }
+}
+
 TEST_F(Cards, CardsComeOneAtATimeInTheOrderQueuedAndACardQueuedByACallbackWaits)
 {
     queue("A", 1, this);
