@@ -27,6 +27,7 @@
 #include "tests/battle_sandbox/BattleSandbox.h"
 #include "tests/game/world/WorldFixture.h"
 #include "tests/support/IdleScreen.h"
+#include "tests/support/FigureIcons.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 
@@ -383,3 +384,63 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
 }
 
 }  // namespace
+
+// The odds panel at each display height: every row's two figures with the row's icon between them.
+class BattleOddsShot : public BattleScreenShot, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BattleOddsShot, EachRowsFiguresStandBesideTheRowsIcon)
+{
+    const int height = GetParam();
+    window->renderer().setDisplayMode(1024, height, false);
+    LayersManager::instance()->refitCamera();
+    battle = BattleSandbox::start({7, 0, false});
+    ASSERT_TRUE(battle);
+    frames(2);
+    // The deployment ended: both sides stand on the board.
+    press(11);
+    frames(1);
+    answerCard(true);
+    frames(2);
+    BattleController& flow = screen().controller();
+    BattleUnit* own = nullptr;
+    BattleUnit* enemy = nullptr;
+    for (BattleUnit* unit : flow.firstUnits)
+        if (!own && unit->men > 0 && unit->hex)
+            own = unit;
+    for (BattleUnit* unit : flow.secondUnits)
+        if (!enemy && unit->men > 0 && unit->hex)
+            enemy = unit;
+    ASSERT_TRUE(own && enemy);
+    enemy->meleeTarget = true;
+    enemy->rangedTarget = true;
+    BattleInfoPanels& panels = screen().panels();
+    panels.update(enemy->hex, own->hex, true);
+    ASSERT_EQ(panels.mode(), BattleInfoPanels::EstimationsMode);
+    const TestSupport::Frame frame = window->run(
+        [&] {
+            panels.animate(16.0f);
+            game.render();
+        },
+        90);
+    frame.savePng("screenshots/battle-odds-icons-" + std::to_string(height) + ".png");
+    const BattleEstimations& odds = panels.estimations;
+    ASSERT_FALSE(odds.retracted);
+    const LayersManager& layers = *LayersManager::instance();
+    const TestSupport::FigureIcon rows[BattleEstimations::kRows] = {
+        TestSupport::kHitsIcon, TestSupport::kHitsIcon, TestSupport::kMenIcon, TestSupport::kSwordIcon,
+        TestSupport::kBowIcon};
+    for (int row = 0; row < BattleEstimations::kRows; ++row) {
+        SCOPED_TRACE(row);
+        // The figures' text starts at their positions and is about 16 pixels high; the icon stands
+        // between the left column's figure and the right column's.
+        const PanelLabel& left = odds.figure(0, row);
+        const PanelLabel& right = odds.figure(1, row);
+        ASSERT_TRUE(left.visible());
+        const int y = layers.toPixelsY(left.y() - layers.topEdge()) + 8;
+        const int from = layers.toPixelsX(left.x() - layers.leftEdge()) + 35;
+        const int to = layers.toPixelsX(right.x() - layers.leftEdge()) - 5;
+        EXPECT_TRUE(TestSupport::iconIn(frame, rows[row], TestSupport::Box{from, y - 16, to, y + 16}, 8));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, BattleOddsShot, ::testing::Values(768, 600));
