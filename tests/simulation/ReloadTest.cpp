@@ -11,7 +11,9 @@
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,8 +49,17 @@ protected:
     std::unique_ptr<CampaignSimulator> simulator;
 };
 
-// The table: every shipped map twice, each time with its own seed and round of the reload; every
-// fifth case reloads after every round instead.
+#ifdef MERIDAN_SOAK_SANITIZED
+// Under the sanitizers: every shipped map once, shorter.
+constexpr size_t kPasses = 1;
+constexpr int kRounds = 24;
+#else
+constexpr size_t kPasses = 2;
+constexpr int kRounds = 45;
+#endif
+
+// The table: every shipped map in turn, each time with its own seed and round of the reload (the
+// later rounds in the second pass); some cases reload after every round instead.
 struct ReloadCase {
     int type;
     uint32_t seed;
@@ -62,12 +73,12 @@ std::vector<ReloadCase> reloadCases()
         types.push_back(type);
     std::vector<ReloadCase> cases;
     const int rounds[] = {1, 4, 9, 17, 0, 30};
-    for (size_t n = 0; n < 2 * types.size(); ++n)
-        cases.push_back({types[n % types.size()], 40401u + uint32_t(n) * 7919u, rounds[n % std::size(rounds)]});
+    for (size_t n = 0; n < kPasses * types.size(); ++n) {
+        const int after = rounds[n % std::size(rounds)];
+        cases.push_back({types[n % types.size()], 40401u + uint32_t(n) * 7919u, after < kRounds - 1 ? after : 0});
+    }
     return cases;
 }
-
-constexpr int kRounds = 45;
 
 std::string describe(const ReloadCase& c)
 {
@@ -200,6 +211,70 @@ TEST_F(ReloadTest, ASideRecordMissingDamagedOrOfAnotherSaveLeavesTheSlotLoadingA
         ASSERT_TRUE(simulator->playRound(error)) << error;
         simulator->stop();
     }
+}
+
+// Holds the size a file of this process may grow to, and turns the signal a larger write would
+// raise into a failed write.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(ReloadTest, ASaveThatFailsHalfWayLeavesTheSlotAndItsSideRecordAsTheyWere)
+{
+    ASSERT_TRUE(simulator->dataLoaded());
+    Options options;
+    options.campaignType = GameData::listedTypeOfName("VictoryofDefeated");
+    options.seed = 77;
+    std::string error;
+    ASSERT_TRUE(simulator->start(options, error)) << error;
+    ASSERT_TRUE(simulator->playRound(error)) << error;
+    SavesManager* saves = SavesManager::instance();
+    ASSERT_TRUE(saves->saveGame(3, simulator->current()->id()));
+    const std::vector<uint8_t> slot = readFile(saves->slotPath(3));
+    const std::vector<uint8_t> side = readFile(saves->sidePath(3));
+    ASSERT_EQ(slot.size(), SavesManager::kSlotSize);
+    // The side record is the smaller file: a limit between the two fails the slot after it.
+    ASSERT_LT(side.size() * 2, SavesManager::kSlotSize);
+
+    ASSERT_TRUE(simulator->playRound(error)) << error;
+    TestSupport::LogCapture log;
+    for (rlim_t limit : {rlim_t(0), rlim_t(SavesManager::kSlotSize - 1)}) {
+        SCOPED_TRACE(limit);
+        bool saved;
+        {
+            FileSizeLimit full(limit);
+            saved = saves->saveGame(3, simulator->current()->id());
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(readFile(saves->slotPath(3)), slot);
+        EXPECT_EQ(readFile(saves->sidePath(3)), side);
+    }
+    // With room the pair is replaced together.
+    ASSERT_TRUE(saves->saveGame(3, simulator->current()->id()));
+    const std::vector<uint8_t> newSide = readFile(saves->sidePath(3));
+    EXPECT_NE(readFile(saves->slotPath(3)), slot);
+    EXPECT_NE(newSide, side);
+    EXPECT_EQ(ResumeRecord::capture(readFile(saves->slotPath(3))), newSide);
+    simulator->stop();
 }
 
 }  // namespace
