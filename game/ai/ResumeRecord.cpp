@@ -10,6 +10,7 @@
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
 #include "game/world/Building.h"
+#include "game/world/CampaignRules.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/PlayersManager.h"
@@ -146,6 +147,7 @@ struct Snapshot {
     float maxCityStrength = 0.0f;
     bool scriptSeeded = false;
     uint32_t scriptSeed = 0;
+    std::vector<CampaignRules::ObjectiveProgress> objectives;
     std::vector<ComputerEntry> computers;
 };
 
@@ -281,6 +283,14 @@ std::vector<uint8_t> payloadOfWorld()
     out.f32(ai.maxCityStrength);
     out.u8(ai.scriptSeeded);
     out.u32(ai.scriptSeed);
+    const CampaignRules* rules = AIManager::instance()->rules();
+    const std::vector<CampaignRules::ObjectiveProgress> objectives =
+        rules ? rules->objectiveProgress() : std::vector<CampaignRules::ObjectiveProgress>{};
+    out.u8(uint8_t(objectives.size()));
+    for (const CampaignRules::ObjectiveProgress& objective : objectives) {
+        out.u8(uint8_t(objective.status));
+        out.u8(objective.counter);
+    }
 
     const std::vector<AIPlayer*>& computers = players->aiPlayers();
     out.u8(uint8_t(computers.size()));
@@ -363,6 +373,11 @@ bool readPayload(In& in, Snapshot& s)
     s.maxCityStrength = in.f32();
     s.scriptSeeded = in.u8() != 0;
     s.scriptSeed = in.u32();
+    s.objectives.resize(in.count(in.u8(), 2));
+    for (CampaignRules::ObjectiveProgress& objective : s.objectives) {
+        objective.status = in.u8();
+        objective.counter = in.u8();
+    }
     s.computers.resize(in.count(in.u8(), 1));
     for (ComputerEntry& computer : s.computers) {
         computer.id = in.u8();
@@ -448,6 +463,12 @@ std::string misfit(const Snapshot& s, const std::vector<Army*>& armies, size_t f
     const AIManager::WorkingState ai = AIManager::instance()->workingState();
     if (s.pointThreats.size() != ai.pointThreats.size() || s.playerDistances.size() != ai.playerDistances.size())
         return "other strategic points or players";
+    const CampaignRules* rules = AIManager::instance()->rules();
+    if (s.objectives.size() != (rules ? rules->objectiveCount() : 0))
+        return "other objectives";
+    for (const CampaignRules::ObjectiveProgress& objective : s.objectives)
+        if (objective.status > CampaignRules::TimeOver)
+            return "an objective's result";
     const std::vector<AIPlayer*>& computers = players->aiPlayers();
     if (s.computers.size() != computers.size())
         return "another number of computer players";
@@ -520,6 +541,8 @@ void applySnapshot(const Snapshot& s, const std::vector<Army*>& armies, size_t f
     ai.scriptSeeded = s.scriptSeeded;
     ai.scriptSeed = s.scriptSeed;
     AIManager::instance()->restoreWorkingState(ai);
+    if (CampaignRules* rules = AIManager::instance()->rules())
+        rules->restoreObjectiveProgress(s.objectives);
 
     const std::vector<AIPlayer*>& computers = players->aiPlayers();
     for (size_t c = 0; c < computers.size(); ++c) {

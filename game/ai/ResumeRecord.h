@@ -1,4 +1,4 @@
-// The side record of a save slot: what the next rounds of a campaign depend on that the slot's fixed format cannot hold (the random generators, the armies' and the computer players' working memory).
+// The side record of a save slot: what the next rounds of a campaign depend on that the slot's fixed format cannot hold (the random generators, the armies' and the computer players' working memory, the objectives' progress).
 #pragma once
 #include <array>
 #include <cstdint>
