@@ -8,10 +8,10 @@
 #include "engine/platform/SettingsFolder.h"
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
+#include "game/ai/ResumeRecord.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameSaveParams.h"
 #include "game/framework/SlotStamp.h"
-#include "game/world/CampaignRules.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
@@ -46,17 +46,13 @@ std::string diskPathOf(const std::string& path)
     return fs ? fs->diskPath(path) : path;
 }
 
-// The continuous-control objectives of the running campaign, in objective order.
-std::vector<ContinuouslyControlCitiesObjective*> controlObjectives()
+// A side record, read only when it is a regular file within its limit; empty otherwise.
+std::vector<uint8_t> readSideRecord(const std::string& path)
 {
-    std::vector<ContinuouslyControlCitiesObjective*> found;
-    const CampaignRules* rules = CitiesManager::instance()->campaignRules();
-    if (!rules)
-        return found;
-    for (const CampaignRules::ObjectiveEntry& entry : rules->objectives())
-        if (auto* objective = dynamic_cast<ContinuouslyControlCitiesObjective*>(entry.objective.get()))
-            found.push_back(objective);
-    return found;
+    std::vector<uint8_t> bytes;
+    if (Kestra::readRegularFile(diskPathOf(path), SavesManager::kMaxSideSize, bytes) != Kestra::DiskFileResult::Opened)
+        bytes.clear();
+    return bytes;
 }
 
 bool allZero(const std::vector<uint8_t>& image, size_t from, size_t to)
@@ -143,6 +139,11 @@ SavesManager::SettingsNotice SavesManager::takeSettingsNotice()
     SettingsNotice notice = notice_;
     notice_ = {};
     return notice;
+}
+
+std::string SavesManager::sidePath(uint8_t slot) const
+{
+    return folder_ + "slot" + std::to_string(unsigned(slot)) + ".ai";
 }
 
 void SavesManager::loadSettings()
@@ -282,8 +283,6 @@ bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& 
     const GameModeSettings* settings = GameModeSettings::instance();
     SlotStamp stamp;
     stamp.slot = settings->slot(settings->currentSlot());
-    for (const ContinuouslyControlCitiesObjective* objective : controlObjectives())
-        stamp.counters.push_back(objective->counter);
     stamp.place(image);
     return true;
 }
@@ -334,14 +333,28 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
         if (!keptAside.empty() && ::rename(keptAside.c_str(), path.c_str()) != 0)
             logf(LogStream::Error, "%s stays kept as %s\n", path.c_str(), keptAside.c_str());
     };
-    // The slot as it was, to put back should the settings not follow.
+    const std::vector<uint8_t> side = ResumeRecord::capture(image);
+    // The slot and its side record as they were, to put back should the next file not follow.
     std::vector<uint8_t> previous;
     const bool hadPrevious = keptAside.empty() && readSlotFile(slot, previous) == LoadResult::Ok;
+    const std::vector<uint8_t> previousSide = readSideRecord(sidePath(slot));
+    auto restoreSide = [&] {
+        if (!previousSide.empty())
+            replaceDiskFile(folder_, sidePath(slot), previousSide.data(), previousSide.size());
+    };
+    bool sideReplaced = false;
+    replaceDiskFile(folder_, sidePath(slot), side.data(), side.size(), &sideReplaced);
+    if (!sideReplaced) {
+        settings->setSlot(slot, before);
+        putBackKept();
+        return false;
+    }
 
     bool slotReplaced = false;
     const bool slotSaved = replaceDiskFile(folder_, slotPath(slot), image.data(), image.size(), &slotReplaced);
     if (!slotReplaced) {
         settings->setSlot(slot, before);
+        restoreSide();
         putBackKept();
         return false;
     }
@@ -352,6 +365,8 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
         if (hadPrevious && !replaceDiskFile(folder_, slotPath(slot), previous.data(), previous.size()))
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n",
                  slotPath(slot).c_str());
+        else
+            restoreSide();
         putBackKept();
         return false;
     }
@@ -499,7 +514,11 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
 {
     loadedImage_.clear();
     std::vector<uint8_t> image;
-    loadedCounters_.clear();
+    loadedSide_.clear();
+    loadedSidePath_.clear();
+    // Setting up the campaign draws (its planners' weights and orders): the generators are put
+    // back once the load is done.
+    generatorsBeforeLoad_ = ResumeRecord::generators();
     LoadResult result = readSlotFile(slot, image);
     if (result == LoadResult::Ok && !checkImage(image, slot))
         result = LoadResult::Damaged;
@@ -541,9 +560,11 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
         uint16_t position = army->position();
         armies->addArmy(std::move(army), position);
     }
+    // The side record is read with the slot; a missing or unreadable one loads the slot alone.
+    loadedSidePath_ = sidePath(slot);
+    loadedSide_ = readSideRecord(loadedSidePath_);
     SlotStamp stamp;
     if (SlotStamp::read(image, stamp) == SlotStamp::State::Valid) {
-        loadedCounters_ = stamp.counters;
         // The description saved with the image wins over "settings.sav"'s, which a crash between
         // the two writes may have left one save behind.
         GameModeSettings* settings = GameModeSettings::instance();
@@ -560,6 +581,8 @@ bool SavesManager::finishLoad()
         return false;
     std::vector<uint8_t> image = std::move(loadedImage_);
     loadedImage_.clear();
+    const std::vector<uint8_t> side = std::move(loadedSide_);
+    loadedSide_.clear();
     const PlayersManager* players = PlayersManager::instance();
     const CitiesManager* cities = CitiesManager::instance();
     std::vector<uint8_t> cityOwners;
@@ -598,11 +621,13 @@ bool SavesManager::finishLoad()
     AIManager* ai = AIManager::instance();
     ai->read(slice(image, kAIManagerOffset, AIManager::kRecordSize));
     ai->releaseBuffer();
-    // The objectives are final now (a campaign played on has its own): their counters go on
-    // from where the save left them.
-    const std::vector<ContinuouslyControlCitiesObjective*> objectives = controlObjectives();
-    for (size_t i = 0; i < objectives.size() && i < loadedCounters_.size(); ++i)
-        objectives[i]->counter = loadedCounters_[i];
-    loadedCounters_.clear();
+
+    std::string why;
+    if (side.empty() || !ResumeRecord::apply(side, image, why)) {
+        if (!side.empty())
+            logf(LogStream::Error, "%s is left aside: %s; the game goes on from the save alone\n",
+                 loadedSidePath_.c_str(), why.c_str());
+        ResumeRecord::restoreGenerators(generatorsBeforeLoad_);
+    }
     return true;
 }

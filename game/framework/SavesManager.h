@@ -1,6 +1,7 @@
 // The game's own files: "settings.sav" and the six 2,886-byte save slots, written crash-safe and read with checks.
 #pragma once
 #include "engine/core/Singleton.h"
+#include "game/ai/ResumeRecord.h"
 #include "game/framework/GameModeSettings.h"
 
 #include <cstdint>
@@ -19,6 +20,8 @@ public:
     static constexpr size_t kArmiesOffset = 744;
     static constexpr size_t kAIPlayersOffset = 1920;
     static constexpr size_t kAIManagerOffset = 2390;
+    // A side record larger than this is not read.
+    static constexpr size_t kMaxSideSize = size_t(1) << 20;
     // A "settings.sav" shorter than this cannot hold the settings record's fields.
     static constexpr size_t kMinSettingsSize = (GameModeSettings::kUsedBits + 7) / 8;
     // Where the game's files live, below the user's data folder.
@@ -48,6 +51,11 @@ public:
     const std::string& folder() const { return folder_; }
     std::string settingsPath() const { return folder_ + kSettingsFile; }
     std::string slotPath(uint8_t slot) const;
+    // The slot's side record ("slotN.ai"): what the slot's format cannot hold but the next rounds
+    // depend on (the random generators, the computer players' and armies' working memory). It
+    // names the image it was written with; without it, or with another one's, a slot loads as it
+    // always did.
+    std::string sidePath(uint8_t slot) const;
 
     // Reads "settings.sav" into GameModeSettings; only a regular file of at most 64 KiB is read,
     // without ever waiting on it. A missing file is created empty (when the folder exists); a
@@ -77,16 +85,16 @@ public:
     // are ignored (false).
     bool clearSlot(uint8_t slot);
 
-    // Saves the campaign into a slot: the slot file first, then "settings.sav", each replaced
-    // whole. False, with both files and the slot's description as they were, when the image does
+    // Saves the campaign into a slot: the side record, the slot file, then "settings.sav", each
+    // replaced whole. False, with the files and the slot's description as they were, when the image does
     // not fit (more than 28 cities, 84 armies or 470 bytes of computer players) or a file could
     // not be written. Whatever is at the slot's file that "settings.sav" does not describe as
     // this campaign's (a slot shown empty, a save of another campaign) is first kept aside as
     // "slotN.sav.bak"; when it cannot be, nothing is saved. Once the slot file is replaced,
     // "settings.sav" follows even when the folder could not be synced, so the two stay in step.
     bool saveGame(uint8_t slot, uint8_t savingPlayerId);
-    // The slot image of the campaign as it stands, stamped with the current slot's description
-    // and the continuous-control objectives' counters; false when it does not fit the image.
+    // The slot image of the campaign as it stands, stamped with the current slot's description;
+    // false when it does not fit the image.
     bool buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image) const;
 
     // What can be told of a slot file before its campaign's map is read: present, a readable
@@ -98,9 +106,10 @@ public:
     // fits; then the header, the humans (through `begin`), the cities and the armies. The
     // computer players and the AI relations wait for finishLoad.
     LoadResult loadGame(uint8_t slot, const BeginWithHumans& begin);
-    // Restores the computer players and the AI relations of the image loadGame kept, and the
-    // counters of the continuous-control objectives its stamp holds, and frees it. False when
-    // there is none or it does not fit.
+    // Restores the computer players and the AI relations of the image loadGame kept, then what
+    // the slot's side record holds (when it belongs to the image and fits), and frees both. A load
+    // leaves the random generators as the side record says, or else as they were before it.
+    // False when there is no image or it does not fit.
     bool finishLoad();
     bool hasLoadedImage() const { return !loadedImage_.empty(); }
 
@@ -128,7 +137,9 @@ private:
     std::string diskPath(const std::string& path) const;
 
     std::vector<uint8_t> loadedImage_;
-    std::vector<uint8_t> loadedCounters_;
+    std::vector<uint8_t> loadedSide_;
+    std::string loadedSidePath_;
+    ResumeRecord::Generators generatorsBeforeLoad_;
     SettingsNotice notice_;
     std::string folder_;
     bool computersOnly_ = false;

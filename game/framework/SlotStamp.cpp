@@ -12,8 +12,6 @@ constexpr uint8_t kMagic[4] = {'M', 'V', 'S', '1'};
 constexpr size_t kCrcOffset = 4;
 constexpr size_t kSlotOffset = 8;
 constexpr size_t kSlotBytes = 8;
-constexpr size_t kCountOffset = 16;
-constexpr size_t kCountersOffset = 17;
 
 const std::array<uint32_t, 256>& crcTable()
 {
@@ -63,9 +61,6 @@ void SlotStamp::place(std::vector<uint8_t>& image) const
     std::copy(std::begin(kMagic), std::end(kMagic), image.begin());
     BitWriter out(image.data() + kSlotOffset, kSlotBytes);
     GameModeSettings::writeSlotDescription(out, slot);
-    const size_t count = std::min(counters.size(), kMaxCounters);
-    image[kCountOffset] = uint8_t(count);
-    std::copy(counters.begin(), counters.begin() + long(count), image.begin() + long(kCountersOffset));
     const uint32_t crc = imageCrc(image);
     for (size_t i = 0; i < 4; ++i)
         image[kCrcOffset + i] = uint8_t(crc >> (8 * i));
@@ -82,11 +77,9 @@ SlotStamp::State SlotStamp::read(const std::vector<uint8_t>& image, SlotStamp& s
     uint32_t crc = 0;
     for (size_t i = 0; i < 4; ++i)
         crc |= uint32_t(image[kCrcOffset + i]) << (8 * i);
-    if (crc != imageCrc(image) || image[kCountOffset] > kMaxCounters)
+    if (crc != imageCrc(image))
         return State::Damaged;
     BitReader in(image.data() + kSlotOffset, kSlotBytes);
     stamp.slot = GameModeSettings::readSlotDescription(in);
-    stamp.counters.assign(image.begin() + long(kCountersOffset),
-                          image.begin() + long(kCountersOffset + image[kCountOffset]));
     return State::Valid;
 }

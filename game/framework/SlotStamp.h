@@ -1,4 +1,4 @@
-// The stamp a save slot carries in its image's first 60 bytes: a checksum, the slot's description and what the records cannot hold.
+// The stamp a save slot carries in its image's first 60 bytes: a checksum and the slot's description.
 #pragma once
 #include "game/framework/GameModeSettings.h"
 
@@ -12,12 +12,9 @@
 //   4-7    CRC-32 of the whole image with these four bytes zero (little-endian)
 //   8-15   the slot's description as "settings.sav" keeps it: campaign id (5 bits), campaign mode
 //          (2 bits), then the 51-bit slot block
-//   16     the number of counters that follow (at most kMaxCounters)
-//   17-32  the continuous-control objectives' counters (years in a row), in objective order
-// Bytes 33 to 59 are zero and free; the checksum covers them too.
+// Bytes 16 to 59 are zero and free; the checksum covers them too.
 struct SlotStamp {
     static constexpr size_t kRegion = 60;
-    static constexpr size_t kMaxCounters = 16;
 
     enum class State {
         None,     // the region is zero: a slot from before stamps
@@ -26,10 +23,9 @@ struct SlotStamp {
     };
 
     GameModeSettings::Slot slot{};
-    std::vector<uint8_t> counters;
 
     // Writes the stamp into an image of at least 60 bytes and seals the image with its checksum;
-    // the image must be complete. Counters past kMaxCounters are left out.
+    // the image must be complete.
     void place(std::vector<uint8_t>& image) const;
     // Reads the stamp of an image (fewer than 60 bytes is Damaged).
     static State read(const std::vector<uint8_t>& image, SlotStamp& stamp);

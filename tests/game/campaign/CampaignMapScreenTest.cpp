@@ -123,7 +123,7 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
         for (City* city : CitiesManager::instance()->playerCities(computer->tribeKey()).cities)
             computer->cityAI().addRestoredPlanner(city, {});
     }
-    screen.saveGame();
+    screen.saveInto(0);
     ASSERT_EQ(SavesManager::instance()->checkSlotFile(0), SavesManager::LoadResult::Ok) << log.error;
     screen.leave();
     screen.destroy();
@@ -192,7 +192,7 @@ TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
         const auto& requests = RUSureDialog::instance()->requests();
         return requests.empty() ? std::wstring() : static_cast<const BasicTextCard&>(*requests.back().card).text();
     };
-    const wchar_t* failedText = TextsManager::instance()->text(GameData::kMessages, 71);
+    const wchar_t* failedText = TextsManager::instance()->text(GameData::kMessages, 75);
     const wchar_t* savedText = TextsManager::instance()->text(GameData::kMessages, 50);
     ASSERT_TRUE(failedText && savedText);
     const std::wstring failed = failedText, saved = savedText;
@@ -201,7 +201,7 @@ TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
     RUSureDialog::instance()->withdraw(&screen);
     {
         TestSupport::FileSizeLimit full(0);
-        screen.saveGame();
+        screen.saveInto(0);
     }
     EXPECT_EQ(lastCard(), failed);
     EXPECT_FALSE(fs::exists(saves / "slot0.sav"));
@@ -219,7 +219,7 @@ TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
     {
         TestSupport::ReadOnlyFolder readOnly(saves);
         if (readOnly.ok()) {
-            screen.saveGame();
+            screen.saveInto(0);
             EXPECT_EQ(lastCard(), failed);
             RUSureDialog::instance()->withdraw(&screen);
         } else {
@@ -227,7 +227,7 @@ TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
         }
     }
     EXPECT_FALSE(fs::exists(saves / "slot0.sav"));
-    screen.saveGame();
+    screen.saveInto(0);
     EXPECT_EQ(lastCard(), saved);
     const std::vector<uint8_t> firstSave = TestSupport::readBytes(saves / "slot0.sav");
     RUSureDialog::instance()->withdraw(&screen);

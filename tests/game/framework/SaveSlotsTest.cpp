@@ -1,9 +1,7 @@
-// Save slots: the 2,886-byte image, its regions and its stamp, save and load in two stages, room limits, damaged slot files, saves that fail half way, and what only the stamp or a placeholder keeps.
+// Save slots: the 2,886-byte image, its regions and its stamp, save and load in two stages, room limits, damaged slot files, saves that fail half way, and placeholder units.
 #include "tests/game/framework/SavesFixture.h"
 
 #include "game/framework/SlotStamp.h"
-#include "game/world/CampaignObjectives.h"
-#include "game/world/CampaignRules.h"
 #include "tests/support/DiskFaults.h"
 #include "tests/support/LogCapture.h"
 
@@ -181,7 +179,6 @@ TEST_F(SaveSlots, TheImagePutsEveryRecordInItsRegionAndLoadingGivesItBackByteFor
         SlotStamp stamp;
         ASSERT_EQ(SlotStamp::read(saved, stamp), SlotStamp::State::Valid);
         EXPECT_EQ(stamp.slot, GameModeSettings::instance()->slot(2));
-        EXPECT_TRUE(stamp.counters.empty());
 
         // Every region where the format puts it, zeros around them.
         std::vector<uint8_t> expected(2886, 0);
@@ -547,49 +544,22 @@ TEST_F(SaveSlots, ASaveThatFailsHalfWayLeavesThePreviousSaveWhole)
     EXPECT_EQ(GameModeSettings::instance()->slot(2).record.year, 4);
 }
 
-TEST_F(SaveSlots, PlaceholderUnitsAndTheControlObjectivesCountersSurviveSaveAndLoad)
+TEST_F(SaveSlots, PlaceholderUnitsSurviveSaveAndLoad)
 {
-    // Two objectives to hold cities for years in a row, part of the way there.
-    auto objectives = [] {
-        std::vector<std::unique_ptr<CampaignObjective>> list;
-        list.push_back(std::make_unique<ContinuouslyControlCitiesObjective>(5, std::vector<uint16_t>{0x0001}));
-        list.push_back(std::make_unique<SurviveObjective>(300));
-        list.push_back(std::make_unique<ContinuouslyControlCitiesObjective>(255, std::vector<uint16_t>{0x0102}));
-        return list;
-    };
-    auto counters = [](const CampaignRules& rules) {
-        std::vector<int> found;
-        for (const CampaignRules::ObjectiveEntry& entry : rules.objectives())
-            if (const auto* hold = dynamic_cast<const ContinuouslyControlCitiesObjective*>(entry.objective.get()))
-                found.push_back(hold->counter);
-        return found;
-    };
     Campaign c = campaignWith({0});
     c.armies.push_back(armyRecord({.owner = 2, .column = 20, .row = 20, .units = {{3, 1, 7}, {30, 0, 0}, {30, 2, 0}}}));
     buildCampaign(c);
     // A garrison's placeholder too.
     CitiesManager::instance()->cityAt(0)->garrison().addUnit(std::make_unique<UnitLite>(12, UnitLite::kPlaceholder, 0, 0),
                                                              true);
-    CampaignRules saved;
-    saved.setObjectives(objectives());
-    for (const CampaignRules::ObjectiveEntry& entry : saved.objectives())
-        if (auto* hold = dynamic_cast<ContinuouslyControlCitiesObjective*>(entry.objective.get()))
-            hold->counter = hold->requiredTurns == 5 ? 3 : 255;
-    CitiesManager::instance()->setCampaignRules(&saved);
     SavesManager::instance()->init();
     ASSERT_TRUE(SavesManager::instance()->saveGame(2, 0));
-    CitiesManager::instance()->setCampaignRules(nullptr);
 
     destroyServices();
     buildCampaignMap();
-    CampaignRules loaded;
-    loaded.setObjectives(objectives());
-    CitiesManager::instance()->setCampaignRules(&loaded);
     SavesManager::instance()->init();
     ASSERT_EQ(SavesManager::instance()->loadGame(2, beginMakingHumans()), SavesManager::LoadResult::Ok);
-    EXPECT_EQ(counters(loaded), (std::vector<int>{0, 0})) << "the counters wait for the campaign's final objectives";
     ASSERT_TRUE(SavesManager::instance()->finishLoad());
-    EXPECT_EQ(counters(loaded), (std::vector<int>{3, 255}));
     const Army* army = ArmiesManager::instance()->allArmies().back();
     ASSERT_EQ(army->units().size(), 3u);
     EXPECT_EQ(army->units()[1]->type, UnitLite::kPlaceholder);
@@ -598,5 +568,4 @@ TEST_F(SaveSlots, PlaceholderUnitsAndTheControlObjectivesCountersSurviveSaveAndL
     const std::vector<std::unique_ptr<UnitLite>>& garrison = CitiesManager::instance()->cityAt(0)->garrison().units();
     ASSERT_FALSE(garrison.empty());
     EXPECT_EQ(garrison.back()->type, UnitLite::kPlaceholder);
-    CitiesManager::instance()->setCampaignRules(nullptr);
 }

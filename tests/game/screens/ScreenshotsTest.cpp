@@ -98,6 +98,7 @@ TEST_P(FrontEndShots, TheWayInIsDrawnWhereItsPartsBelong)
     GameModeSettings::Slot twoPlayer;
     twoPlayer.campaignId = 11;
     twoPlayer.campaignMode = 3;
+    twoPlayer.humans[1] = 1;  // two players lead different nations
     settings().setSlot(0, campaign);
     settings().setSlot(3, twoPlayer);
     ASSERT_TRUE(SavesManager::instance()->saveSettings());

@@ -290,7 +290,9 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
 {
     ASSERT_NE(startAtMainMenu(), nullptr);
     settings().setSlot(0, usedSlot(28, 1));
-    settings().setSlot(2, usedSlot(10, 3));
+    Slot fifthTurn = usedSlot(10, 3);
+    fifthTurn.record.year = 4;
+    settings().setSlot(2, fifthTurn);
     ASSERT_TRUE(SavesManager::instance()->saveSettings());
     writeSlotFile(2);
     auto* slots = new SlotSelectionScreen(1);
@@ -302,10 +304,13 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
                                                      TextsManager::instance()->campaignTitle(10));
     EXPECT_EQ(SlotSelectionScreen::slotText(1), TextsManager::instance()->uiText(62));
 
-    // Nothing is marked yet: details and delete do nothing.
+    // Nothing is marked yet: details and delete each ask for a saved game to be chosen.
     slots->showSlotInfo();
     slots->requestDelete();
-    EXPECT_EQ(cardsQueued(), 0u);
+    ASSERT_EQ(cardsQueued(), 2u);
+    EXPECT_EQ(frontCardText(), SlotSelectionScreen::kChooseSlotText);
+    answerCards(true);
+    answerCards(true);
     // An empty slot: it plays (the set-up screen), so come back and try details on it.
     slots->selectSlot(2);
     EXPECT_EQ(slots->markedSlot(), 2);
@@ -315,6 +320,7 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     EXPECT_EQ(info.rfind(TextsManager::instance()->campaignTitle(10), 0), 0u) << "the campaign's title first";
     EXPECT_NE(info.find(TextsManager::instance()->labelText(4)), std::wstring::npos) << "two players' line";
     EXPECT_NE(info.find(TextsManager::instance()->slotDifficultyText(2)), std::wstring::npos) << "the difficulty";
+    EXPECT_NE(info.find(L"Turn 5, 696 B.C."), std::wstring::npos) << "the turn and its year (UAssyria starts in 700)";
     answerCards(true);
 
     // Delete: the question, Cancel keeps the slot, OK empties it and rewrites the file.
@@ -335,10 +341,11 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     SavesManager::instance()->loadSettings();
     EXPECT_EQ(settings().slotCampaignId(2), 31) << "the file was rewritten";
     EXPECT_EQ(settings().slotCampaignId(0), 28);
-    // Details and delete of the now empty slot do nothing.
+    // Details and delete of the now empty slot ask for a saved game too.
     slots->showSlotInfo();
     slots->requestDelete();
-    EXPECT_EQ(cardsQueued(), 0u);
+    EXPECT_EQ(cardsQueued(), 2u);
+    EXPECT_EQ(frontCardText(), SlotSelectionScreen::kChooseSlotText);
 }
 
 TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)
@@ -466,7 +473,7 @@ TEST_F(FrontEnd, ACampaignWhoseMapIsMissingIsNotStarted)
     EXPECT_EQ(slots->loadState(), 0);
     const std::wstring card = frontCardText();
     EXPECT_NE(card.find(L"QBabylon.dsm"), std::wstring::npos) << std::string(card.begin(), card.end());
-    EXPECT_EQ(card.find(TextsManager::instance()->text(GameData::kMessages, 74)), std::wstring::npos);
+    EXPECT_EQ(card.find(TextsManager::instance()->text(GameData::kMessages, 78)), std::wstring::npos);
     answerCards(true);
     EXPECT_EQ(SavesManager::instance()->checkSlotFile(2), SavesManager::LoadResult::Ok) << "the save itself is whole";
 }
@@ -487,7 +494,7 @@ TEST_F(FrontEnd, ADamagedSettingsFileIsKeptAsideAndToldOnTheSlotScreen)
     auto* slots = new SlotSelectionScreen(1);
     GameStateStack::instance()->push(slots);
     wchar_t told[256];
-    TextsManager::instance()->formatMessage(told, 256, 72, L"settings.sav.damaged2", 1);
+    TextsManager::instance()->formatMessage(told, 256, 76, L"settings.sav.damaged2", 1);
     EXPECT_EQ(frontCardText(), told);
     saveShot(frames(2), "slots-settings-damaged");
     answerCards(true);
