@@ -374,3 +374,35 @@ TEST_F(DamagedSettings, ASlotFileTheSettingsDoNotDescribeIsKeptAndPutBackWhenThe
     EXPECT_EQ(bytesOf("settings.sav"), settingsNow);
     EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(3), 31);
 }
+
+TEST_F(DamagedSettings, AnythingButASaveAtASlotsPlaceIsAnsweredAtOnceAndKeptWhenANewSaveGoesThere)
+{
+    makeSaves();
+    for (const TestSupport::FileKind& kind : TestSupport::unreadableFileKinds(uint64_t(1) << 30)) {
+        SCOPED_TRACE(kind.name);
+        restoreSaves();
+        writeFile("settings.sav", settings);
+        std::filesystem::remove(file("slot3.sav"));
+        if (!kind.make(file("slot3.sav")))
+            continue;
+        buildCampaign();
+        SavesManager::instance()->init();
+        TestSupport::LogCapture log;
+        {
+            TestSupport::Watchdog watchdog(std::string("reading slot3.sav as ") + kind.name, 10);
+            EXPECT_NE(SavesManager::instance()->checkSlotFile(3), SavesManager::LoadResult::Ok);
+            EXPECT_NE(SavesManager::instance()->loadGame(3, beginMakingHumans()), SavesManager::LoadResult::Ok);
+        }
+        EXPECT_FALSE(SavesManager::instance()->hasLoadedImage());
+        // Emptied and saved again: whatever stood there is kept, the new save takes its place.
+        ASSERT_TRUE(SavesManager::instance()->clearSlot(3));
+        startCampaign(0, 5);
+        {
+            TestSupport::Watchdog watchdog(std::string("saving over slot3.sav as ") + kind.name, 10);
+            ASSERT_TRUE(SavesManager::instance()->saveGame(3, 0));
+        }
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file("slot3.sav.bak"))));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file("slot3.sav"))));
+        EXPECT_EQ(SavesManager::instance()->checkSlotFile(3), SavesManager::LoadResult::Ok);
+    }
+}
