@@ -277,11 +277,9 @@ uint16_t GameModeSettings::turnSecondsToKeep() const
     return uint16_t(std::min<double>(seconds, turnTimeLimit_));
 }
 
-void GameModeSettings::commitSlot()
+void GameModeSettings::commitRecordInto(Slot& slot) const
 {
-    if (currentSlot_ >= kSlotCount)
-        return;
-    SlotRecord& r = slots_[currentSlot_].record;
+    SlotRecord& r = slot.record;
     r.autoCityManagement = autoCityManagement_;
     r.cooperative = cooperative_;
     r.multiOption2 = multiOption2_;
@@ -295,16 +293,33 @@ void GameModeSettings::commitSlot()
     r.sandbox = sandbox_;
 }
 
+void GameModeSettings::commitHeaderInto(Slot& slot) const
+{
+    slot.campaignId = campaignId_;
+    slot.campaignMode = campaignMode_;
+    slot.humans[0] = firstHuman_;
+    slot.humans[1] = secondHuman_;
+    slot.difficulty = difficulty_;
+}
+
+void GameModeSettings::commitSlot()
+{
+    if (currentSlot_ < kSlotCount)
+        commitRecordInto(slots_[currentSlot_]);
+}
+
 void GameModeSettings::commitSlotHeader()
 {
-    if (currentSlot_ >= kSlotCount)
-        return;
-    Slot& s = slots_[currentSlot_];
-    s.campaignId = campaignId_;
-    s.campaignMode = campaignMode_;
-    s.humans[0] = firstHuman_;
-    s.humans[1] = secondHuman_;
-    s.difficulty = difficulty_;
+    if (currentSlot_ < kSlotCount)
+        commitHeaderInto(slots_[currentSlot_]);
+}
+
+GameModeSettings::Slot GameModeSettings::committedSlot() const
+{
+    Slot slot = this->slot(currentSlot_);
+    commitRecordInto(slot);
+    commitHeaderInto(slot);
+    return slot;
 }
 
 void GameModeSettings::loadSlot(uint8_t slot, bool reset)

@@ -74,6 +74,8 @@ public:
     void commitSlot();
     // Copies campaign id, mode, human indices and difficulty into the current slot.
     void commitSlotHeader();
+    // The current slot's description as commitSlot and commitSlotHeader would leave it.
+    Slot committedSlot() const;
     // Copies a slot's record into the working copy, after the new-game resets when `reset`.
     void loadSlot(uint8_t slot, bool reset);
     // Empties a slot's description (its file stays on disk).
@@ -175,6 +177,8 @@ public:
 private:
     // Seconds of turn time a slot keeps: the milliseconds left rounded up, within 0 and the limit.
     uint16_t turnSecondsToKeep() const;
+    void commitRecordInto(Slot& slot) const;
+    void commitHeaderInto(Slot& slot) const;
     // Mends what a damaged record can put into a slot; true when something was wrong.
     bool sanitiseSlot(uint8_t slot);
     int slotNation(uint8_t slot, unsigned which) const;

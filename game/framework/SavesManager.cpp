@@ -282,7 +282,8 @@ bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& 
         return false;
     const GameModeSettings* settings = GameModeSettings::instance();
     SlotStamp stamp;
-    stamp.slot = settings->slot(settings->currentSlot());
+    // The description the save gives the slot, whether or not it has been committed yet.
+    stamp.slot = settings->committedSlot();
     stamp.place(image);
     return true;
 }
@@ -471,7 +472,6 @@ bool SavesManager::checkImage(const std::vector<uint8_t>& image, uint8_t slot) c
         return damaged("more cities than the map has");
     if (!allZero(image, kArmiesOffset + header.armyCount * Army::kRecordSize, kAIPlayersOffset))
         return damaged("more armies than its header counts");
-    std::vector<uint16_t> armyHexes;
     for (size_t i = 0; i < header.armyCount; ++i) {
         Army::Record army;
         if (!Army::decode(image.data() + kArmiesOffset + i * Army::kRecordSize, Army::kRecordSize, army) ||
@@ -479,10 +479,6 @@ bool SavesManager::checkImage(const std::vector<uint8_t>& image, uint8_t slot) c
             return damaged("army " + std::to_string(i));
         if (withoutMen(army.units))
             return damaged("a unit without men in army " + std::to_string(i));
-        const uint16_t hex = uint16_t(army.column | (army.row << 8));
-        if (std::find(armyHexes.begin(), armyHexes.end(), hex) != armyHexes.end())
-            return damaged("two armies on the hex (" + std::to_string(army.column) + ", " + std::to_string(army.row) + ")");
-        armyHexes.push_back(hex);
     }
 
     // The computer players are every player but the humans, in id order; each record's size

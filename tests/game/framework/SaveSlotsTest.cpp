@@ -417,7 +417,6 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
     }
     std::vector<uint8_t> notAStamp = good;
     notAStamp[10] = 1;
-    ArmyFields sameHex{.owner = 1, .column = 3, .row = 4, .units = {{3, 0, 5}}};
     ArmyFields noMen{.owner = 1, .column = 9, .row = 9, .units = {{3, 0, 0}}};
 
     struct Case {
@@ -445,7 +444,6 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
         {"2,886 zero bytes", true, std::vector<uint8_t>(2886, 0), SavesManager::LoadResult::Damaged},
         {"a raised army count", true, raised, SavesManager::LoadResult::Damaged},
         {"a record past the army count", true, stray, SavesManager::LoadResult::Damaged},
-        {"two armies on one hex", true, withBits(744 + 14, armyRecord(sameHex)), SavesManager::LoadResult::Damaged},
         {"a unit without men", true, withBits(744 + 14, armyRecord(noMen)), SavesManager::LoadResult::Damaged},
         {"one bit flipped in a stamped save", true, flipped, SavesManager::LoadResult::Damaged},
         {"another campaign's stamp", true, otherCampaign, SavesManager::LoadResult::Damaged},

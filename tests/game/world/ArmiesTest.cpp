@@ -258,15 +258,17 @@ TEST_F(ArmiesTest, RecordsKeepWhatIsSavedAndReadTheRestAsNone)
         EXPECT_EQ(written(read), bytes);
     }
 
-    // Entries that are no unit and spies that are no human are read as none.
+    // Entries that are no unit and spies that are no human are read as none; a placeholder stays
+    // in its place.
     RecordFields odd{.owner = 2, .column = 3, .row = 2, .spied = {2, 1},
                      .units = {{29, 0, 0}, {28, 3, 3}, {4, 1, 9}, {30, 0, 0}, {31, 20, 10}, {5, 0, 1}}};
     Army read(15, false, 0);
     ASSERT_TRUE(read.read(record(odd)));
     EXPECT_EQ(read.spiedBy(), std::vector<Player*>{second});
-    ASSERT_EQ(read.unitCount(), 2u);
+    ASSERT_EQ(read.unitCount(), 3u);
     EXPECT_EQ(read.units()[0]->type, 4);
-    EXPECT_EQ(read.units()[1]->type, 5);
+    EXPECT_EQ(read.units()[1]->type, UnitLite::kPlaceholder);
+    EXPECT_EQ(read.units()[2]->type, 5);
 }
 
 TEST_F(ArmiesTest, DamagedRecordsAndUnsavableArmiesAreRefused)

@@ -111,15 +111,17 @@ TEST_F(CityRecord, ValuesThatNameNothingReadAsNothingAndBadRecordsAreRefused)
     adopt();
     City* city = cityWith(kHuman, {{KindTownHall, 0}});
     const std::vector<uint8_t> base = bytesOf(*city);
-    // Spied by human 2 of one, unit type 28 in the first garrison place, slot 3 of kind 24.
+    // Spied by human 2 of one, unit type 28 in the first garrison place (a placeholder, 30, in
+    // the second stays), slot 3 of kind 24.
     ASSERT_TRUE(city->read(withBits(base, 33, 2, 2)));
     EXPECT_TRUE(city->spiedBy().empty());
     std::vector<uint8_t> units = withBits(base, 93, 14, (28u << 9) | (3u << 4) | 10u);
     units = withBits(units, 107, 14, (30u << 9) | 10u);
     units = withBits(units, 121, 14, (5u << 9) | 10u);
     ASSERT_TRUE(city->read(units));
-    ASSERT_EQ(city->garrisonSize(), 1u);
-    EXPECT_EQ(city->garrison().units()[0]->type, 5);
+    ASSERT_EQ(city->garrison().units().size(), 2u);
+    EXPECT_EQ(city->garrison().units()[0]->type, UnitLite::kPlaceholder);
+    EXPECT_EQ(city->garrison().units()[1]->type, 5);
     ASSERT_TRUE(city->read(withBits(base, 37 + 7 * 3, 5, 24)));
     EXPECT_EQ(city->buildingInSlot(3), nullptr);
 
