@@ -136,7 +136,9 @@ TEST_F(Options, LeavingWritesTheOptionsAndARestartShowsThemWithTheVolumesReset)
     click(*options->moveDisplayButton(2)->box());
     SoundsManager::instance()->setMusicVolume(0.9f);
     EXPECT_TRUE(std::filesystem::exists(folder() / "LAUNCHER.INI"));
-    EXPECT_FALSE(std::filesystem::exists(folder() / "settings.sav"));
+    // The start made the missing file, empty.
+    EXPECT_TRUE(std::filesystem::exists(folder() / "settings.sav"));
+    EXPECT_TRUE(settingsFile().empty());
     keyFrame(12);
     ASSERT_NE(top(), options) << "Escape leaves";
 
@@ -167,6 +169,7 @@ TEST_F(Options, LeavingWritesTheOptionsAndARestartShowsThemWithTheVolumesReset)
 TEST_F(Options, AWriteThatFailsIsSaidOnACard)
 {
     // A folder where the file should go cannot be replaced by it.
+    std::filesystem::remove(folder() / "settings.sav");
     std::filesystem::create_directories(folder() / "settings.sav" / "in the way");
     open(new OptionsScreen(OptionsScreen::kFromMainMenu));
     ASSERT_TRUE(RUSureDialog::instance()->requests().empty());
