@@ -429,6 +429,9 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
         game.click(150, 25);
         ASSERT_TRUE(game.waitFor(kBattle, "b8-battle", 30));
         std::this_thread::sleep_for(std::chrono::seconds(1));
+        // Two players share the seat: the battle first calls the deploying side, and OK hands it over.
+        game.key("Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         game.click(940, 690);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         game.waitFor(kBattle, "b8-battle-leave-card", 1);
