@@ -4,6 +4,7 @@
 #include "game/battle/BattleRandom.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/SavesManager.h"
+#include "game/world/CampaignRules.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "tests/support/CampaignSimulator.h"
@@ -211,6 +212,25 @@ TEST_F(ReloadTest, ASideRecordMissingDamagedOrOfAnotherSaveLeavesTheSlotLoadingA
         ASSERT_TRUE(simulator->playRound(error)) << error;
         simulator->stop();
     }
+}
+
+TEST_F(ReloadTest, TheObjectivesLastResultsComeBackWithTheSave)
+{
+    ASSERT_TRUE(simulator->dataLoaded());
+    Options options;
+    options.campaignType = GameData::listedTypeOfName("VictoryofDefeated");
+    options.seed = 5;
+    std::string error;
+    ASSERT_TRUE(simulator->start(options, error)) << error;
+    ASSERT_TRUE(simulator->playRound(error)) << error;
+    std::vector<CampaignRules::ObjectiveProgress> progress = simulator->rules().objectiveProgress();
+    ASSERT_GE(progress.size(), 2u);
+    progress[0].status = CampaignRules::AllMet;
+    progress[1].status = CampaignRules::Failed;
+    ASSERT_TRUE(simulator->rules().restoreObjectiveProgress(progress));
+    ASSERT_TRUE(simulator->reloadThroughSave(error)) << error;
+    EXPECT_EQ(simulator->rules().objectiveProgress(), progress);
+    simulator->stop();
 }
 
 // Holds the size a file of this process may grow to, and turns the signal a larger write would
