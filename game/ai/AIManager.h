@@ -242,6 +242,8 @@ private:
     long pairIndex(uint8_t a, uint8_t b) const;
     void showMessage(const std::wstring& text, int mode, AICardSink::Callback ok, void* data);
     std::wstring nationMessage(uint8_t id, uint8_t pairedId, uint8_t computer, uint8_t human) const;
+    // The text of the card a human is shown when `declarer` goes to war with `other`.
+    std::wstring warNotice(uint8_t declarer, uint8_t other) const;
     void setStrategicPoints(const std::vector<StrategicPoint>& points);
     void linkPointsToCities();
     void buildCityDistances();
