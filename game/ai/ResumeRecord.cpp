@@ -557,7 +557,29 @@ void applySnapshot(const Snapshot& s, const std::vector<Army*>& armies, size_t f
     restoreGenerators({s.random, s.shuffle});
 }
 
+class Keeper : public SlotSideRecord {
+public:
+    std::vector<uint8_t> capture(const std::vector<uint8_t>& image) override { return ResumeRecord::capture(image); }
+    void beginLoad() override { beforeLoad_ = generators(); }
+    bool finishLoad(const std::vector<uint8_t>& record, const std::vector<uint8_t>& image, std::string& why) override
+    {
+        if (!record.empty() && apply(record, image, why))
+            return true;
+        restoreGenerators(beforeLoad_);
+        return record.empty();
+    }
+
+private:
+    Generators beforeLoad_;
+};
+
 }  // namespace
+
+SlotSideRecord& keeper()
+{
+    static Keeper keeper;
+    return keeper;
+}
 
 Generators generators()
 {
