@@ -411,8 +411,11 @@ bool readPayload(In& in, Snapshot& s)
     return !in.failed() && in.atEnd();
 }
 
+// Every player once, or none (a ranking not set up).
 bool isPlayerList(const std::vector<uint8_t>& ids, uint8_t playerCount)
 {
+    if (ids.empty())
+        return true;
     std::vector<bool> seen(playerCount, false);
     for (uint8_t id : ids) {
         if (id >= playerCount || seen[id])
@@ -453,14 +456,14 @@ std::string misfit(const Snapshot& s, const std::vector<Army*>& armies, size_t f
     }
     if (!isPlayerList(s.strengthRanking, playerCount) || !isPlayerList(s.wealthRanking, playerCount))
         return "a ranking of other players";
-    if (s.cities.size() != cityCount)
+    const AIManager::WorkingState ai = AIManager::instance()->workingState();
+    if (s.cities.size() != ai.cities.size())
         return "another number of cities";
     for (const CityThreats& city : s.cities)
         for (const auto* list : {&city.enemy, &city.own})
             for (const auto& [ref, value] : *list)
                 if (!armyOfRef(ref, armies, fieldArmies))
                     return "a threat naming no army";
-    const AIManager::WorkingState ai = AIManager::instance()->workingState();
     if (s.pointThreats.size() != ai.pointThreats.size() || s.playerDistances.size() != ai.playerDistances.size())
         return "other strategic points or players";
     const CampaignRules* rules = AIManager::instance()->rules();
