@@ -4,10 +4,8 @@
 #include "engine/core/GameRandom.h"
 #include "game/ai/AIPlayer.h"
 #include "game/ai/DiplomacyTests.h"
-#include "game/ai/ResumeRecord.h"
 #include "game/ai/ScenarioAIScript.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/framework/SavesManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TuningParams.h"
 #include "game/ui/BasicTextCard.h"
@@ -50,8 +48,6 @@ bool hotSeatWithHumans()
 void acceptPendingPeaceCallback(void* data) { static_cast<AIManager*>(data)->acceptPendingPeace(); }
 
 }  // namespace
-
-AIManager::AIManager() { SavesManager::instance()->setSideRecord(&ResumeRecord::keeper()); }
 
 AIManager::~AIManager() { clear(); }
 

@@ -62,8 +62,7 @@ public:
     // A damaged attitude read back: NaN gives 0, anything else is clamped to -100..100.
     static float sanitizeAttitude(float attitude);
 
-    // Keeps the campaign's side record beside every save slot (ResumeRecord).
-    AIManager();
+    AIManager() = default;
     ~AIManager() override;
 
     const uint8_t* write(uint16_t& length) override;

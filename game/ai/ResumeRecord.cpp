@@ -18,6 +18,7 @@
 #include <array>
 #include <bit>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace ResumeRecord {
@@ -425,9 +426,34 @@ bool isPlayerList(const std::vector<uint8_t>& ids, uint8_t playerCount)
     return ids.size() == playerCount;
 }
 
+// Every number the snapshot holds is a finite one.
+bool allFinite(const Snapshot& s)
+{
+    std::vector<float> values{s.maxCityStrength};
+    for (const auto& [total, strongest] : s.strengths)
+        values.insert(values.end(), {total, strongest});
+    for (const ArmyEntry& army : s.armies)
+        values.insert(values.end(), {army.state.strength, army.state.value});
+    for (const CityThreats& city : s.cities) {
+        values.insert(values.end(), {city.threat, city.ownStrength});
+        for (const auto* list : {&city.enemy, &city.own})
+            for (const auto& entry : *list)
+                values.push_back(entry.second);
+    }
+    values.insert(values.end(), s.pointThreats.begin(), s.pointThreats.end());
+    for (const ComputerEntry& computer : s.computers) {
+        values.insert(values.end(), computer.player.aggression.begin(), computer.player.aggression.end());
+        for (const PlannerEntry& planner : computer.planners)
+            values.insert(values.end(), {planner.state.buildWeight, planner.state.recruitWeight});
+    }
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
 // The snapshot's fit to the loaded campaign; empty when it fits.
 std::string misfit(const Snapshot& s, const std::vector<Army*>& armies, size_t fieldArmies)
 {
+    if (!allFinite(s))
+        return "a number that is no number";
     const PlayersManager* players = PlayersManager::instance();
     const uint8_t playerCount = players->playerCount();
     const size_t cityCount = CitiesManager::instance()->allCities().size();

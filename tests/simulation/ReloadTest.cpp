@@ -140,7 +140,7 @@ bool sameGenerators(const ResumeRecord::Generators& a, const ResumeRecord::Gener
 
 // What the side record beside slot 0 is turned into before the load, and whether the load then
 // restores it.
-enum class Side { Intact, Missing, Empty, Truncated, FlippedPayloadBit, OtherVersion, OtherSave };
+enum class Side { Intact, Missing, Empty, Truncated, FlippedPayloadBit, OtherVersion, OtherSave, CraftedNaN };
 
 struct SideCase {
     const char* name;
@@ -160,6 +160,8 @@ TEST_F(ReloadTest, ASideRecordMissingDamagedOrOfAnotherSaveLeavesTheSlotLoadingA
         {"a payload bit flipped", Side::FlippedPayloadBit, false, "slot0.ai is left aside: it is damaged"},
         {"another version", Side::OtherVersion, false, "slot0.ai is left aside: it is of another version"},
         {"another save's", Side::OtherSave, false, "slot0.ai is left aside: it was written with another save"},
+        // Made by hand with its fingerprint right: the first player's army strength is no number.
+        {"a crafted NaN", Side::CraftedNaN, false, "slot0.ai is left aside: a number that is no number"},
     };
     SavesManager* saves = SavesManager::instance();
     for (const SideCase& c : cases) {
@@ -190,6 +192,17 @@ TEST_F(ReloadTest, ASideRecordMissingDamagedOrOfAnotherSaveLeavesTheSlotLoadingA
             case Side::FlippedPayloadBit: side[40] ^= 0x10; break;
             case Side::OtherVersion: side[4] = 2; break;
             case Side::OtherSave: side = readFile(saves->sidePath(1)); break;
+            case Side::CraftedNaN: {
+                // The header (18 bytes), the generators (16) and the player count come before the
+                // strengths.
+                const uint32_t nan = 0x7FC00000u;
+                for (size_t i = 0; i < 4; ++i)
+                    side[35 + i] = uint8_t(nan >> (8 * i));
+                const uint64_t own = ResumeRecord::fingerprint(side.data(), side.size() - 8);
+                for (size_t i = 0; i < 8; ++i)
+                    side[side.size() - 8 + i] = uint8_t(own >> (8 * i));
+                break;
+            }
             }
             if (c.side != Side::Missing)
                 writeFile(path, side);
