@@ -441,7 +441,7 @@ bool ArmiesManager::restoreStrengthRanking(const std::vector<Player*>& ranking, 
         expected.push_back(players->playerById(id));
     std::sort(registry.begin(), registry.end());
     std::sort(expected.begin(), expected.end());
-    if (registry != expected)
+    if (!registry.empty() && registry != expected)
         return false;
     strengthRanking_ = ranking;
     rankingSorted_ = sorted;

@@ -203,7 +203,7 @@ bool CitiesManager::restoreWealthRanking(const std::vector<Player*>& ranking, bo
         expected.push_back(players->playerById(id));
     std::sort(registry.begin(), registry.end());
     std::sort(expected.begin(), expected.end());
-    if (registry != expected)
+    if (!registry.empty() && registry != expected)
         return false;
     wealthRanking_ = ranking;
     wealthSorted_ = sorted;
