@@ -20,8 +20,9 @@ bool Renderer::frameIsStill()
     FrameSignature signature;
     const bool forced = redrawRequested;
     redrawRequested = false;
-    // The object path draws nodes no signature describes.
-    if (!objects.empty())
+    // The object path draws nodes no signature describes, and a frame that queues nothing was
+    // drawn, if at all, by the game itself.
+    if (!objects.empty() || scenes2D.empty())
         signature.markUnsure();
     signature.add(width());
     signature.add(height());
