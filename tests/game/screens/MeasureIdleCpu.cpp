@@ -1,6 +1,7 @@
 // Measures the real game at rest: started over the built run folder under the X server of
 // DISPLAY, taken by keys and clicks to the main menu and then to the campaign map of the first
-// campaign, and left alone there; on each screen it prints the CPU time the whole process and its
+// campaign, and left alone there (on the main menu also with the pointer resting on a button, whose
+// highlight pulses meanwhile); on each screen it prints the CPU time the whole process and its
 // main thread used over the measured seconds (as a share of one core) and the resident memory.
 // Run by tools/measure-idle-cpu.sh under a private Xvfb with Mesa's software renderer.
 #include "tests/game/screens/ProgramKit.h"
@@ -70,7 +71,7 @@ bool measure(pid_t pid, const std::string& screen, int seconds)
         return false;
     }
     const double ticks = double(sysconf(_SC_CLK_TCK)) * elapsed;
-    std::printf("%-13s process %5.1f %%  main thread %5.1f %%  resident %6.1f MB  (%.1f s)\n", screen.c_str(),
+    std::printf("%-31s process %5.1f %%  main thread %5.1f %%  resident %6.1f MB  (%.1f s)\n", screen.c_str(),
                 100.0 * double(process1 - process0) / ticks, 100.0 * double(main1 - main0) / ticks,
                 residentMegabytes(pid), elapsed);
     std::fflush(stdout);
@@ -118,6 +119,11 @@ int main(int argc, char** argv)
         window.park();
         std::this_thread::sleep_for(std::chrono::seconds(settle));
         if (!measure(game, "main menu", seconds))
+            return;
+        // The pointer left on a button: its highlight pulses as long as it stays there.
+        TestSupport::commandOutput("xdotool mousemove --window " + id + " 710 171");
+        std::this_thread::sleep_for(std::chrono::seconds(settle));
+        if (!measure(game, "main menu, pointer on a button", seconds))
             return;
 
         window.click(710, 171);
