@@ -26,6 +26,7 @@ size_t pairCount(uint8_t players) { return players < 2 ? 0 : size_t(players) * (
 
 constexpr uint8_t kWarMessage = 6;
 constexpr uint8_t kWarMessageHotSeat = 52;
+constexpr uint8_t kWarDeclaredMessage = 30;
 constexpr uint8_t kPeaceMessage = 24;
 constexpr uint8_t kPeaceMessageHotSeat = 70;
 constexpr uint8_t kTributeMessage = 17;
@@ -173,10 +174,19 @@ void AIManager::declareWar(uint8_t a, uint8_t b, bool notify)
     if (AIPlayer* ai = players->aiPlayerById(b))
         ai->startWarCooldown(a);
     const bool aComputer = players->isAIId(a), bComputer = players->isAIId(b);
-    if (notify && aComputer != bComputer) {
-        const uint8_t computer = aComputer ? a : b, human = aComputer ? b : a;
-        showMessage(nationMessage(kWarMessage, kWarMessageHotSeat, computer, human), 0, nullptr, nullptr);
-    }
+    if (notify && aComputer != bComputer)
+        showMessage(warNotice(a, b), 0, nullptr, nullptr);
+}
+
+std::wstring AIManager::warNotice(uint8_t declarer, uint8_t other) const
+{
+    // With two humans at the seat the notice names both nations, the declaring one first. A lone
+    // human is told by the computer that declared, or reads back the war it declared itself.
+    if (hotSeatWithHumans() || PlayersManager::instance()->isAIId(declarer))
+        return nationMessage(kWarMessage, kWarMessageHotSeat, declarer, other);
+    wchar_t buffer[kMessageSize] = {};
+    TextsManager::instance()->formatMessage(buffer, kMessageSize, kWarDeclaredMessage, nationOf(other));
+    return buffer;
 }
 
 void AIManager::makePeace(uint8_t a, uint8_t b)

@@ -600,7 +600,7 @@ BattleUnit* BattleBoard::nextUnit(BattleUnit* unit, bool force)
     const size_t start = size_t(found - units.begin());
     for (size_t step = 1; step < units.size(); ++step) {
         BattleUnit* candidate = units[(start + step) % units.size()];
-        if (candidate->side == unit->side && candidate->men > 0 && !candidate->spent) {
+        if (candidate->side == unit->side && candidate->men > 0 && !candidate->spent && canAct(*candidate)) {
             selectUnit(candidate, force);
             return candidate;
         }
@@ -608,6 +608,29 @@ BattleUnit* BattleBoard::nextUnit(BattleUnit* unit, bool force)
     if (unit->men > 0)
         selectUnit(unit, force);
     return unit;
+}
+
+bool BattleBoard::canAct(BattleUnit& unit)
+{
+    if (unit.men <= 0 || unit.spent || !unit.hex)
+        return false;
+    BattleHex& start = *unit.hex;
+    if (!unit.moved)
+        for (const BattleUnit* enemy : units) {
+            if (enemy->side == unit.side || enemy->men <= 0 || !enemy->hex)
+                continue;
+            if (areAdjacent(start, *enemy->hex))
+                return true;
+            if (unit.shootingRange() > 0 && unit.shootingRange() >= hexDistance(start, *enemy->hex))
+                return true;
+        }
+    reachableHexes(start, unit.movementLeft(), &unit, false, nullptr, true, false);
+    searching = false;
+    for (const auto& row : rows)
+        for (const auto& hex : row)
+            if (hex->cost != 255 && !hex->unit)
+                return true;
+    return false;
 }
 
 BattleUnit* BattleBoard::previousUnit(BattleUnit* unit)
@@ -620,7 +643,7 @@ BattleUnit* BattleBoard::previousUnit(BattleUnit* unit)
     const size_t start = size_t(found - units.begin());
     for (size_t step = 1; step < units.size(); ++step) {
         BattleUnit* candidate = units[(start + units.size() - step) % units.size()];
-        if (candidate->side == unit->side && candidate->men > 0 && !candidate->spent) {
+        if (candidate->side == unit->side && candidate->men > 0 && !candidate->spent && canAct(*candidate)) {
             selectUnit(candidate, true);
             return candidate;
         }
@@ -735,6 +758,25 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
         return;
     }
     case 2:
+        if (unit && unit->side == side && unit->men > 0) {
+            // The unit waiting to strike after its move gives the attack up: a click on another
+            // own unit that may act selects that one, any other own unit goes on to the next.
+            playEffect(kClickEffect);
+            BattleUnit* waiting = selectedHex ? selectedHex->unit : nullptr;
+            targetHexes.clear();
+            attackOrigin = nullptr;
+            clickState = 0;
+            clearHighlights();
+            if (waiting)
+                waiting->setSpent(true);
+            if (unit != waiting && !unit->spent) {
+                clearSelection(true);
+                showReach(*unit, unit->movementLeft());
+            } else {
+                afterMove(waiting, true);
+            }
+            return;
+        }
         if (unit && unit->meleeTarget) {
             const bool listed = std::find(targetHexes.begin(), targetHexes.end(), &hex) != targetHexes.end();
             targetHexes.clear();
@@ -806,14 +848,24 @@ void BattleBoard::beginTurn(uint8_t side)
     if (side == computerSide) {
         inputLocked = true;
     } else {
-        for (BattleUnit* unit : units)
-            if (unit->side == side && unit->men > 0) {
-                clearHighlights();
-                clearSelection(true);
-                if (showMoveRange)
-                    showReach(*unit, unit->movementLeft());
+        // The first unit that can act is made current (the first living one when none can).
+        BattleUnit* first = nullptr;
+        for (BattleUnit* unit : units) {
+            if (unit->side != side || unit->men <= 0)
+                continue;
+            if (!first)
+                first = unit;
+            if (canAct(*unit)) {
+                first = unit;
                 break;
             }
+        }
+        if (first) {
+            clearHighlights();
+            clearSelection(true);
+            if (showMoveRange)
+                showReach(*first, first->movementLeft());
+        }
         inputLocked = false;
     }
     currentSide = side;
@@ -894,17 +946,23 @@ void BattleBoard::afterMove(BattleUnit* unit, bool force)
     if (!unit->spent) {
         if (!attackOrigin) {
             unit->setSpent(false);
-            selectUnit(unit, false);
-            return;
+            if (canAct(*unit)) {
+                selectUnit(unit, false);
+                return;
+            }
+            // Nothing left for it to do: it does not hold the turn up.
+            unit->setSpent(true);
+            clearHighlights();
+        } else {
+            selectAttackTargets(*unit);
+            if (!targetHexes.empty()) {
+                clearAllPathMarks();
+                if (selectedHex && cursorHex)
+                    showPath(*selectedHex, *cursorHex, *unit);
+                return;
+            }
+            unit->setSpent(true);
         }
-        selectAttackTargets(*unit);
-        if (!targetHexes.empty()) {
-            clearAllPathMarks();
-            if (selectedHex && cursorHex)
-                showPath(*selectedHex, *cursorHex, *unit);
-            return;
-        }
-        unit->setSpent(true);
     }
     if (nextUnit(unit, false) == unit)
         requestAllDone();
@@ -1141,8 +1199,11 @@ void BattleBoard::update(uint8_t currentSide_)
             checkBattleEnd = false;
         } else {
             clearHighlights();
+            winnerSide = a == b ? uint8_t(255) : a ? firstSide : uint8_t(!firstSide);
             const bool movingIsFirst = currentSide_ == firstSide && hotSeat;
-            showResult(!a && b ? !movingIsFirst : movingIsFirst);
+            // Two players at one screen are shown the winner's banner, whoever moved last; only
+            // when both sides fell together is it a defeat.
+            showResult(hotSeat ? a != b : !a && b ? !movingIsFirst : movingIsFirst);
             battleOver = true;
             inputLocked = false;
             checkBattleEnd = false;

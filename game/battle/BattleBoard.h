@@ -157,8 +157,13 @@ public:
     void moveCursor(int column, int row);
     void showReach(BattleUnit& unit, int budget);
     void selectUnit(BattleUnit* unit, bool force);
+    // The units searched for are those of the side that are not spent and can still act; when
+    // none is left the unit itself is selected again and returned.
     BattleUnit* nextUnit(BattleUnit* unit, bool force);
     BattleUnit* previousUnit(BattleUnit* unit);
+    // A living unit that is not spent has something to do: an empty hex within its movement left,
+    // or, before it has moved, an enemy next to it or within its shooting range.
+    bool canAct(BattleUnit& unit);
     // " <terrain name>" or " <unit name>\n<terrain name>", at most 50 characters; names through
     // the given look-ups.
     std::string hexTooltip(const BattleHex& hex, const std::string& unitName, const std::string& terrainName) const;
@@ -243,6 +248,8 @@ public:
     bool checkBattleEnd = false;
     bool battleOver = false;
     bool victoryShown = false;
+    // The side that won once the battle is over; 255 while it runs or when both sides fell.
+    uint8_t winnerSide = 255;
     int shotDistance = 0;
     bool showMoveRange = true;
 

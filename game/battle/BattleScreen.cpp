@@ -20,6 +20,7 @@
 #include "game/world/Army.h"
 #include "game/world/PlayersManager.h"
 
+#include <algorithm>
 #include <array>
 #include <cwchar>
 
@@ -275,6 +276,8 @@ void BattleScreen::update()
     // The computer's side is done: the human's clock runs again.
     if (before == BattleController::ComputerPlays && battle.state == BattleController::HumanPlays)
         settings()->resumeBattleTimer();
+    if (battle.board().battleOver && !summaryShown_)
+        showSummary();
     if (sprites_)
         sprites_->update();
     panels_->animate();
@@ -330,6 +333,43 @@ void BattleScreen::showTurnNotice()
     if (Kestra::Graphics2D::String2D* shape = turnNotice_->text())
         shape->setText(text.data());
     turnNotice_->show(kNoticeLayer, kTurnNoticeSeconds, nullptr, nullptr);
+}
+
+std::wstring BattleScreen::summaryText() const
+{
+    const BattleController& battle = *controller_;
+    const TextsManager* texts = TextsManager::instance();
+    const auto nation = [&](uint8_t side) {
+        const int owner = battle.ownerOfSide(side);
+        const wchar_t* name = owner >= 0 && owner < 256 ? texts->nationName(uint8_t(owner)) : nullptr;
+        return name ? name : L"";
+    };
+    const auto losses = [](const std::vector<BattleUnit*>& units, int& lost) {
+        lost = int(std::count_if(units.begin(), units.end(), [](const BattleUnit* unit) { return unit->men <= 0; }));
+        return int(units.size());
+    };
+    std::wstring text;
+    std::array<wchar_t, 256> line{};
+    const uint8_t winner = battle.board().winnerSide;
+    if (winner != 255) {
+        texts->formatMessage(line.data(), line.size(), kWinnerMessage, nation(winner));
+        text = line.data();
+        text += L"\n";
+    }
+    int firstLost = 0, secondLost = 0;
+    const int firstCount = losses(battle.firstUnits, firstLost);
+    const int secondCount = losses(battle.secondUnits, secondLost);
+    const uint8_t firstSide = battle.firstUnits.empty() ? uint8_t(!battle.computerSide) : battle.firstUnits.front()->side;
+    line.fill(0);
+    texts->formatMessage(line.data(), line.size(), kLossesMessage, nation(firstSide), firstLost, firstCount,
+                         nation(uint8_t(!firstSide)), secondLost, secondCount);
+    return text + line.data();
+}
+
+void BattleScreen::showSummary()
+{
+    summaryShown_ = true;
+    provider_->showBattleSummary(summaryText());
 }
 
 void BattleScreen::showHandOver()

@@ -25,6 +25,8 @@ public:
     static constexpr uint8_t kLayers = 10;
     // Messages: end turn, leave, whose turn, end deployment.
     static constexpr uint8_t kEndTurnMessage = 19, kLeaveMessage = 21, kTurnMessage = 49, kEndDeploymentMessage = 57;
+    // The lines under the result banner: the winner, and each side's losses.
+    static constexpr uint8_t kWinnerMessage = 72, kLossesMessage = 73;
     // uiTexts: leave, end turn, automatic resolution, end deployment.
     static constexpr uint8_t kLeaveText = 3, kEndTurnText = 4, kAutoResolveText = 25, kEndDeploymentText = 108;
     static constexpr uint8_t kTimerLabel = 27;
@@ -69,12 +71,16 @@ public:
     bool singleBattle() const { return single_; }
     // The screen asked the stack to pop it; nothing of it runs after that.
     bool leaving() const { return leaving_; }
+    // The lines under the result banner once the battle is over: the winning nation, then the
+    // units each side lost of those it fielded (the first army's side first).
+    std::wstring summaryText() const;
 
 private:
     void showCard(uint8_t message, void (*ok)(void*), void (*cancel)(void*));
     void showTurnNotice();
     // Hot seat: an OK card calling the side that deploys now to the seat ("Turn of ...").
     void showHandOver();
+    void showSummary();
     void updateTimer();
     void popSelf();
 
@@ -91,6 +97,7 @@ private:
     bool entered_ = false;
     bool leaving_ = false;
     bool written_ = false;
+    bool summaryShown_ = false;
     int turnsSeen_ = 0;
     int lastSecond_ = -1;
 };

@@ -2,13 +2,13 @@
 #include "game/campaign/CampaignAction.h"
 
 #include "game/ai/AIManager.h"
-#include "game/campaign/ArmyCommands.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/CampaignMapScreenController.h"
 #include "game/campaign/MapScroller.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
+#include "game/world/ArmyCommands.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
@@ -210,7 +210,8 @@ bool Wait4DecisionAction::execute()
     if (!isHumanKey(army_->owner()))
         return true;
     const int owner = army_->owner();
-    logics_.selectArmy(&blankHexNode(), false, value_);
+    // The army stays selected where it stopped, its reach marked; no menu opens under the pointer.
+    logics_.selectArmy(&blankHexNode(), false, 0);
     players->checkNothingLeftToDo(players->playerByKey(owner));
     return true;
 }

@@ -41,9 +41,8 @@ public:
     static constexpr uint8_t kWarMessage = 0;
     static constexpr unsigned kSelectionHint = 6, kAttackHint = 22, kHiddenCityHint = 24;
 
-    ArmyInteractionMode(CampaignInteractionsLogicsManager& logics, CampaignMapScreenController& controller,
-                        CampaignInteractionMode& plain)
-        : logics_(logics), controller_(controller), plain_(plain)
+    ArmyInteractionMode(CampaignInteractionsLogicsManager& logics, CampaignMapScreenController& controller)
+        : logics_(logics), controller_(controller)
     {
     }
     // With openMenu the army's own menu opens at once.
@@ -83,7 +82,6 @@ private:
 
     CampaignInteractionsLogicsManager& logics_;
     CampaignMapScreenController& controller_;
-    CampaignInteractionMode& plain_;
     HexNode* selected_ = nullptr;
     HexNode* clicked_ = nullptr;
     HexMap* map_ = nullptr;
@@ -125,6 +123,8 @@ public:
     // Once: a second end after the clean-up only hands back to the plain interaction.
     void endFollowUp();
     const std::vector<uint16_t>& hexes() const { return hexes_; }
+    // The army that moved, while it is still in the game.
+    Army* army() const { return movedArmy(); }
     // The order of the open menu's row: merge through the screen, or attack.
     void runMenuOrder();
     // The army and the target fit in one army of six (a city's recruit in production counted).

@@ -18,7 +18,8 @@ public:
     static constexpr uint8_t kFiguresAtlas = 34;
     static constexpr uint16_t kSelectionFrame = 1;
     static constexpr uint8_t kSelectionLayer = 1;
-    static constexpr uint8_t kMarkerLayer = 5;
+    // Under the cities' names (layer 5), which no marker covers.
+    static constexpr uint8_t kMarkerLayer = 4;
     static constexpr float kMarkerScale = 0.75f;
     static constexpr int kNoMarker = -1;
     // Frames of the icons atlas.

@@ -77,6 +77,7 @@ void CampaignMapPanels::update()
     const ContextMenuManager* menus = ContextMenuManager::existing();
     const bool overPanels = menu_->containsPointer() || minimap_->contains(pointer.x, pointer.y);
     nodeInfo_->setEnabled(human && !(menus && menus->isOpen()) && !overPanels);
+    nodeInfo_->setOrderedArmy(screen_.orderedArmy());
     nodeInfo_->update(player);
 }
 

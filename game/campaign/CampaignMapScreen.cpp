@@ -9,9 +9,10 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
 #include "game/battle/BattleGroundsManager.h"
-#include "game/campaign/ArmyCommands.h"
+#include "game/campaign/ArmyCommandsImpl.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapPanels.h"
+#include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
 #include "game/framework/Game.h"
@@ -27,7 +28,6 @@
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/ContextMenuManager.h"
-#include "game/ui/ChooseHumanPlayerCard.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
@@ -52,6 +52,9 @@ constexpr uint8_t kActionsUsedMessage = 42;
 constexpr uint8_t kCityTakenMessage = 44, kCityTakenFromMessage = 45;
 constexpr uint8_t kLeaveMessage = 21;
 constexpr uint8_t kSavedMessage = 50;
+constexpr uint8_t kReplaceSaveMessage = 74;
+// uiTexts of the save menu: cancel, an empty slot, the autosave's slot.
+constexpr uint32_t kCancelText = 1, kEmptySlotText = 62, kAutosaveText = 90;
 constexpr uint8_t kSpyCaughtMessage = 7;
 constexpr uint8_t kSpySuccessMessage = 16;
 constexpr uint8_t kSpyConfirmMessage = 63;
@@ -69,7 +72,7 @@ CampaignMapScreen::CampaignMapScreen(std::string basePath, bool continueFromSave
     : basePath_(std::move(basePath)), continueFromSave_(continueFromSave),
       secondIntroPending_(GameModeSettings::instance()->isHotSeat()), positioningMode_(*this), attackMode_(*this, *this),
       cityManagementMode_(*this, *this), mergeMode_(*this), peekMode_(*this), splitMode_(*this),
-      currentMode_(&defaultMode_), armyInteraction_(*this, *this, *this), cityInteraction_(*this, *this),
+      currentMode_(&defaultMode_), armyInteraction_(*this, *this), cityInteraction_(*this, *this),
       attackPositionInteraction_(*this), actionPositionInteraction_(*this), currentInteraction_(this)
 {
 }
@@ -430,7 +433,8 @@ void CampaignMapScreen::showCampaignResult(bool victory, int tribeKey, bool time
         if (timeOver)
             return showCard(message(23), false, leaveCallback);
         if (victory)
-            return showCard(settings->isCooperative() ? message(22) : message(54) + L" " + name, false, leaveCallback);
+            return showCard(settings->isCooperative() ? message(22) : message(54) + L" " + name, false,
+                            [](void* screen) { static_cast<CampaignMapScreen*>(screen)->leaveWonCampaign(); });
         if (!settings->isCooperative() && players->livingAICount() == 0)
             return;
         if (players->livingHumanCount() > 0)
@@ -439,8 +443,19 @@ void CampaignMapScreen::showCampaignResult(bool victory, int tribeKey, bool time
     }
     if (victory && !settings->isSandboxMode() && players->livingAICount() > 0)
         return showCard(message(56), true, [](void* screen) { static_cast<CampaignMapScreen*>(screen)->continueAfterEnd(); },
-                        [](void* screen) { static_cast<CampaignMapScreen*>(screen)->requestLeave(); });
-    showCard(victory ? message(22) : message(23), false, leaveCallback);
+                        [](void* screen) { static_cast<CampaignMapScreen*>(screen)->leaveWonCampaign(); });
+    if (victory)
+        return showCard(message(22), false,
+                        [](void* screen) { static_cast<CampaignMapScreen*>(screen)->leaveWonCampaign(); });
+    showCard(message(23), false, leaveCallback);
+}
+
+void CampaignMapScreen::leaveWonCampaign()
+{
+    const uint8_t slot = GameModeSettings::instance()->currentSlot();
+    if (slot < GameModeSettings::kSlotCount)
+        SavesManager::instance()->clearSlot(slot);
+    requestLeave();
 }
 
 std::optional<CampaignMapScreen::Result> CampaignMapScreen::takeResult()
@@ -907,6 +922,13 @@ Army* CampaignMapScreen::selectedArmy() const
     return currentInteraction_ == &armyInteraction_ ? armyInteraction_.army() : nullptr;
 }
 
+Army* CampaignMapScreen::orderedArmy() const
+{
+    if (currentInteraction_ == &actionPositionInteraction_)
+        return actionPositionInteraction_.army();
+    return selectedArmy();
+}
+
 Army* CampaignMapScreen::spyTarget() const { return isRegisteredArmy(spyTarget_) ? spyTarget_ : nullptr; }
 
 // The plain interaction.
@@ -1329,7 +1351,64 @@ void CampaignMapScreen::saveGame()
 {
     if (!currentPlayer_)
         return;
-    if (SavesManager::instance()->saveGame(GameModeSettings::instance()->currentSlot(), currentPlayer_->id()))
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    const Kestra::Vec2 at = GInputManager::instance()->pointerPosition;
+    ContextMenuLevel* level = menus->open(at.x, at.y, L"", 1);
+    if (!level)
+        return;
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
+        level->addOption(menus->makeOptionEx(
+            saveRowText(slot).c_str(), this,
+            [](void* screen, uint8_t chosen) { static_cast<CampaignMapScreen*>(screen)->saveInto(chosen); }, slot));
+    const wchar_t* cancel = TextsManager::instance()->uiText(kCancelText);
+    level->addOption(menus->makeOption(cancel ? cancel : L"", nullptr, nullptr));
+    menus->show(nullptr, nullptr, nullptr, nullptr);
+}
+
+std::wstring CampaignMapScreen::saveRowText(uint8_t slot)
+{
+    const GameModeSettings* settings = GameModeSettings::instance();
+    const TextsManager* texts = TextsManager::instance();
+    const int campaign = settings->slotCampaignId(slot);
+    const wchar_t* name = campaign == GameModeSettings::kNoCampaign ? texts->uiText(kEmptySlotText)
+                                                                    : texts->campaignTitle(uint8_t(campaign));
+    std::wstring row = std::to_wstring(slot + 1) + L". " + (name ? name : L"");
+    if (slot == settings->currentSlot()) {
+        const wchar_t* autosave = texts->uiText(kAutosaveText);
+        row += L" (" + std::wstring(autosave ? autosave : L"") + L")";
+    }
+    return row;
+}
+
+void CampaignMapScreen::saveInto(uint8_t slot)
+{
+    const GameModeSettings* settings = GameModeSettings::instance();
+    if (!currentPlayer_ || slot >= GameModeSettings::kSlotCount)
+        return;
+    if (slot != settings->currentSlot() && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
+        pendingSaveSlot_ = slot;
+        showCard(message(kReplaceSaveMessage), true,
+                 [](void* screen) {
+                     auto* self = static_cast<CampaignMapScreen*>(screen);
+                     self->writeSave(self->pendingSaveSlot_);
+                 });
+        return;
+    }
+    writeSave(slot);
+}
+
+void CampaignMapScreen::writeSave(uint8_t slot)
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    if (!currentPlayer_ || slot >= GameModeSettings::kSlotCount)
+        return;
+    const uint8_t own = settings->currentSlot();
+    const bool saved = SavesManager::instance()->saveGame(slot, currentPlayer_->id());
+    // A copy in another slot: the campaign goes on in its own, where the autosave writes (a
+    // campaign without one takes the slot it was saved in).
+    if (own < GameModeSettings::kSlotCount)
+        settings->setCurrentSlot(own);
+    if (saved)
         showCard(message(kSavedMessage), false, nullptr);
 }
 

@@ -82,6 +82,9 @@ public:
     HexNode* selectedNode() const { return selectedNode_; }
     // The army of the army interaction, while it is the current one.
     Army* selectedArmy() const;
+    // The army the player is giving orders to: the selected one, or the one choosing its next step
+    // after a move.
+    Army* orderedArmy() const;
 
     // The plain interaction's click: an own army is selected; a foreign army is remembered for
     // spying (a second left click peeks at a visible one or offers the mission on a hidden one, a
@@ -130,7 +133,15 @@ public:
     // Message 21, OK leaves (a human's turn only).
     void confirmLeave();
     // The slot and the settings saved with the current player, then message 50.
+    // The Save button: a menu of the six slots at the pointer. The campaign's own slot, which the
+    // end of every turn also writes, is marked as the autosave's; another slot keeps a copy that
+    // the autosave leaves alone (one holding a game asks first).
     void saveGame();
+    // Saves into the slot (asking first when it holds another game); the campaign's own slot
+    // stays the autosave's.
+    void saveInto(uint8_t slot);
+    // The menu row of a slot: "N. <campaign>" or "N. Empty slot", "(Autosave)" after the campaign's own.
+    static std::wstring saveRowText(uint8_t slot);
     // Spy missions on the remembered foreign army (75 gold, success below 75) and on all armies of
     // its owner (500 gold, success below 60); the gold is checked again when the mission starts.
     void onSpyMissionResult();
@@ -200,6 +211,9 @@ public:
     // The play-on card's OK: the default objectives from now on, remembered in the settings.
     void continueAfterEnd();
     void requestLeave() { leaveRequested_ = true; }
+    // Leaving a won campaign: its slot is emptied, so that it does not bring back the turn before
+    // the victory; the next frame returns to the front end.
+    void leaveWonCampaign();
 
     // One frame of the turn loop's parts: the default mode's tick, the camera, the queue.
     void stepFrame();
@@ -244,6 +258,8 @@ private:
     void focusTurnStart(int tribeKey);
     void showCard(const std::wstring& text, bool withCancel, void (*ok)(void*), void (*cancel)(void*) = nullptr);
     std::wstring message(uint8_t id) const;
+    void writeSave(uint8_t slot);
+    uint8_t pendingSaveSlot_ = 255;
 
     std::string basePath_;
     bool continueFromSave_;

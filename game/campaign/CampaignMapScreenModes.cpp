@@ -12,7 +12,6 @@
 #include "game/battle/BattleGroundsManager.h"
 #include "game/battle/BattleScreen.h"
 #include "game/battle/BattleUnit.h"
-#include "game/campaign/ArmyCommands.h"
 #include "game/campaign/CampaignAction.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapScreen.h"
@@ -28,6 +27,7 @@
 #include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
+#include "game/world/ArmyCommands.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
@@ -45,6 +45,9 @@ constexpr int kClickEffect = 2;
 constexpr uint8_t kFreeCandidateCursor = 10;
 constexpr uint8_t kPlainCursor = 1;
 constexpr uint8_t kAttackConfirmMessage = 61;
+// "Attack the city of <city> (<nation>)?": a city is asked for by its own name.
+constexpr uint8_t kAttackCityConfirmMessage = 71;
+constexpr size_t kCityNameLength = 24;
 // The army management screen's "no unit in production".
 constexpr uint8_t kNoRecruit = 29;
 
@@ -217,7 +220,16 @@ void AttackMode::enter()
     }
     wchar_t buffer[256] = {};
     const wchar_t* nation = TextsManager::instance()->nationName(uint8_t(defenderKey_));
-    TextsManager::instance()->formatMessage(buffer, 256, kAttackConfirmMessage, nation ? nation : L"");
+    const City* city = defender_->isGarrison() ? CitiesManager::instance()->cityAtHex(node_->position(), defenderKey_)
+                                               : nullptr;
+    if (city) {
+        const std::string& name = city->name();
+        const std::wstring cityName(name.begin(), name.begin() + std::min(name.size(), kCityNameLength));
+        TextsManager::instance()->formatMessage(buffer, 256, kAttackCityConfirmMessage, cityName.c_str(),
+                                                nation ? nation : L"");
+    } else {
+        TextsManager::instance()->formatMessage(buffer, 256, kAttackConfirmMessage, nation ? nation : L"");
+    }
     RUSureDialog::instance()->showCard(
         std::make_unique<BasicTextCard>(buffer), RUSureDialogRequest::OkAndCancel, this,
         [](void* mode) { static_cast<AttackMode*>(mode)->startBattle(); }, this,

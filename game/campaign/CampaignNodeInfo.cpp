@@ -244,8 +244,12 @@ void CampaignNodeInfo::update(const Player* player)
             hide();
         return;
     }
-    const Kestra::Vec2 pointer = GInputManager::instance()->pointerPosition;
-    HexNode* node = hexMap_ ? hexMap_->nodeAtScreenPoint({pointer.x, pointer.y}) : nullptr;
+    const GInputManager* input = GInputManager::instance();
+    const Kestra::Vec2 pointer = input->pointerPosition;
+    // A pointer that left the window rests on nothing.
+    HexNode* node = hexMap_ && input->pointerInside ? hexMap_->nodeAtScreenPoint({pointer.x, pointer.y}) : nullptr;
+    if (node && orderedArmy_ && node->army() == orderedArmy_)
+        node = nullptr;
     if (!node) {
         if (kind_ != KindNone)
             hide();

@@ -89,6 +89,9 @@ public:
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
     void setHexMap(HexMap* map) { hexMap_ = map; }
+    // The army the player is giving orders to: it gets no card, so that no card of its own covers
+    // the hexes around it that it may move to or attack. Null: every army gets its card.
+    void setOrderedArmy(const Army* army) { orderedArmy_ = army; }
     // Each frame: the card of what lies under the pointer, rebuilt only when the object or the
     // player's knowledge of it changed, else moved with the pointer.
     void update(const Player* player);
@@ -138,6 +141,7 @@ private:
     std::array<std::unique_ptr<NodeInfoUnitSlot>, kSlots> slots_;
     HexMap* hexMap_ = nullptr;
     const Army* shownArmy_ = nullptr;
+    const Army* orderedArmy_ = nullptr;
     const City* shownCity_ = nullptr;
     unsigned builds_ = 0;
     float cardX_ = 0.0f;

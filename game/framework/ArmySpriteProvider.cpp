@@ -53,6 +53,7 @@ ArmySpriteProvider::~ArmySpriteProvider()
 {
     // The screen's layers may be gone: nothing is taken off them.
     resultBanner_.reset();
+    resultSummary_ = nullptr;
     for (auto& effect : hitEffects)
         effect.reset();
     for (auto& text : damageTexts)
@@ -454,7 +455,30 @@ void ArmySpriteProvider::showBattleResult(bool victory)
         layers()->removeSprite(kDecorationLayer, resultBanner_.get());
     resultBanner_ = atlases()->createSprite(AtlasesManager::kInterface, victory ? 59 : 11, 0);
     const float w = resultBanner_->width(), h = resultBanner_->height();
-    const LayersManager* l = layers();
-    resultBanner_->moveTo(l->leftEdge() + (l->viewWidth() - l->designX(200.0f) - w) / 2.0f, -h / 2.0f);
+    resultBanner_->moveTo(resultCentreX() - w / 2.0f, -h / 2.0f);
     layers()->addSprite(kDecorationLayer, resultBanner_.get());
+}
+
+float ArmySpriteProvider::resultCentreX() const
+{
+    // The middle of the screen, where the cards show too.
+    const LayersManager* l = layers();
+    return (l->leftEdge() + l->rightEdge()) / 2.0f;
+}
+
+void ArmySpriteProvider::showBattleSummary(const std::wstring& text)
+{
+    LayersManager* l = layers();
+    if (resultSummary_)
+        l->removeShape(kDecorationLayer, resultSummary_.get());
+    const float below = resultBanner_ ? resultBanner_->height() / 2.0f : 0.0f;
+    const float width = l->viewWidth();
+    resultSummary_ = new Kestra::Graphics2D::String2D();
+    resultSummary_->setFont(l->mainFont().get());
+    resultSummary_->setColour(255, 255, 255, 255);
+    resultSummary_->setBoxSize(width, l->toCameraY(120));
+    resultSummary_->setFlags(Kestra::Graphics2D::TextCentre);
+    resultSummary_->setText(text);
+    resultSummary_->setPosition(resultCentreX() - width / 2.0f, below + l->toCameraY(12));
+    l->addShape(kDecorationLayer, resultSummary_.get());
 }

@@ -131,6 +131,9 @@ public:
     SpriteHandle* attackedMarker(const ScreenPlaced* unit) const;
     float markerBob() const { return markerBob_; }
     SpriteHandle* resultBanner() const { return resultBanner_.get(); }
+    // Lines under the result banner, centred with it: who won and what each side lost.
+    void showBattleSummary(const std::wstring& text);
+    Kestra::Graphics2D::String2D* resultSummary() const { return resultSummary_.get(); }
 
 private:
     struct UnitMarkers {
@@ -144,6 +147,9 @@ private:
     uint8_t sideB_ = kNoSide;
     bool alternativeTiles = true;
     std::unique_ptr<SpriteHandle> resultBanner_;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> resultSummary_;
+    // The x the banner and its summary are centred on, in camera units.
+    float resultCentreX() const;
     std::array<std::unique_ptr<TimedSprite>, 2> hitEffects;
     std::array<Kestra::CountedRef<Kestra::Graphics2D::String2D>, 2> damageTexts;
     std::array<uint8_t, 2> damageAlphas{};

@@ -4,6 +4,7 @@
 #include "engine/base/Base.h"
 #include "engine/files/FilesystemManager.h"
 #include "game/campaign/CampaignMapScreen.h"
+#include "game/data/CampaignMapFormat.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
@@ -20,6 +21,8 @@
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/ui/RUSureDialog.h"
+
+#include <vector>
 
 namespace {
 
@@ -254,30 +257,53 @@ void SlotSelectionScreen::showSlotInfo()
     const TextsManager* texts = TextsManager::instance();
     const uint8_t slot = markedSlot();
     if (slot == kNone || slot != selected_ || settings->slotCampaignMode(slot) == 0 ||
-        settings->slotCampaignId(slot) == kEmpty)
+        settings->slotCampaignId(slot) == kEmpty) {
+        showOkCard(kChooseSlotText);
         return;
+    }
     const wchar_t* title = orEmpty(texts->campaignTitle(uint8_t(settings->slotCampaignId(slot))));
     const std::wstring modeText = texts->slotModeText(slot);
     const wchar_t* difficulty = orEmpty(texts->slotDifficultyText(slot));
+    const std::wstring turn = slotTurnText(slot);
     wchar_t buffer[kInfoLength];
     if (settings->slotCampaignMode(slot) == 1)
-        TextsManager::formatText(buffer, kInfoLength, L"%ls\n\t%ls: %ls\n%ls: %ls\n%ls: %ls\n", title,
+        TextsManager::formatText(buffer, kInfoLength, L"%ls\n\t%ls: %ls\n%ls: %ls\n%ls: %ls\n%ls\n", title,
                                  orEmpty(texts->labelText(42)), nationOf(settings->slotHumanNation(slot)),
                                  orEmpty(texts->labelText(43)), modeText.c_str(), orEmpty(texts->labelText(17)),
-                                 difficulty);
+                                 difficulty, turn.c_str());
     else
-        TextsManager::formatText(buffer, kInfoLength, L"%ls\n\t%ls %ls, %ls\n%ls: %ls\n%ls: %ls\n", title,
+        TextsManager::formatText(buffer, kInfoLength, L"%ls\n\t%ls %ls, %ls\n%ls: %ls\n%ls: %ls\n%ls\n", title,
                                  orEmpty(texts->labelText(4)), nationOf(settings->slotHumanNation(slot)),
                                  nationOf(settings->slotSecondHumanNation(slot)), orEmpty(texts->labelText(43)),
-                                 modeText.c_str(), orEmpty(texts->labelText(17)), difficulty);
+                                 modeText.c_str(), orEmpty(texts->labelText(17)), difficulty, turn.c_str());
     showOkCard(buffer);
+}
+
+std::wstring SlotSelectionScreen::slotTurnText(uint8_t slot)
+{
+    const GameModeSettings* settings = GameModeSettings::instance();
+    const uint16_t elapsed = settings->slot(slot).record.year;
+    std::wstring text = L"Turn " + std::to_wstring(elapsed + 1);
+    // The year comes from the campaign's calendar, kept in its map.
+    Kestra::FilesystemManager* files = Kestra::getBase() ? Kestra::getBase()->filesystem : nullptr;
+    const std::string name = GameModeSettings::campaignName(settings->slotCampaignId(slot));
+    std::vector<uint8_t> bytes;
+    CampaignMapFile map;
+    std::string error;
+    if (name.empty() || !files || !files->readWholeFile(name + ".dsm", bytes) ||
+        !CampaignMap::read(bytes.data(), bytes.size(), map, error))
+        return text;
+    const int year = map.startYear < map.endYear ? map.startYear + elapsed : map.startYear - elapsed;
+    return text + L", " + std::to_wstring(year) + L" B.C.";
 }
 
 void SlotSelectionScreen::requestDelete()
 {
     const uint8_t slot = markedSlot();
-    if (slot == kNone || slot != selected_ || GameModeSettings::instance()->slotCampaignId(slot) == kEmpty)
+    if (slot == kNone || slot != selected_ || GameModeSettings::instance()->slotCampaignId(slot) == kEmpty) {
+        showOkCard(kChooseSlotText);
         return;
+    }
     wchar_t message[kInfoLength];
     TextsManager::instance()->formatMessage(message, kInfoLength, 15);
     RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(message), RUSureDialogRequest::OkAndCancel,

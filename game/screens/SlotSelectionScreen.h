@@ -26,6 +26,7 @@ public:
     static constexpr const wchar_t* kDamagedText =
         L"This saved game is damaged and cannot be loaded. You may delete the slot.";
     static constexpr const wchar_t* kDeleteFailedText = L"The slot could not be deleted: the settings file was not written.";
+    static constexpr const wchar_t* kChooseSlotText = L"Choose a saved game first: click its slot.";
     enum LoadState : uint8_t { Idle = 0, NoticeShown = 1, Starting = 2 };
 
     // Sets the game's campaign mode at once.
@@ -47,10 +48,15 @@ public:
     void selectSlot(uint8_t slot);
     // Plays the selected slot.
     void play();
-    // The OK card with the selected slot's description, when it is the marked slot and used.
+    // The OK card with the selected slot's description (its turn and year among it), when it is
+    // the marked slot and used; otherwise a card asks for a saved game to be chosen first.
     void showSlotInfo();
-    // The delete question for the marked slot, when it is selected and used.
+    // The delete question for the marked slot, when it is selected and used; otherwise a card asks
+    // for a saved game to be chosen first.
     void requestDelete();
+    // "Turn N, YEAR B.C.": the turn the slot was saved in and its year by the campaign's calendar
+    // (the turn alone when the campaign's map cannot be read).
+    static std::wstring slotTurnText(uint8_t slot);
     // Empties the marked slot's description and rewrites "settings.sav"; a failed write is said.
     void deleteMarkedSlot();
     // The busy banner with "Loading..." and the spinning icon.

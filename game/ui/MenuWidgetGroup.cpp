@@ -57,6 +57,12 @@ bool MenuWidgetGroup::handleKeys()
     IMenuWidget* widget = focused();
     if (!widget)
         return false;
+    if (enterActivates_ && GInputManager::instance()->isPressed(kEnterAction)) {
+        playEffect(1);
+        // The callback runs last and may pop the screen with this group.
+        widget->activate();
+        return true;
+    }
     const uint8_t action = pollNavigation();
     if (action == kNoAction)
         return false;

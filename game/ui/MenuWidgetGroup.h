@@ -25,6 +25,7 @@ public:
     // No navigation action this frame.
     static constexpr uint8_t kNoAction = 99;
     static constexpr uint8_t kNone = 255;
+    static constexpr uint8_t kEnterAction = 11;
     static constexpr float kLowAlpha = 0.1f, kHighAlpha = 0.6f, kPulseRate = 0.0007f;
 
     MenuWidgetGroup() = default;
@@ -35,9 +36,12 @@ public:
     void add(IMenuWidget* widget);
     void setBackCallback(void* owner, BackCallback callback);
 
-    // Escape (sound 1, the back callback) or a navigation action (sound 0, to the focused
-    // widget); true when a key was used.
+    // Escape (sound 1, the back callback), Enter (keypad Enter and Space alike: sound 1, the focused
+    // widget activated) or a navigation action (sound 0, to the focused widget); true when a key
+    // was used.
     bool handleKeys();
+    // A group inside a card leaves Enter to the card dialog, whose OK it answers.
+    void leaveEnterToTheDialog() { enterActivates_ = false; }
     // The pointer's move, then this frame's press, hold or release of the left button at its
     // place; true when a widget took the press, hold or release.
     bool handlePointer();
@@ -76,5 +80,6 @@ private:
     float pointerY_ = 0.0f;
     // The widget that took a press on the last pointer step, for a tap's release.
     uint8_t tapIndex_ = kNone;
+    bool enterActivates_ = true;
     Liveness alive_;
 };

@@ -203,9 +203,12 @@ constexpr uint16_t kCityFigure = 32;
 constexpr uint16_t kFortifiedFigure = 33;
 constexpr uint16_t kBannerBase = 36;
 constexpr uint16_t kGarrisonMarker = 84;
-constexpr uint8_t kNameLayer = 4;
+// Above the markers: a marker never covers a city's name.
+constexpr uint8_t kNameLayer = 5;
 constexpr size_t kMapNameLength = 50;
 constexpr float kNameScale = 0.75f;
+// Screen pixels: the box the name is centred in.
+constexpr int kNameBoxWidth = 220;
 
 }  // namespace
 
@@ -237,7 +240,7 @@ void City::createMapSprites()
     nameLabel_->setColour(255, 255, 255, 255);
     const std::string shown = name_.substr(0, kMapNameLength);
     nameLabel_->setText(std::wstring(shown.begin(), shown.end()));
-    nameLabel_->setBoxSize(layers->toCameraX(220) / kNameScale, layers->toCameraY(30) / kNameScale);
+    nameLabel_->setBoxSize(layers->toCameraX(kNameBoxWidth) / kNameScale, layers->toCameraY(30) / kNameScale);
     nameLabel_->setFlags(Kestra::Graphics2D::TextCentre);
     nameLabel_->setScale(kNameScale, kNameScale);
     if (attackHighlight_)
@@ -300,9 +303,13 @@ void City::setScreenPosition(float x, float y)
     for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
         if (sprite)
             sprite->moveTo(x, y);
-    if (nameLabel_ && figure_)
-        nameLabel_->setPosition(x + figure_->width() * 0.5f - kNameScale * nameLabel_->width() * 0.5f,
-                                y + LayersManager::instance()->toCameraY(73));
+    // The name is centred in its box, so the box is centred under the figure: the place does not
+    // wait for the text's layout and never moves with it.
+    if (nameLabel_ && figure_) {
+        const LayersManager* layers = LayersManager::instance();
+        nameLabel_->setPosition(x + figure_->width() * 0.5f - layers->toCameraX(kNameBoxWidth) * 0.5f,
+                                y + layers->toCameraY(73));
+    }
 }
 
 void City::setOwnerKey(int key)

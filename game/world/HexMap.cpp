@@ -25,10 +25,11 @@ namespace {
 constexpr int kBlocked = 5;
 constexpr float kReferenceHeight = 768.0f;
 
-// The map's layers: 1 node sprites, 2 border pieces, 3 cities and armies, 5 markers.
+// The map's layers: 1 node sprites, 2 border pieces, 3 cities and armies, 4 markers (5: the cities'
+// names).
 constexpr uint8_t kBordersLayer = 2;
 constexpr uint8_t kUnitsLayer = 3;
-constexpr uint8_t kMarkersLayer = 5;
+constexpr uint8_t kMarkersLayer = CampaignMapMarkers::kMarkerLayer;
 constexpr uint8_t kBordersAtlas = 31;
 constexpr uint8_t kIconsAtlas = 32;
 constexpr uint8_t kSelectionAtlas = 33;

@@ -83,6 +83,7 @@ inline void loadAITexts()
 {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts><textgroup id=\"11\" count=\"71\">"
                       "<text id=\"6\">war 6 %ls</text><text id=\"52\">war 52 %ls %ls</text>"
+                      "<text id=\"30\">war 30 %ls</text>"
                       "<text id=\"24\">peace 24 %ls</text><text id=\"70\">peace 70 %ls %ls</text>"
                       "<text id=\"17\">tribute 17 %d %ls</text><text id=\"53\">tribute 53 %ls %d %ls</text>"
                       "</textgroup><textgroup id=\"8\" count=\"44\">";

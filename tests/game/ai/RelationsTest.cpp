@@ -154,12 +154,41 @@ TEST_F(Relations, CardsTellTheHumanOfWarPeaceOffersAndTribute)
     // Hot seat with two living humans names both nations.
     PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(3));
     GameModeSettings::instance()->enableHotSeat();
-    ai().declareWar(3, 1, true);
+    ai().declareWar(1, 3, true);
     EXPECT_EQ(cards.cards.back().text, L"war 52 N1 N3");
     ai().showTributeNotice(12, 1, 3);
     EXPECT_EQ(cards.cards.back().text, L"tribute 53 N3 12 N1");
     ai().sendDiplomaticMessage(2, 3);
     EXPECT_EQ(cards.cards.back().text, L"peace 70 N2 N3");
+}
+
+TEST_F(Relations, AWarNoticeNamesTheNationThatDeclaredIt)
+{
+    // Player 0 is human; 1 and 2 are computers, and 3 a second human in the hot-seat rows.
+    struct Case {
+        const char* what;
+        bool hotSeat;
+        uint8_t declarer, other;
+        const wchar_t* card;
+    } const cases[] = {
+        {"a computer declares on the human", false, 1, 0, L"war 6 N1"},
+        {"the human declares (an attack)", false, 0, 2, L"war 30 N2"},
+        {"hot seat: a computer declares", true, 2, 3, L"war 52 N2 N3"},
+        {"hot seat: a human declares", true, 3, 1, L"war 52 N3 N1"},
+    };
+    addNations(4, {0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.hotSeat && !GameModeSettings::instance()->isHotSeat()) {
+            PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(3));
+            GameModeSettings::instance()->enableHotSeat();
+        }
+        cards.cards.clear();
+        ai().onAttack(c.declarer, c.other);
+        ASSERT_EQ(cards.cards.size(), 1u);
+        EXPECT_EQ(cards.cards[0].text, c.card);
+        EXPECT_EQ(cards.cards[0].mode, 0);
+    }
 }
 
 TEST_F(Relations, AttacksSpiesAndCooperativeGames)

@@ -197,7 +197,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     EXPECT_EQ(resume.resumed, 1);
 }
 
-TEST(BattleOrders, ADeadUnitFreesItsHexAndTheBannerSpeaksForTheRightSide)
+TEST(BattleOrders, ADeadUnitFreesItsHexAndTheBannerSpeaksForTheWinner)
 {
     BattleBoard board(0, false);
     BattleUnit* dead = put(board, 0, 2, 2);
@@ -210,12 +210,14 @@ TEST(BattleOrders, ADeadUnitFreesItsHexAndTheBannerSpeaksForTheRightSide)
         bool firstAlive, otherAlive, hotSeat;
         uint8_t currentSide;
         bool victory;
+        uint8_t winner;
     };
-    // firstSide 0 is the computer's in a single battle.
+    // firstSide 0 is the computer's in a single battle. Two players at one screen see the winner's
+    // banner whichever side moved last; both sides gone is a defeat.
     const Case cases[] = {
-        {false, true, false, 0, true}, {false, true, false, 1, true}, {true, false, false, 1, false},
-        {false, false, false, 1, false}, {false, true, true, 0, false}, {false, true, true, 1, true},
-        {true, false, true, 0, true},   {true, false, true, 1, false},
+        {false, true, false, 0, true, 1},  {false, true, false, 1, true, 1}, {true, false, false, 1, false, 0},
+        {false, false, false, 1, false, 255}, {false, true, true, 0, true, 1},  {false, true, true, 1, true, 1},
+        {true, false, true, 0, true, 0},   {true, false, true, 1, true, 0},  {false, false, true, 0, false, 255},
     };
     for (const Case& c : cases) {
         BattleBoard b(0, c.hotSeat);
@@ -225,6 +227,7 @@ TEST(BattleOrders, ADeadUnitFreesItsHexAndTheBannerSpeaksForTheRightSide)
         b.update(c.currentSide);
         EXPECT_TRUE(b.battleOver);
         EXPECT_EQ(b.victoryShown, c.victory) << c.firstAlive << c.otherAlive << c.hotSeat << int(c.currentSide);
+        EXPECT_EQ(b.winnerSide, c.winner) << c.firstAlive << c.otherAlive << c.hotSeat << int(c.currentSide);
     }
 }
 

@@ -147,6 +147,64 @@ TEST_F(BoardInput, KeysCycleTheSidesUnitsAndTheTargetsAfterAMove)
     EXPECT_EQ(targets.selectedHex, mover->hex) << "the moved unit stays selected";
 }
 
+TEST_F(BoardInput, AUnitChoosingItsTargetGivesWayToAClickedUnitAndUnitsThatCannotActHoldNothingUp)
+{
+    // A move next to two enemies leaves the mover choosing a target.
+    const auto movedNextToEnemies = [](BattleBoard& board, BattleUnit* mover) {
+        board.onHexClicked(*mover->hex, 1);
+        board.onHexClicked(*board.hexAt(2, 3), 1);
+        for (int frame = 0; frame < 10 && board.clickState != 2; ++frame)
+            board.update(1);
+    };
+    struct Case {
+        const char* what;
+        bool clickOther;  // else the mover itself
+    } const cases[] = {
+        {"another own unit: that one is selected with its reach", true},
+        {"the mover itself: it gives the attack up, the next unit is selected", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BattleBoard board(0, false);
+        board.clock.instant = true;
+        BattleUnit* mover = put(board, 1, 2, 1, {.movement = 2});
+        BattleUnit* other = put(board, 1, 5, 0);
+        put(board, 0, 2, 4);
+        put(board, 0, 1, 3);
+        board.beginTurn(1);
+        movedNextToEnemies(board, mover);
+        ASSERT_EQ(board.clickState, 2);
+        board.onHexClicked(c.clickOther ? *other->hex : *mover->hex, 1);
+        EXPECT_TRUE(mover->spent) << "the mover's turn is over";
+        EXPECT_TRUE(board.targetHexes.empty());
+        EXPECT_EQ(board.selectedHex, other->hex);
+        EXPECT_EQ(board.clickState, 1) << "the other unit's reach is shown";
+        EXPECT_TRUE(board.hexAt(4, 0)->highlighted);
+        EXPECT_FALSE(board.allDoneRequest);
+    }
+
+    // A unit walled in with no enemy in reach cannot act: the turn begins with the free unit, the
+    // cycle skips the walled one, and once the free unit has struck the turn is done.
+    const char* const walls[6] = {".#......", "##.....", "........", ".......", "........", "......."};
+    BattleBoard board(0, false);
+    board.clock.instant = true;
+    paint(board, walls);
+    BattleUnit* walled = put(board, 1, 0, 0);
+    BattleUnit* free = put(board, 1, 3, 3);
+    put(board, 0, 3, 4);
+    EXPECT_FALSE(board.canAct(*walled));
+    EXPECT_TRUE(board.canAct(*free));
+    board.beginTurn(1);
+    EXPECT_NE(board.selectedHex, walled->hex);
+    EXPECT_EQ(board.nextUnit(free, true), free) << "no other unit can act";
+    board.onHexClicked(*free->hex, 1);
+    board.onHexClicked(*board.hexAt(3, 4), 1);
+    for (int frame = 0; frame < 20 && !(board.allDoneRequest || board.allDone); ++frame)
+        board.update(1);
+    EXPECT_TRUE(board.allDoneRequest || board.allDone) << "the walled unit does not hold the turn up";
+    EXPECT_FALSE(walled->spent) << "it keeps its turn for when the way opens";
+}
+
 TEST_F(BoardInput, SecondaryClicksEndOrDropTheSelection)
 {
     // After a move next to enemies, a secondary click on a hex with no target ends the action.

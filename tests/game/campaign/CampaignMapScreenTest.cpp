@@ -232,7 +232,7 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
         for (City* city : CitiesManager::instance()->playerCities(computer->tribeKey()).cities)
             computer->cityAI().addRestoredPlanner(city, {});
     }
-    screen.saveGame();
+    screen.saveInto(0);
     ASSERT_EQ(SavesManager::instance()->checkSlotFile(0), SavesManager::LoadResult::Ok) << log.error;
     screen.leave();
     screen.destroy();

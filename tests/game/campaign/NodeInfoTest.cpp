@@ -93,6 +93,30 @@ TEST_F(NodeInfoTest, TheCardFollowsWhatIsUnderThePointerAndIsRebuiltOnlyWhenThat
     (void)own;
 }
 
+TEST_F(NodeInfoTest, TheArmyGivenOrdersHasNoCardAndAPointerOutsideTheWindowRestsOnNothing)
+{
+    Army* own = addArmy(1, hex(2, 2), {0, 0});
+    addCity(2, hex(5, 2));
+    // The selected army shows no card of its own over the hexes it may act on; the others do.
+    card.setOrderedArmy(own);
+    hover(2, 2);
+    EXPECT_EQ(card.kind(), CampaignNodeInfo::KindNone);
+    hover(5, 2);
+    EXPECT_EQ(card.kind(), CampaignNodeInfo::KindCity);
+    card.setOrderedArmy(nullptr);
+    hover(2, 2);
+    EXPECT_EQ(card.kind(), CampaignNodeInfo::KindArmy);
+    // A city's card goes when the pointer leaves the window, and comes back when it returns.
+    hover(5, 2);
+    ASSERT_EQ(card.kind(), CampaignNodeInfo::KindCity);
+    GInputManager::instance()->pointerInside = false;
+    card.update(viewer);
+    EXPECT_EQ(card.kind(), CampaignNodeInfo::KindNone);
+    GInputManager::instance()->pointerInside = true;
+    hover(5, 2);
+    EXPECT_EQ(card.kind(), CampaignNodeInfo::KindCity);
+}
+
 TEST_F(NodeInfoTest, SlotsShowTheUnitsAndEmptyThoseAfterTheLast)
 {
     Army* six = armyOf(1, hex(2, 2), {{0, 10}, {2, 5}, {5, 0}, {0, 10}, {0, 10}, {0, 10}});

@@ -7,7 +7,7 @@
 #include "game/ai/CityAIManager.h"
 #include "game/battle/BattleGroundGenerator.h"
 #include "game/battle/BattleGroundsManager.h"
-#include "game/campaign/ArmyCommands.h"
+#include "game/campaign/ArmyCommandsImpl.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/CampaignSubScreens.h"
 #include "game/campaign/MapBackground.h"
@@ -111,8 +111,9 @@ protected:
         const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>"
                                 "<textgroup id=\"8\" count=\"9\"><text id=\"3\">Hurrians</text><text id=\"5\">Lydians</text>"
                                 "<text id=\"8\">Achaeans</text></textgroup>"
-                                "<textgroup id=\"11\" count=\"62\"><text id=\"0\">War on the %ls, place %d?</text>"
-                                "<text id=\"61\">Attack the %ls?</text></textgroup></texts>\n";
+                                "<textgroup id=\"11\" count=\"72\"><text id=\"0\">War on the %ls, place %d?</text>"
+                                "<text id=\"61\">Attack the %ls?</text>"
+                                "<text id=\"71\">Attack %ls of the %ls?</text></textgroup></texts>\n";
         ASSERT_TRUE(TextsManager::instance()->textStore().parse(xml.data(), xml.size()));
     }
 
@@ -354,6 +355,42 @@ TEST_F(ScreenModesTest, AHumansAttackAsksFirstAndPushesTheBattleWithTheComputers
     EXPECT_EQ(record.battles.size(), 2u);
 }
 
+TEST_F(ScreenModesTest, TheAttackCardNamesTheCityAttackedOrTheNationOfTheArmy)
+{
+    // The human's army stands next to a Hurrian army, the Lydian city of Kalhu and the Hurrian city
+    // of Babylon: a city is asked for by its name, an army by its nation.
+    loadTexts();
+    addCity(3, hex(0, 0));
+    City* kalhu = addCity(5, hex(1, 3), {}, "Kalhu");
+    kalhu->garrison().addUnit(std::make_unique<UnitLite>(5, 0, 0, 10), true);
+    City* babylon = addCity(3, hex(2, 3), {}, "Babylon");
+    babylon->garrison().addUnit(std::make_unique<UnitLite>(3, 0, 0, 10), true);
+    addCity(8, hex(7, 5));
+    Army* own = addArmy(8, hex(2, 2), {0});
+    addArmy(3, hex(3, 2), {0});
+    begin();
+    RUSureDialog* dialog = RUSureDialog::instance();
+    struct Case {
+        uint16_t target;
+        const wchar_t* card;
+    } const cases[] = {
+        {hex(3, 2), L"Attack the Hurrians?"},
+        {hex(1, 3), L"Attack Kalhu of the Lydians?"},
+        {hex(2, 3), L"Attack Babylon of the Hurrians?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        own->startTurn();
+        const size_t cards = dialog->requests().size();
+        attack(own, c.target);
+        ASSERT_EQ(dialog->requests().size(), cards + 1);
+        const RUSureDialogRequest& ask = dialog->requests().back();
+        EXPECT_EQ(static_cast<const BasicTextCard&>(*ask.card).text(), c.card);
+        ask.cancelCallback(ask.cancelUserData);
+        EXPECT_EQ(screen->currentMode(), &screen->defaultMode());
+    }
+}
+
 TEST_F(ScreenModesTest, APositioningOffersOnlyFreeOpenNeighboursAndAnUnplacedSplitCostsNothing)
 {
     // Around (2, 2): (1, 2) blocked, (3, 2) closed, (1, 1) an army, (2, 1) a city; (1, 3) closed
@@ -541,6 +578,25 @@ TEST_F(ArmyInteractionTest, PrimaryClicksSplitMergeAndAttackAndARowAnsweredLateD
     EXPECT_TRUE(screen->actionQueue().empty());
     EXPECT_EQ(screen->currentInteraction(), screen.get());
     GameModeSettings::instance()->setCooperative(false);
+}
+
+TEST_F(ArmyInteractionTest, AMoveWithNothingToActOnKeepsTheArmySelectedWithoutAMenu)
+{
+    // The decision after a move to a hex with no neighbour to act on: the army is selected again
+    // where it stands, its reach marked, and no order menu opens under the pointer.
+    select(own);
+    screen->resetInteraction(nullptr);
+    ContextMenuManager::instance()->closeAll();
+    Wait4DecisionAction decision(*screen, own->position(), {}, own);
+    EXPECT_TRUE(decision.execute());
+    EXPECT_EQ(screen->currentInteraction(), &mode());
+    EXPECT_EQ(mode().selectedNode(), map->nodeAtPos(own->position()));
+    int marked = 0;
+    for (uint8_t row = 0; row < 5; ++row)
+        for (uint8_t column = 0; column < 5; ++column)
+            marked += map->nodeAtPos(hex(column, row))->isMarked() ? 1 : 0;
+    EXPECT_GT(marked, 0) << "the reach is marked";
+    EXPECT_FALSE(ContextMenuManager::instance()->isOpen());
 }
 
 TEST_F(ArmyInteractionTest, AMoveQueuesItsFollowUpWhoseClicksMergeAttackOrEndIt)

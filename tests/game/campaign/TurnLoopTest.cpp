@@ -9,6 +9,8 @@
 #include "game/framework/SavesManager.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BusyStateNotifier.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/RUSureDialog.h"
 #include "tests/game/campaign/CampaignFixture.h"
 #include "tests/support/TempFolder.h"
 
@@ -221,6 +223,103 @@ TEST_F(TurnLoopTest, TheAutosaveRunsBeforeTheTurnChangesAndOnlyForAHuman)
         ::unsetenv("XDG_DATA_HOME");
     else
         ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+}
+
+// Saves go to a fresh folder of their own for the test's length.
+class SavesFolder {
+public:
+    SavesFolder()
+    {
+        const char* old = std::getenv("XDG_DATA_HOME");
+        previous = old ? old : "";
+        ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+        previousFiles = Kestra::getBase()->filesystem;
+        Kestra::getBase()->filesystem = &files;
+        SavesManager::instance()->init();
+    }
+    ~SavesFolder()
+    {
+        Kestra::getBase()->filesystem = previousFiles;
+        if (previous.empty())
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    }
+
+private:
+    TestSupport::TempFolder folder;
+    std::string previous;
+    Kestra::CompressedFilesystemManager files;
+    Kestra::FilesystemManager* previousFiles = nullptr;
+};
+
+TEST_F(TurnLoopTest, AManualSaveGoesToTheChosenSlotAndTheAutosaveKeepsToTheCampaignsOwn)
+{
+    SavesFolder saves;
+    ContextMenuManager::instance();
+    GameModeSettings* settings = GameModeSettings::instance();
+    settings->setAutoSave(true);
+    settings->setCampaignId(9);
+    screen->beginWithHumanPlayers(player(1), nullptr, false, true);
+    SavesManager* manager = SavesManager::instance();
+    using Result = SavesManager::LoadResult;
+
+    // The menu: the six slots, the campaign's own marked as the autosave's.
+    screen->saveGame();
+    ContextMenuLevel* menu = ContextMenuManager::instance()->topLevel();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->rowCount(), 7u) << "six slots and cancel";
+    EXPECT_NE(CampaignMapScreen::saveRowText(0).find(L"("), std::wstring::npos) << "slot 0 is the autosave's";
+    EXPECT_EQ(CampaignMapScreen::saveRowText(2).find(L"("), std::wstring::npos);
+    ContextMenuManager::instance()->closeAll();
+
+    // A copy in slot 2: written, the campaign still in slot 0, which the end of turn writes.
+    screen->saveInto(2);
+    EXPECT_EQ(manager->checkSlotFile(2), Result::Ok);
+    EXPECT_EQ(settings->currentSlot(), 0);
+    EXPECT_EQ(settings->slotCampaignId(2), 9);
+    const auto copy = std::filesystem::last_write_time(manager->slotPath(2));
+    screen->endTurn();
+    screen->stepFrame();  // the autosave
+    EXPECT_EQ(manager->checkSlotFile(0), Result::Ok);
+    EXPECT_EQ(std::filesystem::last_write_time(manager->slotPath(2)), copy) << "the copy is left alone";
+
+    // Slot 2 now holds a game: saving there again asks first; Cancel writes nothing.
+    const size_t cards = RUSureDialog::instance()->requests().size();
+    screen->saveInto(2);
+    ASSERT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
+    EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkAndCancel);
+    ASSERT_NE(lastCard().okCallback, nullptr);
+    ContextMenuManager::destroy();
+}
+
+TEST_F(TurnLoopTest, LeavingAWonCampaignEmptiesItsSlot)
+{
+    SavesFolder saves;
+    GameModeSettings* settings = GameModeSettings::instance();
+    settings->setCampaignId(9);
+    screen->beginWithHumanPlayers(player(1), nullptr, false, true);
+    screen->saveInto(0);
+    ASSERT_EQ(settings->slotCampaignId(0), 9);
+    settings->disableHotSeat();
+    // Every computer gone: the plain victory card, whose OK leaves.
+    for (int key : {3, 12})
+        for (Army* army : std::vector<Army*>(ArmiesManager::instance()->armiesOf(key)))
+            ArmiesManager::instance()->removeArmy(army);
+    RUSureDialog::destroy();
+    screen->showCampaignResult(true, 8, false);
+    ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
+    const RUSureDialogRequest& card = RUSureDialog::instance()->requests().front();
+    card.okCallback(card.okUserData);
+    EXPECT_TRUE(screen->leaveRequested());
+    EXPECT_EQ(settings->slotCampaignId(0), GameModeSettings::kNoCampaign) << "the won game is not offered again";
+    // A lost campaign keeps its slot: the last turn may be tried again.
+    screen->saveInto(0);
+    RUSureDialog::destroy();
+    screen->showCampaignResult(false, 8, false);
+    const RUSureDialogRequest& lost = RUSureDialog::instance()->requests().front();
+    lost.okCallback(lost.okUserData);
+    EXPECT_EQ(settings->slotCampaignId(0), 9);
 }
 
 TEST_F(TurnLoopTest, ALoadedGameKeepsItsRelationsAndNobodyAliveEndsTheCampaign)

@@ -52,6 +52,7 @@ protected:
         else if (arguments == "dsd") result = go(12, name, 3);
         else if (arguments == "ddd") result = go(1000, 12, 12);
         else if (arguments == "dddd") result = go(1000, 1000, 1000, -1000);
+        else if (arguments == "sddsdd") result = go(name, 6, 6, name, 0, 6);
         else {
             ADD_FAILURE() << "no sample for \"" << arguments << "\"";
             return L"";

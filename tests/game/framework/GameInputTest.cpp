@@ -68,7 +68,7 @@ TEST_F(GameInput, EveryBoundKeyGivesItsActionAndNothingElseDoes)
         uint8_t action;
     } bindings[] = {
         {87, 1}, {38, 1}, {83, 2}, {40, 2}, {65, 3}, {37, 3}, {68, 4}, {39, 4}, {36, 5},
-        {35, 6}, {33, 7}, {34, 8}, {13, 11}, {27, 12},
+        {35, 6}, {33, 7}, {34, 8}, {13, 11}, {32, 11}, {27, 12},
     };
     for (const auto& b : bindings) {
         SCOPED_TRACE(int(b.raw));
@@ -89,7 +89,7 @@ TEST_F(GameInput, EveryBoundKeyGivesItsActionAndNothingElseDoes)
     raw.wheel = -Kestra::WheelNotch;
     EXPECT_EQ(frame().pressed, 1u << 10);
 
-    for (uint8_t unbound : {32, 66, 90, 112}) {
+    for (uint8_t unbound : {45, 66, 90, 112}) {
         press(unbound);
         const Seen s = frame();
         EXPECT_EQ(s.pressed | s.held | s.flags, 0) << int(unbound);
@@ -215,9 +215,10 @@ TEST_F(GameInput, TheCursorIsRemadeOnlyForAnotherFrameAndStaysUnderTheTooltip)
     ASSERT_NE(input().cursorSprite(), nullptr);
     EXPECT_FLOAT_EQ(input().cursorSprite()->x(), input().pointerPosition.x);
     const auto& items = input().cursorLayer()->children();
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].get(), input().cursorSprite()->node());
-    EXPECT_EQ(items[1].get(), input().tooltip()) << "the tooltip is drawn over the cursor";
+    EXPECT_EQ(items[1].get(), input().tooltipBackdrop()->node()) << "the tooltip's backdrop over the cursor";
+    EXPECT_EQ(items[2].get(), input().tooltip()) << "the tooltip is drawn over the cursor and its backdrop";
     EXPECT_FLOAT_EQ(input().tooltip()->scale().x, 0.75f);
 
     input().setTooltip(L" ");

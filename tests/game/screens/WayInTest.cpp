@@ -285,7 +285,9 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
 {
     ASSERT_NE(startAtMainMenu(), nullptr);
     settings().setSlot(0, usedSlot(28, 1));
-    settings().setSlot(2, usedSlot(10, 3));
+    Slot fifthTurn = usedSlot(10, 3);
+    fifthTurn.record.year = 4;
+    settings().setSlot(2, fifthTurn);
     ASSERT_TRUE(SavesManager::instance()->saveSettings());
     writeSlotFile(2);
     auto* slots = new SlotSelectionScreen(1);
@@ -297,10 +299,13 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
                                                      TextsManager::instance()->campaignTitle(10));
     EXPECT_EQ(SlotSelectionScreen::slotText(1), TextsManager::instance()->uiText(62));
 
-    // Nothing is marked yet: details and delete do nothing.
+    // Nothing is marked yet: details and delete each ask for a saved game to be chosen.
     slots->showSlotInfo();
     slots->requestDelete();
-    EXPECT_EQ(cardsQueued(), 0u);
+    ASSERT_EQ(cardsQueued(), 2u);
+    EXPECT_EQ(frontCardText(), SlotSelectionScreen::kChooseSlotText);
+    answerCards(true);
+    answerCards(true);
     // An empty slot: it plays (the set-up screen), so come back and try details on it.
     slots->selectSlot(2);
     EXPECT_EQ(slots->markedSlot(), 2);
@@ -310,6 +315,7 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     EXPECT_EQ(info.rfind(TextsManager::instance()->campaignTitle(10), 0), 0u) << "the campaign's title first";
     EXPECT_NE(info.find(TextsManager::instance()->labelText(4)), std::wstring::npos) << "two players' line";
     EXPECT_NE(info.find(TextsManager::instance()->slotDifficultyText(2)), std::wstring::npos) << "the difficulty";
+    EXPECT_NE(info.find(L"Turn 5, 696 B.C."), std::wstring::npos) << "the turn and its year (UAssyria starts in 700)";
     answerCards(true);
 
     // Delete: the question, Cancel keeps the slot, OK empties it and rewrites the file.
@@ -330,10 +336,11 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     SavesManager::instance()->loadSettings();
     EXPECT_EQ(settings().slotCampaignId(2), 31) << "the file was rewritten";
     EXPECT_EQ(settings().slotCampaignId(0), 28);
-    // Details and delete of the now empty slot do nothing.
+    // Details and delete of the now empty slot ask for a saved game too.
     slots->showSlotInfo();
     slots->requestDelete();
-    EXPECT_EQ(cardsQueued(), 0u);
+    EXPECT_EQ(cardsQueued(), 2u);
+    EXPECT_EQ(frontCardText(), SlotSelectionScreen::kChooseSlotText);
 }
 
 TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)

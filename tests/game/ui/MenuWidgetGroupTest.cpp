@@ -177,6 +177,29 @@ TEST_F(Groups, DirectionKeysMoveTheFocusThroughTheLatchesAndStepTheSlider)
     EXPECT_EQ(group.pollNavigation(), MenuWidgetGroup::kNoAction);
 }
 
+TEST_F(Groups, EnterActivatesTheFocusedWidgetUnlessTheGroupLeavesItToTheDialog)
+{
+    // The keys move the focus to button B, Enter activates it with the press sound.
+    step(group, emptySpace());
+    step(group, emptySpace(), Button::None, 2);
+    ASSERT_EQ(group.focusedIndex(), 1);
+    takeEffects();
+    step(group, emptySpace(), Button::None, 11);
+    EXPECT_EQ(calls(1), 1);
+    EXPECT_EQ(calls(0), 0);
+    EXPECT_EQ(takeEffects(), (Effects{1}));
+    // With the pointer resting on A the focus is A's: Enter activates A.
+    step(group, at(0));
+    step(group, at(0), Button::None, 11);
+    EXPECT_EQ(calls(0), 1);
+    // A group inside a card leaves Enter alone, for the dialog's OK.
+    group.leaveEnterToTheDialog();
+    frame();
+    key(11);
+    EXPECT_FALSE(group.handleKeys());
+    EXPECT_EQ(calls(0), 1);
+}
+
 TEST_F(Groups, ThePulseStaysBetweenItsBoundsAndSwingsInAbout714Ms)
 {
     float low = 1.0f, high = 0.0f;

@@ -112,6 +112,17 @@ TEST(CityMapScreen, CitiesShowFigureBannerGarrisonAndTheBordersBetweenOwners)
         EXPECT_TRUE(TestSupport::pixelIs(frame, px + 30, py + 30, Rgb{128, 128, 128}, 4)) << "a plain figure";
     }
 
+    // The name's box is centred under the figure, and stays where it is when the map places the
+    // city again after the name was laid out (a scroll moves the label with the figure only).
+    Kestra::Graphics2D::String2D* name = fortified->nameLabel();
+    const SpriteHandle* figure = fortified->mapFigure();
+    ASSERT_NE(name, nullptr);
+    const float nameOffset = name->position().x - figure->x();
+    EXPECT_NEAR(name->position().x + layers->toCameraX(220) / 2.0f, figure->x() + figure->width() / 2.0f, 1e-5f);
+    fortified->setScreenPosition(figure->x() + 0.1f, figure->y());
+    EXPECT_NEAR(name->position().x - figure->x(), nameOffset, 1e-5f) << "no jump once laid out";
+    fortified->setScreenPosition(figure->x() - 0.1f, figure->y());
+
     // Border marks: each piece's sides carry its owner's mark.
     int checked = 0;
     std::set<int> owners;

@@ -78,12 +78,12 @@ protected:
     }
 
     // A city with its TownHall standing on its hex (no territory unless given).
-    City* addCity(int owner, uint16_t position, std::vector<uint16_t> territory = {})
+    City* addCity(int owner, uint16_t position, std::vector<uint16_t> territory = {}, const char* name = "City")
     {
         std::array<City::Slot, City::kSlotCount> slots;
         slots[0] = {0, 0};
         City* city = CitiesManager::instance()->addCity(
-            owner, std::make_unique<City>("City", owner, slots, std::move(territory)), position);
+            owner, std::make_unique<City>(name, owner, slots, std::move(territory)), position);
         if (map)
             if (HexNode* node = map->nodeAtPos(position))
                 node->setCity(city);

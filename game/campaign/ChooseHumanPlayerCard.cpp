@@ -1,5 +1,5 @@
 // The cards that pick the human players of a campaign, and their throw-away player rows.
-#include "game/ui/ChooseHumanPlayerCard.h"
+#include "game/campaign/ChooseHumanPlayerCard.h"
 
 #include "engine/text/WideString.h"
 #include "game/framework/AtlasesManager.h"
@@ -75,6 +75,7 @@ void checkDifficultyButton(const std::array<std::unique_ptr<MenuRadioButton>, 3>
 HumanPlayerCardBase::HumanPlayerCardBase(float buttonsY, bool horizontalGroup)
     : radioGroup(std::make_unique<MenuRadioGroup>(horizontalGroup))
 {
+    widgets.leaveEnterToTheDialog();
     const LayersManager* layers = LayersManager::instance();
     const MenuRadioButton::Callback callbacks[3] = {onDifficulty0, onDifficulty1, onDifficulty2};
     for (size_t i = 0; i < 3; ++i)
