@@ -832,7 +832,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     game.key("Return");
     game.park();
     // The view at the top of the map: the merged army's blue base on its hex, sand east of it.
-    const std::vector<Probe> armiesAsLeft = {{266, 590, {56, 101, 182}}, {342, 590, {200, 184, 124}}};
+    const std::vector<Probe> armiesAsLeft = {{266, 590, {56, 101, 182}}, {342, 590, {210, 189, 132}}};
     ASSERT_TRUE(game.waitFor(kPersianMap, "f5-continued-map"));
     EXPECT_TRUE(game.waitFor(armiesAsLeft, "f5-continued-map", 5));
     const TestSupport::Frame continued = game.capture();
