@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,32 @@ public:
     // the scenario set-up.
     bool read(std::vector<uint8_t> buffer) override;
     uint16_t saveSize() const override { return kRecordSize; }
+
+    // What the AI keeps between turns besides its save record, built up move by move and so not
+    // recomputed alike from the map: every city's threat account (in city order), the strategic
+    // points' threats (in point order), the distances between players and the scenario script's
+    // seed.
+    struct WorkingState {
+        struct CityThreats {
+            float threat = 0.0f;
+            float ownStrength = 0.0f;
+            std::map<const Army*, float> enemyContributions;
+            std::map<const Army*, float> ownContributions;
+            bool operator==(const CityThreats&) const = default;
+        };
+        std::vector<CityThreats> cities;
+        std::vector<float> pointThreats;
+        std::vector<uint8_t> playerDistances;
+        uint8_t maxPlayerDistance = 0;
+        float maxCityStrength = 0.0f;
+        bool scriptSeeded = false;
+        uint32_t scriptSeed = 0;
+        bool operator==(const WorkingState&) const = default;
+    };
+    WorkingState workingState() const;
+    // False, changing nothing, when the state does not fit the campaign's cities, points and
+    // players.
+    bool restoreWorkingState(const WorkingState& state);
 
     // --- Relations. Every pair accessor takes ids in either order; a pair outside the tables (an
     // id not below N, or a player paired with itself) reads 0 and is never written.

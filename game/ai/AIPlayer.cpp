@@ -58,6 +58,31 @@ void AIPlayer::initForCampaign(HexMap* map, CampaignRules* rules)
     peaceOfferTurn_[0] = peaceOfferTurn_[1] = 0;
 }
 
+AIPlayer::WorkingState AIPlayer::workingState() const
+{
+    WorkingState state;
+    state.aggression = aggression_;
+    for (const Player* neighbour : neighbours_)
+        state.neighbours.push_back(neighbour->id());
+    return state;
+}
+
+bool AIPlayer::restoreWorkingState(const WorkingState& state)
+{
+    const PlayersManager* players = PlayersManager::instance();
+    std::vector<Player*> neighbours;
+    for (uint8_t id : state.neighbours) {
+        Player* neighbour = players->playerById(id);
+        if (!neighbour)
+            return false;
+        neighbours.push_back(neighbour);
+    }
+    aggression_ = state.aggression;
+    neighbours_ = std::move(neighbours);
+    forgetBookkeeping();
+    return true;
+}
+
 uint16_t AIPlayer::turnCount() const { return rules_ ? rules_->yearsElapsed() : 0; }
 
 void AIPlayer::startWarCooldown(uint8_t id)

@@ -49,6 +49,17 @@ public:
     bool read(std::vector<uint8_t> buffer) override;
     uint16_t saveSize() const override;
 
+    // What the player keeps between turns besides its save record: the aggression toward every
+    // player and its neighbours (by id) as its last bookkeeping found them.
+    struct WorkingState {
+        std::vector<float> aggression;
+        std::vector<uint8_t> neighbours;
+        bool operator==(const WorkingState&) const = default;
+    };
+    WorkingState workingState() const;
+    // False, changing nothing, when a neighbour is not registered.
+    bool restoreWorkingState(const WorkingState& state);
+
     // Sizes the per-player counters for the registry and clears the peace offers; the city
     // planners are set up for the cities the player owns.
     void initForCampaign(HexMap* map, CampaignRules* rules);

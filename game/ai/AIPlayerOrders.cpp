@@ -2,9 +2,9 @@
 #include "game/ai/AIPlayer.h"
 
 #include "game/ai/ArmyGroups.h"
-#include "game/campaign/ArmyCommands.h"
 #include "game/framework/TuningParams.h"
 #include "game/world/Army.h"
+#include "game/world/ArmyCommands.h"
 #include "game/world/CampaignPathExplorer.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"

@@ -99,6 +99,45 @@ void AIManager::clear()
     ScenarioAIScript::instance().reset();
 }
 
+AIManager::WorkingState AIManager::workingState() const
+{
+    WorkingState state;
+    for (const CityThreatRecord& record : cityRecords_)
+        state.cities.push_back({record.threat, record.ownStrength, record.enemyContributions, record.ownContributions});
+    for (uint16_t point : strategicPoints_)
+        state.pointThreats.push_back(pointThreat(point));
+    state.playerDistances = playerDistances_;
+    state.maxPlayerDistance = maxPlayerDistance_;
+    state.maxCityStrength = maxCityStrength_;
+    const std::optional<uint32_t> seed = ScenarioAIScript::instance().drawnSeed();
+    state.scriptSeeded = seed.has_value();
+    state.scriptSeed = seed.value_or(0);
+    return state;
+}
+
+bool AIManager::restoreWorkingState(const WorkingState& state)
+{
+    const uint8_t players = PlayersManager::instance()->playerCount();
+    if (state.cities.size() != cityRecords_.size() || state.pointThreats.size() != strategicPoints_.size() ||
+        state.playerDistances.size() != triangleSize(players))
+        return false;
+    for (size_t c = 0; c < cityRecords_.size(); ++c) {
+        CityThreatRecord& record = cityRecords_[c];
+        record.threat = state.cities[c].threat;
+        record.ownStrength = state.cities[c].ownStrength;
+        record.enemyContributions = state.cities[c].enemyContributions;
+        record.ownContributions = state.cities[c].ownContributions;
+    }
+    for (size_t k = 0; k < strategicPoints_.size(); ++k)
+        pointThreats_[strategicPoints_[k]] = state.pointThreats[k];
+    playerDistances_ = state.playerDistances;
+    maxPlayerDistance_ = state.maxPlayerDistance;
+    maxCityStrength_ = state.maxCityStrength;
+    ScenarioAIScript::instance().restoreSeed(state.scriptSeeded ? std::optional<uint32_t>(state.scriptSeed)
+                                                                : std::nullopt);
+    return true;
+}
+
 void AIManager::updateAllPlayers()
 {
     PlayersManager* players = PlayersManager::instance();

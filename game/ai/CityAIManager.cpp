@@ -7,7 +7,9 @@
 #include "game/battle/BattleRandom.h"
 #include "game/framework/TuningParams.h"
 #include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
 #include "game/world/City.h"
+#include "game/world/PlayersManager.h"
 
 #include <algorithm>
 
@@ -60,6 +62,31 @@ CityBuildPlanner* CityAIManager::addRestoredPlanner(City* city, const CityBuildP
     removePlanner(city);
     planners_.push_back(std::make_unique<CityBuildPlanner>(this, rules_, city, fields));
     return planners_.back().get();
+}
+
+CityAIManager::WorkingState CityAIManager::workingState() const
+{
+    WorkingState state;
+    state.markedCity = markedCity_ ? markedCity_->index() : 255;
+    state.markedPlayer = markedPlayer_ ? markedPlayer_->id() : 255;
+    state.barracks = barracks_;
+    state.unitCounts = unitCounts_;
+    state.maxUnitCount = maxUnitCount_;
+    return state;
+}
+
+bool CityAIManager::restoreWorkingState(const WorkingState& state)
+{
+    City* city = state.markedCity == 255 ? nullptr : CitiesManager::instance()->cityAt(state.markedCity);
+    Player* player = state.markedPlayer == 255 ? nullptr : PlayersManager::instance()->playerById(state.markedPlayer);
+    if ((state.markedCity != 255 && !city) || (state.markedPlayer != 255 && !player))
+        return false;
+    markedCity_ = city;
+    markedPlayer_ = player;
+    barracks_ = state.barracks;
+    unitCounts_ = state.unitCounts;
+    maxUnitCount_ = state.maxUnitCount;
+    return true;
 }
 
 CityBuildPlanner* CityAIManager::findPlanner(const City* city) const

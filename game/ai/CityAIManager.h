@@ -71,6 +71,20 @@ public:
     bool anyGarrisonBelowMinimum(bool paranoid) const;
     float categoryOneShare() const;
 
+    // What the manager keeps between turns besides its planners: the marked city and player (by
+    // city index and player id, 255 for none), the Barracks flag and the unit counts.
+    struct WorkingState {
+        uint8_t markedCity = 255;
+        uint8_t markedPlayer = 255;
+        bool barracks = false;
+        std::array<int, kUnitTypes> unitCounts{};
+        int maxUnitCount = 0;
+        bool operator==(const WorkingState&) const = default;
+    };
+    WorkingState workingState() const;
+    // False, changing nothing, when a marked city or player is not in the campaign.
+    bool restoreWorkingState(const WorkingState& state);
+
     // The city the city AI has marked and the player paired with it; none until the city AI plans.
     City* markedCity() const { return markedCity_; }
     Player* markedPlayer() const { return markedPlayer_; }

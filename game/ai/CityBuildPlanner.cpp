@@ -46,6 +46,22 @@ CityBuildPlanner::CityBuildPlanner(CityAIManager* manager, CampaignRules* rules,
     reinit();
 }
 
+CityBuildPlanner::WorkingState CityBuildPlanner::workingState() const
+{
+    return {militaryOrder_, saving_, vault_, done_, restored_, buildWeight_, recruitWeight_};
+}
+
+void CityBuildPlanner::restoreWorkingState(const WorkingState& state)
+{
+    militaryOrder_ = state.militaryOrder;
+    saving_ = state.saving;
+    vault_ = state.vault;
+    done_ = state.done;
+    restored_ = state.restored;
+    buildWeight_ = state.buildWeight;
+    recruitWeight_ = state.recruitWeight;
+}
+
 bool CityBuildPlanner::enabled() { return GameModeSettings::instance()->isAutoCityManagement(); }
 
 const std::vector<BuildingLevel>& CityBuildPlanner::currentList() const

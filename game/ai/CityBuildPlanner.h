@@ -36,6 +36,22 @@ public:
     // A planner rebuilt from a save: its plan, mode, reservation and weights as saved.
     CityBuildPlanner(CityAIManager* manager, CampaignRules* rules, City* city, const SavedFields& fields);
 
+    // What the planner works from besides its saved fields: the order of its military buildings,
+    // whether it saves gold (for its next item or for a Vault), whether its plan is done, whether
+    // it was rebuilt from a save, and the weights of its last turn.
+    struct WorkingState {
+        std::vector<int> militaryOrder;
+        bool saving = false;
+        bool vault = false;
+        bool done = false;
+        bool restored = false;
+        float buildWeight = 45.0f;
+        float recruitWeight = 55.0f;
+        bool operator==(const WorkingState&) const = default;
+    };
+    WorkingState workingState() const;
+    void restoreWorkingState(const WorkingState& state);
+
     CityAIManager* manager() const { return manager_; }
     City* city() const { return city_; }
     const SavedFields& savedFields() const { return fields_; }

@@ -45,6 +45,9 @@ public:
     void reset() { seed_.reset(); }
     uint32_t seed();
     void setSeed(uint32_t seed) { seed_ = seed; }
+    // The seed if one was drawn (or set), to be put back as it was.
+    const std::optional<uint32_t>& drawnSeed() const { return seed_; }
+    void restoreSeed(const std::optional<uint32_t>& seed) { seed_ = seed; }
 
     // The grace period: always in campaign 28; else while the turn count is below
     // ((id + campaign) x seed) mod 5 + DIP_TURNS_WITHOUT_ATTACK of the difficulty.

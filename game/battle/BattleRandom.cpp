@@ -52,6 +52,12 @@ uint32_t ShuffleRandom::next()
     return (uint32_t(words[0]) << 16) + words[2];
 }
 
+void ShuffleRandom::setState(const std::array<uint16_t, 4>& state)
+{
+    for (size_t i = 0; i < state.size(); ++i)
+        words[i] = state[i];
+}
+
 ShuffleRandom& ShuffleRandom::shared()
 {
     static ShuffleRandom stream;

@@ -1,6 +1,7 @@
 // The battle's random draws: GameRandom (or values a test scripts in its place), and the separate
 // stream that shuffles the attack order of automatic resolution.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     // The same seeding rule as GameRandom's: s1 = t * 1776 + 15539, s2 = s1 * 1776 + 15539.
     void seed(uint32_t time);
     uint32_t next();
+    // The four words (value and carry of each half), to be kept and put back as they were.
+    std::array<uint16_t, 4> state() const { return {words[0], words[1], words[2], words[3]}; }
+    void setState(const std::array<uint16_t, 4>& state);
     static ShuffleRandom& shared();
 
 private:

@@ -1,7 +1,7 @@
 // The army and position interactions of the campaign map.
 #include "game/campaign/CampaignInteractionModes.h"
 
-#include "game/campaign/ArmyCommands.h"
+#include "game/campaign/ArmyCommandsImpl.h"
 #include "game/ai/AIManager.h"
 #include "game/campaign/CampaignAction.h"
 #include "game/campaign/CampaignMapMarkers.h"

@@ -346,6 +346,16 @@ void Minimap::update()
         rectangle_->lineWidth = kRectangleLineWidth;
         rectangle_->setPosition(at.x, at.y);
         rectangle_->setScale(scaleX_, scaleY_);
+        // The view reaches past the map's last column or row when the map is smaller than the
+        // view or scrolled to its end: the outline stops at the picture's inner edge instead of
+        // sticking out of the minimap.
+        if (scaleX_ > 0.0f && scaleY_ > 0.0f) {
+            const float right = borderX_ + innerWidth() - (at.x - pictureX_) / scaleX_;
+            const float bottom = borderY_ + innerHeight() - (at.y - pictureY_) / scaleY_;
+            const float w = std::clamp(right, 0.0f, rectangleWidth_), h = std::clamp(bottom, 0.0f, rectangleHeight_);
+            if (rectangle_->points.size() != 5 || rectangle_->points[2].x != w || rectangle_->points[2].y != h)
+                rectangle_->points = {{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, h, 0}, {0, 0, 0}};
+        }
     }
 }
 

@@ -61,7 +61,7 @@ const std::vector<DrawnFrames>& drawnFrames()
 
 const std::vector<AtlasPage>& fixedAtlasPages()
 {
-    static const std::vector<AtlasPage> pages = {{6, 1024, 1024}, {32, 512, 512}};
+    static const std::vector<AtlasPage> pages = {{6, 1024, 2048}, {32, 512, 512}};
     return pages;
 }
 

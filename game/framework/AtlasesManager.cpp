@@ -210,9 +210,11 @@ std::unique_ptr<SpriteHandle> AtlasesManager::createSprite(uint8_t id, uint16_t 
     const Kestra::Vec2 size = frameSize(id, frame);
     Kestra::ITexture* texture = atlases[id]->texture.get();
     if (id == kInterface || id == kCamIcons) {
-        // The frame's outer half texel would blend in its neighbour.
-        const float t = id == kInterface ? 0.5f / 1024.0f : 0.5f / 512.0f;
-        rect = {rect.left + t, rect.top + t, rect.right - t, rect.bottom - t};
+        // The frame's outer half texel would blend in its neighbour: the interface's page is 1024
+        // texels wide and 2048 high, the campaign icons' 512 each way.
+        const float across = id == kInterface ? 0.5f / 1024.0f : 0.5f / 512.0f;
+        const float down = id == kInterface ? 0.5f / 2048.0f : 0.5f / 512.0f;
+        rect = {rect.left + across, rect.top + down, rect.right - across, rect.bottom - down};
     } else if (id >= kMinimap && flag == 0) {
         const auto found = appearances.find(id);
         if (found != appearances.end() && found->second.spriteFlag == 1)

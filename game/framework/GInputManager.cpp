@@ -13,6 +13,10 @@
 
 namespace {
 
+// The tooltip: parchment letters on dark bronze, a little see-through.
+constexpr Kestra::ColourRGBA kTooltipText{250, 244, 226, 255};
+constexpr Kestra::ColourRGBA kTooltipBackdrop{34, 28, 22, 225};
+
 struct Binding {
     uint8_t raw;
     uint8_t action;
@@ -94,8 +98,13 @@ void GInputManager::bindKeys()
     cursorSprite_ = AtlasesManager::instance()->createSprite(kCursorAtlas, kDefaultCursorFrame, 0);
     cursorSprite_->moveTo(pointerPosition.x, pointerPosition.y);
     cursorLayer_->addChild(cursorSprite_->node());
+    tooltipBackdrop_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, 0.0f, 0.0f);
+    tooltipBackdrop_->material()->colour = kTooltipBackdrop;
+    tooltipBackdrop_->setVisible(false);
+    cursorLayer_->addChild(tooltipBackdrop_->node());
     tooltip_ = new Kestra::Graphics2D::String2D();
     tooltip_->setFont(LayersManager::instance()->secondFont().get());
+    tooltip_->setColour(kTooltipText.r, kTooltipText.g, kTooltipText.b, kTooltipText.a);
     tooltip_->setText(L" ");
     tooltip_->setScale(kTooltipScale, kTooltipScale);
     cursorLayer_->addChild(tooltip_.get());
@@ -106,6 +115,7 @@ void GInputManager::releaseCursor()
     if (cursorLayer_)
         cursorLayer_->clearChildren();
     cursorSprite_.reset();
+    tooltipBackdrop_.reset();
     tooltip_ = nullptr;
     cursorLayer_ = nullptr;
 }
@@ -136,7 +146,11 @@ void GInputManager::setCursor(uint8_t frame)
     cursorSprite_ = AtlasesManager::instance()->createSprite(kCursorAtlas, frame, 0);
     cursorSprite_->moveTo(pointerPosition.x, pointerPosition.y);
     cursorLayer_->addChild(cursorSprite_->node());
-    // Back on top of the new cursor.
+    // Back on top of the new cursor, the text over its backdrop.
+    if (tooltipBackdrop_) {
+        cursorLayer_->removeChild(tooltipBackdrop_->node());
+        cursorLayer_->addChild(tooltipBackdrop_->node());
+    }
     if (tooltip_) {
         cursorLayer_->removeChild(tooltip_.get());
         cursorLayer_->addChild(tooltip_.get());
@@ -161,12 +175,24 @@ void GInputManager::placeTooltip()
         tooltip_->layout();
     const LayersManager* layers = LayersManager::instance();
     Kestra::Vec2 at = tooltip_->position();
-    const float width = kTooltipScale * tooltip_->width();
-    if (at.x + width > layers->rightEdge())
-        at.x = layers->rightEdge() - width;
-    if (at.y < layers->topEdge())
-        at.y = layers->topEdge();
+    const float width = kTooltipScale * tooltip_->width(), height = kTooltipScale * tooltip_->height();
+    // The backdrop, a margin beyond the text, stays inside all four edges (right and top last, so
+    // that a text wider or higher than the view starts at its left and top).
+    const float mx = layers->toCameraX(kTooltipMargin), my = layers->toCameraY(kTooltipMargin);
+    if (at.y + height + my > layers->bottomEdge())
+        at.y = layers->bottomEdge() - height - my;
+    if (at.x - mx < layers->leftEdge())
+        at.x = layers->leftEdge() + mx;
+    if (at.x + width + mx > layers->rightEdge())
+        at.x = layers->rightEdge() - width - mx;
+    if (at.y - my < layers->topEdge())
+        at.y = layers->topEdge() + my;
     tooltip_->setPosition(at);
+    if (tooltipBackdrop_) {
+        tooltipBackdrop_->moveTo(at.x - mx, at.y - my);
+        tooltipBackdrop_->setSize(width + 2 * mx, height + 2 * my);
+        tooltipBackdrop_->setVisible(tooltip_->text().find_first_not_of(L' ') != std::wstring::npos);
+    }
 }
 
 Kestra::Vec2 GInputManager::toCamera(const Kestra::PointerState& pointer)

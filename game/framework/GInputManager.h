@@ -30,6 +30,8 @@ public:
     static constexpr uint8_t kLeftButton = 66;
     static constexpr uint8_t kRightButton = 67;
     static constexpr float kTooltipScale = 0.75f;
+    // The tooltip's backdrop reaches this many pixels beyond its text on every side.
+    static constexpr int kTooltipMargin = 4;
     // The actions listened to on device 0, in the order bindKeys registers them.
     static constexpr uint8_t kListenedActions[] = {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, kLeftButton, kRightButton};
 
@@ -66,13 +68,14 @@ public:
     // shown changes nothing. Before bindKeys only the frame is remembered.
     void setCursor(uint8_t frame);
     uint8_t cursorFrame() const { return cursorFrame_; }
-    // The tooltip's text (" " hides it; null or empty empties it), kept inside the view's right
-    // and top edges.
+    // The tooltip's text (" " hides it; null or empty empties it), light on a dark backdrop that
+    // shows while the text has more than blanks; text and backdrop are kept inside the view.
     void setTooltip(const wchar_t* text);
 
     Kestra::Graphics2D::Scene2D* cursorLayer() const { return cursorLayer_.get(); }
     SpriteHandle* cursorSprite() const { return cursorSprite_.get(); }
     Kestra::Graphics2D::String2D* tooltip() const { return tooltip_.get(); }
+    SpriteHandle* tooltipBackdrop() const { return tooltipBackdrop_.get(); }
 
     void onKeyDown(uint8_t action, Kestra::PointerState& pointer) override;
     void onKeyHeld(uint8_t action, Kestra::PointerState& pointer) override;
@@ -104,6 +107,7 @@ private:
     std::unique_ptr<SpriteHandle> cursorSprite_;
     uint8_t cursorFrame_ = kDefaultCursorFrame;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> tooltip_;
+    std::unique_ptr<SpriteHandle> tooltipBackdrop_;
     // The input manager this object listens to, while it does.
     Kestra::InputManager* listenedTo = nullptr;
 };

@@ -121,6 +121,11 @@ std::string SavesManager::slotPath(uint8_t slot) const
     return folder_ + "slot" + std::to_string(unsigned(slot)) + ".sav";
 }
 
+std::string SavesManager::sidePath(uint8_t slot) const
+{
+    return folder_ + "slot" + std::to_string(unsigned(slot)) + ".ai";
+}
+
 void SavesManager::loadSettings()
 {
     GameModeSettings* settings = GameModeSettings::instance();
@@ -224,14 +229,27 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
         settings->setSlot(slot, before);
         return false;
     }
-    // The slot as it was, to put back should the settings not follow.
-    std::vector<uint8_t> previous;
-    size_t previousSize = 0;
+    const std::vector<uint8_t> side = ResumeRecord::capture(image);
+    // The slot and its side record as they were, to put back should the next file not follow.
+    std::vector<uint8_t> previous, previousSide;
+    size_t previousSize = 0, previousSideSize = 0;
     bool hadPrevious = readDiskFile(slotPath(slot), kSlotSize, previous, previousSize) == DiskRead::Ok &&
                        previousSize == kSlotSize;
+    bool hadPreviousSide = readDiskFile(sidePath(slot), kMaxSideSize, previousSide, previousSideSize) ==
+                               DiskRead::Ok &&
+                           previousSideSize == previousSide.size() && !previousSide.empty();
+    auto restoreSide = [&] {
+        if (hadPreviousSide)
+            replaceDiskFile(folder_, sidePath(slot), previousSide.data(), previousSide.size());
+    };
 
+    if (!replaceDiskFile(folder_, sidePath(slot), side.data(), side.size())) {
+        settings->setSlot(slot, before);
+        return false;
+    }
     if (!replaceDiskFile(folder_, slotPath(slot), image.data(), image.size())) {
         settings->setSlot(slot, before);
+        restoreSide();
         return false;
     }
     if (!saveSettings()) {
@@ -239,6 +257,8 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
         if (hadPrevious && !replaceDiskFile(folder_, slotPath(slot), previous.data(), previous.size()))
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n",
                  slotPath(slot).c_str());
+        else
+            restoreSide();
         return false;
     }
     return true;
@@ -323,6 +343,11 @@ bool SavesManager::checkImage(const std::vector<uint8_t>& image) const
 SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHumans& begin)
 {
     loadedImage_.clear();
+    loadedSide_.clear();
+    loadedSidePath_.clear();
+    // Setting up the campaign draws (its planners' weights and orders): the generators are put
+    // back once the load is done.
+    generatorsBeforeLoad_ = ResumeRecord::generators();
     std::vector<uint8_t> image;
     LoadResult result = readSlotFile(slot, image);
     if (result == LoadResult::Ok && !checkImage(image))
@@ -359,11 +384,18 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
         armies->addArmy(std::move(army), position);
     }
     loadedImage_ = std::move(image);
+    // The side record is read with the slot; a missing or unreadable one loads the slot alone.
+    size_t sideSize = 0;
+    loadedSidePath_ = sidePath(slot);
+    if (readDiskFile(loadedSidePath_, kMaxSideSize, loadedSide_, sideSize) != DiskRead::Ok || sideSize != loadedSide_.size())
+        loadedSide_.clear();
     return LoadResult::Ok;
 }
 
 bool SavesManager::finishLoad()
 {
+    const std::vector<uint8_t> side = std::move(loadedSide_);
+    loadedSide_.clear();
     if (loadedImage_.empty())
         return false;
     std::vector<uint8_t> image = std::move(loadedImage_);
@@ -406,5 +438,13 @@ bool SavesManager::finishLoad()
     AIManager* ai = AIManager::instance();
     ai->read(slice(image, kAIManagerOffset, AIManager::kRecordSize));
     ai->releaseBuffer();
+
+    std::string why;
+    if (side.empty() || !ResumeRecord::apply(side, image, why)) {
+        if (!side.empty())
+            logf(LogStream::Error, "%s is left aside: %s; the game goes on from the save alone\n",
+                 loadedSidePath_.c_str(), why.c_str());
+        ResumeRecord::restoreGenerators(generatorsBeforeLoad_);
+    }
     return true;
 }

@@ -1,6 +1,7 @@
 // The game's own files: "settings.sav" and the six 2,886-byte save slots, written crash-safe and read with checks.
 #pragma once
 #include "engine/core/Singleton.h"
+#include "game/ai/ResumeRecord.h"
 #include "game/framework/GameModeSettings.h"
 
 #include <cstdint>
@@ -19,6 +20,8 @@ public:
     static constexpr size_t kArmiesOffset = 744;
     static constexpr size_t kAIPlayersOffset = 1920;
     static constexpr size_t kAIManagerOffset = 2390;
+    // A side record larger than this is not read.
+    static constexpr size_t kMaxSideSize = size_t(1) << 20;
     // A "settings.sav" shorter than this cannot hold the settings record's fields.
     static constexpr size_t kMinSettingsSize = (GameModeSettings::kUsedBits + 7) / 8;
     // Where the game's files live, below the user's data folder.
@@ -48,6 +51,11 @@ public:
     const std::string& folder() const { return folder_; }
     std::string settingsPath() const { return folder_ + kSettingsFile; }
     std::string slotPath(uint8_t slot) const;
+    // The slot's side record ("slotN.ai"): what the slot's format cannot hold but the next rounds
+    // depend on (the random generators, the computer players' and armies' working memory). It
+    // names the image it was written with; without it, or with another one's, a slot loads as it
+    // always did.
+    std::string sidePath(uint8_t slot) const;
 
     // Reads "settings.sav" into GameModeSettings. A missing or empty file leaves every slot empty
     // and the hints unseen (and creates nothing); a file too short for the record is damaged:
@@ -60,8 +68,8 @@ public:
     // are ignored (false).
     bool clearSlot(uint8_t slot);
 
-    // Saves the campaign into a slot: the slot file first, then "settings.sav", each replaced
-    // whole. False, with both files and the slot's description as they were, when the image does
+    // Saves the campaign into a slot: the side record, the slot file, then "settings.sav", each
+    // replaced whole. False, with both files and the slot's description as they were, when the image does
     // not fit (more than 28 cities, 84 armies or 470 bytes of computer players) or a file could
     // not be written.
     bool saveGame(uint8_t slot, uint8_t savingPlayerId);
@@ -76,8 +84,10 @@ public:
     // fits; then the header, the humans (through `begin`), the cities and the armies. The
     // computer players and the AI relations wait for finishLoad.
     LoadResult loadGame(uint8_t slot, const BeginWithHumans& begin);
-    // Restores the computer players and the AI relations of the image loadGame kept, and frees
-    // it. False when there is none or it does not fit.
+    // Restores the computer players and the AI relations of the image loadGame kept, then what
+    // the slot's side record holds (when it belongs to the image and fits), and frees both. A load
+    // leaves the random generators as the side record says, or else as they were before it.
+    // False when there is no image or it does not fit.
     bool finishLoad();
     bool hasLoadedImage() const { return !loadedImage_.empty(); }
 
@@ -94,6 +104,9 @@ private:
     LoadResult readSlotFile(uint8_t slot, std::vector<uint8_t>& image) const;
 
     std::vector<uint8_t> loadedImage_;
+    std::vector<uint8_t> loadedSide_;
+    std::string loadedSidePath_;
+    ResumeRecord::Generators generatorsBeforeLoad_;
     std::string folder_;
     bool computersOnly_ = false;
 };

@@ -249,9 +249,10 @@ void MultiCampaignScreen::createExtras(MenuWidgetGroup& group)
 {
     const float x = ScreenLayout::left() + ScreenLayout::dx(250);
     cooperative_ = std::make_unique<MenuCheckbox>(x, ScreenLayout::top() + ScreenLayout::dy(212), this, doNothing);
+    // The second option is kept and stored with the slot, but not shown: nothing in the game reads
+    // it yet, and a box that does nothing would only puzzle the players.
     secondOption_ = std::make_unique<MenuCheckbox>(x, ScreenLayout::top() + ScreenLayout::dy(242), this, doNothing);
     group.add(cooperative_.get());
-    group.add(secondOption_.get());
 }
 
 void MultiCampaignScreen::destroyExtras()
@@ -264,16 +265,14 @@ void MultiCampaignScreen::enterExtras()
 {
     AtlasesManager* atlases = AtlasesManager::instance();
     const TextsManager* texts = TextsManager::instance();
-    for (auto [box, text] : {std::pair{cooperative_.get(), 83u}, std::pair{secondOption_.get(), 82u}})
-        box->createVisuals(0, texts->uiText(text), atlases->createSprite(AtlasesManager::kInterface, 7),
-                           atlases->createSprite(AtlasesManager::kInterface, 9),
-                           atlases->createSprite(AtlasesManager::kInterface, 8));
+    cooperative_->createVisuals(0, texts->uiText(83), atlases->createSprite(AtlasesManager::kInterface, 7),
+                                atlases->createSprite(AtlasesManager::kInterface, 9),
+                                atlases->createSprite(AtlasesManager::kInterface, 8));
 }
 
 void MultiCampaignScreen::leaveExtras()
 {
     cooperative_->releaseVisuals();
-    secondOption_->releaseVisuals();
 }
 
 Kestra::CountedRef<Kestra::Graphics2D::String2D> MultiCampaignScreen::makeDescription() const

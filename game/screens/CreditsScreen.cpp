@@ -21,6 +21,9 @@ namespace {
 constexpr uint8_t kMainBackground = 6;
 constexpr uint8_t kMenuMainAtlas = 39;
 constexpr float kLeftMargin = 180.0f;
+// The backing behind the lines: dark and half see-through, a little wider and higher than the band.
+constexpr Kestra::ColourRGBA kBackingColour{20, 16, 12, 170};
+constexpr int kBackingMargin = 12;
 
 LayersManager& layers()
 {
@@ -34,6 +37,16 @@ CreditsScreen::~CreditsScreen() = default;
 float CreditsScreen::pitch() const
 {
     return layers().designY(30.0f);
+}
+
+float CreditsScreen::bandTop() const
+{
+    return layers().topEdge() + layers().toCameraY(kBandTop);
+}
+
+float CreditsScreen::bandBottom() const
+{
+    return layers().bottomEdge() - layers().toCameraY(kBandBottom);
 }
 
 float CreditsScreen::speed() const
@@ -69,6 +82,11 @@ void CreditsScreen::enter()
     layers().setBackground(background_->item(0), background_->item(1));
     const int count = Kestra::getBase()->renderer->height() == 600.0f ? 12 : 15;
     const float x = layers().leftEdge() + layers().designX(kLeftMargin);
+    const float mx = layers().toCameraX(kBackingMargin), my = layers().toCameraY(kBackingMargin);
+    backing_ = std::make_unique<SpriteHandle>(x + mx, bandTop() - my, layers().rightEdge() - x - 2 * mx,
+                                              bandBottom() - bandTop() + 2 * my);
+    backing_->material()->colour = kBackingColour;
+    layers().addSprite(0, backing_.get());
     for (int i = 0; i < count; ++i) {
         Kestra::CountedRef<Kestra::Graphics2D::String2D> line = new Kestra::Graphics2D::String2D();
         line->setPosition(x, layers().bottomEdge() + float(i) * pitch());
@@ -84,6 +102,9 @@ void CreditsScreen::enter()
 
 void CreditsScreen::leave()
 {
+    if (backing_)
+        layers().removeSprite(0, backing_.get());
+    backing_.reset();
     background_.reset();
     lines_.clear();
     layers().releaseBackground();
@@ -106,13 +127,13 @@ void CreditsScreen::scrollLine(float t, Line& line)
     const float y = line.text->position().y - speed() * t;
     line.text->setPosition(x, y);
 
-    const float top = layers().topEdge(), bottom = layers().bottomEdge(), height = layers().viewHeight();
+    const float top = layers().topEdge(), height = layers().viewHeight();
     const float lower = top + 0.6f * height, upper = top + 0.4f * height;
     float alpha = 1.0f;
     if (y >= lower)
-        alpha = 1.0f - (y - lower) / (bottom - lower);
+        alpha = 1.0f - (y - lower) / (bandBottom() - lower);
     else if (y <= upper)
-        alpha = (y - (top - pitch())) / (0.4f * height + pitch());
+        alpha = (y - bandTop()) / (upper - bandTop());
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     const uint8_t a = uint8_t(255.0f * alpha);
     if (line.alpha != a) {

@@ -1,9 +1,12 @@
-// The credits screen: the credit texts rising over the main menu's background, faded in near the
-// bottom and out near the top, their speed changed by a drag on the right part of the view.
+// The credits screen: the credit texts rising over a dark backing on the main menu's background,
+// faded in near the backing's bottom and out near its top, so that they pass neither over the
+// title nor under the bottom bar's button, their speed changed by a drag on the right part of the
+// view.
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/IGameState.h"
+#include "game/framework/SpriteHandle.h"
 #include "game/framework/SpritePanel.h"
 
 #include <cstdint>
@@ -21,6 +24,10 @@ public:
     static constexpr float kDragSpeedUnit = 0.00005f;
     static constexpr float kSlowestDragSpeed = 0.00001f;
     static constexpr float kMaxDragSpeed = 10.0f;
+    // The lines show between these many pixels under the top edge (the background's title ends
+    // above) and over the bottom edge (the bottom bar's button stands below).
+    static constexpr int kBandTop = 185;
+    static constexpr int kBandBottom = 60;
 
     // A line of the pool and the alpha it was last given.
     struct Line {
@@ -50,6 +57,11 @@ public:
     // The line pitch (30 vertical design units), the speed now.
     float pitch() const;
     float speed() const;
+    // Where the lines show, in camera units: a line is transparent above the top and below the
+    // bottom, opaque between 40 and 60 per cent of the view's height, faded in between.
+    float bandTop() const;
+    float bandBottom() const;
+    const SpriteHandle* backing() const { return backing_.get(); }
 
     const std::vector<Line>& lines() const { return lines_; }
     std::vector<Line>& lines() { return lines_; }
@@ -59,6 +71,7 @@ public:
 
 private:
     std::unique_ptr<SpritePanel> background_;
+    std::unique_ptr<SpriteHandle> backing_;
     uint8_t dragging_ = 0;
     float dragStartY_ = 0.0f;
     float dragSpeed_ = 0.0f;

@@ -5,10 +5,8 @@
 #include "engine/base/Timer.h"
 #include "engine/graphics2d/TextLayout.h"
 #include "engine/render/Renderer.h"
-#include "engine/text/WideString.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
-#include "game/world/PlayersManager.h"
 
 #include <numbers>
 
@@ -111,31 +109,6 @@ void BusyStateNotifier::showWithIcon(const wchar_t* line, std::unique_ptr<Sprite
     icon_ = std::move(icon);
     if (icon_)
         placeIcon();
-}
-
-std::wstring BusyStateNotifier::aiProgressText(const Player* player)
-{
-    const PlayersManager* players = PlayersManager::instance();
-    const int living = players->livingAICount();
-    // The player who opens the round is the first of it; the count of those left in the round
-    // reads 0 for it, which would make it the last but one.
-    const int first = players->opensRound(player) ? 1 : living - players->aiPlayersLeftInRound(player) + 1;
-    wchar_t buffer[50];
-    Kestra::formatWide(buffer, 50, L"Processing AI (%d/%d)...", first, living);
-    return buffer;
-}
-
-void BusyStateNotifier::showAiProgressFor(const Player* player)
-{
-    showWithIcon(aiProgressText(player).c_str(),
-                 AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kIconFrame, 0));
-    shown = true;
-}
-
-void BusyStateNotifier::showAiProgress(const Player* player)
-{
-    if (text)
-        text->setText(aiProgressText(player));
 }
 
 void BusyStateNotifier::hide()

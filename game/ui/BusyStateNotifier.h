@@ -40,6 +40,8 @@ public:
     void showText(const wchar_t* text, std::unique_ptr<SpriteHandle> icon);
     // State 2: the view dimmed, the text and the icon; from the same states as showText.
     void showWithIcon(const wchar_t* text, std::unique_ptr<SpriteHandle> icon);
+    // The three below count the players of the round: they are defined above the world, with the
+    // campaign map screen that shows them (game/campaign/BusyStateProgress.cpp).
     // "Processing AI (n/N)..." for the computer player about to play, dimmed with icon frame 16.
     void showAiProgressFor(const Player* player);
     // Only the text becomes the progress text for the player.

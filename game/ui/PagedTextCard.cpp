@@ -7,6 +7,7 @@
 #include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
+#include "game/ui/ShapeSite.h"
 
 namespace {
 
@@ -58,6 +59,20 @@ void PagedTextCard::showPage()
     wchar_t buffer[16];
     Kestra::formatWide(buffer, 16, L"%d/%d", int(page_ + 1), int(pages_.size()));
     counter->setText(buffer);
+    showArrows();
+}
+
+void PagedTextCard::showArrows()
+{
+    // An arrow that has no page to turn to is drawn faded and grey.
+    const std::pair<TexButton*, bool> arrows[] = {{previous.get(), page_ > 0}, {next.get(), page_ + 1 < pages_.size()}};
+    for (const auto& [arrow, turns] : arrows)
+        if (SpriteHandle* face = arrow ? arrow->face() : nullptr) {
+            if (turns)
+                Toolkit::setColour(*face, 255, 255, 255, 255);
+            else
+                Toolkit::setColour(*face, 110, 110, 110, kSpentArrowAlpha);
+        }
 }
 
 void PagedTextCard::nextPage()
@@ -88,6 +103,10 @@ void PagedTextCard::attach(Layer layer)
     Kestra::FrameRect& rect = mirrored->node()->textureRect;
     std::swap(rect.left, rect.right);
     next->attachToGroup(layer, std::move(mirrored), font, 0.7f, 0.7f);
+    for (TexButton* arrow : {previous.get(), next.get()})
+        if (SpriteHandle* face = arrow->face())
+            Toolkit::modulate(*face);
+    showArrows();
 }
 
 void PagedTextCard::detach(Layer layer)

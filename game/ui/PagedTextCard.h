@@ -17,6 +17,10 @@
 // do not wrap around.
 class PagedTextCard : public RUSureDialogCard {
 public:
+    // An arrow with no page to turn to (back on the first page, on on the last) is drawn grey at
+    // this alpha.
+    static constexpr uint8_t kSpentArrowAlpha = 110;
+
     // The pages are not copied: they must live as long as the card (the text tables keep them).
     // A card needs a page to show, so an empty list becomes one empty page; a null page reads as
     // an empty one.
@@ -50,6 +54,7 @@ public:
 
 private:
     void showPage();
+    void showArrows();
 
     std::wstring title_;
     std::vector<const wchar_t*> pages_;

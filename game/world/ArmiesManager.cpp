@@ -430,6 +430,22 @@ void ArmiesManager::initStrengthRanking()
     rankingSorted_ = false;
 }
 
+bool ArmiesManager::restoreStrengthRanking(const std::vector<Player*>& ranking, bool sorted)
+{
+    std::vector<Player*> registry = ranking;
+    std::vector<Player*> expected;
+    const PlayersManager* players = PlayersManager::instance();
+    for (uint8_t id = 0; id < players->playerCount(); ++id)
+        expected.push_back(players->playerById(id));
+    std::sort(registry.begin(), registry.end());
+    std::sort(expected.begin(), expected.end());
+    if (registry != expected)
+        return false;
+    strengthRanking_ = ranking;
+    rankingSorted_ = sorted;
+    return true;
+}
+
 size_t ArmiesManager::strengthRank(const Player* player)
 {
     if (!rankingSorted_) {

@@ -51,6 +51,25 @@ namespace {
 uint64_t nextArmySerial = 0;
 }
 
+Army::WorkingState Army::workingState() const
+{
+    return {movementLeft_, arrivalCounter_, flags_, strength_, value_, serial_};
+}
+
+void Army::restoreWorkingState(const WorkingState& state)
+{
+    movementLeft_ = state.movementLeft;
+    arrivalCounter_ = state.arrivalCounter;
+    flags_ = uint8_t((state.flags & ~FlagGarrison) | (flags_ & FlagGarrison));
+    strength_ = state.strength;
+    value_ = state.value;
+    serial_ = state.serial;
+}
+
+uint64_t Army::lastSerial() { return nextArmySerial; }
+
+void Army::restoreLastSerial(uint64_t serial) { nextArmySerial = serial; }
+
 Army::Army(int owner, bool garrison, uint8_t arrivalLimit)
     : owner_(owner), arrivalLimit_(arrivalLimit), serial_(++nextArmySerial)
 {

@@ -58,6 +58,25 @@ public:
     bool read(std::vector<uint8_t> buffer) override;
     uint16_t saveSize() const override { return kRecordSize; }
 
+    // What the army keeps that its save record does not: the movement left, the arrival count,
+    // every flag, the measured strength and value, and its creation serial (which orders the
+    // computer players' lists of armies).
+    struct WorkingState {
+        uint8_t movementLeft = 0;
+        uint8_t arrivalCounter = 0;
+        uint8_t flags = 0;
+        float strength = 0.0f;
+        float value = 0.0f;
+        uint64_t serial = 0;
+        bool operator==(const WorkingState&) const = default;
+    };
+    WorkingState workingState() const;
+    // Puts the state back; the garrison flag stays the army's own.
+    void restoreWorkingState(const WorkingState& state);
+    // The serial the last army made took; the next takes the one after. Put back with the armies'
+    // own serials, it numbers the armies made later as they were numbered before.
+    static uint64_t lastSerial();
+    static void restoreLastSerial(uint64_t serial);
     int owner() const { return owner_; }
     void setOwner(int owner) { owner_ = owner; }
     uint8_t flags() const { return flags_; }

@@ -124,7 +124,8 @@ public:
     std::vector<uint16_t> cityPositions() const { return cities; }
     uint8_t requiredTurns;
     std::vector<uint16_t> cities;
-    // Years in a row that every listed city was held; it is not saved (a loaded game starts at 0).
+    // Years in a row that every listed city was held; the slot does not hold it, its side record
+    // does (a loaded game without one starts at 0).
     uint8_t counter = 0;
 };
 

@@ -89,6 +89,31 @@ void CampaignRules::createObjectivesProcessor(const Player* player)
     objectivesProcessor_ = std::make_unique<CampaignObjectivesProcessor>(*this, player);
 }
 
+std::vector<CampaignRules::ObjectiveProgress> CampaignRules::objectiveProgress() const
+{
+    std::vector<ObjectiveProgress> progress;
+    for (const ObjectiveEntry& entry : objectives_) {
+        const CampaignObjective* objective = entry.objective.get();
+        const uint8_t counter = objective && objective->isContinuous()
+                                    ? static_cast<const ContinuouslyControlCitiesObjective*>(objective)->counter
+                                    : 0;
+        progress.push_back({entry.status, counter});
+    }
+    return progress;
+}
+
+bool CampaignRules::restoreObjectiveProgress(const std::vector<ObjectiveProgress>& progress)
+{
+    if (progress.size() != objectives_.size())
+        return false;
+    for (size_t i = 0; i < progress.size(); ++i) {
+        objectives_[i].status = progress[i].status;
+        if (CampaignObjective* objective = objectives_[i].objective.get(); objective && objective->isContinuous())
+            static_cast<ContinuouslyControlCitiesObjective*>(objective)->counter = progress[i].counter;
+    }
+    return true;
+}
+
 int CampaignRules::evaluateObjectives()
 {
     if (!objectivesProcessor_)

@@ -56,6 +56,16 @@ public:
     // In the order they were read or added, each with its last result (0 until judged).
     const std::vector<ObjectiveEntry>& objectives() const { return objectives_; }
     size_t objectiveCount() const { return objectives_.size(); }
+    // What the judging keeps from year to year besides the calendar, in objective order: each
+    // objective's last result and the years in a row of a continuous one (0 for the others).
+    struct ObjectiveProgress {
+        int status = 0;
+        uint8_t counter = 0;
+        bool operator==(const ObjectiveProgress&) const = default;
+    };
+    std::vector<ObjectiveProgress> objectiveProgress() const;
+    // False, changing nothing, unless there is one entry per objective.
+    bool restoreObjectiveProgress(const std::vector<ObjectiveProgress>& progress);
     // One conquer-all objective over the human players' tribes, co-operative as the game is set.
     void setDefaultObjectives();
 

@@ -4,12 +4,12 @@
 #include "engine/base/Base.h"
 #include "engine/platform/LogSink.h"
 #include "game/ai/AIManager.h"
-#include "game/campaign/ArmyCommands.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/data/CostsFile.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
+#include "game/world/ArmyCommands.h"
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
 #include "game/world/Player.h"
@@ -192,6 +192,37 @@ void CitiesManager::initWealthRanking()
     for (uint8_t id = 0; id < players->playerCount(); ++id)
         wealthRanking_.push_back(players->playerById(id));
     wealthSorted_ = false;
+}
+
+bool CitiesManager::restoreWealthRanking(const std::vector<Player*>& ranking, bool sorted)
+{
+    std::vector<Player*> registry = ranking;
+    std::vector<Player*> expected;
+    const PlayersManager* players = PlayersManager::instance();
+    for (uint8_t id = 0; id < players->playerCount(); ++id)
+        expected.push_back(players->playerById(id));
+    std::sort(registry.begin(), registry.end());
+    std::sort(expected.begin(), expected.end());
+    if (registry != expected)
+        return false;
+    wealthRanking_ = ranking;
+    wealthSorted_ = sorted;
+    return true;
+}
+
+bool CitiesManager::restoreCityOrder(int tribeKey, const std::vector<City*>& order)
+{
+    auto record = records_.find(tribeKey);
+    if (record == records_.end())
+        return order.empty();
+    std::vector<City*> listed = record->second.cities;
+    std::vector<City*> wanted = order;
+    std::sort(listed.begin(), listed.end());
+    std::sort(wanted.begin(), wanted.end());
+    if (listed != wanted || std::adjacent_find(wanted.begin(), wanted.end()) != wanted.end())
+        return false;
+    record->second.cities = order;
+    return true;
 }
 
 uint16_t CitiesManager::playerIncome(int tribeKey)

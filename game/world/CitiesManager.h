@@ -95,6 +95,13 @@ public:
     void initWealthRanking();
     const std::vector<Player*>& wealthRanking() const { return wealthRanking_; }
     void markRankingUnsorted() { wealthSorted_ = false; }
+    bool isWealthRankingSorted() const { return wealthSorted_; }
+    // The ranking put back as it was (its stable sort keeps the order of equal players from the
+    // one before); false, changing nothing, unless it lists every registered player once.
+    bool restoreWealthRanking(const std::vector<Player*>& ranking, bool sorted);
+    // A tribe's cities put back in the order they were listed (captures append; a load lists them
+    // by index); false, changing nothing, unless the order holds the tribe's cities each once.
+    bool restoreCityOrder(int tribeKey, const std::vector<City*>& order);
     // The player's place by wealth score, richest first (stable); 99 when absent.
     uint8_t wealthRank(const Player* player);
     uint16_t playerIncome(int tribeKey);

@@ -55,6 +55,12 @@ public:
     void noteArmyStrength(const Army& army);
     void updateArmyStrength();
     void updateStrongestArmy();
+    // Both strengths as they were kept (a saved game's).
+    void restoreArmyStrengths(float total, float strongest)
+    {
+        totalArmyStrength_ = total;
+        strongestArmy_ = strongest;
+    }
 
     // The owners of the cities across the edges of this player's territories, in the order met.
     std::vector<Player*> neighbourPlayers(const HexMap& map) const;

@@ -1,11 +1,14 @@
 // campaign_sim: plays a shipped campaign with every nation a computer player from a seed and prints a state hash per round.
 #include "game/data/CampaignTypes.h"
+#include "game/framework/SavesManager.h"
 #include "game/world/PlayersManager.h"
 #include "tests/support/CampaignSimulator.h"
+#include "tests/support/TempFolder.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -13,10 +16,12 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: campaign_sim CAMPAIGN SEED ROUNDS\n"
+                 "usage: campaign_sim CAMPAIGN SEED ROUNDS [RELOAD]\n"
                  "  CAMPAIGN  a campaign type (0 to 28) or a map's base name, e.g. 9 or VictoryofDefeated\n"
                  "  SEED      any number below 2^32; the same seed plays the same campaign\n"
-                 "  ROUNDS    rounds played at most (the campaign's last year or one nation left ends it sooner)\n");
+                 "  ROUNDS    rounds played at most (the campaign's last year or one nation left ends it sooner)\n"
+                 "  RELOAD    after this round the campaign is saved and loaded into a fresh world once (in a\n"
+                 "            temporary folder), then played on\n");
     return 2;
 }
 
@@ -31,9 +36,9 @@ bool number(const char* text, unsigned long long limit, unsigned long long& valu
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return usage();
-    unsigned long long type = 0, seed = 0, rounds = 0;
+    unsigned long long type = 0, seed = 0, rounds = 0, reload = 0;
     if (!number(argv[1], GameData::kCampaignTypeCount - 1, type)) {
         const int named = GameData::listedTypeOfName(argv[1]);
         if (named < 0) {
@@ -42,8 +47,16 @@ int main(int argc, char** argv)
         }
         type = unsigned(named);
     }
-    if (!number(argv[2], 0xFFFFFFFFull, seed) || !number(argv[3], 100000, rounds) || rounds == 0)
+    if (!number(argv[2], 0xFFFFFFFFull, seed) || !number(argv[3], 100000, rounds) || rounds == 0 ||
+        (argc == 5 && (!number(argv[4], 100000, reload) || reload == 0)))
         return usage();
+    // A reload saves into a folder of its own, removed at the end.
+    std::unique_ptr<TestSupport::TempFolder> saves;
+    if (reload > 0) {
+        saves = std::make_unique<TestSupport::TempFolder>();
+        ::setenv("XDG_DATA_HOME", saves->path().c_str(), 1);
+        SavesManager::instance()->init();
+    }
 
     Simulation::CampaignSimulator simulator;
     if (!simulator.dataLoaded()) {
@@ -71,6 +84,13 @@ int main(int argc, char** argv)
         stop = simulator.finished();
         if (stop != Simulation::Stop::RoundCap)
             break;
+        if (simulator.roundsPlayed() == int(reload) && simulator.roundsPlayed() < options.rounds) {
+            if (!simulator.reloadThroughSave(error)) {
+                std::fprintf(stderr, "campaign_sim: %s\n", error.c_str());
+                return 1;
+            }
+            std::printf("# saved and loaded after round %d\n", simulator.roundsPlayed());
+        }
     }
     std::printf("# stopped at %s after %d rounds: %u wars declared, %u cities captured, %u buildings started, "
                 "longest turn %d steps\n",

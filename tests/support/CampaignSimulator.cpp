@@ -4,6 +4,7 @@
 #include "engine/base/Base.h"
 #include "engine/core/GameRandom.h"
 #include "game/ai/AIPlayer.h"
+#include "game/ai/ResumeRecord.h"
 #include "game/battle/BattleRandom.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/data/CampaignTypes.h"
@@ -309,6 +310,9 @@ bool CampaignSimulator::reloadThroughSave(std::string& error)
         return false;
     }
     const uint8_t opener = PlayersManager::instance()->roundStartPlayer();
+    const std::vector<uint8_t> sideBefore = ResumeRecord::capture(before);
+    if (options_.beforeLoad)
+        options_.beforeLoad();
     close();
     GameModeSettings::instance()->setLoadingSave(true);
     SavesManager::LoadResult result = SavesManager::LoadResult::Ok;
@@ -316,11 +320,15 @@ bool CampaignSimulator::reloadThroughSave(std::string& error)
         result = saves->loadGame(slot, {});
         return result == SavesManager::LoadResult::Ok;
     };
+    // Play goes on with the player whose turn was next, and the round still opens where it did
+    // (a dead opener's round opens with the next living player).
     std::string loadError;
-    if (!open(load, opener, false, loadError)) {
+    if (!open(load, currentId, false, loadError)) {
         error = where() + ": the save did not load: " + loadError + " (" + SavesManager::describe(result) + ")";
         return false;
     }
+    PlayersManager* players = PlayersManager::instance();
+    players->setRoundStartPlayer(players->playerById(opener));
     if (!saves->buildSlotImage(currentId, after)) {
         error = where() + ": the loaded campaign could not be saved";
         return false;
@@ -333,6 +341,14 @@ bool CampaignSimulator::reloadThroughSave(std::string& error)
         out << where() << ": saved again after loading, the image differs first at byte " << at << " (" << int(before[at])
             << " before, " << int(after[at]) << " after)";
         error = out.str();
+        return false;
+    }
+    if (const std::vector<uint8_t> sideAfter = ResumeRecord::capture(after); !options_.beforeLoad && sideAfter != sideBefore) {
+        size_t at = 0;
+        while (at < sideBefore.size() && at < sideAfter.size() && sideBefore[at] == sideAfter[at])
+            ++at;
+        error = where() + ": saved again after loading, the side record differs first at byte " + std::to_string(at) +
+                " of " + std::to_string(sideBefore.size());
         return false;
     }
     // The loaded world names its cities in the same order: the event counts go on.
@@ -485,7 +501,8 @@ Result simulateCampaign(CampaignSimulator& simulator, const Options& options)
             result.stop = Stop::RoundCap;
             break;
         }
-        if (options.saveRoundTrip && !simulator.reloadThroughSave(result.error))
+        const bool reload = options.saveRoundTrip || simulator.roundsPlayed() == options.reloadAfterRound;
+        if (reload && !simulator.reloadThroughSave(result.error))
             break;
     }
     result.rounds = simulator.roundsPlayed();

@@ -40,7 +40,12 @@ struct Options {
     // After every round the campaign is saved, loaded into a fresh world and saved again; the two
     // images must match, and play goes on from the loaded world.
     bool saveRoundTrip = false;
+    // After this round (when above 0) the campaign is saved and loaded once, the same way.
+    int reloadAfterRound = 0;
     uint8_t saveSlot = 0;
+    // Called between the save and the load of a reload (a test damages the files there). Without
+    // it the slot's side record is also checked to come back byte for byte.
+    std::function<void()> beforeLoad;
     // After every round the world's limits are checked (see CampaignSimulator::worldFaults) and that
     // the map showed no card.
     bool checkWorld = false;
@@ -97,9 +102,11 @@ public:
     Stop finished() const;
 
     // Saves into the options' slot, loads that save into a fresh world through SavesManager and
-    // saves again; false when a step fails or the two images differ. Play goes on from the
-    // loaded world.
+    // saves again; false when a step fails or the two images (or, unless the options' beforeLoad
+    // touched the files, the two side records) differ. Play goes on from the loaded world.
     bool reloadThroughSave(std::string& error);
+    // Sets the options' beforeLoad of the running campaign.
+    void setBeforeLoad(std::function<void()> beforeLoad) { options_.beforeLoad = std::move(beforeLoad); }
 
     // The limits every world must keep: gold, armies and units, cities and their owners,
     // relations, planners and the computer players' save room. Empty when all hold.

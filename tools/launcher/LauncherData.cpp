@@ -155,8 +155,9 @@ std::vector<std::pair<std::string, Picture>> LauncherPictures()
     back.Fill(380, 410, 300, 2, 0x806030);
     pictures.emplace_back("BACK.BMP", back);
 
-    // Check boxes: an empty red box, a green box with a tick, and a yellow pressed box.
-    Picture unchecked = CheckBox(UNCHECKED_COLOUR, 0x601010);
+    // Check boxes: an empty dark box in a light rim, a green box with a tick, and a yellow pressed
+    // box.
+    Picture unchecked = CheckBox(UNCHECKED_COLOUR, 0xA0B0C0);
     pictures.emplace_back("UNCHECKED.BMP", unchecked);
     Picture checked = CheckBox(CHECKED_COLOUR, 0x106010);
     checked.Line(7, 14, 12, 20, 3, 0xFFFFFF);

@@ -31,7 +31,7 @@ bool EncodeStringTable(const std::string& utf8, std::string& out, std::string& e
 std::vector<std::pair<std::string, Picture>> LauncherPictures();
 
 constexpr uint32_t BACK_COLOUR = 0x203040;
-constexpr uint32_t UNCHECKED_COLOUR = 0xC02020;
+constexpr uint32_t UNCHECKED_COLOUR = 0x101820;  // the empty box: darker than the back, under a light rim
 constexpr uint32_t CHECKED_COLOUR = 0x20C020;
 constexpr uint32_t HIGHLIGHT_COLOUR = 0xE0E020;
 constexpr uint32_t BUTTON_COLOUR = 0x606060;

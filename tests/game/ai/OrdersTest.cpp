@@ -3,9 +3,9 @@
 
 #include "game/ai/AITarget.h"
 #include "game/ai/ArmyGroups.h"
-#include "game/campaign/ArmyCommands.h"
 #include "game/campaign/CampaignAction.h"
 #include "game/campaign/MapScroller.h"
+#include "game/world/ArmyCommands.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"

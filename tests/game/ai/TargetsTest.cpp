@@ -2,7 +2,7 @@
 #include "AIFixture.h"
 
 #include "game/ai/AITarget.h"
-#include "game/campaign/ArmyCommands.h"
+#include "game/world/ArmyCommands.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/HexMap.h"

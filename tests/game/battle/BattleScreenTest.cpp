@@ -27,6 +27,7 @@
 #include "tests/battle_sandbox/BattleSandbox.h"
 #include "tests/game/world/WorldFixture.h"
 #include "tests/support/IdleScreen.h"
+#include "tests/support/FigureIcons.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 
@@ -115,7 +116,7 @@ protected:
     static void answerCard(bool ok)
     {
         const RUSureDialogRequest& card = RUSureDialog::instance()->requests().front();
-        if (ok)
+        if (ok && card.okCallback)
             card.okCallback(card.okUserData);
         RUSureDialog::instance()->withdraw(card.okUserData);
     }
@@ -155,6 +156,13 @@ TEST_F(BattleScreenShot, PicturesAndPlatesFollowTheSidesWhicheverArmyComesFirst)
             GameStateStack::instance()->push(battle->screen);
         }
         frames(1);
+        if (c.hotSeat) {
+            // Hot seat first calls the deploying side to the seat; its OK hands the board over.
+            ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
+            EXPECT_EQ(cardText().rfind(L"Turn of ", 0), 0u);
+            answerCard(true);
+            frames(1);
+        }
         BattleController& battleFlow = screen().controller();
         const PlayersManager& players = *PlayersManager::instance();
         // Side 1 (the left-hand zone): the first army's side. The computer's army passed first
@@ -179,9 +187,8 @@ TEST_F(BattleScreenShot, PicturesAndPlatesFollowTheSidesWhicheverArmyComesFirst)
             }
         EXPECT_EQ(checked, 12);
         // Left with its card still up: the card goes with it (its OK would reach a freed screen).
-        // (Hot seat: behind the card that called the first player to the seat.)
         screen().askEndDeployment();
-        ASSERT_EQ(RUSureDialog::instance()->requests().size(), c.hotSeat ? 2u : 1u);
+        ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
         GameStateStack::instance()->pop(1);
         frames(1);
         EXPECT_TRUE(RUSureDialog::instance()->requests().empty());
@@ -376,3 +383,63 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
 }
 
 }  // namespace
+
+// The odds panel at each display height: every row's two figures with the row's icon between them.
+class BattleOddsShot : public BattleScreenShot, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BattleOddsShot, EachRowsFiguresStandBesideTheRowsIcon)
+{
+    const int height = GetParam();
+    window->renderer().setDisplayMode(1024, height, false);
+    LayersManager::instance()->refitCamera();
+    battle = BattleSandbox::start({7, 0, false});
+    ASSERT_TRUE(battle);
+    frames(2);
+    // The deployment ended: both sides stand on the board.
+    press(11);
+    frames(1);
+    answerCard(true);
+    frames(2);
+    BattleController& flow = screen().controller();
+    BattleUnit* own = nullptr;
+    BattleUnit* enemy = nullptr;
+    for (BattleUnit* unit : flow.firstUnits)
+        if (!own && unit->men > 0 && unit->hex)
+            own = unit;
+    for (BattleUnit* unit : flow.secondUnits)
+        if (!enemy && unit->men > 0 && unit->hex)
+            enemy = unit;
+    ASSERT_TRUE(own && enemy);
+    enemy->meleeTarget = true;
+    enemy->rangedTarget = true;
+    BattleInfoPanels& panels = screen().panels();
+    panels.update(enemy->hex, own->hex, true);
+    ASSERT_EQ(panels.mode(), BattleInfoPanels::EstimationsMode);
+    const TestSupport::Frame frame = window->run(
+        [&] {
+            panels.animate(16.0f);
+            game.render();
+        },
+        90);
+    frame.savePng("screenshots/battle-odds-icons-" + std::to_string(height) + ".png");
+    const BattleEstimations& odds = panels.estimations;
+    ASSERT_FALSE(odds.retracted);
+    const LayersManager& layers = *LayersManager::instance();
+    const TestSupport::FigureIcon rows[BattleEstimations::kRows] = {
+        TestSupport::kHitsIcon, TestSupport::kHitsIcon, TestSupport::kMenIcon, TestSupport::kSwordIcon,
+        TestSupport::kBowIcon};
+    for (int row = 0; row < BattleEstimations::kRows; ++row) {
+        SCOPED_TRACE(row);
+        // The figures' text starts at their positions and is about 16 pixels high; the icon stands
+        // between the left column's figure and the right column's.
+        const PanelLabel& left = odds.figure(0, row);
+        const PanelLabel& right = odds.figure(1, row);
+        ASSERT_TRUE(left.visible());
+        const int y = layers.toPixelsY(left.y() - layers.topEdge()) + 8;
+        const int from = layers.toPixelsX(left.x() - layers.leftEdge()) + 35;
+        const int to = layers.toPixelsX(right.x() - layers.leftEdge()) - 5;
+        EXPECT_TRUE(TestSupport::iconIn(frame, rows[row], TestSupport::Box{from, y - 16, to, y + 16}, 8));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, BattleOddsShot, ::testing::Values(768, 600));

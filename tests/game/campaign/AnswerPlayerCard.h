@@ -1,7 +1,7 @@
 // Answers the player-choice card a new campaign opens with: the given nation chosen, then OK.
 #pragma once
+#include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/world/Player.h"
-#include "game/ui/ChooseHumanPlayerCard.h"
 #include "game/ui/RUSureDialog.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Army orders and screen modes without a window: an attack on an empty city and on a distant hex,
 // unit exchanges, a raised army and the direct merge (run under AddressSanitizer), what each mode
 // hands over to when its sub-screen returns, and the turn that ends by itself.
-#include "game/campaign/ArmyCommands.h"
+#include "game/campaign/ArmyCommandsImpl.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/MapBackground.h"
 #include "game/ui/BasicTextCard.h"

@@ -21,6 +21,7 @@
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignWindowKit.h"
 #include "tests/game/world/WorldFixture.h"
+#include "tests/support/FigureIcons.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 
@@ -238,5 +239,57 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     EXPECT_FALSE(minimap.isBuilt());
     EXPECT_FALSE(menu.isAttached());
     screen.destroy();
+    inputLocked = false;
+}
+
+TEST(CampaignPanelsScreen, TheStatusFiguresStandBesideTheirIconsAtBothHeights)
+{
+    TestSupport::Screen window;
+    ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
+    TestSupport::LogCapture log;
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        WorldTest::destroyServices();
+        useBuiltArchives(window);
+        window.renderer().setDisplayMode(1024, height, false);
+        LayersManager::instance()->createCamera();
+        Game game;
+        ASSERT_TRUE(game.loadGameData());
+        TextsManager::instance()->loadSections();
+        setNewCampaign(9);
+        CampaignMapScreen screen(GameData::campaignName(9), false);
+        screen.create();
+        ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
+        screen.enter();
+        ASSERT_TRUE(answerPlayerCard(12));
+        pointAt(0, 0);
+        const TestSupport::Frame frame = window.run(
+            [&] {
+                screen.update();
+                screen.render();
+            },
+            3);
+        fs::create_directories("screenshots");
+        frame.savePng("screenshots/campaign-menu-icons-" + std::to_string(height) + ".png");
+        // Each figure is centred in its box (population 100 x 28, treasury 100 x 56 on two lines,
+        // year 120 x 28 pixels); its icon stands left of the box.
+        const CampaignMenu& menu = screen.panels()->menu();
+        const LayersManager* layers = LayersManager::instance();
+        auto boxAt = [&](const Kestra::Graphics2D::String2D* label) {
+            return std::pair<int, int>{layers->toPixelsX(label->position().x - layers->leftEdge()),
+                                       layers->toPixelsY(label->position().y - layers->topEdge())};
+        };
+        const auto [populationX, populationY] = boxAt(menu.populationLabel());
+        const auto [treasuryX, treasuryY] = boxAt(menu.treasuryLabel());
+        const auto [yearX, yearY] = boxAt(menu.yearLabel());
+        EXPECT_TRUE(TestSupport::iconIn(frame, TestSupport::kPeopleIcon, TestSupport::leftOf(populationX, populationY + 14)));
+        EXPECT_TRUE(TestSupport::iconIn(frame, TestSupport::kCoinsIcon, TestSupport::leftOf(treasuryX, treasuryY + 20)))
+            << "the gold, the treasury's first line";
+        EXPECT_TRUE(TestSupport::iconIn(frame, TestSupport::kIncomeIcon, TestSupport::leftOf(treasuryX, treasuryY + 40)))
+            << "the change each turn, its second line";
+        EXPECT_TRUE(TestSupport::iconIn(frame, TestSupport::kCalendarIcon, TestSupport::leftOf(yearX, yearY + 14)));
+        screen.leave();
+        screen.destroy();
+    }
     inputLocked = false;
 }

@@ -80,6 +80,22 @@ TEST_F(MinimapTest, MarkersRectangleAndPointerShareOneMappingOfHexes)
     EXPECT_NEAR(minimap->rectangle()->position().y, corner.y, 1e-4f);
     EXPECT_NEAR(minimap->rectangleWidth(), inner * (1024.0f / 76) / 20, 1e-4f);
     EXPECT_EQ(minimap->rectangle()->scale().x, 0.3f);
+    EXPECT_NEAR(minimap->rectangle()->points[2].x, minimap->rectangleWidth(), 1e-6f) << "whole inside the map";
+
+    // Scrolled to the far corner, the view reaches past the map's last column and row: its
+    // outline stops at the picture's inner edges.
+    scroller->scrollTo(scroller->maxX(), scroller->maxY());
+    for (int i = 0; i < 400 && scroller->mode()->isScrolling(); ++i)
+        scroller->update();
+    frame();
+    const Kestra::Graphics2D::Line2D& outline = *minimap->rectangle();
+    const float innerRight = picture.x + 0.3f * (l.toCameraX(4) + inner);
+    EXPECT_LE(outline.position().x + 0.3f * outline.points[2].x, innerRight + 1e-5f);
+    EXPECT_LE(outline.points[2].x, minimap->rectangleWidth());
+    for (const auto& point : outline.points) {
+        EXPECT_LE(outline.position().x + 0.3f * point.x, picture.x + 0.3f * minimap->pictureWidth() + 1e-5f);
+        EXPECT_LE(outline.position().y + 0.3f * point.y, picture.y + 0.3f * minimap->pictureHeight() + 1e-5f);
+    }
 
     // A press on the top-left corner scrolls to (0, 0) less half a view, clamped to (0, 0); a press
     // on a marker centres its hex within a column and a row.

@@ -7,7 +7,7 @@
 #include "game/ai/CityAIManager.h"
 #include "game/battle/BattleGroundGenerator.h"
 #include "game/battle/BattleGroundsManager.h"
-#include "game/campaign/ArmyCommands.h"
+#include "game/campaign/ArmyCommandsImpl.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/CampaignSubScreens.h"
 #include "game/campaign/MapBackground.h"

@@ -369,13 +369,13 @@ TEST_F(ArmySprites, TheResultBannerIsReplacedAndCentred)
                     layers().leftEdge() + (layers().viewWidth() - layers().designX(200) - w) / 2);
     EXPECT_FLOAT_EQ(provider->resultBanner()->y(), -h / 2);
     const Kestra::FrameRect victory = *atlases().atlas(6)->frame(59);
-    EXPECT_FLOAT_EQ(provider->resultBanner()->node()->textureRect.top, victory.top + 0.5f / 1024);
+    EXPECT_FLOAT_EQ(provider->resultBanner()->node()->textureRect.top, victory.top + 0.5f / 2048) << "half a texel of the 2048-high page";
 
     provider->showBattleResult(false);
     EXPECT_EQ(on(9), 1u) << "the first banner is gone from the layer";
     const Kestra::FrameRect defeat = *atlases().atlas(6)->frame(11);
     EXPECT_NE(defeat.top, victory.top);
-    EXPECT_FLOAT_EQ(provider->resultBanner()->node()->textureRect.top, defeat.top + 0.5f / 1024);
+    EXPECT_FLOAT_EQ(provider->resultBanner()->node()->textureRect.top, defeat.top + 0.5f / 2048);
     EXPECT_FLOAT_EQ(provider->resultBanner()->node()->textureRect.left, defeat.left + 0.5f / 1024);
 }
 

@@ -131,8 +131,10 @@ TEST_F(Atlases, SpritesTheirSizesInsetsAndSharedAppearances)
         EXPECT_FLOAT_EQ(sprite->height(), c.height);
         EXPECT_EQ(sprite->x(), 0.0f);
         const FrameRect stored = *atlases().atlas(c.id)->frame(c.frame);
-        expectRect(sprite->node()->textureRect, {stored.left + c.inset, stored.top + c.inset, stored.right - c.inset,
-                                                 stored.bottom - c.inset});
+        // The interface's page is twice as high as it is wide: half a texel down is half as much.
+        const float down = c.id == 6 ? c.inset / 2 : c.inset;
+        expectRect(sprite->node()->textureRect,
+                   {stored.left + c.inset, stored.top + down, stored.right - c.inset, stored.bottom - down});
         if (!c.shared) {
             ASSERT_NE(sprite->textureMaterial(), nullptr);
             EXPECT_EQ(sprite->textureMaterial()->texture.get(), atlases().atlas(c.id)->texture.get());

@@ -1,14 +1,16 @@
 // The game's input in the engine's real window: a click and a key queued between two frames reach
-// the game as a press one frame and a release the next, and the tooltip in the second font stays
-// inside the view's right and top edges.
+// the game as a press one frame and a release the next, and the tooltip in the second font, light
+// on its dark backdrop, stays inside the view.
 #include "engine/base/IGame.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
 #include "tests/game/framework/PresentationScreen.h"
+#include "tests/support/Screen.h"
 #include "tests/support/SdlEvents.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -64,37 +66,66 @@ TEST_F(GameInputOnScreen, APressAndAReleaseBetweenTwoFramesReachTheGameInTwoFram
         << "W and Up are one action";
 }
 
-TEST_F(GameInputOnScreen, TheTooltipStaysInsideTheRightAndTopEdges)
+TEST_F(GameInputOnScreen, TheTooltipAndItsBackdropStayInsideTheView)
 {
     for (const int height : {768, 600}) {
         SCOPED_TRACE(height);
         setDisplay(1024, height);
         Kestra::Graphics2D::String2D& tooltip = *input().tooltip();
+        const SpriteHandle& backdrop = *input().tooltipBackdrop();
         EXPECT_EQ(tooltip.font(), layers().secondFont().get());
         EXPECT_FLOAT_EQ(tooltip.scale().x, 0.75f);
+        input().setTooltip(L" ");
+        EXPECT_FALSE(backdrop.isVisible()) << "a blank caption has no backdrop";
         input().setTooltip(L"Velmo Dunmarrow, capital");
+        EXPECT_TRUE(backdrop.isVisible());
+        const float mx = layers().toCameraX(GInputManager::kTooltipMargin);
+        const float my = layers().toCameraY(GInputManager::kTooltipMargin);
 
         Kestra::PointerState middle{true, -100.0f, 50.0f};
         input().onPointerMove(middle);
         EXPECT_FLOAT_EQ(tooltip.position().x, layers().toCameraX(-100) + layers().toCameraX(10));
         EXPECT_FLOAT_EQ(tooltip.position().y, layers().toCameraY(50) + layers().toCameraY(-15));
-        const float width = 0.75f * tooltip.width();
+        const float width = 0.75f * tooltip.width(), textHeight = 0.75f * tooltip.height();
         ASSERT_GT(width, layers().toCameraX(100)) << "laid out in the second font";
+        // The backdrop lies the margin beyond the text on every side.
+        EXPECT_FLOAT_EQ(backdrop.x(), tooltip.position().x - mx);
+        EXPECT_FLOAT_EQ(backdrop.y(), tooltip.position().y - my);
+        EXPECT_FLOAT_EQ(backdrop.width(), width + 2 * mx);
+        EXPECT_FLOAT_EQ(backdrop.height(), textHeight + 2 * my);
+        // Drawn: light letters on the dark backdrop.
+        const TestSupport::Frame frame = screen().run([&] { input().submitCursorLayer(); });
+        const TestSupport::Box drawn{layers().toPixelsX(backdrop.x() - layers().leftEdge()),
+            layers().toPixelsY(backdrop.y() - layers().topEdge()),
+            layers().toPixelsX(backdrop.x() + backdrop.width() - layers().leftEdge()) - 1,
+            layers().toPixelsY(backdrop.y() + backdrop.height() - layers().topEdge()) - 1};
+        const TestSupport::Rgb corner = frame.at(drawn.left + 1, drawn.top + 1);
+        EXPECT_LT(std::abs(corner.r - 34) + std::abs(corner.g - 28) + std::abs(corner.b - 22), 40)
+            << corner << " " << TestSupport::saveFailedFrame(frame);
+        EXPECT_TRUE(frame.boundingBox([](const TestSupport::Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 180; },
+            drawn))
+            << "no light letters " << TestSupport::saveFailedFrame(frame);
 
         Kestra::PointerState right{true, 500.0f, 0.0f};
         input().onPointerMove(right);
-        EXPECT_FLOAT_EQ(tooltip.position().x + width, layers().rightEdge()) << "its right end on the edge";
+        EXPECT_FLOAT_EQ(backdrop.x() + backdrop.width(), layers().rightEdge()) << "its right end on the edge";
         EXPECT_FLOAT_EQ(tooltip.position().y, layers().toCameraY(-15));
 
         Kestra::PointerState top{true, -400.0f, -float(height) / 2 + 3};
         input().onPointerMove(top);
-        EXPECT_FLOAT_EQ(tooltip.position().y, layers().topEdge()) << "its top on the edge";
+        EXPECT_FLOAT_EQ(backdrop.y(), layers().topEdge()) << "its top on the edge";
         EXPECT_FLOAT_EQ(tooltip.position().x, layers().toCameraX(-400) + layers().toCameraX(10));
+
+        // Near the bottom and left edges it stays inside as well.
+        Kestra::PointerState bottomLeft{true, -512.0f, float(height) / 2 - 1};
+        input().onPointerMove(bottomLeft);
+        EXPECT_FLOAT_EQ(backdrop.y() + backdrop.height(), layers().bottomEdge()) << "its bottom on the edge";
+        EXPECT_GE(backdrop.x(), layers().leftEdge());
 
         // A longer text at the corner is laid out before it is kept inside.
         input().onPointerMove(right);
         input().setTooltip(L"Velmo Dunmarrow, capital of the western river lands");
-        EXPECT_FLOAT_EQ(tooltip.position().x + 0.75f * tooltip.width(), layers().rightEdge());
+        EXPECT_FLOAT_EQ(tooltip.position().x + 0.75f * tooltip.width() + mx, layers().rightEdge());
         EXPECT_GT(tooltip.width() * 0.75f, width);
         input().setTooltip(L" ");
     }

@@ -215,9 +215,10 @@ TEST_F(GameInput, TheCursorIsRemadeOnlyForAnotherFrameAndStaysUnderTheTooltip)
     ASSERT_NE(input().cursorSprite(), nullptr);
     EXPECT_FLOAT_EQ(input().cursorSprite()->x(), input().pointerPosition.x);
     const auto& items = input().cursorLayer()->children();
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].get(), input().cursorSprite()->node());
-    EXPECT_EQ(items[1].get(), input().tooltip()) << "the tooltip is drawn over the cursor";
+    EXPECT_EQ(items[1].get(), input().tooltipBackdrop()->node()) << "the tooltip's backdrop over the cursor";
+    EXPECT_EQ(items[2].get(), input().tooltip()) << "the tooltip is drawn over the cursor and its backdrop";
     EXPECT_FLOAT_EQ(input().tooltip()->scale().x, 0.75f);
 
     input().setTooltip(L" ");

@@ -229,9 +229,9 @@ TEST_F(GameStart, TheLauncherOptionsMuteTheSound)
 TEST_F(GameStart, AMissingStartUpFileStopsItWithOneMessageNamingIt)
 {
     writeLauncherIni(TestSupport::launcherIniText());
-    std::vector<std::string> all{"config/config.xml", "atlas/Interface.atlas", "atlas/Cursors.atlas",
-                                 "font/duzazad_font.fontdef", "font/second_font.fontdef", "schema.rules",
-                                 "params.cfg"};
+    std::vector<std::string> all{"config/config.xml",         "atlas/Interface.atlas",    "art/icons.frames",
+                                 "atlas/Cursors.atlas",       "font/duzazad_font.fontdef", "font/second_font.fontdef",
+                                 "schema.rules",              "params.cfg"};
     // A build with English texts must hold them all.
     for (const auto& entry : fs::directory_iterator(fs::path(MERIDAN_DATA_DIR) / "lang/en"))
         all.push_back("lang/en/" + entry.path().filename().string());

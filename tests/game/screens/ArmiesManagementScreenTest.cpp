@@ -5,8 +5,8 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/screens/ArmiesManagementScreen.h"
 #include "game/screens/ScreenRenders.h"
+#include "game/screens/UnitList.h"
 #include "game/ui/BottomMenu.h"
-#include "game/ui/UnitList.h"
 #include "tests/game/screens/ArmyScreensKit.h"
 #include "tests/support/IdleScreen.h"
 

@@ -11,6 +11,7 @@
 #include "game/ui/BottomMenu.h"
 #include "game/ui/ContextMenuManager.h"
 #include "tests/game/screens/CityKit.h"
+#include "tests/support/FigureIcons.h"
 #include "tests/support/IdleScreen.h"
 
 #include <string>
@@ -455,6 +456,42 @@ TEST_F(CityScreenTest, ScreenshotsOfARecruitingCityWithTheBuildingPopupOpen)
         EXPECT_FALSE(building.isHidden());
         EXPECT_NEAR(pixelX(building.background()->x() + building.background()->width()), 1024, 1);
         EXPECT_EQ(building.line(0).text(), TextsManager::instance()->buildingName(screen->statsPanels()->popup()->highlightedCode()));
+        GameStateStack::instance()->pop(1);
+        cities().clearCities();
+    }
+}
+
+TEST_F(CityScreenTest, EveryFigureOfTheBarsAndTheBuildingPanelStandsBesideItsIcon)
+{
+    using TestSupport::iconIn;
+    using TestSupport::leftOf;
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        useHeight(height);
+        City* city = cityWith(kHuman, {{KindTownHall, 1}, {KindBarracks, 0}, {KindWell, 0}, {KindHouses, 0}});
+        setGold(kHuman, 1000);
+        CityScreen* screen = openCity(city);
+        // The choice popup of an empty lot: the building panel slides in with the chosen kind.
+        city->selectSlot(4);
+        screen->statsPanels()->openChoiceKind(0);
+        TestSupport::ScreenTest::screen().setFrameDelta(16.0f);
+        const TestSupport::Frame frame = TestSupport::ScreenTest::screen().run(game, 90);
+        keep(frame, "city-icons-" + std::to_string(height));
+        // A label's text starts at its position; its figures are about 16 pixels high.
+        auto beside = [&](size_t label) {
+            const Kestra::Graphics2D::String2D* shape = city->infoLabel(label);
+            return leftOf(pixelX(shape->position().x), pixelY(shape->position().y) + 8);
+        };
+        EXPECT_TRUE(iconIn(frame, TestSupport::kIncomeIcon, beside(5))) << "the city's income, top bar";
+        EXPECT_TRUE(iconIn(frame, TestSupport::kPeopleIcon, beside(1))) << "the city's population, top bar";
+        EXPECT_TRUE(iconIn(frame, TestSupport::kPeopleIcon, beside(2))) << "the nation's population, bottom bar";
+        EXPECT_TRUE(iconIn(frame, TestSupport::kCoinsIcon, beside(3))) << "the treasury, bottom bar";
+        // The building panel's gold and turns, each centred in its box: the icon before the box.
+        const BuildingStats& building = screen->statsPanels()->buildingPanel();
+        ASSERT_FALSE(building.isHidden());
+        const int costY = pixelY(building.line(3).y()) + 27;
+        EXPECT_TRUE(iconIn(frame, TestSupport::kCoinsIcon, leftOf(pixelX(building.line(3).x()), costY)));
+        EXPECT_TRUE(iconIn(frame, TestSupport::kHourglassIcon, leftOf(pixelX(building.line(4).x()), costY)));
         GameStateStack::instance()->pop(1);
         cities().clearCities();
     }

@@ -84,11 +84,13 @@ TEST_F(Credits, ALineIsOpaqueBetweenTheFadeMarks)
     } cases[] = {
         {layers().bottomEdge() + pitch, 0},
         {layers().bottomEdge(), 0},
-        {top + 0.8f * height, 127},
+        {credits->bandBottom(), 0},
+        {(top + 0.6f * height + credits->bandBottom()) / 2, 127},
         {top + 0.6f * height, 255},
         {top + 0.5f * height, 255},
         {top + 0.4f * height, 255},
-        {top + 0.2f * height - pitch / 2, 127},
+        {(top + 0.4f * height + credits->bandTop()) / 2, 127},
+        {credits->bandTop(), 0},
         {top - pitch, 0},
     };
     for (const auto& c : cases) {
@@ -184,6 +186,21 @@ TEST_F(Credits, ScreenshotsAtBothHeights)
         for (const auto& line : credits->lines())
             opaque += line.alpha == 255;
         EXPECT_GE(opaque, 2);
+        // The lines stand on a dark backing that ends under the title and over the bottom bar's
+        // button, and show nothing outside it.
+        const SpriteHandle* backing = credits->backing();
+        ASSERT_NE(backing, nullptr);
+        EXPECT_GE(pixelY(backing->y()), 170) << "under the title";
+        const SpriteHandle* back = BottomMenu::instance()->button(2)->face();
+        EXPECT_LT(backing->y() + backing->height(), back->y()) << "over the Back button";
+        const TestSupport::Rgb inside = frame.at(pixelX(backing->x()) + 4, pixelY(backing->y()) + 4);
+        EXPECT_LT(inside.r + inside.g + inside.b, 3 * 80) << inside << " " << TestSupport::saveFailedFrame(frame);
+        for (const auto& line : credits->lines()) {
+            const float y = line.text->position().y;
+            if (y < credits->bandTop() || y > credits->bandBottom()) {
+                EXPECT_EQ(line.alpha, 0) << "a line outside the band at " << pixelY(y);
+            }
+        }
         GameStateStack::instance()->pop(1);
     }
 }

@@ -7,6 +7,7 @@
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BottomMenu.h"
 #include "tests/game/screens/MenuScreensKit.h"
+#include "tests/support/FigureIcons.h"
 
 #include <cmath>
 #include <fstream>
@@ -213,6 +214,43 @@ TEST_F(Options, ScreenshotsAtBothHeights)
                 {0, pixelY(options->difficultyHeading()->position().y), 1023,
                     pixelY(options->difficultyButton(0)->y()) - 1});
         EXPECT_TRUE(text) << TestSupport::saveFailedFrame(frame);
+        GameStateStack::instance()->pop(1);
+    }
+}
+
+TEST_F(Options, EachVolumeSliderShowsItsWordAGrooveAndAKnobAtBothHeights)
+{
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        useHeight(height);
+        auto* options = open(new OptionsScreen(OptionsScreen::kFromMainMenu));
+        options->musicSlider()->setValue(0.0f);
+        options->effectsSlider()->setValue(0.0f);
+        const Frame frame = shot();
+        keep(frame, "options-sliders-" + std::to_string(height));
+        for (const MenuSoundSlider* slider : {options->musicSlider(), options->effectsSlider()}) {
+            const SpriteHandle& knob = *slider->knob();
+            const int left = pixelX(knob.x()), top = pixelY(knob.y());
+            const int right = pixelX(knob.x() + knob.width()) - 1, bottom = pixelY(knob.y() + knob.height()) - 1;
+            const int middle = (top + bottom) / 2;
+            // At 0 the knob stands at the start of its line; its word in white lies before it.
+            const auto word = frame.boundingBox([](const TestSupport::Rgb& c) { return c.r > 230 && c.g > 230 && c.b > 220; },
+                TestSupport::Box{pixelX(slider->frame()->x()), middle - 14, left - 4, middle + 14});
+            EXPECT_TRUE(word) << "no word before the slider " << TestSupport::saveFailedFrame(frame);
+            // The knob is the bronze grip, not a red cross.
+            EXPECT_FALSE(frame.boundingBox([](const TestSupport::Rgb& c) { return c.r > 170 && c.g < 90 && c.b < 80; },
+                TestSupport::Box{left, top, right, bottom}))
+                << TestSupport::saveFailedFrame(frame);
+            EXPECT_GT(TestSupport::pixelsNear(frame, {240, 214, 140}, TestSupport::Box{left, top, right, bottom}, 40), 10)
+                << TestSupport::saveFailedFrame(frame);
+            // The groove runs on beside the knob: dark under a gold line, where the knob is not.
+            const int grooveX = right + 40;
+            const TestSupport::Rgb groove = frame.at(grooveX, middle + 3);
+            EXPECT_LT(groove.r + groove.g + groove.b, 3 * 110) << groove << " " << TestSupport::saveFailedFrame(frame);
+            EXPECT_TRUE(frame.boundingBox([](const TestSupport::Rgb& c) { return c.r > 140 && c.g > 110 && c.r > c.b + 70; },
+                TestSupport::Box{grooveX - 12, middle + 6, grooveX + 12, middle + 16}))
+                << "no tenth marks under the groove " << TestSupport::saveFailedFrame(frame);
+        }
         GameStateStack::instance()->pop(1);
     }
 }

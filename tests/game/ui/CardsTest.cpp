@@ -225,6 +225,10 @@ TEST_F(Cards, PagesTurnWithKeysAndArrowsWithoutWrappingAndAnEmptyTutorialShowsOn
     PagedTextCard* card = owned.get();
     dialog().showCard(std::move(owned), 0, nullptr, nullptr, nullptr, nullptr, false);
     EXPECT_EQ(card->counterShape()->text(), L"1/3");
+    // An arrow with no page to turn to is faded, the other one drawn in full.
+    auto alphaOf = [](const TexButton* arrow) { return int(arrow->face()->material()->colour.a); };
+    EXPECT_EQ(alphaOf(card->previousButton()), PagedTextCard::kSpentArrowAlpha) << "nothing before the first page";
+    EXPECT_EQ(alphaOf(card->nextButton()), 255);
     takeEffects();
     const wchar_t* counters[] = {L"2/3", L"3/3", L"3/3"};
     for (const wchar_t* expected : counters) {
@@ -234,6 +238,8 @@ TEST_F(Cards, PagesTurnWithKeysAndArrowsWithoutWrappingAndAnEmptyTutorialShowsOn
         EXPECT_EQ(card->counterShape()->text(), expected);
     }
     EXPECT_EQ(card->pageShape()->text(), L"three");
+    EXPECT_EQ(alphaOf(card->previousButton()), 255);
+    EXPECT_EQ(alphaOf(card->nextButton()), PagedTextCard::kSpentArrowAlpha) << "nothing after the last page";
     EXPECT_EQ(takeEffects(), (Effects{0, 0, 0}));
     EXPECT_TRUE(dialog().shown) << "Right is the card's, not an answer";
     // An arrow press turns back.

@@ -1,8 +1,8 @@
 // Tests of the choice cards over small stand-in worlds: which rows the spy cards offer, what their
 // result follows, the nations' order, the difficulty buttons and the hot-seat card's clash guard.
+#include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/ui/ChooseHumanPlayerCard.h"
-#include "game/ui/ChooseToSpyCard.h"
+#include "game/screens/ChooseToSpyCard.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"

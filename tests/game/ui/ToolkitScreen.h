@@ -11,6 +11,7 @@
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/IGameState.h"
 #include "game/screens/CampaignListItem.h"
+#include "game/screens/UnitList.h"
 #include "game/ui/List.h"
 #include "game/ui/MenuButton.h"
 #include "game/ui/MenuCheckbox.h"
@@ -20,7 +21,6 @@
 #include "game/ui/MenuTexButton.h"
 #include "game/ui/MenuWidgetGroup.h"
 #include "game/ui/TexButton.h"
-#include "game/ui/UnitList.h"
 #include "game/world/Army.h"
 
 class City;

@@ -1,7 +1,7 @@
 // The unit grid over armies of no, three and six units: slot places, presses and hovers, markers,
 // and rows that leave the layer as empty as they found it.
 #include "game/framework/ArmySpriteProvider.h"
-#include "game/ui/UnitList.h"
+#include "game/screens/UnitList.h"
 #include "game/world/Army.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/UnitLite.h"

@@ -2,8 +2,8 @@
 // city taken by an army.
 #include "tests/game/world/CitiesFixture.h"
 
-#include "game/campaign/ArmyCommands.h"
 #include "game/campaign/CampaignMapMarkers.h"
+#include "game/world/ArmyCommands.h"
 
 #include <set>
 

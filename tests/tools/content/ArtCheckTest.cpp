@@ -110,7 +110,7 @@ TEST(ArtCheck, EveryDrawnFrameAndBackgroundMustBeBuilt)
          "atlas/BattleHex.atl: has no picture for frame 7, drawn by: battle: hex tiles"},
         {"a damaged atlas", [](auto& f) { f["atlas/Minimap.atl"].bytes.resize(6); }, "atlas/Minimap.atl: is not a readable"},
         {"a page of the wrong size", [](auto& f) { f["atlas/Interface.tex"].bytes = pngHeader(512, 1024); },
-         "atlas/Interface.atl: needs a 1024 x 1024 page"},
+         "atlas/Interface.atl: needs a 1024 x 2048 page"},
         {"a background missing", [](auto& f) { f.erase("bg600/city2B.tex"); }, "bg600/city2B.tex: is missing"},
         {"a strip of the other height", [](auto& f) { f["bg768/mainB.tex"].bytes = pngHeader(1024, 128); },
          "bg768/mainB.tex: is not 1024 x 256"},

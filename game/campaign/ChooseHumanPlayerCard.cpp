@@ -1,5 +1,5 @@
 // The cards that pick the human players of a campaign, and their throw-away player rows.
-#include "game/ui/ChooseHumanPlayerCard.h"
+#include "game/campaign/ChooseHumanPlayerCard.h"
 
 #include "engine/text/WideString.h"
 #include "game/framework/AtlasesManager.h"

@@ -1,5 +1,5 @@
 // Unit grids.
-#include "game/ui/UnitList.h"
+#include "game/screens/UnitList.h"
 
 #include "game/framework/LayersManager.h"
 #include "game/world/Army.h"

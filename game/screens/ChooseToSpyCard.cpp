@@ -1,5 +1,5 @@
 // The two spy cards.
-#include "game/ui/ChooseToSpyCard.h"
+#include "game/screens/ChooseToSpyCard.h"
 
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"

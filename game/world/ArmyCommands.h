@@ -8,17 +8,14 @@
 #include <vector>
 
 class Army;
-class CampaignInteractionsLogicsManager;
-class CampaignMapScreen;
-class CampaignMapScreenController;
 class City;
 class CostAlgorithm;
 class HexMap;
-class MapScroller;
 struct UnitLite;
 
 // The orders that need no map screen are carried out here; without a screen there is no queue, so
-// the queued orders are refused (false, nothing queued). ArmyCommandsImpl is the map screen's.
+// the queued orders are refused (false, nothing queued). The map screen's ArmyCommandsImpl
+// (campaign/) queues them.
 class ArmyCommands {
 public:
     // The most units an army or a garrison holds.
@@ -49,26 +46,4 @@ public:
 protected:
     // After an army left the map or joined it.
     virtual void armiesChanged() {}
-};
-
-// The map screen's orders: moves, attacks, merges and decisions become actions on its queue.
-class ArmyCommandsImpl : public ArmyCommands {
-public:
-    ArmyCommandsImpl(HexMap& map, CampaignMapScreenController& controller, MapScroller* scroller,
-                     CampaignMapScreen& screen, CampaignInteractionsLogicsManager& logics);
-    bool queueMove(HexMap& map, Army* army, const std::vector<uint16_t>& path) override;
-    void queueAttack(Army* attacker, uint16_t hex) override;
-    void queueMerge(Army* source, Army* target, uint8_t value, bool direct) override;
-    // The follow-up of a move: the army may act on one of the hexes once it has arrived.
-    void queueWaitForDecision(uint16_t value, std::vector<uint16_t> hexes, Army* army);
-
-protected:
-    void armiesChanged() override;
-
-private:
-    HexMap& map_;
-    CampaignMapScreenController& controller_;
-    MapScroller* scroller_;
-    CampaignMapScreen& screen_;
-    CampaignInteractionsLogicsManager& logics_;
 };

@@ -1,9 +1,7 @@
-// Army orders: moves, attacks and merges queued on the map screen; unit exchanges and raised armies.
-#include "game/campaign/ArmyCommands.h"
+// Army orders: moves through the reachable hexes, unit exchanges and raised armies.
+#include "game/world/ArmyCommands.h"
 
 #include "engine/platform/LogSink.h"
-#include "game/campaign/CampaignAction.h"
-#include "game/campaign/CampaignMapScreen.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
@@ -124,41 +122,4 @@ Army* ArmyCommands::raiseArmy(City* city, const std::vector<UnitLite*>& units, u
     armiesChanged();
     raised->startTurnIf(city->flags() & City::FlagGarrisonFresh);
     return raised;
-}
-
-ArmyCommandsImpl::ArmyCommandsImpl(HexMap& map, CampaignMapScreenController& controller, MapScroller* scroller,
-                                   CampaignMapScreen& screen, CampaignInteractionsLogicsManager& logics)
-    : map_(map), controller_(controller), scroller_(scroller), screen_(screen), logics_(logics)
-{
-}
-
-bool ArmyCommandsImpl::queueMove(HexMap& map, Army* army, const std::vector<uint16_t>& path)
-{
-    if (!army || path.empty())
-        return false;
-    controller_.queueAction(std::make_unique<MoveArmyAction>(map, army, path));
-    return true;
-}
-
-void ArmyCommandsImpl::queueAttack(Army* attacker, uint16_t hex)
-{
-    if (attacker)
-        controller_.queueAction(std::make_unique<AttackAction>(map_, attacker, hex, controller_, scroller_, screen_));
-}
-
-void ArmyCommandsImpl::queueMerge(Army* source, Army* target, uint8_t value, bool direct)
-{
-    if (source && target && source != target)
-        controller_.queueAction(std::make_unique<MergeAction>(source, target, value, direct, controller_, map_));
-}
-
-void ArmyCommandsImpl::queueWaitForDecision(uint16_t value, std::vector<uint16_t> hexes, Army* army)
-{
-    controller_.queueAction(std::make_unique<Wait4DecisionAction>(logics_, value, std::move(hexes), army));
-}
-
-void ArmyCommandsImpl::armiesChanged()
-{
-    controller_.refreshMinimap();
-    controller_.refreshNodeInfo();
 }
