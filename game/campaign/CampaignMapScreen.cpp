@@ -737,6 +737,8 @@ void CampaignMapScreen::update()
     }
     if (!isLoaded())
         return;
+    if (saveMenuPending_ && !GInputManager::instance()->leftPressed() && !GInputManager::instance()->leftHeld())
+        openSaveMenu();
     RUSureDialog::instance()->keepScreenUpdating = false;
     constexpr unsigned kMapHint = 4, kFirstYearHint = 23;
     TutorialHintsManager* hints = TutorialHintsManager::instance();
@@ -1358,6 +1360,19 @@ void CampaignMapScreen::confirmLeave()
 
 void CampaignMapScreen::saveGame()
 {
+    if (!currentPlayer_)
+        return;
+    // The button acts on the press: the menu waits for the release, which would otherwise choose
+    // the row that opens under the pointer.
+    const GInputManager* input = GInputManager::instance();
+    saveMenuPending_ = input->leftPressed() || input->leftHeld();
+    if (!saveMenuPending_)
+        openSaveMenu();
+}
+
+void CampaignMapScreen::openSaveMenu()
+{
+    saveMenuPending_ = false;
     if (!currentPlayer_)
         return;
     ContextMenuManager* menus = ContextMenuManager::instance();
