@@ -8,7 +8,6 @@
 #include "engine/platform/SettingsFolder.h"
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
-#include "game/ai/ResumeRecord.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameSaveParams.h"
 #include "game/framework/SlotStamp.h"
@@ -334,21 +333,23 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
         if (!keptAside.empty() && ::rename(keptAside.c_str(), path.c_str()) != 0)
             logf(LogStream::Error, "%s stays kept as %s\n", path.c_str(), keptAside.c_str());
     };
-    const std::vector<uint8_t> side = ResumeRecord::capture(image);
     // The slot and its side record as they were, to put back should the next file not follow.
     std::vector<uint8_t> previous;
     const bool hadPrevious = keptAside.empty() && readSlotFile(slot, previous) == LoadResult::Ok;
-    const std::vector<uint8_t> previousSide = readSideRecord(sidePath(slot));
+    const std::vector<uint8_t> previousSide = sideRecord_ ? readSideRecord(sidePath(slot)) : std::vector<uint8_t>();
     auto restoreSide = [&] {
         if (!previousSide.empty())
             replaceDiskFile(folder_, sidePath(slot), previousSide.data(), previousSide.size());
     };
-    bool sideReplaced = false;
-    replaceDiskFile(folder_, sidePath(slot), side.data(), side.size(), &sideReplaced);
-    if (!sideReplaced) {
-        settings->setSlot(slot, before);
-        putBackKept();
-        return false;
+    if (sideRecord_) {
+        const std::vector<uint8_t> side = sideRecord_->capture(image);
+        bool sideReplaced = false;
+        replaceDiskFile(folder_, sidePath(slot), side.data(), side.size(), &sideReplaced);
+        if (!sideReplaced) {
+            settings->setSlot(slot, before);
+            putBackKept();
+            return false;
+        }
     }
 
     bool slotReplaced = false;
@@ -512,9 +513,8 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     std::vector<uint8_t> image;
     loadedSide_.clear();
     loadedSidePath_.clear();
-    // Setting up the campaign draws (its planners' weights and orders): the generators are put
-    // back once the load is done.
-    generatorsBeforeLoad_ = ResumeRecord::generators();
+    if (sideRecord_)
+        sideRecord_->beginLoad();
     LoadResult result = readSlotFile(slot, image);
     if (result == LoadResult::Ok && !checkImage(image, slot))
         result = LoadResult::Damaged;
@@ -558,7 +558,8 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     }
     // The side record is read with the slot; a missing or unreadable one loads the slot alone.
     loadedSidePath_ = sidePath(slot);
-    loadedSide_ = readSideRecord(loadedSidePath_);
+    if (sideRecord_)
+        loadedSide_ = readSideRecord(loadedSidePath_);
     SlotStamp stamp;
     if (SlotStamp::read(image, stamp) == SlotStamp::State::Valid) {
         // The description saved with the image wins over "settings.sav"'s, which a crash between
@@ -619,11 +620,8 @@ bool SavesManager::finishLoad()
     ai->releaseBuffer();
 
     std::string why;
-    if (side.empty() || !ResumeRecord::apply(side, image, why)) {
-        if (!side.empty())
-            logf(LogStream::Error, "%s is left aside: %s; the game goes on from the save alone\n",
-                 loadedSidePath_.c_str(), why.c_str());
-        ResumeRecord::restoreGenerators(generatorsBeforeLoad_);
-    }
+    if (sideRecord_ && !sideRecord_->finishLoad(side, image, why))
+        logf(LogStream::Error, "%s is left aside: %s; the game goes on from the save alone\n",
+             loadedSidePath_.c_str(), why.c_str());
     return true;
 }
