@@ -153,6 +153,18 @@ protected:
         }
         return false;
     }
+    // Polls the page, without running the dialog's timer, until the condition holds; false after
+    // timeoutMs.
+    template <typename Condition>
+    bool PollPageUntil(Condition condition, int timeoutMs = TestSupport::kStepMs)
+    {
+        return TestSupport::waitUntil(
+            [&] {
+                app->GetPage()->Poll();
+                return condition();
+            },
+            timeoutMs);
+    }
     bool PictureShown()
     {
         const auto& images = app->GetPage()->GetImages();
@@ -506,9 +518,11 @@ TEST_F(LauncherDialog, LocalPageReplacesAMissingNewsPage)
     gStringStore = nullptr;
 
     // Online: the news page shows; a missing one gives way to the local page at once.
+    // The page is polled without running the dialog's timer, whose start-up fallback would show the
+    // local page in place of a page that a loaded machine has not fetched yet.
     online = true;
     Open();
-    ASSERT_TRUE(TickUntil([&] { return app->GetPage()->HasValidPage(); }));
+    ASSERT_TRUE(PollPageUntil([&] { return app->GetPage()->HasValidPage(); })) << "waited for the news page";
     EXPECT_EQ(app->GetPage()->GetTexts()[0].text, "Server news");
     EXPECT_EQ(Count(Screenshot(), SDL_Rect{26, 26, 300, 30}, 0xFF0000) > 10, true);
     app.reset();
@@ -516,9 +530,10 @@ TEST_F(LauncherDialog, LocalPageReplacesAMissingNewsPage)
     gStringStore = nullptr;
     WriteFile("LAUNCHER/FILES.TXT", server.Base() + "/gone.txt\n");
     Open();
+    const std::string gone = "WARNING: No page at " + server.Base() + "/gone.txt, showing the local page";
+    ASSERT_TRUE(PollPageUntil([&] { return ReadFile("error.log").find(gone) != std::string::npos; }))
+        << "waited for: " << gone;
     ASSERT_TRUE(TickUntil([&] { return PictureShown(); }));
-    EXPECT_NE(ReadFile("error.log").find("WARNING: No page at " + server.Base() + "/gone.txt, showing the local page"),
-              std::string::npos);
 }
 
 TEST_F(LauncherDialog, ANewsServerThatNeverAnswersGivesWayToTheLocalPageOnTime)

@@ -330,7 +330,8 @@ void scrollHome(const GameWindow& game)
         game.key("Up");
     }
     game.park();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // A view still scrolling would pass for a selection in attack().
+    game.waitForStill();
 }
 
 // A battle on its board, played to its end: OK on its cards, Return ends the deployment, then

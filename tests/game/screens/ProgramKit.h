@@ -167,6 +167,22 @@ public:
             },
             seconds * 1000, 100);
     }
+    // Waits until two looks a second apart show the same window (a scroll has come to rest, on a
+    // machine slow enough to draw only a frame or two a second), at most `seconds`; false when it
+    // never rested.
+    bool waitForStill(int seconds = 15) const
+    {
+        TestSupport::Frame last = capture();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return TestSupport::waitUntil(
+            [&] {
+                TestSupport::Frame now = capture();
+                const bool still = !now.pixels.empty() && now.pixels == last.pixels;
+                last = std::move(now);
+                return still;
+            },
+            seconds * 1000, 1000);
+    }
     // A key, then the wait until the window shows its effect (a card opened or closed), so that
     // the next key reaches what the key opened, however slowly the game runs.
     void keyThenChange(const std::string& name) const
