@@ -548,11 +548,15 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         const TestSupport::Frame beforeMerge = game.capture();
         game.click(kEastX, kHexRowY);
         game.park();
-        game.waitFor(kPersianMap, "e34-merged", 2);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        const TestSupport::Frame merged = game.capture();
-        EXPECT_GT(changedPixels(beforeMerge, merged, kFarEastX - 30, kHexRowY - 60, kFarEastX + 30, kHexRowY + 20), 200)
-            << "the army east has left its hex";
+        TestSupport::Frame merged;
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] {
+                merged = game.capture();
+                return changedPixels(beforeMerge, merged, kFarEastX - 30, kHexRowY - 60, kFarEastX + 30, kHexRowY + 20) > 200;
+            },
+            TestSupport::kStepMs, 200))
+            << "waited " << kStepSeconds << " s for the army east to leave its hex";
+        game.save(merged, "e34-merged");
 
         // Saved from the menu before and after the diplomacy, slot 0 tells the gold it cost.
         ASSERT_TRUE(saveFromTheMenu(game, "e35-before-diplomacy"));
