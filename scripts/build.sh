@@ -13,7 +13,8 @@ if [ "${1:-}" = --sanitize ]; then
   folder=build-sanitize
   options=(-DMERIDAN_WERROR=OFF -DMERIDAN_SANITIZE=address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
-"$top/scripts/setup-debian.sh"
+# test.sh has run the set-up step already.
+[ -n "${MERIDAN_SETUP_DONE:-}" ] || "$top/scripts/setup-debian.sh"
 # Paths inside the checkout reach the compiler cache relative, and the build folder is left out of
 # its hashes, so every checkout of the project shares one cache.
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1

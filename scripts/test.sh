@@ -2,7 +2,8 @@
 # Builds everything and runs every test under a private Xvfb with Mesa's software renderer and
 # silent OpenAL, then the sanitizer stage: the tests that need no window (label "headless") and each
 # fuzz target over its seeds, built with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-sanitize/. Arguments go to both runs of ctest.
+# build-sanitize/. Arguments go to both runs of ctest. The set-up step comes first: it installs what
+# is missing (as root) and stops the command, before anything is built, naming what cannot be had.
 #   ./scripts/test.sh --sanitize [ctest arguments]   every test, in the sanitizer build only
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,6 +12,9 @@ if [ "${1:-}" = --sanitize ]; then
   stages=(sanitize-all)
   shift
 fi
+
+"$top/scripts/setup-debian.sh"
+export MERIDAN_SETUP_DONE=1
 
 export LIBGL_ALWAYS_SOFTWARE=1
 export ALSOFT_DRIVERS=null
@@ -21,19 +25,29 @@ fifo=$(mktemp -u); mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$fifo"' EXIT
-read -r display <"$fifo"
+if ! read -r display <"$fifo"; then
+  echo "Xvfb did not start a display (try it alone: Xvfb :99 -screen 0 1024x768x24 -nolisten tcp)" >&2
+  exit 1
+fi
 export DISPLAY=":$display"
 
+# How long a stage's build took, said before its tests run (ctest says how long those took, last).
+built() { echo "test.sh: the $1 build took $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"; }
+
 for stage in "${stages[@]}"; do
+  started=$SECONDS
   case $stage in
     plain)
       "$top/scripts/build.sh"
+      built plain
       (cd "$top/build" && ctest --output-on-failure -j "$(nproc)" "$@") ;;
     sanitize)
       "$top/scripts/build.sh" --sanitize --target headless_tests
+      built sanitizer
       (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" -L headless "$@") ;;
     sanitize-all)
       "$top/scripts/build.sh" --sanitize
+      built sanitizer
       (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" "$@") ;;
   esac
 done

@@ -2,6 +2,7 @@
 #include "launcher/HttpRequestManager.h"
 #include "tests/launcher/LauncherTestSupport.h"
 #include "tests/launcher/LoopbackServer.h"
+#include "tests/support/Deadlines.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ protected:
         HttpRequestManager::Start(settings);
     }
     // Waits for the next result of a requester; false after timeoutMs.
-    static bool Wait(HttpResult& result, int timeoutMs = 5000, uint32_t requester = ME)
+    static bool Wait(HttpResult& result, int timeoutMs = TestSupport::kStepMs, uint32_t requester = ME)
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         while (Clock::now() < deadline) {

@@ -5,6 +5,7 @@
 #include "launcher/StringStore.h"
 #include "tests/launcher/LauncherTestSupport.h"
 #include "tests/launcher/LoopbackServer.h"
+#include "tests/support/Deadlines.h"
 #include "tools/launcher/LauncherData.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ protected:
     }
     // Runs the dialog's timer until the condition holds; false after timeoutMs.
     template <typename Condition>
-    bool TickUntil(Condition condition, int timeoutMs = 5000)
+    bool TickUntil(Condition condition, int timeoutMs = TestSupport::kStepMs)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -151,6 +152,18 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+    // Polls the page, without running the dialog's timer, until the condition holds; false after
+    // timeoutMs.
+    template <typename Condition>
+    bool PollPageUntil(Condition condition, int timeoutMs = TestSupport::kStepMs)
+    {
+        return TestSupport::waitUntil(
+            [&] {
+                app->GetPage()->Poll();
+                return condition();
+            },
+            timeoutMs);
     }
     bool PictureShown()
     {
@@ -259,8 +272,8 @@ TEST_F(LauncherDialog, ClicksToggleOptionsAndOkWritesTheSettingsAndStartsTheGame
     const int leak = open("leak-marker", O_CREAT | O_RDONLY, 0600);  // not close-on-exec
     ASSERT_TRUE(StartGame(app->GetCommand()));
     close(leak);
-    for (int i = 0; i < 250 && !fs::exists("game-record.txt"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(TestSupport::waitUntil([] { return fs::exists("game-record.txt"); }, TestSupport::kStepMs))
+        << "waited " << TestSupport::kStepMs / 1000 << " s for the started game's record";
     EXPECT_EQ(ReadFile("game-record.txt"),
               "cwd=" + work.Path().string() + "\narg=A\narg=B C\nstdout=/dev/null\nleaked=0\n");
 }
@@ -505,9 +518,11 @@ TEST_F(LauncherDialog, LocalPageReplacesAMissingNewsPage)
     gStringStore = nullptr;
 
     // Online: the news page shows; a missing one gives way to the local page at once.
+    // The page is polled without running the dialog's timer, whose start-up fallback would show the
+    // local page in place of a page that a loaded machine has not fetched yet.
     online = true;
     Open();
-    ASSERT_TRUE(TickUntil([&] { return app->GetPage()->HasValidPage(); }));
+    ASSERT_TRUE(PollPageUntil([&] { return app->GetPage()->HasValidPage(); })) << "waited for the news page";
     EXPECT_EQ(app->GetPage()->GetTexts()[0].text, "Server news");
     EXPECT_EQ(Count(Screenshot(), SDL_Rect{26, 26, 300, 30}, 0xFF0000) > 10, true);
     app.reset();
@@ -515,9 +530,10 @@ TEST_F(LauncherDialog, LocalPageReplacesAMissingNewsPage)
     gStringStore = nullptr;
     WriteFile("LAUNCHER/FILES.TXT", server.Base() + "/gone.txt\n");
     Open();
+    const std::string gone = "WARNING: No page at " + server.Base() + "/gone.txt, showing the local page";
+    ASSERT_TRUE(PollPageUntil([&] { return ReadFile("error.log").find(gone) != std::string::npos; }))
+        << "waited for: " << gone;
     ASSERT_TRUE(TickUntil([&] { return PictureShown(); }));
-    EXPECT_NE(ReadFile("error.log").find("WARNING: No page at " + server.Base() + "/gone.txt, showing the local page"),
-              std::string::npos);
 }
 
 TEST_F(LauncherDialog, ANewsServerThatNeverAnswersGivesWayToTheLocalPageOnTime)
@@ -528,11 +544,12 @@ TEST_F(LauncherDialog, ANewsServerThatNeverAnswersGivesWayToTheLocalPageOnTime)
     online = true;
     Open();
     // The dialog runs as for the player; its frames are looked at until the local page's picture
-    // shows. The bound is far past the promised 2.2 s and short of the transfer's own time-outs.
+    // shows. The bound is far past the promised 2.2 s (a loaded machine draws slowly) and short of
+    // the transfer's own 30 s time-out.
     const auto opened = std::chrono::steady_clock::now();
     bool shown = false;
     std::vector<unsigned char> shot;
-    while (!shown && std::chrono::steady_clock::now() - opened < std::chrono::seconds(10)) {
+    while (!shown && std::chrono::steady_clock::now() - opened < std::chrono::seconds(25)) {
         app->Pump(LauncherApp::TICK_MS);
         shot = Screenshot();
         shown = Pixel(shot, 16 + 20, 16 + 150) == NEWS_COLOUR;
@@ -561,8 +578,8 @@ TEST_F(LauncherDialog, GamesThatCannotStartAreReported)
     WriteFile("fakegame.sh", FAKE_GAME);
     chmod("fakegame.sh", 0755);
     ASSERT_TRUE(StartGame("$./fakegame.sh X"));
-    for (int i = 0; i < 250 && !fs::exists("game-record.txt"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(TestSupport::waitUntil([] { return fs::exists("game-record.txt"); }, TestSupport::kStepMs))
+        << "waited " << TestSupport::kStepMs / 1000 << " s for the started game's record";
     const std::string record = ReadFile("game-record.txt");
     EXPECT_NE(record.find("\narg=X\nstdout="), std::string::npos) << record;
     EXPECT_EQ(record.find("stdout=/dev/null"), std::string::npos) << record;

@@ -3,6 +3,7 @@
 
 #include "launcher/kernel/kernelarray"
 #include "tools/launcher/LauncherData.h"
+#include "tests/support/Deadlines.h"
 
 #include <png.h>
 
@@ -99,7 +100,7 @@ PrivateDisplay::PrivateDisplay()
     if (rc == 0) {
         pollfd p{fds[0], POLLIN, 0};
         char c = 0;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        while (poll(&p, 1, TestSupport::kStartMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
     }
     close(fds[0]);

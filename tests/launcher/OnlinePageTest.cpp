@@ -4,6 +4,7 @@
 #include "launcher/TextRenderer.h"
 #include "tests/launcher/LauncherTestSupport.h"
 #include "tests/launcher/LoopbackServer.h"
+#include "tests/support/Deadlines.h"
 #include "tools/launcher/LauncherData.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ protected:
     std::string Log() { return ReadFile(work.Path() / "error.log"); }
     // Polls the page until the condition holds; false after timeoutMs.
     template <typename Condition>
-    bool PollUntil(Condition condition, int timeoutMs = 5000)
+    bool PollUntil(Condition condition, int timeoutMs = TestSupport::kStepMs)
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         while (Clock::now() < deadline) {
@@ -347,8 +348,8 @@ TEST_F(LauncherPage, IncludeLoopsAreCut)
     online = true;
     StartDownloads();
     page.Navigate(server.Base() + "/loop.txt");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    page.Poll();
+    ASSERT_TRUE(PollUntil([&] { return server.HitCount("/other.txt") == 1 && page.GetTexts().size() == 1; }));
+    // A moment more for a request the loop would wrongly make.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     page.Poll();
     EXPECT_EQ(server.HitCount("/loop.txt"), 1);
@@ -357,11 +358,17 @@ TEST_F(LauncherPage, IncludeLoopsAreCut)
 
     page.Navigate(server.Base() + "/fan.txt");
     ASSERT_TRUE(PollUntil([&] { return page.HasValidPage(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    int parts = 0;
-    for (const auto& hit : server.Hits())
-        parts += hit.path.rfind("/part", 0) == 0;
-    EXPECT_EQ(parts, OnlinePage::MAX_INCLUDES);
+    const auto parts = [&] {
+        int count = 0;
+        for (const auto& hit : server.Hits())
+            count += hit.path.rfind("/part", 0) == 0;
+        return count;
+    };
+    EXPECT_TRUE(PollUntil([&] { return parts() >= OnlinePage::MAX_INCLUDES; }));
+    // A moment more for a part past the limit that would wrongly be asked for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    page.Poll();
+    EXPECT_EQ(parts(), OnlinePage::MAX_INCLUDES);
 }
 
 TEST_F(LauncherPage, OfflineWebPagesAreNotRequestedAndFailedPagesFallBack)

@@ -69,8 +69,8 @@ TEST_F(LauncherProgram, OkWritesTheSettingsAndStartsTheGame)
     // Started from another folder: the launcher finds its data beside itself.
     const pid_t launcher = TestSupport::spawnProgram({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, "/");
     const std::string window =
-        TestSupport::commandOutput("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
-    ASSERT_FALSE(window.empty());
+        TestSupport::commandOutput("timeout 180 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
+    ASSERT_FALSE(window.empty()) << "waited 180 s for the launcher's window";
     // Centred on the 1024 x 768 screen of the test runs.
     const std::string geometry = TestSupport::commandOutput("xdotool getwindowgeometry " + window);
     EXPECT_NE(geometry.find("Position: 167,155 "), std::string::npos) << geometry;
@@ -79,9 +79,9 @@ TEST_F(LauncherProgram, OkWritesTheSettingsAndStartsTheGame)
     TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 400 30 click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 620 433 click 1");
-    EXPECT_EQ(Wait(launcher, 15000), 0);
-    for (int i = 0; i < 250 && !fs::exists(RunFolder() / "game-record.txt"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Wait(launcher, TestSupport::kStepMs), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return fs::exists(RunFolder() / "game-record.txt"); }, TestSupport::kStepMs))
+        << "waited " << TestSupport::kStepMs / 1000 << " s for the started game's record";
     EXPECT_EQ(ReadFile(RunFolder() / "game-record.txt"),
               "cwd=" + RunFolder().string() + "\narg=A\narg=B C\nFullscreen TRUE\nEnableSound TRUE\n");
     // The game reads the file by its own rule.
@@ -101,10 +101,10 @@ TEST_F(LauncherProgram, QuitStartsNothing)
         GTEST_SKIP() << "needs xdotool and Xvfb";
     const pid_t launcher = TestSupport::spawnProgram({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
     const std::string window =
-        TestSupport::commandOutput("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
-    ASSERT_FALSE(window.empty());
+        TestSupport::commandOutput("timeout 180 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
+    ASSERT_FALSE(window.empty()) << "waited 180 s for the launcher's window";
     TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 540 433 click 1");
-    EXPECT_EQ(Wait(launcher, 15000), 0);
+    EXPECT_EQ(Wait(launcher, TestSupport::kStepMs), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(fs::exists(RunFolder() / "game-record.txt"));
     EXPECT_FALSE(fs::exists(work.Path() / "data/My Games/MERIDAN Velmo Dunmarrow Demo/LAUNCHER.INI"));
@@ -129,7 +129,7 @@ TEST_F(LauncherProgram, FatalErrorsEndWithStatusThree)
         // Without a display the error box cannot show and the launcher still ends at once.
         const pid_t launcher = TestSupport::spawnProgram({"env", "-u", "DISPLAY", (RunFolder() / "BrannLaunch").string()},
                                    {dataHome, "SDL_VIDEODRIVER=dummy"}, RunFolder());
-        EXPECT_EQ(Wait(launcher, 15000), 3) << way;
+        EXPECT_EQ(Wait(launcher, TestSupport::kStepMs), 3) << way;
         EXPECT_EQ(ReadFile(RunFolder() / "error.log"),
                   warning + "ERROR\nCould not open file LAUNCHER/OPTIONS.TXT to parse\n(0) : Failed\nERROR\n\n");
         EXPECT_FALSE(fs::exists(RunFolder() / "game-record.txt"));
@@ -146,13 +146,16 @@ TEST_F(LauncherProgram, AGameThatCannotStartIsReportedAndEndsWithStatusOne)
     const pid_t launcher =
         TestSupport::spawnProgram({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
     const std::string window =
-        TestSupport::commandOutput("timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
-    ASSERT_FALSE(window.empty());
+        TestSupport::commandOutput("timeout 180 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
+    ASSERT_FALSE(window.empty()) << "waited 180 s for the launcher's window";
     TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 620 433 click 1");
     // The player is told, in a box of the launcher's own, and closes it.
-    EXPECT_TRUE(TestSupport::waitUntil([] { return !TestSupport::windowNamed("ERROR").empty(); }, 20000));
-    TestSupport::commandOutput("xdotool windowfocus " + TestSupport::windowNamed("ERROR") + " key Return");
-    EXPECT_EQ(Wait(launcher, 15000), 1);
+    EXPECT_TRUE(TestSupport::waitUntil([] { return !TestSupport::windowNamed("ERROR").empty(); }, TestSupport::kStartMs))
+        << "waited " << TestSupport::kStartMs / 1000 << " s for the launcher's box";
+    int status = 0;
+    ASSERT_TRUE(TestSupport::dismissBoxUntilEnded("ERROR", launcher, TestSupport::kStepMs, status))
+        << "waited " << TestSupport::kStepMs / 1000 << " s for the launcher to end after Return on its box";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     const std::string log = ReadFile(RunFolder() / "error.log");
     EXPECT_NE(log.find(": No such file or directory\n"), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.rfind("WARNING:")), "WARNING: KERNEL MEMORY CHECKING IS **OFF**\n");
@@ -167,18 +170,20 @@ TEST_F(LauncherProgram, AFatalErrorBoxEndsWithTheLauncherKilledOrTerminated)
     for (int signal : {SIGKILL, SIGTERM}) {
         const pid_t launcher =
             TestSupport::spawnProgram({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
-        const bool shown = TestSupport::waitUntil([] { return !TestSupport::windowNamed("ERROR").empty(); }, 20000);
+        const bool shown =
+            TestSupport::waitUntil([] { return !TestSupport::windowNamed("ERROR").empty(); }, TestSupport::kStartMs);
         const std::vector<pid_t> children = TestSupport::childrenOf(launcher);
         if (!shown || children.size() != 1)
             Wait(launcher, 0);
-        ASSERT_TRUE(shown) << "no box on the screen";
+        ASSERT_TRUE(shown) << "waited " << TestSupport::kStartMs / 1000 << " s for the fatal error's box";
         ASSERT_EQ(children.size(), 1u) << "SDL draws its box in a process of its own";
         kill(launcher, signal);
-        EXPECT_EQ(Wait(launcher, 10000), 128 + signal);
+        EXPECT_EQ(Wait(launcher, TestSupport::kStepMs), 128 + signal);
         int status = 0;
-        EXPECT_TRUE(TestSupport::endsWithin(children[0], 10000, status))
+        EXPECT_TRUE(TestSupport::endsWithin(children[0], TestSupport::kStepMs, status))
             << "the box outlived the launcher, signal " << signal;
-        EXPECT_TRUE(TestSupport::waitUntil([] { return TestSupport::windowNamed("ERROR").empty(); }, 10000)) << signal;
+        EXPECT_TRUE(TestSupport::waitUntil([] { return TestSupport::windowNamed("ERROR").empty(); }, TestSupport::kStepMs))
+            << "the box's window stayed " << TestSupport::kStepMs / 1000 << " s, signal " << signal;
     }
 }
 

@@ -1,5 +1,6 @@
 // Real message boxes of programs under test: a private X server, a box's window and its process.
 #pragma once
+#include "tests/support/Deadlines.h"
 #include "tests/support/Processes.h"
 
 #include <chrono>
@@ -47,7 +48,7 @@ public:
         std::string number;
         char c = 0;
         pollfd p{fds[0], POLLIN, 0};
-        while (rc == 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        while (rc == 0 && poll(&p, 1, kStartMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close(fds[0]);
         if (rc != 0)
@@ -112,18 +113,6 @@ inline std::vector<pid_t> childrenOf(pid_t pid)
     return children;
 }
 
-template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 // Makes this test process the parent of every orphan below it, so that a box process whose
 // program was killed can be waited for (and cleaned up) here.
 inline bool adoptOrphans()
@@ -136,6 +125,26 @@ inline bool adoptOrphans()
 inline bool endsWithin(pid_t pid, int timeoutMs, int& status)
 {
     const bool ended = waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return ended;
+}
+
+// Presses Return on the box named caption until the process (a child, or adopted) ends: a box
+// that shows before it takes keys misses a key. Whether it ended within timeoutMs, status
+// receiving how; one that does not is killed and reaped.
+inline bool dismissBoxUntilEnded(const std::string& caption, pid_t pid, int timeoutMs, int& status)
+{
+    const bool ended = waitUntil(
+        [&] {
+            const std::string box = windowNamed(caption);
+            if (!box.empty())
+                commandOutput("xdotool windowfocus " + box + " key Return");
+            return waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 1000);
+        },
+        timeoutMs, 0);
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

@@ -43,7 +43,7 @@ protected:
         posix_spawnattr_destroy(&attributes);
         if (rc != 0)
             return -1;
-        if (!waitUntil([] { return !windowNamed(CAPTION).empty(); }, 20000)) {
+        if (!waitUntil([] { return !windowNamed(CAPTION).empty(); }, kStartMs)) {
             int status = 0;
             endsWithin(pid, 0, status);
             return -1;
@@ -58,17 +58,18 @@ TEST_F(GameErrorBox, TheBoxEndsWithItsProgramKilledTerminatedOrInterrupted)
 {
     for (int signal : {SIGKILL, SIGTERM, SIGINT}) {
         const pid_t program = ShowBox();
-        ASSERT_GT(program, 0) << "no box on the screen";
+        ASSERT_GT(program, 0) << "waited " << kStartMs / 1000 << " s for the box \"" << CAPTION << "\" on the screen";
         const std::vector<pid_t> children = childrenOf(program);
         ASSERT_EQ(children.size(), 1u) << "SDL draws its box in a process of its own";
         const pid_t box = children[0];
         kill(program, signal);
         int status = 0;
-        const bool ended = endsWithin(program, 10000, status);
-        EXPECT_TRUE(ended) << "signal " << signal << " did not end the program";
+        const bool ended = endsWithin(program, kStepMs, status);
+        EXPECT_TRUE(ended) << "waited " << kStepMs / 1000 << " s for signal " << signal << " to end the program";
         EXPECT_TRUE(ended && WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
-        EXPECT_TRUE(endsWithin(box, 10000, status)) << "the box outlived its program, signal " << signal;
-        EXPECT_TRUE(waitUntil([] { return windowNamed(CAPTION).empty(); }, 10000)) << signal;
+        EXPECT_TRUE(endsWithin(box, kStepMs, status)) << "the box outlived its program by " << kStepMs / 1000 << " s, signal " << signal;
+        EXPECT_TRUE(waitUntil([] { return windowNamed(CAPTION).empty(); }, kStepMs))
+            << "the box's window stayed " << kStepMs / 1000 << " s, signal " << signal;
     }
 }
 
@@ -77,10 +78,10 @@ TEST_F(GameErrorBox, ADismissedBoxReturnsToTheProgram)
     if (commandOutput("command -v xdotool").empty())
         GTEST_SKIP() << "needs xdotool";
     const pid_t program = ShowBox();
-    ASSERT_GT(program, 0) << "no box on the screen";
-    commandOutput("xdotool windowfocus " + windowNamed(CAPTION) + " key Return");
+    ASSERT_GT(program, 0) << "waited " << kStartMs / 1000 << " s for the box \"" << CAPTION << "\" on the screen";
     int status = 0;
-    ASSERT_TRUE(endsWithin(program, 10000, status));
+    ASSERT_TRUE(dismissBoxUntilEnded(CAPTION, program, kStepMs, status))
+        << "waited " << kStepMs / 1000 << " s for the program to end after Return on its box";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

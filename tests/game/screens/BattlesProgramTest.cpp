@@ -330,7 +330,8 @@ void scrollHome(const GameWindow& game)
         game.key("Up");
     }
     game.park();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // A view still scrolling would pass for a selection in attack().
+    game.waitForStill();
 }
 
 // A battle on its board, played to its end: OK on its cards, Return ends the deployment, then
@@ -338,19 +339,19 @@ void scrollHome(const GameWindow& game)
 // over it) comes back. False with the step that failed.
 bool fightToTheEnd(const GameWindow& game, const std::string& step, std::string& failed)
 {
-    int turn = 0;
-    for (; turn < 40; ++turn) {
+    const auto start = Clock::now();
+    for (;;) {
         if (game.waitFor(kAutoResolve, step + "-3-battle-started", 1))
             break;
+        if (Clock::now() - start > std::chrono::seconds(kStartSeconds)) {
+            failed = step + ": waited " + std::to_string(kStartSeconds) + " s for the bar's automatic resolution";
+            return false;
+        }
         // A card over the board (a war notice, "Begin the battle?") is answered OK; the board
         // alone asks to end the deployment.
         const Shown shown = classify(game.capture());
         if (shown == Shown::OkCard || shown == Shown::TwoButtonCard || shown == Shown::Battle)
             game.key("Return");
-    }
-    if (turn == 40) {
-        failed = step + ": the automatic resolution was not offered";
-        return false;
     }
     // The bar answers only in the player's own turn (the computer's locks the input): the
     // resolution is asked for until its banner shows, and any click then leaves the battle.
@@ -381,17 +382,21 @@ bool attack(const GameWindow& game, Point army, Point enemy, const std::string& 
     for (int tries = 0; tries < 3 && !selected; ++tries) {
         const TestSupport::Frame before = game.capture();
         game.click(army.x, army.y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        const TestSupport::Frame after = game.capture();
+        TestSupport::Frame after;
+        selected = TestSupport::waitUntil(
+            [&] {
+                after = game.capture();
+                int changed = 0;
+                for (int y = army.y - 15; y < army.y + 15; ++y)
+                    for (int x = army.x - 90; x < army.x - 60; ++x)
+                        changed += !GameWindow::near(before.at(x, y), after.at(x, y), 12);
+                return changed > 100;
+            },
+            kStepSeconds * 1000 / 3, 200);
         game.save(after, step + "-1-selected");
-        int changed = 0;
-        for (int y = army.y - 15; y < army.y + 15; ++y)
-            for (int x = army.x - 90; x < army.x - 60; ++x)
-                changed += !GameWindow::near(before.at(x, y), after.at(x, y), 12);
-        selected = changed > 100;
     }
     if (!selected) {
-        failed = step + ": the army was not selected";
+        failed = step + ": waited " + std::to_string(kStepSeconds) + " s for the army's reachable hexes to be marked";
         return false;
     }
     game.click(enemy.x, enemy.y);
@@ -399,9 +404,9 @@ bool attack(const GameWindow& game, Point army, Point enemy, const std::string& 
     // The war declaration (the first attack on a nation) and "Attack ...?": OK until the board.
     for (int card = 0; card < 4; ++card) {
         const Shown shown =
-            waitForShown(game, {Shown::Battle, Shown::OkCard, Shown::TwoButtonCard}, step + "-2-" + std::to_string(card), 20);
+            waitForShown(game, {Shown::Battle, Shown::OkCard, Shown::TwoButtonCard}, step + "-2-" + std::to_string(card), kStepSeconds);
         if (shown == Shown::Other) {
-            failed = step + ": no battle board";
+            failed = step + ": waited " + std::to_string(kStepSeconds) + " s for the battle board or a card before it";
             return false;
         }
         const bool board = GameWindow::near(game.capture().at(512, 30), kSky) ||
@@ -464,7 +469,7 @@ TEST(BattlesProgram, ABattleACityTakenAComputersAttackOnACityAndAWonCampaignByIn
     ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created, TestSupport::launcherIniText(false, false)));
     const pid_t pid = session.startGame();
     const std::string window = GameRun::gameWindow();
-    ASSERT_FALSE(window.empty()) << "the game showed no window";
+    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started");
     GameWindow game(window, fs::path(OUTPUT_DIR) / "battles");
     ASSERT_TRUE(game.waitFor(kLogo, "01-logo"));
     game.skipLogos();
@@ -473,7 +478,7 @@ TEST(BattlesProgram, ABattleACityTakenAComputersAttackOnACityAndAWonCampaignByIn
     game.click(710, 171);
     ASSERT_TRUE(game.waitFor(kSlots, "03-slots"));
     game.click(512, 125);
-    ASSERT_EQ(answerCards(game, "04-intro-card", 60), Shown::Map);
+    ASSERT_EQ(answerCards(game, "04-intro-card", kStartSeconds), Shown::Map);
     scrollHome(game);
     const TestSupport::Frame before = game.capture();
     game.save(before, "05-map");
@@ -484,7 +489,7 @@ TEST(BattlesProgram, ABattleACityTakenAComputersAttackOnACityAndAWonCampaignByIn
     // Raiders are gone from the map.
     std::string failed;
     ASSERT_TRUE(attack(game, onScreen(2, 1), onScreen(3, 1), "10-raiders", failed)) << failed;
-    ASSERT_EQ(answerCards(game, "11-cards", 30), Shown::Map);
+    ASSERT_EQ(answerCards(game, "11-cards", 2 * kStepSeconds), Shown::Map);
     scrollHome(game);
     const TestSupport::Frame afterBattle = game.capture();
     game.save(afterBattle, "12-map-after-the-battle");
@@ -492,8 +497,8 @@ TEST(BattlesProgram, ABattleACityTakenAComputersAttackOnACityAndAWonCampaignByIn
 
     // The second army attacks Kar-Ninurta, wins it through a battle and is told so.
     ASSERT_TRUE(attack(game, onScreen(9, 3), onScreen(10, 3), "20-kar-ninurta", failed)) << failed;
-    ASSERT_EQ(waitForShown(game, {Shown::OkCard}, "21-city-taken-card", 5), Shown::OkCard) << "the capture is announced";
-    ASSERT_EQ(answerCards(game, "22-cards", 30), Shown::Map);
+    ASSERT_EQ(waitForShown(game, {Shown::OkCard}, "21-city-taken-card", kStepSeconds), Shown::OkCard) << "the capture is announced";
+    ASSERT_EQ(answerCards(game, "22-cards", 2 * kStepSeconds), Shown::Map);
 
     // The turn ends with its autosave; Assyria's turn passes (in First Steps the computer never
     // attacks the player), and the next turn opens on its cards.
@@ -514,7 +519,7 @@ TEST(BattlesProgram, ABattleACityTakenAComputersAttackOnACityAndAWonCampaignByIn
 
     // The last of Assyria falls: the campaign is won, and the verdict's OK leaves for the menu.
     ASSERT_TRUE(attack(game, onScreen(2, 1), onScreen(2, 2), "32-last-of-assyria", failed)) << failed;
-    ASSERT_EQ(answerCards(game, "33-verdict", 30), Shown::MainMenu) << "the campaign was not won";
+    ASSERT_EQ(answerCards(game, "33-verdict", 2 * kStepSeconds), Shown::MainMenu) << "the campaign was not won";
 
     // Slot 1 (a second click plays it): Rise of Assyria. The turn ends; Babylon's army attacks
     // Kalhu, its notice comes, and the battle is the player's.
@@ -522,7 +527,7 @@ TEST(BattlesProgram, ABattleACityTakenAComputersAttackOnACityAndAWonCampaignByIn
     ASSERT_TRUE(game.waitFor(kSlots, "40-slots"));
     game.click(512, 204);
     game.click(512, 204);
-    ASSERT_EQ(answerCards(game, "41-intro-card", 60), Shown::Map);
+    ASSERT_EQ(answerCards(game, "41-intro-card", kStartSeconds), Shown::Map);
     bool fought = false;
     for (int round = 0; round < 3 && !fought; ++round) {
         const std::string step = "42-round-" + std::to_string(round);
@@ -542,10 +547,9 @@ TEST(BattlesProgram, ABattleACityTakenAComputersAttackOnACityAndAWonCampaignByIn
     EXPECT_TRUE(fought) << "Babylon never attacked Kalhu";
 
     // Escape asks to leave, OK: the main menu; Exit ends the game.
-    game.key("Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    game.keyThenChange("Escape");
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kMainMenu, "50-main-menu"));
     game.click(710, 612);
-    EXPECT_EQ(waitForExit(pid, 10), 0) << "Exit ends the game with status 0";
+    EXPECT_EQ(waitForExit(pid), 0) << "Exit ends the game with status 0";
 }

@@ -1,6 +1,7 @@
-// The real game as a program under an X server of the test's own, driven by xdotool: its window read back as a frame and probed, keys and clicks, its run folder and data folder.
+// The real game (and the launcher that starts it) as programs under an X server of the test's own, driven by xdotool: the window read back as a frame and probed, keys and clicks, the run folder and data folder, and waits that say what they waited for.
 #pragma once
 #include "tests/launcher/LauncherTestSupport.h"
+#include "tests/support/Deadlines.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Screen.h"
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -23,6 +25,13 @@ namespace ProgramKit {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// How long a step waits for the screen it leads to, by default: generous, since the software-rendered
+// game runs many times slower on a machine running the whole suite in parallel (the wait ends as
+// soon as the screen shows).
+constexpr int kStepSeconds = TestSupport::kStepMs / 1000;
+// How long the game takes to show its window, or the computers to play a round.
+constexpr int kStartSeconds = TestSupport::kStartMs / 1000;
 
 struct Probe {
     int x;
@@ -98,32 +107,89 @@ public:
                 return false;
         return true;
     }
-    void save(const TestSupport::Frame& frame, const std::string& step) const
+    // The probes that do not hold on the frame, as a line for a failure message.
+    static std::string mismatches(const TestSupport::Frame& frame, const std::vector<Probe>& probes)
     {
-        frame.savePng((folder / (step + ".png")).string());
+        if (frame.pixels.empty())
+            return "the window could not be read";
+        std::ostringstream out;
+        for (const Probe& probe : probes) {
+            const TestSupport::Rgb c = frame.at(probe.x, probe.y);
+            if (near(c, probe.colour) != probe.equal)
+                out << "pixel (" << probe.x << ", " << probe.y << ") is (" << int(c.r) << ", " << int(c.g) << ", "
+                    << int(c.b) << "), wanted " << (probe.equal ? "" : "anything but ") << "(" << int(probe.colour.r)
+                    << ", " << int(probe.colour.g) << ", " << int(probe.colour.b) << "); ";
+        }
+        return out.str();
     }
-    // Waits up to `seconds` for the probes to hold; saves the window as <step>.png either way.
-    bool waitFor(const std::vector<Probe>& probes, const std::string& step, int seconds = 20) const
+    fs::path shot(const std::string& step) const { return folder / (step + ".png"); }
+    void save(const TestSupport::Frame& frame, const std::string& step) const { frame.savePng(shot(step).string()); }
+    // Waits up to `seconds` for the probes to hold; saves the window as <step>.png either way. When
+    // they do not, the result says which step was awaited, for how long and which pixels differed.
+    ::testing::AssertionResult waitFor(const std::vector<Probe>& probes, const std::string& step,
+                                       int seconds = kStepSeconds) const
     {
-        return waitForAny({probes}, step, seconds) == 0;
+        TestSupport::Frame last;
+        if (waitForAny({probes}, step, seconds, &last) == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "waited " << seconds << " s for the screen of step \"" << step
+                                             << "\": " << mismatches(last, probes) << "the window is in "
+                                             << shot(step).string();
     }
     // Waits up to `seconds` until one of the probe sets holds; its index, or -1. Saves the window.
-    int waitForAny(const std::vector<std::vector<Probe>>& sets, const std::string& step, int seconds = 20) const
+    int waitForAny(const std::vector<std::vector<Probe>>& sets, const std::string& step, int seconds = kStepSeconds,
+                   TestSupport::Frame* lastFrame = nullptr) const
     {
         TestSupport::Frame frame;
-        const auto start = Clock::now();
         int found = -1;
-        // At least one look, even with no time to wait.
-        do {
-            frame = capture();
-            for (size_t i = 0; i < sets.size() && found < 0; ++i)
-                if (matches(frame, sets[i]))
-                    found = int(i);
-            if (found < 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        } while (found < 0 && Clock::now() - start < std::chrono::seconds(seconds));
+        TestSupport::waitUntil(
+            [&] {
+                frame = capture();
+                for (size_t i = 0; i < sets.size() && found < 0; ++i)
+                    if (matches(frame, sets[i]))
+                        found = int(i);
+                return found >= 0;
+            },
+            seconds * 1000, 100);
         save(frame, step);
+        if (lastFrame)
+            *lastFrame = std::move(frame);
         return found;
+    }
+    // Waits up to `seconds` until the window shows anything else than `before` (a key's effect
+    // before the next key); false when it never did.
+    bool waitForChange(const TestSupport::Frame& before, int seconds = kStepSeconds) const
+    {
+        return TestSupport::waitUntil(
+            [&] {
+                const TestSupport::Frame now = capture();
+                return !now.pixels.empty() && now.pixels != before.pixels;
+            },
+            seconds * 1000, 100);
+    }
+    // Waits until two looks a second apart show the same window (a scroll has come to rest, on a
+    // machine slow enough to draw only a frame or two a second), at most `seconds`; false when it
+    // never rested.
+    bool waitForStill(int seconds = 15) const
+    {
+        TestSupport::Frame last = capture();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return TestSupport::waitUntil(
+            [&] {
+                TestSupport::Frame now = capture();
+                const bool still = !now.pixels.empty() && now.pixels == last.pixels;
+                last = std::move(now);
+                return still;
+            },
+            seconds * 1000, 1000);
+    }
+    // A key, then the wait until the window shows its effect (a card opened or closed), so that
+    // the next key reaches what the key opened, however slowly the game runs.
+    void keyThenChange(const std::string& name) const
+    {
+        const TestSupport::Frame before = capture();
+        key(name);
+        waitForChange(before);
     }
     void key(const std::string& name) const
     {
@@ -154,15 +220,21 @@ private:
 };
 
 // The status of a child or adopted descendant, or -1 when it has not ended within the time.
-inline int waitForExit(pid_t pid, int seconds)
+inline int waitForExit(pid_t pid, int seconds = kStepSeconds)
 {
     int status = 0;
-    for (int waited = 0; waited < seconds * 50; ++waited) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
+    if (!TestSupport::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds * 1000))
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The status of whichever child or adopted descendant ends first, -1 when none within the time.
+inline int waitForAnyExit(int seconds = kStepSeconds)
+{
+    int raw = 0;
+    if (!TestSupport::waitUntil([&] { return waitpid(-1, &raw, WNOHANG) > 0; }, seconds * 1000))
+        return -1;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
 // The game and its archives linked into a work folder, with a private data folder.
@@ -182,22 +254,73 @@ public:
                 "LIBGL_ALWAYS_SOFTWARE=1"};
     }
     pid_t startGame() const { return TestSupport::spawnProgram({(run / "game").string()}, environment(), run); }
-    // The game's window id, empty when none shows within a minute (a loaded machine starts the
-    // game slowly).
-    static std::string gameWindow()
+    // The game's window id, empty when none shows within `seconds`.
+    static std::string gameWindow(int seconds = kStartSeconds)
     {
         std::string window;
-        for (int i = 0; i < 600 && window.empty(); ++i) {
-            // The game's own title: "MERIDAN" with a trade mark sign.
-            window = TestSupport::commandOutput("xdotool search --onlyvisible --name '^MERIDAN.+ Velmo Dunmarrow$' | head -1");
-            if (window.empty())
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        TestSupport::waitUntil(
+            [&] {
+                // The game's own title: "MERIDAN" with a trade mark sign.
+                window = TestSupport::commandOutput(
+                    "xdotool search --onlyvisible --name '^MERIDAN.+ Velmo Dunmarrow$' | head -1");
+                return !window.empty();
+            },
+            seconds * 1000, 100);
         return window;
+    }
+    // What a test says when no game window showed.
+    static std::string noGameWindow(const std::string& after)
+    {
+        return "waited " + std::to_string(kStartSeconds) + " s for the game's window (titled \"MERIDAN... Velmo "
+               "Dunmarrow\") after " + after;
     }
 
     LauncherTest::WorkFolder work;
     fs::path run = work.Path() / "run";
+};
+
+// As GameRun, with the launcher and its data copied beside the game (the launcher writes its log
+// there); this process adopts the game the launcher starts.
+class LauncherRun : public GameRun {
+public:
+    explicit LauncherRun(const fs::path& runDir) : GameRun(runDir)
+    {
+        for (const char* name : {"BrannLaunch", "LAUNCHER"}) {
+            fs::remove(run / name);
+            fs::copy(runDir / name, run / name, fs::copy_options::recursive);
+        }
+        // The game outlives the launcher that started it: it becomes this process's child.
+        adopted = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    }
+    // The launcher's Play; the launcher's status, or a failure saying what was awaited.
+    ::testing::AssertionResult playThroughLauncher() const
+    {
+        const pid_t launcher = TestSupport::spawnProgram({(run / "BrannLaunch").string()}, environment(), run);
+        if (launcher < 0)
+            return ::testing::AssertionFailure() << "the launcher could not be started from " << run.string();
+        std::string window;
+        TestSupport::waitUntil(
+            [&] {
+                window = TestSupport::commandOutput(
+                    "xdotool search --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
+                return !window.empty();
+            },
+            TestSupport::kStartMs, 100);
+        if (window.empty())
+            return ::testing::AssertionFailure()
+                   << "waited " << kStartSeconds << " s for the launcher's window (\"MERIDAN Velmo Dunmarrow Demo\")";
+        TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 620 433 click 1");
+        const int status = waitForExit(launcher);
+        if (status != 0)
+            return ::testing::AssertionFailure()
+                   << (status < 0 ? "waited " + std::to_string(kStepSeconds) + " s for the launcher to end after Play"
+                                  : "the launcher ended with status " + std::to_string(status) + " after Play");
+        return ::testing::AssertionSuccess();
+    }
+    // The game started as the launcher starts it, from the LAUNCHER.INI an earlier Play wrote.
+    void startGameAsTheLauncherDoes() const { startGame(); }
+
+    bool adopted = false;
 };
 
 }  // namespace ProgramKit

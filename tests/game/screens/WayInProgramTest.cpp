@@ -17,15 +17,7 @@
 #include "game/framework/GameSaveParams.h"
 #include "game/framework/SavesManager.h"
 #include "game/framework/TutorialHintsManager.h"
-#include "tests/launcher/LauncherTestSupport.h"
-#include "tests/support/Processes.h"
-#include "tests/support/Screen.h"
-
-// GoogleTest before Xlib, whose macros (None, Success) clash with its names.
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/game/screens/ProgramKit.h"
 
 #include <chrono>
 #include <csignal>
@@ -34,23 +26,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+using namespace ProgramKit;
+
 namespace {
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-struct Probe {
-    int x;
-    int y;
-    TestSupport::Rgb colour;
-    bool equal = true;  // false: the pixel must differ from the colour
-};
 
 // Where the game's screens show themselves on a 1024 x 768 window (the main menu's buttons from
 // the reference line 84 rows down; the bottom bar's buttons at the lower right).
@@ -65,188 +47,6 @@ const std::vector<Probe> kChoiceCard = {{470, 515, {8, 117, 6}}, {400, 240, {60,
 const std::vector<Probe> kIntroCard = {{470, 462, {8, 127, 6}}, {300, 300, {48, 39, 35}}};
 const std::vector<Probe> kNoCard = {{470, 462, {8, 127, 6}, false}, {300, 300, {48, 39, 35}, false}};
 
-class GameWindow {
-public:
-    explicit GameWindow(std::string id) : id(std::move(id)), display(XOpenDisplay(nullptr)) {}
-    // Three keys, each skipping one of the three logos.
-    void skipLogos() const
-    {
-        for (int i = 0; i < 3; ++i) {
-            key("space");
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-    }
-    ~GameWindow()
-    {
-        if (display)
-            XCloseDisplay(display);
-    }
-    // The window's 1024 x 768 pixels as the screen shows them; empty when it cannot be read.
-    TestSupport::Frame capture() const
-    {
-        TestSupport::Frame frame;
-        if (!display)
-            return frame;
-        const Window root = DefaultRootWindow(display);
-        Window child = 0;
-        int x = 0;
-        int y = 0;
-        if (!XTranslateCoordinates(display, Window(std::stoul(id)), root, 0, 0, &x, &y, &child))
-            return frame;
-        XImage* image = XGetImage(display, root, x, y, 1024, 768, AllPlanes, ZPixmap);
-        if (!image)
-            return frame;
-        frame.width = 1024;
-        frame.height = 768;
-        frame.pixels.resize(size_t(1024 * 768 * 4));
-        for (int row = 0; row < 768; ++row)
-            for (int column = 0; column < 1024; ++column) {
-                const unsigned long pixel = XGetPixel(image, column, row);
-                uint8_t* out = &frame.pixels[size_t((row * 1024 + column) * 4)];
-                out[0] = uint8_t(pixel >> 16);
-                out[1] = uint8_t(pixel >> 8);
-                out[2] = uint8_t(pixel);
-                out[3] = 255;
-            }
-        XDestroyImage(image);
-        return frame;
-    }
-    static bool matches(const TestSupport::Frame& frame, const std::vector<Probe>& probes)
-    {
-        if (frame.pixels.empty())
-            return false;
-        for (const Probe& probe : probes) {
-            const TestSupport::Rgb c = frame.at(probe.x, probe.y);
-            const bool near = std::abs(c.r - probe.colour.r) <= 8 && std::abs(c.g - probe.colour.g) <= 8 &&
-                              std::abs(c.b - probe.colour.b) <= 8;
-            if (near != probe.equal)
-                return false;
-        }
-        return true;
-    }
-    // Waits up to `seconds` for the probes to hold; saves the window as way-in/<step>.png either way.
-    bool waitFor(const std::vector<Probe>& probes, const std::string& step, int seconds = 20) const
-    {
-        TestSupport::Frame frame;
-        const auto start = Clock::now();
-        bool found = false;
-        // At least one look, even with no time to wait.
-        do {
-            frame = capture();
-            found = matches(frame, probes);
-            if (!found)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        } while (!found && Clock::now() - start < std::chrono::seconds(seconds));
-        fs::create_directories(fs::path(OUTPUT_DIR) / "way-in");
-        frame.savePng((fs::path(OUTPUT_DIR) / "way-in" / (step + ".png")).string());
-        return found;
-    }
-    void key(const std::string& name) const
-    {
-        TestSupport::commandOutput("xdotool windowfocus --sync " + id + " key --window " + id + " " + name);
-    }
-    // The pointer out of the way of the probes.
-    void park() const
-    {
-        TestSupport::commandOutput("xdotool mousemove --window " + id + " 400 740");
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-    // Button 1 is the left one, 3 the right.
-    void click(int x, int y, int button = 1) const
-    {
-        TestSupport::commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        TestSupport::commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x + 1) + " " + std::to_string(y));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        TestSupport::commandOutput("xdotool click --window " + id + " " + std::to_string(button));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-
-    std::string id;
-
-private:
-    Display* display;
-};
-
-// The status of a child or adopted descendant, or -1 when it has not ended within the time.
-int waitForExit(pid_t pid, int seconds)
-{
-    int status = 0;
-    for (int waited = 0; waited < seconds * 50; ++waited) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-}
-
-// The launcher and its data copied into a work folder, the game and its archives linked beside
-// them, a private data folder; this process adopts the game the launcher starts.
-class ProgramRun {
-public:
-    ProgramRun()
-    {
-        fs::create_directories(run);
-        fs::copy_file(fs::path(RUN_DIR) / "BrannLaunch", run / "BrannLaunch");
-        fs::copy(fs::path(RUN_DIR) / "LAUNCHER", run / "LAUNCHER", fs::copy_options::recursive);
-        for (const auto& entry : fs::directory_iterator(RUN_DIR))
-            if (!fs::exists(run / entry.path().filename()))
-                fs::create_symlink(entry.path(), run / entry.path().filename());
-        // The game outlives the launcher that started it: it becomes this process's child.
-        adopted = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
-    }
-    fs::path dataFolder() const { return work.Path() / "data"; }
-    fs::path gameFolder() const { return dataFolder() / "My Games/MERIDAN Velmo Dunmarrow Demo"; }
-    std::vector<std::string> environment() const
-    {
-        return {"XDG_DATA_HOME=" + dataFolder().string(), "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
-                "LIBGL_ALWAYS_SOFTWARE=1"};
-    }
-    // The launcher's Play; the launcher's status (-1 when it did not end).
-    int playThroughLauncher() const
-    {
-        const pid_t launcher = TestSupport::spawnProgram({(run / "BrannLaunch").string()}, environment(), run);
-        const std::string window = TestSupport::commandOutput(
-            "timeout 20 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
-        if (window.empty())
-            return -1;
-        TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 620 433 click 1");
-        return waitForExit(launcher, 15);
-    }
-    // The game started as the launcher starts it, from the LAUNCHER.INI an earlier Play wrote.
-    void startGame() const { TestSupport::spawnProgram({(run / "game").string()}, environment(), run); }
-    // The game's window id, empty when none shows within a minute (a loaded machine starts the
-    // game slowly).
-    static std::string gameWindow()
-    {
-        std::string window;
-        for (int i = 0; i < 600 && window.empty(); ++i) {
-            // The game's own title: "MERIDAN" with a trade mark sign.
-            window = TestSupport::commandOutput("xdotool search --onlyvisible --name '^MERIDAN.+ Velmo Dunmarrow$' | head -1");
-            if (window.empty())
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return window;
-    }
-    // The status of whichever child or adopted game ends first, -1 when none within the time.
-    static int waitForAnyExit(int seconds)
-    {
-        const auto start = Clock::now();
-        while (Clock::now() - start < std::chrono::seconds(seconds)) {
-            int raw = 0;
-            const pid_t done = waitpid(-1, &raw, WNOHANG);
-            if (done > 0)
-                return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-
-    LauncherTest::WorkFolder work;
-    fs::path run = work.Path() / "run";
-    bool adopted = false;
-};
-
 }  // namespace
 
 TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
@@ -255,12 +55,12 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
         GTEST_SKIP() << "needs xdotool";
     LauncherTest::PrivateDisplay display;
     ASSERT_TRUE(display.IsOpen()) << "no X server";
-    ProgramRun session;
+    LauncherRun session(RUN_DIR);
     ASSERT_TRUE(session.adopted);
-    ASSERT_EQ(session.playThroughLauncher(), 0);
-    const std::string gameWindow = ProgramRun::gameWindow();
-    ASSERT_FALSE(gameWindow.empty()) << "the launcher's Play started no game";
-    GameWindow game(gameWindow);
+    ASSERT_TRUE(session.playThroughLauncher());
+    const std::string gameWindow = GameRun::gameWindow();
+    ASSERT_FALSE(gameWindow.empty()) << GameRun::noGameWindow("the launcher's Play");
+    GameWindow game(gameWindow, fs::path(OUTPUT_DIR) / "way-in");
     EXPECT_TRUE(game.waitFor(kLogo, "1-logo"));
 
     // Three keys, three logos, then the main menu under its first hint, whose OK closes it.
@@ -281,16 +81,15 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
     // (the nation, its cities, the objectives) follows with its green OK.
     game.click(275, 162);
     for (const char* step : {"6-hint-choosing-a-nation", "6-hint-objectives"}) {
-        ASSERT_TRUE(game.waitFor(kCampaignHint, step, 30));
-        game.key("Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(game.waitFor(kCampaignHint, step));
+        game.keyThenChange("Return");
     }
-    ASSERT_TRUE(game.waitFor(kChoiceCard, "6-player-choice-card", 30));
+    ASSERT_TRUE(game.waitFor(kChoiceCard, "6-player-choice-card"));
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kIntroCard, "6-intro-card"));
     game.key("Return");
     // On the map, its own hint (two pages, one OK).
-    ASSERT_TRUE(game.waitFor(kCampaignHint, "6-hint-campaign-map", 30));
+    ASSERT_TRUE(game.waitFor(kCampaignHint, "6-hint-campaign-map"));
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kNoCard, "7-campaign-map"));
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -306,12 +105,11 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
 
     // Escape asks whether to leave; Return answers OK and the main menu comes back. Exit ends the
     // game.
-    game.key("Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    game.keyThenChange("Escape");
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kMainMenu, "8-main-menu-again"));
     game.click(710, 612);
-    EXPECT_EQ(ProgramRun::waitForAnyExit(10), 0) << "Exit ends the game with status 0";
+    EXPECT_EQ(waitForAnyExit(), 0) << "Exit ends the game with status 0";
 }
 
 namespace {
@@ -325,7 +123,7 @@ Kestra::CompressedFilesystemManager& diskFiles()
     return files;
 }
 
-void writeSettingsWithoutHints(const ProgramRun& session)
+void writeSettingsWithoutHints(const GameRun& session)
 {
     setenv("XDG_DATA_HOME", session.dataFolder().c_str(), 1);
     diskFiles();
@@ -338,7 +136,7 @@ void writeSettingsWithoutHints(const ProgramRun& session)
     GameModeSettings::destroy();
 }
 
-void readSettings(const ProgramRun& session)
+void readSettings(const GameRun& session)
 {
     setenv("XDG_DATA_HOME", session.dataFolder().c_str(), 1);
     diskFiles();
@@ -359,6 +157,9 @@ const std::vector<Probe> kOptionsKept = {
 const std::vector<Probe> kTwoPlayers = {{5, 5, {23, 16, 10}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
 const std::vector<Probe> kSingleBattle = {{5, 5, {68, 58, 46}}, {940, 740, {67, 147, 72}}};
 const std::vector<Probe> kBattle = {{5, 5, {68, 58, 46}, false}, {5, 5, {16, 17, 33}, false}};
+// A card over the battle (its dark body), and the board without one.
+const std::vector<Probe> kBattleCard = {{5, 5, {68, 58, 46}, false}, {400, 320, {53, 44, 37}}};
+const std::vector<Probe> kBattleNoCard = {{5, 5, {68, 58, 46}, false}, {400, 320, {53, 44, 37}, false}};
 const std::vector<Probe> kSecondNationLit = {{400, 304, {60, 64, 39}}, {400, 240, {60, 64, 39}, false}};
 // Persia's intro card in "Main" (its box over the backdrop), and the map without a card.
 const std::vector<Probe> kPersiaIntro = {{512, 260, {49, 41, 36}}, {340, 300, {47, 38, 34}}, {200, 300, {19, 28, 57}}};
@@ -380,9 +181,9 @@ void beginMainAsPersia(const GameWindow& game, const std::string& prefix)
     game.click(506, 444);
     game.waitFor(kCampaignList, prefix + "12-campaign-list-scrolled", 1);
     game.click(275, kMainRowY);
-    ASSERT_TRUE(game.waitFor(kChoiceCard, prefix + "13-player-choice-card", 30));
+    ASSERT_TRUE(game.waitFor(kChoiceCard, prefix + "13-player-choice-card"));
     game.click(kSecondNationX, kSecondNationY);
-    ASSERT_TRUE(game.waitFor(kSecondNationLit, prefix + "14-second-nation-chosen", 5));
+    ASSERT_TRUE(game.waitFor(kSecondNationLit, prefix + "14-second-nation-chosen"));
     game.click(470, 515);
     ASSERT_TRUE(game.waitFor(kPersiaIntro, prefix + "15-intro-card"));
     game.key("Return");
@@ -397,15 +198,15 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
         GTEST_SKIP() << "needs xdotool";
     LauncherTest::PrivateDisplay display;
     ASSERT_TRUE(display.IsOpen()) << "no X server";
-    ProgramRun session;
+    LauncherRun session(RUN_DIR);
     ASSERT_TRUE(session.adopted);
     // No hint cards in the way; autosave on.
     writeSettingsWithoutHints(session);
-    ASSERT_EQ(session.playThroughLauncher(), 0);
-    std::string window = ProgramRun::gameWindow();
-    ASSERT_FALSE(window.empty()) << "the launcher's Play started no game";
+    ASSERT_TRUE(session.playThroughLauncher());
+    std::string window = GameRun::gameWindow();
+    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the launcher's Play");
     {
-        GameWindow game(window);
+        GameWindow game(window, fs::path(OUTPUT_DIR) / "way-in");
         ASSERT_TRUE(game.waitFor(kLogo, "b1-logo"));
         game.skipLogos();
         ASSERT_TRUE(game.waitFor(kMainMenu, "b2-main-menu"));
@@ -427,18 +228,16 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
         game.click(436, 124);
         ASSERT_TRUE(game.waitFor(kSingleBattle, "b7-single-battle"));
         game.click(150, 25);
-        ASSERT_TRUE(game.waitFor(kBattle, "b8-battle", 30));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        // Two players: the card calling the first of them to the seat comes first.
+        ASSERT_TRUE(game.waitFor(kBattle, "b8-battle"));
+        // Two players at one machine: the side that deploys first is called to the seat by a card.
+        ASSERT_TRUE(game.waitFor(kBattleCard, "b8-battle-seat-card"));
         game.key("Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(game.waitFor(kBattleNoCard, "b8-battle-deployment"));
         game.click(940, 690);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        game.waitFor(kBattle, "b8-battle-leave-card", 1);
+        ASSERT_TRUE(game.waitFor(kBattleCard, "b8-battle-leave-card"));
         game.key("Return");
-        ASSERT_TRUE(game.waitFor(kSingleBattle, "b9-single-battle-again", 30));
-        game.key("Escape");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(game.waitFor(kSingleBattle, "b9-single-battle-again"));
+        game.keyThenChange("Escape");
         game.key("Escape");
         game.park();
         ASSERT_TRUE(game.waitFor(kMainMenu, "b10-main-menu"));
@@ -451,17 +250,16 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
         game.key("Return");
         ASSERT_TRUE(game.waitFor(kEndTurnCard, "b17-end-turn-card"));
         game.key("Return");
-        ASSERT_TRUE(game.waitFor(kFinanceCard, "b18-human-turn-again", 60));
+        ASSERT_TRUE(game.waitFor(kFinanceCard, "b18-human-turn-again", kStartSeconds));
         game.key("Return");
         ASSERT_TRUE(game.waitFor(kMapNoCard, "b19-map-after-a-round"));
         // Quit: Escape, OK, Exit.
-        game.key("Escape");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        game.keyThenChange("Escape");
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kMainMenu, "b21-main-menu"));
         game.click(710, 612);
-        EXPECT_EQ(ProgramRun::waitForAnyExit(10), 0);
+        EXPECT_EQ(waitForAnyExit(), 0);
     }
     readSettings(session);
     const GameModeSettings* settings = GameModeSettings::instance();
@@ -475,9 +273,9 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     // Second run, started as the launcher starts it: the options as they were left; slot 0, the
     // selected one, continues at once on the map where the autosave left it.
     session.startGame();
-    window = ProgramRun::gameWindow();
-    ASSERT_FALSE(window.empty());
-    GameWindow game(window);
+    window = GameRun::gameWindow();
+    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started again");
+    GameWindow game(window, fs::path(OUTPUT_DIR) / "way-in");
     ASSERT_TRUE(game.waitFor(kLogo, "c1-logo"));
     game.skipLogos();
     ASSERT_TRUE(game.waitFor(kMainMenu, "c2-main-menu"));
@@ -489,16 +287,15 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     game.click(710, 171);
     ASSERT_TRUE(game.waitFor(kSlots, "c5-slots"));
     game.click(512, 125);
-    ASSERT_TRUE(game.waitFor(kPersiaIntro, "c6-continued-intro-card", 30));
+    ASSERT_TRUE(game.waitFor(kPersiaIntro, "c6-continued-intro-card"));
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kMapNoCard, "c7-continued-campaign-map"));
-    game.key("Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    game.keyThenChange("Escape");
     game.key("Return");
     game.park();
     ASSERT_TRUE(game.waitFor(kMainMenu, "c8-main-menu"));
     game.click(710, 612);
-    EXPECT_EQ(ProgramRun::waitForAnyExit(10), 0);
+    EXPECT_EQ(waitForAnyExit(), 0);
     readSettings(session);
     EXPECT_EQ(GameModeSettings::instance()->slotHumanNation(0), nation) << "the same nation played on";
 }
@@ -563,33 +360,36 @@ int changedPixels(const TestSupport::Frame& a, const TestSupport::Frame& b, int 
 }
 
 // A click on a city of the map opens it, or first selects it (then a second click opens it).
-bool openCity(const GameWindow& game, int x, int y, const std::string& step)
+::testing::AssertionResult openCity(const GameWindow& game, int x, int y, const std::string& step)
 {
     game.click(x, y);
     if (game.waitFor(kCityScreen, step, 3))
-        return true;
+        return ::testing::AssertionSuccess();
     game.click(x, y);
     game.park();
-    return game.waitFor(kCityScreen, step, 20);
+    return game.waitFor(kCityScreen, step);
 }
 
 // The end of a human turn: Return, the "End Turn?" card's OK, the computers' turns, then Return
 // on the finance card and any other the new turn brings until the map shows without one.
-bool playRound(const GameWindow& game, const std::string& step)
+::testing::AssertionResult playRound(const GameWindow& game, const std::string& step)
 {
     game.key("Return");
-    if (!game.waitFor(kEndTurnCard, step + "-end-turn-card"))
-        return false;
+    if (auto shown = game.waitFor(kEndTurnCard, step + "-end-turn-card"); !shown)
+        return shown;
     game.key("Return");
     // The computers play under the busy banner; the human's turn opens on its finance card.
-    if (!game.waitFor(kFinanceCard, step + "-finance-card", 90))
-        return false;
+    if (auto shown = game.waitFor(kFinanceCard, step + "-finance-card", kStartSeconds); !shown)
+        return shown;
+    // Each Return closes one card: the next key waits until the window has changed.
     for (int card = 0; card < 4; ++card) {
+        const TestSupport::Frame before = game.capture();
         game.key("Return");
+        game.waitForChange(before);
         if (game.waitFor(kPersianMap, step + "-map", 3))
-            return true;
+            return ::testing::AssertionSuccess();
     }
-    return false;
+    return game.waitFor(kPersianMap, step + "-map", 0);
 }
 
 // The saving human's gold in a slot file's header, as the saves manager reads it; -1 when the
@@ -610,7 +410,7 @@ int savedHumanGold(const fs::path& slotFile)
 // The map menu's Save (its fifth action button) and the card's OK.
 // Save opens the menu of the slots where it was clicked: its first row, the campaign's own slot 1,
 // saves there, and Return answers the card that says so.
-bool saveFromTheMenu(const GameWindow& game, const std::string& step)
+::testing::AssertionResult saveFromTheMenu(const GameWindow& game, const std::string& step)
 {
     game.click(952, 522);
     game.waitFor({}, step + "-slot-menu", 2);
@@ -629,15 +429,15 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         GTEST_SKIP() << "needs xdotool";
     LauncherTest::PrivateDisplay display;
     ASSERT_TRUE(display.IsOpen()) << "no X server";
-    ProgramRun session;
+    LauncherRun session(RUN_DIR);
     ASSERT_TRUE(session.adopted);
     writeSettingsWithoutHints(session);
-    ASSERT_EQ(session.playThroughLauncher(), 0);
-    std::string window = ProgramRun::gameWindow();
-    ASSERT_FALSE(window.empty()) << "the launcher's Play started no game";
+    ASSERT_TRUE(session.playThroughLauncher());
+    std::string window = GameRun::gameWindow();
+    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the launcher's Play");
     TestSupport::Frame innOrdered, savedTurn;
     {
-        GameWindow game(window);
+        GameWindow game(window, fs::path(OUTPUT_DIR) / "way-in");
         ASSERT_TRUE(game.waitFor(kLogo, "e1-logo"));
         game.skipLogos();
         ASSERT_TRUE(game.waitFor(kMainMenu, "e2-main-menu"));
@@ -650,9 +450,9 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         game.waitFor(kCampaignList, "e5-campaign-list-scrolled", 1);
         game.click(275, kMainRowY);
         // Persia is the campaign's one nation: Return takes it, and the intro card's OK too.
-        ASSERT_TRUE(game.waitFor(kChoiceCard, "e6-player-choice-card", 30));
+        ASSERT_TRUE(game.waitFor(kChoiceCard, "e6-player-choice-card"));
         game.key("Return");
-        ASSERT_TRUE(game.waitFor(kPersianIntro, "e7-intro-card", 30));
+        ASSERT_TRUE(game.waitFor(kPersianIntro, "e7-intro-card"));
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kPersianMap, "e8-campaign-map"));
@@ -752,11 +552,15 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         const TestSupport::Frame beforeMerge = game.capture();
         game.click(kEastX, kHexRowY);
         game.park();
-        game.waitFor(kPersianMap, "e34-merged", 2);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        const TestSupport::Frame merged = game.capture();
-        EXPECT_GT(changedPixels(beforeMerge, merged, kFarEastX - 30, kHexRowY - 60, kFarEastX + 30, kHexRowY + 20), 200)
-            << "the army east has left its hex";
+        TestSupport::Frame merged;
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] {
+                merged = game.capture();
+                return changedPixels(beforeMerge, merged, kFarEastX - 30, kHexRowY - 60, kFarEastX + 30, kHexRowY + 20) > 200;
+            },
+            TestSupport::kStepMs, 200))
+            << "waited " << kStepSeconds << " s for the army east to leave its hex";
+        game.save(merged, "e34-merged");
 
         // Saved from the menu before and after the diplomacy, slot 0 tells the gold it cost.
         ASSERT_TRUE(saveFromTheMenu(game, "e35-before-diplomacy"));
@@ -771,7 +575,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         ASSERT_TRUE(game.waitFor(kDiplomacy, "e35-diplomacy"));
         const TestSupport::Frame beforeSpying = game.capture();
         game.click(kSumerX, kSumerY);
-        ASSERT_TRUE(game.waitFor(kActionMenu, "e36-sumer-actions", 5));
+        ASSERT_TRUE(game.waitFor(kActionMenu, "e36-sumer-actions"));
         game.click(kSumerX, kSumerY + 8);
         game.waitFor({}, "e37-spy-menu", 1);
         game.click(kSumerX, kSumerY + 40);
@@ -805,13 +609,12 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
 
         // The turn ends with its autosave; after the computers' turns, Escape, OK, Exit.
         ASSERT_TRUE(playRound(game, "e46"));
-        game.key("Escape");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        game.keyThenChange("Escape");
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kMainMenu, "e47-main-menu"));
         game.click(710, 612);
-        EXPECT_EQ(ProgramRun::waitForAnyExit(10), 0);
+        EXPECT_EQ(waitForAnyExit(), 0);
     }
     readSettings(session);
     const GameModeSettings* settings = GameModeSettings::instance();
@@ -823,31 +626,30 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     // population, treasury and year in the menu's status bar, the merged army beside Persepolis
     // and the hex east of it empty.
     session.startGame();
-    window = ProgramRun::gameWindow();
-    ASSERT_FALSE(window.empty());
-    GameWindow game(window);
+    window = GameRun::gameWindow();
+    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started again");
+    GameWindow game(window, fs::path(OUTPUT_DIR) / "way-in");
     ASSERT_TRUE(game.waitFor(kLogo, "f1-logo"));
     game.skipLogos();
     ASSERT_TRUE(game.waitFor(kMainMenu, "f2-main-menu"));
     game.click(710, 171);
     ASSERT_TRUE(game.waitFor(kSlots, "f3-slots"));
     game.click(512, 125);
-    ASSERT_TRUE(game.waitFor(kPersianIntro, "f4-continued-intro-card", 30));
+    ASSERT_TRUE(game.waitFor(kPersianIntro, "f4-continued-intro-card"));
     game.key("Return");
     game.park();
     // The view at the top of the map: the merged army's blue base on its hex, sand east of it.
     const std::vector<Probe> armiesAsLeft = {{266, 590, {56, 101, 182}}, {342, 590, {200, 184, 124}}};
     ASSERT_TRUE(game.waitFor(kPersianMap, "f5-continued-map"));
-    EXPECT_TRUE(game.waitFor(armiesAsLeft, "f5-continued-map", 5));
+    EXPECT_TRUE(game.waitFor(armiesAsLeft, "f5-continued-map"));
     const TestSupport::Frame continued = game.capture();
     EXPECT_EQ(changedPixels(savedTurn, continued, 910, 180, 985, 200), 0) << "population";
     EXPECT_EQ(changedPixels(savedTurn, continued, 905, 252, 990, 285), 0) << "treasury and its change";
     EXPECT_EQ(changedPixels(savedTurn, continued, 915, 296, 990, 313), 0) << "year";
-    game.key("Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    game.keyThenChange("Escape");
     game.key("Return");
     game.park();
     ASSERT_TRUE(game.waitFor(kMainMenu, "f6-main-menu"));
     game.click(710, 612);
-    EXPECT_EQ(ProgramRun::waitForAnyExit(10), 0);
+    EXPECT_EQ(waitForAnyExit(), 0);
 }
