@@ -18,6 +18,7 @@
 #include <array>
 #include <bit>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace ResumeRecord {
@@ -411,8 +412,11 @@ bool readPayload(In& in, Snapshot& s)
     return !in.failed() && in.atEnd();
 }
 
+// Every player once, or none (a ranking not set up).
 bool isPlayerList(const std::vector<uint8_t>& ids, uint8_t playerCount)
 {
+    if (ids.empty())
+        return true;
     std::vector<bool> seen(playerCount, false);
     for (uint8_t id : ids) {
         if (id >= playerCount || seen[id])
@@ -422,9 +426,34 @@ bool isPlayerList(const std::vector<uint8_t>& ids, uint8_t playerCount)
     return ids.size() == playerCount;
 }
 
+// Every number the snapshot holds is a finite one.
+bool allFinite(const Snapshot& s)
+{
+    std::vector<float> values{s.maxCityStrength};
+    for (const auto& [total, strongest] : s.strengths)
+        values.insert(values.end(), {total, strongest});
+    for (const ArmyEntry& army : s.armies)
+        values.insert(values.end(), {army.state.strength, army.state.value});
+    for (const CityThreats& city : s.cities) {
+        values.insert(values.end(), {city.threat, city.ownStrength});
+        for (const auto* list : {&city.enemy, &city.own})
+            for (const auto& entry : *list)
+                values.push_back(entry.second);
+    }
+    values.insert(values.end(), s.pointThreats.begin(), s.pointThreats.end());
+    for (const ComputerEntry& computer : s.computers) {
+        values.insert(values.end(), computer.player.aggression.begin(), computer.player.aggression.end());
+        for (const PlannerEntry& planner : computer.planners)
+            values.insert(values.end(), {planner.state.buildWeight, planner.state.recruitWeight});
+    }
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
 // The snapshot's fit to the loaded campaign; empty when it fits.
 std::string misfit(const Snapshot& s, const std::vector<Army*>& armies, size_t fieldArmies)
 {
+    if (!allFinite(s))
+        return "a number that is no number";
     const PlayersManager* players = PlayersManager::instance();
     const uint8_t playerCount = players->playerCount();
     const size_t cityCount = CitiesManager::instance()->allCities().size();
@@ -453,14 +482,14 @@ std::string misfit(const Snapshot& s, const std::vector<Army*>& armies, size_t f
     }
     if (!isPlayerList(s.strengthRanking, playerCount) || !isPlayerList(s.wealthRanking, playerCount))
         return "a ranking of other players";
-    if (s.cities.size() != cityCount)
+    const AIManager::WorkingState ai = AIManager::instance()->workingState();
+    if (s.cities.size() != ai.cities.size())
         return "another number of cities";
     for (const CityThreats& city : s.cities)
         for (const auto* list : {&city.enemy, &city.own})
             for (const auto& [ref, value] : *list)
                 if (!armyOfRef(ref, armies, fieldArmies))
                     return "a threat naming no army";
-    const AIManager::WorkingState ai = AIManager::instance()->workingState();
     if (s.pointThreats.size() != ai.pointThreats.size() || s.playerDistances.size() != ai.playerDistances.size())
         return "other strategic points or players";
     const CampaignRules* rules = AIManager::instance()->rules();
@@ -557,7 +586,29 @@ void applySnapshot(const Snapshot& s, const std::vector<Army*>& armies, size_t f
     restoreGenerators({s.random, s.shuffle});
 }
 
+class Keeper : public SlotSideRecord {
+public:
+    std::vector<uint8_t> capture(const std::vector<uint8_t>& image) override { return ResumeRecord::capture(image); }
+    void beginLoad() override { beforeLoad_ = generators(); }
+    bool finishLoad(const std::vector<uint8_t>& record, const std::vector<uint8_t>& image, std::string& why) override
+    {
+        if (!record.empty() && apply(record, image, why))
+            return true;
+        restoreGenerators(beforeLoad_);
+        return record.empty();
+    }
+
+private:
+    Generators beforeLoad_;
+};
+
 }  // namespace
+
+SlotSideRecord& keeper()
+{
+    static Keeper keeper;
+    return keeper;
+}
 
 Generators generators()
 {

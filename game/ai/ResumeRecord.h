@@ -1,5 +1,7 @@
 // The side record of a save slot: what the next rounds of a campaign depend on that the slot's fixed format cannot hold (the random generators, the armies' and the computer players' working memory, the objectives' progress).
 #pragma once
+#include "game/framework/SavesManager.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -26,5 +28,10 @@ void restoreGenerators(const Generators& state);
 
 // The slot image's fingerprint the record carries (64-bit FNV-1a).
 uint64_t fingerprint(const uint8_t* bytes, size_t size);
+
+// The keeper SavesManager hands its side records to: capture and apply as above, and a load that
+// finds no record (or leaves one aside) ends with the generators as they were when it began, the
+// draws of the campaign's set-up undone.
+SlotSideRecord& keeper();
 
 }  // namespace ResumeRecord

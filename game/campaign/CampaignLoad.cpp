@@ -4,9 +4,11 @@
 #include "engine/base/Base.h"
 #include "engine/files/FilesystemManager.h"
 #include "game/ai/AIManager.h"
+#include "game/ai/ResumeRecord.h"
 #include "game/campaign/MapBackground.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/SavesManager.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/CampaignMapReader.h"
 #include "game/world/CampaignRules.h"
@@ -52,6 +54,8 @@ bool loadCampaignWorld(const std::string& baseName, const CampaignLoadSetup& set
     CitiesManager* cities = CitiesManager::instance();
     ArmiesManager* armies = ArmiesManager::instance();
     AIManager* ai = AIManager::instance();
+    // The campaign's saves keep beside each slot what the slot cannot hold.
+    SavesManager::instance()->setSideRecord(&ResumeRecord::keeper());
 
     world.rules = std::make_unique<CampaignRules>();
     world.rules->addTurnListener(armies);

@@ -229,13 +229,13 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
         settings->setSlot(slot, before);
         return false;
     }
-    const std::vector<uint8_t> side = ResumeRecord::capture(image);
     // The slot and its side record as they were, to put back should the next file not follow.
     std::vector<uint8_t> previous, previousSide;
     size_t previousSize = 0, previousSideSize = 0;
     bool hadPrevious = readDiskFile(slotPath(slot), kSlotSize, previous, previousSize) == DiskRead::Ok &&
                        previousSize == kSlotSize;
-    bool hadPreviousSide = readDiskFile(sidePath(slot), kMaxSideSize, previousSide, previousSideSize) ==
+    bool hadPreviousSide = sideRecord_ &&
+                           readDiskFile(sidePath(slot), kMaxSideSize, previousSide, previousSideSize) ==
                                DiskRead::Ok &&
                            previousSideSize == previousSide.size() && !previousSide.empty();
     auto restoreSide = [&] {
@@ -243,9 +243,12 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
             replaceDiskFile(folder_, sidePath(slot), previousSide.data(), previousSide.size());
     };
 
-    if (!replaceDiskFile(folder_, sidePath(slot), side.data(), side.size())) {
-        settings->setSlot(slot, before);
-        return false;
+    if (sideRecord_) {
+        const std::vector<uint8_t> side = sideRecord_->capture(image);
+        if (!replaceDiskFile(folder_, sidePath(slot), side.data(), side.size())) {
+            settings->setSlot(slot, before);
+            return false;
+        }
     }
     if (!replaceDiskFile(folder_, slotPath(slot), image.data(), image.size())) {
         settings->setSlot(slot, before);
@@ -345,9 +348,8 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     loadedImage_.clear();
     loadedSide_.clear();
     loadedSidePath_.clear();
-    // Setting up the campaign draws (its planners' weights and orders): the generators are put
-    // back once the load is done.
-    generatorsBeforeLoad_ = ResumeRecord::generators();
+    if (sideRecord_)
+        sideRecord_->beginLoad();
     std::vector<uint8_t> image;
     LoadResult result = readSlotFile(slot, image);
     if (result == LoadResult::Ok && !checkImage(image))
@@ -387,7 +389,8 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     // The side record is read with the slot; a missing or unreadable one loads the slot alone.
     size_t sideSize = 0;
     loadedSidePath_ = sidePath(slot);
-    if (readDiskFile(loadedSidePath_, kMaxSideSize, loadedSide_, sideSize) != DiskRead::Ok || sideSize != loadedSide_.size())
+    if (!sideRecord_ || readDiskFile(loadedSidePath_, kMaxSideSize, loadedSide_, sideSize) != DiskRead::Ok ||
+        sideSize != loadedSide_.size())
         loadedSide_.clear();
     return LoadResult::Ok;
 }
@@ -440,11 +443,8 @@ bool SavesManager::finishLoad()
     ai->releaseBuffer();
 
     std::string why;
-    if (side.empty() || !ResumeRecord::apply(side, image, why)) {
-        if (!side.empty())
-            logf(LogStream::Error, "%s is left aside: %s; the game goes on from the save alone\n",
-                 loadedSidePath_.c_str(), why.c_str());
-        ResumeRecord::restoreGenerators(generatorsBeforeLoad_);
-    }
+    if (sideRecord_ && !sideRecord_->finishLoad(side, image, why))
+        logf(LogStream::Error, "%s is left aside: %s; the game goes on from the save alone\n",
+             loadedSidePath_.c_str(), why.c_str());
     return true;
 }

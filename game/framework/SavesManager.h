@@ -1,7 +1,6 @@
 // The game's own files: "settings.sav" and the six 2,886-byte save slots, written crash-safe and read with checks.
 #pragma once
 #include "engine/core/Singleton.h"
-#include "game/ai/ResumeRecord.h"
 #include "game/framework/GameModeSettings.h"
 
 #include <cstdint>
@@ -10,6 +9,24 @@
 #include <vector>
 
 class Player;
+
+// What a layer above keeps beside each save slot ("slotN.ai"): the state that the next rounds
+// depend on and the slot's fixed format cannot hold. The record names the image it was written
+// with.
+class SlotSideRecord {
+public:
+    virtual ~SlotSideRecord() = default;
+    // The record of the campaign as it stands, for the slot image being saved with it.
+    virtual std::vector<uint8_t> capture(const std::vector<uint8_t>& image) = 0;
+    // A load begins, before anything of the campaign is read.
+    virtual void beginLoad() = 0;
+    // The load is done: the record read beside the slot (empty when there is none) is put back
+    // over the campaign loaded from the image; when it is missing or does not fit, what the load
+    // itself changed of that state is undone. False, with the reason, when a record was left
+    // aside.
+    virtual bool finishLoad(const std::vector<uint8_t>& record, const std::vector<uint8_t>& image,
+                            std::string& why) = 0;
+};
 
 class SavesManager : public Kestra::Singleton<SavesManager> {
 public:
@@ -56,6 +73,8 @@ public:
     // names the image it was written with; without it, or with another one's, a slot loads as it
     // always did.
     std::string sidePath(uint8_t slot) const;
+    // Who keeps the side records; without one no side record is written or read.
+    void setSideRecord(SlotSideRecord* keeper) { sideRecord_ = keeper; }
 
     // Reads "settings.sav" into GameModeSettings. A missing or empty file leaves every slot empty
     // and the hints unseen (and creates nothing); a file too short for the record is damaged:
@@ -84,10 +103,9 @@ public:
     // fits; then the header, the humans (through `begin`), the cities and the armies. The
     // computer players and the AI relations wait for finishLoad.
     LoadResult loadGame(uint8_t slot, const BeginWithHumans& begin);
-    // Restores the computer players and the AI relations of the image loadGame kept, then what
-    // the slot's side record holds (when it belongs to the image and fits), and frees both. A load
-    // leaves the random generators as the side record says, or else as they were before it.
-    // False when there is no image or it does not fit.
+    // Restores the computer players and the AI relations of the image loadGame kept, then hands
+    // the slot's side record (when there is one) to its keeper, and frees both. False when there
+    // is no image or it does not fit.
     bool finishLoad();
     bool hasLoadedImage() const { return !loadedImage_.empty(); }
 
@@ -106,7 +124,7 @@ private:
     std::vector<uint8_t> loadedImage_;
     std::vector<uint8_t> loadedSide_;
     std::string loadedSidePath_;
-    ResumeRecord::Generators generatorsBeforeLoad_;
+    SlotSideRecord* sideRecord_ = nullptr;
     std::string folder_;
     bool computersOnly_ = false;
 };

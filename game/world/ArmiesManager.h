@@ -123,7 +123,8 @@ public:
     // Armies came or changed out of the ranking's sight: the next rank sorts again.
     void markStrengthRankingUnsorted() { rankingSorted_ = false; }
     // The ranking put back as it was (a stable sort keeps the order of equal players from the one
-    // before); false, changing nothing, unless it lists every registered player once.
+    // before); false, changing nothing, unless it lists every registered player once (or none, a
+    // ranking not set up).
     bool restoreStrengthRanking(const std::vector<Player*>& ranking, bool sorted);
 
     // The end of a nation's turn: its armies start their next turn; waiting armies that have

@@ -3,7 +3,6 @@
 
 #include "engine/base/Base.h"
 #include "engine/platform/LogSink.h"
-#include "game/ai/AIManager.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/data/CostsFile.h"
 #include "game/framework/GameModeSettings.h"
@@ -15,6 +14,7 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
+#include "game/world/WorldObserver.h"
 
 #include <algorithm>
 
@@ -203,7 +203,7 @@ bool CitiesManager::restoreWealthRanking(const std::vector<Player*>& ranking, bo
         expected.push_back(players->playerById(id));
     std::sort(registry.begin(), registry.end());
     std::sort(expected.begin(), expected.end());
-    if (registry != expected)
+    if (!registry.empty() && registry != expected)
         return false;
     wealthRanking_ = ranking;
     wealthSorted_ = sorted;
@@ -355,8 +355,8 @@ void CitiesManager::transferCity(int newKey, City* city, bool notifyAI, bool reb
         if (rebuild)
             rebuildBorders(true);
     }
-    if (notifyAI)
-        AIManager::instance()->onCityOwnerChanged(city, oldIndex);
+    if (WorldObserver* observer = WorldObserver::current(); notifyAI && observer)
+        observer->onCityOwnerChanged(city, oldIndex);
     updateGoldCap(oldKey);
     updateGoldCap(newKey);
     updateWonderFlags();

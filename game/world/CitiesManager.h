@@ -97,7 +97,8 @@ public:
     void markRankingUnsorted() { wealthSorted_ = false; }
     bool isWealthRankingSorted() const { return wealthSorted_; }
     // The ranking put back as it was (its stable sort keeps the order of equal players from the
-    // one before); false, changing nothing, unless it lists every registered player once.
+    // one before); false, changing nothing, unless it lists every registered player once (or none,
+    // a ranking not set up).
     bool restoreWealthRanking(const std::vector<Player*>& ranking, bool sorted);
     // A tribe's cities put back in the order they were listed (captures append; a load lists them
     // by index); false, changing nothing, unless the order holds the tribe's cities each once.

@@ -4,6 +4,7 @@
 #include "game/battle/BattleRandom.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/SavesManager.h"
+#include "game/world/CampaignRules.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "tests/support/CampaignSimulator.h"
@@ -139,7 +140,7 @@ bool sameGenerators(const ResumeRecord::Generators& a, const ResumeRecord::Gener
 
 // What the side record beside slot 0 is turned into before the load, and whether the load then
 // restores it.
-enum class Side { Intact, Missing, Empty, Truncated, FlippedPayloadBit, OtherVersion, OtherSave };
+enum class Side { Intact, Missing, Empty, Truncated, FlippedPayloadBit, OtherVersion, OtherSave, CraftedNaN };
 
 struct SideCase {
     const char* name;
@@ -159,6 +160,8 @@ TEST_F(ReloadTest, ASideRecordMissingDamagedOrOfAnotherSaveLeavesTheSlotLoadingA
         {"a payload bit flipped", Side::FlippedPayloadBit, false, "slot0.ai is left aside: it is damaged"},
         {"another version", Side::OtherVersion, false, "slot0.ai is left aside: it is of another version"},
         {"another save's", Side::OtherSave, false, "slot0.ai is left aside: it was written with another save"},
+        // Made by hand with its fingerprint right: the first player's army strength is no number.
+        {"a crafted NaN", Side::CraftedNaN, false, "slot0.ai is left aside: a number that is no number"},
     };
     SavesManager* saves = SavesManager::instance();
     for (const SideCase& c : cases) {
@@ -189,6 +192,17 @@ TEST_F(ReloadTest, ASideRecordMissingDamagedOrOfAnotherSaveLeavesTheSlotLoadingA
             case Side::FlippedPayloadBit: side[40] ^= 0x10; break;
             case Side::OtherVersion: side[4] = 2; break;
             case Side::OtherSave: side = readFile(saves->sidePath(1)); break;
+            case Side::CraftedNaN: {
+                // The header (18 bytes), the generators (16) and the player count come before the
+                // strengths.
+                const uint32_t nan = 0x7FC00000u;
+                for (size_t i = 0; i < 4; ++i)
+                    side[35 + i] = uint8_t(nan >> (8 * i));
+                const uint64_t own = ResumeRecord::fingerprint(side.data(), side.size() - 8);
+                for (size_t i = 0; i < 8; ++i)
+                    side[side.size() - 8 + i] = uint8_t(own >> (8 * i));
+                break;
+            }
             }
             if (c.side != Side::Missing)
                 writeFile(path, side);
@@ -211,6 +225,25 @@ TEST_F(ReloadTest, ASideRecordMissingDamagedOrOfAnotherSaveLeavesTheSlotLoadingA
         ASSERT_TRUE(simulator->playRound(error)) << error;
         simulator->stop();
     }
+}
+
+TEST_F(ReloadTest, TheObjectivesLastResultsComeBackWithTheSave)
+{
+    ASSERT_TRUE(simulator->dataLoaded());
+    Options options;
+    options.campaignType = GameData::listedTypeOfName("VictoryofDefeated");
+    options.seed = 5;
+    std::string error;
+    ASSERT_TRUE(simulator->start(options, error)) << error;
+    ASSERT_TRUE(simulator->playRound(error)) << error;
+    std::vector<CampaignRules::ObjectiveProgress> progress = simulator->rules().objectiveProgress();
+    ASSERT_GE(progress.size(), 2u);
+    progress[0].status = CampaignRules::AllMet;
+    progress[1].status = CampaignRules::Failed;
+    ASSERT_TRUE(simulator->rules().restoreObjectiveProgress(progress));
+    ASSERT_TRUE(simulator->reloadThroughSave(error)) << error;
+    EXPECT_EQ(simulator->rules().objectiveProgress(), progress);
+    simulator->stop();
 }
 
 // Holds the size a file of this process may grow to, and turns the signal a larger write would
