@@ -745,8 +745,6 @@ void CampaignMapScreen::update()
     }
     if (!isLoaded())
         return;
-    if (saveMenuPending_ && !GInputManager::instance()->leftPressed() && !GInputManager::instance()->leftHeld())
-        openSaveMenu();
     RUSureDialog::instance()->keepScreenUpdating = false;
     constexpr unsigned kMapHint = 4, kFirstYearHint = 23;
     TutorialHintsManager* hints = TutorialHintsManager::instance();
@@ -1370,19 +1368,6 @@ void CampaignMapScreen::saveGame()
 {
     if (!currentPlayer_)
         return;
-    // The button acts on the press: the menu waits for the release, which would otherwise choose
-    // the row that opens under the pointer.
-    const GInputManager* input = GInputManager::instance();
-    saveMenuPending_ = input->leftPressed() || input->leftHeld();
-    if (!saveMenuPending_)
-        openSaveMenu();
-}
-
-void CampaignMapScreen::openSaveMenu()
-{
-    saveMenuPending_ = false;
-    if (!currentPlayer_)
-        return;
     ContextMenuManager* menus = ContextMenuManager::instance();
     const Kestra::Vec2 at = GInputManager::instance()->pointerPosition;
     ContextMenuLevel* level = menus->open(at.x, at.y, L"", 1);
@@ -1395,6 +1380,11 @@ void CampaignMapScreen::openSaveMenu()
     const wchar_t* cancel = TextsManager::instance()->uiText(kCancelText);
     level->addOption(menus->makeOption(cancel ? cancel : L"", nullptr, nullptr));
     menus->show(nullptr, nullptr, nullptr, nullptr);
+    // The button acts on the press: the release still to come would choose the row that opened
+    // under the pointer.
+    const GInputManager* input = GInputManager::instance();
+    if ((input->leftPressed() && !input->leftReleased()) || input->leftHeld())
+        menus->ignoreOpeningRelease();
 }
 
 std::wstring CampaignMapScreen::saveRowText(uint8_t slot)

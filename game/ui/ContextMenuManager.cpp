@@ -373,6 +373,7 @@ ContextMenuLevel* ContextMenuManager::open(float x, float y, const wchar_t*, uin
     // The view's edges as they are now: the window may have changed height since the last menu.
     readBounds();
     skipScreenFlag = skipScreen != 0;
+    ignoreRelease = false;
     playEffect(4);
     levels.push_back(std::make_unique<ContextMenuLevel>());
     return levels.back().get();
@@ -646,6 +647,10 @@ bool ContextMenuManager::handleInput()
             highlightRow(level, uint8_t(index));
     }
     const float x = input->buttonPosition.x, y = input->buttonPosition.y;
+    if (ignoreRelease && input->leftReleased()) {
+        ignoreRelease = false;
+        return isOpen();
+    }
     if (input->rightReleased()) {
         if (onPointer(x, y, false))
             return true;

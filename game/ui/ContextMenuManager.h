@@ -159,6 +159,9 @@ public:
     // Finishes the level just filled: it comes up with its first row highlighted. The callbacks
     // given first to a menu stay until they run or the menu goes.
     void show(void* cancelUserData, Callback cancel, void* closedUserData, Callback closed);
+    // A menu opened by a left press whose button is still down: that button's release chooses
+    // nothing (the menu opens under the pointer). A new menu forgets it.
+    void ignoreOpeningRelease() { ignoreRelease = true; }
     void closeLevel();
     void closeAll();
     bool isOpen() const { return !levels.empty(); }
@@ -182,6 +185,7 @@ public:
 
     // Given to open: the release that dismisses the menu does not reach the screen.
     bool skipScreenFlag = false;
+    bool ignoreRelease = false;
     float pulseAlpha = 1.0f;
     float pulseDirection = -1.0f;
     float openX = 0.0f, openY = 0.0f, menuY = 0.0f, menuWidth = 0.0f;

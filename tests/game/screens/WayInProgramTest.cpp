@@ -413,6 +413,7 @@ int savedHumanGold(const fs::path& slotFile)
 ::testing::AssertionResult saveFromTheMenu(const GameWindow& game, const std::string& step)
 {
     game.click(952, 522);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     game.waitFor({}, step + "-slot-menu", 2);
     game.click(952, 530);
     game.park();
