@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace Kestra::Graphics2D {
 
@@ -24,6 +25,33 @@ void IComponent2D::drawBounds()
         box->minX, box->maxY, 0.0f, box->minX, box->minY, 0.0f,
     };
     Draw2D::drawOutline(vertices, 5);
+}
+
+void IComponent2D::addComponentSignature(FrameSignature& s) const
+{
+    s.add(visible);
+    s.add(showBounds);
+    const AABB2D* box = local_ ? local_->asBox() : nullptr;
+    s.add(box != nullptr);
+    if (box) {
+        s.add(box->minX);
+        s.add(box->minY);
+        s.add(box->maxX);
+        s.add(box->maxY);
+    }
+    s.add(position().x);
+    s.add(position().y);
+    s.add(scale().x);
+    s.add(scale().y);
+    s.add(rotation());
+}
+
+bool IComponent2D::addToSignature(FrameSignature& signature) const
+{
+    if (typeid(*this) != typeid(IComponent2D))
+        return false;
+    addComponentSignature(signature);
+    return true;
 }
 
 void IComponent2D::renderIfVisible(bool, bool)

@@ -19,6 +19,8 @@ public:
     // Draws the outline when visible; the flags are not used.
     void renderIfVisible(bool fullAppearance, bool materialOnly);
     void render(bool fullAppearance, bool materialOnly) override { renderIfVisible(fullAppearance, materialOnly); }
+    // Only for a plain component: a kind derived from it draws what it likes.
+    bool addToSignature(FrameSignature& signature) const override;
 
     // The transform operations that move or turn the component keep the world volume in step.
     void setPosition(const Vec2& p) override;
@@ -40,6 +42,10 @@ public:
     void rotateBoundingBox() { updateBoundingBox(); }
 
     bool showBounds = false;
+
+protected:
+    // The visible flag, the outline flag and box, and the transform.
+    void addComponentSignature(FrameSignature& signature) const;
 
 private:
     std::unique_ptr<BVolume2D> local_;

@@ -1,5 +1,6 @@
 // What can be drawn in the 2D scene: a visible flag and a drawing operation.
 #pragma once
+#include "engine/render/FrameSignature.h"
 
 namespace Kestra::Graphics2D {
 
@@ -14,6 +15,13 @@ public:
     {
         (void)fullAppearance;
         (void)materialOnly;
+    }
+    // Mixes into the signature everything that decides what render draws now; false when the
+    // object cannot vouch for that (what a kind the engine does not know draws).
+    virtual bool addToSignature(FrameSignature& signature) const
+    {
+        (void)signature;
+        return false;
     }
 
     bool visible = true;

@@ -16,6 +16,17 @@ void setCurrentAppearance(Appearance* appearance)
 }
 }  // namespace
 
+void IShape2D::addShapeSignature(FrameSignature& s) const
+{
+    addComponentSignature(s);
+    s.add(shapeType);
+    s.add(textureRect.left);
+    s.add(textureRect.top);
+    s.add(textureRect.right);
+    s.add(textureRect.bottom);
+    s.addAppearance(appearance.get());
+}
+
 void IShape2D::applyAppearance(bool fullAppearance, bool materialOnly)
 {
     if (!appearance || !(fullAppearance || materialOnly))

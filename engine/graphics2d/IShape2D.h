@@ -20,6 +20,8 @@ public:
     FrameRect textureRect;
 
 protected:
+    // The component's signature with the shape type, the texture rectangle and the appearance.
+    void addShapeSignature(FrameSignature& signature) const;
     // What the layer's flags ask for: the whole appearance, or its material only, or nothing; it
     // becomes the renderer's current appearance meanwhile. Without an appearance nothing is applied.
     void applyAppearance(bool fullAppearance, bool materialOnly);

@@ -140,6 +140,22 @@ private:
 
 }  // namespace
 
+bool Scene2D::addToSignature(FrameSignature& s) const
+{
+    if (preDraw)
+        return false;
+    s.add(useSharedAppearance);
+    s.add(materialFromLayer);
+    s.addAppearance(sharedAppearance.get());
+    s.add(children_.size());
+    for (const CountedRef<IComponent2D>& item : children_) {
+        s.add(item.get() != nullptr);
+        if (item && !item->addToSignature(s))
+            return false;
+    }
+    return true;
+}
+
 void Scene2D::draw(Renderer& renderer)
 {
     if (preDraw)

@@ -46,6 +46,10 @@ public:
     // the same appearance (or material, or nothing) are drawn as one batch between one apply and
     // one unapply, with their corners moved on the CPU; what is drawn stays the same.
     void draw(Renderer& renderer) override;
+    // The flags, the shared appearance and every item's own signature in order. False with a
+    // pre-draw callback (it may change the items as they are drawn) or an item that cannot vouch
+    // for what it draws.
+    bool addToSignature(FrameSignature& signature) const override;
 
     const Children& children() const { return children_; }
 

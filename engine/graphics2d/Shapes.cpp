@@ -4,6 +4,7 @@
 #include "engine/render/Draw2D.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace Kestra::Graphics2D {
 
@@ -25,6 +26,44 @@ void Rectangle2D::render(bool fullAppearance, bool materialOnly)
     unapplyAppearance(fullAppearance, materialOnly);
     if (showBounds)
         drawBounds();
+}
+
+bool Rectangle2D::addToSignature(FrameSignature& s) const
+{
+    if (typeid(*this) != typeid(Rectangle2D))
+        return false;
+    addShapeSignature(s);
+    s.add(left);
+    s.add(top);
+    s.add(width);
+    s.add(height);
+    return true;
+}
+
+bool Line2D::addToSignature(FrameSignature& s) const
+{
+    if (typeid(*this) != typeid(Line2D))
+        return false;
+    addShapeSignature(s);
+    s.add(points.size());
+    s.addBytes(points.data(), points.size() * sizeof(Vertex3));
+    s.add(mode);
+    s.add(lineWidth);
+    return true;
+}
+
+bool Circle2D::addToSignature(FrameSignature& s) const
+{
+    if (typeid(*this) != typeid(Circle2D))
+        return false;
+    addShapeSignature(s);
+    s.add(points.size());
+    s.addBytes(points.data(), points.size() * sizeof(Vertex3));
+    s.add(radius);
+    s.add(left);
+    s.add(top);
+    s.add(needsRebuild);
+    return true;
 }
 
 void Line2D::render(bool fullAppearance, bool materialOnly)

@@ -17,6 +17,7 @@ public:
     // A layer draws its rectangles without an outline itself, with the same result, in runs of
     // neighbours that apply the same state (Scene2D::draw); hence final.
     void render(bool fullAppearance, bool materialOnly) final;
+    bool addToSignature(FrameSignature& signature) const override;
 
     float width = 0.0f;
     float height = 0.0f;
@@ -35,6 +36,7 @@ public:
     // The points as pairs (Segments) or one connected strip (Strip), at the line width; any other
     // mode, or no points, draws nothing. The line width is 1 again afterwards.
     void render(bool fullAppearance, bool materialOnly) override;
+    bool addToSignature(FrameSignature& signature) const override;
 
     std::vector<Vertex3> points;
     int32_t mode = None;
@@ -56,6 +58,7 @@ public:
     void rebuild();
     // Rebuilds first when asked to; draws the fan, then the outline when asked for.
     void render(bool fullAppearance, bool materialOnly) override;
+    bool addToSignature(FrameSignature& signature) const override;
 
     std::vector<Vertex3> points;
     float radius = 0.0f;

@@ -6,6 +6,8 @@
 #include "engine/render/Draw2D.h"
 #include "engine/render/Renderer.h"
 
+#include <typeinfo>
+
 namespace Kestra::Graphics2D {
 
 KESTRA_DEFINE_TYPE(String2D, IShape2D)
@@ -131,6 +133,30 @@ bool String2D::layoutPending() const
         return true;
     TextView view;
     return engineView(view) && !(view == laidOutView);
+}
+
+bool String2D::addToSignature(FrameSignature& s) const
+{
+    if (typeid(*this) != typeid(String2D))
+        return false;
+    // The layout follows from these and the display, which the frame's signature holds.
+    addComponentSignature(s);
+    s.addText(std::wstring_view(text_));
+    s.add(font_.get());
+    if (font_) {
+        s.add(font_->loaded);
+        s.add(font_->pages.size());
+        s.addTexture(font_->pages.empty() ? nullptr : font_->pages[0].get());
+    }
+    s.add(uint32_t(colour.r) | uint32_t(colour.g) << 8 | uint32_t(colour.b) << 16 | uint32_t(colour.a) << 24);
+    s.add(offsetX);
+    s.add(offsetY);
+    s.add(boxWidth);
+    s.add(boxHeight);
+    s.add(flags_);
+    s.add(pending);
+    s.add(vertices.vertexCount);
+    return true;
 }
 
 void String2D::render(bool, bool)

@@ -48,6 +48,7 @@ public:
     // (Draw2D::BlendedTexturedQuads) over the current picture. The appearance is never applied and
     // no outline is drawn; a font without a page draws nothing.
     void render(bool fullAppearance, bool materialOnly) override;
+    bool addToSignature(FrameSignature& signature) const override;
 
     // The laid-out size in camera units, from the last layout.
     float width() const { return laidOutWidth; }

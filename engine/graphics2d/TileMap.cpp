@@ -4,6 +4,7 @@
 #include "engine/render/Draw2D.h"
 
 #include <new>
+#include <typeinfo>
 
 namespace Kestra::Graphics2D {
 
@@ -50,6 +51,34 @@ bool TileMap::setTile(uint32_t column, uint32_t row, std::unique_ptr<Tile> tile)
     if (!created_ || row >= rows_ || column >= columns_)
         return false;
     grid_[row][column] = std::move(tile);
+    return true;
+}
+
+bool TileMap::addToSignature(FrameSignature& s) const
+{
+    if (typeid(*this) != typeid(TileMap))
+        return false;
+    addComponentSignature(s);
+    s.add(created_);
+    s.add(columns_);
+    s.add(rows_);
+    s.add(tileWidth_);
+    s.add(tileHeight_);
+    if (!created_)
+        return true;
+    for (const auto& row : grid_) {
+        for (const auto& cell : row) {
+            const Tile* t = cell.get();
+            s.add(t != nullptr);
+            if (!t)
+                continue;
+            s.addTexture(t->texture.get());
+            s.add(t->rect.left);
+            s.add(t->rect.top);
+            s.add(t->rect.right);
+            s.add(t->rect.bottom);
+        }
+    }
     return true;
 }
 

@@ -39,6 +39,7 @@ public:
     // depth test is on, blending and texturing are off and the environment is replace again. The
     // layer's flags are not used, and tile maps draw no outline.
     void render(bool fullAppearance, bool materialOnly) override;
+    bool addToSignature(FrameSignature& signature) const override;
 
     uint32_t columns() const { return columns_; }
     uint32_t rows() const { return rows_; }

@@ -183,6 +183,7 @@ void windowProc(const SDL_Event& e)
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: {
             s.active = true;
+            ++s.contentsLost;
             int32_t size[2] = {0, 0};
             display().clientSize(size[0], size[1]);
             Event event(EventDisplayChanged, size);
@@ -191,7 +192,12 @@ void windowProc(const SDL_Event& e)
         }
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
+            ++s.contentsLost;
             followMinimisedFlag();
+            break;
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            ++s.contentsLost;
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: {
             followMinimisedFlag();

@@ -50,6 +50,9 @@ struct WindowState {
     Platform::DisplayMode savedMode;
     bool modeSaved = false;
     bool temporaryMode = false;
+    // Counts the times the window was shown, exposed, resized or restored: its contents are to
+    // be drawn again.
+    uint64_t contentsLost = 0;
 };
 WindowState& windowState();
 

@@ -47,6 +47,8 @@ BitmapTextureData::~BitmapTextureData()
 
 bool BitmapTextureData::upload(const uint8_t* bytes, size_t length, int32_t)
 {
+    // Revised before and after, so a frame drawn while another thread uploads is not the last.
+    revise();
     GLuint generated = 0;
     glGenTextures(1, &generated);
     std::string error;
@@ -55,6 +57,7 @@ bool BitmapTextureData::upload(const uint8_t* bytes, size_t length, int32_t)
                        error.c_str());
         glDeleteTextures(1, &generated);
         id = 0;
+        revise();
         return true;
     }
     id = generated;
@@ -65,6 +68,7 @@ bool BitmapTextureData::upload(const uint8_t* bytes, size_t length, int32_t)
     glBindTexture(GL_TEXTURE_2D, id);
     setSampling({GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR});
     glBindTexture(GL_TEXTURE_2D, 0);
+    revise();
     return true;
 }
 
@@ -77,6 +81,7 @@ void BitmapTextureData::release()
     id = kNoTexture;
     mipmapped = false;
     sampling = {};
+    revise();
 }
 
 void BitmapTextureData::bind(int32_t)

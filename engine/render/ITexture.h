@@ -2,6 +2,9 @@
 #pragma once
 #include "engine/core/IAssetData.h"
 
+#include <atomic>
+#include <cstdint>
+
 namespace Kestra {
 
 // Wrap and filter modes of a texture object, as OpenGL names them; 0 leaves that mode as it is.
@@ -19,7 +22,7 @@ public:
     // The texture kind code of bitmap textures.
     static constexpr int32_t kBitmap = 14;
 
-    explicit ITexture(int32_t kind) : kind(kind) {}
+    explicit ITexture(int32_t kind) : kind(kind) { revise(); }
 
     bool load(const uint8_t* bytes, size_t length, int32_t value) override { return upload(bytes, length, value); }
     void unload() override { release(); }
@@ -40,6 +43,17 @@ public:
     virtual void setSampling(const TextureSampling& sampling) = 0;
 
     const int32_t kind;
+
+    // A number no other texture or upload shares, taken anew whenever the texture's pixels change
+    // (an upload or a release), so a frame can tell a texture from the one it drew last time.
+    uint64_t revision() const { return revision_.load(std::memory_order_relaxed); }
+
+protected:
+    void revise() { revision_.store(nextRevision.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+
+private:
+    std::atomic<uint64_t> revision_{0};
+    static inline std::atomic<uint64_t> nextRevision{0};
 };
 
 }  // namespace Kestra

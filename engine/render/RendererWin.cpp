@@ -75,27 +75,86 @@ void RendererWin::setupGL()
     glViewport(0, 0, viewportWidth, viewportHeight);
 }
 
+void RendererWin::requestClear(PendingClear::Kind kind)
+{
+    const PendingClear request{kind, clearRed, clearGreen, clearBlue, clearDepthValue, clearStencilValue};
+    if (inFrame)
+        pendingClears.push_back(request);
+    else
+        clearNow(request);
+}
+
+void RendererWin::clearNow(const PendingClear& request)
+{
+    switch (request.kind) {
+    case PendingClear::All:
+        glClearColor(request.red / 255.0f, request.green / 255.0f, request.blue / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        break;
+    case PendingClear::Colour:
+        glClear(GL_COLOR_BUFFER_BIT);
+        break;
+    case PendingClear::Depth:
+        glClearDepth(request.depth);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        break;
+    case PendingClear::Stencil:
+        glClearStencil(request.stencil);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        break;
+    }
+}
+
 void RendererWin::clearDepth()
 {
-    glClearDepth(clearDepthValue);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    requestClear(PendingClear::Depth);
 }
 
 void RendererWin::clearColour()
 {
-    glClear(GL_COLOR_BUFFER_BIT);
+    requestClear(PendingClear::Colour);
 }
 
 void RendererWin::clearStencil()
 {
-    glClearStencil(clearStencilValue);
-    glClear(GL_STENCIL_BUFFER_BIT);
+    requestClear(PendingClear::Stencil);
 }
 
 void RendererWin::clear()
 {
-    glClearColor(clearRed / 255.0f, clearGreen / 255.0f, clearBlue / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    requestClear(PendingClear::All);
+}
+
+bool RendererWin::addOwnSignature(FrameSignature& signature) const
+{
+    signature.add(pendingClears.size());
+    for (const PendingClear& c : pendingClears) {
+        signature.add(c.kind);
+        signature.add(uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16);
+        signature.add(c.depth);
+        signature.add(c.stencil);
+    }
+    return true;
+}
+
+uint64_t RendererWin::displayRevision() const
+{
+    return windowState().contentsLost;
+}
+
+void RendererWin::beginDrawing()
+{
+    for (const PendingClear& c : pendingClears)
+        clearNow(c);
+    pendingClears.clear();
+}
+
+void RendererWin::skipPresent()
+{
+    pendingClears.clear();
+    // Without a swap nothing waits for the display: the pacer keeps the frame rate.
+    if (pacing)
+        pacer.wait();
 }
 
 void RendererWin::setDisplayMode(int width, int height, bool fullscreen)
@@ -117,6 +176,7 @@ void RendererWin::setDisplayMode(int width, int height, bool fullscreen)
         }
     }
     glViewport(0, 0, viewportWidth, viewportHeight);
+    redrawNextFrame();
     if (IGame* game = getBase()->gameObject) {
         Event event(EventDisplayChanged);
         game->onEvent(event);

@@ -5,6 +5,7 @@
 #include "engine/render/Renderer.h"
 
 #include <functional>
+#include <vector>
 
 struct SDL_Window;
 
@@ -39,7 +40,25 @@ public:
     void draw2DLayers() override;
     void present() override;
 
+protected:
+    bool addOwnSignature(FrameSignature& signature) const override;
+    uint64_t displayRevision() const override;
+    void beginDrawing() override;
+    void skipPresent() override;
+
 private:
+    // A clear asked for while a frame is being made, done when the frame is drawn (before its
+    // layers, as it was asked for before them) and dropped when the frame is skipped.
+    struct PendingClear {
+        enum Kind : uint8_t { All, Colour, Depth, Stencil } kind;
+        uint8_t red, green, blue;
+        float depth;
+        int32_t stencil;
+    };
+    void clearNow(const PendingClear& request);
+    // Done at once outside a frame; queued within one.
+    void requestClear(PendingClear::Kind kind);
+
     bool createContexts();
     void setupGL();
 
@@ -50,6 +69,7 @@ private:
     bool vsync = false;
     bool pacing = true;
     Platform::FramePacer pacer;
+    std::vector<PendingClear> pendingClears;
 };
 
 // The shared-context pool: a worker thread borrows a context that shares the main one's textures.

@@ -118,6 +118,9 @@ Renderer* BaseCreator::createRenderer()
     const WindowState& s = windowState();
     auto renderer = std::make_unique<RendererWin>(Platform::display().window(), s.windowWidth, s.windowHeight,
                                                   s.windowFullscreen);
+    // Frames that would draw what the last one drew are skipped unless the configuration says no.
+    const Config* config = base->config;
+    renderer->skipStillFrames = config ? config->getBool(PlatformPC, "skipStillFrames").value_or(true) : true;
     return renderer->valid() ? renderer.release() : nullptr;
 }
 

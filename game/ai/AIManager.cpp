@@ -49,6 +49,8 @@ void acceptPendingPeaceCallback(void* data) { static_cast<AIManager*>(data)->acc
 
 }  // namespace
 
+AIManager::AIManager() { observeWorld(); }
+
 AIManager::~AIManager() { clear(); }
 
 long AIManager::pairIndex(uint8_t a, uint8_t b) const

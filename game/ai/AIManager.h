@@ -62,7 +62,8 @@ public:
     // A damaged attitude read back: NaN gives 0, anything else is clamped to -100..100.
     static float sanitizeAttitude(float attitude);
 
-    AIManager() = default;
+    // Also makes sure the world reports to the AI (observeWorld).
+    AIManager();
     ~AIManager() override;
 
     const uint8_t* write(uint16_t& length) override;
@@ -211,7 +212,10 @@ public:
     // to (the first reached on ties); null when none.
     Army* nearestHostileArmy(uint16_t position, uint8_t playerId, uint8_t reach) const;
 
-    // World hooks.
+    // World hooks: the world reports to them through its WorldObserver once observeWorld has run.
+    // From then on every report reaches the AIManager of the moment, made on first use; the
+    // game's start-up calls it, and so does every AIManager made.
+    static void observeWorld();
     void onArmyPlaced(Army* army, const std::vector<uint16_t>& hexes);
     void onCityOwnerChanged(City* city, uint8_t oldOwnerId);
     void onArmyCreated(Army* army);

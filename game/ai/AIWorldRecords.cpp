@@ -15,6 +15,7 @@
 #include "game/world/HexMap.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/StrategicPoint.h"
+#include "game/world/WorldObserver.h"
 
 #include <algorithm>
 
@@ -483,6 +484,40 @@ Army* AIManager::nearestHostileArmy(uint16_t position, uint8_t playerId, uint8_t
 }
 
 // --- World hooks.
+
+namespace {
+
+// Hands each of the world's reports to the AIManager of the moment, made on first use.
+class AIWorldObserver final : public WorldObserver {
+public:
+    ~AIWorldObserver() override
+    {
+        if (current() == this)
+            setCurrent(nullptr);
+    }
+    void onArmyPlaced(Army* army, const std::vector<uint16_t>& hexes) override
+    {
+        AIManager::instance()->onArmyPlaced(army, hexes);
+    }
+    void onArmyMoveEnded() override { AIManager::instance()->markReady(AIManager::kReadyMoveEnded); }
+    void onArmyMoveStarted() override { AIManager::instance()->setWorldIdle(false); }
+    void onCityOwnerChanged(City* city, uint8_t oldOwnerId) override
+    {
+        AIManager::instance()->onCityOwnerChanged(city, oldOwnerId);
+    }
+    void onArmyCreated(Army* army) override { AIManager::instance()->onArmyCreated(army); }
+    void onArmyRemoved(Army* army) override { AIManager::instance()->onArmyRemoved(army); }
+    void onArmyChanged(Army* army) override { AIManager::instance()->onArmyChanged(army); }
+    void onArmyUnitsChanged(Army* army) override { AIManager::instance()->onArmyUnitsChanged(army); }
+};
+
+}  // namespace
+
+void AIManager::observeWorld()
+{
+    static AIWorldObserver observer;
+    WorldObserver::setCurrent(&observer);
+}
 
 void AIManager::onArmyPlaced(Army* army, const std::vector<uint16_t>& hexes)
 {

@@ -12,6 +12,7 @@
 #include "game/campaign/ArmyCommandsImpl.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapPanels.h"
+#include "game/campaign/CampaignMenu.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
@@ -533,6 +534,14 @@ void CampaignMapScreen::create()
     ownedMarkers_ = std::make_unique<CampaignMapMarkers>();
     ownedScroller_ = std::make_unique<MapScroller>(1024, uint16_t(height), world_.hexMap.get(), world_.background.get(),
                                                    [this] { return currentPlayer_; });
+    // The campaign menu docks over the view's right edge: the map's last columns scroll out from
+    // under it.
+    AtlasesManager* atlases = AtlasesManager::instance();
+    if (atlases->isLoaded(AtlasesManager::kInterface)) {
+        const float panel = atlases->frameSize(AtlasesManager::kInterface, CampaignMenu::kPanelFrame).x;
+        const int covered = LayersManager::instance()->toPixelsX(panel) - CampaignMenu::kDockedOverlap;
+        ownedScroller_->setCoveredRight(uint16_t(std::max(0, covered)));
+    }
     ArmiesManager::instance()->setHexMap(world_.hexMap.get(), ownedScroller_.get());
     // Battles are fought on the battlegrounds of this map's hexes for as long as the screen lives.
     BattleGroundsManager::instance()->bindMap(world_.hexMap.get());
@@ -728,6 +737,8 @@ void CampaignMapScreen::update()
     }
     if (!isLoaded())
         return;
+    if (saveMenuPending_ && !GInputManager::instance()->leftPressed() && !GInputManager::instance()->leftHeld())
+        openSaveMenu();
     RUSureDialog::instance()->keepScreenUpdating = false;
     constexpr unsigned kMapHint = 4, kFirstYearHint = 23;
     TutorialHintsManager* hints = TutorialHintsManager::instance();
@@ -1349,6 +1360,19 @@ void CampaignMapScreen::confirmLeave()
 
 void CampaignMapScreen::saveGame()
 {
+    if (!currentPlayer_)
+        return;
+    // The button acts on the press: the menu waits for the release, which would otherwise choose
+    // the row that opens under the pointer.
+    const GInputManager* input = GInputManager::instance();
+    saveMenuPending_ = input->leftPressed() || input->leftHeld();
+    if (!saveMenuPending_)
+        openSaveMenu();
+}
+
+void CampaignMapScreen::openSaveMenu()
+{
+    saveMenuPending_ = false;
     if (!currentPlayer_)
         return;
     ContextMenuManager* menus = ContextMenuManager::instance();

@@ -259,7 +259,9 @@ private:
     void showCard(const std::wstring& text, bool withCancel, void (*ok)(void*), void (*cancel)(void*) = nullptr);
     std::wstring message(uint8_t id) const;
     void writeSave(uint8_t slot);
+    void openSaveMenu();
     uint8_t pendingSaveSlot_ = 255;
+    bool saveMenuPending_ = false;
 
     std::string basePath_;
     bool continueFromSave_;

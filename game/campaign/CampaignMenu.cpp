@@ -127,7 +127,7 @@ void CampaignMenu::attach(uint8_t layer)
                                layers->toCameraY(kLabels[i].height) / kBoxScale);
         layers->addShape(layer_, labels_[i].get());
     }
-    dockedX_ = layers->rightEdge() - panel_->width() + layers->toCameraX(19);
+    dockedX_ = layers->rightEdge() - panel_->width() + layers->toCameraX(kDockedOverlap);
     x_ = dockedX_;
     y_ = dockedY_;
     layout();

@@ -30,6 +30,8 @@ public:
     static constexpr uint8_t kFirstActionButton = 4;
     static constexpr uint8_t kEndTurnButton = 4;
     static constexpr uint8_t kPanelFrame = 40;
+    // Screen pixels of the docked panel's left part that lie beyond the view's right edge.
+    static constexpr int kDockedOverlap = 19;
     static constexpr uint8_t kArrowFrame = 1;
     static constexpr uint8_t kArrowHighlightFrame = 2;
     static constexpr uint8_t kActionFrame = 30;

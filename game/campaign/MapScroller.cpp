@@ -67,6 +67,13 @@ MapScroller::MapScroller(uint16_t viewWidth, uint16_t viewHeight, HexMap* hexMap
     mode_ = std::make_unique<SmoothScrollMode>(*this);
 }
 
+void MapScroller::setCoveredRight(uint16_t pixels)
+{
+    coveredRight_ = std::min(pixels, viewWidth_);
+    if (background_)
+        maxX_ = uint16_t(std::max(0, int(background_->width()) - int(viewWidth_) + int(coveredRight_)));
+}
+
 MapScroller::~MapScroller()
 {
     if (hexMap_ && hexMap_->scroller() == this)

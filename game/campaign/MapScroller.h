@@ -86,6 +86,9 @@ public:
     void moveBy(int dx, int dy);
     uint16_t maxX() const { return maxX_; }
     uint16_t maxY() const { return maxY_; }
+    // Pixels along the view's right edge that a panel covers: the map scrolls that much further
+    // right, so that its last columns come out from under the panel.
+    void setCoveredRight(uint16_t pixels);
     uint16_t viewWidth() const { return viewWidth_; }
     uint16_t viewHeight() const { return viewHeight_; }
     ScrollMode* mode() const { return mode_.get(); }
@@ -98,6 +101,7 @@ private:
     uint16_t viewHeight_ = 768;
     uint16_t maxX_ = 0;
     uint16_t maxY_ = 0;
+    uint16_t coveredRight_ = 0;
     HexMap* hexMap_ = nullptr;
     MapBackground* background_ = nullptr;
     CurrentPlayer currentPlayer_;

@@ -90,6 +90,8 @@ std::span<const Game::ServiceRank> Game::serviceRanks()
 void Game::init()
 {
     initFailed = false;
+    // The world reports what happens in it to the strategic AI.
+    AIManager::observeWorld();
     GameModeSettings::instance();
     const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
     Kestra::GameRandom::seed(now);

@@ -2,7 +2,6 @@
 #include "game/world/ArmiesManager.h"
 
 #include "engine/core/GameRandom.h"
-#include "game/ai/AIManager.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/MapScroller.h"
 #include "game/framework/GameModeSettings.h"
@@ -14,6 +13,7 @@
 #include "game/world/HexMap.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/WorldObserver.h"
 
 #include <algorithm>
 #include <cassert>
@@ -174,8 +174,8 @@ Army* ArmiesManager::addArmy(std::unique_ptr<Army> army, uint16_t position, bool
     added->setName(TextsManager::ordinal(int(list.size())));
     allArmies_.push_back(added);
     placeOnMap(added);
-    if (notify)
-        AIManager::instance()->onArmyCreated(added);
+    if (WorldObserver* observer = WorldObserver::current(); notify && observer)
+        observer->onArmyCreated(added);
     return added;
 }
 
@@ -228,7 +228,8 @@ void ArmiesManager::removeArmy(Army* army)
     takeOffMap(army);
     if (auto waiting = std::find(waitingArmies_.begin(), waitingArmies_.end(), army); waiting != waitingArmies_.end()) {
         waitingArmies_.erase(waiting);
-        AIManager::instance()->onArmyRemoved(army);
+        if (WorldObserver* observer = WorldObserver::current())
+            observer->onArmyRemoved(army);
         release(army);
         return;
     }
@@ -239,7 +240,8 @@ void ArmiesManager::removeArmy(Army* army)
     std::vector<Army*>& list = nations_[army->owner()];
     list.erase(std::remove(list.begin(), list.end(), army), list.end());
     renameArmiesOf(army->owner());
-    AIManager::instance()->onArmyRemoved(army);
+    if (WorldObserver* observer = WorldObserver::current())
+        observer->onArmyRemoved(army);
     release(army);
     rankingSorted_ = false;
 }

@@ -1,7 +1,6 @@
 // Armies: units, movement from the slowest unit class, knowledge and the 14-byte save record.
 #include "game/world/Army.h"
 
-#include "game/ai/AIManager.h"
 #include "game/battle/BattleUnit.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
@@ -16,6 +15,7 @@
 #include "game/world/HexNode.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/WorldObserver.h"
 
 #include <algorithm>
 
@@ -83,14 +83,17 @@ uint8_t Army::ownerIndex() const { return PlayersManager::instance()->idOfKey(ow
 
 namespace {
 
-void tellAI(Army& army)
+void reportUnitsChanged(Army& army)
 {
     if (GameModeSettings::instance()->sessionKind() == kSingleBattle)
         return;
+    WorldObserver* observer = WorldObserver::current();
+    if (!observer)
+        return;
     if (army.isGarrison())
-        AIManager::instance()->onArmyChanged(&army);
+        observer->onArmyChanged(&army);
     else
-        AIManager::instance()->onArmyUnitsChanged(&army);
+        observer->onArmyUnitsChanged(&army);
 }
 
 }  // namespace
@@ -102,7 +105,7 @@ bool Army::addUnit(std::unique_ptr<UnitLite> unit, bool quiet)
     units_.push_back(std::move(unit));
     updateMovementAllowance();
     if (!quiet)
-        tellAI(*this);
+        reportUnitsChanged(*this);
     return true;
 }
 
@@ -115,7 +118,7 @@ std::unique_ptr<UnitLite> Army::removeUnit(UnitLite* unit, bool deleteIt, bool n
     units_.erase(at);
     updateMovementAllowance();
     if (notify)
-        tellAI(*this);
+        reportUnitsChanged(*this);
     if (deleteIt)
         removed.reset();
     return removed;
@@ -126,7 +129,7 @@ void Army::clearUnits(bool notify)
     units_.clear();
     updateMovementAllowance();
     if (notify)
-        tellAI(*this);
+        reportUnitsChanged(*this);
 }
 
 std::vector<std::unique_ptr<UnitLite>> Army::releaseUnits()

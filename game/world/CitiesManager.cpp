@@ -3,7 +3,6 @@
 
 #include "engine/base/Base.h"
 #include "engine/platform/LogSink.h"
-#include "game/ai/AIManager.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/data/CostsFile.h"
 #include "game/framework/GameModeSettings.h"
@@ -15,6 +14,7 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
+#include "game/world/WorldObserver.h"
 
 #include <algorithm>
 
@@ -355,8 +355,8 @@ void CitiesManager::transferCity(int newKey, City* city, bool notifyAI, bool reb
         if (rebuild)
             rebuildBorders(true);
     }
-    if (notifyAI)
-        AIManager::instance()->onCityOwnerChanged(city, oldIndex);
+    if (WorldObserver* observer = WorldObserver::current(); notifyAI && observer)
+        observer->onCityOwnerChanged(city, oldIndex);
     updateGoldCap(oldKey);
     updateGoldCap(newKey);
     updateWonderFlags();

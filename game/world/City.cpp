@@ -206,7 +206,9 @@ constexpr uint16_t kGarrisonMarker = 84;
 // Above the markers: a marker never covers a city's name.
 constexpr uint8_t kNameLayer = 5;
 constexpr size_t kMapNameLength = 50;
-constexpr float kNameScale = 0.75f;
+// Drawn at the font's own size: scaled down, its one-pixel strokes (the hyphen of a name such as
+// "Kar-Ninurta") fall between the pixels and vanish.
+constexpr float kNameScale = 1.0f;
 // Screen pixels: the box the name is centred in.
 constexpr int kNameBoxWidth = 220;
 

@@ -3,7 +3,6 @@
 
 #include "engine/base/Base.h"
 #include "engine/base/Timer.h"
-#include "game/ai/AIManager.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/MapScroller.h"
 #include "game/data/CampaignTypes.h"
@@ -16,6 +15,7 @@
 #include "game/world/City.h"
 #include "game/world/CostAlgorithm.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/WorldObserver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -408,9 +408,10 @@ void HexMap::jumpArmy(Army* army, const std::vector<uint16_t>& path)
 void HexMap::finishMove(Army* army)
 {
     army->finishTurn();
-    AIManager* ai = AIManager::instance();
-    ai->onArmyPlaced(army, visited_);
-    ai->markReady(AIManager::kReadyMoveEnded);
+    if (WorldObserver* observer = WorldObserver::current()) {
+        observer->onArmyPlaced(army, visited_);
+        observer->onArmyMoveEnded();
+    }
 }
 
 void HexMap::startAnimatedMove(Army* army, const std::vector<uint16_t>& path)
@@ -425,7 +426,8 @@ void HexMap::startAnimatedMove(Army* army, const std::vector<uint16_t>& path)
     visited_.assign(path.begin(), path.end());
     visited_.insert(visited_.begin(), army->position());
     if (scroller_ && !path.empty() && path.front() != army->position()) {
-        AIManager::instance()->setWorldIdle(false);
+        if (WorldObserver* observer = WorldObserver::current())
+            observer->onArmyMoveStarted();
         const MapPoint at = nodeScreenPosition(army->position());
         scroller_->scrollToPoint(at.x, at.y, army, false);
     }
@@ -450,12 +452,14 @@ void HexMap::stepArmyMove(float frameMilliseconds)
         if (node && node->army() != army)
             node->setArmy(army);
         army->finishTurn();
-        AIManager* ai = AIManager::instance();
-        ai->onArmyPlaced(army, visited_);
+        WorldObserver* observer = WorldObserver::current();
+        if (observer)
+            observer->onArmyPlaced(army, visited_);
         visited_.clear();
         if (overlay_ && node)
             overlay_->refreshMarker(*node);
-        ai->markReady(AIManager::kReadyMoveEnded);
+        if (observer)
+            observer->onArmyMoveEnded();
         movingArmy_ = nullptr;
         movingNode_ = nullptr;
         clearMarkedNodes();

@@ -53,6 +53,8 @@ CampaignSimulator::CampaignSimulator()
     base->renderer = &renderer_;
     base->timer = &timer_;
     files_.setArchiveFolder(MERIDAN_RUN_DIR);
+    // The world reports to the AI, as the game's start-up arranges.
+    AIManager::observeWorld();
     dataLoaded_ = game_.loadGameData();
 }
 

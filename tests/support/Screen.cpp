@@ -220,6 +220,9 @@ Frame Screen::run(Kestra::IGame& game, int frames)
     Kestra::IGame* previous = base->gameObject;
     base->gameObject = &game;
     renderer().beforeSwap = [&] { last = capture(); };
+    // What the test changed since its last run may lie outside the layers: the first frame is
+    // drawn, and a still frame after it gives the picture the last drawn frame gave.
+    renderer().redrawNextFrame();
     SteppedPump pump(frames, state->clock, state->delta);
     Kestra::runMainLoop(game, pump);
     renderer().beforeSwap = nullptr;
@@ -229,8 +232,13 @@ Frame Screen::run(Kestra::IGame& game, int frames)
 
 Frame Screen::run(const std::function<void()>& render, int frames)
 {
+    // A callback may draw with OpenGL itself, which no signature sees: every frame is drawn.
     RenderCallbackGame game(render);
-    return run(game, frames);
+    const bool skip = renderer().skipStillFrames;
+    renderer().skipStillFrames = false;
+    Frame frame = run(game, frames);
+    renderer().skipStillFrames = skip;
+    return frame;
 }
 
 Frame Screen::capture() const

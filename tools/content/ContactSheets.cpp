@@ -2,12 +2,16 @@
 #include "tools/content/ContactSheets.h"
 
 #include "engine/graphics2d/AtlasFormat.h"
+#include "game/data/ArtCatalogue.h"
+#include "game/data/AtlasNames.h"
 #include "tools/content/image/Texgen.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 namespace Content {
 
@@ -50,13 +54,30 @@ void checkerboard(RgbaImage& image, int x, int y, int w, int h)
         }
 }
 
-RgbaImage caption(const std::string& text)
+RgbaImage caption(const std::string& text, int width = 200, int size = 11)
 {
     GeneratedImage out;
     std::string error;
-    const std::string script = "size 200 " + std::to_string(kCaption) + "\ntext 1 12 11 left 30 30 30 255 " + text;
+    const std::string script = "size " + std::to_string(width) + " " + std::to_string(kCaption) + "\ntext 1 12 " +
+                               std::to_string(size) + " left 30 30 30 255 " + text;
     generateImage(texgenLines(script), TexgenLibrary{}, out, error);
     return out.image;
+}
+
+// A name cut to what fits a cell of that width (about five and a half pixels a character at size 10).
+std::string fitted(const std::string& name, int width)
+{
+    const size_t most = size_t(std::max(4, width * 2 / 11));
+    return name.size() <= most ? name : name.substr(0, most - 3) + "...";
+}
+
+// The registry id of an atlas by its name, or -1.
+int atlasIdOf(const std::string& stem)
+{
+    for (int id = 0; id < 256; ++id)
+        if (GameData::atlasFile(uint8_t(id)) == "atlas/" + stem + ".atl")
+            return id;
+    return -1;
 }
 
 const ContentFile* find(const std::vector<ContentFile>& files, const std::string& path)
@@ -74,7 +95,76 @@ bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 
 }  // namespace
 
-RgbaImage atlasSheet(const ContentFile& atlas, const std::vector<ContentFile>& files, int rowWidth)
+FrameNames atlasFrameNames(const std::vector<ContentFile>& sources)
+{
+    FrameNames names;
+    for (const ContentFile& source : sources) {
+        const std::filesystem::path path(source.path);
+        if (path.parent_path() != "atlas" || path.extension() != ".atlas")
+            continue;
+        std::map<int, std::string>& frames = names[path.stem().string()];
+        std::istringstream lines(std::string(source.bytes.begin(), source.bytes.end()));
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("frame ", 0) != 0)
+                continue;
+            const size_t hash = line.find('#');
+            int index = -1;
+            if (std::sscanf(line.c_str(), "frame %d", &index) != 1 || index < 0 || hash == std::string::npos)
+                continue;
+            std::string name = line.substr(hash + 1);
+            name.erase(0, name.find_first_not_of(' '));
+            if (!name.empty())
+                frames[index] = name;
+        }
+        // Frames without a comment of their own: who draws them.
+        const int id = atlasIdOf(path.stem().string());
+        for (const GameData::DrawnFrames& drawn : GameData::drawnFrames())
+            if (drawn.atlas == id)
+                for (int f = drawn.first; f <= drawn.last; ++f)
+                    frames.emplace(f, drawn.users);
+    }
+    return names;
+}
+
+std::string screenFamily(int id)
+{
+    if (id == 6 || id == 7)
+        return "interface";
+    if (id >= 0 && id <= 2)
+        return "city";
+    if (id == 3 || id == 4 || (id >= 8 && id <= 24))
+        return "armies";
+    if (id >= 25 && id <= 30)
+        return "battle";
+    if ((id >= 31 && id <= 34) || id == 37 || id == 44)
+        return "campaign";
+    if (id == 35 || id == 36)
+        return "diplomacy";
+    if (id >= 38 && id <= 43)
+        return "front-end";
+    if (id >= 45 && id <= 60)
+        return "minimaps";
+    return "other";
+}
+
+std::vector<std::string> framesMissingFromSheets(const std::vector<ContentFile>& files)
+{
+    std::vector<std::string> missing;
+    for (const GameData::DrawnFrames& drawn : GameData::drawnFrames()) {
+        const std::string path = GameData::atlasFile(drawn.atlas);
+        const ContentFile* atlas = find(files, path);
+        Kestra::Atlas::Contents contents;
+        const bool read = atlas && Kestra::Atlas::parse(atlas->bytes.data(), atlas->bytes.size(), contents);
+        for (int f = drawn.first; f <= drawn.last; ++f)
+            if (!read || size_t(f) >= contents.frames.size())
+                missing.push_back(path + " frame " + std::to_string(f) + " (" + drawn.users + ")");
+    }
+    return missing;
+}
+
+RgbaImage atlasSheet(const ContentFile& atlas, const std::vector<ContentFile>& files, int rowWidth,
+                     const std::map<int, std::string>* names)
 {
     Kestra::Atlas::Contents contents;
     const ContentFile* texture = nullptr;
@@ -95,7 +185,7 @@ RgbaImage atlasSheet(const ContentFile& atlas, const std::vector<ContentFile>& f
         const int sx = int(std::lround(r.left * float(page.width))), sy = int(std::lround(r.top * float(page.height)));
         const int w = i < contents.sizes.size() ? int(contents.sizes[i].width) : 0;
         const int h = i < contents.sizes.size() ? int(contents.sizes[i].height) : 0;
-        const int cellWidth = std::max(w, 84);
+        const int cellWidth = std::max(w, names ? 160 : 84);
         if (x > kGap && x + cellWidth > rowWidth) {
             x = kGap;
             y += rowHeight + kGap;
@@ -104,7 +194,7 @@ RgbaImage atlasSheet(const ContentFile& atlas, const std::vector<ContentFile>& f
         cells.push_back({x, y, sx, sy, w, h});
         x += cellWidth + kGap;
         width = std::max(width, x);
-        rowHeight = std::max(rowHeight, h + kCaption);
+        rowHeight = std::max(rowHeight, h + kCaption * (names ? 2 : 1));
     }
     RgbaImage sheet{width, y + rowHeight + kGap, {}};
     sheet.pixels.assign(size_t(sheet.width) * size_t(sheet.height) * 4, 255);
@@ -112,8 +202,18 @@ RgbaImage atlasSheet(const ContentFile& atlas, const std::vector<ContentFile>& f
         const Cell& c = cells[i];
         const RgbaImage label = caption(std::to_string(i) + "  " + std::to_string(c.w) + "x" + std::to_string(c.h));
         blit(label, 0, 0, label.width, label.height, sheet, c.x, c.y);
-        checkerboard(sheet, c.x, c.y + kCaption, c.w, c.h);
-        blit(page, c.sx, c.sy, c.w, c.h, sheet, c.x, c.y + kCaption);
+        int top = c.y + kCaption;
+        if (names) {
+            const auto found = names->find(int(i));
+            const int width = std::max(c.w, 160);
+            if (found != names->end()) {
+                const RgbaImage name = caption(fitted(found->second, width), width, 10);
+                blit(name, 0, 0, name.width, name.height, sheet, c.x, top);
+            }
+            top += kCaption;
+        }
+        checkerboard(sheet, c.x, top, c.w, c.h);
+        blit(page, c.sx, c.sy, c.w, c.h, sheet, c.x, top);
     }
     return sheet;
 }
@@ -132,7 +232,7 @@ static RgbaImage enlarged(const RgbaImage& image, int zoom)
 }
 
 bool writeContactSheets(const std::vector<ContentFile>& files, const std::filesystem::path& folder, Report& report,
-                        int zoom)
+                        int zoom, const FrameNames& names)
 {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -143,15 +243,28 @@ bool writeContactSheets(const std::vector<ContentFile>& files, const std::filesy
             ok = false;
         }
     };
+    // The atlases of each screen family, by registry id, one under another under their titles.
+    std::map<std::string, std::vector<std::pair<int, RgbaImage>>> families;
     for (const ContentFile& file : files) {
         const std::string& path = file.path;
         if (path.size() > 4 && path.compare(path.size() - 4, 4, ".atl") == 0) {
-            const RgbaImage sheet = atlasSheet(file, files, kMaxRowWidth / std::max(zoom, 1));
             const std::string name = std::filesystem::path(path).stem().string();
-            if (sheet.width == 0)
+            const auto named = names.find(name);
+            const RgbaImage sheet = atlasSheet(file, files, kMaxRowWidth / std::max(zoom, 1),
+                                               named == names.end() ? nullptr : &named->second);
+            if (sheet.width == 0) {
                 report.error(path, "has no sheet: the atlas or its image cannot be read");
-            else
+            } else {
                 write(name + ".png", enlarged(sheet, zoom));
+                const int id = atlasIdOf(name);
+                const std::string title = name + (id >= 0 ? "  (atlas " + std::to_string(id) + ")" : "");
+                RgbaImage titled{std::max(sheet.width, 400), sheet.height + kCaption + 4, {}};
+                titled.pixels.assign(size_t(titled.width) * size_t(titled.height) * 4, 255);
+                const RgbaImage heading = caption(title, 400, 13);
+                blit(heading, 0, 0, heading.width, heading.height, titled, kGap, 2);
+                blit(sheet, 0, 0, sheet.width, sheet.height, titled, 0, kCaption + 4);
+                families[screenFamily(id)].push_back({id, std::move(titled)});
+            }
         }
         // A background: an upper image whose strip is built too.
         for (const auto& [folderName, rows] : {std::pair<std::string, int>{"bg768/", 768}, {"bg600/", 600}}) {
@@ -169,6 +282,27 @@ bool writeContactSheets(const std::vector<ContentFile>& files, const std::filesy
             write(folderName.substr(0, 5) + "_" + stem.substr(folderName.size()) + ".png", screen);
         }
     }
+    for (auto& [family, sheets] : families) {
+        std::stable_sort(sheets.begin(), sheets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        int width = 0, height = 0;
+        for (const auto& sheet : sheets) {
+            width = std::max(width, sheet.second.width);
+            height += sheet.second.height + kGap;
+        }
+        RgbaImage stacked{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 4, 255)};
+        int y = 0;
+        for (const auto& sheet : sheets) {
+            blit(sheet.second, 0, 0, sheet.second.width, sheet.second.height, stacked, 0, y);
+            y += sheet.second.height + kGap;
+        }
+        write("family-" + family + ".png", enlarged(stacked, zoom));
+    }
+    // Only a build of the whole game holds every atlas the catalogue names.
+    if (find(files, GameData::atlasFile(6)))
+        for (const std::string& frame : framesMissingFromSheets(files)) {
+            report.error(frame, "is drawn by the game but on no contact sheet");
+            ok = false;
+        }
     return ok;
 }
 

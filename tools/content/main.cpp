@@ -104,7 +104,7 @@ int sheets(const char* source, const char* folder, int zoom)
     if (!Content::readSourceTree(source, sources, report) ||
         !Content::compileSources(sources, Content::allModules(), files, report))
         return 1;
-    return Content::writeContactSheets(files, folder, report, zoom) ? 0 : 1;
+    return Content::writeContactSheets(files, folder, report, zoom, Content::atlasFrameNames(sources)) ? 0 : 1;
 }
 
 }  // namespace

@@ -187,9 +187,8 @@ TEST_F(BattleScreenShot, PicturesAndPlatesFollowTheSidesWhicheverArmyComesFirst)
             }
         EXPECT_EQ(checked, 12);
         // Left with its card still up: the card goes with it (its OK would reach a freed screen).
-        // (Hot seat: behind the card that called the first player to the seat.)
         screen().askEndDeployment();
-        ASSERT_EQ(RUSureDialog::instance()->requests().size(), c.hotSeat ? 2u : 1u);
+        ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
         GameStateStack::instance()->pop(1);
         frames(1);
         EXPECT_TRUE(RUSureDialog::instance()->requests().empty());

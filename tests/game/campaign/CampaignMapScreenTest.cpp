@@ -1,7 +1,8 @@
 // The campaign map screen in the engine's window on VictoryofDefeated: tiles, hexes, figures and
 // markers after enter; an own army clicked marks where it can go and a marked hex clicked makes it
 // walk there; Enter's card ended with OK hands the turn to the computers under the busy banner; the
-// game saved is continued.
+// game saved is continued. On First Steps and Rise of Assyria the picture under every hex shown is
+// its terrain.
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
@@ -23,10 +24,121 @@
 #include "tests/support/Screen.h"
 #include "tests/support/TempFolder.h"
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The background's colour of each kind of hex, terrains 0 to 5 and then the closed hexes' lakes,
+// as the source of its painting gives them.
+std::array<std::array<int, 3>, 7> kindColours()
+{
+    std::array<std::array<int, 3>, 7> colours{};
+    std::ifstream in(std::string(MERIDAN_DATA_DIR) + "/maps/background.tiles");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string word;
+        int kind = 6;
+        if (!(words >> word) || (word != "terrain" && word != "closed") || (word == "terrain" && !(words >> kind)) ||
+            kind < 0 || kind > 6)
+            continue;
+        words >> colours[size_t(kind)][0] >> colours[size_t(kind)][1] >> colours[size_t(kind)][2];
+    }
+    return colours;
+}
+
+// Starts a new campaign of the type for the nation, shows its map for half a second, saves the
+// frame as the screenshot and checks, at the middle of every hex with nothing on it whose middle the
+// map's view shows, that the picture's mean colour is nearest the colour of the hex's terrain (or
+// of a lake where the hex is closed).
+void expectEachHexShowsItsTerrain(uint8_t type, int nation, const std::string& screenshot)
+{
+    WorldTest::destroyServices();
+    TestSupport::Screen window;
+    ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
+    useBuiltArchives(window);
+    TestSupport::LogCapture log;
+    LayersManager::instance()->createCamera();
+    Game game;
+    ASSERT_TRUE(game.loadGameData());
+    setNewCampaign(type);
+    CampaignMapScreen screen(GameData::campaignName(type), false);
+    screen.create();
+    ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
+    screen.enter();
+    ASSERT_TRUE(answerPlayerCard(nation));
+    window.setFrameDelta(16.0f);
+    const TestSupport::Frame shown = window.run(
+        [&] {
+            screen.update();
+            screen.render();
+        },
+        30);
+    fs::create_directories("screenshots");
+    shown.savePng("screenshots/" + screenshot);
+
+    const auto colours = kindColours();
+    LayersManager* layers = LayersManager::instance();
+    HexMap* map = screen.hexMap();
+    int checked = 0;
+    for (int y = 0; y < map->height(); ++y)
+        for (int x = 0; x + (y & 1) < map->width(); ++x) {
+            const HexNode* node = map->nodeAt(uint8_t(x), uint8_t(y));
+            if (!node || node->army() || node->city())
+                continue;
+            const MapPoint at = node->screenPosition();
+            const int px = layers->toPixelsX(at.x + layers->toCameraX(38) - layers->leftEdge());
+            const int py = layers->toPixelsY(at.y + layers->toCameraY(44) - layers->topEdge());
+            // The map's view: clear of the screen's edges, the campaign menu on the right and the
+            // minimap at the bottom left.
+            if (px < 10 || py < 10 || px > 830 || py > 630)
+                continue;
+            std::array<double, 3> mean{};
+            int count = 0;
+            for (int dy = -8; dy <= 8; ++dy)
+                for (int dx = -8; dx <= 8; ++dx)
+                    if (dx * dx + dy * dy <= 64) {
+                        const TestSupport::Rgb c = shown.at(px + dx, py + dy);
+                        mean[0] += c.r, mean[1] += c.g, mean[2] += c.b;
+                        ++count;
+                    }
+            int nearest = -1;
+            double best = 1e18;
+            for (int kind = 0; kind < 7; ++kind) {
+                double d = 0;
+                for (size_t k = 0; k < 3; ++k) {
+                    const double e = mean[k] / count - colours[size_t(kind)][k];
+                    d += e * e;
+                }
+                if (d < best)
+                    best = d, nearest = kind;
+            }
+            EXPECT_EQ(nearest, node->isOpen() ? node->terrain() : 6)
+                << GameData::campaignName(type) << " hex (" << x << ", " << y << ") at " << px << "," << py;
+            ++checked;
+        }
+    EXPECT_GT(checked, 50);
+    screen.leave();
+    screen.destroy();
+    inputLocked = false;
+}
+
+}  // namespace
+
+TEST(CampaignMapScreen, FirstStepsShowsEachHexsTerrainUnderIt)
+{
+    expectEachHexShowsItsTerrain(28, 8, "campaign-map-first-steps.png");
+}
+
+TEST(CampaignMapScreen, RiseOfAssyriaShowsEachHexsTerrainUnderIt)
+{
+    expectEachHexShowsItsTerrain(0, 12, "campaign-map-rise-of-assyria.png");
+}
 
 TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputers)
 {

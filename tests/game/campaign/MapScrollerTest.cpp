@@ -42,6 +42,11 @@ TEST_F(MapScrollerTest, ClampsTargetsToTheBackground)
     s.scrollTo(5000, 5000);
     EXPECT_EQ(s.mode()->targetX(), 397);
     EXPECT_EQ(s.mode()->targetY(), 304);
+    // A panel over the view's right 160 pixels: the map's right end comes out from under it.
+    s.setCoveredRight(160);
+    EXPECT_EQ(s.maxX(), 1421 - 1024 + 160);
+    s.scrollTo(5000, 5000);
+    EXPECT_EQ(s.mode()->targetX(), 557);
 }
 
 TEST_F(MapScrollerTest, StepsByTheSharedStepSizeAndReportsArrivalEveryRestingFrame)

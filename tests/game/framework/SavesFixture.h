@@ -115,6 +115,8 @@ protected:
     SavesFixture()
     {
         destroyServices();
+        // The world reports to the AI, as it does once the game has started.
+        AIManager::observeWorld();
         if (const char* old = std::getenv("XDG_DATA_HOME"))
             oldDataHome_ = old;
         ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);

@@ -97,7 +97,8 @@ protected:
                 << "terrain " << terrain;
 
         EXPECT_TRUE(pixelIs(frame, px(L::kUnitAX) + 6, py(L::kUnitsY) + 50, rgb(Data::kArmy0)));
-        EXPECT_TRUE(pixelIs(frame, px(L::kUnitBX) + 6, py(L::kUnitsY) + 6, rgb(Data::kArmy1)));
+        // Below the tooltip's backdrop, which covers the top of the row.
+        EXPECT_TRUE(pixelIs(frame, px(L::kUnitBX) + 6, py(L::kUnitsY) + 30, rgb(Data::kArmy1)));
         EXPECT_TRUE(pixelIs(frame, px(L::kIconX) + 60, py(L::kUnitsY) + 70, rgb(Data::kArmy0)))
             << "the icon is scaled to cover 64 x 75 pixels";
         EXPECT_TRUE(pixelIs(frame, px(L::kPictureX) + 8, py(L::kPictureY) + 8, rgb(Data::kMinimapPicture)));
@@ -119,10 +120,13 @@ protected:
         EXPECT_TRUE(pixelIs(frame, bannerLeft + 6, bannerTop + 6, {mix(v.r, b.r), mix(v.g, b.g), mix(v.b, b.b)}, 3));
 
         EXPECT_TRUE(pixelIs(frame, pointerX + 4, pointerY + 4, rgb(Data::kArrowCursor))) << "the cursor's hot spot";
-        const auto text = frame.boundingBox([](const Rgb& c) { return c.r < 25 && c.g < 25 && c.b < 25; },
+        // Light letters on the tooltip's dark backdrop.
+        const auto text = frame.boundingBox([](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 180; },
                                             {pointerX + 5, pointerY - 20, pointerX + 300, pointerY + 5});
         ASSERT_TRUE(text) << "no tooltip; frame: " << TestSupport::saveFailedFrame(frame);
         EXPECT_GE(text->left, pointerX + 9);
+        const Rgb backdrop = frame.at(text->left - 2, text->top + 2);
+        EXPECT_LT(backdrop.r + backdrop.g + backdrop.b, 3 * 80) << backdrop;
         EXPECT_GT(text->right - text->left, 60) << "\"Spearmen of Velmo\" in the second font at 0.75";
     }
 

@@ -429,6 +429,9 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
         game.click(150, 25);
         ASSERT_TRUE(game.waitFor(kBattle, "b8-battle", 30));
         std::this_thread::sleep_for(std::chrono::seconds(1));
+        // Two players: the card calling the first of them to the seat comes first.
+        game.key("Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         game.click(940, 690);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         game.waitFor(kBattle, "b8-battle-leave-card", 1);
@@ -605,9 +608,13 @@ int savedHumanGold(const fs::path& slotFile)
 }
 
 // The map menu's Save (its fifth action button) and the card's OK.
+// Save opens the menu of the slots where it was clicked: its first row, the campaign's own slot 1,
+// saves there, and Return answers the card that says so.
 bool saveFromTheMenu(const GameWindow& game, const std::string& step)
 {
     game.click(952, 522);
+    game.waitFor({}, step + "-slot-menu", 2);
+    game.click(952, 530);
     game.park();
     game.waitFor({}, step + "-saved-card", 2);
     game.key("Return");

@@ -8,9 +8,11 @@
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/MapScroller.h"
 #include "game/world/HexNode.h"
+#include "game/world/WorldObserver.h"
 #include "tests/game/framework/RecordBits.h"
 
 #include <set>
+#include <string>
 
 using namespace WorldTest;
 
@@ -654,6 +656,55 @@ TEST_F(ArmiesTest, ArrivingArmiesStandOnAFreeOpenHexOfTheMap)
     armies->removeArmy(stuck);
     EXPECT_TRUE(armies->waitingArmies().empty());
     EXPECT_EQ(AIManager::instance()->hookCalls().armyRemoved, removed + 1);
+}
+
+// Stands in for the AI: what the world reports, in order.
+class RecordingObserver : public WorldObserver {
+public:
+    RecordingObserver() : previous_(current()) { setCurrent(this); }
+    ~RecordingObserver() override { setCurrent(previous_); }
+    void onArmyPlaced(Army*, const std::vector<uint16_t>& hexes) override
+    {
+        events.push_back("placed over " + std::to_string(hexes.size()));
+    }
+    void onArmyMoveEnded() override { events.push_back("move ended"); }
+    void onArmyMoveStarted() override { events.push_back("move started"); }
+    void onCityOwnerChanged(City*, uint8_t oldOwnerId) override
+    {
+        events.push_back("city taken from " + std::to_string(oldOwnerId));
+    }
+    void onArmyCreated(Army*) override { events.push_back("created"); }
+    void onArmyRemoved(Army*) override { events.push_back("removed"); }
+    void onArmyChanged(Army*) override { events.push_back("garrison changed"); }
+    void onArmyUnitsChanged(Army*) override { events.push_back("units changed"); }
+    std::vector<std::string> events;
+
+private:
+    WorldObserver* previous_;
+};
+
+TEST_F(ArmiesTest, TheWorldReportsToItsObserverWithoutMakingTheAI)
+{
+    AIManager::destroy();
+    RecordingObserver observer;
+    registerPlayers();
+    makeMap(4, 3);
+    ArmiesManager* armies = ArmiesManager::instance();
+    auto made = std::make_unique<Army>(1, false, 0);
+    made->addUnit(std::make_unique<UnitLite>(1, 1, 0, 10), true);
+    Army* army = armies->addArmy(std::move(made), hex(0, 0), true);
+    army->startTurn();
+    army->addUnit(std::make_unique<UnitLite>(1, 1, 0, 10), false);
+    map->moveArmyAlongPath(army, {hex(1, 0), hex(2, 0)});
+    map->finishArmyMove();
+    City* city = addCity(2, hex(3, 2));
+    city->garrison().addUnit(std::make_unique<UnitLite>(2, 1, 0, 10), false);
+    CitiesManager::instance()->transferCity(1, city, true);  // the garrison is emptied, then the owner told
+    armies->removeArmy(army);
+    EXPECT_EQ(observer.events,
+              (std::vector<std::string>{"created", "units changed", "placed over 3", "move ended", "garrison changed",
+                                        "garrison changed", "city taken from 1", "removed"}));
+    EXPECT_EQ(AIManager::existing(), nullptr);
 }
 
 }  // namespace

@@ -43,7 +43,12 @@ inline MapGeometry pixelGeometry(float bottomMargin = 0)
 
 class WorldFixture : public ::testing::Test {
 protected:
-    WorldFixture() { destroyServices(); }
+    WorldFixture()
+    {
+        destroyServices();
+        // The world reports to the AI, as it does once the game has started.
+        AIManager::observeWorld();
+    }
     ~WorldFixture() override
     {
         map.reset();

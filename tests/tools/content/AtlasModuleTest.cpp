@@ -1,5 +1,6 @@
 // The atlas builder: packing, generated frames, the ".atl" writer read back by the engine's reader.
 #include "engine/graphics2d/AtlasFormat.h"
+#include "game/data/AtlasNames.h"
 #include "tests/support/TempFolder.h"
 #include "tools/content/ContactSheets.h"
 #include "tools/content/ContentCompiler.h"
@@ -419,4 +420,45 @@ TEST(ContactSheets, ShowEveryFrameAndEachBackgroundAsAScreenShowsIt)
     EXPECT_EQ(image.height, 600);
     EXPECT_EQ(image.pixels[0], 255);
     EXPECT_EQ(image.pixels[size_t(3 * 4) * 4 + 3], 0);  // row 3, under the strip: nothing
+}
+
+TEST(ContactSheets, NameEveryFrameAndGatherEachScreenFamilyOnOneSheet)
+{
+    // Names from the sources' comments; a frame without one takes what the art catalogue says
+    // draws it (Interface is atlas 6).
+    const std::string interface = "frame 0 draw 10 10   # a tick\n  fill 255 0 0 255\nend\n"
+                                  "frame 1 draw 20 5\n  fill 0 255 0 255\nend\n";
+    const FrameNames names = atlasFrameNames({text("atlas/Interface.atlas", interface)});
+    ASSERT_EQ(names.count("Interface"), 1u);
+    EXPECT_EQ(names.at("Interface").at(0), "a tick");
+    EXPECT_NE(names.at("Interface").at(1).find("toolkit"), std::string::npos) << names.at("Interface").at(1);
+
+    std::vector<ContentFile> files;
+    Report report(false);
+    ASSERT_TRUE(AtlasModule().compile(text("atlas/Interface.atlas", interface), files, report));
+    const RgbaImage plain = atlasSheet(files[0], files);
+    const RgbaImage named = atlasSheet(files[0], files, 1280, &names.at("Interface"));
+    EXPECT_GT(named.height, plain.height) << "a line for the names";
+
+    // The frames the game draws from the interface atlas are missing from this one, and said so.
+    const std::vector<std::string> missing = framesMissingFromSheets(files);
+    EXPECT_NE(std::find(missing.begin(), missing.end(),
+                        "atlas/Interface.atl frame 2 (the toolkit and every screen: buttons, lists, menus, panels, "
+                        "dialogs, banners)"),
+              missing.end());
+    TestSupport::TempFolder folder;
+    Report written(false);
+    EXPECT_FALSE(writeContactSheets(files, folder.path(), written, 1, names));
+    EXPECT_FALSE(written.errors().empty());
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(readPng(TestSupport::readBytes(folder.path() / "family-interface.png"), image, error)) << error;
+    EXPECT_GT(image.height, named.height) << "under the atlas's title";
+
+    // Every atlas the game loads belongs to a family of its own screens.
+    for (int id = 0; id < GameData::kAtlasCount; ++id) {
+        if (!GameData::atlasFile(uint8_t(id)).empty()) {
+            EXPECT_NE(screenFamily(id), "other") << GameData::atlasFile(uint8_t(id));
+        }
+    }
 }

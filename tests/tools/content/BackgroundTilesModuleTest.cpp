@@ -1,5 +1,6 @@
-// The background tiles: which tiles the shipped campaigns' windows touch, painted so that each hex's
-// cell shows its terrain, closed hexes marked, windows past the picture and bad scripts refused.
+// The background tiles: which tiles the shipped campaigns' windows touch, painted so that the picture
+// under every hex of every shipped campaign is its terrain (closed hexes lakes), closed hexes that
+// campaigns on the same land disagree on, windows past the picture and bad scripts refused.
 #include "game/data/BackgroundTiles.h"
 #include "game/data/CampaignMapFormat.h"
 #include "game/data/CampaignTypes.h"
@@ -10,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 using namespace Content;
 
@@ -29,14 +33,28 @@ const ContentFile* find(const std::vector<ContentFile>& files, const std::string
     return nullptr;
 }
 
-// The terrain whose colour is nearest the pixel.
-int nearestTerrain(const BackgroundPainting& painting, const uint8_t* p)
+// What the painting shows as each kind of hex: terrains 0 to 5, then 6 for a lake.
+constexpr int kLakeKind = 6;
+std::array<std::array<int, 3>, 7> kindColours(const BackgroundPainting& painting)
 {
-    int best = -1, bestDistance = 1 << 30;
-    for (int t = 0; t < 6; ++t) {
-        int d = 0;
-        for (int k = 0; k < 3; ++k)
-            d += std::abs(int(p[k]) - int(painting.terrain[size_t(t)][size_t(k)]));
+    std::array<std::array<int, 3>, 7> colours{};
+    for (size_t t = 0; t < 6; ++t)
+        for (size_t k = 0; k < 3; ++k)
+            colours[t][k] = painting.terrain[t][k];
+    for (size_t k = 0; k < 3; ++k)
+        colours[kLakeKind][k] = painting.closed[k];
+    return colours;
+}
+
+// The kind whose colour is nearest the colour (squared distance).
+int nearestKind(const std::array<std::array<int, 3>, 7>& colours, const std::array<double, 3>& c)
+{
+    int best = -1;
+    double bestDistance = 1e18;
+    for (int t = 0; t < 7; ++t) {
+        double d = 0;
+        for (size_t k = 0; k < 3; ++k)
+            d += (c[k] - colours[size_t(t)][k]) * (c[k] - colours[size_t(t)][k]);
         if (d < bestDistance)
             best = t, bestDistance = d;
     }
@@ -89,7 +107,7 @@ TEST(BackgroundTiles, GridAndNamesFollowTheWindowAndTheDisplay)
     EXPECT_NE(report.errors()[0].find("column 7"), std::string::npos);
 }
 
-TEST(BackgroundTiles, TheShippedCampaignsGetTilesWhoseCellsShowTheirHexesTerrain)
+TEST(BackgroundTiles, TheShippedCampaignsGetTilesThatShowEachHexsTerrainUnderIt)
 {
     std::vector<ContentFile> sources;
     Report report(false);
@@ -129,51 +147,83 @@ TEST(BackgroundTiles, TheShippedCampaignsGetTilesWhoseCellsShowTheirHexesTerrain
     for (int number : expected)
         EXPECT_TRUE(images.count(GameData::backgroundTilePath(number))) << number;
 
-    // Each hex's cell centre shows its terrain's colour (but where a line between two terrains
-    // runs through it, then a pixel beside it does), unless another campaign's closed hex is
-    // painted there; the closed hexes painted are dark at their centres.
-    const std::vector<ClosedCell> shown = shownClosedCells(campaigns);
-    auto inShownCell = [&](int px, int py) {
-        for (const ClosedCell& c : shown)
-            if (px >= c.x && px < c.x + 76 && py >= c.y && py < c.y + 66)
-                return true;
-        return false;
+    // Around the centre of every hex of every campaign (the middle of the 76 x 88 hexagon the map
+    // draws from the hex's corner) the picture's mean colour is nearest the colour of the hex's
+    // terrain, as the game reads it from the map file, or of a lake where the hex is closed.
+    const auto colours = kindColours(painting);
+    auto pixel = [&](int px, int py) {
+        const RgbaImage& image = images.at(GameData::backgroundTilePath(GameData::backgroundTileNumber(px / 512, py / 512)));
+        return &image.pixels[(size_t(py % 512) * 512 + size_t(px % 512)) * 4];
     };
-    int closedShown = 0;
-    for (const CompiledCampaign& campaign : campaigns) {
-        const GameData::PictureOrigin origin = GameData::pictureOrigin(campaign.campaignType);
-        int checked = 0, closed = 0, exact = 0;
-        for (int y = 0; y < campaign.map.height(); ++y)
-            for (int x = 0; x + (y & 1) < campaign.map.width(); ++x) {
-                const int px = origin.x + 76 * x + 38 * (y & 1) + 38, py = origin.y + 66 * y + 33;
-                const int number = GameData::backgroundTileNumber(px / 512, py / 512);
-                const RgbaImage& image = images.at(GameData::backgroundTilePath(number));
-                // A neighbour past the tile's edge is taken at the edge.
-                auto pixel = [&](int dx, int dy) {
-                    const int ix = std::clamp(px % 512 + dx, 0, 511), iy = std::clamp(py % 512 + dy, 0, 511);
-                    return &image.pixels[(size_t(iy) * 512 + size_t(ix)) * 4];
-                };
-                const uint8_t* p = pixel(0, 0);
-                const MapHexRecord& hex = campaign.map.hex(x, y);
-                if (inShownCell(px, py)) {
-                    EXPECT_LT(p[0] + p[1] + p[2], 3 * 80) << campaign.name << " closed " << x << "," << y;
-                    closed += hex.closed && !hex.opening;
-                    continue;
-                }
-                bool near = false;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        near = near || nearestTerrain(painting, pixel(dx, dy)) == hex.terrain;
-                EXPECT_TRUE(near) << campaign.name << " " << x << "," << y;
-                exact += nearestTerrain(painting, p) == hex.terrain;
+    std::array<int, 7> seen{};
+    for (const CompiledCampaign& compiled : campaigns) {
+        CampaignMapFile campaign;
+        std::string error;
+        const std::vector<uint8_t> bytes = CampaignMap::write(compiled.map);
+        ASSERT_TRUE(CampaignMap::read(bytes.data(), bytes.size(), campaign, error)) << compiled.name << ": " << error;
+        const GameData::PictureOrigin origin = GameData::pictureOrigin(compiled.campaignType);
+        int checked = 0;
+        for (int y = 0; y < campaign.height(); ++y)
+            for (int x = 0; x + (y & 1) < campaign.width(); ++x) {
+                const int cx = origin.x + 76 * x + 38 * (y & 1) + 38, cy = origin.y + 66 * y + 44;
+                std::array<double, 3> mean{};
+                int count = 0;
+                for (int dy = -10; dy <= 10; ++dy)
+                    for (int dx = -10; dx <= 10; ++dx)
+                        if (dx * dx + dy * dy <= 100) {
+                            const uint8_t* p = pixel(cx + dx, cy + dy);
+                            for (size_t k = 0; k < 3; ++k)
+                                mean[k] += p[k];
+                            ++count;
+                        }
+                for (double& m : mean)
+                    m /= count;
+                const MapHexRecord& hex = campaign.hex(x, y);
+                const int kind = hex.isOpen() ? hex.terrain : kLakeKind;
+                EXPECT_EQ(nearestKind(colours, mean), kind)
+                    << compiled.name << " hex (" << x << ", " << y << ") shows " << int(mean[0]) << " " << int(mean[1])
+                    << " " << int(mean[2]);
+                ++seen[size_t(kind)];
                 ++checked;
             }
-        EXPECT_GT(checked, 100) << campaign.name;
-        EXPECT_GE(exact * 100, checked * 95) << campaign.name;
-        closedShown += closed;
+        EXPECT_GT(checked, 100) << compiled.name;
     }
-    EXPECT_FALSE(shown.empty());
-    EXPECT_GE(size_t(closedShown), shown.size());  // each painted closed hex is some campaign's
+    // Every kind of hex is shown somewhere.
+    for (int kind = 0; kind < 7; ++kind)
+        EXPECT_GT(seen[size_t(kind)], 0) << kind;
+}
+
+TEST(BackgroundTiles, ClosedHexesAreLakesThatCampaignsOnTheSameLandShare)
+{
+    // Main's window lies on the world's grid, LandofSaints' 13 pixels right of it: their hex
+    // (x, y) is one world hex.
+    auto campaign = [](int type) {
+        std::pair<std::string, CompiledCampaign> c{"maps/" + GameData::campaignName(type) + ".campaign", {}};
+        c.second.name = GameData::campaignName(type);
+        c.second.campaignType = type;
+        c.second.map.widthWord = 8;
+        c.second.map.heightWord = 6;
+        c.second.map.hexes.resize(48);
+        return c;
+    };
+    std::vector<std::pair<std::string, CompiledCampaign>> shared = {campaign(4), campaign(5)};
+    shared[0].second.map.hex(3, 2).closed = true;
+    shared[1].second.map.hex(3, 2).closed = true;
+    shared[1].second.map.hex(5, 4).closed = true;  // closed and opening: open
+    shared[1].second.map.hex(5, 4).opening = true;
+    std::set<WorldTerrain::Hex> lakes;
+    Report report(false);
+    EXPECT_TRUE(lakesOf(shared, lakes, report));
+    EXPECT_EQ(lakes, (std::set<WorldTerrain::Hex>{{3, 2}}));
+
+    shared[0].second.map.hex(5, 4).closed = true;
+    lakes.clear();
+    EXPECT_FALSE(lakesOf(shared, lakes, report));
+    ASSERT_EQ(report.errors().size(), 1u);
+    EXPECT_NE(report.errors()[0].find("maps/Main.campaign"), std::string::npos) << report.errors()[0];
+    EXPECT_NE(report.errors()[0].find("closes hex (5, 4), which maps/LandofSaints.campaign keeps open as its hex (5, 4)"),
+              std::string::npos)
+        << report.errors()[0];
 }
 
 TEST(BackgroundTiles, RefusesBadScriptsAndAScriptWithoutItsSources)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -26,13 +27,14 @@ ContentFile fileOf(const std::string& path, const std::string& text)
     return ContentFile{path, std::vector<uint8_t>(text.begin(), text.end())};
 }
 
-// VictoryofDefeated's window starts at (959, 460): the world pixel at the centre of hex (x, y).
-int centreX(int x, int y) { return 959 + 76 * x + 38 * (y & 1) + 38; }
-int centreY(int y) { return 460 + 66 * y + 33; }
+// VictoryofDefeated's window starts at (959, 460), 9 pixels right of and 2 above a world hex's
+// corner: a square of the terrain around the world pixel whose terrain hex (x, y) takes, the
+// centre of the cell of the world hex where the hex lies.
 std::string terrainAt(int x, int y, int terrain)
 {
-    return "rect " + std::to_string(centreX(x, y) - 3) + " " + std::to_string(centreY(y) - 3) + " 6 6 " +
-           std::to_string(terrain) + "\n";
+    const WorldTerrain::Hex hex = WorldTerrain::worldHexOf(959, 460, x, y);
+    const int cx = 76 * hex.column + 38 * (hex.row & 1) + 38, cy = 66 * hex.row + 33;
+    return "rect " + std::to_string(cx - 3) + " " + std::to_string(cy - 3) + " 6 6 " + std::to_string(terrain) + "\n";
 }
 
 struct Compiled {
@@ -218,6 +220,8 @@ TEST(CampaignMapModule, RefusesEverySourceThatBreaksARule)
         {"slot 6 above the TownHall", edited("at 1,1 build 0:0", "at 1,1 build 0:0 1:0 2:0 3:0 4:0 5:0 6:0"), "",
          "fills slot 6"},
         {"a city on a blocked hex", kBase, terrainAt(1, 1, 5), "the city at (1, 1) stands on a blocked hex"},
+        {"an army on a blocked hex", kBase + "army \"A\" owner 12 at 2,1 units 0:0\n", terrainAt(2, 1, 5),
+         "the army at (2, 1) stands on a blocked hex"},
         {"a city on a closed hex", kBase + "closed 4,1\n", "", "the city at (4, 1) stands on a closed hex"},
         {"an army on a closed hex", kBase + "closed 3,2\narmy \"A\" owner 12 at 3,2 units 0:0\n", "",
          "the army at (3, 2) stands on a closed hex"},
@@ -254,6 +258,44 @@ TEST(CampaignMapModule, RefusesEverySourceThatBreaksARule)
         EXPECT_TRUE(found) << c.rule << ": " << (compiled.errors.empty() ? "no error" : compiled.errors.front());
     }
     EXPECT_TRUE(compile(kBase).ok);
+}
+
+TEST(CampaignMapModule, TheWorldsHexesContinueTheMapGridAndAWindowOffItTakesTheNearestHex)
+{
+    using Hex = WorldTerrain::Hex;
+    const struct {
+        int originX, originY, x, y;
+        Hex hex;
+    } windows[] = {
+        {0, 0, 0, 0, {0, 0}},      {0, 0, 5, 3, {5, 3}},      // Main lies on the grid
+        {13, 0, 5, 3, {5, 3}},                                // LandofSaints 13 pixels right of it
+        {38, 595, 0, 0, {0, 9}},   {38, 595, 0, 1, {1, 10}},  // Macedonia starts on an odd row
+        {959, 460, 0, 0, {12, 7}}, {959, 460, 0, 1, {13, 8}}, // VictoryofDefeated, (9, -2) off
+    };
+    for (const auto& w : windows)
+        EXPECT_EQ(WorldTerrain::worldHexOf(w.originX, w.originY, w.x, w.y), w.hex)
+            << w.originX << "," << w.originY << " hex " << w.x << "," << w.y;
+    // A hexagon of 76 x 88 from the cell's corner: its top and bottom points are its own, the
+    // cell's upper corners belong to the row above.
+    EXPECT_EQ(WorldTerrain::hexContaining(38, 1), (Hex{0, 0}));
+    EXPECT_EQ(WorldTerrain::hexContaining(38, 87), (Hex{0, 0}));
+    EXPECT_EQ(WorldTerrain::hexContaining(1, 2), (Hex{-1, -1}));
+    EXPECT_EQ(WorldTerrain::hexContaining(75, 2), (Hex{0, -1}));
+    EXPECT_EQ(WorldTerrain::neighbours({3, 2}),
+              (std::array<Hex, 6>{Hex{4, 2}, Hex{2, 2}, Hex{3, 1}, Hex{2, 1}, Hex{3, 3}, Hex{2, 3}}));
+    EXPECT_EQ(WorldTerrain::neighbours({3, 1}),
+              (std::array<Hex, 6>{Hex{4, 1}, Hex{2, 1}, Hex{4, 0}, Hex{3, 0}, Hex{4, 2}, Hex{3, 2}}));
+    // A world hex takes the script's terrain at its cell's centre, and so does every campaign hex
+    // in it, however far its own cell's centre lies from there.
+    WorldTerrain world;
+    Report report(false);
+    ASSERT_TRUE(world.parse("w", "size 400 400\nfill 1\nrect 262 163 6 6 2\n", report));
+    EXPECT_EQ(world.terrainOf({3, 2}), 2);
+    EXPECT_EQ(world.terrainOf({4, 2}), 1);
+    EXPECT_EQ(world.hexTerrain(0, 0, 3, 2), 2);
+    EXPECT_EQ(world.hexTerrain(13, 0, 3, 2), 2);
+    EXPECT_EQ(world.at(266 + 13, 165), 1);
+    EXPECT_EQ(world.terrainOf({-1, -1}), 1);  // off the picture: the fill
 }
 
 TEST(CampaignMapModule, QBabylonAndThePatchedHexesOfOtherTypesMustAlreadyHoldWhatTheGameGivesThem)

@@ -122,7 +122,7 @@ TEST_F(MinimapPictures, EachShippedCampaignsPictureShowsItsHexesWhereTheMinimapP
         ASSERT_EQ(atlas.contents.sizes.at(0).width, uint32_t(size.width));
         ASSERT_EQ(atlas.contents.sizes.at(0).height, uint32_t(size.height));
         // The margin is the frame; each even-row hex, at the middle of its marker's cell of the
-        // inner area, shows its terrain (or, closed, the closed colour), bar where a line between
+        // inner area, shows its terrain (or, closed, the lakes' colour), bar where a line between
         // terrains runs.
         EXPECT_LE(distance(atlas.pixel(0, 0, 0), painting.frame), 6);
         EXPECT_LE(distance(atlas.pixel(0, size.width - 1, size.height / 2), painting.frame), 6);
@@ -136,7 +136,8 @@ TEST_F(MinimapPictures, EachShippedCampaignsPictureShowsItsHexesWhereTheMinimapP
                 const uint8_t* p = atlas.pixel(0, px, py);
                 const MapHexRecord& hex = campaign.map.hex(c, r);
                 if (hex.closed && !hex.opening) {
-                    EXPECT_LT(p[0] + p[1] + p[2], 3 * 80) << c << "," << r;
+                    for (size_t t = 0; t < 6; ++t)
+                        EXPECT_LT(distance(p, painting.closed), distance(p, painting.terrain[t])) << c << "," << r;
                     ++closed;
                     continue;
                 }

@@ -1,15 +1,17 @@
 // The campaign background tiles "Main/mapa_N.tex": every 512 x 512 tile of the world picture that a
-// shipped campaign's window touches on a display 600 or 768 pixels high, painted from the world's
-// terrain ("maps/world.terrain") so that the tiles and the hexes line up: hex (x, y) of a campaign
-// whose window starts at (x0, y0) covers the picture's cell of 76 x 66 pixels at
-// (x0 + 76x + 38(y & 1), y0 + 66y), and its terrain is the picture's at the cell's centre.
+// shipped campaign's window touches on a display 600 or 768 pixels high, painted hex by hex from the
+// world's hexes ("maps/world.terrain", see WorldTerrain.h), so that the picture under each hex of a
+// campaign is its hex's terrain: open plain as dry ground, grassland with blades of grass, woods
+// as trees, hills as rounded mounds, marsh with pools and reeds, the blocked heights as snowy
+// peaks joined by ridges across the edges they share, and the hexes the campaigns close as lakes.
+// Neighbouring terrains blend over a band along their edge, and a faint line marks every edge.
 //
 // The source "maps/background.tiles" gives the painting, one record a line ("#" starts a comment):
 //   heights H ...            the display heights whose windows are painted
 //   terrain T R G B          the colour of terrain T (0 to 5, every one given)
-//   closed R G B             the colour of a campaign's closed hexes
-// Each terrain is painted in its colour with a grain of its own (ridges, terrain 5, hatched), a
-// darker line where two terrains meet and each campaign's closed hexes as dark hatched cells.
+//   closed R G B             the colour of the lakes, the closed hexes
+// A world hex is a lake when a campaign closes it; a campaign that closes a hex another campaign
+// on the same land keeps open is refused, since the one picture cannot show both.
 //
 // A campaign whose window runs past the picture's seventh tile column is refused: the tile numbers
 // would wrap into the next picture row.
@@ -21,6 +23,8 @@
 
 #include <array>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Content {
@@ -34,15 +38,10 @@ struct BackgroundPainting {
     bool parse(const std::string& path, const std::string& text, Report& report);
 };
 
-// A hex a campaign closes, in picture pixels: its cell's top-left corner.
-struct ClosedCell {
-    int x = 0;
-    int y = 0;
-};
-
-// The closed hexes painted: those of campaigns whose cells no campaign with another window covers
-// (campaigns sharing a window share their land; a mark in another window would not match its hexes).
-std::vector<ClosedCell> shownClosedCells(const std::vector<CompiledCampaign>& campaigns);
+// The world hexes painted as lakes: those the campaigns close (closed and not opening). False,
+// with an error under the closing campaign's path, when a campaign on the same land keeps one open.
+bool lakesOf(const std::vector<std::pair<std::string, CompiledCampaign>>& campaigns,
+             std::set<WorldTerrain::Hex>& lakes, Report& report);
 
 // The tile numbers a campaign's window touches at the given display heights; false (reported
 // under `path`) when the window runs past the picture's seventh tile column.
@@ -51,7 +50,7 @@ bool backgroundTilesOf(const std::string& path, int campaignType, int columns, i
 
 // Tile n of the world picture.
 RgbaImage paintBackgroundTile(int number, const WorldTerrain& world, const BackgroundPainting& painting,
-                              const std::vector<ClosedCell>& closed);
+                              const std::set<WorldTerrain::Hex>& lakes);
 
 class BackgroundTilesModule : public ContentModule {
 public:

@@ -83,12 +83,10 @@ bool MinimapPainting::parse(const std::string& path, const std::string& text, Re
     return ok;
 }
 
-RgbaImage paintMinimapPicture(const CompiledCampaign& campaign, const WorldTerrain& world,
-                              const MinimapPainting& painting)
+RgbaImage paintMinimapPicture(const CompiledCampaign& campaign, const MinimapPainting& painting)
 {
     const GameData::DesignSize size =
         GameData::minimapPictureSize(GameData::minimapPictureAtlas(campaign.campaignType));
-    const GameData::PictureOrigin origin = GameData::pictureOrigin(campaign.campaignType);
     const int w = size.width, h = size.height;
     const int columns = campaign.map.width(), rows = campaign.map.height();
     RgbaImage image;
@@ -111,8 +109,7 @@ RgbaImage paintMinimapPicture(const CompiledCampaign& campaign, const WorldTerra
                 out = kClosedCell;
                 continue;
             }
-            out = uint8_t(std::min(world.at(origin.x + int(std::floor(cu * 76.0)), origin.y + int(std::floor(rv * 66.0))),
-                                   kTerrains - 1));
+            out = uint8_t(std::min<int>(campaign.map.hex(std::min(c, columns - 1 - (r & 1)), r).terrain, kTerrains - 1));
         }
     image.width = w;
     image.height = h;
@@ -171,7 +168,7 @@ bool MinimapPicturesModule::compileWithSources(const ContentFile& source, const 
     if (!ok)
         return false;
     for (const auto& [atlas, campaign] : byAtlas) {
-        RgbaImage picture = paintMinimapPicture(campaign, world, painting);
+        RgbaImage picture = paintMinimapPicture(campaign, painting);
         const std::string atl = GameData::atlasFile(atlas);
         if (picture.width == 0 || atl.size() < 4) {
             report.error(source.path, campaign.name + " has no picture to paint");

@@ -1,15 +1,16 @@
 // The minimap pictures "atlas/<Name>.atl" and "atlas/<Name>.tex" (ids 45 to 60) of every shipped
-// campaign type, painted from the world's terrain ("maps/world.terrain") as the minimap maps hexes:
-// inside a margin of 4 screen pixels, hex column c of a map w columns wide lies at c / w of the
-// inner width, row r of h rows at r / h of the inner height, and the world under that point is the
-// campaign window's (origin + 76 c, origin + 66 r). Closed hexes are dark and hatched, a darker
-// line runs where terrains meet and the margin is a frame. Frame 0 is the picture, one texel a
-// design unit of the size the minimap draws it at. A picture several types share is painted from
-// the lowest of them with a map; ids no shipped campaign shows keep their atlas descriptions.
+// campaign type, painted from each campaign's hexes as the minimap maps them: inside a margin of 4
+// screen pixels, hex column c of a map w columns wide lies at c / w of the inner width, row r of h
+// rows at r / h of the inner height, and the area from there to the next column and row shows the
+// terrain of hex (c, r) (on an odd row the last column shows the hex before it). Closed hexes are
+// lakes (hatched), a darker line runs where terrains meet and the margin is a frame. Frame 0 is
+// the picture, one texel a design unit of the size the minimap draws it at. A picture several
+// types share is painted from the lowest of them with a map; ids no shipped campaign shows keep
+// their atlas descriptions.
 //
 // The source "maps/minimap.pictures" gives the colours, one record a line ("#" starts a comment):
 //   terrain T R G B     the colour of terrain T (0 to 5, every one given)
-//   closed R G B        a campaign's closed hexes
+//   closed R G B        a campaign's closed hexes, its lakes
 //   frame R G B         the margin
 #pragma once
 #include "tools/content/ContentModule.h"
@@ -31,8 +32,7 @@ struct MinimapPainting {
 };
 
 // The picture of one campaign, its size that of its atlas's frame in design units.
-RgbaImage paintMinimapPicture(const CompiledCampaign& campaign, const WorldTerrain& world,
-                              const MinimapPainting& painting);
+RgbaImage paintMinimapPicture(const CompiledCampaign& campaign, const MinimapPainting& painting);
 
 class MinimapPicturesModule : public ContentModule {
 public:

@@ -2,6 +2,7 @@
 #include "tools/content/modules/WorldTerrain.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace Content {
@@ -124,7 +125,19 @@ bool WorldTerrain::parse(const std::string& path, const std::string& text, Repor
     }
     if (width_ == 0 && ok)
         error("the script gives no size");
-    return ok;
+    if (!ok)
+        return false;
+    hexColumns_ = width_ / kCellWidth + 3;
+    hexRows_ = height_ / kCellHeight + 3;
+    hexTerrains_.assign(size_t(hexColumns_) * size_t(hexRows_), 0);
+    for (int r = 0; r < hexRows_; ++r)
+        for (int c = 0; c < hexColumns_; ++c) {
+            const int row = r - 1;
+            hexTerrains_[size_t(r) * size_t(hexColumns_) + size_t(c)] =
+                uint8_t(at((c - 1) * kCellWidth + (row & 1) * (kCellWidth / 2) + kCellWidth / 2,
+                           row * kCellHeight + kCellHeight / 2));
+        }
+    return true;
 }
 
 bool WorldTerrain::covers(const Shape& s, int x, int y) const
@@ -159,38 +172,43 @@ int WorldTerrain::at(int x, int y) const
     return fill_;
 }
 
-std::vector<uint8_t> WorldTerrain::region(int x0, int y0, int w, int h) const
+WorldTerrain::Hex WorldTerrain::hexContaining(double x, double y)
 {
-    std::vector<uint8_t> out(size_t(std::max(w, 0)) * size_t(std::max(h, 0)), uint8_t(fill_));
-    for (const Shape& s : shapes_) {
-        int bx0, by0, bx1, by1;  // bounds, inclusive
-        switch (s.kind) {
-        case Shape::Rect:
-            bx0 = s.a, by0 = s.b, bx1 = s.a + s.c - 1, by1 = s.b + s.d - 1;
-            break;
-        case Shape::Disc:
-            bx0 = s.a - s.c, by0 = s.b - s.c, bx1 = s.a + s.c, by1 = s.b + s.c;
-            break;
-        default: {
-            const int half = s.e / 2 + 1;
-            bx0 = std::min(s.a, s.c) - half, bx1 = std::max(s.a, s.c) + half;
-            by0 = std::min(s.b, s.d) - half, by1 = std::max(s.b, s.d) + half;
-        }
-        }
-        bx0 = std::max({bx0, x0, 0}), by0 = std::max({by0, y0, 0});
-        bx1 = std::min({bx1, x0 + w - 1, width_ - 1}), by1 = std::min({by1, y0 + h - 1, height_ - 1});
-        for (int y = by0; y <= by1; ++y)
-            for (int x = bx0; x <= bx1; ++x)
-                if (covers(s, x, y))
-                    out[size_t(y - y0) * size_t(w) + size_t(x - x0)] = uint8_t(s.terrain);
+    // The nearest centre lies in one of the two rows whose centres bracket y.
+    const int first = int(std::floor((y - kCentreY) / kCellHeight));
+    Hex best;
+    double bestDistance = -1.0;
+    for (int row = first; row <= first + 1; ++row) {
+        const double offset = 38.0 * (row & 1) + kCentreX;
+        const Hex hex{int(std::floor((x - offset) / kCellWidth + 0.5)), row};
+        const double dx = x - centreX(hex), dy = y - centreY(hex);
+        const double distance = dx * dx + dy * dy;
+        if (bestDistance < 0 || distance < bestDistance)
+            best = hex, bestDistance = distance;
     }
-    return out;
+    return best;
 }
 
-int WorldTerrain::hexTerrain(int originX, int originY, int x, int y) const
+std::array<WorldTerrain::Hex, 6> WorldTerrain::neighbours(Hex h)
 {
-    return at(originX + x * kCellWidth + (y & 1) * (kCellWidth / 2) + kCellWidth / 2,
-              originY + y * kCellHeight + kCellHeight / 2);
+    const int left = h.column - 1 + (h.row & 1);  // the column of the upper and lower left neighbours
+    return {Hex{h.column + 1, h.row}, Hex{h.column - 1, h.row},   Hex{left + 1, h.row - 1},
+            Hex{left, h.row - 1},     Hex{left + 1, h.row + 1},   Hex{left, h.row + 1}};
+}
+
+WorldTerrain::Hex WorldTerrain::worldHexOf(int originX, int originY, int x, int y)
+{
+    return hexContaining(originX + x * kCellWidth + (y & 1) * (kCellWidth / 2) + kCellWidth / 2 + 0.5,
+                         originY + y * kCellHeight + kCellHeight / 2 + 0.5);
+}
+
+int WorldTerrain::terrainOf(Hex hex) const
+{
+    const int c = hex.column + 1, r = hex.row + 1;
+    if (c >= 0 && r >= 0 && c < hexColumns_ && r < hexRows_)
+        return hexTerrains_[size_t(r) * size_t(hexColumns_) + size_t(c)];
+    return at(hex.column * kCellWidth + (hex.row & 1) * (kCellWidth / 2) + kCellWidth / 2,
+              hex.row * kCellHeight + kCellHeight / 2);
 }
 
 }  // namespace Content
