@@ -8,13 +8,14 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "tests/support/CampaignSimulator.h"
+#include "tests/support/SimulatorFixture.h"
+#include "tests/support/DiskFaults.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,31 +25,7 @@ using namespace Simulation;
 
 namespace {
 
-class ReloadTest : public ::testing::Test {
-protected:
-    ReloadTest()
-    {
-        // Saves go to a folder of this test's own.
-        if (const char* home = std::getenv("XDG_DATA_HOME"))
-            previousHome = home;
-        ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
-        simulator = std::make_unique<CampaignSimulator>();
-        SavesManager::instance()->init();
-    }
-    ~ReloadTest() override
-    {
-        simulator.reset();
-        if (previousHome.empty())
-            ::unsetenv("XDG_DATA_HOME");
-        else
-            ::setenv("XDG_DATA_HOME", previousHome.c_str(), 1);
-        SavesManager::instance()->init();
-    }
-
-    TestSupport::TempFolder folder;
-    std::string previousHome;
-    std::unique_ptr<CampaignSimulator> simulator;
-};
+class ReloadTest : public TestSupport::SimulatorFixture {};
 
 #ifdef MERIDAN_SOAK_SANITIZED
 // Under the sanitizers: every shipped map once, shorter.
@@ -246,31 +223,6 @@ TEST_F(ReloadTest, TheObjectivesLastResultsComeBackWithTheSave)
     simulator->stop();
 }
 
-// Holds the size a file of this process may grow to, and turns the signal a larger write would
-// raise into a failed write.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
 TEST_F(ReloadTest, ASaveThatFailsHalfWayLeavesTheSlotAndItsSideRecordAsTheyWere)
 {
     ASSERT_TRUE(simulator->dataLoaded());
@@ -294,7 +246,7 @@ TEST_F(ReloadTest, ASaveThatFailsHalfWayLeavesTheSlotAndItsSideRecordAsTheyWere)
         SCOPED_TRACE(limit);
         bool saved;
         {
-            FileSizeLimit full(limit);
+            TestSupport::FileSizeLimit full(limit);
             saved = saves->saveGame(3, simulator->current()->id());
         }
         EXPECT_FALSE(saved);

@@ -3,6 +3,7 @@
 #include "game/framework/SavesManager.h"
 #include "game/world/PlayersManager.h"
 #include "tests/support/CampaignSimulator.h"
+#include "tests/support/SimulatorFixture.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -44,32 +45,7 @@ Options soakOptions(int n)
     return options;
 }
 
-class SoakTest : public ::testing::Test {
-protected:
-    SoakTest()
-    {
-        // Saves go to a folder of this test's own.
-        const char* home = std::getenv("XDG_DATA_HOME");
-        if (home)
-            previousHome = home;
-        ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
-        simulator = std::make_unique<CampaignSimulator>();
-        SavesManager::instance()->init();
-    }
-    ~SoakTest() override
-    {
-        simulator.reset();
-        if (previousHome.empty())
-            ::unsetenv("XDG_DATA_HOME");
-        else
-            ::setenv("XDG_DATA_HOME", previousHome.c_str(), 1);
-        SavesManager::instance()->init();
-    }
-
-    TestSupport::TempFolder folder;
-    std::string previousHome;
-    std::unique_ptr<CampaignSimulator> simulator;
-};
+class SoakTest : public TestSupport::SimulatorFixture {};
 
 class SoakCampaign : public SoakTest, public ::testing::WithParamInterface<int> {};
 

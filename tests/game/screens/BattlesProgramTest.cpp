@@ -244,16 +244,12 @@ private:
     bool loaded = false;
 };
 
-// The screens as the probes know them: the logo, the main menu and the slots; the campaign map's
-// menu panel and two of its buttons, undimmed; the battle's sky above the
-// board, plain or dimmed; the bar's second button, which offers the battle's automatic resolution.
-const std::vector<Probe> kLogo = {{5, 5, {24, 40, 72}}, {1018, 762, {24, 40, 72}}};
-const std::vector<Probe> kMainMenu = {{5, 5, {16, 17, 33}}, {950, 700, {36, 32, 20}}};
-const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {330, 100, {167, 135, 62}}, {940, 640, {75, 158, 80}}};
+// The screens as the probes know them beside those all the runs share: the campaign map's menu
+// panel and two of its buttons, undimmed; the battle's sky above the board, plain or dimmed; the
+// bar's second button, which offers the battle's automatic resolution.
 const std::vector<Probe> kMap = {{940, 100, {126, 111, 76}}, {900, 384, {63, 141, 68}}, {900, 568, {63, 141, 68}}};
 const TestSupport::Rgb kSky = {109, 121, 126}, kDimmedSky = {104, 109, 111};
 const std::vector<Probe> kAutoResolve = {{512, 30, kSky}, {940, 698, {63, 141, 68}}};
-const std::vector<Probe> kEndTurnCard = {{360, 440, {9, 104, 6}}, {660, 440, {9, 104, 6}}};
 // Assyria's army figures stand on a red base a little below the hex's centre.
 const TestSupport::Rgb kAssyrianBase = {200, 52, 46};
 

@@ -17,15 +17,6 @@ using namespace ProgramKit;
 
 namespace {
 
-const std::vector<Probe> kHint = {{5, 5, {66, 66, 73}}, {450, 500, {9, 134, 6}}};
-const std::vector<Probe> kMainMenu = {{5, 5, {16, 17, 33}}, {950, 700, {36, 32, 20}}};
-const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {330, 100, {167, 135, 62}}, {940, 640, {75, 158, 80}}};
-const std::vector<Probe> kCampaignList = {{5, 5, {26, 19, 13}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
-const std::vector<Probe> kCampaignHint = {{450, 500, {9, 134, 6}}, {400, 240, {60, 64, 39}, false}};
-const std::vector<Probe> kChoiceCard = {{470, 515, {8, 117, 6}}, {400, 240, {60, 64, 39}}};
-const std::vector<Probe> kIntroCard = {{470, 462, {8, 127, 6}}, {300, 300, {48, 39, 35}}};
-const std::vector<Probe> kNoCard = {{470, 462, {8, 127, 6}, false}, {300, 300, {48, 39, 35}, false}};
-
 // User and system clock ticks of a /proc stat file (the process or one of its threads).
 long long cpuTicks(const std::string& statPath)
 {

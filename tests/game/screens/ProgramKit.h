@@ -323,4 +323,19 @@ public:
     bool adopted = false;
 };
 
+// Where the game's screens show themselves on a 1024 x 768 window (the main menu's buttons from
+// the reference line 84 rows down; the bottom bar's buttons at the lower right).
+inline const std::vector<Probe> kLogo = {{5, 5, {24, 40, 72}}, {1018, 762, {24, 40, 72}}};
+inline const std::vector<Probe> kHint = {{5, 5, {66, 66, 73}}, {450, 500, {9, 134, 6}}};
+inline const std::vector<Probe> kMainMenu = {{5, 5, {16, 17, 33}}, {950, 700, {36, 32, 20}}};
+inline const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {330, 100, {167, 135, 62}}, {940, 640, {75, 158, 80}}};
+inline const std::vector<Probe> kCampaignList = {{5, 5, {26, 19, 13}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
+// A hint's paged card over the campaign map (not the player-choice card).
+inline const std::vector<Probe> kCampaignHint = {{450, 500, {9, 134, 6}}, {400, 240, {60, 64, 39}, false}};
+inline const std::vector<Probe> kChoiceCard = {{470, 515, {8, 117, 6}}, {400, 240, {60, 64, 39}}};
+inline const std::vector<Probe> kIntroCard = {{470, 462, {8, 127, 6}}, {300, 300, {48, 39, 35}}};
+inline const std::vector<Probe> kNoCard = {{470, 462, {8, 127, 6}, false}, {300, 300, {48, 39, 35}, false}};
+// "End Turn?" with OK and Cancel; the human's finance card with its OK.
+inline const std::vector<Probe> kEndTurnCard = {{360, 440, {9, 104, 6}}, {660, 440, {9, 104, 6}}};
+
 }  // namespace ProgramKit

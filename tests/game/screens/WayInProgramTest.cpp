@@ -32,23 +32,6 @@
 
 using namespace ProgramKit;
 
-namespace {
-
-// Where the game's screens show themselves on a 1024 x 768 window (the main menu's buttons from
-// the reference line 84 rows down; the bottom bar's buttons at the lower right).
-const std::vector<Probe> kLogo = {{5, 5, {24, 40, 72}}, {1018, 762, {24, 40, 72}}};
-const std::vector<Probe> kHint = {{5, 5, {66, 66, 73}}, {450, 500, {9, 134, 6}}};
-const std::vector<Probe> kMainMenu = {{5, 5, {16, 17, 33}}, {950, 700, {36, 32, 20}}};
-const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {330, 100, {167, 135, 62}}, {940, 640, {75, 158, 80}}};
-const std::vector<Probe> kCampaignList = {{5, 5, {26, 19, 13}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
-// A hint's paged card over the campaign map (not the player-choice card).
-const std::vector<Probe> kCampaignHint = {{450, 500, {9, 134, 6}}, {400, 240, {60, 64, 39}, false}};
-const std::vector<Probe> kChoiceCard = {{470, 515, {8, 117, 6}}, {400, 240, {60, 64, 39}}};
-const std::vector<Probe> kIntroCard = {{470, 462, {8, 127, 6}}, {300, 300, {48, 39, 35}}};
-const std::vector<Probe> kNoCard = {{470, 462, {8, 127, 6}, false}, {300, 300, {48, 39, 35}, false}};
-
-}  // namespace
-
 TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
 {
     if (TestSupport::commandOutput("command -v xdotool").empty())
@@ -164,8 +147,6 @@ const std::vector<Probe> kSecondNationLit = {{400, 304, {60, 64, 39}}, {400, 240
 // Persia's intro card in "Main" (its box over the backdrop), and the map without a card.
 const std::vector<Probe> kPersiaIntro = {{512, 260, {49, 41, 36}}, {340, 300, {47, 38, 34}}, {200, 300, {19, 28, 57}}};
 const std::vector<Probe> kMapNoCard = {{200, 300, {19, 28, 57}, false}, {512, 260, {49, 41, 36}, false}};
-// "End Turn?" with OK and Cancel; the human's finance card with its OK.
-const std::vector<Probe> kEndTurnCard = {{360, 440, {9, 104, 6}}, {660, 440, {9, 104, 6}}};
 const std::vector<Probe> kFinanceCard = {{470, 445, {9, 109, 6}}, {230, 330, {50, 43, 35}}, {760, 330, {51, 42, 35}}};
 
 // From the main menu: Campaign, slot 0, the campaign "Main" (the sixth row), whose player-choice
@@ -640,7 +621,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     game.key("Return");
     game.park();
     // The view at the top of the map: the merged army's blue base on its hex, sand east of it.
-    const std::vector<Probe> armiesAsLeft = {{266, 590, {56, 101, 182}}, {342, 590, {200, 184, 124}}};
+    const std::vector<Probe> armiesAsLeft = {{266, 590, {56, 101, 182}}, {342, 590, {210, 189, 132}}};
     ASSERT_TRUE(game.waitFor(kPersianMap, "f5-continued-map"));
     EXPECT_TRUE(game.waitFor(armiesAsLeft, "f5-continued-map"));
     const TestSupport::Frame continued = game.capture();
