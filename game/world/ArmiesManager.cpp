@@ -434,14 +434,7 @@ void ArmiesManager::initStrengthRanking()
 
 bool ArmiesManager::restoreStrengthRanking(const std::vector<Player*>& ranking, bool sorted)
 {
-    std::vector<Player*> registry = ranking;
-    std::vector<Player*> expected;
-    const PlayersManager* players = PlayersManager::instance();
-    for (uint8_t id = 0; id < players->playerCount(); ++id)
-        expected.push_back(players->playerById(id));
-    std::sort(registry.begin(), registry.end());
-    std::sort(expected.begin(), expected.end());
-    if (!registry.empty() && registry != expected)
+    if (!PlayersManager::instance()->isOrderOfAllPlayers(ranking))
         return false;
     strengthRanking_ = ranking;
     rankingSorted_ = sorted;

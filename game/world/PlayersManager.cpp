@@ -99,6 +99,18 @@ AIPlayer* PlayersManager::findAIPlayer(const Player* player) const
     return player ? aiPlayerById(player->id()) : nullptr;
 }
 
+bool PlayersManager::isOrderOfAllPlayers(std::vector<Player*> order) const
+{
+    if (order.empty())
+        return true;
+    std::vector<Player*> expected;
+    for (uint8_t id = 0; id < playerCount(); ++id)
+        expected.push_back(playerById(id));
+    std::sort(order.begin(), order.end());
+    std::sort(expected.begin(), expected.end());
+    return order == expected;
+}
+
 Player* PlayersManager::playerById(uint8_t id) const
 {
     return id < players_.size() ? players_[id].get() : nullptr;

@@ -50,6 +50,8 @@ public:
     uint8_t playerCount() const { return uint8_t(players_.size()); }
     // Null when the id is not below the number of players.
     Player* playerById(uint8_t id) const;
+    // Whether a list holds every registered player once, in any order (an empty list passes).
+    bool isOrderOfAllPlayers(std::vector<Player*> order) const;
     Player* playerByKey(int tribeKey) const;
     // 255 when no player has the key.
     uint8_t idOfKey(int tribeKey) const;
