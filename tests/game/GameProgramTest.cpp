@@ -3,6 +3,7 @@
 // and what it does on losing its display or without one.
 #include "engine/files/PackFormat.h"
 #include "game/screens/LogoScreen.h"
+#include "tests/support/OwnXServer.h"
 #include "tests/support/TempFolder.h"
 #include "tools/content/ContentCompiler.h"
 #include "tests/support/LauncherIni.h"
@@ -244,60 +245,7 @@ bool waitForExit(ChildGuard& guard, int& status, rusage& usage)
     return true;
 }
 
-// An X server of the test's own, which it may stop; -displayfd picks a free display number.
-class PrivateXServer {
-public:
-    PrivateXServer()
-    {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        fcntl(fds[1], F_SETFD, 0);
-        const std::string displayFd = std::to_string(fds[1]);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
-        pid_t pid = 0;
-        const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (!failed)
-            guard.pid = pid;
-        // The number arrives once the server accepts connections.
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        char c = 0;
-        while (!failed && poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            name_ = ":" + number;
-    }
-
-    // Empty when the server did not start.
-    const std::string& name() const { return name_; }
-
-    // Stops the server and waits for it to be gone.
-    bool stop()
-    {
-        if (guard.pid <= 0 || kill(guard.pid, SIGTERM) != 0)
-            return false;
-        const auto stopping = Clock::now();
-        pid_t done = 0;
-        while ((done = waitpid(guard.pid, nullptr, WNOHANG)) == 0 && Clock::now() - stopping < std::chrono::seconds(10))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (done != guard.pid)
-            return false;
-        guard.pid = 0;
-        return true;
-    }
-
-private:
-    ChildGuard guard;
-    std::string name_;
-};
+using PrivateXServer = TestSupport::OwnXServer;
 
 TEST(GameProgram, OpensItsWindowShowsTheFirstScreenAndExitsWhenClosed)
 {
