@@ -6,9 +6,9 @@
 #include "engine/core/GameRandom.h"
 #include "game/ai/AIPlayer.h"
 #include "game/battle/BattleUnit.h"
-#include "game/campaign/CampaignMapMarkers.h"
-#include "game/campaign/MapScroller.h"
 #include "game/world/HexNode.h"
+#include "game/world/MapCamera.h"
+#include "game/world/MapOverlay.h"
 #include "game/world/WorldObserver.h"
 #include "tests/game/framework/RecordBits.h"
 
@@ -493,7 +493,7 @@ TEST_F(ArmiesTest, QuotasKeepRoomForNationsWithCitiesButNoArmy)
     }
 }
 
-class RecordingMarkers : public CampaignMapMarkers {
+class RecordingMarkers : public MapOverlay {
 public:
     void addMarker(HexNode&) override {}
     void removeMarker(HexNode&) override {}
@@ -502,7 +502,7 @@ public:
     std::vector<uint16_t> refreshed;
 };
 
-class RecordingScroller : public MapScroller {
+class RecordingScroller : public MapCamera {
 public:
     void scrollToPoint(float x, float y, Army* army, bool) override { targets.push_back({x, y, army}); }
     struct Target {
