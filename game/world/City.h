@@ -1,9 +1,10 @@
 // A campaign city: owner, population, building slots, its one task, garrison, spies, and its 23-byte save record.
 #pragma once
+#include "engine/core/CountedRef.h"
+#include "engine/graphics2d/String2D.h"
 #include "game/data/RuleTables.h"
 #include "game/framework/Serializable.h"
-#include "game/ui/BannerRow.h"
-#include "game/ui/ListItem.h"
+#include "game/framework/SpriteHandle.h"
 #include "game/world/BorderPiece.h"
 #include "game/world/Building.h"
 #include "game/world/Renderable.h"
@@ -22,7 +23,7 @@ class CityStatsController;
 class HexMap;
 class Player;
 
-class City : public ListItem, public Renderable, public Serializable {
+class City : public Renderable, public Serializable {
 public:
     static constexpr uint16_t kRecordSize = 23;
     static constexpr uint8_t kSlotCount = 8;
@@ -257,16 +258,6 @@ public:
     bool isKnownTo(const Player* player) const;
     bool isVisibleTo(const Player* player) const { return isKnownTo(player); }
 
-    // The city's row in the spy card's list (ListRows.cpp): a banner with its name.
-    void setVisibleFlag(bool flag) override;
-    void activate() override {}
-    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void* context, void* owner,
-                    RowCallback rowCallback) override;
-    void addToRenderLayer(uint8_t, void*, void*, RowCallback) override {}
-    void removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group) override;
-    void removeFromRenderLayer(uint8_t) override {}
-    void layout() override;
-    const BannerRow& listRow() const { return listRow_; }
     // The owner's registry index (255 when the owner has no player).
     uint8_t ownerIndex() const;
     // The owner's treasury.
@@ -329,7 +320,6 @@ private:
     Task task_;
     std::unique_ptr<Army> garrison_;
     std::vector<Player*> spiedBy_;
-    BannerRow listRow_{*this};
     std::vector<uint16_t> territory_;
     BorderPieces outline_;
     CityStatsController* statsController_ = nullptr;
