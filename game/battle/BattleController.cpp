@@ -6,8 +6,8 @@
 #include "game/battle/BattleRandom.h"
 #include "game/battle/TacticalAI.h"
 #include "game/framework/ArmySpriteProvider.h"
-#include "game/framework/Game.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
 #include "game/world/Army.h"
 
 #include <algorithm>
@@ -50,7 +50,7 @@ BattleController::BattleController(Army* army, Army* otherArmy, std::unique_ptr<
         return c.hotSeat ? nullptr : std::make_unique<TacticalAI>(c, c.computerSide);
     };
     // A computer nation may attack during its campaign turn: the human deploys all the same.
-    inputLocked = false;
+    GameStateStack::instance()->lockInput(false);
 }
 
 BattleController::~BattleController()

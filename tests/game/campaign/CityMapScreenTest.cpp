@@ -80,7 +80,6 @@ protected:
         GameStateStack::destroy();
         ContextMenuManager::destroy();
         game.reset();
-        inputLocked = false;
     }
     TestSupport::Frame frames(int n) { return screen().run(*game, n); }
     // A camera point to the window pixel the engine reports it at.
