@@ -1,17 +1,16 @@
 // The list-row face that cities, armies and players show in the cards' lists: a banner (Interface
 // frame 18, or a narrower frame of the same kind) with a caption centred on it, built into a scene
-// group.
+// group; and the row that shows it.
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/String2D.h"
 #include "engine/graphics2d/Vec2.h"
 #include "game/framework/SpriteHandle.h"
+#include "game/ui/ListItem.h"
 
 #include <memory>
 #include <string>
-
-class ListItem;
 
 class BannerRow {
 public:
@@ -46,4 +45,30 @@ private:
     std::unique_ptr<SpriteHandle> banner_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> label_;
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group_;
+};
+
+// A row of the cards' lists standing for something by its name (a city, an army): the banner and
+// the caption, in a scene group; choosing it does nothing of itself.
+class BannerListRow : public ListItem {
+public:
+    // On a banner of the given frame (frame 18 or one like it).
+    explicit BannerListRow(std::wstring caption, uint16_t frame = BannerRow::kBannerFrame)
+        : caption_(std::move(caption)), listRow_(*this, frame)
+    {
+    }
+
+    void setVisibleFlag(bool flag) override;
+    void activate() override {}
+    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void* context, void* owner,
+                    RowCallback rowCallback) override;
+    void addToRenderLayer(uint8_t, void*, void*, RowCallback) override {}
+    void removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group) override;
+    void removeFromRenderLayer(uint8_t) override {}
+    void layout() override;
+    const std::wstring& caption() const { return caption_; }
+    const BannerRow& listRow() const { return listRow_; }
+
+private:
+    std::wstring caption_;
+    BannerRow listRow_;
 };

@@ -17,6 +17,7 @@
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/Game.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/framework/TextsManager.h"
@@ -242,7 +243,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     EXPECT_FALSE(minimap.isBuilt());
     EXPECT_FALSE(menu.isAttached());
     screen.destroy();
-    inputLocked = false;
+    GameStateStack::instance()->lockInput(false);
 }
 
 TEST(CampaignPanelsScreen, TheStatusFiguresStandBesideTheirIconsAtBothHeights)
@@ -294,7 +295,7 @@ TEST(CampaignPanelsScreen, TheStatusFiguresStandBesideTheirIconsAtBothHeights)
         screen.leave();
         screen.destroy();
     }
-    inputLocked = false;
+    GameStateStack::instance()->lockInput(false);
 }
 
 TEST(CampaignPanelsScreen, TheHotSeatCardsNationListsStandApartInsideTheCardAtBothHeights)
@@ -389,5 +390,5 @@ TEST(CampaignPanelsScreen, TheHotSeatCardsNationListsStandApartInsideTheCardAtBo
         screen.leave();
         screen.destroy();
     }
-    inputLocked = false;
+    GameStateStack::instance()->lockInput(false);
 }
