@@ -3,7 +3,7 @@
 
 #include "game/battle/BattleInfoPanels.h"
 #include "game/battle/BattleRandom.h"
-#include "game/framework/Game.h"
+#include "game/framework/InputLock.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 

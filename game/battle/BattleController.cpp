@@ -5,8 +5,8 @@
 #include "game/battle/BattleRandom.h"
 #include "game/battle/TacticalAI.h"
 #include "game/framework/ArmySpriteProvider.h"
-#include "game/framework/Game.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/InputLock.h"
 #include "game/world/Army.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/render/BitmapTextureData.h"
-#include "game/framework/Game.h"
+#include "game/app/Game.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "tests/support/Screen.h"

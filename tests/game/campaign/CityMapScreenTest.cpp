@@ -4,12 +4,12 @@
 // Screenshots in build/tests/game/campaign/screenshots.
 #include "engine/platform/Display.h"
 #include "engine/render/RendererWin.h"
+#include "game/app/Game.h"
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/MapScroller.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/GInputManager.h"
-#include "game/framework/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/TextsManager.h"

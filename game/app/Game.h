@@ -2,13 +2,10 @@
 // drawing, and the services' shutdown.
 #pragma once
 #include "engine/base/IGame.h"
+#include "game/framework/InputLock.h"
 
 #include <span>
 #include <string>
-
-// While true, Game::update passes no input to the context menu, the bottom bar or the top screen
-// (the card dialog still gets it). Battle and campaign-map code set it while the player must wait.
-extern bool inputLocked;
 
 class Game : public Kestra::IGame {
 public:
@@ -28,6 +25,12 @@ public:
         void (*destroy)();
     };
     static std::span<const ServiceRank> serviceRanks();
+
+    // Connects the services that tell each other of what happens (connectServices).
+    Game();
+    // The bottom bar and the card dialog listen to the game-state stack, and the tutorial hints
+    // come up as paged cards in the dialog; for the whole process, once is enough.
+    static void connectServices();
 
     // Without "LAUNCHER.INI": the launcher's message, exit code 0 and nothing else (a file there
     // but unreadable is named in the message instead). A missing
