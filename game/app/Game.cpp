@@ -241,7 +241,7 @@ void Game::update()
     BusyStateNotifier* banner = BusyStateNotifier::instance();
     GInputManager* input = GInputManager::instance();
 
-    if (!dialog->handleInput() && !banner->blocksInput() && !inputLocked) {
+    if (!dialog->handleInput() && !banner->blocksInput() && !stack->inputLocked()) {
         if (!menus->handleInput() && !BottomMenu::instance()->handleInput() && !menus->takeOpenFlag())
             if (IGameState* screen = stack->current())
                 screen->handleInput();

@@ -2,7 +2,6 @@
 // drawing, and the services' shutdown.
 #pragma once
 #include "engine/base/IGame.h"
-#include "game/framework/InputLock.h"
 
 #include <span>
 #include <string>

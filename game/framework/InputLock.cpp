@@ -1,4 +1,0 @@
-// The input lock's flag.
-#include "game/framework/InputLock.h"
-
-bool inputLocked = false;
