@@ -1,8 +1,8 @@
 // The main menu.
 #include "game/screens/MainMenuScreen.h"
 
+#include "engine/base/IGame.h"
 #include "game/framework/AtlasesManager.h"
-#include "game/framework/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SavesManager.h"
@@ -107,6 +107,6 @@ void MainMenuScreen::openCredits(void*)
 
 void MainMenuScreen::exitGame(void* owner)
 {
-    if (Game* game = static_cast<MainMenuScreen*>(owner)->game)
+    if (Kestra::IGame* game = static_cast<MainMenuScreen*>(owner)->game)
         game->quit(0);
 }

@@ -2,6 +2,8 @@
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
 
+#include "engine/platform/LogSink.h"
+#include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TextsManager.h"
 #include "game/ui/BasicTextCard.h"
@@ -137,6 +139,17 @@ uint8_t PlayersManager::idOfKey(int tribeKey) const
 {
     const Player* p = playerByKey(tribeKey);
     return p ? p->id() : kNone;
+}
+
+uint8_t PlayersManager::armySideOfKey(int tribeKey) const
+{
+    const uint8_t id = idOfKey(tribeKey);
+    if (id < ArmySpriteProvider::kNeutralSide)
+        return id;
+    Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
+                           "No player has the tribe key %d: its units are drawn from the neutral army atlas\n",
+                           tribeKey);
+    return ArmySpriteProvider::kNeutralSide;
 }
 
 AIPlayer* PlayersManager::aiPlayerById(uint8_t id) const

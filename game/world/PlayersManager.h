@@ -69,6 +69,9 @@ public:
     Player* playerByKey(int tribeKey) const;
     // 255 when no player has the key.
     uint8_t idOfKey(int tribeKey) const;
+    // The side the tribe's armies are drawn in (ArmySpriteProvider::setSideA): its player's id; a
+    // tribe no player has gets the neutral side (logged).
+    uint8_t armySideOfKey(int tribeKey) const;
     AIPlayer* aiPlayerById(uint8_t id) const;
     // The computer player with the player's id, or null.
     AIPlayer* findAIPlayer(const Player* player) const;
