@@ -3,7 +3,7 @@
 
 #include "game/battle/BattleInfoPanels.h"
 #include "game/battle/BattleRandom.h"
-#include "game/framework/Game.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 
@@ -14,9 +14,13 @@
 #include <deque>
 #include <utility>
 
-std::vector<BattleUnit*>* currentBattleUnits = nullptr;
-
 namespace {
+
+// The screens take no input while the board plays on its own.
+void lockInput(bool locked)
+{
+    GameStateStack::instance()->lockInput(locked);
+}
 
 constexpr int kClickEffect = 2;
 constexpr int kVictoryEffect = 5;
@@ -39,7 +43,6 @@ BattleBoard::BattleBoard(uint8_t computerSide_, bool hotSeat_)
 {
     buildGrid();
     units.reserve(12);
-    currentBattleUnits = &units;
 }
 
 BattleBoard::~BattleBoard()
@@ -47,8 +50,6 @@ BattleBoard::~BattleBoard()
     mover.clear();
     missile.clear();
     deleteBattleUnits(units);
-    if (currentBattleUnits == &units)
-        currentBattleUnits = nullptr;
 }
 
 void BattleBoard::buildGrid()
@@ -846,7 +847,7 @@ void BattleBoard::beginTurn(uint8_t side)
             }
         }
     if (side == computerSide) {
-        inputLocked = true;
+        lockInput(true);
     } else {
         // The first unit that can act is made current (the first living one when none can).
         BattleUnit* first = nullptr;
@@ -866,7 +867,7 @@ void BattleBoard::beginTurn(uint8_t side)
             if (showMoveRange)
                 showReach(*first, first->movementLeft());
         }
-        inputLocked = false;
+        lockInput(false);
     }
     currentSide = side;
     playEffect(kGongEffect);
@@ -894,7 +895,7 @@ float BattleBoard::missileLift() const
 
 void BattleBoard::moveUnit(BattleHex& from, BattleHex& to, bool spent)
 {
-    inputLocked = true;
+    lockInput(true);
     movingUnit = from.unit;
     if (!movingUnit)
         return;
@@ -922,7 +923,7 @@ void BattleBoard::moveForAttack()
 // Locks input, clears the selection and its marks, and walks the selected unit to the target hex.
 void BattleBoard::moveSelectedToTarget(bool spent)
 {
-    inputLocked = true;
+    lockInput(true);
     clearAllPathMarks();
     BattleHex* from = selectedHex;
     BattleHex* to = targetHex;
@@ -938,7 +939,7 @@ void BattleBoard::moveSelectedToTarget(bool spent)
 void BattleBoard::afterMove(BattleUnit* unit, bool force)
 {
     if (currentSide != computerSide)
-        inputLocked = false;
+        lockInput(false);
     if (!unit || unit->side == computerSide)
         return;
     // force only matters for the spent unit's next-unit step, which always passes false.
@@ -994,7 +995,7 @@ void BattleBoard::selectAttackTargets(BattleUnit& unit)
 
 void BattleBoard::startMeleeMove()
 {
-    inputLocked = true;
+    lockInput(true);
     clearAllPathMarks();
     BattleHex* from = selectedHex;
     BattleHex* to = targetHex;
@@ -1019,7 +1020,7 @@ void BattleBoard::meleeResolve()
 void BattleBoard::meleeFinish()
 {
     if (currentSide != computerSide)
-        inputLocked = false;
+        lockInput(false);
     if (infoPanels)
         infoPanels->exchangeEnded();
     BattleUnit* attacker = selectedHex ? selectedHex->unit : nullptr;
@@ -1043,7 +1044,7 @@ void BattleBoard::meleeFinish()
 
 void BattleBoard::startShot()
 {
-    inputLocked = true;
+    lockInput(true);
     if (!targetHex || !selectedHex || !selectedHex->unit || !targetHex->unit)
         return;
     missile.clear();
@@ -1073,7 +1074,7 @@ void BattleBoard::shotResolve(bool aiShot)
 void BattleBoard::shotFinish(bool aiShot)
 {
     if (currentSide != computerSide)
-        inputLocked = false;
+        lockInput(false);
     if (infoPanels)
         infoPanels->exchangeEnded();
     BattleUnit* shooter = selectedHex ? selectedHex->unit : nullptr;
@@ -1205,7 +1206,7 @@ void BattleBoard::update(uint8_t currentSide_)
             // when both sides fell together is it a defeat.
             showResult(hotSeat ? a != b : !a && b ? !movingIsFirst : movingIsFirst);
             battleOver = true;
-            inputLocked = false;
+            lockInput(false);
             checkBattleEnd = false;
         }
     }
@@ -1227,7 +1228,7 @@ void BattleBoard::showResult(bool victory)
     victoryShown = victory;
     if (presenter)
         presenter->result(victory);
-    inputLocked = false;
+    lockInput(false);
 }
 
 void BattleBoard::presentUnitDestroyed(BattleUnit& unit)

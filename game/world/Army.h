@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-class BattleUnit;
 class Player;
 class SpriteHandle;
 
@@ -173,11 +172,6 @@ public:
         groupNext_ = nullptr;
         flags_ &= uint8_t(~FlagInGroup);
     }
-
-    // One battle unit per unit, in unit order. A garrison in its city fights with the city's
-    // bonuses, and its units of classes other than 2 and 3 start with extra men by the city's
-    // Fortification.
-    std::vector<std::unique_ptr<BattleUnit>> createBattleUnits();
 
     // The class of the unit of greatest value (100 without units): the map figure's class.
     int strongestUnitClass() const;
