@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class AIPlayer;
@@ -144,9 +145,10 @@ public:
     // Sets the player's record (kept by its id) from its cities and armies.
     void computeFinances(const Player* player);
     const Finances* finances(uint8_t id) const;
-    // The player's record as an OK card: the nation (message 49), then income, building upkeep,
-    // army and garrison upkeep, and the net (message 69). Nothing without a record.
-    void showFinanceReport(const Player* player, bool frameFlag);
+    // The player's record as the finance report says it: the nation (message 49), then income,
+    // building upkeep, army and garrison upkeep, and the net (message 69); empty without a record.
+    // The campaign map shows it on a card (game/campaign/FinanceReport.h).
+    std::wstring financeReportText(const Player* player) const;
 
 private:
     std::vector<std::unique_ptr<Player>> players_;
