@@ -1,6 +1,7 @@
 // The battle's flow without its screen.
 #include "game/battle/BattleController.h"
 
+#include "game/battle/ArmyBattleUnits.h"
 #include "game/battle/AutoResolve.h"
 #include "game/battle/BattleRandom.h"
 #include "game/battle/TacticalAI.h"
@@ -108,9 +109,9 @@ void BattleController::enter()
     std::vector<std::unique_ptr<BattleUnit>> first;
     std::vector<std::unique_ptr<BattleUnit>> second;
     if (firstArmy)
-        first = firstArmy->createBattleUnits();
+        first = createBattleUnits(*firstArmy);
     if (secondArmy)
-        second = secondArmy->createBattleUnits();
+        second = createBattleUnits(*secondArmy);
     enter(std::move(first), std::move(second));
 }
 

@@ -27,6 +27,12 @@ float ChooseToSpyCard::rowWidth() const
     return AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kRowFrame).x;
 }
 
+void ChooseToSpyCard::addRow(std::unique_ptr<BannerListRow> row)
+{
+    ownedRows.push_back(std::move(row));
+    rows.push_back(ownedRows.back().get());
+}
+
 void ChooseToSpyCard::makeList()
 {
     const LayersManager* layers = LayersManager::instance();
@@ -53,9 +59,6 @@ void ChooseToSpyCard::attach(Layer layer)
 
 void ChooseToSpyCard::detach(Layer layer)
 {
-    // At shutdown the world goes before the dialog: rows already deleted are not touched.
-    if (!rowsAlive())
-        rows.clear();
     list_->detachFromGroup(layer);
 }
 
@@ -98,14 +101,9 @@ ChooseCityToSpyCard::ChooseCityToSpyCard(int targetKey, const Player* spy, City*
     for (City* city : CitiesManager::instance()->playerCities(targetKey).cities)
         if (city && !city->isKnownTo(spy)) {
             cities.push_back(city);
-            rows.push_back(city);
+            addRow(std::make_unique<CityRow>(*city));
         }
     makeList();
-}
-
-bool ChooseCityToSpyCard::rowsAlive() const
-{
-    return CitiesManager::existing() != nullptr;
 }
 
 void ChooseCityToSpyCard::deliver(int index)
@@ -119,14 +117,9 @@ ChooseArmyToSpyCard::ChooseArmyToSpyCard(int targetKey, const Player* spy, Army*
     for (Army* army : ArmiesManager::instance()->armiesOf(targetKey))
         if (army && !army->isKnownTo(spy)) {
             armies.push_back(army);
-            rows.push_back(army);
+            addRow(std::make_unique<ArmyRow>(*army));
         }
     makeList();
-}
-
-bool ChooseArmyToSpyCard::rowsAlive() const
-{
-    return ArmiesManager::existing() != nullptr;
 }
 
 void ChooseArmyToSpyCard::deliver(int index)

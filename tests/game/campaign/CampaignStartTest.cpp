@@ -223,7 +223,7 @@ TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCa
     // The second nation of the list first, then the first one for the second human.
     auto choose = [](const MenuList& list, HumanPlayerCollection& rows, int key) {
         for (size_t i = 0; i < rows.items().size(); ++i)
-            if (static_cast<Player*>(rows.items()[i])->tribeKey() == key) {
+            if (static_cast<PlayerRow*>(rows.items()[i])->tribeKey() == key) {
                 const_cast<MenuList&>(list).select(uint8_t(i));
                 const_cast<MenuList&>(list).activate();
                 return true;
