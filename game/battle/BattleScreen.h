@@ -30,7 +30,6 @@ public:
     // uiTexts: leave, end turn, automatic resolution, end deployment.
     static constexpr uint8_t kLeaveText = 3, kEndTurnText = 4, kAutoResolveText = 25, kEndDeploymentText = 108;
     static constexpr uint8_t kTimerLabel = 27;
-    static constexpr int kSingleBattleSession = 2;
 
     // The armies as the attack or the single battle gives them: the human's army goes first
     // (side 1, the left-hand zone), so a computer's army passed first goes second. Hot seat: both

@@ -192,7 +192,7 @@ void CampaignSetupScreen::startCampaign()
 // The campaigns for one player.
 
 LargeCampaignScreen::LargeCampaignScreen()
-    : CampaignSetupScreen(1, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
+    : CampaignSetupScreen(GameModeSettings::kLargeCampaign, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
 {
 }
 
@@ -234,7 +234,7 @@ Kestra::CountedRef<Kestra::Graphics2D::String2D> LargeCampaignScreen::makeTitle(
 // The two-player campaigns.
 
 MultiCampaignScreen::MultiCampaignScreen()
-    : CampaignSetupScreen(3, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
+    : CampaignSetupScreen(GameModeSettings::kMultiCampaign, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
 {
 }
 
@@ -325,7 +325,7 @@ void startQuick(void* owner)
 }  // namespace
 
 QuickCampaignScreen::QuickCampaignScreen()
-    : CampaignSetupScreen(2, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
+    : CampaignSetupScreen(GameModeSettings::kQuickCampaign, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
 {
 }
 

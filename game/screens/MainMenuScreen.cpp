@@ -3,6 +3,7 @@
 
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/Game.h"
+#include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SavesManager.h"
@@ -82,7 +83,7 @@ void MainMenuScreen::render()
 
 void MainMenuScreen::openCampaign(void*)
 {
-    GameStateStack::instance()->push(new SlotSelectionScreen(1));
+    GameStateStack::instance()->push(new SlotSelectionScreen(GameModeSettings::kLargeCampaign));
 }
 
 void MainMenuScreen::openTwoPlayers(void*)

@@ -30,7 +30,6 @@ constexpr uint8_t kSideAtlas[2] = {8, 9};
 constexpr uint8_t kMenuSingleBattleAtlas = 41;
 constexpr uint16_t kSlotFrame = 56, kRandomIcon = 34, kButtonFace = 18, kButtonFocus = 19;
 constexpr uint16_t kCheckBox = 7, kCheckHighlight = 9, kTick = 8;
-constexpr uint8_t kEnter = 11, kEscape = 12;
 
 LayersManager& layers()
 {
@@ -169,7 +168,7 @@ void SingleBattleScreen::enter()
     BottomMenu::instance()->setButton3(texts->uiText(49), this, popTopScreen);
     BottomMenu::instance()->showButton3();
     PlayersManager::instance()->clear();
-    GameModeSettings::instance()->setSessionKind(2);
+    GameModeSettings::instance()->setSessionKind(GameModeSettings::kSingleBattleSession);
     layers().createLayers(2);
     background_ = AtlasesManager::instance()->createBackground(kSingleBattleBackground, AtlasesManager::kNoVariant);
     layers().setBackground(background_->item(0), background_->item(1));
@@ -461,7 +460,7 @@ void SingleBattleScreen::closePopup(bool accept)
     if (accept) {
         showUnitInfo(code);
         setSelectedSlot(code);
-        SoundsManager::instance()->playEffect(0);
+        SoundsManager::instance()->playEffect(SoundEffect::Hover);
     } else {
         showUnitInfo(kEmpty);
     }
@@ -493,9 +492,9 @@ bool SingleBattleScreen::popupInput()
             closePopup(false);
         return true;
     }
-    if (code != CityChoicePopup::kNoUnit && input->isPressed(kEnter))
+    if (code != CityChoicePopup::kNoUnit && input->isPressed(InputAction::Enter))
         closePopup(true);
-    else if (input->isPressed(kEscape))
+    else if (input->isPressed(InputAction::Escape))
         closePopup(false);
     return true;
 }
@@ -510,8 +509,8 @@ void SingleBattleScreen::handleInput()
     showFocusedSlot();
     if (ContextMenuManager::instance()->isOpen())
         return;
-    if (input->isPressed(kEscape)) {
-        SoundsManager::instance()->playEffect(1);
+    if (input->isPressed(InputAction::Escape)) {
+        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
         GameStateStack::instance()->pop(1);
         return;
     }

@@ -30,7 +30,7 @@ Kestra::Vec2 frameSize(uint16_t frame)
     return AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, frame);
 }
 
-void playEffect(int effect)
+void playEffect(SoundEffect effect)
 {
     SoundsManager::instance()->playEffect(effect);
 }
@@ -209,7 +209,7 @@ int ContextMenuOption::click()
             runChoice();
         return (before & KeepOpen) ? Stay : Close;
     }
-    playEffect(1);
+    playEffect(SoundEffect::Confirm);
     flags |= Highlighted;
     if ((flags & HasHover) && hasHover())
         runHover();
@@ -218,7 +218,7 @@ int ContextMenuOption::click()
 
 void ContextMenuOption::secondaryAction()
 {
-    playEffect(3);
+    playEffect(SoundEffect::Page);
     if (hasChoice() && (flags & KeepOpen) && (flags & Choosable))
         runChoice();
 }
@@ -374,7 +374,7 @@ ContextMenuLevel* ContextMenuManager::open(float x, float y, const wchar_t*, uin
     readBounds();
     skipScreenFlag = skipScreen != 0;
     ignoreRelease = false;
-    playEffect(4);
+    playEffect(SoundEffect::Collapse);
     levels.push_back(std::make_unique<ContextMenuLevel>());
     return levels.back().get();
 }
@@ -391,7 +391,7 @@ ContextMenuLevel* ContextMenuManager::openSubmenu(uint8_t rowIndex)
     if (rows && texts)
         row->attach(*rows, *texts);
     levels.push_back(std::make_unique<ContextMenuLevel>());
-    playEffect(3);
+    playEffect(SoundEffect::Page);
     return levels.back().get();
 }
 
@@ -505,7 +505,7 @@ void ContextMenuManager::closeLevels(size_t n)
     n = std::min(n, levels.size());
     if (n == 0)
         return;
-    playEffect(3);
+    playEffect(SoundEffect::Page);
     for (size_t i = 0; i < n; ++i) {
         detachLevel(*levels.back());
         levels.pop_back();
@@ -545,7 +545,7 @@ void ContextMenuManager::highlightRow(ContextMenuLevel& level, uint8_t index)
     if (ContextMenuOption* old = level.row(level.highlighted))
         old->setHighlighted(false);
     level.highlighted = index;
-    playEffect(1);
+    playEffect(SoundEffect::Confirm);
     level.rows[index]->setHighlighted(true);
 }
 
@@ -625,7 +625,7 @@ bool ContextMenuManager::onPointer(float x, float y, bool held)
 bool ContextMenuManager::handleInput()
 {
     GInputManager* input = GInputManager::instance();
-    if (isOpen() && input->isPressed(12)) {
+    if (isOpen() && input->isPressed(InputAction::Escape)) {
         if (levels.size() == 1) {
             const Callback cancel = std::exchange(cancelCallback, nullptr);
             void* data = std::exchange(cancelUserData, nullptr);

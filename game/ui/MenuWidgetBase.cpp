@@ -1,6 +1,8 @@
 // The button-like menu widgets' shared part.
 #include "game/ui/MenuWidgetBase.h"
 
+#include "game/framework/InputAction.h"
+
 #include <utility>
 
 MenuWidgetBase::MenuWidgetBase(float x, float y, void* owner, Callback callback)
@@ -34,9 +36,10 @@ void MenuWidgetBase::press(float, float, bool held)
 
 void MenuWidgetBase::onAction(uint8_t action)
 {
-    if (action == 1 || action == 3)
+    const auto named = InputAction(action);
+    if (named == InputAction::Up || named == InputAction::Left)
         previousLatch_ = 1;
-    else if (action == 2 || action == 4)
+    else if (named == InputAction::Down || named == InputAction::Right)
         nextLatch_ = 1;
 }
 
