@@ -1372,9 +1372,8 @@ void CampaignMapScreen::saveGame()
     if (!level)
         return;
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
-        level->addOption(menus->makeOptionEx(
-            saveRowText(slot).c_str(), this,
-            [](void* screen, uint8_t chosen) { static_cast<CampaignMapScreen*>(screen)->saveInto(chosen); }, slot));
+        level->addOption(
+            menus->makeOption({.text = saveRowText(slot).c_str(), .choice = [this, slot] { saveInto(slot); }}));
     const wchar_t* cancel = TextsManager::instance()->uiText(kCancelText);
     level->addOption(menus->makeOption(cancel ? cancel : L"", nullptr, nullptr));
     menus->show(nullptr, nullptr, nullptr, nullptr);

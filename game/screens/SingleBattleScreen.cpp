@@ -315,16 +315,16 @@ void SingleBattleScreen::openSlotMenu(int side, int index)
     const TextsManager* texts = TextsManager::instance();
     const Kestra::Vec2 at = GInputManager::instance()->pointerPosition;
     ContextMenuLevel* level = menus->open(at.x, at.y, L"Units", 0);
-    const auto onKind = [](void* s, uint8_t kind) { static_cast<SingleBattleScreen*>(s)->openUnitChoice(kind); };
-    const auto onCode = [](void* s, uint8_t code) { static_cast<SingleBattleScreen*>(s)->setSelectedSlot(code); };
+    const auto setSlot = [this](uint8_t code) { return [this, code] { setSelectedSlot(code); }; };
     static constexpr uint8_t kKindTexts[4] = {16, 17, 18, 22};
     for (uint8_t kind = 2; kind <= 5; ++kind)
-        level->addOption(menus->makeOptionEx(texts->uiText(kKindTexts[kind - 2]), this, onKind, kind));
+        level->addOption(menus->makeOption(
+            {.text = texts->uiText(kKindTexts[kind - 2]), .choice = [this, kind] { openUnitChoice(kind); }}));
     const int code = slots_[size_t(side * 6 + index)];
     if (code != kRandom)
-        level->addOption(menus->makeOptionEx(texts->uiText(51), this, onCode, kRandom));
+        level->addOption(menus->makeOption({.text = texts->uiText(51), .choice = setSlot(kRandom)}));
     if (index != 0)
-        level->addOption(menus->makeOptionEx(texts->uiText(53), this, onCode, kEmpty));
+        level->addOption(menus->makeOption({.text = texts->uiText(53), .choice = setSlot(kEmpty)}));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -359,10 +359,10 @@ void SingleBattleScreen::openNationMenu(int side)
     const float left = layers().leftEdge(), top = layers().topEdge();
     ContextMenuLevel* level =
         menus->open(side == 0 ? left + px(150) : left + px(590), top + py(522), texts->labelText(42), 0);
-    const auto onNation = [](void* s, uint8_t code) { static_cast<SingleBattleScreen*>(s)->setNation(code); };
     for (int code : kNations)
         if (code != nations_[0] && code != nations_[1])
-            level->addOption(menus->makeOptionEx(texts->nationName(uint8_t(code)), this, onNation, uint8_t(code)));
+            level->addOption(menus->makeOption({.text = texts->nationName(uint8_t(code)),
+                                                .choice = [this, nation = uint8_t(code)] { setNation(nation); }}));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -389,16 +389,10 @@ void SingleBattleScreen::openPresetMenu()
     const TextsManager* texts = TextsManager::instance();
     ContextMenuLevel* level =
         menus->open(layers().leftEdge() + dx(0), layers().topEdge() + dy(47), L"Battle predefs", 0);
-    const auto onPreset = [](void* s, uint8_t preset) {
-        auto* screen = static_cast<SingleBattleScreen*>(s);
-        if (preset == 0)
-            screen->chooseRandomPreset();
-        else
-            screen->choosePreset(preset);
-    };
-    level->addOption(menus->makeOptionEx(texts->uiText(51), this, onPreset, 0));
+    level->addOption(menus->makeOption({.text = texts->uiText(51), .choice = [this] { chooseRandomPreset(); }}));
     for (uint8_t preset = 1; preset <= 3; ++preset)
-        level->addOption(menus->makeOptionEx(texts->uiText(53 + preset), this, onPreset, preset));
+        level->addOption(menus->makeOption(
+            {.text = texts->uiText(53 + preset), .choice = [this, preset] { choosePreset(preset); }}));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
