@@ -7,6 +7,7 @@
 #include "game/battle/BattleController.h"
 #include "game/battle/BattleInfoPanels.h"
 #include "game/battle/BattleSprites.h"
+#include "game/data/Tribes.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/IGameState.h"
 #include "game/framework/SpritePanel.h"
@@ -90,8 +91,8 @@ private:
     std::unique_ptr<SpritePanel> background_;
     std::unique_ptr<TimedText> turnNotice_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> timerLabel_;
-    int ownerA_ = 55;
-    int ownerB_ = 55;
+    int ownerA_ = GameData::kNoTribe;
+    int ownerB_ = GameData::kNoTribe;
     bool single_ = false;
     bool entered_ = false;
     bool leaving_ = false;
