@@ -39,6 +39,8 @@ void MenuRadioGroup::onAction(MenuRadioButton* button, uint8_t action)
         button->focusAfter_ = members_.back();
 }
 
+MenuRadioButton::MenuRadioButton(float x, float y, Action action) : MenuWidgetBase(x, y, std::move(action)) {}
+
 MenuRadioButton::MenuRadioButton(float x, float y, void* userData, Callback callback)
     : MenuWidgetBase(x, y, userData, callback)
 {

@@ -5,8 +5,10 @@
 
 #include <utility>
 
+MenuWidgetBase::MenuWidgetBase(float x, float y, Action action) : x_(x), y_(y), action_(std::move(action)) {}
+
 MenuWidgetBase::MenuWidgetBase(float x, float y, void* owner, Callback callback)
-    : x_(x), y_(y), owner_(owner), callback_(callback)
+    : MenuWidgetBase(x, y, callback ? Action([owner, callback] { callback(owner); }) : Action())
 {
 }
 
@@ -25,8 +27,8 @@ void MenuWidgetBase::setFocused(bool focused)
 
 void MenuWidgetBase::activate()
 {
-    if (callback_)
-        callback_(owner_);
+    if (Action run = action_)
+        run();
 }
 
 void MenuWidgetBase::press(float, float, bool held)
