@@ -2,8 +2,8 @@
 # Configures and builds everything (game, tools, tests) into build/; the run folder is build/run.
 #   ./scripts/build.sh --sanitize [cmake --build options]
 # builds with clang, AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/ (warnings
-# are left to the plain build there), for example only what the windowless tests need with
-# "--target headless_tests".
+# are left to the plain build there), for example only what the sanitizer stage of test.sh runs with
+# "--target sanitizer_stage_tests".
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 folder=build

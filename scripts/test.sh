@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test under a private Xvfb with Mesa's software renderer and
-# silent OpenAL, then the sanitizer stage: the tests that need no window (label "headless") and each
-# fuzz target over its seeds, built with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-sanitize/. Arguments go to both runs of ctest. The set-up step comes first: it installs what
+# silent OpenAL, then the sanitizer stage: the tests that need no window (label "headless"), those
+# that run only sanitized (label "sanitized": the toolkit, screens and overlays deleted from their own
+# callbacks, readers of damaged files) and each fuzz target over its seeds, built with
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/. Arguments go to both runs of ctest. The set-up step comes first: it installs what
 # is missing (as root) and stops the command, before anything is built, naming what cannot be had.
 #   ./scripts/test.sh --sanitize [ctest arguments]   every test, in the sanitizer build only
 set -euo pipefail
@@ -42,9 +43,9 @@ for stage in "${stages[@]}"; do
       built plain
       (cd "$top/build" && ctest --output-on-failure -j "$(nproc)" "$@") ;;
     sanitize)
-      "$top/scripts/build.sh" --sanitize --target headless_tests
+      "$top/scripts/build.sh" --sanitize --target sanitizer_stage_tests
       built sanitizer
-      (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" -L headless "$@") ;;
+      (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" -L 'headless|sanitized' "$@") ;;
     sanitize-all)
       "$top/scripts/build.sh" --sanitize
       built sanitizer

@@ -5,6 +5,7 @@
 #include "game/ai/ArmyGroups.h"
 #include "game/ai/DiplomacyTests.h"
 #include "game/ai/ScenarioAIScript.h"
+#include "game/battle/ArmyBattleUnits.h"
 #include "game/battle/BattleUnit.h"
 #include "game/framework/TuningParams.h"
 #include "game/world/Army.h"
@@ -40,7 +41,7 @@ public:
         PlanningCache& cache = *player_.planningCache_;
         auto found = cache.units_.find(army.serial());
         if (found == cache.units_.end())
-            found = cache.units_.emplace(army.serial(), army.createBattleUnits()).first;
+            found = cache.units_.emplace(army.serial(), createBattleUnits(army)).first;
         return found->second;
     }
 

@@ -4,6 +4,7 @@
 #include "engine/core/GameRandom.h"
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
+#include "game/battle/ArmyBattleUnits.h"
 #include "game/battle/BattleUnit.h"
 #include "game/battle/DuelScore.h"
 #include "game/framework/GameModeSettings.h"
@@ -290,12 +291,12 @@ float maxDuelScore(const BattleUnitList& a, const BattleUnitList& b)
 
 float garrisonDuel(Army& x, Army& y)
 {
-    return averageDuelScore(x.createBattleUnits(), y.createBattleUnits());
+    return averageDuelScore(createBattleUnits(x), createBattleUnits(y));
 }
 
 float maxGarrisonDuel(Army& x, Army& y)
 {
-    return maxDuelScore(x.createBattleUnits(), y.createBattleUnits());
+    return maxDuelScore(createBattleUnits(x), createBattleUnits(y));
 }
 
 float armyStrengthRating(Army& a, Army& b, uint8_t distance, float duelScore, bool threat)

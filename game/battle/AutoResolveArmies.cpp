@@ -1,6 +1,7 @@
 // Automatic resolution between two armies or two lists of battle units.
 #include "game/battle/AutoResolve.h"
 
+#include "game/battle/ArmyBattleUnits.h"
 #include "game/battle/BattleUnit.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TuningParams.h"
@@ -27,7 +28,7 @@ void autoResolveBattle(Army* armyA, Army* armyB, const std::vector<BattleUnit*>*
     Army* armies[2] = {armyA, armyB};
     std::vector<std::unique_ptr<BattleUnit>> owned;
     for (int side = 0; side < 2; ++side) {
-        std::vector<std::unique_ptr<BattleUnit>> made = armies[side]->createBattleUnits();
+        std::vector<std::unique_ptr<BattleUnit>> made = createBattleUnits(*armies[side]);
         // Position k stands for the army's unit k.
         assert(made.size() == armies[side]->units().size());
         for (auto& unit : made) {

@@ -3,7 +3,7 @@
 
 #include "game/battle/BattleInfoPanels.h"
 #include "game/battle/BattleRandom.h"
-#include "game/framework/Game.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 
@@ -14,9 +14,13 @@
 #include <deque>
 #include <utility>
 
-std::vector<BattleUnit*>* currentBattleUnits = nullptr;
-
 namespace {
+
+// The screens take no input while the board plays on its own.
+void lockInput(bool locked)
+{
+    GameStateStack::instance()->lockInput(locked);
+}
 
 // Tries of random deployment before the first free hex is taken.
 constexpr int kPlacementTries = 64;
@@ -34,7 +38,6 @@ BattleBoard::BattleBoard(uint8_t computerSide_, bool hotSeat_)
 {
     buildGrid();
     units.reserve(12);
-    currentBattleUnits = &units;
 }
 
 BattleBoard::~BattleBoard()
@@ -42,8 +45,6 @@ BattleBoard::~BattleBoard()
     mover.clear();
     missile.clear();
     deleteBattleUnits(units);
-    if (currentBattleUnits == &units)
-        currentBattleUnits = nullptr;
 }
 
 void BattleBoard::buildGrid()
@@ -841,7 +842,7 @@ void BattleBoard::beginTurn(uint8_t side)
             }
         }
     if (side == computerSide) {
-        inputLocked = true;
+        lockInput(true);
     } else {
         // The first unit that can act is made current (the first living one when none can).
         BattleUnit* first = nullptr;
@@ -861,7 +862,7 @@ void BattleBoard::beginTurn(uint8_t side)
             if (showMoveRange)
                 showReach(*first, first->movementLeft());
         }
-        inputLocked = false;
+        lockInput(false);
     }
     currentSide = side;
     playEffect(SoundEffect::Gong);
@@ -889,7 +890,7 @@ float BattleBoard::missileLift() const
 
 void BattleBoard::moveUnit(BattleHex& from, BattleHex& to, bool spent)
 {
-    inputLocked = true;
+    lockInput(true);
     movingUnit = from.unit;
     if (!movingUnit)
         return;
@@ -917,7 +918,7 @@ void BattleBoard::moveForAttack()
 // Locks input, clears the selection and its marks, and walks the selected unit to the target hex.
 void BattleBoard::moveSelectedToTarget(bool spent)
 {
-    inputLocked = true;
+    lockInput(true);
     clearAllPathMarks();
     BattleHex* from = selectedHex;
     BattleHex* to = targetHex;
@@ -933,7 +934,7 @@ void BattleBoard::moveSelectedToTarget(bool spent)
 void BattleBoard::afterMove(BattleUnit* unit, bool force)
 {
     if (currentSide != computerSide)
-        inputLocked = false;
+        lockInput(false);
     if (!unit || unit->side == computerSide)
         return;
     // force only matters for the spent unit's next-unit step, which always passes false.
@@ -989,7 +990,7 @@ void BattleBoard::selectAttackTargets(BattleUnit& unit)
 
 void BattleBoard::startMeleeMove()
 {
-    inputLocked = true;
+    lockInput(true);
     clearAllPathMarks();
     BattleHex* from = selectedHex;
     BattleHex* to = targetHex;
@@ -1014,7 +1015,7 @@ void BattleBoard::meleeResolve()
 void BattleBoard::meleeFinish()
 {
     if (currentSide != computerSide)
-        inputLocked = false;
+        lockInput(false);
     if (infoPanels)
         infoPanels->exchangeEnded();
     BattleUnit* attacker = selectedHex ? selectedHex->unit : nullptr;
@@ -1038,7 +1039,7 @@ void BattleBoard::meleeFinish()
 
 void BattleBoard::startShot()
 {
-    inputLocked = true;
+    lockInput(true);
     if (!targetHex || !selectedHex || !selectedHex->unit || !targetHex->unit)
         return;
     missile.clear();
@@ -1068,7 +1069,7 @@ void BattleBoard::shotResolve(bool aiShot)
 void BattleBoard::shotFinish(bool aiShot)
 {
     if (currentSide != computerSide)
-        inputLocked = false;
+        lockInput(false);
     if (infoPanels)
         infoPanels->exchangeEnded();
     BattleUnit* shooter = selectedHex ? selectedHex->unit : nullptr;
@@ -1200,7 +1201,7 @@ void BattleBoard::update(uint8_t currentSide_)
             // when both sides fell together is it a defeat.
             showResult(hotSeat ? a != b : !a && b ? !movingIsFirst : movingIsFirst);
             battleOver = true;
-            inputLocked = false;
+            lockInput(false);
             checkBattleEnd = false;
         }
     }
@@ -1222,7 +1223,7 @@ void BattleBoard::showResult(bool victory)
     victoryShown = victory;
     if (presenter)
         presenter->result(victory);
-    inputLocked = false;
+    lockInput(false);
 }
 
 void BattleBoard::presentUnitDestroyed(BattleUnit& unit)

@@ -86,9 +86,6 @@ public:
 
 class BattleInfoPanels;
 
-// The units vector of the board built last.
-extern std::vector<BattleUnit*>* currentBattleUnits;
-
 class BattleBoard {
 public:
     static constexpr int kRows = 6;

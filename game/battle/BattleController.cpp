@@ -1,12 +1,13 @@
 // The battle's flow without its screen.
 #include "game/battle/BattleController.h"
 
+#include "game/battle/ArmyBattleUnits.h"
 #include "game/battle/AutoResolve.h"
 #include "game/battle/BattleRandom.h"
 #include "game/battle/TacticalAI.h"
 #include "game/framework/ArmySpriteProvider.h"
-#include "game/framework/Game.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
 #include "game/world/Army.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ BattleController::BattleController(Army* army, Army* otherArmy, std::unique_ptr<
         return c.hotSeat ? nullptr : std::make_unique<TacticalAI>(c, c.computerSide);
     };
     // A computer nation may attack during its campaign turn: the human deploys all the same.
-    inputLocked = false;
+    GameStateStack::instance()->lockInput(false);
 }
 
 BattleController::~BattleController()
@@ -108,9 +109,9 @@ void BattleController::enter()
     std::vector<std::unique_ptr<BattleUnit>> first;
     std::vector<std::unique_ptr<BattleUnit>> second;
     if (firstArmy)
-        first = firstArmy->createBattleUnits();
+        first = createBattleUnits(*firstArmy);
     if (secondArmy)
-        second = secondArmy->createBattleUnits();
+        second = createBattleUnits(*secondArmy);
     enter(std::move(first), std::move(second));
 }
 

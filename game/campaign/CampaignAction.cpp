@@ -2,7 +2,6 @@
 #include "game/campaign/CampaignAction.h"
 
 #include "game/ai/AIManager.h"
-#include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/CampaignMapScreenController.h"
 #include "game/campaign/MapScroller.h"
@@ -14,6 +13,7 @@
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
 #include "game/world/HexNode.h"
+#include "game/world/MapOverlay.h"
 #include "game/world/PlayersManager.h"
 
 #include <algorithm>
@@ -140,7 +140,7 @@ bool AttackAction::execute()
     node->updateScreenPosition(map_.scrollOffset());
     if (CampaignRules* rules = screen_.rules())
         rules->checkElimination(attackerKey, formerOwner, &screen_);
-    if (CampaignMapMarkers* markers = map_.overlay())
+    if (MapOverlay* markers = map_.overlay())
         markers->refreshMarker(*node);
     return true;
 }

@@ -4,7 +4,6 @@
 #include "game/campaign/ArmyCommandsImpl.h"
 #include "game/ai/AIManager.h"
 #include "game/campaign/CampaignAction.h"
-#include "game/campaign/CampaignMapMarkers.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
@@ -17,6 +16,7 @@
 #include "game/world/CostAlgorithm.h"
 #include "game/world/HexMap.h"
 #include "game/world/HexNode.h"
+#include "game/world/MapOverlay.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 

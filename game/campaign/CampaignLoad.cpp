@@ -6,6 +6,7 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/ResumeRecord.h"
 #include "game/campaign/MapBackground.h"
+#include "game/campaign/MapScroller.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/SavesManager.h"
@@ -15,6 +16,7 @@
 #include "game/world/CitiesManager.h"
 #include "game/world/DistanceTableReader.h"
 #include "game/world/HexMap.h"
+#include "game/world/HexMapBuilder.h"
 #include "game/world/PlayersManager.h"
 
 namespace {
@@ -71,13 +73,14 @@ bool loadCampaignWorld(const std::string& baseName, const CampaignLoadSetup& set
         return false;
     }
     {
-        TamarokMapBuilder builder(baseName, world.background, world.hexMap, *players, *cities, *armies, *world.rules,
-                                  world.points, setup.backgroundFactory);
+        TamarokMapBuilder builder(baseName, world.hexMap, *players, *cities, *armies, *world.rules, world.points);
         if (!CampaignMapReader::read(context, builder, error)) {
             unloadCampaignWorld(world);
             return false;
         }
     }
+    if (setup.backgroundFactory && world.hexMap)
+        world.background = setup.backgroundFactory(world.hexMap->width(), world.hexMap->height());
     if (settings->isLoadingSave()) {
         settings->loadSlot(settings->currentSlot(), false);
         world.rules->setYearsElapsed(settings->year());

@@ -1,9 +1,9 @@
 // Loading a campaign's world from its files: what the campaign map screen does while it creates
 // itself, short of its views and modes, so that it also runs without a window.
 #pragma once
-#include "game/world/HexMapBuilder.h"
 #include "game/world/StrategicPoint.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,15 +32,18 @@ struct CampaignWorld {
 // the restoring of a saved game (run while the map is read when a save is being loaded). Each may
 // be left empty.
 struct CampaignLoadSetup {
+    // Makes the background of a map of so many columns and rows, once the map is read.
+    using BackgroundFactory = std::function<std::unique_ptr<MapBackground>(uint8_t width, uint8_t height)>;
+
     MapScroller* scroller = nullptr;
     TurnListener* turnListener = nullptr;
-    TamarokMapBuilder::BackgroundFactory backgroundFactory;
+    BackgroundFactory backgroundFactory;
     std::function<bool()> loadSave;
 };
 
 // Loads "<baseName>.dsm" and "<baseName>.dist" of the running campaign type into `world` and the
-// managers: rules with the armies' and cities' turn listeners, the map built, a saved game's
-// calendar restored, the managers linked to the map, the distances read, the AI told of the map
+// managers: rules with the armies' and cities' turn listeners, the map built and its background
+// made by the setup's maker, a saved game's calendar restored, the managers linked to the map, the distances read, the AI told of the map
 // and its strategic points, the QBabylon distance corrections, the wonder marks and the rules
 // handed to the cities; SavesManager is given the AI's keeper of the slots' side records
 // (ResumeRecord). False with `error` naming the file and its fault when the map file is

@@ -2,6 +2,8 @@
 // its armies can still move, which of its cities are idle and which foreign ones are at war with
 // it, bobbing slowly; and the selection frame under the selected hex.
 #pragma once
+#include "game/world/MapOverlay.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,7 +12,7 @@ class HexNode;
 class Player;
 class SpriteHandle;
 
-class CampaignMapMarkers {
+class CampaignMapMarkers : public MapOverlay {
 public:
     static constexpr uint8_t kBordersAtlas = 31;
     static constexpr uint8_t kIconsAtlas = 32;
@@ -18,8 +20,6 @@ public:
     static constexpr uint8_t kFiguresAtlas = 34;
     static constexpr uint16_t kSelectionFrame = 1;
     static constexpr uint8_t kSelectionLayer = 1;
-    // Under the cities' names (layer 5), which no marker covers.
-    static constexpr uint8_t kMarkerLayer = 4;
     static constexpr float kMarkerScale = 0.75f;
     static constexpr int kNoMarker = -1;
     // Frames of the icons atlas.
@@ -33,7 +33,7 @@ public:
     };
 
     CampaignMapMarkers() = default;
-    virtual ~CampaignMapMarkers();
+    ~CampaignMapMarkers() override;
     CampaignMapMarkers(const CampaignMapMarkers&) = delete;
     CampaignMapMarkers& operator=(const CampaignMapMarkers&) = delete;
 
@@ -51,14 +51,14 @@ public:
 
     // The node's army or city came into view or onto the node: its marker, unless it has one, no
     // viewer is set or the markers are detached.
-    virtual void addMarker(HexNode& node);
-    virtual void removeMarker(HexNode& node);
+    void addMarker(HexNode& node) override;
+    void removeMarker(HexNode& node) override;
     // The marker shows something that may have changed (owner, moves left).
-    virtual void refreshMarker(HexNode& node);
+    void refreshMarker(HexNode& node) override;
     // Every marker removed (nothing without a viewer).
     void clearAll();
     // Each frame while the map is shown: the bob, and every marker placed over its hex.
-    virtual void animate();
+    void animate() override;
     // Each frame: the selection frame under the node when it holds a city or an army, else hidden.
     void updateSelection(const HexNode* node);
 

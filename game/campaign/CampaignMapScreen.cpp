@@ -16,7 +16,6 @@
 #include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
-#include "game/framework/Game.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
@@ -44,6 +43,12 @@
 #include <cmath>
 
 namespace {
+
+// The screens take no input while the computer players move.
+void lockInput(bool locked)
+{
+    GameStateStack::instance()->lockInput(locked);
+}
 
 constexpr uint8_t kTimeUpMessage = 41;
 constexpr uint8_t kActionsUsedMessage = 42;
@@ -362,11 +367,11 @@ void CampaignMapScreen::runEndTurn()
     players->resetTurnNotice();
     hideBanner();
     if (!human) {
-        inputLocked = true;
+        lockInput(true);
         defaultMode_.setAIPlayer(players->findAIPlayer(next));
         showAiProgress(next);
     } else {
-        inputLocked = false;
+        lockInput(false);
         defaultMode_.setAIPlayer(nullptr, next);
         if (rules_)
             rules_->createObjectivesProcessor(next);
@@ -427,7 +432,7 @@ void CampaignMapScreen::showCampaignResult(bool victory, int tribeKey, bool time
     if (PlayersManager::instance()->humanPlayers().empty())
         return;
     framedCards_ = true;
-    inputLocked = false;
+    lockInput(false);
     const PlayersManager* players = PlayersManager::instance();
     const GameModeSettings* settings = GameModeSettings::instance();
     const wchar_t* nation = TextsManager::instance()->nationName(uint8_t(tribeKey));
@@ -622,7 +627,7 @@ void CampaignMapScreen::enter()
     panels_->enter();
     refreshHumanMarkers();
     // Input only while a human plays: a computer's turn keeps it locked.
-    inputLocked = !isHuman(currentPlayer_);
+    lockInput(!isHuman(currentPlayer_));
     reselect();
 }
 
@@ -666,7 +671,7 @@ void CampaignMapScreen::playersChosenCallback(void* screen)
         return;
     self->beginWithHumanPlayers(self->currentPlayer_, second, false, true);
     self->refreshHumanMarkers();
-    inputLocked = !self->isHuman(self->currentPlayer_);
+    lockInput(!self->isHuman(self->currentPlayer_));
     if (self->hexMap_)
         self->hexMap_->updateVisibleWindow(true);
 }

@@ -50,7 +50,7 @@ float cardY(int n)
 HumanPlayerCollection::HumanPlayerCollection()
 {
     for (const Player* player : PlayersManager::instance()->playablePlayers()) {
-        ownedRows.push_back(std::make_unique<Player>(player->id(), player->tribeKey()));
+        ownedRows.push_back(std::make_unique<PlayerRow>(*player));
         rows.push_back(ownedRows.back().get());
     }
 }
@@ -121,7 +121,7 @@ void HumanPlayerCardBase::releaseButtons()
 Player* HumanPlayerCardBase::registryPlayerOf(const MenuList& list)
 {
     const ListItem* row = list.selectedItem();
-    return row ? PlayersManager::instance()->playerById(static_cast<const Player*>(row)->id()) : nullptr;
+    return row ? PlayersManager::instance()->playerById(static_cast<const PlayerRow*>(row)->id()) : nullptr;
 }
 
 bool HumanPlayerCardBase::onPointer(float, float, bool)
@@ -147,11 +147,12 @@ void HumanPlayerCardBase::setDifficulty(int n)
 
 ChooseHumanPlayerCard::ChooseHumanPlayerCard(Player** result) : HumanPlayerCardBase(cardY(330), false), result(result)
 {
-    for (Player* player : PlayersManager::instance()->playablePlayers())
-        rows.push_back(player);
-    std::stable_sort(rows.begin(), rows.end(), [](const ListItem* a, const ListItem* b) {
-        return compareNationsBySize(static_cast<const Player*>(a), static_cast<const Player*>(b));
-    });
+    std::vector<Player*> players = PlayersManager::instance()->playablePlayers();
+    std::stable_sort(players.begin(), players.end(), compareNationsBySize);
+    for (const Player* player : players) {
+        ownedRows.push_back(std::make_unique<PlayerRow>(*player));
+        rows.push_back(ownedRows.back().get());
+    }
     const LayersManager* layers = LayersManager::instance();
     const float w = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kRowFrame).x;
     list = std::make_unique<MenuList>(this, -w / 2.0f, cardY(140), layers->designY(100));
@@ -173,9 +174,6 @@ void ChooseHumanPlayerCard::attach(Layer layer)
 
 void ChooseHumanPlayerCard::detach(Layer)
 {
-    // At shutdown the players go before the dialog: rows already deleted are not touched.
-    if (!PlayersManager::existing())
-        rows.clear();
     list->releaseVisuals();
     releaseButtons();
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
+#include "game/campaign/WorldRows.h"
 #include "game/ui/ListItem.h"
 #include "game/ui/MenuList.h"
 #include "game/ui/MenuRadioButton.h"
@@ -15,8 +16,7 @@
 
 class Player;
 
-// One new row per playable player, with the registry player's id and tribe key; deleted with the
-// collection.
+// One row per playable player; deleted with the collection.
 class HumanPlayerCollection : public IListItemCollection {
 public:
     HumanPlayerCollection();
@@ -25,7 +25,7 @@ public:
 
 private:
     std::vector<ListItem*> rows;
-    std::vector<std::unique_ptr<Player>> ownedRows;
+    std::vector<std::unique_ptr<PlayerRow>> ownedRows;
 };
 
 // True when a stands before b: the larger sum of its wealth and strength ranks (0 the first place,
@@ -81,6 +81,7 @@ private:
     void onNationChosen();
 
     std::vector<ListItem*> rows;
+    std::vector<std::unique_ptr<PlayerRow>> ownedRows;
     std::unique_ptr<MenuList> list;
     Player** result;
 };

@@ -4,7 +4,6 @@
 #include "engine/core/GameRandom.h"
 #include "engine/platform/LogSink.h"
 #include "game/ai/AIManager.h"
-#include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignSubScreens.h"
 #include "game/data/TextCatalogue.h"
 #include "game/framework/GameModeSettings.h"
@@ -21,6 +20,7 @@
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
 #include "game/world/HexNode.h"
+#include "game/world/MapOverlay.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 
@@ -333,7 +333,7 @@ void CityInteractionMode::spy(bool allCities)
     }
     CitiesManager::instance()->pay(player_->tribeKey(), cost);
     PlayersManager* players = PlayersManager::instance();
-    CampaignMapMarkers* markers = map_ ? map_->overlay() : nullptr;
+    MapOverlay* markers = map_ ? map_->overlay() : nullptr;
     const uint32_t roll = Kestra::GameRandom::next() % 100;
     if (roll < (allCities ? kSpyAllCitiesChance : kSpyCityChance)) {
         if (allCities) {

@@ -3,6 +3,8 @@
 // background; it decides whether the camera follows a computer player and tells the AI when it
 // has arrived.
 #pragma once
+#include "game/world/MapCamera.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,7 +56,7 @@ private:
     bool moved_ = true;
 };
 
-class MapScroller {
+class MapScroller : public MapCamera {
 public:
     using CurrentPlayer = std::function<const Player*()>;
 
@@ -63,7 +65,7 @@ public:
     // The view's size in pixels; clamps from the background's size; registers with the hex map.
     MapScroller(uint16_t viewWidth, uint16_t viewHeight, HexMap* hexMap, MapBackground* background,
                 CurrentPlayer currentPlayer);
-    virtual ~MapScroller();
+    ~MapScroller() override;
     MapScroller(const MapScroller&) = delete;
     MapScroller& operator=(const MapScroller&) = delete;
 
@@ -71,7 +73,7 @@ public:
     // forced, during a computer player's turn outside the sandbox the move display decides: 1 the
     // camera stays, 2 it follows only when every human is at war with that player, 0 it follows.
     // `army` is the moving army of the hex map's moves; it does not change the scroll.
-    virtual void scrollToPoint(float x, float y, Army* army, bool force);
+    void scrollToPoint(float x, float y, Army* army, bool force) override;
     // Clamped to [0, maxX] x [0, maxY].
     void scrollTo(int x, int y);
     // From the target while scrolling and `fromTarget`, else from the position.

@@ -39,8 +39,6 @@
 #include <array>
 #include <ctime>
 
-bool inputLocked = false;
-
 namespace {
 
 template <class T>
@@ -230,7 +228,7 @@ void Game::update()
     BusyStateNotifier* banner = BusyStateNotifier::instance();
     GInputManager* input = GInputManager::instance();
 
-    if (!dialog->handleInput() && !banner->blocksInput() && !inputLocked) {
+    if (!dialog->handleInput() && !banner->blocksInput() && !stack->inputLocked()) {
         if (!menus->handleInput() && !BottomMenu::instance()->handleInput() && !menus->takeOpenFlag())
             if (IGameState* screen = stack->current())
                 screen->handleInput();

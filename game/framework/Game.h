@@ -6,10 +6,6 @@
 #include <span>
 #include <string>
 
-// While true, Game::update passes no input to the context menu, the bottom bar or the top screen
-// (the card dialog still gets it). Battle and campaign-map code set it while the player must wait.
-extern bool inputLocked;
-
 class Game : public Kestra::IGame {
 public:
     // Where "LAUNCHER.INI", "settings.sav" and the save slots live, below the user's data folder.

@@ -59,6 +59,12 @@ public:
     // The running game's turn timer; none while null.
     ITurnTimer* turnTimer = nullptr;
 
+    // While locked, the frame passes no input to the context menu, the bottom bar or the top
+    // screen (the card dialog still gets it). Battle and campaign-map code lock it while the
+    // player must wait.
+    bool inputLocked() const { return inputLocked_; }
+    void lockInput(bool locked) { inputLocked_ = locked; }
+
 private:
     struct Change {
         enum Kind { Push, Pop, Clear } kind;
@@ -79,4 +85,5 @@ private:
     std::deque<Change> waiting;
     int holds = 0;
     bool running = false;
+    bool inputLocked_ = false;
 };

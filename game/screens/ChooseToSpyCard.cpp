@@ -26,6 +26,12 @@ float ChooseToSpyCard::rowWidth() const
     return AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kRowFrame).x;
 }
 
+void ChooseToSpyCard::addRow(std::unique_ptr<BannerListRow> row)
+{
+    ownedRows.push_back(std::move(row));
+    rows.push_back(ownedRows.back().get());
+}
+
 void ChooseToSpyCard::makeList()
 {
     const LayersManager* layers = LayersManager::instance();
@@ -52,9 +58,6 @@ void ChooseToSpyCard::attach(Layer layer)
 
 void ChooseToSpyCard::detach(Layer layer)
 {
-    // At shutdown the world goes before the dialog: rows already deleted are not touched.
-    if (!rowsAlive())
-        rows.clear();
     list_->detachFromGroup(layer);
 }
 
@@ -97,14 +100,9 @@ ChooseCityToSpyCard::ChooseCityToSpyCard(int targetKey, const Player* spy, City*
     for (City* city : CitiesManager::instance()->playerCities(targetKey).cities)
         if (city && !city->isKnownTo(spy)) {
             cities.push_back(city);
-            rows.push_back(city);
+            addRow(std::make_unique<CityRow>(*city));
         }
     makeList();
-}
-
-bool ChooseCityToSpyCard::rowsAlive() const
-{
-    return CitiesManager::existing() != nullptr;
 }
 
 void ChooseCityToSpyCard::deliver(int index)
@@ -118,14 +116,9 @@ ChooseArmyToSpyCard::ChooseArmyToSpyCard(int targetKey, const Player* spy, Army*
     for (Army* army : ArmiesManager::instance()->armiesOf(targetKey))
         if (army && !army->isKnownTo(spy)) {
             armies.push_back(army);
-            rows.push_back(army);
+            addRow(std::make_unique<ArmyRow>(*army));
         }
     makeList();
-}
-
-bool ChooseArmyToSpyCard::rowsAlive() const
-{
-    return ArmiesManager::existing() != nullptr;
 }
 
 void ChooseArmyToSpyCard::deliver(int index)

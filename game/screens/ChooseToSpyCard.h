@@ -1,5 +1,7 @@
-// The two spy cards: a list of a target's cities or armies that the spying player does not know.
+// The two spy cards: a list of a target's cities or armies that the spying player does not know,
+// each shown by a banner row with its name.
 #pragma once
+#include "game/campaign/WorldRows.h"
 #include "game/ui/List.h"
 #include "game/ui/RUSureDialogCard.h"
 
@@ -30,14 +32,15 @@ public:
 
 protected:
     ChooseToSpyCard() = default;
+    // The row, after the others.
+    void addRow(std::unique_ptr<BannerListRow> row);
     // Builds the list once the rows are in.
     void makeList();
     // The selected row's object into the result slot (null when none is selected).
     virtual void deliver(int index) = 0;
-    // The rows' manager still exists (the game deletes the world before the dialog).
-    virtual bool rowsAlive() const = 0;
 
     std::vector<ListItem*> rows;
+    std::vector<std::unique_ptr<BannerListRow>> ownedRows;
 
 private:
     void deliverSelected();
@@ -49,10 +52,11 @@ private:
 class ChooseCityToSpyCard : public ChooseToSpyCard {
 public:
     ChooseCityToSpyCard(int targetKey, const Player* spy, City** result);
+    // The cities the rows stand for, in row order.
+    const std::vector<City*>& choices() const { return cities; }
 
 private:
     void deliver(int index) override;
-    bool rowsAlive() const override;
     std::vector<City*> cities;
     City** result;
 };
@@ -60,10 +64,11 @@ private:
 class ChooseArmyToSpyCard : public ChooseToSpyCard {
 public:
     ChooseArmyToSpyCard(int targetKey, const Player* spy, Army** result);
+    // The armies the rows stand for, in row order.
+    const std::vector<Army*>& choices() const { return armies; }
 
 private:
     void deliver(int index) override;
-    bool rowsAlive() const override;
     std::vector<Army*> armies;
     Army** result;
 };

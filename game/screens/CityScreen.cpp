@@ -20,6 +20,7 @@
 #include "game/framework/TutorialHintsManager.h"
 #include "game/screens/CityStatsPanels.h"
 #include "game/screens/CityUnitStats.h"
+#include "game/screens/CityView.h"
 #include "game/screens/ScreenRenders.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BottomMenu.h"
@@ -229,8 +230,8 @@ void CityScreen::leave()
     previous_->detach();
     next_->detach();
     stats_->release();
-    city_->releaseInfoShapes();
-    city_->releaseCityViewSprites();
+    CityView::of(*city_).releaseInfoShapes();
+    CityView::of(*city_).releaseCityViewSprites();
     layers->clearLayers();
     layers->releaseBackground();
     AtlasesManager* atlases = AtlasesManager::instance();
@@ -260,10 +261,10 @@ void CityScreen::refreshCity(bool keepSelection)
     if (background_ && background_->size() > 0)
         layers->setBackground(background_->item(0), background_->size() > 1 ? background_->item(1) : nullptr);
     dropTaskSprites();
-    city_->createCityViewSprites();
-    city_->buildInfoLabels();
-    city_->refreshInfoPanel();
-    city_->selectTownHall();
+    CityView::of(*city_).createCityViewSprites();
+    CityView::of(*city_).buildInfoLabels();
+    CityView::of(*city_).refreshInfoPanel();
+    CityView::of(*city_).selectTownHall();
     if (!keepSelection) {
         stats_->setCity(city_);
         stats_->showBuildingStats(city_->selectedBuilding(), false, false);
@@ -328,7 +329,7 @@ void CityScreen::showTask()
         if (taskPicture_) {
             Toolkit::modulate(*taskPicture_);
             Toolkit::setColour(*taskPicture_, 255, 255, 255, 127);
-            const auto [slotX, slotY] = City::citySlotPosition(task.slot);
+            const auto [slotX, slotY] = CityView::citySlotPosition(task.slot);
             taskPicture_->moveTo(layers->leftEdge() + slotX - taskPicture_->width() / 2,
                                  slotY - py(300) - taskPicture_->height());
             layers->addSprite(kGhostLayer, taskPicture_.get());
@@ -345,7 +346,7 @@ void CityScreen::showTask()
 
 void CityScreen::flashTaskText()
 {
-    if (!city_->selectionPulse()) {
+    if (!CityView::of(*city_).selectionPulse()) {
         taskText_->setColour(255, 255, 255, 255);
         flashLevel_ = flashDirection_ = 1.0f;
         return;
@@ -359,7 +360,7 @@ void CityScreen::flashTaskText()
         flashDirection_ = -flashDirection_;
         if (++flashReversals >= 5) {
             flashReversals = 0;
-            city_->clearSelectionPulse();
+            CityView::of(*city_).clearSelectionPulse();
         }
     }
 }
@@ -405,10 +406,10 @@ void CityScreen::handleInput()
     }
     if (consumed || stats_->popup())
         return;
-    if (!city_->hoverBuildingAt(pointer.x, pointer.y))
+    if (!CityView::of(*city_).hoverBuildingAt(pointer.x, pointer.y))
         input->setCursor(kDefaultCursor);
     if (input->rightReleased() || input->leftReleased())
-        city_->clickBuildingAt(event.x, event.y, viewOnly_, true);
+        CityView::of(*city_).clickBuildingAt(event.x, event.y, viewOnly_, true);
 }
 
 void CityScreen::render() { renderScreenWithContextMenus(); }
@@ -422,7 +423,7 @@ void CityScreen::update()
     if (menusOpen != menusOpen_) {
         menusOpen_ = menusOpen;
         if (!menusOpen && !stats_->popup())
-            city_->showBuildingCaption(city_->selectedBuilding(), false);
+            CityView::of(*city_).showBuildingCaption(city_->selectedBuilding(), false);
     }
     if (city_->hasTask() && !viewOnly_) {
         if (!taskIcon_)
@@ -433,7 +434,7 @@ void CityScreen::update()
             BottomMenu::instance()->hideButton2();
         taskText_->visible = false;
         dropTaskSprites();
-        city_->showBuildingCaption(city_->selectedBuilding(), false);
+        CityView::of(*city_).showBuildingCaption(city_->selectedBuilding(), false);
     }
     if (step_ == kStepNext || step_ == kStepPrevious) {
         SoundsManager::instance()->playEffect(SoundEffect::Click);
@@ -441,8 +442,8 @@ void CityScreen::update()
         City* other = step_ == kStepNext ? cities->nextCityOfPlayer(city_) : cities->previousCityOfPlayer(city_);
         step_ = 0;
         if (other && other != city_) {
-            city_->releaseCityViewSprites();
-            city_->releaseInfoShapes();
+            CityView::of(*city_).releaseCityViewSprites();
+            CityView::of(*city_).releaseInfoShapes();
             city_ = other;
             if (action_)
                 action_->setCity(city_);
@@ -504,4 +505,4 @@ void CityScreen::spyGarrisonCallback(void* screen) { static_cast<CityScreen*>(sc
 
 void CityScreen::closeCallback(void* screen) { static_cast<CityScreen*>(screen)->close(); }
 
-void CityScreen::cancelTaskCallback(void* screen) { static_cast<CityScreen*>(screen)->city_->askCancelTask(); }
+void CityScreen::cancelTaskCallback(void* screen) { CityView::of(*static_cast<CityScreen*>(screen)->city_).askCancelTask(); }

@@ -4,6 +4,7 @@
 #include "game/framework/GInputManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/screens/CityView.h"
 #include "game/screens/ScreenRenders.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
@@ -107,9 +108,9 @@ void CityStatsPanels::follow(uint8_t code)
         return;
     if (popup_->isBuildingChoice()) {
         if (code != CityChoicePopup::kNoBuilding)
-            city_->showKindCaption(code);
+            CityView::of(*city_).showKindCaption(code);
     } else if (code != CityChoicePopup::kNoUnit) {
-        city_->showUnitCaption(code);
+        CityView::of(*city_).showUnitCaption(code);
     }
 }
 
@@ -147,18 +148,18 @@ bool CityStatsPanels::confirmChoice()
         if (city_->hasBuilding(code, 0))
             return true;
         if (CitiesManager::instance()->canBuild(*city_, code, 0, true))
-            city_->orderBuild(code, city_->selectedSlot());
+            CityView::of(*city_).orderBuild(code, city_->selectedSlot());
         else
-            city_->showBuildingRequirements(code);
+            CityView::of(*city_).showBuildingRequirements(code);
     } else {
         if (code == CityChoicePopup::kNoUnit)
             return false;
         unitPanel_->fill(code);
         if (city_->canRecruit(code)) {
             city_->orderRecruit(code);
-            city_->askRepeatRecruitment();
+            CityView::of(*city_).askRepeatRecruitment();
         } else {
-            city_->showUnitRequirements(code);
+            CityView::of(*city_).showUnitRequirements(code);
         }
     }
     closeChoice();
@@ -173,7 +174,7 @@ void CityStatsPanels::escapeChoice()
     popup_->close();
     popup_.reset();
     if (city_)
-        city_->showBuildingCaption(city_->selectedBuilding(), false);
+        CityView::of(*city_).showBuildingCaption(city_->selectedBuilding(), false);
 }
 
 bool CityStatsPanels::handleKeys()
@@ -222,13 +223,13 @@ void CityStatsPanels::openChoiceKind(uint8_t kind)
     if (popup_->isBuildingChoice()) {
         unitPanel_->slideIn();
         if (code != CityChoicePopup::kNoBuilding)
-            city_->showKindCaption(code);
+            CityView::of(*city_).showKindCaption(code);
         buildingPanel_->unswap();
         buildingPanel_->slideOut();
     } else {
         buildingPanel_->slideIn();
         if (code != CityChoicePopup::kNoUnit)
-            city_->showUnitCaption(code);
+            CityView::of(*city_).showUnitCaption(code);
         unitPanel_->unswap();
         unitPanel_->slideOut();
     }

@@ -1,4 +1,4 @@
-// Banner rows.
+// Banner rows, and the list row that shows one.
 #include "game/ui/BannerRow.h"
 
 #include "engine/graphics2d/TextLayout.h"
@@ -79,3 +79,21 @@ void BannerRow::setVisible(bool visible)
     if (label_)
         label_->visible = visible;
 }
+
+void BannerListRow::setVisibleFlag(bool flag)
+{
+    visible = flag;
+    listRow_.setVisible(flag);
+}
+
+void BannerListRow::addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void*, void*, RowCallback)
+{
+    listRow_.add(*this, group.get(), caption_);
+}
+
+void BannerListRow::removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group)
+{
+    listRow_.remove(group.get());
+}
+
+void BannerListRow::layout() { listRow_.layout(*this); }

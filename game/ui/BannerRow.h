@@ -1,16 +1,15 @@
 // The list-row face that cities, armies and players show in the cards' lists: a banner (Interface
-// frame 18) with a caption centred on it, built into a scene group.
+// frame 18) with a caption centred on it, built into a scene group; and the row that shows it.
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/String2D.h"
 #include "engine/graphics2d/Vec2.h"
 #include "game/framework/SpriteHandle.h"
+#include "game/ui/ListItem.h"
 
 #include <memory>
 #include <string>
-
-class ListItem;
 
 class BannerRow {
 public:
@@ -44,4 +43,26 @@ private:
     std::unique_ptr<SpriteHandle> banner_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> label_;
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group_;
+};
+
+// A row of the cards' lists standing for something by its name (a city, an army): the banner and
+// the caption, in a scene group; choosing it does nothing of itself.
+class BannerListRow : public ListItem {
+public:
+    explicit BannerListRow(std::wstring caption) : caption_(std::move(caption)) {}
+
+    void setVisibleFlag(bool flag) override;
+    void activate() override {}
+    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void* context, void* owner,
+                    RowCallback rowCallback) override;
+    void addToRenderLayer(uint8_t, void*, void*, RowCallback) override {}
+    void removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group) override;
+    void removeFromRenderLayer(uint8_t) override {}
+    void layout() override;
+    const std::wstring& caption() const { return caption_; }
+    const BannerRow& listRow() const { return listRow_; }
+
+private:
+    std::wstring caption_;
+    BannerRow listRow_{*this};
 };

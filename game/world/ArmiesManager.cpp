@@ -2,8 +2,6 @@
 #include "game/world/ArmiesManager.h"
 
 #include "engine/core/GameRandom.h"
-#include "game/campaign/CampaignMapMarkers.h"
-#include "game/campaign/MapScroller.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TextsManager.h"
 #include "game/world/Army.h"
@@ -11,6 +9,8 @@
 #include "game/world/City.h"
 #include "game/world/CostAlgorithm.h"
 #include "game/world/HexMap.h"
+#include "game/world/MapCamera.h"
+#include "game/world/MapOverlay.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/WorldObserver.h"
@@ -370,7 +370,7 @@ void ArmiesManager::setLastFinishedArmy(int tribeKey, Army* army)
     (first && first->tribeKey() == tribeKey ? lastFinishedFirstHuman_ : lastFinishedOthers_) = army;
 }
 
-void ArmiesManager::setHexMap(HexMap* map, MapScroller* scroller)
+void ArmiesManager::setHexMap(HexMap* map, MapCamera* scroller)
 {
     hexMap_ = map;
     scroller_ = scroller;
@@ -493,7 +493,7 @@ bool ArmiesManager::findArrivalHex(uint16_t& position) const
 
 void ArmiesManager::processTurn(int tribeKey)
 {
-    CampaignMapMarkers* markers = hexMap_ ? hexMap_->overlay() : nullptr;
+    MapOverlay* markers = hexMap_ ? hexMap_->overlay() : nullptr;
     auto refresh = [&](Army* army) {
         if (!markers || !hexMap_)
             return;

@@ -13,7 +13,7 @@
 
 class Army;
 class HexMap;
-class MapScroller;
+class MapCamera;
 class Player;
 
 class ArmiesManager : public Kestra::Singleton<ArmiesManager>, public TimedEntity {
@@ -101,7 +101,7 @@ public:
     void setLastFinishedArmy(int tribeKey, Army* army);
 
     // Links every army to its hex (attached and standing on its node).
-    void setHexMap(HexMap* map, MapScroller* scroller);
+    void setHexMap(HexMap* map, MapCamera* scroller);
     HexMap* hexMap() const { return hexMap_; }
     void linkArmiesToMap();
     // Every army off its node; the map is forgotten.
@@ -149,7 +149,7 @@ private:
     // Owns the armies of the nation lists and the waiting list.
     std::vector<std::unique_ptr<Army>> owned_;
     HexMap* hexMap_ = nullptr;
-    MapScroller* scroller_ = nullptr;
+    MapCamera* scroller_ = nullptr;
     Army* lastFinishedFirstHuman_ = nullptr;
     Army* lastFinishedOthers_ = nullptr;
     Army* selectedArmy_ = nullptr;

@@ -1,12 +1,10 @@
 // Armies: units, movement from the slowest unit class, knowledge and the 14-byte save record.
 #include "game/world/Army.h"
 
-#include "game/battle/BattleUnit.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SpriteHandle.h"
-#include "game/framework/TuningParams.h"
 #include "game/ui/ShapeSite.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/CitiesManager.h"
@@ -170,37 +168,6 @@ bool Army::hasRealUnits() const
     return std::any_of(units_.begin(), units_.end(), [](const auto& u) {
         return u->type != UnitLite::kEmptySlot && u->type != UnitLite::kPlaceholder;
     });
-}
-
-std::vector<std::unique_ptr<BattleUnit>> Army::createBattleUnits()
-{
-    std::vector<std::unique_ptr<BattleUnit>> battleUnits;
-    const City* city = isGarrison() ? CitiesManager::instance()->cityAtHex(position(), CitiesManager::kAnyOwner) : nullptr;
-    if (!city) {
-        for (const auto& unit : units_)
-            battleUnits.push_back(unit->createBattleUnit(0, 0, 0));
-        return battleUnits;
-    }
-    const TuningParams& tuning = TuningParams::current();
-    uint8_t startBonus = tuning.NOFORT_HP_BATTLE_START_BONUS;
-    switch (city->buildingLevel(City::kFortification)) {
-    case 0: startBonus = tuning.FORT0_HP_BATTLE_START_BONUS; break;
-    case 1: startBonus = tuning.FORT1_HP_BATTLE_START_BONUS; break;
-    case 2: startBonus = tuning.FORT2_HP_BATTLE_START_BONUS; break;
-    default: break;
-    }
-    const City::BattleBonuses bonuses = city->battleBonuses();
-    for (const auto& unit : units_) {
-        const int unitClass = ArmiesManager::unitClassOfType(unit->type);
-        if (unitClass == 2 || unitClass == 3) {
-            battleUnits.push_back(unit->createBattleUnit(bonuses.all, 0, 0));
-            continue;
-        }
-        std::unique_ptr<BattleUnit> battleUnit = unit->createBattleUnit(bonuses.all, bonuses.defence, bonuses.attack);
-        battleUnit->men = int8_t(startBonus + std::min(unit->men, UnitLite::kMaxMen));
-        battleUnits.push_back(std::move(battleUnit));
-    }
-    return battleUnits;
 }
 
 void Army::finishTurn()

@@ -1,7 +1,6 @@
 // A campaign army of at most six units, or a city's garrison, with its 14-byte save record.
 #pragma once
 #include "game/framework/Serializable.h"
-#include "game/ui/BannerRow.h"
 #include "game/ui/ListItem.h"
 #include "game/world/Renderable.h"
 #include "game/world/UnitLite.h"
@@ -11,11 +10,10 @@
 #include <string>
 #include <vector>
 
-class BattleUnit;
 class Player;
 class SpriteHandle;
 
-class Army : public IListItemCollection, public ListItem, public Renderable, public Serializable {
+class Army : public IListItemCollection, public Renderable, public Serializable {
 public:
     static constexpr uint16_t kRecordSize = 14;
     static constexpr size_t kMaxUnits = 6;
@@ -119,18 +117,8 @@ public:
     // The class of the slowest unit: 100 (movement 255) without real units.
     int slowestUnitClass() const;
 
-    // The army's row in the cards' lists (ListRows.cpp): a banner with its name; and its units as
-    // the rows of a unit grid, in unit order.
+    // The army's units as the rows of a unit grid, in unit order (ListRows.cpp).
     std::vector<ListItem*>& items() override;
-    void setVisibleFlag(bool flag) override;
-    void activate() override {}
-    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void* context, void* owner,
-                    RowCallback rowCallback) override;
-    void addToRenderLayer(uint8_t, void*, void*, RowCallback) override {}
-    void removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group) override;
-    void removeFromRenderLayer(uint8_t) override {}
-    void layout() override;
-    const BannerRow& listRow() const { return listRow_; }
     void setName(std::string name) { name_ = std::move(name); }
     // The owner's registry index (255 when the owner has no player).
     uint8_t ownerIndex() const;
@@ -185,11 +173,6 @@ public:
         flags_ &= uint8_t(~FlagInGroup);
     }
 
-    // One battle unit per unit, in unit order. A garrison in its city fights with the city's
-    // bonuses, and its units of classes other than 2 and 3 start with extra men by the city's
-    // Fortification.
-    std::vector<std::unique_ptr<BattleUnit>> createBattleUnits();
-
     // The class of the unit of greatest value (100 without units): the map figure's class.
     int strongestUnitClass() const;
     // The map figure of that class in the owner's colours (CamUnits), none for another class.
@@ -218,7 +201,6 @@ private:
     std::vector<std::unique_ptr<UnitLite>> units_;
     std::vector<Player*> spiedBy_;
     std::vector<ListItem*> unitRows_;
-    BannerRow listRow_{*this};
     float strength_ = 0;
     float value_ = 0;
     std::unique_ptr<SpriteHandle> mapSprite_;

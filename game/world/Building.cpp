@@ -1,80 +1,11 @@
-// The building family: construction by kind, picture frames, the pictures in the city view and
-// the nations' wonders.
+// The building family: construction by kind, picture frames and the nations' wonders.
 #include "game/world/Building.h"
 
-#include "game/framework/AtlasesManager.h"
-#include "game/framework/LayersManager.h"
-#include "game/framework/SpriteHandle.h"
 #include "game/world/City.h"
-
-namespace {
-
-constexpr uint8_t kBuildingsAtlas = 0;
-constexpr uint8_t kBuildingsLayer = 2;
-constexpr int kHitBoxPixels = 150;
-
-}  // namespace
 
 Building::Building(City* city, uint8_t slot, int kind, uint8_t level) : city_(city), slot_(slot), kind_(kind), level_(level) {}
 
-Building::~Building()
-{
-    if (sprite_)
-        removeSprite();
-}
-
-void Building::setSelected(bool selected)
-{
-    selected_ = selected;
-    if (selected_)
-        placeMarker();
-}
-
-void Building::placeMarker() const
-{
-    if (!marker_ || !sprite_)
-        return;
-    const LayersManager* layers = LayersManager::instance();
-    const float centre = sprite_->x() + sprite_->width() * 0.5f;
-    const float bottom = sprite_->y() + sprite_->height();
-    marker_->setSize(layers->toCameraX(kHitBoxPixels), layers->toCameraY(kHitBoxPixels));
-    marker_->moveTo(centre - layers->toCameraX(kHitBoxPixels / 2), bottom - layers->toCameraY(kHitBoxPixels));
-    marker_->setVisible(true);
-}
-
-void Building::createSprite()
-{
-    AtlasesManager* atlases = AtlasesManager::instance();
-    if (sprite_ || !atlases->isLoaded(kBuildingsAtlas))
-        return;
-    sprite_ = atlases->createSprite(kBuildingsAtlas, spriteFrame());
-    LayersManager* layers = LayersManager::instance();
-    const auto [sx, sy] = City::citySlotPosition(slot_);
-    sprite_->moveTo(layers->leftEdge() + sx - sprite_->width() * 0.5f,
-                    sy - layers->toCameraY(300) - sprite_->height());
-    layers->addSprite(kBuildingsLayer, sprite_.get());
-    if (selected_)
-        placeMarker();
-}
-
-void Building::removeSprite()
-{
-    if (!sprite_)
-        return;
-    LayersManager::instance()->removeSprite(kBuildingsLayer, sprite_.get());
-    sprite_.reset();
-}
-
-bool Building::hitTest(float x, float y) const
-{
-    if (!sprite_)
-        return false;
-    const LayersManager* layers = LayersManager::instance();
-    const float left = sprite_->x() + sprite_->width() * 0.5f - layers->toCameraX(kHitBoxPixels / 2);
-    const float bottom = sprite_->y() + sprite_->height();
-    return x >= left && x <= left + layers->toCameraX(kHitBoxPixels) && y >= bottom - layers->toCameraY(kHitBoxPixels) &&
-           y <= bottom;
-}
+Building::~Building() = default;
 
 std::unique_ptr<Building> Building::create(City* city, uint8_t slot, int kind, uint8_t level)
 {

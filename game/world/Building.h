@@ -1,5 +1,6 @@
 // One building slot of a city: a building of some kind at a level, or a free slot; the picture
-// frames of the kinds and each nation's wonder.
+// frames of the kinds and each nation's wonder. Its picture and menus are the city view's
+// (game/screens/CityView.h, BuildingMenus.h).
 #pragma once
 #include "game/data/RuleTables.h"
 
@@ -7,7 +8,6 @@
 #include <memory>
 
 class City;
-class SpriteHandle;
 
 // Building kinds as the rule tables number them.
 enum BuildingKind : int {
@@ -70,43 +70,19 @@ public:
             --level_;
     }
     bool isSelected() const { return selected_; }
-    // While selected and pictured, the city's selection marker stands on the picture's hit box.
-    void setSelected(bool selected);
+    void setSelected(bool selected) { selected_ = selected; }
     // The frame of the kind at this level: the Fortification shows 6 from level 1 on.
     uint16_t spriteFrame() const;
 
-    // The picture in the city view (CityBuildings, render layer 2), centred on its slot's position
-    // and standing on its ground line; made only while the atlas is loaded.
-    void createSprite();
-    void removeSprite();
-    SpriteHandle* sprite() const { return sprite_.get(); }
-    // The point lies in the 150 x 150 pixel box centred on the picture and standing on its lower
-    // edge (edges included); never without a picture.
-    bool hitTest(float x, float y) const;
-    // The city's marker of the selected building (not owned; null for none).
-    void setSelectionMarker(SpriteHandle* marker) { marker_ = marker; }
-
     // The player's upgrade order for this building.
-    virtual void startUpgrade();
-    // The building's context menu at (x, y): the upgrade row and, but for the TownHall, the
-    // demolish row; TownHall, Barracks and free slots have their own.
-    virtual void openMenu(float x, float y);
-
-protected:
-    // Rows every building shares.
-    void addUpgradeRow(class ContextMenuLevel& level);
-    void addDemolishRow(class ContextMenuLevel& level);
+    void startUpgrade();
 
 private:
     City* city_;
     uint8_t slot_;
-    void placeMarker() const;
-
     int kind_;
     uint8_t level_;
     bool selected_ = false;
-    std::unique_ptr<SpriteHandle> sprite_;
-    SpriteHandle* marker_ = nullptr;
 };
 
 template <int Kind>
@@ -118,9 +94,6 @@ public:
 class TownHall : public Building {
 public:
     TownHall(City* city, uint8_t slot, uint8_t level) : Building(city, slot, KindTownHall, level) {}
-    void openMenu(float x, float y) override;
-    // The garrison row alone, for looking at the garrison as a spy would.
-    void openSpyMenu(float x, float y);
 };
 using Houses = BuildingOf<KindHouses>;
 using Well = BuildingOf<KindWell>;
@@ -132,9 +105,6 @@ using Vault = BuildingOf<KindVault>;
 class Barracks : public Building {
 public:
     Barracks(City* city, uint8_t slot, uint8_t level) : Building(city, slot, KindBarracks, level) {}
-    void openMenu(float x, float y) override;
-    // The kinds of recruitment the city's buildings allow, below the recruit row.
-    void openRecruitMenu();
 };
 using IronMine = BuildingOf<KindIronMine>;
 using Blacksmith = BuildingOf<KindBlacksmith>;
@@ -153,5 +123,4 @@ using Palace = BuildingOf<KindPalace>;
 class EmptyBuildingSlot : public Building {
 public:
     EmptyBuildingSlot(City* city, uint8_t slot) : Building(city, slot, KindEmptySlot, 0) {}
-    void openMenu(float x, float y) override;
 };

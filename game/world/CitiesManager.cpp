@@ -3,7 +3,6 @@
 
 #include "engine/base/Base.h"
 #include "engine/platform/LogSink.h"
-#include "game/campaign/CampaignMapMarkers.h"
 #include "game/data/CostsFile.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/world/ArmiesManager.h"
@@ -11,6 +10,7 @@
 #include "game/world/ArmyCommands.h"
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
+#include "game/world/MapOverlay.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
@@ -371,7 +371,7 @@ void CitiesManager::captureCity(Army* army, City* city)
 
 void CitiesManager::refreshMarker(const City& city)
 {
-    CampaignMapMarkers* markers = hexMap_ ? hexMap_->overlay() : nullptr;
+    MapOverlay* markers = hexMap_ ? hexMap_->overlay() : nullptr;
     if (!markers)
         return;
     if (HexNode* node = hexMap_->nodeAtPos(city.position()))

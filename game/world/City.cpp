@@ -7,10 +7,10 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/TextsManager.h"
-#include "game/framework/TutorialHintsManager.h"
 #include "engine/core/GameRandom.h"
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
+#include "game/world/CityListener.h"
 #include "game/world/HexMap.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
@@ -36,7 +36,6 @@ constexpr uint8_t kNoSpy = 3;
 constexpr uint8_t kLastBuildingKind = 23;
 constexpr uint8_t kMaxLevel = 2;
 constexpr float kRefundFactor = 0.7f;
-constexpr int kTutorialBuild = 15;
 
 }  // namespace
 
@@ -59,8 +58,8 @@ City::City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& s
 
 City::~City()
 {
-    releaseInfoShapes();
-    releaseCityViewSprites();
+    if (listener_)
+        listener_->onCityDestroyed(*this);
     releaseMapSprites();
 }
 
@@ -69,6 +68,8 @@ void City::setSlots(const std::array<Slot, kSlotCount>& slots)
     for (uint8_t i = 0; i < kSlotCount; ++i) {
         const Slot& slot = slots[i];
         buildings_[i] = slot.kind == kClosedSlot ? nullptr : Building::create(this, i, slot.kind, std::min(slot.level, kMaxLevel));
+        if (listener_)
+            listener_->onSlotChanged(i);
     }
 }
 
@@ -85,13 +86,11 @@ uint16_t City::ownerGold() const { return CitiesManager::instance()->playerCitie
 void City::selectSlot(uint8_t slot)
 {
     selectedSlot_ = slot;
-    if (selectionMarker_) {
-        const Building* selected = buildingInSlot(slot);
-        selectionMarker_->setVisible(selected && selected->sprite());
-    }
     for (uint8_t i = 0; i < kSlotCount; ++i)
         if (buildings_[i])
             buildings_[i]->setSelected(i == slot);
+    if (listener_)
+        listener_->onSlotSelected(slot);
 }
 
 Building* City::findBuilding(int kind) const
@@ -133,7 +132,8 @@ void City::extendSlots()
     for (uint8_t slot : {uint8_t(6), uint8_t(7)})
         if (townHall >= slot - 5 && !buildings_[slot]) {
             buildings_[slot] = std::make_unique<EmptyBuildingSlot>(this, slot);
-            showInView(*buildings_[slot]);
+            if (listener_)
+                listener_->onSlotChanged(slot);
         }
 }
 
@@ -534,8 +534,10 @@ void City::startUpgrade(Building& building, bool ai)
     task_.turnsNeeded = turnsFor(building.kind(), level);
     if (ai)
         return;
-    refreshInfoPanel();
-    hideCaption();
+    if (listener_) {
+        listener_->onCityChanged();
+        listener_->onOrderGiven();
+    }
     if (GameModeSettings::instance()->hasActionLimit())
         GameModeSettings::instance()->spendAction();
 }
@@ -555,8 +557,10 @@ void City::startBuilding(int kind, uint8_t slot, bool ai)
         cities->playerCities(ownerKey_).ownsWonder = 1;
     if (ai)
         return;
-    refreshInfoPanel();
-    hideCaption();
+    if (listener_) {
+        listener_->onCityChanged();
+        listener_->onOrderGiven();
+    }
     if (GameModeSettings::instance()->hasActionLimit())
         GameModeSettings::instance()->spendAction();
 }
@@ -580,7 +584,8 @@ bool City::startRecruiting(int type, bool repeat, bool ai)
     task_.unitType = uint8_t(type);
     task_.turnsNeeded = cities->unitCost(this, type).turns;
     setFlag(FlagRepeatRecruit, repeat);
-    refreshInfoPanel();
+    if (listener_)
+        listener_->onCityChanged();
     if (!ai && GameModeSettings::instance()->hasActionLimit())
         GameModeSettings::instance()->spendAction();
     return true;
@@ -588,16 +593,16 @@ bool City::startRecruiting(int type, bool repeat, bool ai)
 
 void City::orderBuild(int kind, uint8_t slot)
 {
-    if (PlayersManager::instance()->isHumanKey(ownerKey_))
-        TutorialHintsManager::instance()->showOnce(kTutorialBuild, false);
     startBuilding(kind, slot, false);
-    hideCaption();
+    if (listener_)
+        listener_->onOrderGiven();
 }
 
 void City::orderRecruit(int type)
 {
     startRecruiting(type, false, false);
-    hideCaption();
+    if (listener_)
+        listener_->onOrderGiven();
 }
 
 void City::cancelTask() { cancelTaskFor(ownerKey_); }
@@ -632,7 +637,8 @@ void City::cancelTaskFor(int refundKey)
     clearTask();
     if (wonder)
         cities->updateWonderFlags();
-    refreshInfoPanel();
+    if (listener_)
+        listener_->onCityChanged();
 }
 
 void City::demolishSlot(uint8_t slot)
@@ -645,17 +651,13 @@ void City::demolishSlot(uint8_t slot)
     for (uint8_t level = 0; level <= building->level(); ++level)
         sum = uint16_t(sum + cities->buildingCost(building->kind(), level, false).gold);
     cities->addGold(ownerKey_, int16_t(std::min<uint32_t>(truncatedProduct(sum, kRefundFactor), 0x7FFF)), false);
-    if (building->kind() == KindFortification)
-        releaseWalls();
     buildings_[slot] = std::make_unique<EmptyBuildingSlot>(this, slot);
-    showInView(*buildings_[slot]);
+    if (listener_)
+        listener_->onSlotChanged(slot);
     selectSlot(slot);
     recomputeBuildingEffects();
-    if (viewShown_) {
-        refreshInfoPanel();
-        const wchar_t* description = TextsManager::instance()->buildingDescription(KindEmptySlot, 0);
-        setCaption(description ? description : L"");
-    }
+    if (listener_)
+        listener_->onDemolished(slot);
     cities->updateWonderFlags();
 }
 
@@ -675,11 +677,10 @@ bool City::demolishBuilding(int kind, bool refund)
         building->lowerLevel();
     }
     const uint8_t slot = building->slotIndex();
-    if (kind == KindFortification)
-        releaseWalls();
     buildings_[slot] = std::make_unique<EmptyBuildingSlot>(this, slot);
-    showInView(*buildings_[slot]);
     buildings_[slot]->setSelected(selectedSlot_ == slot);
+    if (listener_)
+        listener_->onSlotChanged(slot);
     // A Vault gone lowers the treasury's cap at once, as the player's demolition does.
     recomputeBuildingEffects();
     return true;

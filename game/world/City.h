@@ -1,9 +1,10 @@
 // A campaign city: owner, population, building slots, its one task, garrison, spies, and its 23-byte save record.
 #pragma once
+#include "engine/core/CountedRef.h"
+#include "engine/graphics2d/String2D.h"
 #include "game/data/RuleTables.h"
 #include "game/framework/Serializable.h"
-#include "game/ui/BannerRow.h"
-#include "game/ui/ListItem.h"
+#include "game/framework/SpriteHandle.h"
 #include "game/world/BorderPiece.h"
 #include "game/world/Building.h"
 #include "game/world/Renderable.h"
@@ -17,11 +18,12 @@
 #include <vector>
 
 class Army;
+class CityListener;
 class CityStatsController;
 class HexMap;
 class Player;
 
-class City : public ListItem, public Renderable, public Serializable {
+class City : public Renderable, public Serializable {
 public:
     static constexpr uint16_t kRecordSize = 23;
     static constexpr uint8_t kSlotCount = 8;
@@ -213,11 +215,6 @@ public:
     std::wstring unitRequirementsText(int type) const;
     // The unit's description, followed when the city cannot recruit it by each missing building.
     std::wstring unitCaption(int type) const;
-    // The same texts on OK-only cards; no card where there is nothing to say (a free slot).
-    void showBuildingRequirements(int kind) const;
-    void showUpgradeRequirements(const Building& building) const;
-    void showUnitRequirements(int type) const;
-
     // What may be started now.
     bool canUpgrade(int kind) const;
     bool canUpgradeAny() const;
@@ -261,16 +258,6 @@ public:
     bool isKnownTo(const Player* player) const;
     bool isVisibleTo(const Player* player) const { return isKnownTo(player); }
 
-    // The city's row in the spy card's list (ListRows.cpp): a banner with its name.
-    void setVisibleFlag(bool flag) override;
-    void activate() override {}
-    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void* context, void* owner,
-                    RowCallback rowCallback) override;
-    void addToRenderLayer(uint8_t, void*, void*, RowCallback) override {}
-    void removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group) override;
-    void removeFromRenderLayer(uint8_t) override {}
-    void layout() override;
-    const BannerRow& listRow() const { return listRow_; }
     // The owner's registry index (255 when the owner has no player).
     uint8_t ownerIndex() const;
     // The owner's treasury.
@@ -303,69 +290,12 @@ public:
     void setScreenPosition(float x, float y) override;
     uint8_t renderOrder() const override { return 3; }
 
-    // The city view, as the city screen shows it while it is open (its atlases loaded, six layers):
-    // the walls of a Fortification on layers 1 and 4, the buildings' pictures on layer 2 and the
-    // selected building's marker on layer 3. Releasing the view first closes an open building
-    // menu, whose rows point into it.
-    void createCityViewSprites();
-    void releaseCityViewSprites();
-    bool isCityViewShown() const { return viewShown_; }
-    // Slot positions in camera units: x from the view's left edge, y the ground line as an offset
-    // from a top 300 pixels above the centre.
-    static std::pair<float, float> citySlotPosition(uint8_t slot);
-    // The six info labels on layer 5 (index 4 is the caption), filled by refreshInfoPanel.
-    void buildInfoLabels();
-    void releaseInfoShapes();
-    void refreshInfoPanel();
-    Kestra::Graphics2D::String2D* infoLabel(size_t index) const;
-    SpriteHandle* wallSprite(size_t index) const { return index < 2 ? walls_[index].get() : nullptr; }
-    SpriteHandle* selectionMarker() const { return selectionMarker_.get(); }
-    // The pointer over the view: the first building hit (slot 7 down to 0) sets cursor 3 (a free
-    // slot) or 2 and, when it was not selected, becomes selected with effect 0 and its caption.
-    // False when no building is hit.
-    bool hoverBuildingAt(float x, float y);
-    // A click in the view (alternative: the city seen through spying; press: the button went up
-    // over it). Another building becomes selected; the selected one opens its menu, or while a
-    // task runs (and in the alternative view) only pulses, the TownHall opening its menu (its spy
-    // menu). A click on nothing hides the panels and returns false.
-    bool clickBuildingAt(float x, float y, bool alternative, bool press);
-    void selectTownHall();
-    // Set by a click that could not open a menu; the city screen flashes the task line and clears it.
-    bool selectionPulse() const { return selectionPulse_; }
-    void clearSelectionPulse() { selectionPulse_ = false; }
-
-    // Captions (label 4): each changes the text only while no task runs (the task line stands
-    // there) and then makes it visible; the stats panels show what the caption describes.
-    void showBuildingCaption(const Building* building, bool withRefund);
-    void showUpgradeCaption(const Building* building);
-    // The kind at level 0; hidden while a task runs.
-    void showKindCaption(int kind);
-    // The building panel alone; the caption stays.
-    void showBuildingStats(const Building* building);
-    // City text id (the building menus' hovers).
-    void showTextCaption(uint8_t id);
-    void showUnitCaption(int type);
-    void hideCaption();
-
-    // Cards: OK cancels the task (messages 29, 1 or 28 by its type); OK demolishes the building
-    // (message 2); OK recruits once, Cancel repeats (message 10, its own box and buttons).
-    void askCancelTask();
-    void askDemolish(const Building* building);
-    void askRepeatRecruitment();
+    // The screen showing the city hears of its changes here (null for none); the listener is told
+    // when the city goes.
+    void setListener(CityListener* listener) { listener_ = listener; }
+    CityListener* listener() const { return listener_; }
 
 private:
-    // The first building hit, slots 7 down to 0.
-    Building* buildingAt(float x, float y) const;
-    void setCaption(const std::wstring& text);
-    void createWalls();
-    void releaseWalls();
-    // A building put into a slot while the view is shown gets its picture and the marker.
-    void showInView(Building& building);
-    static void cancelChosen(void* city);
-    static void demolishChosen(void* city);
-    static void recruitOnce(void* city);
-    static void recruitRepeated(void* city);
-
     void setSlots(const std::array<Slot, kSlotCount>& slots);
     // The gold a level costs this city's owner.
     uint16_t price(int kind, uint8_t level) const;
@@ -390,7 +320,6 @@ private:
     Task task_;
     std::unique_ptr<Army> garrison_;
     std::vector<Player*> spiedBy_;
-    BannerRow listRow_{*this};
     std::vector<uint16_t> territory_;
     BorderPieces outline_;
     CityStatsController* statsController_ = nullptr;
@@ -415,13 +344,5 @@ private:
     std::unique_ptr<SpriteHandle> marker_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> nameLabel_;
     uint8_t mapLayer_ = 255;
-    // The city view.
-    bool viewShown_ = false;
-    bool wallsAtlasLoaded_ = false;
-    std::array<std::unique_ptr<SpriteHandle>, 2> walls_;
-    std::unique_ptr<SpriteHandle> selectionMarker_;
-    std::vector<Kestra::CountedRef<Kestra::Graphics2D::String2D>> infoShapes_;
-    bool selectionPulse_ = false;
-    // The slot whose demolition a card asks about.
-    uint8_t demolishSlot_ = kNoSlot;
+    CityListener* listener_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
+#include "game/world/CityListener.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
 
@@ -193,15 +194,8 @@ void City::completeUpgrade(uint8_t slot)
     if (!building || building->isEmptySlot())
         return;
     building->raiseLevel();
-    if (viewShown_) {
-        // A Fortification's picture and walls change with its level.
-        building->removeSprite();
-        showInView(*building);
-        if (building->kind() == KindFortification) {
-            releaseWalls();
-            createWalls();
-        }
-    }
+    if (listener_)
+        listener_->onSlotChanged(slot);
     selectSlot(selectedSlot_);
     if (building->kind() == KindTownHall)
         extendSlots();
@@ -213,9 +207,8 @@ void City::setBuildingInSlot(int kind, uint8_t slot)
     if (slot >= kSlotCount || !isBuildingKind(kind) || !buildings_[slot] || !buildings_[slot]->isEmptySlot())
         return;
     buildings_[slot] = Building::create(this, slot, kind, 0);
-    showInView(*buildings_[slot]);
-    if (kind == KindFortification && viewShown_)
-        createWalls();
+    if (listener_)
+        listener_->onSlotChanged(slot);
     if (isWonderKind(kind))
         CitiesManager::instance()->playerCities(ownerKey_).ownsWonder = 1;
     selectSlot(selectedSlot_);

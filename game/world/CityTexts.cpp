@@ -1,9 +1,7 @@
-// What a city says in its view: the info labels, requirement cards and unit captions.
+// What a city says in its view: the info labels' texts, the requirement cards' texts and unit captions.
 #include "game/world/City.h"
 
 #include "game/framework/TextsManager.h"
-#include "game/ui/BasicTextCard.h"
-#include "game/ui/RUSureDialog.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/PlayersManager.h"
 
@@ -47,20 +45,7 @@ std::wstring missingBuilding(const BuildingLevel& b)
     return message(kMissingBuildingMessage, name ? name : L"", int(b.level) + 1);
 }
 
-void showCard(std::wstring text)
-{
-    if (!text.empty())
-        RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::move(text)), RUSureDialogRequest::OkOnly,
-                                           nullptr, nullptr, nullptr, nullptr, false);
-}
-
 }  // namespace
-
-void City::showBuildingRequirements(int kind) const { showCard(buildingRequirementsText(kind)); }
-
-void City::showUpgradeRequirements(const Building& building) const { showCard(upgradeRequirementsText(building)); }
-
-void City::showUnitRequirements(int type) const { showCard(unitRequirementsText(type)); }
 
 std::wstring City::goldAndNetText(uint16_t gold, int net)
 {

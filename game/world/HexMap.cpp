@@ -3,8 +3,6 @@
 
 #include "engine/base/Base.h"
 #include "engine/base/Timer.h"
-#include "game/campaign/CampaignMapMarkers.h"
-#include "game/campaign/MapScroller.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
@@ -14,6 +12,8 @@
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/CostAlgorithm.h"
+#include "game/world/MapCamera.h"
+#include "game/world/MapOverlay.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/WorldObserver.h"
 
@@ -29,7 +29,7 @@ constexpr float kReferenceHeight = 768.0f;
 // names).
 constexpr uint8_t kBordersLayer = 2;
 constexpr uint8_t kUnitsLayer = 3;
-constexpr uint8_t kMarkersLayer = CampaignMapMarkers::kMarkerLayer;
+constexpr uint8_t kMarkersLayer = MapOverlay::kMarkerLayer;
 constexpr uint8_t kBordersAtlas = 31;
 constexpr uint8_t kIconsAtlas = 32;
 constexpr uint8_t kSelectionAtlas = 33;
@@ -193,7 +193,7 @@ void HexMap::previewPath(uint16_t start, uint16_t target)
     updateVisibleWindow(true);
 }
 
-void HexMap::setOverlay(CampaignMapMarkers* overlay)
+void HexMap::setOverlay(MapOverlay* overlay)
 {
     overlay_ = overlay;
     if (!overlay)

@@ -10,9 +10,9 @@
 #include <vector>
 
 class Army;
-class CampaignMapMarkers;
 class CostAlgorithm;
-class MapScroller;
+class MapCamera;
+class MapOverlay;
 
 // Where the map lies on the screen, in camera units: the hex pitch (76 x 66 pixels), the layer
 // origin (the view's top-left corner) and the usable view (its height without the bottom bar's
@@ -77,10 +77,11 @@ public:
     void clearPathPreview() { previewedTarget_ = kNoHex; }
     uint16_t previewedTarget() const { return previewedTarget_; }
 
-    // The campaign map screen's markers; creates every node's sprite and registers the layer
-    // appearances of the map's layers (2 borders, 1 selection, 3 cities and armies, 5 markers).
-    void setOverlay(CampaignMapMarkers* overlay);
-    CampaignMapMarkers* overlay() const { return overlay_; }
+    // The markers of the screen that shows the map (null: none); creates every node's sprite and
+    // registers the layer appearances of the map's layers (2 borders, 1 selection, 3 cities and
+    // armies, 4 markers).
+    void setOverlay(MapOverlay* overlay);
+    MapOverlay* overlay() const { return overlay_; }
     void registerOverlayLayers();
     // Leaving the screen: no overlay, every node out of the layers without its sprite.
     void hideAllVisuals();
@@ -89,8 +90,10 @@ public:
     void updateVisibleWindow(bool force);
     MapPoint scrollOffset() const { return scroll_; }
     void setScrollOffset(MapPoint scroll) { scroll_ = scroll; }
-    MapScroller* scroller() const { return scroller_; }
-    void setScroller(MapScroller* scroller) { scroller_ = scroller; }
+    // The camera of the screen that shows the map (null: none): a walk that starts asks it to
+    // look at the army.
+    MapCamera* scroller() const { return scroller_; }
+    void setScroller(MapCamera* scroller) { scroller_ = scroller; }
 
     // Tables A (n cities) and B (m points) of every node at 255, territories of the last two
     // columns, and the hexes the campaign type patches.
@@ -140,8 +143,8 @@ private:
     std::deque<uint16_t> remaining_;
     std::vector<uint16_t> visited_;
     ReachedList marked_;
-    MapScroller* scroller_ = nullptr;
-    CampaignMapMarkers* overlay_ = nullptr;
+    MapCamera* scroller_ = nullptr;
+    MapOverlay* overlay_ = nullptr;
     std::unique_ptr<CampaignPathExplorer> explorer_;
     Army* movingArmy_ = nullptr;
     HexNode* movingNode_ = nullptr;

@@ -1,7 +1,6 @@
 // The campaign's builder.
 #include "game/world/HexMapBuilder.h"
 
-#include "game/campaign/MapBackground.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
@@ -21,12 +20,11 @@ constexpr const char* kSandboxArmy = "Army_";
 
 }  // namespace
 
-TamarokMapBuilder::TamarokMapBuilder(std::string campaignName, std::unique_ptr<MapBackground>& backgroundSlot,
-                                     std::unique_ptr<HexMap>& mapSlot, PlayersManager& players, CitiesManager& cities,
-                                     ArmiesManager& armies, CampaignRules& rules, std::vector<StrategicPoint>& points,
-                                     BackgroundFactory backgroundFactory)
-    : campaignName_(std::move(campaignName)), backgroundSlot_(backgroundSlot), mapSlot_(mapSlot), players_(players),
-      cities_(cities), armies_(armies), rules_(rules), points_(points), backgroundFactory_(std::move(backgroundFactory))
+TamarokMapBuilder::TamarokMapBuilder(std::string campaignName, std::unique_ptr<HexMap>& mapSlot,
+                                     PlayersManager& players, CitiesManager& cities, ArmiesManager& armies,
+                                     CampaignRules& rules, std::vector<StrategicPoint>& points)
+    : campaignName_(std::move(campaignName)), mapSlot_(mapSlot), players_(players), cities_(cities), armies_(armies),
+      rules_(rules), points_(points)
 {
 }
 
@@ -154,8 +152,6 @@ void TamarokMapBuilder::setCampaignRules(uint16_t startYear, uint16_t endYear, c
 void TamarokMapBuilder::finish()
 {
     HexMap* map = mapSlot_.get();
-    if (backgroundFactory_ && map)
-        backgroundSlot_ = backgroundFactory_(map->width(), map->height());
     for (int key : owners_)
         players_.addPlayer(key, playable_.count(key) != 0);
     points_.erase(std::remove_if(points_.begin(), points_.end(),

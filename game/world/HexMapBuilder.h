@@ -7,7 +7,6 @@
 #include "game/world/StrategicPoint.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,7 +18,6 @@ class CampaignRules;
 class CitiesManager;
 class City;
 class HexMap;
-class MapBackground;
 class PlayersManager;
 
 class HexMapBuilder {
@@ -38,17 +36,13 @@ public:
 
 class TamarokMapBuilder : public HexMapBuilder {
 public:
-    // Makes the map's background (the campaign map screen's); without one there is none.
-    using BackgroundFactory = std::function<std::unique_ptr<MapBackground>(uint8_t width, uint8_t height)>;
-
-    TamarokMapBuilder(std::string campaignName, std::unique_ptr<MapBackground>& backgroundSlot,
-                      std::unique_ptr<HexMap>& mapSlot, PlayersManager& players, CitiesManager& cities,
-                      ArmiesManager& armies, CampaignRules& rules, std::vector<StrategicPoint>& points,
-                      BackgroundFactory backgroundFactory = nullptr);
+    TamarokMapBuilder(std::string campaignName, std::unique_ptr<HexMap>& mapSlot, PlayersManager& players,
+                      CitiesManager& cities, ArmiesManager& armies, CampaignRules& rules,
+                      std::vector<StrategicPoint>& points);
     ~TamarokMapBuilder() override;
 
     void begin() override {}
-    // Background, players by ascending tribe key, the points sorted (those on their own city's hex
+    // Players by ascending tribe key, the points sorted (those on their own city's hex
     // dropped), rankings, treasury caps, distance tables.
     void finish() override;
     void createMap(uint8_t width, uint8_t height) override;
@@ -73,14 +67,12 @@ public:
 
 private:
     std::string campaignName_;
-    std::unique_ptr<MapBackground>& backgroundSlot_;
     std::unique_ptr<HexMap>& mapSlot_;
     PlayersManager& players_;
     CitiesManager& cities_;
     ArmiesManager& armies_;
     CampaignRules& rules_;
     std::vector<StrategicPoint>& points_;
-    BackgroundFactory backgroundFactory_;
     uint8_t largestNameA_ = 0;
     uint8_t largestNameB_ = 0;
     uint16_t headerA_ = 0;

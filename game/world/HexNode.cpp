@@ -2,7 +2,6 @@
 #include "game/world/HexNode.h"
 
 #include "game/ai/AIManager.h"
-#include "game/campaign/CampaignMapMarkers.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SpriteHandle.h"
@@ -10,6 +9,7 @@
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
+#include "game/world/MapOverlay.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/Renderable.h"
 
@@ -149,7 +149,7 @@ MapPoint HexNode::mapScrollOffset() const
     return map_ ? map_->scrollOffset() : MapPoint{0.0f, 0.0f};
 }
 
-void HexNode::createVisual(CampaignMapMarkers* overlay)
+void HexNode::createVisual(MapOverlay* overlay)
 {
     if (!overlay || !map_)
         return;

@@ -8,9 +8,9 @@
 #include <vector>
 
 class Army;
-class CampaignMapMarkers;
 class City;
 class HexMap;
+class MapOverlay;
 class Renderable;
 class SpriteHandle;
 struct ReachedRecord;
@@ -94,7 +94,7 @@ public:
     MapPoint mapScrollOffset() const;
 
     // The selection sprite (atlas 33, frame 0), shown while marked.
-    void createVisual(CampaignMapMarkers* overlay);
+    void createVisual(MapOverlay* overlay);
     // Sprite out of its layer, every attachment out of its layer, 0x20 cleared.
     void removeVisual();
     // Deletes the sprite (after removeVisual).

@@ -1,13 +1,10 @@
-// The list rows of the campaign world: units in the unit grids, and the banner rows of players,
-// cities and armies in the cards' lists.
+// The list rows of the campaign world: units in the unit grids.
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/ui/ShapeSite.h"
 #include "game/world/Army.h"
-#include "game/world/City.h"
-#include "game/world/Player.h"
 #include "game/world/UnitLite.h"
 
 namespace {
@@ -132,68 +129,4 @@ std::vector<ListItem*>& Army::items()
     for (const auto& unit : units_)
         unitRows_.push_back(unit.get());
     return unitRows_;
-}
-
-void Army::setVisibleFlag(bool flag)
-{
-    visible = flag;
-    listRow_.setVisible(flag);
-}
-
-void Army::addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void*, void*, RowCallback)
-{
-    listRow_.add(*this, group.get(), BannerRow::caption(name_));
-}
-
-void Army::removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group)
-{
-    listRow_.remove(group.get());
-}
-
-void Army::layout()
-{
-    listRow_.layout(*this);
-}
-
-void City::setVisibleFlag(bool flag)
-{
-    visible = flag;
-    listRow_.setVisible(flag);
-}
-
-void City::addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void*, void*, RowCallback)
-{
-    listRow_.add(*this, group.get(), BannerRow::caption(name_));
-}
-
-void City::removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group)
-{
-    listRow_.remove(group.get());
-}
-
-void City::layout()
-{
-    listRow_.layout(*this);
-}
-
-void Player::setVisibleFlag(bool flag)
-{
-    visible = flag;
-    listRow_.setVisible(flag);
-}
-
-void Player::addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void*, void*, RowCallback)
-{
-    const wchar_t* name = TextsManager::instance()->nationName(uint8_t(tribeKey_));
-    listRow_.add(*this, group.get(), name ? name : L"");
-}
-
-void Player::removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group)
-{
-    listRow_.remove(group.get());
-}
-
-void Player::layout()
-{
-    listRow_.layout(*this);
 }

@@ -1,8 +1,5 @@
 // One nation of a campaign: its registry id, tribe key, gold and whom it reveals its cities and armies to.
 #pragma once
-#include "game/ui/BannerRow.h"
-#include "game/ui/ListItem.h"
-
 #include <cstdint>
 #include <vector>
 
@@ -10,9 +7,9 @@ class Army;
 class City;
 class HexMap;
 
-class Player : public ListItem {
+class Player {
 public:
-    // No side effects: the registry adds players itself, and list rows make throw-away copies.
+    // No side effects: the registry adds players itself.
     Player(uint8_t id, int tribeKey) : id_(id), tribeKey_(tribeKey) {}
     virtual ~Player() = default;
     Player(const Player&) = delete;
@@ -31,16 +28,6 @@ public:
     void revealCitiesTo(Player* other);
     void revealArmiesTo(Player* other);
 
-    // The player's row in the player-choice lists (ListRows.cpp): a banner with the nation's name.
-    void setVisibleFlag(bool flag) override;
-    void activate() override {}
-    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void* context, void* owner,
-                    RowCallback rowCallback) override;
-    void addToRenderLayer(uint8_t, void*, void*, RowCallback) override {}
-    void removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group) override;
-    void removeFromRenderLayer(uint8_t) override {}
-    void layout() override;
-    const BannerRow& listRow() const { return listRow_; }
     // The tribe's cities (CitiesManager) and field armies (ArmiesManager).
     const std::vector<City*>& cities() const;
     const std::vector<Army*>& armies() const;
@@ -70,7 +57,6 @@ private:
     int tribeKey_;
     std::vector<Player*> citiesRevealedTo_;
     std::vector<Player*> armiesRevealedTo_;
-    BannerRow listRow_{*this};
     float totalArmyStrength_ = 0;
     float strongestArmy_ = 0;
 };

@@ -1,7 +1,6 @@
 // A unit's statistics, value and battle unit from its type and experience.
 #include "game/world/UnitLite.h"
 
-#include "game/battle/BattleUnit.h"
 #include "game/data/RuleTables.h"
 #include "game/world/ArmiesManager.h"
 
@@ -30,13 +29,4 @@ UnitTypeStats UnitLite::stats(uint8_t all, uint8_t defence, uint8_t attack) cons
 float UnitLite::strength() const
 {
     return ArmiesManager::instance()->unitValue(type, experienceTier()) * float(men) / 10.0f;
-}
-
-std::unique_ptr<BattleUnit> UnitLite::createBattleUnit(uint8_t all, uint8_t defence, uint8_t attack)
-{
-    const UnitTypeStats row = stats(all, defence, attack);
-    auto unit = std::make_unique<BattleUnit>();
-    unit->init(0, type, ArmiesManager::unitClassOfType(type), row.movement, row.meleeAttack, row.secondAttack,
-               row.defence, row.rangedAttack, row.range, row.ammunition, 0, int8_t(men), this);
-    return unit;
 }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 
-class BattleUnit;
 struct UnitTypeStats;
 
 struct UnitLite : public ListItem {
@@ -44,8 +43,6 @@ struct UnitLite : public ListItem {
     UnitTypeStats stats(uint8_t all, uint8_t defence, uint8_t attack) const;
     // Value at its tier x men / 10.
     float strength() const;
-    // A battle unit of side 0 with these statistics, its men and this unit as its source.
-    std::unique_ptr<BattleUnit> createBattleUnit(uint8_t all, uint8_t defence, uint8_t attack);
     // Takes the row off the layer (unless 255) and leaves an empty slot of nobody.
     void clear(uint8_t layer);
     // The portrait at alpha 180 when dimmed, 255 otherwise; the badge and the men bar vanish.

@@ -122,17 +122,22 @@ TEST_F(WaveOutput, EffectIsHeardAtItsPitchAndItsLevelAndSilenceFollowsTheStop)
     ASSERT_LT(first, s.size()) << "nothing was heard";
     const size_t window = size_t(rate) / 5;
     EXPECT_NEAR(frequency(s, first + 100, window), 440.0, 440.0 * 0.02);
-    // The second play at half volume, after a gap of silence.
-    const size_t gap = first + size_t(rate * 0.4);
-    EXPECT_LT(peak(s, gap, size_t(rate) / 20), 50);
-    const size_t second = onset(s, gap) < s.size() ? onset(s, gap) : gap;
+    // The second play at half volume, after a gap of silence. The gap is found in the sound, not
+    // assumed from the pauses above: on a loaded machine a pause may last longer than asked.
+    const size_t step = size_t(rate) / 100;
+    const size_t silentRun = size_t(rate) / 20;
+    size_t gap = first;
+    while (gap < s.size() && peak(s, gap, silentRun) >= 50)
+        gap += step;
+    ASSERT_LT(gap + silentRun, s.size()) << "the first play was never stopped";
+    EXPECT_GE(gap - first, window + 100) << "the first play was cut short";
     const size_t quiet = [&] {
         for (size_t i = gap; i < s.size(); ++i)
             if (std::abs(s[i]) > 300)
                 return i;
         return s.size();
     }();
-    ASSERT_LT(quiet, s.size()) << "the second play was not heard" << second;
+    ASSERT_LT(quiet, s.size()) << "the second play was not heard";
     const double ratio = double(peak(s, quiet + 100, window)) / peak(s, first + 100, window);
     EXPECT_NEAR(ratio, 0.5, 0.025);
     EXPECT_NEAR(frequency(s, quiet + 100, window), 440.0, 440.0 * 0.02);

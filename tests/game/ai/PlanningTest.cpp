@@ -4,6 +4,7 @@
 #include "game/ai/AITarget.h"
 #include "game/ai/ArmyGroups.h"
 #include "game/ai/ScenarioAIScript.h"
+#include "game/battle/ArmyBattleUnits.h"
 #include "game/battle/BattleUnit.h"
 #include "game/world/CampaignPathExplorer.h"
 #include "game/world/CampaignRules.h"
@@ -337,7 +338,7 @@ TEST_F(PlanningWorld, WithoutStrategicPointsOrAWayToACityPlanningGoesOn)
     ASSERT_EQ(me.proposals().size(), 1u);
     const TargetProposal& p = *me.proposals().begin();
     EXPECT_EQ(p.target, findArmyTarget(*near, me.id()));
-    EXPECT_EQ(p.score, armyStrengthRating(*army, *near, 2, averageDuelScore(army->createBattleUnits(), near->createBattleUnits()), false));
+    EXPECT_EQ(p.score, armyStrengthRating(*army, *near, 2, averageDuelScore(createBattleUnits(*army), createBattleUnits(*near)), false));
 
     me.planCityTargets();  // lists the unreachable city, which no army can reach either
     EXPECT_EQ(findCityTarget(*cityOf(2), me.id()), nullptr);

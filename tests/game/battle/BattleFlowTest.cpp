@@ -6,6 +6,7 @@
 #include "game/battle/AutoResolve.h"
 #include "game/battle/BattleRandom.h"
 #include "game/framework/Game.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/world/UnitLite.h"
 
@@ -136,14 +137,14 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     EXPECT_EQ(board.clickState, 1);
     EXPECT_TRUE(board.hexAt(2, 2)->highlighted);
     board.onHexClicked(*board.hexAt(2, 3), 1);
-    EXPECT_TRUE(inputLocked);
+    EXPECT_TRUE(GameStateStack::instance()->inputLocked());
     for (int i = 0; i < 10 && !board.mover.idle(); ++i)
         board.update(1);
     EXPECT_EQ(mine->hex, board.hexAt(2, 3));
     EXPECT_EQ(board.clickState, 2);
     EXPECT_EQ(board.targetHexes.size(), 2u);
     EXPECT_TRUE(enemyA->meleeTarget && enemyB->meleeTarget);
-    EXPECT_FALSE(inputLocked);
+    EXPECT_FALSE(GameStateStack::instance()->inputLocked());
     {
         ScriptedDraws draws(std::vector<uint32_t>(40, 0));  // every die hits
         board.onHexClicked(*enemyB->hex, 1);
@@ -167,17 +168,17 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     range.onHexClicked(*target->hex, 1);
     EXPECT_EQ(range.shotDistance, 3);
     bool returned = false;
-    for (int i = 0; i < 40 && !(range.missile.idle() && !inputLocked); ++i) {
+    for (int i = 0; i < 40 && !(range.missile.idle() && !GameStateStack::instance()->inputLocked()); ++i) {
         range.update(1);
         if (target->ammunition == 3)
             returned = true;
         if (!range.missile.idle()) {
-            EXPECT_TRUE(inputLocked) << "frame " << i;
+            EXPECT_TRUE(GameStateStack::instance()->inputLocked()) << "frame " << i;
         }
     }
     EXPECT_TRUE(returned);
     EXPECT_EQ(shooter->ammunition, 3);
-    EXPECT_FALSE(inputLocked);
+    EXPECT_FALSE(GameStateStack::instance()->inputLocked());
 
     // An AI shot decides return fire at the true distance: 3 is out of a range of 2.
     BattleBoard ai(1, false);

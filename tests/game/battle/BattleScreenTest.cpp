@@ -68,7 +68,7 @@ protected:
         TutorialHintsManager::instance()->setEnabled(false);
         GameModeSettings::instance()->setDifficulty(0);
         GameStateStack::instance()->turnTimer = GameModeSettings::instance();
-        inputLocked = false;
+        GameStateStack::instance()->lockInput(false);
         window->setFrameDelta(16.0f);
         fs::create_directories("screenshots");
         GameStateStack::instance()->push(new Underneath());
@@ -81,7 +81,7 @@ protected:
         battle.reset();
         AtlasesManager::instance()->unloadAll();
         WorldTest::destroyServices();
-        inputLocked = false;
+        GameStateStack::instance()->lockInput(false);
     }
     TestSupport::Frame frames(int n)
     {
@@ -296,12 +296,12 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
     // While the computer plays the bar and the board are dead (the game passes no input on).
     bool lockedWhileComputerPlays = true;
     for (int i = 0; i < 2000 && !(flow.turnSwitches >= 2 && flow.currentSide != flow.computerSide); ++i) {
-        lockedWhileComputerPlays = lockedWhileComputerPlays && (flow.state != BattleController::ComputerPlays || inputLocked);
+        lockedWhileComputerPlays = lockedWhileComputerPlays && (flow.state != BattleController::ComputerPlays || GameStateStack::instance()->inputLocked());
         frames(1);
     }
     EXPECT_TRUE(lockedWhileComputerPlays);
     ASSERT_EQ(flow.state, BattleController::HumanPlays);
-    EXPECT_FALSE(inputLocked);
+    EXPECT_FALSE(GameStateStack::instance()->inputLocked());
     ASSERT_TRUE(screen().turnNotice()->isActive());
     const std::wstring nation = TextsManager::instance()->nationName(BattleSandbox::kHumanNation);
     EXPECT_NE(screen().turnNotice()->text()->text().find(nation), std::wstring::npos)

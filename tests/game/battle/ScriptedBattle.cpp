@@ -4,6 +4,7 @@
 #include "engine/core/GameRandom.h"
 #include "game/battle/BattleRandom.h"
 #include "game/framework/Game.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/UnitLite.h"
@@ -232,7 +233,7 @@ Outcome play(const BattleGroundRecord& ground, Army& human, Army& computer, uint
                 }
             }
             if (controller.state == BattleController::HumanPlays && controller.currentSide != controller.computerSide &&
-                !animating(board) && !inputLocked && !outcome.autoResolved)
+                !animating(board) && !GameStateStack::instance()->inputLocked() && !outcome.autoResolved)
                 humanOrder(controller);
         }
         BattleBoard& board = controller.board();

@@ -18,7 +18,7 @@ inline bool answerPlayerCard(int tribeKey)
         return false;
     auto& list = const_cast<MenuList&>(card->nationList());
     for (size_t i = 0; i < card->items().size(); ++i)
-        if (static_cast<Player*>(card->items()[i])->tribeKey() == tribeKey) {
+        if (static_cast<PlayerRow*>(card->items()[i])->tribeKey() == tribeKey) {
             list.select(uint8_t(i));
             list.activate();
             request.okCallback(request.okUserData);

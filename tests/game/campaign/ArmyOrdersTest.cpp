@@ -24,7 +24,7 @@ protected:
     ~ArmyOrdersTest() override
     {
         screen.reset();
-        inputLocked = false;
+        GameStateStack::instance()->lockInput(false);
     }
     void begin()
     {

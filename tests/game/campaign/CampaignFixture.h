@@ -6,6 +6,7 @@
 #include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
 #include "game/framework/Game.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/LayersManager.h"
 #include "tests/game/framework/PresentationFixture.h"
@@ -55,7 +56,7 @@ protected:
     void openNationsMap(std::initializer_list<int> keys, CampaignRules& rules, std::unique_ptr<CampaignMapScreen>& screen,
                         std::unique_ptr<MapBackground>& background, std::unique_ptr<MapScroller>& scroller)
     {
-        inputLocked = false;
+        GameStateStack::instance()->lockInput(false);
         makeMap(8, 6);
         for (int key : keys)
             addPlayer(key);

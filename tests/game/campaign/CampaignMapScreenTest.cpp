@@ -14,6 +14,7 @@
 #include "game/campaign/MapScroller.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/Game.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SavesManager.h"
 #include "game/ui/BasicTextCard.h"
@@ -128,7 +129,7 @@ void expectEachHexShowsItsTerrain(uint8_t type, int nation, const std::string& s
     EXPECT_GT(checked, 50);
     screen.leave();
     screen.destroy();
-    inputLocked = false;
+    GameStateStack::instance()->lockInput(false);
 }
 
 }  // namespace
@@ -160,13 +161,13 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
     ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
     screen.enter();
     // A new campaign starts only once the player-choice card names the human nation.
-    EXPECT_TRUE(inputLocked);
+    EXPECT_TRUE(GameStateStack::instance()->inputLocked());
     EXPECT_FALSE(screen.currentPlayer() && PlayersManager::instance()->isHumanKey(screen.currentPlayer()->tribeKey()));
     ASSERT_TRUE(answerPlayerCard(12));
     ASSERT_NE(screen.currentPlayer(), nullptr);
     EXPECT_EQ(screen.currentPlayer()->tribeKey(), 12);
     EXPECT_TRUE(PlayersManager::instance()->isHumanKey(screen.currentPlayer()->tribeKey()));
-    EXPECT_FALSE(inputLocked);
+    EXPECT_FALSE(GameStateStack::instance()->inputLocked());
     auto frames = [&](int n) {
         return window.run(
             [&] {
@@ -214,12 +215,12 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
     card.okCallback(card.okUserData);
     frames(1).savePng("screenshots/campaign-map-computers-turn.png");
     EXPECT_EQ(screen.bannerText(), L"Processing AI (1/2)...");
-    EXPECT_TRUE(inputLocked);
+    EXPECT_TRUE(GameStateStack::instance()->inputLocked());
     for (int i = 0; i < 200 && screen.currentPlayer()->tribeKey() != 12; ++i)
         frames(1);
     EXPECT_EQ(screen.currentPlayer()->tribeKey(), 12);
     EXPECT_EQ(screen.yearsClosed(), 1u);
-    EXPECT_FALSE(inputLocked);
+    EXPECT_FALSE(GameStateStack::instance()->inputLocked());
 
     // Saved and continued: the same player, the army where it walked, the year as it was.
     TestSupport::TempFolder folder;
@@ -246,7 +247,7 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
         continued.enter();
         ASSERT_NE(continued.currentPlayer(), nullptr);
         EXPECT_EQ(continued.currentPlayer()->tribeKey(), 12);
-        EXPECT_FALSE(inputLocked);
+        EXPECT_FALSE(GameStateStack::instance()->inputLocked());
         EXPECT_EQ(continued.rules()->currentYear(), year);
         const HexNode* walked = continued.hexMap()->nodeAtPos(target);
         ASSERT_TRUE(walked && walked->army());
@@ -259,7 +260,7 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
         ::unsetenv("XDG_DATA_HOME");
     else
         ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
-    inputLocked = false;
+    GameStateStack::instance()->lockInput(false);
 }
 
 TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
@@ -367,5 +368,5 @@ TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
     screen.destroy();
     GameModeSettings::instance()->setAutoSave(false);
     previous.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
-    inputLocked = false;
+    GameStateStack::instance()->lockInput(false);
 }

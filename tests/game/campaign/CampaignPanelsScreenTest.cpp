@@ -14,6 +14,7 @@
 #include "game/data/CampaignTypes.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/Game.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/framework/TextsManager.h"
@@ -239,7 +240,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     EXPECT_FALSE(minimap.isBuilt());
     EXPECT_FALSE(menu.isAttached());
     screen.destroy();
-    inputLocked = false;
+    GameStateStack::instance()->lockInput(false);
 }
 
 TEST(CampaignPanelsScreen, TheStatusFiguresStandBesideTheirIconsAtBothHeights)
@@ -291,5 +292,5 @@ TEST(CampaignPanelsScreen, TheStatusFiguresStandBesideTheirIconsAtBothHeights)
         screen.leave();
         screen.destroy();
     }
-    inputLocked = false;
+    GameStateStack::instance()->lockInput(false);
 }

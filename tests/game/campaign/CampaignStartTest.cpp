@@ -65,7 +65,7 @@ protected:
         settings->setDifficulty(1);
         settings->setAutoSave(false);
         hotSeat ? settings->enableHotSeat() : settings->disableHotSeat();
-        inputLocked = false;
+        GameStateStack::instance()->lockInput(false);
         screen = std::make_unique<CampaignMapScreen>(GameData::campaignName(type), false);
         screen->create();
         EXPECT_TRUE(screen->isLoaded()) << screen->loadError();
@@ -219,11 +219,11 @@ TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCa
     ASSERT_EQ(cards().size(), 1u);
     auto* card = dynamic_cast<ChooseMultiHumanPlayerCard*>(cards().front().card.get());
     ASSERT_NE(card, nullptr);
-    EXPECT_TRUE(inputLocked);
+    EXPECT_TRUE(GameStateStack::instance()->inputLocked());
     // The second nation of the list first, then the first one for the second human.
     auto choose = [](const MenuList& list, HumanPlayerCollection& rows, int key) {
         for (size_t i = 0; i < rows.items().size(); ++i)
-            if (static_cast<Player*>(rows.items()[i])->tribeKey() == key) {
+            if (static_cast<PlayerRow*>(rows.items()[i])->tribeKey() == key) {
                 const_cast<MenuList&>(list).select(uint8_t(i));
                 const_cast<MenuList&>(list).activate();
                 return true;
@@ -241,7 +241,7 @@ TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCa
     EXPECT_FALSE(players->isHumanKey(11) || players->isHumanKey(8));
     ASSERT_NE(screen->currentPlayer(), nullptr);
     EXPECT_EQ(screen->currentPlayer()->tribeKey(), 10);
-    EXPECT_FALSE(inputLocked);
+    EXPECT_FALSE(GameStateStack::instance()->inputLocked());
     EXPECT_TRUE(introCardFor(10)) << "the first human's intro card";
     EXPECT_FALSE(introCardFor(12));
     RUSureDialog::destroy();
@@ -252,7 +252,7 @@ TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCa
     cards().back().okCallback(cards().back().okUserData);
     RUSureDialog::destroy();
     ASSERT_TRUE(playUntil(12, 2000));
-    EXPECT_FALSE(inputLocked);
+    EXPECT_FALSE(GameStateStack::instance()->inputLocked());
     EXPECT_TRUE(introCardFor(12)) << "the second human's intro card";
     // The seat changes hands behind a card over an opaque backdrop that hides the map until its
     // OK: the second human's intro card the first time, the finance card naming the nation after.

@@ -7,6 +7,7 @@
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/render/BitmapTextureData.h"
 #include "game/framework/Game.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "tests/support/Screen.h"
@@ -33,5 +34,5 @@ inline void setNewCampaign(uint8_t campaign)
     settings->setCurrentSlot(0);
     settings->setDifficulty(1);
     settings->setAutoSave(false);
-    inputLocked = false;
+    GameStateStack::instance()->lockInput(false);
 }

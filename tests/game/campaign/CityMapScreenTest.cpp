@@ -1,10 +1,12 @@
 // The campaign map driven by the engine's own SDL events on VictoryofDefeated: the menu's Options
-// button opens the options screen over the map and leaving it shows the map again; a right click
+// button opens the options screen over the map and leaving it shows the map again, the screen's
+// markers over the map only while it is shown and its camera for as long as it lives; a right click
 // on an own city opens its menu, whose row raises an army that a press places beside the city.
 // Screenshots in build/tests/game/campaign/screenshots.
 #include "engine/platform/Display.h"
 #include "engine/render/RendererWin.h"
 #include "game/campaign/CampaignMapPanels.h"
+#include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/MapScroller.h"
 #include "game/data/CampaignTypes.h"
@@ -17,6 +19,7 @@
 #include "game/screens/CampaignSubScreenMakers.h"
 #include "game/screens/OptionsScreen.h"
 #include "game/ui/ContextMenuManager.h"
+#include "game/world/HexMap.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignWindowKit.h"
 #include "tests/game/world/WorldFixture.h"
@@ -77,7 +80,6 @@ protected:
         GameStateStack::destroy();
         ContextMenuManager::destroy();
         game.reset();
-        inputLocked = false;
     }
     TestSupport::Frame frames(int n) { return screen().run(*game, n); }
     // A camera point to the window pixel the engine reports it at.
@@ -156,6 +158,29 @@ TEST_F(CityMapOnScreen, OptionsFromTheMenuOpenOverTheMapAndLeavingThemShowsTheMa
     const TestSupport::Frame after = frames(2);
     after.savePng("screenshots/city-map-after-options.png");
     EXPECT_TRUE(alike(after.at(panel.x, panel.y), before.at(panel.x, panel.y))) << "the panel is drawn again";
+}
+
+TEST_F(CityMapOnScreen, TheMapShowsTheScreensMarkersWhileShownAndAsksItsCameraWhileItLives)
+{
+    HexMap* hexMap = map->hexMap();
+    ASSERT_NE(map->markers(), nullptr);
+    ASSERT_NE(map->scroller(), nullptr);
+    EXPECT_EQ(hexMap->overlay(), map->markers());
+    EXPECT_EQ(hexMap->scroller(), map->scroller());
+    EXPECT_TRUE(map->markers()->isAttached());
+
+    // The options screen over the map: the map shows no markers, the screen keeps its camera.
+    TexButton& options = map->panels()->menu().button(7);
+    clickAt(pixelOf(options.face()->x() + options.width() / 2, options.face()->y() + options.height() / 2));
+    ASSERT_NE(dynamic_cast<OptionsScreen*>(GameStateStack::instance()->current()), nullptr);
+    EXPECT_EQ(hexMap->overlay(), nullptr);
+    EXPECT_FALSE(map->markers()->isAttached());
+    EXPECT_EQ(hexMap->scroller(), map->scroller());
+
+    press(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(GameStateStack::instance()->current(), map);
+    EXPECT_EQ(hexMap->overlay(), map->markers());
+    EXPECT_EQ(hexMap->scroller(), map->scroller());
 }
 
 TEST_F(CityMapOnScreen, ARightClickOnACityOpensItsMenuWhoseRowRaisesAnArmyPlacedByAPress)

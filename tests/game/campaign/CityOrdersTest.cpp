@@ -129,7 +129,7 @@ protected:
         ContextMenuManager::destroy();
         TutorialHintsManager::destroy();
         screen.reset();
-        inputLocked = false;
+        GameStateStack::instance()->lockInput(false);
     }
     void begin()
     {

@@ -101,7 +101,7 @@ class MapInputTest : public CampaignFixture {
 protected:
     MapInputTest()
     {
-        inputLocked = false;
+        GameStateStack::instance()->lockInput(false);
         makeMap(8, 6, MapGeometry::fromLayers());
         for (int key : {3, 8, 12})
             addPlayer(key);
@@ -127,7 +127,7 @@ protected:
     {
         screen.reset();
         GInputManager::destroy();
-        inputLocked = false;
+        GameStateStack::instance()->lockInput(false);
     }
     Player* human() { return PlayersManager::instance()->playerById(1); }
     const RUSureDialogRequest& lastCard() { return RUSureDialog::instance()->requests().back(); }

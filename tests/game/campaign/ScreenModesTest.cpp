@@ -71,7 +71,7 @@ protected:
         AttackMode::setBattleHooks({});
         TuningParams::setDefaults();
         screen.reset();
-        inputLocked = false;
+        GameStateStack::instance()->lockInput(false);
     }
     void begin()
     {

@@ -6,6 +6,7 @@
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/MapBackground.h"
 #include "game/framework/Game.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/SavesManager.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BusyStateNotifier.h"
@@ -46,7 +47,7 @@ class TurnLoopTest : public CampaignFixture {
 protected:
     TurnLoopTest()
     {
-        inputLocked = false;
+        GameStateStack::instance()->lockInput(false);
         makeMap(8, 6);
         // Computer 0, human 1, computer 2, each with an army.
         for (int key : {3, 8, 12})
@@ -62,7 +63,7 @@ protected:
     {
         screen.reset();
         scroller.reset();
-        inputLocked = false;
+        GameStateStack::instance()->lockInput(false);
     }
     Player* player(uint8_t id) { return PlayersManager::instance()->playerById(id); }
     // Frames until the human is current again (at most n).
@@ -164,7 +165,7 @@ TEST_F(TurnLoopTest, AnEndedTurnPassesThroughTheComputersAndClosesTheYearOnceARo
     // Frame 1 ends the human's turn: computer 2 is current, input locked, the banner counts it.
     screen->stepFrame();
     EXPECT_EQ(screen->currentPlayer(), player(2));
-    EXPECT_TRUE(inputLocked);
+    EXPECT_TRUE(GameStateStack::instance()->inputLocked());
     EXPECT_EQ(screen->defaultMode().aiPlayer(), PlayersManager::instance()->findAIPlayer(player(2)));
     EXPECT_EQ(screen->bannerText(), L"Processing AI (1/2)...");
     // Computer 2 takes its turn phase by phase, then computer 0; the human is back and the year has closed once.
@@ -175,7 +176,7 @@ TEST_F(TurnLoopTest, AnEndedTurnPassesThroughTheComputersAndClosesTheYearOnceARo
     }
     EXPECT_TRUE(sawSecond);
     EXPECT_EQ(screen->currentPlayer(), player(1));
-    EXPECT_FALSE(inputLocked);
+    EXPECT_FALSE(GameStateStack::instance()->inputLocked());
     EXPECT_FALSE(screen->isEndTurnPending());
     EXPECT_EQ(screen->yearsClosed(), 1u);
     EXPECT_EQ(rules.currentYear(), year - 1);

@@ -2,6 +2,7 @@
 // drawing, and the services deleted at shutdown.
 #include "game/framework/GInputManager.h"
 #include "game/framework/Game.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/ContextMenuManager.h"
@@ -67,7 +68,7 @@ TEST_F(GameFrame, InputGoesToOneTakerAndACardFreezesTheScreen)
         RUSureDialog::instance()->shown = c.card;
         RUSureDialog::instance()->keepScreenUpdating = c.keepScreenUpdating;
         BusyStateNotifier::instance()->state = c.banner;
-        inputLocked = c.locked;
+        GameStateStack::instance()->lockInput(c.locked);
         ContextMenuManager::instance()->skipScreenFlag = c.skipFlag;
         input->onKeyDown(12, pointer);
         input->onKeyDown(66, pointer);

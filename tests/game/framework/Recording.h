@@ -77,7 +77,6 @@ protected:
         GameStateStack::destroy();
         for (const Game::ServiceRank& service : Game::serviceRanks())
             service.destroy();
-        inputLocked = false;
         Kestra::getBase()->renderer = nullptr;
     }
 

@@ -414,7 +414,7 @@ TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)
         EXPECT_FALSE(settings().isLoadingSave());
         // The first turn opens on the intro card; while a card is up the screens below wait.
         answerCards(true);
-        inputLocked = false;
+        GameStateStack::instance()->lockInput(false);
     }
 }
 

@@ -73,10 +73,11 @@ TEST_F(ChoiceCards, ASpyCardOffersTheTargetsUnknownCitiesInTheirOrder)
         City* result = cities[3];
         auto card = std::make_unique<ChooseCityToSpyCard>(2, spy, &result);
         ChooseCityToSpyCard* raw = card.get();
-        std::vector<ListItem*> expected;
+        std::vector<City*> expected;
         for (int i : c.rows)
             expected.push_back(cities[size_t(i)]);
-        EXPECT_EQ(raw->items(), expected);
+        EXPECT_EQ(raw->choices(), expected);
+        EXPECT_EQ(raw->items().size(), expected.size()) << "a row each";
         EXPECT_GT(raw->size().first, layers().toCameraX(50)) << "an empty card still has a row's width";
         dialog().showCard(std::move(card), 1, this, onOk, nullptr, nullptr, false);
         EXPECT_EQ(result, c.rows.empty() ? nullptr : cities[size_t(c.rows[0])]) << "attach gives row 0";
@@ -99,19 +100,20 @@ TEST_F(ChoiceCards, TheSpyResultFollowsPressesAndTheWheelNeverTheHover)
     Army* result = nullptr;
     auto card = std::make_unique<ChooseArmyToSpyCard>(2, spy, &result);
     const List& list = *card->list();
+    const std::vector<ListItem*> rows = card->items();
     dialog().showCard(std::move(card), 1, this, onOk, nullptr, nullptr, false);
     ASSERT_EQ(result, armies[0]);
 
     // Hovering row 2 selects nothing: the highlight and the result stay on row 0.
     frame();
-    pointTo(centreOf(*armies[2]).x, centreOf(*armies[2]).y);
+    pointTo(centreOf(*rows[2]).x, centreOf(*rows[2]).y);
     dialog().handleInput();
     EXPECT_EQ(list.selectedIndex(), 0);
     EXPECT_EQ(result, armies[0]);
 
     // A press on row 2 selects it once (one sound), and its release answers nothing.
     takeEffects();
-    pressAndRelease(centreOf(*armies[2]));
+    pressAndRelease(centreOf(*rows[2]));
     EXPECT_EQ(result, armies[2]);
     EXPECT_EQ(list.selectedIndex(), 2);
     EXPECT_EQ(takeEffects(), Effects{0});
@@ -148,7 +150,7 @@ TEST_F(ChoiceCards, NationsStandBySizeTheSmallestFirstAndTiesKeepTheirOrder)
     ChooseHumanPlayerCard card(&chosen);
     std::vector<int> keys;
     for (ListItem* row : card.items())
-        keys.push_back(static_cast<Player*>(row)->tribeKey());
+        keys.push_back(static_cast<PlayerRow*>(row)->tribeKey());
     EXPECT_EQ(keys, (std::vector<int>{4, 5, 3, 2, 1}));
 }
 

@@ -1,6 +1,7 @@
 // The list-row contract and the game's rows: banner rows of players, cities and armies in scene
 // groups, unit rows with their picture, badge and men bar, and the screens' relation, campaign and
 // tutorial rows on render layers.
+#include "game/campaign/WorldRows.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
@@ -91,42 +92,45 @@ TEST_F(GameRows, PlayersCitiesAndArmiesShowABannerWithTheirNameInAGroup)
     Player& player = *PlayersManager::instance()->playerByKey(3);
     City city("Dur-Kurigalzu on the Great River", 3);
     Army army(3, false, 0);
-    for (ListItem* row : std::initializer_list<ListItem*>{&player, &city, &army}) {
+    PlayerRow playerRow(player);
+    CityRow cityRow(city);
+    ArmyRow armyRow(army);
+    for (ListItem* row : std::initializer_list<ListItem*>{&playerRow, &cityRow, &armyRow}) {
         EXPECT_FLOAT_EQ(row->w, banner.x) << "the banner's size from the start";
         EXPECT_FLOAT_EQ(row->h, banner.y);
     }
 
     CountedRef<Scene2D> group = new Scene2D();
-    player.addToGroup(group, nullptr, nullptr, nullptr);
-    city.addToGroup(group, nullptr, nullptr, nullptr);
-    army.addToGroup(group, nullptr, nullptr, nullptr);
+    playerRow.addToGroup(group, nullptr, nullptr, nullptr);
+    cityRow.addToGroup(group, nullptr, nullptr, nullptr);
+    armyRow.addToGroup(group, nullptr, nullptr, nullptr);
     EXPECT_EQ(group->children().size(), 6u);
     const wchar_t* nation = TextsManager::instance()->nationName(3);
     ASSERT_NE(nation, nullptr);
-    EXPECT_EQ(player.listRow().label()->text(), nation);
-    EXPECT_EQ(city.listRow().label()->text(), L"Dur-Kurigalzu on the") << "at most 20 characters";
-    EXPECT_EQ(army.listRow().label()->text(), L"");
-    EXPECT_EQ(city.listRow().label()->flags(), 0x90u);
-    EXPECT_EQ(city.listRow().label()->font(), layers().mainFont().get());
+    EXPECT_EQ(playerRow.listRow().label()->text(), nation);
+    EXPECT_EQ(cityRow.listRow().label()->text(), L"Dur-Kurigalzu on the") << "at most 20 characters";
+    EXPECT_EQ(armyRow.listRow().label()->text(), L"");
+    EXPECT_EQ(cityRow.listRow().label()->flags(), 0x90u);
+    EXPECT_EQ(cityRow.listRow().label()->font(), layers().mainFont().get());
 
-    city.x = 1.0f;
-    city.y = -0.5f;
-    city.layout();
-    EXPECT_FLOAT_EQ(city.listRow().banner()->x(), 1.0f);
-    EXPECT_FLOAT_EQ(city.listRow().label()->position().y, -0.5f);
-    city.setVisibleFlag(true);
-    EXPECT_TRUE(city.listRow().banner()->isVisible());
-    city.setVisibleFlag(false);
-    EXPECT_FALSE(city.listRow().banner()->isVisible());
-    EXPECT_FALSE(city.listRow().label()->visible);
-    EXPECT_TRUE(city.isVisible() == false);
+    cityRow.x = 1.0f;
+    cityRow.y = -0.5f;
+    cityRow.layout();
+    EXPECT_FLOAT_EQ(cityRow.listRow().banner()->x(), 1.0f);
+    EXPECT_FLOAT_EQ(cityRow.listRow().label()->position().y, -0.5f);
+    cityRow.setVisibleFlag(true);
+    EXPECT_TRUE(cityRow.listRow().banner()->isVisible());
+    cityRow.setVisibleFlag(false);
+    EXPECT_FALSE(cityRow.listRow().banner()->isVisible());
+    EXPECT_FALSE(cityRow.listRow().label()->visible);
+    EXPECT_TRUE(cityRow.isVisible() == false);
 
-    city.activate();
-    player.removeFromGroup(group);
-    city.removeFromGroup(group);
-    army.removeFromGroup(group);
+    cityRow.activate();
+    playerRow.removeFromGroup(group);
+    cityRow.removeFromGroup(group);
+    armyRow.removeFromGroup(group);
     EXPECT_EQ(group->children().size(), 0u);
-    EXPECT_EQ(city.listRow().banner(), nullptr);
+    EXPECT_EQ(cityRow.listRow().banner(), nullptr);
     EXPECT_EQ(onLayer(0), 0u) << "group rows draw nothing on layers";
 }
 

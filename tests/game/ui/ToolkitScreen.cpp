@@ -71,9 +71,12 @@ void ToolkitScreen::create()
 {
     PlayersManager* registry = PlayersManager::instance();
     playerRows.clear();
+    ownedPlayerRows.clear();
     for (uint8_t id = 0; id < L::kPlayerCount; ++id)
-        if (Player* player = registry->playerById(id))
-            playerRows.push_back(player);
+        if (const Player* player = registry->playerById(id)) {
+            ownedPlayerRows.push_back(std::make_unique<PlayerRow>(*player));
+            playerRows.push_back(ownedPlayerRows.back().get());
+        }
     players_ = std::make_unique<List>(this, atX(L::kPlayersX), atY(L::kPlayersY),
                                       float(L::kPlayerWindow) * (playerRows.empty() ? 0.0f : playerRows[0]->h));
 
@@ -152,6 +155,7 @@ void ToolkitScreen::destroy()
     army_.reset();
     players_.reset();
     playerRows.clear();
+    ownedPlayerRows.clear();
 }
 
 void ToolkitScreen::enter()

@@ -9,6 +9,7 @@
 #include "engine/base/IGame.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "game/framework/ArmySpriteProvider.h"
+#include "game/campaign/WorldRows.h"
 #include "game/framework/IGameState.h"
 #include "game/screens/CampaignListItem.h"
 #include "game/screens/UnitList.h"
@@ -109,6 +110,7 @@ private:
 
     static inline std::array<bool, 256> keysDown{}, keysWentDown{};
     std::vector<ListItem*> playerRows;
+    std::vector<std::unique_ptr<PlayerRow>> ownedPlayerRows;
     std::unique_ptr<List> players_;
     std::unique_ptr<Army> army_;
     std::unique_ptr<UnitList> units_;

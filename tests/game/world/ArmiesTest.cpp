@@ -1,13 +1,14 @@
 // Armies and units without a window: the unit-type rules, the army's 14-byte record, movement,
 // refills and battle units, and the registry's quotas, names, cycling, turns and moves.
+#include "game/battle/ArmyBattleUnits.h"
 #include "tests/game/world/WorldFixture.h"
 
 #include "engine/core/GameRandom.h"
 #include "game/ai/AIPlayer.h"
 #include "game/battle/BattleUnit.h"
-#include "game/campaign/CampaignMapMarkers.h"
-#include "game/campaign/MapScroller.h"
 #include "game/world/HexNode.h"
+#include "game/world/MapCamera.h"
+#include "game/world/MapOverlay.h"
 #include "game/world/WorldObserver.h"
 #include "tests/game/framework/RecordBits.h"
 
@@ -436,7 +437,7 @@ TEST_F(ArmiesTest, AGarrisonFightsWithItsCitysBonusesAndAFieldArmyWithout)
     // Class 0 (type 1), class 2 (type 16), class 4 (type 22) at 10, 10 and 7 men.
     for (auto [type, men] : {std::pair{1, 10}, {16, 10}, {22, 7}})
         city->garrison().addUnit(std::make_unique<UnitLite>(1, type, 0, uint8_t(men)), true);
-    std::vector<std::unique_ptr<BattleUnit>> units = city->garrison().createBattleUnits();
+    std::vector<std::unique_ptr<BattleUnit>> units = createBattleUnits(city->garrison());
     ASSERT_EQ(units.size(), 3u);
     EXPECT_EQ(units[0]->men, 14);
     EXPECT_EQ(units[0]->defence, 0 + 2);
@@ -450,11 +451,11 @@ TEST_F(ArmiesTest, AGarrisonFightsWithItsCitysBonusesAndAFieldArmyWithout)
     // Without a Fortification the start bonus is 1; a field army on the same hex gets nothing.
     City* open = addCity(2, hex(4, 4));
     open->garrison().addUnit(std::make_unique<UnitLite>(2, 1, 0, 10), true);
-    EXPECT_EQ(open->garrison().createBattleUnits()[0]->men, 11);
+    EXPECT_EQ(createBattleUnits(open->garrison())[0]->men, 11);
     Army field(1, false, 0);
     field.addUnit(std::make_unique<UnitLite>(1, 1, 0, 10), true);
     field.setPosition(hex(2, 2));
-    const auto fieldUnits = field.createBattleUnits();
+    const auto fieldUnits = createBattleUnits(field);
     EXPECT_EQ(fieldUnits[0]->men, 10);
     EXPECT_EQ(fieldUnits[0]->defence, 0);
 }
@@ -492,7 +493,7 @@ TEST_F(ArmiesTest, QuotasKeepRoomForNationsWithCitiesButNoArmy)
     }
 }
 
-class RecordingMarkers : public CampaignMapMarkers {
+class RecordingMarkers : public MapOverlay {
 public:
     void addMarker(HexNode&) override {}
     void removeMarker(HexNode&) override {}
@@ -501,7 +502,7 @@ public:
     std::vector<uint16_t> refreshed;
 };
 
-class RecordingScroller : public MapScroller {
+class RecordingScroller : public MapCamera {
 public:
     void scrollToPoint(float x, float y, Army* army, bool) override { targets.push_back({x, y, army}); }
     struct Target {

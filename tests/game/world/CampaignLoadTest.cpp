@@ -5,7 +5,6 @@
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/campaign/CampaignLoad.h"
-#include "game/campaign/MapBackground.h"
 #include "game/data/CampaignTypes.h"
 #include "game/data/DistanceTablesFormat.h"
 #include "game/framework/Game.h"
@@ -241,11 +240,10 @@ TEST_F(CampaignLoadTest, TheScriptedSetUpsNationsAreOnTheirMaps)
 TEST_F(CampaignLoadTest, TheBuilderFillsSlotsGarrisonsPointsPlayersAndTreasuries)
 {
     ASSERT_TRUE(loaded);
-    std::unique_ptr<MapBackground> background;
     std::unique_ptr<HexMap> hexMap;
     CampaignRules rules;
     std::vector<StrategicPoint> points;
-    TamarokMapBuilder builder("test", background, hexMap, *PlayersManager::instance(), *CitiesManager::instance(),
+    TamarokMapBuilder builder("test", hexMap, *PlayersManager::instance(), *CitiesManager::instance(),
                               *ArmiesManager::instance(), rules, points);
     builder.createMap(8, 3);
     auto slotKinds = [](const City& c) {
@@ -330,11 +328,10 @@ TEST_F(CampaignLoadTest, TheBuilderFillsSlotsGarrisonsPointsPlayersAndTreasuries
 
 TEST_F(CampaignLoadTest, InSandboxModeArmyNamesSetTheirArrival)
 {
-    std::unique_ptr<MapBackground> background;
     std::unique_ptr<HexMap> hexMap;
     CampaignRules rules;
     std::vector<StrategicPoint> points;
-    TamarokMapBuilder builder("test", background, hexMap, *PlayersManager::instance(), *CitiesManager::instance(),
+    TamarokMapBuilder builder("test", hexMap, *PlayersManager::instance(), *CitiesManager::instance(),
                               *ArmiesManager::instance(), rules, points);
     const struct {
         const char* name;

@@ -2,8 +2,8 @@
 // city taken by an army.
 #include "tests/game/world/CitiesFixture.h"
 
-#include "game/campaign/CampaignMapMarkers.h"
 #include "game/world/ArmyCommands.h"
+#include "game/world/MapOverlay.h"
 
 #include <set>
 
@@ -13,8 +13,8 @@ namespace {
 
 class CityBorders : public CitiesFixture {};
 
-// The map screen's markers, recording which hexes were told to refresh.
-class RecordingMarkers : public CampaignMapMarkers {
+// The markers over the map, recording which hexes were told to refresh.
+class RecordingMarkers : public MapOverlay {
 public:
     void addMarker(HexNode&) override {}
     void removeMarker(HexNode&) override {}

@@ -3,6 +3,9 @@
 #include "tests/game/world/CitiesFixture.h"
 
 #include "engine/core/GameRandom.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/ui/ContextMenuManager.h"
 
 using namespace WorldTest;
 
@@ -197,6 +200,34 @@ TEST_F(CityEconomy, ACitysTurnGrowsRefillsAndCompletesItsTask)
     growing->processTurn();
     EXPECT_EQ(growing->buildingInSlot(6)->kind(), KindInn);
     EXPECT_EQ(growing->innGold(), 4);
+}
+
+TEST_F(CityEconomy, ACitysRulesRunWithNoScreenServiceUp)
+{
+    // No dialog, layers, atlases or menus: a player's orders, a turn and a demolition are the
+    // city's own business, and nothing of a screen is made for them.
+    RUSureDialog::destroy();
+    ContextMenuManager::destroy();
+    LayersManager::destroy();
+    AtlasesManager::destroy();
+    adopt();
+    City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 0}, {KindVault, 2}});
+    setGold(kHuman, 1000);
+    city->startUpgrade(*city->buildingInSlot(1), false);
+    ASSERT_TRUE(city->hasTask());
+    EXPECT_EQ(gold(kHuman), 800);
+    for (int turn = 0; turn < 3; ++turn)
+        city->processTurn();
+    EXPECT_EQ(city->buildingInSlot(1)->level(), 1);
+    city->orderBuild(KindInn, 3);
+    city->cancelTask();
+    city->demolishSlot(1);
+    EXPECT_TRUE(city->buildingInSlot(1)->isEmptySlot());
+    EXPECT_EQ(city->selectedSlot(), 1);
+    EXPECT_EQ(RUSureDialog::existing(), nullptr);
+    EXPECT_EQ(ContextMenuManager::existing(), nullptr);
+    EXPECT_EQ(LayersManager::existing(), nullptr);
+    EXPECT_EQ(AtlasesManager::existing(), nullptr);
 }
 
 TEST_F(CityEconomy, RecruitsJoinWithTheFortificationsExperienceAndAreHeldWhileTheGarrisonIsFull)

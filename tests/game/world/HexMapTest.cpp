@@ -2,8 +2,8 @@
 // marking, the last columns' territories, the visible window, army walks and jumps.
 #include "tests/game/world/WorldFixture.h"
 
-#include "game/campaign/MapScroller.h"
 #include "game/world/CampaignPathExplorer.h"
+#include "game/world/MapCamera.h"
 #include "game/world/Renderable.h"
 
 #include <algorithm>
@@ -273,7 +273,7 @@ TEST_F(HexMapTest, AttachmentsKeepAttachOrderAndLeaveWithTheirObject)
 
 namespace {
 
-class CountingScroller : public MapScroller {
+class CountingScroller : public MapCamera {
 public:
     void scrollToPoint(float, float, Army*, bool) override { ++calls; }
     int calls = 0;

@@ -6,11 +6,11 @@
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/render/RendererWin.h"
 #include "game/campaign/CampaignLoad.h"
-#include "game/campaign/CampaignMapMarkers.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/Game.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/LayersManager.h"
+#include "game/world/MapOverlay.h"
 #include "tests/game/world/WorldFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
@@ -55,7 +55,7 @@ private:
     TestSupport::TempFolder scratch;
 };
 
-class SilentMarkers : public CampaignMapMarkers {
+class SilentMarkers : public MapOverlay {
 public:
     void addMarker(HexNode&) override {}
     void removeMarker(HexNode&) override {}

@@ -1,13 +1,15 @@
-// The buildings' context menus: upgrade and demolish rows, the TownHall's garrison rows, the
+// The buildings' context menus in the city view: upgrade and demolish rows, the TownHall's garrison rows, the
 // Barracks' recruitment and a free slot's building choices; greyed rows explain with a card.
-#include "game/world/Building.h"
+#include "game/screens/BuildingMenus.h"
 
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
+#include "game/screens/CityView.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
+#include "game/world/Building.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/CityStatsController.h"
@@ -46,14 +48,14 @@ void upgrade(void* b) { static_cast<Building*>(b)->startUpgrade(); }
 void explainUpgrade(void* b)
 {
     const Building* building = static_cast<Building*>(b);
-    building->city()->showUpgradeRequirements(*building);
+    CityView::of(*building->city()).showUpgradeRequirements(*building);
 }
 void demolish(void* b)
 {
     Building* building = static_cast<Building*>(b);
-    City* city = building->city();
-    city->askDemolish(building);
-    city->refreshInfoPanel();
+    CityView& view = CityView::of(*building->city());
+    view.askDemolish(building);
+    view.refreshInfoPanel();
 }
 void explainDemolish(void* b)
 {
@@ -83,148 +85,166 @@ void hidePanels(void* b)
     if (CityStatsController* panels = static_cast<Building*>(b)->city()->statsController())
         panels->hidePanels();
 }
-void openRecruit(void* b) { static_cast<Barracks*>(b)->openRecruitMenu(); }
+void openRecruit(void* b) { BuildingMenus::openRecruitMenu(*static_cast<Building*>(b)); }
 // Hovers: the caption and the stats panels describe what a row would do.
 void showNextLevel(void* b)
 {
     const Building* building = static_cast<Building*>(b);
-    building->city()->showUpgradeCaption(building);
+    CityView::of(*building->city()).showUpgradeCaption(building);
 }
 void showWithRefund(void* b)
 {
     const Building* building = static_cast<Building*>(b);
-    building->city()->showBuildingCaption(building, true);
+    CityView::of(*building->city()).showBuildingCaption(building, true);
 }
 void showItself(void* b)
 {
     const Building* building = static_cast<Building*>(b);
-    building->city()->showBuildingCaption(building, false);
+    CityView::of(*building->city()).showBuildingCaption(building, false);
 }
 void showStats(void* b)
 {
     const Building* building = static_cast<Building*>(b);
-    building->city()->showBuildingStats(building);
+    CityView::of(*building->city()).showBuildingStats(building);
 }
-void showCityText(Building* b, uint8_t id) { b->city()->showTextCaption(id); }
+void showCityText(Building* b, uint8_t id) { CityView::of(*b->city()).showTextCaption(id); }
 void showWonder(void* b)
 {
     const Building* slot = static_cast<Building*>(b);
-    slot->city()->showKindCaption(wonderKindForNation(slot->city()->ownerKey()));
+    CityView::of(*slot->city()).showKindCaption(wonderKindForNation(slot->city()->ownerKey()));
 }
 void buildWonder(void* b)
 {
     Building* slot = static_cast<Building*>(b);
-    slot->city()->orderBuild(wonderKindForNation(slot->city()->ownerKey()), slot->slotIndex());
+    CityView::of(*slot->city()).orderBuild(wonderKindForNation(slot->city()->ownerKey()), slot->slotIndex());
 }
 void explainWonder(void* b)
 {
     const City* city = static_cast<Building*>(b)->city();
-    city->showBuildingRequirements(wonderKindForNation(city->ownerKey()));
+    CityView::of(*city).showBuildingRequirements(wonderKindForNation(city->ownerKey()));
 }
 
 }  // namespace
 
-void Building::addUpgradeRow(ContextMenuLevel& level)
+void BuildingMenus::addUpgradeRow(Building& building, ContextMenuLevel& level)
 {
     CitiesManager* cities = CitiesManager::instance();
-    if (level_ + 1 >= cities->levelCount(kind_))
+    const int kind = building.kind();
+    if (building.level() + 1 >= cities->levelCount(kind))
         return;
-    const uint8_t next = uint8_t(level_ + 1);
-    const std::wstring price = std::to_wstring(cities->buildingCost(kind_, next, false).gold);
+    const uint8_t next = uint8_t(building.level() + 1);
+    const std::wstring price = std::to_wstring(cities->buildingCost(kind, next, false).gold);
     ContextMenuManager* menus = ContextMenuManager::instance();
     const std::wstring label = ui(kUpgradeText);
-    level.addOption(cities->canBuild(*city_, kind_, next, true)
-                        ? menus->makeOption(label.c_str(), this, upgrade, price.c_str(), false, this, showNextLevel)
-                        : menus->makeGreyedOption(label.c_str(), this, explainUpgrade, price.c_str(), false, this,
+    Building* b = &building;
+    level.addOption(cities->canBuild(*building.city(), kind, next, true)
+                        ? menus->makeOption(label.c_str(), b, upgrade, price.c_str(), false, b, showNextLevel)
+                        : menus->makeGreyedOption(label.c_str(), b, explainUpgrade, price.c_str(), false, b,
                                                   showNextLevel));
 }
 
-void Building::addDemolishRow(ContextMenuLevel& level)
+void BuildingMenus::addDemolishRow(Building& building, ContextMenuLevel& level)
 {
-    if (kind_ == KindTownHall)
+    const int kind = building.kind();
+    if (kind == KindTownHall)
         return;
     CitiesManager* cities = CitiesManager::instance();
     uint16_t sum = 0;
-    for (uint8_t l = 0; l <= level_; ++l)
-        sum = uint16_t(sum + cities->buildingCost(kind_, l, false).gold);
+    for (uint8_t l = 0; l <= building.level(); ++l)
+        sum = uint16_t(sum + cities->buildingCost(kind, l, false).gold);
     const std::wstring estimate = std::to_wstring(truncatedProduct(sum, 0.7f));
     ContextMenuManager* menus = ContextMenuManager::instance();
     const std::wstring label = ui(kDemolishText);
-    level.addOption(city_->isUnneeded(kind_, level_, true)
-                        ? menus->makeOption(label.c_str(), this, demolish, estimate.c_str(), false, this, showWithRefund)
-                        : menus->makeGreyedOption(label.c_str(), this, explainDemolish, estimate.c_str(), false, this,
+    Building* b = &building;
+    level.addOption(building.city()->isUnneeded(kind, building.level(), true)
+                        ? menus->makeOption(label.c_str(), b, demolish, estimate.c_str(), false, b, showWithRefund)
+                        : menus->makeGreyedOption(label.c_str(), b, explainDemolish, estimate.c_str(), false, b,
                                                   showWithRefund));
 }
 
-void Building::openMenu(float x, float y)
+void BuildingMenus::openMenu(Building& building, float x, float y)
 {
-    const wchar_t* title = TextsManager::instance()->buildingName(uint8_t(kind_));
-    ContextMenuLevel* level = ContextMenuManager::instance()->open(x, y, title ? title : L"", 0);
-    addUpgradeRow(*level);
-    addDemolishRow(*level);
-    ContextMenuManager::instance()->show(nullptr, nullptr, this, hidePanels);
+    switch (building.kind()) {
+    case KindTownHall: openTownHallMenu(building, x, y); break;
+    case KindBarracks: openBarracksMenu(building, x, y); break;
+    case KindEmptySlot: openEmptySlotMenu(building, x, y); break;
+    default: openBuildingMenu(building, x, y); break;
+    }
 }
 
-void TownHall::openMenu(float x, float y)
+void BuildingMenus::openBuildingMenu(Building& building, float x, float y)
 {
+    const wchar_t* title = TextsManager::instance()->buildingName(uint8_t(building.kind()));
+    ContextMenuLevel* level = ContextMenuManager::instance()->open(x, y, title ? title : L"", 0);
+    addUpgradeRow(building, *level);
+    addDemolishRow(building, *level);
+    ContextMenuManager::instance()->show(nullptr, nullptr, &building, hidePanels);
+}
+
+void BuildingMenus::openTownHallMenu(Building& townHall, float x, float y)
+{
+    Building* const self = &townHall;
     ContextMenuManager* menus = ContextMenuManager::instance();
     const wchar_t* title = TextsManager::instance()->buildingName(KindTownHall);
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
-    City* c = city();
+    City* c = townHall.city();
     if (!c->hasTask())
-        addUpgradeRow(*level);
+        addUpgradeRow(townHall, *level);
     const std::wstring size = std::to_wstring(c->garrisonSize());
     const std::wstring garrison = ui(kGarrisonText), raise = ui(kRaiseArmyText);
     level->addOption(c->isGarrisonEmpty()
-                         ? menus->makeGreyedOption(garrison.c_str(), c, garrisonEmpty, size.c_str(), false, this, showItself)
-                         : menus->makeOption(garrison.c_str(), c, viewGarrison, size.c_str(), false, this, showItself));
+                         ? menus->makeGreyedOption(garrison.c_str(), c, garrisonEmpty, size.c_str(), false, self, showItself)
+                         : menus->makeOption(garrison.c_str(), c, viewGarrison, size.c_str(), false, self, showItself));
     if (!c->isGarrisonEmpty() && ArmiesManager::instance()->canRaiseArmy(c->ownerKey()))
-        level->addOption(menus->makeOption(raise.c_str(), c, raiseArmy, L"", true, this, showItself));
+        level->addOption(menus->makeOption(raise.c_str(), c, raiseArmy, L"", true, self, showItself));
     else
         level->addOption(menus->makeGreyedOption(raise.c_str(), c, c->isGarrisonEmpty() ? garrisonEmpty : noMoreArmies,
-                                                 L"", true, this, showItself));
-    menus->show(nullptr, nullptr, this, hidePanels);
+                                                 L"", true, self, showItself));
+    menus->show(nullptr, nullptr, self, hidePanels);
 }
 
-void TownHall::openSpyMenu(float x, float y)
+void BuildingMenus::openSpyMenu(Building& townHall, float x, float y)
 {
+    Building* const self = &townHall;
     ContextMenuManager* menus = ContextMenuManager::instance();
     const wchar_t* title = TextsManager::instance()->buildingName(KindTownHall);
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
-    City* c = city();
+    City* c = self->city();
     const std::wstring size = std::to_wstring(c->garrisonSize());
     const std::wstring garrison = ui(kGarrisonText);
     level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption(garrison.c_str(), c, garrisonEmpty, size.c_str())
                                           : menus->makeOption(garrison.c_str(), c, spyGarrison, size.c_str()));
-    menus->show(nullptr, nullptr, this, hidePanels);
+    menus->show(nullptr, nullptr, self, hidePanels);
 }
 
-void Barracks::openMenu(float x, float y)
+void BuildingMenus::openBarracksMenu(Building& barracks, float x, float y)
 {
+    Building* const self = &barracks;
     ContextMenuManager* menus = ContextMenuManager::instance();
     const wchar_t* title = TextsManager::instance()->buildingName(KindBarracks);
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
-    City* c = city();
+    City* c = self->city();
     const std::wstring recruit = ui(kRecruitText);
     if (c->isRecentlyCaptured())
-        level->addOption(menus->makeGreyedOption(recruit.c_str(), this, nothing, L"", true, this, showItself));
+        level->addOption(menus->makeGreyedOption(recruit.c_str(), self, nothing, L"", true, self, showItself));
     else if (c->isGarrisonFull())
-        level->addOption(menus->makeGreyedOption(recruit.c_str(), this, garrisonFull, L"", true, this, showItself));
+        level->addOption(menus->makeGreyedOption(recruit.c_str(), self, garrisonFull, L"", true, self, showItself));
     else
-        level->addOption(menus->makeOption(recruit.c_str(), this, openRecruit, L"", true, this, showStats));
-    addUpgradeRow(*level);
-    addDemolishRow(*level);
-    menus->show(nullptr, nullptr, this, hidePanels);
+        level->addOption(menus->makeOption(recruit.c_str(), self, openRecruit, L"", true, self, showStats));
+    addUpgradeRow(*self, *level);
+    addDemolishRow(*self, *level);
+    menus->show(nullptr, nullptr, self, hidePanels);
 }
 
-void Barracks::openRecruitMenu()
+void BuildingMenus::openRecruitMenu(Building& barracks)
 {
+    Building* const self = &barracks;
     TutorialHintsManager::instance()->showOnce(kRecruitHint, false);
     ContextMenuManager* menus = ContextMenuManager::instance();
     ContextMenuLevel* level = menus->openSubmenu(0);
     if (!level)
         return;
-    const City* c = city();
+    const City* c = self->city();
     // Each row opens its choice panel (2 to 5) and its hover shows city text 0 to 3.
     struct Row {
         uint8_t text;
@@ -237,29 +257,30 @@ void Barracks::openRecruitMenu()
         if (row.kind < 0 || c->hasBuilding(row.kind, 0))
             level->addOption(
                 menus->makeOption({.text = ui(row.text).c_str(),
-                                   .choice = [this, kind = row.choice] { openChoice(this, kind); },
-                                   .hover = [this, id = uint8_t(row.choice - 2)] { showCityText(this, id); }}));
+                                   .choice = [self, kind = row.choice] { openChoice(self, kind); },
+                                   .hover = [self, id = uint8_t(row.choice - 2)] { showCityText(self, id); }}));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
-void EmptyBuildingSlot::openMenu(float x, float y)
+void BuildingMenus::openEmptySlotMenu(Building& slot, float x, float y)
 {
+    Building* const self = &slot;
     TutorialHintsManager::instance()->showOnce(kBuildHint, false);
     ContextMenuManager* menus = ContextMenuManager::instance();
     const wchar_t* title = TextsManager::instance()->buildingName(KindEmptySlot);
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
-    City* c = city();
+    City* c = self->city();
     CitiesManager* cities = CitiesManager::instance();
     // Civil buildings (choice 0, city text 4) and military ones (choice 1, city text 5).
     const uint8_t rows[2] = {kBuildText, kBuildMoreText};
     for (uint8_t choice = 0; choice < 2; ++choice) {
         const std::wstring text = ui(rows[choice]);
-        MenuRow row{.text = text.c_str(), .hover = [this, id = uint8_t(choice + 4)] { showCityText(this, id); }};
+        MenuRow row{.text = text.c_str(), .hover = [self, id = uint8_t(choice + 4)] { showCityText(self, id); }};
         if (c->isRecentlyCaptured()) {
             row.choice = [] { card(kJustTaken); };
             level->addOption(menus->makeGreyedOption(std::move(row)));
         } else {
-            row.choice = [this, choice] { openChoice(this, choice); };
+            row.choice = [self, choice] { openChoice(self, choice); };
             level->addOption(menus->makeOption(std::move(row)));
         }
     }
@@ -268,9 +289,9 @@ void EmptyBuildingSlot::openMenu(float x, float y)
     const std::wstring price = std::to_wstring(cities->buildingCost(wonder, 0, false).gold);
     const bool buildable = cities->canBuild(*c, wonder, 0, true) && !cities->playerCities(c->ownerKey()).ownsWonder;
     if (buildable && !c->isRecentlyCaptured())
-        level->addOption(menus->makeOption(name ? name : L"", this, buildWonder, price.c_str(), false, this, showWonder));
+        level->addOption(menus->makeOption(name ? name : L"", self, buildWonder, price.c_str(), false, self, showWonder));
     else
-        level->addOption(menus->makeGreyedOption(name ? name : L"", this, buildable ? justTaken : explainWonder,
-                                                 price.c_str(), false, this, showWonder));
-    menus->show(nullptr, nullptr, this, hidePanels);
+        level->addOption(menus->makeGreyedOption(name ? name : L"", self, buildable ? justTaken : explainWonder,
+                                                 price.c_str(), false, self, showWonder));
+    menus->show(nullptr, nullptr, self, hidePanels);
 }

@@ -2,6 +2,9 @@
 // recruitment, each doing its work only on its answer.
 #include "tests/game/world/CitiesFixture.h"
 
+#include "game/screens/BuildingMenus.h"
+#include "game/screens/CityView.h"
+
 #include "game/ui/BasicTextCard.h"
 
 #include <functional>
@@ -35,7 +38,7 @@ TEST_F(CityCards, CancellingATaskAsksByItsKindAndRefundsOnlyOnOk)
     richCity(kHuman);
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 0}});
     setGold(kHuman, 1000);
-    city->askCancelTask();
+    CityView::of(*city).askCancelTask();
     EXPECT_EQ(cardCount(), 0u) << "no task, no card";
 
     struct Case {
@@ -53,7 +56,7 @@ TEST_F(CityCards, CancellingATaskAsksByItsKindAndRefundsOnlyOnOk)
         c.start();
         ASSERT_TRUE(city->hasTask()) << c.what;
         const uint16_t paid = gold(kHuman);
-        city->askCancelTask();
+        CityView::of(*city).askCancelTask();
         EXPECT_EQ(lastText(), c.text) << c.what;
         EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkAndCancel);
         EXPECT_TRUE(city->hasTask()) << c.what << ": the card alone cancels nothing";
@@ -69,11 +72,11 @@ TEST_F(CityCards, ADemolitionIsDoneOnOkWithItsRefund)
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 1}});
     City* other = cityWith(kHuman, {{KindTownHall, 0}, {KindWell, 0}});
     setGold(kHuman, 0);
-    city->askDemolish(other->buildingInSlot(1));
-    city->askDemolish(nullptr);
+    CityView::of(*city).askDemolish(other->buildingInSlot(1));
+    CityView::of(*city).askDemolish(nullptr);
     EXPECT_EQ(cardCount(), 0u) << "another city's building and none are ignored";
 
-    city->askDemolish(city->buildingInSlot(1));
+    CityView::of(*city).askDemolish(city->buildingInSlot(1));
     EXPECT_EQ(lastText(), L"Demolish?");
     EXPECT_EQ(city->buildingInSlot(1)->kind(), KindHouses);
     ok();
@@ -91,7 +94,7 @@ TEST_F(CityCards, TheRepeatQuestionHasItsOwnButtonsAndSetsOrClearsTheRepeat)
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindBarracks, 0}});
     setGold(kHuman, 1000);
     ASSERT_TRUE(city->startRecruiting(0, false, false));
-    city->askRepeatRecruitment();
+    CityView::of(*city).askRepeatRecruitment();
     const RUSureDialogRequest& card = lastCard();
     EXPECT_EQ(lastText(), L"Once or again?");
     EXPECT_EQ(std::wstring(card.okText), L"Single");
@@ -113,15 +116,15 @@ TEST_F(CityCards, RequirementCardsAreOkOnlyAndAFreeSlotHasNone)
 {
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 2}});
     setGold(kHuman, 0);
-    city->showBuildingRequirements(KindEmptySlot);
+    CityView::of(*city).showBuildingRequirements(KindEmptySlot);
     EXPECT_EQ(cardCount(), 0u);
-    city->showUnitRequirements(0);
+    CityView::of(*city).showUnitRequirements(0);
     ASSERT_EQ(cardCount(), 1u);
     EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkOnly);
     EXPECT_EQ(lastText(), city->unitRequirementsText(0));
-    city->showBuildingRequirements(KindVault);
+    CityView::of(*city).showBuildingRequirements(KindVault);
     EXPECT_EQ(lastText(), city->buildingRequirementsText(KindVault));
-    city->showUpgradeRequirements(*city->buildingInSlot(0));
+    CityView::of(*city).showUpgradeRequirements(*city->buildingInSlot(0));
     EXPECT_EQ(lastText(), city->upgradeRequirementsText(*city->buildingInSlot(0)));
     EXPECT_EQ(cardCount(), 3u);
 }

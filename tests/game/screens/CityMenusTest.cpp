@@ -2,6 +2,9 @@
 // and the cards greyed rows explain with.
 #include "tests/game/world/CitiesFixture.h"
 
+#include "game/screens/BuildingMenus.h"
+#include "game/screens/CityView.h"
+
 #include "game/ui/ContextMenuManager.h"
 #include "game/world/CityStatsController.h"
 
@@ -56,7 +59,7 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     city->setStatsController(&panels);
     setGold(kHuman, 100);
     // Houses at level 1: upgrade to level 2 for 300 (greyed: 100 gold), demolish for 209.
-    city->buildingInSlot(1)->openMenu(0, 0);
+    BuildingMenus::openMenu(*city->buildingInSlot(1), 0, 0);
     ASSERT_EQ(top().rowCount(), 2u);
     EXPECT_TRUE(greyed(0));
     EXPECT_EQ(detail(0), L"300");
@@ -66,7 +69,7 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     // The TownHall with a task offers no upgrade; its garrison row is greyed with card 33 while empty.
     city->startBuilding(KindInn, 4, false);
     ASSERT_TRUE(city->hasTask());
-    city->buildingInSlot(0)->openMenu(0, 0);
+    BuildingMenus::openMenu(*city->buildingInSlot(0), 0, 0);
     ASSERT_EQ(top().rowCount(), 2u);
     EXPECT_TRUE(greyed(0));
     EXPECT_EQ(detail(0), L"0");
@@ -77,10 +80,10 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     // The Barracks: recruit greyed while the garrison is full; its submenu lists the kinds the city has.
     for (int i = 0; i < 6; ++i)
         city->garrison().addUnit(std::make_unique<UnitLite>(kHuman, 0, 0, 10), true);
-    city->buildingInSlot(2)->openMenu(0, 0);
+    BuildingMenus::openMenu(*city->buildingInSlot(2), 0, 0);
     EXPECT_TRUE(greyed(0));
     city->garrison().clearUnitsQuietly();
-    city->buildingInSlot(2)->openMenu(0, 0);
+    BuildingMenus::openMenu(*city->buildingInSlot(2), 0, 0);
     ASSERT_FALSE(greyed(0));
     top().row(0)->choice();
     EXPECT_EQ(ContextMenuManager::instance()->levelCount(), 2u);
@@ -92,11 +95,11 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     // A free slot: the wonder row is greyed while the nation holds a wonder.
     city->cancelTask();
     setGold(kHuman, 1000);
-    city->buildingInSlot(5)->openMenu(0, 0);
+    BuildingMenus::openMenu(*city->buildingInSlot(5), 0, 0);
     ASSERT_EQ(top().rowCount(), 3u);
     EXPECT_FALSE(greyed(2));
     cities().playerCities(kHuman).ownsWonder = 1;
-    city->buildingInSlot(5)->openMenu(0, 0);
+    BuildingMenus::openMenu(*city->buildingInSlot(5), 0, 0);
     EXPECT_TRUE(greyed(2));
     ContextMenuManager::instance()->closeAll();
     EXPECT_GT(panels.hidden, 0);
@@ -115,7 +118,7 @@ TEST_F(CityMenus, HoversDescribeWhatARowWouldDoAndADemolitionAsksFirst)
     using Shown = RecordingPanels::Shown;
 
     // The first row comes up highlighted: the upgrade row shows the next level.
-    houses->openMenu(0, 0);
+    BuildingMenus::openMenu(*houses, 0, 0);
     EXPECT_EQ(panels.shown, (std::vector<Shown>{{houses, true, false}}));
     hover(1);
     EXPECT_EQ(panels.shown.back(), (Shown{houses, false, true})) << "the demolition with its refund";
@@ -128,10 +131,10 @@ TEST_F(CityMenus, HoversDescribeWhatARowWouldDoAndADemolitionAsksFirst)
 
     // The Barracks' choosable recruit row shows the building in its panel.
     panels.shown.clear();
-    barracks->openMenu(0, 0);
+    BuildingMenus::openMenu(*barracks, 0, 0);
     EXPECT_EQ(panels.shown, (std::vector<Shown>{{barracks, false, false}}));
     // A free slot's wonder row shows the nation's wonder.
-    city->buildingInSlot(4)->openMenu(0, 0);
+    BuildingMenus::openMenu(*city->buildingInSlot(4), 0, 0);
     hover(2);
     EXPECT_EQ(panels.kinds, std::vector<int>{wonderKindForNation(kHuman)});
     city->setStatsController(nullptr);

@@ -14,6 +14,7 @@
 #include "game/framework/GInputManager.h"
 #include "game/framework/Game.h"
 #include "game/framework/LayersManager.h"
+#include "game/screens/CityView.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/world/CityStatsController.h"
 #include "tests/game/world/CitiesFixture.h"
@@ -121,8 +122,8 @@ protected:
     void TearDown() override
     {
         for (City* city : cities().allCities()) {
-            city->releaseInfoShapes();
-            city->releaseCityViewSprites();
+            CityView::of(*city).releaseInfoShapes();
+            CityView::of(*city).releaseCityViewSprites();
             city->setStatsController(nullptr);
         }
         ContextMenuManager::destroy();
@@ -153,12 +154,12 @@ protected:
     static bool hover(City& city, int x, int y)
     {
         const Kestra::Vec2 p = point(x, y);
-        return city.hoverBuildingAt(p.x, p.y);
+        return CityView::of(city).hoverBuildingAt(p.x, p.y);
     }
     static bool click(City& city, int x, int y, bool alternative = false)
     {
         const Kestra::Vec2 p = point(x, y);
-        return city.clickBuildingAt(p.x, p.y, alternative, true);
+        return CityView::of(city).clickBuildingAt(p.x, p.y, alternative, true);
     }
     static int cursor() { return GInputManager::instance()->cursorFrame(); }
     static bool menuOpen() { return ContextMenuManager::instance()->isOpen(); }
@@ -179,10 +180,10 @@ TEST_F(CityViewScreen, WallsSlotPicturesLabelsCaptionAndTheTownHallsMenu)
     city->garrison().addUnit(std::make_unique<UnitLite>(kHuman, 0, 0, 10), true);
     setGold(kHuman, 150);
     city->setStatsController(&panels);
-    city->createCityViewSprites();
-    city->buildInfoLabels();
-    city->refreshInfoPanel();
-    city->selectTownHall();
+    CityView::of(*city).createCityViewSprites();
+    CityView::of(*city).buildInfoLabels();
+    CityView::of(*city).refreshInfoPanel();
+    CityView::of(*city).selectTownHall();
 
     const TestSupport::Frame frame = shoot();
     // Every slot's picture at its place, the selected TownHall under the marker's light.
@@ -206,15 +207,15 @@ TEST_F(CityViewScreen, WallsSlotPicturesLabelsCaptionAndTheTownHallsMenu)
 
     // The labels: name, population, the nation's population, gold with the net, the city's net,
     // and the caption describing the selected TownHall.
-    EXPECT_EQ(city->infoLabel(0)->text(), L"City");
-    EXPECT_EQ(city->infoLabel(1)->text(), L"20");
-    EXPECT_EQ(city->infoLabel(2)->text(), L"20");
-    EXPECT_EQ(city->infoLabel(3)->text(), city->infoTexts()[3]);
-    EXPECT_TRUE(city->infoLabel(3)->text().starts_with(L"150\n"));
-    EXPECT_EQ(city->infoLabel(5)->text(), std::to_wstring(city->netIncome()));
+    EXPECT_EQ(CityView::of(*city).infoLabel(0)->text(), L"City");
+    EXPECT_EQ(CityView::of(*city).infoLabel(1)->text(), L"20");
+    EXPECT_EQ(CityView::of(*city).infoLabel(2)->text(), L"20");
+    EXPECT_EQ(CityView::of(*city).infoLabel(3)->text(), city->infoTexts()[3]);
+    EXPECT_TRUE(CityView::of(*city).infoLabel(3)->text().starts_with(L"150\n"));
+    EXPECT_EQ(CityView::of(*city).infoLabel(5)->text(), std::to_wstring(city->netIncome()));
     const wchar_t* description = TextsManager::instance()->buildingDescription(KindTownHall, 2);
     ASSERT_NE(description, nullptr);
-    EXPECT_EQ(city->infoLabel(4)->text(), description);
+    EXPECT_EQ(CityView::of(*city).infoLabel(4)->text(), description);
     auto bright = [](const Rgb& c) { return c.r > 150 && c.g > 150 && c.b > 150; };
     const struct {
         const char* what;
@@ -245,8 +246,8 @@ TEST_F(CityViewScreen, WallsSlotPicturesLabelsCaptionAndTheTownHallsMenu)
     EXPECT_GT(changed, 2000) << "the menu's rows are drawn";
 
     // Releasing the view closes the menu whose rows point into it, and takes every picture away.
-    city->releaseCityViewSprites();
-    city->releaseInfoShapes();
+    CityView::of(*city).releaseCityViewSprites();
+    CityView::of(*city).releaseInfoShapes();
     EXPECT_FALSE(menuOpen());
     EXPECT_GT(panels.hidden, 0) << "closing the building menu hides the panels";
     const TestSupport::Frame empty = shoot();
@@ -261,10 +262,10 @@ TEST_F(CityViewScreen, ThePointerSelectsHigherSlotsFirstAndClicksOpenMenusOrPuls
     city->garrison().addUnit(std::make_unique<UnitLite>(kHuman, 0, 0, 10), true);
     setGold(kHuman, 1000);
     city->setStatsController(&panels);
-    city->createCityViewSprites();
-    city->buildInfoLabels();
-    city->refreshInfoPanel();
-    city->selectTownHall();
+    CityView::of(*city).createCityViewSprites();
+    CityView::of(*city).buildInfoLabels();
+    CityView::of(*city).refreshInfoPanel();
+    CityView::of(*city).selectTownHall();
 
     // Wooden walls for a Fortification of level 0.
     TestSupport::Frame frame = shoot();
@@ -296,7 +297,7 @@ TEST_F(CityViewScreen, ThePointerSelectsHigherSlotsFirstAndClicksOpenMenusOrPuls
     // The hovered free slot's caption describes it.
     const wchar_t* freeSlot = TextsManager::instance()->buildingDescription(KindEmptySlot, 0);
     ASSERT_NE(freeSlot, nullptr);
-    EXPECT_EQ(city->infoLabel(4)->text(), freeSlot);
+    EXPECT_EQ(CityView::of(*city).infoLabel(4)->text(), freeSlot);
 
     // A click on nothing hides the panels; on another building it selects it and docks the panel.
     const int hidden = panels.hidden;
@@ -311,11 +312,11 @@ TEST_F(CityViewScreen, ThePointerSelectsHigherSlotsFirstAndClicksOpenMenusOrPuls
     // While the Barracks trains, a press on it only pulses; the TownHall still opens its menu.
     city->orderRecruit(0);
     ASSERT_TRUE(city->hasTask());
-    EXPECT_FALSE(city->infoLabel(4)->visible) << "the order hides the caption";
+    EXPECT_FALSE(CityView::of(*city).infoLabel(4)->visible) << "the order hides the caption";
     EXPECT_TRUE(click(*city, bx, by));
-    EXPECT_TRUE(city->selectionPulse());
+    EXPECT_TRUE(CityView::of(*city).selectionPulse());
     EXPECT_FALSE(menuOpen());
-    city->clearSelectionPulse();
+    CityView::of(*city).clearSelectionPulse();
     const auto [tx, ty] = insideOf(0);
     EXPECT_TRUE(click(*city, tx, ty));
     EXPECT_TRUE(click(*city, tx, ty));
@@ -330,15 +331,15 @@ TEST_F(CityViewScreen, ThePointerSelectsHigherSlotsFirstAndClicksOpenMenusOrPuls
     ContextMenuManager::instance()->closeAll();
     EXPECT_TRUE(click(*city, bx, by, true));
     EXPECT_TRUE(click(*city, bx, by, true));
-    EXPECT_TRUE(city->selectionPulse());
+    EXPECT_TRUE(CityView::of(*city).selectionPulse());
     EXPECT_FALSE(menuOpen());
 
     // The Fortification demolished on the card's OK: the walls go and a free slot stands there.
-    city->askDemolish(city->buildingInSlot(2));
+    CityView::of(*city).askDemolish(city->buildingInSlot(2));
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().back();
     card.okCallback(card.okUserData);
     EXPECT_TRUE(city->buildingInSlot(2)->isEmptySlot());
-    EXPECT_EQ(city->wallSprite(0), nullptr);
+    EXPECT_EQ(CityView::of(*city).wallSprite(0), nullptr);
     frame = shoot();
     EXPECT_TRUE(TestSupport::pixelIs(frame, 10, 200, Rgb{0, 0, 0}, 2));
     const auto [fx, fy] = insideOf(2);

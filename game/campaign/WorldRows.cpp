@@ -1,0 +1,26 @@
+// The rows of players, cities and armies in the cards' lists.
+#include "game/campaign/WorldRows.h"
+
+#include "game/framework/TextsManager.h"
+#include "game/world/Army.h"
+#include "game/world/City.h"
+#include "game/world/Player.h"
+
+namespace {
+
+std::wstring nationName(int tribeKey)
+{
+    const wchar_t* name = TextsManager::instance()->nationName(uint8_t(tribeKey));
+    return name ? name : L"";
+}
+
+}  // namespace
+
+PlayerRow::PlayerRow(const Player& player)
+    : BannerListRow(nationName(player.tribeKey())), id_(player.id()), tribeKey_(player.tribeKey())
+{
+}
+
+CityRow::CityRow(City& city) : BannerListRow(BannerRow::caption(city.name())), city_(city) {}
+
+ArmyRow::ArmyRow(Army& army) : BannerListRow(BannerRow::caption(army.name())), army_(army) {}

@@ -1,0 +1,517 @@
+// The city view: walls, the buildings' pictures and the selection marker, the info labels and the
+// caption, the pointer's hover and clicks over the buildings, and the city's question cards.
+#include "game/screens/CityView.h"
+
+#include "engine/graphics2d/String2D.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/screens/BuildingMenus.h"
+#include "game/ui/RUSureDialog.h"
+#include "game/world/CityStatsController.h"
+#include "game/world/PlayersManager.h"
+
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kWallsAtlas = 2;
+constexpr uint8_t kBuildingsAtlas = 0;
+constexpr uint8_t kBuildingsLayer = 2;
+constexpr int kHitBoxPixels = 150;
+constexpr uint8_t kBackWallLayer = 1, kMarkerLayer = 3, kFrontWallLayer = 4, kLabelsLayer = 5;
+constexpr size_t kLabelCount = 6, kCaption = 4;
+constexpr uint8_t kBuildingCursor = 2, kFreeSlotCursor = 3;
+constexpr float kLabelScale = 0.7f, kCaptionScale = 0.75f;
+constexpr uint8_t kCancelUpgrade = 29, kCancelBuild = 1, kCancelRecruit = 28, kDemolishMessage = 2, kRepeatMessage = 10;
+constexpr uint8_t kOnceText = 91, kRepeatText = 92;
+constexpr unsigned kBuildHint = 15;
+// The marker brightens the selected building's box.
+constexpr Kestra::ColourRGBA kMarkerColour{255, 255, 255, 64};
+// Where each slot's building stands: the centre of its lower edge, in pixels of a 1024 x 768 view.
+constexpr int kSlotPixels[City::kSlotCount][2] = {{147, 410}, {360, 385}, {560, 390}, {760, 380},
+                                                  {230, 530}, {470, 535}, {680, 520}, {905, 435}};
+
+std::wstring messageText(uint8_t id)
+{
+    std::vector<wchar_t> buffer(512, L'\0');
+    TextsManager::instance()->formatMessage(buffer.data(), buffer.size(), id);
+    return buffer.data();
+}
+
+std::wstring orEmpty(const wchar_t* text) { return text ? text : L""; }
+
+void showCard(std::wstring text)
+{
+    if (!text.empty())
+        RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::move(text)), RUSureDialogRequest::OkOnly,
+                                           nullptr, nullptr, nullptr, nullptr, false);
+}
+
+// The views of the cities asked about, each going with its city. Never freed: a view outlives no
+// city, and the services its release would reach are gone at the program's end.
+std::map<const City*, std::unique_ptr<CityView>>& views()
+{
+    static auto* made = new std::map<const City*, std::unique_ptr<CityView>>();
+    return *made;
+}
+
+}  // namespace
+
+CityView& CityView::of(const City& city)
+{
+    std::unique_ptr<CityView>& view = views()[&city];
+    if (!view)
+        view.reset(new CityView(const_cast<City&>(city)));
+    return *view;
+}
+
+CityView::CityView(City& city) : city_(city)
+{
+    pictureKinds_.fill(KindNone);
+    city_.setListener(this);
+}
+
+CityView::~CityView()
+{
+    releaseInfoShapes();
+    releaseCityViewSprites();
+    if (city_.listener() == this)
+        city_.setListener(nullptr);
+}
+
+void CityView::onCityDestroyed(City& city)
+{
+    // Deletes this view: nothing may follow.
+    views().erase(&city);
+}
+
+void CityView::onSlotChanged(uint8_t slot)
+{
+    if (slot >= City::kSlotCount)
+        return;
+    const Building* building = city_.buildingInSlot(slot);
+    const bool walls = pictureKinds_[slot] == KindFortification || (building && building->kind() == KindFortification);
+    removeSprite(slot);
+    if (!viewShown_)
+        return;
+    // A Fortification's walls change with its level, and go with it.
+    if (walls)
+        createWalls();
+    createSprite(slot);
+}
+
+void CityView::onSlotSelected(uint8_t slot)
+{
+    if (!selectionMarker_)
+        return;
+    selectionMarker_->setVisible(city_.buildingInSlot(slot) && sprite(slot));
+    placeMarker(slot);
+}
+
+void CityView::onCityChanged() { refreshInfoPanel(); }
+
+void CityView::onOrderGiven() { hideCaption(); }
+
+void CityView::onDemolished(uint8_t)
+{
+    if (!viewShown_)
+        return;
+    refreshInfoPanel();
+    const wchar_t* description = TextsManager::instance()->buildingDescription(KindEmptySlot, 0);
+    setCaption(description ? description : L"");
+}
+
+void CityView::placeMarker(uint8_t slot) const
+{
+    const Building* building = city_.buildingInSlot(slot);
+    const SpriteHandle* picture = sprite(slot);
+    if (!selectionMarker_ || !picture || !building || !building->isSelected())
+        return;
+    const LayersManager* layers = LayersManager::instance();
+    const float centre = picture->x() + picture->width() * 0.5f;
+    const float bottom = picture->y() + picture->height();
+    selectionMarker_->setSize(layers->toCameraX(kHitBoxPixels), layers->toCameraY(kHitBoxPixels));
+    selectionMarker_->moveTo(centre - layers->toCameraX(kHitBoxPixels / 2), bottom - layers->toCameraY(kHitBoxPixels));
+    selectionMarker_->setVisible(true);
+}
+
+void CityView::createSprite(uint8_t slot)
+{
+    const Building* building = city_.buildingInSlot(slot);
+    AtlasesManager* atlases = AtlasesManager::instance();
+    if (!viewShown_ || !building || pictures_[slot])
+        return;
+    pictureKinds_[slot] = building->kind();
+    if (!atlases->isLoaded(kBuildingsAtlas))
+        return;
+    std::unique_ptr<SpriteHandle>& picture = pictures_[slot];
+    picture = atlases->createSprite(kBuildingsAtlas, building->spriteFrame());
+    LayersManager* layers = LayersManager::instance();
+    const auto [sx, sy] = citySlotPosition(slot);
+    picture->moveTo(layers->leftEdge() + sx - picture->width() * 0.5f, sy - layers->toCameraY(300) - picture->height());
+    layers->addSprite(kBuildingsLayer, picture.get());
+    placeMarker(slot);
+}
+
+void CityView::removeSprite(uint8_t slot)
+{
+    if (slot >= City::kSlotCount)
+        return;
+    pictureKinds_[slot] = KindNone;
+    if (!pictures_[slot])
+        return;
+    LayersManager::instance()->removeSprite(kBuildingsLayer, pictures_[slot].get());
+    pictures_[slot].reset();
+}
+
+bool CityView::hitTest(uint8_t slot, float x, float y) const
+{
+    const SpriteHandle* picture = sprite(slot);
+    if (!picture)
+        return false;
+    const LayersManager* layers = LayersManager::instance();
+    const float left = picture->x() + picture->width() * 0.5f - layers->toCameraX(kHitBoxPixels / 2);
+    const float bottom = picture->y() + picture->height();
+    return x >= left && x <= left + layers->toCameraX(kHitBoxPixels) && y >= bottom - layers->toCameraY(kHitBoxPixels) &&
+           y <= bottom;
+}
+
+std::pair<float, float> CityView::citySlotPosition(uint8_t slot)
+{
+    if (slot >= City::kSlotCount)
+        return {0.0f, 0.0f};
+    const LayersManager* layers = LayersManager::instance();
+    return {layers->toCameraX(kSlotPixels[slot][0]), layers->toCameraY(kSlotPixels[slot][1]) - layers->toCameraY(84)};
+}
+
+void CityView::createWalls()
+{
+    releaseWalls();
+    const int level = city_.buildingLevel(KindFortification);
+    if (level < 0)
+        return;
+    AtlasesManager* atlases = AtlasesManager::instance();
+    atlases->load(kWallsAtlas);
+    wallsAtlasLoaded_ = true;
+    LayersManager* layers = LayersManager::instance();
+    const uint16_t first = level >= 1 ? 0 : 2;
+    walls_[0] = atlases->createSprite(kWallsAtlas, first);
+    walls_[0]->moveTo(layers->leftEdge(), layers->toCameraY(85) - layers->toCameraY(300));
+    layers->addSprite(kBackWallLayer, walls_[0].get());
+    walls_[1] = atlases->createSprite(kWallsAtlas, uint16_t(first + 1));
+    walls_[1]->moveTo(layers->leftEdge(), layers->toCameraY(460) - layers->toCameraY(300));
+    layers->addSprite(kFrontWallLayer, walls_[1].get());
+}
+
+void CityView::releaseWalls()
+{
+    LayersManager* layers = walls_[0] || walls_[1] ? LayersManager::instance() : nullptr;
+    if (walls_[0])
+        layers->removeSprite(kBackWallLayer, walls_[0].get());
+    if (walls_[1])
+        layers->removeSprite(kFrontWallLayer, walls_[1].get());
+    walls_[0].reset();
+    walls_[1].reset();
+    if (wallsAtlasLoaded_)
+        AtlasesManager::instance()->unload(kWallsAtlas);
+    wallsAtlasLoaded_ = false;
+}
+
+void CityView::createCityViewSprites()
+{
+    releaseCityViewSprites();
+    viewShown_ = true;
+    createWalls();
+    selectionMarker_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, 0.0f, 0.0f);
+    selectionMarker_->material()->colour = kMarkerColour;
+    selectionMarker_->setVisible(false);
+    LayersManager::instance()->addSprite(kMarkerLayer, selectionMarker_.get());
+    for (uint8_t slot = 0; slot < City::kSlotCount; ++slot)
+        createSprite(slot);
+}
+
+void CityView::releaseCityViewSprites()
+{
+    if (!viewShown_)
+        return;
+    // An open building menu's rows point at the buildings and the city.
+    if (ContextMenuManager* menus = ContextMenuManager::existing(); menus && menus->isOpen())
+        menus->closeAll();
+    for (uint8_t slot = 0; slot < City::kSlotCount; ++slot)
+        removeSprite(slot);
+    LayersManager::instance()->removeSprite(kMarkerLayer, selectionMarker_.get());
+    selectionMarker_.reset();
+    releaseWalls();
+    viewShown_ = false;
+}
+
+void CityView::buildInfoLabels()
+{
+    releaseInfoShapes();
+    LayersManager* layers = LayersManager::instance();
+    const float left = layers->leftEdge(), top = layers->topEdge(), bottom = layers->bottomEdge();
+    const std::pair<float, float> at[kLabelCount] = {
+        {left + layers->designX(130), top + layers->designY(8)},
+        {left + layers->designX(340), top + layers->designY(8)},
+        {left + layers->toCameraX(640), bottom - layers->toCameraY(62)},
+        {left + layers->toCameraX(725), bottom - layers->toCameraY(65)},
+        {left + layers->toCameraX(45), bottom - layers->toCameraY(95)},
+        {left + layers->designX(290), top + layers->designY(8)},
+    };
+    for (size_t i = 0; i < kLabelCount; ++i) {
+        Kestra::CountedRef<Kestra::Graphics2D::String2D> label = new Kestra::Graphics2D::String2D();
+        label->setColour(255, 255, 255, 255);
+        if (i == kCaption) {
+            label->setFont(layers->secondFont().get());
+            label->setBoxSize(layers->toCameraX(500) / kCaptionScale, layers->toCameraY(80) / kCaptionScale);
+            label->setScale(kCaptionScale, kCaptionScale);
+        } else {
+            label->setFont(layers->mainFont().get());
+            label->setScale(kLabelScale, kLabelScale);
+        }
+        label->setPosition(at[i].first, at[i].second);
+        layers->addShape(kLabelsLayer, label.get());
+        infoShapes_.push_back(label);
+    }
+}
+
+void CityView::releaseInfoShapes()
+{
+    if (infoShapes_.empty())
+        return;
+    LayersManager* layers = LayersManager::instance();
+    for (auto& label : infoShapes_)
+        layers->removeShape(kLabelsLayer, label.get());
+    infoShapes_.clear();
+}
+
+Kestra::Graphics2D::String2D* CityView::infoLabel(size_t index) const
+{
+    return index < infoShapes_.size() ? infoShapes_[index].get() : nullptr;
+}
+
+void CityView::refreshInfoPanel()
+{
+    if (infoShapes_.size() < kLabelCount)
+        return;
+    const std::array<std::wstring, 6> texts = city_.infoTexts();
+    for (size_t i = 0; i < kLabelCount; ++i)
+        if (i != kCaption && infoShapes_[i]->text() != texts[i])
+            infoShapes_[i]->setText(texts[i]);
+}
+
+void CityView::setCaption(const std::wstring& text)
+{
+    Kestra::Graphics2D::String2D* caption = infoLabel(kCaption);
+    if (!caption || city_.hasTask())
+        return;
+    if (caption->text() != text)
+        caption->setText(text);
+    caption->visible = true;
+}
+
+void CityView::hideCaption()
+{
+    if (Kestra::Graphics2D::String2D* caption = infoLabel(kCaption))
+        caption->visible = false;
+}
+
+void CityView::showBuildingCaption(const Building* building, bool withRefund)
+{
+    if (!building)
+        return;
+    if (CityStatsController* panels = city_.statsController())
+        panels->showBuildingStats(building, false, withRefund);
+    setCaption(orEmpty(TextsManager::instance()->buildingDescription(uint8_t(building->kind()), building->level())));
+}
+
+void CityView::showUpgradeCaption(const Building* building)
+{
+    if (!building)
+        return;
+    if (CityStatsController* panels = city_.statsController())
+        panels->showBuildingStats(building, true, false);
+    setCaption(orEmpty(
+        TextsManager::instance()->buildingDescription(uint8_t(building->kind()), uint8_t(building->level() + 1))));
+}
+
+void CityView::showKindCaption(int kind)
+{
+    if (CityStatsController* panels = city_.statsController())
+        panels->showBuildingKind(kind);
+    if (city_.hasTask())
+        hideCaption();
+    else
+        setCaption(orEmpty(TextsManager::instance()->buildingDescription(uint8_t(kind), 0)));
+}
+
+void CityView::showBuildingStats(const Building* building)
+{
+    if (CityStatsController* panels = city_.statsController(); building && panels)
+        panels->showBuildingStats(building, false, false);
+}
+
+void CityView::showTextCaption(uint8_t id) { setCaption(orEmpty(TextsManager::instance()->cityText(id))); }
+
+void CityView::showUnitCaption(int type)
+{
+    if (CityStatsController* panels = city_.statsController())
+        panels->showUnitStats(type);
+    setCaption(city_.unitCaption(type));
+}
+
+Building* CityView::buildingAt(float x, float y) const
+{
+    for (int slot = City::kSlotCount - 1; slot >= 0; --slot)
+        if (Building* building = city_.buildingInSlot(uint8_t(slot)); building && hitTest(uint8_t(slot), x, y))
+            return building;
+    return nullptr;
+}
+
+bool CityView::hoverBuildingAt(float x, float y)
+{
+    Building* hit = buildingAt(x, y);
+    if (!hit)
+        return false;
+    GInputManager::instance()->setCursor(hit->isEmptySlot() ? kFreeSlotCursor : kBuildingCursor);
+    if (!hit->isSelected()) {
+        city_.selectSlot(hit->slotIndex());
+        SoundsManager::instance()->playEffect(SoundEffect::Hover);
+        if (!city_.hasTask())
+            showBuildingCaption(hit, false);
+    }
+    return true;
+}
+
+bool CityView::clickBuildingAt(float x, float y, bool alternative, bool press)
+{
+    Building* hit = buildingAt(x, y);
+    CityStatsController* panels = city_.statsController();
+    if (!hit) {
+        if (panels)
+            panels->hidePanels();
+        return false;
+    }
+    if (!hit->isSelected()) {
+        city_.selectSlot(hit->slotIndex());
+        if (panels) {
+            panels->dockForSlot(hit->slotIndex());
+            panels->showSelectedBuilding();
+        }
+        if (!city_.hasTask())
+            showBuildingCaption(hit, false);
+    } else if (!press) {
+        return true;
+    } else {
+        // Menus open at the picture.
+        const SpriteHandle* picture = sprite(hit->slotIndex());
+        const float menuX = picture ? picture->x() : x;
+        const float menuY = picture ? picture->y() : y;
+        const bool townHall = hit->kind() == KindTownHall;
+        if (alternative || (city_.hasTask() && !townHall)) {
+            if (townHall)
+                BuildingMenus::openSpyMenu(*hit, menuX, menuY);
+            else
+                selectionPulse_ = true;
+        } else {
+            BuildingMenus::openMenu(*hit, menuX, menuY);
+            if (!city_.hasTask() && panels)
+                panels->showSelectedBuilding();
+        }
+    }
+    SoundsManager::instance()->playEffect(SoundEffect::Click);
+    return true;
+}
+
+void CityView::selectTownHall()
+{
+    Building* townHall = city_.findBuilding(KindTownHall);
+    if (!townHall)
+        return;
+    city_.selectSlot(townHall->slotIndex());
+    if (!city_.hasTask())
+        showBuildingCaption(townHall, false);
+}
+
+void CityView::askCancelTask()
+{
+    uint8_t id = 0;
+    switch (city_.task().type) {
+    case City::TaskUpgrade: id = kCancelUpgrade; break;
+    case City::TaskBuild: id = kCancelBuild; break;
+    case City::TaskRecruit: id = kCancelRecruit; break;
+    default: return;
+    }
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(messageText(id)),
+                                       RUSureDialogRequest::OkAndCancel, this, cancelChosen, nullptr, nullptr, false);
+}
+
+void CityView::cancelChosen(void* view) { static_cast<CityView*>(view)->city_.cancelTask(); }
+
+void CityView::askDemolish(const Building* building)
+{
+    if (!building || building->city() != &city_)
+        return;
+    demolishSlot_ = building->slotIndex();
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(messageText(kDemolishMessage)),
+                                       RUSureDialogRequest::OkAndCancel, this, demolishChosen, nullptr, nullptr, false);
+}
+
+void CityView::demolishChosen(void* v)
+{
+    CityView* view = static_cast<CityView*>(v);
+    const uint8_t slot = view->demolishSlot_;
+    view->demolishSlot_ = City::kNoSlot;
+    if (slot == City::kNoSlot)
+        return;
+    view->city_.demolishSlot(slot);
+    if (CityStatsController* panels = view->city_.statsController())
+        panels->showSelectedBuilding();
+}
+
+void CityView::askRepeatRecruitment()
+{
+    RUSureDialogRequest request;
+    request.setDefaultBox();
+    request.mode = RUSureDialogRequest::OkAndCancel;
+    const TextsManager* texts = TextsManager::instance();
+    if (const wchar_t* once = texts->uiText(kOnceText))
+        request.okText = once;
+    if (const wchar_t* repeat = texts->uiText(kRepeatText))
+        request.cancelText = repeat;
+    request.okAction = actionCode(InputAction::Enter);
+    request.cancelAction = actionCode(InputAction::Escape);
+    request.okUserData = this;
+    request.okCallback = recruitOnce;
+    request.cancelUserData = this;
+    request.cancelCallback = recruitRepeated;
+    request.card = std::make_unique<BasicTextCard>(messageText(kRepeatMessage));
+    RUSureDialog::instance()->enqueue(std::move(request), 0);
+}
+
+void CityView::recruitOnce(void* view) { static_cast<CityView*>(view)->city_.clearRepeatRecruitment(); }
+
+void CityView::recruitRepeated(void* view) { static_cast<CityView*>(view)->city_.setRepeatRecruitment(); }
+
+void CityView::orderBuild(int kind, uint8_t slot)
+{
+    if (PlayersManager::instance()->isHumanKey(city_.ownerKey()))
+        TutorialHintsManager::instance()->showOnce(kBuildHint, false);
+    city_.orderBuild(kind, slot);
+}
+
+void CityView::showBuildingRequirements(int kind) const { showCard(city_.buildingRequirementsText(kind)); }
+
+void CityView::showUpgradeRequirements(const Building& building) const
+{
+    showCard(city_.upgradeRequirementsText(building));
+}
+
+void CityView::showUnitRequirements(int type) const { showCard(city_.unitRequirementsText(type)); }
