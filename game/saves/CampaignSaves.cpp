@@ -125,7 +125,7 @@ bool CampaignSaves::check(const std::vector<uint8_t>& image, uint8_t slot, bool 
     const GameModeSettings* settings = GameModeSettings::instance();
     if (!computersOnly && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
         const int first = settings->slotHumanNation(slot);
-        const int second = settings->slotCampaignMode(slot) == 3 ? settings->slotSecondHumanNation(slot) : first;
+        const int second = settings->slotCampaignMode(slot) == GameModeSettings::kMultiCampaign ? settings->slotSecondHumanNation(slot) : first;
         if (players->playerById(header.firstPlayerId)->tribeKey() != first ||
             players->playerById(header.secondPlayerId)->tribeKey() != second)
             return damaged("its human players are not the nations of the slot");
