@@ -390,5 +390,5 @@ TEST(CampaignPanelsScreen, TheHotSeatCardsNationListsStandApartInsideTheCardAtBo
         screen.leave();
         screen.destroy();
     }
-    inputLocked = false;
+    GameStateStack::instance()->lockInput(false);
 }
