@@ -25,7 +25,6 @@ constexpr uint16_t kNarrowRowFrame = 62, kNarrowHighlightFrame = 63;
 constexpr uint16_t kRadioBox = 35, kRadioDot = 36, kRadioHighlight = 37;
 constexpr uint32_t kDifficultyTexts[3] = {93, 76, 77};
 constexpr int kButtonX[3] = {200, 430, 660};
-constexpr uint8_t kEnter = 11;
 
 int rankOf(const std::vector<Player*>& ranking, const Player* player)
 {
@@ -153,7 +152,7 @@ ChooseHumanPlayerCard::ChooseHumanPlayerCard(Player** result) : HumanPlayerCardB
     std::vector<Player*> players = PlayersManager::instance()->playablePlayers();
     std::stable_sort(players.begin(), players.end(), compareNationsBySize);
     for (const Player* player : players) {
-        ownedRows.push_back(std::make_unique<PlayerRow>(*player, kNarrowRowFrame));
+        ownedRows.push_back(std::make_unique<PlayerRow>(*player));
         rows.push_back(ownedRows.back().get());
     }
     const LayersManager* layers = LayersManager::instance();
@@ -282,7 +281,7 @@ bool ChooseMultiHumanPlayerCard::onInput()
     if (HumanPlayerCardBase::onInput())
         return true;
     // Enter is refused like the OK button while both lists hold the same nation.
-    return sameNation() && GInputManager::instance()->isPressed(kEnter);
+    return sameNation() && GInputManager::instance()->isPressed(InputAction::Enter);
 }
 
 void ChooseMultiHumanPlayerCard::update()

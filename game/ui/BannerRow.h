@@ -51,9 +51,8 @@ private:
 // the caption, in a scene group; choosing it does nothing of itself.
 class BannerListRow : public ListItem {
 public:
-    // On a banner of the given frame (frame 18 or one like it).
     explicit BannerListRow(std::wstring caption, uint16_t frame = BannerRow::kBannerFrame)
-        : caption_(std::move(caption)), listRow_(*this, frame)
+        : caption_(std::move(caption)), listRow_{*this, frame}
     {
     }
 
