@@ -81,10 +81,12 @@ uint8_t Army::ownerIndex() const { return PlayersManager::instance()->idOfKey(ow
 
 namespace {
 
+// The strength follows the units before the observer hears of them.
 void reportUnitsChanged(Army& army)
 {
     if (GameModeSettings::instance()->sessionKind() == kSingleBattle)
         return;
+    army.updateStrengthAndNote();
     WorldObserver* observer = WorldObserver::current();
     if (!observer)
         return;
@@ -199,6 +201,14 @@ void Army::updateStrength()
         strength_ += value * float(unit->men) / 10.0f;
         value_ += value;
     }
+}
+
+void Army::updateStrengthAndNote()
+{
+    updateStrength();
+    if (!isGarrison())
+        if (Player* owner = PlayersManager::instance()->playerById(ownerIndex()))
+            owner->noteArmyStrength(*this);
 }
 
 int Army::strongestUnitClass() const
