@@ -411,17 +411,17 @@ bool AIManager::isValid(const Record& record)
                        [](float a) { return std::isfinite(a) && a >= -100.0f && a <= 100.0f; });
 }
 
-const uint8_t* AIManager::write(uint16_t& length)
+std::vector<uint8_t> AIManager::record() const
 {
     uint8_t players = PlayersManager::instance()->playerCount();
-    beginWrite(kRecordSize);
+    RecordWriter out(kRecordSize);
     for (uint8_t i = 1; i < players; ++i)
         for (uint8_t k = 0; k < i; ++k)
-            writeBits(std::bit_cast<uint32_t>(storedAttitude(i, k)), 32);
+            out.write(std::bit_cast<uint32_t>(storedAttitude(i, k)), 32);
     for (uint8_t i = 1; i < players; ++i)
         for (uint8_t k = 0; k < i; ++k)
-            writeBits(uint32_t(relationState(i, k) & 1), 1);
-    return finishWrite(length);
+            out.write(uint32_t(relationState(i, k) & 1), 1);
+    return out.finish();
 }
 
 bool AIManager::read(std::vector<uint8_t> buffer)

@@ -70,7 +70,7 @@ public:
     AIManager();
     ~AIManager() override;
 
-    const uint8_t* write(uint16_t& length) override;
+    std::vector<uint8_t> record() const override;
     // Restores the tables for the current registry, attitudes sanitised; a loaded game never runs
     // the scenario set-up.
     bool read(std::vector<uint8_t> buffer) override;

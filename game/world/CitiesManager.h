@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/core/Singleton.h"
 #include "game/data/RuleTables.h"
+#include "game/data/Tribes.h"
 #include "game/world/BorderPiece.h"
 #include "game/world/StrategicPoints.h"
 #include "game/world/TimedEntity.h"
@@ -40,7 +41,7 @@ public:
     // Cities the save image has room for.
     static constexpr size_t kMaxCities = 28;
     // In look-ups by hex: any owner.
-    static constexpr int kAnyOwner = 55;
+    static constexpr int kAnyOwner = GameData::kNoTribe;
 
     CitiesManager();
     ~CitiesManager() override;

@@ -2,10 +2,10 @@
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
 
+#include "engine/platform/LogSink.h"
+#include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TextsManager.h"
-#include "game/ui/BasicTextCard.h"
-#include "game/ui/RUSureDialog.h"
 #include "game/world/Army.h"
 #include "game/world/City.h"
 #include "game/world/Player.h"
@@ -137,6 +137,17 @@ uint8_t PlayersManager::idOfKey(int tribeKey) const
 {
     const Player* p = playerByKey(tribeKey);
     return p ? p->id() : kNone;
+}
+
+uint8_t PlayersManager::armySideOfKey(int tribeKey) const
+{
+    const uint8_t id = idOfKey(tribeKey);
+    if (id < ArmySpriteProvider::kNeutralSide)
+        return id;
+    Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
+                           "No player has the tribe key %d: its units are drawn from the neutral army atlas\n",
+                           tribeKey);
+    return ArmySpriteProvider::kNeutralSide;
 }
 
 AIPlayer* PlayersManager::aiPlayerById(uint8_t id) const
@@ -324,18 +335,16 @@ const PlayersManager::Finances* PlayersManager::finances(uint8_t id) const
     return found == finances_.end() ? nullptr : &found->second;
 }
 
-void PlayersManager::showFinanceReport(const Player* player, bool frameFlag)
+std::wstring PlayersManager::financeReportText(const Player* player) const
 {
     const Finances* record = player ? finances(player->id()) : nullptr;
     if (!record)
-        return;
+        return L"";
     const TextsManager* texts = TextsManager::instance();
     wchar_t nation[kMessageSize] = {};
     wchar_t numbers[kMessageSize] = {};
     texts->formatMessage(nation, kMessageSize, kNationMessage, texts->nationName(uint8_t(player->tribeKey())));
     texts->formatMessage(numbers, kMessageSize, kFinancesMessage, int(record->income), int(record->buildingUpkeep),
                          int(record->armyUpkeep) + int(record->garrisonUpkeep), record->net());
-    std::wstring text = std::wstring(nation) + L"\n" + numbers;
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::move(text)), RUSureDialogRequest::OkOnly,
-                                       nullptr, nullptr, nullptr, nullptr, frameFlag);
+    return std::wstring(nation) + L"\n" + numbers;
 }

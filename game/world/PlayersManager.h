@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class AIPlayer;
@@ -69,6 +70,9 @@ public:
     Player* playerByKey(int tribeKey) const;
     // 255 when no player has the key.
     uint8_t idOfKey(int tribeKey) const;
+    // The side the tribe's armies are drawn in (ArmySpriteProvider::setSideA): its player's id; a
+    // tribe no player has gets the neutral side (logged).
+    uint8_t armySideOfKey(int tribeKey) const;
     AIPlayer* aiPlayerById(uint8_t id) const;
     // The computer player with the player's id, or null.
     AIPlayer* findAIPlayer(const Player* player) const;
@@ -141,9 +145,10 @@ public:
     // Sets the player's record (kept by its id) from its cities and armies.
     void computeFinances(const Player* player);
     const Finances* finances(uint8_t id) const;
-    // The player's record as an OK card: the nation (message 49), then income, building upkeep,
-    // army and garrison upkeep, and the net (message 69). Nothing without a record.
-    void showFinanceReport(const Player* player, bool frameFlag);
+    // The player's record as the finance report says it: the nation (message 49), then income,
+    // building upkeep, army and garrison upkeep, and the net (message 69); empty without a record.
+    // The campaign map shows it on a card (game/campaign/FinanceReport.h).
+    std::wstring financeReportText(const Player* player) const;
 
 private:
     std::vector<std::unique_ptr<Player>> players_;

@@ -79,15 +79,15 @@ TEST(ArmySpriteFrames, UnitTypesToArmyAtlasFrames)
 TEST_F(ArmySprites, SidesDrawFromTheirPlayersAtlasAndAnUnknownTribeFromTheNeutralOne)
 {
     atlases().reset();
-    provider->setSideA(5);
-    provider->setSideB(9);
+    provider->setSideA(PlayersManager::instance()->armySideOfKey(5));
+    provider->setSideB(PlayersManager::instance()->armySideOfKey(9));
     EXPECT_EQ(provider->sideA(), 0);
     EXPECT_EQ(provider->sideB(), 1);
     EXPECT_TRUE(atlases().isLoaded(8));
     EXPECT_TRUE(atlases().isLoaded(9));
 
     provider->unloadSideB();
-    provider->setSideB(77);
+    provider->setSideB(PlayersManager::instance()->armySideOfKey(77));
     EXPECT_EQ(provider->sideB(), ArmySpriteProvider::kNeutralSide);
     EXPECT_TRUE(atlases().isLoaded(24));
     EXPECT_NE(log.error.find("No player has the tribe key 77"), std::string::npos);
@@ -105,8 +105,8 @@ TEST_F(ArmySprites, SidesDrawFromTheirPlayersAtlasAndAnUnknownTribeFromTheNeutra
 
 TEST_F(ArmySprites, SideBFacesTheOtherWayAndIconsCoverTheirBoxUnmirrored)
 {
-    provider->setSideA(5);
-    provider->setSideB(9);
+    provider->setSideA(PlayersManager::instance()->armySideOfKey(5));
+    provider->setSideB(PlayersManager::instance()->armySideOfKey(9));
     auto a = provider->createUnitSprite(10, true);
     auto b = provider->createUnitSprite(10, false);
     const Kestra::FrameRect stored = *atlases().atlas(9)->frame(0);
@@ -205,8 +205,8 @@ TEST_F(ArmySprites, EdgeAndBridgePiecesByDirectionCode)
 TEST_F(ArmySprites, TheBattleLayersAppearances)
 {
     provider->loadBattleAtlases();
-    provider->setSideA(5);
-    provider->setSideB(9);
+    provider->setSideA(PlayersManager::instance()->armySideOfKey(5));
+    provider->setSideB(PlayersManager::instance()->armySideOfKey(9));
     EXPECT_EQ(provider->hexAppearance().get(), atlases().appearance(28).get());
     EXPECT_EQ(provider->bridgeAppearance().get(), atlases().appearance(27).get());
     const struct {
