@@ -233,6 +233,8 @@ public:
     static void registerComputerPlayers();
     void onArmyPlaced(Army* army, const std::vector<uint16_t>& hexes);
     void onCityOwnerChanged(City* city, uint8_t oldOwnerId);
+    // The world updates an army's strength (and a field army's owner notes it) before it reports
+    // a new army or changed units; these hooks keep only the AI's own records.
     void onArmyCreated(Army* army);
     void onArmyRemoved(Army* army);
     void onArmyChanged(Army* army);

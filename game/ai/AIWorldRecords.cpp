@@ -70,8 +70,10 @@ void AIManager::initForCampaign(HexMap* map, CampaignRules* rules, MapScroller* 
         garrison.updateStrength();
         updateThreatRecords(garrison, false);
     }
-    for (Army* army : std::vector<Army*>(ArmiesManager::instance()->allArmies()))
+    for (Army* army : std::vector<Army*>(ArmiesManager::instance()->allArmies())) {
+        army->updateStrengthAndNote();
         onArmyUnitsChanged(army);
+    }
     recomputeMaxCityStrength();
     updateAllPlayers();
 }
@@ -565,7 +567,6 @@ void AIManager::onArmyCreated(Army* army)
     ++hooks_.armyCreated;
     if (!army)
         return;
-    army->updateStrength();
     if (AIPlayer* ai = PlayersManager::instance()->aiPlayerById(ownerIdOf(*army)))
         ai->onArmyCreated(army);
 }
@@ -593,7 +594,6 @@ void AIManager::onArmyChanged(Army* army)
     ++hooks_.armyChanged;
     if (!army)
         return;
-    army->updateStrength();
     updateThreatRecords(*army, false);
 }
 
@@ -602,9 +602,5 @@ void AIManager::onArmyUnitsChanged(Army* army)
     ++hooks_.armyUnitsChanged;
     if (!army)
         return;
-    army->updateStrength();
     updateThreatRecords(*army, false);
-    if (!army->isGarrison())
-        if (Player* owner = PlayersManager::instance()->playerById(ownerIdOf(*army)))
-            owner->noteArmyStrength(*army);
 }

@@ -80,10 +80,12 @@ uint8_t Army::ownerIndex() const { return PlayersManager::instance()->idOfKey(ow
 
 namespace {
 
+// The strength follows the units before the observer hears of them.
 void reportUnitsChanged(Army& army)
 {
     if (GameModeSettings::instance()->sessionKind() == GameModeSettings::kSingleBattleSession)
         return;
+    army.updateStrengthAndNote();
     WorldObserver* observer = WorldObserver::current();
     if (!observer)
         return;
@@ -198,6 +200,14 @@ void Army::updateStrength()
         strength_ += value * float(unit->men) / 10.0f;
         value_ += value;
     }
+}
+
+void Army::updateStrengthAndNote()
+{
+    updateStrength();
+    if (!isGarrison())
+        if (Player* owner = PlayersManager::instance()->playerById(ownerIndex()))
+            owner->noteArmyStrength(*this);
 }
 
 int Army::strongestUnitClass() const

@@ -153,6 +153,9 @@ public:
     uint16_t upkeep() const;
     // Strength = sum of unit value x men / 10; value = sum of unit values (by experience tier).
     void updateStrength();
+    // After its units changed: updateStrength, and a field army's owner notes the strength
+    // (Player::noteArmyStrength).
+    void updateStrengthAndNote();
     float strength() const { return strength_; }
     float value() const { return value_; }
 
