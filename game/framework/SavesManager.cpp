@@ -156,7 +156,6 @@ void SavesManager::loadSettings()
         return;
     }
     settings->read(std::move(bytes));
-    settings->releaseBuffer();
 }
 
 void SavesManager::recoverFromDamagedSettings(const std::string& why)
@@ -187,11 +186,8 @@ void SavesManager::recoverFromDamagedSettings(const std::string& why)
 bool SavesManager::writeSettings(bool* replaced)
 {
     GameModeSettings* settings = GameModeSettings::instance();
-    uint16_t length = 0;
-    const uint8_t* bytes = settings->write(length);
-    bool saved = bytes && replaceDiskFile(folder_, settingsPath(), bytes, length, replaced);
-    settings->releaseBuffer();
-    return saved;
+    const std::vector<uint8_t> bytes = settings->record();
+    return !bytes.empty() && replaceDiskFile(folder_, settingsPath(), bytes.data(), bytes.size(), replaced);
 }
 
 bool SavesManager::saveSettings()

@@ -34,17 +34,15 @@ bool allZero(const std::vector<uint8_t>& image, size_t from, size_t to)
     return std::all_of(image.begin() + long(from), image.begin() + long(to), [](uint8_t b) { return b == 0; });
 }
 
-// Copies a record that a Serializable built into the image at `offset`, releasing its buffer.
-bool placeRecord(Serializable& record, std::vector<uint8_t>& image, size_t offset, size_t room, const char* what)
+// Copies the record of a saved object into the image at `offset`.
+bool placeRecord(const Serializable& object, std::vector<uint8_t>& image, size_t offset, size_t room, const char* what)
 {
-    uint16_t length = 0;
-    const uint8_t* bytes = record.write(length);
-    bool fits = bytes && length <= room && offset + length <= image.size();
+    const std::vector<uint8_t> bytes = object.record();
+    bool fits = !bytes.empty() && bytes.size() <= room && offset + bytes.size() <= image.size();
     if (fits)
-        std::memcpy(image.data() + offset, bytes, length);
+        std::memcpy(image.data() + offset, bytes.data(), bytes.size());
     else
         logf(LogStream::Error, "Could not save the game: %s does not fit its record\n", what);
-    record.releaseBuffer();
     return fits;
 }
 
@@ -127,7 +125,7 @@ bool CampaignSaves::check(const std::vector<uint8_t>& image, uint8_t slot, bool 
     const GameModeSettings* settings = GameModeSettings::instance();
     if (!computersOnly && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
         const int first = settings->slotHumanNation(slot);
-        const int second = settings->slotCampaignMode(slot) == 3 ? settings->slotSecondHumanNation(slot) : first;
+        const int second = settings->slotCampaignMode(slot) == GameModeSettings::kMultiCampaign ? settings->slotSecondHumanNation(slot) : first;
         if (players->playerById(header.firstPlayerId)->tribeKey() != first ||
             players->playerById(header.secondPlayerId)->tribeKey() != second)
             return damaged("its human players are not the nations of the slot");
@@ -205,7 +203,6 @@ bool CampaignSaves::restore(const std::vector<uint8_t>& image, const BeginWithHu
     const std::vector<City*>& cities = CitiesManager::instance()->allCities();
     for (size_t i = 0; i < cities.size(); ++i) {
         cities[i]->read(slice(image, kCitiesOffset + i * City::kRecordSize, City::kRecordSize));
-        cities[i]->releaseBuffer();
     }
     // Reading a city may move it between treasuries; the header's gold stands, clipped once to
     // the caps of the cities as they were saved (a Vault built in play counts).
@@ -217,7 +214,6 @@ bool CampaignSaves::restore(const std::vector<uint8_t>& image, const BeginWithHu
     for (size_t i = 0; i < params.armyCount(); ++i) {
         auto army = std::make_unique<Army>(15, false, 0);
         const bool read = army->read(slice(image, kArmiesOffset + i * Army::kRecordSize, Army::kRecordSize));
-        army->releaseBuffer();
         if (!read) {
             // The records were checked first, so this is a world the check did not foresee; the
             // campaign cannot go on half restored.
@@ -266,10 +262,8 @@ bool CampaignSaves::finish(const std::vector<uint8_t>& image)
     const std::vector<AIPlayer*>& computers = players->aiPlayers();
     for (size_t i = 0; i < computers.size(); ++i) {
         computers[i]->read(slice(image, offsets[i], computers[i]->saveSize()));
-        computers[i]->releaseBuffer();
     }
     AIManager* ai = AIManager::instance();
     ai->read(slice(image, kAIManagerOffset, AIManager::kRecordSize));
-    ai->releaseBuffer();
     return true;
 }

@@ -140,7 +140,7 @@ void ArmiesSpyScreen::pointerMove(float x, float y)
         if (!cells_[i].figure || !contains(*cells_[i].figure, x, y))
             continue;
         if (i / 3 != row_ || i % 3 != column_)
-            SoundsManager::instance()->playEffect(0);
+            SoundsManager::instance()->playEffect(SoundEffect::Hover);
         selectCell(i);
         return;
     }
@@ -150,7 +150,7 @@ void ArmiesSpyScreen::handleInput()
 {
     const GInputManager* input = GInputManager::instance();
     pointerMove(input->pointerPosition.x, input->pointerPosition.y);
-    if (input->isPressed(12))
+    if (input->isPressed(InputAction::Escape))
         GameStateStack::instance()->pop(1);
 }
 

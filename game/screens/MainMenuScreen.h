@@ -39,12 +39,12 @@ public:
     Kestra::IGame* game = nullptr;
 
 private:
-    static void openCampaign(void* owner);
-    static void openTwoPlayers(void* owner);
-    static void openTutorials(void* owner);
-    static void openOptions(void* owner);
-    static void openCredits(void* owner);
-    static void exitGame(void* owner);
+    void openCampaign();
+    void openTwoPlayers();
+    void openTutorials();
+    void openOptions();
+    void openCredits();
+    void exitGame();
 
     std::unique_ptr<SpritePanel> background;
     std::array<std::unique_ptr<MenuButton>, kButtonCount> buttons;

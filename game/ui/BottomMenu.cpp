@@ -146,7 +146,7 @@ void BottomMenu::updateHover(float x, float y)
             continue;
         }
         if (!button.isHighlighted())
-            SoundsManager::instance()->playEffect(0);
+            SoundsManager::instance()->playEffect(SoundEffect::Hover);
         button.showHighlight(pulseAlpha);
     }
 }
@@ -164,7 +164,7 @@ bool BottomMenu::handleInput()
     if (input->leftReleased() && armed) {
         armed = false;
         if (const int hit = buttonAt(x, y); hit >= 0) {
-            SoundsManager::instance()->playEffect(1);
+            SoundsManager::instance()->playEffect(SoundEffect::Confirm);
             // The callback may reset the bar or change the screen: nothing of the button is read after.
             buttons[size_t(hit)]->click();
         }

@@ -96,7 +96,7 @@ void PagedTextCard::showArrows()
 
 void PagedTextCard::nextPage()
 {
-    SoundsManager::instance()->playEffect(0);
+    SoundsManager::instance()->playEffect(SoundEffect::Hover);
     if (page_ + 1 < pages_.size())
         ++page_;
     showPage();
@@ -104,7 +104,7 @@ void PagedTextCard::nextPage()
 
 void PagedTextCard::previousPage()
 {
-    SoundsManager::instance()->playEffect(0);
+    SoundsManager::instance()->playEffect(SoundEffect::Hover);
     if (page_ > 0)
         --page_;
     showPage();
@@ -156,11 +156,11 @@ bool PagedTextCard::onInput()
     if (pages_.size() < 2)
         return false;
     GInputManager* input = GInputManager::instance();
-    if (input->isPressed(4)) {
+    if (input->isPressed(InputAction::Right)) {
         nextPage();
         return true;
     }
-    if (input->isPressed(3)) {
+    if (input->isPressed(InputAction::Left)) {
         previousPage();
         return true;
     }

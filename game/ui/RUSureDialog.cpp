@@ -201,7 +201,7 @@ bool RUSureDialog::handleInput()
     if (card->onInput())
         return true;
     const RUSureDialogRequest& request = queue.front();
-    if (input->isPressed(uint8_t(request.okAction)) || (mode == RUSureDialogRequest::OkOnly && input->isPressed(12))) {
+    if (input->isPressed(uint8_t(request.okAction)) || (mode == RUSureDialogRequest::OkOnly && input->isPressed(InputAction::Escape))) {
         answer(true);
         return true;
     }
@@ -251,14 +251,14 @@ void RUSureDialog::updateButtonHover(float x, float y)
         return;
     }
     if (!hovered->isHighlighted())
-        SoundsManager::instance()->playEffect(0);
+        SoundsManager::instance()->playEffect(SoundEffect::Hover);
     hovered->showHighlight(pulseAlpha);
     other->hideHighlight();
 }
 
 void RUSureDialog::answer(bool ok)
 {
-    SoundsManager::instance()->playEffect(1);
+    SoundsManager::instance()->playEffect(SoundEffect::Confirm);
     const RUSureDialogRequest& request = queue.front();
     const RUSureDialogRequest::Callback callback = ok ? request.okCallback : request.cancelCallback;
     void* userData = ok ? request.okUserData : request.cancelUserData;

@@ -4,6 +4,7 @@
 #include "engine/core/Singleton.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/render/Material.h"
+#include "game/framework/InputAction.h"
 #include "game/framework/SpritePanel.h"
 #include "game/ui/RUSureDialogCard.h"
 #include "game/ui/TexButton.h"
@@ -30,8 +31,8 @@ struct RUSureDialogRequest {
     const wchar_t* okText = L"OK";
     const wchar_t* cancelText = L"Cancel";
     // The actions that answer OK and Cancel (Enter and Escape unless the caller chooses others).
-    int32_t okAction = 11;
-    int32_t cancelAction = 12;
+    int32_t okAction = actionCode(InputAction::Enter);
+    int32_t cancelAction = actionCode(InputAction::Escape);
     int32_t mode = OkOnly;
     std::unique_ptr<RUSureDialogCard> card;
 

@@ -4,6 +4,7 @@
 #include "engine/base/Base.h"
 #include "engine/core/GameRandom.h"
 #include "engine/render/Renderer.h"
+#include "game/ai/AIManager.h"
 #include "game/app/Game.h"
 #include "game/battle/BattleGroundGenerator.h"
 #include "game/battle/BattleRandom.h"
@@ -128,6 +129,7 @@ void BattleBoardScreen::update()
 
 void BattleBoardGame::init()
 {
+    AIManager::registerComputerPlayers();
     LayersManager::instance()->createCamera();
     AtlasesManager::instance()->reset();
     GInputManager::instance()->bindKeys();

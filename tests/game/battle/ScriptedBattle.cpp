@@ -177,7 +177,7 @@ bool humanOrder(BattleController& controller)
         if (unit->side != side || unit->men <= 0 || unit->spent || !unit->hex)
             continue;
         board.clearSelection(true);
-        board.clickState = 0;
+        board.clickState = BattleBoard::Idle;
         clickAt(board, side, *unit->hex);
         if (board.clickState != 1)
             continue;

@@ -3,6 +3,7 @@
 
 #include "engine/base/Base.h"
 #include "engine/render/Renderer.h"
+#include "game/ai/AIManager.h"
 #include "game/app/Game.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -146,6 +147,7 @@ void ShowcaseScreen::update()
 
 void ShowcaseGame::init()
 {
+    AIManager::registerComputerPlayers();
     LayersManager::instance()->createCamera();
     AtlasesManager::instance()->reset();
     GInputManager::instance()->bindKeys();

@@ -10,6 +10,7 @@
 #include "engine/sound/SoundAssetsManager.h"
 #include "engine/sound/SoundChannel.h"
 #include "engine/sound/SoundDevice.h"
+#include "game/ai/AIManager.h"
 #include "game/app/Game.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -117,6 +118,7 @@ protected:
         engineTimer = std::exchange(base->timer, timer.get());
         engineDevice = std::exchange(base->soundDevice, &device);
         engineSounds = std::exchange(base->soundAssets, &factory);
+        AIManager::registerComputerPlayers();
         LayersManager::instance()->createCamera();
         AtlasesManager::instance()->reset();
         TextsManager::instance()->setLanguage(2);

@@ -4,6 +4,7 @@
 #include "engine/base/Base.h"
 #include "engine/platform/RawInput.h"
 #include "engine/render/Renderer.h"
+#include "game/ai/AIManager.h"
 #include "game/app/Game.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/framework/AtlasesManager.h"
@@ -330,6 +331,7 @@ void ToolkitScreen::update()
 
 void ToolkitGame::init()
 {
+    AIManager::registerComputerPlayers();
     LayersManager::instance()->createCamera();
     AtlasesManager::instance()->reset();
     TextsManager::instance()->setLanguage(2);
