@@ -6,6 +6,7 @@
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
+#include "game/world/HexGrid.h"
 
 #include <algorithm>
 #include <bit>
@@ -111,11 +112,11 @@ BattleHex* BattleBoard::hexOfBit(uint64_t mask) const
 
 std::array<BattleHex*, 6> BattleBoard::neighbours(const BattleHex& hex) const
 {
-    const int r = hex.row;
-    const int c = hex.column;
-    const int odd = r & 1;
-    return {hexAt(r, c - 1),           hexAt(r, c + 1),       hexAt(r - 1, c - 1 + odd),
-            hexAt(r - 1, c + odd),     hexAt(r + 1, c - 1 + odd), hexAt(r + 1, c + odd)};
+    const std::array<HexGrid::Cell, 6> cells = HexGrid::neighbours({hex.column, hex.row});
+    std::array<BattleHex*, 6> around{};
+    for (size_t i = 0; i < cells.size(); ++i)
+        around[i] = hexAt(cells[i].row, cells[i].column);
+    return around;
 }
 
 bool BattleBoard::areAdjacent(const BattleHex& hex, const BattleHex& other) const
@@ -164,54 +165,14 @@ uint64_t BattleBoard::reachableHexes(BattleHex& start, int budget, const BattleU
             hex->previous = nullptr;
             hex->heapIndex = 0;
         }
-    std::array<BattleHex*, 65> heap{};
-    int size = 0;
-    auto rise = [&](int i) {
-        while (i > 1 && heap[size_t(i)]->cost < heap[size_t(i / 2)]->cost) {
-            std::swap(heap[size_t(i)], heap[size_t(i / 2)]);
-            heap[size_t(i)]->heapIndex = i;
-            heap[size_t(i / 2)]->heapIndex = i / 2;
-            i /= 2;
-        }
-    };
-    auto push = [&](BattleHex* hex) {
-        heap[size_t(++size)] = hex;
-        hex->heapIndex = size;
-        rise(size);
-    };
-    auto pop = [&]() {
-        BattleHex* top = heap[1];
-        heap[1] = heap[size_t(size)];
-        heap[size_t(size--)] = nullptr;
-        if (size > 0) {
-            heap[1]->heapIndex = 1;
-            int i = 1;
-            for (;;) {
-                int smallest = i;
-                const int left = 2 * i;
-                const int right = left + 1;
-                if (left <= size && heap[size_t(left)]->cost < heap[size_t(smallest)]->cost)
-                    smallest = left;
-                if (right <= size && heap[size_t(right)]->cost < heap[size_t(smallest)]->cost)
-                    smallest = right;
-                if (smallest == i)
-                    break;
-                std::swap(heap[size_t(i)], heap[size_t(smallest)]);
-                heap[size_t(i)]->heapIndex = i;
-                heap[size_t(smallest)]->heapIndex = smallest;
-                i = smallest;
-            }
-        }
-        top->heapIndex = 0;
-        return top;
-    };
+    IndexedHeap<BattleHex, BattleHexHeapOrder>& heap = searchHeap_;
 
     uint64_t result = 0;
     start.cost = 0;
     start.previous = &start;
-    push(&start);
-    while (size > 0) {
-        BattleHex* popped = pop();
+    heap.push(&start);
+    while (!heap.empty()) {
+        BattleHex* popped = heap.pop();
         result |= bitOfHex(*popped);
         if (popped == target)
             break;
@@ -241,14 +202,13 @@ uint64_t BattleBoard::reachableHexes(BattleHex& start, int budget, const BattleU
             n->cost = uint8_t(e);
             n->previous = popped;
             if (n->heapIndex == 0)
-                push(n);
+                heap.push(n);
             else
-                rise(n->heapIndex);
+                heap.siftUp(size_t(n->heapIndex));
         }
     }
     // An early stop leaves hexes in the heap: the next search must find them out of it.
-    for (int i = 1; i <= size; ++i)
-        heap[size_t(i)]->heapIndex = 0;
+    heap.release();
     return result;
 }
 
