@@ -551,7 +551,7 @@ void BattleBoard::selectUnit(BattleUnit* unit, bool force)
         showReach(*unit, unit->movementLeft());
 }
 
-BattleUnit* BattleBoard::nextUnit(BattleUnit* unit, bool force)
+BattleUnit* BattleBoard::cycleUnit(BattleUnit* unit, bool forward, bool force)
 {
     if (!unit || unit->side == computerSide)
         return nullptr;
@@ -559,8 +559,9 @@ BattleUnit* BattleBoard::nextUnit(BattleUnit* unit, bool force)
     if (found == units.end())
         return nullptr;
     const size_t start = size_t(found - units.begin());
-    for (size_t step = 1; step < units.size(); ++step) {
-        BattleUnit* candidate = units[(start + step) % units.size()];
+    const size_t count = units.size();
+    for (size_t step = 1; step < count; ++step) {
+        BattleUnit* candidate = units[(start + (forward ? step : count - step)) % count];
         if (candidate->side == unit->side && candidate->men > 0 && !candidate->spent && canAct(*candidate)) {
             selectUnit(candidate, force);
             return candidate;
@@ -592,26 +593,6 @@ bool BattleBoard::canAct(BattleUnit& unit)
             if (hex->cost != 255 && !hex->unit)
                 return true;
     return false;
-}
-
-BattleUnit* BattleBoard::previousUnit(BattleUnit* unit)
-{
-    if (!unit || unit->side == computerSide)
-        return nullptr;
-    const auto found = std::find(units.begin(), units.end(), unit);
-    if (found == units.end())
-        return nullptr;
-    const size_t start = size_t(found - units.begin());
-    for (size_t step = 1; step < units.size(); ++step) {
-        BattleUnit* candidate = units[(start + units.size() - step) % units.size()];
-        if (candidate->side == unit->side && candidate->men > 0 && !candidate->spent && canAct(*candidate)) {
-            selectUnit(candidate, true);
-            return candidate;
-        }
-    }
-    if (unit->men > 0)
-        selectUnit(unit, true);
-    return unit;
 }
 
 int BattleBoard::terrainLabel(const BattleHex& hex)
@@ -734,7 +715,7 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
                 clearSelection(true);
                 showReach(*unit, unit->movementLeft());
             } else {
-                afterMove(waiting, true);
+                afterMove(waiting);
             }
             return;
         }
@@ -776,7 +757,7 @@ void BattleBoard::performCursorAction()
         unit->setSpent(true);
         attackOrigin = nullptr;
         clickState = 0;
-        afterMove(unit, false);
+        afterMove(unit);
     } else {
         clearHighlights();
         clearAllPathMarks();
@@ -792,7 +773,7 @@ void BattleBoard::endUnitAction()
     attackOrigin = nullptr;
     clickState = 0;
     clearHighlights();
-    afterMove(unit, true);
+    afterMove(unit);
 }
 
 void BattleBoard::beginTurn(uint8_t side)
@@ -865,7 +846,7 @@ void BattleBoard::moveUnit(BattleHex& from, BattleHex& to, bool spent)
         BattleUnit* unit = movingUnit;
         movingUnit = nullptr;
         stopWalkSound();
-        afterMove(unit, false);
+        afterMove(unit);
     });
 }
 
@@ -896,14 +877,12 @@ void BattleBoard::moveSelectedToTarget(bool spent)
         moveUnit(*from, *to, spent);
 }
 
-void BattleBoard::afterMove(BattleUnit* unit, bool force)
+void BattleBoard::afterMove(BattleUnit* unit)
 {
     if (currentSide != computerSide)
         lockInput(false);
     if (!unit || unit->side == computerSide)
         return;
-    // force only matters for the spent unit's next-unit step, which always passes false.
-    (void)force;
     if (!unit->spent) {
         if (!attackOrigin) {
             unit->setSpent(false);

@@ -163,8 +163,10 @@ public:
     void selectUnit(BattleUnit* unit, bool force);
     // The units searched for are those of the side that are not spent and can still act; when
     // none is left the unit itself is selected again and returned.
-    BattleUnit* nextUnit(BattleUnit* unit, bool force);
-    BattleUnit* previousUnit(BattleUnit* unit);
+    BattleUnit* nextUnit(BattleUnit* unit, bool force) { return cycleUnit(unit, true, force); }
+    BattleUnit* previousUnit(BattleUnit* unit) { return cycleUnit(unit, false, true); }
+    // The step of both: forward or back through the units from the given one.
+    BattleUnit* cycleUnit(BattleUnit* unit, bool forward, bool force);
     // A living unit that is not spent has something to do: an empty hex within its movement left,
     // or, before it has moved, an enemy next to it or within its shooting range.
     bool canAct(BattleUnit& unit);
@@ -199,7 +201,7 @@ public:
     void moveUnit(BattleHex& from, BattleHex& to, bool spent);
     void moveOnly();
     void moveForAttack();
-    void afterMove(BattleUnit* unit, bool force);
+    void afterMove(BattleUnit* unit);
     void selectAttackTargets(BattleUnit& unit);
     void startMeleeMove();
     void startShot();

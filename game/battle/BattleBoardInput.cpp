@@ -121,7 +121,7 @@ void BattleBoard::onSecondaryClick(uint8_t side, float x, float y)
         attackOrigin = nullptr;
         clickState = 0;
         clearHighlights();
-        afterMove(selected, true);
+        afterMove(selected);
     } else if (hex != selectedHex) {
         // Clearing the highlights takes the selected unit's pulse off its picture.
         clearHighlights();

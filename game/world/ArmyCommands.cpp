@@ -33,7 +33,7 @@ bool ArmyCommands::moveArmyWithin(HexMap& map, Army* army, uint16_t target, cons
 {
     if (!army)
         return false;
-    return queueMove(map, army, PathFinder::buildPath(reachable, army->position(), target));
+    return queueMove(map, army, PathFinder::buildPath(reachable, target));
 }
 
 bool ArmyCommands::moveArmy(HexMap& map, Army* army, uint16_t target)

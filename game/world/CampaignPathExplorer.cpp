@@ -59,9 +59,8 @@ struct HeapRelease {
 
 // ---- PathFinder -------------------------------------------------------------------------------
 
-std::vector<uint16_t> PathFinder::buildPath(const ReachedList& records, uint16_t start, uint16_t target)
+std::vector<uint16_t> PathFinder::buildPath(const ReachedList& records, uint16_t target)
 {
-    (void)start;
     std::vector<uint16_t> path;
     auto found = std::find_if(records.begin(), records.end(), [&](const auto& r) { return r->position == target; });
     if (found == records.end())

@@ -49,8 +49,8 @@ class PathFinder {
 public:
     virtual ~PathFinder() = default;
     // The positions from the first hex after the start to the target, following the target's
-    // record back; empty when no record has the target. The start is not used.
-    static std::vector<uint16_t> buildPath(const ReachedList& records, uint16_t start, uint16_t target);
+    // record back; empty when no record has the target.
+    static std::vector<uint16_t> buildPath(const ReachedList& records, uint16_t target);
     virtual ReachedList reachable(uint16_t start, const CostAlgorithm& algorithm, uint16_t budget) = 0;
     virtual void reset() = 0;
 };

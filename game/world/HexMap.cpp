@@ -189,13 +189,26 @@ void HexMap::clearMarkedNodes()
     marked_.clear();
 }
 
-void HexMap::previewPath(uint16_t start, uint16_t target)
+void HexMap::previewPath(uint16_t target)
 {
-    (void)start;
     if (marked_.empty() || target == previewedTarget_)
         return;
     previewedTarget_ = target;
     updateVisibleWindow(true);
+}
+
+void HexMap::refreshCityMarkers(MapOverlay& overlay) const
+{
+    for (City* city : CitiesManager::instance()->allCities())
+        if (HexNode* node = nodeAtPos(city->position()))
+            overlay.refreshMarker(*node);
+}
+
+void HexMap::refreshArmyMarkers(MapOverlay& overlay) const
+{
+    for (Army* army : ArmiesManager::instance()->allArmies())
+        if (HexNode* node = nodeAtPos(army->position()))
+            overlay.refreshMarker(*node);
 }
 
 void HexMap::setOverlay(MapOverlay* overlay)

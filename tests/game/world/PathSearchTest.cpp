@@ -151,11 +151,11 @@ TEST_F(PathSearchTest, DijkstraOnAnOpenMapIsPinned)
         {0, 2, 4}, {3, 0, 6}, {2, 1, 6}, {2, 2, 6}, {3, 2, 8},
     };
     EXPECT_EQ(listOf(records), expected);
-    EXPECT_EQ(PathFinder::buildPath(records, hex(0, 0), hex(1, 1)), (std::vector<uint16_t>{hex(1, 0), hex(1, 1)}));
-    EXPECT_EQ(PathFinder::buildPath(records, hex(0, 0), hex(2, 2)),
+    EXPECT_EQ(PathFinder::buildPath(records, hex(1, 1)), (std::vector<uint16_t>{hex(1, 0), hex(1, 1)}));
+    EXPECT_EQ(PathFinder::buildPath(records, hex(2, 2)),
               (std::vector<uint16_t>{hex(1, 0), hex(1, 1), hex(2, 2)}));
-    EXPECT_EQ(PathFinder::buildPath(records, hex(0, 0), hex(1, 0)), std::vector<uint16_t>{hex(1, 0)});
-    EXPECT_TRUE(PathFinder::buildPath(records, hex(0, 0), hex(9, 9)).empty());
+    EXPECT_EQ(PathFinder::buildPath(records, hex(1, 0)), std::vector<uint16_t>{hex(1, 0)});
+    EXPECT_TRUE(PathFinder::buildPath(records, hex(9, 9)).empty());
     EXPECT_EQ(explorer().reachedCount(), 11u);
     m.markNodes(std::move(records), nullptr);
     explorer().reset();
