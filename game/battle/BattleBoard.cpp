@@ -23,15 +23,10 @@ void lockInput(bool locked)
     GameStateStack::instance()->lockInput(locked);
 }
 
-constexpr int kClickEffect = 2;
-constexpr int kVictoryEffect = 5;
-constexpr int kDefeatEffect = 6;
-constexpr int kGongEffect = 7;
-constexpr int kBowEffect = 9;
 // Tries of random deployment before the first free hex is taken.
 constexpr int kPlacementTries = 64;
 
-void playEffect(int effect)
+void playEffect(SoundEffect effect)
 {
     if (SoundsManager* sounds = SoundsManager::existing())
         sounds->playEffect(effect);
@@ -410,7 +405,7 @@ bool BattleBoard::handleDeploymentPress(uint8_t side, float x, float y)
     cursorHex = hex;
     markHex(hex);
     draggedUnit = nullptr;
-    playEffect(0);
+    playEffect(SoundEffect::Hover);
     return false;
 }
 
@@ -538,7 +533,7 @@ void BattleBoard::showReach(BattleUnit& unit, int budget)
     selectionShown = false;
     selectedHex = cursorHex = &start;
     markHex(&start);
-    clickState = 1;
+    clickState = UnitSelected;
 }
 
 void BattleBoard::selectUnit(BattleUnit* unit, bool force)
@@ -622,36 +617,36 @@ bool BattleBoard::meleeFlag(const BattleHex& hovered) const
         return false;
     if (areAdjacent(*selectedHex, hovered))
         return true;
-    return clickState == 2 && std::find(targetHexes.begin(), targetHexes.end(), &hovered) != targetHexes.end();
+    return clickState == ChoosingTarget && std::find(targetHexes.begin(), targetHexes.end(), &hovered) != targetHexes.end();
 }
 
 void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
 {
     clearAllPathMarks();
-    if (!selectedHex && clickState != 0) {
+    if (!selectedHex && clickState != Idle) {
         clearHighlights();
-        clickState = 0;
+        clickState = Idle;
     }
     BattleUnit* unit = hex.unit;
     switch (clickState) {
-    case 0:
+    case Idle:
         if (unit && unit->side == side) {
-            playEffect(kClickEffect);
+            playEffect(SoundEffect::Click);
             if (!unit->spent) {
                 clearHighlights();
                 showReach(*unit, unit->movementLeft());
-                clickState = 1;
+                clickState = UnitSelected;
             }
             if (!unit->moved)
                 selectPair(&hex, nullptr);
         }
         return;
-    case 1: {
+    case UnitSelected: {
         BattleUnit* selected = selectedHex ? selectedHex->unit : nullptr;
         if (!unit) {
             if (!selected) {
                 clearHighlights();
-                clickState = 0;
+                clickState = Idle;
                 return;
             }
             const int cost = pathCost(*selectedHex, hex, selected);
@@ -661,7 +656,7 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
                 unmarkHex(cursorHex);
                 cursorHex = &hex;
                 markHex(&hex);
-                clickState = 0;
+                clickState = Idle;
                 return;
             }
             selectPair(selectedHex, &hex);
@@ -673,7 +668,7 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
             return;
         }
         if (unit->side == side) {
-            playEffect(kClickEffect);
+            playEffect(SoundEffect::Click);
             if (&hex == selectedHex || unit->spent)
                 return;
             clearHighlights();
@@ -699,15 +694,15 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
         }
         return;
     }
-    case 2:
+    case ChoosingTarget:
         if (unit && unit->side == side && unit->men > 0) {
             // The unit waiting to strike after its move gives the attack up: a click on another
             // own unit that may act selects that one, any other own unit goes on to the next.
-            playEffect(kClickEffect);
+            playEffect(SoundEffect::Click);
             BattleUnit* waiting = selectedHex ? selectedHex->unit : nullptr;
             targetHexes.clear();
             attackOrigin = nullptr;
-            clickState = 0;
+            clickState = Idle;
             clearHighlights();
             if (waiting)
                 waiting->setSpent(true);
@@ -725,7 +720,7 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
             if (listed) {
                 selectPair(selectedHex, &hex);
                 startMeleeMove();
-                clickState = 0;
+                clickState = Idle;
             }
         }
         return;
@@ -741,7 +736,7 @@ void BattleBoard::onPrimaryClick(uint8_t side, float x, float y)
         onHexClicked(*hex, side);
         return;
     }
-    if (clickState == 2 && !contextMenuOpen())
+    if (clickState == ChoosingTarget && !contextMenuOpen())
         return;
     clearHighlights();
     clearAllPathMarks();
@@ -752,11 +747,11 @@ void BattleBoard::performCursorAction()
 {
     if (cursorHex) {
         onHexClicked(*cursorHex, currentSide);
-    } else if (clickState == 2 && !contextMenuOpen() && selectedHex && selectedHex->unit) {
+    } else if (clickState == ChoosingTarget && !contextMenuOpen() && selectedHex && selectedHex->unit) {
         BattleUnit* unit = selectedHex->unit;
         unit->setSpent(true);
         attackOrigin = nullptr;
-        clickState = 0;
+        clickState = Idle;
         afterMove(unit);
     } else {
         clearHighlights();
@@ -771,7 +766,7 @@ void BattleBoard::endUnitAction()
     if (unit)
         unit->setSpent(true);
     attackOrigin = nullptr;
-    clickState = 0;
+    clickState = Idle;
     clearHighlights();
     afterMove(unit);
 }
@@ -811,7 +806,7 @@ void BattleBoard::beginTurn(uint8_t side)
         lockInput(false);
     }
     currentSide = side;
-    playEffect(kGongEffect);
+    playEffect(SoundEffect::Gong);
 }
 
 void BattleBoard::startWalkSound(const BattleUnit& unit)
@@ -871,7 +866,7 @@ void BattleBoard::moveSelectedToTarget(bool spent)
     unmarkHex(selectedHex);
     unmarkHex(targetHex);
     selectedHex = targetHex = nullptr;
-    clickState = 0;
+    clickState = Idle;
     selectionShown = false;
     if (from && to)
         moveUnit(*from, *to, spent);
@@ -929,7 +924,7 @@ void BattleBoard::selectAttackTargets(BattleUnit& unit)
     selectedHex = cursorHex = unit.hex;
     markHex(unit.hex);
     selectionShown = true;
-    clickState = 2;
+    clickState = ChoosingTarget;
 }
 
 void BattleBoard::startMeleeMove()
@@ -989,7 +984,7 @@ void BattleBoard::startShot()
     missile.clear();
     missile.start(*selectedHex, *targetHex, missileLift(), [this] { shotResolve(false); });
     selectedHex->unit->setSpent(true);
-    playEffect(kBowEffect);
+    playEffect(SoundEffect::Bow);
 }
 
 void BattleBoard::shotResolve(bool aiShot)
@@ -1004,7 +999,7 @@ void BattleBoard::shotResolve(bool aiShot)
         // The input lock holds until the return missile has landed.
         missile.clear();
         missile.start(*targetHex, *selectedHex, missileLift(), [this, aiShot] { shotFinish(aiShot); });
-        playEffect(kBowEffect);
+        playEffect(SoundEffect::Bow);
         return;
     }
     shotFinish(aiShot);
@@ -1091,7 +1086,7 @@ void BattleBoard::aiShoot(BattleHex& from, BattleHex& target, IResumableAI* ai)
     missile.clear();
     missile.start(from, target, missileLift(), [this] { shotResolve(true); });
     from.unit->setSpent(true);
-    playEffect(kBowEffect);
+    playEffect(SoundEffect::Bow);
 }
 
 void BattleBoard::onUnitDied(BattleHex* hex)
@@ -1163,7 +1158,7 @@ void BattleBoard::showResult(bool victory)
 {
     if (SoundsManager* sounds = SoundsManager::existing())
         sounds->stopMusic();
-    playEffect(victory ? kVictoryEffect : kDefeatEffect);
+    playEffect(victory ? SoundEffect::Victory : SoundEffect::Defeat);
     victoryShown = victory;
     if (presenter)
         presenter->result(victory);

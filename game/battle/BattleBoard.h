@@ -246,7 +246,10 @@ public:
     uint8_t firstSide = 0;
     IResumableAI* aiAction = nullptr;
     BattleUnit* movingUnit = nullptr;
-    int clickState = 0;
+    // Where the player's clicks stand: nothing chosen, a unit chosen (its reach shown), or a unit
+    // that walked next to enemies choosing which to attack.
+    enum ClickState : int32_t { Idle = 0, UnitSelected = 1, ChoosingTarget = 2 };
+    ClickState clickState = Idle;
     bool searching = false;
     bool selectionShown = false;
     bool allDone = false;

@@ -206,9 +206,8 @@ void ArmyInteractionMode::openMenu(HexNode& at, const std::vector<std::pair<uint
     const MapPoint point = at.screenPosition();
     ContextMenuLevel* level = menus->open(point.x, point.y, uiText(kMenuTitle), 1);
     for (const auto& [text, row] : rows) {
-        level->addOption(menus->makeOptionEx(
-            uiText(text), this, [](void* mode, uint8_t value) { static_cast<ArmyInteractionMode*>(mode)->runAction(value); },
-            uint8_t(row)));
+        level->addOption(
+            menus->makeOption({.text = uiText(text), .choice = [this, action = uint8_t(row)] { runAction(action); }}));
     }
     level->addOption(menus->makeOption(uiText(kCancelText), this, [](void* mode) {
         if (ContextMenuManager* m = ContextMenuManager::existing())

@@ -11,6 +11,7 @@
 #include "game/battle/BattleGroundsManager.h"
 #include "game/campaign/ArmyCommandsImpl.h"
 #include "game/campaign/CampaignMapMarkers.h"
+#include "game/campaign/FinanceReport.h"
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMenu.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
@@ -50,8 +51,6 @@ void lockInput(bool locked)
     GameStateStack::instance()->lockInput(locked);
 }
 
-constexpr int kGongEffect = 7;
-constexpr int kClickEffect = 2;
 constexpr uint8_t kTimeUpMessage = 41;
 constexpr uint8_t kActionsUsedMessage = 42;
 // A city taken, with one human and with two.
@@ -365,7 +364,7 @@ void CampaignMapScreen::runEndTurn()
     if (human)
         focusTurnStart(next->tribeKey());
     if (SoundsManager* sounds = SoundsManager::existing())
-        sounds->playEffect(kGongEffect);
+        sounds->playEffect(SoundEffect::Gong);
     players->resetTurnNotice();
     hideBanner();
     if (!human) {
@@ -389,7 +388,7 @@ void CampaignMapScreen::runEndTurn()
         // hide the map until their OK.
         const bool wasFramed = framedCards_;
         framedCards_ = framedCards_ || (settings->isHotSeat() && players->livingHumanCount() > 1);
-        players->showFinanceReport(next, framedCards_);
+        showFinanceReport(next, framedCards_);
         if (settings->isHotSeat() && secondIntroPending_) {
             showIntroCard();
             secondIntroPending_ = false;
@@ -845,20 +844,20 @@ void CampaignMapScreen::handleInput()
         dragStart_ = dragLast_ = {kNoDrag, kNoDrag};
         clickAt(input->buttonPosition, false);
     }
-    const int dx = input->isHeld(3) ? -1 : input->isHeld(4) ? 1 : 0;
-    const int dy = input->isHeld(1) ? -1 : input->isHeld(2) ? 1 : 0;
+    const int dx = input->isHeld(InputAction::Left) ? -1 : input->isHeld(InputAction::Right) ? 1 : 0;
+    const int dy = input->isHeld(InputAction::Up) ? -1 : input->isHeld(InputAction::Down) ? 1 : 0;
     scroller_->scrollBy(int16_t(delta * dx), int16_t(delta * dy), true);
-    if (input->isPressed(5))
+    if (input->isPressed(InputAction::Home))
         cycleCity(true);
-    else if (input->isPressed(6))
+    else if (input->isPressed(InputAction::End))
         cycleCity(false);
-    else if (input->isPressed(7))
+    else if (input->isPressed(InputAction::PageUp))
         cycleArmy(true);
-    else if (input->isPressed(8))
+    else if (input->isPressed(InputAction::PageDown))
         cycleArmy(false);
-    else if (input->isPressed(12))
+    else if (input->isPressed(InputAction::Escape))
         confirmLeave();
-    else if (input->isPressed(11))
+    else if (input->isPressed(InputAction::Enter))
         confirmEndTurn();
 }
 
@@ -889,7 +888,7 @@ void CampaignMapScreen::clickNode(HexNode* node, bool primary)
         return;
     if (primary && (node->army() || node->city()))
         if (SoundsManager* sounds = SoundsManager::existing())
-            sounds->playEffect(kClickEffect);
+            sounds->playEffect(SoundEffect::Click);
     currentInteraction_->onNodeClicked(node, primary);
     if (node->army() || node->city())
         selectNodeAt(node);
@@ -1371,9 +1370,8 @@ void CampaignMapScreen::saveGame()
     if (!level)
         return;
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
-        level->addOption(menus->makeOptionEx(
-            saveRowText(slot).c_str(), this,
-            [](void* screen, uint8_t chosen) { static_cast<CampaignMapScreen*>(screen)->saveInto(chosen); }, slot));
+        level->addOption(
+            menus->makeOption({.text = saveRowText(slot).c_str(), .choice = [this, slot] { saveInto(slot); }}));
     const wchar_t* cancel = TextsManager::instance()->uiText(kCancelText);
     level->addOption(menus->makeOption(cancel ? cancel : L"", nullptr, nullptr));
     menus->show(nullptr, nullptr, nullptr, nullptr);
@@ -1435,7 +1433,7 @@ void CampaignMapScreen::leaveToMenu()
     // Back over the front-end screens that led here: the two-player screen, the slots and, for a
     // new campaign, its set-up screen (the stack never pops its bottom screen).
     const GameModeSettings* settings = GameModeSettings::instance();
-    const bool twoPlayers = settings->campaignMode() == 3;
+    const bool twoPlayers = settings->campaignMode() == GameModeSettings::kMultiCampaign;
     const uint8_t screens = uint8_t((twoPlayers ? 3 : 2) + (continueFromSave_ ? 0 : 1));
     GameStateStack::instance()->pop(screens);
 }

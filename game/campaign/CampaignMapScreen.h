@@ -11,6 +11,7 @@
 #include "game/campaign/CampaignMapScreenController.h"
 #include "game/campaign/CampaignMapScreenMode.h"
 #include "game/campaign/CampaignMapScreenModes.h"
+#include "game/data/Tribes.h"
 #include "game/framework/IGameState.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/TurnListener.h"
@@ -40,7 +41,7 @@ public:
     static constexpr uint8_t kLayerCount = 9;
     struct Result {
         bool victory = false;
-        int tribeKey = 55;
+        int tribeKey = GameData::kNoTribe;
         bool timeOver = false;
         bool operator==(const Result&) const = default;
     };

@@ -5,6 +5,7 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
+#include "game/framework/SoundEffect.h"
 #include "game/ui/HighlightPulse.h"
 #include "game/ui/TexButton.h"
 
@@ -41,7 +42,12 @@ public:
     static constexpr size_t kStatusBuffer = 20;
     static constexpr float kPulseHigh = HighlightPulse::kHigh;
     static constexpr float kPulseLow = HighlightPulse::kLow;
-    enum Effect : int { HoverEffect = 0, ConfirmEffect = 1, ClickEffect = 2 };
+    // The effects the menu plays, as the effect player receives them.
+    enum Effect : int {
+        HoverEffect = effectIndex(SoundEffect::Hover),
+        ConfirmEffect = effectIndex(SoundEffect::Confirm),
+        ClickEffect = effectIndex(SoundEffect::Click),
+    };
 
     explicit CampaignMenu(Navigation* owner);
     virtual ~CampaignMenu();

@@ -133,19 +133,19 @@ std::string GameModeSettings::slotFault(const Slot& s)
         return {};
     if (s.campaignId < 0 || s.campaignId >= kCampaignTypes)
         return "campaign " + std::to_string(s.campaignId);
-    const bool listed = s.campaignMode == 1   ? lists(GameData::largeCampaignTypes(), s.campaignId)
-                        : s.campaignMode == 2 ? lists(GameData::quickCampaignTypes(), s.campaignId)
-                        : s.campaignMode == 3 ? lists(GameData::multiCampaignTypes(), s.campaignId)
-                                              : false;
+    const bool listed = s.campaignMode == kLargeCampaign   ? lists(GameData::largeCampaignTypes(), s.campaignId)
+                        : s.campaignMode == kQuickCampaign ? lists(GameData::quickCampaignTypes(), s.campaignId)
+                        : s.campaignMode == kMultiCampaign ? lists(GameData::multiCampaignTypes(), s.campaignId)
+                                                           : false;
     if (!listed)
         return "campaign " + std::to_string(s.campaignId) + " in campaign mode " + std::to_string(s.campaignMode);
     const size_t nations = nationsOf(s.campaignId).size();
     if (s.humans[0] >= nations)
         return "human player " + std::to_string(s.humans[0]) + " of " + std::to_string(nations) + " nations";
-    const bool twoPlayers = s.campaignMode == 3;
+    const bool twoPlayers = s.campaignMode == kMultiCampaign;
     if (twoPlayers ? (s.humans[1] >= nations || s.humans[1] == s.humans[0]) : s.humans[1] != 0)
         return "second human player " + std::to_string(s.humans[1]);
-    if (s.campaignMode != 2 && (r.turnTimeLimit || r.battleTimeLimit || r.actionLimit))
+    if (s.campaignMode != kQuickCampaign && (r.turnTimeLimit || r.battleTimeLimit || r.actionLimit))
         return "quick-campaign limits in campaign mode " + std::to_string(s.campaignMode);
     if (!twoPlayers && (r.cooperative || r.multiOption2))
         return "two-player options in a one-player campaign";
@@ -217,7 +217,7 @@ int GameModeSettings::slotCampaignId(uint8_t slot) const
 
 int GameModeSettings::slotCampaignMode(uint8_t slot) const
 {
-    return slot < kSlotCount ? slots_[slot].campaignMode : 0;
+    return slot < kSlotCount ? slots_[slot].campaignMode : kNoCampaignMode;
 }
 
 int GameModeSettings::slotDifficulty(uint8_t slot) const

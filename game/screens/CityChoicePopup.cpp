@@ -227,7 +227,7 @@ void CityChoicePopup::fillCell(std::unique_ptr<SpriteHandle> picture, uint8_t co
 
 void CityChoicePopup::close()
 {
-    SoundsManager::instance()->playEffect(3);
+    SoundsManager::instance()->playEffect(SoundEffect::Page);
     layers().removePanel(layer_, *frame_);
     layers().removeSprite(layer_, marker_.get());
     confirm_->detach();
@@ -269,7 +269,7 @@ uint8_t CityChoicePopup::pick(float x, float y)
         if (!cells_[i].contains(x, y))
             continue;
         if (i != highlighted_)
-            SoundsManager::instance()->playEffect(1);
+            SoundsManager::instance()->playEffect(SoundEffect::Confirm);
         moveHighlight(uint8_t(i));
         return codes_[i];
     }
@@ -285,7 +285,7 @@ uint8_t CityChoicePopup::hover(float x, float y)
         if (button->hitTest(x, y)) {
             input->setCursor(kActiveCursor);
             if (!button->isHighlighted())
-                SoundsManager::instance()->playEffect(0);
+                SoundsManager::instance()->playEffect(SoundEffect::Hover);
             button->showHighlight(pulse_.alpha());
         } else {
             button->hideHighlight();

@@ -109,5 +109,5 @@ void MultiCampaignSelectionScreen::openSingleBattle(void*)
 
 void MultiCampaignSelectionScreen::openCampaignSlots(void*)
 {
-    GameStateStack::instance()->push(new SlotSelectionScreen(3));
+    GameStateStack::instance()->push(new SlotSelectionScreen(GameModeSettings::kMultiCampaign));
 }

@@ -102,7 +102,7 @@ std::wstring SlotSelectionScreen::slotText(uint8_t slot)
     if (id == kEmpty) {
         TextsManager::formatText(buffer, kSlotTextLength, L"%ls", orEmpty(texts->uiText(62)));
     } else {
-        const uint8_t label = settings->slotCampaignMode(slot) == 1 ? 41 : 40;
+        const uint8_t label = settings->slotCampaignMode(slot) == GameModeSettings::kLargeCampaign ? 41 : 40;
         TextsManager::formatText(buffer, kSlotTextLength, L"%ls: %ls", orEmpty(texts->labelText(label)),
                                  orEmpty(texts->campaignTitle(uint8_t(id))));
     }
@@ -264,11 +264,11 @@ void SlotSelectionScreen::play()
         return;
     if (id == kEmpty) {
         IGameState* setup = nullptr;
-        if (mode_ == 1)
+        if (mode_ == GameModeSettings::kLargeCampaign)
             setup = new LargeCampaignScreen();
-        else if (mode_ == 2)
+        else if (mode_ == GameModeSettings::kQuickCampaign)
             setup = new QuickCampaignScreen();
-        else if (mode_ == 3)
+        else if (mode_ == GameModeSettings::kMultiCampaign)
             setup = new MultiCampaignScreen();
         if (!setup)
             return;
@@ -282,7 +282,8 @@ void SlotSelectionScreen::play()
         showOkCard(why);
         return;
     }
-    settings->setSessionKind(mode_ == 2 ? 1 : 0);
+    settings->setSessionKind(mode_ == GameModeSettings::kQuickCampaign ? GameModeSettings::kQuickCampaignSession
+                                                                   : GameModeSettings::kCampaignSession);
     settings->loadSlot(slot, true);
     settings->setLoadingSave(true);
     settings->setCurrentSlot(slot);
@@ -303,7 +304,7 @@ void SlotSelectionScreen::showSlotInfo()
     const GameModeSettings* settings = GameModeSettings::instance();
     const TextsManager* texts = TextsManager::instance();
     const uint8_t slot = markedSlot();
-    if (slot == kNone || slot != selected_ || settings->slotCampaignMode(slot) == 0 ||
+    if (slot == kNone || slot != selected_ || settings->slotCampaignMode(slot) == GameModeSettings::kNoCampaignMode ||
         settings->slotCampaignId(slot) == kEmpty) {
         showOkCard(kChooseSlotText);
         return;
@@ -313,7 +314,7 @@ void SlotSelectionScreen::showSlotInfo()
     const wchar_t* difficulty = orEmpty(texts->slotDifficultyText(slot));
     const std::wstring turn = slotTurnText(slot);
     wchar_t buffer[kInfoLength];
-    if (settings->slotCampaignMode(slot) == 1)
+    if (settings->slotCampaignMode(slot) == GameModeSettings::kLargeCampaign)
         TextsManager::formatText(buffer, kInfoLength, L"%ls\n\t%ls: %ls\n%ls: %ls\n%ls: %ls\n%ls\n", title,
                                  orEmpty(texts->labelText(42)), nationOf(settings->slotHumanNation(slot)),
                                  orEmpty(texts->labelText(43)), modeText.c_str(), orEmpty(texts->labelText(17)),

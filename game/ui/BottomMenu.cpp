@@ -4,6 +4,7 @@
 #include "engine/base/Base.h"
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
@@ -14,7 +15,20 @@ constexpr uint16_t kAreaFrame = 5;
 constexpr uint16_t kButtonFrame = 30;
 constexpr uint16_t kHighlightFrame = 31;
 
+// Hides the bar over each change of screens and shows it after.
+class BarOverScreenChanges : public StackListener {
+public:
+    void stackChangeBegins() override { BottomMenu::instance()->reset(); }
+    void stackChangeEnds() override { BottomMenu::instance()->show(); }
+};
+
 }  // namespace
+
+StackListener& BottomMenu::stackListener()
+{
+    static BarOverScreenChanges listener;
+    return listener;
+}
 
 BottomMenu::BottomMenu() : layer(new Kestra::Graphics2D::Scene2D()) {}
 
@@ -123,7 +137,7 @@ void BottomMenu::updateHover(float x, float y)
             continue;
         }
         if (!button.isHighlighted())
-            SoundsManager::instance()->playEffect(0);
+            SoundsManager::instance()->playEffect(SoundEffect::Hover);
         button.showHighlight(pulse.alpha());
     }
 }
@@ -141,7 +155,7 @@ bool BottomMenu::handleInput()
     if (input->leftReleased() && armed) {
         armed = false;
         if (const int hit = buttonAt(x, y); hit >= 0) {
-            SoundsManager::instance()->playEffect(1);
+            SoundsManager::instance()->playEffect(SoundEffect::Confirm);
             // The callback may reset the bar or change the screen: nothing of the button is read after.
             buttons[size_t(hit)]->click();
         }

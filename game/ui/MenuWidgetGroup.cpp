@@ -8,7 +8,7 @@
 
 namespace {
 
-void playEffect(int effect)
+void playEffect(SoundEffect effect)
 {
     SoundsManager::instance()->playEffect(effect);
 }
@@ -38,16 +38,17 @@ IMenuWidget* MenuWidgetGroup::focused() const
 uint8_t MenuWidgetGroup::pollNavigation() const
 {
     const GInputManager* input = GInputManager::instance();
-    for (uint8_t action : {9, 10, 1, 2, 3, 4})
+    for (InputAction action : {InputAction::WheelForward, InputAction::WheelBack, InputAction::Up, InputAction::Down,
+                               InputAction::Left, InputAction::Right})
         if (input->isPressed(action))
-            return action;
+            return actionCode(action);
     return kNoAction;
 }
 
 bool MenuWidgetGroup::handleKeys()
 {
-    if (GInputManager::instance()->isPressed(12)) {
-        playEffect(1);
+    if (GInputManager::instance()->isPressed(InputAction::Escape)) {
+        playEffect(SoundEffect::Confirm);
         if (backCallback_)
             backCallback_(owner_);
         return true;
@@ -55,8 +56,8 @@ bool MenuWidgetGroup::handleKeys()
     IMenuWidget* widget = focused();
     if (!widget)
         return false;
-    if (enterActivates_ && GInputManager::instance()->isPressed(kEnterAction)) {
-        playEffect(1);
+    if (enterActivates_ && GInputManager::instance()->isPressed(InputAction::Enter)) {
+        playEffect(SoundEffect::Confirm);
         // The callback runs last and may pop the screen with this group.
         widget->activate();
         return true;
@@ -64,7 +65,7 @@ bool MenuWidgetGroup::handleKeys()
     const uint8_t action = pollNavigation();
     if (action == kNoAction)
         return false;
-    playEffect(0);
+    playEffect(SoundEffect::Hover);
     const Liveness::Watch watch = alive_.watch();
     widget->onAction(action);
     // A slider's step runs its callback, which may have popped the screen.
@@ -123,7 +124,7 @@ void MenuWidgetGroup::onPointerMove(float x, float y)
         const bool focusedHere = i == focusedIndex_ && widget->isFocused();
         if (!focusedHere && moved) {
             moveFocusTo(int(i));
-            playEffect(0);
+            playEffect(SoundEffect::Hover);
             widget->setAlpha(pulse_.alpha());
         } else if (focusedHere) {
             widget->setAlpha(pulse_.alpha());
@@ -172,7 +173,7 @@ bool MenuWidgetGroup::onPress(float x, float y)
     if (!widget->isFocused())
         moveFocusTo(i);
     tapIndex_ = uint8_t(i);
-    playEffect(1);
+    playEffect(SoundEffect::Confirm);
     return true;
 }
 
@@ -193,7 +194,7 @@ bool MenuWidgetGroup::onHold(float x, float y)
         return true;
     }
     moveFocusTo(i);
-    playEffect(0);
+    playEffect(SoundEffect::Hover);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The focus over a screen's menu widgets: the pointer moves it, a press arms, a release activates,
 // the wheel and the direction keys go to the focused widget, Escape runs the back callback.
 #pragma once
+#include "game/framework/InputAction.h"
 #include "game/ui/HighlightPulse.h"
 #include "game/ui/IMenuWidget.h"
 #include "game/ui/Liveness.h"
@@ -26,7 +27,6 @@ public:
     // No navigation action this frame.
     static constexpr uint8_t kNoAction = 99;
     static constexpr uint8_t kNone = 255;
-    static constexpr uint8_t kEnterAction = 11;
     static constexpr float kLowAlpha = HighlightPulse::kLow, kHighAlpha = HighlightPulse::kHigh;
 
     MenuWidgetGroup() = default;

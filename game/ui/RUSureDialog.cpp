@@ -28,7 +28,19 @@ void setBackdrop(SpriteHandle& backdrop, bool opaque)
     material->colour = opaque ? Kestra::ColourRGBA{0, 0, 0, 0} : Kestra::ColourRGBA{100, 100, 100, 150};
 }
 
+// A shown card keeps the turn timer paused over a change of screens.
+class CardHoldsTheTimer : public StackListener {
+public:
+    bool holdsTurnTimer() const override { return RUSureDialog::instance()->shown; }
+};
+
 }  // namespace
+
+StackListener& RUSureDialog::stackListener()
+{
+    static CardHoldsTheTimer listener;
+    return listener;
+}
 
 void RUSureDialogRequest::setDefaultBox()
 {
@@ -180,7 +192,7 @@ bool RUSureDialog::handleInput()
     if (card->onInput())
         return true;
     const RUSureDialogRequest& request = queue.front();
-    if (input->isPressed(uint8_t(request.okAction)) || (mode == RUSureDialogRequest::OkOnly && input->isPressed(12))) {
+    if (input->isPressed(uint8_t(request.okAction)) || (mode == RUSureDialogRequest::OkOnly && input->isPressed(InputAction::Escape))) {
         answer(true);
         return true;
     }
@@ -223,14 +235,14 @@ void RUSureDialog::updateButtonHover(float x, float y)
         return;
     }
     if (!hovered->isHighlighted())
-        SoundsManager::instance()->playEffect(0);
+        SoundsManager::instance()->playEffect(SoundEffect::Hover);
     hovered->showHighlight(pulse.alpha());
     other->hideHighlight();
 }
 
 void RUSureDialog::answer(bool ok)
 {
-    SoundsManager::instance()->playEffect(1);
+    SoundsManager::instance()->playEffect(SoundEffect::Confirm);
     const RUSureDialogRequest& request = queue.front();
     const RUSureDialogRequest::Callback callback = ok ? request.okCallback : request.cancelCallback;
     void* userData = ok ? request.okUserData : request.cancelUserData;

@@ -4,6 +4,7 @@
 #include "engine/core/Singleton.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/render/Material.h"
+#include "game/framework/InputAction.h"
 #include "game/framework/SpritePanel.h"
 #include "game/ui/HighlightPulse.h"
 #include "game/ui/RUSureDialogCard.h"
@@ -11,6 +12,8 @@
 
 #include <deque>
 #include <memory>
+
+class StackListener;
 
 // One queued request: the card, its answers and how it is shown.
 struct RUSureDialogRequest {
@@ -29,8 +32,8 @@ struct RUSureDialogRequest {
     const wchar_t* okText = L"OK";
     const wchar_t* cancelText = L"Cancel";
     // The actions that answer OK and Cancel (Enter and Escape unless the caller chooses others).
-    int32_t okAction = 11;
-    int32_t cancelAction = 12;
+    int32_t okAction = actionCode(InputAction::Enter);
+    int32_t cancelAction = actionCode(InputAction::Escape);
     int32_t mode = OkOnly;
     std::unique_ptr<RUSureDialogCard> card;
 
@@ -45,6 +48,10 @@ class RUSureDialog : public Kestra::Singleton<RUSureDialog> {
 public:
     RUSureDialog();
     virtual ~RUSureDialog();
+
+    // The dialog's part in the game-state stack's changes, for GameStateStack::addListener: while
+    // a card is shown, a push or pop leaves the turn timer paused.
+    static StackListener& stackListener();
 
     // Queues a card with OK only (mode 0) or OK and Cancel (mode 1), with the default box, "OK" and
     // "Cancel", Enter and Escape; the dialog owns it from now. The tooltip is cleared.

@@ -27,7 +27,6 @@ constexpr unsigned kExperienceBits = 5;
 constexpr unsigned kMenBits = 4;
 constexpr uint8_t kNoSpy = 3;
 constexpr uint8_t kMaxPosition = (1u << kPositionBits) - 1;
-constexpr int kSingleBattle = 2;
 constexpr uint8_t kUnitsAtlas = 34;
 
 // CamUnits frame of a class's figure for registry index 0.
@@ -83,7 +82,7 @@ namespace {
 
 void reportUnitsChanged(Army& army)
 {
-    if (GameModeSettings::instance()->sessionKind() == kSingleBattle)
+    if (GameModeSettings::instance()->sessionKind() == GameModeSettings::kSingleBattleSession)
         return;
     WorldObserver* observer = WorldObserver::current();
     if (!observer)

@@ -16,6 +16,8 @@ protected:
     Hints()
     {
         destroyAll();
+        // The hints come up in the card dialog, as the game wires them.
+        TutorialHintsManager::setCardSink(&PagedTextCard::hintSink());
         std::string file = "<texts><textgroup id=\"19\" count=\"25\">";
         for (int topic = 0; topic < 25; ++topic)
             file += "<text id=\"" + std::to_string(topic) + "\">Topic " + std::to_string(topic) + "</text>";

@@ -1,5 +1,5 @@
 // The save slot's header record.
-#include "game/framework/GameSaveParams.h"
+#include "game/saves/GameSaveParams.h"
 
 #include "game/world/ArmiesManager.h"
 #include "game/world/Player.h"
