@@ -6,6 +6,7 @@
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
+#include "game/world/HexGrid.h"
 
 #include <algorithm>
 #include <bit>
@@ -106,11 +107,11 @@ BattleHex* BattleBoard::hexOfBit(uint64_t mask) const
 
 std::array<BattleHex*, 6> BattleBoard::neighbours(const BattleHex& hex) const
 {
-    const int r = hex.row;
-    const int c = hex.column;
-    const int odd = r & 1;
-    return {hexAt(r, c - 1),           hexAt(r, c + 1),       hexAt(r - 1, c - 1 + odd),
-            hexAt(r - 1, c + odd),     hexAt(r + 1, c - 1 + odd), hexAt(r + 1, c + odd)};
+    const std::array<HexGrid::Cell, 6> cells = HexGrid::neighbours({hex.column, hex.row});
+    std::array<BattleHex*, 6> around{};
+    for (size_t i = 0; i < cells.size(); ++i)
+        around[i] = hexAt(cells[i].row, cells[i].column);
+    return around;
 }
 
 bool BattleBoard::areAdjacent(const BattleHex& hex, const BattleHex& other) const
@@ -159,54 +160,14 @@ uint64_t BattleBoard::reachableHexes(BattleHex& start, int budget, const BattleU
             hex->previous = nullptr;
             hex->heapIndex = 0;
         }
-    std::array<BattleHex*, 65> heap{};
-    int size = 0;
-    auto rise = [&](int i) {
-        while (i > 1 && heap[size_t(i)]->cost < heap[size_t(i / 2)]->cost) {
-            std::swap(heap[size_t(i)], heap[size_t(i / 2)]);
-            heap[size_t(i)]->heapIndex = i;
-            heap[size_t(i / 2)]->heapIndex = i / 2;
-            i /= 2;
-        }
-    };
-    auto push = [&](BattleHex* hex) {
-        heap[size_t(++size)] = hex;
-        hex->heapIndex = size;
-        rise(size);
-    };
-    auto pop = [&]() {
-        BattleHex* top = heap[1];
-        heap[1] = heap[size_t(size)];
-        heap[size_t(size--)] = nullptr;
-        if (size > 0) {
-            heap[1]->heapIndex = 1;
-            int i = 1;
-            for (;;) {
-                int smallest = i;
-                const int left = 2 * i;
-                const int right = left + 1;
-                if (left <= size && heap[size_t(left)]->cost < heap[size_t(smallest)]->cost)
-                    smallest = left;
-                if (right <= size && heap[size_t(right)]->cost < heap[size_t(smallest)]->cost)
-                    smallest = right;
-                if (smallest == i)
-                    break;
-                std::swap(heap[size_t(i)], heap[size_t(smallest)]);
-                heap[size_t(i)]->heapIndex = i;
-                heap[size_t(smallest)]->heapIndex = smallest;
-                i = smallest;
-            }
-        }
-        top->heapIndex = 0;
-        return top;
-    };
+    IndexedHeap<BattleHex, BattleHexHeapOrder>& heap = searchHeap_;
 
     uint64_t result = 0;
     start.cost = 0;
     start.previous = &start;
-    push(&start);
-    while (size > 0) {
-        BattleHex* popped = pop();
+    heap.push(&start);
+    while (!heap.empty()) {
+        BattleHex* popped = heap.pop();
         result |= bitOfHex(*popped);
         if (popped == target)
             break;
@@ -236,14 +197,13 @@ uint64_t BattleBoard::reachableHexes(BattleHex& start, int budget, const BattleU
             n->cost = uint8_t(e);
             n->previous = popped;
             if (n->heapIndex == 0)
-                push(n);
+                heap.push(n);
             else
-                rise(n->heapIndex);
+                heap.siftUp(size_t(n->heapIndex));
         }
     }
     // An early stop leaves hexes in the heap: the next search must find them out of it.
-    for (int i = 1; i <= size; ++i)
-        heap[size_t(i)]->heapIndex = 0;
+    heap.release();
     return result;
 }
 
@@ -586,7 +546,7 @@ void BattleBoard::selectUnit(BattleUnit* unit, bool force)
         showReach(*unit, unit->movementLeft());
 }
 
-BattleUnit* BattleBoard::nextUnit(BattleUnit* unit, bool force)
+BattleUnit* BattleBoard::cycleUnit(BattleUnit* unit, bool forward, bool force)
 {
     if (!unit || unit->side == computerSide)
         return nullptr;
@@ -594,8 +554,9 @@ BattleUnit* BattleBoard::nextUnit(BattleUnit* unit, bool force)
     if (found == units.end())
         return nullptr;
     const size_t start = size_t(found - units.begin());
-    for (size_t step = 1; step < units.size(); ++step) {
-        BattleUnit* candidate = units[(start + step) % units.size()];
+    const size_t count = units.size();
+    for (size_t step = 1; step < count; ++step) {
+        BattleUnit* candidate = units[(start + (forward ? step : count - step)) % count];
         if (candidate->side == unit->side && candidate->men > 0 && !candidate->spent && canAct(*candidate)) {
             selectUnit(candidate, force);
             return candidate;
@@ -627,26 +588,6 @@ bool BattleBoard::canAct(BattleUnit& unit)
             if (hex->cost != 255 && !hex->unit)
                 return true;
     return false;
-}
-
-BattleUnit* BattleBoard::previousUnit(BattleUnit* unit)
-{
-    if (!unit || unit->side == computerSide)
-        return nullptr;
-    const auto found = std::find(units.begin(), units.end(), unit);
-    if (found == units.end())
-        return nullptr;
-    const size_t start = size_t(found - units.begin());
-    for (size_t step = 1; step < units.size(); ++step) {
-        BattleUnit* candidate = units[(start + units.size() - step) % units.size()];
-        if (candidate->side == unit->side && candidate->men > 0 && !candidate->spent && canAct(*candidate)) {
-            selectUnit(candidate, true);
-            return candidate;
-        }
-    }
-    if (unit->men > 0)
-        selectUnit(unit, true);
-    return unit;
 }
 
 int BattleBoard::terrainLabel(const BattleHex& hex)
@@ -769,7 +710,7 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
                 clearSelection(true);
                 showReach(*unit, unit->movementLeft());
             } else {
-                afterMove(waiting, true);
+                afterMove(waiting);
             }
             return;
         }
@@ -811,7 +752,7 @@ void BattleBoard::performCursorAction()
         unit->setSpent(true);
         attackOrigin = nullptr;
         clickState = Idle;
-        afterMove(unit, false);
+        afterMove(unit);
     } else {
         clearHighlights();
         clearAllPathMarks();
@@ -827,7 +768,7 @@ void BattleBoard::endUnitAction()
     attackOrigin = nullptr;
     clickState = Idle;
     clearHighlights();
-    afterMove(unit, true);
+    afterMove(unit);
 }
 
 void BattleBoard::beginTurn(uint8_t side)
@@ -900,7 +841,7 @@ void BattleBoard::moveUnit(BattleHex& from, BattleHex& to, bool spent)
         BattleUnit* unit = movingUnit;
         movingUnit = nullptr;
         stopWalkSound();
-        afterMove(unit, false);
+        afterMove(unit);
     });
 }
 
@@ -931,14 +872,12 @@ void BattleBoard::moveSelectedToTarget(bool spent)
         moveUnit(*from, *to, spent);
 }
 
-void BattleBoard::afterMove(BattleUnit* unit, bool force)
+void BattleBoard::afterMove(BattleUnit* unit)
 {
     if (currentSide != computerSide)
         lockInput(false);
     if (!unit || unit->side == computerSide)
         return;
-    // force only matters for the spent unit's next-unit step, which always passes false.
-    (void)force;
     if (!unit->spent) {
         if (!attackOrigin) {
             unit->setSpent(false);

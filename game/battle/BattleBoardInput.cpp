@@ -118,7 +118,7 @@ void BattleBoard::onSecondaryClick(uint8_t side, float x, float y)
         attackOrigin = nullptr;
         clickState = Idle;
         clearHighlights();
-        afterMove(selected, true);
+        afterMove(selected);
     } else if (hex != selectedHex) {
         // Clearing the highlights takes the selected unit's pulse off its picture.
         clearHighlights();

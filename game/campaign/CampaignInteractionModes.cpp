@@ -127,7 +127,7 @@ void ArmyInteractionMode::onNodeClicked(HexNode* node, bool primary)
     clicked_ = node;
     if (map_) {
         if (node != selected_ && node->isMarked())
-            map_->previewPath(selected_->position(), node->position());
+            map_->previewPath(node->position());
         else
             map_->clearPathPreview();
     }
@@ -166,7 +166,7 @@ void ArmyInteractionMode::onNodeClicked(HexNode* node, bool primary)
         else if (marked)
             openMenu(*node, {{kOwnCityText, storeClickOrder(*node)}});
         else
-            logics_.selectCity(node, 0, 0, 0, 1);
+            logics_.selectCity(node, 0, 0, 1);
         return;
     }
     if (there && there->owner() == key) {
@@ -312,7 +312,7 @@ void ArmyInteractionMode::ownObjectOrder(HexNode& target)
     if (fieldArmyOn(target))
         logics_.selectArmy(&target, false, 0);
     else
-        logics_.selectCity(&target, 0, 0, 0, 0);
+        logics_.selectCity(&target, 0, 0, 0);
 }
 
 void ArmyInteractionMode::merge(HexNode& target)
@@ -418,9 +418,9 @@ void ArmyInteractionMode::foreignCityView(HexNode& target)
     if (city->isVisibleTo(player_)) {
         const Player* owner = PlayersManager::instance()->playerByKey(city->ownerKey());
         const bool allKnown = owner && owner->allCitiesKnownTo(player_);
-        logics_.selectCity(&target, 0, 1, allKnown ? 0 : 1, 1);
+        logics_.selectCity(&target, 1, allKnown ? 0 : 1, 1);
     } else {
-        logics_.selectCity(&target, 0, 0, 1, 1);
+        logics_.selectCity(&target, 0, 1, 1);
         showHint(kHiddenCityHint);
     }
 }
@@ -644,9 +644,9 @@ void ActionPositionInteractionMode::endFollowUp()
     }
     const City* city = node->city();
     if (city->ownerKey() == owner) {
-        logics_.selectCity(node, 0, 0, 0, 0);
+        logics_.selectCity(node, 0, 0, 0);
     } else {
         const bool visible = city->isVisibleTo(player);
-        logics_.selectCity(node, 0, visible, !visible, 0);
+        logics_.selectCity(node, visible, !visible, 0);
     }
 }

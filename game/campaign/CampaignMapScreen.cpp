@@ -412,12 +412,10 @@ void CampaignMapScreen::runEndTurn()
     if (human && markers_) {
         markers_->setViewer(next);
         markers_->clearAll();
-        for (City* city : CitiesManager::instance()->allCities())
-            if (HexNode* node = hexMap_ ? hexMap_->nodeAtPos(city->position()) : nullptr)
-                markers_->refreshMarker(*node);
-        for (Army* army : ArmiesManager::instance()->allArmies())
-            if (HexNode* node = hexMap_ ? hexMap_->nodeAtPos(army->position()) : nullptr)
-                markers_->refreshMarker(*node);
+        if (hexMap_) {
+            hexMap_->refreshCityMarkers(*markers_);
+            hexMap_->refreshArmyMarkers(*markers_);
+        }
     }
     if (markers_)
         markers_->animate();
@@ -681,12 +679,8 @@ void CampaignMapScreen::refreshHumanMarkers()
 {
     if (!markers_ || !hexMap_ || !currentPlayer_ || !isHuman(currentPlayer_))
         return;
-    for (City* city : CitiesManager::instance()->allCities())
-        if (HexNode* node = hexMap_->nodeAtPos(city->position()))
-            markers_->refreshMarker(*node);
-    for (Army* army : ArmiesManager::instance()->allArmies())
-        if (HexNode* node = hexMap_->nodeAtPos(army->position()))
-            markers_->refreshMarker(*node);
+    hexMap_->refreshCityMarkers(*markers_);
+    hexMap_->refreshArmyMarkers(*markers_);
 }
 
 void CampaignMapScreen::reselect()
@@ -703,13 +697,13 @@ void CampaignMapScreen::reselect()
         }
     } else if (const City* city = node->city()) {
         if (city->ownerKey() == currentPlayer_->tribeKey())
-            selectCity(node, 0, 0, 0, 0);
+            selectCity(node, 0, 0, 0);
         else if (city->isVisibleTo(currentPlayer_))
-            selectCity(node, 0, 1, PlayersManager::instance()->playerByKey(city->ownerKey()) &&
+            selectCity(node, 1, PlayersManager::instance()->playerByKey(city->ownerKey()) &&
                                            !PlayersManager::instance()->playerByKey(city->ownerKey())->allCitiesKnownTo(currentPlayer_),
                        0);
         else
-            selectCity(node, 0, 0, 1, 0);
+            selectCity(node, 0, 1, 0);
     }
 }
 
@@ -987,12 +981,12 @@ void CampaignMapScreen::onNodeClicked(HexNode* node, bool primary)
         return;
     } else if (city) {
         if (city->ownerKey() == key) {
-            selectCity(node, 1, 0, 0, 0);
+            selectCity(node, 0, 0, 0);
         } else if (city->isVisibleTo(currentPlayer_)) {
             const Player* owner = PlayersManager::instance()->playerByKey(city->ownerKey());
-            selectCity(node, 1, 1, owner && !owner->allCitiesKnownTo(currentPlayer_), 0);
+            selectCity(node, 1, owner && !owner->allCitiesKnownTo(currentPlayer_), 0);
         } else {
-            selectCity(node, 0, 0, 1, 0);
+            selectCity(node, 0, 1, 0);
         }
     } else {
         return;
@@ -1075,9 +1069,7 @@ void CampaignMapScreen::spyMission(bool allArmies)
             if (Player* owner = PlayersManager::instance()->playerByKey(target->owner()))
                 owner->revealArmiesTo(currentPlayer_);
             if (markers_ && hexMap_)
-                for (Army* army : ArmiesManager::instance()->allArmies())
-                    if (HexNode* node = hexMap_->nodeAtPos(army->position()))
-                        markers_->refreshMarker(*node);
+                hexMap_->refreshArmyMarkers(*markers_);
         } else {
             target->addSpiedBy(currentPlayer_);
             if (markers_ && hexMap_)
@@ -1222,7 +1214,7 @@ void CampaignMapScreen::selectArmy(HexNode* node, bool peek, uint16_t value)
     selectNodeAt(node);
 }
 
-void CampaignMapScreen::selectCity(HexNode* node, uint8_t, uint8_t a, uint8_t b, uint8_t c)
+void CampaignMapScreen::selectCity(HexNode* node, uint8_t a, uint8_t b, uint8_t c)
 {
     if (!node)
         return;
@@ -1358,7 +1350,7 @@ void CampaignMapScreen::cycleCity(bool next)
     scrollToHex(node->position());
     currentInteraction_->reset();
     hexMap_->clearPathPreview();
-    selectCity(selectedNode_, 0, 0, 0, 0);
+    selectCity(selectedNode_, 0, 0, 0);
 }
 
 void CampaignMapScreen::confirmLeave()

@@ -115,7 +115,7 @@ public:
     // Logics manager.
     void resetInteraction(HexNode* node) override;
     void selectArmy(HexNode* node, bool peek, uint16_t value) override;
-    void selectCity(HexNode* node, uint8_t ignored, uint8_t a, uint8_t b, uint8_t c) override;
+    void selectCity(HexNode* node, uint8_t a, uint8_t b, uint8_t c) override;
     void openCity(HexNode* node) override;
     void chooseAttackPosition(bool useSecondList, const std::vector<uint16_t>& firstList,
                               const std::vector<uint16_t>& secondList, Army* army) override;

@@ -6,6 +6,7 @@
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/SoundEffect.h"
+#include "game/ui/HighlightPulse.h"
 #include "game/ui/TexButton.h"
 
 #include <array>
@@ -39,9 +40,8 @@ public:
     static constexpr uint8_t kCursorFrame = 10;
     // A status text holds at most this many characters less one (the rest is cut).
     static constexpr size_t kStatusBuffer = 20;
-    static constexpr float kPulseRate = 0.000699999975040555f;
-    static constexpr float kPulseHigh = 0.6f;
-    static constexpr float kPulseLow = 0.1f;
+    static constexpr float kPulseHigh = HighlightPulse::kHigh;
+    static constexpr float kPulseLow = HighlightPulse::kLow;
     // The effects the menu plays, as the effect player receives them.
     enum Effect : int {
         HoverEffect = effectIndex(SoundEffect::Hover),
@@ -86,7 +86,7 @@ public:
     void setEffectPlayer(std::function<void(int)> player) { playEffect_ = std::move(player); }
     TexButton& button(size_t i) { return *buttons_[i]; }
     uint8_t focusedButton() const { return focused_; }
-    float pulseAlpha() const { return pulseAlpha_; }
+    float pulseAlpha() const { return pulse_.alpha(); }
     SpriteHandle* panel() const { return panel_.get(); }
     Kestra::Graphics2D::String2D* yearLabel() const { return labels_[0].get(); }
     Kestra::Graphics2D::String2D* treasuryLabel() const { return labels_[1].get(); }
@@ -113,7 +113,6 @@ private:
     float y_ = 0.0f;
     float dockedX_ = 0.0f;
     float dockedY_ = 0.0f;
-    float pulseAlpha_ = 0.0f;
-    float pulseDirection_ = 1.0f;
+    HighlightPulse pulse_{0.0f, 1.0f};
     std::function<void(int)> playEffect_;
 };

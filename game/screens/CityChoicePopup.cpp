@@ -1,8 +1,6 @@
 // The city choice popup.
 #include "game/screens/CityChoicePopup.h"
 
-#include "engine/base/Base.h"
-#include "engine/base/Timer.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -282,20 +280,13 @@ uint8_t CityChoicePopup::hover(float x, float y)
 {
     GInputManager* input = GInputManager::instance();
     input->setCursor(insideFrame(x, y) || confirmHit(x, y) || closeHit(x, y) ? kActiveCursor : kPointerCursor);
-    pulseAlpha_ += Kestra::getBase()->timer->frameDelta() * pulseDirection_ * 0.0007f;
-    if (pulseAlpha_ > 0.6f) {
-        pulseAlpha_ = 0.6f;
-        pulseDirection_ = -1.0f;
-    } else if (pulseAlpha_ < 0.1f) {
-        pulseAlpha_ = 0.1f;
-        pulseDirection_ = 1.0f;
-    }
+    pulse_.advance();
     for (TexButton* button : {confirm_.get(), closeButton_.get()}) {
         if (button->hitTest(x, y)) {
             input->setCursor(kActiveCursor);
             if (!button->isHighlighted())
                 SoundsManager::instance()->playEffect(SoundEffect::Hover);
-            button->showHighlight(pulseAlpha_);
+            button->showHighlight(pulse_.alpha());
         } else {
             button->hideHighlight();
         }

@@ -2,7 +2,6 @@
 #include "game/ui/BottomMenu.h"
 
 #include "engine/base/Base.h"
-#include "engine/base/Timer.h"
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameStateStack.h"
@@ -129,15 +128,7 @@ int BottomMenu::buttonAt(float x, float y) const
 
 void BottomMenu::updateHover(float x, float y)
 {
-    const Kestra::Timer* timer = Kestra::getBase()->timer;
-    pulseAlpha += (timer ? timer->frameDelta() : 0.0f) * pulseDirection * 0.0007f;
-    if (pulseAlpha > 0.6f) {
-        pulseAlpha = 0.6f;
-        pulseDirection = -1.0f;
-    } else if (pulseAlpha < 0.1f) {
-        pulseAlpha = 0.1f;
-        pulseDirection = 1.0f;
-    }
+    pulse.advance();
     const int hovered = buttonAt(x, y);
     for (int i = 0; i < 3; ++i) {
         TexButton& button = *buttons[size_t(i)];
@@ -147,7 +138,7 @@ void BottomMenu::updateHover(float x, float y)
         }
         if (!button.isHighlighted())
             SoundsManager::instance()->playEffect(SoundEffect::Hover);
-        button.showHighlight(pulseAlpha);
+        button.showHighlight(pulse.alpha());
     }
 }
 

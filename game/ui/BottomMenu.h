@@ -5,6 +5,7 @@
 #include "engine/core/Singleton.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "game/framework/SpriteHandle.h"
+#include "game/ui/HighlightPulse.h"
 #include "game/ui/TexButton.h"
 
 #include <array>
@@ -58,8 +59,7 @@ public:
     bool shown = false;
     float positionX = 0.0f, positionY = 0.0f;
     bool armed = false;
-    float pulseAlpha = 0.0f;
-    float pulseDirection = 1.0f;
+    HighlightPulse pulse{0.0f, 1.0f};
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> layer;
 
 private:

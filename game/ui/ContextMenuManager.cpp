@@ -2,7 +2,6 @@
 #include "game/ui/ContextMenuManager.h"
 
 #include "engine/base/Base.h"
-#include "engine/base/Timer.h"
 #include "engine/graphics2d/TextLayout.h"
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
@@ -653,17 +652,9 @@ void ContextMenuManager::pulseHighlight()
     ContextMenuLevel* top = topLevel();
     if (!top)
         return;
-    const Kestra::Timer* timer = Kestra::getBase()->timer;
-    pulseAlpha += (timer ? timer->frameDelta() : 0.0f) * pulseDirection * 0.0007f;
-    if (pulseAlpha > 0.6f) {
-        pulseAlpha = 0.6f;
-        pulseDirection = -1.0f;
-    } else if (pulseAlpha < 0.1f) {
-        pulseAlpha = 0.1f;
-        pulseDirection = 1.0f;
-    }
+    const float alpha = pulse.advance();
     if (ContextMenuOption* row = top->row(top->highlighted))
-        row->setAlpha(pulseAlpha);
+        row->setAlpha(alpha);
 }
 
 void ContextMenuManager::render()

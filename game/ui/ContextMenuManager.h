@@ -7,6 +7,7 @@
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/SpritePanel.h"
+#include "game/ui/HighlightPulse.h"
 
 #include <cstdint>
 #include <functional>
@@ -168,8 +169,7 @@ public:
     // Given to open: the release that dismisses the menu does not reach the screen.
     bool skipScreenFlag = false;
     bool ignoreRelease = false;
-    float pulseAlpha = 1.0f;
-    float pulseDirection = -1.0f;
+    HighlightPulse pulse{1.0f, -1.0f};
     float openX = 0.0f, openY = 0.0f, menuY = 0.0f, menuWidth = 0.0f;
     float leftBound = 0.0f, topBound = 0.0f, rightBound = 0.0f, bottomBound = 0.0f;
     Kestra::Graphics2D::Scene2D* rowLayer() const { return rows.get(); }

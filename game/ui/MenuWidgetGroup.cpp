@@ -1,8 +1,6 @@
 // Menu widget groups.
 #include "game/ui/MenuWidgetGroup.h"
 
-#include "engine/base/Base.h"
-#include "engine/base/Timer.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/SoundsManager.h"
 
@@ -105,15 +103,7 @@ bool MenuWidgetGroup::handlePointer()
 
 void MenuWidgetGroup::onPointerMove(float x, float y)
 {
-    const Kestra::Timer* timer = Kestra::getBase()->timer;
-    pulseAlpha_ += (timer ? timer->frameDelta() : 0.0f) * pulseDirection_ * kPulseRate;
-    if (pulseAlpha_ > kHighAlpha) {
-        pulseAlpha_ = kHighAlpha;
-        pulseDirection_ = -1.0f;
-    } else if (pulseAlpha_ < kLowAlpha) {
-        pulseAlpha_ = kLowAlpha;
-        pulseDirection_ = 1.0f;
-    }
+    pulse_.advance();
     if (widgets_.empty())
         return;
     const bool moved = !pointerKnown_ || x != pointerX_ || y != pointerY_;
@@ -135,11 +125,11 @@ void MenuWidgetGroup::onPointerMove(float x, float y)
         if (!focusedHere && moved) {
             moveFocusTo(int(i));
             playEffect(SoundEffect::Hover);
-            widget->setAlpha(pulseAlpha_);
+            widget->setAlpha(pulse_.alpha());
         } else if (focusedHere) {
-            widget->setAlpha(pulseAlpha_);
+            widget->setAlpha(pulse_.alpha());
         } else if (IMenuWidget* keyed = focused(); keyed && keyed->isFocused()) {
-            keyed->setAlpha(pulseAlpha_);
+            keyed->setAlpha(pulse_.alpha());
         }
         return;
     }
@@ -149,7 +139,7 @@ void MenuWidgetGroup::onPointerMove(float x, float y)
     if (moved)
         widget->setFocused(false);
     else if (widget->isFocused())
-        widget->setAlpha(pulseAlpha_);
+        widget->setAlpha(pulse_.alpha());
 }
 
 int MenuWidgetGroup::widgetAt(float x, float y) const

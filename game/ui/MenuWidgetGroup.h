@@ -2,6 +2,7 @@
 // the wheel and the direction keys go to the focused widget, Escape runs the back callback.
 #pragma once
 #include "game/framework/InputAction.h"
+#include "game/ui/HighlightPulse.h"
 #include "game/ui/IMenuWidget.h"
 #include "game/ui/Liveness.h"
 
@@ -26,7 +27,7 @@ public:
     // No navigation action this frame.
     static constexpr uint8_t kNoAction = 99;
     static constexpr uint8_t kNone = 255;
-    static constexpr float kLowAlpha = 0.1f, kHighAlpha = 0.6f, kPulseRate = 0.0007f;
+    static constexpr float kLowAlpha = HighlightPulse::kLow, kHighAlpha = HighlightPulse::kHigh;
 
     MenuWidgetGroup() = default;
     MenuWidgetGroup(const MenuWidgetGroup&) = delete;
@@ -58,7 +59,7 @@ public:
 
     uint8_t focusedIndex() const { return focusedIndex_; }
     IMenuWidget* focused() const;
-    float pulseAlpha() const { return pulseAlpha_; }
+    float pulseAlpha() const { return pulse_.alpha(); }
     const std::vector<IMenuWidget*>& widgets() const { return widgets_; }
 
 private:
@@ -70,8 +71,7 @@ private:
 
     std::vector<IMenuWidget*> widgets_;
     uint8_t focusedIndex_ = 0;
-    float pulseAlpha_ = kLowAlpha;
-    float pulseDirection_ = 1.0f;
+    HighlightPulse pulse_{kLowAlpha, 1.0f};
     void* owner_ = nullptr;
     BackCallback backCallback_ = nullptr;
     // Where the pointer was at the last move step; none before the first.

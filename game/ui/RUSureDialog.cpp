@@ -2,7 +2,6 @@
 #include "game/ui/RUSureDialog.h"
 
 #include "engine/base/Base.h"
-#include "engine/base/Timer.h"
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -19,14 +18,6 @@ namespace {
 
 constexpr uint16_t kBoxFrame = 53;
 constexpr uint16_t kButtonFrame = 30;
-constexpr float kPulseSpeed = 0.0007f;
-
-float frameMilliseconds()
-{
-    const Kestra::Timer* timer = Kestra::getBase()->timer;
-    return timer ? timer->frameDelta() : 0.0f;
-}
-
 void setBackdrop(SpriteHandle& backdrop, bool opaque)
 {
     Kestra::Material* material = backdrop.material();
@@ -228,14 +219,7 @@ bool RUSureDialog::handleInput()
 void RUSureDialog::updateButtonHover(float x, float y)
 {
     GInputManager::instance()->setCursor(GInputManager::kDefaultCursorFrame);
-    pulseAlpha += frameMilliseconds() * pulseDirection * kPulseSpeed;
-    if (pulseAlpha > 0.6f) {
-        pulseAlpha = 0.6f;
-        pulseDirection = -1.0f;
-    } else if (pulseAlpha < 0.1f) {
-        pulseAlpha = 0.1f;
-        pulseDirection = 1.0f;
-    }
+    pulse.advance();
     TexButton* hovered = nullptr;
     TexButton* other = nullptr;
     if (okButton_->hitTest(x, y)) {
@@ -252,7 +236,7 @@ void RUSureDialog::updateButtonHover(float x, float y)
     }
     if (!hovered->isHighlighted())
         SoundsManager::instance()->playEffect(SoundEffect::Hover);
-    hovered->showHighlight(pulseAlpha);
+    hovered->showHighlight(pulse.alpha());
     other->hideHighlight();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/render/Material.h"
 #include "game/framework/InputAction.h"
 #include "game/framework/SpritePanel.h"
+#include "game/ui/HighlightPulse.h"
 #include "game/ui/RUSureDialogCard.h"
 #include "game/ui/TexButton.h"
 
@@ -81,8 +82,7 @@ public:
     // The shown box and its parts, for whoever draws or tests over them.
     float boxX = 0.0f, boxY = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
     int32_t mode = RUSureDialogRequest::OkAndCancel;
-    float pulseAlpha = 0.0f;
-    float pulseDirection = 1.0f;
+    HighlightPulse pulse{0.0f, 1.0f};
     SpritePanel* boxPanel() const { return boxPanel_.get(); }
     SpritePanel* backdropPanel() const { return backdropPanel_.get(); }
     TexButton* okButton() const { return okButton_.get(); }

@@ -213,6 +213,8 @@ public:
     std::wstring buildingRequirementsText(int kind) const;
     std::wstring upgradeRequirementsText(const Building& building) const;
     std::wstring unitRequirementsText(int type) const;
+    // What building `kind` at `level` still needs: gold, population, then each missing building.
+    std::wstring levelRequirementsText(int kind, uint8_t level) const;
     // The unit's description, followed when the city cannot recruit it by each missing building.
     std::wstring unitCaption(int type) const;
     // What may be started now.
