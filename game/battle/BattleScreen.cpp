@@ -6,7 +6,6 @@
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
-#include "game/framework/Game.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
@@ -146,8 +145,8 @@ void BattleScreen::enter()
     // army came first.
     const int leftOwner = battle.ownerOfSide(1);
     const int rightOwner = battle.ownerOfSide(0);
-    provider_->setSideA(leftOwner);
-    provider_->setSideB(rightOwner);
+    provider_->setSideA(PlayersManager::instance()->armySideOfKey(leftOwner));
+    provider_->setSideB(PlayersManager::instance()->armySideOfKey(rightOwner));
     provider_->createHitEffects();
     provider_->createSelectionMarkers();
     panels_->build(kPanelLayer, leftOwner, rightOwner, provider_.get());

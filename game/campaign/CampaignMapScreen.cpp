@@ -11,6 +11,7 @@
 #include "game/battle/BattleGroundsManager.h"
 #include "game/campaign/ArmyCommandsImpl.h"
 #include "game/campaign/CampaignMapMarkers.h"
+#include "game/campaign/FinanceReport.h"
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMenu.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
@@ -387,7 +388,7 @@ void CampaignMapScreen::runEndTurn()
         // hide the map until their OK.
         const bool wasFramed = framedCards_;
         framedCards_ = framedCards_ || (settings->isHotSeat() && players->livingHumanCount() > 1);
-        players->showFinanceReport(next, framedCards_);
+        showFinanceReport(next, framedCards_);
         if (settings->isHotSeat() && secondIntroPending_) {
             showIntroCard();
             secondIntroPending_ = false;

@@ -357,26 +357,26 @@ void GameModeSettings::resetSlotsAndHints()
     hints->resetAll();
 }
 
-const uint8_t* GameModeSettings::write(uint16_t& length)
+std::vector<uint8_t> GameModeSettings::record() const
 {
-    beginWrite(kRecordSize);
-    writeBits(kMarker, kMarkerBits);
+    RecordWriter out(kRecordSize);
+    out.write(kMarker, kMarkerBits);
     for (const Slot& s : slots_)
-        writeBits(uint32_t(s.campaignId), kIdBits);
+        out.write(uint32_t(s.campaignId), kIdBits);
     for (const Slot& s : slots_)
-        writeBits(uint32_t(s.campaignMode), kModeBits);
+        out.write(uint32_t(s.campaignMode), kModeBits);
     for (const Slot& s : slots_)
-        writeSlotBlock(writer(), s);
-    writeBits(autoSave_, 1);
-    writeBits(showMoveRange_, 1);
-    writeBits(uint32_t(difficulty_), kDifficultyBits);
-    writeBits(uint32_t(moveDisplay_), kMoveDisplayBits);
+        writeSlotBlock(out.bits(), s);
+    out.write(autoSave_, 1);
+    out.write(showMoveRange_, 1);
+    out.write(uint32_t(difficulty_), kDifficultyBits);
+    out.write(uint32_t(moveDisplay_), kMoveDisplayBits);
     const TutorialHintsManager* hints = TutorialHintsManager::instance();
-    writeBits(hints->isEnabled(), 1);
+    out.write(hints->isEnabled(), 1);
     TutorialHintsManager::Flags shown = hints->shownFlags();
     for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic)
-        writeBits(shown[topic], 1);
-    return finishWrite(length);
+        out.write(shown[topic], 1);
+    return out.finish();
 }
 
 bool GameModeSettings::sanitiseSlot(uint8_t index)
@@ -407,30 +407,28 @@ bool GameModeSettings::read(std::vector<uint8_t> buffer)
 {
     if (buffer.size() < kRecordSize)
         return false;
-    beginRead(std::move(buffer));
-    if (readBits(kMarkerBits) != kMarker) {
-        releaseBuffer();
+    BitReader in(buffer.data(), buffer.size());
+    if (in.read(kMarkerBits) != kMarker) {
         resetSlotsAndHints();
         return true;
     }
     uint32_t ids[kSlotCount];
     for (uint32_t& id : ids)
-        id = readBits(kIdBits);
+        id = in.read(kIdBits);
     for (Slot& s : slots_)
-        s.campaignMode = int(readBits(kModeBits));
+        s.campaignMode = int(in.read(kModeBits));
     for (Slot& s : slots_)
-        readSlotBlock(reader(), s);
-    autoSave_ = reader().readFlag();
-    showMoveRange_ = reader().readFlag();
-    difficulty_ = int(readBits(kDifficultyBits));
-    moveDisplay_ = int(readBits(kMoveDisplayBits));
+        readSlotBlock(in, s);
+    autoSave_ = in.readFlag();
+    showMoveRange_ = in.readFlag();
+    difficulty_ = int(in.read(kDifficultyBits));
+    moveDisplay_ = int(in.read(kMoveDisplayBits));
     TutorialHintsManager* hints = TutorialHintsManager::instance();
-    hints->setEnabled(reader().readFlag());
+    hints->setEnabled(in.readFlag());
     TutorialHintsManager::Flags shown;
     for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic)
-        shown[topic] = reader().readFlag();
+        shown[topic] = in.readFlag();
     hints->setShownFlags(shown);
-    releaseBuffer();
 
     for (uint8_t i = 0; i < kSlotCount; ++i) {
         if (!isValidSlotId(ids[i])) {

@@ -66,7 +66,7 @@ public:
     static std::string recordFault(const std::vector<uint8_t>& record);
 
     // The record, 60 bytes.
-    const uint8_t* write(uint16_t& length) override;
+    std::vector<uint8_t> record() const override;
     // Reads a record of at least 60 bytes (false and no change when shorter). A record without
     // the marker only resets the slot ids and the hints; out-of-range slot fields are mended
     // slot by slot and said on stderr.

@@ -21,6 +21,7 @@
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
 #include "game/world/City.h"
+#include "game/world/PlayersManager.h"
 #include "game/world/UnitLite.h"
 
 #include <algorithm>
@@ -170,7 +171,7 @@ void ArmiesManagementScreen::enter()
     }
 
     if (first_)
-        provider_->setSideA(first_->owner());
+        provider_->setSideA(PlayersManager::instance()->armySideOfKey(first_->owner()));
     card_->attach(0, 1, nullptr);
     AtlasesManager* atlases = AtlasesManager::instance();
     for (UnitList* grid : {firstGrid_.get(), secondGrid_.get()})

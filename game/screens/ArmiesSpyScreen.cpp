@@ -15,6 +15,7 @@
 #include "game/ui/BottomMenu.h"
 #include "game/ui/ShapeSite.h"
 #include "game/world/Army.h"
+#include "game/world/PlayersManager.h"
 
 using namespace ScreenLayout;
 
@@ -88,7 +89,7 @@ void ArmiesSpyScreen::enter()
         title_->setText(bareTitle_ ? armyName(*army_, kTitleLength) : armyTitle(*army_, kTitleLength));
 
     if (army_)
-        provider_->setSideA(army_->owner());
+        provider_->setSideA(PlayersManager::instance()->armySideOfKey(army_->owner()));
     card_->attach(0, 1, nullptr);
 
     const size_t count = army_ ? army_->unitCount() : 0;

@@ -1,8 +1,8 @@
 // The main menu.
 #include "game/screens/MainMenuScreen.h"
 
+#include "engine/base/IGame.h"
 #include "game/framework/AtlasesManager.h"
-#include "game/framework/Game.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
@@ -108,6 +108,6 @@ void MainMenuScreen::openCredits()
 
 void MainMenuScreen::exitGame()
 {
-    if (game)
+#include "game/framework/GameModeSettings.h"
         game->quit(0);
 }

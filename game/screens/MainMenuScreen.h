@@ -8,7 +8,9 @@
 #include <array>
 #include <memory>
 
-class Game;
+namespace Kestra {
+class IGame;
+}
 
 // Stays at the bottom of the stack over the logo screen; Escape does nothing here.
 class MainMenuScreen : public IGameState {
@@ -34,7 +36,7 @@ public:
     MenuButton* button(int index) const { return buttons[size_t(index)].get(); }
     MenuWidgetGroup* group() const { return group_.get(); }
 
-    Game* game = nullptr;
+    Kestra::IGame* game = nullptr;
 
 private:
     void openCampaign();

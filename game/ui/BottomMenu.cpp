@@ -5,6 +5,7 @@
 #include "engine/base/Timer.h"
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
@@ -15,7 +16,20 @@ constexpr uint16_t kAreaFrame = 5;
 constexpr uint16_t kButtonFrame = 30;
 constexpr uint16_t kHighlightFrame = 31;
 
+// Hides the bar over each change of screens and shows it after.
+class BarOverScreenChanges : public StackListener {
+public:
+    void stackChangeBegins() override { BottomMenu::instance()->reset(); }
+    void stackChangeEnds() override { BottomMenu::instance()->show(); }
+};
+
 }  // namespace
+
+StackListener& BottomMenu::stackListener()
+{
+    static BarOverScreenChanges listener;
+    return listener;
+}
 
 BottomMenu::BottomMenu() : layer(new Kestra::Graphics2D::Scene2D()) {}
 

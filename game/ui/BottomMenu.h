@@ -10,6 +10,8 @@
 #include <array>
 #include <memory>
 
+class StackListener;
+
 // Three buttons stacked 46 pixels apart, ending at the view's right edge, over an invisible press
 // area that starts 28 pixels left of them. A press in the area arms the bar; the release that
 // follows clicks the first used, visible button under it and is the bar's, button or not.
@@ -17,6 +19,11 @@ class BottomMenu : public Kestra::Singleton<BottomMenu> {
 public:
     BottomMenu();
     virtual ~BottomMenu();
+
+    // The bar's part in the game-state stack's changes, for GameStateStack::addListener: reset at
+    // the start of every push and pop, show at their end (on the bar as it is then, made when
+    // there is none).
+    static StackListener& stackListener();
 
     // Slots 1 to 3, top to bottom: a text (copied) and a command; the button stays hidden until
     // its show.

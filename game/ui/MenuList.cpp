@@ -37,7 +37,7 @@ void MenuList::createInto(std::unique_ptr<SpriteHandle> highlight, void* rowOwne
 {
     owner_ = owner;
     callback_ = callback;
-    marker_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kMarkerFrame);
+    marker_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, markerFrame_);
     Toolkit::modulate(*marker_);
     Toolkit::setColour(*marker_, 0, 255, 0, 51);
     marker_->setVisible(false);

@@ -7,13 +7,32 @@
 #include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/ui/ShapeSite.h"
 
 namespace {
 
 constexpr uint16_t kArrowFrame = 33;
 
+// Queues each hint in the card dialog.
+class HintCardsInTheDialog : public HintCardSink {
+public:
+    void showHintCard(const wchar_t* title, std::vector<const wchar_t*> pages, bool opaqueBackdrop) override
+    {
+        RUSureDialog::instance()->showCard(std::make_unique<PagedTextCard>(title, std::move(pages)),
+                                           RUSureDialogRequest::OkOnly, nullptr, nullptr, nullptr, nullptr,
+                                           opaqueBackdrop);
+    }
+};
+
 }  // namespace
+
+HintCardSink& PagedTextCard::hintSink()
+{
+    static HintCardsInTheDialog sink;
+    return sink;
+}
 
 PagedTextCard::PagedTextCard(std::wstring title, std::vector<const wchar_t*> pages)
     : title_(std::move(title)), pages_(std::move(pages)), titleText(new Kestra::Graphics2D::String2D()),

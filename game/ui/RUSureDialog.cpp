@@ -37,7 +37,19 @@ void setBackdrop(SpriteHandle& backdrop, bool opaque)
     material->colour = opaque ? Kestra::ColourRGBA{0, 0, 0, 0} : Kestra::ColourRGBA{100, 100, 100, 150};
 }
 
+// A shown card keeps the turn timer paused over a change of screens.
+class CardHoldsTheTimer : public StackListener {
+public:
+    bool holdsTurnTimer() const override { return RUSureDialog::instance()->shown; }
+};
+
 }  // namespace
+
+StackListener& RUSureDialog::stackListener()
+{
+    static CardHoldsTheTimer listener;
+    return listener;
+}
 
 void RUSureDialogRequest::setDefaultBox()
 {

@@ -12,6 +12,8 @@
 #include <deque>
 #include <memory>
 
+class StackListener;
+
 // One queued request: the card, its answers and how it is shown.
 struct RUSureDialogRequest {
     using Callback = void (*)(void* userData);
@@ -45,6 +47,10 @@ class RUSureDialog : public Kestra::Singleton<RUSureDialog> {
 public:
     RUSureDialog();
     virtual ~RUSureDialog();
+
+    // The dialog's part in the game-state stack's changes, for GameStateStack::addListener: while
+    // a card is shown, a push or pop leaves the turn timer paused.
+    static StackListener& stackListener();
 
     // Queues a card with OK only (mode 0) or OK and Cancel (mode 1), with the default box, "OK" and
     // "Cancel", Enter and Escape; the dialog owns it from now. The tooltip is cleared.

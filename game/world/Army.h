@@ -53,7 +53,7 @@ public:
     Army(int owner, bool garrison, uint8_t arrivalLimit);
     ~Army() override;
 
-    const uint8_t* write(uint16_t& length) override;
+    std::vector<uint8_t> record() const override;
     bool read(std::vector<uint8_t> buffer) override;
     uint16_t saveSize() const override { return kRecordSize; }
 

@@ -102,7 +102,7 @@ public:
     City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& slots, std::vector<uint16_t> territory);
     ~City() override;
 
-    const uint8_t* write(uint16_t& length) override;
+    std::vector<uint8_t> record() const override;
     // Restores the city's state over the city the campaign map file made; an owner that differs
     // moves the city to that tribe.
     bool read(std::vector<uint8_t> buffer) override;

@@ -1,8 +1,9 @@
 # Checks every #include in game/ against the game's layers: a folder includes only itself and the
-# folders below it, and only the engine talks to SDL, OpenGL and OpenAL. The files at the top of
-# game/ (main.cpp) are the program and may include any folder. An upward include that is listed in
-# the exceptions file ("game/<file>: game/<header>", one a line, # starts a comment) is known and
-# waits for its move; any other fails the check, and so does a listed one the file no longer has.
+# folders below it, and only the engine talks to SDL, OpenGL and OpenAL. A file at the top of game/,
+# outside every folder, would be the program and may include any folder (the program is in app/,
+# the top layer). An upward include that is listed in the exceptions file ("game/<file>:
+# game/<header>", one a line, # starts a comment) is known and waits for its move; any other fails
+# the check, and so does a listed one the file no longer has.
 # cmake -DGAME_DIR=<game folder> "-DLAYERS=data;framework;..." -DEXCEPTIONS=<file> -P CheckGameLayers.cmake
 set(known "")
 file(STRINGS ${EXCEPTIONS} lines)

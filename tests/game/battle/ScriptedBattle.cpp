@@ -2,10 +2,10 @@
 #include "ScriptedBattle.h"
 
 #include "engine/core/GameRandom.h"
+#include "game/app/Game.h"
 #include "game/battle/BattleRandom.h"
-#include "game/framework/Game.h"
-#include "game/framework/GameStateStack.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/UnitLite.h"
 
