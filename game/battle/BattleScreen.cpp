@@ -65,29 +65,9 @@ void onLeave(void* data)
     screenOf(data)->leaveBattle();
 }
 
-void onAutoResolve(void* data)
-{
-    screenOf(data)->autoResolve();
-}
-
 void resumeTimer(void*)
 {
     settings()->resumeBattleTimer();
-}
-
-void askEndTurnFromBar(void* data)
-{
-    screenOf(data)->askEndTurn();
-}
-
-void askEndDeploymentFromBar(void* data)
-{
-    screenOf(data)->askEndDeployment();
-}
-
-void askLeaveFromBar(void* data)
-{
-    screenOf(data)->askLeave();
 }
 
 void showHint(unsigned topic)
@@ -148,10 +128,10 @@ void BattleScreen::enter()
     TextsManager* texts = TextsManager::instance();
     BottomMenu* bar = BottomMenu::instance();
     if (single_) {
-        bar->setButton2(texts->uiText(kLeaveText), this, askLeaveFromBar);
+        bar->setButton2(texts->uiText(kLeaveText), [this] { askLeave(); });
         bar->showButton2();
     }
-    bar->setButton3(texts->uiText(kEndDeploymentText), this, askEndDeploymentFromBar);
+    bar->setButton3(texts->uiText(kEndDeploymentText), [this] { askEndDeployment(); });
     bar->showButton3();
 
     layers().createLayers(kLayers);
@@ -482,10 +462,10 @@ void BattleScreen::endDeployment()
         return;
     }
     // The battle has started.
-    bar->setButton3(texts->uiText(kEndTurnText), this, askEndTurnFromBar);
+    bar->setButton3(texts->uiText(kEndTurnText), [this] { askEndTurn(); });
     bar->showButton3();
     if (!single_ && !battle.hotSeat) {
-        bar->setButton2(texts->uiText(kAutoResolveText), this, onAutoResolve);
+        bar->setButton2(texts->uiText(kAutoResolveText), [this] { autoResolve(); });
         bar->showButton2();
     }
     showHint(kBattleHint);

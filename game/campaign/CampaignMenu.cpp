@@ -164,6 +164,16 @@ void CampaignMenu::layout()
         }
 }
 
+void CampaignMenu::setButton(uint8_t index, const wchar_t* text, TexButton::Action action)
+{
+    if (index < kFirstActionButton || index >= kButtonCount)
+        return;
+    TexButton& b = *buttons_[index];
+    b.setText(text);
+    b.setCallback(std::move(action));
+    b.setVisible(true);
+}
+
 void CampaignMenu::setButton(uint8_t index, const wchar_t* text, void* data, TexButton::Callback callback)
 {
     if (index < kFirstActionButton || index >= kButtonCount)

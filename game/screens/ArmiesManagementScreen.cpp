@@ -132,9 +132,9 @@ void ArmiesManagementScreen::create()
 void ArmiesManagementScreen::enter()
 {
     BottomMenu* bar = BottomMenu::instance();
-    bar->setButton1(TextsManager::instance()->uiText(kDismissText), this, dismissButtonCallback);
-    bar->setButton2(TextsManager::instance()->uiText(kRestoreText), this, restoreButtonCallback);
-    bar->setButton3(TextsManager::instance()->uiText(kDoneText), this, doneButtonCallback);
+    bar->setButton1(TextsManager::instance()->uiText(kDismissText), [this] { askDismissUnit(); });
+    bar->setButton2(TextsManager::instance()->uiText(kRestoreText), [this] { restoreArrangement(); });
+    bar->setButton3(TextsManager::instance()->uiText(kDoneText), [this] { askDone(); });
     bar->showButton1();
     bar->showButton2();
     bar->showButton3();
@@ -535,21 +535,6 @@ void ArmiesManagementScreen::update()
 void ArmiesManagementScreen::render()
 {
     renderScreen();
-}
-
-void ArmiesManagementScreen::dismissButtonCallback(void* screen)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->askDismissUnit();
-}
-
-void ArmiesManagementScreen::restoreButtonCallback(void* screen)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->restoreArrangement();
-}
-
-void ArmiesManagementScreen::doneButtonCallback(void* screen)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->askDone();
 }
 
 void ArmiesManagementScreen::dismissConfirmedCallback(void* screen)

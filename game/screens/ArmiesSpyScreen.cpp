@@ -67,7 +67,7 @@ void ArmiesSpyScreen::create()
 void ArmiesSpyScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(kBackText), this, popTopScreen);
+    BottomMenu::instance()->setButton3(texts->uiText(kBackText), popTopScreen);
     BottomMenu::instance()->showButton3();
 
     for (auto* text : {&title_, &description_}) {

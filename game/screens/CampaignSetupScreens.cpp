@@ -59,7 +59,7 @@ CampaignSetupScreen::~CampaignSetupScreen() = default;
 void CampaignSetupScreen::create()
 {
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(this, popTopScreen);
+    group_->setBackCallback(popTopScreen);
     for (int id : campaignIds_)
         rows_.push_back(std::make_unique<CampaignListItem>(id));
     rowView_.clear();
@@ -87,7 +87,7 @@ void CampaignSetupScreen::destroy()
 void CampaignSetupScreen::enter()
 {
     BottomMenu* bar = BottomMenu::instance();
-    bar->setButton3(TextsManager::instance()->uiText(49), this, popTopScreen);
+    bar->setButton3(TextsManager::instance()->uiText(49), popTopScreen);
     bar->showButton3();
     // A campaign map that refused its files has popped back: its "Loading..." must not stay.
     if (loadState_ != Idle)

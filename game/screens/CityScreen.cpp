@@ -108,12 +108,16 @@ void CityScreen::enter()
     BottomMenu* bar = BottomMenu::instance();
     const TextsManager* texts = TextsManager::instance();
     if (!city_->isGarrisonEmpty()) {
-        bar->setButton1(orEmpty(texts->uiText(kGarrisonText)), this,
-                        viewOnly_ ? spyGarrisonCallback : manageGarrisonCallback);
+        bar->setButton1(orEmpty(texts->uiText(kGarrisonText)), [this] {
+            if (viewOnly_)
+                openArmiesSpy();
+            else
+                openArmiesManagement();
+        });
         bar->showButton1();
     }
-    bar->setButton2(orEmpty(texts->uiText(kCancelText)), this, cancelTaskCallback);
-    bar->setButton3(orEmpty(texts->uiText(kCloseText)), this, closeCallback);
+    bar->setButton2(orEmpty(texts->uiText(kCancelText)), [this] { CityView::of(*city_).askCancelTask(); });
+    bar->setButton3(orEmpty(texts->uiText(kCloseText)), [this] { close(); });
     bar->showButton3();
 
     LayersManager* layers = LayersManager::instance();
@@ -499,10 +503,6 @@ void CityScreen::openArmiesManagement()
 
 void CityScreen::openArmiesSpy() { CampaignSubScreens::pushArmiesSpy(&city_->garrison(), 0); }
 
-void CityScreen::manageGarrisonCallback(void* screen) { static_cast<CityScreen*>(screen)->openArmiesManagement(); }
 
-void CityScreen::spyGarrisonCallback(void* screen) { static_cast<CityScreen*>(screen)->openArmiesSpy(); }
 
-void CityScreen::closeCallback(void* screen) { static_cast<CityScreen*>(screen)->close(); }
 
-void CityScreen::cancelTaskCallback(void* screen) { CityView::of(*static_cast<CityScreen*>(screen)->city_).askCancelTask(); }

@@ -241,7 +241,7 @@ void DiplomacyScreen::create()
 
 void DiplomacyScreen::enter()
 {
-    BottomMenu::instance()->setButton3(L"Exit", this, popTopScreen);
+    BottomMenu::instance()->setButton3(L"Exit", popTopScreen);
     BottomMenu::instance()->showButton3();
     ContextMenuManager::instance()->setFont(layers().mainFont());
     layers().createLayers(3);

@@ -19,15 +19,13 @@
 
 namespace {
 
-void ignoreBack(void*) {}
-
 }  // namespace
 
 void MainMenuScreen::create()
 {
     SavesManager::instance()->init();
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(this, ignoreBack);
+    group_->setBackCallback([] {});  // Escape leaves the main menu where it is
     using Action = void (MainMenuScreen::*)();
     const Action actions[kButtonCount] = {&MainMenuScreen::openCampaign, &MainMenuScreen::openTwoPlayers,
                                           &MainMenuScreen::openTutorials, &MainMenuScreen::openOptions,

@@ -68,7 +68,7 @@ float OptionsScreen::moveDisplayRow() const
 void OptionsScreen::create()
 {
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(this, popTopScreen);
+    group_->setBackCallback(popTopScreen);
 
     const SoundsManager* sounds = SoundsManager::instance();
     const float left = layers().leftEdge(), top = layers().topEdge();
@@ -147,7 +147,7 @@ Kestra::CountedRef<Kestra::Graphics2D::String2D> OptionsScreen::heading(const wc
 void OptionsScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(49), this, popTopScreen);
+    BottomMenu::instance()->setButton3(texts->uiText(49), popTopScreen);
     BottomMenu::instance()->showButton3();
     layers().createLayers(1);
     background_ = AtlasesManager::instance()->createBackground(kOptionsBackground, AtlasesManager::kNoVariant);

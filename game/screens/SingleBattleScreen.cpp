@@ -165,7 +165,7 @@ void SingleBattleScreen::destroy()
 void SingleBattleScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(49), this, popTopScreen);
+    BottomMenu::instance()->setButton3(texts->uiText(49), popTopScreen);
     BottomMenu::instance()->showButton3();
     PlayersManager::instance()->clear();
     GameModeSettings::instance()->setSessionKind(GameModeSettings::kSingleBattleSession);

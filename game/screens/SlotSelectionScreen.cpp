@@ -30,8 +30,6 @@ constexpr int kEmpty = 31;
 constexpr size_t kSlotTextLength = 128;
 constexpr size_t kInfoLength = 256;
 
-void showInfo(void* owner) { static_cast<SlotSelectionScreen*>(owner)->showSlotInfo(); }
-void askDelete(void* owner) { static_cast<SlotSelectionScreen*>(owner)->requestDelete(); }
 void confirmDelete(void* owner) { static_cast<SlotSelectionScreen*>(owner)->deleteMarkedSlot(); }
 
 const wchar_t* orEmpty(const wchar_t* text) { return text ? text : L""; }
@@ -72,16 +70,14 @@ SlotSelectionScreen::~SlotSelectionScreen() = default;
 void SlotSelectionScreen::create()
 {
     group_ = std::make_unique<MenuWidgetGroup>();
-    const MenuWidgetBase::Callback actions[kSlotCount] = {activateSlot<0>, activateSlot<1>, activateSlot<2>,
-                                                          activateSlot<3>, activateSlot<4>, activateSlot<5>};
     const LayersManager* layers = LayersManager::instance();
     const float centre = (layers->leftEdge() + layers->rightEdge()) * 0.5f;
     const float width = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, 18).x;
     for (int i = 0; i < kSlotCount; ++i)
         buttons[size_t(i)] = std::make_unique<MenuButton>(centre - width * 0.5f,
-                                                          ScreenLayout::top() + ScreenLayout::dy(kSlotTops[i]), this,
-                                                          actions[i]);
-    group_->setBackCallback(this, popTopScreen);
+                                                          ScreenLayout::top() + ScreenLayout::dy(kSlotTops[i]),
+                                                          [this, i] { selectSlot(i); });
+    group_->setBackCallback(popTopScreen);
     for (auto& button : buttons)
         group_->add(button.get());
 }
@@ -113,13 +109,13 @@ void SlotSelectionScreen::enter()
 {
     BottomMenu* bar = BottomMenu::instance();
     TextsManager* texts = TextsManager::instance();
-    bar->setButton1(texts->uiText(48), this, showInfo);
-    bar->setButton2(texts->uiText(61), this, askDelete);
-    bar->setButton3(texts->uiText(49), this, popTopScreen);
+    bar->setButton1(texts->uiText(48), [this] { showSlotInfo(); });
+    bar->setButton2(texts->uiText(61), [this] { requestDelete(); });
+    bar->setButton3(texts->uiText(49), popTopScreen);
     bar->showButton1();
     bar->showButton2();
     bar->showButton3();
-    if (mode_ == 1)
+    if (mode_ == GameModeSettings::kLargeCampaign)
         GameModeSettings::instance()->disableHotSeat();
     // A campaign map that refused its files has popped back: its "Loading..." must not stay.
     if (loadState_ != Idle)

@@ -72,6 +72,15 @@ void BottomMenu::layout()
     buttons[2]->setPosition(x, positionY + layers->toCameraY(92));
 }
 
+void BottomMenu::setButton(int slot, const wchar_t* text, TexButton::Action action)
+{
+    if (!background_)
+        createVisuals();
+    used[size_t(slot)] = true;
+    buttons[size_t(slot)]->setText(text);
+    buttons[size_t(slot)]->setCallback(std::move(action));
+}
+
 void BottomMenu::setButton(int slot, const wchar_t* text, void* userData, TexButton::Callback callback)
 {
     if (!background_)

@@ -28,6 +28,10 @@ public:
 
     // Slots 1 to 3, top to bottom: a text (copied) and a command; the button stays hidden until
     // its show.
+    void setButton1(const wchar_t* text, TexButton::Action action) { setButton(0, text, std::move(action)); }
+    void setButton2(const wchar_t* text, TexButton::Action action) { setButton(1, text, std::move(action)); }
+    void setButton3(const wchar_t* text, TexButton::Action action) { setButton(2, text, std::move(action)); }
+    // The same with a callback and the user data it gets.
     void setButton1(const wchar_t* text, void* userData, TexButton::Callback callback) { setButton(0, text, userData, callback); }
     void setButton2(const wchar_t* text, void* userData, TexButton::Callback callback) { setButton(1, text, userData, callback); }
     void setButton3(const wchar_t* text, void* userData, TexButton::Callback callback) { setButton(2, text, userData, callback); }
@@ -65,6 +69,7 @@ public:
 private:
     void createVisuals();
     void layout();
+    void setButton(int slot, const wchar_t* text, TexButton::Action action);
     void setButton(int slot, const wchar_t* text, void* userData, TexButton::Callback callback);
     void showButton(int slot);
     void updateHover(float x, float y);

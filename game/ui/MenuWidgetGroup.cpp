@@ -26,8 +26,7 @@ void MenuWidgetGroup::add(IMenuWidget* widget)
 
 void MenuWidgetGroup::setBackCallback(void* owner, BackCallback callback)
 {
-    owner_ = owner;
-    backCallback_ = callback;
+    back_ = callback ? BackAction([owner, callback] { callback(owner); }) : BackAction();
 }
 
 IMenuWidget* MenuWidgetGroup::focused() const
@@ -49,8 +48,9 @@ bool MenuWidgetGroup::handleKeys()
 {
     if (GInputManager::instance()->isPressed(InputAction::Escape)) {
         playEffect(SoundEffect::Confirm);
-        if (backCallback_)
-            backCallback_(owner_);
+        // Run from a copy: it may pop the screen with this group.
+        if (BackAction run = back_)
+            run();
         return true;
     }
     IMenuWidget* widget = focused();

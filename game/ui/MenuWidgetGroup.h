@@ -7,6 +7,8 @@
 #include "game/ui/Liveness.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 // Screens call handleKeys each frame and, when it returns false, handlePointer. The group owns
@@ -24,6 +26,8 @@
 class MenuWidgetGroup {
 public:
     using BackCallback = void (*)(void* owner);
+    // What Escape does, with the data it needs.
+    using BackAction = std::function<void()>;
     // No navigation action this frame.
     static constexpr uint8_t kNoAction = 99;
     static constexpr uint8_t kNone = 255;
@@ -35,6 +39,7 @@ public:
 
     // Appends; the first widget added gets the focus. A group holds at most 255 widgets.
     void add(IMenuWidget* widget);
+    void setBackCallback(BackAction action) { back_ = std::move(action); }
     void setBackCallback(void* owner, BackCallback callback);
 
     // Escape (sound 1, the back callback), Enter (keypad Enter and Space alike: sound 1, the focused
@@ -72,8 +77,7 @@ private:
     std::vector<IMenuWidget*> widgets_;
     uint8_t focusedIndex_ = 0;
     HighlightPulse pulse_{kLowAlpha, 1.0f};
-    void* owner_ = nullptr;
-    BackCallback backCallback_ = nullptr;
+    BackAction back_;
     // Where the pointer was at the last move step; none before the first.
     bool pointerKnown_ = false;
     float pointerX_ = 0.0f;
