@@ -10,6 +10,7 @@
 #include "game/ai/AIPlayer.h"
 #include "game/battle/BattleGroundsManager.h"
 #include "game/campaign/ArmyCommandsImpl.h"
+#include "game/campaign/BusyStateProgress.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/FinanceReport.h"
 #include "game/campaign/CampaignMapPanels.h"
@@ -163,8 +164,8 @@ void CampaignMapScreen::hideBanner()
 
 void CampaignMapScreen::showAiProgress(const Player* player)
 {
-    bannerText_ = BusyStateNotifier::aiProgressText(player);
-    BusyStateNotifier::instance()->showAiProgressFor(player);
+    bannerText_ = aiProgressText(player);
+    showAiProgressFor(*BusyStateNotifier::instance(), player);
 }
 
 void CampaignMapScreen::beginWithHumanPlayers(Player* first, Player* second, bool deferStart, bool useFirst)
@@ -600,7 +601,7 @@ void CampaignMapScreen::enter()
     } else if (banner->isSuspendedHidden()) {
         banner->resume();
         if (banner->isShown() && currentPlayer_ && !isHuman(currentPlayer_))
-            bannerText_ = BusyStateNotifier::aiProgressText(currentPlayer_);
+            bannerText_ = aiProgressText(currentPlayer_);
     }
     if (!isLoaded())
         return;
