@@ -1,11 +1,13 @@
 // The armies management screen over real armies in the game's window: swaps by clicks and by a
 // right-button drag, the placeholder kept out, dismiss and restore, the done questions and their
 // effect on movement, how each opener is left (pops, the new army's placement or its units given
-// back), the split's fall-back, and a screenshot mid-drag.
+// back), the split's fall-back, a screenshot mid-drag, and the unit card's figure inside the box
+// painted for it at both heights.
 #include "game/framework/GameModeSettings.h"
 #include "game/screens/ArmiesManagementScreen.h"
 #include "game/screens/ScreenRenders.h"
 #include "game/screens/UnitList.h"
+#include "game/screens/UnitStatsCard.h"
 #include "game/ui/BottomMenu.h"
 #include "tests/game/screens/ArmyScreensKit.h"
 #include "tests/support/IdleScreen.h"
@@ -346,6 +348,39 @@ TEST_F(Management, ARightButtonDragSwapsOrPutsTheUnitBack)
     EXPECT_EQ(field->units()[2].get(), unit);
     EXPECT_TRUE(screen->swapped());
     EXPECT_EQ(screen->draggedUnit(), nullptr);
+}
+
+TEST_F(Management, TheCardsFigureStandsInsideItsBoxAtBothHeights)
+{
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        useHeight(height);
+        Args args;
+        args.first = garrison.get();
+        args.second = field.get();
+        args.merge = 1;
+        args.fromMap = 1;
+        auto* screen = openWith(args);
+        const TestSupport::Frame frame = shot();
+        keep(frame, "army-management-" + std::to_string(height));
+        // The portrait box's lower rim, about 80 pixels below the card's origin, shows whole: neither
+        // the name's band nor the figure's feet lie over it.
+        const UnitStatsCard& card = *screen->card();
+        ASSERT_NE(card.portrait(), nullptr);
+        const int left = pixelX(card.originX()), top = pixelY(card.originY());
+        const Rgb rim{120, 82, 40};
+        int longest = 0;
+        for (int y = top + 74; y <= top + 86; ++y) {
+            int count = 0;
+            for (int x = left + 6; x <= left + 68; ++x) {
+                const Rgb c = frame.at(x, y);
+                count += std::abs(c.r - rim.r) < 30 && std::abs(c.g - rim.g) < 30 && std::abs(c.b - rim.b) < 30;
+            }
+            longest = std::max(longest, count);
+        }
+        EXPECT_GE(longest, 55) << "the portrait box's lower rim " << TestSupport::saveFailedFrame(frame);
+        GameStateStack::instance()->pop(1);
+    }
 }
 
 }  // namespace
