@@ -53,63 +53,7 @@ AIManager::AIManager() { observeWorld(); }
 
 AIManager::~AIManager() { clear(); }
 
-long AIManager::pairIndex(uint8_t a, uint8_t b) const
-{
-    uint8_t hi = std::max(a, b), lo = std::min(a, b);
-    if (hi == lo || hi >= tablePlayers_)
-        return -1;
-    return long(hi) * (hi - 1) / 2 + lo;
-}
-
-void AIManager::resetRelationTables()
-{
-    tablePlayers_ = PlayersManager::instance()->playerCount();
-    attitudes_.assign(pairCount(tablePlayers_), 0.0f);
-    relations_.assign(pairCount(tablePlayers_), 0);
-}
-
-float AIManager::storedAttitude(uint8_t a, uint8_t b) const
-{
-    long i = pairIndex(a, b);
-    return i < 0 ? 0.0f : attitudes_[size_t(i)];
-}
-
-float AIManager::attitude(uint8_t a, uint8_t b) const
-{
-    const PlayersManager* players = PlayersManager::instance();
-    if (!players->isAliveById(a) || !players->isAliveById(b))
-        return 0.0f;
-    return storedAttitude(a, b);
-}
-
-int AIManager::relationState(uint8_t a, uint8_t b) const
-{
-    long i = pairIndex(a, b);
-    return i < 0 ? 0 : relations_[size_t(i)];
-}
-
-void AIManager::setRelationState(uint8_t a, uint8_t b, int state)
-{
-    long i = pairIndex(a, b);
-    if (i >= 0)
-        relations_[size_t(i)] = state ? 1 : 0;
-}
-
-uint8_t AIManager::stance(uint8_t a, uint8_t b) const
-{
-    const float threshold = TuningParams::current().stanceThreshold;
-    const float value = attitude(a, b);
-    if (relationState(a, b) == 1 || value < -threshold)
-        return kHostile;
-    return value > threshold ? kFriendly : kNeutral;
-}
-
-float AIManager::hostility(uint8_t a, uint8_t b) const
-{
-    const float shifted = attitude(a, b) + 100.0f;
-    const float share = shifted / 200.0f;
-    return 1.0f - share;
-}
+Diplomacy& AIManager::relations() { return PlayersManager::instance()->diplomacy(); }
 
 int AIManager::warCount(uint8_t a) const
 {
@@ -119,22 +63,6 @@ int AIManager::warCount(uint8_t a) const
         if (ai->id() != a && players->isAlive(ai) && relationState(a, ai->id()) == 1)
             ++count;
     return count;
-}
-
-void AIManager::setAttitude(uint8_t a, uint8_t b, float value)
-{
-    long i = pairIndex(a, b);
-    if (i >= 0)
-        attitudes_[size_t(i)] = std::clamp(value, -100.0f, 100.0f);
-}
-
-void AIManager::changeAttitude(uint8_t a, uint8_t b, float delta)
-{
-    const PlayersManager* players = PlayersManager::instance();
-    if (GameModeSettings::instance()->isCooperative() && !(players->isAIId(a) && players->isAIId(b)))
-        return;
-    const float sum = storedAttitude(a, b) + delta;
-    setAttitude(a, b, sum);
 }
 
 void AIManager::showMessage(const std::wstring& text, int mode, AICardSink::Callback ok, void* data)
@@ -341,16 +269,6 @@ void AIManager::showTributeNotice(uint16_t gold, uint8_t payer, uint8_t receiver
 
 uint8_t AIManager::ownerIdOf(const Army& army) { return PlayersManager::instance()->idOfKey(army.owner()); }
 
-uint8_t AIManager::passCostThroughArmy(uint8_t cost, uint8_t moverId, const Army* army) const
-{
-    if (!army)
-        return cost;
-    const uint8_t ownerId = ownerIdOf(*army);
-    if (ownerId == moverId || stance(moverId, ownerId) == kFriendly)
-        return cost;
-    return 255;
-}
-
 void AIManager::applyTrespass(const Army& army, const std::vector<uint16_t>& path)
 {
     const CitiesManager* cities = CitiesManager::instance();
@@ -400,7 +318,7 @@ void AIManager::randomizeRelations()
     PlayersManager* players = PlayersManager::instance();
     const TuningParams& tuning = TuningParams::current();
     const HexMap* map = hexMap_ ? hexMap_ : CitiesManager::instance()->hexMap();
-    std::fill(attitudes_.begin(), attitudes_.end(), 40.0f);
+    relations().fillAttitudes(40.0f);
     const int rival = tuning.dislikeThreshold + tuning.rivalAttitudeOffset;
     const uint32_t rivalSpread = uint32_t(std::max(1, tuning.initialAttitudeSpread - rival));
     const uint32_t openSpread = uint32_t(std::max(1, tuning.initialAttitudeSpread - tuning.initialAttitudeFloor));
@@ -447,9 +365,9 @@ void AIManager::initRelations()
 {
     ++relationInits_;
     PlayersManager* players = PlayersManager::instance();
-    if (tablePlayers_ != players->playerCount())
+    if (relations().tablePlayers() != players->playerCount())
         resetRelationTables();
-    std::fill(attitudes_.begin(), attitudes_.end(), 0.0f);
+    relations().fillAttitudes(0.0f);
     for (const Player* human : std::vector<Player*>(players->humanPlayers()))
         for (const AIPlayer* computer : std::vector<AIPlayer*>(players->aiPlayers()))
             if (players->isAlive(human) && players->isAlive(computer))
@@ -493,17 +411,17 @@ bool AIManager::isValid(const Record& record)
                        [](float a) { return std::isfinite(a) && a >= -100.0f && a <= 100.0f; });
 }
 
-const uint8_t* AIManager::write(uint16_t& length)
+std::vector<uint8_t> AIManager::record() const
 {
     uint8_t players = PlayersManager::instance()->playerCount();
-    beginWrite(kRecordSize);
+    RecordWriter out(kRecordSize);
     for (uint8_t i = 1; i < players; ++i)
         for (uint8_t k = 0; k < i; ++k)
-            writeBits(std::bit_cast<uint32_t>(storedAttitude(i, k)), 32);
+            out.write(std::bit_cast<uint32_t>(storedAttitude(i, k)), 32);
     for (uint8_t i = 1; i < players; ++i)
         for (uint8_t k = 0; k < i; ++k)
-            writeBits(uint32_t(relationState(i, k) & 1), 1);
-    return finishWrite(length);
+            out.write(uint32_t(relationState(i, k) & 1), 1);
+    return out.finish();
 }
 
 bool AIManager::read(std::vector<uint8_t> buffer)
@@ -513,10 +431,9 @@ bool AIManager::read(std::vector<uint8_t> buffer)
     if (!decode(buffer.data(), buffer.size(), players, record))
         return false;
     setupDone_ = true;
-    tablePlayers_ = players;
-    attitudes_.resize(record.attitudes.size());
-    std::transform(record.attitudes.begin(), record.attitudes.end(), attitudes_.begin(), sanitizeAttitude);
-    relations_.assign(record.states.begin(), record.states.end());
+    std::vector<float> attitudes(record.attitudes.size());
+    std::transform(record.attitudes.begin(), record.attitudes.end(), attitudes.begin(), sanitizeAttitude);
+    relations().restore(players, std::move(attitudes), record.states);
     return true;
 }
 

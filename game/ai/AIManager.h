@@ -1,7 +1,9 @@
-// The strategic AI's world object: relations between nations, diplomatic events, the threat and distance records, stepping and the 496-byte save record.
+// The strategic AI's world object: diplomatic events between nations, the threat and distance records, stepping and the 496-byte save record of the relations.
 #pragma once
 #include "engine/core/Singleton.h"
 #include "game/framework/Serializable.h"
+#include "game/world/Diplomacy.h"
+#include "game/world/StrategicPoints.h"
 
 #include <cstdint>
 #include <map>
@@ -14,7 +16,6 @@ class CampaignRules;
 class City;
 class HexMap;
 class MapScroller;
-struct StrategicPoint;
 
 class AIPlayer;
 
@@ -48,7 +49,10 @@ class AIManager : public Kestra::Singleton<AIManager>, public Serializable {
 public:
     static constexpr uint16_t kRecordSize = 496;
     static constexpr uint8_t kNone = 255;
-    enum Stance : uint8_t { kHostile = 0, kNeutral = 1, kFriendly = 2 };
+    using Stance = Diplomacy::Stance;
+    static constexpr Stance kHostile = Diplomacy::kHostile;
+    static constexpr Stance kNeutral = Diplomacy::kNeutral;
+    static constexpr Stance kFriendly = Diplomacy::kFriendly;
 
     // The attitudes and war states of every pair of a registry of N players, in record order:
     // rows 1 to N-1, row i holding the partners 0 to i-1.
@@ -66,7 +70,7 @@ public:
     AIManager();
     ~AIManager() override;
 
-    const uint8_t* write(uint16_t& length) override;
+    std::vector<uint8_t> record() const override;
     // Restores the tables for the current registry, attitudes sanitised; a loaded game never runs
     // the scenario set-up.
     bool read(std::vector<uint8_t> buffer) override;
@@ -98,25 +102,27 @@ public:
     // players.
     bool restoreWorkingState(const WorkingState& state);
 
-    // --- Relations. Every pair accessor takes ids in either order; a pair outside the tables (an
-    // id not below N, or a player paired with itself) reads 0 and is never written.
-    void resetRelationTables();
-    bool isPair(uint8_t a, uint8_t b) const { return pairIndex(a, b) >= 0; }
-    float storedAttitude(uint8_t a, uint8_t b) const;
+    // --- Relations. The tables are the world's (PlayersManager::diplomacy); these read and write
+    // them. Every pair accessor takes ids in either order; a pair outside the tables (an id not
+    // below N, or a player paired with itself) reads 0 and is never written.
+    static Diplomacy& relations();
+    void resetRelationTables() { relations().resetRelationTables(); }
+    bool isPair(uint8_t a, uint8_t b) const { return relations().isPair(a, b); }
+    float storedAttitude(uint8_t a, uint8_t b) const { return relations().storedAttitude(a, b); }
     // The stored attitude, 0 when either player is dead.
-    float attitude(uint8_t a, uint8_t b) const;
-    int relationState(uint8_t a, uint8_t b) const;
-    void setRelationState(uint8_t a, uint8_t b, int state);
+    float attitude(uint8_t a, uint8_t b) const { return relations().attitude(a, b); }
+    int relationState(uint8_t a, uint8_t b) const { return relations().relationState(a, b); }
+    void setRelationState(uint8_t a, uint8_t b, int state) { relations().setRelationState(a, b, state); }
     // Hostile when at war or below -33, friendly above +33, else neutral.
-    uint8_t stance(uint8_t a, uint8_t b) const;
+    uint8_t stance(uint8_t a, uint8_t b) const { return relations().stance(a, b); }
     // 0 for a friend at +100, 0.5 at 0, 1 at -100.
-    float hostility(uint8_t a, uint8_t b) const;
+    float hostility(uint8_t a, uint8_t b) const { return relations().hostility(a, b); }
     // Living computer players other than a at war with a.
     int warCount(uint8_t a) const;
     // Clamps to -100..100.
-    void setAttitude(uint8_t a, uint8_t b, float attitude);
+    void setAttitude(uint8_t a, uint8_t b, float attitude) { relations().setAttitude(a, b, attitude); }
     // Adds to the stored attitude; in a co-operative game only between two computer players.
-    void changeAttitude(uint8_t a, uint8_t b, float delta);
+    void changeAttitude(uint8_t a, uint8_t b, float delta) { relations().changeAttitude(a, b, delta); }
 
     void declareWar(uint8_t a, uint8_t b, bool notify);
     void makePeace(uint8_t a, uint8_t b);
@@ -137,7 +143,10 @@ public:
     uint16_t tributeForAttitude(uint8_t a, uint8_t b, float wanted) const;
     void payTribute(uint8_t a, uint8_t b, uint32_t gold);
     void showTributeNotice(uint16_t gold, uint8_t payer, uint8_t receiver);
-    uint8_t passCostThroughArmy(uint8_t cost, uint8_t moverId, const Army* army) const;
+    uint8_t passCostThroughArmy(uint8_t cost, uint8_t moverId, const Army* army) const
+    {
+        return relations().passCostThroughArmy(cost, moverId, army);
+    }
     // The attitude the owner of each foreign territory crossed by the path holds toward the army's
     // owner falls by the depth of the crossing (twice if hostile, not at all if friendly).
     void applyTrespass(const Army& army, const std::vector<uint16_t>& path);
@@ -182,12 +191,14 @@ public:
     // Every player's strengths refreshed (each end of turn).
     void updateAllPlayers();
 
-    static constexpr uint8_t kNoPoint = 255;
+    // The strategic points are the world's (CitiesManager::strategicPoints); the AI sets them up.
+    static constexpr uint8_t kNoPoint = StrategicPoints::kNoPoint;
+    static StrategicPoints& points();
     // The index under which the point at this position is kept (a point listed twice keeps its
     // later place); 255 for a position that is no point.
-    uint8_t pointIndex(uint16_t position) const;
-    size_t pointCount() const { return strategicPoints_.size(); }
-    const std::vector<uint16_t>& strategicPoints() const { return strategicPoints_; }
+    uint8_t pointIndex(uint16_t position) const { return points().pointIndex(position); }
+    size_t pointCount() const { return points().size(); }
+    const std::vector<uint16_t>& strategicPoints() const { return points().positions(); }
     // The points within three steps of each city, by city index.
     const std::vector<std::vector<uint16_t>>& cityPointLists() const { return cityPoints_; }
     // The owner id of the point's city; 255 for a position that is no point.
@@ -213,11 +224,17 @@ public:
     Army* nearestHostileArmy(uint16_t position, uint8_t playerId, uint8_t reach) const;
 
     // World hooks: the world reports to them through its WorldObserver once observeWorld has run.
-    // From then on every report reaches the AIManager of the moment, made on first use; the
-    // game's start-up calls it, and so does every AIManager made.
+    // From then on every report reaches the AIManager of the moment, made on first use, and the
+    // player registry makes its computer players as AIPlayers; the game's start-up calls it, and
+    // so does every AIManager made.
     static void observeWorld();
+    // Only the registry's maker of computer players (observeWorld includes it): enough for a
+    // program that runs no campaign, such as a single battle set up on its own.
+    static void registerComputerPlayers();
     void onArmyPlaced(Army* army, const std::vector<uint16_t>& hexes);
     void onCityOwnerChanged(City* city, uint8_t oldOwnerId);
+    // The world updates an army's strength (and a field army's owner notes it) before it reports
+    // a new army or changed units; these hooks keep only the AI's own records.
     void onArmyCreated(Army* army);
     void onArmyRemoved(Army* army);
     void onArmyChanged(Army* army);
@@ -242,8 +259,6 @@ public:
     void recomputeMaxPlayerDistance();
 
 private:
-    // Index of a pair in the triangular tables; -1 unless 0 <= a, b < N and a != b.
-    long pairIndex(uint8_t a, uint8_t b) const;
     void showMessage(const std::wstring& text, int mode, AICardSink::Callback ok, void* data);
     std::wstring nationMessage(uint8_t id, uint8_t pairedId, uint8_t computer, uint8_t human) const;
     // The text of the card a human is shown when `declarer` goes to war with `other`.
@@ -261,19 +276,13 @@ private:
     uint8_t pendingOffer_[2] = {kNone, kNone};
     bool worldIdle_ = false;
     HexMap* hexMap_ = nullptr;
-    uint8_t tablePlayers_ = 0;
-    std::vector<float> attitudes_;
-    std::vector<int> relations_;
     std::map<uint16_t, float> pointThreats_;
     std::vector<CityThreatRecord> cityRecords_;
     float maxCityStrength_ = 0.0f;
     std::vector<uint8_t> playerDistances_;
     uint8_t maxPlayerDistance_ = 0;
     std::vector<uint8_t> cityDistances_;
-    std::vector<uint16_t> strategicPoints_;
-    std::map<uint16_t, uint8_t> pointIndexes_;
     std::vector<std::vector<uint16_t>> cityPoints_;
-    std::map<uint16_t, City*> pointCities_;
     CampaignRules* rules_ = nullptr;
     MapScroller* scroller_ = nullptr;
     uint8_t readyMask_ = 0;

@@ -203,42 +203,40 @@ bool AIPlayer::isValid(const Record& record, uint8_t ownId, const std::vector<ui
     return true;
 }
 
-const uint8_t* AIPlayer::write(uint16_t& length)
+std::vector<uint8_t> AIPlayer::record() const
 {
     const PlayersManager* players = PlayersManager::instance();
     const std::vector<City*>& allCities = CitiesManager::instance()->allCities();
     size_t cities = ownedCityCount();
     const auto& planners = cityAIManager_.planners();
-    beginWrite(recordSize(cities));
+    RecordWriter out(recordSize(cities));
     if (cities > 0 && planners.size() != cities) {
-        length = 0;
-        return nullptr;
+        return {};
     }
     for (uint8_t i = 0; i < players->playerCount(); ++i)
         if (i != id())
-            writeBits(warCooldown(i), kCooldownBits);
+            out.write(warCooldown(i), kCooldownBits);
     for (uint16_t turn : peaceOfferTurn_)
-        writeBits(turn, kOfferTurnBits);
+        out.write(turn, kOfferTurnBits);
     if (cities > 0) {
         for (const auto& planner : planners) {
             const CityBuildPlanner::SavedFields& f = planner->savedFields();
             uint8_t index = planner->city() ? planner->city()->index() : City::kNoIndex;
             if (index >= allCities.size() || index >= (1u << kCityIndexBits)) {
-                length = 0;
-                return nullptr;
+                return {};
             }
-            writeBits(index, kCityIndexBits);
-            writeBits(f.mode, kModeBits);
-            writeBits(f.reservedUnit, kUnitBits);
-            writeBits(std::bit_cast<uint32_t>(f.valueWeight), 32);
-            writeBits(std::bit_cast<uint32_t>(f.rarityWeight), 32);
-            writeBits(f.category, kCategoryBits);
-            writeBits(f.variant, kVariantBits);
-            writeBits(f.stage, kStageBits);
-            writeBits(std::min(f.delay, CityBuildPlanner::kMaxSavedDelay), kDelayBits);
+            out.write(index, kCityIndexBits);
+            out.write(f.mode, kModeBits);
+            out.write(f.reservedUnit, kUnitBits);
+            out.write(std::bit_cast<uint32_t>(f.valueWeight), 32);
+            out.write(std::bit_cast<uint32_t>(f.rarityWeight), 32);
+            out.write(f.category, kCategoryBits);
+            out.write(f.variant, kVariantBits);
+            out.write(f.stage, kStageBits);
+            out.write(std::min(f.delay, CityBuildPlanner::kMaxSavedDelay), kDelayBits);
         }
     }
-    return finishWrite(length);
+    return out.finish();
 }
 
 bool AIPlayer::read(std::vector<uint8_t> buffer)

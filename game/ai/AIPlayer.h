@@ -45,7 +45,7 @@ public:
     AIPlayer(uint8_t id, int tribeKey);
 
     // Null when the planners do not match the cities the player owns.
-    const uint8_t* write(uint16_t& length) override;
+    std::vector<uint8_t> record() const override;
     bool read(std::vector<uint8_t> buffer) override;
     uint16_t saveSize() const override;
 

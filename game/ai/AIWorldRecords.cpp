@@ -70,8 +70,10 @@ void AIManager::initForCampaign(HexMap* map, CampaignRules* rules, MapScroller* 
         garrison.updateStrength();
         updateThreatRecords(garrison, false);
     }
-    for (Army* army : std::vector<Army*>(ArmiesManager::instance()->allArmies()))
+    for (Army* army : std::vector<Army*>(ArmiesManager::instance()->allArmies())) {
+        army->updateStrengthAndNote();
         onArmyUnitsChanged(army);
+    }
     recomputeMaxCityStrength();
     updateAllPlayers();
 }
@@ -79,13 +81,12 @@ void AIManager::initForCampaign(HexMap* map, CampaignRules* rules, MapScroller* 
 void AIManager::clear()
 {
     cityRecords_.clear();
-    pointCities_.clear();
-    pointIndexes_.clear();
-    strategicPoints_.clear();
+    // The world's tables go with the campaign; a registry or city list already deleted has none.
+    if (CitiesManager* cities = CitiesManager::existing())
+        cities->strategicPoints().clear();
     cityPoints_.clear();
-    tablePlayers_ = 0;
-    attitudes_.clear();
-    relations_.clear();
+    if (PlayersManager* players = PlayersManager::existing())
+        players->diplomacy().clear();
     playerDistances_.clear();
     cityDistances_.clear();
     pointThreats_.clear();
@@ -105,7 +106,7 @@ AIManager::WorkingState AIManager::workingState() const
     WorkingState state;
     for (const CityThreatRecord& record : cityRecords_)
         state.cities.push_back({record.threat, record.ownStrength, record.enemyContributions, record.ownContributions});
-    for (uint16_t point : strategicPoints_)
+    for (uint16_t point : points().positions())
         state.pointThreats.push_back(pointThreat(point));
     state.playerDistances = playerDistances_;
     state.maxPlayerDistance = maxPlayerDistance_;
@@ -119,7 +120,7 @@ AIManager::WorkingState AIManager::workingState() const
 bool AIManager::restoreWorkingState(const WorkingState& state)
 {
     const uint8_t players = PlayersManager::instance()->playerCount();
-    if (state.cities.size() != cityRecords_.size() || state.pointThreats.size() != strategicPoints_.size() ||
+    if (state.cities.size() != cityRecords_.size() || state.pointThreats.size() != points().positions().size() ||
         state.playerDistances.size() != triangleSize(players))
         return false;
     for (size_t c = 0; c < cityRecords_.size(); ++c) {
@@ -129,8 +130,9 @@ bool AIManager::restoreWorkingState(const WorkingState& state)
         record.enemyContributions = state.cities[c].enemyContributions;
         record.ownContributions = state.cities[c].ownContributions;
     }
-    for (size_t k = 0; k < strategicPoints_.size(); ++k)
-        pointThreats_[strategicPoints_[k]] = state.pointThreats[k];
+    const std::vector<uint16_t>& positions = points().positions();
+    for (size_t k = 0; k < positions.size(); ++k)
+        pointThreats_[positions[k]] = state.pointThreats[k];
     playerDistances_ = state.playerDistances;
     maxPlayerDistance_ = state.maxPlayerDistance;
     maxCityStrength_ = state.maxCityStrength;
@@ -151,17 +153,11 @@ void AIManager::updateAllPlayers()
 void AIManager::setStrategicPoints(const std::vector<StrategicPoint>& points)
 {
     // A second set-up without a clear in between must not list the points twice.
-    pointIndexes_.clear();
-    strategicPoints_.clear();
-    pointCities_.clear();
+    StrategicPoints& table = this->points();
+    table.set(points);
     pointThreats_.clear();
-    for (size_t k = 0; k < points.size() && k < kNoPoint; ++k) {
-        const uint16_t position = points[k].position;
-        pointIndexes_[position] = uint8_t(k);
-        strategicPoints_.push_back(position);
-        pointCities_[position] = points[k].city;
+    for (uint16_t position : table.positions())
         pointThreats_[position] = 0.0f;
-    }
     linkPointsToCities();
 }
 
@@ -172,7 +168,7 @@ void AIManager::linkPointsToCities()
         return;
     CampaignPathExplorer& explorer = hexMap_->explorer();
     const ConstCostAlg oneStep(1);
-    for (uint16_t point : strategicPoints_) {
+    for (uint16_t point : points().positions()) {
         ReachedList reached = explorer.reachable(point, oneStep, TuningParams::current().nearHexRadius);
         explorer.reset();
         for (const auto& record : reached) {
@@ -184,16 +180,12 @@ void AIManager::linkPointsToCities()
     }
 }
 
-uint8_t AIManager::pointIndex(uint16_t position) const
-{
-    auto found = pointIndexes_.find(position);
-    return found == pointIndexes_.end() ? kNoPoint : found->second;
-}
+StrategicPoints& AIManager::points() { return CitiesManager::instance()->strategicPoints(); }
 
 uint8_t AIManager::pointOwner(uint16_t position) const
 {
-    auto found = pointCities_.find(position);
-    return found == pointCities_.end() || !found->second ? PlayersManager::kNone : found->second->ownerIndex();
+    const City* city = points().pointCity(position);
+    return city ? city->ownerIndex() : PlayersManager::kNone;
 }
 
 float AIManager::pointThreat(uint16_t position) const
@@ -379,9 +371,10 @@ void AIManager::propagateCityThreat(size_t cityIndex, float oldThreat, float new
     if (cityIndex >= cityPoints_.size() || cityIndex >= cityRecords_.size() || !cityRecords_[cityIndex].city)
         return;
     const int owner = cityRecords_[cityIndex].city->ownerKey();
+    const StrategicPoints& table = points();
     for (uint16_t point : cityPoints_[cityIndex]) {
-        auto city = pointCities_.find(point);
-        if (city == pointCities_.end() || !city->second || city->second->ownerKey() != owner)
+        const City* city = table.pointCity(point);
+        if (!city || city->ownerKey() != owner)
             continue;
         float& value = pointThreats_[point];
         const float less = value - oldThreat;
@@ -511,13 +504,23 @@ public:
     void onArmyUnitsChanged(Army* army) override { AIManager::instance()->onArmyUnitsChanged(army); }
 };
 
+PlayersManager::ComputerPlayer makeComputerPlayer(uint8_t id, int tribeKey)
+{
+    auto computer = std::make_unique<AIPlayer>(id, tribeKey);
+    AIPlayer* listed = computer.get();
+    return {std::move(computer), listed};
+}
+
 }  // namespace
 
 void AIManager::observeWorld()
 {
     static AIWorldObserver observer;
     WorldObserver::setCurrent(&observer);
+    registerComputerPlayers();
 }
+
+void AIManager::registerComputerPlayers() { PlayersManager::setComputerPlayerMaker(&makeComputerPlayer); }
 
 void AIManager::onArmyPlaced(Army* army, const std::vector<uint16_t>& hexes)
 {
@@ -564,7 +567,6 @@ void AIManager::onArmyCreated(Army* army)
     ++hooks_.armyCreated;
     if (!army)
         return;
-    army->updateStrength();
     if (AIPlayer* ai = PlayersManager::instance()->aiPlayerById(ownerIdOf(*army)))
         ai->onArmyCreated(army);
 }
@@ -592,7 +594,6 @@ void AIManager::onArmyChanged(Army* army)
     ++hooks_.armyChanged;
     if (!army)
         return;
-    army->updateStrength();
     updateThreatRecords(*army, false);
 }
 
@@ -601,9 +602,5 @@ void AIManager::onArmyUnitsChanged(Army* army)
     ++hooks_.armyUnitsChanged;
     if (!army)
         return;
-    army->updateStrength();
     updateThreatRecords(*army, false);
-    if (!army->isGarrison())
-        if (Player* owner = PlayersManager::instance()->playerById(ownerIdOf(*army)))
-            owner->noteArmyStrength(*army);
 }

@@ -223,7 +223,8 @@ void ScenarioAIScript::placeScenarioUnits(HexMap* map)
             for (int i = 0; i < count; ++i)
                 garrison.addUnit(std::make_unique<UnitLite>(city->ownerKey(), type, 0, kFullMen), true);
         city->placeMapSprites();
-        // The units came quietly: the AI's account of the city follows its garrison.
+        // The units came quietly: the garrison's strength and the AI's account of the city follow.
+        garrison.updateStrength();
         AIManager::instance()->onArmyChanged(&garrison);
     }
     ArmiesManager::instance()->markStrengthRankingUnsorted();
@@ -250,7 +251,8 @@ void ScenarioAIScript::preparePlanner(CityBuildPlanner& planner)
     }
     city->placeMapSprites();
     ArmiesManager::instance()->markStrengthRankingUnsorted();
-    // The garrison changed quietly: the city's threat record and cached strength follow it.
+    // The garrison changed quietly: its cached strength and the city's threat record follow it.
+    garrison.updateStrength();
     AIManager::instance()->onArmyChanged(&garrison);
 }
 

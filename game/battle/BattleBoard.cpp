@@ -6,6 +6,7 @@
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
+#include "game/world/HexGrid.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,15 +23,10 @@ void lockInput(bool locked)
     GameStateStack::instance()->lockInput(locked);
 }
 
-constexpr int kClickEffect = 2;
-constexpr int kVictoryEffect = 5;
-constexpr int kDefeatEffect = 6;
-constexpr int kGongEffect = 7;
-constexpr int kBowEffect = 9;
 // Tries of random deployment before the first free hex is taken.
 constexpr int kPlacementTries = 64;
 
-void playEffect(int effect)
+void playEffect(SoundEffect effect)
 {
     if (SoundsManager* sounds = SoundsManager::existing())
         sounds->playEffect(effect);
@@ -111,11 +107,11 @@ BattleHex* BattleBoard::hexOfBit(uint64_t mask) const
 
 std::array<BattleHex*, 6> BattleBoard::neighbours(const BattleHex& hex) const
 {
-    const int r = hex.row;
-    const int c = hex.column;
-    const int odd = r & 1;
-    return {hexAt(r, c - 1),           hexAt(r, c + 1),       hexAt(r - 1, c - 1 + odd),
-            hexAt(r - 1, c + odd),     hexAt(r + 1, c - 1 + odd), hexAt(r + 1, c + odd)};
+    const std::array<HexGrid::Cell, 6> cells = HexGrid::neighbours({hex.column, hex.row});
+    std::array<BattleHex*, 6> around{};
+    for (size_t i = 0; i < cells.size(); ++i)
+        around[i] = hexAt(cells[i].row, cells[i].column);
+    return around;
 }
 
 bool BattleBoard::areAdjacent(const BattleHex& hex, const BattleHex& other) const
@@ -164,54 +160,14 @@ uint64_t BattleBoard::reachableHexes(BattleHex& start, int budget, const BattleU
             hex->previous = nullptr;
             hex->heapIndex = 0;
         }
-    std::array<BattleHex*, 65> heap{};
-    int size = 0;
-    auto rise = [&](int i) {
-        while (i > 1 && heap[size_t(i)]->cost < heap[size_t(i / 2)]->cost) {
-            std::swap(heap[size_t(i)], heap[size_t(i / 2)]);
-            heap[size_t(i)]->heapIndex = i;
-            heap[size_t(i / 2)]->heapIndex = i / 2;
-            i /= 2;
-        }
-    };
-    auto push = [&](BattleHex* hex) {
-        heap[size_t(++size)] = hex;
-        hex->heapIndex = size;
-        rise(size);
-    };
-    auto pop = [&]() {
-        BattleHex* top = heap[1];
-        heap[1] = heap[size_t(size)];
-        heap[size_t(size--)] = nullptr;
-        if (size > 0) {
-            heap[1]->heapIndex = 1;
-            int i = 1;
-            for (;;) {
-                int smallest = i;
-                const int left = 2 * i;
-                const int right = left + 1;
-                if (left <= size && heap[size_t(left)]->cost < heap[size_t(smallest)]->cost)
-                    smallest = left;
-                if (right <= size && heap[size_t(right)]->cost < heap[size_t(smallest)]->cost)
-                    smallest = right;
-                if (smallest == i)
-                    break;
-                std::swap(heap[size_t(i)], heap[size_t(smallest)]);
-                heap[size_t(i)]->heapIndex = i;
-                heap[size_t(smallest)]->heapIndex = smallest;
-                i = smallest;
-            }
-        }
-        top->heapIndex = 0;
-        return top;
-    };
+    IndexedHeap<BattleHex, BattleHexHeapOrder>& heap = searchHeap_;
 
     uint64_t result = 0;
     start.cost = 0;
     start.previous = &start;
-    push(&start);
-    while (size > 0) {
-        BattleHex* popped = pop();
+    heap.push(&start);
+    while (!heap.empty()) {
+        BattleHex* popped = heap.pop();
         result |= bitOfHex(*popped);
         if (popped == target)
             break;
@@ -241,14 +197,13 @@ uint64_t BattleBoard::reachableHexes(BattleHex& start, int budget, const BattleU
             n->cost = uint8_t(e);
             n->previous = popped;
             if (n->heapIndex == 0)
-                push(n);
+                heap.push(n);
             else
-                rise(n->heapIndex);
+                heap.siftUp(size_t(n->heapIndex));
         }
     }
     // An early stop leaves hexes in the heap: the next search must find them out of it.
-    for (int i = 1; i <= size; ++i)
-        heap[size_t(i)]->heapIndex = 0;
+    heap.release();
     return result;
 }
 
@@ -450,7 +405,7 @@ bool BattleBoard::handleDeploymentPress(uint8_t side, float x, float y)
     cursorHex = hex;
     markHex(hex);
     draggedUnit = nullptr;
-    playEffect(0);
+    playEffect(SoundEffect::Hover);
     return false;
 }
 
@@ -578,7 +533,7 @@ void BattleBoard::showReach(BattleUnit& unit, int budget)
     selectionShown = false;
     selectedHex = cursorHex = &start;
     markHex(&start);
-    clickState = 1;
+    clickState = UnitSelected;
 }
 
 void BattleBoard::selectUnit(BattleUnit* unit, bool force)
@@ -591,7 +546,7 @@ void BattleBoard::selectUnit(BattleUnit* unit, bool force)
         showReach(*unit, unit->movementLeft());
 }
 
-BattleUnit* BattleBoard::nextUnit(BattleUnit* unit, bool force)
+BattleUnit* BattleBoard::cycleUnit(BattleUnit* unit, bool forward, bool force)
 {
     if (!unit || unit->side == computerSide)
         return nullptr;
@@ -599,8 +554,9 @@ BattleUnit* BattleBoard::nextUnit(BattleUnit* unit, bool force)
     if (found == units.end())
         return nullptr;
     const size_t start = size_t(found - units.begin());
-    for (size_t step = 1; step < units.size(); ++step) {
-        BattleUnit* candidate = units[(start + step) % units.size()];
+    const size_t count = units.size();
+    for (size_t step = 1; step < count; ++step) {
+        BattleUnit* candidate = units[(start + (forward ? step : count - step)) % count];
         if (candidate->side == unit->side && candidate->men > 0 && !candidate->spent && canAct(*candidate)) {
             selectUnit(candidate, force);
             return candidate;
@@ -634,26 +590,6 @@ bool BattleBoard::canAct(BattleUnit& unit)
     return false;
 }
 
-BattleUnit* BattleBoard::previousUnit(BattleUnit* unit)
-{
-    if (!unit || unit->side == computerSide)
-        return nullptr;
-    const auto found = std::find(units.begin(), units.end(), unit);
-    if (found == units.end())
-        return nullptr;
-    const size_t start = size_t(found - units.begin());
-    for (size_t step = 1; step < units.size(); ++step) {
-        BattleUnit* candidate = units[(start + units.size() - step) % units.size()];
-        if (candidate->side == unit->side && candidate->men > 0 && !candidate->spent && canAct(*candidate)) {
-            selectUnit(candidate, true);
-            return candidate;
-        }
-    }
-    if (unit->men > 0)
-        selectUnit(unit, true);
-    return unit;
-}
-
 int BattleBoard::terrainLabel(const BattleHex& hex)
 {
     if (hex.terrain == kTerrainBridge)
@@ -681,36 +617,36 @@ bool BattleBoard::meleeFlag(const BattleHex& hovered) const
         return false;
     if (areAdjacent(*selectedHex, hovered))
         return true;
-    return clickState == 2 && std::find(targetHexes.begin(), targetHexes.end(), &hovered) != targetHexes.end();
+    return clickState == ChoosingTarget && std::find(targetHexes.begin(), targetHexes.end(), &hovered) != targetHexes.end();
 }
 
 void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
 {
     clearAllPathMarks();
-    if (!selectedHex && clickState != 0) {
+    if (!selectedHex && clickState != Idle) {
         clearHighlights();
-        clickState = 0;
+        clickState = Idle;
     }
     BattleUnit* unit = hex.unit;
     switch (clickState) {
-    case 0:
+    case Idle:
         if (unit && unit->side == side) {
-            playEffect(kClickEffect);
+            playEffect(SoundEffect::Click);
             if (!unit->spent) {
                 clearHighlights();
                 showReach(*unit, unit->movementLeft());
-                clickState = 1;
+                clickState = UnitSelected;
             }
             if (!unit->moved)
                 selectPair(&hex, nullptr);
         }
         return;
-    case 1: {
+    case UnitSelected: {
         BattleUnit* selected = selectedHex ? selectedHex->unit : nullptr;
         if (!unit) {
             if (!selected) {
                 clearHighlights();
-                clickState = 0;
+                clickState = Idle;
                 return;
             }
             const int cost = pathCost(*selectedHex, hex, selected);
@@ -720,7 +656,7 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
                 unmarkHex(cursorHex);
                 cursorHex = &hex;
                 markHex(&hex);
-                clickState = 0;
+                clickState = Idle;
                 return;
             }
             selectPair(selectedHex, &hex);
@@ -732,7 +668,7 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
             return;
         }
         if (unit->side == side) {
-            playEffect(kClickEffect);
+            playEffect(SoundEffect::Click);
             if (&hex == selectedHex || unit->spent)
                 return;
             clearHighlights();
@@ -758,15 +694,15 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
         }
         return;
     }
-    case 2:
+    case ChoosingTarget:
         if (unit && unit->side == side && unit->men > 0) {
             // The unit waiting to strike after its move gives the attack up: a click on another
             // own unit that may act selects that one, any other own unit goes on to the next.
-            playEffect(kClickEffect);
+            playEffect(SoundEffect::Click);
             BattleUnit* waiting = selectedHex ? selectedHex->unit : nullptr;
             targetHexes.clear();
             attackOrigin = nullptr;
-            clickState = 0;
+            clickState = Idle;
             clearHighlights();
             if (waiting)
                 waiting->setSpent(true);
@@ -774,7 +710,7 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
                 clearSelection(true);
                 showReach(*unit, unit->movementLeft());
             } else {
-                afterMove(waiting, true);
+                afterMove(waiting);
             }
             return;
         }
@@ -784,7 +720,7 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
             if (listed) {
                 selectPair(selectedHex, &hex);
                 startMeleeMove();
-                clickState = 0;
+                clickState = Idle;
             }
         }
         return;
@@ -800,7 +736,7 @@ void BattleBoard::onPrimaryClick(uint8_t side, float x, float y)
         onHexClicked(*hex, side);
         return;
     }
-    if (clickState == 2 && !contextMenuOpen())
+    if (clickState == ChoosingTarget && !contextMenuOpen())
         return;
     clearHighlights();
     clearAllPathMarks();
@@ -811,12 +747,12 @@ void BattleBoard::performCursorAction()
 {
     if (cursorHex) {
         onHexClicked(*cursorHex, currentSide);
-    } else if (clickState == 2 && !contextMenuOpen() && selectedHex && selectedHex->unit) {
+    } else if (clickState == ChoosingTarget && !contextMenuOpen() && selectedHex && selectedHex->unit) {
         BattleUnit* unit = selectedHex->unit;
         unit->setSpent(true);
         attackOrigin = nullptr;
-        clickState = 0;
-        afterMove(unit, false);
+        clickState = Idle;
+        afterMove(unit);
     } else {
         clearHighlights();
         clearAllPathMarks();
@@ -830,9 +766,9 @@ void BattleBoard::endUnitAction()
     if (unit)
         unit->setSpent(true);
     attackOrigin = nullptr;
-    clickState = 0;
+    clickState = Idle;
     clearHighlights();
-    afterMove(unit, true);
+    afterMove(unit);
 }
 
 void BattleBoard::beginTurn(uint8_t side)
@@ -870,7 +806,7 @@ void BattleBoard::beginTurn(uint8_t side)
         lockInput(false);
     }
     currentSide = side;
-    playEffect(kGongEffect);
+    playEffect(SoundEffect::Gong);
 }
 
 void BattleBoard::startWalkSound(const BattleUnit& unit)
@@ -905,7 +841,7 @@ void BattleBoard::moveUnit(BattleHex& from, BattleHex& to, bool spent)
         BattleUnit* unit = movingUnit;
         movingUnit = nullptr;
         stopWalkSound();
-        afterMove(unit, false);
+        afterMove(unit);
     });
 }
 
@@ -930,20 +866,18 @@ void BattleBoard::moveSelectedToTarget(bool spent)
     unmarkHex(selectedHex);
     unmarkHex(targetHex);
     selectedHex = targetHex = nullptr;
-    clickState = 0;
+    clickState = Idle;
     selectionShown = false;
     if (from && to)
         moveUnit(*from, *to, spent);
 }
 
-void BattleBoard::afterMove(BattleUnit* unit, bool force)
+void BattleBoard::afterMove(BattleUnit* unit)
 {
     if (currentSide != computerSide)
         lockInput(false);
     if (!unit || unit->side == computerSide)
         return;
-    // force only matters for the spent unit's next-unit step, which always passes false.
-    (void)force;
     if (!unit->spent) {
         if (!attackOrigin) {
             unit->setSpent(false);
@@ -990,7 +924,7 @@ void BattleBoard::selectAttackTargets(BattleUnit& unit)
     selectedHex = cursorHex = unit.hex;
     markHex(unit.hex);
     selectionShown = true;
-    clickState = 2;
+    clickState = ChoosingTarget;
 }
 
 void BattleBoard::startMeleeMove()
@@ -1050,7 +984,7 @@ void BattleBoard::startShot()
     missile.clear();
     missile.start(*selectedHex, *targetHex, missileLift(), [this] { shotResolve(false); });
     selectedHex->unit->setSpent(true);
-    playEffect(kBowEffect);
+    playEffect(SoundEffect::Bow);
 }
 
 void BattleBoard::shotResolve(bool aiShot)
@@ -1065,7 +999,7 @@ void BattleBoard::shotResolve(bool aiShot)
         // The input lock holds until the return missile has landed.
         missile.clear();
         missile.start(*targetHex, *selectedHex, missileLift(), [this, aiShot] { shotFinish(aiShot); });
-        playEffect(kBowEffect);
+        playEffect(SoundEffect::Bow);
         return;
     }
     shotFinish(aiShot);
@@ -1152,7 +1086,7 @@ void BattleBoard::aiShoot(BattleHex& from, BattleHex& target, IResumableAI* ai)
     missile.clear();
     missile.start(from, target, missileLift(), [this] { shotResolve(true); });
     from.unit->setSpent(true);
-    playEffect(kBowEffect);
+    playEffect(SoundEffect::Bow);
 }
 
 void BattleBoard::onUnitDied(BattleHex* hex)
@@ -1224,7 +1158,7 @@ void BattleBoard::showResult(bool victory)
 {
     if (SoundsManager* sounds = SoundsManager::existing())
         sounds->stopMusic();
-    playEffect(victory ? kVictoryEffect : kDefeatEffect);
+    playEffect(victory ? SoundEffect::Victory : SoundEffect::Defeat);
     victoryShown = victory;
     if (presenter)
         presenter->result(victory);

@@ -5,6 +5,7 @@
 #include "game/battle/BattleUnit.h"
 #include "game/framework/ScreenPlaced.h"
 #include "game/framework/SpriteHandle.h"
+#include "game/world/IndexedHeap.h"
 
 #include <array>
 #include <cstdint>
@@ -18,7 +19,7 @@ class BattleBoard;
 
 struct BattleHex final : public ScreenPlaced {
     uint8_t cost = 255;  // search cost; 255 = no path
-    int heapIndex = 0;   // 0 = not in the search heap
+    int32_t heapIndex = 0;  // 0 = not in the search heap
     BattleHex* previous = nullptr;
     BattleBoard* board = nullptr;
     BattleUnit* unit = nullptr;
@@ -60,6 +61,12 @@ struct BattleHex final : public ScreenPlaced {
         inZone = inZone_;
         zoneSide = zoneMark;
     }
+};
+
+// The board's searches order the heap's hexes on their path cost.
+struct BattleHexHeapOrder {
+    static uint32_t key(const BattleHex& hex) { return hex.cost; }
+    static int32_t& place(BattleHex& hex) { return hex.heapIndex; }
 };
 
 // The tactical AI as the board sees it: resumed when the animation of its action has ended.
@@ -156,8 +163,10 @@ public:
     void selectUnit(BattleUnit* unit, bool force);
     // The units searched for are those of the side that are not spent and can still act; when
     // none is left the unit itself is selected again and returned.
-    BattleUnit* nextUnit(BattleUnit* unit, bool force);
-    BattleUnit* previousUnit(BattleUnit* unit);
+    BattleUnit* nextUnit(BattleUnit* unit, bool force) { return cycleUnit(unit, true, force); }
+    BattleUnit* previousUnit(BattleUnit* unit) { return cycleUnit(unit, false, true); }
+    // The step of both: forward or back through the units from the given one.
+    BattleUnit* cycleUnit(BattleUnit* unit, bool forward, bool force);
     // A living unit that is not spent has something to do: an empty hex within its movement left,
     // or, before it has moved, an enemy next to it or within its shooting range.
     bool canAct(BattleUnit& unit);
@@ -192,7 +201,7 @@ public:
     void moveUnit(BattleHex& from, BattleHex& to, bool spent);
     void moveOnly();
     void moveForAttack();
-    void afterMove(BattleUnit* unit, bool force);
+    void afterMove(BattleUnit* unit);
     void selectAttackTargets(BattleUnit& unit);
     void startMeleeMove();
     void startShot();
@@ -237,7 +246,10 @@ public:
     uint8_t firstSide = 0;
     IResumableAI* aiAction = nullptr;
     BattleUnit* movingUnit = nullptr;
-    int clickState = 0;
+    // Where the player's clicks stand: nothing chosen, a unit chosen (its reach shown), or a unit
+    // that walked next to enemies choosing which to attack.
+    enum ClickState : int32_t { Idle = 0, UnitSelected = 1, ChoosingTarget = 2 };
+    ClickState clickState = Idle;
     bool searching = false;
     bool selectionShown = false;
     bool allDone = false;
@@ -267,6 +279,8 @@ private:
 
     std::array<std::vector<std::unique_ptr<BattleHex>>, kRows> rows;
     std::vector<BattleUnit*> units;
+    // One heap for every search, empty between them.
+    IndexedHeap<BattleHex, BattleHexHeapOrder> searchHeap_{kHexes};
     float hexWidth_ = 0.0f;
     float hexHeight_ = 0.0f;
     float leftEdge_ = 0.0f;

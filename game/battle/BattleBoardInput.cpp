@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int kClickEffect = 2;
-constexpr uint8_t kActionLeft = 3;
-constexpr uint8_t kActionRight = 4;
 
 // Cursor frames.
 constexpr uint8_t kPointerCursor = 1;
@@ -115,13 +112,13 @@ void BattleBoard::onSecondaryClick(uint8_t side, float x, float y)
         openHexMenu(*hex, kAttackText, hex->highlighted ? runEndUnitAction : nullptr);
     } else if (enemy && unit->rangedTarget) {
         openHexMenu(*hex, kShootText, nullptr);
-    } else if (clickState == 2 && !(unit && unit->meleeTarget)) {
+    } else if (clickState == ChoosingTarget && !(unit && unit->meleeTarget)) {
         if (selected)
             selected->setSpent(true);
         attackOrigin = nullptr;
-        clickState = 0;
+        clickState = Idle;
         clearHighlights();
-        afterMove(selected, true);
+        afterMove(selected);
     } else if (hex != selectedHex) {
         // Clearing the highlights takes the selected unit's pulse off its picture.
         clearHighlights();
@@ -193,8 +190,8 @@ bool BattleBoard::handleKeys(bool enabled, uint8_t side)
     const GInputManager* input = GInputManager::existing();
     if (!enabled || side == computerSide || !input)
         return false;
-    const bool left = input->isPressed(kActionLeft);
-    if (!left && !input->isPressed(kActionRight))
+    const bool left = input->isPressed(InputAction::Left);
+    if (!left && !input->isPressed(InputAction::Right))
         return false;
     cycle(left, side);
     return true;
@@ -205,8 +202,8 @@ void BattleBoard::cycle(bool left, uint8_t side)
     if (side == computerSide)
         return;
     if (SoundsManager* sounds = SoundsManager::existing())
-        sounds->playEffect(kClickEffect);
-    if (clickState != 2) {
+        sounds->playEffect(SoundEffect::Click);
+    if (clickState != ChoosingTarget) {
         BattleUnit* from = selectedHex && selectedHex->unit && selectedHex->unit->side == side ? selectedHex->unit
                                                                                                  : nullptr;
         if (!from)

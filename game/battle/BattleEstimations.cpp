@@ -6,9 +6,9 @@
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/world/HexGrid.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -23,11 +23,7 @@ constexpr unsigned kPlaceholderType = 10;
 // Steps between two hexes of the board (odd rows sit half a hex to the right).
 int stepsBetween(const BattleHex& a, const BattleHex& b)
 {
-    const int qa = a.column - (a.row - (a.row & 1)) / 2;
-    const int qb = b.column - (b.row - (b.row & 1)) / 2;
-    const int dq = qa - qb;
-    const int dr = int(a.row) - int(b.row);
-    return (std::abs(dq) + std::abs(dr) + std::abs(dq + dr)) / 2;
+    return HexGrid::distance({a.column, a.row}, {b.column, b.row});
 }
 
 // The attack plus its modifier, 0 when the modifier takes it below.

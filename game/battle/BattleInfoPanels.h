@@ -5,6 +5,7 @@
 #include "game/battle/BattleEstimations.h"
 #include "game/battle/BattleTerrainInfo.h"
 #include "game/battle/BattleUnitStats.h"
+#include "game/data/Tribes.h"
 #include "game/framework/TooltipRegistry.h"
 
 #include <memory>
@@ -17,7 +18,6 @@ class BattleSidePlate {
 public:
     static constexpr uint16_t kPlateFrame = 51;
     static constexpr uint16_t kButtonFrame = 57;
-    static constexpr int kNoOwner = 55;
 
     explicit BattleSidePlate(bool left) : left(left) {}
     void build(uint8_t layer);
@@ -26,7 +26,7 @@ public:
     bool hitButton(float x, float y) const;
 
     const bool left;
-    int owner = kNoOwner;
+    int owner = GameData::kNoTribe;
     SpriteHandle* plate() const { return plate_.get(); }
     SpriteHandle* button() const { return button_.get(); }
     const PanelLabel& label() const { return label_; }

@@ -6,7 +6,6 @@
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
-#include "game/framework/Game.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
@@ -26,9 +25,6 @@
 
 namespace {
 
-constexpr uint8_t kEnterAction = 11;
-constexpr uint8_t kEscapeAction = 12;
-constexpr int kConfirmEffect = 1;
 constexpr unsigned kDeployHint = 8, kZonesHint = 9, kBattleHint = 10;
 constexpr uint32_t kTimerFlags = 16;
 constexpr uint8_t kTurnNoticeSeconds = 2;
@@ -69,29 +65,9 @@ void onLeave(void* data)
     screenOf(data)->leaveBattle();
 }
 
-void onAutoResolve(void* data)
-{
-    screenOf(data)->autoResolve();
-}
-
 void resumeTimer(void*)
 {
     settings()->resumeBattleTimer();
-}
-
-void askEndTurnFromBar(void* data)
-{
-    screenOf(data)->askEndTurn();
-}
-
-void askEndDeploymentFromBar(void* data)
-{
-    screenOf(data)->askEndDeployment();
-}
-
-void askLeaveFromBar(void* data)
-{
-    screenOf(data)->askLeave();
 }
 
 void showHint(unsigned topic)
@@ -122,7 +98,7 @@ void BattleScreen::create()
         text->setFlags(144);
     }
     GameStateStack::instance()->keepTimerPaused = true;
-    single_ = settings()->sessionKind() == kSingleBattleSession;
+    single_ = settings()->sessionKind() == GameModeSettings::kSingleBattleSession;
 }
 
 void BattleScreen::destroy()
@@ -152,10 +128,10 @@ void BattleScreen::enter()
     TextsManager* texts = TextsManager::instance();
     BottomMenu* bar = BottomMenu::instance();
     if (single_) {
-        bar->setButton2(texts->uiText(kLeaveText), this, askLeaveFromBar);
+        bar->setButton2(texts->uiText(kLeaveText), [this] { askLeave(); });
         bar->showButton2();
     }
-    bar->setButton3(texts->uiText(kEndDeploymentText), this, askEndDeploymentFromBar);
+    bar->setButton3(texts->uiText(kEndDeploymentText), [this] { askEndDeployment(); });
     bar->showButton3();
 
     layers().createLayers(kLayers);
@@ -169,8 +145,8 @@ void BattleScreen::enter()
     // army came first.
     const int leftOwner = battle.ownerOfSide(1);
     const int rightOwner = battle.ownerOfSide(0);
-    provider_->setSideA(leftOwner);
-    provider_->setSideB(rightOwner);
+    provider_->setSideA(PlayersManager::instance()->armySideOfKey(leftOwner));
+    provider_->setSideB(PlayersManager::instance()->armySideOfKey(rightOwner));
     provider_->createHitEffects();
     provider_->createSelectionMarkers();
     panels_->build(kPanelLayer, leftOwner, rightOwner, provider_.get());
@@ -397,15 +373,15 @@ void BattleScreen::handleInput()
     }
     if (board.handleKeys(battle.state == BattleController::HumanPlays, battle.currentSide))
         return;
-    if (input->isPressed(kEnterAction)) {
-        SoundsManager::instance()->playEffect(kConfirmEffect);
+    if (input->isPressed(InputAction::Enter)) {
+        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
         if (battle.state == BattleController::HumanPlays)
             askEndTurn();
         else if (battle.state == BattleController::Deployment)
             askEndDeployment();
         return;
     }
-    if (single_ && input->isPressed(kEscapeAction))
+    if (single_ && input->isPressed(InputAction::Escape))
         return;
     const float x = input->pointerPosition.x, y = input->pointerPosition.y;
     const bool deploying = battle.state == BattleController::Deployment;
@@ -486,10 +462,10 @@ void BattleScreen::endDeployment()
         return;
     }
     // The battle has started.
-    bar->setButton3(texts->uiText(kEndTurnText), this, askEndTurnFromBar);
+    bar->setButton3(texts->uiText(kEndTurnText), [this] { askEndTurn(); });
     bar->showButton3();
     if (!single_ && !battle.hotSeat) {
-        bar->setButton2(texts->uiText(kAutoResolveText), this, onAutoResolve);
+        bar->setButton2(texts->uiText(kAutoResolveText), [this] { autoResolve(); });
         bar->showButton2();
     }
     showHint(kBattleHint);

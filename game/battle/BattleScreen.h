@@ -7,6 +7,7 @@
 #include "game/battle/BattleController.h"
 #include "game/battle/BattleInfoPanels.h"
 #include "game/battle/BattleSprites.h"
+#include "game/data/Tribes.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/IGameState.h"
 #include "game/framework/SpritePanel.h"
@@ -30,7 +31,6 @@ public:
     // uiTexts: leave, end turn, automatic resolution, end deployment.
     static constexpr uint8_t kLeaveText = 3, kEndTurnText = 4, kAutoResolveText = 25, kEndDeploymentText = 108;
     static constexpr uint8_t kTimerLabel = 27;
-    static constexpr int kSingleBattleSession = 2;
 
     // The armies as the attack or the single battle gives them: the human's army goes first
     // (side 1, the left-hand zone), so a computer's army passed first goes second. Hot seat: both
@@ -91,8 +91,8 @@ private:
     std::unique_ptr<SpritePanel> background_;
     std::unique_ptr<TimedText> turnNotice_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> timerLabel_;
-    int ownerA_ = 55;
-    int ownerB_ = 55;
+    int ownerA_ = GameData::kNoTribe;
+    int ownerB_ = GameData::kNoTribe;
     bool single_ = false;
     bool entered_ = false;
     bool leaving_ = false;

@@ -1,6 +1,7 @@
 // The battle board's pictures through the army sprite provider.
 #include "game/battle/BattleSprites.h"
 
+#include "game/data/Tribes.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
@@ -91,7 +92,7 @@ void BattleSprites::paintHexes()
                 place(kBridgeLayer, *hex.bridgeSprite, hex);
         }
         hex.zoneSprite = atlases.createSprite(ArmySpriteProvider::kBattleMark, kZoneFrame, 0);
-        if (const int owner = zoneOwners[hex.zoneSide ? 1 : 0]; owner != 55 && hex.inZone) {
+        if (const int owner = zoneOwners[hex.zoneSide ? 1 : 0]; owner != GameData::kNoTribe && hex.inZone) {
             const TribeColour colour = tribeColour(PlayersManager::instance()->idOfKey(owner));
             if (Kestra::Material* material = hex.zoneSprite->material()) {
                 material->colour = {colour.r, colour.g, colour.b, colour.a};

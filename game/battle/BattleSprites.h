@@ -3,6 +3,7 @@
 // losses, all made through the army sprite provider.
 #pragma once
 #include "game/battle/BattleBoard.h"
+#include "game/data/Tribes.h"
 
 class ArmySpriteProvider;
 
@@ -61,6 +62,6 @@ private:
     ArmySpriteProvider& provider;
     std::unique_ptr<SpriteHandle> missile_;
     // By the hexes' zone mark: 0 the left-hand zone, 1 the right-hand one.
-    int zoneOwners[2] = {55, 55};
+    int zoneOwners[2] = {GameData::kNoTribe, GameData::kNoTribe};
     bool missileShown_ = false;
 };

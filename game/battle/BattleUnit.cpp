@@ -32,7 +32,6 @@ constexpr M kModifiers[12][4] = {
     {{2, 0, 0, -1, 0, 0}, {2, 0, 0, -1, 0, 0}, {2, 0, 0, -1, 0, 0}, {2, 0, 0, -1, 0, 0}},
 };
 
-constexpr int kSwordsEffect = 8;
 
 bool isFootClass(int unitClass)
 {
@@ -224,7 +223,7 @@ void BattleUnit::takeMeleeAttack(BattleUnit& attacker, int defenderTerrain, int 
     assert(men > 0 && attacker.men > 0);
     // Every melee clashes, quiet ones (automatic resolution) included.
     if (SoundsManager* sounds = SoundsManager::existing())
-        sounds->playEffect(kSwordsEffect);
+        sounds->playEffect(SoundEffect::Swords);
     const int chance = hitChance(attacker, *this, chanceOverride);
     int hits = std::min<int>(rollHits(meleeHitValueOf(attacker, *this, attackerTerrain, defenderTerrain), chance), men);
     applyLosses(hits, 0, quiet, visual);

@@ -1,12 +1,13 @@
 // The busy banner's text while the computer players take their turns: it counts the players of
 // the round, so it sits with the campaign map screen that shows it, above the world.
-#include "game/ui/BusyStateNotifier.h"
+#include "game/campaign/BusyStateProgress.h"
 
 #include "engine/text/WideString.h"
 #include "game/framework/AtlasesManager.h"
+#include "game/ui/BusyStateNotifier.h"
 #include "game/world/PlayersManager.h"
 
-std::wstring BusyStateNotifier::aiProgressText(const Player* player)
+std::wstring aiProgressText(const Player* player)
 {
     const PlayersManager* players = PlayersManager::instance();
     const int living = players->livingAICount();
@@ -18,15 +19,16 @@ std::wstring BusyStateNotifier::aiProgressText(const Player* player)
     return buffer;
 }
 
-void BusyStateNotifier::showAiProgressFor(const Player* player)
+void showAiProgressFor(BusyStateNotifier& banner, const Player* player)
 {
-    showWithIcon(aiProgressText(player).c_str(),
-                 AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kIconFrame, 0));
-    shown = true;
+    banner.showWithIcon(aiProgressText(player).c_str(),
+                        AtlasesManager::instance()->createSprite(AtlasesManager::kInterface,
+                                                                 BusyStateNotifier::kIconFrame, 0));
+    banner.shown = true;
 }
 
-void BusyStateNotifier::showAiProgress(const Player* player)
+void showAiProgress(BusyStateNotifier& banner, const Player* player)
 {
-    if (text)
-        text->setText(aiProgressText(player));
+    if (banner.text)
+        banner.text->setText(aiProgressText(player));
 }

@@ -127,7 +127,7 @@ void ArmyInteractionMode::onNodeClicked(HexNode* node, bool primary)
     clicked_ = node;
     if (map_) {
         if (node != selected_ && node->isMarked())
-            map_->previewPath(selected_->position(), node->position());
+            map_->previewPath(node->position());
         else
             map_->clearPathPreview();
     }
@@ -166,7 +166,7 @@ void ArmyInteractionMode::onNodeClicked(HexNode* node, bool primary)
         else if (marked)
             openMenu(*node, {{kOwnCityText, storeClickOrder(*node)}});
         else
-            logics_.selectCity(node, 0, 0, 0, 1);
+            logics_.selectCity(node, 0, 0, 1);
         return;
     }
     if (there && there->owner() == key) {
@@ -206,9 +206,8 @@ void ArmyInteractionMode::openMenu(HexNode& at, const std::vector<std::pair<uint
     const MapPoint point = at.screenPosition();
     ContextMenuLevel* level = menus->open(point.x, point.y, uiText(kMenuTitle), 1);
     for (const auto& [text, row] : rows) {
-        level->addOption(menus->makeOptionEx(
-            uiText(text), this, [](void* mode, uint8_t value) { static_cast<ArmyInteractionMode*>(mode)->runAction(value); },
-            uint8_t(row)));
+        level->addOption(
+            menus->makeOption({.text = uiText(text), .choice = [this, action = uint8_t(row)] { runAction(action); }}));
     }
     level->addOption(menus->makeOption(uiText(kCancelText), this, [](void* mode) {
         if (ContextMenuManager* m = ContextMenuManager::existing())
@@ -313,7 +312,7 @@ void ArmyInteractionMode::ownObjectOrder(HexNode& target)
     if (fieldArmyOn(target))
         logics_.selectArmy(&target, false, 0);
     else
-        logics_.selectCity(&target, 0, 0, 0, 0);
+        logics_.selectCity(&target, 0, 0, 0);
 }
 
 void ArmyInteractionMode::merge(HexNode& target)
@@ -419,9 +418,9 @@ void ArmyInteractionMode::foreignCityView(HexNode& target)
     if (city->isVisibleTo(player_)) {
         const Player* owner = PlayersManager::instance()->playerByKey(city->ownerKey());
         const bool allKnown = owner && owner->allCitiesKnownTo(player_);
-        logics_.selectCity(&target, 0, 1, allKnown ? 0 : 1, 1);
+        logics_.selectCity(&target, 1, allKnown ? 0 : 1, 1);
     } else {
-        logics_.selectCity(&target, 0, 0, 1, 1);
+        logics_.selectCity(&target, 0, 1, 1);
         showHint(kHiddenCityHint);
     }
 }
@@ -645,9 +644,9 @@ void ActionPositionInteractionMode::endFollowUp()
     }
     const City* city = node->city();
     if (city->ownerKey() == owner) {
-        logics_.selectCity(node, 0, 0, 0, 0);
+        logics_.selectCity(node, 0, 0, 0);
     } else {
         const bool visible = city->isVisibleTo(player);
-        logics_.selectCity(node, 0, visible, !visible, 0);
+        logics_.selectCity(node, visible, !visible, 0);
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "game/campaign/CampaignMapScreenController.h"
 #include "game/campaign/CityInteractionMode.h"
+#include "game/data/Tribes.h"
 
 #include <cstdint>
 #include <functional>
@@ -88,7 +89,7 @@ private:
     ArmyCommandsImpl* commands_ = nullptr;
     const Player* player_ = nullptr;
     bool warPending_ = false;
-    int defenderKey_ = 55;
+    int defenderKey_ = GameData::kNoTribe;
     std::map<int, Action> actions_;
     std::vector<int> menuActions_;
 };

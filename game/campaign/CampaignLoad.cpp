@@ -10,6 +10,7 @@
 #include "game/data/CampaignTypes.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/SavesManager.h"
+#include "game/saves/CampaignSaves.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/CampaignMapReader.h"
 #include "game/world/CampaignRules.h"
@@ -56,7 +57,9 @@ bool loadCampaignWorld(const std::string& baseName, const CampaignLoadSetup& set
     CitiesManager* cities = CitiesManager::instance();
     ArmiesManager* armies = ArmiesManager::instance();
     AIManager* ai = AIManager::instance();
-    // The campaign's saves keep beside each slot what the slot cannot hold.
+    // The campaign's saves write the world and the AI into the slot, and keep beside each slot
+    // what the slot cannot hold.
+    SavesManager::setCampaignImage(&CampaignSaves::keeper());
     SavesManager::instance()->setSideRecord(&ResumeRecord::keeper());
 
     world.rules = std::make_unique<CampaignRules>();

@@ -45,8 +45,8 @@ struct CampaignLoadSetup {
 // managers: rules with the armies' and cities' turn listeners, the map built and its background
 // made by the setup's maker, a saved game's calendar restored, the managers linked to the map, the distances read, the AI told of the map
 // and its strategic points, the QBabylon distance corrections, the wonder marks and the rules
-// handed to the cities; SavesManager is given the AI's keeper of the slots' side records
-// (ResumeRecord). False with `error` naming the file and its fault when the map file is
+// handed to the cities; SavesManager is given the campaign's slot records (CampaignSaves) and the
+// AI's keeper of the slots' side records (ResumeRecord). False with `error` naming the file and its fault when the map file is
 // missing, damaged or refused: then nothing of the campaign is left. A missing or short distance
 // file is logged and the campaign loads with unknown distances.
 bool loadCampaignWorld(const std::string& baseName, const CampaignLoadSetup& setup, CampaignWorld& world,

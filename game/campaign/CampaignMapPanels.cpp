@@ -25,8 +25,6 @@ constexpr uint8_t kSaveText = 2;
 constexpr uint8_t kLeaveText = 3;
 constexpr uint8_t kObjectivesText = 97;
 
-CampaignMapScreen& screenOf(void* data) { return *static_cast<CampaignMapScreen*>(data); }
-CampaignMapPanels& panelsOf(void* data) { return *static_cast<CampaignMapPanels*>(data); }
 
 }  // namespace
 
@@ -43,14 +41,14 @@ void CampaignMapPanels::enter()
     minimap_->build(kMinimapPictureLayer, kMinimapMarkerLayer, false);
     menu_->attach(kMenuLayer);
     const TextsManager* texts = TextsManager::instance();
-    menu_->setButton4(texts->uiText(kEndTurnText), &screen_, [](void* s) { screenOf(s).confirmEndTurn(); });
+    menu_->setButton4(texts->uiText(kEndTurnText), [this] { screen_.confirmEndTurn(); });
     // No diplomacy in a sandbox game: its button stays hidden.
     if (!GameModeSettings::instance()->isSandboxMode())
-        menu_->setButton5(texts->uiText(kDiplomacyText), this, [](void* p) { panelsOf(p).openDiplomacy(); });
-    menu_->setButton6(texts->uiText(kObjectivesText), &screen_, [](void* s) { screenOf(s).showIntroCard(); });
-    menu_->setButton7(texts->uiText(kOptionsText), this, [](void* p) { panelsOf(p).openOptions(); });
-    menu_->setButton8(texts->uiText(kSaveText), &screen_, [](void* s) { screenOf(s).saveGame(); });
-    menu_->setButton9(texts->uiText(kLeaveText), &screen_, [](void* s) { screenOf(s).confirmLeave(); });
+        menu_->setButton5(texts->uiText(kDiplomacyText), [this] { openDiplomacy(); });
+    menu_->setButton6(texts->uiText(kObjectivesText), [this] { screen_.showIntroCard(); });
+    menu_->setButton7(texts->uiText(kOptionsText), [this] { openOptions(); });
+    menu_->setButton8(texts->uiText(kSaveText), [this] { screen_.saveGame(); });
+    menu_->setButton9(texts->uiText(kLeaveText), [this] { screen_.confirmLeave(); });
     nodeInfo_->build(kCardLayer);
     nodeInfo_->setHexMap(screen_.hexMap());
 }

@@ -10,7 +10,9 @@
 #include "game/ai/AIPlayer.h"
 #include "game/battle/BattleGroundsManager.h"
 #include "game/campaign/ArmyCommandsImpl.h"
+#include "game/campaign/BusyStateProgress.h"
 #include "game/campaign/CampaignMapMarkers.h"
+#include "game/campaign/FinanceReport.h"
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMenu.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
@@ -50,8 +52,6 @@ void lockInput(bool locked)
     GameStateStack::instance()->lockInput(locked);
 }
 
-constexpr int kGongEffect = 7;
-constexpr int kClickEffect = 2;
 constexpr uint8_t kTimeUpMessage = 41;
 constexpr uint8_t kActionsUsedMessage = 42;
 // A city taken, with one human and with two.
@@ -164,8 +164,8 @@ void CampaignMapScreen::hideBanner()
 
 void CampaignMapScreen::showAiProgress(const Player* player)
 {
-    bannerText_ = BusyStateNotifier::aiProgressText(player);
-    BusyStateNotifier::instance()->showAiProgressFor(player);
+    bannerText_ = aiProgressText(player);
+    showAiProgressFor(*BusyStateNotifier::instance(), player);
 }
 
 void CampaignMapScreen::beginWithHumanPlayers(Player* first, Player* second, bool deferStart, bool useFirst)
@@ -365,7 +365,7 @@ void CampaignMapScreen::runEndTurn()
     if (human)
         focusTurnStart(next->tribeKey());
     if (SoundsManager* sounds = SoundsManager::existing())
-        sounds->playEffect(kGongEffect);
+        sounds->playEffect(SoundEffect::Gong);
     players->resetTurnNotice();
     hideBanner();
     if (!human) {
@@ -389,7 +389,7 @@ void CampaignMapScreen::runEndTurn()
         // hide the map until their OK.
         const bool wasFramed = framedCards_;
         framedCards_ = framedCards_ || (settings->isHotSeat() && players->livingHumanCount() > 1);
-        players->showFinanceReport(next, framedCards_);
+        showFinanceReport(next, framedCards_);
         if (settings->isHotSeat() && secondIntroPending_) {
             showIntroCard();
             secondIntroPending_ = false;
@@ -413,12 +413,10 @@ void CampaignMapScreen::runEndTurn()
     if (human && markers_) {
         markers_->setViewer(next);
         markers_->clearAll();
-        for (City* city : CitiesManager::instance()->allCities())
-            if (HexNode* node = hexMap_ ? hexMap_->nodeAtPos(city->position()) : nullptr)
-                markers_->refreshMarker(*node);
-        for (Army* army : ArmiesManager::instance()->allArmies())
-            if (HexNode* node = hexMap_ ? hexMap_->nodeAtPos(army->position()) : nullptr)
-                markers_->refreshMarker(*node);
+        if (hexMap_) {
+            hexMap_->refreshCityMarkers(*markers_);
+            hexMap_->refreshArmyMarkers(*markers_);
+        }
     }
     if (markers_)
         markers_->animate();
@@ -603,7 +601,7 @@ void CampaignMapScreen::enter()
     } else if (banner->isSuspendedHidden()) {
         banner->resume();
         if (banner->isShown() && currentPlayer_ && !isHuman(currentPlayer_))
-            bannerText_ = BusyStateNotifier::aiProgressText(currentPlayer_);
+            bannerText_ = aiProgressText(currentPlayer_);
     }
     if (!isLoaded())
         return;
@@ -682,12 +680,8 @@ void CampaignMapScreen::refreshHumanMarkers()
 {
     if (!markers_ || !hexMap_ || !currentPlayer_ || !isHuman(currentPlayer_))
         return;
-    for (City* city : CitiesManager::instance()->allCities())
-        if (HexNode* node = hexMap_->nodeAtPos(city->position()))
-            markers_->refreshMarker(*node);
-    for (Army* army : ArmiesManager::instance()->allArmies())
-        if (HexNode* node = hexMap_->nodeAtPos(army->position()))
-            markers_->refreshMarker(*node);
+    hexMap_->refreshCityMarkers(*markers_);
+    hexMap_->refreshArmyMarkers(*markers_);
 }
 
 void CampaignMapScreen::reselect()
@@ -704,13 +698,13 @@ void CampaignMapScreen::reselect()
         }
     } else if (const City* city = node->city()) {
         if (city->ownerKey() == currentPlayer_->tribeKey())
-            selectCity(node, 0, 0, 0, 0);
+            selectCity(node, 0, 0, 0);
         else if (city->isVisibleTo(currentPlayer_))
-            selectCity(node, 0, 1, PlayersManager::instance()->playerByKey(city->ownerKey()) &&
+            selectCity(node, 1, PlayersManager::instance()->playerByKey(city->ownerKey()) &&
                                            !PlayersManager::instance()->playerByKey(city->ownerKey())->allCitiesKnownTo(currentPlayer_),
                        0);
         else
-            selectCity(node, 0, 0, 1, 0);
+            selectCity(node, 0, 1, 0);
     }
 }
 
@@ -851,20 +845,20 @@ void CampaignMapScreen::handleInput()
         dragStart_ = dragLast_ = {kNoDrag, kNoDrag};
         clickAt(input->buttonPosition, false);
     }
-    const int dx = input->isHeld(3) ? -1 : input->isHeld(4) ? 1 : 0;
-    const int dy = input->isHeld(1) ? -1 : input->isHeld(2) ? 1 : 0;
+    const int dx = input->isHeld(InputAction::Left) ? -1 : input->isHeld(InputAction::Right) ? 1 : 0;
+    const int dy = input->isHeld(InputAction::Up) ? -1 : input->isHeld(InputAction::Down) ? 1 : 0;
     scroller_->scrollBy(int16_t(delta * dx), int16_t(delta * dy), true);
-    if (input->isPressed(5))
+    if (input->isPressed(InputAction::Home))
         cycleCity(true);
-    else if (input->isPressed(6))
+    else if (input->isPressed(InputAction::End))
         cycleCity(false);
-    else if (input->isPressed(7))
+    else if (input->isPressed(InputAction::PageUp))
         cycleArmy(true);
-    else if (input->isPressed(8))
+    else if (input->isPressed(InputAction::PageDown))
         cycleArmy(false);
-    else if (input->isPressed(12))
+    else if (input->isPressed(InputAction::Escape))
         confirmLeave();
-    else if (input->isPressed(11))
+    else if (input->isPressed(InputAction::Enter))
         confirmEndTurn();
 }
 
@@ -895,7 +889,7 @@ void CampaignMapScreen::clickNode(HexNode* node, bool primary)
         return;
     if (primary && (node->army() || node->city()))
         if (SoundsManager* sounds = SoundsManager::existing())
-            sounds->playEffect(kClickEffect);
+            sounds->playEffect(SoundEffect::Click);
     currentInteraction_->onNodeClicked(node, primary);
     if (node->army() || node->city())
         selectNodeAt(node);
@@ -988,12 +982,12 @@ void CampaignMapScreen::onNodeClicked(HexNode* node, bool primary)
         return;
     } else if (city) {
         if (city->ownerKey() == key) {
-            selectCity(node, 1, 0, 0, 0);
+            selectCity(node, 0, 0, 0);
         } else if (city->isVisibleTo(currentPlayer_)) {
             const Player* owner = PlayersManager::instance()->playerByKey(city->ownerKey());
-            selectCity(node, 1, 1, owner && !owner->allCitiesKnownTo(currentPlayer_), 0);
+            selectCity(node, 1, owner && !owner->allCitiesKnownTo(currentPlayer_), 0);
         } else {
-            selectCity(node, 0, 0, 1, 0);
+            selectCity(node, 0, 1, 0);
         }
     } else {
         return;
@@ -1076,9 +1070,7 @@ void CampaignMapScreen::spyMission(bool allArmies)
             if (Player* owner = PlayersManager::instance()->playerByKey(target->owner()))
                 owner->revealArmiesTo(currentPlayer_);
             if (markers_ && hexMap_)
-                for (Army* army : ArmiesManager::instance()->allArmies())
-                    if (HexNode* node = hexMap_->nodeAtPos(army->position()))
-                        markers_->refreshMarker(*node);
+                hexMap_->refreshArmyMarkers(*markers_);
         } else {
             target->addSpiedBy(currentPlayer_);
             if (markers_ && hexMap_)
@@ -1223,7 +1215,7 @@ void CampaignMapScreen::selectArmy(HexNode* node, bool peek, uint16_t value)
     selectNodeAt(node);
 }
 
-void CampaignMapScreen::selectCity(HexNode* node, uint8_t, uint8_t a, uint8_t b, uint8_t c)
+void CampaignMapScreen::selectCity(HexNode* node, uint8_t a, uint8_t b, uint8_t c)
 {
     if (!node)
         return;
@@ -1359,7 +1351,7 @@ void CampaignMapScreen::cycleCity(bool next)
     scrollToHex(node->position());
     currentInteraction_->reset();
     hexMap_->clearPathPreview();
-    selectCity(selectedNode_, 0, 0, 0, 0);
+    selectCity(selectedNode_, 0, 0, 0);
 }
 
 void CampaignMapScreen::confirmLeave()
@@ -1379,9 +1371,8 @@ void CampaignMapScreen::saveGame()
     if (!level)
         return;
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
-        level->addOption(menus->makeOptionEx(
-            saveRowText(slot).c_str(), this,
-            [](void* screen, uint8_t chosen) { static_cast<CampaignMapScreen*>(screen)->saveInto(chosen); }, slot));
+        level->addOption(
+            menus->makeOption({.text = saveRowText(slot).c_str(), .choice = [this, slot] { saveInto(slot); }}));
     const wchar_t* cancel = TextsManager::instance()->uiText(kCancelText);
     level->addOption(menus->makeOption(cancel ? cancel : L"", nullptr, nullptr));
     menus->show(nullptr, nullptr, nullptr, nullptr);
@@ -1443,7 +1434,7 @@ void CampaignMapScreen::leaveToMenu()
     // Back over the front-end screens that led here: the two-player screen, the slots and, for a
     // new campaign, its set-up screen (the stack never pops its bottom screen).
     const GameModeSettings* settings = GameModeSettings::instance();
-    const bool twoPlayers = settings->campaignMode() == 3;
+    const bool twoPlayers = settings->campaignMode() == GameModeSettings::kMultiCampaign;
     const uint8_t screens = uint8_t((twoPlayers ? 3 : 2) + (continueFromSave_ ? 0 : 1));
     GameStateStack::instance()->pop(screens);
 }

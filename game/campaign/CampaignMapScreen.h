@@ -11,6 +11,7 @@
 #include "game/campaign/CampaignMapScreenController.h"
 #include "game/campaign/CampaignMapScreenMode.h"
 #include "game/campaign/CampaignMapScreenModes.h"
+#include "game/data/Tribes.h"
 #include "game/framework/IGameState.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/TurnListener.h"
@@ -40,7 +41,7 @@ public:
     static constexpr uint8_t kLayerCount = 9;
     struct Result {
         bool victory = false;
-        int tribeKey = 55;
+        int tribeKey = GameData::kNoTribe;
         bool timeOver = false;
         bool operator==(const Result&) const = default;
     };
@@ -114,7 +115,7 @@ public:
     // Logics manager.
     void resetInteraction(HexNode* node) override;
     void selectArmy(HexNode* node, bool peek, uint16_t value) override;
-    void selectCity(HexNode* node, uint8_t ignored, uint8_t a, uint8_t b, uint8_t c) override;
+    void selectCity(HexNode* node, uint8_t a, uint8_t b, uint8_t c) override;
     void openCity(HexNode* node) override;
     void chooseAttackPosition(bool useSecondList, const std::vector<uint16_t>& firstList,
                               const std::vector<uint16_t>& secondList, Army* army) override;

@@ -41,7 +41,6 @@
 
 namespace {
 
-constexpr int kClickEffect = 2;
 constexpr uint8_t kFreeCandidateCursor = 10;
 constexpr uint8_t kPlainCursor = 1;
 constexpr uint8_t kAttackConfirmMessage = 61;
@@ -68,7 +67,7 @@ void checkNothingLeftToDo(int tribeKey)
 void playClick()
 {
     if (SoundsManager* sounds = SoundsManager::existing())
-        sounds->playEffect(kClickEffect);
+        sounds->playEffect(SoundEffect::Click);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // opened goes back to the default mode.
 #pragma once
 #include "game/campaign/CampaignMapScreenMode.h"
+#include "game/data/Tribes.h"
 
 #include <cstdint>
 #include <functional>
@@ -101,8 +102,8 @@ private:
     Army* attacker_ = nullptr;
     Army* defender_ = nullptr;
     HexNode* node_ = nullptr;
-    int attackerKey_ = 55;
-    int defenderKey_ = 55;
+    int attackerKey_ = GameData::kNoTribe;
+    int defenderKey_ = GameData::kNoTribe;
 };
 
 class CityManagementMode : public CampaignMapScreenMode, public CityAction {

@@ -1,8 +1,6 @@
 // The campaign menu: its panel, buttons, pulse and status bar.
 #include "game/campaign/CampaignMenu.h"
 
-#include "engine/base/Base.h"
-#include "engine/base/Timer.h"
 #include "engine/graphics2d/TextLayout.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -166,6 +164,16 @@ void CampaignMenu::layout()
         }
 }
 
+void CampaignMenu::setButton(uint8_t index, const wchar_t* text, TexButton::Action action)
+{
+    if (index < kFirstActionButton || index >= kButtonCount)
+        return;
+    TexButton& b = *buttons_[index];
+    b.setText(text);
+    b.setCallback(std::move(action));
+    b.setVisible(true);
+}
+
 void CampaignMenu::setButton(uint8_t index, const wchar_t* text, void* data, TexButton::Callback callback)
 {
     if (index < kFirstActionButton || index >= kButtonCount)
@@ -178,16 +186,7 @@ void CampaignMenu::setButton(uint8_t index, const wchar_t* text, void* data, Tex
 
 void CampaignMenu::pulse()
 {
-    const Kestra::Timer* timer = Kestra::getBase()->timer;
-    pulseAlpha_ += (timer ? timer->frameDelta() : 0.0f) * pulseDirection_ * kPulseRate;
-    if (pulseAlpha_ > kPulseHigh) {
-        pulseAlpha_ = kPulseHigh;
-        pulseDirection_ = -1.0f;
-    } else if (pulseAlpha_ < kPulseLow) {
-        pulseAlpha_ = kPulseLow;
-        pulseDirection_ = 1.0f;
-    }
-    buttons_[focused_]->showHighlight(pulseAlpha_);
+    buttons_[focused_]->showHighlight(pulse_.advance());
 }
 
 bool CampaignMenu::handleInput(float x, float y)

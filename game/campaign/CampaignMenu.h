@@ -5,6 +5,8 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
+#include "game/framework/SoundEffect.h"
+#include "game/ui/HighlightPulse.h"
 #include "game/ui/TexButton.h"
 
 #include <array>
@@ -38,10 +40,14 @@ public:
     static constexpr uint8_t kCursorFrame = 10;
     // A status text holds at most this many characters less one (the rest is cut).
     static constexpr size_t kStatusBuffer = 20;
-    static constexpr float kPulseRate = 0.000699999975040555f;
-    static constexpr float kPulseHigh = 0.6f;
-    static constexpr float kPulseLow = 0.1f;
-    enum Effect : int { HoverEffect = 0, ConfirmEffect = 1, ClickEffect = 2 };
+    static constexpr float kPulseHigh = HighlightPulse::kHigh;
+    static constexpr float kPulseLow = HighlightPulse::kLow;
+    // The effects the menu plays, as the effect player receives them.
+    enum Effect : int {
+        HoverEffect = effectIndex(SoundEffect::Hover),
+        ConfirmEffect = effectIndex(SoundEffect::Confirm),
+        ClickEffect = effectIndex(SoundEffect::Click),
+    };
 
     explicit CampaignMenu(Navigation* owner);
     virtual ~CampaignMenu();
@@ -54,7 +60,14 @@ public:
     bool isAttached() const { return panel_ != nullptr; }
     void layout();
     // Action buttons 4 to 9: the caption and the action, and the button shown.
+    void setButton(uint8_t index, const wchar_t* text, TexButton::Action action);
     void setButton(uint8_t index, const wchar_t* text, void* data, TexButton::Callback callback);
+    void setButton4(const wchar_t* t, TexButton::Action a) { setButton(4, t, std::move(a)); }
+    void setButton5(const wchar_t* t, TexButton::Action a) { setButton(5, t, std::move(a)); }
+    void setButton6(const wchar_t* t, TexButton::Action a) { setButton(6, t, std::move(a)); }
+    void setButton7(const wchar_t* t, TexButton::Action a) { setButton(7, t, std::move(a)); }
+    void setButton8(const wchar_t* t, TexButton::Action a) { setButton(8, t, std::move(a)); }
+    void setButton9(const wchar_t* t, TexButton::Action a) { setButton(9, t, std::move(a)); }
     void setButton4(const wchar_t* t, void* d, TexButton::Callback c) { setButton(4, t, d, c); }
     void setButton5(const wchar_t* t, void* d, TexButton::Callback c) { setButton(5, t, d, c); }
     void setButton6(const wchar_t* t, void* d, TexButton::Callback c) { setButton(6, t, d, c); }
@@ -80,7 +93,7 @@ public:
     void setEffectPlayer(std::function<void(int)> player) { playEffect_ = std::move(player); }
     TexButton& button(size_t i) { return *buttons_[i]; }
     uint8_t focusedButton() const { return focused_; }
-    float pulseAlpha() const { return pulseAlpha_; }
+    float pulseAlpha() const { return pulse_.alpha(); }
     SpriteHandle* panel() const { return panel_.get(); }
     Kestra::Graphics2D::String2D* yearLabel() const { return labels_[0].get(); }
     Kestra::Graphics2D::String2D* treasuryLabel() const { return labels_[1].get(); }
@@ -107,7 +120,6 @@ private:
     float y_ = 0.0f;
     float dockedX_ = 0.0f;
     float dockedY_ = 0.0f;
-    float pulseAlpha_ = 0.0f;
-    float pulseDirection_ = 1.0f;
+    HighlightPulse pulse_{0.0f, 1.0f};
     std::function<void(int)> playEffect_;
 };

@@ -19,10 +19,12 @@ namespace {
 
 constexpr uint16_t kRowFrame = 18;
 constexpr uint16_t kHighlightFrame = 19;
+// The hot-seat card's rows and their focus: frames 18 and 19 narrowed, so that its two lists, 355
+// pixels apart, stand side by side with their bars.
+constexpr uint16_t kNarrowRowFrame = 62, kNarrowHighlightFrame = 63;
 constexpr uint16_t kRadioBox = 35, kRadioDot = 36, kRadioHighlight = 37;
 constexpr uint32_t kDifficultyTexts[3] = {93, 76, 77};
 constexpr int kButtonX[3] = {200, 430, 660};
-constexpr uint8_t kEnter = 11;
 
 int rankOf(const std::vector<Player*>& ranking, const Player* player)
 {
@@ -30,10 +32,9 @@ int rankOf(const std::vector<Player*>& ranking, const Player* player)
     return found != ranking.end() ? int(found - ranking.begin()) : 99;
 }
 
-std::unique_ptr<SpriteHandle> listHighlight()
+std::unique_ptr<SpriteHandle> listHighlight(uint16_t frame = kHighlightFrame)
 {
-    std::unique_ptr<SpriteHandle> highlight =
-        AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kHighlightFrame, 0);
+    std::unique_ptr<SpriteHandle> highlight = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame, 0);
     Toolkit::modulate(*highlight);
     Toolkit::setColour(*highlight, 255, 255, 255, 127);
     return highlight;
@@ -51,7 +52,7 @@ float cardY(int n)
 HumanPlayerCollection::HumanPlayerCollection()
 {
     for (const Player* player : PlayersManager::instance()->playablePlayers()) {
-        ownedRows.push_back(std::make_unique<PlayerRow>(*player));
+        ownedRows.push_back(std::make_unique<PlayerRow>(*player, kNarrowRowFrame));
         rows.push_back(ownedRows.back().get());
     }
 }
@@ -209,12 +210,15 @@ ChooseMultiHumanPlayerCard::~ChooseMultiHumanPlayerCard() = default;
 void ChooseMultiHumanPlayerCard::attach(Layer layer)
 {
     using namespace Kestra::Graphics2D;
-    first->createCardVisuals(layer, listHighlight(), nullptr, nullptr, this, onFirstNationChosen);
+    first->useMarkerFrame(kNarrowHighlightFrame);
+    first->createCardVisuals(layer, listHighlight(kNarrowHighlightFrame), nullptr, nullptr, this, onFirstNationChosen);
     first->select(0);
     if (firstResult)
         *firstResult = registryPlayerOf(*first);
     first->activate();
-    second->createCardVisuals(layer, listHighlight(), nullptr, nullptr, this, onSecondNationChosen);
+    second->useMarkerFrame(kNarrowHighlightFrame);
+    second->createCardVisuals(layer, listHighlight(kNarrowHighlightFrame), nullptr, nullptr, this,
+                              onSecondNationChosen);
     second->select(1);
     if (secondResult)
         *secondResult = registryPlayerOf(*second);
@@ -277,7 +281,7 @@ bool ChooseMultiHumanPlayerCard::onInput()
     if (HumanPlayerCardBase::onInput())
         return true;
     // Enter is refused like the OK button while both lists hold the same nation.
-    return sameNation() && GInputManager::instance()->isPressed(kEnter);
+    return sameNation() && GInputManager::instance()->isPressed(InputAction::Enter);
 }
 
 void ChooseMultiHumanPlayerCard::update()

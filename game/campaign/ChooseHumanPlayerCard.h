@@ -16,7 +16,8 @@
 
 class Player;
 
-// One row per playable player; deleted with the collection.
+// One new row per playable player, with the registry player's id and tribe key, shown as a banner
+// narrower than the registry players' own; deleted with the collection.
 class HumanPlayerCollection : public IListItemCollection {
 public:
     HumanPlayerCollection();

@@ -159,7 +159,7 @@ void CityInteractionMode::onNodeClicked(HexNode* node, bool primary)
     Army* army = node->army() && !node->army()->isGarrison() ? node->army() : nullptr;
     if (other && isOwn(*other)) {
         clear();
-        logics_.selectCity(node, 0, 0, 0, menu);
+        logics_.selectCity(node, 0, 0, menu);
     } else if (army && army->owner() == player_->tribeKey()) {
         clear();
         logics_.selectArmy(node, false, menu);
@@ -169,9 +169,9 @@ void CityInteractionMode::onNodeClicked(HexNode* node, bool primary)
         const uint8_t spying = visible && allCitiesKnown(*other) ? 0 : 1;
         clear();
         if (visible) {
-            logics_.selectCity(node, 0, 1, spying, menu);
+            logics_.selectCity(node, 1, spying, menu);
         } else {
-            logics_.selectCity(node, 0, 0, 1, menu);
+            logics_.selectCity(node, 0, 1, menu);
             TutorialHintsManager::instance()->showOnce(kHiddenCityHint, false);
         }
     } else {
@@ -340,9 +340,7 @@ void CityInteractionMode::spy(bool allCities)
             if (Player* owner = players->playerByKey(target->ownerKey()))
                 owner->revealCitiesTo(player_);
             if (markers)
-                for (City* each : CitiesManager::instance()->allCities())
-                    if (HexNode* node = map_->nodeAtPos(each->position()))
-                        markers->refreshMarker(*node);
+                map_->refreshCityMarkers(*markers);
         } else {
             target->addSpiedBy(player_);
             if (markers)

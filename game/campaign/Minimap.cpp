@@ -384,20 +384,19 @@ bool Minimap::isObjectiveCity(const City& city) const
     if (!rules_)
         return false;
     const CitiesManager* cities = CitiesManager::instance();
-    constexpr int kAnyOwner = 55;
     for (const CampaignRules::ObjectiveEntry& entry : rules_->objectives()) {
         if (entry.status == 1 || !entry.objective)
             continue;
         const CampaignObjective& objective = *entry.objective;
         if (objective.isCityTarget()) {
             const auto& taken = static_cast<const CityTakenObjective&>(objective);
-            if (cities->cityAtHex(taken.position, kAnyOwner) == &city)
+            if (cities->cityAtHex(taken.position, CitiesManager::kAnyOwner) == &city)
                 return true;
         }
         if (objective.isContinuous()) {
             const auto& held = static_cast<const ContinuouslyControlCitiesObjective&>(objective);
             for (uint16_t position : held.cityPositions())
-                if (cities->cityAtHex(position, kAnyOwner) == &city)
+                if (cities->cityAtHex(position, CitiesManager::kAnyOwner) == &city)
                     return true;
         }
     }

@@ -16,8 +16,8 @@ std::wstring nationName(int tribeKey)
 
 }  // namespace
 
-PlayerRow::PlayerRow(const Player& player)
-    : BannerListRow(nationName(player.tribeKey())), id_(player.id()), tribeKey_(player.tribeKey())
+PlayerRow::PlayerRow(const Player& player, uint16_t frame)
+    : BannerListRow(nationName(player.tribeKey()), frame), id_(player.id()), tribeKey_(player.tribeKey())
 {
 }
 

@@ -12,7 +12,8 @@ class Player;
 // A nation by its name; stands for the registry player of its id.
 class PlayerRow : public BannerListRow {
 public:
-    explicit PlayerRow(const Player& player);
+    // frame: the banner the row shows (a card with narrower lists gives a narrower one).
+    explicit PlayerRow(const Player& player, uint16_t frame = BannerRow::kBannerFrame);
     uint8_t id() const { return id_; }
     int tribeKey() const { return tribeKey_; }
 

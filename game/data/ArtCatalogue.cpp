@@ -13,7 +13,7 @@ std::vector<DrawnFrames> makeDrawnFrames()
         {2, 0, 3, "city walls: back and front, stone (0, 1) and wooden (2, 3)"},
         {3, 0, 0, "army spy screen (unloads it)"},
         {4, 0, 0, "army management screen (unloads it)"},
-        {6, 0, 61, "the toolkit and every screen: buttons, lists, menus, panels, dialogs, banners"},
+        {6, 0, 63, "the toolkit and every screen: buttons, lists, menus, panels, dialogs, banners"},
         {7, 0, 11, "the cursor: 10 the arrow, the map's, city's and battle's pointer modes, 11 a target in range"},
     };
     // Players' armies (8 + registry index) and the neutral one: the unit pictures by frame, 29 the

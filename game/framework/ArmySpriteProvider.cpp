@@ -4,10 +4,8 @@
 #include "engine/base/Base.h"
 #include "engine/base/Timer.h"
 #include "engine/core/GameRandom.h"
-#include "engine/platform/LogSink.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
-#include "game/world/PlayersManager.h"
 
 #include <cwchar>
 #include <utility>
@@ -67,26 +65,15 @@ uint8_t ArmySpriteProvider::armyAtlas(uint8_t side)
     return uint8_t(kFirstArmyAtlas + (side < kNeutralSide ? side : kNeutralSide));
 }
 
-uint8_t ArmySpriteProvider::sideOfKey(int tribeKey) const
+void ArmySpriteProvider::setSideA(uint8_t side)
 {
-    const uint8_t id = PlayersManager::instance()->idOfKey(tribeKey);
-    if (id < kNeutralSide)
-        return id;
-    Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
-                           "No player has the tribe key %d: its units are drawn from the neutral army atlas\n",
-                           tribeKey);
-    return kNeutralSide;
-}
-
-void ArmySpriteProvider::setSideA(int tribeKey)
-{
-    sideA_ = sideOfKey(tribeKey);
+    sideA_ = side < kNeutralSide ? side : kNeutralSide;
     atlases()->load(armyAtlas(sideA_));
 }
 
-void ArmySpriteProvider::setSideB(int tribeKey)
+void ArmySpriteProvider::setSideB(uint8_t side)
 {
-    sideB_ = sideOfKey(tribeKey);
+    sideB_ = side < kNeutralSide ? side : kNeutralSide;
     atlases()->load(armyAtlas(sideB_));
 }
 

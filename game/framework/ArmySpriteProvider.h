@@ -42,10 +42,11 @@ public:
     ArmySpriteProvider(const ArmySpriteProvider&) = delete;
     ArmySpriteProvider& operator=(const ArmySpriteProvider&) = delete;
 
-    // The side is the registry id of the tribe's player; a tribe no player has draws from the
-    // neutral atlas (logged). Loads the side's atlas.
-    void setSideA(int tribeKey);
-    void setSideB(int tribeKey);
+    // The side is the registry id of the player whose colours the units wear (the owner's, from
+    // PlayersManager::armySideOfKey); 16 and above draw from the neutral atlas. Loads the side's
+    // atlas.
+    void setSideA(uint8_t side);
+    void setSideB(uint8_t side);
     void useNeutralSideA();
     // Unloads the side's atlas.
     void unloadSideA();
@@ -140,7 +141,6 @@ private:
         std::unique_ptr<SpriteHandle> moved;
         std::unique_ptr<SpriteHandle> attacked;
     };
-    uint8_t sideOfKey(int tribeKey) const;
     Kestra::CountedRef<Kestra::Appearance> modulatedAppearance(uint8_t atlas, uint8_t alpha, int32_t envMode) const;
 
     uint8_t sideA_ = kNoSide;

@@ -19,29 +19,31 @@ constexpr Kestra::ColourRGBA kTooltipBackdrop{34, 28, 22, 225};
 
 struct Binding {
     uint8_t raw;
-    uint8_t action;
+    InputAction action;
 };
+
+using enum InputAction;
 
 // Raw key code and action, in binding order.
 constexpr Binding kBindings[] = {
-    {87, 1}, {83, 2}, {65, 3}, {68, 4},      // W, S, A, D
-    {38, 1}, {40, 2}, {37, 3}, {39, 4},      // the arrows
-    {36, 5}, {35, 6}, {33, 7}, {34, 8},      // Home, End, Page Up, Page Down
-    {220, 9}, {221, 10},                     // the wheel
-    {13, 11}, {32, 11}, {27, 12},            // Return (the keypad's too) and Space, Escape
-    {212, GInputManager::kLeftButton}, {213, GInputManager::kRightButton},
+    {87, Up}, {83, Down}, {65, Left}, {68, Right},         // W, S, A, D
+    {38, Up}, {40, Down}, {37, Left}, {39, Right},         // the arrows
+    {36, Home}, {35, End}, {33, PageUp}, {34, PageDown},   // Home, End, Page Up, Page Down
+    {220, WheelForward}, {221, WheelBack},                 // the wheel
+    {13, Enter}, {32, Enter}, {27, Escape},                // Return (the keypad's too) and Space, Escape
+    {212, LeftButton}, {213, RightButton},
 };
 
 constexpr bool actionsFitTheSets()
 {
-    const auto fits = [](uint8_t action) {
-        return action < 16 || action == GInputManager::kLeftButton || action == GInputManager::kRightButton;
+    const auto fits = [](InputAction action) {
+        return actionCode(action) < 16 || action == LeftButton || action == RightButton;
     };
     for (const Binding& b : kBindings)
         if (!fits(b.action))
             return false;
     for (uint8_t action : GInputManager::kListenedActions)
-        if (!fits(action))
+        if (!fits(InputAction(action)))
             return false;
     return true;
 }
@@ -82,7 +84,7 @@ void GInputManager::leaveInputManager()
 void GInputManager::bindKeys()
 {
     for (const Binding& binding : kBindings)
-        keyMap.bindKey(binding.raw, binding.action);
+        keyMap.bindKey(binding.raw, actionCode(binding.action));
     Kestra::InputManager* input = Kestra::getBase()->input;
     if (input && input->deviceCount() > 0 && !listenedTo) {
         input->keyMap = &keyMap;

@@ -8,6 +8,7 @@
 #include "engine/graphics2d/Vec2.h"
 #include "engine/input/InputManager.h"
 #include "engine/input/KeyMap.h"
+#include "game/framework/InputAction.h"
 #include "game/framework/SpriteHandle.h"
 
 #include <cstdint>
@@ -27,13 +28,18 @@ class GInputManager : public Kestra::Singleton<GInputManager>,
 public:
     static constexpr uint8_t kDefaultCursorFrame = 10;
     static constexpr uint8_t kCursorAtlas = 7;
-    static constexpr uint8_t kLeftButton = 66;
-    static constexpr uint8_t kRightButton = 67;
+    static constexpr uint8_t kLeftButton = actionCode(InputAction::LeftButton);
+    static constexpr uint8_t kRightButton = actionCode(InputAction::RightButton);
     static constexpr float kTooltipScale = 0.75f;
     // The tooltip's backdrop reaches this many pixels beyond its text on every side.
     static constexpr int kTooltipMargin = 4;
     // The actions listened to on device 0, in the order bindKeys registers them.
-    static constexpr uint8_t kListenedActions[] = {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, kLeftButton, kRightButton};
+    static constexpr uint8_t kListenedActions[] = {
+        actionCode(InputAction::Escape), actionCode(InputAction::Enter), actionCode(InputAction::WheelBack),
+        actionCode(InputAction::WheelForward), actionCode(InputAction::PageDown), actionCode(InputAction::PageUp),
+        actionCode(InputAction::End), actionCode(InputAction::Home), actionCode(InputAction::Right),
+        actionCode(InputAction::Left), actionCode(InputAction::Down), actionCode(InputAction::Up),
+        kLeftButton, kRightButton};
 
     // Leaves the engine's input manager (its listeners and its key map) and releases the cursor.
     ~GInputManager() override;
@@ -50,6 +56,9 @@ public:
     // Appends the cursor layer to this frame's 2D layers, last of all.
     void submitCursorLayer();
 
+    bool isPressed(InputAction action) const { return isPressed(actionCode(action)); }
+    bool isHeld(InputAction action) const { return isHeld(actionCode(action)); }
+    // The same by raw action code, as the engine's key map delivers it.
     bool isPressed(uint8_t action) const { return (pressed & bitOf(action)) != 0; }
     bool isHeld(uint8_t action) const { return (held & bitOf(action)) != 0; }
     bool anyPressed() const { return pressed != 0; }

@@ -133,19 +133,19 @@ std::string GameModeSettings::slotFault(const Slot& s)
         return {};
     if (s.campaignId < 0 || s.campaignId >= kCampaignTypes)
         return "campaign " + std::to_string(s.campaignId);
-    const bool listed = s.campaignMode == 1   ? lists(GameData::largeCampaignTypes(), s.campaignId)
-                        : s.campaignMode == 2 ? lists(GameData::quickCampaignTypes(), s.campaignId)
-                        : s.campaignMode == 3 ? lists(GameData::multiCampaignTypes(), s.campaignId)
-                                              : false;
+    const bool listed = s.campaignMode == kLargeCampaign   ? lists(GameData::largeCampaignTypes(), s.campaignId)
+                        : s.campaignMode == kQuickCampaign ? lists(GameData::quickCampaignTypes(), s.campaignId)
+                        : s.campaignMode == kMultiCampaign ? lists(GameData::multiCampaignTypes(), s.campaignId)
+                                                           : false;
     if (!listed)
         return "campaign " + std::to_string(s.campaignId) + " in campaign mode " + std::to_string(s.campaignMode);
     const size_t nations = nationsOf(s.campaignId).size();
     if (s.humans[0] >= nations)
         return "human player " + std::to_string(s.humans[0]) + " of " + std::to_string(nations) + " nations";
-    const bool twoPlayers = s.campaignMode == 3;
+    const bool twoPlayers = s.campaignMode == kMultiCampaign;
     if (twoPlayers ? (s.humans[1] >= nations || s.humans[1] == s.humans[0]) : s.humans[1] != 0)
         return "second human player " + std::to_string(s.humans[1]);
-    if (s.campaignMode != 2 && (r.turnTimeLimit || r.battleTimeLimit || r.actionLimit))
+    if (s.campaignMode != kQuickCampaign && (r.turnTimeLimit || r.battleTimeLimit || r.actionLimit))
         return "quick-campaign limits in campaign mode " + std::to_string(s.campaignMode);
     if (!twoPlayers && (r.cooperative || r.multiOption2))
         return "two-player options in a one-player campaign";
@@ -217,7 +217,7 @@ int GameModeSettings::slotCampaignId(uint8_t slot) const
 
 int GameModeSettings::slotCampaignMode(uint8_t slot) const
 {
-    return slot < kSlotCount ? slots_[slot].campaignMode : 0;
+    return slot < kSlotCount ? slots_[slot].campaignMode : kNoCampaignMode;
 }
 
 int GameModeSettings::slotDifficulty(uint8_t slot) const
@@ -357,26 +357,26 @@ void GameModeSettings::resetSlotsAndHints()
     hints->resetAll();
 }
 
-const uint8_t* GameModeSettings::write(uint16_t& length)
+std::vector<uint8_t> GameModeSettings::record() const
 {
-    beginWrite(kRecordSize);
-    writeBits(kMarker, kMarkerBits);
+    RecordWriter out(kRecordSize);
+    out.write(kMarker, kMarkerBits);
     for (const Slot& s : slots_)
-        writeBits(uint32_t(s.campaignId), kIdBits);
+        out.write(uint32_t(s.campaignId), kIdBits);
     for (const Slot& s : slots_)
-        writeBits(uint32_t(s.campaignMode), kModeBits);
+        out.write(uint32_t(s.campaignMode), kModeBits);
     for (const Slot& s : slots_)
-        writeSlotBlock(writer(), s);
-    writeBits(autoSave_, 1);
-    writeBits(showMoveRange_, 1);
-    writeBits(uint32_t(difficulty_), kDifficultyBits);
-    writeBits(uint32_t(moveDisplay_), kMoveDisplayBits);
+        writeSlotBlock(out.bits(), s);
+    out.write(autoSave_, 1);
+    out.write(showMoveRange_, 1);
+    out.write(uint32_t(difficulty_), kDifficultyBits);
+    out.write(uint32_t(moveDisplay_), kMoveDisplayBits);
     const TutorialHintsManager* hints = TutorialHintsManager::instance();
-    writeBits(hints->isEnabled(), 1);
+    out.write(hints->isEnabled(), 1);
     TutorialHintsManager::Flags shown = hints->shownFlags();
     for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic)
-        writeBits(shown[topic], 1);
-    return finishWrite(length);
+        out.write(shown[topic], 1);
+    return out.finish();
 }
 
 bool GameModeSettings::sanitiseSlot(uint8_t index)
@@ -407,30 +407,28 @@ bool GameModeSettings::read(std::vector<uint8_t> buffer)
 {
     if (buffer.size() < kRecordSize)
         return false;
-    beginRead(std::move(buffer));
-    if (readBits(kMarkerBits) != kMarker) {
-        releaseBuffer();
+    BitReader in(buffer.data(), buffer.size());
+    if (in.read(kMarkerBits) != kMarker) {
         resetSlotsAndHints();
         return true;
     }
     uint32_t ids[kSlotCount];
     for (uint32_t& id : ids)
-        id = readBits(kIdBits);
+        id = in.read(kIdBits);
     for (Slot& s : slots_)
-        s.campaignMode = int(readBits(kModeBits));
+        s.campaignMode = int(in.read(kModeBits));
     for (Slot& s : slots_)
-        readSlotBlock(reader(), s);
-    autoSave_ = reader().readFlag();
-    showMoveRange_ = reader().readFlag();
-    difficulty_ = int(readBits(kDifficultyBits));
-    moveDisplay_ = int(readBits(kMoveDisplayBits));
+        readSlotBlock(in, s);
+    autoSave_ = in.readFlag();
+    showMoveRange_ = in.readFlag();
+    difficulty_ = int(in.read(kDifficultyBits));
+    moveDisplay_ = int(in.read(kMoveDisplayBits));
     TutorialHintsManager* hints = TutorialHintsManager::instance();
-    hints->setEnabled(reader().readFlag());
+    hints->setEnabled(in.readFlag());
     TutorialHintsManager::Flags shown;
     for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic)
-        shown[topic] = reader().readFlag();
+        shown[topic] = in.readFlag();
     hints->setShownFlags(shown);
-    releaseBuffer();
 
     for (uint8_t i = 0; i < kSlotCount; ++i) {
         if (!isValidSlotId(ids[i])) {

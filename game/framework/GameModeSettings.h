@@ -11,6 +11,11 @@
 
 class GameModeSettings : public Kestra::Singleton<GameModeSettings>, public Serializable, public ITurnTimer {
 public:
+    // The kind of game being played.
+    enum SessionKind : int { kCampaignSession = 0, kQuickCampaignSession = 1, kSingleBattleSession = 2 };
+    // A campaign's mode, the set-up screen it was chosen on; a slot never played has none.
+    enum CampaignMode : int { kNoCampaignMode = 0, kLargeCampaign = 1, kQuickCampaign = 2, kMultiCampaign = 3 };
+
     static constexpr uint8_t kSlotCount = 6;
     static constexpr uint8_t kNoSlot = 99;
     static constexpr int kNoCampaign = 31;    // an empty slot's campaign id
@@ -61,7 +66,7 @@ public:
     static std::string recordFault(const std::vector<uint8_t>& record);
 
     // The record, 60 bytes.
-    const uint8_t* write(uint16_t& length) override;
+    std::vector<uint8_t> record() const override;
     // Reads a record of at least 60 bytes (false and no change when shorter). A record without
     // the marker only resets the slot ids and the hints; out-of-range slot fields are mended
     // slot by slot and said on stderr.

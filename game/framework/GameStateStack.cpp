@@ -5,8 +5,49 @@
 #include "game/framework/GInputManager.h"
 #include "game/framework/TransitionOverlay.h"
 #include "game/framework/TurnTimer.h"
-#include "game/ui/BottomMenu.h"
-#include "game/ui/RUSureDialog.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::vector<StackListener*>& listeners()
+{
+    static std::vector<StackListener*> registered;
+    return registered;
+}
+
+}  // namespace
+
+void GameStateStack::addListener(StackListener* listener)
+{
+    std::vector<StackListener*>& all = listeners();
+    if (listener && std::find(all.begin(), all.end(), listener) == all.end())
+        all.push_back(listener);
+}
+
+void GameStateStack::removeListener(StackListener* listener)
+{
+    std::erase(listeners(), listener);
+}
+
+void GameStateStack::tellChangeBegins()
+{
+    for (StackListener* listener : listeners())
+        listener->stackChangeBegins();
+}
+
+void GameStateStack::tellChangeEnds()
+{
+    for (StackListener* listener : listeners())
+        listener->stackChangeEnds();
+}
+
+bool GameStateStack::timerHeld()
+{
+    const std::vector<StackListener*>& all = listeners();
+    return std::any_of(all.begin(), all.end(), [](const StackListener* listener) { return listener->holdsTurnTimer(); });
+}
 
 GameStateStack::~GameStateStack()
 {
@@ -87,7 +128,7 @@ bool GameStateStack::hasTurnTimer() const
 
 void GameStateStack::doPush(IGameState* state)
 {
-    BottomMenu::instance()->reset();
+    tellChangeBegins();
     if (hasTurnTimer())
         turnTimer->pauseTurnTimer();
     TransitionOverlay::instance()->setBusy(true);
@@ -96,10 +137,10 @@ void GameStateStack::doPush(IGameState* state)
     states.push_back(state);
     state->create();
     state->enter();
-    if (hasTurnTimer() && !RUSureDialog::instance()->shown && !keepTimerPaused)
+    if (hasTurnTimer() && !timerHeld() && !keepTimerPaused)
         turnTimer->resumeTurnTimer();
     TransitionOverlay::instance()->setBusy(false);
-    BottomMenu::instance()->show();
+    tellChangeEnds();
     GInputManager::instance()->setCursor(GInputManager::kDefaultCursorFrame);
 }
 
@@ -115,7 +156,7 @@ void GameStateStack::doPop(uint8_t n)
                                states.size(), states.size() - 1);
         n = uint8_t(states.size() - 1);
     }
-    BottomMenu::instance()->reset();
+    tellChangeBegins();
     if (hasTurnTimer())
         turnTimer->pauseTurnTimer();
     TransitionOverlay::instance()->setBusy(true);
@@ -126,11 +167,11 @@ void GameStateStack::doPop(uint8_t n)
         state->destroy();
         delete state;
     }
-    BottomMenu::instance()->show();
+    tellChangeEnds();
     GInputManager::instance()->setCursor(GInputManager::kDefaultCursorFrame);
     if (!states.empty())
         states.back()->enter();
-    if (hasTurnTimer() && !RUSureDialog::instance()->shown)
+    if (hasTurnTimer() && !timerHeld())
         turnTimer->resumeTurnTimer();
     TransitionOverlay::instance()->setBusy(false);
 }

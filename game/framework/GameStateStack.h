@@ -9,10 +9,25 @@
 
 class ITurnTimer;
 
+// What the stack tells the services around the screens over each push and pop (the bottom bar
+// hides and shows again; a shown card keeps the turn timer paused). They register with
+// GameStateStack::addListener; the game registers its own when it is made.
+class StackListener {
+public:
+    virtual ~StackListener() = default;
+    // A push or pop begins: before the old top leaves.
+    virtual void stackChangeBegins() {}
+    // The screens have changed: after the new state's enter on a push, before the new top's enter
+    // on a pop.
+    virtual void stackChangeEnds() {}
+    // While true, a push or pop leaves the turn timer paused.
+    virtual bool holdsTurnTimer() const { return false; }
+};
+
 // The stack owns its states: whoever pushes one makes it with new, the stack deletes it when it
-// is popped or cleared. Every push and pop hides the bottom bar and shows it again, pauses the
-// turn timer and resumes it, marks the transition overlay busy meanwhile and resets the cursor to
-// frame 10.
+// is popped or cleared. Every push and pop tells its listeners (the bottom bar hides and shows
+// again), pauses the turn timer and resumes it, marks the transition overlay busy meanwhile and
+// resets the cursor to frame 10.
 //
 // Changes asked for while changes are held (by Game::update and Game::render, through
 // HeldChanges) wait until the hold ends and then run in the order asked; outside a hold they run
@@ -45,6 +60,11 @@ public:
     // The top's leave, then destroy and delete of every state from the top down; no bar, timer,
     // overlay or cursor step. Only the game's shutdown clears the stack.
     void clear();
+
+    // Listeners are told of every push and pop from now on, in the order they registered, by
+    // whichever stack is made; one registered already is not added again.
+    static void addListener(StackListener* listener);
+    static void removeListener(StackListener* listener);
 
     // The top state, or null when the stack is empty.
     IGameState* current() const { return states.empty() ? nullptr : states.back(); }
@@ -80,6 +100,9 @@ private:
     void doPop(uint8_t n);
     void doClear();
     bool hasTurnTimer() const;
+    static void tellChangeBegins();
+    static void tellChangeEnds();
+    static bool timerHeld();
 
     std::deque<IGameState*> states;
     std::deque<Change> waiting;

@@ -6,30 +6,16 @@
 #include "engine/files/RegularFile.h"
 #include "engine/platform/LogSink.h"
 #include "engine/platform/SettingsFolder.h"
-#include "game/ai/AIManager.h"
-#include "game/ai/AIPlayer.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/framework/GameSaveParams.h"
 #include "game/framework/SlotStamp.h"
-#include "game/world/ArmiesManager.h"
-#include "game/world/Army.h"
-#include "game/world/CitiesManager.h"
-#include "game/world/City.h"
-#include "game/world/PlayersManager.h"
-#include "game/world/UnitLite.h"
 
-#include <algorithm>
-#include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <unistd.h>
 
 using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
 
 namespace {
-
-constexpr size_t kAIPlayersRoom = SavesManager::kAIManagerOffset - SavesManager::kAIPlayersOffset;
 
 Kestra::FilesystemManager* files()
 {
@@ -52,11 +38,6 @@ std::vector<uint8_t> readSideRecord(const std::string& path)
     if (Kestra::readRegularFile(diskPathOf(path), SavesManager::kMaxSideSize, bytes) != Kestra::DiskFileResult::Opened)
         bytes.clear();
     return bytes;
-}
-
-bool allZero(const std::vector<uint8_t>& image, size_t from, size_t to)
-{
-    return std::all_of(image.begin() + long(from), image.begin() + long(to), [](uint8_t b) { return b == 0; });
 }
 
 // Replaces a disk file whole; the folder is made first when it is missing. `replaced` says whether
@@ -82,26 +63,19 @@ bool replaceDiskFile(const std::string& folder, const std::string& path, const u
     return true;
 }
 
-// Copies a record that a Serializable built into the image at `offset`, releasing its buffer.
-bool placeRecord(Serializable& record, std::vector<uint8_t>& image, size_t offset, size_t room, const char* what)
-{
-    uint16_t length = 0;
-    const uint8_t* bytes = record.write(length);
-    bool fits = bytes && length <= room && offset + length <= image.size();
-    if (fits)
-        std::memcpy(image.data() + offset, bytes, length);
-    else
-        logf(LogStream::Error, "Could not save the game: %s does not fit its record\n", what);
-    record.releaseBuffer();
-    return fits;
-}
+CampaignSlotImage* registeredCampaignImage = nullptr;
 
-std::vector<uint8_t> slice(const std::vector<uint8_t>& image, size_t offset, size_t length)
+CampaignSlotImage* campaignImage()
 {
-    return std::vector<uint8_t>(image.begin() + long(offset), image.begin() + long(offset + length));
+    return registeredCampaignImage;
 }
 
 }  // namespace
+
+void SavesManager::setCampaignImage(CampaignSlotImage* keeper)
+{
+    registeredCampaignImage = keeper;
+}
 
 const char* SavesManager::describe(LoadResult result)
 {
@@ -182,7 +156,6 @@ void SavesManager::loadSettings()
         return;
     }
     settings->read(std::move(bytes));
-    settings->releaseBuffer();
 }
 
 void SavesManager::recoverFromDamagedSettings(const std::string& why)
@@ -213,11 +186,8 @@ void SavesManager::recoverFromDamagedSettings(const std::string& why)
 bool SavesManager::writeSettings(bool* replaced)
 {
     GameModeSettings* settings = GameModeSettings::instance();
-    uint16_t length = 0;
-    const uint8_t* bytes = settings->write(length);
-    bool saved = bytes && replaceDiskFile(folder_, settingsPath(), bytes, length, replaced);
-    settings->releaseBuffer();
-    return saved;
+    const std::vector<uint8_t> bytes = settings->record();
+    return !bytes.empty() && replaceDiskFile(folder_, settingsPath(), bytes.data(), bytes.size(), replaced);
 }
 
 bool SavesManager::saveSettings()
@@ -233,51 +203,15 @@ bool SavesManager::clearSlot(uint8_t slot)
     return saveSettings();
 }
 
+
 bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image) const
 {
     image.assign(kSlotSize, 0);
-    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
-    const std::vector<Army*>& armies = ArmiesManager::instance()->allArmies();
-    if (cities.size() > CitiesManager::kMaxCities) {
-        logf(LogStream::Error, "Could not save the game: %zu cities, the save holds %zu\n", cities.size(),
-             CitiesManager::kMaxCities);
+    if (!campaignImage()) {
+        logf(LogStream::Error, "Could not save the game: nothing writes the campaign into the save\n");
         return false;
     }
-    if (armies.size() > ArmiesManager::kMaxArmies) {
-        logf(LogStream::Error, "Could not save the game: %zu armies, the save holds %zu\n", armies.size(),
-             ArmiesManager::kMaxArmies);
-        return false;
-    }
-
-    GameSaveParams params(savingPlayerId);
-    params.allowNoHumans(computersOnly_);
-    if (!placeRecord(params, image, kParamsOffset, GameSaveParams::kRecordSize, "the header"))
-        return false;
-    size_t offset = kCitiesOffset;
-    for (City* city : cities) {
-        if (!placeRecord(*city, image, offset, City::kRecordSize, "a city"))
-            return false;
-        offset += City::kRecordSize;
-    }
-    offset = kArmiesOffset;
-    for (Army* army : armies) {
-        if (!placeRecord(*army, image, offset, Army::kRecordSize, "an army"))
-            return false;
-        offset += Army::kRecordSize;
-    }
-    offset = kAIPlayersOffset;
-    for (AIPlayer* player : PlayersManager::instance()->aiPlayers()) {
-        size_t size = player->saveSize();
-        if (offset + size > kAIManagerOffset) {
-            logf(LogStream::Error, "Could not save the game: the computer players need more than %zu bytes\n",
-                 kAIPlayersRoom);
-            return false;
-        }
-        if (!placeRecord(*player, image, offset, size, "a computer player"))
-            return false;
-        offset += size;
-    }
-    if (!placeRecord(*AIManager::instance(), image, kAIManagerOffset, AIManager::kRecordSize, "the AI"))
+    if (!campaignImage()->write(savingPlayerId, computersOnly_, image))
         return false;
     const GameModeSettings* settings = GameModeSettings::instance();
     SlotStamp stamp;
@@ -422,89 +356,16 @@ SavesManager::LoadResult SavesManager::checkSlotFile(uint8_t slot) const
     return checkStamp(image, slot) ? LoadResult::Ok : LoadResult::Damaged;
 }
 
+
 bool SavesManager::checkImage(const std::vector<uint8_t>& image, uint8_t slot) const
 {
-    const PlayersManager* players = PlayersManager::instance();
-    uint8_t playerCount = players->playerCount();
-    auto damaged = [](const std::string& what) {
-        logf(LogStream::Error, "The save does not fit this campaign: %s\n", what.c_str());
-        return false;
-    };
     if (!checkStamp(image, slot))
         return false;
-
-    GameSaveParams::Record header;
-    if (!GameSaveParams::decode(image.data() + kParamsOffset, GameSaveParams::kRecordSize, playerCount, header) ||
-        !GameSaveParams::isValid(header, playerCount))
-        return damaged("its header");
-    uint8_t humanCount = header.firstPlayerId == header.secondPlayerId ? 1 : 2;
-    // The humans of the header are the nations the slot's description names.
-    const GameModeSettings* settings = GameModeSettings::instance();
-    if (!computersOnly_ && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
-        const int first = settings->slotHumanNation(slot);
-        const int second = settings->slotCampaignMode(slot) == 3 ? settings->slotSecondHumanNation(slot) : first;
-        if (players->playerById(header.firstPlayerId)->tribeKey() != first ||
-            players->playerById(header.secondPlayerId)->tribeKey() != second)
-            return damaged("its human players are not the nations of the slot");
+    if (!campaignImage()) {
+        logf(LogStream::Error, "The save cannot be loaded: nothing restores a campaign from it\n");
+        return false;
     }
-
-    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
-    if (cities.size() > CitiesManager::kMaxCities)
-        return damaged("too many cities");
-    // A unit of the game is never without men: the fallen are taken out of their army.
-    auto withoutMen = [](const auto& units) {
-        return std::any_of(std::begin(units), std::end(units),
-                           [](const auto& unit) { return UnitLite::isRealType(unit.type) && unit.men == 0; });
-    };
-    std::vector<uint8_t> cityOwners;
-    for (size_t i = 0; i < cities.size(); ++i) {
-        City::Record city;
-        if (!City::decode(image.data() + kCitiesOffset + i * City::kRecordSize, City::kRecordSize, city) ||
-            !City::isValid(city, playerCount, humanCount))
-            return damaged("city " + std::to_string(i));
-        if (withoutMen(city.garrison))
-            return damaged("a unit without men in the garrison of city " + std::to_string(i));
-        cityOwners.push_back(city.ownerId);
-    }
-
-    // Bytes past the records are zero: a save of a campaign with more cities or armies than
-    // its header or this map gives leaves records there.
-    if (!allZero(image, kCitiesOffset + cities.size() * City::kRecordSize, kArmiesOffset))
-        return damaged("more cities than the map has");
-    if (!allZero(image, kArmiesOffset + header.armyCount * Army::kRecordSize, kAIPlayersOffset))
-        return damaged("more armies than its header counts");
-    for (size_t i = 0; i < header.armyCount; ++i) {
-        Army::Record army;
-        if (!Army::decode(image.data() + kArmiesOffset + i * Army::kRecordSize, Army::kRecordSize, army) ||
-            !Army::isValid(army, playerCount, humanCount))
-            return damaged("army " + std::to_string(i));
-        if (withoutMen(army.units))
-            return damaged("a unit without men in army " + std::to_string(i));
-    }
-
-    // The computer players are every player but the humans, in id order; each record's size
-    // follows the cities it owns once the cities are read.
-    size_t offset = kAIPlayersOffset;
-    for (uint8_t id = 0; id < playerCount; ++id) {
-        if (!computersOnly_ && (id == header.firstPlayerId || id == header.secondPlayerId))
-            continue;
-        size_t owned = size_t(std::count(cityOwners.begin(), cityOwners.end(), id));
-        size_t size = AIPlayer::recordSize(owned);
-        AIPlayer::Record player;
-        if (offset + size > kAIManagerOffset ||
-            !AIPlayer::decode(image.data() + offset, size, id, playerCount, owned, player) ||
-            !AIPlayer::isValid(player, id, cityOwners))
-            return damaged("a computer player");
-        offset += size;
-    }
-    if (!allZero(image, offset, kAIManagerOffset))
-        return damaged("more computer players than the campaign has");
-
-    AIManager::Record relations;
-    if (!AIManager::decode(image.data() + kAIManagerOffset, AIManager::kRecordSize, playerCount, relations) ||
-        !AIManager::isValid(relations))
-        return damaged("the relations between nations");
-    return true;
+    return campaignImage()->check(image, slot, computersOnly_);
 }
 
 SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHumans& begin)
@@ -523,39 +384,8 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
         return result;
     }
 
-    PlayersManager* players = PlayersManager::instance();
-    GameSaveParams params;
-    params.read(slice(image, kParamsOffset, GameSaveParams::kRecordSize));
-    if (begin && !computersOnly_)
-        begin(players->playerById(params.firstPlayerId()), players->playerById(params.secondPlayerId()), true,
-              params.savedByFirst());
-
-    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
-    for (size_t i = 0; i < cities.size(); ++i) {
-        cities[i]->read(slice(image, kCitiesOffset + i * City::kRecordSize, City::kRecordSize));
-        cities[i]->releaseBuffer();
-    }
-    // Reading a city may move it between treasuries; the header's gold stands, clipped once to
-    // the caps of the cities as they were saved (a Vault built in play counts).
-    params.reapplyGold();
-    CitiesManager::instance()->finishLoading();
-
-    ArmiesManager* armies = ArmiesManager::instance();
-    armies->deleteAllArmies();
-    for (size_t i = 0; i < params.armyCount(); ++i) {
-        auto army = std::make_unique<Army>(15, false, 0);
-        const bool read = army->read(slice(image, kArmiesOffset + i * Army::kRecordSize, Army::kRecordSize));
-        army->releaseBuffer();
-        if (!read) {
-            // The records were checked first, so this is a world the check did not foresee; the
-            // campaign cannot go on half restored.
-            logf(LogStream::Error, "Could not load %s: army %zu could not be restored\n", slotPath(slot).c_str(), i);
-            armies->deleteAllArmies();
-            return LoadResult::Damaged;
-        }
-        uint16_t position = army->position();
-        armies->addArmy(std::move(army), position);
-    }
+    if (!campaignImage()->restore(image, begin, computersOnly_, slotPath(slot)))
+        return LoadResult::Damaged;
     // The side record is read with the slot; a missing or unreadable one loads the slot alone.
     loadedSidePath_ = sidePath(slot);
     if (sideRecord_)
@@ -580,44 +410,8 @@ bool SavesManager::finishLoad()
     loadedImage_.clear();
     const std::vector<uint8_t> side = std::move(loadedSide_);
     loadedSide_.clear();
-    const PlayersManager* players = PlayersManager::instance();
-    const CitiesManager* cities = CitiesManager::instance();
-    std::vector<uint8_t> cityOwners;
-    for (const City* city : cities->allCities())
-        cityOwners.push_back(players->idOfKey(city->ownerKey()));
-
-    // Every record is checked before the first is applied.
-    std::vector<size_t> offsets;
-    size_t offset = kAIPlayersOffset;
-    for (AIPlayer* player : players->aiPlayers()) {
-        size_t owned = size_t(std::count(cityOwners.begin(), cityOwners.end(), player->id()));
-        size_t size = AIPlayer::recordSize(owned);
-        AIPlayer::Record record;
-        if (offset + size > kAIManagerOffset ||
-            !AIPlayer::decode(image.data() + offset, size, player->id(), players->playerCount(), owned, record) ||
-            !AIPlayer::isValid(record, player->id(), cityOwners)) {
-            logf(LogStream::Error, "Could not restore the computer players of the save\n");
-            return false;
-        }
-        offsets.push_back(offset);
-        offset += size;
-    }
-    AIManager::Record relations;
-    if (!AIManager::decode(image.data() + kAIManagerOffset, AIManager::kRecordSize, players->playerCount(),
-                           relations) ||
-        !AIManager::isValid(relations)) {
-        logf(LogStream::Error, "Could not restore the relations between nations of the save\n");
+    if (!campaignImage() || !campaignImage()->finish(image))
         return false;
-    }
-
-    const std::vector<AIPlayer*>& computers = players->aiPlayers();
-    for (size_t i = 0; i < computers.size(); ++i) {
-        computers[i]->read(slice(image, offsets[i], computers[i]->saveSize()));
-        computers[i]->releaseBuffer();
-    }
-    AIManager* ai = AIManager::instance();
-    ai->read(slice(image, kAIManagerOffset, AIManager::kRecordSize));
-    ai->releaseBuffer();
 
     std::string why;
     if (sideRecord_ && !sideRecord_->finishLoad(side, image, why))

@@ -28,6 +28,31 @@ public:
                             std::string& why) = 0;
 };
 
+// What a layer above writes into a slot image and restores from it: the campaign's records (the
+// header, the cities, the armies, the computer players and the relations between nations) in the
+// regions SavesManager lays out. SavesManager keeps the files, the stamp and the side record.
+class CampaignSlotImage {
+public:
+    // Called by the campaign-map loader between reading the header and restoring the cities:
+    // the first and second human players, "loaded" (always true here) and whether the first
+    // human saved.
+    using BeginWithHumans = std::function<void(Player* first, Player* second, bool loaded, bool savedByFirst)>;
+
+    virtual ~CampaignSlotImage() = default;
+    // Writes the campaign as it stands into a zeroed image; false, with the reason logged, when it
+    // does not fit.
+    virtual bool write(uint8_t savingPlayerId, bool computersOnly, std::vector<uint8_t>& image) = 0;
+    // Checks every record of the image against the campaign and the slot's description in
+    // "settings.sav" (its human players); says on stderr what does not fit.
+    virtual bool check(const std::vector<uint8_t>& image, uint8_t slot, bool computersOnly) const = 0;
+    // The header, the humans (through `begin`), the cities and the armies; false when an army
+    // could not be restored (`slotPath` names the file in the message).
+    virtual bool restore(const std::vector<uint8_t>& image, const BeginWithHumans& begin, bool computersOnly,
+                         const std::string& slotPath) = 0;
+    // The computer players and the relations between nations; false when they do not fit.
+    virtual bool finish(const std::vector<uint8_t>& image) = 0;
+};
+
 class SavesManager : public Kestra::Singleton<SavesManager> {
 public:
     // The slot image: fixed regions, bytes outside the records zero.
@@ -56,10 +81,7 @@ public:
     // What went wrong, in a few words.
     static const char* describe(LoadResult result);
 
-    // Called by the campaign-map loader between reading the header and restoring the cities:
-    // the first and second human players, "loaded" (always true here) and whether the first
-    // human saved.
-    using BeginWithHumans = std::function<void(Player* first, Player* second, bool loaded, bool savedByFirst)>;
+    using BeginWithHumans = CampaignSlotImage::BeginWithHumans;
 
     SavesManager() = default;
 
@@ -75,6 +97,9 @@ public:
     std::string sidePath(uint8_t slot) const;
     // Who keeps the side records; without one no side record is written or read.
     void setSideRecord(SlotSideRecord* keeper) { sideRecord_ = keeper; }
+    // Who writes the campaign into the slot images and restores it, from now on for every
+    // SavesManager made; without one no campaign is saved or loaded.
+    static void setCampaignImage(CampaignSlotImage* keeper);
 
     // Reads "settings.sav" into GameModeSettings; only a regular file of at most 64 KiB is read,
     // without ever waiting on it. A missing file is created empty (when the folder exists); a
@@ -138,8 +163,8 @@ public:
     bool computersOnly() const { return computersOnly_; }
 
 private:
-    // Checks every record of an image against the world and the slot's description in
-    // "settings.sav" (its human players); says on stderr what does not fit.
+    // Checks the image's stamp, then every record against the world and the slot's description
+    // in "settings.sav" (its human players); says on stderr what does not fit.
     bool checkImage(const std::vector<uint8_t>& image, uint8_t slot) const;
     // Reads a whole slot file.
     LoadResult readSlotFile(uint8_t slot, std::vector<uint8_t>& image) const;

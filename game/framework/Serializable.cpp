@@ -1,7 +1,5 @@
-// The checked bit reader and writer and the record buffer of saved objects.
+// The checked bit reader and writer of saved records.
 #include "game/framework/Serializable.h"
-
-#include <utility>
 
 namespace {
 
@@ -56,36 +54,4 @@ uint32_t BitReader::read(unsigned n)
         }
     }
     return uint32_t(result);
-}
-
-void Serializable::releaseBuffer()
-{
-    data_.clear();
-    data_.shrink_to_fit();
-    writer_ = BitWriter();
-    reader_ = BitReader();
-}
-
-void Serializable::beginWrite(uint16_t size)
-{
-    data_.assign(size, 0);
-    writer_ = BitWriter(data_.data(), data_.size());
-    reader_ = BitReader();
-}
-
-const uint8_t* Serializable::finishWrite(uint16_t& length)
-{
-    if (writer_.failed()) {
-        length = 0;
-        return nullptr;
-    }
-    length = uint16_t(data_.size());
-    return data_.data();
-}
-
-void Serializable::beginRead(std::vector<uint8_t> buffer)
-{
-    data_ = std::move(buffer);
-    reader_ = BitReader(data_.data(), data_.size());
-    writer_ = BitWriter();
 }

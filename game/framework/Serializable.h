@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // Bits are packed most significant first with nothing between fields: bit 0 of a record is the
@@ -47,42 +48,39 @@ private:
     bool failed_ = false;
 };
 
-// A record of the saved game. `write` builds the record in a buffer the object keeps until
-// releaseBuffer; `read` takes the buffer it is given over and restores the object from it.
+// A record being built: a zeroed record of a fixed size and the writer over it.
+class RecordWriter {
+public:
+    explicit RecordWriter(size_t size) : bytes_(size, 0), out_(bytes_.data(), bytes_.size()) {}
+    RecordWriter(const RecordWriter&) = delete;
+    RecordWriter& operator=(const RecordWriter&) = delete;
+
+    void write(uint32_t value, unsigned n) { out_.write(value, n); }
+    BitWriter& bits() { return out_; }
+    // The record, or empty when a field did not fit.
+    std::vector<uint8_t> finish() { return out_.failed() ? std::vector<uint8_t>{} : std::move(bytes_); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    BitWriter out_;
+};
+
+// A record of the saved game: `record` gives the object's record as a value, `read` restores the
+// object from one.
 class Serializable {
 public:
     virtual ~Serializable() = default;
 
-    // The record and its length, or null when it could not be built (its fields did not fit).
-    virtual const uint8_t* write(uint16_t& length) = 0;
+    // The record (saveSize bytes), or empty when it could not be built (its fields did not fit).
+    virtual std::vector<uint8_t> record() const = 0;
     // False when the record is shorter than saveSize or its fields are out of range; nothing is
     // changed then.
     virtual bool read(std::vector<uint8_t> buffer) = 0;
     // The record's length in bytes.
     virtual uint16_t saveSize() const = 0;
 
-    // Frees the record buffer of the last write or read.
-    void releaseBuffer();
-
 protected:
     Serializable() = default;
     Serializable(const Serializable&) = default;
     Serializable& operator=(const Serializable&) = default;
-
-    // Starts a new zeroed record of `size` bytes, freeing the previous one.
-    void beginWrite(uint16_t size);
-    void writeBits(uint32_t value, unsigned n) { writer_.write(value, n); }
-    // The record begun by beginWrite, or null when a field did not fit.
-    const uint8_t* finishWrite(uint16_t& length);
-    BitWriter& writer() { return writer_; }
-
-    // Takes the buffer over and reads from its start.
-    void beginRead(std::vector<uint8_t> buffer);
-    uint32_t readBits(unsigned n) { return reader_.read(n); }
-    BitReader& reader() { return reader_; }
-
-private:
-    std::vector<uint8_t> data_;
-    BitWriter writer_;
-    BitReader reader_;
 };

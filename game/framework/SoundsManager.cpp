@@ -11,6 +11,8 @@ const char* const SoundsManager::kTrackFiles[kTrackCount] = {
     "snd/mus/townL",    "snd/mus/townM", "snd/mus/townS",
 };
 
+static_assert(SoundsManager::kEffectCount == effectIndex(SoundEffect::WalkChariot) + 1, "one file per named effect");
+
 const char* const SoundsManager::kEffectFiles[kEffectCount] = {
     "snd/fx/btn_1", "snd/fx/btn_2", "snd/fx/btn_3", "snd/fx/page", "snd/fx/collapse",
     "snd/fx/victory", "snd/fx/defeat", "snd/fx/gong", "snd/fx/swords", "snd/fx/bow",

@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/core/Singleton.h"
 #include "engine/sound/Sound.h"
+#include "game/framework/SoundEffect.h"
 
 #include <array>
 #include <cstdint>
@@ -25,8 +26,8 @@ public:
     static constexpr int kNoTrack = 7;
     static constexpr int kEffectCount = 13;
     static constexpr int kVoiceCount = 10;
-    // Effects 10 to 12: the march of infantry, horse and chariots (walk kinds 0 to 2).
-    static constexpr int kFirstWalkEffect = 10;
+    // The march of infantry, horse and chariots (walk kinds 0 to 2) follow each other.
+    static constexpr int kFirstWalkEffect = effectIndex(SoundEffect::WalkInfantry);
     static constexpr float kMusicVolume = 0.5f;
     static constexpr float kEffectVolume = 0.3f;
     static const char* const kTrackFiles[kTrackCount];
@@ -47,6 +48,8 @@ public:
     void stopMusic();
     int currentTrack() const { return currentTrack_; }
     // Plays the effect once on the highest free voice (9 down to 0); dropped when all ten play.
+    void playEffect(SoundEffect effect) { playEffect(effectIndex(effect)); }
+    // The same by the effect's index in the bank.
     void playEffect(int effect);
     // Starts the march loop of a walk kind (0 to 2) in place of the one before, at volume 0 while
     // the march is silenced.

@@ -93,13 +93,13 @@ std::wstring TextsManager::slotModeText(uint8_t slot) const
         return {};
     wchar_t caption[kSlotCaptionLength + 1] = {};
     switch (GameModeSettings::instance()->slotCampaignMode(slot)) {
-    case 1:
+    case GameModeSettings::kLargeCampaign:
         formatText(caption, std::size(caption), L"%ls", uiText(91));
         break;
-    case 2:
+    case GameModeSettings::kQuickCampaign:
         formatText(caption, std::size(caption), L"%ls/%ls", uiText(58), uiText(63));
         break;
-    case 3:
+    case GameModeSettings::kMultiCampaign:
         formatText(caption, std::size(caption), L"%ls/%ls", uiText(58), uiText(64));
         break;
     default:

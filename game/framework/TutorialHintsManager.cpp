@@ -3,8 +3,17 @@
 
 #include "engine/platform/LogSink.h"
 #include "game/framework/TextsManager.h"
-#include "game/ui/PagedTextCard.h"
-#include "game/ui/RUSureDialog.h"
+
+namespace {
+
+HintCardSink* cardSink = nullptr;
+
+}  // namespace
+
+void TutorialHintsManager::setCardSink(HintCardSink* sink)
+{
+    cardSink = sink;
+}
 
 void TutorialHintsManager::showOnce(unsigned topic, bool opaqueBackdrop)
 {
@@ -23,7 +32,6 @@ void TutorialHintsManager::show(unsigned topic, bool opaqueBackdrop)
         Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
                                "Tutorial hint %u has no pages: its card shows one empty page\n", topic);
     const wchar_t* title = texts->tutorialTitle(uint8_t(topic));
-    RUSureDialog::instance()->showCard(std::make_unique<PagedTextCard>(title ? title : L"", std::move(pages)),
-                                       RUSureDialogRequest::OkOnly, nullptr, nullptr, nullptr, nullptr,
-                                       opaqueBackdrop);
+    if (cardSink)
+        cardSink->showHintCard(title ? title : L"", std::move(pages), opaqueBackdrop);
 }

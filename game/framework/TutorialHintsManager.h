@@ -5,6 +5,15 @@
 
 #include <bitset>
 #include <cstdint>
+#include <vector>
+
+// Shows a hint to the player: its title over its pages as a card with OK only (the card dialog's
+// paged card in the game, registered when the game is made).
+class HintCardSink {
+public:
+    virtual ~HintCardSink() = default;
+    virtual void showHintCard(const wchar_t* title, std::vector<const wchar_t*> pages, bool opaqueBackdrop) = 0;
+};
 
 class TutorialHintsManager : public Kestra::Singleton<TutorialHintsManager> {
 public:
@@ -17,9 +26,11 @@ public:
     // Shows the hint when it was not shown before and hints are enabled.
     void showOnce(unsigned topic, bool opaqueBackdrop);
     // Marks the hint shown and queues a paged card with the topic's title and pages, OK only,
-    // whether or not hints are enabled. A topic without pages gives its title over one empty page;
-    // topics above 24 are ignored.
+    // whether or not hints are enabled (through the card sink; none without one). A topic without
+    // pages gives its title over one empty page; topics above 24 are ignored.
     void show(unsigned topic, bool opaqueBackdrop);
+    // Where every hint's card goes from now on, whichever manager is made.
+    static void setCardSink(HintCardSink* sink);
 
     bool wasShown(unsigned topic) const { return topic < kTopicCount && shown_[topic]; }
     bool isEnabled() const { return enabled_; }

@@ -21,6 +21,7 @@
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
 #include "game/world/City.h"
+#include "game/world/PlayersManager.h"
 #include "game/world/UnitLite.h"
 
 #include <algorithm>
@@ -131,9 +132,9 @@ void ArmiesManagementScreen::create()
 void ArmiesManagementScreen::enter()
 {
     BottomMenu* bar = BottomMenu::instance();
-    bar->setButton1(TextsManager::instance()->uiText(kDismissText), this, dismissButtonCallback);
-    bar->setButton2(TextsManager::instance()->uiText(kRestoreText), this, restoreButtonCallback);
-    bar->setButton3(TextsManager::instance()->uiText(kDoneText), this, doneButtonCallback);
+    bar->setButton1(TextsManager::instance()->uiText(kDismissText), [this] { askDismissUnit(); });
+    bar->setButton2(TextsManager::instance()->uiText(kRestoreText), [this] { restoreArrangement(); });
+    bar->setButton3(TextsManager::instance()->uiText(kDoneText), [this] { askDone(); });
     bar->showButton1();
     bar->showButton2();
     bar->showButton3();
@@ -170,7 +171,7 @@ void ArmiesManagementScreen::enter()
     }
 
     if (first_)
-        provider_->setSideA(first_->owner());
+        provider_->setSideA(PlayersManager::instance()->armySideOfKey(first_->owner()));
     card_->attach(0, 1, nullptr);
     AtlasesManager* atlases = AtlasesManager::instance();
     for (UnitList* grid : {firstGrid_.get(), secondGrid_.get()})
@@ -284,13 +285,13 @@ bool ArmiesManagementScreen::pressGrids(float x, float y)
     if (firstGrid_->onPress(x, y)) {
         focus_ = 1;
         secondGrid_->setHovered(UnitList::kNone);
-        SoundsManager::instance()->playEffect(2);
+        SoundsManager::instance()->playEffect(SoundEffect::Click);
         return true;
     }
     if (secondGrid_->onPress(x, y)) {
         focus_ = 0;
         firstGrid_->setHovered(UnitList::kNone);
-        SoundsManager::instance()->playEffect(2);
+        SoundsManager::instance()->playEffect(SoundEffect::Click);
         return true;
     }
     return false;
@@ -311,8 +312,8 @@ void ArmiesManagementScreen::handleInput()
         showUnitDetails(secondHover);
     }
 
-    if (input->isPressed(12)) {
-        SoundsManager::instance()->playEffect(1);
+    if (input->isPressed(InputAction::Escape)) {
+        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
         if (firstGrid_->hasSelection())
             firstGrid_->clearSelection();
         else if (secondGrid_->hasSelection())
@@ -332,12 +333,12 @@ void ArmiesManagementScreen::handleInput()
         if (firstGrid_->onPress(ex, ey)) {
             focus_ = 1;
             secondGrid_->setHovered(UnitList::kNone);
-            SoundsManager::instance()->playEffect(2);
+            SoundsManager::instance()->playEffect(SoundEffect::Click);
             dragged_ = firstGrid_->selectedUnit();
         } else if (secondGrid_->onPress(ex, ey)) {
             focus_ = 0;
             firstGrid_->setHovered(UnitList::kNone);
-            SoundsManager::instance()->playEffect(2);
+            SoundsManager::instance()->playEffect(SoundEffect::Click);
             dragged_ = secondGrid_->selectedUnit();
         }
         return;
@@ -371,7 +372,7 @@ void ArmiesManagementScreen::swapSelectedUnits()
         exchangeSlots(*first_, a, *second_, b);
         swapped_ = 1;
         if (audible)
-            SoundsManager::instance()->playEffect(1);
+            SoundsManager::instance()->playEffect(SoundEffect::Confirm);
     }
     refreshLists(hovered);
 }
@@ -534,21 +535,6 @@ void ArmiesManagementScreen::update()
 void ArmiesManagementScreen::render()
 {
     renderScreen();
-}
-
-void ArmiesManagementScreen::dismissButtonCallback(void* screen)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->askDismissUnit();
-}
-
-void ArmiesManagementScreen::restoreButtonCallback(void* screen)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->restoreArrangement();
-}
-
-void ArmiesManagementScreen::doneButtonCallback(void* screen)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->askDone();
 }
 
 void ArmiesManagementScreen::dismissConfirmedCallback(void* screen)

@@ -28,7 +28,6 @@ public:
     static constexpr uint8_t kBackground = 12;
     static constexpr uint8_t kNoSlot = 255;
     static constexpr int kNoRecruit = 29;
-    static constexpr int kNoOwner = 55;
 
     // Fills the first army with empty slots up to six, the second up to five and then one more:
     // the dimmed recruit placeholder when a recruit type is given, else another empty slot. With
@@ -80,9 +79,6 @@ public:
     float gridY(size_t i) const { return i == 0 ? firstY_ : secondY_; }
 
 private:
-    static void dismissButtonCallback(void* screen);
-    static void restoreButtonCallback(void* screen);
-    static void doneButtonCallback(void* screen);
     static void dismissConfirmedCallback(void* screen);
     static void finishCallback(void* screen);
     static void unitRowCallback(void* screen, ListItem* row);

@@ -15,6 +15,7 @@
 #include "game/ui/BottomMenu.h"
 #include "game/ui/ShapeSite.h"
 #include "game/world/Army.h"
+#include "game/world/PlayersManager.h"
 
 using namespace ScreenLayout;
 
@@ -66,7 +67,7 @@ void ArmiesSpyScreen::create()
 void ArmiesSpyScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(kBackText), this, popTopScreen);
+    BottomMenu::instance()->setButton3(texts->uiText(kBackText), popTopScreen);
     BottomMenu::instance()->showButton3();
 
     for (auto* text : {&title_, &description_}) {
@@ -88,7 +89,7 @@ void ArmiesSpyScreen::enter()
         title_->setText(bareTitle_ ? armyName(*army_, kTitleLength) : armyTitle(*army_, kTitleLength));
 
     if (army_)
-        provider_->setSideA(army_->owner());
+        provider_->setSideA(PlayersManager::instance()->armySideOfKey(army_->owner()));
     card_->attach(0, 1, nullptr);
 
     const size_t count = army_ ? army_->unitCount() : 0;
@@ -139,7 +140,7 @@ void ArmiesSpyScreen::pointerMove(float x, float y)
         if (!cells_[i].figure || !contains(*cells_[i].figure, x, y))
             continue;
         if (i / 3 != row_ || i % 3 != column_)
-            SoundsManager::instance()->playEffect(0);
+            SoundsManager::instance()->playEffect(SoundEffect::Hover);
         selectCell(i);
         return;
     }
@@ -149,7 +150,7 @@ void ArmiesSpyScreen::handleInput()
 {
     const GInputManager* input = GInputManager::instance();
     pointerMove(input->pointerPosition.x, input->pointerPosition.y);
-    if (input->isPressed(12))
+    if (input->isPressed(InputAction::Escape))
         GameStateStack::instance()->pop(1);
 }
 

@@ -107,13 +107,12 @@ void showStats(void* b)
     const Building* building = static_cast<Building*>(b);
     CityView::of(*building->city()).showBuildingStats(building);
 }
-void showCityText(void* b, uint8_t id) { CityView::of(*static_cast<Building*>(b)->city()).showTextCaption(id); }
+void showCityText(Building* b, uint8_t id) { CityView::of(*b->city()).showTextCaption(id); }
 void showWonder(void* b)
 {
     const Building* slot = static_cast<Building*>(b);
     CityView::of(*slot->city()).showKindCaption(wonderKindForNation(slot->city()->ownerKey()));
 }
-void chooseKind(void* b, uint8_t kind) { openChoice(static_cast<Building*>(b), kind); }
 void buildWonder(void* b)
 {
     Building* slot = static_cast<Building*>(b);
@@ -256,8 +255,10 @@ void BuildingMenus::openRecruitMenu(Building& barracks)
                         {kRangeText, KindPractiseRange, 5}};
     for (const Row& row : rows)
         if (row.kind < 0 || c->hasBuilding(row.kind, 0))
-            level->addOption(menus->makeOptionEx(ui(row.text).c_str(), self, chooseKind, row.choice, L"", false, self,
-                                                 showCityText, uint8_t(row.choice - 2)));
+            level->addOption(
+                menus->makeOption({.text = ui(row.text).c_str(),
+                                   .choice = [self, kind = row.choice] { openChoice(self, kind); },
+                                   .hover = [self, id = uint8_t(row.choice - 2)] { showCityText(self, id); }}));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -274,11 +275,14 @@ void BuildingMenus::openEmptySlotMenu(Building& slot, float x, float y)
     const uint8_t rows[2] = {kBuildText, kBuildMoreText};
     for (uint8_t choice = 0; choice < 2; ++choice) {
         const std::wstring text = ui(rows[choice]);
-        level->addOption(c->isRecentlyCaptured()
-                             ? menus->makeGreyedOptionEx(text.c_str(), self, [](void*, uint8_t) { card(kJustTaken); },
-                                                         choice, L"", false, self, showCityText, uint8_t(choice + 4))
-                             : menus->makeOptionEx(text.c_str(), self, chooseKind, choice, L"", false, self, showCityText,
-                                                   uint8_t(choice + 4)));
+        MenuRow row{.text = text.c_str(), .hover = [self, id = uint8_t(choice + 4)] { showCityText(self, id); }};
+        if (c->isRecentlyCaptured()) {
+            row.choice = [] { card(kJustTaken); };
+            level->addOption(menus->makeGreyedOption(std::move(row)));
+        } else {
+            row.choice = [self, choice] { openChoice(self, choice); };
+            level->addOption(menus->makeOption(std::move(row)));
+        }
     }
     const int wonder = wonderKindForNation(c->ownerKey());
     const wchar_t* name = TextsManager::instance()->buildingName(uint8_t(wonder));

@@ -59,7 +59,7 @@ CampaignSetupScreen::~CampaignSetupScreen() = default;
 void CampaignSetupScreen::create()
 {
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(this, popTopScreen);
+    group_->setBackCallback(popTopScreen);
     for (int id : campaignIds_)
         rows_.push_back(std::make_unique<CampaignListItem>(id));
     rowView_.clear();
@@ -87,7 +87,7 @@ void CampaignSetupScreen::destroy()
 void CampaignSetupScreen::enter()
 {
     BottomMenu* bar = BottomMenu::instance();
-    bar->setButton3(TextsManager::instance()->uiText(49), this, popTopScreen);
+    bar->setButton3(TextsManager::instance()->uiText(49), popTopScreen);
     bar->showButton3();
     // A campaign map that refused its files has popped back: its "Loading..." must not stay.
     if (loadState_ != Idle)
@@ -192,7 +192,7 @@ void CampaignSetupScreen::startCampaign()
 // The campaigns for one player.
 
 LargeCampaignScreen::LargeCampaignScreen()
-    : CampaignSetupScreen(1, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
+    : CampaignSetupScreen(GameModeSettings::kLargeCampaign, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
 {
 }
 
@@ -234,7 +234,7 @@ Kestra::CountedRef<Kestra::Graphics2D::String2D> LargeCampaignScreen::makeTitle(
 // The two-player campaigns.
 
 MultiCampaignScreen::MultiCampaignScreen()
-    : CampaignSetupScreen(3, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
+    : CampaignSetupScreen(GameModeSettings::kMultiCampaign, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
 {
 }
 
@@ -311,12 +311,6 @@ void openChoiceMenu(void* owner)
     static_cast<QuickCampaignScreen*>(owner)->openMenu(C);
 }
 
-template <QuickCampaignScreen::Choice C>
-void chooseValue(void* owner, uint8_t index)
-{
-    static_cast<QuickCampaignScreen*>(owner)->choose(C, index);
-}
-
 void startQuick(void* owner)
 {
     static_cast<CampaignSetupScreen*>(owner)->startCampaign();
@@ -325,7 +319,7 @@ void startQuick(void* owner)
 }  // namespace
 
 QuickCampaignScreen::QuickCampaignScreen()
-    : CampaignSetupScreen(2, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
+    : CampaignSetupScreen(GameModeSettings::kQuickCampaign, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
 {
 }
 
@@ -388,11 +382,10 @@ void QuickCampaignScreen::openMenu(Choice choice)
     ContextMenuManager* menus = ContextMenuManager::instance();
     ContextMenuLevel* level = menus->open(ScreenLayout::left() + ScreenLayout::dx(265.0f + 165.0f / 2.0f),
                                           ScreenLayout::top() + ScreenLayout::dy(kButtonTops[choice] + 15.0f), L"", 0);
-    const ContextMenuManager::CallbackEx callbacks[3] = {chooseValue<TurnTime>, chooseValue<BattleTime>,
-                                                         chooseValue<Actions>};
     for (uint8_t i = 0; i < 4; ++i) {
         const wchar_t* text = valueText(choice, kValues[choice][i]);
-        level->addOption(menus->makeOptionEx(text ? text : L"", this, callbacks[choice], i));
+        level->addOption(
+            menus->makeOption({.text = text ? text : L"", .choice = [this, choice, i] { this->choose(choice, i); }}));
     }
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }

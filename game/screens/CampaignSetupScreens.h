@@ -4,6 +4,7 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
+#include "game/framework/GameModeSettings.h"
 #include "game/framework/IGameState.h"
 #include "game/framework/SpritePanel.h"
 #include "game/screens/CampaignListItem.h"
@@ -57,7 +58,7 @@ protected:
     virtual float listX() const = 0;
     virtual float listY() const = 0;
     virtual float listHeight() const;
-    virtual int sessionKind() const { return 0; }
+    virtual int sessionKind() const { return GameModeSettings::kCampaignSession; }
     // Whether a start resets the working copy for a new campaign first.
     virtual bool resetsWorkingCopy() const { return true; }
     // Widgets after the list, added to the group in order.
@@ -153,7 +154,7 @@ protected:
     float listX() const override;
     float listY() const override;
     float listHeight() const override;
-    int sessionKind() const override { return 1; }
+    int sessionKind() const override { return GameModeSettings::kQuickCampaignSession; }
     bool resetsWorkingCopy() const override { return false; }
     void createExtras(MenuWidgetGroup& group) override;
     void destroyExtras() override;

@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint16_t kHighlightFrame = 19;
 constexpr uint16_t kRowFrame = 18;
-constexpr uint8_t kWheelUp = 9, kWheelDown = 10;  // the banner a row is drawn on: the width of an empty list
 
 }  // namespace
 
@@ -66,8 +65,8 @@ bool ChooseToSpyCard::onInput()
 {
     list_->update();
     const GInputManager* input = GInputManager::instance();
-    const bool down = input->isPressed(kWheelDown);
-    if (!down && !input->isPressed(kWheelUp))
+    const bool down = input->isPressed(InputAction::WheelBack);
+    if (!down && !input->isPressed(InputAction::WheelForward))
         return false;
     // A wheel step moves the selection a row, scrolling it into view.
     const int selected = list_->selectedIndex() == List::kNone ? 0 : list_->selectedIndex();

@@ -1,8 +1,6 @@
 // The city choice popup.
 #include "game/screens/CityChoicePopup.h"
 
-#include "engine/base/Base.h"
-#include "engine/base/Timer.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -229,7 +227,7 @@ void CityChoicePopup::fillCell(std::unique_ptr<SpriteHandle> picture, uint8_t co
 
 void CityChoicePopup::close()
 {
-    SoundsManager::instance()->playEffect(3);
+    SoundsManager::instance()->playEffect(SoundEffect::Page);
     layers().removePanel(layer_, *frame_);
     layers().removeSprite(layer_, marker_.get());
     confirm_->detach();
@@ -271,7 +269,7 @@ uint8_t CityChoicePopup::pick(float x, float y)
         if (!cells_[i].contains(x, y))
             continue;
         if (i != highlighted_)
-            SoundsManager::instance()->playEffect(1);
+            SoundsManager::instance()->playEffect(SoundEffect::Confirm);
         moveHighlight(uint8_t(i));
         return codes_[i];
     }
@@ -282,20 +280,13 @@ uint8_t CityChoicePopup::hover(float x, float y)
 {
     GInputManager* input = GInputManager::instance();
     input->setCursor(insideFrame(x, y) || confirmHit(x, y) || closeHit(x, y) ? kActiveCursor : kPointerCursor);
-    pulseAlpha_ += Kestra::getBase()->timer->frameDelta() * pulseDirection_ * 0.0007f;
-    if (pulseAlpha_ > 0.6f) {
-        pulseAlpha_ = 0.6f;
-        pulseDirection_ = -1.0f;
-    } else if (pulseAlpha_ < 0.1f) {
-        pulseAlpha_ = 0.1f;
-        pulseDirection_ = 1.0f;
-    }
+    pulse_.advance();
     for (TexButton* button : {confirm_.get(), closeButton_.get()}) {
         if (button->hitTest(x, y)) {
             input->setCursor(kActiveCursor);
             if (!button->isHighlighted())
-                SoundsManager::instance()->playEffect(0);
-            button->showHighlight(pulseAlpha_);
+                SoundsManager::instance()->playEffect(SoundEffect::Hover);
+            button->showHighlight(pulse_.alpha());
         } else {
             button->hideHighlight();
         }

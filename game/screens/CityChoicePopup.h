@@ -3,6 +3,7 @@
 #pragma once
 #include "game/framework/SpriteHandle.h"
 #include "game/framework/SpritePanel.h"
+#include "game/ui/HighlightPulse.h"
 #include "game/ui/TexButton.h"
 
 #include <cstdint>
@@ -95,6 +96,5 @@ private:
     std::vector<uint8_t> codes_;
     std::unique_ptr<TexButton> confirm_;
     std::unique_ptr<TexButton> closeButton_;
-    float pulseAlpha_ = 0.1f;
-    float pulseDirection_ = 1.0f;
+    HighlightPulse pulse_{0.1f, 1.0f};
 };

@@ -48,9 +48,7 @@ constexpr uint16_t kBottomLeftFrame = 2, kBottomRightFrame = 15, kArrowFrame = 1
 constexpr uint16_t kBuildIconFrame = 3, kRecruitIconFrame = 4;
 constexpr uint8_t kGarrisonText = 14, kCancelText = 1, kCloseText = 110;
 constexpr uint8_t kCapturedMessage = 48, kBuildingTaskMessage = 58, kRecruitTaskMessage = 59;
-constexpr uint8_t kEscapeAction = 12, kLeftAction = 3, kRightAction = 4;
 constexpr unsigned kCityHint = 14;
-constexpr int kStepEffect = 2;
 constexpr uint8_t kDefaultCursor = 10;
 constexpr size_t kTextCapacity = 256;
 
@@ -110,12 +108,16 @@ void CityScreen::enter()
     BottomMenu* bar = BottomMenu::instance();
     const TextsManager* texts = TextsManager::instance();
     if (!city_->isGarrisonEmpty()) {
-        bar->setButton1(orEmpty(texts->uiText(kGarrisonText)), this,
-                        viewOnly_ ? spyGarrisonCallback : manageGarrisonCallback);
+        bar->setButton1(orEmpty(texts->uiText(kGarrisonText)), [this] {
+            if (viewOnly_)
+                openArmiesSpy();
+            else
+                openArmiesManagement();
+        });
         bar->showButton1();
     }
-    bar->setButton2(orEmpty(texts->uiText(kCancelText)), this, cancelTaskCallback);
-    bar->setButton3(orEmpty(texts->uiText(kCloseText)), this, closeCallback);
+    bar->setButton2(orEmpty(texts->uiText(kCancelText)), [this] { CityView::of(*city_).askCancelTask(); });
+    bar->setButton3(orEmpty(texts->uiText(kCloseText)), [this] { close(); });
     bar->showButton3();
 
     LayersManager* layers = LayersManager::instance();
@@ -377,15 +379,15 @@ void CityScreen::handleInput()
         return;
     }
     if (!stats_->handleKeys()) {
-        if (input->isPressed(kEscapeAction)) {
+        if (input->isPressed(InputAction::Escape)) {
             close();
             return;
         }
-        if (input->isPressed(kLeftAction) && !viewOnly_) {
+        if (input->isPressed(InputAction::Left) && !viewOnly_) {
             step_ = kStepPrevious;
             return;
         }
-        if (input->isPressed(kRightAction) && !viewOnly_) {
+        if (input->isPressed(InputAction::Right) && !viewOnly_) {
             step_ = kStepNext;
             return;
         }
@@ -439,7 +441,7 @@ void CityScreen::update()
         CityView::of(*city_).showBuildingCaption(city_->selectedBuilding(), false);
     }
     if (step_ == kStepNext || step_ == kStepPrevious) {
-        SoundsManager::instance()->playEffect(kStepEffect);
+        SoundsManager::instance()->playEffect(SoundEffect::Click);
         CitiesManager* cities = CitiesManager::instance();
         City* other = step_ == kStepNext ? cities->nextCityOfPlayer(city_) : cities->previousCityOfPlayer(city_);
         step_ = 0;
@@ -501,10 +503,6 @@ void CityScreen::openArmiesManagement()
 
 void CityScreen::openArmiesSpy() { CampaignSubScreens::pushArmiesSpy(&city_->garrison(), 0); }
 
-void CityScreen::manageGarrisonCallback(void* screen) { static_cast<CityScreen*>(screen)->openArmiesManagement(); }
 
-void CityScreen::spyGarrisonCallback(void* screen) { static_cast<CityScreen*>(screen)->openArmiesSpy(); }
 
-void CityScreen::closeCallback(void* screen) { static_cast<CityScreen*>(screen)->close(); }
 
-void CityScreen::cancelTaskCallback(void* screen) { CityView::of(*static_cast<CityScreen*>(screen)->city_).askCancelTask(); }

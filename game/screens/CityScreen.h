@@ -60,10 +60,6 @@ public:
     uint8_t backgroundVariant() const { return variant_; }
 
 private:
-    static void manageGarrisonCallback(void* screen);
-    static void spyGarrisonCallback(void* screen);
-    static void closeCallback(void* screen);
-    static void cancelTaskCallback(void* screen);
 
     void close();
     void refreshCity(bool keepSelection);

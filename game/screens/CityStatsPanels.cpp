@@ -14,7 +14,6 @@ using ScreenLayout::py;
 
 namespace {
 
-constexpr int kChoiceEffect = 0;
 
 struct TooltipSpec {
     uint8_t label;
@@ -164,7 +163,7 @@ bool CityStatsPanels::confirmChoice()
         }
     }
     closeChoice();
-    SoundsManager::instance()->playEffect(kChoiceEffect);
+    SoundsManager::instance()->playEffect(SoundEffect::Hover);
     return true;
 }
 
@@ -183,9 +182,9 @@ bool CityStatsPanels::handleKeys()
     if (!popup_)
         return false;
     const GInputManager* input = GInputManager::instance();
-    if (input->isPressed(kEnterAction))
+    if (input->isPressed(InputAction::Enter))
         return confirmChoice();
-    if (input->isPressed(kEscapeAction)) {
+    if (input->isPressed(InputAction::Escape)) {
         escapeChoice();
         return true;
     }
@@ -200,7 +199,7 @@ bool CityStatsPanels::handleClick(float x, float y)
         return confirmChoice();
     if (popup_->closeHit(x, y)) {
         closeChoice();
-        SoundsManager::instance()->playEffect(kChoiceEffect);
+        SoundsManager::instance()->playEffect(SoundEffect::Hover);
         return true;
     }
     const uint8_t code = popup_->pick(x, y);

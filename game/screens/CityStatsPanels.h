@@ -15,7 +15,6 @@ class City;
 
 class CityStatsPanels : public CityStatsController {
 public:
-    static constexpr uint8_t kEnterAction = 11, kEscapeAction = 12;
 
     // Makes both panels for the city and becomes the city's controller.
     explicit CityStatsPanels(City* city);

@@ -28,7 +28,6 @@ constexpr int kHitBoxPixels = 150;
 constexpr uint8_t kBackWallLayer = 1, kMarkerLayer = 3, kFrontWallLayer = 4, kLabelsLayer = 5;
 constexpr size_t kLabelCount = 6, kCaption = 4;
 constexpr uint8_t kBuildingCursor = 2, kFreeSlotCursor = 3;
-constexpr int kHoverEffect = 0, kClickEffect = 2;
 constexpr float kLabelScale = 0.7f, kCaptionScale = 0.75f;
 constexpr uint8_t kCancelUpgrade = 29, kCancelBuild = 1, kCancelRecruit = 28, kDemolishMessage = 2, kRepeatMessage = 10;
 constexpr uint8_t kOnceText = 91, kRepeatText = 92;
@@ -384,7 +383,7 @@ bool CityView::hoverBuildingAt(float x, float y)
     GInputManager::instance()->setCursor(hit->isEmptySlot() ? kFreeSlotCursor : kBuildingCursor);
     if (!hit->isSelected()) {
         city_.selectSlot(hit->slotIndex());
-        SoundsManager::instance()->playEffect(kHoverEffect);
+        SoundsManager::instance()->playEffect(SoundEffect::Hover);
         if (!city_.hasTask())
             showBuildingCaption(hit, false);
     }
@@ -427,7 +426,7 @@ bool CityView::clickBuildingAt(float x, float y, bool alternative, bool press)
                 panels->showSelectedBuilding();
         }
     }
-    SoundsManager::instance()->playEffect(kClickEffect);
+    SoundsManager::instance()->playEffect(SoundEffect::Click);
     return true;
 }
 
@@ -487,8 +486,8 @@ void CityView::askRepeatRecruitment()
         request.okText = once;
     if (const wchar_t* repeat = texts->uiText(kRepeatText))
         request.cancelText = repeat;
-    request.okAction = 11;
-    request.cancelAction = 12;
+    request.okAction = actionCode(InputAction::Enter);
+    request.cancelAction = actionCode(InputAction::Escape);
     request.okUserData = this;
     request.okCallback = recruitOnce;
     request.cancelUserData = this;

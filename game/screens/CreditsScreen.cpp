@@ -75,7 +75,7 @@ const wchar_t* CreditsScreen::nextLine()
 
 void CreditsScreen::enter()
 {
-    BottomMenu::instance()->setButton3(TextsManager::instance()->uiText(49), this, popTopScreen);
+    BottomMenu::instance()->setButton3(TextsManager::instance()->uiText(49), popTopScreen);
     BottomMenu::instance()->showButton3();
     layers().createLayers(1);
     background_ = AtlasesManager::instance()->createBackground(kMainBackground, AtlasesManager::kNoVariant);
@@ -159,8 +159,8 @@ void CreditsScreen::recycleLine(Line& line)
 void CreditsScreen::handleInput()
 {
     const GInputManager* input = GInputManager::instance();
-    if (input->isPressed(12)) {
-        SoundsManager::instance()->playEffect(1);
+    if (input->isPressed(InputAction::Escape)) {
+        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
         GameStateStack::instance()->pop(1);
     } else if (input->leftPressed()) {
         if (input->buttonPosition.x > layers().leftEdge() + layers().designX(kLeftMargin)) {

@@ -241,7 +241,7 @@ void DiplomacyScreen::create()
 
 void DiplomacyScreen::enter()
 {
-    BottomMenu::instance()->setButton3(L"Exit", this, popTopScreen);
+    BottomMenu::instance()->setButton3(L"Exit", popTopScreen);
     BottomMenu::instance()->showButton3();
     ContextMenuManager::instance()->setFont(layers().mainFont());
     layers().createLayers(3);
@@ -334,8 +334,8 @@ void DiplomacyScreen::handleInput()
     panel_->pointerMove(input->pointerPosition.x, input->pointerPosition.y);
     if (list_->handleKeys())
         return;
-    if (input->isPressed(12)) {
-        SoundsManager::instance()->playEffect(1);
+    if (input->isPressed(InputAction::Escape)) {
+        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
         GameStateStack::instance()->pop(1);
         return;
     }

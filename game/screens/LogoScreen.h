@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
-class Game;
+namespace Kestra {
+class IGame;
+}
 
 // Each logo: 1 s fade in, 2 s hold, 1 s fade out, 1 s dark; a pressed action skips the rest of
 // the logo on show. After the last one the main menu is pushed over this screen, which stays at
@@ -32,7 +34,7 @@ public:
     // The colour the screen is cleared to behind the logos.
     static constexpr Kestra::ColourRGBA kBackground{24, 40, 72, 255};
 
-    explicit LogoScreen(Game* game) : game(game) {}
+    explicit LogoScreen(Kestra::IGame* game) : game(game) {}
 
     // A new empty scene.
     void create() override;
@@ -56,7 +58,7 @@ public:
 private:
     void nextLogo();
 
-    Game* game;
+    Kestra::IGame* game;
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> scene;
     Kestra::CountedRef<Kestra::Graphics2D::Rectangle2D> backdrop;
     std::vector<std::unique_ptr<SpriteHandle>> logos_;

@@ -1,8 +1,9 @@
 // The main menu.
 #include "game/screens/MainMenuScreen.h"
 
+#include "engine/base/IGame.h"
 #include "game/framework/AtlasesManager.h"
-#include "game/framework/Game.h"
+#include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SavesManager.h"
@@ -18,21 +19,21 @@
 
 namespace {
 
-void ignoreBack(void*) {}
-
 }  // namespace
 
 void MainMenuScreen::create()
 {
     SavesManager::instance()->init();
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(this, ignoreBack);
-    const MenuWidgetBase::Callback actions[kButtonCount] = {openCampaign, openTwoPlayers, openTutorials,
-                                                            openOptions,  openCredits,    exitGame};
+    group_->setBackCallback([] {});  // Escape leaves the main menu where it is
+    using Action = void (MainMenuScreen::*)();
+    const Action actions[kButtonCount] = {&MainMenuScreen::openCampaign, &MainMenuScreen::openTwoPlayers,
+                                          &MainMenuScreen::openTutorials, &MainMenuScreen::openOptions,
+                                          &MainMenuScreen::openCredits, &MainMenuScreen::exitGame};
     for (int i = 0; i < kButtonCount; ++i) {
         buttons[size_t(i)] = std::make_unique<MenuButton>(ScreenLayout::left() + ScreenLayout::dx(kButtonLeft),
                                                           ScreenLayout::referenceLine() + ScreenLayout::dy(kButtonTops[i]),
-                                                          this, actions[i]);
+                                                          [this, action = actions[i]] { (this->*action)(); });
         group_->add(buttons[size_t(i)].get());
     }
 }
@@ -80,33 +81,33 @@ void MainMenuScreen::render()
     renderScreen();
 }
 
-void MainMenuScreen::openCampaign(void*)
+void MainMenuScreen::openCampaign()
 {
-    GameStateStack::instance()->push(new SlotSelectionScreen(1));
+    GameStateStack::instance()->push(new SlotSelectionScreen(GameModeSettings::kLargeCampaign));
 }
 
-void MainMenuScreen::openTwoPlayers(void*)
+void MainMenuScreen::openTwoPlayers()
 {
     GameStateStack::instance()->push(new MultiCampaignSelectionScreen());
 }
 
-void MainMenuScreen::openTutorials(void*)
+void MainMenuScreen::openTutorials()
 {
     GameStateStack::instance()->push(new TutorialsScreen());
 }
 
-void MainMenuScreen::openOptions(void*)
+void MainMenuScreen::openOptions()
 {
     GameStateStack::instance()->push(new OptionsScreen(OptionsScreen::kFromMainMenu));
 }
 
-void MainMenuScreen::openCredits(void*)
+void MainMenuScreen::openCredits()
 {
     GameStateStack::instance()->push(new CreditsScreen());
 }
 
-void MainMenuScreen::exitGame(void* owner)
+void MainMenuScreen::exitGame()
 {
-    if (Game* game = static_cast<MainMenuScreen*>(owner)->game)
+#include "game/framework/GameModeSettings.h"
         game->quit(0);
 }

@@ -8,7 +8,9 @@
 #include <array>
 #include <memory>
 
-class Game;
+namespace Kestra {
+class IGame;
+}
 
 // Stays at the bottom of the stack over the logo screen; Escape does nothing here.
 class MainMenuScreen : public IGameState {
@@ -34,15 +36,15 @@ public:
     MenuButton* button(int index) const { return buttons[size_t(index)].get(); }
     MenuWidgetGroup* group() const { return group_.get(); }
 
-    Game* game = nullptr;
+    Kestra::IGame* game = nullptr;
 
 private:
-    static void openCampaign(void* owner);
-    static void openTwoPlayers(void* owner);
-    static void openTutorials(void* owner);
-    static void openOptions(void* owner);
-    static void openCredits(void* owner);
-    static void exitGame(void* owner);
+    void openCampaign();
+    void openTwoPlayers();
+    void openTutorials();
+    void openOptions();
+    void openCredits();
+    void exitGame();
 
     std::unique_ptr<SpritePanel> background;
     std::array<std::unique_ptr<MenuButton>, kButtonCount> buttons;

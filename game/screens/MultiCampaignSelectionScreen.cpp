@@ -31,14 +31,16 @@ MultiCampaignSelectionScreen::~MultiCampaignSelectionScreen() = default;
 void MultiCampaignSelectionScreen::create()
 {
     group_ = std::make_unique<MenuWidgetGroup>();
-    const MenuWidgetBase::Callback actions[2] = {openSingleBattle, openCampaignSlots};
+    const MenuWidgetBase::Action actions[2] = {
+        [] { GameStateStack::instance()->push(new SingleBattleScreen()); },
+        [] { GameStateStack::instance()->push(new SlotSelectionScreen(GameModeSettings::kMultiCampaign)); }};
     const LayersManager* layers = LayersManager::instance();
     const float centre = (layers->leftEdge() + layers->rightEdge()) * 0.5f;
     for (int i = 0; i < 2; ++i)
         buttons[size_t(i)] = std::make_unique<MenuButton>(centre - ScreenLayout::dx(kButtonOffset),
-                                                          ScreenLayout::top() + ScreenLayout::dy(kButtonTops[i]), this,
+                                                          ScreenLayout::top() + ScreenLayout::dy(kButtonTops[i]),
                                                           actions[i]);
-    group_->setBackCallback(this, popTopScreen);
+    group_->setBackCallback(popTopScreen);
     for (auto& button : buttons)
         group_->add(button.get());
 }
@@ -54,7 +56,7 @@ void MultiCampaignSelectionScreen::enter()
 {
     BottomMenu* bar = BottomMenu::instance();
     TextsManager* texts = TextsManager::instance();
-    bar->setButton3(texts->uiText(49), this, popTopScreen);
+    bar->setButton3(texts->uiText(49), popTopScreen);
     bar->showButton3();
     GameModeSettings::instance()->enableHotSeat();
     LayersManager* layers = LayersManager::instance();
@@ -102,12 +104,3 @@ void MultiCampaignSelectionScreen::render()
     renderScreen();
 }
 
-void MultiCampaignSelectionScreen::openSingleBattle(void*)
-{
-    GameStateStack::instance()->push(new SingleBattleScreen());
-}
-
-void MultiCampaignSelectionScreen::openCampaignSlots(void*)
-{
-    GameStateStack::instance()->push(new SlotSelectionScreen(3));
-}

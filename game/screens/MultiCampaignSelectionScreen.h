@@ -35,8 +35,6 @@ public:
     Kestra::Graphics2D::String2D* title() const { return title_.get(); }
 
 private:
-    static void openSingleBattle(void* owner);
-    static void openCampaignSlots(void* owner);
 
     Kestra::CountedRef<Kestra::Graphics2D::String2D> title_;
     std::unique_ptr<SpritePanel> background;

@@ -68,7 +68,7 @@ float OptionsScreen::moveDisplayRow() const
 void OptionsScreen::create()
 {
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(this, popTopScreen);
+    group_->setBackCallback(popTopScreen);
 
     const SoundsManager* sounds = SoundsManager::instance();
     const float left = layers().leftEdge(), top = layers().topEdge();
@@ -82,23 +82,27 @@ void OptionsScreen::create()
 
     if (mode_ == kFromMainMenu) {
         difficultyGroup_ = std::make_unique<MenuRadioGroup>(true);
-        const MenuWidgetBase::Callback callbacks[3] = {onDifficultyEasy, onDifficultyNormal, onDifficultyHard};
         for (int i = 0; i < 3; ++i) {
-            difficulty_[size_t(i)] =
-                std::make_unique<MenuRadioButton>(columnX(i), belowReference(100.0f), this, callbacks[i]);
+            difficulty_[size_t(i)] = std::make_unique<MenuRadioButton>(
+                columnX(i), belowReference(100.0f), [i] { GameModeSettings::instance()->setDifficulty(i); });
             difficulty_[size_t(i)]->joinGroup(difficultyGroup_.get());
         }
     }
-    const MenuWidgetBase::Callback callbacks[3] = {onMoveDisplayFirst, onMoveDisplaySecond, onMoveDisplayThird};
     for (int i = 0; i < 3; ++i)
-        moveDisplay_[size_t(i)] = std::make_unique<MenuRadioButton>(columnX(i), moveDisplayRow(), this, callbacks[i]);
+        moveDisplay_[size_t(i)] = std::make_unique<MenuRadioButton>(columnX(i), moveDisplayRow(), [i] {
+            GameModeSettings::instance()->setMoveDisplay(kMoveDisplayOfButton[i]);
+        });
     moveDisplayGroup_ = std::make_unique<MenuRadioGroup>(true);
     for (auto& button : moveDisplay_)
         button->joinGroup(moveDisplayGroup_.get());
 
     const float boxX = left + layers().designX(100.0f);
-    autoSave_ = std::make_unique<MenuCheckbox>(boxX, belowReference(200.0f), this, onAutoSave);
-    moveRange_ = std::make_unique<MenuCheckbox>(boxX, belowReference(230.0f), this, onShowMoveRange);
+    autoSave_ = std::make_unique<MenuCheckbox>(boxX, belowReference(200.0f), [this] {
+        GameModeSettings::instance()->setAutoSave(autoSave_->isChecked());
+    });
+    moveRange_ = std::make_unique<MenuCheckbox>(boxX, belowReference(230.0f), [this] {
+        GameModeSettings::instance()->setShowMoveRange(moveRange_->isChecked());
+    });
 
     group_->add(music_.get());
     group_->add(effects_.get());
@@ -143,7 +147,7 @@ Kestra::CountedRef<Kestra::Graphics2D::String2D> OptionsScreen::heading(const wc
 void OptionsScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(49), this, popTopScreen);
+    BottomMenu::instance()->setButton3(texts->uiText(49), popTopScreen);
     BottomMenu::instance()->showButton3();
     layers().createLayers(1);
     background_ = AtlasesManager::instance()->createBackground(kOptionsBackground, AtlasesManager::kNoVariant);
@@ -226,44 +230,4 @@ void OptionsScreen::onMusicVolume(void* screen)
 void OptionsScreen::onEffectsVolume(void* screen)
 {
     SoundsManager::instance()->setEffectVolume(self(screen)->effects_->value());
-}
-
-void OptionsScreen::onDifficultyEasy(void*)
-{
-    GameModeSettings::instance()->setDifficulty(0);
-}
-
-void OptionsScreen::onDifficultyNormal(void*)
-{
-    GameModeSettings::instance()->setDifficulty(1);
-}
-
-void OptionsScreen::onDifficultyHard(void*)
-{
-    GameModeSettings::instance()->setDifficulty(2);
-}
-
-void OptionsScreen::onMoveDisplayFirst(void*)
-{
-    GameModeSettings::instance()->setMoveDisplay(kMoveDisplayOfButton[0]);
-}
-
-void OptionsScreen::onMoveDisplaySecond(void*)
-{
-    GameModeSettings::instance()->setMoveDisplay(kMoveDisplayOfButton[1]);
-}
-
-void OptionsScreen::onMoveDisplayThird(void*)
-{
-    GameModeSettings::instance()->setMoveDisplay(kMoveDisplayOfButton[2]);
-}
-
-void OptionsScreen::onAutoSave(void* screen)
-{
-    GameModeSettings::instance()->setAutoSave(self(screen)->autoSave_->isChecked());
-}
-
-void OptionsScreen::onShowMoveRange(void* screen)
-{
-    GameModeSettings::instance()->setShowMoveRange(self(screen)->moveRange_->isChecked());
 }

@@ -52,14 +52,6 @@ public:
 private:
     static void onMusicVolume(void* screen);
     static void onEffectsVolume(void* screen);
-    static void onDifficultyEasy(void* screen);
-    static void onDifficultyNormal(void* screen);
-    static void onDifficultyHard(void* screen);
-    static void onMoveDisplayFirst(void* screen);
-    static void onMoveDisplaySecond(void* screen);
-    static void onMoveDisplayThird(void* screen);
-    static void onAutoSave(void* screen);
-    static void onShowMoveRange(void* screen);
 
     // The top of the move-display buttons for the mode, in camera units.
     float moveDisplayRow() const;

@@ -22,7 +22,7 @@ void renderScreenWithContextMenus()
     ContextMenuManager::instance()->render();
 }
 
-void popTopScreen(void*)
+void popTopScreen()
 {
     GameStateStack::instance()->pop(1);
 }

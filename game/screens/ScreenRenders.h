@@ -7,7 +7,7 @@ void renderScreen();
 // renderScreen, then the context menus while one is open.
 void renderScreenWithContextMenus();
 // Pops the top screen: the back action of buttons, groups and cards (the argument is unused).
-void popTopScreen(void* unused = nullptr);
+void popTopScreen();
 
 // Positions of the front-end screens, in camera units. x counts from the view's left edge, y from
 // its top edge, or from the reference line 300 pixels above the view's centre (the top edge on a

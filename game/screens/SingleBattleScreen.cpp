@@ -30,7 +30,6 @@ constexpr uint8_t kSideAtlas[2] = {8, 9};
 constexpr uint8_t kMenuSingleBattleAtlas = 41;
 constexpr uint16_t kSlotFrame = 56, kRandomIcon = 34, kButtonFace = 18, kButtonFocus = 19;
 constexpr uint16_t kCheckBox = 7, kCheckHighlight = 9, kTick = 8;
-constexpr uint8_t kEnter = 11, kEscape = 12;
 
 LayersManager& layers()
 {
@@ -166,10 +165,10 @@ void SingleBattleScreen::destroy()
 void SingleBattleScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(49), this, popTopScreen);
+    BottomMenu::instance()->setButton3(texts->uiText(49), popTopScreen);
     BottomMenu::instance()->showButton3();
     PlayersManager::instance()->clear();
-    GameModeSettings::instance()->setSessionKind(2);
+    GameModeSettings::instance()->setSessionKind(GameModeSettings::kSingleBattleSession);
     layers().createLayers(2);
     background_ = AtlasesManager::instance()->createBackground(kSingleBattleBackground, AtlasesManager::kNoVariant);
     layers().setBackground(background_->item(0), background_->item(1));
@@ -316,16 +315,16 @@ void SingleBattleScreen::openSlotMenu(int side, int index)
     const TextsManager* texts = TextsManager::instance();
     const Kestra::Vec2 at = GInputManager::instance()->pointerPosition;
     ContextMenuLevel* level = menus->open(at.x, at.y, L"Units", 0);
-    const auto onKind = [](void* s, uint8_t kind) { static_cast<SingleBattleScreen*>(s)->openUnitChoice(kind); };
-    const auto onCode = [](void* s, uint8_t code) { static_cast<SingleBattleScreen*>(s)->setSelectedSlot(code); };
+    const auto setSlot = [this](uint8_t code) { return [this, code] { setSelectedSlot(code); }; };
     static constexpr uint8_t kKindTexts[4] = {16, 17, 18, 22};
     for (uint8_t kind = 2; kind <= 5; ++kind)
-        level->addOption(menus->makeOptionEx(texts->uiText(kKindTexts[kind - 2]), this, onKind, kind));
+        level->addOption(menus->makeOption(
+            {.text = texts->uiText(kKindTexts[kind - 2]), .choice = [this, kind] { openUnitChoice(kind); }}));
     const int code = slots_[size_t(side * 6 + index)];
     if (code != kRandom)
-        level->addOption(menus->makeOptionEx(texts->uiText(51), this, onCode, kRandom));
+        level->addOption(menus->makeOption({.text = texts->uiText(51), .choice = setSlot(kRandom)}));
     if (index != 0)
-        level->addOption(menus->makeOptionEx(texts->uiText(53), this, onCode, kEmpty));
+        level->addOption(menus->makeOption({.text = texts->uiText(53), .choice = setSlot(kEmpty)}));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -360,10 +359,10 @@ void SingleBattleScreen::openNationMenu(int side)
     const float left = layers().leftEdge(), top = layers().topEdge();
     ContextMenuLevel* level =
         menus->open(side == 0 ? left + px(150) : left + px(590), top + py(522), texts->labelText(42), 0);
-    const auto onNation = [](void* s, uint8_t code) { static_cast<SingleBattleScreen*>(s)->setNation(code); };
     for (int code : kNations)
         if (code != nations_[0] && code != nations_[1])
-            level->addOption(menus->makeOptionEx(texts->nationName(uint8_t(code)), this, onNation, uint8_t(code)));
+            level->addOption(menus->makeOption({.text = texts->nationName(uint8_t(code)),
+                                                .choice = [this, nation = uint8_t(code)] { setNation(nation); }}));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -390,16 +389,10 @@ void SingleBattleScreen::openPresetMenu()
     const TextsManager* texts = TextsManager::instance();
     ContextMenuLevel* level =
         menus->open(layers().leftEdge() + dx(0), layers().topEdge() + dy(47), L"Battle predefs", 0);
-    const auto onPreset = [](void* s, uint8_t preset) {
-        auto* screen = static_cast<SingleBattleScreen*>(s);
-        if (preset == 0)
-            screen->chooseRandomPreset();
-        else
-            screen->choosePreset(preset);
-    };
-    level->addOption(menus->makeOptionEx(texts->uiText(51), this, onPreset, 0));
+    level->addOption(menus->makeOption({.text = texts->uiText(51), .choice = [this] { chooseRandomPreset(); }}));
     for (uint8_t preset = 1; preset <= 3; ++preset)
-        level->addOption(menus->makeOptionEx(texts->uiText(53 + preset), this, onPreset, preset));
+        level->addOption(menus->makeOption(
+            {.text = texts->uiText(53 + preset), .choice = [this, preset] { choosePreset(preset); }}));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -461,7 +454,7 @@ void SingleBattleScreen::closePopup(bool accept)
     if (accept) {
         showUnitInfo(code);
         setSelectedSlot(code);
-        SoundsManager::instance()->playEffect(0);
+        SoundsManager::instance()->playEffect(SoundEffect::Hover);
     } else {
         showUnitInfo(kEmpty);
     }
@@ -493,9 +486,9 @@ bool SingleBattleScreen::popupInput()
             closePopup(false);
         return true;
     }
-    if (code != CityChoicePopup::kNoUnit && input->isPressed(kEnter))
+    if (code != CityChoicePopup::kNoUnit && input->isPressed(InputAction::Enter))
         closePopup(true);
-    else if (input->isPressed(kEscape))
+    else if (input->isPressed(InputAction::Escape))
         closePopup(false);
     return true;
 }
@@ -510,8 +503,8 @@ void SingleBattleScreen::handleInput()
     showFocusedSlot();
     if (ContextMenuManager::instance()->isOpen())
         return;
-    if (input->isPressed(kEscape)) {
-        SoundsManager::instance()->playEffect(1);
+    if (input->isPressed(InputAction::Escape)) {
+        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
         GameStateStack::instance()->pop(1);
         return;
     }

@@ -30,8 +30,6 @@ constexpr int kEmpty = 31;
 constexpr size_t kSlotTextLength = 128;
 constexpr size_t kInfoLength = 256;
 
-void showInfo(void* owner) { static_cast<SlotSelectionScreen*>(owner)->showSlotInfo(); }
-void askDelete(void* owner) { static_cast<SlotSelectionScreen*>(owner)->requestDelete(); }
 void confirmDelete(void* owner) { static_cast<SlotSelectionScreen*>(owner)->deleteMarkedSlot(); }
 
 const wchar_t* orEmpty(const wchar_t* text) { return text ? text : L""; }
@@ -72,16 +70,14 @@ SlotSelectionScreen::~SlotSelectionScreen() = default;
 void SlotSelectionScreen::create()
 {
     group_ = std::make_unique<MenuWidgetGroup>();
-    const MenuWidgetBase::Callback actions[kSlotCount] = {activateSlot<0>, activateSlot<1>, activateSlot<2>,
-                                                          activateSlot<3>, activateSlot<4>, activateSlot<5>};
     const LayersManager* layers = LayersManager::instance();
     const float centre = (layers->leftEdge() + layers->rightEdge()) * 0.5f;
     const float width = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, 18).x;
     for (int i = 0; i < kSlotCount; ++i)
         buttons[size_t(i)] = std::make_unique<MenuButton>(centre - width * 0.5f,
-                                                          ScreenLayout::top() + ScreenLayout::dy(kSlotTops[i]), this,
-                                                          actions[i]);
-    group_->setBackCallback(this, popTopScreen);
+                                                          ScreenLayout::top() + ScreenLayout::dy(kSlotTops[i]),
+                                                          [this, i] { selectSlot(i); });
+    group_->setBackCallback(popTopScreen);
     for (auto& button : buttons)
         group_->add(button.get());
 }
@@ -102,7 +98,7 @@ std::wstring SlotSelectionScreen::slotText(uint8_t slot)
     if (id == kEmpty) {
         TextsManager::formatText(buffer, kSlotTextLength, L"%ls", orEmpty(texts->uiText(62)));
     } else {
-        const uint8_t label = settings->slotCampaignMode(slot) == 1 ? 41 : 40;
+        const uint8_t label = settings->slotCampaignMode(slot) == GameModeSettings::kLargeCampaign ? 41 : 40;
         TextsManager::formatText(buffer, kSlotTextLength, L"%ls: %ls", orEmpty(texts->labelText(label)),
                                  orEmpty(texts->campaignTitle(uint8_t(id))));
     }
@@ -113,13 +109,13 @@ void SlotSelectionScreen::enter()
 {
     BottomMenu* bar = BottomMenu::instance();
     TextsManager* texts = TextsManager::instance();
-    bar->setButton1(texts->uiText(48), this, showInfo);
-    bar->setButton2(texts->uiText(61), this, askDelete);
-    bar->setButton3(texts->uiText(49), this, popTopScreen);
+    bar->setButton1(texts->uiText(48), [this] { showSlotInfo(); });
+    bar->setButton2(texts->uiText(61), [this] { requestDelete(); });
+    bar->setButton3(texts->uiText(49), popTopScreen);
     bar->showButton1();
     bar->showButton2();
     bar->showButton3();
-    if (mode_ == 1)
+    if (mode_ == GameModeSettings::kLargeCampaign)
         GameModeSettings::instance()->disableHotSeat();
     // A campaign map that refused its files has popped back: its "Loading..." must not stay.
     if (loadState_ != Idle)
@@ -264,11 +260,11 @@ void SlotSelectionScreen::play()
         return;
     if (id == kEmpty) {
         IGameState* setup = nullptr;
-        if (mode_ == 1)
+        if (mode_ == GameModeSettings::kLargeCampaign)
             setup = new LargeCampaignScreen();
-        else if (mode_ == 2)
+        else if (mode_ == GameModeSettings::kQuickCampaign)
             setup = new QuickCampaignScreen();
-        else if (mode_ == 3)
+        else if (mode_ == GameModeSettings::kMultiCampaign)
             setup = new MultiCampaignScreen();
         if (!setup)
             return;
@@ -282,7 +278,8 @@ void SlotSelectionScreen::play()
         showOkCard(why);
         return;
     }
-    settings->setSessionKind(mode_ == 2 ? 1 : 0);
+    settings->setSessionKind(mode_ == GameModeSettings::kQuickCampaign ? GameModeSettings::kQuickCampaignSession
+                                                                   : GameModeSettings::kCampaignSession);
     settings->loadSlot(slot, true);
     settings->setLoadingSave(true);
     settings->setCurrentSlot(slot);
@@ -303,7 +300,7 @@ void SlotSelectionScreen::showSlotInfo()
     const GameModeSettings* settings = GameModeSettings::instance();
     const TextsManager* texts = TextsManager::instance();
     const uint8_t slot = markedSlot();
-    if (slot == kNone || slot != selected_ || settings->slotCampaignMode(slot) == 0 ||
+    if (slot == kNone || slot != selected_ || settings->slotCampaignMode(slot) == GameModeSettings::kNoCampaignMode ||
         settings->slotCampaignId(slot) == kEmpty) {
         showOkCard(kChooseSlotText);
         return;
@@ -313,7 +310,7 @@ void SlotSelectionScreen::showSlotInfo()
     const wchar_t* difficulty = orEmpty(texts->slotDifficultyText(slot));
     const std::wstring turn = slotTurnText(slot);
     wchar_t buffer[kInfoLength];
-    if (settings->slotCampaignMode(slot) == 1)
+    if (settings->slotCampaignMode(slot) == GameModeSettings::kLargeCampaign)
         TextsManager::formatText(buffer, kInfoLength, L"%ls\n\t%ls: %ls\n%ls: %ls\n%ls: %ls\n%ls\n", title,
                                  orEmpty(texts->labelText(42)), nationOf(settings->slotHumanNation(slot)),
                                  orEmpty(texts->labelText(43)), modeText.c_str(), orEmpty(texts->labelText(17)),

@@ -85,12 +85,6 @@ public:
     Kestra::Graphics2D::String2D* title() const { return title_.get(); }
 
 private:
-    template <int N>
-    static void activateSlot(void* owner)
-    {
-        static_cast<SlotSelectionScreen*>(owner)->selectSlot(N);
-    }
-
     int mode_;
     std::unique_ptr<SpritePanel> background;
     uint8_t loadState_ = Idle;

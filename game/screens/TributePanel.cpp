@@ -248,7 +248,7 @@ void TributePanel::updateHover(float x, float y)
             continue;
         }
         if (!button->isHighlighted())
-            SoundsManager::instance()->playEffect(0);
+            SoundsManager::instance()->playEffect(SoundEffect::Hover);
         button->showHighlight(highlightAlpha_);
     }
 }
@@ -263,27 +263,28 @@ bool TributePanel::handleInput()
     const float x = input->buttonPosition.x, y = input->buttonPosition.y;
     // Each answer below may close the panel; nothing is read after it.
     const struct {
-        uint8_t action;
+        InputAction action;
         void (TributePanel::*run)();
         int times;
-    } keys[] = {{11, &TributePanel::confirm, 1}, {12, &TributePanel::hide, 1},     {3, &TributePanel::decrease, 1},
-                {4, &TributePanel::increase, 1}, {9, &TributePanel::decrease, 10}, {10, &TributePanel::increase, 10}};
+    } keys[] = {{InputAction::Enter, &TributePanel::confirm, 1},         {InputAction::Escape, &TributePanel::hide, 1},
+                {InputAction::Left, &TributePanel::decrease, 1},         {InputAction::Right, &TributePanel::increase, 1},
+                {InputAction::WheelForward, &TributePanel::decrease, 10}, {InputAction::WheelBack, &TributePanel::increase, 10}};
     for (const auto& key : keys)
         if (input->isPressed(key.action)) {
-            sounds->playEffect(1);
+            sounds->playEffect(SoundEffect::Confirm);
             for (int i = 0; i < key.times; ++i)
                 (this->*key.run)();
             return true;
         }
     if (input->leftPressed()) {
         if (slider_->hitTest(x, y) || plus_->hitTest(x, y) || minus_->hitTest(x, y))
-            sounds->playEffect(1);
+            sounds->playEffect(SoundEffect::Confirm);
     } else if (input->leftReleased()) {
         if (ok_->hitTest(x, y)) {
-            sounds->playEffect(1);
+            sounds->playEffect(SoundEffect::Confirm);
             ok_->click();
         } else if (cancel_->hitTest(x, y)) {
-            sounds->playEffect(1);
+            sounds->playEffect(SoundEffect::Confirm);
             cancel_->click();
         } else if (plus_->hitTest(x, y)) {
             plus_->click();

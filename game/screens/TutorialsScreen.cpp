@@ -34,7 +34,7 @@ void TutorialsScreen::create()
 {
     GameStateStack::instance()->keepTimerPaused = true;
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(this, popTopScreen);
+    group_->setBackCallback(popTopScreen);
     for (int topic = 0; topic < int(TutorialHintsManager::kTopicCount); ++topic) {
         rows_.push_back(std::make_unique<TutorialListItem>(topic));
         rowPointers_.push_back(rows_.back().get());
@@ -42,9 +42,15 @@ void TutorialsScreen::create()
     const LayersManager* layers = LayersManager::instance();
     const float x = -AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kButtonFace).x / 2;
     const float top = layers->topEdge();
-    reset_ = std::make_unique<MenuButton>(x, top + layers->toCameraY(70), this, onReset);
+    reset_ = std::make_unique<MenuButton>(x, top + layers->toCameraY(70), [this] {
+        TutorialHintsManager::instance()->resetAll();
+        for (auto& row : rows_)
+            row->refreshSeenMark();
+    });
     list_ = std::make_unique<MenuList>(this, x, top + layers->toCameraY(150), 4 * rows_.front()->h);
-    hints_ = std::make_unique<MenuCheckbox>(x, top + layers->toCameraY(480), this, onHintsSwitched);
+    hints_ = std::make_unique<MenuCheckbox>(x, top + layers->toCameraY(480), [this] {
+        TutorialHintsManager::instance()->setEnabled(hints_->isChecked());
+    });
     group_->add(reset_.get());
     group_->add(list_.get());
     group_->add(hints_.get());
@@ -64,7 +70,7 @@ void TutorialsScreen::destroy()
 void TutorialsScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(49), this, popTopScreen);
+    BottomMenu::instance()->setButton3(texts->uiText(49), popTopScreen);
     BottomMenu::instance()->showButton3();
     LayersManager* layers = LayersManager::instance();
     layers->createLayers(1);
@@ -116,14 +122,3 @@ void TutorialsScreen::onTopicChosen(void*, ListItem* row)
     topic->refreshSeenMark();
 }
 
-void TutorialsScreen::onReset(void* screen)
-{
-    TutorialHintsManager::instance()->resetAll();
-    for (auto& row : static_cast<TutorialsScreen*>(screen)->rows_)
-        row->refreshSeenMark();
-}
-
-void TutorialsScreen::onHintsSwitched(void* screen)
-{
-    TutorialHintsManager::instance()->setEnabled(static_cast<TutorialsScreen*>(screen)->hints_->isChecked());
-}

@@ -39,8 +39,6 @@ public:
 
 private:
     static void onTopicChosen(void* screen, ListItem* row);
-    static void onReset(void* screen);
-    static void onHintsSwitched(void* screen);
 
     std::unique_ptr<SpritePanel> background_;
     std::vector<std::unique_ptr<TutorialListItem>> rows_;

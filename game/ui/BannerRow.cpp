@@ -6,19 +6,19 @@
 #include "game/framework/LayersManager.h"
 #include "game/ui/ListItem.h"
 
-BannerRow::BannerRow(ListItem& row)
+BannerRow::BannerRow(ListItem& row, uint16_t frame) : frame_(frame)
 {
-    const Kestra::Vec2 size = rowSize();
+    const Kestra::Vec2 size = rowSize(frame);
     row.w = size.x;
     row.h = size.y;
 }
 
-Kestra::Vec2 BannerRow::rowSize()
+Kestra::Vec2 BannerRow::rowSize(uint16_t frame)
 {
     AtlasesManager* atlases = AtlasesManager::existing();
     if (!atlases || !LayersManager::existing() || !atlases->isLoaded(AtlasesManager::kInterface))
         return {};
-    return atlases->frameSize(AtlasesManager::kInterface, kBannerFrame);
+    return atlases->frameSize(AtlasesManager::kInterface, frame);
 }
 
 std::wstring BannerRow::caption(const std::string& name)
@@ -36,7 +36,7 @@ void BannerRow::add(ListItem& row, Kestra::Graphics2D::Scene2D* group, const std
     if (!group)
         return;
     group_ = group;
-    banner_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kBannerFrame);
+    banner_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame_);
     row.w = banner_->width();
     row.h = banner_->height();
     label_ = new Kestra::Graphics2D::String2D();

@@ -1,5 +1,6 @@
 // The list-row face that cities, armies and players show in the cards' lists: a banner (Interface
-// frame 18) with a caption centred on it, built into a scene group; and the row that shows it.
+// frame 18, or a narrower frame of the same kind) with a caption centred on it, built into a scene
+// group; and the row that shows it.
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/Scene2D.h"
@@ -18,13 +19,13 @@ public:
     static constexpr size_t kMaxCaption = 20;
 
     // Gives the row the banner's size (the owner's member, made after its ListItem part).
-    explicit BannerRow(ListItem& row);
+    explicit BannerRow(ListItem& row, uint16_t frame = kBannerFrame);
     BannerRow(const BannerRow&) = delete;
     BannerRow& operator=(const BannerRow&) = delete;
 
     // The banner frame's size; (0, 0) while the Interface atlas is not loaded (asked of no service
     // that does not exist yet, so world objects stay free of side effects when made).
-    static Kestra::Vec2 rowSize();
+    static Kestra::Vec2 rowSize(uint16_t frame = kBannerFrame);
     // The first kMaxCaption characters of a narrow name, widened.
     static std::wstring caption(const std::string& name);
 
@@ -40,6 +41,7 @@ public:
     Kestra::Graphics2D::String2D* label() const { return label_.get(); }
 
 private:
+    uint16_t frame_;
     std::unique_ptr<SpriteHandle> banner_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> label_;
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group_;
@@ -49,7 +51,10 @@ private:
 // the caption, in a scene group; choosing it does nothing of itself.
 class BannerListRow : public ListItem {
 public:
-    explicit BannerListRow(std::wstring caption) : caption_(std::move(caption)) {}
+    explicit BannerListRow(std::wstring caption, uint16_t frame = BannerRow::kBannerFrame)
+        : caption_(std::move(caption)), listRow_{*this, frame}
+    {
+    }
 
     void setVisibleFlag(bool flag) override;
     void activate() override {}
@@ -64,5 +69,5 @@ public:
 
 private:
     std::wstring caption_;
-    BannerRow listRow_{*this};
+    BannerRow listRow_;
 };

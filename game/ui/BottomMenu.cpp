@@ -2,9 +2,9 @@
 #include "game/ui/BottomMenu.h"
 
 #include "engine/base/Base.h"
-#include "engine/base/Timer.h"
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
@@ -15,7 +15,20 @@ constexpr uint16_t kAreaFrame = 5;
 constexpr uint16_t kButtonFrame = 30;
 constexpr uint16_t kHighlightFrame = 31;
 
+// Hides the bar over each change of screens and shows it after.
+class BarOverScreenChanges : public StackListener {
+public:
+    void stackChangeBegins() override { BottomMenu::instance()->reset(); }
+    void stackChangeEnds() override { BottomMenu::instance()->show(); }
+};
+
 }  // namespace
+
+StackListener& BottomMenu::stackListener()
+{
+    static BarOverScreenChanges listener;
+    return listener;
+}
 
 BottomMenu::BottomMenu() : layer(new Kestra::Graphics2D::Scene2D()) {}
 
@@ -57,6 +70,15 @@ void BottomMenu::layout()
     buttons[0]->setPosition(x, positionY + layers->toCameraY(0));
     buttons[1]->setPosition(x, positionY + layers->toCameraY(46));
     buttons[2]->setPosition(x, positionY + layers->toCameraY(92));
+}
+
+void BottomMenu::setButton(int slot, const wchar_t* text, TexButton::Action action)
+{
+    if (!background_)
+        createVisuals();
+    used[size_t(slot)] = true;
+    buttons[size_t(slot)]->setText(text);
+    buttons[size_t(slot)]->setCallback(std::move(action));
 }
 
 void BottomMenu::setButton(int slot, const wchar_t* text, void* userData, TexButton::Callback callback)
@@ -115,15 +137,7 @@ int BottomMenu::buttonAt(float x, float y) const
 
 void BottomMenu::updateHover(float x, float y)
 {
-    const Kestra::Timer* timer = Kestra::getBase()->timer;
-    pulseAlpha += (timer ? timer->frameDelta() : 0.0f) * pulseDirection * 0.0007f;
-    if (pulseAlpha > 0.6f) {
-        pulseAlpha = 0.6f;
-        pulseDirection = -1.0f;
-    } else if (pulseAlpha < 0.1f) {
-        pulseAlpha = 0.1f;
-        pulseDirection = 1.0f;
-    }
+    pulse.advance();
     const int hovered = buttonAt(x, y);
     for (int i = 0; i < 3; ++i) {
         TexButton& button = *buttons[size_t(i)];
@@ -132,8 +146,8 @@ void BottomMenu::updateHover(float x, float y)
             continue;
         }
         if (!button.isHighlighted())
-            SoundsManager::instance()->playEffect(0);
-        button.showHighlight(pulseAlpha);
+            SoundsManager::instance()->playEffect(SoundEffect::Hover);
+        button.showHighlight(pulse.alpha());
     }
 }
 
@@ -150,7 +164,7 @@ bool BottomMenu::handleInput()
     if (input->leftReleased() && armed) {
         armed = false;
         if (const int hit = buttonAt(x, y); hit >= 0) {
-            SoundsManager::instance()->playEffect(1);
+            SoundsManager::instance()->playEffect(SoundEffect::Confirm);
             // The callback may reset the bar or change the screen: nothing of the button is read after.
             buttons[size_t(hit)]->click();
         }

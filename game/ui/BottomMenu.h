@@ -5,10 +5,13 @@
 #include "engine/core/Singleton.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "game/framework/SpriteHandle.h"
+#include "game/ui/HighlightPulse.h"
 #include "game/ui/TexButton.h"
 
 #include <array>
 #include <memory>
+
+class StackListener;
 
 // Three buttons stacked 46 pixels apart, ending at the view's right edge, over an invisible press
 // area that starts 28 pixels left of them. A press in the area arms the bar; the release that
@@ -18,8 +21,17 @@ public:
     BottomMenu();
     virtual ~BottomMenu();
 
+    // The bar's part in the game-state stack's changes, for GameStateStack::addListener: reset at
+    // the start of every push and pop, show at their end (on the bar as it is then, made when
+    // there is none).
+    static StackListener& stackListener();
+
     // Slots 1 to 3, top to bottom: a text (copied) and a command; the button stays hidden until
     // its show.
+    void setButton1(const wchar_t* text, TexButton::Action action) { setButton(0, text, std::move(action)); }
+    void setButton2(const wchar_t* text, TexButton::Action action) { setButton(1, text, std::move(action)); }
+    void setButton3(const wchar_t* text, TexButton::Action action) { setButton(2, text, std::move(action)); }
+    // The same with a callback and the user data it gets.
     void setButton1(const wchar_t* text, void* userData, TexButton::Callback callback) { setButton(0, text, userData, callback); }
     void setButton2(const wchar_t* text, void* userData, TexButton::Callback callback) { setButton(1, text, userData, callback); }
     void setButton3(const wchar_t* text, void* userData, TexButton::Callback callback) { setButton(2, text, userData, callback); }
@@ -51,13 +63,13 @@ public:
     bool shown = false;
     float positionX = 0.0f, positionY = 0.0f;
     bool armed = false;
-    float pulseAlpha = 0.0f;
-    float pulseDirection = 1.0f;
+    HighlightPulse pulse{0.0f, 1.0f};
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> layer;
 
 private:
     void createVisuals();
     void layout();
+    void setButton(int slot, const wchar_t* text, TexButton::Action action);
     void setButton(int slot, const wchar_t* text, void* userData, TexButton::Callback callback);
     void showButton(int slot);
     void updateHover(float x, float y);

@@ -11,8 +11,6 @@
 #include <memory>
 #include <string>
 
-class Player;
-
 // A text line whose lower right corner sits 100 design units in from the view's bottom-right
 // corner, with a spinning icon beside it, over the splash picture (state 1) or over the dimmed
 // screen (state 2).
@@ -40,15 +38,8 @@ public:
     void showText(const wchar_t* text, std::unique_ptr<SpriteHandle> icon);
     // State 2: the view dimmed, the text and the icon; from the same states as showText.
     void showWithIcon(const wchar_t* text, std::unique_ptr<SpriteHandle> icon);
-    // The three below count the players of the round: they are defined above the world, with the
-    // campaign map screen that shows them (game/campaign/BusyStateProgress.cpp).
-    // "Processing AI (n/N)..." for the computer player about to play, dimmed with icon frame 16.
-    void showAiProgressFor(const Player* player);
-    // Only the text becomes the progress text for the player.
-    void showAiProgress(const Player* player);
-    // The progress text: the player's place among the living computer players of the round, and
-    // their number.
-    static std::wstring aiProgressText(const Player* player);
+    // The computer players' progress text is shown from above the world, where the players of the
+    // round are counted (game/campaign/BusyStateProgress.h).
 
     // From 3 or 4: 3, the visuals kept. Otherwise 0, the visuals taken away.
     void hide();

@@ -2,7 +2,6 @@
 #include "game/ui/ContextMenuManager.h"
 
 #include "engine/base/Base.h"
-#include "engine/base/Timer.h"
 #include "engine/graphics2d/TextLayout.h"
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
@@ -30,7 +29,7 @@ Kestra::Vec2 frameSize(uint16_t frame)
     return AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, frame);
 }
 
-void playEffect(int effect)
+void playEffect(SoundEffect effect)
 {
     SoundsManager::instance()->playEffect(effect);
 }
@@ -196,8 +195,15 @@ void ContextMenuOption::setHighlighted(bool on)
     flags = on ? uint8_t(flags | Highlighted) : uint8_t(flags & ~Highlighted);
     if (!(flags & OnPath) && highlight_)
         highlight_->setVisible(on);
-    if (on && (flags & HasHover) && hasHover())
-        runHover();
+    if (on && (flags & HasHover))
+        run(hover);
+}
+
+void ContextMenuOption::run(const Action& action)
+{
+    // The copy outlives the row, which the action may delete.
+    if (Action copy = action)
+        copy();
 }
 
 int ContextMenuOption::click()
@@ -205,22 +211,21 @@ int ContextMenuOption::click()
     // The flags are read before the callback, which may delete the row.
     const uint8_t before = flags;
     if ((before & Choosable) && (before & Highlighted)) {
-        if (hasChoice())
-            runChoice();
+        run(choice);
         return (before & KeepOpen) ? Stay : Close;
     }
-    playEffect(1);
+    playEffect(SoundEffect::Confirm);
     flags |= Highlighted;
-    if ((flags & HasHover) && hasHover())
-        runHover();
+    if (flags & HasHover)
+        run(hover);
     return Stay;
 }
 
 void ContextMenuOption::secondaryAction()
 {
-    playEffect(3);
-    if (hasChoice() && (flags & KeepOpen) && (flags & Choosable))
-        runChoice();
+    playEffect(SoundEffect::Page);
+    if ((flags & KeepOpen) && (flags & Choosable))
+        run(choice);
 }
 
 void ContextMenuLevel::addOption(ContextMenuOption* row)
@@ -256,86 +261,62 @@ void ContextMenuManager::readBounds()
     bottomBound = layers->bottomEdge();
 }
 
-ContextMenuOption* ContextMenuManager::makeRow(const wchar_t* text, const wchar_t* secondText, uint8_t flags, bool ex)
+ContextMenuOption* ContextMenuManager::makeRow(MenuRow row, uint8_t flags)
 {
-    if (ex)
-        return new ContextMenuOptionEx(text, secondText, flags, font.get());
-    return new ContextMenuOption(text, secondText, flags, font.get());
+    if (row.hover)
+        flags |= ContextMenuOption::HasHover;
+    auto* option = new ContextMenuOption(row.text, row.secondText,
+                                         uint8_t(flags | (row.keepOpen ? ContextMenuOption::KeepOpen : 0)), font.get());
+    option->choice = std::move(row.choice);
+    option->hover = std::move(row.hover);
+    return option;
 }
+
+ContextMenuOption* ContextMenuManager::makeOption(MenuRow row)
+{
+    return makeRow(std::move(row), ContextMenuOption::Choosable);
+}
+
+ContextMenuOption* ContextMenuManager::makeLabel(MenuRow row)
+{
+    row.choice = nullptr;
+    return makeRow(std::move(row), 0);
+}
+
+ContextMenuOption* ContextMenuManager::makeGreyedOption(MenuRow row)
+{
+    return makeRow(std::move(row), ContextMenuOption::Choosable | ContextMenuOption::Greyed);
+}
+
+namespace {
+
+ContextMenuOption::Action bound(void* data, ContextMenuOption::Callback callback)
+{
+    if (!callback)
+        return nullptr;
+    return [data, callback] { callback(data); };
+}
+
+}  // namespace
 
 ContextMenuOption* ContextMenuManager::makeOption(const wchar_t* text, void* userData, Callback callback,
                                                   const wchar_t* secondText, bool keepOpen, void* hoverUserData,
                                                   Callback hover)
 {
-    ContextMenuOption* row = makeRow(text, secondText,
-                                     uint8_t(ContextMenuOption::Choosable | (keepOpen ? ContextMenuOption::KeepOpen : 0) |
-                                             (hover ? ContextMenuOption::HasHover : 0)),
-                                     false);
-    row->choiceUserData = userData;
-    row->choiceCallback = callback;
-    row->hoverUserData = hoverUserData;
-    row->hoverCallback = hover;
-    return row;
+    return makeOption({text, secondText, bound(userData, callback), bound(hoverUserData, hover), keepOpen});
 }
 
 ContextMenuOption* ContextMenuManager::makeLabel(const wchar_t* text, const wchar_t* secondText, bool keepOpen,
                                                  void* hoverUserData, Callback hover)
 {
-    ContextMenuOption* row = makeRow(
-        text, secondText,
-        uint8_t((keepOpen ? ContextMenuOption::KeepOpen : 0) | (hover ? ContextMenuOption::HasHover : 0)), false);
-    row->hoverUserData = hoverUserData;
-    row->hoverCallback = hover;
-    return row;
+    return makeLabel({text, secondText, nullptr, bound(hoverUserData, hover), keepOpen});
 }
 
 ContextMenuOption* ContextMenuManager::makeGreyedOption(const wchar_t* text, void* userData, Callback callback,
                                                         const wchar_t* secondText, bool keepOpen, void* hoverUserData,
                                                         Callback hover)
 {
-    ContextMenuOption* row = makeOption(text, userData, callback, secondText, keepOpen, hoverUserData, hover);
-    row->flags |= ContextMenuOption::Greyed;
-    return row;
-}
-
-ContextMenuOption* ContextMenuManager::makeOptionEx(const wchar_t* text, void* userData, CallbackEx callback,
-                                                    uint8_t value, const wchar_t* secondText, bool keepOpen,
-                                                    void* hoverUserData, CallbackEx hover, uint8_t hoverValue)
-{
-    auto* row = static_cast<ContextMenuOptionEx*>(
-        makeRow(text, secondText,
-                uint8_t(ContextMenuOption::Choosable | (keepOpen ? ContextMenuOption::KeepOpen : 0) |
-                        (hover ? ContextMenuOption::HasHover : 0)),
-                true));
-    row->choiceUserDataEx = userData;
-    row->choiceCallbackEx = callback;
-    row->choiceByte = value;
-    row->hoverUserDataEx = hoverUserData;
-    row->hoverCallbackEx = hover;
-    row->hoverByte = hoverValue;
-    return row;
-}
-
-ContextMenuOption* ContextMenuManager::makeLabelEx(const wchar_t* text, const wchar_t* secondText, bool keepOpen,
-                                                   void* hoverUserData, CallbackEx hover, uint8_t hoverValue)
-{
-    auto* row = static_cast<ContextMenuOptionEx*>(makeRow(
-        text, secondText,
-        uint8_t((keepOpen ? ContextMenuOption::KeepOpen : 0) | (hover ? ContextMenuOption::HasHover : 0)), true));
-    row->hoverUserDataEx = hoverUserData;
-    row->hoverCallbackEx = hover;
-    row->hoverByte = hoverValue;
-    return row;
-}
-
-ContextMenuOption* ContextMenuManager::makeGreyedOptionEx(const wchar_t* text, void* userData, CallbackEx callback,
-                                                          uint8_t value, const wchar_t* secondText, bool keepOpen,
-                                                          void* hoverUserData, CallbackEx hover, uint8_t hoverValue)
-{
-    ContextMenuOption* row =
-        makeOptionEx(text, userData, callback, value, secondText, keepOpen, hoverUserData, hover, hoverValue);
-    row->flags |= ContextMenuOption::Greyed;
-    return row;
+    return makeGreyedOption({text, secondText, bound(userData, callback), bound(hoverUserData, hover), keepOpen});
 }
 
 void ContextMenuManager::setFont(Kestra::CountedRef<Kestra::Font> newFont)
@@ -374,7 +355,7 @@ ContextMenuLevel* ContextMenuManager::open(float x, float y, const wchar_t*, uin
     readBounds();
     skipScreenFlag = skipScreen != 0;
     ignoreRelease = false;
-    playEffect(4);
+    playEffect(SoundEffect::Collapse);
     levels.push_back(std::make_unique<ContextMenuLevel>());
     return levels.back().get();
 }
@@ -391,7 +372,7 @@ ContextMenuLevel* ContextMenuManager::openSubmenu(uint8_t rowIndex)
     if (rows && texts)
         row->attach(*rows, *texts);
     levels.push_back(std::make_unique<ContextMenuLevel>());
-    playEffect(3);
+    playEffect(SoundEffect::Page);
     return levels.back().get();
 }
 
@@ -505,7 +486,7 @@ void ContextMenuManager::closeLevels(size_t n)
     n = std::min(n, levels.size());
     if (n == 0)
         return;
-    playEffect(3);
+    playEffect(SoundEffect::Page);
     for (size_t i = 0; i < n; ++i) {
         detachLevel(*levels.back());
         levels.pop_back();
@@ -545,7 +526,7 @@ void ContextMenuManager::highlightRow(ContextMenuLevel& level, uint8_t index)
     if (ContextMenuOption* old = level.row(level.highlighted))
         old->setHighlighted(false);
     level.highlighted = index;
-    playEffect(1);
+    playEffect(SoundEffect::Confirm);
     level.rows[index]->setHighlighted(true);
 }
 
@@ -625,7 +606,7 @@ bool ContextMenuManager::onPointer(float x, float y, bool held)
 bool ContextMenuManager::handleInput()
 {
     GInputManager* input = GInputManager::instance();
-    if (isOpen() && input->isPressed(12)) {
+    if (isOpen() && input->isPressed(InputAction::Escape)) {
         if (levels.size() == 1) {
             const Callback cancel = std::exchange(cancelCallback, nullptr);
             void* data = std::exchange(cancelUserData, nullptr);
@@ -671,17 +652,9 @@ void ContextMenuManager::pulseHighlight()
     ContextMenuLevel* top = topLevel();
     if (!top)
         return;
-    const Kestra::Timer* timer = Kestra::getBase()->timer;
-    pulseAlpha += (timer ? timer->frameDelta() : 0.0f) * pulseDirection * 0.0007f;
-    if (pulseAlpha > 0.6f) {
-        pulseAlpha = 0.6f;
-        pulseDirection = -1.0f;
-    } else if (pulseAlpha < 0.1f) {
-        pulseAlpha = 0.1f;
-        pulseDirection = 1.0f;
-    }
+    const float alpha = pulse.advance();
     if (ContextMenuOption* row = top->row(top->highlighted))
-        row->setAlpha(pulseAlpha);
+        row->setAlpha(alpha);
 }
 
 void ContextMenuManager::render()

@@ -7,8 +7,10 @@
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/SpritePanel.h"
+#include "game/ui/HighlightPulse.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +19,8 @@
 class ContextMenuOption {
 public:
     using Callback = void (*)(void* userData);
+    // What a row does when it is chosen, or when its highlight comes on, with the data it needs.
+    using Action = std::function<void()>;
     enum Flags : uint8_t {
         KeepOpen = 0x01,
         Highlighted = 0x02,
@@ -57,18 +61,12 @@ public:
     SpritePanel* background() const { return background_.get(); }
     SpritePanel* highlight() const { return highlight_.get(); }
 
-    void* choiceUserData = nullptr;
-    Callback choiceCallback = nullptr;
-    void* hoverUserData = nullptr;
-    Callback hoverCallback = nullptr;
-
-protected:
-    virtual bool hasChoice() const { return choiceCallback != nullptr; }
-    virtual void runChoice() { choiceCallback(choiceUserData); }
-    virtual bool hasHover() const { return hoverCallback != nullptr; }
-    virtual void runHover() { hoverCallback(hoverUserData); }
+    // Empty when the row does nothing. Each runs from a copy, so it may delete the row.
+    Action choice;
+    Action hover;
 
 private:
+    static void run(const Action& action);
     void buildHighlight();
     void buildBackground(int style);
 
@@ -76,27 +74,6 @@ private:
     Kestra::CountedRef<Kestra::Graphics2D::String2D> second_;
     std::unique_ptr<SpritePanel> background_;
     std::unique_ptr<SpritePanel> highlight_;
-};
-
-// A row whose callbacks get a byte bound to it when it is made (a building kind, say), so that one
-// callback serves a list of rows.
-class ContextMenuOptionEx : public ContextMenuOption {
-public:
-    using CallbackEx = void (*)(void* userData, uint8_t value);
-    using ContextMenuOption::ContextMenuOption;
-
-    void* choiceUserDataEx = nullptr;
-    CallbackEx choiceCallbackEx = nullptr;
-    uint8_t choiceByte = 0;
-    void* hoverUserDataEx = nullptr;
-    CallbackEx hoverCallbackEx = nullptr;
-    uint8_t hoverByte = 0;
-
-protected:
-    bool hasChoice() const override { return choiceCallbackEx != nullptr; }
-    void runChoice() override { choiceCallbackEx(choiceUserDataEx, choiceByte); }
-    bool hasHover() const override { return hoverCallbackEx != nullptr; }
-    void runHover() override { hoverCallbackEx(hoverUserDataEx, hoverByte); }
 };
 
 // One open level of the column.
@@ -118,16 +95,31 @@ public:
 // The height of every row: Interface frame 25's.
 float contextMenuRowHeight();
 
+// A row to make: its captions, what choosing it and highlighting it do, and whether choosing it
+// leaves the menu open (a row that opens a submenu).
+struct MenuRow {
+    const wchar_t* text = L"";
+    // Right-aligned (a cost, a count); empty is none.
+    const wchar_t* secondText = L"";
+    ContextMenuOption::Action choice{};
+    ContextMenuOption::Action hover{};
+    bool keepOpen = false;
+};
+
 class ContextMenuManager : public Kestra::Singleton<ContextMenuManager> {
 public:
     using Callback = ContextMenuOption::Callback;
-    using CallbackEx = ContextMenuOptionEx::CallbackEx;
 
     ContextMenuManager();
     ~ContextMenuManager();
 
-    // Row makers: the row is handed to ContextMenuLevel::addOption, which takes it over. An empty
-    // second text is none.
+    // Row makers: the row is handed to ContextMenuLevel::addOption, which takes it over. An option
+    // can be chosen, a label only highlighted (its choice is not run), a greyed option is an
+    // option drawn greyed.
+    ContextMenuOption* makeOption(MenuRow row);
+    ContextMenuOption* makeLabel(MenuRow row);
+    ContextMenuOption* makeGreyedOption(MenuRow row);
+    // The same with a callback and the data it gets (a null callback does nothing).
     ContextMenuOption* makeOption(const wchar_t* text, void* userData, Callback callback, const wchar_t* secondText = L"",
                                   bool keepOpen = false, void* hoverUserData = nullptr, Callback hover = nullptr);
     ContextMenuOption* makeLabel(const wchar_t* text, const wchar_t* secondText = L"", bool keepOpen = false,
@@ -135,15 +127,6 @@ public:
     ContextMenuOption* makeGreyedOption(const wchar_t* text, void* userData, Callback callback,
                                         const wchar_t* secondText = L"", bool keepOpen = false,
                                         void* hoverUserData = nullptr, Callback hover = nullptr);
-    ContextMenuOption* makeOptionEx(const wchar_t* text, void* userData, CallbackEx callback, uint8_t value,
-                                    const wchar_t* secondText = L"", bool keepOpen = false,
-                                    void* hoverUserData = nullptr, CallbackEx hover = nullptr, uint8_t hoverValue = 0);
-    ContextMenuOption* makeLabelEx(const wchar_t* text, const wchar_t* secondText = L"", bool keepOpen = false,
-                                   void* hoverUserData = nullptr, CallbackEx hover = nullptr, uint8_t hoverValue = 0);
-    ContextMenuOption* makeGreyedOptionEx(const wchar_t* text, void* userData, CallbackEx callback, uint8_t value,
-                                          const wchar_t* secondText = L"", bool keepOpen = false,
-                                          void* hoverUserData = nullptr, CallbackEx hover = nullptr,
-                                          uint8_t hoverValue = 0);
 
     // The font of the rows and two fresh layers; screens that use menus call it when entered.
     void setFont(Kestra::CountedRef<Kestra::Font> font);
@@ -186,8 +169,7 @@ public:
     // Given to open: the release that dismisses the menu does not reach the screen.
     bool skipScreenFlag = false;
     bool ignoreRelease = false;
-    float pulseAlpha = 1.0f;
-    float pulseDirection = -1.0f;
+    HighlightPulse pulse{1.0f, -1.0f};
     float openX = 0.0f, openY = 0.0f, menuY = 0.0f, menuWidth = 0.0f;
     float leftBound = 0.0f, topBound = 0.0f, rightBound = 0.0f, bottomBound = 0.0f;
     Kestra::Graphics2D::Scene2D* rowLayer() const { return rows.get(); }
@@ -196,7 +178,7 @@ public:
 private:
     enum Press { Outside = 0, Used = 1, CloseMenu = 2, RightRelease = 3 };
 
-    ContextMenuOption* makeRow(const wchar_t* text, const wchar_t* secondText, uint8_t flags, bool ex);
+    ContextMenuOption* makeRow(MenuRow row, uint8_t flags);
     void readBounds();
     void layout();
     // Closes n levels in one step: one effect 3, and only the level left on top comes up again.

@@ -264,9 +264,9 @@ void List::onDownButton(void* list)
 bool List::handleKeys()
 {
     const GInputManager* input = GInputManager::instance();
-    if (input->isPressed(10))
+    if (input->isPressed(InputAction::WheelBack))
         scrollDown();
-    else if (input->isPressed(9))
+    else if (input->isPressed(InputAction::WheelForward))
         scrollUp();
     else
         return false;
@@ -304,7 +304,7 @@ void List::onHover(float px, float py)
     if (i < 0)
         return;
     if (i != selected_)
-        SoundsManager::instance()->playEffect(0);
+        SoundsManager::instance()->playEffect(SoundEffect::Hover);
     moveSelection(i);
     collection_->items()[size_t(i)]->setSelected(true);
 }
@@ -364,7 +364,7 @@ bool List::onPress(float px, float py, bool held)
         dragStartFirst_ = first_;
     }
     if (const int i = visibleRowAt(px, py); i >= 0) {
-        SoundsManager::instance()->playEffect(0);
+        SoundsManager::instance()->playEffect(SoundEffect::Hover);
         if (i == selected_) {
             reselected_ = 1;
         } else {
@@ -376,7 +376,7 @@ bool List::onPress(float px, float py, bool held)
     rowDrag_ = 0;
     for (TexButton* arrow : {up_.get(), down_.get()})
         if (arrow->hitTest(px, py)) {
-            SoundsManager::instance()->playEffect(0);
+            SoundsManager::instance()->playEffect(SoundEffect::Hover);
             arrow->click();
             return true;
         }

@@ -5,6 +5,8 @@
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 
+MenuButton::MenuButton(float x, float y, Action action) : MenuWidgetBase(x, y, std::move(action)) {}
+
 MenuButton::MenuButton(float x, float y, void* owner, Callback callback) : MenuWidgetBase(x, y, owner, callback) {}
 
 MenuButton::~MenuButton() = default;

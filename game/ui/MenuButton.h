@@ -9,6 +9,7 @@ class MenuButton : public MenuWidgetBase {
 public:
     static constexpr uint16_t kMarkerFrame = 19;
 
+    MenuButton(float x, float y, Action action);
     MenuButton(float x, float y, void* owner, Callback callback);
     ~MenuButton() override;
 

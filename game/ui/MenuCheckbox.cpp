@@ -3,6 +3,8 @@
 
 #include "game/framework/LayersManager.h"
 
+MenuCheckbox::MenuCheckbox(float x, float y, Action action) : MenuWidgetBase(x, y, std::move(action)) {}
+
 MenuCheckbox::MenuCheckbox(float x, float y, void* owner, Callback callback) : MenuWidgetBase(x, y, owner, callback)
 {
 }

@@ -7,6 +7,7 @@
 
 class MenuCheckbox : public MenuWidgetBase {
 public:
+    MenuCheckbox(float x, float y, Action action);
     MenuCheckbox(float x, float y, void* owner, Callback callback);
     ~MenuCheckbox() override;
 

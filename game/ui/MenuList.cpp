@@ -37,7 +37,7 @@ void MenuList::createInto(std::unique_ptr<SpriteHandle> highlight, void* rowOwne
 {
     owner_ = owner;
     callback_ = callback;
-    marker_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kMarkerFrame);
+    marker_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, markerFrame_);
     Toolkit::modulate(*marker_);
     Toolkit::setColour(*marker_, 0, 255, 0, 51);
     marker_->setVisible(false);
@@ -123,7 +123,7 @@ void MenuList::pointerMove(float px, float py)
     const int i = visibleRowAt(px, py);
     if (i < 0 || i == selected_)
         return;
-    SoundsManager::instance()->playEffect(0);
+    SoundsManager::instance()->playEffect(SoundEffect::Hover);
     moveSelection(i);
     collection_->items()[size_t(i)]->setSelected(true);
 }
@@ -166,9 +166,9 @@ void MenuList::press(float px, float py, bool held)
 
 void MenuList::onAction(uint8_t action)
 {
-    if (action == 10)
+    if (InputAction(action) == InputAction::WheelBack)
         scrollDown();
-    else if (action == 9)
+    else if (InputAction(action) == InputAction::WheelForward)
         scrollUp();
     else
         return;

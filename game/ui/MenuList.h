@@ -22,6 +22,8 @@ public:
     MenuList(IListItemCollection* collection, float x, float y, float height);
     ~MenuList() override;
 
+    // The marker's frame, for rows narrower than frame 19; kept for the next creation of the shapes.
+    void useMarkerFrame(uint16_t frame) { markerFrame_ = frame; }
     // Rows (given rowOwner and rowCallback), track, highlight, marker, arrows and thumb onto the
     // layer; owner and callback are kept for activate.
     void createVisuals(uint8_t layer, std::unique_ptr<SpriteHandle> highlight, void* rowOwner,
@@ -65,6 +67,7 @@ private:
                     void* owner, Callback callback);
 
     uint8_t pressed_ = 0;
+    uint16_t markerFrame_ = kMarkerFrame;
     std::unique_ptr<SpriteHandle> marker_;
     uint8_t chosen_ = kNone;
     uint8_t markerActive_ = 0;

@@ -1,6 +1,7 @@
 // Radio buttons and their groups.
 #include "game/ui/MenuRadioButton.h"
 
+#include "game/framework/InputAction.h"
 #include "game/framework/LayersManager.h"
 
 #include <algorithm>
@@ -24,17 +25,21 @@ void MenuRadioGroup::onAction(MenuRadioButton* button, uint8_t action)
     if (members_.empty() || std::find(members_.begin(), members_.end(), button) == members_.end())
         return;
     // Along the group the latches move inside it; across it the focus leaves it.
-    const uint8_t previous = horizontal_ ? 3 : 1, next = horizontal_ ? 4 : 2;
-    const uint8_t before = horizontal_ ? 1 : 3, after = horizontal_ ? 2 : 4;
-    if (action == previous)
+    using enum InputAction;
+    const InputAction previous = horizontal_ ? Left : Up, next = horizontal_ ? Right : Down;
+    const InputAction before = horizontal_ ? Up : Left, after = horizontal_ ? Down : Right;
+    const auto named = InputAction(action);
+    if (named == previous)
         button->previousLatch_ = 1;
-    else if (action == next)
+    else if (named == next)
         button->nextLatch_ = 1;
-    else if (action == before)
+    else if (named == before)
         button->focusBefore_ = members_.front();
-    else if (action == after)
+    else if (named == after)
         button->focusAfter_ = members_.back();
 }
+
+MenuRadioButton::MenuRadioButton(float x, float y, Action action) : MenuWidgetBase(x, y, std::move(action)) {}
 
 MenuRadioButton::MenuRadioButton(float x, float y, void* userData, Callback callback)
     : MenuWidgetBase(x, y, userData, callback)

@@ -33,6 +33,7 @@ private:
 
 class MenuRadioButton : public MenuWidgetBase {
 public:
+    MenuRadioButton(float x, float y, Action action);
     MenuRadioButton(float x, float y, void* userData, Callback callback);
     ~MenuRadioButton() override;
 

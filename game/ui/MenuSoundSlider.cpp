@@ -1,6 +1,7 @@
 // Value sliders.
 #include "game/ui/MenuSoundSlider.h"
 
+#include "game/framework/InputAction.h"
 #include "game/framework/LayersManager.h"
 
 #include <algorithm>
@@ -134,17 +135,17 @@ void MenuSoundSlider::press(float px, float, bool)
 
 void MenuSoundSlider::onAction(uint8_t action)
 {
-    switch (action) {
-    case 1:
+    switch (InputAction(action)) {
+    case InputAction::Up:
         value_ = std::min(value_ + step_, maximum_);
         break;
-    case 2:
+    case InputAction::Down:
         value_ = std::max(value_ - step_, minimum_);
         break;
-    case 3:
+    case InputAction::Left:
         previousLatch_ = 1;
         return;
-    case 4:
+    case InputAction::Right:
         nextLatch_ = 1;
         return;
     default:

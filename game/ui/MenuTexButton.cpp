@@ -1,6 +1,8 @@
 // Icon buttons.
 #include "game/ui/MenuTexButton.h"
 
+MenuTexButton::MenuTexButton(float x, float y, Action action) : MenuWidgetBase(x, y, std::move(action)) {}
+
 MenuTexButton::MenuTexButton(float x, float y, void* owner, Callback callback) : MenuWidgetBase(x, y, owner, callback)
 {
 }

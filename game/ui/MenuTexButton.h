@@ -6,6 +6,7 @@
 // Once pressed it stays armed: any later release over it while it has the focus activates it.
 class MenuTexButton : public MenuWidgetBase {
 public:
+    MenuTexButton(float x, float y, Action action);
     MenuTexButton(float x, float y, void* owner, Callback callback);
     ~MenuTexButton() override;
 

@@ -1,10 +1,14 @@
 // The button-like menu widgets' shared part.
 #include "game/ui/MenuWidgetBase.h"
 
+#include "game/framework/InputAction.h"
+
 #include <utility>
 
+MenuWidgetBase::MenuWidgetBase(float x, float y, Action action) : x_(x), y_(y), action_(std::move(action)) {}
+
 MenuWidgetBase::MenuWidgetBase(float x, float y, void* owner, Callback callback)
-    : x_(x), y_(y), owner_(owner), callback_(callback)
+    : MenuWidgetBase(x, y, callback ? Action([owner, callback] { callback(owner); }) : Action())
 {
 }
 
@@ -23,8 +27,8 @@ void MenuWidgetBase::setFocused(bool focused)
 
 void MenuWidgetBase::activate()
 {
-    if (callback_)
-        callback_(owner_);
+    if (Action run = action_)
+        run();
 }
 
 void MenuWidgetBase::press(float, float, bool held)
@@ -34,9 +38,10 @@ void MenuWidgetBase::press(float, float, bool held)
 
 void MenuWidgetBase::onAction(uint8_t action)
 {
-    if (action == 1 || action == 3)
+    const auto named = InputAction(action);
+    if (named == InputAction::Up || named == InputAction::Left)
         previousLatch_ = 1;
-    else if (action == 2 || action == 4)
+    else if (named == InputAction::Down || named == InputAction::Right)
         nextLatch_ = 1;
 }
 

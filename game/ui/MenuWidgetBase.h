@@ -1,4 +1,4 @@
-// What the button-like menu widgets share: position, owner and callback, the focus highlight, the
+// What the button-like menu widgets share: position and action, the focus highlight, the
 // pressed and focused flags and the two focus latches.
 #pragma once
 #include "game/framework/SpriteHandle.h"
@@ -6,20 +6,24 @@
 #include "game/ui/ShapeSite.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 // A button is armed only after a frame in which the left button was held over it with the focus
 // (press with held true); the group also fires a quick tap (see MenuWidgetGroup).
 class MenuWidgetBase : public IMenuWidget {
 public:
     using Callback = void (*)(void* owner);
+    // What activating the widget does, with the data it needs.
+    using Action = std::function<void()>;
 
     // White with alpha × 255 truncated, when the highlight exists.
     void setAlpha(float alpha) override;
     // Stored, and the highlight shown exactly when focused (now, or once the shapes are made).
     void setFocused(bool focused) override;
     bool isFocused() const override { return focused_ != 0; }
-    // Runs the callback with the owner when one is set.
+    // Runs the action when there is one, from a copy: it may delete the widget.
     void activate() override;
     void press(float x, float y, bool held) override;
     bool isArmed() const override { return pressed_ && focused_; }
@@ -35,6 +39,8 @@ public:
     const ShapeSite& site() const { return site_; }
 
 protected:
+    MenuWidgetBase(float x, float y, Action action);
+    // The callback runs with the owner.
     MenuWidgetBase(float x, float y, void* owner, Callback callback);
 
     // The highlight at (x, y), modulated, blending, white at alpha 127, shown when focused.
@@ -45,8 +51,7 @@ protected:
 
     float x_;
     float y_;
-    void* owner_;
-    Callback callback_;
+    Action action_;
     std::unique_ptr<SpriteHandle> highlight_;
     uint8_t pressed_ = 0;
     uint8_t focused_ = 0;

@@ -1,8 +1,6 @@
 // Menu widget groups.
 #include "game/ui/MenuWidgetGroup.h"
 
-#include "engine/base/Base.h"
-#include "engine/base/Timer.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/SoundsManager.h"
 
@@ -10,7 +8,7 @@
 
 namespace {
 
-void playEffect(int effect)
+void playEffect(SoundEffect effect)
 {
     SoundsManager::instance()->playEffect(effect);
 }
@@ -28,8 +26,7 @@ void MenuWidgetGroup::add(IMenuWidget* widget)
 
 void MenuWidgetGroup::setBackCallback(void* owner, BackCallback callback)
 {
-    owner_ = owner;
-    backCallback_ = callback;
+    back_ = callback ? BackAction([owner, callback] { callback(owner); }) : BackAction();
 }
 
 IMenuWidget* MenuWidgetGroup::focused() const
@@ -40,25 +37,27 @@ IMenuWidget* MenuWidgetGroup::focused() const
 uint8_t MenuWidgetGroup::pollNavigation() const
 {
     const GInputManager* input = GInputManager::instance();
-    for (uint8_t action : {9, 10, 1, 2, 3, 4})
+    for (InputAction action : {InputAction::WheelForward, InputAction::WheelBack, InputAction::Up, InputAction::Down,
+                               InputAction::Left, InputAction::Right})
         if (input->isPressed(action))
-            return action;
+            return actionCode(action);
     return kNoAction;
 }
 
 bool MenuWidgetGroup::handleKeys()
 {
-    if (GInputManager::instance()->isPressed(12)) {
-        playEffect(1);
-        if (backCallback_)
-            backCallback_(owner_);
+    if (GInputManager::instance()->isPressed(InputAction::Escape)) {
+        playEffect(SoundEffect::Confirm);
+        // Run from a copy: it may pop the screen with this group.
+        if (BackAction run = back_)
+            run();
         return true;
     }
     IMenuWidget* widget = focused();
     if (!widget)
         return false;
-    if (enterActivates_ && GInputManager::instance()->isPressed(kEnterAction)) {
-        playEffect(1);
+    if (enterActivates_ && GInputManager::instance()->isPressed(InputAction::Enter)) {
+        playEffect(SoundEffect::Confirm);
         // The callback runs last and may pop the screen with this group.
         widget->activate();
         return true;
@@ -66,7 +65,7 @@ bool MenuWidgetGroup::handleKeys()
     const uint8_t action = pollNavigation();
     if (action == kNoAction)
         return false;
-    playEffect(0);
+    playEffect(SoundEffect::Hover);
     const Liveness::Watch watch = alive_.watch();
     widget->onAction(action);
     // A slider's step runs its callback, which may have popped the screen.
@@ -104,15 +103,7 @@ bool MenuWidgetGroup::handlePointer()
 
 void MenuWidgetGroup::onPointerMove(float x, float y)
 {
-    const Kestra::Timer* timer = Kestra::getBase()->timer;
-    pulseAlpha_ += (timer ? timer->frameDelta() : 0.0f) * pulseDirection_ * kPulseRate;
-    if (pulseAlpha_ > kHighAlpha) {
-        pulseAlpha_ = kHighAlpha;
-        pulseDirection_ = -1.0f;
-    } else if (pulseAlpha_ < kLowAlpha) {
-        pulseAlpha_ = kLowAlpha;
-        pulseDirection_ = 1.0f;
-    }
+    pulse_.advance();
     if (widgets_.empty())
         return;
     const bool moved = !pointerKnown_ || x != pointerX_ || y != pointerY_;
@@ -133,12 +124,12 @@ void MenuWidgetGroup::onPointerMove(float x, float y)
         const bool focusedHere = i == focusedIndex_ && widget->isFocused();
         if (!focusedHere && moved) {
             moveFocusTo(int(i));
-            playEffect(0);
-            widget->setAlpha(pulseAlpha_);
+            playEffect(SoundEffect::Hover);
+            widget->setAlpha(pulse_.alpha());
         } else if (focusedHere) {
-            widget->setAlpha(pulseAlpha_);
+            widget->setAlpha(pulse_.alpha());
         } else if (IMenuWidget* keyed = focused(); keyed && keyed->isFocused()) {
-            keyed->setAlpha(pulseAlpha_);
+            keyed->setAlpha(pulse_.alpha());
         }
         return;
     }
@@ -148,7 +139,7 @@ void MenuWidgetGroup::onPointerMove(float x, float y)
     if (moved)
         widget->setFocused(false);
     else if (widget->isFocused())
-        widget->setAlpha(pulseAlpha_);
+        widget->setAlpha(pulse_.alpha());
 }
 
 int MenuWidgetGroup::widgetAt(float x, float y) const
@@ -182,7 +173,7 @@ bool MenuWidgetGroup::onPress(float x, float y)
     if (!widget->isFocused())
         moveFocusTo(i);
     tapIndex_ = uint8_t(i);
-    playEffect(1);
+    playEffect(SoundEffect::Confirm);
     return true;
 }
 
@@ -203,7 +194,7 @@ bool MenuWidgetGroup::onHold(float x, float y)
         return true;
     }
     moveFocusTo(i);
-    playEffect(0);
+    playEffect(SoundEffect::Hover);
     return true;
 }
 

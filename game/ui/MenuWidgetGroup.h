@@ -1,10 +1,14 @@
 // The focus over a screen's menu widgets: the pointer moves it, a press arms, a release activates,
 // the wheel and the direction keys go to the focused widget, Escape runs the back callback.
 #pragma once
+#include "game/framework/InputAction.h"
+#include "game/ui/HighlightPulse.h"
 #include "game/ui/IMenuWidget.h"
 #include "game/ui/Liveness.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 // Screens call handleKeys each frame and, when it returns false, handlePointer. The group owns
@@ -22,11 +26,12 @@
 class MenuWidgetGroup {
 public:
     using BackCallback = void (*)(void* owner);
+    // What Escape does, with the data it needs.
+    using BackAction = std::function<void()>;
     // No navigation action this frame.
     static constexpr uint8_t kNoAction = 99;
     static constexpr uint8_t kNone = 255;
-    static constexpr uint8_t kEnterAction = 11;
-    static constexpr float kLowAlpha = 0.1f, kHighAlpha = 0.6f, kPulseRate = 0.0007f;
+    static constexpr float kLowAlpha = HighlightPulse::kLow, kHighAlpha = HighlightPulse::kHigh;
 
     MenuWidgetGroup() = default;
     MenuWidgetGroup(const MenuWidgetGroup&) = delete;
@@ -34,6 +39,7 @@ public:
 
     // Appends; the first widget added gets the focus. A group holds at most 255 widgets.
     void add(IMenuWidget* widget);
+    void setBackCallback(BackAction action) { back_ = std::move(action); }
     void setBackCallback(void* owner, BackCallback callback);
 
     // Escape (sound 1, the back callback), Enter (keypad Enter and Space alike: sound 1, the focused
@@ -58,7 +64,7 @@ public:
 
     uint8_t focusedIndex() const { return focusedIndex_; }
     IMenuWidget* focused() const;
-    float pulseAlpha() const { return pulseAlpha_; }
+    float pulseAlpha() const { return pulse_.alpha(); }
     const std::vector<IMenuWidget*>& widgets() const { return widgets_; }
 
 private:
@@ -70,10 +76,8 @@ private:
 
     std::vector<IMenuWidget*> widgets_;
     uint8_t focusedIndex_ = 0;
-    float pulseAlpha_ = kLowAlpha;
-    float pulseDirection_ = 1.0f;
-    void* owner_ = nullptr;
-    BackCallback backCallback_ = nullptr;
+    HighlightPulse pulse_{kLowAlpha, 1.0f};
+    BackAction back_;
     // Where the pointer was at the last move step; none before the first.
     bool pointerKnown_ = false;
     float pointerX_ = 0.0f;

@@ -7,13 +7,32 @@
 #include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/ui/ShapeSite.h"
 
 namespace {
 
 constexpr uint16_t kArrowFrame = 33;
 
+// Queues each hint in the card dialog.
+class HintCardsInTheDialog : public HintCardSink {
+public:
+    void showHintCard(const wchar_t* title, std::vector<const wchar_t*> pages, bool opaqueBackdrop) override
+    {
+        RUSureDialog::instance()->showCard(std::make_unique<PagedTextCard>(title, std::move(pages)),
+                                           RUSureDialogRequest::OkOnly, nullptr, nullptr, nullptr, nullptr,
+                                           opaqueBackdrop);
+    }
+};
+
 }  // namespace
+
+HintCardSink& PagedTextCard::hintSink()
+{
+    static HintCardsInTheDialog sink;
+    return sink;
+}
 
 PagedTextCard::PagedTextCard(std::wstring title, std::vector<const wchar_t*> pages)
     : title_(std::move(title)), pages_(std::move(pages)), titleText(new Kestra::Graphics2D::String2D()),
@@ -77,7 +96,7 @@ void PagedTextCard::showArrows()
 
 void PagedTextCard::nextPage()
 {
-    SoundsManager::instance()->playEffect(0);
+    SoundsManager::instance()->playEffect(SoundEffect::Hover);
     if (page_ + 1 < pages_.size())
         ++page_;
     showPage();
@@ -85,7 +104,7 @@ void PagedTextCard::nextPage()
 
 void PagedTextCard::previousPage()
 {
-    SoundsManager::instance()->playEffect(0);
+    SoundsManager::instance()->playEffect(SoundEffect::Hover);
     if (page_ > 0)
         --page_;
     showPage();
@@ -137,11 +156,11 @@ bool PagedTextCard::onInput()
     if (pages_.size() < 2)
         return false;
     GInputManager* input = GInputManager::instance();
-    if (input->isPressed(4)) {
+    if (input->isPressed(InputAction::Right)) {
         nextPage();
         return true;
     }
-    if (input->isPressed(3)) {
+    if (input->isPressed(InputAction::Left)) {
         previousPage();
         return true;
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class HintCardSink;
+
 // The title stands over the page with an arrow at each of its ends (the next arrow is the
 // previous one mirrored); the counter "page/count" stands under the page's right end. Pages turn
 // with Left and Right (with two pages or more) and with the arrows, each turn with effect 0, and
@@ -26,6 +28,10 @@ public:
     // an empty one.
     PagedTextCard(std::wstring title, std::vector<const wchar_t*> pages);
     ~PagedTextCard() override;
+
+    // The tutorial hints' cards, for TutorialHintsManager::setCardSink: each hint queued in the
+    // card dialog as a paged card, OK only.
+    static HintCardSink& hintSink();
 
     void attach(Layer layer) override;
     void detach(Layer layer) override;

@@ -2,7 +2,6 @@
 #include "game/ui/RUSureDialog.h"
 
 #include "engine/base/Base.h"
-#include "engine/base/Timer.h"
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -19,14 +18,6 @@ namespace {
 
 constexpr uint16_t kBoxFrame = 53;
 constexpr uint16_t kButtonFrame = 30;
-constexpr float kPulseSpeed = 0.0007f;
-
-float frameMilliseconds()
-{
-    const Kestra::Timer* timer = Kestra::getBase()->timer;
-    return timer ? timer->frameDelta() : 0.0f;
-}
-
 void setBackdrop(SpriteHandle& backdrop, bool opaque)
 {
     Kestra::Material* material = backdrop.material();
@@ -37,7 +28,19 @@ void setBackdrop(SpriteHandle& backdrop, bool opaque)
     material->colour = opaque ? Kestra::ColourRGBA{0, 0, 0, 0} : Kestra::ColourRGBA{100, 100, 100, 150};
 }
 
+// A shown card keeps the turn timer paused over a change of screens.
+class CardHoldsTheTimer : public StackListener {
+public:
+    bool holdsTurnTimer() const override { return RUSureDialog::instance()->shown; }
+};
+
 }  // namespace
+
+StackListener& RUSureDialog::stackListener()
+{
+    static CardHoldsTheTimer listener;
+    return listener;
+}
 
 void RUSureDialogRequest::setDefaultBox()
 {
@@ -189,7 +192,7 @@ bool RUSureDialog::handleInput()
     if (card->onInput())
         return true;
     const RUSureDialogRequest& request = queue.front();
-    if (input->isPressed(uint8_t(request.okAction)) || (mode == RUSureDialogRequest::OkOnly && input->isPressed(12))) {
+    if (input->isPressed(uint8_t(request.okAction)) || (mode == RUSureDialogRequest::OkOnly && input->isPressed(InputAction::Escape))) {
         answer(true);
         return true;
     }
@@ -216,14 +219,7 @@ bool RUSureDialog::handleInput()
 void RUSureDialog::updateButtonHover(float x, float y)
 {
     GInputManager::instance()->setCursor(GInputManager::kDefaultCursorFrame);
-    pulseAlpha += frameMilliseconds() * pulseDirection * kPulseSpeed;
-    if (pulseAlpha > 0.6f) {
-        pulseAlpha = 0.6f;
-        pulseDirection = -1.0f;
-    } else if (pulseAlpha < 0.1f) {
-        pulseAlpha = 0.1f;
-        pulseDirection = 1.0f;
-    }
+    pulse.advance();
     TexButton* hovered = nullptr;
     TexButton* other = nullptr;
     if (okButton_->hitTest(x, y)) {
@@ -239,14 +235,14 @@ void RUSureDialog::updateButtonHover(float x, float y)
         return;
     }
     if (!hovered->isHighlighted())
-        SoundsManager::instance()->playEffect(0);
-    hovered->showHighlight(pulseAlpha);
+        SoundsManager::instance()->playEffect(SoundEffect::Hover);
+    hovered->showHighlight(pulse.alpha());
     other->hideHighlight();
 }
 
 void RUSureDialog::answer(bool ok)
 {
-    SoundsManager::instance()->playEffect(1);
+    SoundsManager::instance()->playEffect(SoundEffect::Confirm);
     const RUSureDialogRequest& request = queue.front();
     const RUSureDialogRequest::Callback callback = ok ? request.okCallback : request.cancelCallback;
     void* userData = ok ? request.okUserData : request.cancelUserData;

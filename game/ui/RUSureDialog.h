@@ -4,12 +4,16 @@
 #include "engine/core/Singleton.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/render/Material.h"
+#include "game/framework/InputAction.h"
 #include "game/framework/SpritePanel.h"
+#include "game/ui/HighlightPulse.h"
 #include "game/ui/RUSureDialogCard.h"
 #include "game/ui/TexButton.h"
 
 #include <deque>
 #include <memory>
+
+class StackListener;
 
 // One queued request: the card, its answers and how it is shown.
 struct RUSureDialogRequest {
@@ -28,8 +32,8 @@ struct RUSureDialogRequest {
     const wchar_t* okText = L"OK";
     const wchar_t* cancelText = L"Cancel";
     // The actions that answer OK and Cancel (Enter and Escape unless the caller chooses others).
-    int32_t okAction = 11;
-    int32_t cancelAction = 12;
+    int32_t okAction = actionCode(InputAction::Enter);
+    int32_t cancelAction = actionCode(InputAction::Escape);
     int32_t mode = OkOnly;
     std::unique_ptr<RUSureDialogCard> card;
 
@@ -44,6 +48,10 @@ class RUSureDialog : public Kestra::Singleton<RUSureDialog> {
 public:
     RUSureDialog();
     virtual ~RUSureDialog();
+
+    // The dialog's part in the game-state stack's changes, for GameStateStack::addListener: while
+    // a card is shown, a push or pop leaves the turn timer paused.
+    static StackListener& stackListener();
 
     // Queues a card with OK only (mode 0) or OK and Cancel (mode 1), with the default box, "OK" and
     // "Cancel", Enter and Escape; the dialog owns it from now. The tooltip is cleared.
@@ -74,8 +82,7 @@ public:
     // The shown box and its parts, for whoever draws or tests over them.
     float boxX = 0.0f, boxY = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
     int32_t mode = RUSureDialogRequest::OkAndCancel;
-    float pulseAlpha = 0.0f;
-    float pulseDirection = 1.0f;
+    HighlightPulse pulse{0.0f, 1.0f};
     SpritePanel* boxPanel() const { return boxPanel_.get(); }
     SpritePanel* backdropPanel() const { return backdropPanel_.get(); }
     TexButton* okButton() const { return okButton_.get(); }

@@ -4,8 +4,24 @@
 #include "engine/graphics2d/TextLayout.h"
 #include "game/framework/AtlasesManager.h"
 
+namespace {
+
+TexButton::Action bound(void* userData, TexButton::Callback callback)
+{
+    if (!callback)
+        return nullptr;
+    return [userData, callback] { callback(userData); };
+}
+
+}  // namespace
+
 TexButton::TexButton(float x, float y, const wchar_t* text, void* userData, Callback callback)
-    : text_(new Kestra::Graphics2D::String2D()), userData_(userData), callback_(callback)
+    : TexButton(x, y, text, bound(userData, callback))
+{
+}
+
+TexButton::TexButton(float x, float y, const wchar_t* text, Action action)
+    : text_(new Kestra::Graphics2D::String2D()), action_(std::move(action))
 {
     text_->setPosition(x, y);
     text_->setColour(255, 255, 255, 255);
@@ -112,14 +128,13 @@ bool TexButton::hitTest(float px, float py) const
 
 void TexButton::click()
 {
-    if (callback_)
-        callback_(userData_);
+    if (Action run = action_)
+        run();
 }
 
 void TexButton::setCallback(void* userData, Callback callback)
 {
-    userData_ = userData;
-    callback_ = callback;
+    action_ = bound(userData, callback);
 }
 
 void TexButton::setText(const wchar_t* text)

@@ -8,7 +8,9 @@
 #include "game/ui/ShapeSite.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 // The button reads no input and plays no sound: its owner tests the pointer with hitTest, calls
 // click and pulses the highlight. It lives in a scene group (attachToGroup) or on a render layer
@@ -18,11 +20,15 @@
 class TexButton {
 public:
     using Callback = void (*)(void* userData);
+    // What a click does, with the data it needs.
+    using Action = std::function<void()>;
     // The highlight every attach makes: Interface frame 31, white at alpha 127, hidden.
     static constexpr uint16_t kHighlightFrame = 31;
     static constexpr float kLayerTextScale = 0.7f;
 
     // (x, y) in camera units is the face's top-left corner; a null or empty text is no caption.
+    TexButton(float x, float y, const wchar_t* text, Action action);
+    // The callback runs with the user data.
     TexButton(float x, float y, const wchar_t* text, void* userData, Callback callback);
     virtual ~TexButton();
     TexButton(const TexButton&) = delete;
@@ -49,8 +55,9 @@ public:
 
     // Visible, attached, and on the face, edges inclusive.
     bool hitTest(float x, float y) const;
-    // Runs the callback, last of all: it may delete the button.
+    // Runs the action, last of all and from a copy: it may delete the button.
     void click();
+    void setCallback(Action action) { action_ = std::move(action); }
     void setCallback(void* userData, Callback callback);
 
     void setText(const wchar_t* text);
@@ -74,6 +81,5 @@ private:
     Kestra::CountedRef<Kestra::Graphics2D::String2D> text_;
     std::unique_ptr<SpriteHandle> sprite_;
     std::unique_ptr<SpriteHandle> highlight_;
-    void* userData_;
-    Callback callback_;
+    Action action_;
 };

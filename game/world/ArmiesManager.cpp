@@ -174,7 +174,10 @@ Army* ArmiesManager::addArmy(std::unique_ptr<Army> army, uint16_t position, bool
     added->setName(TextsManager::ordinal(int(list.size())));
     allArmies_.push_back(added);
     placeOnMap(added);
-    if (WorldObserver* observer = WorldObserver::current(); notify && observer)
+    if (!notify)
+        return added;
+    added->updateStrength();
+    if (WorldObserver* observer = WorldObserver::current())
         observer->onArmyCreated(added);
     return added;
 }

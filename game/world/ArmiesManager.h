@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/core/Singleton.h"
 #include "game/data/RuleTables.h"
+#include "game/data/Tribes.h"
 #include "game/world/TimedEntity.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ class ArmiesManager : public Kestra::Singleton<ArmiesManager>, public TimedEntit
 public:
     static constexpr int kNoClass = GameData::kNoClass;
     // In look-ups by hex: any owner.
-    static constexpr int kAnyOwner = 55;
+    static constexpr int kAnyOwner = GameData::kNoTribe;
     // Armies a campaign holds at most (and the room the save image has for them).
     static constexpr size_t kMaxArmies = 84;
 

@@ -27,7 +27,6 @@ constexpr unsigned kExperienceBits = 5;
 constexpr unsigned kMenBits = 4;
 constexpr uint8_t kNoSpy = 3;
 constexpr uint8_t kMaxPosition = (1u << kPositionBits) - 1;
-constexpr int kSingleBattle = 2;
 constexpr uint8_t kUnitsAtlas = 34;
 
 // CamUnits frame of a class's figure for registry index 0.
@@ -81,10 +80,12 @@ uint8_t Army::ownerIndex() const { return PlayersManager::instance()->idOfKey(ow
 
 namespace {
 
+// The strength follows the units before the observer hears of them.
 void reportUnitsChanged(Army& army)
 {
-    if (GameModeSettings::instance()->sessionKind() == kSingleBattle)
+    if (GameModeSettings::instance()->sessionKind() == GameModeSettings::kSingleBattleSession)
         return;
+    army.updateStrengthAndNote();
     WorldObserver* observer = WorldObserver::current();
     if (!observer)
         return;
@@ -199,6 +200,14 @@ void Army::updateStrength()
         strength_ += value * float(unit->men) / 10.0f;
         value_ += value;
     }
+}
+
+void Army::updateStrengthAndNote()
+{
+    updateStrength();
+    if (!isGarrison())
+        if (Player* owner = PlayersManager::instance()->playerById(ownerIndex()))
+            owner->noteArmyStrength(*this);
 }
 
 int Army::strongestUnitClass() const
@@ -378,34 +387,33 @@ bool Army::isValid(const Record& record, uint8_t playerCount, uint8_t)
     return true;
 }
 
-const uint8_t* Army::write(uint16_t& length)
+std::vector<uint8_t> Army::record() const
 {
     const PlayersManager* players = PlayersManager::instance();
     uint8_t ownerId = players->idOfKey(owner_);
-    beginWrite(kRecordSize);
+    RecordWriter out(kRecordSize);
     if (ownerId == PlayersManager::kNone || column_ > kMaxPosition || row_ > kMaxPosition ||
         units_.size() > kMaxUnits) {
-        length = 0;
-        return nullptr;
+        return {};
     }
     bool refilled = flags_ & FlagRefilled;
     bool turnOver = ((flags_ & FlagTurnFinished) || movementLeft_ == 0) && !refilled;
-    writeBits(ownerId, kOwnerBits);
-    writeBits(refilled, 1);
-    writeBits(turnOver, 1);
-    writeBits(column_, kPositionBits);
-    writeBits(row_, kPositionBits);
+    out.write(ownerId, kOwnerBits);
+    out.write(refilled, 1);
+    out.write(turnOver, 1);
+    out.write(column_, kPositionBits);
+    out.write(row_, kPositionBits);
     for (size_t i = 0; i < 2; ++i) {
         uint8_t spy = i < spiedBy_.size() ? players->humanIndexOf(spiedBy_[i]) : kNoSpy;
-        writeBits(spy < players->humanPlayers().size() ? spy : kNoSpy, kSpiedBits);
+        out.write(spy < players->humanPlayers().size() ? spy : kNoSpy, kSpiedBits);
     }
     for (size_t i = 0; i < kMaxUnits; ++i) {
         const UnitLite* unit = i < units_.size() ? units_[i].get() : nullptr;
-        writeBits(unit ? uint32_t(unit->type) : uint32_t(UnitLite::kEmptySlot), kTypeBits);
-        writeBits(unit ? unit->experience : 0, kExperienceBits);
-        writeBits(unit ? unit->men : 0, kMenBits);
+        out.write(unit ? uint32_t(unit->type) : uint32_t(UnitLite::kEmptySlot), kTypeBits);
+        out.write(unit ? unit->experience : 0, kExperienceBits);
+        out.write(unit ? unit->men : 0, kMenBits);
     }
-    return finishWrite(length);
+    return out.finish();
 }
 
 bool Army::read(std::vector<uint8_t> buffer)

@@ -53,7 +53,7 @@ public:
     Army(int owner, bool garrison, uint8_t arrivalLimit);
     ~Army() override;
 
-    const uint8_t* write(uint16_t& length) override;
+    std::vector<uint8_t> record() const override;
     bool read(std::vector<uint8_t> buffer) override;
     uint16_t saveSize() const override { return kRecordSize; }
 
@@ -153,6 +153,9 @@ public:
     uint16_t upkeep() const;
     // Strength = sum of unit value x men / 10; value = sum of unit values (by experience tier).
     void updateStrength();
+    // After its units changed: updateStrength, and a field army's owner notes the strength
+    // (Player::noteArmyStrength).
+    void updateStrengthAndNote();
     float strength() const { return strength_; }
     float value() const { return value_; }
 

@@ -7,23 +7,17 @@
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/CostAlgorithm.h"
+#include "game/world/HexGrid.h"
 #include "game/world/HexMap.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
 // The neighbour rule of the map's hexes (odd rows shifted half a hex right).
 bool adjacent(uint16_t a, uint16_t b)
 {
-    const int ax = a & 0xFF, ay = a >> 8, bx = b & 0xFF, by = b >> 8;
-    if (ay == by)
-        return std::abs(ax - bx) == 1;
-    if (std::abs(ay - by) != 1)
-        return false;
-    const int left = (ay & 1) ? ax : ax - 1;
-    return bx == left || bx == left + 1;
+    return HexGrid::adjacent({a & 0xFF, a >> 8}, {b & 0xFF, b >> 8});
 }
 
 bool holdsAll(const Army& army, const std::vector<UnitLite*>& units)
@@ -39,7 +33,7 @@ bool ArmyCommands::moveArmyWithin(HexMap& map, Army* army, uint16_t target, cons
 {
     if (!army)
         return false;
-    return queueMove(map, army, PathFinder::buildPath(reachable, army->position(), target));
+    return queueMove(map, army, PathFinder::buildPath(reachable, target));
 }
 
 bool ArmyCommands::moveArmy(HexMap& map, Army* army, uint16_t target)

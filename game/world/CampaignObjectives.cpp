@@ -1,7 +1,6 @@
 // What each objective says, and how each is judged at the close of a year.
 #include "game/world/CampaignObjectivesProcessor.h"
 
-#include "game/ai/AIPlayer.h"
 #include "game/framework/TextsManager.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
@@ -77,7 +76,7 @@ void MostControlledHexObjective::describe(wchar_t* buffer, size_t size) const
     const Player* human = players->humanAt(0);
     const size_t own = human ? CampaignObjectivesProcessor::citiesOf(human->tribeKey()) : 0;
     size_t rival = 0;
-    for (const Player* computer : players->aiPlayers())
+    for (const Player* computer : players->computerPlayers())
         if (players->isAlive(computer))
             rival = std::max(rival, CampaignObjectivesProcessor::citiesOf(computer->tribeKey()));
     TextsManager::instance()->formatObjective(buffer, size, MostControlledText, int(year), int(own), int(rival));

@@ -5,109 +5,38 @@
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/CostAlgorithm.h"
+#include "game/world/HexGrid.h"
 #include "game/world/HexMap.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <array>
 
 using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
 
 void searchNeighbours(int x, int y, int out[6][2])
 {
-    const int xp = x + (y & 1);
-    const int list[6][2] = {{x - 1, y}, {x + 1, y}, {xp - 1, y - 1}, {xp, y - 1}, {xp - 1, y + 1}, {xp, y + 1}};
-    for (int i = 0; i < 6; ++i) {
-        out[i][0] = list[i][0];
-        out[i][1] = list[i][1];
+    const std::array<HexGrid::Cell, 6> around = HexGrid::neighbours({x, y});
+    for (size_t i = 0; i < around.size(); ++i) {
+        out[i][0] = around[i].column;
+        out[i][1] = around[i].row;
     }
 }
 
 uint8_t hexPathEstimate(uint16_t from, uint16_t to, uint8_t stepCost)
 {
-    const int x1 = from & 0xFF, y1 = from >> 8, x2 = to & 0xFF, y2 = to >> 8;
-    const int dy = std::abs(y1 - y2);
-    const int lo = x1 - (dy + 1 - (y1 & 1)) / 2;
-    const int hi = x1 + (dy + (y1 & 1)) / 2;
-    const int steps = dy + (x2 < lo ? lo - x2 : x2 > hi ? x2 - hi : 0);
+    const int steps = HexGrid::distance({from & 0xFF, from >> 8}, {to & 0xFF, to >> 8});
     return uint8_t(uint32_t(stepCost) * uint32_t(steps) & 0xFFu);
 }
 
 // ---- SearchHeap -------------------------------------------------------------------------------
-
-SearchHeap::SearchHeap(size_t capacity) : capacity_(capacity)
-{
-    nodes_.reserve(capacity + 1);
-    nodes_.push_back(nullptr);
-}
-
-uint32_t SearchHeap::sum(const HexNode* node) { return uint32_t(node->search.cost) + node->search.estimate; }
-
-void SearchHeap::place(size_t i, HexNode* node)
-{
-    nodes_[i] = node;
-    node->search.heapIndex = int32_t(i);
-}
-
-bool SearchHeap::push(HexNode* node)
-{
-    if (size() >= capacity_)
-        return false;
-    nodes_.push_back(node);
-    node->search.heapIndex = int32_t(size());
-    siftUp(size());
-    return true;
-}
-
-HexNode* SearchHeap::pop()
-{
-    if (empty())
-        return nullptr;
-    HexNode* top = nodes_[1];
-    HexNode* last = nodes_.back();
-    nodes_.pop_back();
-    if (!empty()) {
-        place(1, last);
-        siftDown(1);
-    }
-    top->search.heapIndex = 0;
-    return top;
-}
-
-void SearchHeap::siftUp(size_t i)
-{
-    while (i > 1 && i <= size() && sum(nodes_[i]) < sum(nodes_[i / 2])) {
-        HexNode* child = nodes_[i];
-        place(i, nodes_[i / 2]);
-        place(i / 2, child);
-        i /= 2;
-    }
-}
-
-void SearchHeap::siftDown(size_t i)
-{
-    while (i >= 1 && i <= size()) {
-        size_t smallest = i;
-        const size_t left = 2 * i, right = 2 * i + 1;
-        if (left <= size() && sum(nodes_[left]) < sum(nodes_[smallest]))
-            smallest = left;
-        if (right <= size() && sum(nodes_[right]) < sum(nodes_[smallest]))
-            smallest = right;
-        if (smallest == i)
-            return;
-        HexNode* parent = nodes_[i];
-        place(i, nodes_[smallest]);
-        place(smallest, parent);
-        i = smallest;
-    }
-}
 
 void SearchHeap::updateKey(size_t i, uint16_t cost, uint16_t estimate)
 {
     HexNode* node = at(i);
     if (!node)
         return;
-    const uint32_t old = sum(node), fresh = uint32_t(cost) + estimate;
+    const uint32_t old = HexNodeHeapOrder::key(*node), fresh = uint32_t(cost) + estimate;
     if (fresh == old)
         return;
     node->search.cost = cost;
@@ -116,13 +45,6 @@ void SearchHeap::updateKey(size_t i, uint16_t cost, uint16_t estimate)
         siftUp(i);
     else
         siftDown(i);
-}
-
-void SearchHeap::release()
-{
-    for (size_t i = 1; i < nodes_.size(); ++i)
-        nodes_[i]->search.heapIndex = 0;
-    nodes_.resize(1);
 }
 
 namespace {
@@ -137,9 +59,8 @@ struct HeapRelease {
 
 // ---- PathFinder -------------------------------------------------------------------------------
 
-std::vector<uint16_t> PathFinder::buildPath(const ReachedList& records, uint16_t start, uint16_t target)
+std::vector<uint16_t> PathFinder::buildPath(const ReachedList& records, uint16_t target)
 {
-    (void)start;
     std::vector<uint16_t> path;
     auto found = std::find_if(records.begin(), records.end(), [&](const auto& r) { return r->position == target; });
     if (found == records.end())

@@ -2,6 +2,9 @@
 // through the reached records, the AI's A* search from an army, and the cut of a path at the
 // furthest hex an army can reach this turn. The search state lives in the hex nodes.
 #pragma once
+#include "game/world/HexNode.h"
+#include "game/world/IndexedHeap.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,7 +13,6 @@
 class Army;
 class CostAlgorithm;
 class HexMap;
-class HexNode;
 
 // A hex a collecting exploration reached: its path cost and the record it was reached from.
 struct ReachedRecord {
@@ -28,50 +30,27 @@ void searchNeighbours(int x, int y, int out[6][2]);
 // The number of hex steps between two positions times the step cost, in 8 bits.
 uint8_t hexPathEstimate(uint16_t from, uint16_t to, uint8_t stepCost);
 
-// A 1-based binary min-heap of nodes on path cost + estimate. The parent wins ties when sifting
-// down and the left child wins against the right; an equal key does not move up.
-class SearchHeap {
-public:
-    explicit SearchHeap(size_t capacity);
-    ~SearchHeap() { release(); }
-    SearchHeap(const SearchHeap&) = delete;
-    SearchHeap& operator=(const SearchHeap&) = delete;
+// The campaign searches order the heap's nodes on path cost + estimate.
+struct HexNodeHeapOrder {
+    static uint32_t key(const HexNode& node) { return uint32_t(node.search.cost) + node.search.estimate; }
+    static int32_t& place(HexNode& node) { return node.search.heapIndex; }
+};
 
-    size_t size() const { return nodes_.size() - 1; }
-    size_t capacity() const { return capacity_; }
-    bool empty() const { return size() == 0; }
-    // False (nothing pushed) when the heap is full.
-    bool push(HexNode* node);
-    HexNode* pop();
-    HexNode* at(size_t i) const { return i >= 1 && i < nodes_.size() ? nodes_[i] : nullptr; }
-    void siftUp(size_t i);
-    void siftDown(size_t i);
+// The heap of the campaign searches.
+class SearchHeap : public IndexedHeap<HexNode, HexNodeHeapOrder> {
+public:
+    using IndexedHeap::IndexedHeap;
     // Stores the new key and moves the node: up when its sum is lower, down when higher; an equal
     // sum stores nothing.
     void updateKey(size_t i, uint16_t cost, uint16_t estimate);
-    // Every node still in the heap leaves it (heap index 0).
-    void release();
-    // Empty again with a new capacity, keeping the storage it has.
-    void restart(size_t capacity)
-    {
-        release();
-        capacity_ = capacity;
-    }
-
-private:
-    static uint32_t sum(const HexNode* node);
-    void place(size_t i, HexNode* node);
-
-    std::vector<HexNode*> nodes_;
-    size_t capacity_;
 };
 
 class PathFinder {
 public:
     virtual ~PathFinder() = default;
     // The positions from the first hex after the start to the target, following the target's
-    // record back; empty when no record has the target. The start is not used.
-    static std::vector<uint16_t> buildPath(const ReachedList& records, uint16_t start, uint16_t target);
+    // record back; empty when no record has the target.
+    static std::vector<uint16_t> buildPath(const ReachedList& records, uint16_t target);
     virtual ReachedList reachable(uint16_t start, const CostAlgorithm& algorithm, uint16_t budget) = 0;
     virtual void reset() = 0;
 };

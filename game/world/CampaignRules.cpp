@@ -1,6 +1,7 @@
 // The campaign's calendar, listeners, parameters and objectives.
 #include "game/world/CampaignRules.h"
 
+#include "game/data/Tribes.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/world/CampaignObjectivesProcessor.h"
 #include "game/world/Player.h"
@@ -148,14 +149,13 @@ int CampaignRules::endYear()
 
 void CampaignRules::checkElimination(int tribeA, int tribeB, CampaignResultSink* screen) const
 {
-    constexpr int kNoTribe = 55;
     const PlayersManager* players = PlayersManager::instance();
     if (players->isAliveByKey(tribeA)) {
         if (players->isAliveByKey(tribeB))
             return;
         std::swap(tribeA, tribeB);
     }
-    if (tribeA == kNoTribe || players->isAliveByKey(tribeA))
+    if (tribeA == GameData::kNoTribe || players->isAliveByKey(tribeA))
         return;
     const bool aHuman = players->isHumanKey(tribeA);
     const bool computersAlive = players->livingAICount() > 0;

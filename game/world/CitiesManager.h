@@ -3,7 +3,9 @@
 #pragma once
 #include "engine/core/Singleton.h"
 #include "game/data/RuleTables.h"
+#include "game/data/Tribes.h"
 #include "game/world/BorderPiece.h"
+#include "game/world/StrategicPoints.h"
 #include "game/world/TimedEntity.h"
 
 #include <cstdint>
@@ -39,7 +41,7 @@ public:
     // Cities the save image has room for.
     static constexpr size_t kMaxCities = 28;
     // In look-ups by hex: any owner.
-    static constexpr int kAnyOwner = 55;
+    static constexpr int kAnyOwner = GameData::kNoTribe;
 
     CitiesManager();
     ~CitiesManager() override;
@@ -71,6 +73,10 @@ public:
     CampaignRules* campaignRules() const { return rules_; }
     void setArmyCommands(ArmyCommands* commands) { armyCommands_ = commands; }
     ArmyCommands* armyCommands() const { return armyCommands_; }
+    // The campaign's strategic points: set by the AI when a campaign is set up, emptied when it
+    // goes (clearCities leaves them).
+    StrategicPoints& strategicPoints() { return strategicPoints_; }
+    const StrategicPoints& strategicPoints() const { return strategicPoints_; }
 
     // Adds a signed amount to the tribe's gold modulo 65536, clipped to its cap unless noClip
     // (the starting gold, before the caps exist); nothing in sandbox mode. A debt larger than
@@ -200,6 +206,7 @@ private:
     HexMap* hexMap_ = nullptr;
     CampaignRules* rules_ = nullptr;
     ArmyCommands* armyCommands_ = nullptr;
+    StrategicPoints strategicPoints_;
     std::vector<Player*> wealthRanking_;
     bool wealthSorted_ = false;
     City* currentCity_ = nullptr;

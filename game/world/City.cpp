@@ -387,46 +387,45 @@ bool City::isValid(const Record& record, uint8_t playerCount, uint8_t)
     return true;
 }
 
-const uint8_t* City::write(uint16_t& length)
+std::vector<uint8_t> City::record() const
 {
     const PlayersManager* players = PlayersManager::instance();
     uint8_t ownerId = players->idOfKey(ownerKey_);
-    beginWrite(kRecordSize);
+    RecordWriter out(kRecordSize);
     if (ownerId == PlayersManager::kNone || garrison_->units().size() > kGarrisonRoom) {
-        length = 0;
-        return nullptr;
+        return {};
     }
     const uint8_t turnsDone = std::min(task_.turnsDone, kMaxTaskTurns);
-    writeBits(ownerId, kOwnerBits);
-    writeBits(population_, kPopulationBits);
-    writeBits((flags_ & FlagRecentlyCaptured) != 0, 1);
-    writeBits(task_.type, kTaskTypeBits);
-    writeBits(turnsDone & 3u, kTurnsDoneBits);
-    writeBits(task_.slot, kTaskSlotBits);
-    writeBits(task_.buildingKind, kKindBits);
-    writeBits(task_.unitType, kUnitTypeBits);
-    writeBits((flags_ & FlagAIRecruit) != 0, 1);
-    writeBits((flags_ & FlagRepeatRecruit) != 0, 1);
+    out.write(ownerId, kOwnerBits);
+    out.write(population_, kPopulationBits);
+    out.write((flags_ & FlagRecentlyCaptured) != 0, 1);
+    out.write(task_.type, kTaskTypeBits);
+    out.write(turnsDone & 3u, kTurnsDoneBits);
+    out.write(task_.slot, kTaskSlotBits);
+    out.write(task_.buildingKind, kKindBits);
+    out.write(task_.unitType, kUnitTypeBits);
+    out.write((flags_ & FlagAIRecruit) != 0, 1);
+    out.write((flags_ & FlagRepeatRecruit) != 0, 1);
     for (size_t i = 0; i < 2; ++i) {
         uint8_t spy = i < spiedBy_.size() ? players->humanIndexOf(spiedBy_[i]) : kNoSpy;
-        writeBits(spy < players->humanPlayers().size() ? spy : kNoSpy, kSpiedBits);
+        out.write(spy < players->humanPlayers().size() ? spy : kNoSpy, kSpiedBits);
     }
     for (uint8_t i = 0; i < kSlotCount; ++i) {
         const Slot s = slot(i);
-        writeBits(s.kind, kKindBits);
-        writeBits(s.level, kLevelBits);
+        out.write(s.kind, kKindBits);
+        out.write(s.level, kLevelBits);
     }
     const auto& units = garrison_->units();
     for (size_t i = 0; i < kGarrisonRoom; ++i) {
         const UnitLite* unit = i < units.size() ? units[i].get() : nullptr;
-        writeBits(unit ? uint32_t(unit->type) : uint32_t(UnitLite::kEmptySlot), kUnitTypeBits);
-        writeBits(unit ? unit->experience : 0, kExperienceBits);
-        writeBits(unit ? unit->men : 0, kMenBits);
+        out.write(unit ? uint32_t(unit->type) : uint32_t(UnitLite::kEmptySlot), kUnitTypeBits);
+        out.write(unit ? unit->experience : 0, kExperienceBits);
+        out.write(unit ? unit->men : 0, kMenBits);
     }
-    writeBits((flags_ & FlagGarrisonFresh) != 0, 1);
-    writeBits((flags_ & FlagRecruitWaiting) != 0, 1);
-    writeBits(uint32_t(turnsDone >> kTurnsDoneBits), kTurnsDoneHighBits);
-    return finishWrite(length);
+    out.write((flags_ & FlagGarrisonFresh) != 0, 1);
+    out.write((flags_ & FlagRecruitWaiting) != 0, 1);
+    out.write(uint32_t(turnsDone >> kTurnsDoneBits), kTurnsDoneHighBits);
+    return out.finish();
 }
 
 bool City::read(std::vector<uint8_t> buffer)

@@ -102,7 +102,7 @@ public:
     City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& slots, std::vector<uint16_t> territory);
     ~City() override;
 
-    const uint8_t* write(uint16_t& length) override;
+    std::vector<uint8_t> record() const override;
     // Restores the city's state over the city the campaign map file made; an owner that differs
     // moves the city to that tribe.
     bool read(std::vector<uint8_t> buffer) override;
@@ -213,6 +213,8 @@ public:
     std::wstring buildingRequirementsText(int kind) const;
     std::wstring upgradeRequirementsText(const Building& building) const;
     std::wstring unitRequirementsText(int type) const;
+    // What building `kind` at `level` still needs: gold, population, then each missing building.
+    std::wstring levelRequirementsText(int kind, uint8_t level) const;
     // The unit's description, followed when the city cannot recruit it by each missing building.
     std::wstring unitCaption(int type) const;
     // What may be started now.

@@ -74,28 +74,22 @@ std::wstring City::buildingRequirementsText(int kind) const
     CitiesManager* cities = CitiesManager::instance();
     if (isWonderKind(kind) && cities->playerCities(ownerKey_).ownsWonder)
         return message(kWonderHeldMessage);
-    const BuildingRequirements* requirements = cities->buildingRequirements(kind, 0);
-    std::wstring text = message(kRequirementsMessage);
-    if (ownerGold() < cities->buildingGoldCost(*this, kind, 0))
-        text += L"\n" + label(kGoldLabel);
-    if (requirements && population_ < requirements->population)
-        text += L"\n" + label(kPopulationLabel);
-    if (requirements)
-        for (auto it = requirements->prerequisites.rbegin(); it != requirements->prerequisites.rend(); ++it)
-            if (!hasBuildingLevel(*it))
-                text += L"\n" + missingBuilding(*it);
-    return text;
+    return levelRequirementsText(kind, 0);
 }
 
 std::wstring City::upgradeRequirementsText(const Building& building) const
 {
     if (isRecentlyCaptured())
         return message(kCapturedMessage);
+    return levelRequirementsText(building.kind(), uint8_t(building.level() + 1));
+}
+
+std::wstring City::levelRequirementsText(int kind, uint8_t level) const
+{
     CitiesManager* cities = CitiesManager::instance();
-    const uint8_t next = uint8_t(building.level() + 1);
-    const BuildingRequirements* requirements = cities->buildingRequirements(building.kind(), next);
+    const BuildingRequirements* requirements = cities->buildingRequirements(kind, level);
     std::wstring text = message(kRequirementsMessage);
-    if (ownerGold() < cities->buildingGoldCost(*this, building.kind(), next))
+    if (ownerGold() < cities->buildingGoldCost(*this, kind, level))
         text += L"\n" + label(kGoldLabel);
     if (requirements && population_ < requirements->population)
         text += L"\n" + label(kPopulationLabel);

@@ -1,7 +1,6 @@
 // Movement costs of the campaign map.
 #include "game/world/CostAlgorithm.h"
 
-#include "game/ai/AIManager.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/HexMap.h"
 #include "game/world/PlayersManager.h"
@@ -42,7 +41,8 @@ uint8_t ArmyMovementCostAlg::occupiedCost(const HexNode& node) const
     const uint8_t cost = terrainCost(node.terrain());
     if (!node.army())
         return cost;
-    return AIManager::instance()->passCostThroughArmy(cost, PlayersManager::instance()->idOfKey(ownerKey_), node.army());
+    const PlayersManager* players = PlayersManager::instance();
+    return players->diplomacy().passCostThroughArmy(cost, players->idOfKey(ownerKey_), node.army());
 }
 
 bool ArmyInteractionCostAlg::mayEndOn(const HexNode& node) const

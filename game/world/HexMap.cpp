@@ -12,12 +12,14 @@
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/CostAlgorithm.h"
+#include "game/world/HexGrid.h"
 #include "game/world/MapCamera.h"
 #include "game/world/MapOverlay.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/WorldObserver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -109,14 +111,17 @@ HexNode* HexMap::storedNode(int x, int y) const
 
 std::vector<uint16_t> HexMap::neighbours(uint16_t position) const
 {
-    const int x = position & 0xFF, y = position >> 8;
-    const int e = (y & 1) ? 0 : 1, o = 1 - e;
-    const int candidates[6][2] = {{x - e, y + 1}, {x - e, y - 1}, {x - 1, y}, {x + 1, y}, {x + o, y + 1}, {x + o, y - 1}};
+    // The map lists them from the lower left round to the upper right.
+    static constexpr HexGrid::Side kOrder[6] = {HexGrid::SouthWest, HexGrid::NorthWest, HexGrid::West,
+                                                HexGrid::East,      HexGrid::SouthEast, HexGrid::NorthEast};
+    const std::array<HexGrid::Cell, 6> around = HexGrid::neighbours({position & 0xFF, position >> 8});
     std::vector<uint16_t> list;
     list.reserve(6);
-    for (const auto& c : candidates)
-        if (nodeAt(c[0], c[1]))
-            list.push_back(uint16_t(c[0] | (c[1] << 8)));
+    for (HexGrid::Side side : kOrder) {
+        const HexGrid::Cell c = around[side];
+        if (nodeAt(c.column, c.row))
+            list.push_back(uint16_t(c.column | (c.row << 8)));
+    }
     return list;
 }
 
@@ -184,13 +189,26 @@ void HexMap::clearMarkedNodes()
     marked_.clear();
 }
 
-void HexMap::previewPath(uint16_t start, uint16_t target)
+void HexMap::previewPath(uint16_t target)
 {
-    (void)start;
     if (marked_.empty() || target == previewedTarget_)
         return;
     previewedTarget_ = target;
     updateVisibleWindow(true);
+}
+
+void HexMap::refreshCityMarkers(MapOverlay& overlay) const
+{
+    for (City* city : CitiesManager::instance()->allCities())
+        if (HexNode* node = nodeAtPos(city->position()))
+            overlay.refreshMarker(*node);
+}
+
+void HexMap::refreshArmyMarkers(MapOverlay& overlay) const
+{
+    for (Army* army : ArmiesManager::instance()->allArmies())
+        if (HexNode* node = nodeAtPos(army->position()))
+            overlay.refreshMarker(*node);
 }
 
 void HexMap::setOverlay(MapOverlay* overlay)

@@ -73,7 +73,10 @@ public:
     void markNodes(ReachedList records, HexNode* origin);
     void clearMarkedNodes();
     const ReachedList& markedRecords() const { return marked_; }
-    void previewPath(uint16_t start, uint16_t target);
+    void previewPath(uint16_t target);
+    // Has the overlay refresh the marker of every city's hex, or of every army's.
+    void refreshCityMarkers(MapOverlay& overlay) const;
+    void refreshArmyMarkers(MapOverlay& overlay) const;
     void clearPathPreview() { previewedTarget_ = kNoHex; }
     uint16_t previewedTarget() const { return previewedTarget_; }
 

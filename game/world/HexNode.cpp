@@ -1,7 +1,6 @@
 // Hex nodes: flags, links, distance tables, selection sprite and the objects drawn at the hex.
 #include "game/world/HexNode.h"
 
-#include "game/ai/AIManager.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SpriteHandle.h"
@@ -93,15 +92,15 @@ uint8_t HexNode::cityDistance(const City& city) const { return cityDistanceAt(ci
 
 void HexNode::setPointDistanceFor(uint16_t point, uint8_t value)
 {
-    const uint8_t index = AIManager::instance()->pointIndex(point);
-    if (index != AIManager::kNoPoint)
+    const uint8_t index = CitiesManager::instance()->strategicPoints().pointIndex(point);
+    if (index != StrategicPoints::kNoPoint)
         setPointDistance(index, value);
 }
 
 uint8_t HexNode::pointDistance(uint16_t point) const
 {
-    const uint8_t index = AIManager::instance()->pointIndex(point);
-    return index == AIManager::kNoPoint ? 255 : pointDistanceAt(index);
+    const uint8_t index = CitiesManager::instance()->strategicPoints().pointIndex(point);
+    return index == StrategicPoints::kNoPoint ? 255 : pointDistanceAt(index);
 }
 
 void HexNode::setMarked(bool on)

@@ -77,8 +77,8 @@ public:
     // By the city's index in the list of all cities.
     void setDistanceToCity(const City& city, uint8_t value);
     uint8_t cityDistance(const City& city) const;
-    // By the AI's index of the strategic point at that position (nothing for a position that is
-    // no point).
+    // By the index of the strategic point at that position (CitiesManager::strategicPoints;
+    // nothing for a position that is no point).
     void setPointDistanceFor(uint16_t point, uint8_t value);
     uint8_t pointDistance(uint16_t point) const;
 

@@ -2,11 +2,10 @@
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
 
-#include "game/ai/AIPlayer.h"
+#include "engine/platform/LogSink.h"
+#include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TextsManager.h"
-#include "game/ui/BasicTextCard.h"
-#include "game/ui/RUSureDialog.h"
 #include "game/world/Army.h"
 #include "game/world/City.h"
 #include "game/world/Player.h"
@@ -47,6 +46,7 @@ PlayersManager::PlayersManager()
 {
     players_.reserve(kMaxPlayers);
     computers_.reserve(kMaxPlayers);
+    computerPlayers_.reserve(kMaxPlayers);
     humans_.reserve(2);
 }
 
@@ -54,14 +54,16 @@ PlayersManager::~PlayersManager() { clear(); }
 
 AIPlayer* PlayersManager::addPlayer(int tribeKey, bool playable)
 {
-    if (playerByKey(tribeKey) || players_.size() >= kMaxPlayers)
+    if (playerByKey(tribeKey) || players_.size() >= kMaxPlayers || !maker_)
         return nullptr;
-    auto player = std::make_unique<AIPlayer>(uint8_t(players_.size()), tribeKey);
-    AIPlayer* added = player.get();
-    players_.push_back(std::move(player));
+    ComputerPlayer made = maker_(uint8_t(players_.size()), tribeKey);
+    if (!made.player || !made.computer)
+        return nullptr;
+    computerPlayers_.push_back(made.player.get());
+    players_.push_back(std::move(made.player));
     playable_.push_back(playable);
-    computers_.push_back(added);
-    return added;
+    computers_.push_back(made.computer);
+    return made.computer;
 }
 
 void PlayersManager::makeHuman(Player* player)
@@ -69,9 +71,11 @@ void PlayersManager::makeHuman(Player* player)
     if (!player || playerById(player->id()) != player || humanIndexOf(player) < humans_.size() ||
         humans_.size() >= 2)
         return;
-    computers_.erase(std::remove_if(computers_.begin(), computers_.end(),
-                                    [&](AIPlayer* p) { return p == player; }),
-                     computers_.end());
+    auto computer = std::find(computerPlayers_.begin(), computerPlayers_.end(), player);
+    if (computer != computerPlayers_.end()) {
+        computers_.erase(computers_.begin() + (computer - computerPlayers_.begin()));
+        computerPlayers_.erase(computer);
+    }
     humans_.push_back(player);
 }
 
@@ -79,6 +83,7 @@ void PlayersManager::clear()
 {
     humans_.clear();
     computers_.clear();
+    computerPlayers_.clear();
     playable_.clear();
     players_.clear();
     finances_.clear();
@@ -89,9 +94,13 @@ void PlayersManager::clear()
 
 void PlayersManager::removeAIPlayer(Player* player)
 {
-    computers_.erase(std::remove_if(computers_.begin(), computers_.end(),
-                                    [&](const AIPlayer* p) { return player && p->id() == player->id(); }),
-                     computers_.end());
+    if (!player)
+        return;
+    for (size_t i = computerPlayers_.size(); i-- > 0;)
+        if (computerPlayers_[i]->id() == player->id()) {
+            computers_.erase(computers_.begin() + long(i));
+            computerPlayers_.erase(computerPlayers_.begin() + long(i));
+        }
 }
 
 AIPlayer* PlayersManager::findAIPlayer(const Player* player) const
@@ -130,11 +139,22 @@ uint8_t PlayersManager::idOfKey(int tribeKey) const
     return p ? p->id() : kNone;
 }
 
+uint8_t PlayersManager::armySideOfKey(int tribeKey) const
+{
+    const uint8_t id = idOfKey(tribeKey);
+    if (id < ArmySpriteProvider::kNeutralSide)
+        return id;
+    Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
+                           "No player has the tribe key %d: its units are drawn from the neutral army atlas\n",
+                           tribeKey);
+    return ArmySpriteProvider::kNeutralSide;
+}
+
 AIPlayer* PlayersManager::aiPlayerById(uint8_t id) const
 {
-    for (AIPlayer* p : computers_)
-        if (p->id() == id)
-            return p;
+    for (size_t i = 0; i < computerPlayers_.size(); ++i)
+        if (computerPlayers_[i]->id() == id)
+            return computers_[i];
     return nullptr;
 }
 
@@ -189,7 +209,8 @@ uint8_t PlayersManager::livingHumanCount() const
 
 uint8_t PlayersManager::livingAICount() const
 {
-    return uint8_t(std::count_if(computers_.begin(), computers_.end(), [&](const AIPlayer* p) { return isAlive(p); }));
+    return uint8_t(std::count_if(computerPlayers_.begin(), computerPlayers_.end(),
+                                 [&](const Player* p) { return isAlive(p); }));
 }
 
 uint8_t PlayersManager::countCitiesOnlyPlayers() const
@@ -314,18 +335,16 @@ const PlayersManager::Finances* PlayersManager::finances(uint8_t id) const
     return found == finances_.end() ? nullptr : &found->second;
 }
 
-void PlayersManager::showFinanceReport(const Player* player, bool frameFlag)
+std::wstring PlayersManager::financeReportText(const Player* player) const
 {
     const Finances* record = player ? finances(player->id()) : nullptr;
     if (!record)
-        return;
+        return L"";
     const TextsManager* texts = TextsManager::instance();
     wchar_t nation[kMessageSize] = {};
     wchar_t numbers[kMessageSize] = {};
     texts->formatMessage(nation, kMessageSize, kNationMessage, texts->nationName(uint8_t(player->tribeKey())));
     texts->formatMessage(numbers, kMessageSize, kFinancesMessage, int(record->income), int(record->buildingUpkeep),
                          int(record->armyUpkeep) + int(record->garrisonUpkeep), record->net());
-    std::wstring text = std::wstring(nation) + L"\n" + numbers;
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::move(text)), RUSureDialogRequest::OkOnly,
-                                       nullptr, nullptr, nullptr, nullptr, frameFlag);
+    return std::wstring(nation) + L"\n" + numbers;
 }

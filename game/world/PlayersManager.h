@@ -1,10 +1,12 @@
 // The player registry: at most 16 players in id order, the computer players and the (at most two) humans.
 #pragma once
 #include "engine/core/Singleton.h"
+#include "game/world/Diplomacy.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class AIPlayer;
@@ -31,13 +33,26 @@ public:
     static constexpr uint8_t kMaxPlayers = 16;
     static constexpr uint8_t kNone = 255;
 
+    // What the maker of computer players gives: the player the registry owns and the same object
+    // as the computer player it lists.
+    struct ComputerPlayer {
+        std::unique_ptr<Player> player;
+        AIPlayer* computer = nullptr;
+    };
+    using ComputerPlayerMaker = ComputerPlayer (*)(uint8_t id, int tribeKey);
+    // The strategic AI registers its maker at the game's start-up (AIManager::observeWorld); it
+    // stays for the process, whatever registry is made after.
+    static void setComputerPlayerMaker(ComputerPlayerMaker maker) { maker_ = maker; }
+    static ComputerPlayerMaker computerPlayerMaker() { return maker_; }
+
     PlayersManager();
     ~PlayersManager();
     PlayersManager(const PlayersManager&) = delete;
     PlayersManager& operator=(const PlayersManager&) = delete;
 
-    // Adds a computer player with the next id; nothing when the key is registered already or the
-    // registry is full (ids are saved in 4 bits). The new player, or null.
+    // Adds a computer player with the next id, made by the registered maker; nothing when the key
+    // is registered already, the registry is full (ids are saved in 4 bits) or no maker is
+    // registered. The new player, or null.
     AIPlayer* addPlayer(int tribeKey, bool playable);
     // Moves a registered computer player to the human list (at most two humans).
     void makeHuman(Player* player);
@@ -55,12 +70,17 @@ public:
     Player* playerByKey(int tribeKey) const;
     // 255 when no player has the key.
     uint8_t idOfKey(int tribeKey) const;
+    // The side the tribe's armies are drawn in (ArmySpriteProvider::setSideA): its player's id; a
+    // tribe no player has gets the neutral side (logged).
+    uint8_t armySideOfKey(int tribeKey) const;
     AIPlayer* aiPlayerById(uint8_t id) const;
     // The computer player with the player's id, or null.
     AIPlayer* findAIPlayer(const Player* player) const;
 
     const std::vector<Player*>& humanPlayers() const { return humans_; }
     const std::vector<AIPlayer*>& aiPlayers() const { return computers_; }
+    // The same players as aiPlayers, in the same order, as the world's players.
+    const std::vector<Player*>& computerPlayers() const { return computerPlayers_; }
     // Null when the position is not below the number of humans.
     Player* humanAt(uint8_t position) const;
     // The player's position in the human list, or the list's length when absent.
@@ -103,6 +123,11 @@ public:
     void resetTurnNotice() { noticeRaised_ = false; }
     bool isNoticeRaised() const { return noticeRaised_; }
 
+    // The relations between the registry's players: written by the AI, read by the world's rules.
+    // clear leaves them: the AI sizes them again when a campaign is set up.
+    Diplomacy& diplomacy() { return diplomacy_; }
+    const Diplomacy& diplomacy() const { return diplomacy_; }
+
     // A human's turn finances: income and the three upkeeps (after their rates).
     struct Finances {
         uint16_t income = 0;
@@ -120,17 +145,22 @@ public:
     // Sets the player's record (kept by its id) from its cities and armies.
     void computeFinances(const Player* player);
     const Finances* finances(uint8_t id) const;
-    // The player's record as an OK card: the nation (message 49), then income, building upkeep,
-    // army and garrison upkeep, and the net (message 69). Nothing without a record.
-    void showFinanceReport(const Player* player, bool frameFlag);
+    // The player's record as the finance report says it: the nation (message 49), then income,
+    // building upkeep, army and garrison upkeep, and the net (message 69); empty without a record.
+    // The campaign map shows it on a card (game/campaign/FinanceReport.h).
+    std::wstring financeReportText(const Player* player) const;
 
 private:
     std::vector<std::unique_ptr<Player>> players_;
     std::vector<bool> playable_;
     std::vector<AIPlayer*> computers_;
+    std::vector<Player*> computerPlayers_;
     std::vector<Player*> humans_;
     std::map<uint8_t, Finances> finances_;
     uint8_t roundOpener_ = 0;
     TurnListener* listener_ = nullptr;
     bool noticeRaised_ = false;
+    Diplomacy diplomacy_{*this};
+
+    static inline ComputerPlayerMaker maker_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // One unit of an army or a garrison: owner, unit type, experience and men; also a row of the unit
 // grids.
 #pragma once
+#include "game/data/Tribes.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/ui/ListItem.h"
 
@@ -10,7 +11,7 @@
 struct UnitTypeStats;
 
 struct UnitLite : public ListItem {
-    static constexpr int kNobody = 55;  // owner of a cleared unit
+    static constexpr int kNobody = GameData::kNoTribe;  // owner of a cleared unit
     static constexpr int kEmptySlot = 29;
     static constexpr int kPlaceholder = 30;
     static constexpr uint8_t kMaxExperience = 20;

@@ -19,6 +19,7 @@ public:
     // The camera set off after a moving army: the world is busy until the move ends.
     virtual void onArmyMoveStarted() = 0;
     virtual void onCityOwnerChanged(City* city, uint8_t oldOwnerId) = 0;
+    // The army's strength is up to date when these three are reported.
     virtual void onArmyCreated(Army* army) = 0;
     virtual void onArmyRemoved(Army* army) = 0;
     // A garrison's units changed.

@@ -2,6 +2,7 @@
 #include "tests/battle_sandbox/BattleSandbox.h"
 
 #include "engine/core/GameRandom.h"
+#include "game/ai/AIManager.h"
 #include "game/battle/BattleGroundGenerator.h"
 #include "game/battle/BattleGroundsManager.h"
 #include "game/framework/GameModeSettings.h"
@@ -40,6 +41,7 @@ std::unique_ptr<Battle> start(const Options& options)
     Kestra::GameRandom::seed(options.seed);
     PlayersManager* players = PlayersManager::instance();
     players->clear();
+    AIManager::registerComputerPlayers();
     players->addPlayer(kHumanNation, true);
     players->addPlayer(kComputerNation, true);
     players->makeHuman(players->playerByKey(kHumanNation));

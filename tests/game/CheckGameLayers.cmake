@@ -1,25 +1,9 @@
 # Checks every #include in game/ against the game's layers: a folder includes only itself and the
-# folders below it, and only the engine talks to SDL, OpenGL and OpenAL. The files at the top of
-# game/ (main.cpp) are the program and may include any folder. An upward include that is listed in
-# the exceptions file ("game/<file>: game/<header>", one a line, # starts a comment) is known and
-# waits for its move; any other fails the check, and so does a listed one the file no longer has.
-# cmake -DGAME_DIR=<game folder> "-DLAYERS=data;framework;..." -DEXCEPTIONS=<file> -P CheckGameLayers.cmake
-set(known "")
-file(STRINGS ${EXCEPTIONS} lines)
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE "#.*" "" line "${line}")
-  string(STRIP "${line}" line)
-  if(line STREQUAL "")
-    continue()
-  endif()
-  if(NOT line MATCHES "^game/[^ :]+: game/[^ :]+$")
-    message(FATAL_ERROR "${EXCEPTIONS}: \"${line}\" is not \"game/<file>: game/<header>\"")
-  endif()
-  list(APPEND known "${line}")
-endforeach()
-
+# folders below it, and only the engine talks to SDL, OpenGL and OpenAL. A file at the top of game/,
+# outside every folder, would be the program and may include any folder (the program is in app/,
+# the top layer). Any upward include fails the check.
+# cmake -DGAME_DIR=<game folder> "-DLAYERS=data;framework;..." -P CheckGameLayers.cmake
 set(problems "")
-set(used "")
 file(GLOB_RECURSE sources RELATIVE ${GAME_DIR} ${GAME_DIR}/*.h ${GAME_DIR}/*.cpp)
 list(SORT sources)
 foreach(source IN LISTS sources)
@@ -43,28 +27,16 @@ foreach(source IN LISTS sources)
       if(index EQUAL -1)
         list(APPEND problems "game/${source}: ${line}: ${target} is not one of the game's layers")
       elseif(index GREATER own)
-        list(FIND known "game/${source}: ${header}" listed)
-        if(listed EQUAL -1)
-          list(APPEND problems "game/${source}: ${line}: ${target} lies above ${folder}")
-        else()
-          list(APPEND used "game/${source}: ${header}")
-        endif()
+        list(APPEND problems "game/${source}: ${line}: ${target} lies above ${folder}")
       endif()
     elseif(line MATCHES "<(GL/|SDL|AL/)")
       list(APPEND problems "game/${source}: ${line}: only the engine talks to SDL, OpenGL and OpenAL")
     endif()
   endforeach()
 endforeach()
-foreach(entry IN LISTS known)
-  list(FIND used "${entry}" index)
-  if(index EQUAL -1)
-    list(APPEND problems "${entry}: listed as a known upward include that is gone: take it off the list")
-  endif()
-endforeach()
 if(problems)
   list(JOIN problems "\n" text)
   message(FATAL_ERROR "Includes against the game's layers (${LAYERS}, bottom up):\n${text}")
 endif()
 list(LENGTH sources count)
-list(LENGTH used waiting)
-message(STATUS "${count} game files keep to the layers; ${waiting} known upward includes wait for their move")
+message(STATUS "${count} game files keep to the layers")

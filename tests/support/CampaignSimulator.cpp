@@ -9,8 +9,8 @@
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/framework/GameSaveParams.h"
 #include "game/framework/SavesManager.h"
+#include "game/saves/GameSaveParams.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
@@ -416,14 +416,13 @@ uint64_t CampaignSimulator::stateHash() const
         for (size_t i = 0; i < size; ++i)
             h = (h ^ bytes[i]) * 1099511628211ull;
     };
-    uint16_t length = 0;
-    const uint8_t* record = AIManager::instance()->write(length);
-    mix(record, length);
+    const std::vector<uint8_t> record = AIManager::instance()->record();
+    mix(record.data(), record.size());
     PlayersManager* players = PlayersManager::instance();
     for (AIPlayer* ai : players->aiPlayers()) {
-        const uint8_t* own = ai->write(length);
-        if (own)
-            mix(own, length);
+        const std::vector<uint8_t> own = ai->record();
+        if (!own.empty())
+            mix(own.data(), own.size());
         const uint16_t gold = ai->gold();
         mix(&gold, sizeof gold);
     }

@@ -4,8 +4,8 @@
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/platform/Clock.h"
 #include "game/ai/AIManager.h"
+#include "game/app/Game.h"
 #include "game/campaign/CampaignLoad.h"
-#include "game/framework/Game.h"
 #include "tests/support/NullRenderer.h"
 
 #include <cstdint>

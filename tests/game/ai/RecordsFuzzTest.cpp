@@ -14,11 +14,9 @@ using namespace AITest;
 
 namespace {
 
-std::vector<uint8_t> recordOf(Serializable& object)
+std::vector<uint8_t> recordOf(const Serializable& object)
 {
-    uint16_t length = 0;
-    const uint8_t* bytes = object.write(length);
-    return bytes ? std::vector<uint8_t>(bytes, bytes + length) : std::vector<uint8_t>{};
+    return object.record();
 }
 
 // Every single flipped bit, then a fixed run of buffers with several flipped bits.

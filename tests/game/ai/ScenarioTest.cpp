@@ -287,9 +287,7 @@ TEST_F(Scenario, TheSetUpRunsOnceAndLeavesTheThreatRecordsUpToDate)
     const auto garrisons = std::make_tuple(mine->garrisonSize(), near->garrisonSize(), armyCount());
     ai().runScenarioSetup();
     EXPECT_EQ(drawsSince(before), 0);
-    uint16_t length = 0;
-    const uint8_t* bytes = ai().write(length);
-    const std::vector<uint8_t> record(bytes, bytes + length);
+    const std::vector<uint8_t> record = ai().record();
     start();
     ASSERT_TRUE(ai().read(record));
     before = RandomState::now();

@@ -111,11 +111,7 @@ TEST_F(Turn, TheEndOfTurnCountsDownCooldownsAndLetsAnOfferLapseAfterTenTurns)
 
 std::vector<uint8_t> written(AIPlayer& player)
 {
-    uint16_t length = 0;
-    const uint8_t* bytes = player.write(length);
-    std::vector<uint8_t> out = bytes ? std::vector<uint8_t>(bytes, bytes + length) : std::vector<uint8_t>{};
-    player.releaseBuffer();
-    return out;
+    return player.record();
 }
 
 uint32_t bitsAt(const std::vector<uint8_t>& bytes, size_t first, unsigned count)

@@ -200,11 +200,7 @@ TEST_F(WorldRecords, ACaptureDeclaresWarAndLeavesOnlyTheGarrisonInTheRecord)
 
 std::vector<uint8_t> written(AIManager& manager)
 {
-    uint16_t length = 0;
-    const uint8_t* bytes = manager.write(length);
-    std::vector<uint8_t> out(bytes, bytes + length);
-    manager.releaseBuffer();
-    return out;
+    return manager.record();
 }
 
 TEST_F(WorldRecords, TheRelationsRecordIs496BytesAndSanitisesWhatItReads)

@@ -4,11 +4,12 @@
 #include "engine/base/Base.h"
 #include "engine/core/GameRandom.h"
 #include "engine/render/Renderer.h"
+#include "game/ai/AIManager.h"
+#include "game/app/Game.h"
 #include "game/battle/BattleGroundGenerator.h"
 #include "game/battle/BattleRandom.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
-#include "game/framework/Game.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/LayersManager.h"
 #include "game/world/PlayersManager.h"
@@ -37,8 +38,8 @@ void BattleBoardScreen::create()
 {
     armies = std::make_unique<ArmySpriteProvider>();
     armies->loadBattleAtlases();
-    armies->setSideA(BattleBoardLayout::kSideAKey);
-    armies->setSideB(BattleBoardLayout::kSideBKey);
+    armies->setSideA(PlayersManager::instance()->armySideOfKey(BattleBoardLayout::kSideAKey));
+    armies->setSideB(PlayersManager::instance()->armySideOfKey(BattleBoardLayout::kSideBKey));
 }
 
 void BattleBoardScreen::destroy()
@@ -128,6 +129,7 @@ void BattleBoardScreen::update()
 
 void BattleBoardGame::init()
 {
+    AIManager::registerComputerPlayers();
     LayersManager::instance()->createCamera();
     AtlasesManager::instance()->reset();
     GInputManager::instance()->bindKeys();

@@ -3,11 +3,11 @@
 #include "BattleFixtures.h"
 #include "ScriptedBattle.h"
 #include "engine/core/GameRandom.h"
+#include "game/app/Game.h"
 #include "game/battle/AutoResolve.h"
 #include "game/battle/BattleRandom.h"
-#include "game/framework/Game.h"
-#include "game/framework/GameStateStack.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
 #include "game/world/UnitLite.h"
 
 #include <gtest/gtest.h>

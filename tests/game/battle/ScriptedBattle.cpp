@@ -2,10 +2,10 @@
 #include "ScriptedBattle.h"
 
 #include "engine/core/GameRandom.h"
+#include "game/app/Game.h"
 #include "game/battle/BattleRandom.h"
-#include "game/framework/Game.h"
-#include "game/framework/GameStateStack.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/UnitLite.h"
 
@@ -177,7 +177,7 @@ bool humanOrder(BattleController& controller)
         if (unit->side != side || unit->men <= 0 || unit->spent || !unit->hex)
             continue;
         board.clearSelection(true);
-        board.clickState = 0;
+        board.clickState = BattleBoard::Idle;
         clickAt(board, side, *unit->hex);
         if (board.clickState != 1)
             continue;

@@ -2,13 +2,15 @@
 // that draws nothing, the frame timer moved by hand, and the scroll step size reset.
 #pragma once
 #include "game/ai/AIManager.h"
+#include "game/app/Game.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
-#include "game/framework/Game.h"
-#include "game/framework/GameStateStack.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
+#include "game/framework/SavesManager.h"
+#include "game/saves/CampaignSaves.h"
 #include "tests/game/framework/PresentationFixture.h"
 #include "tests/game/world/WorldFixture.h"
 
@@ -25,6 +27,8 @@ protected:
         Kestra::getBase()->renderer = &renderer;
         LayersManager::instance()->createCamera();
         SmoothScrollMode::resetStepSize();
+        // The campaign's records go into the slots, as a loaded campaign has them.
+        SavesManager::setCampaignImage(&CampaignSaves::keeper());
     }
     ~CampaignFixture() override
     {

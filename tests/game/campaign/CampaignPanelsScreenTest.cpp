@@ -1,19 +1,22 @@
 // The campaign map's panels in the engine's window on VictoryofDefeated: the minimap in the lower
 // left corner with its markers and view rectangle, a press on it scrolling the map; the campaign
 // menu whose one press clicks one button, with its status bar; the hover card of an own army and
-// of a foreign city. Screenshots in build/tests/game/campaign/screenshots.
+// of a foreign city; the hot-seat card's two nation lists side by side inside the card. Screenshots
+// in build/tests/game/campaign/screenshots.
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/render/BitmapTextureData.h"
 #include "engine/render/RendererWin.h"
+#include "game/app/Game.h"
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMapScreen.h"
+#include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/campaign/MapScroller.h"
 #include "game/data/CampaignTypes.h"
+#include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
-#include "game/framework/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SpriteHandle.h"
@@ -289,6 +292,101 @@ TEST(CampaignPanelsScreen, TheStatusFiguresStandBesideTheirIconsAtBothHeights)
         EXPECT_TRUE(TestSupport::iconIn(frame, TestSupport::kIncomeIcon, TestSupport::leftOf(treasuryX, treasuryY + 40)))
             << "the change each turn, its second line";
         EXPECT_TRUE(TestSupport::iconIn(frame, TestSupport::kCalendarIcon, TestSupport::leftOf(yearX, yearY + 14)));
+        screen.leave();
+        screen.destroy();
+    }
+    GameStateStack::instance()->lockInput(false);
+}
+
+TEST(CampaignPanelsScreen, TheHotSeatCardsNationListsStandApartInsideTheCardAtBothHeights)
+{
+    TestSupport::Screen window;
+    ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
+    TestSupport::LogCapture log;
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        WorldTest::destroyServices();
+        useBuiltArchives(window);
+        window.renderer().setDisplayMode(1024, height, false);
+        LayersManager::instance()->createCamera();
+        Game game;
+        ASSERT_TRUE(game.loadGameData());
+        TextsManager::instance()->loadSections();
+        // The toolkit's atlas, as the game holds it from its start.
+        AtlasesManager::instance()->reset();
+        // UPeace, two humans on one machine.
+        setNewCampaign(13);
+        GameModeSettings::instance()->setCampaignMode(3);
+        GameModeSettings::instance()->enableHotSeat();
+        CampaignMapScreen screen(GameData::campaignName(13), false);
+        screen.create();
+        ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
+        screen.enter();
+        const auto& requests = RUSureDialog::instance()->requests();
+        ASSERT_FALSE(requests.empty());
+        const auto* card = dynamic_cast<const ChooseMultiHumanPlayerCard*>(requests.front().card.get());
+        ASSERT_NE(card, nullptr);
+        pointAt(0, 0);
+        // The card over the map, as the game's frame draws it.
+        const TestSupport::Frame frame = window.run(
+            [&] {
+                screen.update();
+                RUSureDialog::instance()->update();
+                screen.render();
+                RUSureDialog::instance()->render();
+            },
+            3);
+        fs::create_directories("screenshots");
+        frame.savePng("screenshots/hot-seat-card-" + std::to_string(height) + ".png");
+
+        // Where the card, the lists' rows and their bars are drawn, in pixels.
+        const LayersManager* layers = LayersManager::instance();
+        const auto pixelsX = [&](float x) { return layers->toPixelsX(x - layers->leftEdge()); };
+        const auto pixelsY = [&](float y) { return layers->toPixelsY(y - layers->topEdge()); };
+        const SpritePanel& box = *RUSureDialog::instance()->boxPanel();
+        const int cardLeft = pixelsX(box.x()), cardRight = pixelsX(box.x() + box.width()) - 1;
+        const int cardTop = pixelsY(box.y()), cardBottom = pixelsY(box.y() + box.height()) - 1;
+        struct Drawn {
+            int left, right, top, bottom;
+        };
+        const auto drawnOf = [&](const List& list) {
+            const ListItem& row = *list.selectedItem();
+            Drawn d{pixelsX(row.x), pixelsX(row.x + row.w) - 1, pixelsY(list.y()), pixelsY(list.y() + list.height()) - 1};
+            if (const SpriteHandle* track = list.track(); track && track->isVisible())
+                d.right = std::max(d.right, pixelsX(track->x() + track->width()) - 1);
+            return d;
+        };
+        const List& firstList = card->firstList().list();
+        const List& secondList = card->secondList().list();
+        const Drawn first = drawnOf(firstList), second = drawnOf(secondList);
+        EXPECT_LT(first.right, second.left) << "the first list ends before the second begins";
+        for (const Drawn& d : {first, second}) {
+            EXPECT_GT(d.left, cardLeft + 10) << "inside the card's rims";
+            EXPECT_LT(d.right, cardRight - 10);
+            EXPECT_GT(d.top, cardTop);
+            EXPECT_LT(d.bottom, cardBottom);
+        }
+        // As drawn: on the middle line of a row that neither the focus nor the marker covers, the
+        // banner's gold studs stand at both its ends, and the card's own ground shows from the
+        // card's inner rim to the first list, between the lists and from the second to the rim.
+        const auto& rows = const_cast<ChooseMultiHumanPlayerCard*>(card)->firstCollection().items();
+        ASSERT_GE(rows.size(), 2u);
+        const ListItem& plain = firstList.selectedItem() == rows[0] ? *rows[1] : *rows[0];
+        const int mid = pixelsY(plain.y + plain.h / 2);
+        const TestSupport::Rgb gold{222, 178, 72};
+        EXPECT_TRUE(TestSupport::pixelIs(frame, pixelsX(plain.x) + 7, mid, gold, 30)) << "the left stud";
+        EXPECT_TRUE(TestSupport::pixelIs(frame, pixelsX(plain.x + plain.w) - 8, mid, gold, 30)) << "the right stud";
+        const TestSupport::Rgb ground = frame.at(cardLeft + 12, mid);
+        std::vector<int> spilled;
+        // A pixel at each edge is left to the rounding of camera units on the 600-row display.
+        for (const auto& [from, to] : {std::pair{cardLeft + 12, first.left - 2}, std::pair{first.right + 2, second.left - 2},
+                                       std::pair{second.right + 2, cardRight - 12}})
+            for (int x = from; x <= to; ++x)
+                if (!TestSupport::pixelIs(frame, x, mid, ground, 8))
+                    spilled.push_back(x);
+        EXPECT_TRUE(spilled.empty()) << spilled.size() << " pixels of the lists outside them on row " << mid
+                                     << ", the first at x " << spilled.front() << " "
+                                     << TestSupport::saveFailedFrame(frame);
         screen.leave();
         screen.destroy();
     }

@@ -5,13 +5,13 @@
 // callback has returned; the battlegrounds of the map's hexes while the map exists, and its attacks
 // opening their battle (this program also runs under AddressSanitizer).
 #include "engine/files/CompressedFilesystemManager.h"
+#include "game/app/Game.h"
 #include "game/campaign/CampaignAction.h"
 #include "game/battle/BattleGroundGenerator.h"
 #include "game/battle/BattleGroundsManager.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/data/CampaignTypes.h"
-#include "game/framework/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"

@@ -6,9 +6,9 @@
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/render/BitmapTextureData.h"
-#include "game/framework/Game.h"
-#include "game/framework/GameStateStack.h"
+#include "game/app/Game.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "tests/support/Screen.h"
 

@@ -497,7 +497,7 @@ TEST_F(ArmyInteractionTest, SecondaryClicksOfferTheOrdersOfWhatTheHexHolds)
     }
     // The cancel row closes the menu and forgets the order; the selection stays.
     ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
-    level->row(level->rowCount() - 1)->choiceCallback(level->row(level->rowCount() - 1)->choiceUserData);
+    level->row(level->rowCount() - 1)->choice();
     EXPECT_FALSE(mode().hasAction(Id::ClickOrder));
     EXPECT_EQ(mode().army(), own);
     // An own army out of reach: selected with its menu open.

@@ -3,9 +3,9 @@
 // of turn at a time, the autosave, a loaded game's relations, and the verdict cards.
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/ai/AIPlayer.h"
+#include "game/app/Game.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/MapBackground.h"
-#include "game/framework/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/SavesManager.h"
 #include "game/ui/BasicTextCard.h"

@@ -1,6 +1,7 @@
 // The army sprite provider over the test data set: side atlases, unit pictures and icons, battle
 // tiles drawn from a fixed random sequence, edge and bridge pieces, appearances and decorations.
 #include "engine/core/GameRandom.h"
+#include "game/ai/AIManager.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/world/PlayersManager.h"
@@ -33,6 +34,7 @@ protected:
         previousTimer = Kestra::getBase()->timer;
         Kestra::getBase()->timer = timer.get();
         layers().createLayers(10);
+        AIManager::registerComputerPlayers();
         PlayersManager::instance()->addPlayer(5, true);
         PlayersManager::instance()->addPlayer(9, true);
     }
@@ -77,15 +79,15 @@ TEST(ArmySpriteFrames, UnitTypesToArmyAtlasFrames)
 TEST_F(ArmySprites, SidesDrawFromTheirPlayersAtlasAndAnUnknownTribeFromTheNeutralOne)
 {
     atlases().reset();
-    provider->setSideA(5);
-    provider->setSideB(9);
+    provider->setSideA(PlayersManager::instance()->armySideOfKey(5));
+    provider->setSideB(PlayersManager::instance()->armySideOfKey(9));
     EXPECT_EQ(provider->sideA(), 0);
     EXPECT_EQ(provider->sideB(), 1);
     EXPECT_TRUE(atlases().isLoaded(8));
     EXPECT_TRUE(atlases().isLoaded(9));
 
     provider->unloadSideB();
-    provider->setSideB(77);
+    provider->setSideB(PlayersManager::instance()->armySideOfKey(77));
     EXPECT_EQ(provider->sideB(), ArmySpriteProvider::kNeutralSide);
     EXPECT_TRUE(atlases().isLoaded(24));
     EXPECT_NE(log.error.find("No player has the tribe key 77"), std::string::npos);
@@ -103,8 +105,8 @@ TEST_F(ArmySprites, SidesDrawFromTheirPlayersAtlasAndAnUnknownTribeFromTheNeutra
 
 TEST_F(ArmySprites, SideBFacesTheOtherWayAndIconsCoverTheirBoxUnmirrored)
 {
-    provider->setSideA(5);
-    provider->setSideB(9);
+    provider->setSideA(PlayersManager::instance()->armySideOfKey(5));
+    provider->setSideB(PlayersManager::instance()->armySideOfKey(9));
     auto a = provider->createUnitSprite(10, true);
     auto b = provider->createUnitSprite(10, false);
     const Kestra::FrameRect stored = *atlases().atlas(9)->frame(0);
@@ -203,8 +205,8 @@ TEST_F(ArmySprites, EdgeAndBridgePiecesByDirectionCode)
 TEST_F(ArmySprites, TheBattleLayersAppearances)
 {
     provider->loadBattleAtlases();
-    provider->setSideA(5);
-    provider->setSideB(9);
+    provider->setSideA(PlayersManager::instance()->armySideOfKey(5));
+    provider->setSideB(PlayersManager::instance()->armySideOfKey(9));
     EXPECT_EQ(provider->hexAppearance().get(), atlases().appearance(28).get());
     EXPECT_EQ(provider->bridgeAppearance().get(), atlases().appearance(27).get());
     const struct {

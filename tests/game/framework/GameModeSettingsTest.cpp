@@ -19,12 +19,7 @@ protected:
 
     static std::vector<uint8_t> record()
     {
-        GameModeSettings* s = GameModeSettings::instance();
-        uint16_t length = 0;
-        const uint8_t* bytes = s->write(length);
-        std::vector<uint8_t> out(bytes, bytes + length);
-        s->releaseBuffer();
-        return out;
+        return GameModeSettings::instance()->record();
     }
 };
 
@@ -158,9 +153,7 @@ TEST_F(Settings, SlotsOutsideTheSixAreIgnored)
     EXPECT_EQ(s->year(), 12);
     EXPECT_EQ(record(), [] {
         GameModeSettings fresh;
-        uint16_t length = 0;
-        const uint8_t* b = fresh.write(length);
-        return std::vector<uint8_t>(b, b + length);
+        return fresh.record();
     }());
 }
 

@@ -4,7 +4,7 @@
 #include "engine/base/Base.h"
 #include "engine/base/Timer.h"
 #include "engine/platform/Clock.h"
-#include "game/framework/Game.h"
+#include "game/app/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "tests/support/LogCapture.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include "engine/base/Base.h"
 #include "engine/render/RendererWin.h"
-#include "game/framework/Game.h"
+#include "game/app/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "tests/game/framework/PresentationData.h"

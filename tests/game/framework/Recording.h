@@ -2,7 +2,7 @@
 // one log, and a fixture with a renderer that draws nothing and no services left over.
 #pragma once
 #include "engine/base/Base.h"
-#include "game/framework/Game.h"
+#include "game/app/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/TurnTimer.h"
 #include "game/framework/TransitionOverlay.h"
@@ -71,7 +71,12 @@ private:
 // A renderer that draws nothing in the engine record, and every service deleted at the end.
 class Fixture : public ::testing::Test {
 protected:
-    void SetUp() override { Kestra::getBase()->renderer = &renderer; }
+    void SetUp() override
+    {
+        Kestra::getBase()->renderer = &renderer;
+        // The bar, the card dialog and the hints wired as the game wires them.
+        Game::connectServices();
+    }
     void TearDown() override
     {
         GameStateStack::destroy();

@@ -8,6 +8,7 @@
 #include "game/framework/SavesManager.h"
 #include "game/framework/Serializable.h"
 #include "game/framework/TutorialHintsManager.h"
+#include "game/saves/CampaignSaves.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
@@ -117,6 +118,8 @@ protected:
         destroyServices();
         // The world reports to the AI, as it does once the game has started.
         AIManager::observeWorld();
+        // The campaign's records go into the slots, as a loaded campaign has them.
+        SavesManager::setCampaignImage(&CampaignSaves::keeper());
         if (const char* old = std::getenv("XDG_DATA_HOME"))
             oldDataHome_ = old;
         ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);

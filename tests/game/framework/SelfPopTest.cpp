@@ -1,6 +1,6 @@
 // Screens that pop themselves, from their update and from a widget's callback, keep running
 // after the pop; built with AddressSanitizer, a screen deleted under its own feet fails here.
-#include "game/framework/Game.h"
+#include "game/app/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "tests/game/framework/Recording.h"
 

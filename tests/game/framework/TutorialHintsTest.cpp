@@ -16,6 +16,8 @@ protected:
     Hints()
     {
         destroyAll();
+        // The hints come up in the card dialog, as the game wires them.
+        TutorialHintsManager::setCardSink(&PagedTextCard::hintSink());
         std::string file = "<texts><textgroup id=\"19\" count=\"25\">";
         for (int topic = 0; topic < 25; ++topic)
             file += "<text id=\"" + std::to_string(topic) + "\">Topic " + std::to_string(topic) + "</text>";
@@ -110,10 +112,7 @@ TEST_F(Hints, ShownFlagsSurviveTheSettingsRecord)
     hints().showOnce(24, false);
     EXPECT_EQ(hints().shownFlags(), TutorialHintsManager::Flags().set(0).set(24));
 
-    uint16_t length = 0;
-    const uint8_t* bytes = GameModeSettings::instance()->write(length);
-    std::vector<uint8_t> record(bytes, bytes + length);
-    GameModeSettings::instance()->releaseBuffer();
+    const std::vector<uint8_t> record = GameModeSettings::instance()->record();
     TutorialHintsManager::destroy();
     ASSERT_TRUE(GameModeSettings::instance()->read(record));
     EXPECT_EQ(hints().shownFlags(), TutorialHintsManager::Flags().set(0).set(24));

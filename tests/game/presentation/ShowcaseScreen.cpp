@@ -3,9 +3,10 @@
 
 #include "engine/base/Base.h"
 #include "engine/render/Renderer.h"
+#include "game/ai/AIManager.h"
+#include "game/app/Game.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
-#include "game/framework/Game.h"
 #include "game/framework/LayersManager.h"
 #include "game/world/PlayersManager.h"
 
@@ -36,8 +37,8 @@ void ShowcaseScreen::create()
 {
     armies = std::make_unique<ArmySpriteProvider>();
     armies->loadBattleAtlases();
-    armies->setSideA(ShowcaseLayout::kSideAKey);
-    armies->setSideB(ShowcaseLayout::kSideBKey);
+    armies->setSideA(PlayersManager::instance()->armySideOfKey(ShowcaseLayout::kSideAKey));
+    armies->setSideB(PlayersManager::instance()->armySideOfKey(ShowcaseLayout::kSideBKey));
     atlases().load(kMinimap);
     atlases().load(kVelmoLarge);
 }
@@ -146,6 +147,7 @@ void ShowcaseScreen::update()
 
 void ShowcaseGame::init()
 {
+    AIManager::registerComputerPlayers();
     LayersManager::instance()->createCamera();
     AtlasesManager::instance()->reset();
     GInputManager::instance()->bindKeys();

@@ -74,7 +74,7 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     EXPECT_TRUE(greyed(0));
     EXPECT_EQ(detail(0), L"0");
     const size_t cards = RUSureDialog::instance()->requests().size();
-    top().row(0)->choiceCallback(top().row(0)->choiceUserData);
+    top().row(0)->choice();
     EXPECT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
 
     // The Barracks: recruit greyed while the garrison is full; its submenu lists the kinds the city has.
@@ -85,7 +85,7 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     city->garrison().clearUnitsQuietly();
     BuildingMenus::openMenu(*city->buildingInSlot(2), 0, 0);
     ASSERT_FALSE(greyed(0));
-    top().row(0)->choiceCallback(top().row(0)->choiceUserData);
+    top().row(0)->choice();
     EXPECT_EQ(ContextMenuManager::instance()->levelCount(), 2u);
     EXPECT_EQ(top().rowCount(), 2u);  // infantry and the Armoury's
     hover(1);

@@ -14,9 +14,9 @@
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/framework/GameSaveParams.h"
 #include "game/framework/SavesManager.h"
 #include "game/framework/TutorialHintsManager.h"
+#include "game/saves/GameSaveParams.h"
 #include "tests/game/screens/ProgramKit.h"
 
 #include <chrono>

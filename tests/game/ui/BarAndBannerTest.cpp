@@ -1,5 +1,6 @@
 // Tests of the bottom button bar and the busy banner.
 #include "engine/render/Renderer.h"
+#include "game/campaign/BusyStateProgress.h"
 #include "game/ui/BottomMenu.h"
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/RUSureDialog.h"
@@ -174,7 +175,7 @@ TEST_F(BarAndBanner, TheAiCounterCountsTheLivingComputerPlayersOfTheRoundFromOne
                 CitiesManager::instance()->addCity(id + 1, std::make_unique<City>("C", id + 1), uint16_t(id));
         }
         players->setRoundStartPlayer(players->playerById(c.opener));
-        EXPECT_EQ(BusyStateNotifier::aiProgressText(players->playerById(c.asked)), c.text);
+        EXPECT_EQ(aiProgressText(players->playerById(c.asked)), c.text);
     }
 }
 
@@ -199,7 +200,7 @@ TEST_F(BarAndBanner, TheAiBannerDimsTheScreenWithItsTextAndIconInTheCorner)
         });
     };
     const TestSupport::Frame plain = shoot();
-    banner().showAiProgressFor(players->playerById(1));
+    showAiProgressFor(banner(), players->playerById(1));
     ASSERT_EQ(banner().text->text(), L"Processing AI (1/3)...");
     const TestSupport::Frame shot = shoot();
     shot.savePng("screenshots/AiBanner.png");

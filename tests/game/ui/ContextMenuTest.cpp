@@ -169,7 +169,8 @@ TEST_F(ContextMenus, ChoiceCallbacksMayResetReopenOrCloseTheMenu)
         SCOPED_TRACE(c.what);
         menus().setFont(layers().mainFont());
         ContextMenuLevel* level = menus().open(0, 0, L"", 0);
-        level->addOption(c.ex ? menus().makeOptionEx(L"Go", nullptr, Action::resetEx, 7)
+        const auto captured = [byte = uint8_t(7)] { Action::resetEx(nullptr, byte); };
+        level->addOption(c.ex ? menus().makeOption({.text = L"Go", .choice = captured})
                               : menus().makeOption(L"Go", nullptr, c.callback));
         menus().show(nullptr, nullptr, nullptr, nullptr);
         clickAt(rowCentre(0));

@@ -138,7 +138,7 @@ TEST_F(GameRows, UnitRowsRemoveWhatTheyAddAndEmptySlotsAndPlaceholdersAddNothing
 {
     PlayersManager::instance()->addPlayer(3, true);
     ArmySpriteProvider provider;
-    provider.setSideA(3);
+    provider.setSideA(PlayersManager::instance()->armySideOfKey(3));
     struct Case {
         int type;
         size_t shapes;
@@ -168,7 +168,7 @@ TEST_F(GameRows, AUnitRowPlacesPictureBadgeAndMenBarAndCallsBackWithItself)
 {
     PlayersManager::instance()->addPlayer(3, true);
     ArmySpriteProvider provider;
-    provider.setSideA(3);
+    provider.setSideA(PlayersManager::instance()->armySideOfKey(3));
     UnitLite unit(3, 5, 0, 7);
     unit.x = atX(100);
     unit.y = atY(100);

@@ -61,11 +61,13 @@ inline const std::map<int, Frame>& interfaceFrames()
         {51, {16, 24, 0xc0c0c0}},   // slider knob
         {52, {16, 24, 0xffffff}},   // slider knob highlight
         {53, {500, 300, 0x202860}}, // card dialog frame
+        {62, {150, 40, 0x4060a0}},  // the hot-seat card's narrow banner
+        {63, {150, 40, 0xffffff}},  // its marker and focus highlight
     };
     return frames;
 }
 
-inline constexpr int kInterfaceFrameCount = 62;
+inline constexpr int kInterfaceFrameCount = 64;
 inline constexpr uint32_t kOtherFrame = 0x606060;
 inline constexpr uint32_t kArmyColour = 0x3060c0;
 inline constexpr int kUnitWidth = 48, kUnitHeight = 60;

@@ -10,9 +10,10 @@
 #include "engine/sound/SoundAssetsManager.h"
 #include "engine/sound/SoundChannel.h"
 #include "engine/sound/SoundDevice.h"
+#include "game/ai/AIManager.h"
+#include "game/app/Game.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
-#include "game/framework/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
@@ -117,6 +118,7 @@ protected:
         engineTimer = std::exchange(base->timer, timer.get());
         engineDevice = std::exchange(base->soundDevice, &device);
         engineSounds = std::exchange(base->soundAssets, &factory);
+        AIManager::registerComputerPlayers();
         LayersManager::instance()->createCamera();
         AtlasesManager::instance()->reset();
         TextsManager::instance()->setLanguage(2);

@@ -4,10 +4,11 @@
 #include "engine/base/Base.h"
 #include "engine/platform/RawInput.h"
 #include "engine/render/Renderer.h"
+#include "game/ai/AIManager.h"
+#include "game/app/Game.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
-#include "game/framework/Game.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/screens/ChooseToSpyCard.h"
@@ -85,7 +86,7 @@ void ToolkitScreen::create()
         army_->restoreUnit(std::make_unique<UnitLite>(army_->owner(), type, 3, uint8_t(4 + type % 7)));
     units_ = std::make_unique<UnitList>(army_.get(), atX(L::kUnitsX), atY(L::kUnitsY));
     armies = std::make_unique<ArmySpriteProvider>();
-    armies->setSideA(army_->owner());
+    armies->setSideA(PlayersManager::instance()->armySideOfKey(army_->owner()));
 
     groupButton_ = std::make_unique<TexButton>(atX(L::kTexButtonX), atY(L::kGroupButtonY), L"OK", this, nullptr);
     layerButton_ = std::make_unique<TexButton>(atX(L::kTexButtonX), atY(L::kLayerButtonY), L"OK", this, nullptr);
@@ -330,6 +331,7 @@ void ToolkitScreen::update()
 
 void ToolkitGame::init()
 {
+    AIManager::registerComputerPlayers();
     LayersManager::instance()->createCamera();
     AtlasesManager::instance()->reset();
     TextsManager::instance()->setLanguage(2);

@@ -21,7 +21,7 @@ protected:
     {
         Fixture::SetUp();
         PlayersManager::instance()->addPlayer(kKey, true);
-        provider.setSideA(kKey);
+        provider.setSideA(PlayersManager::instance()->armySideOfKey(kKey));
         calls.clear();
     }
     void TearDown() override

@@ -43,11 +43,7 @@ void adoptUnits(std::map<int, UnitTypeStats> overrides = {})
 
 std::vector<uint8_t> written(Army& army)
 {
-    uint16_t length = 0;
-    const uint8_t* bytes = army.write(length);
-    std::vector<uint8_t> out = bytes ? std::vector<uint8_t>(bytes, bytes + length) : std::vector<uint8_t>{};
-    army.releaseBuffer();
-    return out;
+    return army.record();
 }
 
 struct Unit {

@@ -4,10 +4,10 @@
 
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
+#include "game/app/Game.h"
 #include "game/campaign/CampaignLoad.h"
 #include "game/data/CampaignTypes.h"
 #include "game/data/DistanceTablesFormat.h"
-#include "game/framework/Game.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/HexMapBuilder.h"
 #include "tests/support/LogCapture.h"

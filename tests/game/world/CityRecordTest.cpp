@@ -10,9 +10,7 @@ class CityRecord : public CitiesFixture {
 protected:
     static std::vector<uint8_t> bytesOf(City& city)
     {
-        uint16_t length = 0;
-        const uint8_t* data = city.write(length);
-        return data ? std::vector<uint8_t>(data, data + length) : std::vector<uint8_t>{};
+        return city.record();
     }
 };
 

@@ -1,12 +1,15 @@
-// Path search: costs by class, terrain and what stands on a hex; the heap's tie rules; the
+// Path search: costs by class, terrain and what stands on a hex; the heap's tie rules and order; the
 // Dijkstra flood pinned on a small map; A* against Dijkstra on random maps; the cut of a path at
 // the furthest hex an army reaches this turn.
 #include "tests/game/world/WorldFixture.h"
 
 #include "game/world/CampaignPathExplorer.h"
 #include "game/world/CostAlgorithm.h"
+#include "game/world/IndexedHeap.h"
 #include "tests/support/LogCapture.h"
 
+#include <algorithm>
+#include <climits>
 #include <random>
 #include <tuple>
 
@@ -148,11 +151,11 @@ TEST_F(PathSearchTest, DijkstraOnAnOpenMapIsPinned)
         {0, 2, 4}, {3, 0, 6}, {2, 1, 6}, {2, 2, 6}, {3, 2, 8},
     };
     EXPECT_EQ(listOf(records), expected);
-    EXPECT_EQ(PathFinder::buildPath(records, hex(0, 0), hex(1, 1)), (std::vector<uint16_t>{hex(1, 0), hex(1, 1)}));
-    EXPECT_EQ(PathFinder::buildPath(records, hex(0, 0), hex(2, 2)),
+    EXPECT_EQ(PathFinder::buildPath(records, hex(1, 1)), (std::vector<uint16_t>{hex(1, 0), hex(1, 1)}));
+    EXPECT_EQ(PathFinder::buildPath(records, hex(2, 2)),
               (std::vector<uint16_t>{hex(1, 0), hex(1, 1), hex(2, 2)}));
-    EXPECT_EQ(PathFinder::buildPath(records, hex(0, 0), hex(1, 0)), std::vector<uint16_t>{hex(1, 0)});
-    EXPECT_TRUE(PathFinder::buildPath(records, hex(0, 0), hex(9, 9)).empty());
+    EXPECT_EQ(PathFinder::buildPath(records, hex(1, 0)), std::vector<uint16_t>{hex(1, 0)});
+    EXPECT_TRUE(PathFinder::buildPath(records, hex(9, 9)).empty());
     EXPECT_EQ(explorer().reachedCount(), 11u);
     m.markNodes(std::move(records), nullptr);
     explorer().reset();
@@ -302,4 +305,54 @@ TEST_F(PathSearchTest, FurthestReachableCutsThePathWhereTheArmyCanStop)
     std::vector<uint16_t> path;
     EXPECT_EQ(explorer().searchFromArmy(*army, node(4, 0), 65535, false), CampaignPathExplorer::kNoPath);
     EXPECT_EQ(explorer().furthestReachable(*army, node(4, 0), path), nullptr);
+}
+
+namespace {
+
+struct Keyed {
+    uint32_t key = 0;
+    int32_t place = 0;
+};
+struct KeyedOrder {
+    static uint32_t key(const Keyed& k) { return k.key; }
+    static int32_t& place(Keyed& k) { return k.place; }
+};
+
+}  // namespace
+
+TEST(IndexedHeap, PopsTheLeastKeyAndEveryElementKnowsItsPlaceThroughPushesLoweredKeysAndPops)
+{
+    std::mt19937 draw(44);
+    std::vector<Keyed> items(40);
+    IndexedHeap<Keyed, KeyedOrder> heap(items.size());
+    auto placesHold = [&] {
+        for (Keyed& k : items)
+            if (k.place != 0 && heap.at(size_t(k.place)) != &k)
+                return false;
+        for (size_t i = 1; i <= heap.size(); ++i)
+            if (size_t(heap.at(i)->place) != i || (i > 1 && heap.at(i)->key < heap.at(i / 2)->key))
+                return false;
+        return true;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        Keyed& k = items[draw() % items.size()];
+        const unsigned op = draw() % 3;
+        if (op == 0 && k.place == 0) {
+            k.key = draw() % 8;  // a narrow range: many ties
+            ASSERT_TRUE(heap.push(&k));
+        } else if (op == 1 && k.place != 0 && k.key > 0) {
+            k.key -= 1 + draw() % k.key;
+            heap.siftUp(size_t(k.place));
+        } else if (op == 2 && !heap.empty()) {
+            uint32_t least = UINT32_MAX;
+            for (size_t i = 1; i <= heap.size(); ++i)
+                least = std::min(least, heap.at(i)->key);
+            Keyed* top = heap.pop();
+            EXPECT_EQ(top->key, least);
+            EXPECT_EQ(top->place, 0);
+        }
+        ASSERT_TRUE(placesHold()) << "round " << round;
+    }
+    heap.release();
+    EXPECT_TRUE(std::all_of(items.begin(), items.end(), [](const Keyed& k) { return k.place == 0; }));
 }

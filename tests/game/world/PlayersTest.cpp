@@ -3,6 +3,7 @@
 #include "tests/game/world/WorldFixture.h"
 
 #include "game/ai/AIPlayer.h"
+#include "game/campaign/FinanceReport.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/world/TurnListener.h"
 
@@ -155,7 +156,7 @@ TEST_F(PlayersTest, FinancesTruncateEachUpkeepAndTheCardShowsADeficitAsNegative)
     EXPECT_EQ(f->buildingUpkeep, 1);
     EXPECT_EQ(f->garrisonUpkeep, 1);
     EXPECT_EQ(f->net(), 5 - 9);
-    players().showFinanceReport(human, true);
+    showFinanceReport(human, true);
     const auto& requests = RUSureDialog::instance()->requests();
     ASSERT_EQ(requests.size(), 1u);
     const auto* card = dynamic_cast<const BasicTextCard*>(requests.front().card.get());
@@ -168,7 +169,7 @@ TEST_F(PlayersTest, FinancesTruncateEachUpkeepAndTheCardShowsADeficitAsNegative)
     EXPECT_EQ(players().turnExpenses(human), 14 + 2 + 3);
     Player* computer = addPlayer(2);
     EXPECT_EQ(players().turnExpenses(computer), 0);
-    players().showFinanceReport(computer, false);  // no record: no card
+    showFinanceReport(computer, false);  // no record: no card
     EXPECT_EQ(requests.size(), 1u);
     players().clear();  // the records go with the players
     addPlayer(3);

@@ -1,5 +1,5 @@
 // The game object.
-#include "game/framework/Game.h"
+#include "game/app/Game.h"
 
 #include "engine/base/Base.h"
 #include "engine/config/IniFile.h"
@@ -9,6 +9,7 @@
 #include "engine/platform/MessageBox.h"
 #include "engine/render/Renderer.h"
 #include "game/ai/AIManager.h"
+#include "game/app/TamarokSchemaBuilder.h"
 #include "game/battle/BattleGroundsManager.h"
 #include "game/battle/BattleRandom.h"
 #include "game/battle/TacticalAI.h"
@@ -21,7 +22,6 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SavesManager.h"
 #include "game/framework/SoundsManager.h"
-#include "game/framework/TamarokSchemaBuilder.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TransitionOverlay.h"
 #include "game/framework/TuningParams.h"
@@ -31,6 +31,7 @@
 #include "game/ui/BottomMenu.h"
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/ContextMenuManager.h"
+#include "game/ui/PagedTextCard.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/CitiesManager.h"
@@ -83,6 +84,18 @@ constexpr int kDisplayHeight = 768;
 std::span<const Game::ServiceRank> Game::serviceRanks()
 {
     return kServiceRanks;
+}
+
+Game::Game()
+{
+    connectServices();
+}
+
+void Game::connectServices()
+{
+    GameStateStack::addListener(&BottomMenu::stackListener());
+    GameStateStack::addListener(&RUSureDialog::stackListener());
+    TutorialHintsManager::setCardSink(&PagedTextCard::hintSink());
 }
 
 void Game::init()

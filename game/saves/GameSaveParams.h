@@ -33,7 +33,7 @@ public:
     explicit GameSaveParams(uint8_t savingPlayerId = 0) : firstPlayerId_(savingPlayerId) {}
 
     // Null when there is no human player or more armies than the image holds.
-    const uint8_t* write(uint16_t& length) override;
+    std::vector<uint8_t> record() const override;
     // A campaign of computer players only is written too: both human ids 0, nothing revealed.
     void allowNoHumans(bool allow) { allowNoHumans_ = allow; }
     // Restores every registered player's gold and adds the reveals the codes give.

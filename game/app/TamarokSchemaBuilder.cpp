@@ -1,5 +1,5 @@
 // The schema builder of the running game.
-#include "game/framework/TamarokSchemaBuilder.h"
+#include "game/app/TamarokSchemaBuilder.h"
 
 #include "game/data/RuleTables.h"
 #include "game/battle/BattleGroundsManager.h"

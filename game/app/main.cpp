@@ -1,6 +1,6 @@
 // The game program's entry point.
 #include "engine/startup/MainLoop.h"
-#include "game/framework/Game.h"
+#include "game/app/Game.h"
 
 int main()
 {

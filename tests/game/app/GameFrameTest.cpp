@@ -1,7 +1,7 @@
 // A frame of the game: which taker gets the input, whether the top screen updates, the order of
 // drawing, and the services deleted at shutdown.
+#include "game/app/Game.h"
 #include "game/framework/GInputManager.h"
-#include "game/framework/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/ui/BusyStateNotifier.h"

@@ -2,9 +2,9 @@
 // lookups, damaged schemas refused whole, and "schema.cfg" over the schema.
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
+#include "game/app/Game.h"
 #include "game/battle/BattleGroundsManager.h"
 #include "game/data/DSSchemaSerializer.h"
-#include "game/framework/Game.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/CitiesManager.h"
 #include "tests/support/LogCapture.h"

@@ -1,5 +1,5 @@
 // The save slot's header record.
-#include "game/framework/GameSaveParams.h"
+#include "game/saves/GameSaveParams.h"
 
 #include "game/world/ArmiesManager.h"
 #include "game/world/Player.h"
@@ -40,33 +40,32 @@ bool GameSaveParams::isValid(const Record& record, uint8_t playerCount)
            record.secondPlayerId < playerCount;
 }
 
-const uint8_t* GameSaveParams::write(uint16_t& length)
+std::vector<uint8_t> GameSaveParams::record() const
 {
     const PlayersManager* players = PlayersManager::instance();
     const std::vector<Player*>& humans = players->humanPlayers();
     size_t armies = ArmiesManager::instance()->allArmies().size();
-    beginWrite(kRecordSize);
+    RecordWriter out(kRecordSize);
     if ((humans.empty() && !allowNoHumans_) || armies > ArmiesManager::kMaxArmies) {
-        length = 0;
-        return nullptr;
+        return {};
     }
     const Player* first = humans.empty() ? nullptr : humans.front();
     const Player* second = humans.empty() ? nullptr : humans.back();
     bool twoHumans = first != second;
-    writeBits(uint32_t(armies), kArmyCountBits);
-    writeBits(first ? first->id() : 0u, kIdBits);
-    writeBits(second ? second->id() : 0u, kIdBits);
-    writeBits(first && first->id() == firstPlayerId_, 1);
+    out.write(uint32_t(armies), kArmyCountBits);
+    out.write(first ? first->id() : 0u, kIdBits);
+    out.write(second ? second->id() : 0u, kIdBits);
+    out.write(first && first->id() == firstPlayerId_, 1);
     for (uint8_t id = 0; id < players->playerCount(); ++id) {
         const Player* p = players->playerById(id);
-        writeBits(std::min(p->gold(), kMaxSavedGold), kGoldBits);
+        out.write(std::min(p->gold(), kMaxSavedGold), kGoldBits);
         uint32_t cities = first ? (p->revealsCitiesTo(first) ? 1 : 0) | (twoHumans && p->revealsCitiesTo(second) ? 2 : 0) : 0;
         uint32_t armiesCode =
             first ? (p->revealsArmiesTo(first) ? 1 : 0) | (twoHumans && p->revealsArmiesTo(second) ? 2 : 0) : 0;
-        writeBits(cities, kCodeBits);
-        writeBits(armiesCode, kCodeBits);
+        out.write(cities, kCodeBits);
+        out.write(armiesCode, kCodeBits);
     }
-    return finishWrite(length);
+    return out.finish();
 }
 
 bool GameSaveParams::read(std::vector<uint8_t> buffer)

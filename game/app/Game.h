@@ -25,6 +25,12 @@ public:
     };
     static std::span<const ServiceRank> serviceRanks();
 
+    // Connects the services that tell each other of what happens (connectServices).
+    Game();
+    // The bottom bar and the card dialog listen to the game-state stack, and the tutorial hints
+    // come up as paged cards in the dialog; for the whole process, once is enough.
+    static void connectServices();
+
     // Without "LAUNCHER.INI": the launcher's message, exit code 0 and nothing else (a file there
     // but unreadable is named in the message instead). A missing
     // start-up data file (the Interface or Cursors atlas, the main font, a missing or damaged
