@@ -24,13 +24,6 @@ namespace {
 
 size_t pairCount(uint8_t players) { return players < 2 ? 0 : size_t(players) * (players - 1) / 2; }
 
-constexpr uint8_t kWarMessage = 6;
-constexpr uint8_t kWarMessageHotSeat = 52;
-constexpr uint8_t kWarDeclaredMessage = 30;
-constexpr uint8_t kPeaceMessage = 24;
-constexpr uint8_t kPeaceMessageHotSeat = 70;
-constexpr uint8_t kTributeMessage = 17;
-constexpr uint8_t kTributeMessageHotSeat = 53;
 constexpr size_t kMessageSize = 256;
 
 const wchar_t* nationOf(uint8_t id)
@@ -60,7 +53,7 @@ int AIManager::warCount(uint8_t a) const
     const PlayersManager* players = PlayersManager::instance();
     int count = 0;
     for (const AIPlayer* ai : players->aiPlayers())
-        if (ai->id() != a && players->isAlive(ai) && relationState(a, ai->id()) == 1)
+        if (ai->id() != a && players->isAlive(ai) && atWar(a, ai->id()))
             ++count;
     return count;
 }
@@ -76,7 +69,7 @@ void AIManager::showMessage(const std::wstring& text, int mode, AICardSink::Call
                                        ok, nullptr, nullptr, false);
 }
 
-std::wstring AIManager::nationMessage(uint8_t id, uint8_t pairedId, uint8_t computer, uint8_t human) const
+std::wstring AIManager::nationMessage(TextId::Message id, TextId::Message pairedId, uint8_t computer, uint8_t human) const
 {
     wchar_t buffer[kMessageSize] = {};
     const TextsManager* texts = TextsManager::instance();
@@ -90,9 +83,9 @@ std::wstring AIManager::nationMessage(uint8_t id, uint8_t pairedId, uint8_t comp
 void AIManager::declareWar(uint8_t a, uint8_t b, bool notify)
 {
     PlayersManager* players = PlayersManager::instance();
-    if (!isPair(a, b) || !players->isAliveById(a) || !players->isAliveById(b) || relationState(a, b) == 1)
+    if (!isPair(a, b) || !players->isAliveById(a) || !players->isAliveById(b) || atWar(a, b))
         return;
-    setRelationState(a, b, 1);
+    setRelation(a, b, Diplomacy::Relation::War);
     const float e = std::clamp(storedAttitude(a, b) + 100.0f, 0.0f, 200.0f);
     const float g = e * 0.038f;
     const float g2 = g * g;
@@ -113,17 +106,17 @@ std::wstring AIManager::warNotice(uint8_t declarer, uint8_t other) const
     // With two humans at the seat the notice names both nations, the declaring one first. A lone
     // human is told by the computer that declared, or reads back the war it declared itself.
     if (hotSeatWithHumans() || PlayersManager::instance()->isAIId(declarer))
-        return nationMessage(kWarMessage, kWarMessageHotSeat, declarer, other);
+        return nationMessage(TextId::Message::WarDeclaredOnYou, TextId::Message::NationDeclaredWarOn, declarer, other);
     wchar_t buffer[kMessageSize] = {};
-    TextsManager::instance()->formatMessage(buffer, kMessageSize, kWarDeclaredMessage, nationOf(other));
+    TextsManager::instance()->formatMessage(buffer, kMessageSize, TextId::Message::WarDeclaredByYou, nationOf(other));
     return buffer;
 }
 
 void AIManager::makePeace(uint8_t a, uint8_t b)
 {
-    if (relationState(a, b) != 1)
+    if (!atWar(a, b))
         return;
-    setRelationState(a, b, 0);
+    setRelation(a, b, Diplomacy::Relation::Peace);
     const float threshold = TuningParams::current().stanceThreshold;
     const float stored = storedAttitude(a, b);
     const float shifted = stored + 100.0f;
@@ -161,7 +154,7 @@ void AIManager::sendDiplomaticMessage(uint8_t c, uint8_t h)
 {
     const PlayersManager* players = PlayersManager::instance();
     const uint8_t computer = players->isAIId(c) ? c : h, human = computer == c ? h : c;
-    const std::wstring text = nationMessage(kPeaceMessage, kPeaceMessageHotSeat, computer, human);
+    const std::wstring text = nationMessage(TextId::Message::PeaceOffered, TextId::Message::NationOffersPeaceTo, computer, human);
     pendingOffer_[0] = c;
     pendingOffer_[1] = h;
     showMessage(text, 1, acceptPendingPeaceCallback, this);
@@ -183,14 +176,14 @@ void AIManager::onAttack(uint8_t attacker, uint8_t defender)
         ai->clearPeaceOffer(defender);
     if (AIPlayer* ai = players->aiPlayerById(defender))
         ai->clearPeaceOffer(attacker);
-    if (relationState(attacker, defender) != 1)
+    if (!atWar(attacker, defender))
         declareWar(attacker, defender, true);
     changeAttitude(attacker, defender, -2.0f);
 }
 
 void AIManager::onSpyCaught(uint8_t spy, uint8_t spied, bool wide)
 {
-    const bool war = relationState(spy, spied) == 1;
+    const bool war = atWar(spy, spied);
     const float delta = war ? (wide ? -6.0f : -2.0f) : (wide ? -15.0f : -10.0f);
     changeAttitude(spy, spied, delta);
 }
@@ -260,10 +253,10 @@ void AIManager::showTributeNotice(uint16_t gold, uint8_t payer, uint8_t receiver
     wchar_t buffer[kMessageSize] = {};
     const TextsManager* texts = TextsManager::instance();
     if (hotSeatWithHumans())
-        texts->formatMessage(buffer, kMessageSize, kTributeMessageHotSeat, nationOf(receiver), int(gold),
+        texts->formatMessage(buffer, kMessageSize, TextId::Message::NationReceivesTribute, nationOf(receiver), int(gold),
                              nationOf(payer));
     else
-        texts->formatMessage(buffer, kMessageSize, kTributeMessage, int(gold), nationOf(payer));
+        texts->formatMessage(buffer, kMessageSize, TextId::Message::TributeReceived, int(gold), nationOf(payer));
     showMessage(buffer, 0, nullptr, nullptr);
 }
 
@@ -420,7 +413,7 @@ std::vector<uint8_t> AIManager::record() const
             out.write(std::bit_cast<uint32_t>(storedAttitude(i, k)), 32);
     for (uint8_t i = 1; i < players; ++i)
         for (uint8_t k = 0; k < i; ++k)
-            out.write(uint32_t(relationState(i, k) & 1), 1);
+            out.write(uint32_t(relation(i, k)), 1);
     return out.finish();
 }
 

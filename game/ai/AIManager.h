@@ -4,6 +4,7 @@
 #include "game/framework/Serializable.h"
 #include "game/world/Diplomacy.h"
 #include "game/world/StrategicPoints.h"
+#include "generated/TextIds.h"
 
 #include <cstdint>
 #include <map>
@@ -111,6 +112,9 @@ public:
     float storedAttitude(uint8_t a, uint8_t b) const { return relations().storedAttitude(a, b); }
     // The stored attitude, 0 when either player is dead.
     float attitude(uint8_t a, uint8_t b) const { return relations().attitude(a, b); }
+    Diplomacy::Relation relation(uint8_t a, uint8_t b) const { return relations().relation(a, b); }
+    bool atWar(uint8_t a, uint8_t b) const { return relations().atWar(a, b); }
+    void setRelation(uint8_t a, uint8_t b, Diplomacy::Relation relation) { relations().setRelation(a, b, relation); }
     int relationState(uint8_t a, uint8_t b) const { return relations().relationState(a, b); }
     void setRelationState(uint8_t a, uint8_t b, int state) { relations().setRelationState(a, b, state); }
     // Hostile when at war or below -33, friendly above +33, else neutral.
@@ -260,7 +264,7 @@ public:
 
 private:
     void showMessage(const std::wstring& text, int mode, AICardSink::Callback ok, void* data);
-    std::wstring nationMessage(uint8_t id, uint8_t pairedId, uint8_t computer, uint8_t human) const;
+    std::wstring nationMessage(TextId::Message id, TextId::Message pairedId, uint8_t computer, uint8_t human) const;
     // The text of the card a human is shown when `declarer` goes to war with `other`.
     std::wstring warNotice(uint8_t declarer, uint8_t other) const;
     void setStrategicPoints(const std::vector<StrategicPoint>& points);

@@ -167,7 +167,7 @@ void AIPlayer::updateBookkeeping()
         inputs.push_back(players->isAlive(other) ? 1.0f : 0.0f);
         inputs.push_back(players->isHumanId(p) ? 1.0f : 0.0f);
         inputs.push_back(manager->storedAttitude(id(), p));
-        inputs.push_back(float(manager->relationState(id(), p)));
+        inputs.push_back(float(manager->relation(id(), p)));
         inputs.push_back(other ? other->totalArmyStrength() : 0.0f);
         inputs.push_back(other ? float(other->cities().size()) : 0.0f);
         inputs.push_back(manager->proximity(id(), p));
@@ -203,7 +203,7 @@ bool AIPlayer::atPeaceWithNeighbours() const
 {
     const AIManager* manager = AIManager::instance();
     return std::none_of(neighbours_.begin(), neighbours_.end(),
-                        [&](const Player* p) { return manager->relationState(id(), p->id()) == 1; });
+                        [&](const Player* p) { return manager->atWar(id(), p->id()); });
 }
 
 float AIPlayer::peaceWillingness(uint8_t playerId)
@@ -275,7 +275,7 @@ void AIPlayer::conductDiplomacy()
         offerTributes();
     }
     for (uint8_t p = 0; p < players->playerCount(); ++p) {
-        if (p == id() || !players->isAliveById(p) || manager->relationState(id(), p) != 1)
+        if (p == id() || !players->isAliveById(p) || !manager->atWar(id(), p))
             continue;
         if (players->isAIId(p)) {
             if (acceptsPeace(*this, p, false))
@@ -295,7 +295,7 @@ void AIPlayer::readyPeaceOffers()
     const AIManager* manager = AIManager::instance();
     for (const Player* human : std::vector<Player*>(players->humanPlayers())) {
         const uint8_t h = human->id();
-        if (manager->relationState(id(), h) == 1 && cooldownOver(h) && !hasPeaceOffer(h) && acceptsPeace(*this, h, false))
+        if (manager->atWar(id(), h) && cooldownOver(h) && !hasPeaceOffer(h) && acceptsPeace(*this, h, false))
             setPeaceOfferTurn(h, turnCount());
     }
 }

@@ -540,7 +540,7 @@ void AIManager::onCityOwnerChanged(City* city, uint8_t oldOwnerId)
         return;
     PlayersManager* players = PlayersManager::instance();
     const uint8_t newOwner = city->ownerIndex();
-    if (players->isAliveById(oldOwnerId) && relationState(newOwner, oldOwnerId) != 1)
+    if (players->isAliveById(oldOwnerId) && !atWar(newOwner, oldOwnerId))
         declareWar(newOwner, oldOwnerId, true);
     // The record starts again from the garrison; the points see the threat move from its old
     // value to the garrison's once.

@@ -113,7 +113,7 @@ bool shouldPayTribute(AIPlayer& ai, uint8_t playerId, uint8_t cooldown, uint16_t
     if (GameModeSettings::instance()->isCooperative())
         return false;
     const AIManager* manager = AIManager::instance();
-    const bool atWar = manager->relationState(ai.id(), playerId) == 1;
+    const bool atWar = manager->atWar(ai.id(), playerId);
     if (PlayersManager::instance()->isHumanId(playerId)) {
         if (!atWar || !ai.hasPeaceOffer(playerId) || turnCount != ai.peaceOfferDeadline(playerId))
             return false;
@@ -132,7 +132,7 @@ bool mayAttackPlayer(AIPlayer& ai, uint16_t turnCount, uint8_t playerId)
     if (GameModeSettings::instance()->campaignId() == ScenarioAIScript::kQBabylon)
         return false;
     const AIManager* manager = AIManager::instance();
-    if (manager->relationState(ai.id(), playerId) == 1)
+    if (manager->atWar(ai.id(), playerId))
         return true;
     if (ScenarioAIScript::instance().forbidsAttack(ai.id(), turnCount) || !ai.isNeighbour(playerId))
         return false;
@@ -189,7 +189,7 @@ bool chooseWarTarget(AIPlayer& ai, uint16_t turnCount, uint8_t& out)
     if (ai.hasPeaceOffer(out) || !mayAttackPlayer(ai, turnCount, out))
         return false;
     const bool alive = players->isAlive(chosen);
-    if (alive && manager->relationState(ai.id(), out) != 1 &&
+    if (alive && !manager->atWar(ai.id(), out) &&
         manager->attitude(out, ai.id()) < -float(tuning.dislikeThreshold))
         return drawBelow(25, 101);
     const float value = manager->attitude(ai.id(), out);
@@ -205,7 +205,7 @@ bool isWarCandidate(AIPlayer& ai, const Player& player)
 {
     const AIManager* manager = AIManager::instance();
     const uint8_t p = player.id();
-    if (manager->stance(ai.id(), p) == AIManager::kFriendly || manager->relationState(ai.id(), p) == 1 ||
+    if (manager->stance(ai.id(), p) == AIManager::kFriendly || manager->atWar(ai.id(), p) ||
         (PlayersManager::instance()->isHumanId(p) && ai.hasPeaceOffer(p)) || manager->attitude(ai.id(), p) < -30.0f)
         return false;
     return ai.cities().size() >= 2;

@@ -460,7 +460,7 @@ bool isCommittedToHuman(const AIPlayer* ai, const HexMap* hexMap, const Army& ar
     if (army.unitCount() != 5 || !ai)
         return false;
     const City* city = CitiesManager::instance()->cityAt(node->territory());
-    return city && AIManager::instance()->relationState(ai->id(), city->ownerIndex()) == 1;
+    return city && AIManager::instance()->atWar(ai->id(), city->ownerIndex());
 }
 
 bool shouldDefendPoint(uint8_t playerId, int turnCount, uint8_t ownerId, size_t unitCount)
@@ -470,7 +470,7 @@ bool shouldDefendPoint(uint8_t playerId, int turnCount, uint8_t ownerId, size_t 
     if (unitCount != 5 || turnCount <= 15)
         return false;
     const AIManager* manager = AIManager::instance();
-    return manager->relationState(playerId, ownerId) == 1 && manager->attitude(playerId, ownerId) > -50.0f;
+    return manager->atWar(playerId, ownerId) && manager->attitude(playerId, ownerId) > -50.0f;
 }
 
 void collectDefendPoints(const AIPlayer& ai, const HexMap* hexMap, std::vector<uint16_t>& out)
@@ -508,7 +508,7 @@ bool shouldHoldGold(const AIPlayer& ai, int turnCount)
     const PlayersManager* players = PlayersManager::instance();
     const AIManager* manager = AIManager::instance();
     for (const Player* human : players->humanPlayers()) {
-        if (manager->relationState(human->id(), ai.id()) != 1 || !ai.hasPeaceOffer(human->id()))
+        if (!manager->atWar(human->id(), ai.id()) || !ai.hasPeaceOffer(human->id()))
             continue;
         // The deadline is compared as a byte, as the turn counter of the offer's rules was.
         if (turnCount == uint8_t(ai.peaceOfferDeadline(human->id()) - 1))

@@ -9,7 +9,7 @@ class BattleUnit;
 struct UnitLite;
 
 // The battle terrain of a campaign terrain: 0 to 4 themselves, 5 and 6 plain (0), others none
-// (666, no modifiers). A battle terrain other than 666 is kept.
+// (kTerrainOwnHex, no modifiers). A battle terrain other than kTerrainOwnHex is kept.
 int autoResolveTerrain(int battleTerrain, unsigned campaignTerrain);
 
 // Army mode when both armies are given: battle units are made from them, the fight is quiet and

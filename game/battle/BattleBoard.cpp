@@ -593,10 +593,10 @@ bool BattleBoard::canAct(BattleUnit& unit)
 int BattleBoard::terrainLabel(const BattleHex& hex)
 {
     if (hex.terrain == kTerrainBridge)
-        return 72;
+        return int(TextId::Label::TerrainBridge);
     if (hex.hasEdge)
-        return 66;
-    return 60 + hex.battleTerrain();
+        return int(TextId::Label::TerrainRiver);
+    return int(TextId::Label::TerrainPlain) + hex.battleTerrain();
 }
 
 std::string BattleBoard::hexTooltip(const BattleHex& hex, const std::string& unitName,

@@ -6,6 +6,7 @@
 #include "game/framework/ScreenPlaced.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/world/IndexedHeap.h"
+#include "generated/TextIds.h"
 
 #include <array>
 #include <cstdint>
@@ -271,9 +272,9 @@ private:
     void shotFinish(bool aiShot);
     void startWalkSound(const BattleUnit& unit);
     void stopWalkSound();
-    // The menu at the hex: the first entry runs performCursorAction, the second (uiText 1) the
+    // The menu at the hex: the first entry runs performCursorAction, the second (Cancel) the
     // given action or nothing. Only where the context menus exist.
-    void openHexMenu(const BattleHex& hex, uint32_t firstText, void (*second)(void*));
+    void openHexMenu(const BattleHex& hex, TextId::Ui firstText, void (*second)(void*));
     static bool contextMenuOpen();
     float missileLift() const;
 

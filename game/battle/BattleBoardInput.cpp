@@ -21,20 +21,13 @@ constexpr uint8_t kMoveCursor = 8;
 constexpr uint8_t kNoActionCursor = 10;
 constexpr uint8_t kShotCursor = 11;
 
-// Texts of the menus.
-constexpr uint32_t kCancelText = 1;
-constexpr uint32_t kAttackText = 19;
-constexpr uint32_t kMoveText = 20;
-constexpr uint32_t kShootText = 21;
-constexpr uint32_t kSelectText = 100;
-
 void showCursor(uint8_t frame)
 {
     if (GInputManager* input = GInputManager::existing())
         input->setCursor(frame);
 }
 
-const wchar_t* uiText(uint32_t id)
+const wchar_t* uiText(TextId::Ui id)
 {
     const TextsManager* texts = TextsManager::existing();
     const wchar_t* text = texts ? texts->uiText(id) : nullptr;
@@ -69,7 +62,7 @@ void BattleBoard::onMouseClick(int kind, uint8_t side, float x, float y, bool pr
         onSecondaryClick(side, x, y);
 }
 
-void BattleBoard::openHexMenu(const BattleHex& hex, uint32_t firstText, void (*second)(void*))
+void BattleBoard::openHexMenu(const BattleHex& hex, TextId::Ui firstText, void (*second)(void*))
 {
     ContextMenuManager* menus = ContextMenuManager::existing();
     if (!menus)
@@ -78,7 +71,7 @@ void BattleBoard::openHexMenu(const BattleHex& hex, uint32_t firstText, void (*s
     if (!level)
         return;
     level->addOption(menus->makeOption(uiText(firstText), this, runCursorAction));
-    level->addOption(menus->makeOption(uiText(kCancelText), this, second));
+    level->addOption(menus->makeOption(uiText(TextId::Ui::Cancel), this, second));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -105,13 +98,13 @@ void BattleBoard::onSecondaryClick(uint8_t side, float x, float y)
             unmarkHex(selectedHex);
             selectedHex = nullptr;
         }
-        openHexMenu(*hex, kSelectText, nullptr);
+        openHexMenu(*hex, TextId::Ui::Select, nullptr);
     } else if (selected && !unit && hex->highlighted) {
-        openHexMenu(*hex, kMoveText, nullptr);
+        openHexMenu(*hex, TextId::Ui::Move, nullptr);
     } else if (enemy && unit->meleeTarget && areAdjacent(*selectedHex, *hex)) {
-        openHexMenu(*hex, kAttackText, hex->highlighted ? runEndUnitAction : nullptr);
+        openHexMenu(*hex, TextId::Ui::Attack, hex->highlighted ? runEndUnitAction : nullptr);
     } else if (enemy && unit->rangedTarget) {
-        openHexMenu(*hex, kShootText, nullptr);
+        openHexMenu(*hex, TextId::Ui::Shoot, nullptr);
     } else if (clickState == ChoosingTarget && !(unit && unit->meleeTarget)) {
         if (selected)
             selected->setSpent(true);

@@ -3,6 +3,7 @@
 // attack with the terrain's modifier).
 #pragma once
 #include "game/battle/BattlePanel.h"
+#include "generated/TextIds.h"
 
 class BattleUnit;
 
@@ -10,7 +11,7 @@ class BattleEstimations final : public BattlePanel {
 public:
     static constexpr uint16_t kBodyFrame = 0;
     static constexpr uint16_t kTabContentFrame = 50;
-    static constexpr uint8_t kTitleLabel = 48;
+    static constexpr TextId::Label kTitleLabel = TextId::Label::BattleOdds;
     static constexpr int kRows = 5;
     enum Row { MeleeHits = 0, RangedHits = 1, Men = 2, MeleeAttack = 3, RangedAttack = 4 };
 

@@ -32,14 +32,37 @@ struct AreaRow {
     int x, y, w, h;
 };
 
+constexpr int label(TextId::Label id)
+{
+    return int(id);
+}
+
 constexpr AreaRow kAreas[] = {
-    {0, 73, 37, 155, 100, 50},  {0, 74, 195, 155, 100, 50}, {0, 75, 37, 210, 100, 50}, {0, 76, 195, 210, 100, 50},
-    {0, 77, 37, 265, 100, 50},  {0, 78, 195, 265, 100, 50}, {0, 79, 37, 322, 100, 50}, {0, 80, 195, 322, 100, 50},
-    {0, 81, 95, 65, 210, 35},   {1, 77, 33, 110, 43, 43},   {1, 73, 33, 155, 43, 43},  {1, 74, 33, 200, 43, 43},
-    {1, 76, 33, 245, 43, 43},   {1, 78, 33, 290, 43, 43},   {1, 79, 33, 335, 43, 43},  {1, -1, 79, 58, 45, 50},
-    {1, -2, 126, 58, 45, 50},   {1, -3, 174, 58, 45, 50},   {1, -4, 221, 58, 45, 50},  {1, -5, 269, 58, 45, 50},
-    {2, 82, 35, 115, 270, 50},  {2, 83, 35, 166, 270, 62},  {2, 75, 35, 232, 270, 50}, {2, 84, 35, 282, 270, 50},
-    {2, 78, 35, 333, 270, 50},
+    {0, label(TextId::Label::AttackOnFoot), 37, 155, 100, 50},
+    {0, label(TextId::Label::AttackOnMounted), 195, 155, 100, 50},
+    {0, label(TextId::Label::Men), 37, 210, 100, 50},
+    {0, label(TextId::Label::Defence), 195, 210, 100, 50},
+    {0, label(TextId::Label::Movement), 37, 265, 100, 50},
+    {0, label(TextId::Label::RangedAttack), 195, 265, 100, 50},
+    {0, label(TextId::Label::Range), 37, 322, 100, 50},
+    {0, label(TextId::Label::Ammunition), 195, 322, 100, 50},
+    {0, label(TextId::Label::UnitClass), 95, 65, 210, 35},
+    {1, label(TextId::Label::Movement), 33, 110, 43, 43},
+    {1, label(TextId::Label::AttackOnFoot), 33, 155, 43, 43},
+    {1, label(TextId::Label::AttackOnMounted), 33, 200, 43, 43},
+    {1, label(TextId::Label::Defence), 33, 245, 43, 43},
+    {1, label(TextId::Label::RangedAttack), 33, 290, 43, 43},
+    {1, label(TextId::Label::Range), 33, 335, 43, 43},
+    {1, -1, 79, 58, 45, 50},
+    {1, -2, 126, 58, 45, 50},
+    {1, -3, 174, 58, 45, 50},
+    {1, -4, 221, 58, 45, 50},
+    {1, -5, 269, 58, 45, 50},
+    {2, label(TextId::Label::MeleeHits), 35, 115, 270, 50},
+    {2, label(TextId::Label::MissileHits), 35, 166, 270, 62},
+    {2, label(TextId::Label::Men), 35, 232, 270, 50},
+    {2, label(TextId::Label::GroundAttack), 35, 282, 270, 50},
+    {2, label(TextId::Label::RangedAttack), 35, 333, 270, 50},
 };
 
 }  // namespace
@@ -141,10 +164,10 @@ void BattleInfoPanels::buildTooltips()
     }
     // The two corners: the plates' nations.
     tooltips->add(std::make_unique<TooltipArea>(l.leftEdge(), l.topEdge(), l.toCameraX(80), l.toCameraY(55),
-                                                orBlank(texts->labelText(86))),
+                                                orBlank(texts->labelText(TextId::Label::NextLeftUnit))),
                   nullptr);
     tooltips->add(std::make_unique<TooltipArea>(l.leftEdge() + l.toCameraX(925), l.topEdge(), l.toCameraX(80),
-                                                l.toCameraY(55), orBlank(texts->labelText(85))),
+                                                l.toCameraY(55), orBlank(texts->labelText(TextId::Label::NextRightUnit))),
                   nullptr);
     tooltipAreas_ += 2;
 }

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr unsigned kDeployHint = 8, kZonesHint = 9, kBattleHint = 10;
 constexpr uint32_t kTimerFlags = 16;
 constexpr uint8_t kTurnNoticeSeconds = 2;
 
@@ -70,7 +69,7 @@ void resumeTimer(void*)
     settings()->resumeBattleTimer();
 }
 
-void showHint(unsigned topic)
+void showHint(TextId::Tutorial topic)
 {
     TutorialHintsManager::instance()->showOnce(topic, false);
 }
@@ -156,8 +155,8 @@ void BattleScreen::enter()
     sprites_->setZoneOwners(rightOwner, leftOwner);
     board.infoPanels = panels_.get();
     board.showMoveRange = settings()->showMoveRange();
-    showHint(kDeployHint);
-    showHint(kZonesHint);
+    showHint(TextId::Tutorial::Battlefield);
+    showHint(TextId::Tutorial::Deployment);
     battle.enter();
     provider_->setTileVariant(battle.alternativeTiles);
     sprites_->paintHexes();
@@ -405,7 +404,7 @@ void BattleScreen::handleInput()
         board.onMouseClick(battle.state, battle.currentSide, x, y, false);
 }
 
-void BattleScreen::showCard(uint8_t message, void (*ok)(void*), void (*cancel)(void*))
+void BattleScreen::showCard(TextId::Message message, void (*ok)(void*), void (*cancel)(void*))
 {
     std::array<wchar_t, 256> text{};
     TextsManager::instance()->formatMessage(text.data(), text.size(), message);
@@ -468,7 +467,7 @@ void BattleScreen::endDeployment()
         bar->setButton2(texts->uiText(kAutoResolveText), [this] { autoResolve(); });
         bar->showButton2();
     }
-    showHint(kBattleHint);
+    showHint(TextId::Tutorial::Orders);
 }
 
 void BattleScreen::autoResolve()

@@ -12,6 +12,7 @@
 #include "game/framework/IGameState.h"
 #include "game/framework/SpritePanel.h"
 #include "game/framework/TimedOverlay.h"
+#include "generated/TextIds.h"
 
 #include <memory>
 
@@ -25,12 +26,16 @@ public:
     static constexpr uint8_t kNoticeLayer = 9;
     static constexpr uint8_t kLayers = 10;
     // Messages: end turn, leave, whose turn, end deployment.
-    static constexpr uint8_t kEndTurnMessage = 19, kLeaveMessage = 21, kTurnMessage = 49, kEndDeploymentMessage = 57;
+    static constexpr TextId::Message kEndTurnMessage = TextId::Message::EndTurn, kLeaveMessage = TextId::Message::Leave,
+                                     kTurnMessage = TextId::Message::NationTurn,
+                                     kEndDeploymentMessage = TextId::Message::EndDeployment;
     // The lines under the result banner: the winner, and each side's losses.
-    static constexpr uint8_t kWinnerMessage = 72, kLossesMessage = 73;
+    static constexpr TextId::Message kWinnerMessage = TextId::Message::BattleWinner,
+                                     kLossesMessage = TextId::Message::BattleLosses;
     // uiTexts: leave, end turn, automatic resolution, end deployment.
-    static constexpr uint8_t kLeaveText = 3, kEndTurnText = 4, kAutoResolveText = 25, kEndDeploymentText = 108;
-    static constexpr uint8_t kTimerLabel = 27;
+    static constexpr TextId::Ui kLeaveText = TextId::Ui::Exit, kEndTurnText = TextId::Ui::EndTurn,
+                                kAutoResolveText = TextId::Ui::AutoResolve, kEndDeploymentText = TextId::Ui::Ready;
+    static constexpr TextId::Label kTimerLabel = TextId::Label::Time;
 
     // The armies as the attack or the single battle gives them: the human's army goes first
     // (side 1, the left-hand zone), so a computer's army passed first goes second. Hot seat: both
@@ -76,7 +81,7 @@ public:
     std::wstring summaryText() const;
 
 private:
-    void showCard(uint8_t message, void (*ok)(void*), void (*cancel)(void*));
+    void showCard(TextId::Message message, void (*ok)(void*), void (*cancel)(void*));
     void showTurnNotice();
     // Hot seat: an OK card calling the side that deploys now to the seat ("Turn of ...").
     void showHandOver();

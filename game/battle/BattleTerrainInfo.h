@@ -2,11 +2,12 @@
 // of the five unit classes, coloured by sign.
 #pragma once
 #include "game/battle/BattlePanel.h"
+#include "generated/TextIds.h"
 
 class BattleTerrainInfo final : public BattlePanel {
 public:
     static constexpr uint16_t kBodyFrame = 1;
-    static constexpr uint8_t kTitleLabel = 49;
+    static constexpr TextId::Label kTitleLabel = TextId::Label::Terrain;
     static constexpr int kClasses = 5;
     static constexpr int kModifiers = 6;
 

@@ -97,10 +97,10 @@ public:
     uint8_t movementLeft() const { return spent || moved ? 0 : movement; }
     // 255 for terrains 5 and 6; 1 when terrain is ignored; else the table's cost.
     uint8_t moveCost(int terrain) const;
-    // Range on the terrain (666: the unit's own hex), never below 0; 0 with an enemy alongside.
+    // Range on the terrain (kTerrainOwnHex: the unit's own hex), never below 0; 0 with an enemy alongside.
     int rangeAt(int terrain) const;
     int shootingRange() const;
-    // The battle terrain of the unit's hex (666 without one).
+    // The battle terrain of the unit's hex (kTerrainOwnHex without one).
     int terrain() const;
     // Grey when spent, white when not (units of the computer side keep their tint).
     void setSpent(bool s);

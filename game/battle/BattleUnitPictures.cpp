@@ -18,8 +18,6 @@ constexpr uint8_t kLabelLayer = 6;
 constexpr uint16_t kPlateFrame = 15;
 constexpr uint32_t kLabelAlignment = 144;
 constexpr uint8_t kSpentGrey = 100;
-constexpr unsigned kMeleeTargetHint = 11;
-constexpr unsigned kRangedTargetHint = 12;
 
 void tint(SpriteHandle* sprite, uint8_t red, uint8_t green, uint8_t blue)
 {
@@ -27,7 +25,7 @@ void tint(SpriteHandle* sprite, uint8_t red, uint8_t green, uint8_t blue)
         sprite->material()->colour = {red, green, blue, 255};
 }
 
-void showHint(unsigned topic)
+void showHint(TextId::Tutorial topic)
 {
     if (TutorialHintsManager* hints = TutorialHintsManager::existing())
         hints->showOnce(topic, false);
@@ -156,7 +154,7 @@ void BattleUnit::markRangedTarget()
     if (side == board->computerSide)
         board->spriteProvider->showMovedMarker(this);
     tint(picture.get(), 255, 255, 255);
-    showHint(kRangedTargetHint);
+    showHint(TextId::Tutorial::Shooting);
 }
 
 void BattleUnit::markMeleeTarget(bool pulse_)
@@ -171,7 +169,7 @@ void BattleUnit::markMeleeTarget(bool pulse_)
         pulse = 1.0f;
     }
     if (drawn)
-        showHint(kMeleeTargetHint);
+        showHint(TextId::Tutorial::Attacking);
 }
 
 void BattleUnit::updatePulse(float milliseconds)

@@ -2,6 +2,7 @@
 // eight figures, the attacks and range with the hovered hex's terrain modifiers, coloured by sign.
 #pragma once
 #include "game/battle/BattlePanel.h"
+#include "generated/TextIds.h"
 
 class BattleUnit;
 
@@ -9,7 +10,7 @@ class BattleUnitStats final : public BattlePanel {
 public:
     static constexpr uint16_t kBodyFrame = 2;
     static constexpr uint16_t kMarkerFrame = 47;
-    static constexpr uint8_t kCaptionLabel = 47;
+    static constexpr TextId::Label kCaptionLabel = TextId::Label::Unit;
     static constexpr int kLabels = 11;
     enum Label {
         Name = 0, Class = 1, Caption = 2, AttackVsFoot = 3, AttackVsMounted = 4, Men = 5, Defence = 6,

@@ -218,6 +218,6 @@ bool Wait4DecisionAction::execute()
 
 HexNode& blankHexNode()
 {
-    static HexNode blank(nullptr, MapPoint{666.0f, 666.0f}, kBlankHexPosition);
+    static HexNode blank(nullptr, MapPoint{}, kBlankHexPosition);
     return blank;
 }

@@ -48,7 +48,7 @@ private:
 // an order whose army has gone (beaten, merged, captured) is dropped.
 bool isRegisteredArmy(const Army* army);
 class HexNode;
-// The node handed over for "the selected hex": on no map, at screen point (666, 666).
+// The node handed over for "the selected hex": on no map, at MapPoint's default point.
 constexpr uint16_t kBlankHexPosition = 0xFFFF;
 HexNode& blankHexNode();
 // A listed army or the garrison of a listed city.

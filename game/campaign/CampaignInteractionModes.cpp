@@ -24,7 +24,7 @@
 
 namespace {
 
-const wchar_t* uiText(uint32_t id)
+const wchar_t* uiText(TextId::Ui id)
 {
     const wchar_t* text = TextsManager::instance()->uiText(id);
     return text ? text : L"";
@@ -37,7 +37,7 @@ void spendAction()
         settings->spendAction();
 }
 
-void showHint(unsigned topic)
+void showHint(TextId::Tutorial topic)
 {
     if (TutorialHintsManager* hints = TutorialHintsManager::existing())
         hints->showOnce(topic, false);
@@ -166,7 +166,7 @@ void ArmyInteractionMode::onNodeClicked(HexNode* node, bool primary)
         else if (marked)
             openMenu(*node, {{kOwnCityText, storeClickOrder(*node)}});
         else
-            logics_.selectCity(node, 0, 0, 1);
+            logics_.selectCity(node, {.openMenu = true});
         return;
     }
     if (there && there->owner() == key) {
@@ -194,7 +194,7 @@ void ArmyInteractionMode::onNodeClicked(HexNode* node, bool primary)
     logics_.resetInteraction(node);
 }
 
-void ArmyInteractionMode::openMenu(HexNode& at, const std::vector<std::pair<uint32_t, int>>& rows)
+void ArmyInteractionMode::openMenu(HexNode& at, const std::vector<std::pair<TextId::Ui, int>>& rows)
 {
     menuActions_.clear();
     for (const auto& row : rows)
@@ -238,7 +238,7 @@ void ArmyInteractionMode::openOwnArmyMenu(HexNode& at, Army& own)
 {
     const bool several = own.unitCount() > 1;
     const bool reinforceable = own.unitCount() > 0 && own.movementLeft() == own.movementAllowance();
-    std::vector<std::pair<uint32_t, int>> rows;
+    std::vector<std::pair<TextId::Ui, int>> rows;
     if (!several && !reinforceable) {
         storeView();
         rows.push_back({kOwnArmyText, View});
@@ -312,7 +312,7 @@ void ArmyInteractionMode::ownObjectOrder(HexNode& target)
     if (fieldArmyOn(target))
         logics_.selectArmy(&target, false, 0);
     else
-        logics_.selectCity(&target, 0, 0, 0);
+        logics_.selectCity(&target, {});
 }
 
 void ArmyInteractionMode::merge(HexNode& target)
@@ -384,7 +384,7 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
         return;
     const Player* defender = players->playerByKey(defenderKey);
     const uint8_t defenderIndex = defender ? defender->id() : 255;
-    if (AIManager::instance()->relationState(defenderIndex, own->ownerIndex()) != 1)
+    if (!AIManager::instance()->atWar(defenderIndex, own->ownerIndex()))
         warPending_ = true;
     defenderKey_ = defenderKey;
     const uint16_t position = target.position();
@@ -418,9 +418,9 @@ void ArmyInteractionMode::foreignCityView(HexNode& target)
     if (city->isVisibleTo(player_)) {
         const Player* owner = PlayersManager::instance()->playerByKey(city->ownerKey());
         const bool allKnown = owner && owner->allCitiesKnownTo(player_);
-        logics_.selectCity(&target, 1, allKnown ? 0 : 1, 1);
+        logics_.selectCity(&target, {.visible = true, .offerSpying = !allKnown, .openMenu = true});
     } else {
-        logics_.selectCity(&target, 0, 1, 1);
+        logics_.selectCity(&target, {.offerSpying = true, .openMenu = true});
         showHint(kHiddenCityHint);
     }
 }
@@ -550,7 +550,7 @@ void ActionPositionInteractionMode::onNodeClicked(HexNode* node, bool primary)
     }
 }
 
-void ActionPositionInteractionMode::openMenu(HexNode& at, uint32_t text)
+void ActionPositionInteractionMode::openMenu(HexNode& at, TextId::Ui text)
 {
     menuIsMerge_ = text != kAttackText;
     ContextMenuManager* menus = ContextMenuManager::existing();
@@ -644,9 +644,9 @@ void ActionPositionInteractionMode::endFollowUp()
     }
     const City* city = node->city();
     if (city->ownerKey() == owner) {
-        logics_.selectCity(node, 0, 0, 0);
+        logics_.selectCity(node, {});
     } else {
         const bool visible = city->isVisibleTo(player);
-        logics_.selectCity(node, visible, !visible, 0);
+        logics_.selectCity(node, {.visible = visible, .offerSpying = !visible});
     }
 }

@@ -4,6 +4,7 @@
 #include "game/campaign/CampaignMapScreenController.h"
 #include "game/campaign/CityInteractionMode.h"
 #include "game/data/Tribes.h"
+#include "generated/TextIds.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,10 +38,14 @@ public:
     };
     // Menu texts: title, cancel, move, own army (merge, or view / split on the army itself),
     // reinforce, own city, attack.
-    static constexpr uint32_t kMenuTitle = 35, kCancelText = 1, kMoveText = 20, kOwnArmyText = 6,
-                              kReinforceText = 7, kOwnCityText = 31, kAttackText = 19;
-    static constexpr uint8_t kWarMessage = 0;
-    static constexpr unsigned kSelectionHint = 6, kAttackHint = 22, kHiddenCityHint = 24;
+    static constexpr TextId::Ui kMenuTitle = TextId::Ui::Army, kCancelText = TextId::Ui::Cancel,
+                                kMoveText = TextId::Ui::Move, kOwnArmyText = TextId::Ui::Manage,
+                                kReinforceText = TextId::Ui::Reinforce, kOwnCityText = TextId::Ui::JoinGarrison,
+                                kAttackText = TextId::Ui::Attack;
+    static constexpr TextId::Message kWarMessage = TextId::Message::DeclareWarOn;
+    static constexpr TextId::Tutorial kSelectionHint = TextId::Tutorial::MovingArmies,
+                                      kAttackHint = TextId::Tutorial::WarAndDiplomacy,
+                                      kHiddenCityHint = TextId::Tutorial::UnknownCities;
 
     ArmyInteractionMode(CampaignInteractionsLogicsManager& logics, CampaignMapScreenController& controller)
         : logics_(logics), controller_(controller)
@@ -68,7 +73,7 @@ private:
     void clearSelection();
     void clearActions();
     // A menu at the clicked node: the rows (text, order id), then cancel.
-    void openMenu(HexNode& at, const std::vector<std::pair<uint32_t, int>>& rows);
+    void openMenu(HexNode& at, const std::vector<std::pair<TextId::Ui, int>>& rows);
     void openOwnArmyMenu(HexNode& at, Army& own);
     int storeClickOrder(HexNode& target);
     void ownObjectOrder(HexNode& target);
@@ -112,8 +117,9 @@ private:
 // the follow-up and selects what stands on the clicked hex.
 class ActionPositionInteractionMode : public CampaignInteractionMode {
 public:
-    static constexpr uint32_t kMenuTitle = 35, kCancelText = 1, kOwnCityText = 31, kOwnArmyText = 6,
-                              kAttackText = 19;
+    static constexpr TextId::Ui kMenuTitle = TextId::Ui::Army, kCancelText = TextId::Ui::Cancel,
+                                kOwnCityText = TextId::Ui::JoinGarrison, kOwnArmyText = TextId::Ui::Manage,
+                                kAttackText = TextId::Ui::Attack;
 
     explicit ActionPositionInteractionMode(CampaignInteractionsLogicsManager& logics) : logics_(logics) {}
     void start(uint16_t target, const std::vector<uint16_t>& hexes, Army* army, HexMap* map,
@@ -133,7 +139,7 @@ public:
 
 private:
     Army* movedArmy() const;
-    void openMenu(HexNode& at, uint32_t text);
+    void openMenu(HexNode& at, TextId::Ui text);
     void mergeInto(HexNode& node, bool throughScreen);
     void attack(HexNode& node);
     void cleanUp();

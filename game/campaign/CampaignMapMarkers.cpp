@@ -21,7 +21,7 @@ constexpr double kBobRate = 7.000000186963007e-05;
 bool atWar(const Player* viewer, int ownerKey)
 {
     const uint8_t owner = PlayersManager::instance()->idOfKey(ownerKey);
-    return AIManager::instance()->relationState(viewer->id(), owner) == 1;
+    return AIManager::instance()->atWar(viewer->id(), owner);
 }
 
 }  // namespace

@@ -18,12 +18,6 @@
 
 namespace {
 
-constexpr uint8_t kEndTurnText = 4;
-constexpr uint8_t kDiplomacyText = 26;
-constexpr uint8_t kOptionsText = 59;
-constexpr uint8_t kSaveText = 2;
-constexpr uint8_t kLeaveText = 3;
-constexpr uint8_t kObjectivesText = 97;
 
 
 }  // namespace
@@ -41,14 +35,14 @@ void CampaignMapPanels::enter()
     minimap_->build(kMinimapPictureLayer, kMinimapMarkerLayer, false);
     menu_->attach(kMenuLayer);
     const TextsManager* texts = TextsManager::instance();
-    menu_->setButton4(texts->uiText(kEndTurnText), [this] { screen_.confirmEndTurn(); });
+    menu_->setButton4(texts->uiText(TextId::Ui::EndTurn), [this] { screen_.confirmEndTurn(); });
     // No diplomacy in a sandbox game: its button stays hidden.
     if (!GameModeSettings::instance()->isSandboxMode())
-        menu_->setButton5(texts->uiText(kDiplomacyText), [this] { openDiplomacy(); });
-    menu_->setButton6(texts->uiText(kObjectivesText), [this] { screen_.showIntroCard(); });
-    menu_->setButton7(texts->uiText(kOptionsText), [this] { openOptions(); });
-    menu_->setButton8(texts->uiText(kSaveText), [this] { screen_.saveGame(); });
-    menu_->setButton9(texts->uiText(kLeaveText), [this] { screen_.confirmLeave(); });
+        menu_->setButton5(texts->uiText(TextId::Ui::Diplomacy), [this] { openDiplomacy(); });
+    menu_->setButton6(texts->uiText(TextId::Ui::Objectives), [this] { screen_.showIntroCard(); });
+    menu_->setButton7(texts->uiText(TextId::Ui::Options), [this] { openOptions(); });
+    menu_->setButton8(texts->uiText(TextId::Ui::Save), [this] { screen_.saveGame(); });
+    menu_->setButton9(texts->uiText(TextId::Ui::Exit), [this] { screen_.confirmLeave(); });
     nodeInfo_->build(kCardLayer);
     nodeInfo_->setHexMap(screen_.hexMap());
 }

@@ -52,23 +52,6 @@ void lockInput(bool locked)
     GameStateStack::instance()->lockInput(locked);
 }
 
-constexpr uint8_t kTimeUpMessage = 41;
-constexpr uint8_t kActionsUsedMessage = 42;
-// A city taken, with one human and with two.
-constexpr uint8_t kCityTakenMessage = 44, kCityTakenFromMessage = 45;
-constexpr uint8_t kLeaveMessage = 21;
-constexpr uint8_t kSavedMessage = 50;
-constexpr uint8_t kReplaceSaveMessage = 74;
-constexpr uint8_t kSaveFailedMessage = 75;
-constexpr uint8_t kDamagedSaveMessage = 78;
-// uiTexts of the save menu: cancel, an empty slot, the autosave's slot.
-constexpr uint32_t kCancelText = 1, kEmptySlotText = 62, kAutosaveText = 90;
-constexpr uint8_t kSpyCaughtMessage = 7;
-constexpr uint8_t kSpySuccessMessage = 16;
-constexpr uint8_t kSpyConfirmMessage = 63;
-constexpr uint8_t kSpyTooPoorMessage = 65;
-constexpr uint8_t kTreasuryFullMessage = 8;
-constexpr uint8_t kAllDoneMessage = 36;
 constexpr int kMaxScrollDelta = 100;
 
 void endTurnCallback(void* screen) { static_cast<CampaignMapScreen*>(screen)->endTurn(); }
@@ -135,9 +118,9 @@ Player* CampaignMapScreen::nextLivingPlayer(const Player* player) const
     return nullptr;
 }
 
-std::wstring CampaignMapScreen::message(uint8_t id) const
+std::wstring CampaignMapScreen::message(TextId::Message id) const
 {
-    const wchar_t* text = TextsManager::instance()->text(GameData::kMessages, id);
+    const wchar_t* text = TextsManager::instance()->text(GameData::kMessages, uint8_t(id));
     return text ? text : L"";
 }
 
@@ -238,7 +221,7 @@ void CampaignMapScreen::beginWithComputerPlayers(Player* first, bool newGame)
 
 std::wstring CampaignMapScreen::objectivesText() const
 {
-    const wchar_t* title = TextsManager::instance()->uiText(97);
+    const wchar_t* title = TextsManager::instance()->uiText(TextId::Ui::Objectives);
     std::wstring text = L"\n \n" + std::wstring(title ? title : L"") + L": \n";
     if (!rules_)
         return text;
@@ -256,12 +239,12 @@ void CampaignMapScreen::showIntroCard()
     if (!currentPlayer_)
         return;
     const TextsManager* texts = TextsManager::instance();
-    auto label = [texts](uint8_t id) {
+    auto label = [texts](TextId::Label id) {
         const wchar_t* text = texts->labelText(id);
         return std::wstring(text ? text : L"");
     };
     const wchar_t* nation = texts->nationName(uint8_t(currentPlayer_->tribeKey()));
-    std::wstring text = label(46) + L": " + (nation ? nation : L"") + L"\n" + label(45) + L": ";
+    std::wstring text = label(TextId::Label::YourNation) + L": " + (nation ? nation : L"") + L"\n" + label(TextId::Label::Cities) + L": ";
     bool first = true;
     for (const City* city : currentPlayer_->cities()) {
         text += (first ? L"" : L", ") + std::wstring(city->name().begin(), city->name().end());
@@ -278,7 +261,7 @@ void CampaignMapScreen::showTurnNotices()
     const uint16_t cap = CitiesManager::instance()->playerCities(currentPlayer_->tribeKey()).goldCap;
     if (cap > 0 && currentPlayer_->gold() >= cap) {
         wchar_t buffer[256] = {};
-        TextsManager::instance()->formatMessage(buffer, 256, kTreasuryFullMessage, int(cap));
+        TextsManager::instance()->formatMessage(buffer, 256, TextId::Message::TreasuryFull, int(cap));
         showCard(buffer, false, nullptr);
     }
 }
@@ -286,7 +269,7 @@ void CampaignMapScreen::showTurnNotices()
 void CampaignMapScreen::showAllDoneNotice()
 {
     framedCards_ = true;
-    showCard(message(kAllDoneMessage), true, endTurnCallback);
+    showCard(message(TextId::Message::AllArmiesMoved), true, endTurnCallback);
 }
 
 void CampaignMapScreen::focusTurnStart(int tribeKey)
@@ -320,7 +303,7 @@ void CampaignMapScreen::endTurn()
     PlayersManager::instance()->computeFinances(currentPlayer_);
     const Player* next = nextLivingPlayer(currentPlayer_);
     if (next && !isHuman(next)) {
-        const wchar_t* label = TextsManager::instance()->text(GameData::kLabels, kBannerLabel);
+        const wchar_t* label = TextsManager::instance()->labelText(kBannerLabel);
         showBanner(std::wstring(label ? label : L"").substr(0, kBannerLength));
     }
     if (GameModeSettings::instance()->isAutoSave())
@@ -342,7 +325,7 @@ void CampaignMapScreen::autoSave()
     // A failed save is told; the turn ends all the same.
     if (currentPlayer_ &&
         !SavesManager::instance()->saveGame(GameModeSettings::instance()->currentSlot(), currentPlayer_->id()))
-        showCard(message(kSaveFailedMessage), false, nullptr);
+        showCard(message(TextId::Message::SaveFailed), false, nullptr);
 }
 
 void CampaignMapScreen::runEndTurn()
@@ -439,23 +422,23 @@ void CampaignMapScreen::showCampaignResult(bool victory, int tribeKey, bool time
     const std::wstring name = nation ? nation : L"";
     if (settings->isHotSeat()) {
         if (timeOver)
-            return showCard(message(23), false, leaveCallback);
+            return showCard(message(TextId::Message::Defeat), false, leaveCallback);
         if (victory)
-            return showCard(settings->isCooperative() ? message(22) : message(54) + L" " + name, false,
+            return showCard(settings->isCooperative() ? message(TextId::Message::Victory) : message(TextId::Message::NationWon) + L" " + name, false,
                             [](void* screen) { static_cast<CampaignMapScreen*>(screen)->leaveWonCampaign(); });
         if (!settings->isCooperative() && players->livingAICount() == 0)
             return;
         if (players->livingHumanCount() > 0)
-            return showCard(message(55) + L" " + name, false, nullptr);
-        return showCard(message(55) + L" " + name, false, leaveCallback);
+            return showCard(message(TextId::Message::NationDefeated) + L" " + name, false, nullptr);
+        return showCard(message(TextId::Message::NationDefeated) + L" " + name, false, leaveCallback);
     }
     if (victory && !settings->isSandboxMode() && players->livingAICount() > 0)
-        return showCard(message(56), true, [](void* screen) { static_cast<CampaignMapScreen*>(screen)->continueAfterEnd(); },
+        return showCard(message(TextId::Message::VictoryPlayOn), true, [](void* screen) { static_cast<CampaignMapScreen*>(screen)->continueAfterEnd(); },
                         [](void* screen) { static_cast<CampaignMapScreen*>(screen)->leaveWonCampaign(); });
     if (victory)
-        return showCard(message(22), false,
+        return showCard(message(TextId::Message::Victory), false,
                         [](void* screen) { static_cast<CampaignMapScreen*>(screen)->leaveWonCampaign(); });
-    showCard(message(23), false, leaveCallback);
+    showCard(message(TextId::Message::Defeat), false, leaveCallback);
 }
 
 void CampaignMapScreen::leaveWonCampaign()
@@ -517,7 +500,7 @@ void CampaignMapScreen::create()
                 });
             if (result != SavesManager::LoadResult::Ok) {
                 loadError_ = SavesManager::describe(result);
-                loadErrorText_ = message(kDamagedSaveMessage);
+                loadErrorText_ = message(TextId::Message::SavedGameDamaged);
             }
             return result == SavesManager::LoadResult::Ok;
         };
@@ -525,7 +508,7 @@ void CampaignMapScreen::create()
     bool loaded = loadCampaignWorld(basePath_, setup, world_, loadError_);
     if (loaded && continueFromSave_ && !SavesManager::instance()->finishLoad()) {
         loadError_ = "The saved game's computer players could not be restored";
-        loadErrorText_ = message(kDamagedSaveMessage);
+        loadErrorText_ = message(TextId::Message::SavedGameDamaged);
         unloadCampaignWorld(world_);
         loaded = false;
     }
@@ -644,9 +627,8 @@ void CampaignMapScreen::choosePlayers()
         return;
     choosingPlayers_ = true;
     // A new campaign opens with the hints on choosing a nation and on objectives, before the card.
-    constexpr unsigned kChoosingNationHint = 2, kObjectivesHint = 3;
-    TutorialHintsManager::instance()->showOnce(kChoosingNationHint, framedCards_);
-    TutorialHintsManager::instance()->showOnce(kObjectivesHint, framedCards_);
+    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::ChoosingNation, framedCards_);
+    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::Objectives, framedCards_);
     if (GameModeSettings::instance()->isHotSeat()) {
         const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
         currentPlayer_ = playable.empty() ? nullptr : playable.front();
@@ -698,13 +680,13 @@ void CampaignMapScreen::reselect()
         }
     } else if (const City* city = node->city()) {
         if (city->ownerKey() == currentPlayer_->tribeKey())
-            selectCity(node, 0, 0, 0);
+            selectCity(node, {});
         else if (city->isVisibleTo(currentPlayer_))
-            selectCity(node, 1, PlayersManager::instance()->playerByKey(city->ownerKey()) &&
-                                           !PlayersManager::instance()->playerByKey(city->ownerKey())->allCitiesKnownTo(currentPlayer_),
-                       0);
+            selectCity(node, {.visible = true,
+                              .offerSpying = PlayersManager::instance()->playerByKey(city->ownerKey()) &&
+                                             !PlayersManager::instance()->playerByKey(city->ownerKey())->allCitiesKnownTo(currentPlayer_)});
         else
-            selectCity(node, 0, 1, 0);
+            selectCity(node, {.offerSpying = true});
     }
 }
 
@@ -745,9 +727,8 @@ void CampaignMapScreen::update()
     if (!isLoaded())
         return;
     RUSureDialog::instance()->keepScreenUpdating = false;
-    constexpr unsigned kMapHint = 4, kFirstYearHint = 23;
     TutorialHintsManager* hints = TutorialHintsManager::instance();
-    hints->showOnce(kMapHint, framedCards_);
+    hints->showOnce(TextId::Tutorial::CampaignMap, framedCards_);
     world_.background->placeVisibleTiles();
     hexMap_->updateVisibleWindow(false);
     markers_->updateSelection(selectedNode_);
@@ -756,7 +737,7 @@ void CampaignMapScreen::update()
         panels_->update();
     stepFrame();
     if (rules_ && rules_->yearsElapsed() == 1)
-        hints->showOnce(kFirstYearHint, framedCards_);
+        hints->showOnce(TextId::Tutorial::NewYear, framedCards_);
     checkTurnLimits();
 }
 
@@ -766,12 +747,12 @@ void CampaignMapScreen::checkTurnLimits()
     if (endTurnPending_ || !isHuman(currentPlayer_))
         return;
     if (settings->hasTurnTimer() && settings->turnTimeLeft() <= 0.0f)
-        forceEndTurn(kTimeUpMessage);
+        forceEndTurn(TextId::Message::TimeUp);
     else if (settings->hasActionLimit() && settings->actionsLeft() == 0)
-        forceEndTurn(kActionsUsedMessage);
+        forceEndTurn(TextId::Message::NoActionsLeft);
 }
 
-void CampaignMapScreen::forceEndTurn(uint8_t id)
+void CampaignMapScreen::forceEndTurn(TextId::Message id)
 {
     if (ContextMenuManager* menus = ContextMenuManager::existing())
         menus->closeAll();
@@ -823,11 +804,11 @@ void CampaignMapScreen::handleInput()
         dragMoved_ = false;
         dragStart_ = dragLast_ = input->buttonPosition;
     }
-    const bool dragging = dragStart_.x != kNoDrag;
+    const bool dragging = dragStart_.has_value();
     if (input->leftHeld() && dragging) {
         const Kestra::Vec2 at = input->buttonPosition;
         const float dx = dragLast_.x - at.x, dy = dragLast_.y - at.y;
-        const float fromStartX = at.x - dragStart_.x, fromStartY = at.y - dragStart_.y;
+        const float fromStartX = at.x - dragStart_->x, fromStartY = at.y - dragStart_->y;
         if (std::sqrt(fromStartX * fromStartX + fromStartY * fromStartY) > kDragThreshold)
             dragMoved_ = true;
         const LayersManager* layers = LayersManager::instance();
@@ -836,13 +817,13 @@ void CampaignMapScreen::handleInput()
     }
     if (input->leftReleased() && dragging) {
         const bool moved = dragMoved_;
-        dragStart_ = dragLast_ = {kNoDrag, kNoDrag};
+        dragStart_.reset();
         dragMoved_ = false;
         if (!moved)
             clickAt(input->buttonPosition, true);
     }
     if (input->rightReleased() && !input->rightPressed()) {
-        dragStart_ = dragLast_ = {kNoDrag, kNoDrag};
+        dragStart_.reset();
         clickAt(input->buttonPosition, false);
     }
     const int dx = input->isHeld(InputAction::Left) ? -1 : input->isHeld(InputAction::Right) ? 1 : 0;
@@ -973,21 +954,21 @@ void CampaignMapScreen::onNodeClicked(HexNode* node, bool primary)
         } else if (sameAgain) {
             if (currentPlayer_->gold() >= kSpyCost)
                 RUSureDialog::instance()->showCard(
-                    std::make_unique<BasicTextCard>(message(kSpyConfirmMessage)), RUSureDialogRequest::OkAndCancel, this,
+                    std::make_unique<BasicTextCard>(message(TextId::Message::SpyOnArmyCost)), RUSureDialogRequest::OkAndCancel, this,
                     [](void* screen) { static_cast<CampaignMapScreen*>(screen)->onSpyMissionResult(); }, this, nullptr,
                     false);
             else
-                showCard(message(kSpyTooPoorMessage), false, nullptr);
+                showCard(message(TextId::Message::NoGoldForArmySpy), false, nullptr);
         }
         return;
     } else if (city) {
         if (city->ownerKey() == key) {
-            selectCity(node, 0, 0, 0);
+            selectCity(node, {});
         } else if (city->isVisibleTo(currentPlayer_)) {
             const Player* owner = PlayersManager::instance()->playerByKey(city->ownerKey());
-            selectCity(node, 1, owner && !owner->allCitiesKnownTo(currentPlayer_), 0);
+            selectCity(node, {.visible = true, .offerSpying = owner && !owner->allCitiesKnownTo(currentPlayer_)});
         } else {
-            selectCity(node, 0, 1, 0);
+            selectCity(node, {.offerSpying = true});
         }
     } else {
         return;
@@ -1010,7 +991,7 @@ void CampaignMapScreen::openSpyMenu(HexNode& node, Army& army, bool visible)
     if (!menus)
         return;
     const TextsManager* texts = TextsManager::instance();
-    auto ui = [texts](uint32_t id) {
+    auto ui = [texts](TextId::Ui id) {
         const wchar_t* text = texts->uiText(id);
         return text ? text : L"";
     };
@@ -1018,7 +999,7 @@ void CampaignMapScreen::openSpyMenu(HexNode& node, Army& army, bool visible)
     const uint16_t gold = currentPlayer_->gold();
     const MapPoint at = node.screenPosition();
     menus->closeAll();
-    ContextMenuLevel* level = menus->open(at.x, at.y, ui(35), 1);
+    ContextMenuLevel* level = menus->open(at.x, at.y, ui(TextId::Ui::Army), 1);
     auto spyOne = [](void* screen) { static_cast<CampaignMapScreen*>(screen)->onSpyMissionResult(); };
     auto spyAll = [](void* screen) { static_cast<CampaignMapScreen*>(screen)->spyOnAllArmies(); };
     auto peek = [](void* screen) { static_cast<CampaignMapScreen*>(screen)->openSpiedArmy(); };
@@ -1028,20 +1009,20 @@ void CampaignMapScreen::openSpyMenu(HexNode& node, Army& army, bool visible)
     };
     const std::wstring oneCost = std::to_wstring(kSpyCost), allCost = std::to_wstring(kSpyAllCost);
     if (visible)
-        level->addOption(menus->makeOption(ui(15), this, peek));
+        level->addOption(menus->makeOption(ui(TextId::Ui::ViewArmy), this, peek));
     else if (gold >= kSpyCost)
-        level->addOption(menus->makeOption(ui(72), this, spyOne, oneCost.c_str()));
+        level->addOption(menus->makeOption(ui(TextId::Ui::SpyOnArmy), this, spyOne, oneCost.c_str()));
     else
-        level->addOption(menus->makeLabel(ui(72), oneCost.c_str()));
+        level->addOption(menus->makeLabel(ui(TextId::Ui::SpyOnArmy), oneCost.c_str()));
     const Player* owner = PlayersManager::instance()->playerByKey(army.owner());
     const bool allKnown = owner && owner->allArmiesKnownTo(currentPlayer_);
     if (!sandbox && !(visible && allKnown)) {
         if (gold >= kSpyAllCost)
-            level->addOption(menus->makeOption(ui(73), this, spyAll, allCost.c_str()));
+            level->addOption(menus->makeOption(ui(TextId::Ui::FindNationArmies), this, spyAll, allCost.c_str()));
         else
-            level->addOption(menus->makeGreyedOption(ui(73), nullptr, nullptr, allCost.c_str()));
+            level->addOption(menus->makeGreyedOption(ui(TextId::Ui::FindNationArmies), nullptr, nullptr, allCost.c_str()));
     }
-    level->addOption(menus->makeOption(ui(1), nullptr, close));
+    level->addOption(menus->makeOption(ui(TextId::Ui::Cancel), nullptr, close));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -1060,7 +1041,7 @@ void CampaignMapScreen::spyMission(bool allArmies)
     const uint16_t cost = allArmies ? kSpyAllCost : kSpyCost;
     // The card's OK may come long after the offer: the gold is checked again.
     if (currentPlayer_->gold() < cost) {
-        showCard(message(kSpyTooPoorMessage), false, nullptr);
+        showCard(message(TextId::Message::NoGoldForArmySpy), false, nullptr);
         return;
     }
     CitiesManager::instance()->pay(currentPlayer_->tribeKey(), cost);
@@ -1077,13 +1058,13 @@ void CampaignMapScreen::spyMission(bool allArmies)
                 if (HexNode* node = hexMap_->nodeAtPos(target->position()))
                     markers_->refreshMarker(*node);
         }
-        showCard(message(kSpySuccessMessage), false, nullptr);
+        showCard(message(TextId::Message::SpySucceeded), false, nullptr);
     } else {
         PlayersManager* players = PlayersManager::instance();
         // A computer whose armies a human spied on holds it against the spy.
         if (isHuman(currentPlayer_) && players->aiPlayerById(target->ownerIndex()))
             AIManager::instance()->onSpyCaught(currentPlayer_->id(), target->ownerIndex(), allArmies);
-        showCard(message(kSpyCaughtMessage), false, nullptr);
+        showCard(message(TextId::Message::SpyCaught), false, nullptr);
     }
     GameModeSettings* settings = GameModeSettings::instance();
     if (settings->hasActionLimit())
@@ -1215,11 +1196,11 @@ void CampaignMapScreen::selectArmy(HexNode* node, bool peek, uint16_t value)
     selectNodeAt(node);
 }
 
-void CampaignMapScreen::selectCity(HexNode* node, uint8_t a, uint8_t b, uint8_t c)
+void CampaignMapScreen::selectCity(HexNode* node, CitySelection selection)
 {
     if (!node)
         return;
-    cityInteraction_.setSelection(node, currentPlayer_, a, b, c);
+    cityInteraction_.setSelection(node, currentPlayer_, selection);
     currentInteraction_ = &cityInteraction_;
     selectNodeAt(node);
 }
@@ -1262,13 +1243,16 @@ void CampaignMapScreen::announceAttack(int attackerKey, int defenderKey, bool st
     wchar_t buffer[256] = {};
     if (PlayersManager::instance()->livingHumanCount() < 2) {
         if (!city)
-            texts->formatMessage(buffer, 256, 14, nation(attackerKey));
+            texts->formatMessage(buffer, 256, TextId::Message::NationAttacksYourArmy, nation(attackerKey));
         else
-            texts->formatMessage(buffer, 256, cityNotice ? 66 : 13, nation(attackerKey), cityName.c_str());
+            texts->formatMessage(buffer, 256,
+                                 cityNotice ? TextId::Message::NationTookYourCity : TextId::Message::NationAttacksYourCity,
+                                 nation(attackerKey), cityName.c_str());
     } else if (city) {
-        texts->formatMessage(buffer, 256, 11, nation(attackerKey), nation(defenderKey), cityName.c_str());
+        texts->formatMessage(buffer, 256, TextId::Message::NationAttacksNationCity, nation(attackerKey), nation(defenderKey),
+                             cityName.c_str());
     } else {
-        texts->formatMessage(buffer, 256, 12, nation(attackerKey), nation(defenderKey));
+        texts->formatMessage(buffer, 256, TextId::Message::NationAttacksNationArmy, nation(attackerKey), nation(defenderKey));
     }
     RUSureDialog::instance()->showCard(
         std::make_unique<BasicTextCard>(buffer), RUSureDialogRequest::OkOnly, this,
@@ -1299,9 +1283,9 @@ void CampaignMapScreen::announceCapture(int attackerKey, int formerOwnerKey, con
     const std::wstring cityName = std::wstring(city.name().begin(), city.name().end()).substr(0, 24);
     wchar_t buffer[256] = {};
     if (players->livingHumanCount() < 2)
-        texts->formatMessage(buffer, 256, kCityTakenMessage, cityName.c_str());
+        texts->formatMessage(buffer, 256, TextId::Message::CityTaken, cityName.c_str());
     else
-        texts->formatMessage(buffer, 256, kCityTakenFromMessage, nation(attackerKey), cityName.c_str(),
+        texts->formatMessage(buffer, 256, TextId::Message::NationTookCityFrom, nation(attackerKey), cityName.c_str(),
                              nation(formerOwnerKey));
     showCard(buffer, false, nullptr);
 }
@@ -1351,14 +1335,14 @@ void CampaignMapScreen::cycleCity(bool next)
     scrollToHex(node->position());
     currentInteraction_->reset();
     hexMap_->clearPathPreview();
-    selectCity(selectedNode_, 0, 0, 0);
+    selectCity(selectedNode_, {});
 }
 
 void CampaignMapScreen::confirmLeave()
 {
     if (!isHuman(currentPlayer_))
         return;
-    showCard(message(kLeaveMessage), true, leaveCallback);
+    showCard(message(TextId::Message::Leave), true, leaveCallback);
 }
 
 void CampaignMapScreen::saveGame()
@@ -1373,7 +1357,7 @@ void CampaignMapScreen::saveGame()
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
         level->addOption(
             menus->makeOption({.text = saveRowText(slot).c_str(), .choice = [this, slot] { saveInto(slot); }}));
-    const wchar_t* cancel = TextsManager::instance()->uiText(kCancelText);
+    const wchar_t* cancel = TextsManager::instance()->uiText(TextId::Ui::Cancel);
     level->addOption(menus->makeOption(cancel ? cancel : L"", nullptr, nullptr));
     menus->show(nullptr, nullptr, nullptr, nullptr);
     // The button acts on the press: the release still to come would choose the row that opened
@@ -1388,11 +1372,11 @@ std::wstring CampaignMapScreen::saveRowText(uint8_t slot)
     const GameModeSettings* settings = GameModeSettings::instance();
     const TextsManager* texts = TextsManager::instance();
     const int campaign = settings->slotCampaignId(slot);
-    const wchar_t* name = campaign == GameModeSettings::kNoCampaign ? texts->uiText(kEmptySlotText)
+    const wchar_t* name = campaign == GameModeSettings::kNoCampaign ? texts->uiText(TextId::Ui::EmptySlot)
                                                                     : texts->campaignTitle(uint8_t(campaign));
     std::wstring row = std::to_wstring(slot + 1) + L". " + (name ? name : L"");
     if (slot == settings->currentSlot()) {
-        const wchar_t* autosave = texts->uiText(kAutosaveText);
+        const wchar_t* autosave = texts->uiText(TextId::Ui::Autosave);
         row += L" (" + std::wstring(autosave ? autosave : L"") + L")";
     }
     return row;
@@ -1405,7 +1389,7 @@ void CampaignMapScreen::saveInto(uint8_t slot)
         return;
     if (slot != settings->currentSlot() && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
         pendingSaveSlot_ = slot;
-        showCard(message(kReplaceSaveMessage), true,
+        showCard(message(TextId::Message::ReplaceSavedGame), true,
                  [](void* screen) {
                      auto* self = static_cast<CampaignMapScreen*>(screen);
                      self->writeSave(self->pendingSaveSlot_);
@@ -1426,7 +1410,7 @@ void CampaignMapScreen::writeSave(uint8_t slot)
     // campaign without one takes the slot it was saved in).
     if (own < GameModeSettings::kSlotCount)
         settings->setCurrentSlot(own);
-    showCard(message(saved ? kSavedMessage : kSaveFailedMessage), false, nullptr);
+    showCard(message(saved ? TextId::Message::GameSaved : TextId::Message::SaveFailed), false, nullptr);
 }
 
 void CampaignMapScreen::leaveToMenu()

@@ -15,6 +15,7 @@
 #include "game/framework/IGameState.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/TurnListener.h"
+#include "generated/TextIds.h"
 
 #include <memory>
 #include <optional>
@@ -47,7 +48,7 @@ public:
     };
     // The most players a campaign has: the walks over players stop after as many steps.
     static constexpr int kMaxPlayers = 16;
-    static constexpr uint32_t kBannerLabel = 44;
+    static constexpr TextId::Label kBannerLabel = TextId::Label::OtherNationsMoving;
     static constexpr size_t kBannerLength = 50;
     // The intro and verdict texts are cut to this many characters.
     static constexpr size_t kLongCardLength = 1024;
@@ -115,25 +116,25 @@ public:
     // Logics manager.
     void resetInteraction(HexNode* node) override;
     void selectArmy(HexNode* node, bool peek, uint16_t value) override;
-    void selectCity(HexNode* node, uint8_t a, uint8_t b, uint8_t c) override;
+    void selectCity(HexNode* node, CitySelection selection) override;
     void openCity(HexNode* node) override;
     void chooseAttackPosition(bool useSecondList, const std::vector<uint16_t>& firstList,
                               const std::vector<uint16_t>& secondList, Army* army) override;
     void chooseActionPosition(uint16_t value, const std::vector<uint16_t>& hexes, Army* army) override;
 
-    // The attack notice for a human whose army or city a computer attacks: message 14, 66 or 13
+    // The attack notice for a human whose army or city a computer attacks: NationAttacksYourArmy, NationTookYourCity or NationAttacksYourCity
     // with one living human, 11 or 12 with two; with startAttack its OK starts the attack mode.
     void announceAttack(int attackerKey, int defenderKey, bool startAttack, City* city, bool cityNotice);
     // A city has changed hands in an attack: the human who took it is told (with two humans
     // playing, both hear who took it from whom); a computer taking a lone human's city is told
-    // with the attack notice's message 66.
+    // with the attack notice's NationTookYourCity.
     void announceCapture(int attackerKey, int formerOwnerKey, const City& city);
     // Cycling through the current player's armies and cities.
     void cycleArmy(bool next);
     void cycleCity(bool next);
     // Message 21, OK leaves (a human's turn only).
     void confirmLeave();
-    // The slot and the settings saved with the current player, then message 50.
+    // The slot and the settings saved with the current player, then GameSaved.
     // The Save button: a menu of the six slots at the pointer. The campaign's own slot, which the
     // end of every turn also writes, is marked as the autosave's; another slot keeps a copy that
     // the autosave leaves alone (one holding a game asks first).
@@ -167,7 +168,6 @@ public:
     uint8_t cursorFor(const HexNode& node) const;
     // A left-button drag of this press has moved the map.
     bool dragMoved() const { return dragMoved_; }
-    static constexpr float kNoDrag = 666.0f;
     // How far (camera units) the pointer may move during a press that still counts as a click.
     static constexpr float kDragThreshold = 0.07f;
     static constexpr int kEdgeMarginX = 20;
@@ -200,9 +200,9 @@ public:
     void autoSave();
     // The nation, its cities and the objectives.
     void showIntroCard();
-    // Treasury full: message 8 with the cap.
+    // Treasury full: TreasuryFull with the cap.
     void showTurnNotices();
-    // Nothing left to do this turn: message 36, OK ends the turn.
+    // Nothing left to do this turn: AllArmiesMoved, OK ends the turn.
     void showAllDoneNotice() override;
     std::wstring objectivesText() const;
     // The campaign verdict's card (kept too for whoever asks).
@@ -243,7 +243,7 @@ private:
     void refreshHumanMarkers();
     // The turn ends by itself (time or actions used up): everything back to the plain interaction
     // and the default mode, then the message's card whose OK ends the turn.
-    void forceEndTurn(uint8_t message);
+    void forceEndTurn(TextId::Message message);
     // Re-selects what the selected hex holds after the scene was rebuilt.
     void reselect();
     void edgeScroll(const Kestra::Vec2& pointer, int delta);
@@ -258,7 +258,7 @@ private:
     void showAiProgress(const Player* player);
     void focusTurnStart(int tribeKey);
     void showCard(const std::wstring& text, bool withCancel, void (*ok)(void*), void (*cancel)(void*) = nullptr);
-    std::wstring message(uint8_t id) const;
+    std::wstring message(TextId::Message id) const;
     void writeSave(uint8_t slot);
     uint8_t pendingSaveSlot_ = 255;
 
@@ -307,6 +307,8 @@ private:
     bool forcedCardShown_ = false;
     bool dragMoved_ = false;
     Kestra::Vec2 lastPointer_{0.0f, 0.0f};
-    Kestra::Vec2 dragStart_{kNoDrag, kNoDrag};
-    Kestra::Vec2 dragLast_{kNoDrag, kNoDrag};
+    // Where the left button went down and where the pointer last was while it is held; none
+    // between presses.
+    std::optional<Kestra::Vec2> dragStart_;
+    Kestra::Vec2 dragLast_{0.0f, 0.0f};
 };

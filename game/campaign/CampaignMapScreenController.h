@@ -42,6 +42,14 @@ public:
     virtual void reset() = 0;
 };
 
+// How a city is selected: whether the player sees a foreign city, whether the menu offers spying
+// on it, whether the menu opens at once.
+struct CitySelection {
+    bool visible = false;
+    bool offerSpying = false;
+    bool openMenu = false;
+};
+
 class CampaignInteractionsLogicsManager {
 public:
     virtual ~CampaignInteractionsLogicsManager() = default;
@@ -50,7 +58,7 @@ public:
     // The army interaction on the node (a blank node: on the selected hex when it holds an army);
     // with peek, the spy screen for the node's army.
     virtual void selectArmy(HexNode* node, bool peek, uint16_t value) = 0;
-    virtual void selectCity(HexNode* node, uint8_t a, uint8_t b, uint8_t c) = 0;
+    virtual void selectCity(HexNode* node, CitySelection selection) = 0;
     virtual void openCity(HexNode* node) = 0;
     virtual void chooseAttackPosition(bool useSecondList, const std::vector<uint16_t>& firstList,
                                       const std::vector<uint16_t>& secondList, Army* army) = 0;

@@ -43,9 +43,7 @@ namespace {
 
 constexpr uint8_t kFreeCandidateCursor = 10;
 constexpr uint8_t kPlainCursor = 1;
-constexpr uint8_t kAttackConfirmMessage = 61;
-// "Attack the city of <city> (<nation>)?": a city is asked for by its own name.
-constexpr uint8_t kAttackCityConfirmMessage = 71;
+// "Attack the city of <city> (<nation>)?" asks for a city by its own name, at most this long.
 constexpr size_t kCityNameLength = 24;
 // The army management screen's "no unit in production".
 constexpr uint8_t kNoRecruit = 29;
@@ -224,10 +222,10 @@ void AttackMode::enter()
     if (city) {
         const std::string& name = city->name();
         const std::wstring cityName(name.begin(), name.begin() + std::min(name.size(), kCityNameLength));
-        TextsManager::instance()->formatMessage(buffer, 256, kAttackCityConfirmMessage, cityName.c_str(),
+        TextsManager::instance()->formatMessage(buffer, 256, TextId::Message::AttackCity, cityName.c_str(),
                                                 nation ? nation : L"");
     } else {
-        TextsManager::instance()->formatMessage(buffer, 256, kAttackConfirmMessage, nation ? nation : L"");
+        TextsManager::instance()->formatMessage(buffer, 256, TextId::Message::AttackNation, nation ? nation : L"");
     }
     RUSureDialog::instance()->showCard(
         std::make_unique<BasicTextCard>(buffer), RUSureDialogRequest::OkAndCancel, this,

@@ -80,7 +80,7 @@ public:
     {
     }
     void setBattle(Army* attacker, Army* defender, HexNode* node);
-    // A human attacker confirms first (message 61 naming the defender); computers fight at once.
+    // A human attacker confirms first (AttackNation naming the defender); computers fight at once.
     void enter() override;
     // Two computer nations: resolved at once. Otherwise the battle screen is pushed (the
     // computer's army first when the human attacks); without a battleground for the hex the

@@ -19,8 +19,6 @@ namespace {
 constexpr float kTextScale = 0.7f;
 constexpr float kBoxScale = 0.699999988079071f;
 constexpr uint32_t kLabelFlags = 145;
-constexpr uint8_t kPopulationTooltip = 56;
-constexpr uint8_t kTreasuryTooltip = 99;
 
 // The panel offsets of the buttons 0 to 3, in screen pixels, and whether their face is mirrored.
 struct ArrowPlace {
@@ -134,11 +132,11 @@ void CampaignMenu::attach(uint8_t layer)
     const float right = layers->rightEdge(), top = layers->topEdge();
     tooltips_->add(std::make_unique<TooltipArea>(right - layers->toCameraX(140), top + layers->toCameraY(135),
                                                  layers->toCameraX(135), layers->toCameraY(68),
-                                                 texts->labelText(kPopulationTooltip)),
+                                                 texts->labelText(TextId::Label::Population)),
                    nullptr);
     tooltips_->add(std::make_unique<TooltipArea>(right - layers->toCameraX(140), top + layers->toCameraY(204),
                                                  layers->toCameraX(135), layers->toCameraY(88),
-                                                 texts->labelText(kTreasuryTooltip)),
+                                                 texts->labelText(TextId::Label::Treasury)),
                    nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/graphics2d/String2D.h"
 #include "game/ui/PanelInterfaces.h"
 #include "game/world/HexNode.h"
+#include "generated/TextIds.h"
 
 #include <array>
 #include <cstdint>
@@ -74,7 +75,7 @@ public:
     static constexpr uint16_t kMiddleFrame = 3;
     static constexpr uint16_t kBottomFrame = 2;
     static constexpr uint16_t kSlotFrame = 1;
-    static constexpr uint8_t kArmyText = 35;
+    static constexpr TextId::Ui kArmyText = TextId::Ui::Army;
 
     CampaignNodeInfo();
     virtual ~CampaignNodeInfo();

@@ -23,7 +23,7 @@ constexpr uint16_t kHighlightFrame = 19;
 // pixels apart, stand side by side with their bars.
 constexpr uint16_t kNarrowRowFrame = 62, kNarrowHighlightFrame = 63;
 constexpr uint16_t kRadioBox = 35, kRadioDot = 36, kRadioHighlight = 37;
-constexpr uint32_t kDifficultyTexts[3] = {93, 76, 77};
+constexpr TextId::Ui kDifficultyTexts[3] = {TextId::Ui::Easy, TextId::Ui::Normal, TextId::Ui::Hard};
 constexpr int kButtonX[3] = {200, 430, 660};
 
 int rankOf(const std::vector<Player*>& ranking, const Player* player)
@@ -235,15 +235,15 @@ void ChooseMultiHumanPlayerCard::attach(Layer layer)
         layer->addChild(caption.get());
     }
     wchar_t buffer[256];
-    texts->formatMessage(buffer, 256, 39);
+    texts->formatMessage(buffer, 256, TextId::Message::DifferentNations);
     captions[2]->setText(buffer);
     captions[2]->visible = false;
     captions[2]->setScale(0.8f, 0.8f);
     captions[2]->setBoxSize(layers->designX(340) / 0.8f, layers->designY(20) / 0.8f);
     captions[2]->setFlags(0x90);
-    Kestra::formatWide(buffer, 256, L"%ls 1:", texts->labelText(22));
+    Kestra::formatWide(buffer, 256, L"%ls 1:", texts->labelText(TextId::Label::Player));
     captions[0]->setText(buffer);
-    Kestra::formatWide(buffer, 256, L"%ls 2:", texts->labelText(22));
+    Kestra::formatWide(buffer, 256, L"%ls 2:", texts->labelText(TextId::Label::Player));
     captions[1]->setText(buffer);
     captions[2]->setPosition(-layers->designX(170), cardY(310));
     captions[0]->setPosition(layers->leftEdge() + layers->designX(130), cardY(110));

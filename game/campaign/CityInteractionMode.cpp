@@ -29,35 +29,21 @@
 
 namespace {
 
-constexpr uint32_t kOpenText = 5;
-constexpr uint32_t kGarrisonText = 14;
-constexpr uint32_t kRaiseArmyText = 46;
-constexpr uint32_t kSpyCityText = 74;
-constexpr uint32_t kSpyAllCitiesText = 75;
-constexpr uint32_t kCancelText = 1;
-constexpr uint8_t kArmyLimitMessage = 5;
-constexpr uint8_t kSpyCaughtMessage = 7;
-constexpr uint8_t kSpySuccessMessage = 16;
-constexpr uint8_t kEmptyGarrisonMessage = 33;
-constexpr uint8_t kSpyAskMessage = 62;
-constexpr uint8_t kSpyRefusedMessage = 64;
-constexpr unsigned kRaiseArmyHint = 7;
-constexpr unsigned kHiddenCityHint = 24;
 // The menu opens below and right of the city's hex by 30 design units each way.
 constexpr int kMenuOffset = 30;
 constexpr float kMenuOffsetScaleX = 2.1333334f;
 constexpr float kMenuOffsetScaleY = 1.875f;
 
-const wchar_t* uiText(uint32_t id)
+const wchar_t* uiText(TextId::Ui id)
 {
     const wchar_t* text = TextsManager::instance()->uiText(id);
     return text ? text : L"";
 }
 
-void showMessage(uint8_t id, bool withCancel = false, void* data = nullptr,
+void showMessage(TextId::Message id, bool withCancel = false, void* data = nullptr,
                  RUSureDialogRequest::Callback ok = nullptr)
 {
-    const wchar_t* text = TextsManager::instance()->text(GameData::kMessages, id);
+    const wchar_t* text = TextsManager::instance()->text(GameData::kMessages, uint8_t(id));
     RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text ? text : L""),
                                        withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
                                        data, ok, nullptr, nullptr, true);
@@ -80,13 +66,12 @@ CityInteractionMode& modeOf(void* data) { return *static_cast<CityInteractionMod
 
 }  // namespace
 
-void CityInteractionMode::setSelection(HexNode* node, Player* player, uint8_t visible, uint8_t offerSpying,
-                                       uint8_t openMenu)
+void CityInteractionMode::setSelection(HexNode* node, Player* player, CitySelection selection)
 {
     node_ = node;
     player_ = player;
-    visible_ = visible;
-    offerSpying_ = offerSpying;
+    visible_ = selection.visible;
+    offerSpying_ = selection.offerSpying;
     map_ = CitiesManager::instance()->hexMap();
     if (map_ && node_) {
         ReachedList marked;
@@ -94,8 +79,8 @@ void CityInteractionMode::setSelection(HexNode* node, Player* player, uint8_t vi
         marked.back()->position = node_->position();
         map_->markNodes(std::move(marked), nullptr);
     }
-    if (openMenu)
-        this->openMenu();
+    if (selection.openMenu)
+        openMenu();
 }
 
 City* CityInteractionMode::city() const { return node_ ? node_->city() : nullptr; }
@@ -146,33 +131,33 @@ void CityInteractionMode::onNodeClicked(HexNode* node, bool primary)
             openCity();
         } else if (offerSpying_) {
             if (!canSpy(*selected, kSpyCityCost))
-                showMessage(kSpyRefusedMessage);
+                showMessage(TextId::Message::CitySpyImpossible);
             else
-                showMessage(kSpyAskMessage, true, this, [](void* mode) { modeOf(mode).spyOnCity(); });
+                showMessage(TextId::Message::SpyOnCityCost, true, this, [](void* mode) { modeOf(mode).spyOnCity(); });
         } else {
             openMenu();
         }
         return;
     }
-    const uint8_t menu = primary ? 0 : 1;
+    const bool menu = !primary;
     City* other = node->city();
     Army* army = node->army() && !node->army()->isGarrison() ? node->army() : nullptr;
     if (other && isOwn(*other)) {
         clear();
-        logics_.selectCity(node, 0, 0, menu);
+        logics_.selectCity(node, {.openMenu = menu});
     } else if (army && army->owner() == player_->tribeKey()) {
         clear();
         logics_.selectArmy(node, false, menu);
     } else if (other) {
         // The flags are those of every other path to a foreign city, whichever button chose it.
         const bool visible = other->isVisibleTo(player_);
-        const uint8_t spying = visible && allCitiesKnown(*other) ? 0 : 1;
+        const bool spying = !(visible && allCitiesKnown(*other));
         clear();
         if (visible) {
-            logics_.selectCity(node, 1, spying, menu);
+            logics_.selectCity(node, {.visible = true, .offerSpying = spying, .openMenu = menu});
         } else {
-            logics_.selectCity(node, 0, 1, menu);
-            TutorialHintsManager::instance()->showOnce(kHiddenCityHint, false);
+            logics_.selectCity(node, {.offerSpying = true, .openMenu = menu});
+            TutorialHintsManager::instance()->showOnce(TextId::Tutorial::UnknownCities, false);
         }
     } else {
         clear();
@@ -214,29 +199,29 @@ bool CityInteractionMode::openMenu()
     auto spyOne = [](void* mode) { modeOf(mode).spyOnCity(); };
     auto spyAll = [](void* mode) { modeOf(mode).spyOnAllCities(); };
     const std::wstring oneCost = std::to_wstring(kSpyCityCost), allCost = std::to_wstring(kSpyAllCitiesCost);
-    auto spyRow = [&](uint32_t text, uint16_t cost, const std::wstring& costText, ContextMenuManager::Callback run) {
+    auto spyRow = [&](TextId::Ui text, uint16_t cost, const std::wstring& costText, ContextMenuManager::Callback run) {
         level->addOption(canSpy(*selected, cost) ? menus->makeOption(uiText(text), this, run, costText.c_str())
                                                  : menus->makeLabel(uiText(text), costText.c_str()));
     };
     if (visible_) {
-        level->addOption(menus->makeOption(uiText(kOpenText), this, open));
-        level->addOption(menus->makeOption(uiText(kGarrisonText), this, view));
+        level->addOption(menus->makeOption(uiText(TextId::Ui::EnterCity), this, open));
+        level->addOption(menus->makeOption(uiText(TextId::Ui::Garrison), this, view));
         if (offerSpying_)
-            spyRow(kSpyAllCitiesText, kSpyAllCitiesCost, allCost, spyAll);
+            spyRow(TextId::Ui::FindNationCities, kSpyAllCitiesCost, allCost, spyAll);
     } else if (offerSpying_) {
-        spyRow(kSpyCityText, kSpyCityCost, oneCost, spyOne);
-        spyRow(kSpyAllCitiesText, kSpyAllCitiesCost, allCost, spyAll);
+        spyRow(TextId::Ui::SpyOnCity, kSpyCityCost, oneCost, spyOne);
+        spyRow(TextId::Ui::FindNationCities, kSpyAllCitiesCost, allCost, spyAll);
     } else {
         // Grey rows still answer, with the card that says why nothing happens.
         const bool empty = selected->isGarrisonEmpty();
         const bool raisable = !empty && ArmiesManager::instance()->canRaiseArmy(selected->ownerKey());
-        level->addOption(menus->makeOption(uiText(kOpenText), this, open));
-        level->addOption(empty ? menus->makeGreyedOption(uiText(kGarrisonText), this, manage)
-                               : menus->makeOption(uiText(kGarrisonText), this, manage));
-        level->addOption(raisable ? menus->makeOption(uiText(kRaiseArmyText), this, raise)
-                                  : menus->makeGreyedOption(uiText(kRaiseArmyText), this, raise));
+        level->addOption(menus->makeOption(uiText(TextId::Ui::EnterCity), this, open));
+        level->addOption(empty ? menus->makeGreyedOption(uiText(TextId::Ui::Garrison), this, manage)
+                               : menus->makeOption(uiText(TextId::Ui::Garrison), this, manage));
+        level->addOption(raisable ? menus->makeOption(uiText(TextId::Ui::RaiseArmy), this, raise)
+                                  : menus->makeGreyedOption(uiText(TextId::Ui::RaiseArmy), this, raise));
     }
-    level->addOption(menus->makeOption(uiText(kCancelText), nullptr, [](void*) { closeMenus(); }));
+    level->addOption(menus->makeOption(uiText(TextId::Ui::Cancel), nullptr, [](void*) { closeMenus(); }));
     menus->show(nullptr, nullptr, nullptr, nullptr);
     return true;
 }
@@ -258,7 +243,7 @@ void CityInteractionMode::viewGarrison()
     if (!selected)
         return;
     if (selected->isGarrisonEmpty())
-        showMessage(kEmptyGarrisonMessage);
+        showMessage(TextId::Message::GarrisonEmpty);
     else
         CampaignSubScreens::pushArmiesSpy(&selected->garrison(), 0);
     reset();
@@ -271,7 +256,7 @@ void CityInteractionMode::manageGarrison()
     if (!selected)
         return;
     if (selected->isGarrisonEmpty()) {
-        showMessage(kEmptyGarrisonMessage);
+        showMessage(TextId::Message::GarrisonEmpty);
     } else {
         auto beside = std::make_unique<Army>(selected->ownerKey(), false, 0);
         CampaignSubScreens::ArmiesManagementArgs args;
@@ -294,11 +279,11 @@ void CityInteractionMode::raiseArmy()
     City* selected = city();
     if (!selected)
         return;
-    TutorialHintsManager::instance()->showOnce(kRaiseArmyHint, false);
+    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::RaisingArmy, false);
     ArmiesManager* armies = ArmiesManager::instance();
     const int owner = selected->ownerKey();
     if (selected->isGarrisonEmpty() || !armies->canRaiseArmy(owner)) {
-        showMessage(selected->isGarrisonEmpty() ? kEmptyGarrisonMessage : kArmyLimitMessage);
+        showMessage(selected->isGarrisonEmpty() ? TextId::Message::GarrisonEmpty : TextId::Message::NoFurtherArmy);
         reset();
         return;
     }
@@ -328,7 +313,7 @@ void CityInteractionMode::spy(bool allCities)
     const uint16_t cost = allCities ? kSpyAllCitiesCost : kSpyCityCost;
     // The card's OK may come long after the offer: the gold is looked at again next to the payment.
     if (!canSpy(*target, cost)) {
-        showMessage(kSpyRefusedMessage);
+        showMessage(TextId::Message::CitySpyImpossible);
         return;
     }
     CitiesManager::instance()->pay(player_->tribeKey(), cost);
@@ -347,11 +332,11 @@ void CityInteractionMode::spy(bool allCities)
                 markers->refreshMarker(*node_);
             visible_ = 1;
         }
-        showMessage(kSpySuccessMessage);
+        showMessage(TextId::Message::SpySucceeded);
     } else {
         if (players->isHumanKey(player_->tribeKey()) && players->aiPlayerById(target->ownerIndex()))
             AIManager::instance()->onSpyCaught(player_->id(), target->ownerIndex(), allCities);
-        showMessage(kSpyCaughtMessage);
+        showMessage(TextId::Message::SpyCaught);
     }
     spendAction();
     if (allCities)

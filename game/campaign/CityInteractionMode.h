@@ -29,7 +29,7 @@ public:
     }
     // visible: the player may look into the city (0 for an own city, whose screen opens for
     // management); offerSpying: spying on it is offered; openMenu: its menu opens at once.
-    void setSelection(HexNode* node, Player* player, uint8_t visible, uint8_t offerSpying, uint8_t openMenu);
+    void setSelection(HexNode* node, Player* player, CitySelection selection);
     void onNodeClicked(HexNode* node, bool primary) override;
     void reset() override;
     // False when the menu is not offered (automatic city management off): the selection ends.
@@ -37,14 +37,14 @@ public:
 
     // The city's orders, as its menu rows and cards give them.
     void openCity();
-    // A foreign city's garrison in the spy screen; message 33 when it is empty.
+    // A foreign city's garrison in the spy screen; GarrisonEmpty when it is empty.
     void viewGarrison();
     // An own city's garrison in the army management screen with a new empty army beside it.
     void manageGarrison();
-    // The garrison leaves as a new army to be placed beside the city; message 33 (empty garrison)
+    // The garrison leaves as a new army to be placed beside the city; GarrisonEmpty
     // or 5 (no more armies allowed) when it cannot.
     void raiseArmy();
-    // Paid whatever the outcome; a caught spy angers a computer owner. Refused (message 64) when
+    // Paid whatever the outcome; a caught spy angers a computer owner. Refused (CitySpyImpossible) when
     // the gold is no longer above the cost or nothing is left to learn.
     void spyOnCity();
     void spyOnAllCities();

@@ -114,7 +114,7 @@ bool MapScroller::followsCurrentPlayer() const
         return false;
     case 2:
         return std::all_of(players->humanPlayers().begin(), players->humanPlayers().end(), [&](const Player* human) {
-            return AIManager::instance()->relationState(human->id(), current->id()) == 1;
+            return AIManager::instance()->atWar(human->id(), current->id());
         });
     default:
         return true;

@@ -94,13 +94,13 @@ std::wstring TextsManager::slotModeText(uint8_t slot) const
     wchar_t caption[kSlotCaptionLength + 1] = {};
     switch (GameModeSettings::instance()->slotCampaignMode(slot)) {
     case GameModeSettings::kLargeCampaign:
-        formatText(caption, std::size(caption), L"%ls", uiText(91));
+        formatText(caption, std::size(caption), L"%ls", uiText(TextId::Ui::Single));
         break;
     case GameModeSettings::kQuickCampaign:
-        formatText(caption, std::size(caption), L"%ls/%ls", uiText(58), uiText(63));
+        formatText(caption, std::size(caption), L"%ls/%ls", uiText(TextId::Ui::TwoPlayers), uiText(TextId::Ui::QuickGame));
         break;
     case GameModeSettings::kMultiCampaign:
-        formatText(caption, std::size(caption), L"%ls/%ls", uiText(58), uiText(64));
+        formatText(caption, std::size(caption), L"%ls/%ls", uiText(TextId::Ui::TwoPlayers), uiText(TextId::Ui::Campaign));
         break;
     default:
         break;
@@ -114,9 +114,9 @@ const wchar_t* TextsManager::slotDifficultyText(uint8_t slot) const
         return Kestra::TextStore::emptyText();
     const wchar_t* name = nullptr;
     switch (GameModeSettings::instance()->slotDifficulty(slot)) {
-    case 0: name = uiText(93); break;
-    case 1: name = uiText(76); break;
-    case 2: name = uiText(77); break;
+    case 0: name = uiText(TextId::Ui::Easy); break;
+    case 1: name = uiText(TextId::Ui::Normal); break;
+    case 2: name = uiText(TextId::Ui::Hard); break;
     default: break;
     }
     return name ? name : Kestra::TextStore::emptyText();

@@ -5,12 +5,22 @@
 #include "engine/text/TextStore.h"
 #include "game/data/TextCatalogue.h"
 #include "game/data/TextFormat.h"
+#include "generated/TextIds.h"
 
 #include <cstdint>
 #include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+static_assert(TextId::kGroupOf<TextId::Ui> == GameData::kUiTexts &&
+              TextId::kGroupOf<TextId::Message> == GameData::kMessages &&
+              TextId::kGroupOf<TextId::Label> == GameData::kLabels &&
+              TextId::kGroupOf<TextId::ScreenTitle> == GameData::kScreenTitles &&
+              TextId::kGroupOf<TextId::City> == GameData::kCityTexts &&
+              TextId::kGroupOf<TextId::Objective> == GameData::kObjectives &&
+              TextId::kGroupOf<TextId::Tutorial> == GameData::kTutorialTitles,
+              "the generated text ids name the groups the lookups read");
 
 // Lookups return a text owned by the store (valid until its group is freed), or null when the
 // store has no such group or entry; callers show null as nothing. Group 0 takes a full id, the
@@ -38,6 +48,7 @@ public:
     Kestra::TextStore& textStore() { return store; }
 
     const wchar_t* uiText(uint32_t id) const { return text(GameData::kUiTexts, id); }
+    const wchar_t* uiText(TextId::Ui id) const { return uiText(uint32_t(id)); }
     const wchar_t* buildingName(uint8_t kind) const { return text(GameData::kBuildingNames, kind); }
     // Levels 0 to 2 (groups 2 to 4); null for any other level.
     const wchar_t* buildingDescription(uint8_t kind, uint8_t level) const;
@@ -49,10 +60,13 @@ public:
     const wchar_t* campaignDescription(uint8_t type) const { return text(GameData::kCampaignDescriptions, type); }
     const wchar_t* campaignTitle(uint8_t type) const { return text(GameData::kCampaignTitles, type); }
     const wchar_t* labelText(uint8_t id) const { return text(GameData::kLabels, id); }
+    const wchar_t* labelText(TextId::Label id) const { return labelText(uint8_t(id)); }
     const wchar_t* creditsLine(uint8_t index) const { return text(GameData::kCredits, index); }
     size_t creditsCount() const { return groupSize(GameData::kCredits); }
     const wchar_t* screenTitle(uint8_t id) const { return text(GameData::kScreenTitles, id); }
+    const wchar_t* screenTitle(TextId::ScreenTitle id) const { return screenTitle(uint8_t(id)); }
     const wchar_t* cityText(uint8_t index) const { return text(GameData::kCityTexts, index); }
+    const wchar_t* cityText(TextId::City id) const { return cityText(uint8_t(id)); }
     const wchar_t* tutorialTitle(uint8_t topic) const { return text(GameData::kTutorialTitles, topic); }
     // The pages of a tutorial topic (0 to 24) in order; none for a missing group or another topic.
     std::vector<const wchar_t*> tutorialPages(uint8_t topic) const;
@@ -73,14 +87,25 @@ public:
     {
         return formatGroup(GameData::kObjectives, buffer, size, id, arguments...);
     }
+    template <typename... Args>
+    int formatMessage(wchar_t* buffer, size_t size, TextId::Message id, Args... arguments) const
+    {
+        return formatGroup(GameData::kMessages, buffer, size, uint8_t(id), arguments...);
+    }
+    template <typename... Args>
+    int formatObjective(wchar_t* buffer, size_t size, TextId::Objective id, Args... arguments) const
+    {
+        return formatGroup(GameData::kObjectives, buffer, size, uint8_t(id), arguments...);
+    }
 
     // "1st ", "2nd ", "3rd ", "4th ", ... "11th ", "21st ": n taken modulo 256, with a trailing
     // blank (the army's name follows it).
     static std::string ordinal(int n);
-    // The caption of a save slot's campaign mode: text 91 for mode 1, texts 58 and 63 (mode 2) or
-    // 58 and 64 (mode 3) joined by "/", cut to 127 characters; empty for any other mode or slot.
+    // The caption of a save slot's campaign mode: Single for mode 1, TwoPlayers and QuickGame (mode
+    // 2) or TwoPlayers and Campaign (mode 3) joined by "/", cut to 127 characters; empty for any
+    // other mode or slot.
     std::wstring slotModeText(uint8_t slot) const;
-    // The name of a slot's difficulty: text 93 (easy), 76 (normal), 77 (hard); empty otherwise.
+    // The name of a slot's difficulty: Easy, Normal, Hard; empty otherwise.
     const wchar_t* slotDifficultyText(uint8_t slot) const;
 
     // Formats with a format the caller gives (not one of the groups): the same argument check and

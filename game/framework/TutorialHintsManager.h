@@ -2,6 +2,7 @@
 // a hint as a paged card.
 #pragma once
 #include "engine/core/Singleton.h"
+#include "generated/TextIds.h"
 
 #include <bitset>
 #include <cstdint>
@@ -25,6 +26,7 @@ public:
 
     // Shows the hint when it was not shown before and hints are enabled.
     void showOnce(unsigned topic, bool opaqueBackdrop);
+    void showOnce(TextId::Tutorial topic, bool opaqueBackdrop) { showOnce(unsigned(topic), opaqueBackdrop); }
     // Marks the hint shown and queues a paged card with the topic's title and pages, OK only,
     // whether or not hints are enabled (through the card sink; none without one). A topic without
     // pages gives its title over one empty page; topics above 24 are ignored.

@@ -32,10 +32,6 @@ namespace {
 
 constexpr uint16_t kSelectionMarkerFrame = 55;
 constexpr uint16_t kHoverMarkerFrame = 54;
-constexpr uint32_t kDismissText = 32, kRestoreText = 45, kDoneText = 3, kArmyText = 35;
-constexpr uint8_t kDismissMessage = 27, kCannotRaiseMessage = 5, kSplitMessage = 31, kMergeMessage = 67;
-constexpr uint8_t kNoChangeMessage = 32, kNoChangeFromMapMessage = 43;
-constexpr unsigned kHint = 20;
 constexpr uint8_t kUnloadedAtlas = 4;
 constexpr size_t kTitleLength = 32;
 constexpr size_t kMessageLength = 256;
@@ -45,7 +41,7 @@ LayersManager& layers()
     return *LayersManager::instance();
 }
 
-std::wstring uiText(uint32_t id)
+std::wstring uiText(TextId::Ui id)
 {
     const wchar_t* text = TextsManager::instance()->uiText(id);
     return text ? text : L"";
@@ -132,9 +128,9 @@ void ArmiesManagementScreen::create()
 void ArmiesManagementScreen::enter()
 {
     BottomMenu* bar = BottomMenu::instance();
-    bar->setButton1(TextsManager::instance()->uiText(kDismissText), [this] { askDismissUnit(); });
-    bar->setButton2(TextsManager::instance()->uiText(kRestoreText), [this] { restoreArrangement(); });
-    bar->setButton3(TextsManager::instance()->uiText(kDoneText), [this] { askDone(); });
+    bar->setButton1(TextsManager::instance()->uiText(TextId::Ui::DismissUnit), [this] { askDismissUnit(); });
+    bar->setButton2(TextsManager::instance()->uiText(TextId::Ui::Restore), [this] { restoreArrangement(); });
+    bar->setButton3(TextsManager::instance()->uiText(TextId::Ui::Exit), [this] { askDone(); });
     bar->showButton1();
     bar->showButton2();
     bar->showButton3();
@@ -167,7 +163,7 @@ void ArmiesManagementScreen::enter()
         // A new army is named by the ordinal it will take among its nation's armies.
         const size_t count = ArmiesManager::instance()->armiesOf(first_->owner()).size();
         const std::string ordinal = TextsManager::ordinal(int(count) + 1);
-        titles_[1]->setText(std::wstring(ordinal.begin(), ordinal.end()) + uiText(kArmyText));
+        titles_[1]->setText(std::wstring(ordinal.begin(), ordinal.end()) + uiText(TextId::Ui::Army));
     }
 
     if (first_)
@@ -183,7 +179,7 @@ void ArmiesManagementScreen::enter()
     firstGrid_->setHovered(0);
     secondGrid_->setHovered(UnitList::kNone);
     if (placement_)
-        TutorialHintsManager::instance()->showOnce(kHint, false);
+        TutorialHintsManager::instance()->showOnce(TextId::Tutorial::PlacingArmy, false);
 }
 
 void ArmiesManagementScreen::leave()
@@ -411,7 +407,7 @@ void ArmiesManagementScreen::unitRowCallback(void* screen, ListItem* row)
     static_cast<ArmiesManagementScreen*>(screen)->showUnitDetails(static_cast<UnitLite*>(row));
 }
 
-void ArmiesManagementScreen::showCard(uint8_t message, bool withCancel, void (*okCallback)(void*))
+void ArmiesManagementScreen::showCard(TextId::Message message, bool withCancel, void (*okCallback)(void*))
 {
     wchar_t text[kMessageLength];
     TextsManager::instance()->formatMessage(text, kMessageLength, message);
@@ -430,7 +426,7 @@ void ArmiesManagementScreen::askDismissUnit()
     }
     if (isEmptyOrPlaceholder(unit))
         return;
-    showCard(kDismissMessage, true, dismissConfirmedCallback);
+    showCard(TextId::Message::DismissUnit, true, dismissConfirmedCallback);
 }
 
 void ArmiesManagementScreen::dismissSelectedUnit()
@@ -481,10 +477,10 @@ void ArmiesManagementScreen::askDone()
     noChangeQuestion_ = 1;
     if (second_ && holdsRealUnit(second_) && swapped_) {
         if (!merge_ && !ArmiesManager::instance()->canRaiseArmy(second_->owner())) {
-            showCard(kCannotRaiseMessage, false, nullptr);
+            showCard(TextId::Message::NoFurtherArmy, false, nullptr);
             return;
         }
-        showCard(merge_ ? kMergeMessage : kSplitMessage, true, finishCallback);
+        showCard(merge_ ? TextId::Message::ExchangeUnits : TextId::Message::FormNewArmy, true, finishCallback);
         noChangeQuestion_ = 0;
         if (city_) {
             const bool fresh = city_->flags() & City::FlagGarrisonFresh;
@@ -498,7 +494,7 @@ void ArmiesManagementScreen::askDone()
         }
         return;
     }
-    showCard(fromMap_ ? kNoChangeFromMapMessage : kNoChangeMessage, true, finishCallback);
+    showCard(fromMap_ ? TextId::Message::CloseWithoutChanges : TextId::Message::LeaveGarrison, true, finishCallback);
 }
 
 void ArmiesManagementScreen::finish()

@@ -6,6 +6,7 @@
 #include "game/campaign/CampaignSubScreens.h"
 #include "game/framework/IGameState.h"
 #include "game/framework/SpritePanel.h"
+#include "generated/TextIds.h"
 
 #include <array>
 #include <cstdint>
@@ -91,7 +92,7 @@ private:
     bool holdsRealUnit(const Army* army) const;
     // Every empty slot and the placeholder out of the army and deleted.
     void removePlaceholders(Army* army);
-    void showCard(uint8_t message, bool withCancel, void (*okCallback)(void*));
+    void showCard(TextId::Message message, bool withCancel, void (*okCallback)(void*));
 
     CampaignMapScreenController* controller_;
     City* city_;

@@ -21,7 +21,6 @@ using namespace ScreenLayout;
 
 namespace {
 
-constexpr uint32_t kBackText = 3;
 constexpr uint8_t kUnloadedAtlas = 3;
 constexpr float kTextScale = 0.9f;
 constexpr size_t kTitleLength = 64;
@@ -67,7 +66,7 @@ void ArmiesSpyScreen::create()
 void ArmiesSpyScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(kBackText), popTopScreen);
+    BottomMenu::instance()->setButton3(texts->uiText(TextId::Ui::Exit), popTopScreen);
     BottomMenu::instance()->showButton3();
 
     for (auto* text : {&title_, &description_}) {

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kGarrisonText = 14;
-constexpr uint32_t kArmyText = 35;
 
 }  // namespace
 
@@ -26,6 +24,6 @@ std::wstring armyTitle(const Army& army, size_t nameLimit)
     std::wstring title = armyName(army, nameLimit);
     if (title.empty() || title.back() != L' ')
         title += L" ";
-    const wchar_t* kind = TextsManager::instance()->uiText(army.isGarrison() ? kGarrisonText : kArmyText);
+    const wchar_t* kind = TextsManager::instance()->uiText(army.isGarrison() ? TextId::Ui::Garrison : TextId::Ui::Army);
     return title + (kind ? kind : L"");
 }

@@ -20,20 +20,15 @@
 
 namespace {
 
-constexpr uint8_t kUpgradeText = 8, kDemolishText = 10, kBuildText = 11, kBuildMoreText = 12, kRecruitText = 13,
-                  kGarrisonText = 14, kInfantryText = 16, kArmouryText = 17, kStablesText = 18, kRangeText = 22,
-                  kRaiseArmyText = 46;
-constexpr uint8_t kCannotDemolish = 46, kGarrisonEmpty = 33, kNoMoreArmies = 5, kGarrisonFull = 35, kJustTaken = 48;
-constexpr unsigned kRecruitHint = 18, kBuildHint = 16;
 
-std::wstring ui(uint8_t id)
+std::wstring ui(TextId::Ui id)
 {
     const wchar_t* text = TextsManager::instance()->uiText(id);
     return text ? text : L"";
 }
 
 // An OK card with message id (the building's name where the message takes one).
-void card(uint8_t id, const wchar_t* name = nullptr)
+void card(TextId::Message id, const wchar_t* name = nullptr)
 {
     std::vector<wchar_t> buffer(512, L'\0');
     if (name)
@@ -60,7 +55,7 @@ void demolish(void* b)
 void explainDemolish(void* b)
 {
     const Building* building = static_cast<Building*>(b);
-    card(kCannotDemolish, TextsManager::instance()->buildingName(uint8_t(building->kind())));
+    card(TextId::Message::CannotDemolish, TextsManager::instance()->buildingName(uint8_t(building->kind())));
 }
 void viewGarrison(void* c) { static_cast<City*>(c)->setArmyScreenRequest(true); }
 void spyGarrison(void* c)
@@ -69,10 +64,10 @@ void spyGarrison(void* c)
     static_cast<City*>(c)->setSpyScreenRequest(true);
 }
 void raiseArmy(void* c) { static_cast<City*>(c)->setModeActionRequest(true); }
-void garrisonEmpty(void*) { card(kGarrisonEmpty); }
-void noMoreArmies(void*) { card(kNoMoreArmies); }
-void garrisonFull(void*) { card(kGarrisonFull); }
-void justTaken(void*) { card(kJustTaken); }
+void garrisonEmpty(void*) { card(TextId::Message::GarrisonEmpty); }
+void noMoreArmies(void*) { card(TextId::Message::NoFurtherArmy); }
+void garrisonFull(void*) { card(TextId::Message::GarrisonFull); }
+void justTaken(void*) { card(TextId::Message::CityTakenRecently); }
 void nothing(void*) {}
 // The city screen's choice panels: kinds 0 and 1 choose a building, 2 to 5 a unit.
 void openChoice(Building* building, uint8_t kind)
@@ -107,7 +102,7 @@ void showStats(void* b)
     const Building* building = static_cast<Building*>(b);
     CityView::of(*building->city()).showBuildingStats(building);
 }
-void showCityText(Building* b, uint8_t id) { CityView::of(*b->city()).showTextCaption(id); }
+void showCityText(Building* b, TextId::City id) { CityView::of(*b->city()).showTextCaption(id); }
 void showWonder(void* b)
 {
     const Building* slot = static_cast<Building*>(b);
@@ -135,7 +130,7 @@ void BuildingMenus::addUpgradeRow(Building& building, ContextMenuLevel& level)
     const uint8_t next = uint8_t(building.level() + 1);
     const std::wstring price = std::to_wstring(cities->buildingCost(kind, next, false).gold);
     ContextMenuManager* menus = ContextMenuManager::instance();
-    const std::wstring label = ui(kUpgradeText);
+    const std::wstring label = ui(TextId::Ui::Upgrade);
     Building* b = &building;
     level.addOption(cities->canBuild(*building.city(), kind, next, true)
                         ? menus->makeOption(label.c_str(), b, upgrade, price.c_str(), false, b, showNextLevel)
@@ -154,7 +149,7 @@ void BuildingMenus::addDemolishRow(Building& building, ContextMenuLevel& level)
         sum = uint16_t(sum + cities->buildingCost(kind, l, false).gold);
     const std::wstring estimate = std::to_wstring(truncatedProduct(sum, 0.7f));
     ContextMenuManager* menus = ContextMenuManager::instance();
-    const std::wstring label = ui(kDemolishText);
+    const std::wstring label = ui(TextId::Ui::Demolish);
     Building* b = &building;
     level.addOption(building.city()->isUnneeded(kind, building.level(), true)
                         ? menus->makeOption(label.c_str(), b, demolish, estimate.c_str(), false, b, showWithRefund)
@@ -191,7 +186,7 @@ void BuildingMenus::openTownHallMenu(Building& townHall, float x, float y)
     if (!c->hasTask())
         addUpgradeRow(townHall, *level);
     const std::wstring size = std::to_wstring(c->garrisonSize());
-    const std::wstring garrison = ui(kGarrisonText), raise = ui(kRaiseArmyText);
+    const std::wstring garrison = ui(TextId::Ui::Garrison), raise = ui(TextId::Ui::RaiseArmy);
     level->addOption(c->isGarrisonEmpty()
                          ? menus->makeGreyedOption(garrison.c_str(), c, garrisonEmpty, size.c_str(), false, self, showItself)
                          : menus->makeOption(garrison.c_str(), c, viewGarrison, size.c_str(), false, self, showItself));
@@ -211,7 +206,7 @@ void BuildingMenus::openSpyMenu(Building& townHall, float x, float y)
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
     City* c = self->city();
     const std::wstring size = std::to_wstring(c->garrisonSize());
-    const std::wstring garrison = ui(kGarrisonText);
+    const std::wstring garrison = ui(TextId::Ui::Garrison);
     level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption(garrison.c_str(), c, garrisonEmpty, size.c_str())
                                           : menus->makeOption(garrison.c_str(), c, spyGarrison, size.c_str()));
     menus->show(nullptr, nullptr, self, hidePanels);
@@ -224,7 +219,7 @@ void BuildingMenus::openBarracksMenu(Building& barracks, float x, float y)
     const wchar_t* title = TextsManager::instance()->buildingName(KindBarracks);
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
     City* c = self->city();
-    const std::wstring recruit = ui(kRecruitText);
+    const std::wstring recruit = ui(TextId::Ui::Recruit);
     if (c->isRecentlyCaptured())
         level->addOption(menus->makeGreyedOption(recruit.c_str(), self, nothing, L"", true, self, showItself));
     else if (c->isGarrisonFull())
@@ -239,45 +234,49 @@ void BuildingMenus::openBarracksMenu(Building& barracks, float x, float y)
 void BuildingMenus::openRecruitMenu(Building& barracks)
 {
     Building* const self = &barracks;
-    TutorialHintsManager::instance()->showOnce(kRecruitHint, false);
+    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::Recruiting, false);
     ContextMenuManager* menus = ContextMenuManager::instance();
     ContextMenuLevel* level = menus->openSubmenu(0);
     if (!level)
         return;
     const City* c = self->city();
-    // Each row opens its choice panel (2 to 5) and its hover shows city text 0 to 3.
+    // Each row opens its choice panel (2 to 5) and its hover shows its city caption.
     struct Row {
-        uint8_t text;
+        TextId::Ui text;
         int kind;
         uint8_t choice;
+        TextId::City caption;
     };
-    const Row rows[] = {{kInfantryText, -1, 2}, {kArmouryText, KindArmoury, 3}, {kStablesText, KindStables, 4},
-                        {kRangeText, KindPractiseRange, 5}};
+    const Row rows[] = {{TextId::Ui::Infantry, -1, 2, TextId::City::Infantry},
+                        {TextId::Ui::HeavyInfantry, KindArmoury, 3, TextId::City::HeavyInfantry},
+                        {TextId::Ui::MountedTroops, KindStables, 4, TextId::City::MountedTroops},
+                        {TextId::Ui::Archers, KindPractiseRange, 5, TextId::City::MissileTroops}};
     for (const Row& row : rows)
         if (row.kind < 0 || c->hasBuilding(row.kind, 0))
             level->addOption(
                 menus->makeOption({.text = ui(row.text).c_str(),
                                    .choice = [self, kind = row.choice] { openChoice(self, kind); },
-                                   .hover = [self, id = uint8_t(row.choice - 2)] { showCityText(self, id); }}));
+                                   .hover = [self, id = row.caption] { showCityText(self, id); }}));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
 void BuildingMenus::openEmptySlotMenu(Building& slot, float x, float y)
 {
     Building* const self = &slot;
-    TutorialHintsManager::instance()->showOnce(kBuildHint, false);
+    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::ChoosingBuilding, false);
     ContextMenuManager* menus = ContextMenuManager::instance();
     const wchar_t* title = TextsManager::instance()->buildingName(KindEmptySlot);
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
     City* c = self->city();
     CitiesManager* cities = CitiesManager::instance();
-    // Civil buildings (choice 0, city text 4) and military ones (choice 1, city text 5).
-    const uint8_t rows[2] = {kBuildText, kBuildMoreText};
+    // Civil buildings (choice 0) and military ones (choice 1), with their captions.
+    const TextId::Ui rows[2] = {TextId::Ui::CivilBuilding, TextId::Ui::MilitaryBuilding};
+    const TextId::City captions[2] = {TextId::City::CivilBuildings, TextId::City::MilitaryBuildings};
     for (uint8_t choice = 0; choice < 2; ++choice) {
         const std::wstring text = ui(rows[choice]);
-        MenuRow row{.text = text.c_str(), .hover = [self, id = uint8_t(choice + 4)] { showCityText(self, id); }};
+        MenuRow row{.text = text.c_str(), .hover = [self, id = captions[choice]] { showCityText(self, id); }};
         if (c->isRecentlyCaptured()) {
-            row.choice = [] { card(kJustTaken); };
+            row.choice = [] { card(TextId::Message::CityTakenRecently); };
             level->addOption(menus->makeGreyedOption(std::move(row)));
         } else {
             row.choice = [self, choice] { openChoice(self, choice); };

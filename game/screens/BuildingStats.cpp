@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint8_t kBuildingsAtlas = 0, kIconsAtlas = 1;
 constexpr uint16_t kMetFrame = 0, kPopulationFrame = 1, kUnmetFrame = 2, kTownHallFrame = 16;
-constexpr uint8_t kRequirementsLabel = 14, kCostLabel = 15, kLevelLabel = 25;
 constexpr float kTextScale = 0.7f;
 constexpr uint32_t kCentred = 144;
 
@@ -31,9 +30,9 @@ constexpr LineSpec kLines[BuildingStats::kLineCount] = {
 
 std::wstring orEmpty(const wchar_t* text) { return text ? text : L""; }
 
-std::wstring label(uint8_t id) { return orEmpty(TextsManager::instance()->labelText(id)); }
+std::wstring label(TextId::Label id) { return orEmpty(TextsManager::instance()->labelText(id)); }
 
-std::wstring levelLine(int level) { return label(kLevelLabel) + L" " + std::to_wstring(level); }
+std::wstring levelLine(int level) { return label(TextId::Label::Level) + L" " + std::to_wstring(level); }
 
 void removeFromLayer(uint8_t layer, const SpriteHandle* sprite)
 {
@@ -283,13 +282,13 @@ void BuildingStats::showKindLevel(int kind, uint8_t level)
     if (kind == KindEmptySlot)
         return;
     lines[1].set(levelLine(level + 1));
-    lines[2].set(label(kCostLabel));
+    lines[2].set(label(TextId::Label::Cost));
     const CitiesManager* cities = CitiesManager::instance();
     const CitiesManager::Price cost = cities->buildingCost(kind, level, false);
     lines[3].set(std::to_wstring(cost.gold));
     const int turns = int(cost.turns) - (city_ ? int(city_->quarryTurnBonus()) : 0);
     lines[4].set(std::to_wstring(turns > 0 ? turns : 1));
-    lines[5].set(label(kRequirementsLabel));
+    lines[5].set(label(TextId::Label::Requirements));
 
     const uint8_t asked = city_ && city_->hasBuilding(kind, level) ? uint8_t(level + 1) : level;
     const BuildingRequirements* req = cities->buildingRequirements(kind, asked);

@@ -87,7 +87,7 @@ void CampaignSetupScreen::destroy()
 void CampaignSetupScreen::enter()
 {
     BottomMenu* bar = BottomMenu::instance();
-    bar->setButton3(TextsManager::instance()->uiText(49), popTopScreen);
+    bar->setButton3(TextsManager::instance()->uiText(TextId::Ui::Back), popTopScreen);
     bar->showButton3();
     // A campaign map that refused its files has popped back: its "Loading..." must not stay.
     if (loadState_ != Idle)
@@ -223,7 +223,7 @@ Kestra::CountedRef<Kestra::Graphics2D::String2D> LargeCampaignScreen::makeDescri
 Kestra::CountedRef<Kestra::Graphics2D::String2D> LargeCampaignScreen::makeTitle() const
 {
     auto text = whiteText(LayersManager::instance()->mainFont().get());
-    const wchar_t* title = TextsManager::instance()->screenTitle(3);
+    const wchar_t* title = TextsManager::instance()->screenTitle(TextId::ScreenTitle::ChooseCampaign);
     text->setText(title ? title : L"");
     text->setPosition(ScreenLayout::left() + ScreenLayout::dx(35), ScreenLayout::referenceLine() + ScreenLayout::dy(5));
     text->setBoxSize(ScreenLayout::dx(200), ScreenLayout::dy(20));
@@ -268,7 +268,7 @@ void MultiCampaignScreen::enterExtras()
 {
     AtlasesManager* atlases = AtlasesManager::instance();
     const TextsManager* texts = TextsManager::instance();
-    cooperative_->createVisuals(0, texts->uiText(83), atlases->createSprite(AtlasesManager::kInterface, 7),
+    cooperative_->createVisuals(0, texts->uiText(TextId::Ui::PlayAsAllies), atlases->createSprite(AtlasesManager::kInterface, 7),
                                 atlases->createSprite(AtlasesManager::kInterface, 9),
                                 atlases->createSprite(AtlasesManager::kInterface, 8));
 }
@@ -289,7 +289,7 @@ Kestra::CountedRef<Kestra::Graphics2D::String2D> MultiCampaignScreen::makeDescri
 
 Kestra::CountedRef<Kestra::Graphics2D::String2D> MultiCampaignScreen::makeTitle() const
 {
-    return makeScreenTitle(4);
+    return makeScreenTitle(TextId::ScreenTitle::CampaignForTwo);
 }
 
 void MultiCampaignScreen::applyChoices()
@@ -342,9 +342,13 @@ const wchar_t* QuickCampaignScreen::valueText(Choice choice, uint16_t value)
 {
     const TextsManager* texts = TextsManager::instance();
     if (value == 0)
-        return texts->uiText(67);
+        return texts->uiText(TextId::Ui::Unlimited);
     if (choice == Actions)
-        return value >= 3 && value <= 5 ? texts->uiText(86 + (value - 3)) : nullptr;
+        {
+        static constexpr TextId::Ui kActionTexts[3] = {TextId::Ui::ThreeActions, TextId::Ui::FourActions,
+                                                       TextId::Ui::FiveActions};
+        return value >= 3 && value <= 5 ? texts->uiText(kActionTexts[value - 3]) : nullptr;
+    }
     switch (value) {
     case 60:
         return kSecondsTexts[0];
@@ -414,19 +418,19 @@ void QuickCampaignScreen::destroyExtras()
 
 void QuickCampaignScreen::enterExtras()
 {
-    BottomMenu::instance()->setButton1(TextsManager::instance()->uiText(109), this, startQuick);
+    BottomMenu::instance()->setButton1(TextsManager::instance()->uiText(TextId::Ui::Start), this, startQuick);
     BottomMenu::instance()->showButton1();
     LayersManager* layers = LayersManager::instance();
     ContextMenuManager::instance()->setFont(layers->mainFont());
     AtlasesManager* atlases = AtlasesManager::instance();
     const TextsManager* texts = TextsManager::instance();
-    autoCities_->createVisuals(0, texts->uiText(68), atlases->createSprite(AtlasesManager::kInterface, 7),
+    autoCities_->createVisuals(0, texts->uiText(TextId::Ui::CitiesRunThemselves), atlases->createSprite(AtlasesManager::kInterface, 7),
                                atlases->createSprite(AtlasesManager::kInterface, 9),
                                atlases->createSprite(AtlasesManager::kInterface, 8));
     for (auto& button : buttons_)
         button->createVisuals(0, atlases->createSprite(AtlasesManager::kInterface, 18),
-                              atlases->createSprite(AtlasesManager::kInterface, 19), texts->uiText(67), 1.0f);
-    // The settings as they stand; a value the menus do not offer leaves text 67.
+                              atlases->createSprite(AtlasesManager::kInterface, 19), texts->uiText(TextId::Ui::Unlimited), 1.0f);
+    // The settings as they stand; a value the menus do not offer leaves Unlimited.
     GameModeSettings* settings = GameModeSettings::instance();
     settings->restartTurnTimer();
     const uint16_t current[3] = {uint16_t(settings->turnTimeLeft() / 1000.0f), uint16_t(settings->battleTimeLeft() / 1000.0f),
@@ -435,7 +439,7 @@ void QuickCampaignScreen::enterExtras()
         for (uint8_t i = 0; i < 4; ++i)
             if (kValues[choice][i] == current[choice])
                 choose(Choice(choice), i);
-    const uint32_t labelTexts[3] = {64, 69, 70};
+    const TextId::Ui labelTexts[3] = {TextId::Ui::Campaign, TextId::Ui::BattleTime, TextId::Ui::ActionsPerTurn};
     for (int i = 0; i < 3; ++i) {
         auto text = whiteText(layers->mainFont().get());
         text->setText(texts->uiText(labelTexts[i]) ? texts->uiText(labelTexts[i]) : L"");
@@ -464,7 +468,7 @@ void QuickCampaignScreen::leaveExtras()
 
 Kestra::CountedRef<Kestra::Graphics2D::String2D> QuickCampaignScreen::makeTitle() const
 {
-    return makeScreenTitle(4);
+    return makeScreenTitle(TextId::ScreenTitle::CampaignForTwo);
 }
 
 void QuickCampaignScreen::render()

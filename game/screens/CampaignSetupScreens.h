@@ -135,7 +135,7 @@ public:
     static constexpr int kCampaigns[] = {16, 17, 18, 19, 20};
     enum Choice : uint8_t { TurnTime = 0, BattleTime = 1, Actions = 2 };
     static constexpr float kButtonTops[3] = {50, 117, 184};
-    // The values of each choice, in menu order; 0 is "no limit" (text 67).
+    // The values of each choice, in menu order; 0 is "no limit" (Unlimited).
     static constexpr uint16_t kValues[3][4] = {{0, 60, 100, 200}, {0, 30, 45, 60}, {0, 3, 4, 5}};
     QuickCampaignScreen();
 

@@ -102,7 +102,7 @@ void CityChoicePopup::layoutCells()
     confirm_ =
         std::make_unique<TexButton>(middle - layers().toCameraX(20) - buttonWidth, buttonY, L" ", nullptr, nullptr);
     closeButton_ = std::make_unique<TexButton>(
-        middle + layers().toCameraX(20), buttonY, TextsManager::instance()->uiText(3), nullptr, nullptr);
+        middle + layers().toCameraX(20), buttonY, TextsManager::instance()->uiText(TextId::Ui::Exit), nullptr, nullptr);
 }
 
 void CityChoicePopup::attach(uint8_t layer)
@@ -118,7 +118,7 @@ void CityChoicePopup::attach(uint8_t layer)
     codes_.clear();
     const TextsManager* texts = TextsManager::instance();
     if (isUnitChoice()) {
-        confirm_->setText(texts->uiText(106));
+        confirm_->setText(texts->uiText(TextId::Ui::RecruitUnit));
         switch (kind_) {
         case 2:
             for (int type : {1, 3, 6, 7, 11, 12})
@@ -144,7 +144,7 @@ void CityChoicePopup::attach(uint8_t layer)
             break;
         }
     } else {
-        confirm_->setText(texts->uiText(105));
+        confirm_->setText(texts->uiText(TextId::Ui::Build));
         addBuildingChoices();
     }
     // A cell no type could fill is not shown.

@@ -46,9 +46,6 @@ constexpr uint8_t kBuildingsAtlas = 0, kIconsAtlas = 1, kWallsAtlas = 2;
 constexpr unsigned kCityBackground = 9;
 constexpr uint16_t kBottomLeftFrame = 2, kBottomRightFrame = 15, kArrowFrame = 10;
 constexpr uint16_t kBuildIconFrame = 3, kRecruitIconFrame = 4;
-constexpr uint8_t kGarrisonText = 14, kCancelText = 1, kCloseText = 110;
-constexpr uint8_t kCapturedMessage = 48, kBuildingTaskMessage = 58, kRecruitTaskMessage = 59;
-constexpr unsigned kCityHint = 14;
 constexpr uint8_t kDefaultCursor = 10;
 constexpr size_t kTextCapacity = 256;
 
@@ -108,7 +105,7 @@ void CityScreen::enter()
     BottomMenu* bar = BottomMenu::instance();
     const TextsManager* texts = TextsManager::instance();
     if (!city_->isGarrisonEmpty()) {
-        bar->setButton1(orEmpty(texts->uiText(kGarrisonText)), [this] {
+        bar->setButton1(orEmpty(texts->uiText(TextId::Ui::Garrison)), [this] {
             if (viewOnly_)
                 openArmiesSpy();
             else
@@ -116,8 +113,8 @@ void CityScreen::enter()
         });
         bar->showButton1();
     }
-    bar->setButton2(orEmpty(texts->uiText(kCancelText)), [this] { CityView::of(*city_).askCancelTask(); });
-    bar->setButton3(orEmpty(texts->uiText(kCloseText)), [this] { close(); });
+    bar->setButton2(orEmpty(texts->uiText(TextId::Ui::Cancel)), [this] { CityView::of(*city_).askCancelTask(); });
+    bar->setButton3(orEmpty(texts->uiText(TextId::Ui::Close)), [this] { close(); });
     bar->showButton3();
 
     LayersManager* layers = LayersManager::instance();
@@ -176,7 +173,7 @@ void CityScreen::enter()
     SoundsManager::instance()->playMusic(musicTrack(*city_));
     if (city_->isRecentlyCaptured()) {
         std::array<wchar_t, kTextCapacity> buffer{};
-        texts->formatMessage(buffer.data(), buffer.size(), kCapturedMessage);
+        texts->formatMessage(buffer.data(), buffer.size(), TextId::Message::CityTakenRecently);
         RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::wstring(buffer.data())), 0, nullptr,
                                            nullptr, nullptr, nullptr, false);
     }
@@ -190,27 +187,27 @@ void CityScreen::addTooltips()
     if (!tooltips)
         return;
     const TextsManager* texts = TextsManager::instance();
-    const auto onSprite = [&](const SpriteHandle* sprite, uint8_t label) {
+    const auto onSprite = [&](const SpriteHandle* sprite, TextId::Label label) {
         const wchar_t* text = texts->labelText(label);
         if (sprite && text)
             tooltips->add(std::make_unique<TooltipArea>(0.0f, 0.0f, sprite->width(), sprite->height(), text),
                           sprite->node());
     };
-    onSprite(previous_->face(), 53);
-    onSprite(next_->face(), 52);
+    onSprite(previous_->face(), TextId::Label::PreviousCity);
+    onSprite(next_->face(), TextId::Label::NextCity);
     if (city_->hasTask())
         if (TexButton* cancel = BottomMenu::instance()->button(1))
-            onSprite(cancel->face(), 96);
+            onSprite(cancel->face(), TextId::Label::CancelTask);
     const LayersManager* layers = LayersManager::instance();
     const float left = layers->leftEdge(), top = layers->topEdge(), bottom = layers->bottomEdge();
     const struct {
         float x, y, width, height;
-        uint8_t label;
+        TextId::Label label;
     } free[] = {
-        {left + px(660), top, px(105), py(55), 97},
-        {left + px(550), top, px(105), py(55), 100},
-        {left + px(680), bottom - py(75), px(100), py(50), 95},
-        {left + px(600), bottom - py(75), px(75), py(50), 98},
+        {left + px(660), top, px(105), py(55), TextId::Label::CityPopulation},
+        {left + px(550), top, px(105), py(55), TextId::Label::CityIncome},
+        {left + px(680), bottom - py(75), px(100), py(50), TextId::Label::YourTreasury},
+        {left + px(600), bottom - py(75), px(75), py(50), TextId::Label::OwnNationPopulation},
     };
     for (const auto& area : free)
         if (const wchar_t* text = texts->labelText(area.label))
@@ -293,16 +290,16 @@ std::wstring CityScreen::taskLine() const
     const TextsManager* texts = TextsManager::instance();
     switch (task.type) {
     case City::TaskRecruit:
-        texts->formatMessage(buffer.data(), buffer.size(), kRecruitTaskMessage, turnsLeft, name.c_str());
+        texts->formatMessage(buffer.data(), buffer.size(), TextId::Message::UnitInTraining, turnsLeft, name.c_str());
         break;
     case City::TaskUpgrade: {
         const Building* building = city_->buildingInSlot(task.slot);
         const int level = building ? building->level() : 0;
-        texts->formatMessage(buffer.data(), buffer.size(), kBuildingTaskMessage, turnsLeft, name.c_str(), level + 2);
+        texts->formatMessage(buffer.data(), buffer.size(), TextId::Message::BuildingUnderWay, turnsLeft, name.c_str(), level + 2);
         break;
     }
     case City::TaskBuild:
-        texts->formatMessage(buffer.data(), buffer.size(), kBuildingTaskMessage, turnsLeft, name.c_str(), 1);
+        texts->formatMessage(buffer.data(), buffer.size(), TextId::Message::BuildingUnderWay, turnsLeft, name.c_str(), 1);
         break;
     default: break;
     }
@@ -421,7 +418,7 @@ void CityScreen::render() { renderScreenWithContextMenus(); }
 void CityScreen::update()
 {
     if (PlayersManager::instance()->isHumanKey(city_->ownerKey()))
-        TutorialHintsManager::instance()->showOnce(kCityHint, false);
+        TutorialHintsManager::instance()->showOnce(TextId::Tutorial::City, false);
     stats_->animate();
     const bool menusOpen = ContextMenuManager::instance()->isOpen();
     if (menusOpen != menusOpen_) {

@@ -16,17 +16,30 @@ namespace {
 
 
 struct TooltipSpec {
-    uint8_t label;
+    TextId::Label label;
     float x, y, width, height;  // pixels from the panel's background
 };
 constexpr TooltipSpec kUnitTooltips[] = {
-    {73, 50, 193, 100, 45},  {74, 180, 193, 100, 45}, {75, 50, 240, 100, 45}, {76, 180, 240, 100, 45},
-    {77, 50, 285, 100, 45},  {78, 180, 285, 100, 45}, {79, 50, 332, 100, 45}, {80, 180, 332, 100, 45},
-    {81, 110, 63, 205, 35},  {56, 30, 130, 95, 55},   {57, 125, 130, 95, 55}, {27, 220, 130, 95, 55},
+    {TextId::Label::AttackOnFoot, 50, 193, 100, 45},
+    {TextId::Label::AttackOnMounted, 180, 193, 100, 45},
+    {TextId::Label::Men, 50, 240, 100, 45},
+    {TextId::Label::Defence, 180, 240, 100, 45},
+    {TextId::Label::Movement, 50, 285, 100, 45},
+    {TextId::Label::RangedAttack, 180, 285, 100, 45},
+    {TextId::Label::Range, 50, 332, 100, 45},
+    {TextId::Label::Ammunition, 180, 332, 100, 45},
+    {TextId::Label::UnitClass, 110, 63, 205, 35},
+    {TextId::Label::Population, 30, 130, 95, 55},
+    {TextId::Label::Gold, 125, 130, 95, 55},
+    {TextId::Label::Time, 220, 130, 95, 55},
 };
 constexpr TooltipSpec kBuildingTooltips[] = {
-    {57, 40, 150, 125, 50}, {27, 175, 150, 125, 50}, {87, 40, 240, 125, 65},
-    {87, 170, 240, 125, 65}, {87, 40, 310, 125, 65}, {87, 170, 310, 125, 65},
+    {TextId::Label::Gold, 40, 150, 125, 50},
+    {TextId::Label::Time, 175, 150, 125, 50},
+    {TextId::Label::NeededFirst, 40, 240, 125, 65},
+    {TextId::Label::NeededFirst, 170, 240, 125, 65},
+    {TextId::Label::NeededFirst, 40, 310, 125, 65},
+    {TextId::Label::NeededFirst, 170, 310, 125, 65},
 };
 
 }  // namespace

@@ -16,7 +16,6 @@ using ScreenLayout::py;
 
 namespace {
 
-constexpr uint8_t kCostLabel = 15;
 constexpr uint32_t kCentred = 144;
 
 struct LineSpec {
@@ -111,7 +110,7 @@ void CityUnitStats::fill(int type)
     const TextsManager* texts = TextsManager::instance();
     lines[0].set(orEmpty(texts->unitName(uint8_t(type))));
     lines[1].set(orEmpty(texts->unitClassName(uint8_t(ArmiesManager::unitClassOfType(type)))));
-    lines[2].set(orEmpty(texts->labelText(kCostLabel)));
+    lines[2].set(orEmpty(texts->labelText(TextId::Label::Cost)));
     const UnitCost cost = CitiesManager::instance()->unitCost(city_, type);
     lines[3].set(std::to_wstring(cost.population));
     lines[4].set(std::to_wstring(cost.gold));

@@ -29,16 +29,13 @@ constexpr uint8_t kBackWallLayer = 1, kMarkerLayer = 3, kFrontWallLayer = 4, kLa
 constexpr size_t kLabelCount = 6, kCaption = 4;
 constexpr uint8_t kBuildingCursor = 2, kFreeSlotCursor = 3;
 constexpr float kLabelScale = 0.7f, kCaptionScale = 0.75f;
-constexpr uint8_t kCancelUpgrade = 29, kCancelBuild = 1, kCancelRecruit = 28, kDemolishMessage = 2, kRepeatMessage = 10;
-constexpr uint8_t kOnceText = 91, kRepeatText = 92;
-constexpr unsigned kBuildHint = 15;
 // The marker brightens the selected building's box.
 constexpr Kestra::ColourRGBA kMarkerColour{255, 255, 255, 64};
 // Where each slot's building stands: the centre of its lower edge, in pixels of a 1024 x 768 view.
 constexpr int kSlotPixels[City::kSlotCount][2] = {{147, 410}, {360, 385}, {560, 390}, {760, 380},
                                                   {230, 530}, {470, 535}, {680, 520}, {905, 435}};
 
-std::wstring messageText(uint8_t id)
+std::wstring messageText(TextId::Message id)
 {
     std::vector<wchar_t> buffer(512, L'\0');
     TextsManager::instance()->formatMessage(buffer.data(), buffer.size(), id);
@@ -358,7 +355,7 @@ void CityView::showBuildingStats(const Building* building)
         panels->showBuildingStats(building, false, false);
 }
 
-void CityView::showTextCaption(uint8_t id) { setCaption(orEmpty(TextsManager::instance()->cityText(id))); }
+void CityView::showTextCaption(TextId::City id) { setCaption(orEmpty(TextsManager::instance()->cityText(id))); }
 
 void CityView::showUnitCaption(int type)
 {
@@ -442,11 +439,11 @@ void CityView::selectTownHall()
 
 void CityView::askCancelTask()
 {
-    uint8_t id = 0;
+    TextId::Message id;
     switch (city_.task().type) {
-    case City::TaskUpgrade: id = kCancelUpgrade; break;
-    case City::TaskBuild: id = kCancelBuild; break;
-    case City::TaskRecruit: id = kCancelRecruit; break;
+    case City::TaskUpgrade: id = TextId::Message::StopUpgrade; break;
+    case City::TaskBuild: id = TextId::Message::StopBuilding; break;
+    case City::TaskRecruit: id = TextId::Message::StopRecruiting; break;
     default: return;
     }
     RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(messageText(id)),
@@ -460,7 +457,7 @@ void CityView::askDemolish(const Building* building)
     if (!building || building->city() != &city_)
         return;
     demolishSlot_ = building->slotIndex();
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(messageText(kDemolishMessage)),
+    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(messageText(TextId::Message::DemolishBuilding)),
                                        RUSureDialogRequest::OkAndCancel, this, demolishChosen, nullptr, nullptr, false);
 }
 
@@ -482,9 +479,9 @@ void CityView::askRepeatRecruitment()
     request.setDefaultBox();
     request.mode = RUSureDialogRequest::OkAndCancel;
     const TextsManager* texts = TextsManager::instance();
-    if (const wchar_t* once = texts->uiText(kOnceText))
+    if (const wchar_t* once = texts->uiText(TextId::Ui::Single))
         request.okText = once;
-    if (const wchar_t* repeat = texts->uiText(kRepeatText))
+    if (const wchar_t* repeat = texts->uiText(TextId::Ui::Repeat))
         request.cancelText = repeat;
     request.okAction = actionCode(InputAction::Enter);
     request.cancelAction = actionCode(InputAction::Escape);
@@ -492,7 +489,7 @@ void CityView::askRepeatRecruitment()
     request.okCallback = recruitOnce;
     request.cancelUserData = this;
     request.cancelCallback = recruitRepeated;
-    request.card = std::make_unique<BasicTextCard>(messageText(kRepeatMessage));
+    request.card = std::make_unique<BasicTextCard>(messageText(TextId::Message::RecruitOnceOrRepeat));
     RUSureDialog::instance()->enqueue(std::move(request), 0);
 }
 
@@ -503,7 +500,7 @@ void CityView::recruitRepeated(void* view) { static_cast<CityView*>(view)->city_
 void CityView::orderBuild(int kind, uint8_t slot)
 {
     if (PlayersManager::instance()->isHumanKey(city_.ownerKey()))
-        TutorialHintsManager::instance()->showOnce(kBuildHint, false);
+        TutorialHintsManager::instance()->showOnce(TextId::Tutorial::Construction, false);
     city_.orderBuild(kind, slot);
 }
 

@@ -7,6 +7,7 @@
 #include "game/framework/SpriteHandle.h"
 #include "game/world/City.h"
 #include "game/world/CityListener.h"
+#include "generated/TextIds.h"
 
 #include <array>
 #include <cstdint>
@@ -77,12 +78,12 @@ public:
     // The building panel alone; the caption stays.
     void showBuildingStats(const Building* building);
     // City text id (the building menus' hovers).
-    void showTextCaption(uint8_t id);
+    void showTextCaption(TextId::City id);
     void showUnitCaption(int type);
     void hideCaption();
 
-    // Cards: OK cancels the task (messages 29, 1 or 28 by its type); OK demolishes the building
-    // (message 2); OK recruits once, Cancel repeats (message 10, its own box and buttons).
+    // Cards: OK cancels the task (StopUpgrade, StopBuilding or StopRecruiting by its type); OK demolishes the building
+    // (DemolishBuilding); OK recruits once, Cancel repeats (RecruitOnceOrRepeat, its own box and buttons).
     void askCancelTask();
     void askDemolish(const Building* building);
     void askRepeatRecruitment();

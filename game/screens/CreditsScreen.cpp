@@ -75,7 +75,7 @@ const wchar_t* CreditsScreen::nextLine()
 
 void CreditsScreen::enter()
 {
-    BottomMenu::instance()->setButton3(TextsManager::instance()->uiText(49), popTopScreen);
+    BottomMenu::instance()->setButton3(TextsManager::instance()->uiText(TextId::Ui::Back), popTopScreen);
     BottomMenu::instance()->showButton3();
     layers().createLayers(1);
     background_ = AtlasesManager::instance()->createBackground(kMainBackground, AtlasesManager::kNoVariant);

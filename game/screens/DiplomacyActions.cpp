@@ -24,14 +24,11 @@
 
 namespace {
 
-constexpr uint32_t kCloseText = 1, kPeaceText = 27, kTributeText = 28, kWarText = 29, kSpyText = 38;
-constexpr uint8_t kWarQuestion = 0, kSpyCaught = 7, kSpySucceeded = 16, kPeaceAccepted = 25, kPeaceRefused = 26,
-                  kWarDeclared = 30, kAllCitiesQuestion = 37, kAllArmiesQuestion = 38;
 constexpr size_t kMessageLength = 256;
 
 using Callback = RUSureDialogRequest::Callback;
 
-const wchar_t* ui(uint32_t id)
+const wchar_t* ui(TextId::Ui id)
 {
     const wchar_t* text = TextsManager::instance()->uiText(id);
     return text ? text : L"";
@@ -50,7 +47,7 @@ uint16_t goldOf(const Player& player)
 
 // A message card: a result with OK only (no callback), or a question whose OK runs the callback.
 template <typename... Args>
-void showMessage(DiplomacyScreen* screen, Callback ok, uint8_t id, Args... arguments)
+void showMessage(DiplomacyScreen* screen, Callback ok, TextId::Message id, Args... arguments)
 {
     wchar_t text[kMessageLength] = {};
     TextsManager::instance()->formatMessage(text, kMessageLength, id, arguments...);
@@ -85,13 +82,13 @@ void DiplomacyScreen::openActionMenu()
     const bool computer = !players->isHumanKey(q->tribeKey());
     const auto spyRow = [&] {
         if (q->allCitiesKnownTo(player_) && q->allArmiesKnownTo(player_))
-            return menus->makeLabel(ui(kSpyText));
-        return menus->makeOption(ui(kSpyText), this, [](void* s) { screenOf(s)->spyMenu(); }, L"", true);
+            return menus->makeLabel(ui(TextId::Ui::Spy));
+        return menus->makeOption(ui(TextId::Ui::Spy), this, [](void* s) { screenOf(s)->spyMenu(); }, L"", true);
     };
     const auto tributeRow = [&] {
         if (player_->gold() == 0)
-            return menus->makeLabel(ui(kTributeText));
-        return menus->makeOption(ui(kTributeText), this, [](void* s) { screenOf(s)->openTribute(); });
+            return menus->makeLabel(ui(TextId::Ui::PayTribute));
+        return menus->makeOption(ui(TextId::Ui::PayTribute), this, [](void* s) { screenOf(s)->openTribute(); });
     };
     if (GameModeSettings::instance()->isCooperative()) {
         level->addOption(computer ? spyRow() : tributeRow());
@@ -99,13 +96,13 @@ void DiplomacyScreen::openActionMenu()
         level->addOption(spyRow());
         level->addOption(tributeRow());
         if (computer) {
-            if (AIManager::instance()->relationState(player_->id(), q->id()) == 1)
-                level->addOption(menus->makeOption(ui(kPeaceText), this, [](void* s) { screenOf(s)->proposePeace(); }));
+            if (AIManager::instance()->atWar(player_->id(), q->id()))
+                level->addOption(menus->makeOption(ui(TextId::Ui::OfferPeace), this, [](void* s) { screenOf(s)->proposePeace(); }));
             else
-                level->addOption(menus->makeOption(ui(kWarText), this, [](void* s) { screenOf(s)->confirmWar(); }));
+                level->addOption(menus->makeOption(ui(TextId::Ui::DeclareWar), this, [](void* s) { screenOf(s)->confirmWar(); }));
         }
     }
-    level->addOption(menus->makeOption(ui(kCloseText), nullptr, [](void*) {}));
+    level->addOption(menus->makeOption(ui(TextId::Ui::Cancel), nullptr, [](void*) {}));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -159,13 +156,13 @@ void DiplomacyScreen::chooseArmyToSpy()
 void DiplomacyScreen::confirmSpyAllCities()
 {
     if (const Player* q = target())
-        showMessage(this, [](void* s) { screenOf(s)->spyOnAllCities(); }, kAllCitiesQuestion, nationOf(*q));
+        showMessage(this, [](void* s) { screenOf(s)->spyOnAllCities(); }, TextId::Message::SpyOnAllCities, nationOf(*q));
 }
 
 void DiplomacyScreen::confirmSpyAllArmies()
 {
     if (const Player* q = target())
-        showMessage(this, [](void* s) { screenOf(s)->spyOnAllArmies(); }, kAllArmiesQuestion, nationOf(*q));
+        showMessage(this, [](void* s) { screenOf(s)->spyOnAllArmies(); }, TextId::Message::SpyOnAllArmies, nationOf(*q));
 }
 
 void DiplomacyScreen::spyOnCity()
@@ -201,7 +198,7 @@ void DiplomacyScreen::runSpyMission(SpyMission mission)
     PlayersManager* players = PlayersManager::instance();
     CitiesManager::instance()->addGold(player_->tribeKey(), int16_t(-int(terms.cost)), false);
     if (Kestra::GameRandom::next() % 100 < terms.caughtFrom) {
-        showMessage(this, nullptr, kSpySucceeded);
+        showMessage(this, nullptr, TextId::Message::SpySucceeded);
         switch (mission) {
         case OneCity: city->addSpiedBy(player_); break;
         case AllCities: q->revealCitiesTo(player_); break;
@@ -209,7 +206,7 @@ void DiplomacyScreen::runSpyMission(SpyMission mission)
         case AllArmies: q->revealArmiesTo(player_); break;
         }
     } else {
-        showMessage(this, nullptr, kSpyCaught);
+        showMessage(this, nullptr, TextId::Message::SpyCaught);
         const uint8_t owner = city ? players->idOfKey(city->ownerKey()) : army ? players->idOfKey(army->owner()) : q->id();
         if (players->isAIId(owner)) {
             AIManager::instance()->onSpyCaught(player_->id(), owner, terms.wide);
@@ -222,7 +219,7 @@ void DiplomacyScreen::runSpyMission(SpyMission mission)
 void DiplomacyScreen::confirmWar()
 {
     if (Player* q = target())
-        showMessage(this, [](void* s) { screenOf(s)->declareWar(); }, kWarQuestion, nationOf(*q),
+        showMessage(this, [](void* s) { screenOf(s)->declareWar(); }, TextId::Message::DeclareWarOn, nationOf(*q),
                     int(ArmiesManager::instance()->strengthRank(q)) + 1);
 }
 
@@ -234,7 +231,7 @@ void DiplomacyScreen::declareWar()
     AIManager::instance()->declareWar(player_->id(), q->id(), false);
     panel_->showPlayer(q);
     refreshAttitudes();
-    showMessage(this, nullptr, kWarDeclared, nationOf(*q));
+    showMessage(this, nullptr, TextId::Message::WarDeclaredByYou, nationOf(*q));
 }
 
 void DiplomacyScreen::proposePeace()
@@ -245,7 +242,7 @@ void DiplomacyScreen::proposePeace()
     const bool accepted = AIManager::instance()->proposePeace(player_->id(), q->id());
     panel_->showPlayer(q);
     refreshAttitudes();
-    showMessage(this, nullptr, accepted ? kPeaceAccepted : kPeaceRefused);
+    showMessage(this, nullptr, accepted ? TextId::Message::PeaceAccepted : TextId::Message::PeaceRefused);
 }
 
 void DiplomacyScreen::openTribute()

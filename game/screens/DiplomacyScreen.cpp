@@ -30,8 +30,6 @@ namespace {
 
 constexpr uint16_t kDecorationFrame = 12;
 constexpr uint16_t kHighlightFrame = 26;
-constexpr unsigned kHint = 22;
-constexpr uint8_t kRankLabel = 23;
 constexpr size_t kNumberLength = 32;
 
 LayersManager& layers()
@@ -109,7 +107,7 @@ void DiplomacyPlayerPanel::createWarIcon()
 {
     if (!shown_ || !viewer_)
         return;
-    warShown_ = AIManager::instance()->relationState(viewer_->id(), shown_->id()) == 1;
+    warShown_ = AIManager::instance()->atWar(viewer_->id(), shown_->id());
     warIcon_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, warShown_ ? kWarFrame : kPeaceFrame);
     warIcon_->moveTo(L() + layers().toCameraX(680), T() + layers().toCameraX(480));
     layers().addSprite(0, warIcon_.get());
@@ -123,7 +121,7 @@ void DiplomacyPlayerPanel::showPlayerTexts()
     CitiesManager* cities = CitiesManager::instance();
     ArmiesManager* armies = ArmiesManager::instance();
     const TextsManager* names = TextsManager::instance();
-    const wchar_t* rank = names->labelText(kRankLabel);
+    const wchar_t* rank = names->labelText(TextId::Label::Rank);
     const struct {
         size_t index;
         std::wstring text;
@@ -168,11 +166,17 @@ void DiplomacyPlayerPanel::createTooltips()
 {
     tooltips_ = std::make_unique<TooltipRegistry>(true);
     const struct {
-        uint8_t label;
+        TextId::Label label;
         int x, y, w, h;
     } areas[] = {
-        {88, 410, 120, 215, 85}, {89, 410, 235, 215, 85}, {90, 645, 120, 215, 85}, {91, 645, 235, 215, 85},
-        {92, 340, 25, 110, 55},  {93, 450, 25, 140, 55},  {94, 715, 400, 110, 55}, {95, 825, 400, 140, 55},
+        {TextId::Label::NationArmies, 410, 120, 215, 85},
+        {TextId::Label::NationCities, 410, 235, 215, 85},
+        {TextId::Label::ArmyStrength, 645, 120, 215, 85},
+        {TextId::Label::Wealth, 645, 235, 215, 85},
+        {TextId::Label::NationPopulation, 340, 25, 110, 55},
+        {TextId::Label::NationTreasury, 450, 25, 140, 55},
+        {TextId::Label::YourPopulation, 715, 400, 110, 55},
+        {TextId::Label::YourTreasury, 825, 400, 140, 55},
     };
     for (const auto& a : areas)
         tooltips_->add(std::make_unique<TooltipArea>(L() + layers().toCameraX(a.x), T() + layers().toCameraY(a.y),
@@ -184,7 +188,7 @@ void DiplomacyPlayerPanel::createTooltips()
 void DiplomacyPlayerPanel::showPlayer(Player* player)
 {
     if (player == shown_ && warIcon_ && viewer_ &&
-        warShown_ == (AIManager::instance()->relationState(viewer_->id(), player->id()) == 1))
+        warShown_ == (AIManager::instance()->atWar(viewer_->id(), player->id())))
         return;
     shown_ = player;
     if (warIcon_) {
@@ -259,7 +263,7 @@ void DiplomacyScreen::enter()
     list_->select(0);
     refreshAttitudes();
     tribute_ = std::make_unique<TributePanel>(kTributeLayer, this);
-    TutorialHintsManager::instance()->showOnce(kHint, false);
+    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::WarAndDiplomacy, false);
 }
 
 void DiplomacyScreen::leave()

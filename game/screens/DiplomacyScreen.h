@@ -7,6 +7,7 @@
 #include "game/framework/SpriteHandle.h"
 #include "game/framework/SpritePanel.h"
 #include "game/ui/ListItem.h"
+#include "generated/TextIds.h"
 
 #include <array>
 #include <cstdint>
@@ -83,14 +84,17 @@ public:
     // The spy missions, in the order of the spy menu.
     enum SpyMission : uint8_t { OneCity, AllCities, OneArmy, AllArmies };
     struct SpyMissionTerms {
-        uint8_t text;
+        TextId::Ui text;
         uint16_t cost;
         // The spy is caught when the draw modulo 100 reaches it.
         uint8_t caughtFrom;
         bool wide;
     };
     static constexpr SpyMissionTerms kSpyMissions[4] = {
-        {39, 150, 75, false}, {40, 400, 60, true}, {41, 75, 75, false}, {42, 500, 60, true}};
+        {TextId::Ui::SpyOnACity, 150, 75, false},
+        {TextId::Ui::FindAllCities, 400, 60, true},
+        {TextId::Ui::SpyOnAnArmy, 75, 75, false},
+        {TextId::Ui::FindAllArmies, 500, 60, true}};
 
     DiplomacyScreen(Player* player, CampaignRules* rules, Minimap* minimap);
     ~DiplomacyScreen() override;

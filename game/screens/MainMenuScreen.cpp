@@ -56,7 +56,7 @@ void MainMenuScreen::enter()
         buttons[size_t(i)]->createVisuals(0, atlases->createSprite(AtlasesManager::kInterface, kFaceFrame),
                                           atlases->createSprite(AtlasesManager::kInterface, kFocusFrame),
                                           TextsManager::instance()->uiText(kButtonTexts[i]), 1.0f);
-    TutorialHintsManager::instance()->showOnce(0, false);
+    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::Welcome, false);
     SoundsManager::instance()->playMusic(1);
 }
 

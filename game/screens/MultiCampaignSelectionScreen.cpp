@@ -12,7 +12,7 @@
 #include "game/screens/SlotSelectionScreen.h"
 #include "game/ui/BottomMenu.h"
 
-Kestra::CountedRef<Kestra::Graphics2D::String2D> makeScreenTitle(uint8_t id)
+Kestra::CountedRef<Kestra::Graphics2D::String2D> makeScreenTitle(TextId::ScreenTitle id)
 {
     LayersManager* layers = LayersManager::instance();
     Kestra::CountedRef<Kestra::Graphics2D::String2D> title(new Kestra::Graphics2D::String2D());
@@ -56,7 +56,7 @@ void MultiCampaignSelectionScreen::enter()
 {
     BottomMenu* bar = BottomMenu::instance();
     TextsManager* texts = TextsManager::instance();
-    bar->setButton3(texts->uiText(49), popTopScreen);
+    bar->setButton3(texts->uiText(TextId::Ui::Back), popTopScreen);
     bar->showButton3();
     GameModeSettings::instance()->enableHotSeat();
     LayersManager* layers = LayersManager::instance();
@@ -68,7 +68,7 @@ void MultiCampaignSelectionScreen::enter()
         buttons[size_t(i)]->createVisuals(0, atlases->createSprite(AtlasesManager::kInterface, 18),
                                           atlases->createSprite(AtlasesManager::kInterface, 19),
                                           texts->uiText(kButtonTexts[i]), 1.0f);
-    title_ = makeScreenTitle(1);
+    title_ = makeScreenTitle(TextId::ScreenTitle::TwoPlayers);
     layers->addShape(0, title_.get());
 }
 

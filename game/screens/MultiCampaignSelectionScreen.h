@@ -6,6 +6,7 @@
 #include "game/framework/SpritePanel.h"
 #include "game/ui/MenuButton.h"
 #include "game/ui/MenuWidgetGroup.h"
+#include "generated/TextIds.h"
 
 #include <array>
 #include <memory>
@@ -18,7 +19,7 @@ public:
     // a face of 165 units; the face is 191 wide, so they sit 13 units right of centre).
     static constexpr float kButtonOffset = 82.5f;
     static constexpr float kButtonTops[2] = {50, 125};
-    static constexpr uint32_t kButtonTexts[2] = {71, 64};
+    static constexpr TextId::Ui kButtonTexts[2] = {TextId::Ui::SingleBattle, TextId::Ui::Campaign};
 
     ~MultiCampaignSelectionScreen() override;
 
@@ -43,7 +44,7 @@ private:
 };
 
 // A screen title across the view's width, 10 design units below its top edge, in the main font.
-Kestra::CountedRef<Kestra::Graphics2D::String2D> makeScreenTitle(uint8_t id);
+Kestra::CountedRef<Kestra::Graphics2D::String2D> makeScreenTitle(TextId::ScreenTitle id);
 // Takes a titled screen's title, buttons and background off the layers and unloads the interface
 // atlas they were drawn from.
 void releaseTitledScreen(Kestra::CountedRef<Kestra::Graphics2D::String2D>& title,

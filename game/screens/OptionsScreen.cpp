@@ -21,8 +21,8 @@ constexpr uint8_t kMenuOptionsAtlas = 40;
 constexpr uint16_t kMusicTrack = 27, kEffectsTrack = 60, kKnob = 38, kKnobHighlight = 39;
 constexpr uint16_t kRadioBox = 35, kRadioHighlight = 37, kRadioDot = 36;
 constexpr uint16_t kCheckBox = 7, kCheckHighlight = 9, kTick = 8;
-constexpr uint32_t kDifficultyTexts[3] = {93, 76, 77};
-constexpr uint32_t kMoveDisplayTexts[3] = {78, 79, 53};
+constexpr TextId::Ui kDifficultyTexts[3] = {TextId::Ui::Easy, TextId::Ui::Normal, TextId::Ui::Hard};
+constexpr TextId::Ui kMoveDisplayTexts[3] = {TextId::Ui::EveryMove, TextId::Ui::AtWarOnly, TextId::Ui::None};
 
 OptionsScreen* self(void* screen)
 {
@@ -147,7 +147,7 @@ Kestra::CountedRef<Kestra::Graphics2D::String2D> OptionsScreen::heading(const wc
 void OptionsScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(49), popTopScreen);
+    BottomMenu::instance()->setButton3(texts->uiText(TextId::Ui::Back), popTopScreen);
     BottomMenu::instance()->showButton3();
     layers().createLayers(1);
     background_ = AtlasesManager::instance()->createBackground(kOptionsBackground, AtlasesManager::kNoVariant);
@@ -163,14 +163,14 @@ void OptionsScreen::enter()
         moveDisplay_[size_t(i)]->createVisuals(0, texts->uiText(kMoveDisplayTexts[i]), interfaceSprite(kRadioBox),
             interfaceSprite(kRadioHighlight), interfaceSprite(kRadioDot));
     autoSave_->createVisuals(
-        0, texts->uiText(90), interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
+        0, texts->uiText(TextId::Ui::Autosave), interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
     moveRange_->createVisuals(
-        0, texts->labelText(37), interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
+        0, texts->labelText(TextId::Label::ShowMoveRange), interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
 
-    moveDisplayHeading_ = heading(texts->labelText(18), belowReference(mode_ == kFromMainMenu ? 130.0f : 100.0f));
+    moveDisplayHeading_ = heading(texts->labelText(TextId::Label::ComputerMoves), belowReference(mode_ == kFromMainMenu ? 130.0f : 100.0f));
     layers().addShape(0, moveDisplayHeading_.get());
     if (mode_ == kFromMainMenu) {
-        difficultyHeading_ = heading(texts->labelText(17), belowReference(70.0f));
+        difficultyHeading_ = heading(texts->labelText(TextId::Label::Difficulty), belowReference(70.0f));
         layers().addShape(0, difficultyHeading_.get());
     }
 

@@ -25,6 +25,14 @@
 
 namespace {
 
+// The name of terrain preset 1 to 3: the texts follow one another from the open plain.
+TextId::Ui presetText(int preset)
+{
+    static_assert(uint32_t(TextId::Ui::Grassland) == uint32_t(TextId::Ui::OpenPlain) + 1 &&
+                  uint32_t(TextId::Ui::Forest) == uint32_t(TextId::Ui::OpenPlain) + 2);
+    return TextId::Ui(uint32_t(TextId::Ui::OpenPlain) + uint32_t(preset - 1));
+}
+
 constexpr uint8_t kSingleBattleBackground = 4;
 constexpr uint8_t kSideAtlas[2] = {8, 9};
 constexpr uint8_t kMenuSingleBattleAtlas = 41;
@@ -165,7 +173,7 @@ void SingleBattleScreen::destroy()
 void SingleBattleScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(49), popTopScreen);
+    BottomMenu::instance()->setButton3(texts->uiText(TextId::Ui::Back), popTopScreen);
     BottomMenu::instance()->showButton3();
     PlayersManager::instance()->clear();
     GameModeSettings::instance()->setSessionKind(GameModeSettings::kSingleBattleSession);
@@ -182,7 +190,7 @@ void SingleBattleScreen::enter()
     title_->setColour(255, 255, 255, 255);
     title_->setScale(0.9f, 0.9f);
     title_->setPosition(left + px(366), top + py(50));
-    title_->setText(texts->uiText(52));
+    title_->setText(texts->uiText(TextId::Ui::SingleBattleTitle));
     title_->setBoxSize(px(183) / 0.9f, py(64) / 0.9f);
     title_->setFlags(
         Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically | Kestra::Graphics2D::TextWrap);
@@ -210,8 +218,8 @@ void SingleBattleScreen::enter()
     for (int side = 0; side < 2; ++side)
         nationButtons_[size_t(side)]->createVisuals(0, shrunk(interfaceSprite(kButtonFace)),
             shrunk(interfaceSprite(kButtonFocus)), texts->nationName(uint8_t(nations_[size_t(side)])), 1.0f);
-    preset_->createVisuals(0, interfaceSprite(kButtonFace), interfaceSprite(kButtonFocus), texts->uiText(51), 1.0f);
-    start_->createVisuals(0, interfaceSprite(kButtonFace), interfaceSprite(kButtonFocus), texts->uiText(50), 1.0f);
+    preset_->createVisuals(0, interfaceSprite(kButtonFace), interfaceSprite(kButtonFocus), texts->uiText(TextId::Ui::Random), 1.0f);
+    start_->createVisuals(0, interfaceSprite(kButtonFace), interfaceSprite(kButtonFocus), texts->uiText(TextId::Ui::StartBattle), 1.0f);
     river_->createVisuals(
         0, kRiverCaption, interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
     ContextMenuManager::instance()->setFont(layers().mainFont());
@@ -299,7 +307,9 @@ void SingleBattleScreen::buildTooltips()
     const TextsManager* texts = TextsManager::instance();
     const float left = layers().leftEdge(), top = layers().topEdge();
     static constexpr int kColumns[4] = {573, 685, 795, 910};
-    static constexpr uint8_t kLabels[2][4] = {{73, 74, 77, 78}, {75, 76, 79, 80}};
+    static constexpr TextId::Label kLabels[2][4] = {
+        {TextId::Label::AttackOnFoot, TextId::Label::AttackOnMounted, TextId::Label::Movement, TextId::Label::RangedAttack},
+        {TextId::Label::Men, TextId::Label::Defence, TextId::Label::Range, TextId::Label::Ammunition}};
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 4; ++column)
             tooltips_->add(std::make_unique<TooltipArea>(left + px(kColumns[column]), top + py(row == 0 ? 100 : 160),
@@ -316,15 +326,16 @@ void SingleBattleScreen::openSlotMenu(int side, int index)
     const Kestra::Vec2 at = GInputManager::instance()->pointerPosition;
     ContextMenuLevel* level = menus->open(at.x, at.y, L"Units", 0);
     const auto setSlot = [this](uint8_t code) { return [this, code] { setSelectedSlot(code); }; };
-    static constexpr uint8_t kKindTexts[4] = {16, 17, 18, 22};
+    static constexpr TextId::Ui kKindTexts[4] = {TextId::Ui::Infantry, TextId::Ui::HeavyInfantry,
+                                                 TextId::Ui::MountedTroops, TextId::Ui::Archers};
     for (uint8_t kind = 2; kind <= 5; ++kind)
         level->addOption(menus->makeOption(
             {.text = texts->uiText(kKindTexts[kind - 2]), .choice = [this, kind] { openUnitChoice(kind); }}));
     const int code = slots_[size_t(side * 6 + index)];
     if (code != kRandom)
-        level->addOption(menus->makeOption({.text = texts->uiText(51), .choice = setSlot(kRandom)}));
+        level->addOption(menus->makeOption({.text = texts->uiText(TextId::Ui::Random), .choice = setSlot(kRandom)}));
     if (index != 0)
-        level->addOption(menus->makeOption({.text = texts->uiText(53), .choice = setSlot(kEmpty)}));
+        level->addOption(menus->makeOption({.text = texts->uiText(TextId::Ui::None), .choice = setSlot(kEmpty)}));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -358,7 +369,7 @@ void SingleBattleScreen::openNationMenu(int side)
     const TextsManager* texts = TextsManager::instance();
     const float left = layers().leftEdge(), top = layers().topEdge();
     ContextMenuLevel* level =
-        menus->open(side == 0 ? left + px(150) : left + px(590), top + py(522), texts->labelText(42), 0);
+        menus->open(side == 0 ? left + px(150) : left + px(590), top + py(522), texts->labelText(TextId::Label::Nation), 0);
     for (int code : kNations)
         if (code != nations_[0] && code != nations_[1])
             level->addOption(menus->makeOption({.text = texts->nationName(uint8_t(code)),
@@ -389,23 +400,23 @@ void SingleBattleScreen::openPresetMenu()
     const TextsManager* texts = TextsManager::instance();
     ContextMenuLevel* level =
         menus->open(layers().leftEdge() + dx(0), layers().topEdge() + dy(47), L"Battle predefs", 0);
-    level->addOption(menus->makeOption({.text = texts->uiText(51), .choice = [this] { chooseRandomPreset(); }}));
+    level->addOption(menus->makeOption({.text = texts->uiText(TextId::Ui::Random), .choice = [this] { chooseRandomPreset(); }}));
     for (uint8_t preset = 1; preset <= 3; ++preset)
         level->addOption(menus->makeOption(
-            {.text = texts->uiText(53 + preset), .choice = [this, preset] { choosePreset(preset); }}));
+            {.text = texts->uiText(presetText(preset)), .choice = [this, preset] { choosePreset(preset); }}));
     menus->show(nullptr, nullptr, nullptr, nullptr);
 }
 
 void SingleBattleScreen::choosePreset(int preset)
 {
     descriptor_.quotas = presetQuotas(preset);
-    preset_->setText(TextsManager::instance()->uiText(uint32_t(53 + preset)));
+    preset_->setText(TextsManager::instance()->uiText(presetText(preset)));
 }
 
 void SingleBattleScreen::chooseRandomPreset()
 {
     choosePreset(int(Kestra::GameRandom::next() % 3) + 1);
-    preset_->setText(TextsManager::instance()->uiText(51));
+    preset_->setText(TextsManager::instance()->uiText(TextId::Ui::Random));
 }
 
 void SingleBattleScreen::prepareBattle()

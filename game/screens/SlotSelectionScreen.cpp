@@ -51,7 +51,7 @@ std::wstring widen(const std::string& text)
 }
 
 template <typename... Args>
-std::wstring message(uint8_t id, Args... arguments)
+std::wstring message(TextId::Message id, Args... arguments)
 {
     wchar_t buffer[kInfoLength];
     TextsManager::instance()->formatMessage(buffer, kInfoLength, id, arguments...);
@@ -96,7 +96,7 @@ std::wstring SlotSelectionScreen::slotText(uint8_t slot)
     wchar_t buffer[kSlotTextLength];
     const int id = settings->slotCampaignId(slot);
     if (id == kEmpty) {
-        TextsManager::formatText(buffer, kSlotTextLength, L"%ls", orEmpty(texts->uiText(62)));
+        TextsManager::formatText(buffer, kSlotTextLength, L"%ls", orEmpty(texts->uiText(TextId::Ui::EmptySlot)));
     } else {
         const uint8_t label = settings->slotCampaignMode(slot) == GameModeSettings::kLargeCampaign ? 41 : 40;
         TextsManager::formatText(buffer, kSlotTextLength, L"%ls: %ls", orEmpty(texts->labelText(label)),
@@ -109,9 +109,9 @@ void SlotSelectionScreen::enter()
 {
     BottomMenu* bar = BottomMenu::instance();
     TextsManager* texts = TextsManager::instance();
-    bar->setButton1(texts->uiText(48), [this] { showSlotInfo(); });
-    bar->setButton2(texts->uiText(61), [this] { requestDelete(); });
-    bar->setButton3(texts->uiText(49), popTopScreen);
+    bar->setButton1(texts->uiText(TextId::Ui::Details), [this] { showSlotInfo(); });
+    bar->setButton2(texts->uiText(TextId::Ui::Delete), [this] { requestDelete(); });
+    bar->setButton3(texts->uiText(TextId::Ui::Back), popTopScreen);
     bar->showButton1();
     bar->showButton2();
     bar->showButton3();
@@ -134,7 +134,7 @@ void SlotSelectionScreen::enter()
     SoundsManager::instance()->playMusic(1);
     for (auto& button : buttons)
         button->setMarked(false);
-    title_ = makeScreenTitle(0);
+    title_ = makeScreenTitle(TextId::ScreenTitle::ChooseSaveSlot);
     layers->addShape(0, title_.get());
     showSettingsNotice();
 }
@@ -312,14 +312,14 @@ void SlotSelectionScreen::showSlotInfo()
     wchar_t buffer[kInfoLength];
     if (settings->slotCampaignMode(slot) == GameModeSettings::kLargeCampaign)
         TextsManager::formatText(buffer, kInfoLength, L"%ls\n\t%ls: %ls\n%ls: %ls\n%ls: %ls\n%ls\n", title,
-                                 orEmpty(texts->labelText(42)), nationOf(settings->slotHumanNation(slot)),
-                                 orEmpty(texts->labelText(43)), modeText.c_str(), orEmpty(texts->labelText(17)),
+                                 orEmpty(texts->labelText(TextId::Label::Nation)), nationOf(settings->slotHumanNation(slot)),
+                                 orEmpty(texts->labelText(TextId::Label::Mode)), modeText.c_str(), orEmpty(texts->labelText(TextId::Label::Difficulty)),
                                  difficulty, turn.c_str());
     else
         TextsManager::formatText(buffer, kInfoLength, L"%ls\n\t%ls %ls, %ls\n%ls: %ls\n%ls: %ls\n%ls\n", title,
-                                 orEmpty(texts->labelText(4)), nationOf(settings->slotHumanNation(slot)),
-                                 nationOf(settings->slotSecondHumanNation(slot)), orEmpty(texts->labelText(43)),
-                                 modeText.c_str(), orEmpty(texts->labelText(17)), difficulty, turn.c_str());
+                                 orEmpty(texts->labelText(TextId::Label::Nations)), nationOf(settings->slotHumanNation(slot)),
+                                 nationOf(settings->slotSecondHumanNation(slot)), orEmpty(texts->labelText(TextId::Label::Mode)),
+                                 modeText.c_str(), orEmpty(texts->labelText(TextId::Label::Difficulty)), difficulty, turn.c_str());
     showOkCard(buffer);
 }
 
@@ -349,7 +349,7 @@ void SlotSelectionScreen::requestDelete()
         return;
     }
     wchar_t message[kInfoLength];
-    TextsManager::instance()->formatMessage(message, kInfoLength, 15);
+    TextsManager::instance()->formatMessage(message, kInfoLength, TextId::Message::DeleteSavedGame);
     RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(message), RUSureDialogRequest::OkAndCancel,
                                        this, confirmDelete, nullptr, nullptr, false);
 }

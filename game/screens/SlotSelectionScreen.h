@@ -7,6 +7,7 @@
 #include "game/framework/SpritePanel.h"
 #include "game/ui/MenuButton.h"
 #include "game/ui/MenuWidgetGroup.h"
+#include "generated/TextIds.h"
 
 #include <array>
 #include <memory>
@@ -26,8 +27,11 @@ public:
     static constexpr const wchar_t* kLoadingText = L"Loading...";
     // Messages: a damaged save, a missing campaign file, a delete that was not written, and a
     // damaged "settings.sav" kept aside (or not).
-    static constexpr uint8_t kDamagedMessage = 78, kMissingFileMessage = 79, kDeleteFailedMessage = 80,
-                             kSettingsKeptMessage = 76, kSettingsDamagedMessage = 77;
+    static constexpr TextId::Message kDamagedMessage = TextId::Message::SavedGameDamaged,
+                                     kMissingFileMessage = TextId::Message::CampaignFileMissing,
+                                     kDeleteFailedMessage = TextId::Message::DeleteFailed,
+                                     kSettingsKeptMessage = TextId::Message::SlotListKeptAside,
+                                     kSettingsDamagedMessage = TextId::Message::SlotListDamaged;
     static constexpr const wchar_t* kChooseSlotText = L"Choose a saved game first: click its slot.";
     enum LoadState : uint8_t { Idle = 0, NoticeShown = 1, Starting = 2 };
 

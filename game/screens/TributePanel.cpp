@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kOkText = 37, kCancelText = 1;
 constexpr int kBarHeight = 16;
 constexpr float kPulseSpeed = 0.0007f;
 
@@ -76,9 +75,9 @@ TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : screen_(scr
         made->attachToRenderLayer(layer_, std::move(face), font);
         return made;
     };
-    ok_ = button(100, 256, texts->uiText(kOkText), [](void* p) { static_cast<TributePanel*>(p)->confirm(); },
+    ok_ = button(100, 256, texts->uiText(TextId::Ui::Pay), [](void* p) { static_cast<TributePanel*>(p)->confirm(); },
                  kButtonFrame, false);
-    cancel_ = button(265, 256, texts->uiText(kCancelText), [](void* p) { static_cast<TributePanel*>(p)->hide(); },
+    cancel_ = button(265, 256, texts->uiText(TextId::Ui::Cancel), [](void* p) { static_cast<TributePanel*>(p)->hide(); },
                      kButtonFrame, false);
     plus_ = button(420, 215, nullptr, [](void* p) { static_cast<TributePanel*>(p)->increase(); }, kArrowFrame, true);
     minus_ = button(50, 215, nullptr, [](void* p) { static_cast<TributePanel*>(p)->decrease(); }, kArrowFrame, false);

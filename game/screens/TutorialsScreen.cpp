@@ -70,15 +70,15 @@ void TutorialsScreen::destroy()
 void TutorialsScreen::enter()
 {
     const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(49), popTopScreen);
+    BottomMenu::instance()->setButton3(texts->uiText(TextId::Ui::Back), popTopScreen);
     BottomMenu::instance()->showButton3();
     LayersManager* layers = LayersManager::instance();
     layers->createLayers(1);
     background_ = AtlasesManager::instance()->createBackground(kTutorialBackground, AtlasesManager::kNoVariant);
     layers->setBackground(background_->item(0), background_->item(1));
-    reset_->createVisuals(0, interfaceSprite(kButtonFace), interfaceSprite(kButtonFocus), texts->uiText(80), 1.0f);
+    reset_->createVisuals(0, interfaceSprite(kButtonFace), interfaceSprite(kButtonFocus), texts->uiText(TextId::Ui::ShowHintsAgain), 1.0f);
     hints_->createVisuals(
-        0, texts->uiText(81), interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
+        0, texts->uiText(TextId::Ui::ShowHints), interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
     std::unique_ptr<SpriteHandle> highlight = interfaceSprite(kButtonFocus);
     Toolkit::modulate(*highlight);
     Toolkit::setColour(*highlight, 255, 255, 255, 127);

@@ -106,7 +106,7 @@ void UnitStatsCard::createTooltips()
     for (int i = 0; i < 8; ++i) {
         const float x = px(float(108 * (i % 2))), y = py(float(160 + 45 * (i / 2)));
         tooltips_->add(std::make_unique<TooltipArea>(x, y, px(100), py(45),
-                                                     texts->labelText(uint8_t(kFirstTooltipLabel + i))),
+                                                     texts->labelText(uint8_t(uint8_t(kFirstTooltipLabel) + i))),
                        nullptr, originX_, originY_);
     }
 }

@@ -4,6 +4,7 @@
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/SpriteHandle.h"
+#include "generated/TextIds.h"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +21,7 @@ class UnitStatsCard {
 public:
     static constexpr size_t kTextCount = 10;
     static constexpr uint16_t kBadgeFrame = 47;
-    static constexpr uint8_t kFirstTooltipLabel = 73;
+    static constexpr TextId::Label kFirstTooltipLabel = TextId::Label::AttackOnFoot;
 
     UnitStatsCard(int originMode, ArmySpriteProvider* provider);
     ~UnitStatsCard();

@@ -10,18 +10,11 @@
 
 namespace {
 
-constexpr uint8_t kRequirementsMessage = 3;
-constexpr uint8_t kMissingBuildingMessage = 47;
-constexpr uint8_t kCapturedMessage = 48;
-constexpr uint8_t kUnitNeedsMessage = 60;
-constexpr uint8_t kWonderHeldMessage = 68;
-constexpr uint8_t kGoldLabel = 19;
-constexpr uint8_t kPopulationLabel = 20;
 constexpr size_t kPanelNameLength = 24;
 
 // A message formatted into a buffer that grows until the text fits.
 template <typename... Args>
-std::wstring message(uint8_t id, Args... arguments)
+std::wstring message(TextId::Message id, Args... arguments)
 {
     const TextsManager* texts = TextsManager::instance();
     for (size_t size = 256; size <= 65536; size *= 4) {
@@ -33,7 +26,7 @@ std::wstring message(uint8_t id, Args... arguments)
     return L"";
 }
 
-std::wstring label(uint8_t id)
+std::wstring label(TextId::Label id)
 {
     const wchar_t* text = TextsManager::instance()->labelText(id);
     return text ? text : L"";
@@ -42,7 +35,7 @@ std::wstring label(uint8_t id)
 std::wstring missingBuilding(const BuildingLevel& b)
 {
     const wchar_t* name = TextsManager::instance()->buildingName(uint8_t(b.kind));
-    return message(kMissingBuildingMessage, name ? name : L"", int(b.level) + 1);
+    return message(TextId::Message::BuildingNeeded, name ? name : L"", int(b.level) + 1);
 }
 
 }  // namespace
@@ -73,14 +66,14 @@ std::wstring City::buildingRequirementsText(int kind) const
         return L"";
     CitiesManager* cities = CitiesManager::instance();
     if (isWonderKind(kind) && cities->playerCities(ownerKey_).ownsWonder)
-        return message(kWonderHeldMessage);
+        return message(TextId::Message::WonderBuilt);
     return levelRequirementsText(kind, 0);
 }
 
 std::wstring City::upgradeRequirementsText(const Building& building) const
 {
     if (isRecentlyCaptured())
-        return message(kCapturedMessage);
+        return message(TextId::Message::CityTakenRecently);
     return levelRequirementsText(building.kind(), uint8_t(building.level() + 1));
 }
 
@@ -88,11 +81,11 @@ std::wstring City::levelRequirementsText(int kind, uint8_t level) const
 {
     CitiesManager* cities = CitiesManager::instance();
     const BuildingRequirements* requirements = cities->buildingRequirements(kind, level);
-    std::wstring text = message(kRequirementsMessage);
+    std::wstring text = message(TextId::Message::BuildingNotYet);
     if (ownerGold() < cities->buildingGoldCost(*this, kind, level))
-        text += L"\n" + label(kGoldLabel);
+        text += L"\n" + label(TextId::Label::NotEnoughGold);
     if (requirements && population_ < requirements->population)
-        text += L"\n" + label(kPopulationLabel);
+        text += L"\n" + label(TextId::Label::NotEnoughPeople);
     if (requirements)
         for (auto it = requirements->prerequisites.rbegin(); it != requirements->prerequisites.rend(); ++it)
             if (!hasBuildingLevel(*it))
@@ -103,16 +96,16 @@ std::wstring City::levelRequirementsText(int kind, uint8_t level) const
 std::wstring City::unitRequirementsText(int type) const
 {
     CitiesManager* cities = CitiesManager::instance();
-    std::wstring text = message(kUnitNeedsMessage) + L"\n";
+    std::wstring text = message(TextId::Message::UnitNotYet) + L"\n";
     if (const UnitRequirements* requirements = cities->unitRequirements(type))
         for (const BuildingLevel& b : requirements->direct())
             if (!hasBuildingLevel(b))
                 text += missingBuilding(b) + L"\n";
     const UnitCost* row = cities->unitCostRow(type);
     if (ownerGold() < cities->unitCost(this, type).gold)
-        text += label(kGoldLabel) + L"\n";
+        text += label(TextId::Label::NotEnoughGold) + L"\n";
     if (row && population_ < row->population)
-        text += label(kPopulationLabel);
+        text += label(TextId::Label::NotEnoughPeople);
     return text;
 }
 

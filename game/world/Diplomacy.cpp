@@ -26,7 +26,7 @@ void Diplomacy::resetRelationTables()
 {
     tablePlayers_ = players_.playerCount();
     attitudes_.assign(pairCount(tablePlayers_), 0.0f);
-    relations_.assign(pairCount(tablePlayers_), 0);
+    relations_.assign(pairCount(tablePlayers_), Relation::Peace);
 }
 
 void Diplomacy::clear()
@@ -40,7 +40,9 @@ void Diplomacy::restore(uint8_t players, std::vector<float> attitudes, const std
 {
     tablePlayers_ = players;
     attitudes_ = std::move(attitudes);
-    relations_.assign(states.begin(), states.end());
+    relations_.clear();
+    for (uint8_t state : states)
+        relations_.push_back(state ? Relation::War : Relation::Peace);
 }
 
 float Diplomacy::storedAttitude(uint8_t a, uint8_t b) const
@@ -56,24 +58,24 @@ float Diplomacy::attitude(uint8_t a, uint8_t b) const
     return storedAttitude(a, b);
 }
 
-int Diplomacy::relationState(uint8_t a, uint8_t b) const
+Diplomacy::Relation Diplomacy::relation(uint8_t a, uint8_t b) const
 {
     long i = pairIndex(a, b);
-    return i < 0 ? 0 : relations_[size_t(i)];
+    return i < 0 ? Relation::Peace : relations_[size_t(i)];
 }
 
-void Diplomacy::setRelationState(uint8_t a, uint8_t b, int state)
+void Diplomacy::setRelation(uint8_t a, uint8_t b, Relation relation)
 {
     long i = pairIndex(a, b);
     if (i >= 0)
-        relations_[size_t(i)] = state ? 1 : 0;
+        relations_[size_t(i)] = relation;
 }
 
 uint8_t Diplomacy::stance(uint8_t a, uint8_t b) const
 {
     const float threshold = TuningParams::current().stanceThreshold;
     const float value = attitude(a, b);
-    if (relationState(a, b) == 1 || value < -threshold)
+    if (atWar(a, b) || value < -threshold)
         return kHostile;
     return value > threshold ? kFriendly : kNeutral;
 }

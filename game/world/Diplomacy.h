@@ -12,6 +12,8 @@ class PlayersManager;
 class Diplomacy {
 public:
     enum Stance : uint8_t { kHostile = 0, kNeutral = 1, kFriendly = 2 };
+    // The war state of a pair, as the tables and a save record store it.
+    enum class Relation : uint8_t { Peace = 0, War = 1 };
 
     explicit Diplomacy(const PlayersManager& players) : players_(players) {}
     Diplomacy(const Diplomacy&) = delete;
@@ -33,8 +35,12 @@ public:
     float storedAttitude(uint8_t a, uint8_t b) const;
     // The stored attitude, 0 when either player is dead.
     float attitude(uint8_t a, uint8_t b) const;
-    int relationState(uint8_t a, uint8_t b) const;
-    void setRelationState(uint8_t a, uint8_t b, int state);
+    Relation relation(uint8_t a, uint8_t b) const;
+    bool atWar(uint8_t a, uint8_t b) const { return relation(a, b) == Relation::War; }
+    void setRelation(uint8_t a, uint8_t b, Relation relation);
+    // The same as a number: 1 at war, 0 at peace; any state but 0 sets war.
+    int relationState(uint8_t a, uint8_t b) const { return int(relation(a, b)); }
+    void setRelationState(uint8_t a, uint8_t b, int state) { setRelation(a, b, state ? Relation::War : Relation::Peace); }
     // Hostile when at war or below -threshold, friendly above +threshold, else neutral.
     uint8_t stance(uint8_t a, uint8_t b) const;
     // 0 for a friend at +100, 0.5 at 0, 1 at -100.
@@ -56,5 +62,5 @@ private:
     const PlayersManager& players_;
     uint8_t tablePlayers_ = 0;
     std::vector<float> attitudes_;
-    std::vector<int> relations_;
+    std::vector<Relation> relations_;
 };

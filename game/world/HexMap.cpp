@@ -257,7 +257,7 @@ void HexMap::hideAllVisuals()
             node->removeVisual();
             node->releaseSprite();
         }
-    windowScroll_ = {kNoScroll, kNoScroll};
+    windowScroll_.reset();
 }
 
 HexMap::Window HexMap::windowOf(MapPoint scroll) const
@@ -295,8 +295,8 @@ void HexMap::updateVisibleWindow(bool force)
 {
     if (movingArmy_ && movingNode_)
         movingNode_->updateScreenPosition(scroll_);
-    const bool windowSet = windowScroll_.x != kNoScroll && windowScroll_.y != kNoScroll;
-    if (!force && windowSet && windowScroll_ == scroll_) {
+    const bool windowSet = windowScroll_.has_value();
+    if (!force && windowSet && *windowScroll_ == scroll_) {
         if (overlay_)
             overlay_->animate();
         return;
@@ -304,7 +304,7 @@ void HexMap::updateVisibleWindow(bool force)
     std::vector<HexNode*> work;
     if (windowSet) {
         std::vector<HexNode*> old;
-        collectWindow(windowOf(windowScroll_), old);
+        collectWindow(windowOf(*windowScroll_), old);
         for (HexNode* node : old) {
             node->setFlag(HexNode::FlagInWindow, false);
             work.push_back(node);

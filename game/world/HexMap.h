@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Army;
@@ -32,7 +33,6 @@ struct MapGeometry {
 class HexMap {
 public:
     static constexpr float kMoveSpeed = 0.001f;  // camera units per millisecond
-    static constexpr float kNoScroll = 666.0f;
     static constexpr uint16_t kNoHex = 0xFFFF;
 
     HexMap(uint8_t width, uint8_t height, MapGeometry geometry = MapGeometry::fromLayers());
@@ -153,7 +153,8 @@ private:
     HexNode* movingNode_ = nullptr;
     float moveSpeed_ = kMoveSpeed;
     MapPoint scroll_{0.0f, 0.0f};
-    MapPoint windowScroll_{kNoScroll, kNoScroll};
+    // The scroll the visible window was last laid out for; none before the first and after a reset.
+    std::optional<MapPoint> windowScroll_;
     uint16_t previewedTarget_ = kNoHex;
     size_t cityTableSize_ = 0;
     size_t pointTableSize_ = 0;

@@ -17,8 +17,11 @@ struct ReachedRecord;
 
 // A point of the map in camera units (map space: the top-left hex's corner is 0, 0).
 struct MapPoint {
-    float x = 666.0f;
-    float y = 666.0f;
+    // The point of a node on no map, far outside every map.
+    static constexpr float kNowhere = 666.0f;
+
+    float x = kNowhere;
+    float y = kNowhere;
     bool operator==(const MapPoint&) const = default;
 };
 
@@ -36,7 +39,7 @@ public:
     static constexpr uint16_t kNoPosition = 0xFFFF;
     static constexpr uint8_t kSelectionLayer = 1;
 
-    // A node of no map at (666, 666), position (255, 255).
+    // A node of no map at MapPoint's default point, position (255, 255).
     HexNode() = default;
     HexNode(HexMap* map, MapPoint point, uint16_t position, int terrain = 0);
     ~HexNode();

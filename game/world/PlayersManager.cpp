@@ -19,8 +19,6 @@ namespace {
 constexpr float kBuildingUpkeepRate = 0.05f;
 constexpr float kArmyUpkeepRate = 0.2f;
 constexpr float kGarrisonUpkeepRate = 0.07f;
-constexpr uint8_t kNationMessage = 49;
-constexpr uint8_t kFinancesMessage = 69;
 constexpr size_t kMessageSize = 256;
 
 // A quantity times a single-precision factor, the product taken exactly and truncated.
@@ -343,8 +341,8 @@ std::wstring PlayersManager::financeReportText(const Player* player) const
     const TextsManager* texts = TextsManager::instance();
     wchar_t nation[kMessageSize] = {};
     wchar_t numbers[kMessageSize] = {};
-    texts->formatMessage(nation, kMessageSize, kNationMessage, texts->nationName(uint8_t(player->tribeKey())));
-    texts->formatMessage(numbers, kMessageSize, kFinancesMessage, int(record->income), int(record->buildingUpkeep),
+    texts->formatMessage(nation, kMessageSize, TextId::Message::NationTurn, texts->nationName(uint8_t(player->tribeKey())));
+    texts->formatMessage(numbers, kMessageSize, TextId::Message::TurnFinances, int(record->income), int(record->buildingUpkeep),
                          int(record->armyUpkeep) + int(record->garrisonUpkeep), record->net());
     return std::wstring(nation) + L"\n" + numbers;
 }

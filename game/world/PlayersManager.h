@@ -145,8 +145,8 @@ public:
     // Sets the player's record (kept by its id) from its cities and armies.
     void computeFinances(const Player* player);
     const Finances* finances(uint8_t id) const;
-    // The player's record as the finance report says it: the nation (message 49), then income,
-    // building upkeep, army and garrison upkeep, and the net (message 69); empty without a record.
+    // The player's record as the finance report says it: the nation (NationTurn), then income,
+    // building upkeep, army and garrison upkeep, and the net (TurnFinances); empty without a record.
     // The campaign map shows it on a card (game/campaign/FinanceReport.h).
     std::wstring financeReportText(const Player* player) const;
 

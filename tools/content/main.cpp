@@ -2,6 +2,7 @@
 #include "engine/files/PackFormat.h"
 #include "tools/content/ContactSheets.h"
 #include "tools/content/ContentCompiler.h"
+#include "tools/content/TextIds.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,9 @@ int usage()
                  "       meridan-content extract ARCHIVE FOLDER    write an archive's entries as files\n"
                  "       meridan-content sheets SOURCE FOLDER [ZOOM]  contact sheets of the atlases and\n"
                  "                                                 backgrounds built from SOURCE, as PNG,\n"
-                 "                                                 atlases enlarged ZOOM times (1 to 8)\n");
+                 "                                                 atlases enlarged ZOOM times (1 to 8)\n"
+                 "       meridan-content text-ids SOURCE HEADER    the C++ header of the named texts of\n"
+                 "                                                 SOURCE/lang/en\n");
     return 2;
 }
 
@@ -115,6 +118,10 @@ int main(int argc, char** argv)
         return list(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "extract") == 0)
         return extract(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "text-ids") == 0) {
+        Content::Report report;
+        return Content::writeTextIds(argv[2], argv[3], report) ? 0 : 1;
+    }
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "sheets") == 0) {
         const int zoom = argc == 5 ? std::atoi(argv[4]) : 1;
         return zoom >= 1 && zoom <= 8 ? sheets(argv[2], argv[3], zoom) : usage();

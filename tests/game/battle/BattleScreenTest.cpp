@@ -113,6 +113,7 @@ protected:
         TextsManager::instance()->formatMessage(text, 256, id);
         return text;
     }
+    static std::wstring message(TextId::Message id) { return message(uint8_t(id)); }
     static void answerCard(bool ok)
     {
         const RUSureDialogRequest& card = RUSureDialog::instance()->requests().front();

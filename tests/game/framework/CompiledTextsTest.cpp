@@ -1,8 +1,9 @@
 // The compiled English texts of the run folder, read by the game's own TextsManager: every text the
 // game asks for reaches its lookup, every message takes the arguments its callers pass, and texts
-// fit where they are shown in the main font.
+// fit where they are shown in the main font; the generated text ids name the texts of the sources.
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
+#include "engine/files/XmlReader.h"
 #include "engine/graphics2d/Font.h"
 #include "engine/graphics2d/TextLayout.h"
 #include "game/data/TextCatalogue.h"
@@ -10,6 +11,12 @@
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -158,4 +165,63 @@ TEST_F(CompiledTexts, TextsFitWhereTheyAreShown)
             }
         }
     }
+}
+
+// The ids the build generates from the "name" attributes of the English sources: every name in
+// the sources is an id of its group with the same number, and the text the game reads under that
+// id from the compiled archives is the text the source gives under that name.
+TEST_F(CompiledTexts, GeneratedIdsNameTheTextsOfTheSources)
+{
+    std::map<std::pair<uint32_t, uint32_t>, std::string> sourceNames;
+    Kestra::TextStore source;
+    for (const char* section : GameData::kTextSections) {
+        std::ifstream in(std::string(MERIDAN_DATA_DIR) + "/lang/en/" + section + ".clng", std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(bytes.empty()) << section;
+        ASSERT_TRUE(source.parse(bytes.data(), bytes.size())) << section;
+        auto reader = Kestra::XmlReader::create(bytes.data(), bytes.size());
+        uint32_t group = 0;
+        while (reader && reader->read()) {
+            if (reader->nodeType() != Kestra::XmlReader::Element)
+                continue;
+            if (std::string(reader->nodeName()) == "textgroup")
+                group = uint32_t(reader->attributeAsInt("id"));
+            else if (const char* name = reader->attribute("name"))
+                sourceNames[{group, uint32_t(reader->attributeAsInt("id"))}] = name;
+        }
+    }
+    std::map<std::pair<uint32_t, uint32_t>, std::string> generated;
+    for (const TextId::Named& named : TextId::kNamed) {
+        generated[{named.group, named.id}] = named.name;
+        const wchar_t* compiled = texts().text(named.group, named.id);
+        const wchar_t* written = source.getText(named.group, named.id);
+        ASSERT_NE(compiled, nullptr) << named.name;
+        ASSERT_NE(written, nullptr) << named.name;
+        EXPECT_STREQ(compiled, written) << named.name;
+        EXPECT_NE(*compiled, L'\0') << named.name;
+    }
+    EXPECT_EQ(generated, sourceNames);
+    EXPECT_GT(generated.size(), 240u);
+
+    // The names in code reach their texts through the lookups.
+    const struct {
+        const wchar_t* got;
+        const wchar_t* expected;
+    } lookups[] = {
+        {texts().uiText(TextId::Ui::Cancel), L"Cancel"},
+        {texts().uiText(TextId::Ui::EndTurn), L"End turn"},
+        {texts().uiText(TextId::Ui::Close), L"Close"},
+        {texts().labelText(TextId::Label::Rank), L"Rank"},
+        {texts().labelText(TextId::Label::TerrainBridge), L"Bridge"},
+        {texts().screenTitle(TextId::ScreenTitle::ChooseCampaign), L"Choose a campaign"},
+        {texts().cityText(TextId::City::MilitaryBuildings),
+         L"Military buildings: barracks, workshops, stables and walls."},
+    };
+    for (const auto& lookup : lookups)
+        EXPECT_STREQ(lookup.got, lookup.expected);
+    wchar_t buffer[256];
+    texts().formatMessage(buffer, 256, TextId::Message::TreasuryFull, 500);
+    EXPECT_STREQ(buffer, L"Your treasury is full: it holds no more than 500 gold.");
+    texts().formatObjective(buffer, 256, TextId::Objective::Survive, 1200);
+    EXPECT_STREQ(buffer, L"Hold out until 1200 B.C.");
 }

@@ -6,6 +6,7 @@
 #include "game/data/TextCatalogue.h"
 #include "tests/support/TempFolder.h"
 #include "tools/content/ContentCompiler.h"
+#include "tools/content/TextIds.h"
 #include "tools/content/modules/ClngModule.h"
 
 #include <gtest/gtest.h>
@@ -192,4 +193,60 @@ TEST(NotesModule, NotesMustBeText)
     ASSERT_EQ(report.errors().size(), 1u);
     EXPECT_EQ(report.errors()[0], "DESIGN.md: a note must be UTF-8 text");
     EXPECT_TRUE(out.empty());
+}
+
+// The names of the English texts become the enums of the generated header; a bad name is refused.
+TEST(TextNames, HeaderNamesEachIdAndBadNamesAreRefused)
+{
+    // Every group with an enum names at least one text; the cases add one more file.
+    std::string base;
+    for (uint32_t group : {0u, 11u, 12u, 14u, 15u, 16u, 19u})
+        base += "<textgroup id=\"" + std::to_string(group) + "\" count=\"3\"><text id=\"2\" name=\"Last\">x</text>" +
+                "</textgroup>\n";
+    auto collect = [&](const std::string& extra, std::vector<NamedText>& texts) {
+        const std::string a = clng(base), b = clng(extra);
+        std::vector<ContentFile> files = {{"lang/en/buttons.clng", {a.begin(), a.end()}},
+                                          {"lang/en/other.clng", {b.begin(), b.end()}},
+                                          {"lang/de/buttons.clng", {b.begin(), b.end()}}};
+        Report report(false);
+        const bool ok = collectTextNames(files, texts, report);
+        EXPECT_EQ(ok, report.ok());
+        return report.errors().empty() ? std::string() : report.errors().front();
+    };
+    const struct {
+        const char* extra;
+        const char* error;  // a part of the first error, or "" when the names are taken
+    } cases[] = {
+        {"<textgroup id=\"13\" count=\"2\"><text id=\"0\">plain</text></textgroup>", ""},
+        {"<textgroup id=\"1\" count=\"2\"><text id=\"0\" name=\"Castle\">x</text></textgroup>", "takes no names"},
+        {"<textgroup id=\"17\" count=\"2\"><text id=\"0\" name=\"Wide\">x</text></textgroup>", "takes no names"},
+        {"<textgroup id=\"0\" count=\"2\"><text id=\"0\" name=\"cancel\">x</text></textgroup>", "starting with a capital"},
+        {"<textgroup id=\"0\" count=\"2\"><text id=\"0\" name=\"End turn\">x</text></textgroup>", "starting with a capital"},
+        {"<textgroup id=\"0\" count=\"2\"><text id=\"0\" name=\"Last\">x</text></textgroup>", "given twice"},
+    };
+    for (const auto& c : cases) {
+        std::vector<NamedText> texts;
+        const std::string error = collect(c.extra, texts);
+        if (*c.error == '\0')
+            EXPECT_EQ(error, "") << c.extra;
+        else
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.extra << ": " << error;
+    }
+    // A group with an enum and no name at all.
+    std::vector<NamedText> none;
+    Report report(false);
+    const std::string empty = clng("<textgroup id=\"0\" count=\"1\"></textgroup>");
+    EXPECT_FALSE(collectTextNames({{"lang/en/buttons.clng", {empty.begin(), empty.end()}}}, none, report));
+
+    // The same name in two groups is two ids; the header gives each its number and group.
+    std::vector<NamedText> texts;
+    ASSERT_EQ(collect("<textgroup id=\"12\" count=\"9\"><text id=\"8\" name=\"Cancel\">x</text></textgroup>"
+                      "<textgroup id=\"0\" count=\"9\"><text id=\"7\" name=\"Cancel\">x</text></textgroup>",
+                      texts),
+              "");
+    const std::string header = textIdsHeader(texts);
+    for (const char* line : {"enum class Ui : uint32_t {\n    Last = 2,\n    Cancel = 7,\n};",
+                             "enum class Label : uint8_t {\n    Last = 2,\n    Cancel = 8,\n};",
+                             "inline constexpr uint32_t kGroupOf<Message> = 11;", "{12, 8, \"Cancel\"},"})
+        EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
 }
