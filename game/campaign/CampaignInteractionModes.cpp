@@ -402,10 +402,11 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
         const wchar_t* nation = TextsManager::instance()->nationName(uint8_t(defenderKey_));
         const int place = defender ? int(ArmiesManager::instance()->strengthRank(defender)) + 1 : 1;
         TextsManager::instance()->formatMessage(buffer, 256, kWarMessage, nation ? nation : L"", place);
-        RUSureDialog::instance()->showCard(
-            std::make_unique<BasicTextCard>(buffer), RUSureDialogRequest::OkAndCancel, this,
-            [](void* mode) { static_cast<ArmyInteractionMode*>(mode)->runAction(Attack); }, this,
-            [](void* mode) { static_cast<ArmyInteractionMode*>(mode)->reset(); }, false);
+        RUSureDialog::instance()->showCard({.text = buffer,
+                                            .buttons = RUSureDialogRequest::OkAndCancel,
+                                            .onOk = [this] { runAction(Attack); },
+                                            .onCancel = [this] { reset(); },
+                                            .owner = this});
     } else {
         runAction(Attack);
     }

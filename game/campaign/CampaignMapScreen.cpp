@@ -71,9 +71,6 @@ constexpr uint8_t kTreasuryFullMessage = 8;
 constexpr uint8_t kAllDoneMessage = 36;
 constexpr int kMaxScrollDelta = 100;
 
-void endTurnCallback(void* screen) { static_cast<CampaignMapScreen*>(screen)->endTurn(); }
-void leaveCallback(void* leave) { *static_cast<bool*>(leave) = true; }
-
 }  // namespace
 
 CampaignMapScreen::CampaignMapScreen(std::string basePath, bool continueFromSave)
@@ -141,12 +138,25 @@ std::wstring CampaignMapScreen::message(uint8_t id) const
     return text ? text : L"";
 }
 
-void CampaignMapScreen::showCard(const std::wstring& text, bool withCancel, void (*ok)(void*), void (*cancel)(void*))
+void CampaignMapScreen::showCard(const std::wstring& text, bool withCancel, RUSureDialogRequest::Callback ok,
+                                 RUSureDialogRequest::Callback cancel)
 {
-    void* data = ok == leaveCallback ? static_cast<void*>(&leaveRequested_) : static_cast<void*>(this);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text),
-                                       withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
-                                       data, ok, this, cancel, framedCards_);
+    RUSureDialog::instance()->showCard({.text = text,
+                                        .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                                        .onOk = std::move(ok),
+                                        .onCancel = std::move(cancel),
+                                        .owner = this,
+                                        .opaqueBackdrop = framedCards_});
+}
+
+RUSureDialogRequest::Callback CampaignMapScreen::endTurnAnswer()
+{
+    return [this] { endTurn(); };
+}
+
+RUSureDialogRequest::Callback CampaignMapScreen::leaveAnswer()
+{
+    return [this] { leaveRequested_ = true; };
 }
 
 void CampaignMapScreen::showBanner(const std::wstring& text)
@@ -286,7 +296,7 @@ void CampaignMapScreen::showTurnNotices()
 void CampaignMapScreen::showAllDoneNotice()
 {
     framedCards_ = true;
-    showCard(message(kAllDoneMessage), true, endTurnCallback);
+    showCard(message(kAllDoneMessage), true, endTurnAnswer());
 }
 
 void CampaignMapScreen::focusTurnStart(int tribeKey)
@@ -310,7 +320,7 @@ void CampaignMapScreen::confirmEndTurn()
 {
     if (endTurnPending_ || !isHuman(currentPlayer_))
         return;
-    showCard(L"End Turn?", true, endTurnCallback);
+    showCard(L"End Turn?", true, endTurnAnswer());
 }
 
 void CampaignMapScreen::endTurn()
@@ -439,23 +449,23 @@ void CampaignMapScreen::showCampaignResult(bool victory, int tribeKey, bool time
     const std::wstring name = nation ? nation : L"";
     if (settings->isHotSeat()) {
         if (timeOver)
-            return showCard(message(23), false, leaveCallback);
+            return showCard(message(23), false, leaveAnswer());
         if (victory)
             return showCard(settings->isCooperative() ? message(22) : message(54) + L" " + name, false,
-                            [](void* screen) { static_cast<CampaignMapScreen*>(screen)->leaveWonCampaign(); });
+                            [this] { leaveWonCampaign(); });
         if (!settings->isCooperative() && players->livingAICount() == 0)
             return;
         if (players->livingHumanCount() > 0)
             return showCard(message(55) + L" " + name, false, nullptr);
-        return showCard(message(55) + L" " + name, false, leaveCallback);
+        return showCard(message(55) + L" " + name, false, leaveAnswer());
     }
     if (victory && !settings->isSandboxMode() && players->livingAICount() > 0)
-        return showCard(message(56), true, [](void* screen) { static_cast<CampaignMapScreen*>(screen)->continueAfterEnd(); },
-                        [](void* screen) { static_cast<CampaignMapScreen*>(screen)->leaveWonCampaign(); });
+        return showCard(message(56), true, [this] { continueAfterEnd(); },
+                        [this] { leaveWonCampaign(); });
     if (victory)
         return showCard(message(22), false,
-                        [](void* screen) { static_cast<CampaignMapScreen*>(screen)->leaveWonCampaign(); });
-    showCard(message(23), false, leaveCallback);
+                        [this] { leaveWonCampaign(); });
+    showCard(message(23), false, leaveAnswer());
 }
 
 void CampaignMapScreen::leaveWonCampaign()
@@ -650,30 +660,32 @@ void CampaignMapScreen::choosePlayers()
     if (GameModeSettings::instance()->isHotSeat()) {
         const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
         currentPlayer_ = playable.empty() ? nullptr : playable.front();
-        RUSureDialog::instance()->showCard(std::make_unique<ChooseMultiHumanPlayerCard>(&currentPlayer_, &secondHuman_),
-                                           RUSureDialogRequest::OkOnly, this, playersChosenCallback, nullptr, nullptr,
-                                           framedCards_);
+        RUSureDialog::instance()->showCard(
+            {.card = std::make_unique<ChooseMultiHumanPlayerCard>(&currentPlayer_, &secondHuman_),
+             .onOk = [this] { playersChosen(); },
+             .owner = this,
+             .opaqueBackdrop = framedCards_});
     } else {
-        RUSureDialog::instance()->showCard(std::make_unique<ChooseHumanPlayerCard>(&currentPlayer_),
-                                           RUSureDialogRequest::OkOnly, this, playersChosenCallback, nullptr, nullptr,
-                                           framedCards_);
+        RUSureDialog::instance()->showCard({.card = std::make_unique<ChooseHumanPlayerCard>(&currentPlayer_),
+                                            .onOk = [this] { playersChosen(); },
+                                            .owner = this,
+                                            .opaqueBackdrop = framedCards_});
     }
 }
 
-void CampaignMapScreen::playersChosenCallback(void* screen)
+void CampaignMapScreen::playersChosen()
 {
-    auto* self = static_cast<CampaignMapScreen*>(screen);
-    self->choosingPlayers_ = false;
-    Player* second = self->secondHuman_;
-    self->secondHuman_ = nullptr;
+    choosingPlayers_ = false;
+    Player* second = secondHuman_;
+    secondHuman_ = nullptr;
     // A card answered with no nation (none playable) leaves the campaign unstarted.
-    if (!self->currentPlayer_)
+    if (!currentPlayer_)
         return;
-    self->beginWithHumanPlayers(self->currentPlayer_, second, false, true);
-    self->refreshHumanMarkers();
-    lockInput(!self->isHuman(self->currentPlayer_));
-    if (self->hexMap_)
-        self->hexMap_->updateVisibleWindow(true);
+    beginWithHumanPlayers(currentPlayer_, second, false, true);
+    refreshHumanMarkers();
+    lockInput(!isHuman(currentPlayer_));
+    if (hexMap_)
+        hexMap_->updateVisibleWindow(true);
 }
 
 void CampaignMapScreen::refreshHumanMarkers()
@@ -786,10 +798,9 @@ void CampaignMapScreen::forceEndTurn(uint8_t id)
     // One card: the check runs again next frame until the card's OK ends the turn.
     if (!forcedCardShown_) {
         forcedCardShown_ = true;
-        showCard(message(id), false, [](void* screen) {
-            auto* self = static_cast<CampaignMapScreen*>(screen);
-            self->forcedCardShown_ = false;
-            self->endTurn();
+        showCard(message(id), false, [this] {
+            forcedCardShown_ = false;
+            endTurn();
         });
     }
 }
@@ -972,10 +983,10 @@ void CampaignMapScreen::onNodeClicked(HexNode* node, bool primary)
             openSpiedArmy();
         } else if (sameAgain) {
             if (currentPlayer_->gold() >= kSpyCost)
-                RUSureDialog::instance()->showCard(
-                    std::make_unique<BasicTextCard>(message(kSpyConfirmMessage)), RUSureDialogRequest::OkAndCancel, this,
-                    [](void* screen) { static_cast<CampaignMapScreen*>(screen)->onSpyMissionResult(); }, this, nullptr,
-                    false);
+                RUSureDialog::instance()->showCard({.text = message(kSpyConfirmMessage),
+                                                    .buttons = RUSureDialogRequest::OkAndCancel,
+                                                    .onOk = [this] { onSpyMissionResult(); },
+                                                    .owner = this});
             else
                 showCard(message(kSpyTooPoorMessage), false, nullptr);
         }
@@ -1270,14 +1281,13 @@ void CampaignMapScreen::announceAttack(int attackerKey, int defenderKey, bool st
     } else {
         texts->formatMessage(buffer, 256, 12, nation(attackerKey), nation(defenderKey));
     }
-    RUSureDialog::instance()->showCard(
-        std::make_unique<BasicTextCard>(buffer), RUSureDialogRequest::OkOnly, this,
-        startAttack ? [](void* screen) {
-            auto* self = static_cast<CampaignMapScreen*>(screen);
-            self->currentMode_ = &self->attackMode_;
-            self->attackMode_.enter();
-        } : RUSureDialogRequest::Callback(nullptr),
-        nullptr, nullptr, false);
+    RUSureDialogRequest::Callback attack;
+    if (startAttack)
+        attack = [this] {
+            currentMode_ = &attackMode_;
+            attackMode_.enter();
+        };
+    RUSureDialog::instance()->showCard({.text = buffer, .onOk = std::move(attack), .owner = this});
 }
 
 void CampaignMapScreen::announceCapture(int attackerKey, int formerOwnerKey, const City& city)
@@ -1358,7 +1368,7 @@ void CampaignMapScreen::confirmLeave()
 {
     if (!isHuman(currentPlayer_))
         return;
-    showCard(message(kLeaveMessage), true, leaveCallback);
+    showCard(message(kLeaveMessage), true, leaveAnswer());
 }
 
 void CampaignMapScreen::saveGame()
@@ -1406,10 +1416,7 @@ void CampaignMapScreen::saveInto(uint8_t slot)
     if (slot != settings->currentSlot() && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
         pendingSaveSlot_ = slot;
         showCard(message(kReplaceSaveMessage), true,
-                 [](void* screen) {
-                     auto* self = static_cast<CampaignMapScreen*>(screen);
-                     self->writeSave(self->pendingSaveSlot_);
-                 });
+                 [this] { writeSave(pendingSaveSlot_); });
         return;
     }
     writeSave(slot);

@@ -13,6 +13,7 @@
 #include "game/campaign/CampaignMapScreenModes.h"
 #include "game/data/Tribes.h"
 #include "game/framework/IGameState.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/TurnListener.h"
 
@@ -238,7 +239,8 @@ private:
     bool isHuman(const Player* player) const;
     void choosePlayers();
     // OK of the player-choice card: the chosen players become human and the campaign starts.
-    static void playersChosenCallback(void* screen);
+    // The nation card's OK: the chosen humans start the campaign.
+    void playersChosen();
     // The human viewer's marker on every city's and army's hex.
     void refreshHumanMarkers();
     // The turn ends by itself (time or actions used up): everything back to the plain interaction
@@ -257,7 +259,10 @@ private:
     void hideBanner();
     void showAiProgress(const Player* player);
     void focusTurnStart(int tribeKey);
-    void showCard(const std::wstring& text, bool withCancel, void (*ok)(void*), void (*cancel)(void*) = nullptr);
+    void showCard(const std::wstring& text, bool withCancel, RUSureDialogRequest::Callback ok,
+                  RUSureDialogRequest::Callback cancel = nullptr);
+    RUSureDialogRequest::Callback endTurnAnswer();
+    RUSureDialogRequest::Callback leaveAnswer();
     std::wstring message(uint8_t id) const;
     void writeSave(uint8_t slot);
     uint8_t pendingSaveSlot_ = 255;

@@ -54,13 +54,15 @@ const wchar_t* uiText(uint32_t id)
     return text ? text : L"";
 }
 
-void showMessage(uint8_t id, bool withCancel = false, void* data = nullptr,
+void showMessage(uint8_t id, bool withCancel = false, const void* owner = nullptr,
                  RUSureDialogRequest::Callback ok = nullptr)
 {
     const wchar_t* text = TextsManager::instance()->text(GameData::kMessages, id);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text ? text : L""),
-                                       withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
-                                       data, ok, nullptr, nullptr, true);
+    RUSureDialog::instance()->showCard({.text = text ? text : L"",
+                                        .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                                        .onOk = std::move(ok),
+                                        .owner = owner,
+                                        .opaqueBackdrop = true});
 }
 
 void closeMenus()
@@ -148,7 +150,7 @@ void CityInteractionMode::onNodeClicked(HexNode* node, bool primary)
             if (!canSpy(*selected, kSpyCityCost))
                 showMessage(kSpyRefusedMessage);
             else
-                showMessage(kSpyAskMessage, true, this, [](void* mode) { modeOf(mode).spyOnCity(); });
+                showMessage(kSpyAskMessage, true, this, [this] { spyOnCity(); });
         } else {
             openMenu();
         }

@@ -411,13 +411,16 @@ void ArmiesManagementScreen::unitRowCallback(void* screen, ListItem* row)
     static_cast<ArmiesManagementScreen*>(screen)->showUnitDetails(static_cast<UnitLite*>(row));
 }
 
-void ArmiesManagementScreen::showCard(uint8_t message, bool withCancel, void (*okCallback)(void*))
+void ArmiesManagementScreen::showCard(uint8_t message, bool withCancel, std::function<void()> ok)
 {
     wchar_t text[kMessageLength];
     TextsManager::instance()->formatMessage(text, kMessageLength, message);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text),
-                                       withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
-                                       okCallback ? this : nullptr, okCallback, nullptr, nullptr, false);
+    // A question belongs to the screen and goes with it; a notice stays.
+    const void* owner = ok ? this : nullptr;
+    RUSureDialog::instance()->showCard({.text = text,
+                                        .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                                        .onOk = std::move(ok),
+                                        .owner = owner});
 }
 
 void ArmiesManagementScreen::askDismissUnit()
@@ -430,7 +433,7 @@ void ArmiesManagementScreen::askDismissUnit()
     }
     if (isEmptyOrPlaceholder(unit))
         return;
-    showCard(kDismissMessage, true, dismissConfirmedCallback);
+    showCard(kDismissMessage, true, [this] { dismissSelectedUnit(); });
 }
 
 void ArmiesManagementScreen::dismissSelectedUnit()
@@ -484,7 +487,7 @@ void ArmiesManagementScreen::askDone()
             showCard(kCannotRaiseMessage, false, nullptr);
             return;
         }
-        showCard(merge_ ? kMergeMessage : kSplitMessage, true, finishCallback);
+        showCard(merge_ ? kMergeMessage : kSplitMessage, true, [this] { finish(); });
         noChangeQuestion_ = 0;
         if (city_) {
             const bool fresh = city_->flags() & City::FlagGarrisonFresh;
@@ -498,7 +501,7 @@ void ArmiesManagementScreen::askDone()
         }
         return;
     }
-    showCard(fromMap_ ? kNoChangeFromMapMessage : kNoChangeMessage, true, finishCallback);
+    showCard(fromMap_ ? kNoChangeFromMapMessage : kNoChangeMessage, true, [this] { finish(); });
 }
 
 void ArmiesManagementScreen::finish()
@@ -537,12 +540,3 @@ void ArmiesManagementScreen::render()
     renderScreen();
 }
 
-void ArmiesManagementScreen::dismissConfirmedCallback(void* screen)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->dismissSelectedUnit();
-}
-
-void ArmiesManagementScreen::finishCallback(void* screen)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->finish();
-}

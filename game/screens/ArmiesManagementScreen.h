@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -79,8 +80,6 @@ public:
     float gridY(size_t i) const { return i == 0 ? firstY_ : secondY_; }
 
 private:
-    static void dismissConfirmedCallback(void* screen);
-    static void finishCallback(void* screen);
     static void unitRowCallback(void* screen, ListItem* row);
 
     // A press on the first grid, then on the second: focus, the other grid's hover cleared, effect 2.
@@ -91,7 +90,7 @@ private:
     bool holdsRealUnit(const Army* army) const;
     // Every empty slot and the placeholder out of the army and deleted.
     void removePlaceholders(Army* army);
-    void showCard(uint8_t message, bool withCancel, void (*okCallback)(void*));
+    void showCard(uint8_t message, bool withCancel, std::function<void()> ok);
 
     CampaignMapScreenController* controller_;
     City* city_;

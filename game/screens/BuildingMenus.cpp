@@ -40,8 +40,7 @@ void card(uint8_t id, const wchar_t* name = nullptr)
         TextsManager::instance()->formatMessage(buffer.data(), buffer.size(), id, name);
     else
         TextsManager::instance()->formatMessage(buffer.data(), buffer.size(), id);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::wstring(buffer.data())), 0, nullptr,
-                                       nullptr, nullptr, nullptr, false);
+    RUSureDialog::instance()->showCard({.text = std::wstring(buffer.data())});
 }
 
 void upgrade(void* b) { static_cast<Building*>(b)->startUpgrade(); }

@@ -174,8 +174,7 @@ void CampaignSetupScreen::startCampaign()
     if (!SlotSelectionScreen::campaignFilesPresent(row->campaignId(), missing)) {
         Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
         const std::wstring text = SlotSelectionScreen::missingFileText(files ? files->faultyFileName(missing) : missing);
-        RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text), RUSureDialogRequest::OkOnly,
-                                           nullptr, nullptr, nullptr, nullptr, false);
+        RUSureDialog::instance()->showCard({.text = text});
         return;
     }
     GameModeSettings* settings = GameModeSettings::instance();

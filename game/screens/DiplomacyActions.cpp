@@ -50,13 +50,13 @@ uint16_t goldOf(const Player& player)
 
 // A message card: a result with OK only (no callback), or a question whose OK runs the callback.
 template <typename... Args>
-void showMessage(DiplomacyScreen* screen, Callback ok, uint8_t id, Args... arguments)
+void showMessage(const DiplomacyScreen* screen, Callback ok, uint8_t id, Args... arguments)
 {
     wchar_t text[kMessageLength] = {};
     TextsManager::instance()->formatMessage(text, kMessageLength, id, arguments...);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text),
-                                       ok ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
-                                       ok ? screen : nullptr, ok, nullptr, nullptr, false);
+    const void* owner = ok ? screen : nullptr;
+    const RUSureDialogRequest::Mode buttons = ok ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly;
+    RUSureDialog::instance()->showCard({.text = text, .buttons = buttons, .onOk = std::move(ok), .owner = owner});
 }
 
 DiplomacyScreen* screenOf(void* screen)
@@ -143,29 +143,31 @@ void DiplomacyScreen::spyMenu()
 void DiplomacyScreen::chooseCityToSpy()
 {
     if (const Player* q = target())
-        RUSureDialog::instance()->showCard(std::make_unique<ChooseCityToSpyCard>(q->tribeKey(), player_, &spiedCity_),
-                                           RUSureDialogRequest::OkAndCancel, this,
-                                           [](void* s) { screenOf(s)->spyOnCity(); }, nullptr, nullptr, false);
+        RUSureDialog::instance()->showCard({.card = std::make_unique<ChooseCityToSpyCard>(q->tribeKey(), player_, &spiedCity_),
+                                            .buttons = RUSureDialogRequest::OkAndCancel,
+                                            .onOk = [this] { spyOnCity(); },
+                                            .owner = this});
 }
 
 void DiplomacyScreen::chooseArmyToSpy()
 {
     if (const Player* q = target())
-        RUSureDialog::instance()->showCard(std::make_unique<ChooseArmyToSpyCard>(q->tribeKey(), player_, &spiedArmy_),
-                                           RUSureDialogRequest::OkAndCancel, this,
-                                           [](void* s) { screenOf(s)->spyOnArmy(); }, nullptr, nullptr, false);
+        RUSureDialog::instance()->showCard({.card = std::make_unique<ChooseArmyToSpyCard>(q->tribeKey(), player_, &spiedArmy_),
+                                            .buttons = RUSureDialogRequest::OkAndCancel,
+                                            .onOk = [this] { spyOnArmy(); },
+                                            .owner = this});
 }
 
 void DiplomacyScreen::confirmSpyAllCities()
 {
     if (const Player* q = target())
-        showMessage(this, [](void* s) { screenOf(s)->spyOnAllCities(); }, kAllCitiesQuestion, nationOf(*q));
+        showMessage(this, [this] { spyOnAllCities(); }, kAllCitiesQuestion, nationOf(*q));
 }
 
 void DiplomacyScreen::confirmSpyAllArmies()
 {
     if (const Player* q = target())
-        showMessage(this, [](void* s) { screenOf(s)->spyOnAllArmies(); }, kAllArmiesQuestion, nationOf(*q));
+        showMessage(this, [this] { spyOnAllArmies(); }, kAllArmiesQuestion, nationOf(*q));
 }
 
 void DiplomacyScreen::spyOnCity()
@@ -222,7 +224,7 @@ void DiplomacyScreen::runSpyMission(SpyMission mission)
 void DiplomacyScreen::confirmWar()
 {
     if (Player* q = target())
-        showMessage(this, [](void* s) { screenOf(s)->declareWar(); }, kWarQuestion, nationOf(*q),
+        showMessage(this, [this] { declareWar(); }, kWarQuestion, nationOf(*q),
                     int(ArmiesManager::instance()->strengthRank(q)) + 1);
 }
 

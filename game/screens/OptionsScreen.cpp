@@ -207,8 +207,7 @@ void OptionsScreen::leave()
     layers().clearLayers();
     AtlasesManager::instance()->unload(kMenuOptionsAtlas);
     if (!SavesManager::instance()->saveSettings())
-        RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(kNotSavedText), RUSureDialogRequest::OkOnly,
-            nullptr, nullptr, nullptr, nullptr, false);
+        RUSureDialog::instance()->showCard({.text = kNotSavedText});
 }
 
 void OptionsScreen::handleInput()

@@ -98,8 +98,7 @@ void TutorialsScreen::leave()
     LayersManager::instance()->clearLayers();
     AtlasesManager::instance()->unload(kMenuTutorialAtlas);
     if (!SavesManager::instance()->saveSettings())
-        RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(kNotSavedText), RUSureDialogRequest::OkOnly,
-            nullptr, nullptr, nullptr, nullptr, false);
+        RUSureDialog::instance()->showCard({.text = kNotSavedText});
 }
 
 void TutorialsScreen::handleInput()

@@ -337,7 +337,7 @@ TEST_F(CityViewScreen, ThePointerSelectsHigherSlotsFirstAndClicksOpenMenusOrPuls
     // The Fortification demolished on the card's OK: the walls go and a free slot stands there.
     CityView::of(*city).askDemolish(city->buildingInSlot(2));
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().back();
-    card.okCallback(card.okUserData);
+    card.okCallback();
     EXPECT_TRUE(city->buildingInSlot(2)->isEmptySlot());
     EXPECT_EQ(CityView::of(*city).wallSprite(0), nullptr);
     frame = shoot();

@@ -233,21 +233,16 @@ bool ToolkitScreen::openOnKey()
     RUSureDialog* dialog = RUSureDialog::instance();
     Player* first = PlayersManager::instance()->playerById(0);
     if (rawKeyPressed('1')) {
-        dialog->showCard(std::make_unique<BasicTextCard>(L"End Turn?"), 1, &cardAnswers, onCardOk, nullptr, nullptr,
-                         false);
+        dialog->showCard({.card = std::make_unique<BasicTextCard>(L"End Turn?"), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('2')) {
         static const wchar_t* const pages[] = {L"The first page.", L"The second page.", L"The third page."};
-        dialog->showCard(std::make_unique<PagedTextCard>(L"Armies", std::vector<const wchar_t*>(pages, pages + 3)), 0,
-                         &cardAnswers, onCardOk, nullptr, nullptr, false);
+        dialog->showCard({.card = std::make_unique<PagedTextCard>(L"Armies", std::vector<const wchar_t*>(pages, pages + 3)), .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('3')) {
-        dialog->showCard(std::make_unique<ChooseCityToSpyCard>(1, first, &spiedCity), 1, &cardAnswers, onCardOk,
-                         nullptr, nullptr, false);
+        dialog->showCard({.card = std::make_unique<ChooseCityToSpyCard>(1, first, &spiedCity), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('4')) {
-        dialog->showCard(std::make_unique<ChooseHumanPlayerCard>(&chosen[0]), 0, &cardAnswers, onCardOk, nullptr,
-                         nullptr, false);
+        dialog->showCard({.card = std::make_unique<ChooseHumanPlayerCard>(&chosen[0]), .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('5')) {
-        dialog->showCard(std::make_unique<ChooseMultiHumanPlayerCard>(&chosen[0], &chosen[1]), 0, &cardAnswers,
-                         onCardOk, nullptr, nullptr, false);
+        dialog->showCard({.card = std::make_unique<ChooseMultiHumanPlayerCard>(&chosen[0], &chosen[1]), .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('6')) {
         const Kestra::Vec2 at = GInputManager::instance()->pointerPosition;
         ContextMenuManager* menus = ContextMenuManager::instance();
