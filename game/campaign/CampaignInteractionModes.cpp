@@ -214,7 +214,7 @@ void ArmyInteractionMode::openMenu(HexNode& at, const std::vector<std::pair<uint
             m->closeAll();
         static_cast<ArmyInteractionMode*>(mode)->clearActions();
     }));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 int ArmyInteractionMode::storeClickOrder(HexNode& target)
@@ -568,7 +568,7 @@ void ActionPositionInteractionMode::openMenu(HexNode& at, uint32_t text)
             m->closeAll();
         static_cast<ActionPositionInteractionMode*>(mode)->endFollowUp();
     }));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 void ActionPositionInteractionMode::runMenuOrder()

@@ -1030,30 +1030,30 @@ void CampaignMapScreen::openSpyMenu(HexNode& node, Army& army, bool visible)
     const MapPoint at = node.screenPosition();
     menus->closeAll();
     ContextMenuLevel* level = menus->open(at.x, at.y, ui(35), 1);
-    auto spyOne = [](void* screen) { static_cast<CampaignMapScreen*>(screen)->onSpyMissionResult(); };
-    auto spyAll = [](void* screen) { static_cast<CampaignMapScreen*>(screen)->spyOnAllArmies(); };
-    auto peek = [](void* screen) { static_cast<CampaignMapScreen*>(screen)->openSpiedArmy(); };
-    auto close = [](void*) {
+    auto spyOne = [this] { onSpyMissionResult(); };
+    auto spyAll = [this] { spyOnAllArmies(); };
+    auto peek = [this] { openSpiedArmy(); };
+    auto close = [] {
         if (ContextMenuManager* m = ContextMenuManager::existing())
             m->closeAll();
     };
     const std::wstring oneCost = std::to_wstring(kSpyCost), allCost = std::to_wstring(kSpyAllCost);
     if (visible)
-        level->addOption(menus->makeOption(ui(15), this, peek));
+        level->addOption(menus->makeOption({.text = ui(15), .choice = peek}));
     else if (gold >= kSpyCost)
-        level->addOption(menus->makeOption(ui(72), this, spyOne, oneCost.c_str()));
+        level->addOption(menus->makeOption({.text = ui(72), .secondText = oneCost.c_str(), .choice = spyOne}));
     else
-        level->addOption(menus->makeLabel(ui(72), oneCost.c_str()));
+        level->addOption(menus->makeLabel({.text = ui(72), .secondText = oneCost.c_str()}));
     const Player* owner = PlayersManager::instance()->playerByKey(army.owner());
     const bool allKnown = owner && owner->allArmiesKnownTo(currentPlayer_);
     if (!sandbox && !(visible && allKnown)) {
         if (gold >= kSpyAllCost)
-            level->addOption(menus->makeOption(ui(73), this, spyAll, allCost.c_str()));
+            level->addOption(menus->makeOption({.text = ui(73), .secondText = allCost.c_str(), .choice = spyAll}));
         else
-            level->addOption(menus->makeGreyedOption(ui(73), nullptr, nullptr, allCost.c_str()));
+            level->addOption(menus->makeGreyedOption({.text = ui(73), .secondText = allCost.c_str()}));
     }
-    level->addOption(menus->makeOption(ui(1), nullptr, close));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    level->addOption(menus->makeOption({.text = ui(1), .choice = close}));
+    menus->show();
 }
 
 void CampaignMapScreen::onSpyMissionResult() { spyMission(false); }
@@ -1385,7 +1385,7 @@ void CampaignMapScreen::saveGame()
             menus->makeOption({.text = saveRowText(slot).c_str(), .choice = [this, slot] { saveInto(slot); }}));
     const wchar_t* cancel = TextsManager::instance()->uiText(kCancelText);
     level->addOption(menus->makeOption(cancel ? cancel : L"", nullptr, nullptr));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
     // The button acts on the press: the release still to come would choose the row that opened
     // under the pointer.
     const GInputManager* input = GInputManager::instance();

@@ -78,8 +78,6 @@ void spendAction()
         settings->spendAction();
 }
 
-CityInteractionMode& modeOf(void* data) { return *static_cast<CityInteractionMode*>(data); }
-
 }  // namespace
 
 void CityInteractionMode::setSelection(HexNode* node, Player* player, uint8_t visible, uint8_t offerSpying,
@@ -209,20 +207,23 @@ bool CityInteractionMode::openMenu()
     menus->closeAll();
     ContextMenuLevel* level = menus->open(at.x + layers->toCameraX(kMenuOffset) * kMenuOffsetScaleX,
                                           at.y + layers->toCameraY(kMenuOffset) * kMenuOffsetScaleY, title.c_str(), 1);
-    auto open = [](void* mode) { modeOf(mode).openCity(); };
-    auto view = [](void* mode) { modeOf(mode).viewGarrison(); };
-    auto manage = [](void* mode) { modeOf(mode).manageGarrison(); };
-    auto raise = [](void* mode) { modeOf(mode).raiseArmy(); };
-    auto spyOne = [](void* mode) { modeOf(mode).spyOnCity(); };
-    auto spyAll = [](void* mode) { modeOf(mode).spyOnAllCities(); };
+    const ContextMenuOption::Action open = [this] { openCity(); };
+    const ContextMenuOption::Action view = [this] { viewGarrison(); };
+    const ContextMenuOption::Action manage = [this] { manageGarrison(); };
+    const ContextMenuOption::Action raise = [this] { raiseArmy(); };
+    const ContextMenuOption::Action spyOne = [this] { spyOnCity(); };
+    const ContextMenuOption::Action spyAll = [this] { spyOnAllCities(); };
     const std::wstring oneCost = std::to_wstring(kSpyCityCost), allCost = std::to_wstring(kSpyAllCitiesCost);
-    auto spyRow = [&](uint32_t text, uint16_t cost, const std::wstring& costText, ContextMenuManager::Callback run) {
-        level->addOption(canSpy(*selected, cost) ? menus->makeOption(uiText(text), this, run, costText.c_str())
-                                                 : menus->makeLabel(uiText(text), costText.c_str()));
+    auto spyRow = [&](uint32_t text, uint16_t cost, const std::wstring& costText, const ContextMenuOption::Action& run) {
+        MenuRow row{.text = uiText(text), .secondText = costText.c_str()};
+        if (!canSpy(*selected, cost))
+            return level->addOption(menus->makeLabel(std::move(row)));
+        row.choice = run;
+        level->addOption(menus->makeOption(std::move(row)));
     };
     if (visible_) {
-        level->addOption(menus->makeOption(uiText(kOpenText), this, open));
-        level->addOption(menus->makeOption(uiText(kGarrisonText), this, view));
+        level->addOption(menus->makeOption({.text = uiText(kOpenText), .choice = open}));
+        level->addOption(menus->makeOption({.text = uiText(kGarrisonText), .choice = view}));
         if (offerSpying_)
             spyRow(kSpyAllCitiesText, kSpyAllCitiesCost, allCost, spyAll);
     } else if (offerSpying_) {
@@ -232,14 +233,14 @@ bool CityInteractionMode::openMenu()
         // Grey rows still answer, with the card that says why nothing happens.
         const bool empty = selected->isGarrisonEmpty();
         const bool raisable = !empty && ArmiesManager::instance()->canRaiseArmy(selected->ownerKey());
-        level->addOption(menus->makeOption(uiText(kOpenText), this, open));
-        level->addOption(empty ? menus->makeGreyedOption(uiText(kGarrisonText), this, manage)
-                               : menus->makeOption(uiText(kGarrisonText), this, manage));
-        level->addOption(raisable ? menus->makeOption(uiText(kRaiseArmyText), this, raise)
-                                  : menus->makeGreyedOption(uiText(kRaiseArmyText), this, raise));
+        level->addOption(menus->makeOption({.text = uiText(kOpenText), .choice = open}));
+        const MenuRow garrison{.text = uiText(kGarrisonText), .choice = manage};
+        level->addOption(empty ? menus->makeGreyedOption(garrison) : menus->makeOption(garrison));
+        const MenuRow raiseRow{.text = uiText(kRaiseArmyText), .choice = raise};
+        level->addOption(raisable ? menus->makeOption(raiseRow) : menus->makeGreyedOption(raiseRow));
     }
-    level->addOption(menus->makeOption(uiText(kCancelText), nullptr, [](void*) { closeMenus(); }));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    level->addOption(menus->makeOption({.text = uiText(kCancelText), .choice = [] { closeMenus(); }}));
+    menus->show();
     return true;
 }
 

@@ -386,7 +386,7 @@ void QuickCampaignScreen::openMenu(Choice choice)
         level->addOption(
             menus->makeOption({.text = text ? text : L"", .choice = [this, choice, i] { this->choose(choice, i); }}));
     }
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 void QuickCampaignScreen::createExtras(MenuWidgetGroup& group)
