@@ -176,8 +176,8 @@ void ArmiesManagementScreen::enter()
     AtlasesManager* atlases = AtlasesManager::instance();
     for (UnitList* grid : {firstGrid_.get(), secondGrid_.get()})
         grid->addToRenderLayer(0, provider_.get(), atlases->createSprite(AtlasesManager::kInterface, kSelectionMarkerFrame),
-                               atlases->createSprite(AtlasesManager::kInterface, kHoverMarkerFrame), this,
-                               unitRowCallback);
+                               atlases->createSprite(AtlasesManager::kInterface, kHoverMarkerFrame),
+                               [this](ListItem* row) { showUnitDetails(static_cast<UnitLite*>(row)); });
     if (placeholder_)
         placeholder_->setHighlight(true);
     firstGrid_->setHovered(0);
@@ -404,11 +404,6 @@ void ArmiesManagementScreen::showUnitDetails(UnitLite* unit)
     card_->showUnit(*unit, provider_->createUnitIcon(unsigned(unit->type), true));
     const wchar_t* text = TextsManager::instance()->unitDescription(uint8_t(unit->type));
     description_->setText(text && *text ? text : L"");
-}
-
-void ArmiesManagementScreen::unitRowCallback(void* screen, ListItem* row)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->showUnitDetails(static_cast<UnitLite*>(row));
 }
 
 void ArmiesManagementScreen::showCard(uint8_t message, bool withCancel, std::function<void()> ok)

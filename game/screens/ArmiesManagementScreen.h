@@ -80,7 +80,6 @@ public:
     float gridY(size_t i) const { return i == 0 ? firstY_ : secondY_; }
 
 private:
-    static void unitRowCallback(void* screen, ListItem* row);
 
     // A press on the first grid, then on the second: focus, the other grid's hover cleared, effect 2.
     bool pressGrids(float x, float y);

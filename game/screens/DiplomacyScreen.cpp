@@ -255,7 +255,7 @@ void DiplomacyScreen::enter()
     layers().addSprite(0, decoration_.get());
     panel_->attach();
     list_->attachToRenderLayer(0, AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kHighlightFrame),
-                               this, rowCallback);
+                               [this](ListItem* row) { onRowSelected(static_cast<Relation*>(row)); });
     list_->select(0);
     refreshAttitudes();
     tribute_ = std::make_unique<TributePanel>(kTributeLayer, this);
@@ -295,11 +295,6 @@ void DiplomacyScreen::destroy()
     panel_.reset();
     items_.clear();
     rows_.clear();
-}
-
-void DiplomacyScreen::rowCallback(void* screen, ListItem* row)
-{
-    static_cast<DiplomacyScreen*>(screen)->onRowSelected(static_cast<Relation*>(row));
 }
 
 void DiplomacyScreen::onRowSelected(Relation* row)

@@ -165,14 +165,14 @@ void ToolkitScreen::enter()
     cardGroup_ = new Kestra::Graphics2D::Scene2D();
     Kestra::Font* font = layers().mainFont().get();
 
-    players_->attachToGroup(cardGroup_, highlightSprite(26), this, nullptr);
+    players_->attachToGroup(cardGroup_, highlightSprite(26), nullptr);
     players_->select(L::kSelectedPlayer);
     std::unique_ptr<SpriteHandle> selection = highlightSprite(19), hover = highlightSprite(19);
     for (SpriteHandle* marker : {selection.get(), hover.get()}) {
         marker->setSize(army_->items()[0]->w, army_->items()[0]->h);
         Toolkit::setColour(*marker, 255, 255, 255, 60);
     }
-    units_->addToRenderLayer(kUnitLayer, armies.get(), std::move(selection), std::move(hover), this, nullptr);
+    units_->addToRenderLayer(kUnitLayer, armies.get(), std::move(selection), std::move(hover), nullptr);
 
     groupButton_->attachToGroup(cardGroup_, sprite(30), font, 0.7f, 0.7f);
     layerButton_->attachToRenderLayer(kWidgetLayer, sprite(30), font);
@@ -187,8 +187,7 @@ void ToolkitScreen::enter()
         radios_[size_t(i)]->createVisuals(kWidgetLayer, levels[i], sprite(35), sprite(37), sprite(36));
     slider_->attach(kWidgetLayer, sprite(50), sprite(51), sprite(52));
     icon_->attach(kWidgetLayer, sprite(30), sprite(31), sprite(12));
-    campaigns_->createVisuals(kListLayer, sprite(19), this, nullptr, this,
-                              [](void* s, ListItem*) { ++static_cast<ToolkitScreen*>(s)->campaignCalls; });
+    campaigns_->createVisuals(kListLayer, sprite(19), nullptr, [this](ListItem*) { ++campaignCalls; });
     campaigns_->select(0);
 }
 
