@@ -1077,9 +1077,6 @@ void CampaignMapScreen::spyMission(bool allArmies)
         showCard(message(kSpyCaughtMessage), false, nullptr);
         break;
     }
-    GameModeSettings* settings = GameModeSettings::instance();
-    if (settings->hasActionLimit())
-        settings->spendAction();
 }
 
 void CampaignMapScreen::openSpiedArmy()

@@ -69,13 +69,6 @@ void closeMenus()
         menus->closeAll();
 }
 
-void spendAction()
-{
-    GameModeSettings* settings = GameModeSettings::instance();
-    if (settings->hasActionLimit())
-        settings->spendAction();
-}
-
 CityInteractionMode& modeOf(void* data) { return *static_cast<CityInteractionMode*>(data); }
 
 }  // namespace
@@ -349,7 +342,6 @@ void CityInteractionMode::spy(bool allCities)
     } else {
         showMessage(kSpyCaughtMessage);
     }
-    spendAction();
     if (allCities)
         reset();
 }

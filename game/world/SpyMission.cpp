@@ -4,6 +4,7 @@
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
+#include "game/world/OrderActions.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/WorldObserver.h"
@@ -25,6 +26,7 @@ SpyOutcome sendSpy(Player& spy, SpyScope scope, Army* army, City* city, const Sp
     const SpyTerms terms = spyTerms(scope);
     CitiesManager::instance()->pay(spy.tribeKey(), terms.cost);
     outcome.paid = terms.cost;
+    chargeOrderAction();
     PlayersManager* players = PlayersManager::instance();
     const uint32_t roll = draw() % 100;
     if (roll < terms.chance) {

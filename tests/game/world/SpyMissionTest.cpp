@@ -1,4 +1,5 @@
-// The spy missions as a rule: payment, one draw, what success reveals and whom a caught spy angers.
+// The spy missions as a rule: payment, the order's action, one draw, what success reveals and whom
+// a caught spy angers.
 #include "game/world/SpyMission.h"
 #include "game/world/WorldObserver.h"
 
@@ -45,6 +46,7 @@ protected:
         PlayersManager* players = PlayersManager::instance();
         players->makeHuman(players->playerByKey(1));
         makeMap(5, 4);
+        GameModeSettings::instance()->setActionLimit(5);
         computerArmy = addArmy(2, hex(1, 1), {1});
         city = addCity(2, hex(3, 2));
         thirdArmy = addArmy(3, hex(2, 0), {1});
@@ -106,6 +108,8 @@ TEST_F(SpyMissionTest, PaysDrawsOnceAndRevealsOrReportsTheCaughtSpy)
         EXPECT_EQ(draws, c.result == Result::CannotPay ? 0 : 1);
         EXPECT_EQ(spy->gold(), c.goldAfter);
         EXPECT_EQ(outcome.paid, c.result == Result::CannotPay ? 0 : spyTerms(c.scope).cost);
+        EXPECT_EQ(GameModeSettings::instance()->actionsLeft(), c.result == Result::CannotPay ? 5 : 4)
+            << "a paid mission is one of the turn's orders";
         EXPECT_EQ(caught.reports, c.reports);
         const bool succeeded = c.result == Result::Succeeded;
         const bool wide = c.scope == SpyScope::AllArmies || c.scope == SpyScope::AllCities;
