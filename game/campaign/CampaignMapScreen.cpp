@@ -1420,10 +1420,7 @@ void CampaignMapScreen::writeSave(uint8_t slot)
 
 void CampaignMapScreen::leaveToMenu()
 {
-    // Back over the front-end screens that led here: the two-player screen, the slots and, for a
-    // new campaign, its set-up screen (the stack never pops its bottom screen).
-    const GameModeSettings* settings = GameModeSettings::instance();
-    const bool twoPlayers = settings->campaignMode() == GameModeSettings::kMultiCampaign;
-    const uint8_t screens = uint8_t((twoPlayers ? 3 : 2) + (continueFromSave_ ? 0 : 1));
-    GameStateStack::instance()->pop(screens);
+    // Back over the front-end screens that led here, whichever they were, to the marked main menu.
+    GameStateStack* stack = GameStateStack::instance();
+    stack->popTo(stack->marked());
 }
