@@ -173,8 +173,6 @@ public:
     static constexpr float kDragThreshold = 0.07f;
     static constexpr int kEdgeMarginX = 20;
     static constexpr int kEdgeMarginY = 15;
-    static constexpr uint16_t kSpyCost = 75;
-    static constexpr uint16_t kSpyAllCost = 500;
     // Pops down to the main menu.
     void leaveToMenu();
 

@@ -12,6 +12,7 @@
 #include "game/world/CitiesManager.h"
 #include "game/world/CityListener.h"
 #include "game/world/HexMap.h"
+#include "game/world/OrderActions.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
@@ -537,8 +538,7 @@ void City::startUpgrade(Building& building, bool ai)
         listener_->onCityChanged();
         listener_->onOrderGiven();
     }
-    if (GameModeSettings::instance()->hasActionLimit())
-        GameModeSettings::instance()->spendAction();
+    chargeOrderAction();
 }
 
 void City::startBuilding(int kind, uint8_t slot, bool ai)
@@ -560,8 +560,7 @@ void City::startBuilding(int kind, uint8_t slot, bool ai)
         listener_->onCityChanged();
         listener_->onOrderGiven();
     }
-    if (GameModeSettings::instance()->hasActionLimit())
-        GameModeSettings::instance()->spendAction();
+    chargeOrderAction();
 }
 
 void City::payRecruit(int type)
@@ -585,8 +584,8 @@ bool City::startRecruiting(int type, bool repeat, bool ai)
     setFlag(FlagRepeatRecruit, repeat);
     if (listener_)
         listener_->onCityChanged();
-    if (!ai && GameModeSettings::instance()->hasActionLimit())
-        GameModeSettings::instance()->spendAction();
+    if (!ai)
+        chargeOrderAction();
     return true;
 }
 
