@@ -16,6 +16,7 @@
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMenu.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
+#include "game/campaign/CityMapView.h"
 #include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
 #include "game/framework/AtlasesManager.h"
@@ -76,7 +77,8 @@ constexpr int kMaxScrollDelta = 100;
 
 CampaignMapScreen::CampaignMapScreen(std::string basePath, bool continueFromSave)
     : basePath_(std::move(basePath)), continueFromSave_(continueFromSave),
-      secondIntroPending_(GameModeSettings::instance()->isHotSeat()), positioningMode_(*this), attackMode_(*this, *this),
+      secondIntroPending_(GameModeSettings::instance()->isHotSeat()), cityMapView_(std::make_unique<CityMapView>()),
+      positioningMode_(*this), attackMode_(*this, *this),
       cityManagementMode_(*this, *this), mergeMode_(*this), peekMode_(*this), splitMode_(*this),
       currentMode_(&defaultMode_), armyInteraction_(*this, *this), cityInteraction_(*this, *this),
       attackPositionInteraction_(*this), actionPositionInteraction_(*this), currentInteraction_(this)
@@ -628,7 +630,7 @@ void CampaignMapScreen::enter()
     world_.background->attach();
     for (Army* army : ArmiesManager::instance()->allArmies())
         army->refreshMapSprite();
-    CitiesManager::instance()->createMapSprites();
+    cityMapView_->createMapSprites();
     choosePlayers();
     markers_->setViewer(currentPlayer_);
     sceneBuilt_ = true;
@@ -728,7 +730,7 @@ void CampaignMapScreen::leave()
     resetArmySelection();
     if (ContextMenuManager* menus = ContextMenuManager::existing())
         menus->reset();
-    CitiesManager::instance()->releaseMapSprites();
+    cityMapView_->releaseMapSprites();
     world_.background->detach();
     hexMap_->hideAllVisuals();
     markers_->detach();

@@ -175,7 +175,7 @@ void ArmyPositioningMode::cancel()
             screen_.markers()->refreshMarker(*node);
     finish(false);
     if (city)
-        city->placeMapSprites();
+        city->notifyMapChanged();
 }
 
 void ArmyPositioningMode::finish(bool spend)

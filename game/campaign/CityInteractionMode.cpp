@@ -308,7 +308,7 @@ void CityInteractionMode::raiseArmy()
     army->setPosition(position);
     reset();
     controller_.enterArmyPositioningMode(std::move(army), position);
-    selected->placeMapSprites();
+    selected->notifyMapChanged();
 }
 
 void CityInteractionMode::spyOnCity() { spy(false); }
