@@ -566,7 +566,8 @@ void CampaignMapScreen::create()
         const int covered = LayersManager::instance()->toPixelsX(panel) - CampaignMenu::kDockedOverlap;
         ownedScroller_->setCoveredRight(uint16_t(std::max(0, covered)));
     }
-    ArmiesManager::instance()->setHexMap(world_.hexMap.get(), ownedScroller_.get());
+    // The scroller made above is the map's camera; the armies ask the map for it.
+    ArmiesManager::instance()->setHexMap(world_.hexMap.get());
     // Battles are fought on the battlegrounds of this map's hexes for as long as the screen lives.
     BattleGroundsManager::instance()->bindMap(world_.hexMap.get());
     setWorld(world_.rules.get(), world_.hexMap.get(), ownedMarkers_.get(), ownedScroller_.get());

@@ -17,6 +17,7 @@
 #include "game/screens/CityView.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/screens/CityStatsController.h"
+#include "tests/game/ai/AIWorldFixture.h"
 #include "tests/game/world/CitiesFixture.h"
 #include "tests/support/Screen.h"
 #include "tests/support/TempFolder.h"
@@ -96,7 +97,7 @@ struct RecordingPanels : CityStatsController {
     std::vector<uint8_t> docked;
 };
 
-class CityViewScreen : public CitiesFixture {
+class CityViewScreen : private WithTheAI, public CitiesFixture {
 protected:
     void SetUp() override
     {
