@@ -40,11 +40,6 @@ constexpr uint8_t kUnloadedAtlas = 4;
 constexpr size_t kTitleLength = 32;
 constexpr size_t kMessageLength = 256;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 std::wstring uiText(uint32_t id)
 {
     const wchar_t* text = TextsManager::instance()->uiText(id);
