@@ -72,7 +72,7 @@ void BattleBoard::openHexMenu(const BattleHex& hex, TextId::Ui firstText, void (
         return;
     level->addOption(menus->makeOption(uiText(firstText), this, runCursorAction));
     level->addOption(menus->makeOption(uiText(TextId::Ui::Cancel), this, second));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 void BattleBoard::onSecondaryClick(uint8_t side, float x, float y)

@@ -14,6 +14,7 @@
 #include "game/framework/TimedOverlay.h"
 #include "generated/TextIds.h"
 
+#include <functional>
 #include <memory>
 
 class Army;
@@ -81,7 +82,7 @@ public:
     std::wstring summaryText() const;
 
 private:
-    void showCard(TextId::Message message, void (*ok)(void*), void (*cancel)(void*));
+    void showCard(TextId::Message message, std::function<void()> ok, std::function<void()> cancel);
     void showTurnNotice();
     // Hot seat: an OK card calling the side that deploys now to the seat ("Turn of ...").
     void showHandOver();

@@ -32,11 +32,6 @@ constexpr uint16_t kDecorationFrame = 12;
 constexpr uint16_t kHighlightFrame = 26;
 constexpr size_t kNumberLength = 32;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 // Design units: horizontally and vertically, and vertically by the horizontal rule.
 float du(float d)
 {
@@ -259,7 +254,7 @@ void DiplomacyScreen::enter()
     layers().addSprite(0, decoration_.get());
     panel_->attach();
     list_->attachToRenderLayer(0, AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kHighlightFrame),
-                               this, rowCallback);
+                               [this](ListItem* row) { onRowSelected(static_cast<Relation*>(row)); });
     list_->select(0);
     refreshAttitudes();
     tribute_ = std::make_unique<TributePanel>(kTributeLayer, this);
@@ -299,11 +294,6 @@ void DiplomacyScreen::destroy()
     panel_.reset();
     items_.clear();
     rows_.clear();
-}
-
-void DiplomacyScreen::rowCallback(void* screen, ListItem* row)
-{
-    static_cast<DiplomacyScreen*>(screen)->onRowSelected(static_cast<Relation*>(row));
 }
 
 void DiplomacyScreen::onRowSelected(Relation* row)

@@ -24,11 +24,6 @@ namespace {
 constexpr int kBarHeight = 16;
 constexpr float kPulseSpeed = 0.0007f;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 float frameMilliseconds()
 {
     const Kestra::Timer* timer = Kestra::getBase()->timer;
