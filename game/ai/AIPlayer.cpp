@@ -31,7 +31,7 @@ bool isWeight(float w) { return std::isfinite(w) && w >= 0.0f && w <= 1.0f; }
 
 }  // namespace
 
-AIPlayer::AIPlayer(uint8_t id, int tribeKey) : Player(id, tribeKey), cityAIManager_(this)
+AIPlayer::AIPlayer(GameData::PlayerId id, GameData::TribeKey tribeKey) : Player(id, tribeKey), cityAIManager_(this)
 {
     cityAIManager_.setStrikeCheck(
         [this] { return findStrikeTarget(PlayersManager::instance()->humanPlayers()).second != nullptr; });

@@ -42,7 +42,7 @@ public:
     // the owner id of every city by city index) and its fields are within their ranges.
     static bool isValid(const Record& record, uint8_t ownId, const std::vector<uint8_t>& cityOwnerIds);
 
-    AIPlayer(uint8_t id, int tribeKey);
+    AIPlayer(GameData::PlayerId id, GameData::TribeKey tribeKey);
 
     // Null when the planners do not match the cities the player owns.
     std::vector<uint8_t> record() const override;

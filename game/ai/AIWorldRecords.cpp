@@ -505,7 +505,7 @@ public:
     }
 };
 
-PlayersManager::ComputerPlayer makeComputerPlayer(uint8_t id, int tribeKey)
+PlayersManager::ComputerPlayer makeComputerPlayer(GameData::PlayerId id, GameData::TribeKey tribeKey)
 {
     auto computer = std::make_unique<AIPlayer>(id, tribeKey);
     AIPlayer* listed = computer.get();

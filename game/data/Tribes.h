@@ -1,7 +1,20 @@
 // Tribe keys: the nation codes that name a player in the campaign's records.
 #pragma once
+#include <cstdint>
 
 namespace GameData {
+
+// A nation's tribe key and a player's id in the registry (the order it was added in) are both
+// small numbers, and one passed for the other names another nation without a word from the
+// compiler: a function that takes both takes them as these.
+struct TribeKey {
+    constexpr explicit TribeKey(int key) : value(key) {}
+    int value;
+};
+struct PlayerId {
+    constexpr explicit PlayerId(uint8_t id) : value(id) {}
+    uint8_t value;
+};
 
 // The key of no tribe: the owner of nothing (a cleared unit slot, a battle side without a nation,
 // a result without a winner), and "any owner" where a look-up by hex takes an owner.

@@ -1,5 +1,7 @@
 // One nation of a campaign: its registry id, tribe key, gold and whom it reveals its cities and armies to.
 #pragma once
+#include "game/data/Tribes.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -10,7 +12,7 @@ class HexMap;
 class Player {
 public:
     // No side effects: the registry adds players itself.
-    Player(uint8_t id, int tribeKey) : id_(id), tribeKey_(tribeKey) {}
+    Player(GameData::PlayerId id, GameData::TribeKey tribeKey) : id_(id.value), tribeKey_(tribeKey.value) {}
     virtual ~Player() = default;
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;

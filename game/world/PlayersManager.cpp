@@ -55,14 +55,15 @@ Player* PlayersManager::addPlayer(int tribeKey, bool playable)
 {
     if (playerByKey(tribeKey) || players_.size() >= kMaxPlayers)
         return nullptr;
-    const uint8_t id = uint8_t(players_.size());
+    const GameData::PlayerId id(uint8_t(players_.size()));
+    const GameData::TribeKey key(tribeKey);
     ComputerPlayer made;
     if (maker_) {
-        made = maker_(id, tribeKey);
+        made = maker_(id, key);
         if (!made.player || !made.computer)
             return nullptr;
     } else {
-        made.player = std::make_unique<Player>(id, tribeKey);
+        made.player = std::make_unique<Player>(id, key);
     }
     Player* added = made.player.get();
     computerPlayers_.push_back(added);

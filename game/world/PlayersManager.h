@@ -1,6 +1,7 @@
 // The player registry: at most 16 players in id order, the computer players and the (at most two) humans.
 #pragma once
 #include "engine/core/Singleton.h"
+#include "game/data/Tribes.h"
 #include "game/world/Diplomacy.h"
 
 #include <cstdint>
@@ -39,7 +40,7 @@ public:
         std::unique_ptr<Player> player;
         AIPlayer* computer = nullptr;
     };
-    using ComputerPlayerMaker = ComputerPlayer (*)(uint8_t id, int tribeKey);
+    using ComputerPlayerMaker = ComputerPlayer (*)(GameData::PlayerId id, GameData::TribeKey tribeKey);
     // The strategic AI registers its maker at the game's start-up (AIManager::observeWorld); it
     // stays for the process, whatever registry is made after. With none registered the registry
     // makes plain players with no AI part, so the world's rules run without the AI.

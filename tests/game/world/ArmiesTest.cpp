@@ -370,7 +370,7 @@ TEST_F(ArmiesTest, PlayersRankByTheirArmiesStrengthTiesInRegistryOrder)
     for (auto [key, rank] : ranks)
         EXPECT_EQ(armies->strengthRank(players->playerByKey(key)), rank) << "nation " << key;
     EXPECT_TRUE(armies->isStrengthRankingSorted());
-    Player stranger(9, 9);
+    Player stranger(GameData::PlayerId(9), GameData::TribeKey(9));
     EXPECT_EQ(armies->strengthRank(&stranger), 4u);
 }
 

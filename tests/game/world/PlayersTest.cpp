@@ -1,15 +1,22 @@
 // Players: who is alive, the turn order and its rounds, the nothing-left-to-do notice, colours and
 // neighbours (the registry's computer players are in tests/game/ai/WorldReportsTest.cpp, the turn
-// finances and their card in tests/game/campaign/FinanceReportTest.cpp).
+// finances and their card in tests/game/campaign/FinanceReportTest.cpp); a tribe key and a
+// registry id cannot stand in for each other where a player is made.
 #include "tests/game/world/WorldKits.h"
 
 #include "game/world/TurnListener.h"
+
+#include <type_traits>
 
 using namespace WorldTest;
 
 namespace {
 
 using PlayersTest = PlayersFixture;
+
+static_assert(std::is_constructible_v<Player, GameData::PlayerId, GameData::TribeKey>);
+static_assert(!std::is_constructible_v<Player, GameData::TribeKey, GameData::PlayerId>);
+static_assert(!std::is_constructible_v<Player, int, int>);
 
 class CountingListener : public TurnListener {
 public:
