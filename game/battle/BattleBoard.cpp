@@ -35,7 +35,7 @@ void playEffect(SoundEffect effect)
 }  // namespace
 
 BattleBoard::BattleBoard(uint8_t computerSide_, bool hotSeat_)
-    : mover(computerSide_), hotSeat(hotSeat_), computerSide(computerSide_), firstSide(computerSide_), grid_(this)
+    : mover(computerSide_), turn_(computerSide_, hotSeat_), grid_(this)
 {
     units.reserve(12);
 }
@@ -346,7 +346,7 @@ void BattleBoard::selectUnit(BattleUnit* unit, bool force)
 
 BattleUnit* BattleBoard::cycleUnit(BattleUnit* unit, bool forward, bool force)
 {
-    if (!unit || unit->side == computerSide)
+    if (!unit || unit->side == turn_.computerSide())
         return nullptr;
     const auto found = std::find(units.begin(), units.end(), unit);
     if (found == units.end())
@@ -528,7 +528,7 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
 
 void BattleBoard::onPrimaryClick(uint8_t side, float x, float y)
 {
-    currentSide = side;
+    turn_.setCurrentSide(side);
     if (BattleHex* hex = hexAtPoint(x, y)) {
         onHexClicked(*hex, side);
         return;
@@ -543,7 +543,7 @@ void BattleBoard::onPrimaryClick(uint8_t side, float x, float y)
 void BattleBoard::performCursorAction()
 {
     if (cursorHex) {
-        onHexClicked(*cursorHex, currentSide);
+        onHexClicked(*cursorHex, turn_.currentSide());
     } else if (clickState == ChoosingTarget && !contextMenuOpen() && selectedHex && selectedHex->unit) {
         BattleUnit* unit = selectedHex->unit;
         unit->setSpent(true);
@@ -579,7 +579,7 @@ void BattleBoard::beginTurn(uint8_t side)
                 hex->unit->setSpent(false);
             }
         }
-    if (side == computerSide) {
+    if (side == turn_.computerSide()) {
         lockInput(true);
     } else {
         // The first unit that can act is made current (the first living one when none can).
@@ -602,7 +602,7 @@ void BattleBoard::beginTurn(uint8_t side)
         }
         lockInput(false);
     }
-    currentSide = side;
+    turn_.setCurrentSide(side);
     playEffect(SoundEffect::Gong);
 }
 
@@ -671,9 +671,9 @@ void BattleBoard::moveSelectedToTarget(bool spent)
 
 void BattleBoard::afterMove(BattleUnit* unit)
 {
-    if (currentSide != computerSide)
+    if (turn_.currentSide() != turn_.computerSide())
         lockInput(false);
-    if (!unit || unit->side == computerSide)
+    if (!unit || unit->side == turn_.computerSide())
         return;
     if (!unit->spent) {
         if (!attackOrigin) {
@@ -750,7 +750,7 @@ void BattleBoard::meleeResolve()
 
 void BattleBoard::meleeFinish()
 {
-    if (currentSide != computerSide)
+    if (turn_.currentSide() != turn_.computerSide())
         lockInput(false);
     if (infoPanels)
         infoPanels->exchangeEnded();
@@ -762,8 +762,8 @@ void BattleBoard::meleeFinish()
     unmarkHex(selectedHex);
     unmarkHex(targetHex);
     selectedHex = targetHex = nullptr;
-    if (aiAction) {
-        IResumableAI* ai = std::exchange(aiAction, nullptr);
+    if (turn_.aiAction()) {
+        IResumableAI* ai = turn_.takeAIAction();
         stopWalkSound();
         ai->beginTurn();
         return;
@@ -804,7 +804,7 @@ void BattleBoard::shotResolve(bool aiShot)
 
 void BattleBoard::shotFinish(bool aiShot)
 {
-    if (currentSide != computerSide)
+    if (turn_.currentSide() != turn_.computerSide())
         lockInput(false);
     if (infoPanels)
         infoPanels->exchangeEnded();
@@ -815,7 +815,7 @@ void BattleBoard::shotFinish(bool aiShot)
     unmarkHex(targetHex);
     selectedHex = targetHex = nullptr;
     if (aiShot) {
-        if (IResumableAI* ai = std::exchange(aiAction, nullptr))
+        if (IResumableAI* ai = turn_.takeAIAction())
             ai->beginTurn();
         return;
     }
@@ -826,9 +826,9 @@ void BattleBoard::shotFinish(bool aiShot)
 void BattleBoard::aiMove(BattleHex& from, BattleHex& to, IResumableAI* ai)
 {
     BattleUnit* unit = from.unit;
-    aiAction = ai;
+    turn_.waitWith(ai);
     if (!unit) {
-        if (IResumableAI* waiting = std::exchange(aiAction, nullptr))
+        if (IResumableAI* waiting = turn_.takeAIAction())
             waiting->beginTurn();
         return;
     }
@@ -836,7 +836,7 @@ void BattleBoard::aiMove(BattleHex& from, BattleHex& to, IResumableAI* ai)
     startWalkSound(*unit);
     walkUnit(*unit, to, [this] {
         stopWalkSound();
-        if (IResumableAI* waiting = std::exchange(aiAction, nullptr))
+        if (IResumableAI* waiting = turn_.takeAIAction())
             waiting->beginTurn();
     });
 }
@@ -844,7 +844,7 @@ void BattleBoard::aiMove(BattleHex& from, BattleHex& to, IResumableAI* ai)
 void BattleBoard::aiMoveAndAttack(BattleHex& from, BattleHex& to, BattleHex& target, IResumableAI* ai)
 {
     BattleUnit* unit = from.unit;
-    aiAction = ai;
+    turn_.waitWith(ai);
     selectedHex = &to;
     targetHex = &target;
     if (!unit) {
@@ -872,7 +872,7 @@ void BattleBoard::aiShoot(BattleHex& from, BattleHex& target, IResumableAI* ai)
 {
     selectedHex = &from;
     targetHex = &target;
-    aiAction = ai;
+    turn_.waitWith(ai);
     // Return fire is decided at the true distance.
     shotDistance = hexDistance(from, target);
     if (!from.unit || !target.unit) {
@@ -909,7 +909,7 @@ void BattleBoard::onUnitDied(BattleHex* hex)
 
 void BattleBoard::requestAllDone()
 {
-    allDoneRequest = true;
+    turn_.requestAllDone();
     clearHighlights();
 }
 
@@ -923,27 +923,19 @@ bool BattleBoard::sideAlive(uint8_t side) const
 
 void BattleBoard::update(uint8_t currentSide_)
 {
-    if (checkBattleEnd && !battleOver) {
-        const bool a = sideAlive(firstSide);
-        const bool b = sideAlive(uint8_t(!firstSide));
+    if (turn_.battleEndAsked()) {
+        const bool a = sideAlive(turn_.firstSide());
+        const bool b = sideAlive(uint8_t(!turn_.firstSide()));
         if (a && b) {
-            checkBattleEnd = false;
+            turn_.battleGoesOn();
         } else {
             clearHighlights();
-            winnerSide = a == b ? uint8_t(255) : a ? firstSide : uint8_t(!firstSide);
-            const bool movingIsFirst = currentSide_ == firstSide && hotSeat;
-            // Two players at one screen are shown the winner's banner, whoever moved last; only
-            // when both sides fell together is it a defeat.
-            showResult(hotSeat ? a != b : !a && b ? !movingIsFirst : movingIsFirst);
-            battleOver = true;
+            showResult(turn_.decideWinner(a, b, currentSide_));
+            turn_.endBattle();
             lockInput(false);
-            checkBattleEnd = false;
         }
     }
-    if (allDoneRequest) {
-        allDone = true;
-        allDoneRequest = false;
-    }
+    turn_.settleAllDone();
     for (BattleUnit* unit : units)
         unit->updatePulse(clock.frameMilliseconds);
     mover.update(clock);
@@ -955,7 +947,7 @@ void BattleBoard::showResult(bool victory)
     if (SoundsManager* sounds = SoundsManager::existing())
         sounds->stopMusic();
     playEffect(victory ? SoundEffect::Victory : SoundEffect::Defeat);
-    victoryShown = victory;
+    turn_.setVictoryShown(victory);
     if (presenter)
         presenter->result(victory);
     lockInput(false);

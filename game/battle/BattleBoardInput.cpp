@@ -84,7 +84,7 @@ void BattleBoard::openHexMenu(const BattleHex& hex, uint32_t firstText, void (*s
 
 void BattleBoard::onSecondaryClick(uint8_t side, float x, float y)
 {
-    currentSide = side;
+    turn_.setCurrentSide(side);
     BattleHex* hex = hexAtPoint(x, y);
     if (!hex)
         return;
@@ -155,7 +155,7 @@ void BattleBoard::onHover(float x, float y, bool unitPhase)
     }
     showHexTooltip(*hex);
     if (!unitPhase) {
-        showCursor(hex->inZone && hex->zoneSide != currentSide ? kNoActionCursor : kPointerCursor);
+        showCursor(hex->inZone && hex->zoneSide != turn_.currentSide() ? kNoActionCursor : kPointerCursor);
         if (infoPanels)
             infoPanels->update(hex, draggedUnit ? draggedUnit->hex : nullptr, false);
         return;
@@ -188,7 +188,7 @@ void BattleBoard::onHover(float x, float y, bool unitPhase)
 bool BattleBoard::handleKeys(bool enabled, uint8_t side)
 {
     const GInputManager* input = GInputManager::existing();
-    if (!enabled || side == computerSide || !input)
+    if (!enabled || side == turn_.computerSide() || !input)
         return false;
     const bool left = input->isPressed(InputAction::Left);
     if (!left && !input->isPressed(InputAction::Right))
@@ -199,7 +199,7 @@ bool BattleBoard::handleKeys(bool enabled, uint8_t side)
 
 void BattleBoard::cycle(bool left, uint8_t side)
 {
-    if (side == computerSide)
+    if (side == turn_.computerSide())
         return;
     if (SoundsManager* sounds = SoundsManager::existing())
         sounds->playEffect(SoundEffect::Click);

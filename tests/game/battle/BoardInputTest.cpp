@@ -95,7 +95,7 @@ TEST_F(BoardInput, HoverCursorsByWhatThePointerIsOver)
     BattleBoard deploying(0, false);
     deploying.hexAt(0, 0)->setZone(1, 0);
     deploying.hexAt(0, 7)->setZone(1, 1);
-    deploying.currentSide = 1;
+    deploying.turn().setCurrentSide(1);
     EXPECT_EQ(hoverCursor(deploying, deploying.hexAt(0, 0), false), 10);
     EXPECT_EQ(hoverCursor(deploying, deploying.hexAt(0, 7), false), 1);
 }
@@ -180,7 +180,7 @@ TEST_F(BoardInput, AUnitChoosingItsTargetGivesWayToAClickedUnitAndUnitsThatCanno
         EXPECT_EQ(board.selectedHex, other->hex);
         EXPECT_EQ(board.clickState, 1) << "the other unit's reach is shown";
         EXPECT_TRUE(board.hexAt(4, 0)->highlighted);
-        EXPECT_FALSE(board.allDoneRequest);
+        EXPECT_FALSE(board.turn().allDoneRequested());
     }
 
     // A unit walled in with no enemy in reach cannot act: the turn begins with the free unit, the
@@ -199,9 +199,10 @@ TEST_F(BoardInput, AUnitChoosingItsTargetGivesWayToAClickedUnitAndUnitsThatCanno
     EXPECT_EQ(board.nextUnit(free, true), free) << "no other unit can act";
     board.onHexClicked(*free->hex, 1);
     board.onHexClicked(*board.hexAt(3, 4), 1);
-    for (int frame = 0; frame < 20 && !(board.allDoneRequest || board.allDone); ++frame)
+    for (int frame = 0; frame < 20 && !(board.turn().allDoneRequested() || board.turn().allDone()); ++frame)
         board.update(1);
-    EXPECT_TRUE(board.allDoneRequest || board.allDone) << "the walled unit does not hold the turn up";
+    EXPECT_TRUE(board.turn().allDoneRequested() || board.turn().allDone())
+        << "the walled unit does not hold the turn up";
     EXPECT_FALSE(walled->spent) << "it keeps its turn for when the way opens";
 }
 
