@@ -208,7 +208,7 @@ void ArmyInteractionMode::openMenu(HexNode& at, const std::vector<std::pair<uint
             m->closeAll();
         static_cast<ArmyInteractionMode*>(mode)->clearActions();
     }));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 int ArmyInteractionMode::storeClickOrder(HexNode& target)
@@ -396,10 +396,11 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
         const wchar_t* nation = TextsManager::instance()->nationName(uint8_t(defenderKey_));
         const int place = defender ? int(ArmiesManager::instance()->strengthRank(defender)) + 1 : 1;
         TextsManager::instance()->formatMessage(buffer, 256, kWarMessage, nation ? nation : L"", place);
-        RUSureDialog::instance()->showCard(
-            std::make_unique<BasicTextCard>(buffer), RUSureDialogRequest::OkAndCancel, this,
-            [](void* mode) { static_cast<ArmyInteractionMode*>(mode)->runAction(Attack); }, this,
-            [](void* mode) { static_cast<ArmyInteractionMode*>(mode)->reset(); }, false);
+        RUSureDialog::instance()->showCard({.text = buffer,
+                                            .buttons = RUSureDialogRequest::OkAndCancel,
+                                            .onOk = [this] { runAction(Attack); },
+                                            .onCancel = [this] { reset(); },
+                                            .owner = this});
     } else {
         runAction(Attack);
     }
@@ -561,7 +562,7 @@ void ActionPositionInteractionMode::openMenu(HexNode& at, uint32_t text)
             m->closeAll();
         static_cast<ActionPositionInteractionMode*>(mode)->endFollowUp();
     }));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 void ActionPositionInteractionMode::runMenuOrder()

@@ -175,7 +175,7 @@ void ArmyPositioningMode::cancel()
             screen_.markers()->refreshMarker(*node);
     finish(false);
     if (city)
-        city->placeMapSprites();
+        city->notifyMapChanged();
 }
 
 void ArmyPositioningMode::finish(bool spend)
@@ -223,10 +223,11 @@ void AttackMode::enter()
     } else {
         TextsManager::instance()->formatMessage(buffer, 256, kAttackConfirmMessage, nation ? nation : L"");
     }
-    RUSureDialog::instance()->showCard(
-        std::make_unique<BasicTextCard>(buffer), RUSureDialogRequest::OkAndCancel, this,
-        [](void* mode) { static_cast<AttackMode*>(mode)->startBattle(); }, this,
-        [](void* mode) { static_cast<AttackMode*>(mode)->cancel(); }, false);
+    RUSureDialog::instance()->showCard({.text = buffer,
+                                        .buttons = RUSureDialogRequest::OkAndCancel,
+                                        .onOk = [this] { startBattle(); },
+                                        .onCancel = [this] { cancel(); },
+                                        .owner = this});
 }
 
 void AttackMode::setBattleHooks(BattleHooks hooks) { battleHooks() = std::move(hooks); }

@@ -54,13 +54,15 @@ const wchar_t* uiText(uint32_t id)
     return text ? text : L"";
 }
 
-void showMessage(uint8_t id, bool withCancel = false, void* data = nullptr,
+void showMessage(uint8_t id, bool withCancel = false, const void* owner = nullptr,
                  RUSureDialogRequest::Callback ok = nullptr)
 {
     const wchar_t* text = TextsManager::instance()->text(GameData::kMessages, id);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text ? text : L""),
-                                       withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
-                                       data, ok, nullptr, nullptr, true);
+    RUSureDialog::instance()->showCard({.text = text ? text : L"",
+                                        .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                                        .onOk = std::move(ok),
+                                        .owner = owner,
+                                        .opaqueBackdrop = true});
 }
 
 void closeMenus()
@@ -69,7 +71,6 @@ void closeMenus()
         menus->closeAll();
 }
 
-CityInteractionMode& modeOf(void* data) { return *static_cast<CityInteractionMode*>(data); }
 
 }  // namespace
 
@@ -140,7 +141,7 @@ void CityInteractionMode::onNodeClicked(HexNode* node, bool primary)
             if (!canSpy(*selected, SpyScope::OneCity))
                 showMessage(kSpyRefusedMessage);
             else
-                showMessage(kSpyAskMessage, true, this, [](void* mode) { modeOf(mode).spyOnCity(); });
+                showMessage(kSpyAskMessage, true, this, [this] { spyOnCity(); });
         } else {
             openMenu();
         }
@@ -199,20 +200,23 @@ bool CityInteractionMode::openMenu()
     menus->closeAll();
     ContextMenuLevel* level = menus->open(at.x + layers->toCameraX(kMenuOffset) * kMenuOffsetScaleX,
                                           at.y + layers->toCameraY(kMenuOffset) * kMenuOffsetScaleY, title.c_str(), 1);
-    auto open = [](void* mode) { modeOf(mode).openCity(); };
-    auto view = [](void* mode) { modeOf(mode).viewGarrison(); };
-    auto manage = [](void* mode) { modeOf(mode).manageGarrison(); };
-    auto raise = [](void* mode) { modeOf(mode).raiseArmy(); };
-    auto spyOne = [](void* mode) { modeOf(mode).spyOnCity(); };
-    auto spyAll = [](void* mode) { modeOf(mode).spyOnAllCities(); };
-    auto spyRow = [&](uint32_t text, SpyScope scope, ContextMenuManager::Callback run) {
+    const ContextMenuOption::Action open = [this] { openCity(); };
+    const ContextMenuOption::Action view = [this] { viewGarrison(); };
+    const ContextMenuOption::Action manage = [this] { manageGarrison(); };
+    const ContextMenuOption::Action raise = [this] { raiseArmy(); };
+    const ContextMenuOption::Action spyOne = [this] { spyOnCity(); };
+    const ContextMenuOption::Action spyAll = [this] { spyOnAllCities(); };
+    auto spyRow = [&](uint32_t text, SpyScope scope, const ContextMenuOption::Action& run) {
         const std::wstring cost = std::to_wstring(spyTerms(scope).cost);
-        level->addOption(canSpy(*selected, scope) ? menus->makeOption(uiText(text), this, run, cost.c_str())
-                                                  : menus->makeLabel(uiText(text), cost.c_str()));
+        MenuRow row{.text = uiText(text), .secondText = cost.c_str()};
+        if (!canSpy(*selected, scope))
+            return level->addOption(menus->makeLabel(std::move(row)));
+        row.choice = run;
+        level->addOption(menus->makeOption(std::move(row)));
     };
     if (visible_) {
-        level->addOption(menus->makeOption(uiText(kOpenText), this, open));
-        level->addOption(menus->makeOption(uiText(kGarrisonText), this, view));
+        level->addOption(menus->makeOption({.text = uiText(kOpenText), .choice = open}));
+        level->addOption(menus->makeOption({.text = uiText(kGarrisonText), .choice = view}));
         if (offerSpying_)
             spyRow(kSpyAllCitiesText, SpyScope::AllCities, spyAll);
     } else if (offerSpying_) {
@@ -222,14 +226,14 @@ bool CityInteractionMode::openMenu()
         // Grey rows still answer, with the card that says why nothing happens.
         const bool empty = selected->isGarrisonEmpty();
         const bool raisable = !empty && ArmiesManager::instance()->canRaiseArmy(selected->ownerKey());
-        level->addOption(menus->makeOption(uiText(kOpenText), this, open));
-        level->addOption(empty ? menus->makeGreyedOption(uiText(kGarrisonText), this, manage)
-                               : menus->makeOption(uiText(kGarrisonText), this, manage));
-        level->addOption(raisable ? menus->makeOption(uiText(kRaiseArmyText), this, raise)
-                                  : menus->makeGreyedOption(uiText(kRaiseArmyText), this, raise));
+        level->addOption(menus->makeOption({.text = uiText(kOpenText), .choice = open}));
+        const MenuRow garrison{.text = uiText(kGarrisonText), .choice = manage};
+        level->addOption(empty ? menus->makeGreyedOption(garrison) : menus->makeOption(garrison));
+        const MenuRow raiseRow{.text = uiText(kRaiseArmyText), .choice = raise};
+        level->addOption(raisable ? menus->makeOption(raiseRow) : menus->makeGreyedOption(raiseRow));
     }
-    level->addOption(menus->makeOption(uiText(kCancelText), nullptr, [](void*) { closeMenus(); }));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    level->addOption(menus->makeOption({.text = uiText(kCancelText), .choice = [] { closeMenus(); }}));
+    menus->show();
     return true;
 }
 
@@ -304,7 +308,7 @@ void CityInteractionMode::raiseArmy()
     army->setPosition(position);
     reset();
     controller_.enterArmyPositioningMode(std::move(army), position);
-    selected->placeMapSprites();
+    selected->notifyMapChanged();
 }
 
 void CityInteractionMode::spyOnCity() { spy(false); }

@@ -40,11 +40,6 @@ constexpr uint8_t kUnloadedAtlas = 4;
 constexpr size_t kTitleLength = 32;
 constexpr size_t kMessageLength = 256;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 std::wstring uiText(uint32_t id)
 {
     const wchar_t* text = TextsManager::instance()->uiText(id);
@@ -214,8 +209,8 @@ void ArmiesManagementScreen::enter()
     AtlasesManager* atlases = AtlasesManager::instance();
     for (UnitList* grid : {firstGrid_.get(), secondGrid_.get()})
         grid->addToRenderLayer(0, provider_.get(), atlases->createSprite(AtlasesManager::kInterface, kSelectionMarkerFrame),
-                               atlases->createSprite(AtlasesManager::kInterface, kHoverMarkerFrame), this,
-                               unitRowCallback);
+                               atlases->createSprite(AtlasesManager::kInterface, kHoverMarkerFrame),
+                               [this](ListItem* row) { showUnitDetails(static_cast<UnitLite*>(row)); });
     if (placeholder_)
         placeholder_->setHighlight(true);
     firstGrid_->setHovered(0);
@@ -481,18 +476,16 @@ void ArmiesManagementScreen::showUnitDetails(UnitLite* unit)
     description_->setText(text && *text ? text : L"");
 }
 
-void ArmiesManagementScreen::unitRowCallback(void* screen, ListItem* row)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->showUnitDetails(static_cast<UnitLite*>(row));
-}
-
-void ArmiesManagementScreen::showCard(uint8_t message, bool withCancel, void (*okCallback)(void*))
+void ArmiesManagementScreen::showCard(uint8_t message, bool withCancel, std::function<void()> ok)
 {
     wchar_t text[kMessageLength];
     TextsManager::instance()->formatMessage(text, kMessageLength, message);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text),
-                                       withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
-                                       okCallback ? this : nullptr, okCallback, nullptr, nullptr, false);
+    // A question belongs to the screen and goes with it; a notice stays.
+    const void* owner = ok ? this : nullptr;
+    RUSureDialog::instance()->showCard({.text = text,
+                                        .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                                        .onOk = std::move(ok),
+                                        .owner = owner});
 }
 
 void ArmiesManagementScreen::askDismissUnit()
@@ -505,7 +498,7 @@ void ArmiesManagementScreen::askDismissUnit()
     }
     if (isEmptyOrPlaceholder(unit))
         return;
-    showCard(kDismissMessage, true, dismissConfirmedCallback);
+    showCard(kDismissMessage, true, [this] { dismissSelectedUnit(); });
 }
 
 void ArmiesManagementScreen::dismissSelectedUnit()
@@ -560,7 +553,7 @@ void ArmiesManagementScreen::askDone()
             showCard(kCannotRaiseMessage, false, nullptr);
             return;
         }
-        showCard(merge_ ? kMergeMessage : kSplitMessage, true, finishCallback);
+        showCard(merge_ ? kMergeMessage : kSplitMessage, true, [this] { finish(); });
         noChangeQuestion_ = 0;
         if (city_) {
             const bool fresh = city_->flags() & City::FlagGarrisonFresh;
@@ -574,7 +567,7 @@ void ArmiesManagementScreen::askDone()
         }
         return;
     }
-    showCard(fromMap_ ? kNoChangeFromMapMessage : kNoChangeMessage, true, finishCallback);
+    showCard(fromMap_ ? kNoChangeFromMapMessage : kNoChangeMessage, true, [this] { finish(); });
 }
 
 void ArmiesManagementScreen::finish()
@@ -612,12 +605,3 @@ void ArmiesManagementScreen::render()
     renderScreen();
 }
 
-void ArmiesManagementScreen::dismissConfirmedCallback(void* screen)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->dismissSelectedUnit();
-}
-
-void ArmiesManagementScreen::finishCallback(void* screen)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->finish();
-}

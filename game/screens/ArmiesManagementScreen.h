@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,9 +87,6 @@ public:
     float gridY(size_t i) const { return i == 0 ? firstY_ : secondY_; }
 
 private:
-    static void dismissConfirmedCallback(void* screen);
-    static void finishCallback(void* screen);
-    static void unitRowCallback(void* screen, ListItem* row);
 
     // A press on the first grid, then on the second: focus, the other grid's hover cleared, effect 2.
     bool pressGrids(float x, float y);
@@ -102,7 +100,7 @@ private:
     // Both grids off their layer, dismissals undone and every unit back in its army as it was.
     void giveUnitsBack();
     void takeGridsOffLayer();
-    void showCard(uint8_t message, bool withCancel, void (*okCallback)(void*));
+    void showCard(uint8_t message, bool withCancel, std::function<void()> ok);
 
     CampaignMapScreenController* controller_;
     City* city_;
