@@ -3,6 +3,7 @@
 #pragma once
 #include "game/battle/BattleAnimators.h"
 #include "game/battle/BattleGrid.h"
+#include "game/battle/BattleSelection.h"
 #include "game/battle/BattleTurnFlow.h"
 #include "game/battle/BattleUnit.h"
 #include "game/framework/ScreenPlaced.h"
@@ -189,21 +190,16 @@ public:
     IBattlePresenter* presenter = nullptr;
     // Pictures, markers and effects; null on a board that draws nothing.
     ArmySpriteProvider* spriteProvider = nullptr;
-    std::vector<BattleHex*> targetHexes;
-    BattleHex* cursorHex = nullptr;
-    BattleHex* selectedHex = nullptr;
-    BattleHex* targetHex = nullptr;
-    BattleHex* attackOrigin = nullptr;
-    BattleUnit* draggedUnit = nullptr;
     float zoom = 1.0f;
-    BattleUnit* movingUnit = nullptr;
-    // Where the player's clicks stand: nothing chosen, a unit chosen (its reach shown), or a unit
-    // that walked next to enemies choosing which to attack.
-    enum ClickState : int32_t { Idle = 0, UnitSelected = 1, ChoosingTarget = 2 };
-    ClickState clickState = Idle;
-    bool selectionShown = false;
-    int shotDistance = 0;
     bool showMoveRange = true;
+
+    // The player's selection and clicks.
+    using ClickState = BattleSelection::ClickState;
+    static constexpr ClickState Idle = BattleSelection::Idle;
+    static constexpr ClickState UnitSelected = BattleSelection::UnitSelected;
+    static constexpr ClickState ChoosingTarget = BattleSelection::ChoosingTarget;
+    const BattleSelection& selection() const { return sel_; }
+    BattleSelection& selection() { return sel_; }
 
 private:
     void moveSelectedToTarget(bool spent);
@@ -220,6 +216,9 @@ private:
     float missileLift() const;
 
     BattleTurnFlow turn_;
+    BattleSelection sel_;
+    // The unit walking for the player's order, until its walk ends.
+    BattleUnit* movingUnit_ = nullptr;
     BattleGrid grid_;
     std::vector<BattleUnit*> units;
 };

@@ -178,7 +178,7 @@ void BattleUnit::updatePulse(float milliseconds)
 {
     if (!board || !hex)
         return;
-    if ((pulsing && board->cursorHex == hex) || board->selectedHex == hex) {
+    if ((pulsing && board->selection().cursorHex() == hex) || board->selection().selectedHex() == hex) {
         const uint8_t level = uint8_t(int(pulse * 255.0f));
         tint(picture.get(), 255, level, level);
         pulse += milliseconds * pulseStep * 0.001f;

@@ -134,15 +134,15 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     board.beginTurn(1);
     // Click the unit, then the empty hex between both enemies: a move-then-attack.
     board.onHexClicked(*mine->hex, 1);
-    EXPECT_EQ(board.clickState, 1);
+    EXPECT_EQ(board.selection().clickState(), 1);
     EXPECT_TRUE(board.hexAt(2, 2)->highlighted);
     board.onHexClicked(*board.hexAt(2, 3), 1);
     EXPECT_TRUE(GameStateStack::instance()->inputLocked());
     for (int i = 0; i < 10 && !board.mover.idle(); ++i)
         board.update(1);
     EXPECT_EQ(mine->hex, board.hexAt(2, 3));
-    EXPECT_EQ(board.clickState, 2);
-    EXPECT_EQ(board.targetHexes.size(), 2u);
+    EXPECT_EQ(board.selection().clickState(), 2);
+    EXPECT_EQ(board.selection().targetHexes().size(), 2u);
     EXPECT_TRUE(enemyA->meleeTarget && enemyB->meleeTarget);
     EXPECT_FALSE(GameStateStack::instance()->inputLocked());
     {
@@ -166,7 +166,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     ASSERT_TRUE(target->rangedTarget);
     ScriptedDraws draws({99, 99, 99, 99, 99, 99, 99, 99});
     range.onHexClicked(*target->hex, 1);
-    EXPECT_EQ(range.shotDistance, 3);
+    EXPECT_EQ(range.selection().shotDistance(), 3);
     bool returned = false;
     for (int i = 0; i < 40 && !(range.missile.idle() && !GameStateStack::instance()->inputLocked()); ++i) {
         range.update(1);
@@ -193,7 +193,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     for (int i = 0; i < 40 && !ai.missile.idle(); ++i)
         ai.update(1);
     ai.update(1);
-    EXPECT_EQ(ai.shotDistance, 3);
+    EXPECT_EQ(ai.selection().shotDistance(), 3);
     EXPECT_EQ(shortRange->ammunition, 2) << "no return fire";
     EXPECT_EQ(resume.resumed, 1);
 }

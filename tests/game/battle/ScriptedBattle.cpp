@@ -168,17 +168,17 @@ bool humanOrder(BattleController& controller)
 {
     BattleBoard& board = controller.board();
     const uint8_t side = controller.currentSide;
-    if (board.clickState == 2 && !board.targetHexes.empty()) {
-        clickAt(board, side, *board.targetHexes.front());
+    if (board.selection().clickState() == 2 && !board.selection().targetHexes().empty()) {
+        clickAt(board, side, *board.selection().targetHexes().front());
         return true;
     }
     for (BattleUnit* unit : board.allUnits()) {
         if (unit->side != side || unit->men <= 0 || unit->spent || !unit->hex)
             continue;
         board.clearSelection(true);
-        board.clickState = BattleBoard::Idle;
+        board.selection().setClickState(BattleBoard::Idle);
         clickAt(board, side, *unit->hex);
-        if (board.clickState != 1)
+        if (board.selection().clickState() != 1)
             continue;
         if (BattleHex* target = adjacentEnemy(board, *unit->hex, side)) {
             clickAt(board, side, *target);
