@@ -16,7 +16,6 @@ class Army;
 class CampaignRules;
 class City;
 class HexMap;
-class MapScroller;
 
 class AIPlayer;
 
@@ -179,8 +178,7 @@ public:
     // Reloads the tuning, then sets up the computer players, the strategic points, the distance
     // tables, zeroed relations and the cities' threat records. A loaded game restores the
     // relations after.
-    void initForCampaign(HexMap* map, CampaignRules* rules, MapScroller* scroller,
-                         const std::vector<StrategicPoint>& points);
+    void initForCampaign(HexMap* map, CampaignRules* rules, const std::vector<StrategicPoint>& points);
     // A new campaign's scenario set-up, once (never on a loaded game): every computer player's
     // cities prepared, then the scripted armies and garrisons placed.
     void runScenarioSetup();
@@ -285,7 +283,6 @@ private:
     std::vector<uint8_t> cityDistances_;
     std::vector<std::vector<uint16_t>> cityPoints_;
     CampaignRules* rules_ = nullptr;
-    MapScroller* scroller_ = nullptr;
     uint8_t readyMask_ = 0;
     bool setupDone_ = false;
 

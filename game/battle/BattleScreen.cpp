@@ -29,11 +29,6 @@ constexpr unsigned kDeployHint = 8, kZonesHint = 9, kBattleHint = 10;
 constexpr uint32_t kTimerFlags = 16;
 constexpr uint8_t kTurnNoticeSeconds = 2;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 bool armyIsHuman(const Army* army)
 {
     const PlayersManager* players = PlayersManager::existing();

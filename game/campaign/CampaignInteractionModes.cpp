@@ -17,6 +17,7 @@
 #include "game/world/HexMap.h"
 #include "game/world/HexNode.h"
 #include "game/world/MapOverlay.h"
+#include "game/world/OrderActions.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 
@@ -28,13 +29,6 @@ const wchar_t* uiText(uint32_t id)
 {
     const wchar_t* text = TextsManager::instance()->uiText(id);
     return text ? text : L"";
-}
-
-void spendAction()
-{
-    GameModeSettings* settings = GameModeSettings::instance();
-    if (settings->hasActionLimit())
-        settings->spendAction();
 }
 
 void showHint(unsigned topic)
@@ -288,7 +282,7 @@ void ArmyInteractionMode::storeReinforce()
             if (map && map->overlay())
                 if (HexNode* node = map->nodeAtPos(own->position()))
                     map->overlay()->refreshMarker(*node);
-            spendAction();
+            chargeOrderAction();
         }
         reset();
     };
@@ -336,7 +330,7 @@ void ArmyInteractionMode::merge(HexNode& target)
             Army* second = field ? field : c ? &c->garrison() : nullptr;
             clearSelection();
             if (source && second) {
-                spendAction();
+                chargeOrderAction();
                 controller_.enterMergeArmiesMode(source, second, field ? 0 : 1);
             }
             logics_.resetInteraction(nullptr);
@@ -351,7 +345,7 @@ void ArmyInteractionMode::merge(HexNode& target)
         HexMap* map = map_;
         clearSelection();
         if (source && second && map) {
-            spendAction();
+            chargeOrderAction();
             MergeAction(source, second, c ? 1 : 0, true, controller_, *map).execute();
         }
         logics_.resetInteraction(nullptr);

@@ -16,6 +16,7 @@
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMenu.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
+#include "game/campaign/CityMapView.h"
 #include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
 #include "game/framework/AtlasesManager.h"
@@ -40,6 +41,7 @@
 #include "game/world/HexMap.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/SpyMission.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +77,8 @@ constexpr int kMaxScrollDelta = 100;
 
 CampaignMapScreen::CampaignMapScreen(std::string basePath, bool continueFromSave)
     : basePath_(std::move(basePath)), continueFromSave_(continueFromSave),
-      secondIntroPending_(GameModeSettings::instance()->isHotSeat()), positioningMode_(*this), attackMode_(*this, *this),
+      secondIntroPending_(GameModeSettings::instance()->isHotSeat()), cityMapView_(std::make_unique<CityMapView>()),
+      positioningMode_(*this), attackMode_(*this, *this),
       cityManagementMode_(*this, *this), mergeMode_(*this), peekMode_(*this), splitMode_(*this),
       currentMode_(&defaultMode_), armyInteraction_(*this, *this), cityInteraction_(*this, *this),
       attackPositionInteraction_(*this), actionPositionInteraction_(*this), currentInteraction_(this)
@@ -563,7 +566,8 @@ void CampaignMapScreen::create()
         const int covered = LayersManager::instance()->toPixelsX(panel) - CampaignMenu::kDockedOverlap;
         ownedScroller_->setCoveredRight(uint16_t(std::max(0, covered)));
     }
-    ArmiesManager::instance()->setHexMap(world_.hexMap.get(), ownedScroller_.get());
+    // The scroller made above is the map's camera; the armies ask the map for it.
+    ArmiesManager::instance()->setHexMap(world_.hexMap.get());
     // Battles are fought on the battlegrounds of this map's hexes for as long as the screen lives.
     BattleGroundsManager::instance()->bindMap(world_.hexMap.get());
     setWorld(world_.rules.get(), world_.hexMap.get(), ownedMarkers_.get(), ownedScroller_.get());
@@ -627,7 +631,7 @@ void CampaignMapScreen::enter()
     world_.background->attach();
     for (Army* army : ArmiesManager::instance()->allArmies())
         army->refreshMapSprite();
-    CitiesManager::instance()->createMapSprites();
+    cityMapView_->createMapSprites();
     choosePlayers();
     markers_->setViewer(currentPlayer_);
     sceneBuilt_ = true;
@@ -727,7 +731,7 @@ void CampaignMapScreen::leave()
     resetArmySelection();
     if (ContextMenuManager* menus = ContextMenuManager::existing())
         menus->reset();
-    CitiesManager::instance()->releaseMapSprites();
+    cityMapView_->releaseMapSprites();
     world_.background->detach();
     hexMap_->hideAllVisuals();
     markers_->detach();
@@ -982,7 +986,7 @@ void CampaignMapScreen::onNodeClicked(HexNode* node, bool primary)
         } else if (sameAgain && visible) {
             openSpiedArmy();
         } else if (sameAgain) {
-            if (currentPlayer_->gold() >= kSpyCost)
+            if (canPayForSpying(*currentPlayer_, SpyScope::OneArmy))
                 RUSureDialog::instance()->showCard({.text = message(kSpyConfirmMessage),
                                                     .buttons = RUSureDialogRequest::OkAndCancel,
                                                     .onOk = [this] { onSpyMissionResult(); },
@@ -1026,7 +1030,6 @@ void CampaignMapScreen::openSpyMenu(HexNode& node, Army& army, bool visible)
         return text ? text : L"";
     };
     const bool sandbox = GameModeSettings::instance()->isSandboxMode();
-    const uint16_t gold = currentPlayer_->gold();
     const MapPoint at = node.screenPosition();
     menus->closeAll();
     ContextMenuLevel* level = menus->open(at.x, at.y, ui(35), 1);
@@ -1037,17 +1040,18 @@ void CampaignMapScreen::openSpyMenu(HexNode& node, Army& army, bool visible)
         if (ContextMenuManager* m = ContextMenuManager::existing())
             m->closeAll();
     };
-    const std::wstring oneCost = std::to_wstring(kSpyCost), allCost = std::to_wstring(kSpyAllCost);
+    const std::wstring oneCost = std::to_wstring(spyTerms(SpyScope::OneArmy).cost),
+                       allCost = std::to_wstring(spyTerms(SpyScope::AllArmies).cost);
     if (visible)
         level->addOption(menus->makeOption({.text = ui(15), .choice = peek}));
-    else if (gold >= kSpyCost)
+    else if (canPayForSpying(*currentPlayer_, SpyScope::OneArmy))
         level->addOption(menus->makeOption({.text = ui(72), .secondText = oneCost.c_str(), .choice = spyOne}));
     else
         level->addOption(menus->makeLabel({.text = ui(72), .secondText = oneCost.c_str()}));
     const Player* owner = PlayersManager::instance()->playerByKey(army.owner());
     const bool allKnown = owner && owner->allArmiesKnownTo(currentPlayer_);
     if (!sandbox && !(visible && allKnown)) {
-        if (gold >= kSpyAllCost)
+        if (canPayForSpying(*currentPlayer_, SpyScope::AllArmies))
             level->addOption(menus->makeOption({.text = ui(73), .secondText = allCost.c_str(), .choice = spyAll}));
         else
             level->addOption(menus->makeGreyedOption({.text = ui(73), .secondText = allCost.c_str()}));
@@ -1068,37 +1072,25 @@ void CampaignMapScreen::spyMission(bool allArmies)
     spyTarget_ = nullptr;
     if (!target || !currentPlayer_)
         return;
-    const uint16_t cost = allArmies ? kSpyAllCost : kSpyCost;
-    // The card's OK may come long after the offer: the gold is checked again.
-    if (currentPlayer_->gold() < cost) {
+    const SpyOutcome outcome = sendSpy(*currentPlayer_, allArmies ? SpyScope::AllArmies : SpyScope::OneArmy, target,
+                                       nullptr, Kestra::GameRandom::next);
+    switch (outcome.result) {
+    case SpyOutcome::Result::CannotPay:
         showCard(message(kSpyTooPoorMessage), false, nullptr);
         return;
-    }
-    CitiesManager::instance()->pay(currentPlayer_->tribeKey(), cost);
-    const uint32_t roll = Kestra::GameRandom::next() % 100;
-    if (roll < (allArmies ? 60u : 75u)) {
-        if (allArmies) {
-            if (Player* owner = PlayersManager::instance()->playerByKey(target->owner()))
-                owner->revealArmiesTo(currentPlayer_);
-            if (markers_ && hexMap_)
+    case SpyOutcome::Result::Succeeded:
+        if (markers_ && hexMap_) {
+            if (allArmies)
                 hexMap_->refreshArmyMarkers(*markers_);
-        } else {
-            target->addSpiedBy(currentPlayer_);
-            if (markers_ && hexMap_)
-                if (HexNode* node = hexMap_->nodeAtPos(target->position()))
-                    markers_->refreshMarker(*node);
+            else if (HexNode* node = hexMap_->nodeAtPos(target->position()))
+                markers_->refreshMarker(*node);
         }
         showCard(message(kSpySuccessMessage), false, nullptr);
-    } else {
-        PlayersManager* players = PlayersManager::instance();
-        // A computer whose armies a human spied on holds it against the spy.
-        if (isHuman(currentPlayer_) && players->aiPlayerById(target->ownerIndex()))
-            AIManager::instance()->onSpyCaught(currentPlayer_->id(), target->ownerIndex(), allArmies);
+        break;
+    case SpyOutcome::Result::Caught:
         showCard(message(kSpyCaughtMessage), false, nullptr);
+        break;
     }
-    GameModeSettings* settings = GameModeSettings::instance();
-    if (settings->hasActionLimit())
-        settings->spendAction();
 }
 
 void CampaignMapScreen::openSpiedArmy()
@@ -1438,10 +1430,7 @@ void CampaignMapScreen::writeSave(uint8_t slot)
 
 void CampaignMapScreen::leaveToMenu()
 {
-    // Back over the front-end screens that led here: the two-player screen, the slots and, for a
-    // new campaign, its set-up screen (the stack never pops its bottom screen).
-    const GameModeSettings* settings = GameModeSettings::instance();
-    const bool twoPlayers = settings->campaignMode() == GameModeSettings::kMultiCampaign;
-    const uint8_t screens = uint8_t((twoPlayers ? 3 : 2) + (continueFromSave_ ? 0 : 1));
-    GameStateStack::instance()->pop(screens);
+    // Back over the front-end screens that led here, whichever they were, to the marked main menu.
+    GameStateStack* stack = GameStateStack::instance();
+    stack->popTo(stack->marked());
 }

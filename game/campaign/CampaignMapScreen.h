@@ -25,6 +25,7 @@ class Army;
 class ArmyCommandsImpl;
 class CampaignMapMarkers;
 class CampaignMapPanels;
+class CityMapView;
 class HexMap;
 class HexNode;
 class MapBackground;
@@ -78,6 +79,8 @@ public:
     HexMap* hexMap() const { return hexMap_; }
     MapScroller* scroller() const { return scroller_; }
     CampaignMapMarkers* markers() const { return markers_; }
+    // The cities' figures, made while the scene is built.
+    CityMapView& cityMapView() const { return *cityMapView_; }
     CampaignRules* rules() const { return rules_; }
     // The minimap, the campaign menu and the hover card; null until the campaign is loaded.
     CampaignMapPanels* panels() const { return panels_.get(); }
@@ -173,8 +176,6 @@ public:
     static constexpr float kDragThreshold = 0.07f;
     static constexpr int kEdgeMarginX = 20;
     static constexpr int kEdgeMarginY = 15;
-    static constexpr uint16_t kSpyCost = 75;
-    static constexpr uint16_t kSpyAllCost = 500;
     // Pops down to the main menu.
     void leaveToMenu();
 
@@ -289,6 +290,7 @@ private:
     CampaignWorld world_;
     std::unique_ptr<MapScroller> ownedScroller_;
     std::unique_ptr<CampaignMapMarkers> ownedMarkers_;
+    std::unique_ptr<CityMapView> cityMapView_;
     std::unique_ptr<CampaignMapPanels> panels_;
     std::string loadError_;
     // The card of a save that could not be restored (empty for a campaign file at fault).

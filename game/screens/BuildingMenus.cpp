@@ -4,6 +4,7 @@
 
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
+#include "game/screens/CityStatsController.h"
 #include "game/screens/CityView.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/ContextMenuManager.h"
@@ -12,7 +13,6 @@
 #include "game/world/Building.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
-#include "game/world/CityStatsController.h"
 #include "game/world/Quantity.h"
 
 #include <string>
@@ -76,14 +76,14 @@ Action cardOf(uint8_t id)
 // The city screen's choice panels: kinds 0 and 1 choose a building, 2 to 5 a unit.
 void openChoice(Building* building, uint8_t kind)
 {
-    if (CityStatsController* panels = building->city()->statsController())
+    if (CityStatsController* panels = CityView::of(*building->city()).statsController())
         panels->openChoiceKind(kind);
 }
 // A closed menu takes the choice panels down with it.
 Action hidePanels(const Building* b)
 {
     return [b] {
-        if (CityStatsController* panels = b->city()->statsController())
+        if (CityStatsController* panels = CityView::of(*b->city()).statsController())
             panels->hidePanels();
     };
 }

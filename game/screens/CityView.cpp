@@ -13,7 +13,7 @@
 #include "game/ui/ContextMenuManager.h"
 #include "game/screens/BuildingMenus.h"
 #include "game/ui/RUSureDialog.h"
-#include "game/world/CityStatsController.h"
+#include "game/screens/CityStatsController.h"
 #include "game/world/PlayersManager.h"
 
 #include <map>
@@ -71,18 +71,23 @@ CityView& CityView::of(const City& city)
     return *view;
 }
 
+CityView* CityView::find(const City* city)
+{
+    auto found = views().find(city);
+    return found == views().end() ? nullptr : found->second.get();
+}
+
 CityView::CityView(City& city) : city_(city)
 {
     pictureKinds_.fill(KindNone);
-    city_.setListener(this);
+    city_.addListener(this);
 }
 
 CityView::~CityView()
 {
     releaseInfoShapes();
     releaseCityViewSprites();
-    if (city_.listener() == this)
-        city_.setListener(nullptr);
+    city_.removeListener(this);
 }
 
 void CityView::onCityDestroyed(City& city)
@@ -326,7 +331,7 @@ void CityView::showBuildingCaption(const Building* building, bool withRefund)
 {
     if (!building)
         return;
-    if (CityStatsController* panels = city_.statsController())
+    if (CityStatsController* panels = statsController_)
         panels->showBuildingStats(building, false, withRefund);
     setCaption(orEmpty(TextsManager::instance()->buildingDescription(uint8_t(building->kind()), building->level())));
 }
@@ -335,7 +340,7 @@ void CityView::showUpgradeCaption(const Building* building)
 {
     if (!building)
         return;
-    if (CityStatsController* panels = city_.statsController())
+    if (CityStatsController* panels = statsController_)
         panels->showBuildingStats(building, true, false);
     setCaption(orEmpty(
         TextsManager::instance()->buildingDescription(uint8_t(building->kind()), uint8_t(building->level() + 1))));
@@ -343,7 +348,7 @@ void CityView::showUpgradeCaption(const Building* building)
 
 void CityView::showKindCaption(int kind)
 {
-    if (CityStatsController* panels = city_.statsController())
+    if (CityStatsController* panels = statsController_)
         panels->showBuildingKind(kind);
     if (city_.hasTask())
         hideCaption();
@@ -353,7 +358,7 @@ void CityView::showKindCaption(int kind)
 
 void CityView::showBuildingStats(const Building* building)
 {
-    if (CityStatsController* panels = city_.statsController(); building && panels)
+    if (CityStatsController* panels = statsController_; building && panels)
         panels->showBuildingStats(building, false, false);
 }
 
@@ -361,7 +366,7 @@ void CityView::showTextCaption(uint8_t id) { setCaption(orEmpty(TextsManager::in
 
 void CityView::showUnitCaption(int type)
 {
-    if (CityStatsController* panels = city_.statsController())
+    if (CityStatsController* panels = statsController_)
         panels->showUnitStats(type);
     setCaption(city_.unitCaption(type));
 }
@@ -392,7 +397,7 @@ bool CityView::hoverBuildingAt(float x, float y)
 bool CityView::clickBuildingAt(float x, float y, bool alternative, bool press)
 {
     Building* hit = buildingAt(x, y);
-    CityStatsController* panels = city_.statsController();
+    CityStatsController* panels = statsController_;
     if (!hit) {
         if (panels)
             panels->hidePanels();
@@ -472,7 +477,7 @@ void CityView::demolishChosen()
     if (slot == City::kNoSlot)
         return;
     city_.demolishSlot(slot);
-    if (CityStatsController* panels = city_.statsController())
+    if (CityStatsController* panels = statsController_)
         panels->showSelectedBuilding();
 }
 

@@ -34,11 +34,6 @@ constexpr unsigned kHint = 22;
 constexpr uint8_t kRankLabel = 23;
 constexpr size_t kNumberLength = 32;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 // Design units: horizontally and vertically, and vertically by the horizontal rule.
 float du(float d)
 {

@@ -29,11 +29,6 @@ std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
     return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
 }
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 // Design units a below the line 300 pixels above the view's centre.
 float belowReference(float a)
 {

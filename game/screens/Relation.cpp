@@ -13,11 +13,6 @@
 
 namespace {
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 // The share of the way from -100 to 100.
 float share(float attitude)
 {

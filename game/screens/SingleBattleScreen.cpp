@@ -31,10 +31,6 @@ constexpr uint8_t kMenuSingleBattleAtlas = 41;
 constexpr uint16_t kSlotFrame = 56, kRandomIcon = 34, kButtonFace = 18, kButtonFocus = 19;
 constexpr uint16_t kCheckBox = 7, kCheckHighlight = 9, kTick = 8;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
 using ScreenLayout::dx;
 using ScreenLayout::dy;
 using ScreenLayout::px;

@@ -13,11 +13,6 @@
 
 namespace {
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 float frameDelta()
 {
     const Kestra::Timer* timer = Kestra::getBase()->timer;

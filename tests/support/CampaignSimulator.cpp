@@ -94,7 +94,7 @@ bool CampaignSimulator::open(const std::function<bool()>& loadSave, uint8_t firs
         return false;
     }
     GameModeSettings::instance()->setLoadingSave(false);
-    ArmiesManager::instance()->setHexMap(world_.hexMap.get(), nullptr);
+    ArmiesManager::instance()->setHexMap(world_.hexMap.get());
     screen_->setWorld(world_.rules.get(), world_.hexMap.get(), nullptr, nullptr);
     AIManager::instance()->setCardSink(this);
     Player* first = PlayersManager::instance()->playerById(firstId);

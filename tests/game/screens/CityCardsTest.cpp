@@ -1,5 +1,6 @@
 // The city's question cards: cancelling the task, demolishing a building and repeating a
 // recruitment, each doing its work only on its answer.
+#include "tests/game/ai/AIWorldFixture.h"
 #include "tests/game/world/CitiesFixture.h"
 
 #include "game/screens/BuildingMenus.h"
@@ -13,7 +14,7 @@ using namespace WorldTest;
 
 namespace {
 
-class CityCards : public CitiesFixture {
+class CityCards : private WithTheAI, public CitiesFixture {
 protected:
     void SetUp() override
     {

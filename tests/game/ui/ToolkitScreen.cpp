@@ -29,11 +29,6 @@ namespace {
 using L = ToolkitLayout;
 constexpr uint8_t kWidgetLayer = 0, kListLayer = 1, kUnitLayer = 2;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 float atX(float design)
 {
     return layers().leftEdge() + layers().designX(design);
