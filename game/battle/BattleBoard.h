@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,7 +212,7 @@ private:
     void stopWalkSound();
     // The menu at the hex: the first entry runs performCursorAction, the second (uiText 1) the
     // given action or nothing. Only where the context menus exist.
-    void openHexMenu(const BattleHex& hex, uint32_t firstText, void (*second)(void*));
+    void openHexMenu(const BattleHex& hex, uint32_t firstText, std::function<void()> second);
     static bool contextMenuOpen();
     float missileLift() const;
 

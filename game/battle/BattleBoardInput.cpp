@@ -41,16 +41,6 @@ const wchar_t* uiText(uint32_t id)
     return text ? text : L"";
 }
 
-void runCursorAction(void* board)
-{
-    static_cast<BattleBoard*>(board)->performCursorAction();
-}
-
-void runEndUnitAction(void* board)
-{
-    static_cast<BattleBoard*>(board)->endUnitAction();
-}
-
 }  // namespace
 
 bool BattleBoard::contextMenuOpen()
@@ -69,7 +59,7 @@ void BattleBoard::onMouseClick(int kind, uint8_t side, float x, float y, bool pr
         onSecondaryClick(side, x, y);
 }
 
-void BattleBoard::openHexMenu(const BattleHex& hex, uint32_t firstText, void (*second)(void*))
+void BattleBoard::openHexMenu(const BattleHex& hex, uint32_t firstText, std::function<void()> second)
 {
     ContextMenuManager* menus = ContextMenuManager::existing();
     if (!menus)
@@ -77,8 +67,8 @@ void BattleBoard::openHexMenu(const BattleHex& hex, uint32_t firstText, void (*s
     ContextMenuLevel* level = menus->open(hex.x, hex.y, L"", 1);
     if (!level)
         return;
-    level->addOption(menus->makeOption(uiText(firstText), this, runCursorAction));
-    level->addOption(menus->makeOption(uiText(kCancelText), this, second));
+    level->addOption(menus->makeOption({.text = uiText(firstText), .choice = [this] { performCursorAction(); }}));
+    level->addOption(menus->makeOption({.text = uiText(kCancelText), .choice = std::move(second)}));
     menus->show();
 }
 
@@ -109,7 +99,7 @@ void BattleBoard::onSecondaryClick(uint8_t side, float x, float y)
     } else if (selected && !unit && hex->highlighted) {
         openHexMenu(*hex, kMoveText, nullptr);
     } else if (enemy && unit->meleeTarget && areAdjacent(*sel_.selectedHex(), *hex)) {
-        openHexMenu(*hex, kAttackText, hex->highlighted ? runEndUnitAction : nullptr);
+        openHexMenu(*hex, kAttackText, hex->highlighted ? std::function<void()>([this] { endUnitAction(); }) : nullptr);
     } else if (enemy && unit->rangedTarget) {
         openHexMenu(*hex, kShootText, nullptr);
     } else if (sel_.clickState() == ChoosingTarget && !(unit && unit->meleeTarget)) {
