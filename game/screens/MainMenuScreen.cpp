@@ -17,9 +17,6 @@
 #include "game/screens/SlotSelectionScreen.h"
 #include "game/screens/TutorialsScreen.h"
 
-namespace {
-
-}  // namespace
 
 void MainMenuScreen::create()
 {
