@@ -17,7 +17,6 @@
 #include "game/screens/SlotSelectionScreen.h"
 #include "game/screens/TutorialsScreen.h"
 
-
 void MainMenuScreen::create()
 {
     // Leaving a campaign comes back here.
