@@ -124,8 +124,8 @@ void ArmiesManagementScreen::create()
         firstSnapshot_.push_back(first_ && slot < first_->unitCount() ? first_->units()[slot].get() : nullptr);
         secondSnapshot_.push_back(second_ && slot < second_->unitCount() ? second_->units()[slot].get() : nullptr);
     }
-    firstGrid_ = std::make_unique<UnitList>(first_, firstX_, firstY_);
-    secondGrid_ = std::make_unique<UnitList>(second_, secondX_, secondY_);
+    firstGrid_ = std::make_unique<UnitList>(first_, firstX_, firstY_, &unitRows_);
+    secondGrid_ = std::make_unique<UnitList>(second_, secondX_, secondY_, &unitRows_);
     card_ = std::make_unique<UnitStatsCard>(2, provider_.get());
 }
 
@@ -179,7 +179,7 @@ void ArmiesManagementScreen::enter()
                                atlases->createSprite(AtlasesManager::kInterface, kHoverMarkerFrame), this,
                                unitRowCallback);
     if (placeholder_)
-        placeholder_->setHighlight(true);
+        unitRows_.rowFor(*placeholder_).setHighlight(true);
     firstGrid_->setHovered(0);
     secondGrid_->setHovered(UnitList::kNone);
     if (placement_)
@@ -344,7 +344,7 @@ void ArmiesManagementScreen::handleInput()
         return;
     }
     if (input->rightHeld() && dragged_) {
-        dragged_->placeCentred(ex, ey);
+        unitRows_.rowFor(*dragged_).placeCentred(ex, ey);
         return;
     }
     if (input->rightReleased() && dragged_) {
@@ -356,7 +356,7 @@ void ArmiesManagementScreen::handleInput()
         }
         firstGrid_->clear();
         secondGrid_->clear();
-        dragged->refresh();
+        unitRows_.rowFor(*dragged).refresh();
     }
 }
 
@@ -408,7 +408,7 @@ void ArmiesManagementScreen::showUnitDetails(UnitLite* unit)
 
 void ArmiesManagementScreen::unitRowCallback(void* screen, ListItem* row)
 {
-    static_cast<ArmiesManagementScreen*>(screen)->showUnitDetails(static_cast<UnitLite*>(row));
+    static_cast<ArmiesManagementScreen*>(screen)->showUnitDetails(&static_cast<UnitRow*>(row)->unit());
 }
 
 void ArmiesManagementScreen::showCard(uint8_t message, bool withCancel, void (*okCallback)(void*))
@@ -441,7 +441,9 @@ void ArmiesManagementScreen::dismissSelectedUnit()
     if (isEmptyOrPlaceholder(unit))
         return;
     const uint8_t hovered = focusedHover();
-    unit->clear(grid->layer());
+    if (UnitRow* row = grid->existingRow(*unit))
+        row->removeFromRenderLayer(grid->layer());
+    unit->clear();
     grid->layout();
     army->updateStrength();
     focusedGrid()->setHovered(hovered);
@@ -517,7 +519,7 @@ void ArmiesManagementScreen::finish()
             removePlaceholders(second_);
             handedOver_ = true;
             second_ = nullptr;
-            secondGrid_ = std::make_unique<UnitList>(nullptr, secondX_, secondY_);
+            secondGrid_ = std::make_unique<UnitList>(nullptr, secondX_, secondY_, &unitRows_);
             ownedSecond_->setPosition(origin);
             controller_->enterArmyPositioningMode(std::move(ownedSecond_), origin);
         }

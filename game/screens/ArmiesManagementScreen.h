@@ -6,6 +6,7 @@
 #include "game/campaign/CampaignSubScreens.h"
 #include "game/framework/IGameState.h"
 #include "game/framework/SpritePanel.h"
+#include "game/screens/UnitRow.h"
 
 #include <array>
 #include <cstdint>
@@ -66,6 +67,8 @@ public:
     Army* firstArmy() const { return first_; }
     Army* secondArmy() const { return second_; }
     UnitList* firstGrid() const { return firstGrid_.get(); }
+    // The row either grid shows the unit in, or null.
+    const UnitRow* unitRow(const UnitLite& unit) const { return unitRows_.existing(unit); }
     UnitList* secondGrid() const { return secondGrid_.get(); }
     UnitStatsCard* card() const { return card_.get(); }
     UnitLite* placeholder() const { return placeholder_; }
@@ -103,6 +106,7 @@ private:
     Army* first_;
     Army* second_;
     std::unique_ptr<Army> ownedSecond_;
+    UnitRows unitRows_;  // shared by both grids, so a unit changing sides keeps its row
     std::unique_ptr<UnitList> firstGrid_;
     std::unique_ptr<UnitList> secondGrid_;
     std::vector<UnitLite*> firstSnapshot_;

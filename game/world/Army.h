@@ -1,7 +1,6 @@
 // A campaign army of at most six units, or a city's garrison, with its 14-byte save record.
 #pragma once
 #include "game/framework/Serializable.h"
-#include "game/ui/ListItem.h"
 #include "game/world/Renderable.h"
 #include "game/world/UnitLite.h"
 
@@ -13,7 +12,7 @@
 class Player;
 class SpriteHandle;
 
-class Army : public IListItemCollection, public Renderable, public Serializable {
+class Army : public Renderable, public Serializable {
 public:
     static constexpr uint16_t kRecordSize = 14;
     static constexpr size_t kMaxUnits = 6;
@@ -117,8 +116,6 @@ public:
     // The class of the slowest unit: 100 (movement 255) without real units.
     int slowestUnitClass() const;
 
-    // The army's units as the rows of a unit grid, in unit order (ListRows.cpp).
-    std::vector<ListItem*>& items() override;
     void setName(std::string name) { name_ = std::move(name); }
     // The owner's registry index (255 when the owner has no player).
     uint8_t ownerIndex() const;
@@ -203,7 +200,6 @@ private:
     uint8_t arrivalCounter_ = 0;
     std::vector<std::unique_ptr<UnitLite>> units_;
     std::vector<Player*> spiedBy_;
-    std::vector<ListItem*> unitRows_;
     float strength_ = 0;
     float value_ = 0;
     std::unique_ptr<SpriteHandle> mapSprite_;
