@@ -2,6 +2,10 @@
 // marking, the last columns' territories, the visible window, army walks and jumps.
 #include "tests/game/world/WorldFixture.h"
 
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/world/CampaignPathExplorer.h"
 #include "game/world/MapCamera.h"
 #include "game/world/Renderable.h"
@@ -304,10 +308,10 @@ TEST_F(ArmyMoveTest, AWalkMovesThePointThenTheArmyHexByHexAndEndsItsTurn)
     EXPECT_EQ(node(0, 0).army(), nullptr);
     map->stepArmyMove(60.0f);
     EXPECT_EQ(army->position(), hex(0, 0));
-    EXPECT_FLOAT_EQ(node(0, 0).attachmentOffset(army).x, 0.06f);
+    EXPECT_FLOAT_EQ(map->walkingPoint().x, 0.06f);
     map->stepArmyMove(60.0f);  // the point reaches the next hex and stops there
     EXPECT_EQ(army->position(), hex(0, 0));
-    EXPECT_FLOAT_EQ(node(0, 0).attachmentOffset(army).x, 0.1f);
+    EXPECT_FLOAT_EQ(map->walkingPoint().x, 0.1f);
     map->stepArmyMove(1.0f);   // the next tick moves the army into it
     EXPECT_EQ(army->position(), hex(1, 0));
     EXPECT_EQ(army->attachedNode(), &node(1, 0));
@@ -326,6 +330,50 @@ TEST_F(ArmyMoveTest, AWalkMovesThePointThenTheArmyHexByHexAndEndsItsTurn)
     EXPECT_EQ(ai->hookCalls().armyPlaced, 1u);
     EXPECT_EQ(ai->hookCalls().lastPlacedHexes, (std::vector<uint16_t>{hex(0, 0), hex(1, 0), hex(2, 0)}));
     EXPECT_EQ(ai->readyMask(), AIManager::kReadyMoveEnded);
+}
+
+TEST_F(ArmyMoveTest, AnArmyIsMadeWalkedSplitAndSavedWithNoScreenServiceUp)
+{
+    // No layers, atlases, dialog or menus: an army's life on the map is the world's own business,
+    // and nothing of a screen is made for it.
+    RUSureDialog::destroy();
+    ContextMenuManager::destroy();
+    LayersManager::destroy();
+    AtlasesManager::destroy();
+    Army* army = addArmy(1, hex(0, 0), {0, 1, 2});
+    army->notifyMapChanged();
+    EXPECT_EQ(army->attachedNode(), &node(0, 0));
+    map->moveArmyAlongPath(army, {hex(1, 0)});
+    map->finishArmyMove();
+    EXPECT_EQ(army->position(), hex(1, 0));
+    EXPECT_EQ(army->attachedNode(), &node(1, 0));
+    EXPECT_EQ(node(1, 0).army(), army);
+
+    // Split: its last unit leaves into a new army on the next hex.
+    auto part = std::make_unique<Army>(1, false, 0);
+    part->addUnit(army->removeUnit(army->units().back().get(), false, true), true);
+    Army* split = ArmiesManager::instance()->addArmy(std::move(part), hex(2, 0), true);
+    ASSERT_NE(split, nullptr);
+    army->notifyMapChanged();
+    split->notifyMapChanged();
+    EXPECT_EQ(army->unitCount(), 2u);
+    EXPECT_EQ(split->attachedNode(), &node(2, 0));
+    EXPECT_EQ(node(2, 0).army(), split);
+
+    const std::vector<uint8_t> bytes = split->record();
+    Army::Record record;
+    ASSERT_TRUE(Army::decode(bytes.data(), bytes.size(), record));
+    EXPECT_EQ(record.column, 2);
+    EXPECT_EQ(record.row, 0);
+    EXPECT_EQ(record.units[0].type, 2);
+    EXPECT_EQ(record.units[1].type, UnitLite::kEmptySlot);
+
+    EXPECT_EQ(army->view(), nullptr);
+    EXPECT_EQ(split->view(), nullptr);
+    EXPECT_EQ(RUSureDialog::existing(), nullptr);
+    EXPECT_EQ(ContextMenuManager::existing(), nullptr);
+    EXPECT_EQ(LayersManager::existing(), nullptr);
+    EXPECT_EQ(AtlasesManager::existing(), nullptr);
 }
 
 TEST_F(ArmyMoveTest, AWalkAskedWhileAnotherRunsEndsTheFirstAndIsNotDropped)
