@@ -42,10 +42,10 @@ public:
     void removeFromLayer(uint8_t layer) override;
     void setScreenPosition(float x, float y) override;
     uint8_t renderOrder() const override { return 3; }
-    void showAttackTarget(bool on) override { setAttackHighlight(on); }
 
     void onArmyChanged() override { refreshMapSprite(); }
     void onArmyDestroyed() override;
+    void onAttackTarget(bool on) override { setAttackHighlight(on); }
 
 private:
     explicit ArmyFigure(Army& army);

@@ -7,6 +7,8 @@
 #include "game/ui/ShapeSite.h"
 #include "game/world/UnitLite.h"
 
+#include <utility>
+
 namespace {
 
 constexpr float kUnitRowSize = 60.0f;  // design units, both ways
@@ -43,15 +45,15 @@ bool UnitRow::hasRowPicture() const
 
 void UnitRow::activate()
 {
-    if (rowCallback_)
-        rowCallback_(rowOwner_, this);
+    // From a copy: the callback may take the row away.
+    if (const RowCallback run = rowCallback_)
+        run(this);
 }
 
-void UnitRow::addToRenderLayer(uint8_t layer, void* context, void* owner, RowCallback rowCallback)
+void UnitRow::addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback)
 {
     removeFromRenderLayer(layer);
-    rowOwner_ = owner;
-    rowCallback_ = rowCallback;
+    rowCallback_ = std::move(rowCallback);
     setUnitRowSize(*this);
     if (!hasRowPicture())
         return;

@@ -25,7 +25,7 @@ public:
     UnitLite& unit() const { return *unit_; }
 
     void activate() override;
-    void addToRenderLayer(uint8_t layer, void* context, void* owner, RowCallback rowCallback) override;
+    void addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback) override;
     void removeFromRenderLayer(uint8_t layer) override;
     void layout() override;
     void placeCentred(float x, float y) override;
@@ -45,8 +45,7 @@ private:
     std::unique_ptr<SpriteHandle> portrait_;
     std::unique_ptr<SpriteHandle> menBar_;
     std::unique_ptr<SpriteHandle> badge_;
-    RowCallback rowCallback_ = nullptr;
-    void* rowOwner_ = nullptr;
+    RowCallback rowCallback_;
 };
 
 // One row per unit, made when first asked for: a unit that changes grid keeps its row and the

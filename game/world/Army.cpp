@@ -248,7 +248,7 @@ void Army::notifyMapChanged()
 void Army::showAttackTarget(bool on)
 {
     if (view_)
-        view_->showAttackTarget(on);
+        view_->onAttackTarget(on);
 }
 
 void Army::setViewMaker(ViewMaker maker) { viewMaker = maker; }

@@ -11,6 +11,7 @@ public:
     virtual void onArmyChanged() = 0;
     // The army is being deleted: the view lets go of it (it may delete itself).
     virtual void onArmyDestroyed() = 0;
-    // The army's hex is the target of an attack (on) or no longer is.
-    virtual void showAttackTarget(bool on) = 0;
+    // The army's hex is the target of an attack (on) or no longer is (the node asks the army
+    // standing there, not every object attached to it).
+    virtual void onAttackTarget(bool on) = 0;
 };
