@@ -10,6 +10,7 @@
 #include "game/ai/AIPlayer.h"
 #include "game/battle/BattleGroundsManager.h"
 #include "game/campaign/ArmyCommandsImpl.h"
+#include "game/campaign/ArmyFigure.h"
 #include "game/campaign/BusyStateProgress.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/FinanceReport.h"
@@ -629,8 +630,8 @@ void CampaignMapScreen::enter()
     if (currentMode_)
         currentMode_->onReturn();
     world_.background->attach();
-    for (Army* army : ArmiesManager::instance()->allArmies())
-        army->refreshMapSprite();
+    ArmyFigure::showArmiesOnMap();
+    ArmyFigure::refreshMapSprites();
     cityMapView_->createMapSprites();
     choosePlayers();
     markers_->setViewer(currentPlayer_);

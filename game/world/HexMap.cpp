@@ -9,6 +9,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
+#include "game/world/ArmyView.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/CostAlgorithm.h"
@@ -438,6 +439,7 @@ void HexMap::startAnimatedMove(Army* army, const std::vector<uint16_t>& path)
         return;
     movingArmy_ = army;
     movingNode_ = nodeAtPos(army->position());
+    walkNode_ = nullptr;
     remaining_.assign(path.begin(), path.end());
     if (movingNode_ && movingNode_->army() == army)
         movingNode_->setArmy(nullptr);
@@ -449,6 +451,14 @@ void HexMap::startAnimatedMove(Army* army, const std::vector<uint16_t>& path)
         const MapPoint at = nodeScreenPosition(army->position());
         scroller_->scrollToPoint(at.x, at.y, army, false);
     }
+}
+
+MapPoint HexMap::walkingPoint() const
+{
+    const HexNode* node = movingArmy_ ? movingArmy_->attachedNode() : nullptr;
+    if (!node)
+        return {};
+    return walkNode_ == node ? walkPoint_ : node->mapPoint();
 }
 
 void HexMap::updateArmyMove()
@@ -486,7 +496,7 @@ void HexMap::stepArmyMove(float frameMilliseconds)
     const uint16_t next = remaining_.front();
     const MapPoint target = nodeScreenPosition(next);
     const bool attached = node && army->attachedNode() == node;
-    MapPoint current = attached ? node->attachmentOffset(army) : target;
+    MapPoint current = attached ? (walkNode_ == node ? walkPoint_ : node->mapPoint()) : target;
     if (current == target) {
         movingNode_ = nodeAtPos(next);
         ArmiesManager::instance()->moveArmy(army, next);
@@ -498,7 +508,10 @@ void HexMap::stepArmyMove(float frameMilliseconds)
     const float step = frameMilliseconds * moveSpeed_;
     current.x = approach(current.x, target.x, step);
     current.y = approach(current.y, target.y, step);
-    node->setAttachmentOffset(army, current);
+    walkNode_ = node;
+    walkPoint_ = current;
+    if (ArmyView* view = army->view())
+        node->setAttachmentOffset(view, current);
 }
 
 std::unique_ptr<CostAlgorithm> HexMap::createMovementCostAlg(const Army& army) const

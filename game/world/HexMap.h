@@ -123,6 +123,9 @@ public:
     void finishArmyMove();
     Army* movingArmy() const { return movingArmy_; }
     const std::deque<uint16_t>& remainingPath() const { return remaining_; }
+    // The walking army's point between its hexes (map camera units): its hex's point until it
+    // starts towards the next.
+    MapPoint walkingPoint() const;
     const std::vector<uint16_t>& visitedHexes() const { return visited_; }
 
     // The army's movement costs: its slowest unit class and its owner; the caller owns it.
@@ -151,6 +154,9 @@ private:
     std::unique_ptr<CampaignPathExplorer> explorer_;
     Army* movingArmy_ = nullptr;
     HexNode* movingNode_ = nullptr;
+    // Where the walking army's point stands between the hexes, and the hex it walks from.
+    const HexNode* walkNode_ = nullptr;
+    MapPoint walkPoint_{};
     float moveSpeed_ = kMoveSpeed;
     MapPoint scroll_{0.0f, 0.0f};
     MapPoint windowScroll_{kNoScroll, kNoScroll};

@@ -118,13 +118,13 @@ void HexNode::setSelected(bool selected, bool forAttack)
     tint(*sprite_, kMarkedColour);
     sprite_->setVisible(selected || (flags_ & FlagMarked));
     if (army_)
-        army_->setAttackHighlight(false);
+        army_->showAttackTarget(false);
     for (auto& [object, point] : attachments_)
         object->showAttackTarget(false);
     if (selected && forAttack) {
         tint(*sprite_, kAttackColour);
         if (army_)
-            army_->setAttackHighlight(true);
+            army_->showAttackTarget(true);
         for (auto& [object, point] : attachments_)
             object->showAttackTarget(true);
     } else if (selected) {

@@ -1,5 +1,5 @@
-// What the campaign map draws at a hex: the cities' figures, armies and border pieces attach
-// themselves to the node of their hex, and the node puts them into their render layer and places them.
+// What the campaign map draws at a hex: the cities' and armies' figures and the border pieces are
+// attached to the node of their hex, and the node puts them into their render layer and places them.
 #pragma once
 #include <cstdint>
 

@@ -3,6 +3,10 @@
 // jumps the AI hears of are in tests/game/ai/WorldReportsTest.cpp).
 #include "tests/game/world/WorldKits.h"
 
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/world/CampaignPathExplorer.h"
 #include "game/world/MapCamera.h"
 #include "game/world/Renderable.h"
@@ -273,6 +277,50 @@ TEST_F(HexMapTest, AttachmentsKeepAttachOrderAndLeaveWithTheirObject)
 }
 
 using ArmyMoveTest = ArmyMoveFixture;
+
+TEST_F(ArmyMoveTest, AnArmyIsMadeWalkedSplitAndSavedWithNoScreenServiceUp)
+{
+    // No layers, atlases, dialog or menus: an army's life on the map is the world's own business,
+    // and nothing of a screen is made for it.
+    RUSureDialog::destroy();
+    ContextMenuManager::destroy();
+    LayersManager::destroy();
+    AtlasesManager::destroy();
+    Army* army = addArmy(1, hex(0, 0), {0, 1, 2});
+    army->notifyMapChanged();
+    EXPECT_EQ(army->attachedNode(), &node(0, 0));
+    map->moveArmyAlongPath(army, {hex(1, 0)});
+    map->finishArmyMove();
+    EXPECT_EQ(army->position(), hex(1, 0));
+    EXPECT_EQ(army->attachedNode(), &node(1, 0));
+    EXPECT_EQ(node(1, 0).army(), army);
+
+    // Split: its last unit leaves into a new army on the next hex.
+    auto part = std::make_unique<Army>(1, false, 0);
+    part->addUnit(army->removeUnit(army->units().back().get(), false, true), true);
+    Army* split = ArmiesManager::instance()->addArmy(std::move(part), hex(2, 0), true);
+    ASSERT_NE(split, nullptr);
+    army->notifyMapChanged();
+    split->notifyMapChanged();
+    EXPECT_EQ(army->unitCount(), 2u);
+    EXPECT_EQ(split->attachedNode(), &node(2, 0));
+    EXPECT_EQ(node(2, 0).army(), split);
+
+    const std::vector<uint8_t> bytes = split->record();
+    Army::Record record;
+    ASSERT_TRUE(Army::decode(bytes.data(), bytes.size(), record));
+    EXPECT_EQ(record.column, 2);
+    EXPECT_EQ(record.row, 0);
+    EXPECT_EQ(record.units[0].type, 2);
+    EXPECT_EQ(record.units[1].type, UnitLite::kEmptySlot);
+
+    EXPECT_EQ(army->view(), nullptr);
+    EXPECT_EQ(split->view(), nullptr);
+    EXPECT_EQ(RUSureDialog::existing(), nullptr);
+    EXPECT_EQ(ContextMenuManager::existing(), nullptr);
+    EXPECT_EQ(LayersManager::existing(), nullptr);
+    EXPECT_EQ(AtlasesManager::existing(), nullptr);
+}
 
 TEST_F(ArmyMoveTest, AnEmptyWalkEndsAtTheNextStepWithTheArmyStillOnItsHex)
 {
