@@ -40,15 +40,13 @@ float strengthOf(Army& army)
 
 }  // namespace
 
-void AIManager::initForCampaign(HexMap* map, CampaignRules* rules, MapScroller* scroller,
-                                const std::vector<StrategicPoint>& points)
+void AIManager::initForCampaign(HexMap* map, CampaignRules* rules, const std::vector<StrategicPoint>& points)
 {
     TuningParams::setDefaults();
     // Targets of an earlier campaign go; the computer players size the registries for this one.
     releaseTargetRegistries();
     hexMap_ = map;
     rules_ = rules;
-    scroller_ = scroller;
     setupDone_ = false;
     PlayersManager* players = PlayersManager::instance();
     for (AIPlayer* ai : players->aiPlayers())
@@ -92,7 +90,6 @@ void AIManager::clear()
     pointThreats_.clear();
     worldIdle_ = false;
     hexMap_ = nullptr;
-    scroller_ = nullptr;
     maxPlayerDistance_ = 0;
     maxCityStrength_ = 0.0f;
     hooks_ = HookCalls{};
@@ -502,6 +499,10 @@ public:
     void onArmyRemoved(Army* army) override { AIManager::instance()->onArmyRemoved(army); }
     void onArmyChanged(Army* army) override { AIManager::instance()->onArmyChanged(army); }
     void onArmyUnitsChanged(Army* army) override { AIManager::instance()->onArmyUnitsChanged(army); }
+    void onSpyCaught(uint8_t spy, uint8_t spied, bool wide) override
+    {
+        AIManager::instance()->onSpyCaught(spy, spied, wide);
+    }
 };
 
 PlayersManager::ComputerPlayer makeComputerPlayer(uint8_t id, int tribeKey)

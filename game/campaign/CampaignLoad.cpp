@@ -93,7 +93,7 @@ bool loadCampaignWorld(const std::string& baseName, const CampaignLoadSetup& set
 
     HexMap* map = world.hexMap.get();
     map->setScroller(setup.scroller);
-    armies->setHexMap(map, setup.scroller);
+    armies->setHexMap(map);
     cities->setHexMap(map);
     players->setTurnListener(setup.turnListener);
     world.rules->createParametersProcessor(map);
@@ -108,7 +108,7 @@ bool loadCampaignWorld(const std::string& baseName, const CampaignLoadSetup& set
         return false;
     }
 
-    ai->initForCampaign(map, world.rules.get(), setup.scroller, world.points);
+    ai->initForCampaign(map, world.rules.get(), world.points);
     if (settings->campaignId() == GameData::kQBabylonType)
         patchQBabylonDistances(*map);
 

@@ -13,6 +13,7 @@
 #include "game/campaign/CampaignMapScreenModes.h"
 #include "game/data/Tribes.h"
 #include "game/framework/IGameState.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/TurnListener.h"
 
@@ -176,8 +177,6 @@ public:
     static constexpr float kDragThreshold = 0.07f;
     static constexpr int kEdgeMarginX = 20;
     static constexpr int kEdgeMarginY = 15;
-    static constexpr uint16_t kSpyCost = 75;
-    static constexpr uint16_t kSpyAllCost = 500;
     // Pops down to the main menu.
     void leaveToMenu();
 
@@ -242,7 +241,8 @@ private:
     bool isHuman(const Player* player) const;
     void choosePlayers();
     // OK of the player-choice card: the chosen players become human and the campaign starts.
-    static void playersChosenCallback(void* screen);
+    // The nation card's OK: the chosen humans start the campaign.
+    void playersChosen();
     // The human viewer's marker on every city's and army's hex.
     void refreshHumanMarkers();
     // The turn ends by itself (time or actions used up): everything back to the plain interaction
@@ -261,7 +261,10 @@ private:
     void hideBanner();
     void showAiProgress(const Player* player);
     void focusTurnStart(int tribeKey);
-    void showCard(const std::wstring& text, bool withCancel, void (*ok)(void*), void (*cancel)(void*) = nullptr);
+    void showCard(const std::wstring& text, bool withCancel, RUSureDialogRequest::Callback ok,
+                  RUSureDialogRequest::Callback cancel = nullptr);
+    RUSureDialogRequest::Callback endTurnAnswer();
+    RUSureDialogRequest::Callback leaveAnswer();
     std::wstring message(uint8_t id) const;
     void writeSave(uint8_t slot);
     uint8_t pendingSaveSlot_ = 255;

@@ -50,8 +50,7 @@ std::wstring orEmpty(const wchar_t* text) { return text ? text : L""; }
 void showCard(std::wstring text)
 {
     if (!text.empty())
-        RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::move(text)), RUSureDialogRequest::OkOnly,
-                                           nullptr, nullptr, nullptr, nullptr, false);
+        RUSureDialog::instance()->showCard({.text = std::move(text)});
 }
 
 // The views of the cities asked about, each going with its city. Never freed: a view outlives no
@@ -454,30 +453,31 @@ void CityView::askCancelTask()
     case City::TaskRecruit: id = kCancelRecruit; break;
     default: return;
     }
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(messageText(id)),
-                                       RUSureDialogRequest::OkAndCancel, this, cancelChosen, nullptr, nullptr, false);
+    RUSureDialog::instance()->showCard({.text = messageText(id),
+                                        .buttons = RUSureDialogRequest::OkAndCancel,
+                                        .onOk = [this] { city_.cancelTask(); },
+                                        .owner = this});
 }
-
-void CityView::cancelChosen(void* view) { static_cast<CityView*>(view)->city_.cancelTask(); }
 
 void CityView::askDemolish(const Building* building)
 {
     if (!building || building->city() != &city_)
         return;
     demolishSlot_ = building->slotIndex();
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(messageText(kDemolishMessage)),
-                                       RUSureDialogRequest::OkAndCancel, this, demolishChosen, nullptr, nullptr, false);
+    RUSureDialog::instance()->showCard({.text = messageText(kDemolishMessage),
+                                        .buttons = RUSureDialogRequest::OkAndCancel,
+                                        .onOk = [this] { demolishChosen(); },
+                                        .owner = this});
 }
 
-void CityView::demolishChosen(void* v)
+void CityView::demolishChosen()
 {
-    CityView* view = static_cast<CityView*>(v);
-    const uint8_t slot = view->demolishSlot_;
-    view->demolishSlot_ = City::kNoSlot;
+    const uint8_t slot = demolishSlot_;
+    demolishSlot_ = City::kNoSlot;
     if (slot == City::kNoSlot)
         return;
-    view->city_.demolishSlot(slot);
-    if (CityStatsController* panels = view->statsController_)
+    city_.demolishSlot(slot);
+    if (CityStatsController* panels = statsController_)
         panels->showSelectedBuilding();
 }
 
@@ -493,17 +493,12 @@ void CityView::askRepeatRecruitment()
         request.cancelText = repeat;
     request.okAction = actionCode(InputAction::Enter);
     request.cancelAction = actionCode(InputAction::Escape);
-    request.okUserData = this;
-    request.okCallback = recruitOnce;
-    request.cancelUserData = this;
-    request.cancelCallback = recruitRepeated;
+    request.okCallback = [this] { city_.clearRepeatRecruitment(); };
+    request.cancelCallback = [this] { city_.setRepeatRecruitment(); };
+    request.owner = this;
     request.card = std::make_unique<BasicTextCard>(messageText(kRepeatMessage));
     RUSureDialog::instance()->enqueue(std::move(request), 0);
 }
-
-void CityView::recruitOnce(void* view) { static_cast<CityView*>(view)->city_.clearRepeatRecruitment(); }
-
-void CityView::recruitRepeated(void* view) { static_cast<CityView*>(view)->city_.setRepeatRecruitment(); }
 
 void CityView::orderBuild(int kind, uint8_t slot)
 {

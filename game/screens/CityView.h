@@ -118,10 +118,8 @@ private:
     void releaseWalls();
     // The selection marker over the slot's picture's hit box.
     void placeMarker(uint8_t slot) const;
-    static void cancelChosen(void* view);
-    static void demolishChosen(void* view);
-    static void recruitOnce(void* view);
-    static void recruitRepeated(void* view);
+    // The demolish card's OK: the marked slot's building goes.
+    void demolishChosen();
 
     City& city_;
     CityStatsController* statsController_ = nullptr;

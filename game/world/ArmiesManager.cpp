@@ -267,7 +267,6 @@ void ArmiesManager::clear()
 {
     deleteAllArmies();
     hexMap_ = nullptr;
-    scroller_ = nullptr;
     strengthRanking_.clear();
     rankingSorted_ = false;
 }
@@ -373,10 +372,9 @@ void ArmiesManager::setLastFinishedArmy(int tribeKey, Army* army)
     (first && first->tribeKey() == tribeKey ? lastFinishedFirstHuman_ : lastFinishedOthers_) = army;
 }
 
-void ArmiesManager::setHexMap(HexMap* map, MapCamera* scroller)
+void ArmiesManager::setHexMap(HexMap* map)
 {
     hexMap_ = map;
-    scroller_ = scroller;
     linkArmiesToMap();
 }
 
@@ -420,9 +418,9 @@ void ArmiesManager::moveArmy(Army* army, uint16_t position)
         if (HexNode* node = hexMap_->nodeAtPos(position))
             node->attachRenderable(army);
     }
-    if (scroller_ && hexMap_) {
+    if (MapCamera* camera = hexMap_ ? hexMap_->scroller() : nullptr) {
         const MapPoint at = hexMap_->nodeScreenPosition(position);
-        scroller_->scrollToPoint(at.x, at.y, army, false);
+        camera->scrollToPoint(at.x, at.y, army, false);
     }
 }
 

@@ -13,7 +13,6 @@
 
 class Army;
 class HexMap;
-class MapCamera;
 class Player;
 
 class ArmiesManager : public Kestra::Singleton<ArmiesManager>, public TimedEntity {
@@ -100,8 +99,9 @@ public:
     Army* lastFinishedArmy(int tribeKey) const;
     void setLastFinishedArmy(int tribeKey, Army* army);
 
-    // Links every army to its hex (attached and standing on its node).
-    void setHexMap(HexMap* map, MapCamera* scroller);
+    // Links every army to its hex (attached and standing on its node). A move is shown through
+    // the map's camera (HexMap::scroller), when it has one.
+    void setHexMap(HexMap* map);
     HexMap* hexMap() const { return hexMap_; }
     void linkArmiesToMap();
     // Every army off its node; the map is forgotten.
@@ -149,7 +149,6 @@ private:
     // Owns the armies of the nation lists and the waiting list.
     std::vector<std::unique_ptr<Army>> owned_;
     HexMap* hexMap_ = nullptr;
-    MapCamera* scroller_ = nullptr;
     Army* lastFinishedFirstHuman_ = nullptr;
     Army* lastFinishedOthers_ = nullptr;
     Army* selectedArmy_ = nullptr;

@@ -9,6 +9,7 @@
 #include "game/world/CitiesManager.h"
 #include "game/world/CityListener.h"
 #include "game/world/HexMap.h"
+#include "game/world/OrderActions.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
@@ -427,8 +428,7 @@ void City::startUpgrade(Building& building, bool ai)
         listener.onCityChanged();
         listener.onOrderGiven();
     });
-    if (GameModeSettings::instance()->hasActionLimit())
-        GameModeSettings::instance()->spendAction();
+    chargeOrderAction();
 }
 
 void City::startBuilding(int kind, uint8_t slot, bool ai)
@@ -450,8 +450,7 @@ void City::startBuilding(int kind, uint8_t slot, bool ai)
         listener.onCityChanged();
         listener.onOrderGiven();
     });
-    if (GameModeSettings::instance()->hasActionLimit())
-        GameModeSettings::instance()->spendAction();
+    chargeOrderAction();
 }
 
 void City::payRecruit(int type)
@@ -474,8 +473,8 @@ bool City::startRecruiting(int type, bool repeat, bool ai)
     task_.turnsNeeded = cities->unitCost(this, type).turns;
     setFlag(FlagRepeatRecruit, repeat);
     tell([&](CityListener& listener) { listener.onCityChanged(); });
-    if (!ai && GameModeSettings::instance()->hasActionLimit())
-        GameModeSettings::instance()->spendAction();
+    if (!ai)
+        chargeOrderAction();
     return true;
 }
 

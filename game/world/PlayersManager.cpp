@@ -46,24 +46,35 @@ PlayersManager::PlayersManager()
 {
     players_.reserve(kMaxPlayers);
     computers_.reserve(kMaxPlayers);
+    playersWithAI_.reserve(kMaxPlayers);
     computerPlayers_.reserve(kMaxPlayers);
     humans_.reserve(2);
 }
 
 PlayersManager::~PlayersManager() { clear(); }
 
-AIPlayer* PlayersManager::addPlayer(int tribeKey, bool playable)
+Player* PlayersManager::addPlayer(int tribeKey, bool playable)
 {
-    if (playerByKey(tribeKey) || players_.size() >= kMaxPlayers || !maker_)
+    if (playerByKey(tribeKey) || players_.size() >= kMaxPlayers)
         return nullptr;
-    ComputerPlayer made = maker_(uint8_t(players_.size()), tribeKey);
-    if (!made.player || !made.computer)
-        return nullptr;
-    computerPlayers_.push_back(made.player.get());
+    const uint8_t id = uint8_t(players_.size());
+    ComputerPlayer made;
+    if (maker_) {
+        made = maker_(id, tribeKey);
+        if (!made.player || !made.computer)
+            return nullptr;
+    } else {
+        made.player = std::make_unique<Player>(id, tribeKey);
+    }
+    Player* added = made.player.get();
+    computerPlayers_.push_back(added);
     players_.push_back(std::move(made.player));
     playable_.push_back(playable);
-    computers_.push_back(made.computer);
-    return made.computer;
+    if (made.computer) {
+        computers_.push_back(made.computer);
+        playersWithAI_.push_back(added);
+    }
+    return added;
 }
 
 void PlayersManager::makeHuman(Player* player)
@@ -71,11 +82,7 @@ void PlayersManager::makeHuman(Player* player)
     if (!player || playerById(player->id()) != player || humanIndexOf(player) < humans_.size() ||
         humans_.size() >= 2)
         return;
-    auto computer = std::find(computerPlayers_.begin(), computerPlayers_.end(), player);
-    if (computer != computerPlayers_.end()) {
-        computers_.erase(computers_.begin() + (computer - computerPlayers_.begin()));
-        computerPlayers_.erase(computer);
-    }
+    removeAIPlayer(player);
     humans_.push_back(player);
 }
 
@@ -83,6 +90,7 @@ void PlayersManager::clear()
 {
     humans_.clear();
     computers_.clear();
+    playersWithAI_.clear();
     computerPlayers_.clear();
     playable_.clear();
     players_.clear();
@@ -96,10 +104,12 @@ void PlayersManager::removeAIPlayer(Player* player)
 {
     if (!player)
         return;
-    for (size_t i = computerPlayers_.size(); i-- > 0;)
-        if (computerPlayers_[i]->id() == player->id()) {
+    const uint8_t id = player->id();
+    std::erase_if(computerPlayers_, [id](const Player* listed) { return listed->id() == id; });
+    for (size_t i = playersWithAI_.size(); i-- > 0;)
+        if (playersWithAI_[i]->id() == id) {
             computers_.erase(computers_.begin() + long(i));
-            computerPlayers_.erase(computerPlayers_.begin() + long(i));
+            playersWithAI_.erase(playersWithAI_.begin() + long(i));
         }
 }
 
@@ -152,8 +162,8 @@ uint8_t PlayersManager::armySideOfKey(int tribeKey) const
 
 AIPlayer* PlayersManager::aiPlayerById(uint8_t id) const
 {
-    for (size_t i = 0; i < computerPlayers_.size(); ++i)
-        if (computerPlayers_[i]->id() == id)
+    for (size_t i = 0; i < playersWithAI_.size(); ++i)
+        if (playersWithAI_[i]->id() == id)
             return computers_[i];
     return nullptr;
 }

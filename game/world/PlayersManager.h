@@ -34,14 +34,15 @@ public:
     static constexpr uint8_t kNone = 255;
 
     // What the maker of computer players gives: the player the registry owns and the same object
-    // as the computer player it lists.
+    // as the computer player (its AI part) it lists.
     struct ComputerPlayer {
         std::unique_ptr<Player> player;
         AIPlayer* computer = nullptr;
     };
     using ComputerPlayerMaker = ComputerPlayer (*)(uint8_t id, int tribeKey);
     // The strategic AI registers its maker at the game's start-up (AIManager::observeWorld); it
-    // stays for the process, whatever registry is made after.
+    // stays for the process, whatever registry is made after. With none registered the registry
+    // makes plain players with no AI part, so the world's rules run without the AI.
     static void setComputerPlayerMaker(ComputerPlayerMaker maker) { maker_ = maker; }
     static ComputerPlayerMaker computerPlayerMaker() { return maker_; }
 
@@ -50,10 +51,10 @@ public:
     PlayersManager(const PlayersManager&) = delete;
     PlayersManager& operator=(const PlayersManager&) = delete;
 
-    // Adds a computer player with the next id, made by the registered maker; nothing when the key
-    // is registered already, the registry is full (ids are saved in 4 bits) or no maker is
-    // registered. The new player, or null.
-    AIPlayer* addPlayer(int tribeKey, bool playable);
+    // Adds a computer player with the next id, made by the registered maker (a plain player when
+    // none is registered); nothing when the key is registered already, the registry is full (ids
+    // are saved in 4 bits) or the maker makes nothing. The new player, or null.
+    Player* addPlayer(int tribeKey, bool playable);
     // Moves a registered computer player to the human list (at most two humans).
     void makeHuman(Player* player);
     // Deletes every player and empties the lists; the finance records, the turn listener and
@@ -78,8 +79,10 @@ public:
     AIPlayer* findAIPlayer(const Player* player) const;
 
     const std::vector<Player*>& humanPlayers() const { return humans_; }
+    // The AI parts of the computer players (every one when the AI's maker made them).
     const std::vector<AIPlayer*>& aiPlayers() const { return computers_; }
-    // The same players as aiPlayers, in the same order, as the world's players.
+    // Every computer player in id order: the same players as aiPlayers, in the same order, when
+    // the AI's maker made them.
     const std::vector<Player*>& computerPlayers() const { return computerPlayers_; }
     // Null when the position is not below the number of humans.
     Player* humanAt(uint8_t position) const;
@@ -154,6 +157,8 @@ private:
     std::vector<std::unique_ptr<Player>> players_;
     std::vector<bool> playable_;
     std::vector<AIPlayer*> computers_;
+    // The player each of computers_ is, in the same order (the world cannot look inside an AIPlayer).
+    std::vector<Player*> playersWithAI_;
     std::vector<Player*> computerPlayers_;
     std::vector<Player*> humans_;
     std::map<uint8_t, Finances> finances_;

@@ -68,7 +68,7 @@ CampaignSimulator::~CampaignSimulator()
     base->timer = previousTimer_;
 }
 
-void CampaignSimulator::showCard(const std::wstring& text, int mode, Callback, void*)
+void CampaignSimulator::showCard(const std::wstring& text, int mode, Callback)
 {
     // Nobody answers: an offer's OK is never pressed. Only the latest cards are kept.
     if (cards_.size() >= 256)
@@ -94,7 +94,7 @@ bool CampaignSimulator::open(const std::function<bool()>& loadSave, uint8_t firs
         return false;
     }
     GameModeSettings::instance()->setLoadingSave(false);
-    ArmiesManager::instance()->setHexMap(world_.hexMap.get(), nullptr);
+    ArmiesManager::instance()->setHexMap(world_.hexMap.get());
     screen_->setWorld(world_.rules.get(), world_.hexMap.get(), nullptr, nullptr);
     AIManager::instance()->setCardSink(this);
     Player* first = PlayersManager::instance()->playerById(firstId);

@@ -1,6 +1,6 @@
 // Strategic AI tests' ground: the world fixture with unit values, message and nation texts, a card recorder and draw counting.
 #pragma once
-#include "../world/WorldFixture.h"
+#include "tests/game/ai/AIWorldFixture.h"
 
 #include "engine/core/GameRandom.h"
 #include "game/ai/AIManager.h"
@@ -30,12 +30,8 @@ public:
         std::wstring text;
         int mode;
         Callback ok;
-        void* data;
     };
-    void showCard(const std::wstring& text, int mode, Callback ok, void* data) override
-    {
-        cards.push_back({text, mode, ok, data});
-    }
+    void showCard(const std::wstring& text, int mode, Callback ok) override { cards.push_back({text, mode, ok}); }
     std::vector<Card> cards;
 };
 
@@ -133,7 +129,7 @@ inline std::vector<uint32_t> peekDraws(int n)
     return draws;
 }
 
-class AIFixture : public WorldTest::WorldFixture {
+class AIFixture : public WorldTest::AIWorldFixture {
 protected:
     AIFixture() { startServices(); }
     ~AIFixture() override { AIManager::instance()->setCardSink(nullptr); }
@@ -143,7 +139,7 @@ protected:
     void freshServices()
     {
         map.reset();
-        WorldTest::destroyServices();
+        WorldTest::destroyServicesAndAI();
         startServices();
     }
 

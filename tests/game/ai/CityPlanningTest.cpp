@@ -64,7 +64,7 @@ protected:
     {
         CitiesManager::instance()->indexCities();
         ai().resetRelationTables();
-        ai().initForCampaign(map.get(), &rules, nullptr, {});
+        ai().initForCampaign(map.get(), &rules, {});
         return computer(kComputer);
     }
     static CityBuildPlanner& plannerOf(AIPlayer* player, const City* city)

@@ -18,7 +18,7 @@ protected:
         GameModeSettings::instance()->setCampaignId(9);
     }
     // The set-up of a campaign on the fixture's map; relations start at 0.
-    void startCampaign() { ai().initForCampaign(map.get(), &rules, nullptr, {}); }
+    void startCampaign() { ai().initForCampaign(map.get(), &rules, {}); }
     CampaignRules rules;
 };
 
@@ -121,7 +121,7 @@ TEST_F(Diplomacy, AttacksNeedNeighboursAWarLimitAndNoGracePeriod)
     for (City* city : CitiesManager::instance()->allCities())
         for (uint16_t h : city->territory())
             map->nodeAtPos(h)->setTerritory(city->index());
-    ai().initForCampaign(map.get(), &rules, nullptr, {});
+    ai().initForCampaign(map.get(), &rules, {});
     GameModeSettings::instance()->setDifficulty(2);
     AIPlayer& me = *computer(1);
     me.updateBookkeeping();

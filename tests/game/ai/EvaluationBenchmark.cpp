@@ -25,7 +25,7 @@ struct SixteenNations {
         for (int key = 0; key < 16; ++key)
             PlayersManager::instance()->addPlayer(key, true);
         CitiesManager::instance()->setHexMap(&map);
-        ArmiesManager::instance()->setHexMap(&map, nullptr);
+        ArmiesManager::instance()->setHexMap(&map);
         // Every kind of fighter: melee of various strength, archers with a few volleys.
         UnitStatsTable table;
         for (int type = 0; type < 28; ++type) {

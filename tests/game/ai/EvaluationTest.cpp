@@ -295,7 +295,7 @@ TEST_F(ArmyEvaluation, DefendedPointsLieOnUnfriendlyHumansLand)
     std::vector<StrategicPoint> points;
     for (uint16_t p : {open, blocked, closed, unclaimed})
         points.push_back({humanCity, p});
-    ai().initForCampaign(map.get(), nullptr, nullptr, points);
+    ai().initForCampaign(map.get(), nullptr, points);
     ASSERT_EQ(ai().cityPointLists()[0].size(), 4u);
     for (uint16_t p : {open, blocked, closed})
         humanTerritory(p);

@@ -54,7 +54,7 @@ TEST_F(Planning, AMergeLinksAFreePartnerOrJoinsItsGroupWithinSixUnits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WorldTest::destroyServices();
+        WorldTest::destroyServicesAndAI();
         map.reset();
         addNations(3, {0});
         AIPlayer& me = *computer(1);
@@ -183,7 +183,7 @@ protected:
         std::vector<StrategicPoint> strategic;
         for (uint16_t point : points)
             strategic.push_back({all.front(), point});
-        ai().initForCampaign(map.get(), &rules, nullptr, strategic);
+        ai().initForCampaign(map.get(), &rules, strategic);
         map->allocPointDistances(points.size());
         forEachNode([&](HexNode& node) {
             for (uint16_t point : points)
@@ -225,7 +225,7 @@ TEST_F(PlanningWorld, ACooperativeGameKeepsTheOtherComputerOutOfEveryProposal)
 {
     for (bool cooperative : {false, true}) {
         SCOPED_TRACE(cooperative ? "co-operative" : "free for all");
-        WorldTest::destroyServices();
+        WorldTest::destroyServicesAndAI();
         map.reset();
         build({{0, hex(1, 6)}, {1, hex(1, 1)}, {2, hex(7, 1)}}, {hex(4, 3)});
         GameModeSettings::instance()->setCooperative(cooperative);
@@ -265,7 +265,7 @@ TEST_F(PlanningWorld, ACityListedOncePerArmyNearItGetsOneProposalPerArmy)
     EXPECT_NE(me.proposals().begin()->army, std::next(me.proposals().begin())->army);
 
     // Beyond the strike range nothing lists the city.
-    WorldTest::destroyServices();
+    WorldTest::destroyServicesAndAI();
     map.reset();
     build({{0, hex(1, 6)}, {1, hex(1, 1)}, {2, hex(8, 3)}});
     warReadiness(false);
@@ -289,7 +289,7 @@ TEST_F(PlanningWorld, TheLeadingComputerClaimsAnotherComputersMarkedCity)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WorldTest::destroyServices();
+        WorldTest::destroyServicesAndAI();
         map.reset();
         build({{0, hex(1, 6)}, {1, hex(1, 1)}, {2, hex(9, 2)}});
         warReadiness(false);

@@ -144,7 +144,7 @@ TEST_F(Relations, CardsTellTheHumanOfWarPeaceOffersAndTribute)
     EXPECT_EQ(cards.cards[1].text, L"peace 24 N1");
     EXPECT_EQ(cards.cards[1].mode, 1);
     EXPECT_EQ(ai().pendingOfferFrom(), 1);
-    cards.cards[1].ok(cards.cards[1].data);
+    cards.cards[1].ok();
     EXPECT_EQ(ai().relationState(0, 1), 0);
     EXPECT_EQ(ai().pendingOfferFrom(), AIManager::kNone);
 
@@ -294,7 +294,7 @@ TEST_F(Relations, OpeningRelationsSetNeighboursAndAQuotaAgainstTheHuman)
         for (City* city : CitiesManager::instance()->allCities())
             for (uint16_t h : city->territory())
                 map->nodeAtPos(h)->setTerritory(city->index());
-        AIManager::instance()->initForCampaign(map.get(), nullptr, nullptr, {});
+        AIManager::instance()->initForCampaign(map.get(), nullptr, {});
     };
     build({{0, hex(1, 1), {hex(0, 1), hex(1, 1), hex(2, 1)}},
            {1, hex(4, 1), {hex(3, 1), hex(4, 1)}},
@@ -328,7 +328,7 @@ TEST_F(Relations, WithOneNeighbourTheQuotaIsDrawnFromTheOtherComputers)
     for (City* city : CitiesManager::instance()->allCities())
         for (uint16_t h : city->territory())
             map->nodeAtPos(h)->setTerritory(city->index());
-    ai().initForCampaign(map.get(), nullptr, nullptr, {});
+    ai().initForCampaign(map.get(), nullptr, {});
     for (int seed = 0; seed < 6; ++seed) {
         Kestra::GameRandom::setState(uint16_t(seed * 1231 + 5), 1, uint16_t(seed * 17 + 3), 2);
         ai().randomizeRelations();

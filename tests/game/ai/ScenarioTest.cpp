@@ -69,7 +69,7 @@ protected:
                     for (const City* city : cities->allCities())
                         n->setDistanceToCity(*city, hexPathEstimate(hex(x, y), city->position(), 1));
                 }
-        ai().initForCampaign(map.get(), &rules, nullptr, {});
+        ai().initForCampaign(map.get(), &rules, {});
     }
     static size_t armyCount() { return ArmiesManager::instance()->allArmies().size(); }
 
@@ -326,13 +326,13 @@ class ShippedScenario : public ::testing::Test {
 protected:
     ShippedScenario()
     {
-        WorldTest::destroyServices();
+        WorldTest::destroyServicesAndAI();
         campaign = std::make_unique<ComputerCampaign>();
     }
     ~ShippedScenario() override
     {
         campaign.reset();
-        WorldTest::destroyServices();
+        WorldTest::destroyServicesAndAI();
     }
     std::unique_ptr<ComputerCampaign> campaign;
 };

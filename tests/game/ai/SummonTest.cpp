@@ -105,13 +105,13 @@ TEST_F(Summon, TheNearestPointByTableThenByEstimateAndNeverAPointThatDoesNotExis
     const uint16_t at = hex(5, 0);
 
     // No strategic point at all: the position itself, also for a hex off the map.
-    ai().initForCampaign(map.get(), nullptr, nullptr, {});
+    ai().initForCampaign(map.get(), nullptr, {});
     EXPECT_EQ(me->nearestPoint(at), at);
     EXPECT_EQ(me->nearestPoint(hex(40, 9)), hex(40, 9));
 
     City* city = cityWith(1, hex(0, 0), {});
     const std::vector<StrategicPoint> points = {{city, hex(1, 0)}, {city, hex(9, 0)}, {city, hex(7, 0)}};
-    ai().initForCampaign(map.get(), nullptr, nullptr, points);
+    ai().initForCampaign(map.get(), nullptr, points);
     me = computer(1);
     map->allocPointDistances(points.size());
     HexNode& here = *map->nodeAtPos(at);

@@ -136,7 +136,7 @@ TEST_F(Targets, RegistriesKeepOneTargetPerKeyAndPlayerAndAreSizedPerCampaign)
     addPlayer(3);
     addPlayer(4);
     CitiesManager::instance()->indexCities();
-    AIManager::instance()->initForCampaign(map.get(), nullptr, nullptr, {});
+    AIManager::instance()->initForCampaign(map.get(), nullptr, {});
     EXPECT_EQ(targetRegistrySize(), 5u);
     EXPECT_EQ(targetCount(0), 0u);
     EXPECT_NE(findOrCreateArmyTarget(*army, 4), nullptr);
@@ -203,7 +203,7 @@ TEST_F(Targets, OrdersDependOnWhatStandsWhereTheArmyStops)
         }
         target.reset();
         map.reset();
-        WorldTest::destroyServices();
+        WorldTest::destroyServicesAndAI();
         adoptPlainUnits();
     }
 }

@@ -44,7 +44,7 @@ TEST_F(WorldRecords, ArmiesThreatenAndProtectCitiesByDistance)
     distancesAlongRow(*city);
     Army* own = addArmy(0, hex(11, 0), {0});
     Army* foreign = addArmy(1, hex(11, 0), {0});
-    ai().initForCampaign(map.get(), nullptr, nullptr, {});
+    ai().initForCampaign(map.get(), nullptr, {});
     ASSERT_EQ(own->strength(), 6.0f);
 
     struct Case {
@@ -96,7 +96,7 @@ TEST_F(WorldRecords, EveryGarrisonCountsTowardsTheCitiesNearItFromTheStart)
         city->garrison().addUnit(std::make_unique<UnitLite>(0, 0, 0, 10), true);
         distancesAlongRow(*city);
     }
-    ai().initForCampaign(map.get(), nullptr, nullptr, {});
+    ai().initForCampaign(map.get(), nullptr, {});
     // Each garrison protects the other city, whichever comes first in the list.
     for (auto [city, other] : {std::pair{first, second}, std::pair{second, first}}) {
         SCOPED_TRACE(city == first ? "the first city" : "the second city");
@@ -120,7 +120,7 @@ TEST_F(WorldRecords, PlayerDistancesAndProximityNeverDivideByZero)
     CitiesManager::instance()->indexCities();
     for (City* city : {a, b, c})
         distancesAlongRow(*city);
-    ai().initForCampaign(map.get(), nullptr, nullptr, {});
+    ai().initForCampaign(map.get(), nullptr, {});
     EXPECT_EQ(ai().cityDistance(a->index(), c->index()), 10);
     EXPECT_EQ(ai().cityDistance(c->index(), b->index()), 6);
     EXPECT_EQ(ai().playerDistance(0, 1), 4);
@@ -135,7 +135,7 @@ TEST_F(WorldRecords, PlayerDistancesAndProximityNeverDivideByZero)
     CitiesManager::instance()->transferCity(0, c, false);
     addArmy(1, hex(5, 0), {0});
     addArmy(2, hex(7, 0), {0});
-    ai().initForCampaign(map.get(), nullptr, nullptr, {});
+    ai().initForCampaign(map.get(), nullptr, {});
     EXPECT_EQ(ai().maxPlayerDistance(), 0);
     for (uint8_t other : {1, 2, 3}) {
         const float p = ai().proximity(0, other);
@@ -158,7 +158,7 @@ TEST_F(WorldRecords, PointsServeCitiesNearbyAndCarryTheirThreat)
     const std::vector<StrategicPoint> points = {{city, hex(4, 0)}, {city, hex(6, 0)}, {far, hex(9, 0)}};
     Army* foreign = addArmy(1, hex(11, 0), {0});
     for (int pass = 0; pass < 2; ++pass) {  // a second set-up lists nothing twice
-        ai().initForCampaign(map.get(), nullptr, nullptr, points);
+        ai().initForCampaign(map.get(), nullptr, points);
         EXPECT_EQ(ai().pointCount(), 3u);
         EXPECT_EQ(ai().cityPointLists()[city->index()], (std::vector<uint16_t>{hex(4, 0)}));
         EXPECT_EQ(ai().cityPointLists()[far->index()], (std::vector<uint16_t>{hex(9, 0)}));
@@ -186,7 +186,7 @@ TEST_F(WorldRecords, ACaptureDeclaresWarAndLeavesOnlyTheGarrisonInTheRecord)
         distancesAlongRow(*c);
     Army* visitor = addArmy(2, hex(4, 0), {0});
     addArmy(1, hex(8, 0), {0});  // the loser keeps an army: still alive
-    ai().initForCampaign(map.get(), nullptr, nullptr, {});
+    ai().initForCampaign(map.get(), nullptr, {});
     ASSERT_EQ(ai().cityRecord(theirs)->enemyContributions.count(visitor), 1u);
     EXPECT_EQ(ai().playerDistance(0, 1), 5);
     CitiesManager::instance()->transferCity(0, theirs, true);
@@ -262,7 +262,7 @@ TEST_F(WorldRecords, TheNearestHostileArmyIsAHumansMostDisliked)
     PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(2));
     addCity(0, hex(0, 0));
     CitiesManager::instance()->indexCities();
-    ai().initForCampaign(map.get(), nullptr, nullptr, {});
+    ai().initForCampaign(map.get(), nullptr, {});
     addArmy(3, hex(4, 0), {0});  // a computer's: never
     Army* near = addArmy(1, hex(5, 0), {0});
     Army* hated = addArmy(2, hex(7, 0), {0});

@@ -26,7 +26,7 @@ static void ArmySelection(benchmark::State& state)
     LayersManager::instance()->createCamera();
     HexMap map(63, 63, {76.0f, 66.0f, -512.0f, -384.0f, 1024.0f, 768.0f});
     CitiesManager::instance()->setHexMap(&map);
-    ArmiesManager::instance()->setHexMap(&map, nullptr);
+    ArmiesManager::instance()->setHexMap(&map);
     for (int key = 0; key < 4; ++key)
         PlayersManager::instance()->addPlayer(key, true);
     AIManager::instance()->resetRelationTables();

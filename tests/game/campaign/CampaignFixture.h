@@ -12,14 +12,14 @@
 #include "game/framework/SavesManager.h"
 #include "game/saves/CampaignSaves.h"
 #include "tests/game/framework/PresentationFixture.h"
-#include "tests/game/world/WorldFixture.h"
+#include "tests/game/ai/AIWorldFixture.h"
 
 #include <initializer_list>
 #include <memory>
 
 namespace CampaignTest {
 
-class CampaignFixture : public WorldTest::WorldFixture {
+class CampaignFixture : public WorldTest::AIWorldFixture {
 protected:
     CampaignFixture()
     {

@@ -20,7 +20,7 @@
 #include "game/ui/BasicTextCard.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignWindowKit.h"
-#include "tests/game/world/WorldFixture.h"
+#include "tests/game/ai/AIWorldFixture.h"
 #include "game/framework/TextsManager.h"
 #include "game/data/TextCatalogue.h"
 #include "tests/support/DiskFaults.h"
@@ -62,7 +62,7 @@ std::array<std::array<int, 3>, 7> kindColours()
 // of a lake where the hex is closed).
 void expectEachHexShowsItsTerrain(uint8_t type, int nation, const std::string& screenshot)
 {
-    WorldTest::destroyServices();
+    WorldTest::destroyServicesAndAI();
     TestSupport::Screen window;
     ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
     useBuiltArchives(window);
@@ -146,7 +146,7 @@ TEST(CampaignMapScreen, RiseOfAssyriaShowsEachHexsTerrainUnderIt)
 
 TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputers)
 {
-    WorldTest::destroyServices();
+    WorldTest::destroyServicesAndAI();
     TestSupport::Screen window;
     ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
     useBuiltArchives(window);
@@ -212,7 +212,7 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
     screen.confirmEndTurn();
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().back();
     EXPECT_EQ(static_cast<const BasicTextCard&>(*card.card).text(), L"End Turn?");
-    card.okCallback(card.okUserData);
+    card.okCallback();
     frames(1).savePng("screenshots/campaign-map-computers-turn.png");
     EXPECT_EQ(screen.bannerText(), L"Processing AI (1/2)...");
     EXPECT_TRUE(GameStateStack::instance()->inputLocked());
@@ -265,7 +265,7 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
 
 TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
 {
-    WorldTest::destroyServices();
+    WorldTest::destroyServicesAndAI();
     TestSupport::Screen window;
     ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
     useBuiltArchives(window);
@@ -352,7 +352,7 @@ TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
     const RUSureDialogRequest& endTurn = RUSureDialog::instance()->requests().back();
     {
         TestSupport::FileSizeLimit full(0);
-        endTurn.okCallback(endTurn.okUserData);
+        endTurn.okCallback();
         for (int i = 0; i < 10 && lastCard() != failed; ++i)
             frames(1);
     }

@@ -24,7 +24,7 @@
 #include "game/ui/BasicTextCard.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignWindowKit.h"
-#include "tests/game/world/WorldFixture.h"
+#include "tests/game/ai/AIWorldFixture.h"
 #include "tests/support/FigureIcons.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
@@ -56,7 +56,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     EXPECT_EQ(CampaignMenu::treasuryText(65535, 65535, -32768), L"65535/65535\n   -327");
     EXPECT_EQ(NodeInfoUnitSlot::barPixels(5), 16.5f);
 
-    WorldTest::destroyServices();
+    WorldTest::destroyServicesAndAI();
     TestSupport::Screen window;
     ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
     useBuiltArchives(window);
@@ -253,7 +253,7 @@ TEST(CampaignPanelsScreen, TheStatusFiguresStandBesideTheirIconsAtBothHeights)
     TestSupport::LogCapture log;
     for (int height : {768, 600}) {
         SCOPED_TRACE(height);
-        WorldTest::destroyServices();
+        WorldTest::destroyServicesAndAI();
         useBuiltArchives(window);
         window.renderer().setDisplayMode(1024, height, false);
         LayersManager::instance()->createCamera();
@@ -305,7 +305,7 @@ TEST(CampaignPanelsScreen, TheHotSeatCardsNationListsStandApartInsideTheCardAtBo
     TestSupport::LogCapture log;
     for (int height : {768, 600}) {
         SCOPED_TRACE(height);
-        WorldTest::destroyServices();
+        WorldTest::destroyServicesAndAI();
         useBuiltArchives(window);
         window.renderer().setDisplayMode(1024, height, false);
         LayersManager::instance()->createCamera();

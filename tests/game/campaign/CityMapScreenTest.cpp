@@ -24,7 +24,7 @@
 #include "game/world/HexMap.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignWindowKit.h"
-#include "tests/game/world/WorldFixture.h"
+#include "tests/game/ai/AIWorldFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 #include "tests/support/SdlEvents.h"
@@ -50,7 +50,7 @@ protected:
         ScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        WorldTest::destroyServices();
+        WorldTest::destroyServicesAndAI();
         useBuiltArchives(screen());
         LayersManager::instance()->createCamera();
         game = std::make_unique<Game>();

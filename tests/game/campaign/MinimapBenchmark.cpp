@@ -25,7 +25,7 @@ static void MinimapUpdate(benchmark::State& state)
     LayersManager::instance()->createLayers(9);
     HexMap map(63, 63, {76.0f, 66.0f, -512.0f, -384.0f, 1024.0f, 768.0f});
     CitiesManager::instance()->setHexMap(&map);
-    ArmiesManager::instance()->setHexMap(&map, nullptr);
+    ArmiesManager::instance()->setHexMap(&map);
     for (int key = 0; key < 4; ++key)
         PlayersManager::instance()->addPlayer(key, true);
     for (int i = 0; i < 28; ++i) {

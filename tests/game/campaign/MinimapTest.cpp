@@ -206,7 +206,7 @@ TEST_F(MinimapTest, TheDiplomacyPresentationFramesThePictureAndColoursOnlyTheVie
         const float w = minimap->pictureWidth() * minimap->scaleX(), h = minimap->pictureHeight() * minimap->scaleY();
         EXPECT_NEAR(c.first == 21 ? h : w, c.first == 21 ? layers().toCameraY(170) : layers().toCameraX(247), 1e-4f);
         minimap.reset();
-        WorldTest::destroyServices();
+        WorldTest::destroyServicesAndAI();
         layers().clearLayers();
     }
 }

@@ -1,5 +1,6 @@
 // The buildings' context menus: which rows they offer, greyed or choosable, with their details,
 // and the cards greyed rows explain with.
+#include "tests/game/ai/AIWorldFixture.h"
 #include "tests/game/world/CitiesFixture.h"
 
 #include "game/screens/BuildingMenus.h"
@@ -36,7 +37,7 @@ struct RecordingPanels : CityStatsController {
     int hidden = 0;
 };
 
-class CityMenus : public CitiesFixture {
+class CityMenus : private WithTheAI, public CitiesFixture {
 protected:
     ~CityMenus() override { ContextMenuManager::destroy(); }
     static ContextMenuLevel& top() { return *ContextMenuManager::instance()->topLevel(); }

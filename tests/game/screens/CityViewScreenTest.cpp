@@ -17,6 +17,7 @@
 #include "game/screens/CityView.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/screens/CityStatsController.h"
+#include "tests/game/ai/AIWorldFixture.h"
 #include "tests/game/world/CitiesFixture.h"
 #include "tests/support/Screen.h"
 #include "tests/support/TempFolder.h"
@@ -96,7 +97,7 @@ struct RecordingPanels : CityStatsController {
     std::vector<uint8_t> docked;
 };
 
-class CityViewScreen : public CitiesFixture {
+class CityViewScreen : private WithTheAI, public CitiesFixture {
 protected:
     void SetUp() override
     {
@@ -337,7 +338,7 @@ TEST_F(CityViewScreen, ThePointerSelectsHigherSlotsFirstAndClicksOpenMenusOrPuls
     // The Fortification demolished on the card's OK: the walls go and a free slot stands there.
     CityView::of(*city).askDemolish(city->buildingInSlot(2));
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().back();
-    card.okCallback(card.okUserData);
+    card.okCallback();
     EXPECT_TRUE(city->buildingInSlot(2)->isEmptySlot());
     EXPECT_EQ(CityView::of(*city).wallSprite(0), nullptr);
     frame = shoot();

@@ -1,15 +1,9 @@
-// Armies and units without a window: the unit-type rules, the army's 14-byte record, movement,
-// refills and battle units, and the registry's quotas, names, cycling, turns and moves.
-#include "game/battle/ArmyBattleUnits.h"
-#include "tests/game/world/WorldFixture.h"
+// Armies and units without a window: the unit-type rules, the army's 14-byte record, movement and
+// the map figure, and the registry's quotas, strength ranking and moves (what the AI hears of
+// armies is in tests/game/ai/WorldReportsTest.cpp, their battle units in tests/game/battle).
+#include "tests/game/world/WorldKits.h"
 
 #include "engine/core/GameRandom.h"
-#include "game/ai/AIPlayer.h"
-#include "game/battle/BattleUnit.h"
-#include "game/world/HexNode.h"
-#include "game/world/MapCamera.h"
-#include "game/world/MapOverlay.h"
-#include "game/world/WorldObserver.h"
 #include "tests/game/framework/RecordBits.h"
 
 #include <set>
@@ -18,28 +12,6 @@
 using namespace WorldTest;
 
 namespace {
-
-// Every type: value (melee attack) 1 unless set, no ranged attack.
-UnitStatsTable unitTable(std::map<int, UnitTypeStats> overrides = {})
-{
-    UnitStatsTable table;
-    for (int type = 0; type < 28; ++type) {
-        UnitTypeStats row;
-        row.unitClass = ArmiesManager::unitClassOfType(type);
-        row.movement = 3;
-        row.meleeAttack = 1;
-        table[type] = overrides.count(type) ? overrides[type] : row;
-    }
-    return table;
-}
-
-void adoptUnits(std::map<int, UnitTypeStats> overrides = {})
-{
-    std::map<int, std::vector<Army*>> nations;
-    for (int key = 0; key < 44; ++key)
-        nations[key];
-    ArmiesManager::instance()->adoptLoaded(std::move(nations), unitTable(std::move(overrides)));
-}
 
 std::vector<uint8_t> written(Army& army)
 {
@@ -63,31 +35,7 @@ std::vector<uint8_t> record(const RecordFields& a)
     return r.bytes();
 }
 
-struct Types {
-    std::vector<int> types;
-    std::vector<std::pair<int, uint8_t>> unitsOf(const Army& army) const
-    {
-        std::vector<std::pair<int, uint8_t>> out;
-        for (const auto& u : army.units())
-            out.push_back({u->type, u->men});
-        return out;
-    }
-};
-
-class ArmiesTest : public WorldFixture {
-protected:
-    ArmiesTest() { adoptUnits(); }
-
-    // Keys 1, 2 and 3 get ids 0, 1 and 2; key 1 (and key 2 when asked) plays as a human.
-    void registerPlayers(bool twoHumans = false)
-    {
-        for (int key : {1, 2, 3})
-            addPlayer(key);
-        PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(1));
-        if (twoHumans)
-            PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(2));
-    }
-};
+using ArmiesTest = ArmiesFixture;
 
 TEST(UnitTypes, EveryTypeHasItsClassGradeMovementAndNations)
 {
@@ -339,72 +287,10 @@ TEST_F(ArmiesTest, MovementAndTheMapFigureFollowTheUnitClasses)
     }
 }
 
-TEST_F(ArmiesTest, UnitsComeAndGoAndArmiesRefillAndFinishTheirTurns)
-{
-    registerPlayers();
-    CitiesManager::instance()->adoptTables({}, {}, {{1, {30, 1, 2}}, {13, {75, 1, 3}}, {22, {110, 2, 4}}});
-    GameModeSettings::instance()->setDifficulty(0);  // easy: the upkeep is still the row's gold
-
-    Army* army = addArmy(1, hex(2, 2), {1, 13, 22});
-    army->units()[0]->men = 4;
-    army->units()[1]->men = 1;
-    EXPECT_EQ(army->missingMen(), 6u + 9u);
-    EXPECT_EQ(army->upkeep(), 30 + 75 + 110);
-    army->loseOneManPerUnit();
-    EXPECT_EQ(Types{}.unitsOf(*army), (std::vector<std::pair<int, uint8_t>>{{1, 3}, {13, 1}, {22, 9}}));
-
-    army->refill(false);
-    EXPECT_EQ(army->missingMen(), 0u);
-    EXPECT_TRUE(army->flags() & Army::FlagRefilled);
-    EXPECT_EQ(army->movementLeft(), 0);
-    EXPECT_FALSE(army->canMove());
-    army->refill(true);
-    EXPECT_FALSE(army->flags() & Army::FlagRefilled);
-    EXPECT_EQ(army->movementLeft(), 8);
-
-    // Six at most: a seventh is refused (and deleted); a unit taken out is handed back or deleted.
-    const unsigned before = AIManager::instance()->hookCalls().armyUnitsChanged;
-    EXPECT_TRUE(army->addUnit(std::make_unique<UnitLite>(1, 2, 0, 10), false));
-    EXPECT_EQ(AIManager::instance()->hookCalls().armyUnitsChanged, before + 1);
-    EXPECT_TRUE(army->addUnit(std::make_unique<UnitLite>(1, 2, 0, 10), true));
-    EXPECT_TRUE(army->addUnit(std::make_unique<UnitLite>(1, 2, 0, 10), true));
-    EXPECT_FALSE(army->addUnit(std::make_unique<UnitLite>(1, 2, 0, 10), true));
-    EXPECT_EQ(army->unitCount(), 6u);
-    EXPECT_EQ(army->movementAllowance(), 6);
-    UnitLite* slow = army->units()[3].get();
-    std::unique_ptr<UnitLite> taken = army->removeUnit(slow, false, false);
-    EXPECT_EQ(taken.get(), slow);
-    EXPECT_EQ(army->unitCount(), 5u);
-    EXPECT_EQ(army->removeUnit(slow, true, true), nullptr);  // not in the army: nothing
-    EXPECT_EQ(army->unitCount(), 5u);
-    EXPECT_EQ(army->removeUnit(army->units()[3].get(), true, false), nullptr);
-    EXPECT_EQ(army->movementAllowance(), 6);
-    EXPECT_EQ(army->releaseUnits().size(), 4u);
-    EXPECT_EQ(army->unitCount(), 0u);
-
-    // Placeholders alone never move, whatever their allowance.
-    Army* placeholders = addArmy(2, hex(3, 3), {30, 30});
-    placeholders->startTurn();
-    EXPECT_EQ(placeholders->movementLeft(), 255);
-    EXPECT_FALSE(placeholders->hasRealUnits());
-    EXPECT_FALSE(placeholders->canMove());
-
-    // Finishing marks the human's last finished army only.
-    Army* mine = addArmy(1, hex(4, 4), {1});
-    Army* theirs = addArmy(3, hex(5, 4), {1});
-    mine->finishTurn();
-    theirs->finishTurn();
-    EXPECT_FALSE(mine->canMove());
-    EXPECT_EQ(ArmiesManager::instance()->lastFinishedArmy(1), mine);
-    EXPECT_EQ(ArmiesManager::instance()->lastFinishedArmy(3), nullptr);
-    ArmiesManager::instance()->removeArmy(mine);
-    EXPECT_EQ(ArmiesManager::instance()->lastFinishedArmy(1), nullptr);
-}
-
 TEST_F(ArmiesTest, AUnitsCopyShowsNothingOfTheOriginalsRow)
 {
     UnitLite unit(1, 1, 0, 6);
-    unit.addToRenderLayer(0, nullptr, nullptr, nullptr);
+    unit.addToRenderLayer(0, nullptr, nullptr);
     ASSERT_NE(unit.badge(), nullptr);
     ASSERT_NE(unit.menBar(), nullptr);
     {
@@ -419,41 +305,6 @@ TEST_F(ArmiesTest, AUnitsCopyShowsNothingOfTheOriginalsRow)
     EXPECT_EQ(unit.badge(), nullptr);
     EXPECT_EQ(unit.type, UnitLite::kEmptySlot);
     EXPECT_EQ(unit.owner, UnitLite::kNobody);
-}
-
-TEST_F(ArmiesTest, AGarrisonFightsWithItsCitysBonusesAndAFieldArmyWithout)
-{
-    registerPlayers();
-    makeMap(6, 6);
-    std::array<City::Slot, City::kSlotCount> slots;
-    slots[0] = {0, 0};
-    slots[1] = {City::kFortification, 2};
-    City* city = CitiesManager::instance()->addCity(1, std::make_unique<City>("Fort", 1, slots, std::vector<uint16_t>{}),
-                                                    hex(2, 2));
-    // Class 0 (type 1), class 2 (type 16), class 4 (type 22) at 10, 10 and 7 men.
-    for (auto [type, men] : {std::pair{1, 10}, {16, 10}, {22, 7}})
-        city->garrison().addUnit(std::make_unique<UnitLite>(1, type, 0, uint8_t(men)), true);
-    std::vector<std::unique_ptr<BattleUnit>> units = createBattleUnits(city->garrison());
-    ASSERT_EQ(units.size(), 3u);
-    EXPECT_EQ(units[0]->men, 14);
-    EXPECT_EQ(units[0]->defence, 0 + 2);
-    EXPECT_EQ(units[0]->attackVsFoot, 1 + 1);
-    EXPECT_EQ(units[1]->men, 10);
-    EXPECT_EQ(units[1]->attackVsFoot, 1);  // classes 2 and 3 get only the bonus for all
-    EXPECT_EQ(units[2]->men, 11);
-    EXPECT_EQ(units[0]->source, city->garrison().units()[0].get());
-    EXPECT_EQ(units[2]->unitClass, 4);
-
-    // Without a Fortification the start bonus is 1; a field army on the same hex gets nothing.
-    City* open = addCity(2, hex(4, 4));
-    open->garrison().addUnit(std::make_unique<UnitLite>(2, 1, 0, 10), true);
-    EXPECT_EQ(createBattleUnits(open->garrison())[0]->men, 11);
-    Army field(1, false, 0);
-    field.addUnit(std::make_unique<UnitLite>(1, 1, 0, 10), true);
-    field.setPosition(hex(2, 2));
-    const auto fieldUnits = createBattleUnits(field);
-    EXPECT_EQ(fieldUnits[0]->men, 10);
-    EXPECT_EQ(fieldUnits[0]->defence, 0);
 }
 
 TEST_F(ArmiesTest, QuotasKeepRoomForNationsWithCitiesButNoArmy)
@@ -489,15 +340,6 @@ TEST_F(ArmiesTest, QuotasKeepRoomForNationsWithCitiesButNoArmy)
     }
 }
 
-class RecordingMarkers : public MapOverlay {
-public:
-    void addMarker(HexNode&) override {}
-    void removeMarker(HexNode&) override {}
-    void refreshMarker(HexNode& node) override { refreshed.push_back(node.position()); }
-    void animate() override {}
-    std::vector<uint16_t> refreshed;
-};
-
 class RecordingScroller : public MapCamera {
 public:
     void scrollToPoint(float x, float y, Army* army, bool) override { targets.push_back({x, y, army}); }
@@ -507,59 +349,6 @@ public:
     };
     std::vector<Target> targets;
 };
-
-TEST_F(ArmiesTest, TheRegistryNamesFindsCyclesAndRestoresArmies)
-{
-    registerPlayers();
-    makeMap(8, 6);
-    ArmiesManager* armies = ArmiesManager::instance();
-    Army* a = addArmy(1, hex(1, 1), {1});
-    Army* b = addArmy(1, hex(2, 1), {1});
-    Army* c = addArmy(1, hex(3, 1), {1});
-    Army* other = addArmy(3, hex(3, 1), {1});
-    EXPECT_EQ(b->name(), "2nd ");
-    EXPECT_EQ(armies->armyAt(hex(3, 1), 3), other);
-    EXPECT_EQ(armies->armyAt(hex(3, 1), 1), c);
-    EXPECT_EQ(armies->armyAt(hex(3, 1), 2), c);  // no army of nation 2 there: any
-    EXPECT_EQ(armies->armyAt(hex(3, 1), ArmiesManager::kAnyOwner), c);
-    EXPECT_EQ(armies->armyAt(hex(6, 1), 1), nullptr);
-
-    // Cycling: from no selection the first; forward skips armies that cannot move; backward wraps.
-    Player* human = PlayersManager::instance()->playerByKey(1);
-    EXPECT_EQ(armies->cycleArmy(human, true), a);
-    b->finishTurn();
-    EXPECT_EQ(armies->cycleArmy(human, true), c);
-    EXPECT_EQ(armies->cycleArmy(human, true), a);
-    EXPECT_EQ(armies->cycleArmy(human, false), c);
-    EXPECT_EQ(armies->cycleArmy(human, false), b);
-    a->finishTurn();
-    c->finishTurn();
-    EXPECT_EQ(armies->cycleArmy(human, true), nullptr);
-    EXPECT_EQ(armies->selectedArmy(), nullptr);
-    EXPECT_EQ(armies->firstArmyOf(human, true), nullptr);
-    EXPECT_EQ(armies->firstArmyOf(human, false), a);
-
-    // Only the nation whose turn ended gets its movement back; each army's marker is renewed.
-    RecordingMarkers markers;
-    map->setOverlay(&markers);
-    other->finishTurn();
-    armies->processTurn(1);
-    EXPECT_TRUE(a->canMove() && b->canMove() && c->canMove());
-    EXPECT_FALSE(other->canMove());
-    EXPECT_EQ(markers.refreshed, (std::vector<uint16_t>{hex(1, 1), hex(2, 1), hex(3, 1)}));
-    EXPECT_FALSE(armies->isStrengthRankingSorted());
-    map->setOverlay(nullptr);
-
-    // Removing the middle army renames the last and clears the selection.
-    armies->setSelectedArmy(b);
-    const unsigned removedBefore = AIManager::instance()->hookCalls().armyRemoved;
-    armies->removeArmy(b);
-    EXPECT_EQ(armies->selectedArmy(), nullptr);
-    EXPECT_EQ(c->name(), "2nd ");
-    EXPECT_EQ(armies->armiesOf(1), (std::vector<Army*>{a, c}));
-    EXPECT_EQ(node(2, 1).army(), nullptr);
-    EXPECT_EQ(AIManager::instance()->hookCalls().armyRemoved, removedBefore + 1);
-}
 
 TEST_F(ArmiesTest, PlayersRankByTheirArmiesStrengthTiesInRegistryOrder)
 {
@@ -591,7 +380,7 @@ TEST_F(ArmiesTest, AMovePaysTheHexsCostMovesTheFigureAndTellsTheCamera)
     makeMap(8, 6);
     RecordingScroller scroller;
     ArmiesManager* armies = ArmiesManager::instance();
-    armies->setHexMap(map.get(), &scroller);
+    map->setScroller(&scroller);
     node(3, 2).setTerrain(1);  // 3 points for class 0
     Army* army = addArmy(1, hex(2, 2), {1});
     army->spendMovement(6);
@@ -607,103 +396,6 @@ TEST_F(ArmiesTest, AMovePaysTheHexsCostMovesTheFigureAndTellsTheCamera)
     army->startTurn();
     armies->moveArmy(army, hex(4, 2));  // terrain 0: 2 points
     EXPECT_EQ(army->movementLeft(), 6);
-}
-
-TEST_F(ArmiesTest, ArrivingArmiesStandOnAFreeOpenHexOfTheMap)
-{
-    registerPlayers();
-    makeMap(4, 3);
-    GameModeSettings::Slot slot;
-    slot.record.sandbox = true;
-    GameModeSettings::instance()->setSlot(0, slot);
-    GameModeSettings::instance()->loadSlot(0, false);
-    ArmiesManager* armies = ArmiesManager::instance();
-    Kestra::GameRandom::seed(7);
-
-    // Every hex but (3, 2) is taken, closed or impassable; the waiting army sits on (0, 0).
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) {
-            if ((x == 3 && y == 2) || !map->nodeAt(x, y))
-                continue;
-            if ((x + y) % 3 == 0)
-                addArmy(2, hex(x, y), {1});
-            else if ((x + y) % 3 == 1)
-                node(x, y).setFlag(HexNode::FlagClosed, true);
-            else
-                node(x, y).setTerrain(6);
-        }
-    auto waiting = std::make_unique<Army>(1, false, 2);
-    waiting->addUnit(std::make_unique<UnitLite>(1, 1, 0, 10), true);
-    Army* late = armies->addArmy(std::move(waiting), hex(0, 0));
-    EXPECT_EQ(armies->waitingArmies(), std::vector<Army*>{late});
-    const unsigned created = AIManager::instance()->hookCalls().armyCreated;
-    armies->processTurn(1);
-    EXPECT_EQ(armies->waitingArmies().size(), 1u);  // one turn of two
-    armies->processTurn(1);
-    EXPECT_TRUE(armies->waitingArmies().empty());
-    EXPECT_EQ(late->position(), hex(3, 2));
-    EXPECT_EQ(node(3, 2).army(), late);
-    EXPECT_EQ(AIManager::instance()->hookCalls().armyCreated, created + 1);
-
-    // With no hex left the arrived army waits; removing it deletes it and tells the AI.
-    auto another = std::make_unique<Army>(1, false, 1);
-    another->addUnit(std::make_unique<UnitLite>(1, 1, 0, 10), true);
-    Army* stuck = armies->addArmy(std::move(another), hex(1, 1));
-    armies->processTurn(1);
-    EXPECT_EQ(armies->waitingArmies(), std::vector<Army*>{stuck});
-    const unsigned removed = AIManager::instance()->hookCalls().armyRemoved;
-    armies->removeArmy(stuck);
-    EXPECT_TRUE(armies->waitingArmies().empty());
-    EXPECT_EQ(AIManager::instance()->hookCalls().armyRemoved, removed + 1);
-}
-
-// Stands in for the AI: what the world reports, in order.
-class RecordingObserver : public WorldObserver {
-public:
-    RecordingObserver() : previous_(current()) { setCurrent(this); }
-    ~RecordingObserver() override { setCurrent(previous_); }
-    void onArmyPlaced(Army*, const std::vector<uint16_t>& hexes) override
-    {
-        events.push_back("placed over " + std::to_string(hexes.size()));
-    }
-    void onArmyMoveEnded() override { events.push_back("move ended"); }
-    void onArmyMoveStarted() override { events.push_back("move started"); }
-    void onCityOwnerChanged(City*, uint8_t oldOwnerId) override
-    {
-        events.push_back("city taken from " + std::to_string(oldOwnerId));
-    }
-    void onArmyCreated(Army*) override { events.push_back("created"); }
-    void onArmyRemoved(Army*) override { events.push_back("removed"); }
-    void onArmyChanged(Army*) override { events.push_back("garrison changed"); }
-    void onArmyUnitsChanged(Army*) override { events.push_back("units changed"); }
-    std::vector<std::string> events;
-
-private:
-    WorldObserver* previous_;
-};
-
-TEST_F(ArmiesTest, TheWorldReportsToItsObserverWithoutMakingTheAI)
-{
-    AIManager::destroy();
-    RecordingObserver observer;
-    registerPlayers();
-    makeMap(4, 3);
-    ArmiesManager* armies = ArmiesManager::instance();
-    auto made = std::make_unique<Army>(1, false, 0);
-    made->addUnit(std::make_unique<UnitLite>(1, 1, 0, 10), true);
-    Army* army = armies->addArmy(std::move(made), hex(0, 0), true);
-    army->startTurn();
-    army->addUnit(std::make_unique<UnitLite>(1, 1, 0, 10), false);
-    map->moveArmyAlongPath(army, {hex(1, 0), hex(2, 0)});
-    map->finishArmyMove();
-    City* city = addCity(2, hex(3, 2));
-    city->garrison().addUnit(std::make_unique<UnitLite>(2, 1, 0, 10), false);
-    CitiesManager::instance()->transferCity(1, city, true);  // the garrison is emptied, then the owner told
-    armies->removeArmy(army);
-    EXPECT_EQ(observer.events,
-              (std::vector<std::string>{"created", "units changed", "placed over 3", "move ended", "garrison changed",
-                                        "garrison changed", "city taken from 1", "removed"}));
-    EXPECT_EQ(AIManager::existing(), nullptr);
 }
 
 }  // namespace

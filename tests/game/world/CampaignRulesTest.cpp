@@ -1,11 +1,6 @@
-// The campaign's rules without a window: the calendar, the verdict of closing a year, how each
-// objective is judged and described, and the end of the campaign when a nation is eliminated.
-#include "tests/game/world/WorldFixture.h"
-
-#include "game/ai/AIPlayer.h"
-#include "game/campaign/CampaignMapScreen.h"
-#include "game/world/CampaignObjectivesProcessor.h"
-#include "game/world/CampaignRules.h"
+// The campaign's rules without a window: the calendar, the verdict of closing a year, and how each
+// objective is judged and described (a nation's elimination is in tests/game/campaign).
+#include "tests/game/world/WorldKits.h"
 
 using namespace WorldTest;
 
@@ -33,42 +28,7 @@ public:
     char name;
 };
 
-// Key 1 is the human; keys 2 and 3 are computer players. Cities: (1, 1) and (3, 1) of key 1,
-// (5, 1) of key 2, (1, 3) of key 3.
-class CampaignRulesTest : public WorldFixture {
-protected:
-    CampaignRulesTest()
-    {
-        makeMap(8, 6);
-        for (int key : {1, 2, 3})
-            addPlayer(key);
-        PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(1));
-        human = PlayersManager::instance()->playerByKey(1);
-        addCity(1, hex(1, 1));
-        addCity(1, hex(3, 1));
-        addCity(2, hex(5, 1));
-        addCity(3, hex(1, 3));
-        rules.setYears(900, 600);
-        rules.createObjectivesProcessor(human);
-    }
-
-    // The result of judging one objective for the human at the current year.
-    int judge(CampaignObjective& objective)
-    {
-        CampaignObjectivesProcessor processor(rules, human);
-        objective.accept(processor);
-        return processor.result();
-    }
-
-    void give(uint16_t position, int key)
-    {
-        City* city = CitiesManager::instance()->cityAtHex(position, CitiesManager::kAnyOwner);
-        CitiesManager::instance()->transferCity(key, city);
-    }
-
-    CampaignRules rules;
-    Player* human = nullptr;
-};
+using CampaignRulesTest = CampaignRulesFixture;
 
 TEST_F(CampaignRulesTest, TheCalendarCountsDownOrUpAndKeepsTheYearsForSaving)
 {
@@ -263,52 +223,6 @@ TEST_F(CampaignRulesTest, ConquestAndTheFixedArmyAreJudgedOverTheWholeMap)
     ArmiesManager::instance()->removeArmy(ArmiesManager::instance()->armiesOf(2).front());
     EXPECT_EQ(judge(keep), 1);
     (void)own;
-}
-
-TEST_F(CampaignRulesTest, AnEliminatedNationEndsTheCampaignAsTheGameIsSet)
-{
-    // Humans: 1 (and 2 in two-human games); computers: 3 and 4. Who lives is set per case.
-    addPlayer(4);
-    using Result = CampaignMapScreen::Result;
-    const struct {
-        const char* name;
-        bool hotSeat, cooperative, secondHuman;
-        std::vector<int> alive;
-        int a, b;
-        std::optional<Result> result;
-    } cases[] = {
-        {"both alive", false, false, false, {1, 3, 4}, 1, 3, std::nullopt},
-        {"the human falls", false, false, false, {3, 4}, 1, 3, Result{false, 1, false}},
-        {"the human falls, named second", false, false, false, {3, 4}, 3, 1, Result{false, 1, false}},
-        {"a computer falls, another lives", false, false, false, {1, 4}, 1, 3, std::nullopt},
-        {"the last computer falls", false, false, false, {1}, 1, 3, Result{true, 1, false}},
-        {"the last computer falls, named first", false, false, false, {1}, 3, 1, Result{true, 1, false}},
-        {"nobody's tribe", false, false, false, {1, 3}, 1, 55, std::nullopt},
-        {"co-op, a human falls", true, true, true, {2, 3}, 1, 3, Result{false, 1, false}},
-        {"co-op, the last computer falls", true, true, true, {1, 2}, 3, 1, Result{true, 1, false}},
-        {"hot seat, a human falls while computers live", true, false, true, {2, 3}, 1, 3, Result{false, 1, false}},
-        {"hot seat, a human falls to the other", true, false, true, {2}, 1, 2, Result{true, 2, false}},
-        {"hot seat, the last computer falls, two humans", true, false, true, {1, 2}, 3, 1, std::nullopt},
-        {"hot seat, the last computer falls, one human", true, false, true, {2}, 3, 2, Result{true, 2, false}},
-        {"hot seat, a computer falls, another lives", true, false, true, {1, 2, 4}, 3, 1, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ArmiesManager::instance()->deleteAllArmies();
-        CitiesManager::instance()->clearCities();
-        PlayersManager* players = PlayersManager::instance();
-        if (c.secondHuman && players->humanPlayers().size() < 2)
-            players->makeHuman(players->playerByKey(2));
-        for (int key : c.alive)
-            addArmy(key, hex(key, 5), {1});
-        GameModeSettings* settings = GameModeSettings::instance();
-        c.hotSeat ? settings->enableHotSeat() : settings->disableHotSeat();
-        settings->setCooperative(c.cooperative);
-        CampaignMapScreen screen;
-        rules.checkElimination(c.a, c.b, &screen);
-        EXPECT_EQ(screen.pendingResult(), c.result);
-        rules.checkElimination(c.a, c.b, nullptr);  // without a screen nothing is shown
-    }
 }
 
 TEST_F(CampaignRulesTest, ObjectivesDescribeThemselvesWithTheirCitiesNamesAndNumbers)

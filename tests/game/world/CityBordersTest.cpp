@@ -1,6 +1,7 @@
-// City borders and capture: hex sides, territory outlines, the border test between owners, and a
-// city taken by an army.
+// City borders: hex sides, territory outlines, the border test between owners, and a map that
+// outlives its cities (a city taken by an army is in tests/game/ai/WorldReportsTest.cpp).
 #include "tests/game/world/CitiesFixture.h"
+#include "tests/game/world/WorldKits.h"
 
 #include "game/world/ArmyCommands.h"
 #include "game/world/MapOverlay.h"
@@ -12,16 +13,6 @@ using namespace WorldTest;
 namespace {
 
 class CityBorders : public CitiesFixture {};
-
-// The markers over the map, recording which hexes were told to refresh.
-class RecordingMarkers : public MapOverlay {
-public:
-    void addMarker(HexNode&) override {}
-    void removeMarker(HexNode&) override {}
-    void refreshMarker(HexNode& node) override { refreshed.push_back(node.position()); }
-    void animate() override {}
-    std::vector<uint16_t> refreshed;
-};
 
 TEST(HexSides, NeighboursInSideOrderWithNothingBelowZero)
 {
@@ -99,67 +90,6 @@ TEST_F(CityBorders, OutlinesMarkTheSidesFacingOutAndOnlyOtherOwnersGetMarks)
     EXPECT_EQ(humanMarks[1]->sides(), 1 << 1);
     EXPECT_EQ(cities().borderPieces(kComputer).size(), 1u);
     EXPECT_EQ(humanMarks[0]->attachedNode(), &node(2, 2));
-}
-
-TEST_F(CityBorders, ACapturedCityChangesHandsWithItsRefundCapsAndGarrison)
-{
-    adopt();
-    makeMap(8, 6);
-    ArmyCommands commands;
-    cities().setArmyCommands(&commands);
-    std::array<City::Slot, City::kSlotCount> slots;
-    slots[0] = {KindTownHall, 0};
-    slots[1] = {KindVault, 2};
-    slots[2] = {KindEmptySlot, 0};
-    City* mine = cities().addCity(kHuman, std::make_unique<City>("A", kHuman, slots, std::vector<uint16_t>{hex(1, 2), hex(2, 2)}), hex(1, 2));
-    City* theirs = cities().addCity(kComputer, std::make_unique<City>("B", kComputer, slots, std::vector<uint16_t>{hex(3, 2), hex(4, 2)}), hex(3, 2));
-    cities().indexCities();
-    cities().rebuildBorders(false);
-    cities().initPlayerRecords();
-    ASSERT_EQ(cities().borderPieces(kHuman).size(), 1u);
-    setGold(kComputer, 100);
-    theirs->startBuilding(KindHouses, 2, true);
-    theirs->garrison().addUnit(std::make_unique<UnitLite>(kComputer, 0, 0, 10), true);
-    setGold(kHuman, 0);
-    Army* army = addArmy(kHuman, hex(2, 1), {0, 2});
-    const unsigned told = AIManager::instance()->hookCalls().cityOwnerChanged;
-    RecordingMarkers markers;
-    map->setOverlay(&markers);
-
-    cities().captureCity(army, theirs);
-    EXPECT_EQ(markers.refreshed, std::vector<uint16_t>{hex(3, 2)}) << "the taken city's marker";
-    EXPECT_EQ(theirs->ownerKey(), kHuman);
-    EXPECT_EQ(cities().playerCities(kHuman).cities, (std::vector<City*>{mine, theirs}));
-    EXPECT_TRUE(cities().playerCities(kComputer).cities.empty());
-    EXPECT_EQ(cities().playerCities(kHuman).goldCap, 2000);
-    EXPECT_EQ(cities().playerCities(kComputer).goldCap, 0);
-    EXPECT_EQ(gold(kHuman), 100);  // the task's refund went to the new owner
-    EXPECT_FALSE(theirs->hasTask());
-    EXPECT_TRUE(theirs->isRecentlyCaptured());
-    EXPECT_FALSE(theirs->flags() & City::FlagGarrisonFresh);
-    ASSERT_EQ(theirs->garrisonSize(), 2u);
-    EXPECT_EQ(theirs->garrison().units()[1]->type, 2);
-    EXPECT_EQ(theirs->garrison().units()[1]->owner, kHuman);
-    EXPECT_TRUE(ArmiesManager::instance()->armiesOf(kHuman).empty());
-    EXPECT_EQ(AIManager::instance()->hookCalls().cityOwnerChanged, told + 1);
-    EXPECT_EQ(AIManager::instance()->hookCalls().lastCityOldOwnerId, 1);
-    EXPECT_TRUE(cities().borderPieces(kHuman).empty());
-    // Cycling the new owner's cities wraps; a stranger's city leads back to the first.
-    EXPECT_EQ(cities().cycleCity(human, true), mine);
-    EXPECT_EQ(cities().cycleCity(human, true), theirs);
-    EXPECT_EQ(cities().cycleCity(human, true), mine);
-    EXPECT_EQ(cities().cityAtHex(hex(3, 2), CitiesManager::kAnyOwner), theirs);
-    EXPECT_EQ(cities().cityAtHex(hex(3, 2), kComputer), nullptr);
-    EXPECT_EQ(cities().wealthRank(nullptr), CitiesManager::kNotRanked);
-    cities().initWealthRanking();
-    EXPECT_EQ(cities().wealthRank(human), 0);
-    EXPECT_EQ(cities().wealthRank(computer), 1);
-
-    // A nation's turn renews the markers of its cities.
-    markers.refreshed.clear();
-    cities().processTurn(kHuman);
-    EXPECT_EQ(markers.refreshed, (std::vector<uint16_t>{hex(1, 2), hex(3, 2)}));
-    map->setOverlay(nullptr);
 }
 
 }  // namespace

@@ -234,6 +234,35 @@ TEST_F(CityEconomy, ACitysRulesRunWithNoScreenServiceUp)
     EXPECT_EQ(AtlasesManager::existing(), nullptr);
 }
 
+TEST_F(CityEconomy, AHumansOrderSpendsOneActionOfALimitedTurnAndAComputersNone)
+{
+    adopt();
+    const struct {
+        const char* what;
+        std::function<bool(City&, bool)> order;  // true when the order was taken
+    } orders[] = {
+        {"build", [](City& c, bool ai) { return c.startBuilding(KindInn, 3, ai), c.hasTask(); }},
+        {"upgrade", [](City& c, bool ai) { return c.startUpgrade(*c.buildingInSlot(1), ai), c.hasTask(); }},
+        {"recruit", [](City& c, bool ai) { return c.startRecruiting(5, false, ai); }},
+    };
+    GameModeSettings* settings = GameModeSettings::instance();
+    for (const auto& o : orders)
+        for (const bool ai : {false, true}) {
+            SCOPED_TRACE(std::string(o.what) + (ai ? " by a computer" : " by a human"));
+            settings->setActionLimit(3);
+            setGold(kHuman, 1000);
+            City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 0}, {KindVault, 2}});
+            ASSERT_TRUE(o.order(*city, ai));
+            EXPECT_EQ(settings->actionsLeft(), ai ? 3 : 2);
+            o.order(*city, ai);  // refused: the city is busy
+            EXPECT_EQ(settings->actionsLeft(), ai ? 3 : 2);
+        }
+    settings->setActionLimit(0);
+    City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 0}, {KindVault, 2}});
+    ASSERT_TRUE(orders[0].order(*city, false));
+    EXPECT_EQ(settings->actionsLeft(), 0) << "no limit, nothing counted";
+}
+
 // Writes down what a view hears of its city, one letter a report: M the map's part changed,
 // O a new owner (L while loading), S a slot changed, D the city deleted.
 struct RecordingView : CityListener {

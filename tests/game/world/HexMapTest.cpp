@@ -1,6 +1,7 @@
 // The hex map: neighbours and geometry as properties over whole maps, picking against drawing,
-// marking, the last columns' territories, the visible window, army walks and jumps.
-#include "tests/game/world/WorldFixture.h"
+// marking, the last columns' territories, the visible window and an empty walk (the walks and
+// jumps the AI hears of are in tests/game/ai/WorldReportsTest.cpp).
+#include "tests/game/world/WorldKits.h"
 
 #include "game/world/CampaignPathExplorer.h"
 #include "game/world/MapCamera.h"
@@ -322,86 +323,7 @@ TEST_F(HexMapTest, AttachmentsKeepAttachOrderAndLeaveWithTheirObject)
     EXPECT_EQ(node(1, 0).attachments()[0].first, a.get());
 }
 
-namespace {
-
-class CountingScroller : public MapCamera {
-public:
-    void scrollToPoint(float, float, Army*, bool) override { ++calls; }
-    int calls = 0;
-};
-
-}  // namespace
-
-// Moves: the walk steps at a fixed frame time, the jump of a computer army ends as the walk does.
-class ArmyMoveTest : public WorldFixture {
-protected:
-    ArmyMoveTest()
-    {
-        // 0.1 camera units a hex: 100 ms of walking at 0.001 units a millisecond.
-        makeMap(5, 2, {0.1f, 0.1f, -0.5f, -0.5f, 1.0f, 1.0f});
-        human = addPlayer(1);
-        computer = addPlayer(2);
-        PlayersManager::instance()->makeHuman(human);
-    }
-    Player* human = nullptr;
-    Player* computer = nullptr;
-};
-
-TEST_F(ArmyMoveTest, AWalkMovesThePointThenTheArmyHexByHexAndEndsItsTurn)
-{
-    Army* army = addArmy(1, hex(0, 0), {0});  // class 1: 6 points
-    map->moveArmyAlongPath(army, {hex(1, 0), hex(2, 0)});
-    ASSERT_EQ(map->movingArmy(), army);
-    EXPECT_EQ(node(0, 0).army(), nullptr);
-    map->stepArmyMove(60.0f);
-    EXPECT_EQ(army->position(), hex(0, 0));
-    EXPECT_FLOAT_EQ(node(0, 0).attachmentOffset(army).x, 0.06f);
-    map->stepArmyMove(60.0f);  // the point reaches the next hex and stops there
-    EXPECT_EQ(army->position(), hex(0, 0));
-    EXPECT_FLOAT_EQ(node(0, 0).attachmentOffset(army).x, 0.1f);
-    map->stepArmyMove(1.0f);   // the next tick moves the army into it
-    EXPECT_EQ(army->position(), hex(1, 0));
-    EXPECT_EQ(army->attachedNode(), &node(1, 0));
-    EXPECT_EQ(node(1, 0).army(), nullptr);  // only the last hex takes the army's link
-    EXPECT_EQ(army->movementLeft(), 4);
-    map->stepArmyMove(100.0f);  // the point to (2, 0)
-    map->stepArmyMove(100.0f);  // the army into it
-    EXPECT_EQ(army->position(), hex(2, 0));
-    EXPECT_EQ(node(2, 0).army(), army);
-    EXPECT_EQ(map->movingArmy(), army);
-    map->stepArmyMove(1.0f);  // nothing left: the move ends
-    EXPECT_EQ(map->movingArmy(), nullptr);
-    EXPECT_EQ(army->movementLeft(), 0);
-    EXPECT_TRUE(army->flags() & Army::FlagTurnFinished);
-    const AIManager* ai = AIManager::instance();
-    EXPECT_EQ(ai->hookCalls().armyPlaced, 1u);
-    EXPECT_EQ(ai->hookCalls().lastPlacedHexes, (std::vector<uint16_t>{hex(0, 0), hex(1, 0), hex(2, 0)}));
-    EXPECT_EQ(ai->readyMask(), AIManager::kReadyMoveEnded);
-}
-
-TEST_F(ArmyMoveTest, AWalkAskedWhileAnotherRunsEndsTheFirstAndIsNotDropped)
-{
-    Army* first = addArmy(1, hex(0, 0), {0});
-    Army* second = addArmy(1, hex(3, 1), {0});
-    map->moveArmyAlongPath(first, {hex(1, 0), hex(2, 0)});
-    map->stepArmyMove(60.0f);
-    ASSERT_EQ(map->movingArmy(), first);
-    map->moveArmyAlongPath(second, {hex(2, 1)});
-    // The first walk ended where it was going, as its own last ticks would have ended it.
-    EXPECT_EQ(first->position(), hex(2, 0));
-    EXPECT_EQ(node(2, 0).army(), first);
-    EXPECT_EQ(first->attachedNode(), &node(2, 0));
-    EXPECT_TRUE(first->flags() & Army::FlagTurnFinished);
-    EXPECT_EQ(AIManager::instance()->hookCalls().armyPlaced, 1u);
-    // The second walks.
-    EXPECT_EQ(map->movingArmy(), second);
-    for (int tick = 0; tick < 10 && map->movingArmy(); ++tick)
-        map->stepArmyMove(100.0f);
-    EXPECT_EQ(map->movingArmy(), nullptr);
-    EXPECT_EQ(second->position(), hex(2, 1));
-    EXPECT_EQ(node(2, 1).army(), second);
-    EXPECT_EQ(node(3, 1).army(), nullptr);
-}
+using ArmyMoveTest = ArmyMoveFixture;
 
 TEST_F(ArmyMoveTest, AnEmptyWalkEndsAtTheNextStepWithTheArmyStillOnItsHex)
 {
@@ -423,37 +345,3 @@ TEST_F(ArmyMoveTest, AnEmptyWalkEndsAtTheNextStepWithTheArmyStillOnItsHex)
     EXPECT_FALSE(map->isFreeForArmy(hex(1, 1)));
 }
 
-TEST_F(ArmyMoveTest, AComputerArmyJumpsYetPaysEveryHexAndEndsItsTurnAsAWalkWould)
-{
-    node(1, 0).setTerrain(4);  // 4 points for class 1
-    Army* army = addArmy(2, hex(0, 0), {0});
-    AIManager* ai = AIManager::instance();
-    ai->markReady(AIManager::kReadyCameraArrived);
-    map->moveArmyAlongPath(army, {hex(1, 0), hex(2, 0)});
-    EXPECT_EQ(map->movingArmy(), nullptr);
-    EXPECT_EQ(army->position(), hex(2, 0));
-    EXPECT_EQ(node(0, 0).army(), nullptr);
-    EXPECT_EQ(node(2, 0).army(), army);
-    EXPECT_EQ(army->attachedNode(), &node(2, 0));
-    EXPECT_EQ(army->movementLeft(), 0);
-    EXPECT_TRUE(army->flags() & Army::FlagTurnFinished);
-    EXPECT_EQ(ai->hookCalls().lastPlacedHexes, (std::vector<uint16_t>{hex(2, 0), hex(1, 0), hex(2, 0)}));
-    // The camera had arrived: a finished move makes the world idle, which clears the mask.
-    EXPECT_TRUE(ai->isWorldIdle());
-    EXPECT_EQ(ai->readyMask(), 0);
-
-    // An empty jump ends where the army stands.
-    Army* other = addArmy(2, hex(4, 0), {0});
-    map->moveArmyAlongPath(other, {});
-    EXPECT_EQ(other->position(), hex(4, 0));
-    EXPECT_EQ(node(4, 0).army(), other);
-    EXPECT_TRUE(other->flags() & Army::FlagTurnFinished);
-    EXPECT_EQ(ai->readyMask(), AIManager::kReadyMoveEnded);
-    EXPECT_FALSE(ai->hookCalls().lastPlacedHexes.empty());
-
-    // With the move display 0 the computer's army walks.
-    GameModeSettings::instance()->setMoveDisplay(0);
-    Army* walker = addArmy(2, hex(3, 1), {0});
-    map->moveArmyAlongPath(walker, {hex(2, 1)});
-    EXPECT_EQ(map->movingArmy(), walker);
-}

@@ -22,7 +22,7 @@ struct LargestMap {
     {
         PlayersManager::instance()->addPlayer(1, true);
         CitiesManager::instance()->setHexMap(&map);
-        ArmiesManager::instance()->setHexMap(&map, nullptr);
+        ArmiesManager::instance()->setHexMap(&map);
         for (int y = 0; y < 63; ++y)
             for (int x = 0; x < 63 - (y & 1); ++x)
                 map.nodeAt(x, y)->setTerrain((x * 7 + y * 3) % 5);

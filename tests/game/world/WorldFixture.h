@@ -1,7 +1,7 @@
 // Campaign world tests' ground: fresh world services, small hex maps in whole-pixel geometry, and
-// players, cities and armies placed on them.
+// players, cities and armies placed on them. It needs nothing above the world: the players are the
+// world's own (tests/game/ai/AIWorldFixture.h adds the AI for the layers above).
 #pragma once
-#include "game/ai/AIManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TextsManager.h"
 #include "game/ui/RUSureDialog.h"
@@ -25,7 +25,6 @@ inline uint16_t hex(int x, int y) { return uint16_t(x | (y << 8)); }
 // Deletes every service the world reaches, so each test starts from fresh ones.
 inline void destroyServices()
 {
-    AIManager::destroy();
     ArmiesManager::destroy();
     CitiesManager::destroy();
     PlayersManager::destroy();
@@ -43,12 +42,7 @@ inline MapGeometry pixelGeometry(float bottomMargin = 0)
 
 class WorldFixture : public ::testing::Test {
 protected:
-    WorldFixture()
-    {
-        destroyServices();
-        // The world reports to the AI, as it does once the game has started.
-        AIManager::observeWorld();
-    }
+    WorldFixture() { destroyServices(); }
     ~WorldFixture() override
     {
         map.reset();
@@ -60,7 +54,7 @@ protected:
     {
         map = std::make_unique<HexMap>(width, height, geometry);
         CitiesManager::instance()->setHexMap(map.get());
-        ArmiesManager::instance()->setHexMap(map.get(), nullptr);
+        ArmiesManager::instance()->setHexMap(map.get());
         return *map;
     }
 

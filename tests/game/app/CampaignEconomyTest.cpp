@@ -1,7 +1,7 @@
 // A shipped campaign played headless for many rounds: a human nation's seeded orders, the computer
 // nations' production, captures now and then; the treasuries, cities and tasks checked after every
 // turn, and the whole campaign saved, loaded into a fresh load and saved again each round.
-#include "tests/game/world/WorldFixture.h"
+#include "tests/game/ai/AIWorldFixture.h"
 
 #include "engine/base/Base.h"
 #include "engine/core/GameRandom.h"
@@ -27,7 +27,7 @@ namespace {
 constexpr int kCampaignType = 9;
 constexpr uint8_t kSlot = 1;
 
-class CampaignEconomy : public WorldFixture {
+class CampaignEconomy : public AIWorldFixture {
 protected:
     CampaignEconomy()
     {

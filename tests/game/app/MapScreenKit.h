@@ -12,7 +12,7 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/LayersManager.h"
 #include "game/world/MapOverlay.h"
-#include "tests/game/world/WorldFixture.h"
+#include "tests/game/ai/AIWorldFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 #include "tests/support/TempFolder.h"
@@ -71,7 +71,7 @@ public:
     // What failed, or "" when the scene stands.
     std::string open(const std::filesystem::path& runFolder, std::initializer_list<uint8_t> atlasIds)
     {
-        WorldTest::destroyServices();
+        WorldTest::destroyServicesAndAI();
         if (!screen.ok())
             return "no window or OpenGL context";
         screen.renderer().setDisplayMode(1024, 768, false);

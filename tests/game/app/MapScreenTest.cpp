@@ -13,8 +13,8 @@
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/world/CostAlgorithm.h"
-#include "tests/game/world/MapScreenKit.h"
-#include "tests/game/world/WorldFixture.h"
+#include "tests/game/ai/AIWorldFixture.h"
+#include "tests/game/app/MapScreenKit.h"
 #include "tests/support/Screen.h"
 
 #include <filesystem>

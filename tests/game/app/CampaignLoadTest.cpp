@@ -1,6 +1,6 @@
 // Loading a campaign's world without a window: every shipped campaign; the builder's rules; the
 // game mode's objectives; missing, damaged and refused files, which leave nothing built.
-#include "tests/game/world/WorldFixture.h"
+#include "tests/game/ai/AIWorldFixture.h"
 
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
@@ -20,7 +20,7 @@ using namespace WorldTest;
 
 namespace {
 
-class CampaignLoadTest : public WorldFixture {
+class CampaignLoadTest : public AIWorldFixture {
 protected:
     CampaignLoadTest()
     {

@@ -1,6 +1,6 @@
 // Shipped campaigns played without a window by players who only pass: one year per round, each
 // nation's armies moving again when its own turn ends, and each year's verdict.
-#include "tests/game/world/WorldFixture.h"
+#include "tests/game/ai/AIWorldFixture.h"
 
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
@@ -22,7 +22,7 @@ namespace {
 // "VictoryofDefeated": one human nation against computers, a calendar of 33 years.
 constexpr int kVictoryOfTheDefeated = 9;
 
-class CampaignRoundsTest : public WorldFixture {
+class CampaignRoundsTest : public AIWorldFixture {
 protected:
     CampaignRoundsTest()
     {

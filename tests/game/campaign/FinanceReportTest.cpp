@@ -1,0 +1,66 @@
+// The finance report's card over a player's turn finances.
+#include "tests/game/world/WorldKits.h"
+
+#include "game/campaign/FinanceReport.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/ui/RUSureDialog.h"
+
+using namespace WorldTest;
+
+namespace {
+
+using PlayersTest = PlayersFixture;
+
+}  // namespace
+
+TEST_F(PlayersTest, FinancesTruncateEachUpkeepAndTheCardShowsADeficitAsNegative)
+{
+    const std::string texts = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>"
+                              "<textgroup id=\"11\" count=\"70\"><text id=\"49\">Turn of %ls</text>"
+                              "<text id=\"69\">%d %d %d %d</text></textgroup>"
+                              "<textgroup id=\"8\" count=\"44\"><text id=\"1\">Media</text></textgroup></texts>\n";
+    ASSERT_TRUE(TextsManager::instance()->textStore().parse(texts.data(), texts.size()));
+    UnitCostTable costs;
+    costs[0] = UnitCost{10, 1, 1};
+    BuildingSpecTable specs;
+    specs[0].levelCount = 1;
+    specs[0].gold = {40, 0, 0};
+    CitiesManager::instance()->adoptTables({}, specs, costs);
+    makeMap(16, 3);
+    Player* human = addPlayer(1);
+    players().makeHuman(human);
+    GameModeSettings::instance()->setDifficulty(0);
+    for (int i = 0; i < 7; ++i)
+        addArmy(1, hex(i, 0), {0});  // 7 armies of upkeep 10
+    City* city = addCity(1, hex(0, 2));
+    city->setPopulation(0);  // it earns only its base income of 5
+    for (int i = 0; i < 5; ++i)
+        city->garrison().addUnit(std::make_unique<UnitLite>(1, 0, 0, 10), true);  // 50 gold of garrison
+    // 70 x 0.1 = 7; 40 x 0.025 = 1; 50 x 0.035 = 1.75 -> 1.
+    EXPECT_EQ(players().turnExpenses(human), 9);
+    players().computeFinances(human);
+    const PlayersManager::Finances* f = players().finances(human->id());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->armyUpkeep, 7);
+    EXPECT_EQ(f->buildingUpkeep, 1);
+    EXPECT_EQ(f->garrisonUpkeep, 1);
+    EXPECT_EQ(f->net(), 5 - 9);
+    showFinanceReport(human, true);
+    const auto& requests = RUSureDialog::instance()->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto* card = dynamic_cast<const BasicTextCard*>(requests.front().card.get());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->text(), L"Turn of Media\n5 1 8 -4");
+    EXPECT_TRUE(requests.front().opaqueBackdrop);
+    EXPECT_EQ(requests.front().mode, RUSureDialogRequest::OkOnly);
+
+    GameModeSettings::instance()->setDifficulty(1);
+    EXPECT_EQ(players().turnExpenses(human), 14 + 2 + 3);
+    Player* computer = addPlayer(2);
+    EXPECT_EQ(players().turnExpenses(computer), 0);
+    showFinanceReport(computer, false);  // no record: no card
+    EXPECT_EQ(requests.size(), 1u);
+    players().clear();  // the records go with the players
+    addPlayer(3);
+    EXPECT_EQ(players().finances(0), nullptr);
+}
