@@ -32,7 +32,7 @@ AIBattleOutcome playAIBattle(BattleController& controller, int turnCap)
     for (outcome.frames = 0; outcome.frames < kFrameCap; ++outcome.frames) {
         const uint8_t sideBefore = controller.currentSide;
         controller.update();
-        if (board.battleOver) {
+        if (board.turn().battleOver()) {
             outcome.result = board.sideAlive(0) ? AIBattleOutcome::SideZeroWon : AIBattleOutcome::SideOneWon;
             break;
         }

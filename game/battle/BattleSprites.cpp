@@ -115,9 +115,9 @@ void BattleSprites::update()
         if (hex.zoneSprite)
             hex.zoneSprite->setVisible(hex.inZone != 0);
         if (hex.highlightSprite)
-            hex.highlightSprite->setVisible(hex.highlighted && &hex != board.cursorHex);
+            hex.highlightSprite->setVisible(hex.highlighted && &hex != board.selection().cursorHex());
     });
-    const BattleHex* hover = board.cursorHex;
+    const BattleHex* hover = board.selection().cursorHex();
     provider.setHoverMarker(hover && hover->terrainSprite ? hover->terrainSprite->node() : nullptr, false);
     updateMissile();
     provider.update();

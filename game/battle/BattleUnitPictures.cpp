@@ -129,7 +129,7 @@ void BattleUnit::refreshLabel()
 void BattleUnit::setSpent(bool s)
 {
     spent = moved = s;
-    if (!picture || !board || side == board->computerSide)
+    if (!picture || !board || side == board->turn().computerSide())
         return;
     if (board->spriteProvider)
         board->spriteProvider->removeUnitMarkers(this);
@@ -144,7 +144,7 @@ void BattleUnit::resetMarks()
         return;
     if (board->spriteProvider)
         board->spriteProvider->removeUnitMarkers(this);
-    const uint8_t level = side != board->computerSide && spent ? kSpentGrey : 255;
+    const uint8_t level = side != board->turn().computerSide() && spent ? kSpentGrey : 255;
     tint(picture.get(), level, level, level);
 }
 
@@ -153,7 +153,7 @@ void BattleUnit::markRangedTarget()
     rangedTarget = true;
     if (!picture || !board || !board->spriteProvider)
         return;
-    if (side == board->computerSide)
+    if (side == board->turn().computerSide())
         board->spriteProvider->showMovedMarker(this);
     tint(picture.get(), 255, 255, 255);
     showHint(kRangedTargetHint);
@@ -163,7 +163,7 @@ void BattleUnit::markMeleeTarget(bool pulse_)
 {
     meleeTarget = true;
     const bool drawn = picture && board && board->spriteProvider;
-    if (pulse_ && board && side == board->computerSide) {
+    if (pulse_ && board && side == board->turn().computerSide()) {
         if (drawn)
             board->spriteProvider->showAttackedMarker(this);
         pulsing = true;
@@ -178,7 +178,7 @@ void BattleUnit::updatePulse(float milliseconds)
 {
     if (!board || !hex)
         return;
-    if ((pulsing && board->cursorHex == hex) || board->selectedHex == hex) {
+    if ((pulsing && board->selection().cursorHex() == hex) || board->selection().selectedHex() == hex) {
         const uint8_t level = uint8_t(int(pulse * 255.0f));
         tint(picture.get(), 255, level, level);
         pulse += milliseconds * pulseStep * 0.001f;

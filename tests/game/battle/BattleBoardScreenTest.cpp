@@ -73,7 +73,8 @@ TEST_F(BattleBoardShot, ABoardWithBothArmiesAndASelectedUnitsReachAndPath)
     for (int r = 0; r < BattleBoard::kRows; ++r)
         for (int c = 0; c < BattleBoard::rowSize(r); ++c) {
             const BattleHex& hex = *board.hexAt(r, c);
-            if (hex.unit || !hex.pathMarks.empty() || &hex == board.cursorHex || hex.terrain == kTerrainBridge)
+            if (hex.unit || !hex.pathMarks.empty() || &hex == board.selection().cursorHex() ||
+                hex.terrain == kTerrainBridge)
                 continue;
             const Rgb tile = rgb(Data::hexColour(hex.hasEdge ? hex.edgeFrame : hex.tileFrame));
             const Rgb mark = rgb(Data::kMark);

@@ -50,7 +50,7 @@ TEST(BattleFlow, SidesFollowTheHumanArmyAndHotSeat)
         EXPECT_EQ(controller.firstArmy, c.first);
         EXPECT_EQ(controller.computerSide, c.computerSide);
         EXPECT_EQ(controller.currentSide, c.currentSide);
-        EXPECT_EQ(controller.board().firstSide, c.computerSide);
+        EXPECT_EQ(controller.board().turn().firstSide(), c.computerSide);
     }
 }
 
@@ -134,15 +134,15 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     board.beginTurn(1);
     // Click the unit, then the empty hex between both enemies: a move-then-attack.
     board.onHexClicked(*mine->hex, 1);
-    EXPECT_EQ(board.clickState, 1);
+    EXPECT_EQ(board.selection().clickState(), 1);
     EXPECT_TRUE(board.hexAt(2, 2)->highlighted);
     board.onHexClicked(*board.hexAt(2, 3), 1);
     EXPECT_TRUE(GameStateStack::instance()->inputLocked());
     for (int i = 0; i < 10 && !board.mover.idle(); ++i)
         board.update(1);
     EXPECT_EQ(mine->hex, board.hexAt(2, 3));
-    EXPECT_EQ(board.clickState, 2);
-    EXPECT_EQ(board.targetHexes.size(), 2u);
+    EXPECT_EQ(board.selection().clickState(), 2);
+    EXPECT_EQ(board.selection().targetHexes().size(), 2u);
     EXPECT_TRUE(enemyA->meleeTarget && enemyB->meleeTarget);
     EXPECT_FALSE(GameStateStack::instance()->inputLocked());
     {
@@ -152,7 +152,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
             board.update(1);
     }
     EXPECT_TRUE(mine->spent);
-    EXPECT_TRUE(board.allDoneRequest || board.allDone) << "the side's last unit has acted";
+    EXPECT_TRUE(board.turn().allDoneRequested() || board.turn().allDone()) << "the side's last unit has acted";
     EXPECT_LT(enemyB->men, 10);
 
     // A shot answered by return fire holds the lock until the return missile lands.
@@ -166,7 +166,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     ASSERT_TRUE(target->rangedTarget);
     ScriptedDraws draws({99, 99, 99, 99, 99, 99, 99, 99});
     range.onHexClicked(*target->hex, 1);
-    EXPECT_EQ(range.shotDistance, 3);
+    EXPECT_EQ(range.selection().shotDistance(), 3);
     bool returned = false;
     for (int i = 0; i < 40 && !(range.missile.idle() && !GameStateStack::instance()->inputLocked()); ++i) {
         range.update(1);
@@ -193,7 +193,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     for (int i = 0; i < 40 && !ai.missile.idle(); ++i)
         ai.update(1);
     ai.update(1);
-    EXPECT_EQ(ai.shotDistance, 3);
+    EXPECT_EQ(ai.selection().shotDistance(), 3);
     EXPECT_EQ(shortRange->ammunition, 2) << "no return fire";
     EXPECT_EQ(resume.resumed, 1);
 }
@@ -224,11 +224,13 @@ TEST(BattleOrders, ADeadUnitFreesItsHexAndTheBannerSpeaksForTheWinner)
         BattleBoard b(0, c.hotSeat);
         put(b, 0, 0, 0)->men = c.firstAlive ? 5 : 0;
         put(b, 1, 0, 7)->men = c.otherAlive ? 5 : 0;
-        b.checkBattleEnd = true;
+        b.turn().askForBattleEnd();
         b.update(c.currentSide);
-        EXPECT_TRUE(b.battleOver);
-        EXPECT_EQ(b.victoryShown, c.victory) << c.firstAlive << c.otherAlive << c.hotSeat << int(c.currentSide);
-        EXPECT_EQ(b.winnerSide, c.winner) << c.firstAlive << c.otherAlive << c.hotSeat << int(c.currentSide);
+        EXPECT_TRUE(b.turn().battleOver());
+        EXPECT_EQ(b.turn().victoryShown(), c.victory)
+            << c.firstAlive << c.otherAlive << c.hotSeat << int(c.currentSide);
+        EXPECT_EQ(b.turn().winnerSide(), c.winner)
+            << c.firstAlive << c.otherAlive << c.hotSeat << int(c.currentSide);
     }
 }
 
@@ -290,7 +292,7 @@ TEST(AutoResolve, ListModeOnTheBoardCountsTheMajorityTerrain)
     put(board, 1, 2, 5);
     controller.autoResolve();
     controller.update();
-    EXPECT_TRUE(board.battleOver);
+    EXPECT_TRUE(board.turn().battleOver());
     EXPECT_TRUE(board.sideAlive(0) != board.sideAlive(1));
 }
 

@@ -264,7 +264,7 @@ TEST(TacticalAICycle, NineStepsThenEightAnOrderAndTheLastEndsTheTurn)
         ai.step();
     EXPECT_EQ(turnEnds, 2);
     EXPECT_EQ(ai.lastAction().unit, before.unit);
-    EXPECT_EQ(board.aiAction, nullptr);
+    EXPECT_EQ(board.turn().aiAction(), nullptr);
     EXPECT_EQ(ai.stepIndex(), 1);
 
     // A side without living units ends its turn at the first step.

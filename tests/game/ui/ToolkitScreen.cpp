@@ -112,10 +112,18 @@ void ToolkitScreen::create()
     }
     radios_[1]->setChecked(true);
     const float frameX = atX(L::kMenuX), frameY = atY(L::kSliderY);
-    slider_ = std::make_unique<MenuSoundSlider>(
-        frameX, frameY, frameX + layers().toCameraX(L::kTrackInsetX), frameY + layers().toCameraY(L::kTrackInsetY),
-        layers().toCameraX(L::kTrackWidth), layers().toCameraY(L::kTrackHeight), 0.0f, 1.0f, 0.1f, 0.5f, this,
-        [](void* s) { ++static_cast<ToolkitScreen*>(s)->sliderCalls; });
+    slider_ = std::make_unique<MenuSoundSlider>(MenuSoundSlider::Setup{
+        .frameX = frameX,
+        .frameY = frameY,
+        .x = frameX + layers().toCameraX(L::kTrackInsetX),
+        .y = frameY + layers().toCameraY(L::kTrackInsetY),
+        .w = layers().toCameraX(L::kTrackWidth),
+        .h = layers().toCameraY(L::kTrackHeight),
+        .minimum = 0.0f,
+        .maximum = 1.0f,
+        .step = 0.1f,
+        .value = 0.5f,
+        .onChange = [this] { ++sliderCalls; }});
     group_->add(slider_.get());
     icon_ = std::make_unique<MenuTexButton>(atX(L::kIconX), atY(L::kIconY), this,
                                             [](void* s) { ++static_cast<ToolkitScreen*>(s)->iconCalls; });
