@@ -4,7 +4,6 @@
 #include "engine/base/Base.h"
 #include "engine/base/Timer.h"
 #include "game/data/CampaignTypes.h"
-#include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/LayersManager.h"
 #include "game/world/ArmiesManager.h"
@@ -27,16 +26,6 @@ namespace {
 
 constexpr int kBlocked = 5;
 constexpr float kReferenceHeight = 768.0f;
-
-// The map's layers: 1 node sprites, 2 border pieces, 3 cities and armies, 4 markers (5: the cities'
-// names).
-constexpr uint8_t kBordersLayer = 2;
-constexpr uint8_t kUnitsLayer = 3;
-constexpr uint8_t kMarkersLayer = MapOverlay::kMarkerLayer;
-constexpr uint8_t kBordersAtlas = 31;
-constexpr uint8_t kIconsAtlas = 32;
-constexpr uint8_t kSelectionAtlas = 33;
-constexpr uint8_t kUnitsAtlas = 34;
 
 float approach(float from, float to, float step)
 {
@@ -212,42 +201,7 @@ void HexMap::refreshArmyMarkers(MapOverlay& overlay) const
             overlay.refreshMarker(*node);
 }
 
-void HexMap::setOverlay(MapOverlay* overlay)
-{
-    overlay_ = overlay;
-    if (!overlay)
-        return;
-    for (auto& column : columns_)
-        for (auto& node : column)
-            node->createVisual(overlay);
-    registerOverlayLayers();
-}
-
-void HexMap::registerOverlayLayers()
-{
-    if (!overlay_)
-        return;
-    LayersManager* layers = LayersManager::instance();
-    AtlasesManager* atlases = AtlasesManager::instance();
-    if (auto borders = atlases->appearance(kBordersAtlas))
-        layers->setLayerAppearance(kBordersLayer, borders.get(), 1);
-    if (auto selection = atlases->appearance(kSelectionAtlas))
-        layers->setLayerAppearance(HexNode::kSelectionLayer, selection.get(), 0);
-    if (atlases->isLoaded(kUnitsAtlas)) {
-        Kestra::CountedRef<Kestra::Appearance> units = new Kestra::Appearance();
-        units->material = new Kestra::Material();
-        units->material->blending = true;
-        units->material->blendMode = Kestra::Material::BlendAlpha;
-        units->material->colour = {255, 255, 255, 255};
-        Kestra::CountedRef<Kestra::TextureMaterial> texture = new Kestra::TextureMaterial();
-        texture->texture = atlases->atlasTexture(kUnitsAtlas);
-        texture->envMode = Kestra::TextureMaterial::EnvModulate;
-        units->textureUnits[0] = texture;
-        layers->setLayerAppearance(kUnitsLayer, units.get(), 0);
-    }
-    if (auto icons = atlases->appearance(kIconsAtlas))
-        layers->setLayerAppearance(kMarkersLayer, icons.get(), 1);
-}
+void HexMap::setOverlay(MapOverlay* overlay) { overlay_ = overlay; }
 
 void HexMap::hideAllVisuals()
 {
@@ -256,7 +210,6 @@ void HexMap::hideAllVisuals()
         for (auto& node : column) {
             node->setFlag(HexNode::FlagInWindow, false);
             node->removeVisual();
-            node->releaseSprite();
         }
     windowScroll_ = {kNoScroll, kNoScroll};
 }

@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace WorldTest;
 
@@ -222,8 +225,19 @@ public:
     void removeFromLayer(uint8_t layer) override { removed.push_back(layer); }
     void setScreenPosition(float x, float y) override { placed = {x, y}; }
     uint8_t renderOrder() const override { return 3; }
+    // The hex's states, one entry each: "m1" marked, "s101" selected, not marked, for an attack,
+    // "a1" shown as an attack's target.
+    void showMarked(bool on) override { heard.push_back(on ? "m1" : "m0"); }
+    bool showSelected(bool selected, bool marked, bool forAttack) override
+    {
+        heard.push_back(std::string("s") + char('0' + selected) + char('0' + marked) + char('0' + forAttack));
+        return drawsSelection;
+    }
+    void showAttackTarget(bool on) override { heard.push_back(on ? "a1" : "a0"); }
     std::vector<uint8_t> added, removed;
     MapPoint placed;
+    std::vector<std::string> heard;
+    bool drawsSelection = false;
 };
 
 }  // namespace
@@ -259,6 +273,43 @@ TEST_F(HexMapTest, TheVisibleWindowPutsObjectsInAndOutOfTheirLayersOnceEach)
     EXPECT_EQ(late.removed.size(), 1u);
     node(31, 3).detachRenderable(&late);  // not attached: nothing
     EXPECT_EQ(late.removed.size(), 1u);
+}
+
+TEST_F(HexMapTest, TheHexsMarkAndSelectionReachWhatIsDrawnThereAndAnAttackOnlyWithAFrame)
+{
+    makeMap(3, 1);
+    using Heard = std::vector<std::string>;
+    struct Case {
+        const char* step;
+        std::function<void(HexNode&)> run;
+        Heard withFrame, withoutFrame;
+    };
+    const Case cases[] = {
+        {"marked", [](HexNode& n) { n.setMarked(true); }, {"m1"}, {"m1"}},
+        {"selected for an attack", [](HexNode& n) { n.setSelected(true, true); }, {"s111", "a0", "a1"}, {"s111"}},
+        {"selected", [](HexNode& n) { n.setSelected(true, false); }, {"s110", "a0"}, {"s110"}},
+        {"unmarked and deselected", [](HexNode& n) { n.setMarked(false); n.setSelected(false, false); },
+         {"m0", "s000", "a0"}, {"m0", "s000"}},
+    };
+    RecordingFigure frame, figure;
+    frame.drawsSelection = true;
+    node(0, 0).attachRenderable(&frame);
+    node(0, 0).attachRenderable(&figure);
+    RecordingFigure alone;
+    node(2, 0).attachRenderable(&alone);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        frame.heard.clear();
+        figure.heard.clear();
+        alone.heard.clear();
+        c.run(node(0, 0));
+        c.run(node(2, 0));
+        EXPECT_EQ(frame.heard, c.withFrame);
+        EXPECT_EQ(figure.heard, c.withFrame) << "every object at the hex hears it";
+        EXPECT_EQ(alone.heard, c.withoutFrame) << "no attack's target without a frame that shows the selection";
+    }
+    EXPECT_FALSE(node(0, 0).isMarked());
+    EXPECT_FALSE(node(0, 0).flags() & HexNode::FlagSelected);
 }
 
 TEST_F(HexMapTest, AttachmentsKeepAttachOrderAndLeaveWithTheirObject)
