@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test under a private Xvfb with Mesa's software renderer and
-# silent OpenAL, then the sanitizer stage: the tests that need no window (label "headless"), those
-# that run only sanitized (label "sanitized": the toolkit, screens and overlays deleted from their own
-# callbacks, readers of damaged files) and each fuzz target over its seeds, built with
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/. Arguments go to both runs of ctest. The set-up step comes first: it installs what
-# is missing (as root) and stops the command, before anything is built, naming what cannot be had.
+# Runs every test once: the set-up step first (it installs what is missing, as root, and stops the
+# command before anything is built, naming what cannot be had), then under a private Xvfb with Mesa's
+# software renderer and silent OpenAL two stages. The plain stage builds the game, the launcher, the
+# content and every test program that needs a window (or a sanitizer of its own) into build/ and runs
+# them; the sanitizer stage builds with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-sanitize/ and runs the tests that need no window (labels "headless" and "deep"; the plain stage
+# runs the "deep" ones too, in full: whole battles and campaigns, fewer of them sanitized), those that run only
+# sanitized (label "sanitized": the toolkit, screens and overlays deleted from their own callbacks,
+# readers of damaged files) and each fuzz target for two seconds over its seeds. Arguments go to both
+# runs of ctest. (ctest in build/ after scripts/build.sh runs every test of the plain build.)
 #   ./scripts/test.sh --sanitize [ctest arguments]   every test, in the sanitizer build only
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +27,7 @@ export SDL_AUDIODRIVER=dummy
 
 # One Xvfb for the whole run; -displayfd picks a free display number.
 fifo=$(mktemp -u); mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$fifo"' EXIT
 if ! read -r display <"$fifo"; then
@@ -39,13 +43,13 @@ for stage in "${stages[@]}"; do
   started=$SECONDS
   case $stage in
     plain)
-      "$top/scripts/build.sh"
+      "$top/scripts/build.sh" --target plain_stage_tests
       built plain
-      (cd "$top/build" && ctest --output-on-failure -j "$(nproc)" "$@") ;;
+      (cd "$top/build" && ctest --output-on-failure -j "$(nproc)" -LE headless "$@") ;;
     sanitize)
       "$top/scripts/build.sh" --sanitize --target sanitizer_stage_tests
       built sanitizer
-      (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" -L 'headless|sanitized' "$@") ;;
+      (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" -L 'headless|deep|sanitized' "$@") ;;
     sanitize-all)
       "$top/scripts/build.sh" --sanitize
       built sanitizer

@@ -7,7 +7,7 @@
 namespace Kestra::Platform {
 
 namespace {
-LogSink& installed()
+LogSink& installedSink()
 {
     static LogSink sink;
     return sink;
@@ -16,13 +16,13 @@ LogSink& installed()
 
 void setLogSink(LogSink sink)
 {
-    installed() = std::move(sink);
+    installedSink() = std::move(sink);
 }
 
 void writeLog(LogStream stream, const std::string& text)
 {
-    if (installed()) {
-        installed()(stream, text);
+    if (installedSink()) {
+        installedSink()(stream, text);
         return;
     }
     std::FILE* out = stream == LogStream::Error ? stderr : stdout;

@@ -45,7 +45,6 @@ bool hotSeatWithHumans()
     return GameModeSettings::instance()->isHotSeat() && PlayersManager::instance()->livingHumanCount() > 1;
 }
 
-void acceptPendingPeaceCallback(void* data) { static_cast<AIManager*>(data)->acceptPendingPeace(); }
 
 }  // namespace
 
@@ -65,15 +64,18 @@ int AIManager::warCount(uint8_t a) const
     return count;
 }
 
-void AIManager::showMessage(const std::wstring& text, int mode, AICardSink::Callback ok, void* data)
+void AIManager::showMessage(const std::wstring& text, int mode, AICardSink::Callback ok)
 {
     if (cardSink_) {
-        cardSink_->showCard(text, mode, ok, data);
+        cardSink_->showCard(text, mode, std::move(ok));
         return;
     }
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text),
-                                       mode ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly, data,
-                                       ok, nullptr, nullptr, false);
+    // A card with an answer belongs to the manager.
+    const void* owner = ok ? this : nullptr;
+    RUSureDialog::instance()->showCard({.text = text,
+                                        .buttons = mode ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                                        .onOk = std::move(ok),
+                                        .owner = owner});
 }
 
 std::wstring AIManager::nationMessage(uint8_t id, uint8_t pairedId, uint8_t computer, uint8_t human) const
@@ -105,7 +107,7 @@ void AIManager::declareWar(uint8_t a, uint8_t b, bool notify)
         ai->startWarCooldown(a);
     const bool aComputer = players->isAIId(a), bComputer = players->isAIId(b);
     if (notify && aComputer != bComputer)
-        showMessage(warNotice(a, b), 0, nullptr, nullptr);
+        showMessage(warNotice(a, b), 0, nullptr);
 }
 
 std::wstring AIManager::warNotice(uint8_t declarer, uint8_t other) const
@@ -164,7 +166,7 @@ void AIManager::sendDiplomaticMessage(uint8_t c, uint8_t h)
     const std::wstring text = nationMessage(kPeaceMessage, kPeaceMessageHotSeat, computer, human);
     pendingOffer_[0] = c;
     pendingOffer_[1] = h;
-    showMessage(text, 1, acceptPendingPeaceCallback, this);
+    showMessage(text, 1, [this] { acceptPendingPeace(); });
 }
 
 void AIManager::acceptPendingPeace()
@@ -264,7 +266,7 @@ void AIManager::showTributeNotice(uint16_t gold, uint8_t payer, uint8_t receiver
                              nationOf(payer));
     else
         texts->formatMessage(buffer, kMessageSize, kTributeMessage, int(gold), nationOf(payer));
-    showMessage(buffer, 0, nullptr, nullptr);
+    showMessage(buffer, 0, nullptr);
 }
 
 uint8_t AIManager::ownerIdOf(const Army& army) { return PlayersManager::instance()->idOfKey(army.owner()); }

@@ -6,6 +6,7 @@
 #include "game/world/StrategicPoints.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,10 +29,10 @@ public:
 // Where the AI's notices and offers go: the dialog's card queue in the game, a recorder in tests.
 class AICardSink {
 public:
-    using Callback = void (*)(void*);
+    using Callback = std::function<void()>;
     virtual ~AICardSink() = default;
-    // Mode 0 (OK only) or 1 (OK and Cancel); OK calls ok(data) when given.
-    virtual void showCard(const std::wstring& text, int mode, Callback ok, void* data) = 0;
+    // Mode 0 (OK only) or 1 (OK and Cancel); OK calls ok when given.
+    virtual void showCard(const std::wstring& text, int mode, Callback ok) = 0;
 };
 
 // The threat account of one city: what the armies near it add to its danger and to its defence.
@@ -257,7 +258,7 @@ public:
     void recomputeMaxPlayerDistance();
 
 private:
-    void showMessage(const std::wstring& text, int mode, AICardSink::Callback ok, void* data);
+    void showMessage(const std::wstring& text, int mode, AICardSink::Callback ok);
     std::wstring nationMessage(uint8_t id, uint8_t pairedId, uint8_t computer, uint8_t human) const;
     // The text of the card a human is shown when `declarer` goes to war with `other`.
     std::wstring warNotice(uint8_t declarer, uint8_t other) const;

@@ -499,6 +499,10 @@ public:
     void onArmyRemoved(Army* army) override { AIManager::instance()->onArmyRemoved(army); }
     void onArmyChanged(Army* army) override { AIManager::instance()->onArmyChanged(army); }
     void onArmyUnitsChanged(Army* army) override { AIManager::instance()->onArmyUnitsChanged(army); }
+    void onSpyCaught(uint8_t spy, uint8_t spied, bool wide) override
+    {
+        AIManager::instance()->onSpyCaught(spy, spied, wide);
+    }
 };
 
 PlayersManager::ComputerPlayer makeComputerPlayer(uint8_t id, int tribeKey)

@@ -222,7 +222,7 @@ void ScenarioAIScript::placeScenarioUnits(HexMap* map)
         for (const auto& [type, count] : change.units)
             for (int i = 0; i < count; ++i)
                 garrison.addUnit(std::make_unique<UnitLite>(city->ownerKey(), type, 0, kFullMen), true);
-        city->placeMapSprites();
+        city->notifyMapChanged();
         // The units came quietly: the garrison's strength and the AI's account of the city follow.
         garrison.updateStrength();
         AIManager::instance()->onArmyChanged(&garrison);
@@ -249,7 +249,7 @@ void ScenarioAIScript::preparePlanner(CityBuildPlanner& planner)
         addRecruits(garrison, planner, 1);
         CitiesManager::instance()->playerCities(city->ownerKey()).gold = 60;
     }
-    city->placeMapSprites();
+    city->notifyMapChanged();
     ArmiesManager::instance()->markStrengthRankingUnsorted();
     // The garrison changed quietly: its cached strength and the city's threat record follow it.
     garrison.updateStrength();
@@ -322,5 +322,5 @@ void ScenarioAIScript::boostCities(CityBuildPlanner& planner)
         if (Kestra::GameRandom::next() % 100 < kChance[std::clamp(difficulty(), 0, 2)])
             addFortification(*city);
     }
-    city->placeMapSprites();
+    city->notifyMapChanged();
 }

@@ -35,9 +35,8 @@ void playEffect(SoundEffect effect)
 }  // namespace
 
 BattleBoard::BattleBoard(uint8_t computerSide_, bool hotSeat_)
-    : mover(computerSide_), hotSeat(hotSeat_), computerSide(computerSide_), firstSide(computerSide_)
+    : mover(computerSide_), hotSeat(hotSeat_), computerSide(computerSide_), firstSide(computerSide_), grid_(this)
 {
-    buildGrid();
     units.reserve(12);
 }
 
@@ -46,205 +45,6 @@ BattleBoard::~BattleBoard()
     mover.clear();
     missile.clear();
     deleteBattleUnits(units);
-}
-
-void BattleBoard::buildGrid()
-{
-    const LayersManager* layers = LayersManager::existing();
-    if (layers && layers->toCameraX(80) > 0.0f) {
-        hexWidth_ = layers->toCameraX(80);
-        hexHeight_ = layers->toCameraY(80);
-        leftEdge_ = layers->leftEdge();
-        topEdge_ = layers->toCameraY(35) * 1.875f - layers->toCameraY(300);
-    } else {
-        // No display: the proportions of a 1024 x 768 view two camera units wide.
-        hexWidth_ = 80.0f / 512.0f;
-        hexHeight_ = 80.0f / 384.0f;
-        leftEdge_ = -1.0f;
-        topEdge_ = 35.0f / 384.0f * 1.875f - 300.0f / 384.0f;
-    }
-    for (int r = 0; r < kRows; ++r) {
-        rows[size_t(r)].clear();
-        for (int c = 0; c < rowSize(r); ++c) {
-            auto hex = std::make_unique<BattleHex>();
-            hex->board = this;
-            hex->column = uint8_t(c);
-            hex->row = uint8_t(r);
-            hex->x = leftEdge_ + float(c) * hexWidth_ + ((r & 1) ? 0.5f * hexWidth_ : 0.0f);
-            hex->y = topEdge_ + float(r) * hexHeight_;
-            rows[size_t(r)].push_back(std::move(hex));
-        }
-    }
-}
-
-bool BattleBoard::hexExists(int column, int row)
-{
-    return row >= 0 && row < kRows && column >= 0 && column < rowSize(row);
-}
-
-BattleHex* BattleBoard::hexAt(int row, int column) const
-{
-    return hexExists(column, row) ? rows[size_t(row)][size_t(column)].get() : nullptr;
-}
-
-uint64_t BattleBoard::bitOf(int column, int row)
-{
-    const int index = (row & 1) ? 24 + (row / 2) * 7 + column : (row / 2) * 8 + column;
-    return uint64_t(1) << index;
-}
-
-BattleHex* BattleBoard::hexOfBit(uint64_t mask) const
-{
-    if (mask == 0)
-        return nullptr;
-    const int bit = std::countr_zero(mask);
-    if (bit <= 23)
-        return hexAt((bit / 8) * 2, bit % 8);
-    if (bit <= 44)
-        return hexAt(((bit - 24) / 7) * 2 + 1, (bit - 24) % 7);
-    return nullptr;
-}
-
-std::array<BattleHex*, 6> BattleBoard::neighbours(const BattleHex& hex) const
-{
-    const std::array<HexGrid::Cell, 6> cells = HexGrid::neighbours({hex.column, hex.row});
-    std::array<BattleHex*, 6> around{};
-    for (size_t i = 0; i < cells.size(); ++i)
-        around[i] = hexAt(cells[i].row, cells[i].column);
-    return around;
-}
-
-bool BattleBoard::areAdjacent(const BattleHex& hex, const BattleHex& other) const
-{
-    for (BattleHex* n : neighbours(hex))
-        if (n == &other)
-            return true;
-    return false;
-}
-
-bool BattleBoard::enemyAdjacent(const BattleHex& hex, uint8_t side) const
-{
-    // A dead unit still on its hex (automatic resolution of a board battle) is nobody.
-    for (BattleHex* n : neighbours(hex))
-        if (n && n->unit && n->unit->side != side && n->unit->men > 0)
-            return true;
-    return false;
-}
-
-bool BattleBoard::unitEnemyAdjacent(const BattleUnit& unit) const
-{
-    return unit.hex && enemyAdjacent(*unit.hex, unit.side);
-}
-
-BattleHex* BattleBoard::hexAtPoint(float x, float y) const
-{
-    for (const auto& row : rows)
-        for (const auto& hex : row) {
-            const float top = hex->y + hexHeight_ / 3.0f * hex->scale;
-            if (x >= hex->x && x <= hex->x + hexWidth_ * hex->scale && y >= top &&
-                y <= hex->y + (hexHeight_ / 3.0f + hexHeight_) * hex->scale)
-                return hex.get();
-        }
-    return nullptr;
-}
-
-uint64_t BattleBoard::reachableHexes(BattleHex& start, int budget, const BattleUnit* unit, bool ignoreCosts,
-                                     const BattleHex* target, bool markAllEnemies, bool markBorderingEnemies)
-{
-    if (!unit)
-        ignoreCosts = true;
-    searching = true;
-    for (auto& row : rows)
-        for (auto& hex : row) {
-            hex->cost = 255;
-            hex->previous = nullptr;
-            hex->heapIndex = 0;
-        }
-    IndexedHeap<BattleHex, BattleHexHeapOrder>& heap = searchHeap_;
-
-    uint64_t result = 0;
-    start.cost = 0;
-    start.previous = &start;
-    heap.push(&start);
-    while (!heap.empty()) {
-        BattleHex* popped = heap.pop();
-        result |= bitOfHex(*popped);
-        if (popped == target)
-            break;
-        for (BattleHex* n : neighbours(*popped)) {
-            if (!n)
-                continue;
-            int e;
-            if (ignoreCosts) {
-                e = popped->cost + 1;
-            } else {
-                const int m = unit->moveCost(n->battleTerrain());
-                e = m == 255 ? 255 : popped->cost + m;
-            }
-            if (!(e < n->cost && e <= budget))
-                continue;
-            if (!ignoreCosts && n->unit && n->unit->side != unit->side) {
-                if ((!popped->unit || popped->unit == unit) && (n == target || markAllEnemies)) {
-                    result |= bitOfHex(*n);
-                    n->cost = uint8_t(e);
-                    n->previous = popped;
-                } else if (markBorderingEnemies && n->cost == 255) {
-                    result |= bitOfHex(*n);
-                    n->previous = popped;
-                }
-                continue;
-            }
-            n->cost = uint8_t(e);
-            n->previous = popped;
-            if (n->heapIndex == 0)
-                heap.push(n);
-            else
-                heap.siftUp(size_t(n->heapIndex));
-        }
-    }
-    // An early stop leaves hexes in the heap: the next search must find them out of it.
-    heap.release();
-    return result;
-}
-
-int BattleBoard::pathCost(BattleHex& from, BattleHex& to, const BattleUnit* unit)
-{
-    reachableHexes(from, 255, unit, unit == nullptr, &to, unit == nullptr, false);
-    searching = false;
-    return to.cost;
-}
-
-int BattleBoard::hexDistance(BattleHex& from, BattleHex& to)
-{
-    reachableHexes(from, 255, nullptr, true, &to, true, false);
-    searching = false;
-    return to.cost;
-}
-
-void BattleBoard::addDistancesFrom(const BattleHex& start, bool throughImpassable)
-{
-    std::deque<std::pair<const BattleHex*, int>> queue{{&start, 0}};
-    uint64_t visited = 0;
-    while (!queue.empty()) {
-        const auto [hex, distance] = queue.front();
-        queue.pop_front();
-        visited |= bitOfHex(*hex);
-        for (BattleHex* n : neighbours(*hex)) {
-            if (!n || (visited & bitOfHex(*n)) || (n->impassable && !throughImpassable))
-                continue;
-            visited |= bitOfHex(*n);
-            queue.emplace_back(n, distance + 1);
-            assert(n->distanceSum + distance + 1 <= 255);
-            n->distanceSum = uint8_t(n->distanceSum + distance + 1);
-        }
-    }
-}
-
-void BattleBoard::clearDistanceSums()
-{
-    for (auto& row : rows)
-        for (auto& hex : row)
-            hex->distanceSum = 0;
 }
 
 void BattleBoard::walkUnit(BattleUnit& unit, BattleHex& destination, BattleCallback callback)
@@ -261,7 +61,6 @@ void BattleBoard::walkUnit(BattleUnit& unit, BattleHex& destination, BattleCallb
         return;
     }
     reachableHexes(*start, 255, &unit, false, &destination, false, false);
-    searching = false;
     if (destination.cost == 255 || !destination.previous) {
         // No path: the unit stands there at once and whoever waits for the walk goes on.
         unit.setPosition(destination.x, destination.y);
@@ -302,7 +101,7 @@ void BattleBoard::clearPathMarks(BattleHex& hex)
 
 void BattleBoard::clearAllPathMarks()
 {
-    for (auto& row : rows)
+    for (auto& row : grid_.rows())
         for (auto& hex : row)
             clearPathMarks(*hex);
 }
@@ -333,13 +132,13 @@ bool BattleBoard::placeUnitRandomly(BattleUnit& unit, uint8_t side)
         }
     }
     // A crowded zone: its first free hex, then the first free hex of the side's half.
-    for (auto& row : rows)
+    for (auto& row : grid_.rows())
         for (auto& hex : row)
             if (fits(hex.get())) {
                 placeUnit(unit, *hex);
                 return true;
             }
-    for (auto& row : rows)
+    for (auto& row : grid_.rows())
         for (auto& hex : row) {
             const bool ownHalf = side == 1 ? hex->column < 4 : hex->column >= 4;
             if (ownHalf && !hex->unit && !hex->impassable) {
@@ -413,12 +212,12 @@ void BattleBoard::dragFollow(float x, float y)
 {
     if (!draggedUnit)
         return;
-    draggedUnit->setPosition(x - 0.5f * hexWidth_, y - 0.5f * hexHeight_);
+    draggedUnit->setPosition(x - 0.5f * grid_.hexWidth(), y - 0.5f * grid_.hexHeight());
 }
 
 void BattleBoard::clearZones()
 {
-    for (auto& row : rows)
+    for (auto& row : grid_.rows())
         for (auto& hex : row)
             hex->setZone(0, 1);
 }
@@ -437,7 +236,7 @@ void BattleBoard::unmarkHex(BattleHex* hex)
 
 void BattleBoard::clearHighlights()
 {
-    for (auto& row : rows)
+    for (auto& row : grid_.rows())
         for (auto& hex : row) {
             hex->highlighted = 0;
             if (hex->unit)
@@ -510,7 +309,7 @@ void BattleBoard::showReach(BattleUnit& unit, int budget)
         }
     }
     reachableHexes(start, budget, &unit, false, nullptr, true, false);
-    for (auto& row : rows)
+    for (auto& row : grid_.rows())
         for (auto& hex : row) {
             if (hex->cost == 255)
                 continue;
@@ -525,7 +324,6 @@ void BattleBoard::showReach(BattleUnit& unit, int budget)
                 hex->unit->markMeleeTarget(false);
             }
         }
-    searching = false;
     unmarkHex(selectedHex);
     unmarkHex(targetHex);
     unmarkHex(cursorHex);
@@ -582,8 +380,7 @@ bool BattleBoard::canAct(BattleUnit& unit)
                 return true;
         }
     reachableHexes(start, unit.movementLeft(), &unit, false, nullptr, true, false);
-    searching = false;
-    for (const auto& row : rows)
+    for (const auto& row : grid_.rows())
         for (const auto& hex : row)
             if (hex->cost != 255 && !hex->unit)
                 return true;
@@ -774,7 +571,7 @@ void BattleBoard::endUnitAction()
 void BattleBoard::beginTurn(uint8_t side)
 {
     clearSelection(true);
-    for (auto& row : rows)
+    for (auto& row : grid_.rows())
         for (auto& hex : row) {
             hex->highlighted = 0;
             if (hex->unit) {
@@ -1065,8 +862,7 @@ void BattleBoard::aiMoveAndAttack(BattleHex& from, BattleHex& to, BattleHex& tar
         mover.addWaypoint(&to, nullptr, false, nullptr);
     } else {
         reachableHexes(from, 255, unit, false, &to, false, false);
-        searching = false;
-        for (BattleHex* hex = &to; hex && hex != &from && to.cost != 255; hex = hex->previous)
+            for (BattleHex* hex = &to; hex && hex != &from && to.cost != 255; hex = hex->previous)
             mover.addWaypoint(hex, nullptr, false, nullptr);
     }
     startWalkSound(*unit);
@@ -1192,7 +988,7 @@ std::string BattleBoard::dump() const
         if (r & 1)
             out += "  ";
         for (int c = 0; c < rowSize(r); ++c) {
-            const BattleHex& hex = *rows[size_t(r)][size_t(c)];
+            const BattleHex& hex = *grid_.rows()[size_t(r)][size_t(c)];
             char t = hex.terrain == kTerrainBridge ? '=' : hex.terrain == kTerrainRiver ? '~' : char('a' + (hex.terrain % 26));
             if (hex.impassable && hex.terrain != kTerrainRiver)
                 t = '#';

@@ -2,10 +2,10 @@
 // selection and clicks, the orders that walk, strike and shoot, the turn flow and the result.
 #pragma once
 #include "game/battle/BattleAnimators.h"
+#include "game/battle/BattleGrid.h"
 #include "game/battle/BattleUnit.h"
 #include "game/framework/ScreenPlaced.h"
 #include "game/framework/SpriteHandle.h"
-#include "game/world/IndexedHeap.h"
 
 #include <array>
 #include <cstdint>
@@ -15,59 +15,6 @@
 
 class ArmySpriteProvider;
 class Army;
-class BattleBoard;
-
-struct BattleHex final : public ScreenPlaced {
-    uint8_t cost = 255;  // search cost; 255 = no path
-    int32_t heapIndex = 0;  // 0 = not in the search heap
-    BattleHex* previous = nullptr;
-    BattleBoard* board = nullptr;
-    BattleUnit* unit = nullptr;
-    float x = 0.0f;
-    float y = 0.0f;
-    uint8_t column = 0;
-    uint8_t row = 0;
-    uint8_t impassable = 0;
-    uint8_t hasEdge = 0;
-    uint16_t edgePiece = 0;
-    int terrain = 0;  // painted: 0 to 11, 6 a river, 667 a bridge
-    uint8_t highlighted = 0;
-    uint8_t cursor = 0;
-    float scale = 1.0f;
-    uint8_t inZone = 0;
-    uint8_t zoneSide = 1;
-    uint8_t distanceSum = 0;
-    // Path arrows and dots shown here; null entries on a board that draws nothing.
-    std::vector<std::unique_ptr<SpriteHandle>> pathMarks;
-    // The frames the painting drew for the tile and the river piece.
-    uint16_t tileFrame = 0;
-    uint16_t edgeFrame = 0;
-    std::unique_ptr<SpriteHandle> terrainSprite;
-    std::unique_ptr<SpriteHandle> bridgeSprite;
-    std::unique_ptr<SpriteHandle> highlightSprite;
-    std::unique_ptr<SpriteHandle> zoneSprite;
-
-    Kestra::Vec2 screenPosition() const override { return {x, y}; }
-
-    // 5 when impassable, 0 for a bridge, else the painted terrain.
-    int battleTerrain() const { return impassable ? kTerrainImpassable : terrain == kTerrainBridge ? 0 : terrain; }
-    void setEdge(uint16_t piece)
-    {
-        hasEdge = 1;
-        edgePiece = piece;
-    }
-    void setZone(uint8_t inZone_, uint8_t zoneMark)
-    {
-        inZone = inZone_;
-        zoneSide = zoneMark;
-    }
-};
-
-// The board's searches order the heap's hexes on their path cost.
-struct BattleHexHeapOrder {
-    static uint32_t key(const BattleHex& hex) { return hex.cost; }
-    static int32_t& place(BattleHex& hex) { return hex.heapIndex; }
-};
 
 // The tactical AI as the board sees it: resumed when the animation of its action has ended.
 class IResumableAI {
@@ -95,39 +42,43 @@ class BattleInfoPanels;
 
 class BattleBoard {
 public:
-    static constexpr int kRows = 6;
-    static constexpr int kHexes = 45;
+    static constexpr int kRows = BattleGrid::kRows;
+    static constexpr int kHexes = BattleGrid::kHexes;
 
     BattleBoard(uint8_t computerSide, bool hotSeat);
     ~BattleBoard();
     BattleBoard(const BattleBoard&) = delete;
     BattleBoard& operator=(const BattleBoard&) = delete;
 
-    // Grid and lookup.
-    static int rowSize(int row) { return (row & 1) ? 7 : 8; }
-    static bool hexExists(int column, int row);
-    BattleHex* hexAt(int row, int column) const;
-    static uint64_t bitOf(int column, int row);
-    static uint64_t bitOfHex(const BattleHex& hex) { return bitOf(hex.column, hex.row); }
-    // The hex of a one-bit mask; null for 0, bits past 44 and missing hexes.
-    BattleHex* hexOfBit(uint64_t mask) const;
-    // The six neighbours in search order; null where no hex is.
-    std::array<BattleHex*, 6> neighbours(const BattleHex& hex) const;
-    bool areAdjacent(const BattleHex& hex, const BattleHex& other) const;
-    // A living unit of another side stands next to the hex.
-    bool enemyAdjacent(const BattleHex& hex, uint8_t side) const;
-    bool unitEnemyAdjacent(const BattleUnit& unit) const;
-    BattleHex* hexAtPoint(float x, float y) const;
-    float hexWidth() const { return hexWidth_; }
-    float hexHeight() const { return hexHeight_; }
-
-    // Searches (state kept in the hexes until the next search).
+    // Grid and lookup, and the searches (their state kept in the hexes until the next search):
+    // the board's grid answers them.
+    const BattleGrid& grid() const { return grid_; }
+    BattleGrid& grid() { return grid_; }
+    static int rowSize(int row) { return BattleGrid::rowSize(row); }
+    static bool hexExists(int column, int row) { return BattleGrid::hexExists(column, row); }
+    BattleHex* hexAt(int row, int column) const { return grid_.hexAt(row, column); }
+    static uint64_t bitOf(int column, int row) { return BattleGrid::bitOf(column, row); }
+    static uint64_t bitOfHex(const BattleHex& hex) { return BattleGrid::bitOfHex(hex); }
+    BattleHex* hexOfBit(uint64_t mask) const { return grid_.hexOfBit(mask); }
+    std::array<BattleHex*, 6> neighbours(const BattleHex& hex) const { return grid_.neighbours(hex); }
+    bool areAdjacent(const BattleHex& hex, const BattleHex& other) const { return grid_.areAdjacent(hex, other); }
+    bool enemyAdjacent(const BattleHex& hex, uint8_t side) const { return grid_.enemyAdjacent(hex, side); }
+    bool unitEnemyAdjacent(const BattleUnit& unit) const { return unit.hex && enemyAdjacent(*unit.hex, unit.side); }
+    BattleHex* hexAtPoint(float x, float y) const { return grid_.hexAtPoint(x, y); }
+    float hexWidth() const { return grid_.hexWidth(); }
+    float hexHeight() const { return grid_.hexHeight(); }
     uint64_t reachableHexes(BattleHex& start, int budget, const BattleUnit* unit, bool ignoreCosts,
-                            const BattleHex* target, bool markAllEnemies, bool markBorderingEnemies);
-    int pathCost(BattleHex& from, BattleHex& to, const BattleUnit* unit);
-    int hexDistance(BattleHex& from, BattleHex& to);
-    void addDistancesFrom(const BattleHex& start, bool throughImpassable);
-    void clearDistanceSums();
+                            const BattleHex* target, bool markAllEnemies, bool markBorderingEnemies)
+    {
+        return grid_.reachableHexes(start, budget, unit, ignoreCosts, target, markAllEnemies, markBorderingEnemies);
+    }
+    int pathCost(BattleHex& from, BattleHex& to, const BattleUnit* unit) { return grid_.pathCost(from, to, unit); }
+    int hexDistance(BattleHex& from, BattleHex& to) { return grid_.hexDistance(from, to); }
+    void addDistancesFrom(const BattleHex& start, bool throughImpassable)
+    {
+        grid_.addDistancesFrom(start, throughImpassable);
+    }
+    void clearDistanceSums() { grid_.clearDistanceSums(); }
 
     // Paths.
     void walkUnit(BattleUnit& unit, BattleHex& destination, BattleCallback callback);
@@ -250,7 +201,6 @@ public:
     // that walked next to enemies choosing which to attack.
     enum ClickState : int32_t { Idle = 0, UnitSelected = 1, ChoosingTarget = 2 };
     ClickState clickState = Idle;
-    bool searching = false;
     bool selectionShown = false;
     bool allDone = false;
     bool allDoneRequest = false;
@@ -263,7 +213,6 @@ public:
     bool showMoveRange = true;
 
 private:
-    void buildGrid();
     void moveSelectedToTarget(bool spent);
     void meleeResolve();
     void meleeFinish();
@@ -277,12 +226,6 @@ private:
     static bool contextMenuOpen();
     float missileLift() const;
 
-    std::array<std::vector<std::unique_ptr<BattleHex>>, kRows> rows;
+    BattleGrid grid_;
     std::vector<BattleUnit*> units;
-    // One heap for every search, empty between them.
-    IndexedHeap<BattleHex, BattleHexHeapOrder> searchHeap_{kHexes};
-    float hexWidth_ = 0.0f;
-    float hexHeight_ = 0.0f;
-    float leftEdge_ = 0.0f;
-    float topEdge_ = 0.0f;
 };

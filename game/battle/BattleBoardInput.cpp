@@ -79,7 +79,7 @@ void BattleBoard::openHexMenu(const BattleHex& hex, uint32_t firstText, void (*s
         return;
     level->addOption(menus->makeOption(uiText(firstText), this, runCursorAction));
     level->addOption(menus->makeOption(uiText(kCancelText), this, second));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 void BattleBoard::onSecondaryClick(uint8_t side, float x, float y)

@@ -12,11 +12,6 @@
 
 namespace {
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 constexpr uint32_t kLabelFlags = 144;
 constexpr unsigned kPlaceholderType = 10;
 

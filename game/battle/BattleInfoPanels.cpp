@@ -10,11 +10,6 @@
 
 namespace {
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 void mirror(SpriteHandle& sprite)
 {
     std::swap(sprite.node()->textureRect.left, sprite.node()->textureRect.right);

@@ -29,11 +29,6 @@ constexpr unsigned kDeployHint = 8, kZonesHint = 9, kBattleHint = 10;
 constexpr uint32_t kTimerFlags = 16;
 constexpr uint8_t kTurnNoticeSeconds = 2;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 bool armyIsHuman(const Army* army)
 {
     const PlayersManager* players = PlayersManager::existing();
@@ -45,27 +40,7 @@ GameModeSettings* settings()
     return GameModeSettings::instance();
 }
 
-BattleScreen* screenOf(void* data)
-{
-    return static_cast<BattleScreen*>(data);
-}
-
-void onEndTurn(void* data)
-{
-    screenOf(data)->endTurn();
-}
-
-void onEndDeployment(void* data)
-{
-    screenOf(data)->endDeployment();
-}
-
-void onLeave(void* data)
-{
-    screenOf(data)->leaveBattle();
-}
-
-void resumeTimer(void*)
+void resumeTimer()
 {
     settings()->resumeBattleTimer();
 }
@@ -355,8 +330,7 @@ void BattleScreen::showHandOver()
     const wchar_t* nation = owner >= 0 && owner < 256 ? TextsManager::instance()->nationName(uint8_t(owner)) : nullptr;
     std::array<wchar_t, 256> text{};
     TextsManager::instance()->formatMessage(text.data(), text.size(), kTurnMessage, nation ? nation : L"");
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::wstring(text.data())),
-                                       RUSureDialogRequest::OkOnly, this, nullptr, nullptr, nullptr, false);
+    RUSureDialog::instance()->showCard({.text = std::wstring(text.data()), .owner = this});
 }
 
 void BattleScreen::handleInput()
@@ -405,12 +379,15 @@ void BattleScreen::handleInput()
         board.onMouseClick(battle.state, battle.currentSide, x, y, false);
 }
 
-void BattleScreen::showCard(uint8_t message, void (*ok)(void*), void (*cancel)(void*))
+void BattleScreen::showCard(uint8_t message, std::function<void()> ok, std::function<void()> cancel)
 {
     std::array<wchar_t, 256> text{};
     TextsManager::instance()->formatMessage(text.data(), text.size(), message);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::wstring(text.data())),
-                                       RUSureDialogRequest::OkAndCancel, this, ok, this, cancel, false);
+    RUSureDialog::instance()->showCard({.text = std::wstring(text.data()),
+                                        .buttons = RUSureDialogRequest::OkAndCancel,
+                                        .onOk = std::move(ok),
+                                        .onCancel = std::move(cancel),
+                                        .owner = this});
 }
 
 void BattleScreen::askEndTurn()
@@ -418,14 +395,14 @@ void BattleScreen::askEndTurn()
     if (leaving_ || controller_->state != BattleController::HumanPlays)
         return;
     settings()->pauseBattleTimer();
-    showCard(kEndTurnMessage, onEndTurn, resumeTimer);
+    showCard(kEndTurnMessage, [this] { endTurn(); }, resumeTimer);
 }
 
 void BattleScreen::askEndDeployment()
 {
     if (leaving_ || controller_->state != BattleController::Deployment)
         return;
-    showCard(kEndDeploymentMessage, onEndDeployment, nullptr);
+    showCard(kEndDeploymentMessage, [this] { endDeployment(); }, nullptr);
 }
 
 void BattleScreen::askLeave()
@@ -433,7 +410,7 @@ void BattleScreen::askLeave()
     if (leaving_)
         return;
     settings()->pauseBattleTimer();
-    showCard(kLeaveMessage, onLeave, resumeTimer);
+    showCard(kLeaveMessage, [this] { leaveBattle(); }, resumeTimer);
 }
 
 void BattleScreen::endTurn()

@@ -13,6 +13,7 @@
 #include "game/framework/SpritePanel.h"
 #include "game/framework/TimedOverlay.h"
 
+#include <functional>
 #include <memory>
 
 class Army;
@@ -76,7 +77,7 @@ public:
     std::wstring summaryText() const;
 
 private:
-    void showCard(uint8_t message, void (*ok)(void*), void (*cancel)(void*));
+    void showCard(uint8_t message, std::function<void()> ok, std::function<void()> cancel);
     void showTurnNotice();
     // Hot seat: an OK card calling the side that deploys now to the seat ("Turn of ...").
     void showHandOver();

@@ -11,11 +11,6 @@
 
 namespace {
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 template <typename Visit>
 void forEachHex(BattleBoard& board, Visit visit)
 {

@@ -9,11 +9,6 @@
 
 namespace {
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 constexpr uint32_t kTitleFlags = 0x90;
 
 }  // namespace

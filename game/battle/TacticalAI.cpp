@@ -208,7 +208,6 @@ uint64_t TacticalAI::moveReach(const BattleUnit& unit)
     const size_t index = size_t((unit.side & 1) * kMaxUnitsPerSide + unit.sideIndex % kMaxUnitsPerSide);
     if (!(reachKnown & (1u << index))) {
         reachCache[index] = board.reachableHexes(*unit.hex, unit.movement, &unit, false, nullptr, true, false);
-        board.searching = false;
         reachKnown = uint16_t(reachKnown | (1u << index));
     }
     return reachCache[index];
@@ -321,7 +320,6 @@ std::vector<TacticalNode> TacticalAI::buildNodes(uint8_t side)
             merge(TacticalNode{board.reachableHexes(*unit->hex, unit->rangeAt(kTerrainOwnHex), unit, true, nullptr,
                                                     true, false),
                                unit->sideBit, 0, {}});
-        board.searching = false;
     }
     return list;
 }

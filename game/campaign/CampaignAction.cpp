@@ -171,7 +171,7 @@ bool MergeAction::execute()
     controller_.refreshMinimap();
     controller_.refreshNodeInfo();
     if (City* city = node ? node->city() : nullptr) {
-        city->placeMapSprites();
+        city->notifyMapChanged();
         city->setFlag(City::FlagGarrisonFresh, false);
     }
     controller_.enterDefaultMode();

@@ -17,6 +17,7 @@
 #include "game/world/HexMap.h"
 #include "game/world/HexNode.h"
 #include "game/world/MapOverlay.h"
+#include "game/world/OrderActions.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 
@@ -28,13 +29,6 @@ const wchar_t* uiText(uint32_t id)
 {
     const wchar_t* text = TextsManager::instance()->uiText(id);
     return text ? text : L"";
-}
-
-void spendAction()
-{
-    GameModeSettings* settings = GameModeSettings::instance();
-    if (settings->hasActionLimit())
-        settings->spendAction();
 }
 
 void showHint(unsigned topic)
@@ -214,7 +208,7 @@ void ArmyInteractionMode::openMenu(HexNode& at, const std::vector<std::pair<uint
             m->closeAll();
         static_cast<ArmyInteractionMode*>(mode)->clearActions();
     }));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 int ArmyInteractionMode::storeClickOrder(HexNode& target)
@@ -288,7 +282,7 @@ void ArmyInteractionMode::storeReinforce()
             if (map && map->overlay())
                 if (HexNode* node = map->nodeAtPos(own->position()))
                     map->overlay()->refreshMarker(*node);
-            spendAction();
+            chargeOrderAction();
         }
         reset();
     };
@@ -336,7 +330,7 @@ void ArmyInteractionMode::merge(HexNode& target)
             Army* second = field ? field : c ? &c->garrison() : nullptr;
             clearSelection();
             if (source && second) {
-                spendAction();
+                chargeOrderAction();
                 controller_.enterMergeArmiesMode(source, second, field ? 0 : 1);
             }
             logics_.resetInteraction(nullptr);
@@ -351,7 +345,7 @@ void ArmyInteractionMode::merge(HexNode& target)
         HexMap* map = map_;
         clearSelection();
         if (source && second && map) {
-            spendAction();
+            chargeOrderAction();
             MergeAction(source, second, c ? 1 : 0, true, controller_, *map).execute();
         }
         logics_.resetInteraction(nullptr);
@@ -402,10 +396,11 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
         const wchar_t* nation = TextsManager::instance()->nationName(uint8_t(defenderKey_));
         const int place = defender ? int(ArmiesManager::instance()->strengthRank(defender)) + 1 : 1;
         TextsManager::instance()->formatMessage(buffer, 256, kWarMessage, nation ? nation : L"", place);
-        RUSureDialog::instance()->showCard(
-            std::make_unique<BasicTextCard>(buffer), RUSureDialogRequest::OkAndCancel, this,
-            [](void* mode) { static_cast<ArmyInteractionMode*>(mode)->runAction(Attack); }, this,
-            [](void* mode) { static_cast<ArmyInteractionMode*>(mode)->reset(); }, false);
+        RUSureDialog::instance()->showCard({.text = buffer,
+                                            .buttons = RUSureDialogRequest::OkAndCancel,
+                                            .onOk = [this] { runAction(Attack); },
+                                            .onCancel = [this] { reset(); },
+                                            .owner = this});
     } else {
         runAction(Attack);
     }
@@ -567,7 +562,7 @@ void ActionPositionInteractionMode::openMenu(HexNode& at, uint32_t text)
             m->closeAll();
         static_cast<ActionPositionInteractionMode*>(mode)->endFollowUp();
     }));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 void ActionPositionInteractionMode::runMenuOrder()

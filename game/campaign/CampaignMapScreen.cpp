@@ -16,6 +16,7 @@
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMenu.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
+#include "game/campaign/CityMapView.h"
 #include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
 #include "game/framework/AtlasesManager.h"
@@ -40,6 +41,7 @@
 #include "game/world/HexMap.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/SpyMission.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,14 +73,12 @@ constexpr uint8_t kTreasuryFullMessage = 8;
 constexpr uint8_t kAllDoneMessage = 36;
 constexpr int kMaxScrollDelta = 100;
 
-void endTurnCallback(void* screen) { static_cast<CampaignMapScreen*>(screen)->endTurn(); }
-void leaveCallback(void* leave) { *static_cast<bool*>(leave) = true; }
-
 }  // namespace
 
 CampaignMapScreen::CampaignMapScreen(std::string basePath, bool continueFromSave)
     : basePath_(std::move(basePath)), continueFromSave_(continueFromSave),
-      secondIntroPending_(GameModeSettings::instance()->isHotSeat()), positioningMode_(*this), attackMode_(*this, *this),
+      secondIntroPending_(GameModeSettings::instance()->isHotSeat()), cityMapView_(std::make_unique<CityMapView>()),
+      positioningMode_(*this), attackMode_(*this, *this),
       cityManagementMode_(*this, *this), mergeMode_(*this), peekMode_(*this), splitMode_(*this),
       currentMode_(&defaultMode_), armyInteraction_(*this, *this), cityInteraction_(*this, *this),
       attackPositionInteraction_(*this), actionPositionInteraction_(*this), currentInteraction_(this)
@@ -141,12 +141,25 @@ std::wstring CampaignMapScreen::message(uint8_t id) const
     return text ? text : L"";
 }
 
-void CampaignMapScreen::showCard(const std::wstring& text, bool withCancel, void (*ok)(void*), void (*cancel)(void*))
+void CampaignMapScreen::showCard(const std::wstring& text, bool withCancel, RUSureDialogRequest::Callback ok,
+                                 RUSureDialogRequest::Callback cancel)
 {
-    void* data = ok == leaveCallback ? static_cast<void*>(&leaveRequested_) : static_cast<void*>(this);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text),
-                                       withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
-                                       data, ok, this, cancel, framedCards_);
+    RUSureDialog::instance()->showCard({.text = text,
+                                        .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                                        .onOk = std::move(ok),
+                                        .onCancel = std::move(cancel),
+                                        .owner = this,
+                                        .opaqueBackdrop = framedCards_});
+}
+
+RUSureDialogRequest::Callback CampaignMapScreen::endTurnAnswer()
+{
+    return [this] { endTurn(); };
+}
+
+RUSureDialogRequest::Callback CampaignMapScreen::leaveAnswer()
+{
+    return [this] { leaveRequested_ = true; };
 }
 
 void CampaignMapScreen::showBanner(const std::wstring& text)
@@ -286,7 +299,7 @@ void CampaignMapScreen::showTurnNotices()
 void CampaignMapScreen::showAllDoneNotice()
 {
     framedCards_ = true;
-    showCard(message(kAllDoneMessage), true, endTurnCallback);
+    showCard(message(kAllDoneMessage), true, endTurnAnswer());
 }
 
 void CampaignMapScreen::focusTurnStart(int tribeKey)
@@ -310,7 +323,7 @@ void CampaignMapScreen::confirmEndTurn()
 {
     if (endTurnPending_ || !isHuman(currentPlayer_))
         return;
-    showCard(L"End Turn?", true, endTurnCallback);
+    showCard(L"End Turn?", true, endTurnAnswer());
 }
 
 void CampaignMapScreen::endTurn()
@@ -439,23 +452,23 @@ void CampaignMapScreen::showCampaignResult(bool victory, int tribeKey, bool time
     const std::wstring name = nation ? nation : L"";
     if (settings->isHotSeat()) {
         if (timeOver)
-            return showCard(message(23), false, leaveCallback);
+            return showCard(message(23), false, leaveAnswer());
         if (victory)
             return showCard(settings->isCooperative() ? message(22) : message(54) + L" " + name, false,
-                            [](void* screen) { static_cast<CampaignMapScreen*>(screen)->leaveWonCampaign(); });
+                            [this] { leaveWonCampaign(); });
         if (!settings->isCooperative() && players->livingAICount() == 0)
             return;
         if (players->livingHumanCount() > 0)
             return showCard(message(55) + L" " + name, false, nullptr);
-        return showCard(message(55) + L" " + name, false, leaveCallback);
+        return showCard(message(55) + L" " + name, false, leaveAnswer());
     }
     if (victory && !settings->isSandboxMode() && players->livingAICount() > 0)
-        return showCard(message(56), true, [](void* screen) { static_cast<CampaignMapScreen*>(screen)->continueAfterEnd(); },
-                        [](void* screen) { static_cast<CampaignMapScreen*>(screen)->leaveWonCampaign(); });
+        return showCard(message(56), true, [this] { continueAfterEnd(); },
+                        [this] { leaveWonCampaign(); });
     if (victory)
         return showCard(message(22), false,
-                        [](void* screen) { static_cast<CampaignMapScreen*>(screen)->leaveWonCampaign(); });
-    showCard(message(23), false, leaveCallback);
+                        [this] { leaveWonCampaign(); });
+    showCard(message(23), false, leaveAnswer());
 }
 
 void CampaignMapScreen::leaveWonCampaign()
@@ -618,7 +631,7 @@ void CampaignMapScreen::enter()
     world_.background->attach();
     for (Army* army : ArmiesManager::instance()->allArmies())
         army->refreshMapSprite();
-    CitiesManager::instance()->createMapSprites();
+    cityMapView_->createMapSprites();
     choosePlayers();
     markers_->setViewer(currentPlayer_);
     sceneBuilt_ = true;
@@ -651,30 +664,32 @@ void CampaignMapScreen::choosePlayers()
     if (GameModeSettings::instance()->isHotSeat()) {
         const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
         currentPlayer_ = playable.empty() ? nullptr : playable.front();
-        RUSureDialog::instance()->showCard(std::make_unique<ChooseMultiHumanPlayerCard>(&currentPlayer_, &secondHuman_),
-                                           RUSureDialogRequest::OkOnly, this, playersChosenCallback, nullptr, nullptr,
-                                           framedCards_);
+        RUSureDialog::instance()->showCard(
+            {.card = std::make_unique<ChooseMultiHumanPlayerCard>(&currentPlayer_, &secondHuman_),
+             .onOk = [this] { playersChosen(); },
+             .owner = this,
+             .opaqueBackdrop = framedCards_});
     } else {
-        RUSureDialog::instance()->showCard(std::make_unique<ChooseHumanPlayerCard>(&currentPlayer_),
-                                           RUSureDialogRequest::OkOnly, this, playersChosenCallback, nullptr, nullptr,
-                                           framedCards_);
+        RUSureDialog::instance()->showCard({.card = std::make_unique<ChooseHumanPlayerCard>(&currentPlayer_),
+                                            .onOk = [this] { playersChosen(); },
+                                            .owner = this,
+                                            .opaqueBackdrop = framedCards_});
     }
 }
 
-void CampaignMapScreen::playersChosenCallback(void* screen)
+void CampaignMapScreen::playersChosen()
 {
-    auto* self = static_cast<CampaignMapScreen*>(screen);
-    self->choosingPlayers_ = false;
-    Player* second = self->secondHuman_;
-    self->secondHuman_ = nullptr;
+    choosingPlayers_ = false;
+    Player* second = secondHuman_;
+    secondHuman_ = nullptr;
     // A card answered with no nation (none playable) leaves the campaign unstarted.
-    if (!self->currentPlayer_)
+    if (!currentPlayer_)
         return;
-    self->beginWithHumanPlayers(self->currentPlayer_, second, false, true);
-    self->refreshHumanMarkers();
-    lockInput(!self->isHuman(self->currentPlayer_));
-    if (self->hexMap_)
-        self->hexMap_->updateVisibleWindow(true);
+    beginWithHumanPlayers(currentPlayer_, second, false, true);
+    refreshHumanMarkers();
+    lockInput(!isHuman(currentPlayer_));
+    if (hexMap_)
+        hexMap_->updateVisibleWindow(true);
 }
 
 void CampaignMapScreen::refreshHumanMarkers()
@@ -716,7 +731,7 @@ void CampaignMapScreen::leave()
     resetArmySelection();
     if (ContextMenuManager* menus = ContextMenuManager::existing())
         menus->reset();
-    CitiesManager::instance()->releaseMapSprites();
+    cityMapView_->releaseMapSprites();
     world_.background->detach();
     hexMap_->hideAllVisuals();
     markers_->detach();
@@ -787,10 +802,9 @@ void CampaignMapScreen::forceEndTurn(uint8_t id)
     // One card: the check runs again next frame until the card's OK ends the turn.
     if (!forcedCardShown_) {
         forcedCardShown_ = true;
-        showCard(message(id), false, [](void* screen) {
-            auto* self = static_cast<CampaignMapScreen*>(screen);
-            self->forcedCardShown_ = false;
-            self->endTurn();
+        showCard(message(id), false, [this] {
+            forcedCardShown_ = false;
+            endTurn();
         });
     }
 }
@@ -972,11 +986,11 @@ void CampaignMapScreen::onNodeClicked(HexNode* node, bool primary)
         } else if (sameAgain && visible) {
             openSpiedArmy();
         } else if (sameAgain) {
-            if (currentPlayer_->gold() >= kSpyCost)
-                RUSureDialog::instance()->showCard(
-                    std::make_unique<BasicTextCard>(message(kSpyConfirmMessage)), RUSureDialogRequest::OkAndCancel, this,
-                    [](void* screen) { static_cast<CampaignMapScreen*>(screen)->onSpyMissionResult(); }, this, nullptr,
-                    false);
+            if (canPayForSpying(*currentPlayer_, SpyScope::OneArmy))
+                RUSureDialog::instance()->showCard({.text = message(kSpyConfirmMessage),
+                                                    .buttons = RUSureDialogRequest::OkAndCancel,
+                                                    .onOk = [this] { onSpyMissionResult(); },
+                                                    .owner = this});
             else
                 showCard(message(kSpyTooPoorMessage), false, nullptr);
         }
@@ -1016,34 +1030,34 @@ void CampaignMapScreen::openSpyMenu(HexNode& node, Army& army, bool visible)
         return text ? text : L"";
     };
     const bool sandbox = GameModeSettings::instance()->isSandboxMode();
-    const uint16_t gold = currentPlayer_->gold();
     const MapPoint at = node.screenPosition();
     menus->closeAll();
     ContextMenuLevel* level = menus->open(at.x, at.y, ui(35), 1);
-    auto spyOne = [](void* screen) { static_cast<CampaignMapScreen*>(screen)->onSpyMissionResult(); };
-    auto spyAll = [](void* screen) { static_cast<CampaignMapScreen*>(screen)->spyOnAllArmies(); };
-    auto peek = [](void* screen) { static_cast<CampaignMapScreen*>(screen)->openSpiedArmy(); };
-    auto close = [](void*) {
+    auto spyOne = [this] { onSpyMissionResult(); };
+    auto spyAll = [this] { spyOnAllArmies(); };
+    auto peek = [this] { openSpiedArmy(); };
+    auto close = [] {
         if (ContextMenuManager* m = ContextMenuManager::existing())
             m->closeAll();
     };
-    const std::wstring oneCost = std::to_wstring(kSpyCost), allCost = std::to_wstring(kSpyAllCost);
+    const std::wstring oneCost = std::to_wstring(spyTerms(SpyScope::OneArmy).cost),
+                       allCost = std::to_wstring(spyTerms(SpyScope::AllArmies).cost);
     if (visible)
-        level->addOption(menus->makeOption(ui(15), this, peek));
-    else if (gold >= kSpyCost)
-        level->addOption(menus->makeOption(ui(72), this, spyOne, oneCost.c_str()));
+        level->addOption(menus->makeOption({.text = ui(15), .choice = peek}));
+    else if (canPayForSpying(*currentPlayer_, SpyScope::OneArmy))
+        level->addOption(menus->makeOption({.text = ui(72), .secondText = oneCost.c_str(), .choice = spyOne}));
     else
-        level->addOption(menus->makeLabel(ui(72), oneCost.c_str()));
+        level->addOption(menus->makeLabel({.text = ui(72), .secondText = oneCost.c_str()}));
     const Player* owner = PlayersManager::instance()->playerByKey(army.owner());
     const bool allKnown = owner && owner->allArmiesKnownTo(currentPlayer_);
     if (!sandbox && !(visible && allKnown)) {
-        if (gold >= kSpyAllCost)
-            level->addOption(menus->makeOption(ui(73), this, spyAll, allCost.c_str()));
+        if (canPayForSpying(*currentPlayer_, SpyScope::AllArmies))
+            level->addOption(menus->makeOption({.text = ui(73), .secondText = allCost.c_str(), .choice = spyAll}));
         else
-            level->addOption(menus->makeGreyedOption(ui(73), nullptr, nullptr, allCost.c_str()));
+            level->addOption(menus->makeGreyedOption({.text = ui(73), .secondText = allCost.c_str()}));
     }
-    level->addOption(menus->makeOption(ui(1), nullptr, close));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    level->addOption(menus->makeOption({.text = ui(1), .choice = close}));
+    menus->show();
 }
 
 void CampaignMapScreen::onSpyMissionResult() { spyMission(false); }
@@ -1058,37 +1072,25 @@ void CampaignMapScreen::spyMission(bool allArmies)
     spyTarget_ = nullptr;
     if (!target || !currentPlayer_)
         return;
-    const uint16_t cost = allArmies ? kSpyAllCost : kSpyCost;
-    // The card's OK may come long after the offer: the gold is checked again.
-    if (currentPlayer_->gold() < cost) {
+    const SpyOutcome outcome = sendSpy(*currentPlayer_, allArmies ? SpyScope::AllArmies : SpyScope::OneArmy, target,
+                                       nullptr, Kestra::GameRandom::next);
+    switch (outcome.result) {
+    case SpyOutcome::Result::CannotPay:
         showCard(message(kSpyTooPoorMessage), false, nullptr);
         return;
-    }
-    CitiesManager::instance()->pay(currentPlayer_->tribeKey(), cost);
-    const uint32_t roll = Kestra::GameRandom::next() % 100;
-    if (roll < (allArmies ? 60u : 75u)) {
-        if (allArmies) {
-            if (Player* owner = PlayersManager::instance()->playerByKey(target->owner()))
-                owner->revealArmiesTo(currentPlayer_);
-            if (markers_ && hexMap_)
+    case SpyOutcome::Result::Succeeded:
+        if (markers_ && hexMap_) {
+            if (allArmies)
                 hexMap_->refreshArmyMarkers(*markers_);
-        } else {
-            target->addSpiedBy(currentPlayer_);
-            if (markers_ && hexMap_)
-                if (HexNode* node = hexMap_->nodeAtPos(target->position()))
-                    markers_->refreshMarker(*node);
+            else if (HexNode* node = hexMap_->nodeAtPos(target->position()))
+                markers_->refreshMarker(*node);
         }
         showCard(message(kSpySuccessMessage), false, nullptr);
-    } else {
-        PlayersManager* players = PlayersManager::instance();
-        // A computer whose armies a human spied on holds it against the spy.
-        if (isHuman(currentPlayer_) && players->aiPlayerById(target->ownerIndex()))
-            AIManager::instance()->onSpyCaught(currentPlayer_->id(), target->ownerIndex(), allArmies);
+        break;
+    case SpyOutcome::Result::Caught:
         showCard(message(kSpyCaughtMessage), false, nullptr);
+        break;
     }
-    GameModeSettings* settings = GameModeSettings::instance();
-    if (settings->hasActionLimit())
-        settings->spendAction();
 }
 
 void CampaignMapScreen::openSpiedArmy()
@@ -1271,14 +1273,13 @@ void CampaignMapScreen::announceAttack(int attackerKey, int defenderKey, bool st
     } else {
         texts->formatMessage(buffer, 256, 12, nation(attackerKey), nation(defenderKey));
     }
-    RUSureDialog::instance()->showCard(
-        std::make_unique<BasicTextCard>(buffer), RUSureDialogRequest::OkOnly, this,
-        startAttack ? [](void* screen) {
-            auto* self = static_cast<CampaignMapScreen*>(screen);
-            self->currentMode_ = &self->attackMode_;
-            self->attackMode_.enter();
-        } : RUSureDialogRequest::Callback(nullptr),
-        nullptr, nullptr, false);
+    RUSureDialogRequest::Callback attack;
+    if (startAttack)
+        attack = [this] {
+            currentMode_ = &attackMode_;
+            attackMode_.enter();
+        };
+    RUSureDialog::instance()->showCard({.text = buffer, .onOk = std::move(attack), .owner = this});
 }
 
 void CampaignMapScreen::announceCapture(int attackerKey, int formerOwnerKey, const City& city)
@@ -1359,7 +1360,7 @@ void CampaignMapScreen::confirmLeave()
 {
     if (!isHuman(currentPlayer_))
         return;
-    showCard(message(kLeaveMessage), true, leaveCallback);
+    showCard(message(kLeaveMessage), true, leaveAnswer());
 }
 
 void CampaignMapScreen::saveGame()
@@ -1376,7 +1377,7 @@ void CampaignMapScreen::saveGame()
             menus->makeOption({.text = saveRowText(slot).c_str(), .choice = [this, slot] { saveInto(slot); }}));
     const wchar_t* cancel = TextsManager::instance()->uiText(kCancelText);
     level->addOption(menus->makeOption(cancel ? cancel : L"", nullptr, nullptr));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
     // The button acts on the press: the release still to come would choose the row that opened
     // under the pointer.
     const GInputManager* input = GInputManager::instance();
@@ -1407,10 +1408,7 @@ void CampaignMapScreen::saveInto(uint8_t slot)
     if (slot != settings->currentSlot() && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
         pendingSaveSlot_ = slot;
         showCard(message(kReplaceSaveMessage), true,
-                 [](void* screen) {
-                     auto* self = static_cast<CampaignMapScreen*>(screen);
-                     self->writeSave(self->pendingSaveSlot_);
-                 });
+                 [this] { writeSave(pendingSaveSlot_); });
         return;
     }
     writeSave(slot);
@@ -1432,10 +1430,7 @@ void CampaignMapScreen::writeSave(uint8_t slot)
 
 void CampaignMapScreen::leaveToMenu()
 {
-    // Back over the front-end screens that led here: the two-player screen, the slots and, for a
-    // new campaign, its set-up screen (the stack never pops its bottom screen).
-    const GameModeSettings* settings = GameModeSettings::instance();
-    const bool twoPlayers = settings->campaignMode() == GameModeSettings::kMultiCampaign;
-    const uint8_t screens = uint8_t((twoPlayers ? 3 : 2) + (continueFromSave_ ? 0 : 1));
-    GameStateStack::instance()->pop(screens);
+    // Back over the front-end screens that led here, whichever they were, to the marked main menu.
+    GameStateStack* stack = GameStateStack::instance();
+    stack->popTo(stack->marked());
 }

@@ -13,6 +13,7 @@
 #include "game/campaign/CampaignMapScreenModes.h"
 #include "game/data/Tribes.h"
 #include "game/framework/IGameState.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/TurnListener.h"
 
@@ -24,6 +25,7 @@ class Army;
 class ArmyCommandsImpl;
 class CampaignMapMarkers;
 class CampaignMapPanels;
+class CityMapView;
 class HexMap;
 class HexNode;
 class MapBackground;
@@ -77,6 +79,8 @@ public:
     HexMap* hexMap() const { return hexMap_; }
     MapScroller* scroller() const { return scroller_; }
     CampaignMapMarkers* markers() const { return markers_; }
+    // The cities' figures, made while the scene is built.
+    CityMapView& cityMapView() const { return *cityMapView_; }
     CampaignRules* rules() const { return rules_; }
     // The minimap, the campaign menu and the hover card; null until the campaign is loaded.
     CampaignMapPanels* panels() const { return panels_.get(); }
@@ -172,8 +176,6 @@ public:
     static constexpr float kDragThreshold = 0.07f;
     static constexpr int kEdgeMarginX = 20;
     static constexpr int kEdgeMarginY = 15;
-    static constexpr uint16_t kSpyCost = 75;
-    static constexpr uint16_t kSpyAllCost = 500;
     // Pops down to the main menu.
     void leaveToMenu();
 
@@ -238,7 +240,8 @@ private:
     bool isHuman(const Player* player) const;
     void choosePlayers();
     // OK of the player-choice card: the chosen players become human and the campaign starts.
-    static void playersChosenCallback(void* screen);
+    // The nation card's OK: the chosen humans start the campaign.
+    void playersChosen();
     // The human viewer's marker on every city's and army's hex.
     void refreshHumanMarkers();
     // The turn ends by itself (time or actions used up): everything back to the plain interaction
@@ -257,7 +260,10 @@ private:
     void hideBanner();
     void showAiProgress(const Player* player);
     void focusTurnStart(int tribeKey);
-    void showCard(const std::wstring& text, bool withCancel, void (*ok)(void*), void (*cancel)(void*) = nullptr);
+    void showCard(const std::wstring& text, bool withCancel, RUSureDialogRequest::Callback ok,
+                  RUSureDialogRequest::Callback cancel = nullptr);
+    RUSureDialogRequest::Callback endTurnAnswer();
+    RUSureDialogRequest::Callback leaveAnswer();
     std::wstring message(uint8_t id) const;
     void writeSave(uint8_t slot);
     uint8_t pendingSaveSlot_ = 255;
@@ -284,6 +290,7 @@ private:
     CampaignWorld world_;
     std::unique_ptr<MapScroller> ownedScroller_;
     std::unique_ptr<CampaignMapMarkers> ownedMarkers_;
+    std::unique_ptr<CityMapView> cityMapView_;
     std::unique_ptr<CampaignMapPanels> panels_;
     std::string loadError_;
     // The card of a save that could not be restored (empty for a campaign file at fault).

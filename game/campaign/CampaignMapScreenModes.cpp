@@ -33,6 +33,7 @@
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
 #include "game/world/HexNode.h"
+#include "game/world/OrderActions.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 
@@ -49,13 +50,6 @@ constexpr uint8_t kAttackCityConfirmMessage = 71;
 constexpr size_t kCityNameLength = 24;
 // The army management screen's "no unit in production".
 constexpr uint8_t kNoRecruit = 29;
-
-void spendAction()
-{
-    GameModeSettings* settings = GameModeSettings::instance();
-    if (settings->hasActionLimit())
-        settings->spendAction();
-}
 
 void checkNothingLeftToDo(int tribeKey)
 {
@@ -181,7 +175,7 @@ void ArmyPositioningMode::cancel()
             screen_.markers()->refreshMarker(*node);
     finish(false);
     if (city)
-        city->placeMapSprites();
+        city->notifyMapChanged();
 }
 
 void ArmyPositioningMode::finish(bool spend)
@@ -193,7 +187,7 @@ void ArmyPositioningMode::finish(bool spend)
     army_.reset();
     origin_ = 0;
     if (spend)
-        spendAction();
+        chargeOrderAction();
 }
 
 // Attack.
@@ -229,10 +223,11 @@ void AttackMode::enter()
     } else {
         TextsManager::instance()->formatMessage(buffer, 256, kAttackConfirmMessage, nation ? nation : L"");
     }
-    RUSureDialog::instance()->showCard(
-        std::make_unique<BasicTextCard>(buffer), RUSureDialogRequest::OkAndCancel, this,
-        [](void* mode) { static_cast<AttackMode*>(mode)->startBattle(); }, this,
-        [](void* mode) { static_cast<AttackMode*>(mode)->cancel(); }, false);
+    RUSureDialog::instance()->showCard({.text = buffer,
+                                        .buttons = RUSureDialogRequest::OkAndCancel,
+                                        .onOk = [this] { startBattle(); },
+                                        .onCancel = [this] { cancel(); },
+                                        .owner = this});
 }
 
 void AttackMode::setBattleHooks(BattleHooks hooks) { battleHooks() = std::move(hooks); }
@@ -322,7 +317,7 @@ void AttackMode::onReturn()
         armies->removeArmy(defender_);
         controller_.refreshMinimap();
     }
-    spendAction();
+    chargeOrderAction();
     const int attackerKey = attackerKey_, defenderKey = defenderKey_;
     controller_.enterDefaultMode();
     clear();

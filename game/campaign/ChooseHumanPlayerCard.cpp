@@ -78,10 +78,9 @@ HumanPlayerCardBase::HumanPlayerCardBase(float buttonsY, bool horizontalGroup)
 {
     widgets.leaveEnterToTheDialog();
     const LayersManager* layers = LayersManager::instance();
-    const MenuRadioButton::Callback callbacks[3] = {onDifficulty0, onDifficulty1, onDifficulty2};
     for (size_t i = 0; i < 3; ++i)
         buttons[i] = std::make_unique<MenuRadioButton>(layers->leftEdge() + layers->toCameraX(kButtonX[i]), buttonsY,
-                                                       this, callbacks[i]);
+                                                       [this, i] { setDifficulty(int(i)); });
 }
 
 HumanPlayerCardBase::~HumanPlayerCardBase() = default;
@@ -137,9 +136,6 @@ bool HumanPlayerCardBase::onInput()
     return widgets.handleKeys();
 }
 
-void HumanPlayerCardBase::onDifficulty0(void* card) { static_cast<HumanPlayerCardBase*>(card)->setDifficulty(0); }
-void HumanPlayerCardBase::onDifficulty1(void* card) { static_cast<HumanPlayerCardBase*>(card)->setDifficulty(1); }
-void HumanPlayerCardBase::onDifficulty2(void* card) { static_cast<HumanPlayerCardBase*>(card)->setDifficulty(2); }
 
 void HumanPlayerCardBase::setDifficulty(int n)
 {
@@ -166,7 +162,7 @@ ChooseHumanPlayerCard::~ChooseHumanPlayerCard() = default;
 
 void ChooseHumanPlayerCard::attach(Layer layer)
 {
-    list->createCardVisuals(layer, listHighlight(), nullptr, nullptr, this, nationListCallback);
+    list->createCardVisuals(layer, listHighlight(), nullptr, [this](ListItem*) { onNationChosen(); });
     list->select(0);
     list->activate();
     if (result)
@@ -178,11 +174,6 @@ void ChooseHumanPlayerCard::detach(Layer)
 {
     list->releaseVisuals();
     releaseButtons();
-}
-
-void ChooseHumanPlayerCard::nationListCallback(void* card, ListItem*)
-{
-    static_cast<ChooseHumanPlayerCard*>(card)->onNationChosen();
 }
 
 void ChooseHumanPlayerCard::onNationChosen()
@@ -211,14 +202,15 @@ void ChooseMultiHumanPlayerCard::attach(Layer layer)
 {
     using namespace Kestra::Graphics2D;
     first->useMarkerFrame(kNarrowHighlightFrame);
-    first->createCardVisuals(layer, listHighlight(kNarrowHighlightFrame), nullptr, nullptr, this, onFirstNationChosen);
+    first->createCardVisuals(layer, listHighlight(kNarrowHighlightFrame), nullptr,
+                             [this](ListItem*) { nationChosen(*first, firstResult); });
     first->select(0);
     if (firstResult)
         *firstResult = registryPlayerOf(*first);
     first->activate();
     second->useMarkerFrame(kNarrowHighlightFrame);
-    second->createCardVisuals(layer, listHighlight(kNarrowHighlightFrame), nullptr, nullptr, this,
-                              onSecondNationChosen);
+    second->createCardVisuals(layer, listHighlight(kNarrowHighlightFrame), nullptr,
+                              [this](ListItem*) { nationChosen(*second, secondResult); });
     second->select(1);
     if (secondResult)
         *secondResult = registryPlayerOf(*second);
@@ -290,18 +282,9 @@ void ChooseMultiHumanPlayerCard::update()
         captions[2]->visible = sameNation();
 }
 
-void ChooseMultiHumanPlayerCard::onFirstNationChosen(void* card, ListItem*)
+void ChooseMultiHumanPlayerCard::nationChosen(MenuList& list, Player** result)
 {
-    auto* self = static_cast<ChooseMultiHumanPlayerCard*>(card);
-    if (self->firstResult)
-        *self->firstResult = registryPlayerOf(*self->first);
-    self->first->setRowMarked(true);
-}
-
-void ChooseMultiHumanPlayerCard::onSecondNationChosen(void* card, ListItem*)
-{
-    auto* self = static_cast<ChooseMultiHumanPlayerCard*>(card);
-    if (self->secondResult)
-        *self->secondResult = registryPlayerOf(*self->second);
-    self->second->setRowMarked(true);
+    if (result)
+        *result = registryPlayerOf(list);
+    list.setRowMarked(true);
 }

@@ -58,9 +58,6 @@ protected:
     MenuWidgetGroup widgets;
 
 private:
-    static void onDifficulty0(void* card);
-    static void onDifficulty1(void* card);
-    static void onDifficulty2(void* card);
     void setDifficulty(int n);
 };
 
@@ -78,7 +75,6 @@ public:
     const MenuList& nationList() const { return *list; }
 
 private:
-    static void nationListCallback(void* card, ListItem* chosen);
     void onNationChosen();
 
     std::vector<ListItem*> rows;
@@ -108,8 +104,8 @@ public:
     Kestra::Graphics2D::String2D* warning() const { return captions[2].get(); }
 
 private:
-    static void onFirstNationChosen(void* card, ListItem* chosen);
-    static void onSecondNationChosen(void* card, ListItem* chosen);
+    // A list's activation: its nation is the result and its row is marked.
+    static void nationChosen(MenuList& list, Player** result);
 
     HumanPlayerCollection firstRows;
     HumanPlayerCollection secondRows;

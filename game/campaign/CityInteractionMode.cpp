@@ -3,7 +3,6 @@
 
 #include "engine/core/GameRandom.h"
 #include "engine/platform/LogSink.h"
-#include "game/ai/AIManager.h"
 #include "game/campaign/CampaignSubScreens.h"
 #include "game/data/TextCatalogue.h"
 #include "game/framework/GameModeSettings.h"
@@ -23,6 +22,7 @@
 #include "game/world/MapOverlay.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/SpyMission.h"
 
 #include <memory>
 #include <string>
@@ -54,13 +54,15 @@ const wchar_t* uiText(uint32_t id)
     return text ? text : L"";
 }
 
-void showMessage(uint8_t id, bool withCancel = false, void* data = nullptr,
+void showMessage(uint8_t id, bool withCancel = false, const void* owner = nullptr,
                  RUSureDialogRequest::Callback ok = nullptr)
 {
     const wchar_t* text = TextsManager::instance()->text(GameData::kMessages, id);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text ? text : L""),
-                                       withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
-                                       data, ok, nullptr, nullptr, true);
+    RUSureDialog::instance()->showCard({.text = text ? text : L"",
+                                        .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                                        .onOk = std::move(ok),
+                                        .owner = owner,
+                                        .opaqueBackdrop = true});
 }
 
 void closeMenus()
@@ -69,14 +71,6 @@ void closeMenus()
         menus->closeAll();
 }
 
-void spendAction()
-{
-    GameModeSettings* settings = GameModeSettings::instance();
-    if (settings->hasActionLimit())
-        settings->spendAction();
-}
-
-CityInteractionMode& modeOf(void* data) { return *static_cast<CityInteractionMode*>(data); }
 
 }  // namespace
 
@@ -126,10 +120,9 @@ bool CityInteractionMode::allCitiesKnown(const City& city) const
     return !owner || owner->allCitiesKnownTo(player_);
 }
 
-bool CityInteractionMode::canSpy(const City& city, uint16_t cost) const
+bool CityInteractionMode::canSpy(const City& city, SpyScope scope) const
 {
-    // Strictly above the cost, unlike the army missions.
-    return player_ && !allCitiesKnown(city) && player_->gold() > cost;
+    return player_ && !allCitiesKnown(city) && canPayForSpying(*player_, scope);
 }
 
 void CityInteractionMode::onNodeClicked(HexNode* node, bool primary)
@@ -145,10 +138,10 @@ void CityInteractionMode::onNodeClicked(HexNode* node, bool primary)
         } else if (isOwn(*selected) || visible_) {
             openCity();
         } else if (offerSpying_) {
-            if (!canSpy(*selected, kSpyCityCost))
+            if (!canSpy(*selected, SpyScope::OneCity))
                 showMessage(kSpyRefusedMessage);
             else
-                showMessage(kSpyAskMessage, true, this, [](void* mode) { modeOf(mode).spyOnCity(); });
+                showMessage(kSpyAskMessage, true, this, [this] { spyOnCity(); });
         } else {
             openMenu();
         }
@@ -207,37 +200,40 @@ bool CityInteractionMode::openMenu()
     menus->closeAll();
     ContextMenuLevel* level = menus->open(at.x + layers->toCameraX(kMenuOffset) * kMenuOffsetScaleX,
                                           at.y + layers->toCameraY(kMenuOffset) * kMenuOffsetScaleY, title.c_str(), 1);
-    auto open = [](void* mode) { modeOf(mode).openCity(); };
-    auto view = [](void* mode) { modeOf(mode).viewGarrison(); };
-    auto manage = [](void* mode) { modeOf(mode).manageGarrison(); };
-    auto raise = [](void* mode) { modeOf(mode).raiseArmy(); };
-    auto spyOne = [](void* mode) { modeOf(mode).spyOnCity(); };
-    auto spyAll = [](void* mode) { modeOf(mode).spyOnAllCities(); };
-    const std::wstring oneCost = std::to_wstring(kSpyCityCost), allCost = std::to_wstring(kSpyAllCitiesCost);
-    auto spyRow = [&](uint32_t text, uint16_t cost, const std::wstring& costText, ContextMenuManager::Callback run) {
-        level->addOption(canSpy(*selected, cost) ? menus->makeOption(uiText(text), this, run, costText.c_str())
-                                                 : menus->makeLabel(uiText(text), costText.c_str()));
+    const ContextMenuOption::Action open = [this] { openCity(); };
+    const ContextMenuOption::Action view = [this] { viewGarrison(); };
+    const ContextMenuOption::Action manage = [this] { manageGarrison(); };
+    const ContextMenuOption::Action raise = [this] { raiseArmy(); };
+    const ContextMenuOption::Action spyOne = [this] { spyOnCity(); };
+    const ContextMenuOption::Action spyAll = [this] { spyOnAllCities(); };
+    auto spyRow = [&](uint32_t text, SpyScope scope, const ContextMenuOption::Action& run) {
+        const std::wstring cost = std::to_wstring(spyTerms(scope).cost);
+        MenuRow row{.text = uiText(text), .secondText = cost.c_str()};
+        if (!canSpy(*selected, scope))
+            return level->addOption(menus->makeLabel(std::move(row)));
+        row.choice = run;
+        level->addOption(menus->makeOption(std::move(row)));
     };
     if (visible_) {
-        level->addOption(menus->makeOption(uiText(kOpenText), this, open));
-        level->addOption(menus->makeOption(uiText(kGarrisonText), this, view));
+        level->addOption(menus->makeOption({.text = uiText(kOpenText), .choice = open}));
+        level->addOption(menus->makeOption({.text = uiText(kGarrisonText), .choice = view}));
         if (offerSpying_)
-            spyRow(kSpyAllCitiesText, kSpyAllCitiesCost, allCost, spyAll);
+            spyRow(kSpyAllCitiesText, SpyScope::AllCities, spyAll);
     } else if (offerSpying_) {
-        spyRow(kSpyCityText, kSpyCityCost, oneCost, spyOne);
-        spyRow(kSpyAllCitiesText, kSpyAllCitiesCost, allCost, spyAll);
+        spyRow(kSpyCityText, SpyScope::OneCity, spyOne);
+        spyRow(kSpyAllCitiesText, SpyScope::AllCities, spyAll);
     } else {
         // Grey rows still answer, with the card that says why nothing happens.
         const bool empty = selected->isGarrisonEmpty();
         const bool raisable = !empty && ArmiesManager::instance()->canRaiseArmy(selected->ownerKey());
-        level->addOption(menus->makeOption(uiText(kOpenText), this, open));
-        level->addOption(empty ? menus->makeGreyedOption(uiText(kGarrisonText), this, manage)
-                               : menus->makeOption(uiText(kGarrisonText), this, manage));
-        level->addOption(raisable ? menus->makeOption(uiText(kRaiseArmyText), this, raise)
-                                  : menus->makeGreyedOption(uiText(kRaiseArmyText), this, raise));
+        level->addOption(menus->makeOption({.text = uiText(kOpenText), .choice = open}));
+        const MenuRow garrison{.text = uiText(kGarrisonText), .choice = manage};
+        level->addOption(empty ? menus->makeGreyedOption(garrison) : menus->makeOption(garrison));
+        const MenuRow raiseRow{.text = uiText(kRaiseArmyText), .choice = raise};
+        level->addOption(raisable ? menus->makeOption(raiseRow) : menus->makeGreyedOption(raiseRow));
     }
-    level->addOption(menus->makeOption(uiText(kCancelText), nullptr, [](void*) { closeMenus(); }));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    level->addOption(menus->makeOption({.text = uiText(kCancelText), .choice = [] { closeMenus(); }}));
+    menus->show();
     return true;
 }
 
@@ -312,7 +308,7 @@ void CityInteractionMode::raiseArmy()
     army->setPosition(position);
     reset();
     controller_.enterArmyPositioningMode(std::move(army), position);
-    selected->placeMapSprites();
+    selected->notifyMapChanged();
 }
 
 void CityInteractionMode::spyOnCity() { spy(false); }
@@ -325,35 +321,31 @@ void CityInteractionMode::spy(bool allCities)
     City* target = city();
     if (!target || !player_)
         return;
-    const uint16_t cost = allCities ? kSpyAllCitiesCost : kSpyCityCost;
+    const SpyScope scope = allCities ? SpyScope::AllCities : SpyScope::OneCity;
     // The card's OK may come long after the offer: the gold is looked at again next to the payment.
-    if (!canSpy(*target, cost)) {
+    if (!canSpy(*target, scope)) {
         showMessage(kSpyRefusedMessage);
         return;
     }
-    CitiesManager::instance()->pay(player_->tribeKey(), cost);
-    PlayersManager* players = PlayersManager::instance();
+    const SpyOutcome outcome = sendSpy(*player_, scope, nullptr, target, Kestra::GameRandom::next);
+    if (outcome.result == SpyOutcome::Result::CannotPay) {
+        showMessage(kSpyRefusedMessage);
+        return;
+    }
     MapOverlay* markers = map_ ? map_->overlay() : nullptr;
-    const uint32_t roll = Kestra::GameRandom::next() % 100;
-    if (roll < (allCities ? kSpyAllCitiesChance : kSpyCityChance)) {
+    if (outcome.result == SpyOutcome::Result::Succeeded) {
         if (allCities) {
-            if (Player* owner = players->playerByKey(target->ownerKey()))
-                owner->revealCitiesTo(player_);
             if (markers)
                 map_->refreshCityMarkers(*markers);
         } else {
-            target->addSpiedBy(player_);
             if (markers)
                 markers->refreshMarker(*node_);
             visible_ = 1;
         }
         showMessage(kSpySuccessMessage);
     } else {
-        if (players->isHumanKey(player_->tribeKey()) && players->aiPlayerById(target->ownerIndex()))
-            AIManager::instance()->onSpyCaught(player_->id(), target->ownerIndex(), allCities);
         showMessage(kSpyCaughtMessage);
     }
-    spendAction();
     if (allCities)
         reset();
 }

@@ -2,6 +2,7 @@
 // orders (the garrison, a new army raised from it) and spying on foreign cities.
 #pragma once
 #include "game/campaign/CampaignMapScreenController.h"
+#include "game/world/SpyMission.h"
 
 #include <cstdint>
 
@@ -16,11 +17,6 @@ class Player;
 // else hands the click back to the plain interaction.
 class CityInteractionMode : public CampaignInteractionMode {
 public:
-    static constexpr uint16_t kSpyCityCost = 150;
-    static constexpr uint16_t kSpyAllCitiesCost = 400;
-    // A GameRandom draw modulo 100 below these succeeds.
-    static constexpr uint32_t kSpyCityChance = 75;
-    static constexpr uint32_t kSpyAllCitiesChance = 60;
     static constexpr size_t kTitleLength = 32;
 
     CityInteractionMode(CampaignInteractionsLogicsManager& logics, CampaignMapScreenController& controller)
@@ -59,7 +55,7 @@ private:
     bool isOwn(const City& city) const;
     // Every city of the owner is known to the player already.
     bool allCitiesKnown(const City& city) const;
-    bool canSpy(const City& city, uint16_t cost) const;
+    bool canSpy(const City& city, SpyScope scope) const;
     void spy(bool allCities);
 
     CampaignInteractionsLogicsManager& logics_;

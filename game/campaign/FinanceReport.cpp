@@ -13,6 +13,5 @@ void showFinanceReport(const Player* player, bool frameFlag)
     std::wstring text = PlayersManager::instance()->financeReportText(player);
     if (text.empty())
         return;
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::move(text)), RUSureDialogRequest::OkOnly,
-                                       nullptr, nullptr, nullptr, nullptr, frameFlag);
+    RUSureDialog::instance()->showCard({.text = std::move(text), .opaqueBackdrop = frameFlag});
 }

@@ -40,11 +40,6 @@ AtlasesManager* atlases()
     return AtlasesManager::instance();
 }
 
-LayersManager* layers()
-{
-    return LayersManager::instance();
-}
-
 }  // namespace
 
 ArmySpriteProvider::~ArmySpriteProvider()
@@ -131,7 +126,7 @@ std::unique_ptr<SpriteHandle> ArmySpriteProvider::createUnitIcon(unsigned type, 
     // A frame without a size (an atlas without its size table) stays empty.
     if (w <= 0.0f || h <= 0.0f)
         return sprite;
-    const float boxWidth = layers()->toCameraX(64), boxHeight = layers()->toCameraY(75);
+    const float boxWidth = layers().toCameraX(64), boxHeight = layers().toCameraY(75);
     const float factor = w / boxWidth < h / boxHeight ? boxWidth / w : boxHeight / h;
     sprite->setSize(w * factor, h * factor);
     return sprite;
@@ -274,13 +269,13 @@ void ArmySpriteProvider::createSelectionMarkers()
     removeSelectionMarkers();
     hoverMarker_ = atlases()->createSprite(kBattleMark, 1, 0);
     hoverMarker_->setVisible(false);
-    layers()->addSprite(kHoverLayer, hoverMarker_.get());
+    layers().addSprite(kHoverLayer, hoverMarker_.get());
 }
 
 void ArmySpriteProvider::removeSelectionMarkers()
 {
     if (hoverMarker_)
-        layers()->removeSprite(kHoverLayer, hoverMarker_.get());
+        layers().removeSprite(kHoverLayer, hoverMarker_.get());
     hoverMarker_.reset();
     hoverTarget = nullptr;
 }
@@ -305,12 +300,12 @@ void ArmySpriteProvider::createHitEffects()
     for (size_t slot = 0; slot < hitEffects.size(); ++slot) {
         hitEffects[slot] = std::make_unique<TimedSprite>(atlases()->createSprite(kBattleAttack, 0, 0));
         Kestra::CountedRef<Kestra::Graphics2D::String2D> text = new Kestra::Graphics2D::String2D();
-        text->setFont(layers()->mainFont().get());
+        text->setFont(layers().mainFont().get());
         text->setColour(255, 255, 255, 0);
         damageAlphas[slot] = 0;
         text->visible = false;
         text->setText(L"");
-        layers()->addShape(kDecorationLayer, text.get());
+        layers().addShape(kDecorationLayer, text.get());
         damageTexts[slot] = text;
     }
 }
@@ -325,7 +320,7 @@ void ArmySpriteProvider::releaseEffects()
     }
     for (auto& text : damageTexts) {
         if (text)
-            layers()->removeShape(kDecorationLayer, text.get());
+            layers().removeShape(kDecorationLayer, text.get());
         text = nullptr;
     }
 }
@@ -338,8 +333,8 @@ void ArmySpriteProvider::showHit(const ScreenPlaced& hex, uint8_t casualties)
     TimedSprite& effect = *hitEffects[slot];
     SpriteHandle& flash = *effect.sprite();
     const Kestra::Vec2 at = hex.screenPosition();
-    const float x = at.x + (layers()->designX(47.0f) - flash.width()) / 2.0f;
-    const float y = at.y + (layers()->designY(60.0f) - flash.height()) / 2.0f;
+    const float x = at.x + (layers().designX(47.0f) - flash.width()) / 2.0f;
+    const float y = at.y + (layers().designY(60.0f) - flash.height()) / 2.0f;
     flash.moveTo(x, y);
     effect.show(kDecorationLayer, 1, nullptr, nullptr);
     if (casualties == 0)
@@ -376,7 +371,7 @@ void ArmySpriteProvider::update()
     }
     if (unitMarkers.empty())
         return;
-    const float top = layers()->designY(25.0f);
+    const float top = layers().designY(25.0f);
     markerBob_ += t * kDrift * bobDirection;
     if (markerBob_ >= top) {
         markerBob_ = top;
@@ -385,7 +380,7 @@ void ArmySpriteProvider::update()
         markerBob_ = 0.0f;
         bobDirection = -bobDirection;
     }
-    const float dx = layers()->designX(12.5f), dy = layers()->designY(10.0f) + markerBob_;
+    const float dx = layers().designX(12.5f), dy = layers().designY(10.0f) + markerBob_;
     for (auto& [unit, markers] : unitMarkers) {
         const Kestra::Vec2 at = unit->screenPosition();
         for (SpriteHandle* marker : {markers.moved.get(), markers.attacked.get()})
@@ -412,7 +407,7 @@ void ArmySpriteProvider::showMovedMarker(const ScreenPlaced* unit)
         return;
     std::unique_ptr<SpriteHandle> marker = atlases()->createSprite(kBattleAttack, 2, 0);
     removeUnitMarkers(unit);
-    layers()->addSprite(kDecorationLayer, marker.get());
+    layers().addSprite(kDecorationLayer, marker.get());
     unitMarkers[unit].moved = std::move(marker);
 }
 
@@ -421,7 +416,7 @@ void ArmySpriteProvider::showAttackedMarker(const ScreenPlaced* unit)
     if (!unit || movedMarker(unit) || attackedMarker(unit))
         return;
     std::unique_ptr<SpriteHandle> marker = atlases()->createSprite(kBattleAttack, 1, 0);
-    layers()->addSprite(kDecorationLayer, marker.get());
+    layers().addSprite(kDecorationLayer, marker.get());
     unitMarkers[unit].attacked = std::move(marker);
 }
 
@@ -432,30 +427,30 @@ void ArmySpriteProvider::removeUnitMarkers(const ScreenPlaced* unit)
         return;
     for (SpriteHandle* marker : {found->second.attacked.get(), found->second.moved.get()})
         if (marker)
-            layers()->removeSprite(kDecorationLayer, marker);
+            layers().removeSprite(kDecorationLayer, marker);
     unitMarkers.erase(found);
 }
 
 void ArmySpriteProvider::showBattleResult(bool victory)
 {
     if (resultBanner_)
-        layers()->removeSprite(kDecorationLayer, resultBanner_.get());
+        layers().removeSprite(kDecorationLayer, resultBanner_.get());
     resultBanner_ = atlases()->createSprite(AtlasesManager::kInterface, victory ? 59 : 11, 0);
     const float w = resultBanner_->width(), h = resultBanner_->height();
     resultBanner_->moveTo(resultCentreX() - w / 2.0f, -h / 2.0f);
-    layers()->addSprite(kDecorationLayer, resultBanner_.get());
+    layers().addSprite(kDecorationLayer, resultBanner_.get());
 }
 
 float ArmySpriteProvider::resultCentreX() const
 {
     // The middle of the screen, where the cards show too.
-    const LayersManager* l = layers();
+    const LayersManager* l = &layers();
     return (l->leftEdge() + l->rightEdge()) / 2.0f;
 }
 
 void ArmySpriteProvider::showBattleSummary(const std::wstring& text)
 {
-    LayersManager* l = layers();
+    LayersManager* l = &layers();
     if (resultSummary_)
         l->removeShape(kDecorationLayer, resultSummary_.get());
     const float below = resultBanner_ ? resultBanner_->height() / 2.0f : 0.0f;

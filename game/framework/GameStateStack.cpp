@@ -77,6 +77,11 @@ void GameStateStack::pop(uint8_t n)
     request({Change::Pop, nullptr, n});
 }
 
+void GameStateStack::popTo(const IGameState* state)
+{
+    request({Change::PopTo, nullptr, 0, state});
+}
+
 void GameStateStack::clear()
 {
     request({Change::Clear, nullptr, 0});
@@ -114,6 +119,9 @@ void GameStateStack::carryOut(const Change& change)
         break;
     case Change::Pop:
         doPop(change.count);
+        break;
+    case Change::PopTo:
+        doPopTo(change.target);
         break;
     case Change::Clear:
         doClear();
@@ -164,8 +172,7 @@ void GameStateStack::doPop(uint8_t n)
     for (uint8_t i = 0; i < n; ++i) {
         IGameState* state = states.back();
         states.pop_back();
-        state->destroy();
-        delete state;
+        destroyState(state);
     }
     tellChangeEnds();
     GInputManager::instance()->setCursor(GInputManager::kDefaultCursorFrame);
@@ -176,6 +183,24 @@ void GameStateStack::doPop(uint8_t n)
     TransitionOverlay::instance()->setBusy(false);
 }
 
+void GameStateStack::doPopTo(const IGameState* state)
+{
+    const auto at = std::find(states.begin(), states.end(), state);
+    if (!state || at == states.end()) {
+        Kestra::Platform::logf(Kestra::Platform::LogStream::Error, "The screen to pop back to is not on the stack\n");
+        return;
+    }
+    doPop(uint8_t(states.end() - at - 1));
+}
+
+void GameStateStack::destroyState(IGameState* state)
+{
+    if (state == marked_)
+        marked_ = nullptr;
+    state->destroy();
+    delete state;
+}
+
 void GameStateStack::doClear()
 {
     if (!states.empty())
@@ -183,8 +208,7 @@ void GameStateStack::doClear()
     while (!states.empty()) {
         IGameState* state = states.back();
         states.pop_back();
-        state->destroy();
-        delete state;
+        destroyState(state);
     }
     std::deque<IGameState*>().swap(states);
 }

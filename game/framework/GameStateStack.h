@@ -57,6 +57,9 @@ public:
     // The top's leave, then destroy and delete for each of the n top states, then the new top's
     // enter. The stack is never emptied: n is cut to one less than the number of states.
     void pop(uint8_t n);
+    // As pop for every state above the given one, which becomes the top. Nothing (logged) when
+    // the state is not on the stack; a top state is left and entered again, as pop(0).
+    void popTo(const IGameState* state);
     // The top's leave, then destroy and delete of every state from the top down; no bar, timer,
     // overlay or cursor step. Only the game's shutdown clears the stack.
     void clear();
@@ -65,6 +68,11 @@ public:
     // whichever stack is made; one registered already is not added again.
     static void addListener(StackListener* listener);
     static void removeListener(StackListener* listener);
+
+    // The screen that leaving a game returns to (the main menu marks itself); null when none is
+    // marked or the marked one has been deleted.
+    void mark(const IGameState* state) { marked_ = state; }
+    const IGameState* marked() const { return marked_; }
 
     // The top state, or null when the stack is empty.
     IGameState* current() const { return states.empty() ? nullptr : states.back(); }
@@ -87,9 +95,11 @@ public:
 
 private:
     struct Change {
-        enum Kind { Push, Pop, Clear } kind;
+        enum Kind { Push, Pop, PopTo, Clear } kind;
         IGameState* state;
         uint8_t count;
+        // The state PopTo pops back to.
+        const IGameState* target = nullptr;
     };
 
     void request(const Change& change);
@@ -98,6 +108,9 @@ private:
     void carryOut(const Change& change);
     void doPush(IGameState* state);
     void doPop(uint8_t n);
+    void doPopTo(const IGameState* state);
+    // Destroys and deletes the state, forgetting it when it is the marked one.
+    void destroyState(IGameState* state);
     void doClear();
     bool hasTurnTimer() const;
     static void tellChangeBegins();
@@ -109,4 +122,5 @@ private:
     int holds = 0;
     bool running = false;
     bool inputLocked_ = false;
+    const IGameState* marked_ = nullptr;
 };

@@ -127,3 +127,9 @@ private:
     mutable float lastWidth = 0.0f;
     mutable float lastHeight = 0.0f;
 };
+
+// The game's one layer service, for the code that draws into it.
+inline LayersManager& layers()
+{
+    return *LayersManager::instance();
+}

@@ -40,11 +40,6 @@ constexpr uint8_t kUnloadedAtlas = 4;
 constexpr size_t kTitleLength = 32;
 constexpr size_t kMessageLength = 256;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 std::wstring uiText(uint32_t id)
 {
     const wchar_t* text = TextsManager::instance()->uiText(id);
@@ -54,6 +49,40 @@ std::wstring uiText(uint32_t id)
 std::unique_ptr<UnitLite> emptySlot()
 {
     return std::make_unique<UnitLite>(UnitLite::kNobody, UnitLite::kEmptySlot, 0, 0);
+}
+
+// An army's working copy: its name, hex, movement and strength, and its units moved in.
+std::unique_ptr<Army> workingCopyOf(Army* army, std::vector<UnitLite*>& original)
+{
+    if (!army)
+        return nullptr;
+    // The copy takes no creation serial from the armies made after it.
+    const uint64_t lastSerial = Army::lastSerial();
+    auto copy = std::make_unique<Army>(army->owner(), army->isGarrison(), army->arrivalLimit());
+    Army::restoreLastSerial(lastSerial);
+    copy->setName(army->name());
+    copy->setPosition(army->position());
+    copy->restoreWorkingState(army->workingState());
+    for (auto& unit : army->releaseUnits()) {
+        original.push_back(unit.get());
+        copy->addUnit(std::move(unit), true);
+    }
+    return copy;
+}
+
+// The units come back in the given order, taken from the pool.
+void giveBack(Army* army, const std::vector<UnitLite*>& order, std::vector<std::unique_ptr<UnitLite>>& pool)
+{
+    if (!army)
+        return;
+    for (UnitLite* wanted : order) {
+        auto found = std::find_if(pool.begin(), pool.end(), [&](const auto& u) { return u.get() == wanted; });
+        if (found == pool.end())
+            continue;
+        army->addUnit(std::move(*found), true);
+        pool.erase(found);
+    }
+    army->updateMovementAllowance();
 }
 
 // Slot a of the first army and slot b of the second change places: the grids' rows are the
@@ -80,9 +109,13 @@ ArmiesManagementScreen::ArmiesManagementScreen(const Args& args, std::unique_ptr
       secondX_(left() + px(640)),
       secondY_(py(130) - py(300)),
       placement_(args.placement),
-      first_(args.first),
-      second_(newArmy ? newArmy.get() : args.second),
+      firstTarget_(args.first),
+      secondTarget_(newArmy ? newArmy.get() : args.second),
       ownedSecond_(std::move(newArmy)),
+      firstCopy_(workingCopyOf(firstTarget_, firstOriginal_)),
+      secondCopy_(workingCopyOf(secondTarget_, secondOriginal_)),
+      first_(firstCopy_.get()),
+      second_(secondCopy_.get()),
       splitMode_(args.splitMode),
       merge_(args.merge),
       recruitType_(args.recruitType),
@@ -176,8 +209,8 @@ void ArmiesManagementScreen::enter()
     AtlasesManager* atlases = AtlasesManager::instance();
     for (UnitList* grid : {firstGrid_.get(), secondGrid_.get()})
         grid->addToRenderLayer(0, provider_.get(), atlases->createSprite(AtlasesManager::kInterface, kSelectionMarkerFrame),
-                               atlases->createSprite(AtlasesManager::kInterface, kHoverMarkerFrame), this,
-                               unitRowCallback);
+                               atlases->createSprite(AtlasesManager::kInterface, kHoverMarkerFrame),
+                               [this](ListItem* row) { showUnitDetails(static_cast<UnitLite*>(row)); });
     if (placeholder_)
         placeholder_->setHighlight(true);
     firstGrid_->setHovered(0);
@@ -206,18 +239,18 @@ void ArmiesManagementScreen::leave()
         card_->release();
     if (provider_)
         provider_->unloadSideA();
-    removePlaceholders(first_);
-    if (!handedOver_)
-        removePlaceholders(second_);
-    if (ownedSecond_ && first_) {
+    if (!committed_)
+        giveUnitsBack();
+    if (ownedSecond_ && firstTarget_) {
         // Never handed over: the units go back where they came from.
         for (auto& unit : ownedSecond_->releaseUnits())
-            first_->addUnit(std::move(unit), false);
+            firstTarget_->addUnit(std::move(unit), false);
         ownedSecond_.reset();
+        secondTarget_ = nullptr;
         second_ = nullptr;
-    } else if (splitMode_ && !placement_ && first_ && second_ && first_->unitCount() == 0) {
-        for (auto& unit : second_->releaseUnits())
-            first_->addUnit(std::move(unit), false);
+    } else if (splitMode_ && !placement_ && firstTarget_ && secondTarget_ && firstTarget_->unitCount() == 0) {
+        for (auto& unit : secondTarget_->releaseUnits())
+            firstTarget_->addUnit(std::move(unit), false);
     }
 }
 
@@ -240,19 +273,56 @@ void ArmiesManagementScreen::destroy()
     city_ = nullptr;
 }
 
-void ArmiesManagementScreen::removePlaceholders(Army* army)
+void ArmiesManagementScreen::takeGridsOffLayer()
 {
-    if (!army)
-        return;
-    std::vector<UnitLite*> doomed;
-    for (const auto& unit : army->units())
-        if (unit->type == UnitLite::kEmptySlot || unit.get() == placeholder_)
-            doomed.push_back(unit.get());
-    for (UnitLite* unit : doomed) {
-        if (unit == placeholder_)
-            placeholder_ = nullptr;
-        army->removeUnit(unit, true, false);
+    for (UnitList* grid : {firstGrid_.get(), secondGrid_.get()}) {
+        if (!grid)
+            continue;
+        grid->clear();
+        grid->removeFromRenderLayer();
     }
+}
+
+void ArmiesManagementScreen::commitEdits()
+{
+    if (committed_)
+        return;
+    committed_ = true;
+    takeGridsOffLayer();
+    const auto commit = [&](Army* copy, Army* army) {
+        if (!copy || !army)
+            return;
+        for (auto& unit : copy->releaseUnits())
+            if (unit->type != UnitLite::kEmptySlot && unit.get() != placeholder_)
+                army->addUnit(std::move(unit), true);
+        army->updateMovementAllowance();
+        Army::WorkingState state = copy->workingState();
+        state.serial = army->serial();
+        army->restoreWorkingState(state);
+    };
+    commit(first_, firstTarget_);
+    commit(second_, secondTarget_);
+    placeholder_ = nullptr;
+    dragged_ = nullptr;
+}
+
+void ArmiesManagementScreen::giveUnitsBack()
+{
+    committed_ = true;
+    takeGridsOffLayer();
+    for (const Dismissal& dismissal : dismissals_) {
+        dismissal.unit->type = dismissal.type;
+        dismissal.unit->owner = dismissal.owner;
+    }
+    std::vector<std::unique_ptr<UnitLite>> pool;
+    for (Army* copy : {first_, second_})
+        if (copy)
+            for (auto& unit : copy->releaseUnits())
+                pool.push_back(std::move(unit));
+    giveBack(firstTarget_, firstOriginal_, pool);
+    giveBack(secondTarget_, secondOriginal_, pool);
+    placeholder_ = nullptr;
+    dragged_ = nullptr;
 }
 
 bool ArmiesManagementScreen::isEmptyOrPlaceholder(const UnitLite* unit) const
@@ -406,18 +476,16 @@ void ArmiesManagementScreen::showUnitDetails(UnitLite* unit)
     description_->setText(text && *text ? text : L"");
 }
 
-void ArmiesManagementScreen::unitRowCallback(void* screen, ListItem* row)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->showUnitDetails(static_cast<UnitLite*>(row));
-}
-
-void ArmiesManagementScreen::showCard(uint8_t message, bool withCancel, void (*okCallback)(void*))
+void ArmiesManagementScreen::showCard(uint8_t message, bool withCancel, std::function<void()> ok)
 {
     wchar_t text[kMessageLength];
     TextsManager::instance()->formatMessage(text, kMessageLength, message);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text),
-                                       withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
-                                       okCallback ? this : nullptr, okCallback, nullptr, nullptr, false);
+    // A question belongs to the screen and goes with it; a notice stays.
+    const void* owner = ok ? this : nullptr;
+    RUSureDialog::instance()->showCard({.text = text,
+                                        .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                                        .onOk = std::move(ok),
+                                        .owner = owner});
 }
 
 void ArmiesManagementScreen::askDismissUnit()
@@ -430,7 +498,7 @@ void ArmiesManagementScreen::askDismissUnit()
     }
     if (isEmptyOrPlaceholder(unit))
         return;
-    showCard(kDismissMessage, true, dismissConfirmedCallback);
+    showCard(kDismissMessage, true, [this] { dismissSelectedUnit(); });
 }
 
 void ArmiesManagementScreen::dismissSelectedUnit()
@@ -441,6 +509,7 @@ void ArmiesManagementScreen::dismissSelectedUnit()
     if (isEmptyOrPlaceholder(unit))
         return;
     const uint8_t hovered = focusedHover();
+    dismissals_.push_back({unit, unit->type, unit->owner});
     unit->clear(grid->layer());
     grid->layout();
     army->updateStrength();
@@ -484,7 +553,7 @@ void ArmiesManagementScreen::askDone()
             showCard(kCannotRaiseMessage, false, nullptr);
             return;
         }
-        showCard(merge_ ? kMergeMessage : kSplitMessage, true, finishCallback);
+        showCard(merge_ ? kMergeMessage : kSplitMessage, true, [this] { finish(); });
         noChangeQuestion_ = 0;
         if (city_) {
             const bool fresh = city_->flags() & City::FlagGarrisonFresh;
@@ -498,24 +567,23 @@ void ArmiesManagementScreen::askDone()
         }
         return;
     }
-    showCard(fromMap_ ? kNoChangeFromMapMessage : kNoChangeMessage, true, finishCallback);
+    showCard(fromMap_ ? kNoChangeFromMapMessage : kNoChangeMessage, true, [this] { finish(); });
 }
 
 void ArmiesManagementScreen::finish()
 {
+    commitEdits();
     uint8_t pops = 1;
-    if (!noChangeQuestion_ && placement_ && !handedOver_ && holdsRealUnit(second_)) {
+    if (!noChangeQuestion_ && placement_ && !handedOver_ && holdsRealUnit(secondTarget_)) {
         const bool toPlace = fromMap_ ? controller_ != nullptr : city_ != nullptr;
         if (!fromMap_)
             pops = 2;
         if (toPlace && ownedSecond_ && controller_) {
-            const uint16_t origin = city_ ? city_->position() : first_ ? first_->position() : 0;
-            // The new army leaves this screen's grid before it goes: the map may place it, or
-            // give its units back and delete it, before this screen leaves.
-            secondGrid_->clear();
-            secondGrid_->removeFromRenderLayer();
-            removePlaceholders(second_);
+            const uint16_t origin = city_ ? city_->position() : firstTarget_ ? firstTarget_->position() : 0;
+            // The new army leaves this screen before it goes: the map may place it, or give its
+            // units back and delete it, before this screen leaves.
             handedOver_ = true;
+            secondTarget_ = nullptr;
             second_ = nullptr;
             secondGrid_ = std::make_unique<UnitList>(nullptr, secondX_, secondY_);
             ownedSecond_->setPosition(origin);
@@ -537,12 +605,3 @@ void ArmiesManagementScreen::render()
     renderScreen();
 }
 
-void ArmiesManagementScreen::dismissConfirmedCallback(void* screen)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->dismissSelectedUnit();
-}
-
-void ArmiesManagementScreen::finishCallback(void* screen)
-{
-    static_cast<ArmiesManagementScreen*>(screen)->finish();
-}

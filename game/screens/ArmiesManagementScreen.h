@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,9 +20,14 @@ class UnitList;
 class UnitStatsCard;
 struct UnitLite;
 
-// The screen edits both armies in place. A new army given as owned (the city screen's and the
-// garrison option's) is the screen's until finish hands it to the map's positioning; one never
-// handed over gives its units back to the first army and is deleted when the screen leaves.
+// The screen edits working copies of both armies: their units move into the copies, beside the
+// empty slots and the recruit placeholder the grids show, and the armies themselves hold none of
+// those. finish (the done question's OK, or the turn timer) commits the copies to the armies: the
+// units in their new slots, dismissed ones gone, with the movement and strength the screen left;
+// a screen left without it gives every unit back as it was. A new army given as owned (the city
+// screen's and the garrison option's) is the screen's until finish hands it to the map's
+// positioning; one never handed over gives its units back to the first army and is deleted when
+// the screen leaves.
 class ArmiesManagementScreen : public IGameState {
 public:
     using Args = CampaignSubScreens::ArmiesManagementArgs;
@@ -29,9 +35,9 @@ public:
     static constexpr uint8_t kNoSlot = 255;
     static constexpr int kNoRecruit = 29;
 
-    // Fills the first army with empty slots up to six, the second up to five and then one more:
-    // the dimmed recruit placeholder when a recruit type is given, else another empty slot. With
-    // newArmy the screen owns the second army (args.second is not used).
+    // Makes the working copies and fills the first with empty slots up to six, the second up to
+    // five and then one more: the dimmed recruit placeholder when a recruit type is given, else
+    // another empty slot. With newArmy the screen owns the second army (args.second is not used).
     explicit ArmiesManagementScreen(const Args& args, std::unique_ptr<Army> newArmy = nullptr);
     ~ArmiesManagementScreen() override;
 
@@ -59,10 +65,12 @@ public:
     // The done question: message 5, 31 or 67 after a change that leaves the second army with a
     // unit, else 32 or 43.
     void askDone();
-    // Pops the screen (and the city screen under it when opened from there); after a confirmed
-    // change the new army, when it still holds a real unit, goes to the map's positioning.
+    // Commits the working copies to the armies and pops the screen (and the city screen under it
+    // when opened from there); after a confirmed change the new army, when it still holds a real
+    // unit, goes to the map's positioning.
     void finish();
 
+    // The working copies the grids show (the second is null once handed over).
     Army* firstArmy() const { return first_; }
     Army* secondArmy() const { return second_; }
     UnitList* firstGrid() const { return firstGrid_.get(); }
@@ -79,9 +87,6 @@ public:
     float gridY(size_t i) const { return i == 0 ? firstY_ : secondY_; }
 
 private:
-    static void dismissConfirmedCallback(void* screen);
-    static void finishCallback(void* screen);
-    static void unitRowCallback(void* screen, ListItem* row);
 
     // A press on the first grid, then on the second: focus, the other grid's hover cleared, effect 2.
     bool pressGrids(float x, float y);
@@ -89,9 +94,13 @@ private:
     uint8_t focusedHover() const;
     bool isEmptyOrPlaceholder(const UnitLite* unit) const;
     bool holdsRealUnit(const Army* army) const;
-    // Every empty slot and the placeholder out of the army and deleted.
-    void removePlaceholders(Army* army);
-    void showCard(uint8_t message, bool withCancel, void (*okCallback)(void*));
+    // Both grids off their layer, then each copy's units, less the empty slots and the
+    // placeholder, into its army in slot order, with the copy's movement and strength.
+    void commitEdits();
+    // Both grids off their layer, dismissals undone and every unit back in its army as it was.
+    void giveUnitsBack();
+    void takeGridsOffLayer();
+    void showCard(uint8_t message, bool withCancel, std::function<void()> ok);
 
     CampaignMapScreenController* controller_;
     City* city_;
@@ -100,9 +109,25 @@ private:
     std::unique_ptr<SpritePanel> background_;
     float firstX_, firstY_, secondX_, secondY_;
     uint8_t placement_;
+    // The armies edited, and the working copies that hold their units meanwhile.
+    Army* firstTarget_;
+    Army* secondTarget_;
+    std::unique_ptr<Army> ownedSecond_;
+    // Each army's units in their order when the screen opened (filled as the copies are made).
+    std::vector<UnitLite*> firstOriginal_;
+    std::vector<UnitLite*> secondOriginal_;
+    std::unique_ptr<Army> firstCopy_;
+    std::unique_ptr<Army> secondCopy_;
     Army* first_;
     Army* second_;
-    std::unique_ptr<Army> ownedSecond_;
+    // What each dismissed unit was, to undo it when nothing is committed.
+    struct Dismissal {
+        UnitLite* unit;
+        int type;
+        int owner;
+    };
+    std::vector<Dismissal> dismissals_;
+    bool committed_ = false;
     std::unique_ptr<UnitList> firstGrid_;
     std::unique_ptr<UnitList> secondGrid_;
     std::vector<UnitLite*> firstSnapshot_;

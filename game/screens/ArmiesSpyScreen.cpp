@@ -26,11 +26,6 @@ constexpr uint8_t kUnloadedAtlas = 3;
 constexpr float kTextScale = 0.9f;
 constexpr size_t kTitleLength = 64;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 bool contains(const SpriteHandle& sprite, float x, float y)
 {
     return sprite.x() <= x && x <= sprite.x() + sprite.width() && sprite.y() <= y && y <= sprite.y() + sprite.height();

@@ -4,6 +4,7 @@
 
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
+#include "game/screens/CityStatsController.h"
 #include "game/screens/CityView.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/ContextMenuManager.h"
@@ -12,7 +13,6 @@
 #include "game/world/Building.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
-#include "game/world/CityStatsController.h"
 #include "game/world/Quantity.h"
 
 #include <string>
@@ -40,88 +40,84 @@ void card(uint8_t id, const wchar_t* name = nullptr)
         TextsManager::instance()->formatMessage(buffer.data(), buffer.size(), id, name);
     else
         TextsManager::instance()->formatMessage(buffer.data(), buffer.size(), id);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::wstring(buffer.data())), 0, nullptr,
-                                       nullptr, nullptr, nullptr, false);
+    RUSureDialog::instance()->showCard({.text = std::wstring(buffer.data())});
 }
 
-void upgrade(void* b) { static_cast<Building*>(b)->startUpgrade(); }
-void explainUpgrade(void* b)
+using Action = ContextMenuOption::Action;
+
+// What the rows do, each bound to its building or city.
+Action explainUpgrade(const Building* b)
 {
-    const Building* building = static_cast<Building*>(b);
-    CityView::of(*building->city()).showUpgradeRequirements(*building);
+    return [b] { CityView::of(*b->city()).showUpgradeRequirements(*b); };
 }
-void demolish(void* b)
+Action demolish(Building* b)
 {
-    Building* building = static_cast<Building*>(b);
-    CityView& view = CityView::of(*building->city());
-    view.askDemolish(building);
-    view.refreshInfoPanel();
+    return [b] {
+        CityView& view = CityView::of(*b->city());
+        view.askDemolish(b);
+        view.refreshInfoPanel();
+    };
 }
-void explainDemolish(void* b)
+Action explainDemolish(const Building* b)
 {
-    const Building* building = static_cast<Building*>(b);
-    card(kCannotDemolish, TextsManager::instance()->buildingName(uint8_t(building->kind())));
+    return [b] { card(kCannotDemolish, TextsManager::instance()->buildingName(uint8_t(b->kind()))); };
 }
-void viewGarrison(void* c) { static_cast<City*>(c)->setArmyScreenRequest(true); }
-void spyGarrison(void* c)
+Action spyGarrison(City* c)
 {
-    static_cast<City*>(c)->setArmyScreenRequest(true);
-    static_cast<City*>(c)->setSpyScreenRequest(true);
+    return [c] {
+        c->setArmyScreenRequest(true);
+        c->setSpyScreenRequest(true);
+    };
 }
-void raiseArmy(void* c) { static_cast<City*>(c)->setModeActionRequest(true); }
-void garrisonEmpty(void*) { card(kGarrisonEmpty); }
-void noMoreArmies(void*) { card(kNoMoreArmies); }
-void garrisonFull(void*) { card(kGarrisonFull); }
-void justTaken(void*) { card(kJustTaken); }
-void nothing(void*) {}
+Action cardOf(uint8_t id)
+{
+    return [id] { card(id); };
+}
 // The city screen's choice panels: kinds 0 and 1 choose a building, 2 to 5 a unit.
 void openChoice(Building* building, uint8_t kind)
 {
-    if (CityStatsController* panels = building->city()->statsController())
+    if (CityStatsController* panels = CityView::of(*building->city()).statsController())
         panels->openChoiceKind(kind);
 }
-void hidePanels(void* b)
+// A closed menu takes the choice panels down with it.
+Action hidePanels(const Building* b)
 {
-    if (CityStatsController* panels = static_cast<Building*>(b)->city()->statsController())
-        panels->hidePanels();
+    return [b] {
+        if (CityStatsController* panels = CityView::of(*b->city()).statsController())
+            panels->hidePanels();
+    };
 }
-void openRecruit(void* b) { BuildingMenus::openRecruitMenu(*static_cast<Building*>(b)); }
 // Hovers: the caption and the stats panels describe what a row would do.
-void showNextLevel(void* b)
+Action showNextLevel(const Building* b)
 {
-    const Building* building = static_cast<Building*>(b);
-    CityView::of(*building->city()).showUpgradeCaption(building);
+    return [b] { CityView::of(*b->city()).showUpgradeCaption(b); };
 }
-void showWithRefund(void* b)
+Action showWithRefund(const Building* b)
 {
-    const Building* building = static_cast<Building*>(b);
-    CityView::of(*building->city()).showBuildingCaption(building, true);
+    return [b] { CityView::of(*b->city()).showBuildingCaption(b, true); };
 }
-void showItself(void* b)
+Action showItself(const Building* b)
 {
-    const Building* building = static_cast<Building*>(b);
-    CityView::of(*building->city()).showBuildingCaption(building, false);
+    return [b] { CityView::of(*b->city()).showBuildingCaption(b, false); };
 }
-void showStats(void* b)
+Action showStats(const Building* b)
 {
-    const Building* building = static_cast<Building*>(b);
-    CityView::of(*building->city()).showBuildingStats(building);
+    return [b] { CityView::of(*b->city()).showBuildingStats(b); };
 }
 void showCityText(Building* b, uint8_t id) { CityView::of(*b->city()).showTextCaption(id); }
-void showWonder(void* b)
+Action showWonder(const Building* slot)
 {
-    const Building* slot = static_cast<Building*>(b);
-    CityView::of(*slot->city()).showKindCaption(wonderKindForNation(slot->city()->ownerKey()));
+    return [slot] { CityView::of(*slot->city()).showKindCaption(wonderKindForNation(slot->city()->ownerKey())); };
 }
-void buildWonder(void* b)
+Action buildWonder(Building* slot)
 {
-    Building* slot = static_cast<Building*>(b);
-    CityView::of(*slot->city()).orderBuild(wonderKindForNation(slot->city()->ownerKey()), slot->slotIndex());
+    return [slot] {
+        CityView::of(*slot->city()).orderBuild(wonderKindForNation(slot->city()->ownerKey()), slot->slotIndex());
+    };
 }
-void explainWonder(void* b)
+Action explainWonder(const Building* b)
 {
-    const City* city = static_cast<Building*>(b)->city();
-    CityView::of(*city).showBuildingRequirements(wonderKindForNation(city->ownerKey()));
+    return [city = b->city()] { CityView::of(*city).showBuildingRequirements(wonderKindForNation(city->ownerKey())); };
 }
 
 }  // namespace
@@ -138,9 +134,14 @@ void BuildingMenus::addUpgradeRow(Building& building, ContextMenuLevel& level)
     const std::wstring label = ui(kUpgradeText);
     Building* b = &building;
     level.addOption(cities->canBuild(*building.city(), kind, next, true)
-                        ? menus->makeOption(label.c_str(), b, upgrade, price.c_str(), false, b, showNextLevel)
-                        : menus->makeGreyedOption(label.c_str(), b, explainUpgrade, price.c_str(), false, b,
-                                                  showNextLevel));
+                        ? menus->makeOption({.text = label.c_str(),
+                                             .secondText = price.c_str(),
+                                             .choice = [b] { b->startUpgrade(); },
+                                             .hover = showNextLevel(b)})
+                        : menus->makeGreyedOption({.text = label.c_str(),
+                                                   .secondText = price.c_str(),
+                                                   .choice = explainUpgrade(b),
+                                                   .hover = showNextLevel(b)}));
 }
 
 void BuildingMenus::addDemolishRow(Building& building, ContextMenuLevel& level)
@@ -157,9 +158,14 @@ void BuildingMenus::addDemolishRow(Building& building, ContextMenuLevel& level)
     const std::wstring label = ui(kDemolishText);
     Building* b = &building;
     level.addOption(building.city()->isUnneeded(kind, building.level(), true)
-                        ? menus->makeOption(label.c_str(), b, demolish, estimate.c_str(), false, b, showWithRefund)
-                        : menus->makeGreyedOption(label.c_str(), b, explainDemolish, estimate.c_str(), false, b,
-                                                  showWithRefund));
+                        ? menus->makeOption({.text = label.c_str(),
+                                             .secondText = estimate.c_str(),
+                                             .choice = demolish(b),
+                                             .hover = showWithRefund(b)})
+                        : menus->makeGreyedOption({.text = label.c_str(),
+                                                   .secondText = estimate.c_str(),
+                                                   .choice = explainDemolish(b),
+                                                   .hover = showWithRefund(b)}));
 }
 
 void BuildingMenus::openMenu(Building& building, float x, float y)
@@ -178,7 +184,7 @@ void BuildingMenus::openBuildingMenu(Building& building, float x, float y)
     ContextMenuLevel* level = ContextMenuManager::instance()->open(x, y, title ? title : L"", 0);
     addUpgradeRow(building, *level);
     addDemolishRow(building, *level);
-    ContextMenuManager::instance()->show(nullptr, nullptr, &building, hidePanels);
+    ContextMenuManager::instance()->show(nullptr, hidePanels(&building));
 }
 
 void BuildingMenus::openTownHallMenu(Building& townHall, float x, float y)
@@ -192,15 +198,25 @@ void BuildingMenus::openTownHallMenu(Building& townHall, float x, float y)
         addUpgradeRow(townHall, *level);
     const std::wstring size = std::to_wstring(c->garrisonSize());
     const std::wstring garrison = ui(kGarrisonText), raise = ui(kRaiseArmyText);
-    level->addOption(c->isGarrisonEmpty()
-                         ? menus->makeGreyedOption(garrison.c_str(), c, garrisonEmpty, size.c_str(), false, self, showItself)
-                         : menus->makeOption(garrison.c_str(), c, viewGarrison, size.c_str(), false, self, showItself));
+    level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption({.text = garrison.c_str(),
+                                                                     .secondText = size.c_str(),
+                                                                     .choice = cardOf(kGarrisonEmpty),
+                                                                     .hover = showItself(self)})
+                                          : menus->makeOption({.text = garrison.c_str(),
+                                                               .secondText = size.c_str(),
+                                                               .choice = [c] { c->setArmyScreenRequest(true); },
+                                                               .hover = showItself(self)}));
     if (!c->isGarrisonEmpty() && ArmiesManager::instance()->canRaiseArmy(c->ownerKey()))
-        level->addOption(menus->makeOption(raise.c_str(), c, raiseArmy, L"", true, self, showItself));
+        level->addOption(menus->makeOption({.text = raise.c_str(),
+                                            .choice = [c] { c->setModeActionRequest(true); },
+                                            .hover = showItself(self),
+                                            .keepOpen = true}));
     else
-        level->addOption(menus->makeGreyedOption(raise.c_str(), c, c->isGarrisonEmpty() ? garrisonEmpty : noMoreArmies,
-                                                 L"", true, self, showItself));
-    menus->show(nullptr, nullptr, self, hidePanels);
+        level->addOption(menus->makeGreyedOption({.text = raise.c_str(),
+                                                  .choice = cardOf(c->isGarrisonEmpty() ? kGarrisonEmpty : kNoMoreArmies),
+                                                  .hover = showItself(self),
+                                                  .keepOpen = true}));
+    menus->show(nullptr, hidePanels(self));
 }
 
 void BuildingMenus::openSpyMenu(Building& townHall, float x, float y)
@@ -212,9 +228,13 @@ void BuildingMenus::openSpyMenu(Building& townHall, float x, float y)
     City* c = self->city();
     const std::wstring size = std::to_wstring(c->garrisonSize());
     const std::wstring garrison = ui(kGarrisonText);
-    level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption(garrison.c_str(), c, garrisonEmpty, size.c_str())
-                                          : menus->makeOption(garrison.c_str(), c, spyGarrison, size.c_str()));
-    menus->show(nullptr, nullptr, self, hidePanels);
+    level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption({.text = garrison.c_str(),
+                                                                     .secondText = size.c_str(),
+                                                                     .choice = cardOf(kGarrisonEmpty)})
+                                          : menus->makeOption({.text = garrison.c_str(),
+                                                               .secondText = size.c_str(),
+                                                               .choice = spyGarrison(c)}));
+    menus->show(nullptr, hidePanels(self));
 }
 
 void BuildingMenus::openBarracksMenu(Building& barracks, float x, float y)
@@ -226,14 +246,19 @@ void BuildingMenus::openBarracksMenu(Building& barracks, float x, float y)
     City* c = self->city();
     const std::wstring recruit = ui(kRecruitText);
     if (c->isRecentlyCaptured())
-        level->addOption(menus->makeGreyedOption(recruit.c_str(), self, nothing, L"", true, self, showItself));
+        level->addOption(menus->makeGreyedOption(
+            {.text = recruit.c_str(), .choice = [] {}, .hover = showItself(self), .keepOpen = true}));
     else if (c->isGarrisonFull())
-        level->addOption(menus->makeGreyedOption(recruit.c_str(), self, garrisonFull, L"", true, self, showItself));
+        level->addOption(menus->makeGreyedOption(
+            {.text = recruit.c_str(), .choice = cardOf(kGarrisonFull), .hover = showItself(self), .keepOpen = true}));
     else
-        level->addOption(menus->makeOption(recruit.c_str(), self, openRecruit, L"", true, self, showStats));
+        level->addOption(menus->makeOption({.text = recruit.c_str(),
+                                            .choice = [self] { BuildingMenus::openRecruitMenu(*self); },
+                                            .hover = showStats(self),
+                                            .keepOpen = true}));
     addUpgradeRow(*self, *level);
     addDemolishRow(*self, *level);
-    menus->show(nullptr, nullptr, self, hidePanels);
+    menus->show(nullptr, hidePanels(self));
 }
 
 void BuildingMenus::openRecruitMenu(Building& barracks)
@@ -259,7 +284,7 @@ void BuildingMenus::openRecruitMenu(Building& barracks)
                 menus->makeOption({.text = ui(row.text).c_str(),
                                    .choice = [self, kind = row.choice] { openChoice(self, kind); },
                                    .hover = [self, id = uint8_t(row.choice - 2)] { showCityText(self, id); }}));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 void BuildingMenus::openEmptySlotMenu(Building& slot, float x, float y)
@@ -289,9 +314,14 @@ void BuildingMenus::openEmptySlotMenu(Building& slot, float x, float y)
     const std::wstring price = std::to_wstring(cities->buildingCost(wonder, 0, false).gold);
     const bool buildable = cities->canBuild(*c, wonder, 0, true) && !cities->playerCities(c->ownerKey()).ownsWonder;
     if (buildable && !c->isRecentlyCaptured())
-        level->addOption(menus->makeOption(name ? name : L"", self, buildWonder, price.c_str(), false, self, showWonder));
+        level->addOption(menus->makeOption({.text = name ? name : L"",
+                                            .secondText = price.c_str(),
+                                            .choice = buildWonder(self),
+                                            .hover = showWonder(self)}));
     else
-        level->addOption(menus->makeGreyedOption(name ? name : L"", self, buildable ? justTaken : explainWonder,
-                                                 price.c_str(), false, self, showWonder));
-    menus->show(nullptr, nullptr, self, hidePanels);
+        level->addOption(menus->makeGreyedOption({.text = name ? name : L"",
+                                                  .secondText = price.c_str(),
+                                                  .choice = buildable ? cardOf(kJustTaken) : explainWonder(self),
+                                                  .hover = showWonder(self)}));
+    menus->show(nullptr, hidePanels(self));
 }

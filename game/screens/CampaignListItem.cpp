@@ -33,15 +33,15 @@ void CampaignListItem::setVisibleFlag(bool flag)
 
 void CampaignListItem::activate()
 {
-    if (rowCallback_)
-        rowCallback_(rowOwner_, this);
+    // From a copy: the callback may take the row away.
+    if (const RowCallback run = rowCallback_)
+        run(this);
 }
 
-void CampaignListItem::addToRenderLayer(uint8_t layer, void*, void* owner, RowCallback rowCallback)
+void CampaignListItem::addToRenderLayer(uint8_t layer, void*, RowCallback rowCallback)
 {
     removeFromRenderLayer(layer);
-    rowOwner_ = owner;
-    rowCallback_ = rowCallback;
+    rowCallback_ = std::move(rowCallback);
     banner_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kBannerFrame);
     LayersManager::instance()->addSprite(layer, banner_.get());
     LayersManager::instance()->addShape(layer, text_.get());

@@ -19,7 +19,7 @@ public:
     void setVisibleFlag(bool flag) override;
     // The row callback with the stored owner and this row.
     void activate() override;
-    void addToRenderLayer(uint8_t layer, void* context, void* owner, RowCallback rowCallback) override;
+    void addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback) override;
     void removeFromRenderLayer(uint8_t layer) override;
     void layout() override;
 
@@ -29,8 +29,7 @@ public:
 
 private:
     int campaignId_;
-    void* rowOwner_ = nullptr;
-    RowCallback rowCallback_ = nullptr;
+    RowCallback rowCallback_;
     std::unique_ptr<SpriteHandle> banner_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> text_;
 };

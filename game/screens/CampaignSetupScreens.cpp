@@ -26,19 +26,6 @@
 
 namespace {
 
-void rowSelected(void* owner, ListItem* row)
-{
-    if (row)
-        static_cast<CampaignSetupScreen*>(owner)->showDescription(*static_cast<CampaignListItem*>(row));
-}
-
-void listActivated(void* owner, ListItem*)
-{
-    static_cast<CampaignSetupScreen*>(owner)->startCampaign();
-}
-
-void doNothing(void*) {}
-
 Kestra::CountedRef<Kestra::Graphics2D::String2D> whiteText(Kestra::Font* font)
 {
     Kestra::CountedRef<Kestra::Graphics2D::String2D> text(new Kestra::Graphics2D::String2D());
@@ -107,7 +94,13 @@ void CampaignSetupScreen::enter()
         material->blending = true;
         material->colour = {255, 255, 255, 127};
     }
-    list_->createVisuals(0, std::move(highlight), this, rowSelected, this, listActivated);
+    list_->createVisuals(
+        0, std::move(highlight),
+        [this](ListItem* row) {
+            if (row)
+                showDescription(*static_cast<CampaignListItem*>(row));
+        },
+        [this](ListItem*) { startCampaign(); });
     description_ = makeDescription();
     if (description_)
         layers->addShape(0, description_.get());
@@ -174,8 +167,7 @@ void CampaignSetupScreen::startCampaign()
     if (!SlotSelectionScreen::campaignFilesPresent(row->campaignId(), missing)) {
         Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
         const std::wstring text = SlotSelectionScreen::missingFileText(files ? files->faultyFileName(missing) : missing);
-        RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text), RUSureDialogRequest::OkOnly,
-                                           nullptr, nullptr, nullptr, nullptr, false);
+        RUSureDialog::instance()->showCard({.text = text});
         return;
     }
     GameModeSettings* settings = GameModeSettings::instance();
@@ -251,10 +243,10 @@ float MultiCampaignScreen::listY() const
 void MultiCampaignScreen::createExtras(MenuWidgetGroup& group)
 {
     const float x = ScreenLayout::left() + ScreenLayout::dx(250);
-    cooperative_ = std::make_unique<MenuCheckbox>(x, ScreenLayout::top() + ScreenLayout::dy(212), this, doNothing);
+    cooperative_ = std::make_unique<MenuCheckbox>(x, ScreenLayout::top() + ScreenLayout::dy(212), [] {});
     // The second option is kept and stored with the slot, but not shown: nothing in the game reads
     // it yet, and a box that does nothing would only puzzle the players.
-    secondOption_ = std::make_unique<MenuCheckbox>(x, ScreenLayout::top() + ScreenLayout::dy(242), this, doNothing);
+    secondOption_ = std::make_unique<MenuCheckbox>(x, ScreenLayout::top() + ScreenLayout::dy(242), [] {});
     group.add(cooperative_.get());
 }
 
@@ -304,17 +296,6 @@ void MultiCampaignScreen::applyChoices()
 namespace {
 
 constexpr const wchar_t* kSecondsTexts[] = {L"60s", L"100s", L"200s", L"30s", L"45s"};
-
-template <QuickCampaignScreen::Choice C>
-void openChoiceMenu(void* owner)
-{
-    static_cast<QuickCampaignScreen*>(owner)->openMenu(C);
-}
-
-void startQuick(void* owner)
-{
-    static_cast<CampaignSetupScreen*>(owner)->startCampaign();
-}
 
 }  // namespace
 
@@ -387,21 +368,20 @@ void QuickCampaignScreen::openMenu(Choice choice)
         level->addOption(
             menus->makeOption({.text = text ? text : L"", .choice = [this, choice, i] { this->choose(choice, i); }}));
     }
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 void QuickCampaignScreen::createExtras(MenuWidgetGroup& group)
 {
-    const MenuWidgetBase::Callback actions[3] = {openChoiceMenu<TurnTime>, openChoiceMenu<BattleTime>,
-                                                 openChoiceMenu<Actions>};
+    const Choice choices[3] = {TurnTime, BattleTime, Actions};
     for (int i = 0; i < 3; ++i) {
         buttons_[size_t(i)] = std::make_unique<MenuButton>(ScreenLayout::left() + ScreenLayout::dx(265),
-                                                           ScreenLayout::top() + ScreenLayout::dy(kButtonTops[i]), this,
-                                                           actions[i]);
+                                                           ScreenLayout::top() + ScreenLayout::dy(kButtonTops[i]),
+                                                           [this, choice = choices[i]] { openMenu(choice); });
         group.add(buttons_[size_t(i)].get());
     }
     autoCities_ = std::make_unique<MenuCheckbox>(ScreenLayout::left() + ScreenLayout::dx(210),
-                                                 ScreenLayout::top() + ScreenLayout::dy(235), this, doNothing);
+                                                 ScreenLayout::top() + ScreenLayout::dy(235), [] {});
     group.add(autoCities_.get());
 }
 
@@ -414,7 +394,7 @@ void QuickCampaignScreen::destroyExtras()
 
 void QuickCampaignScreen::enterExtras()
 {
-    BottomMenu::instance()->setButton1(TextsManager::instance()->uiText(109), this, startQuick);
+    BottomMenu::instance()->setButton1(TextsManager::instance()->uiText(109), [this] { startCampaign(); });
     BottomMenu::instance()->showButton1();
     LayersManager* layers = LayersManager::instance();
     ContextMenuManager::instance()->setFont(layers->mainFont());

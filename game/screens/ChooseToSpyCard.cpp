@@ -51,7 +51,7 @@ void ChooseToSpyCard::attach(Layer layer)
         AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kHighlightFrame, 0);
     Toolkit::modulate(*highlight);
     Toolkit::setColour(*highlight, 255, 255, 255, 127);
-    list_->attachToGroup(layer, std::move(highlight), nullptr, nullptr);
+    list_->attachToGroup(layer, std::move(highlight), nullptr);
     list_->select(0);
     deliverSelected();
 }

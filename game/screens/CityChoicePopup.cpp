@@ -23,11 +23,6 @@ constexpr uint8_t kBuildingsAtlas = 0;
 constexpr uint16_t kCellFrame = 44, kMarkerFrame = 54, kButtonFrame = 30, kButtonHighlight = 31;
 constexpr uint8_t kPointerCursor = 1, kActiveCursor = 10;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
 {
     return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);

@@ -177,8 +177,7 @@ void CityScreen::enter()
     if (city_->isRecentlyCaptured()) {
         std::array<wchar_t, kTextCapacity> buffer{};
         texts->formatMessage(buffer.data(), buffer.size(), kCapturedMessage);
-        RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::wstring(buffer.data())), 0, nullptr,
-                                           nullptr, nullptr, nullptr, false);
+        RUSureDialog::instance()->showCard({.text = std::wstring(buffer.data())});
     }
     addTooltips();
     entered_ = true;

@@ -36,13 +36,14 @@ CityStatsPanels::CityStatsPanels(City* city)
       buildingPanel_(std::make_unique<BuildingStats>(city))
 {
     if (city_)
-        city_->setStatsController(this);
+        CityView::of(*city_).setStatsController(this);
 }
 
 CityStatsPanels::~CityStatsPanels()
 {
-    if (city_ && city_->statsController() == this)
-        city_->setStatsController(nullptr);
+    // The city may be gone already: its view went with it.
+    if (CityView* view = CityView::find(city_); view && view->statsController() == this)
+        view->setStatsController(nullptr);
 }
 
 bool CityStatsPanels::docksLeft(uint8_t slot) { return slot == 2 || slot == 3 || slot >= 6; }
@@ -84,11 +85,11 @@ void CityStatsPanels::buildTooltips()
 
 void CityStatsPanels::setCity(City* city)
 {
-    if (city_ && city_ != city && city_->statsController() == this)
-        city_->setStatsController(nullptr);
+    if (CityView* view = city_ != city ? CityView::find(city_) : nullptr; view && view->statsController() == this)
+        view->setStatsController(nullptr);
     city_ = city;
     if (city_)
-        city_->setStatsController(this);
+        CityView::of(*city_).setStatsController(this);
     buildingPanel_->hide();
     unitPanel_->hide();
     buildingPanel_->setCity(city);

@@ -1,12 +1,12 @@
 // The city screen's stats controller: the building and unit panels, their tooltips and the choice
-// popup through which the player orders a building or a recruit; the city and its building menus
-// reach it through the world's CityStatsController.
+// popup through which the player orders a building or a recruit; the city's view and its building
+// menus reach it as the CityStatsController the view holds.
 #pragma once
 #include "game/framework/TooltipRegistry.h"
 #include "game/screens/BuildingStats.h"
 #include "game/screens/CityChoicePopup.h"
 #include "game/screens/CityUnitStats.h"
-#include "game/world/CityStatsController.h"
+#include "game/screens/CityStatsController.h"
 
 #include <cstdint>
 #include <memory>

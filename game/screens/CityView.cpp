@@ -13,7 +13,7 @@
 #include "game/ui/ContextMenuManager.h"
 #include "game/screens/BuildingMenus.h"
 #include "game/ui/RUSureDialog.h"
-#include "game/world/CityStatsController.h"
+#include "game/screens/CityStatsController.h"
 #include "game/world/PlayersManager.h"
 
 #include <map>
@@ -50,8 +50,7 @@ std::wstring orEmpty(const wchar_t* text) { return text ? text : L""; }
 void showCard(std::wstring text)
 {
     if (!text.empty())
-        RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(std::move(text)), RUSureDialogRequest::OkOnly,
-                                           nullptr, nullptr, nullptr, nullptr, false);
+        RUSureDialog::instance()->showCard({.text = std::move(text)});
 }
 
 // The views of the cities asked about, each going with its city. Never freed: a view outlives no
@@ -72,18 +71,23 @@ CityView& CityView::of(const City& city)
     return *view;
 }
 
+CityView* CityView::find(const City* city)
+{
+    auto found = views().find(city);
+    return found == views().end() ? nullptr : found->second.get();
+}
+
 CityView::CityView(City& city) : city_(city)
 {
     pictureKinds_.fill(KindNone);
-    city_.setListener(this);
+    city_.addListener(this);
 }
 
 CityView::~CityView()
 {
     releaseInfoShapes();
     releaseCityViewSprites();
-    if (city_.listener() == this)
-        city_.setListener(nullptr);
+    city_.removeListener(this);
 }
 
 void CityView::onCityDestroyed(City& city)
@@ -327,7 +331,7 @@ void CityView::showBuildingCaption(const Building* building, bool withRefund)
 {
     if (!building)
         return;
-    if (CityStatsController* panels = city_.statsController())
+    if (CityStatsController* panels = statsController_)
         panels->showBuildingStats(building, false, withRefund);
     setCaption(orEmpty(TextsManager::instance()->buildingDescription(uint8_t(building->kind()), building->level())));
 }
@@ -336,7 +340,7 @@ void CityView::showUpgradeCaption(const Building* building)
 {
     if (!building)
         return;
-    if (CityStatsController* panels = city_.statsController())
+    if (CityStatsController* panels = statsController_)
         panels->showBuildingStats(building, true, false);
     setCaption(orEmpty(
         TextsManager::instance()->buildingDescription(uint8_t(building->kind()), uint8_t(building->level() + 1))));
@@ -344,7 +348,7 @@ void CityView::showUpgradeCaption(const Building* building)
 
 void CityView::showKindCaption(int kind)
 {
-    if (CityStatsController* panels = city_.statsController())
+    if (CityStatsController* panels = statsController_)
         panels->showBuildingKind(kind);
     if (city_.hasTask())
         hideCaption();
@@ -354,7 +358,7 @@ void CityView::showKindCaption(int kind)
 
 void CityView::showBuildingStats(const Building* building)
 {
-    if (CityStatsController* panels = city_.statsController(); building && panels)
+    if (CityStatsController* panels = statsController_; building && panels)
         panels->showBuildingStats(building, false, false);
 }
 
@@ -362,7 +366,7 @@ void CityView::showTextCaption(uint8_t id) { setCaption(orEmpty(TextsManager::in
 
 void CityView::showUnitCaption(int type)
 {
-    if (CityStatsController* panels = city_.statsController())
+    if (CityStatsController* panels = statsController_)
         panels->showUnitStats(type);
     setCaption(city_.unitCaption(type));
 }
@@ -393,7 +397,7 @@ bool CityView::hoverBuildingAt(float x, float y)
 bool CityView::clickBuildingAt(float x, float y, bool alternative, bool press)
 {
     Building* hit = buildingAt(x, y);
-    CityStatsController* panels = city_.statsController();
+    CityStatsController* panels = statsController_;
     if (!hit) {
         if (panels)
             panels->hidePanels();
@@ -449,30 +453,31 @@ void CityView::askCancelTask()
     case City::TaskRecruit: id = kCancelRecruit; break;
     default: return;
     }
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(messageText(id)),
-                                       RUSureDialogRequest::OkAndCancel, this, cancelChosen, nullptr, nullptr, false);
+    RUSureDialog::instance()->showCard({.text = messageText(id),
+                                        .buttons = RUSureDialogRequest::OkAndCancel,
+                                        .onOk = [this] { city_.cancelTask(); },
+                                        .owner = this});
 }
-
-void CityView::cancelChosen(void* view) { static_cast<CityView*>(view)->city_.cancelTask(); }
 
 void CityView::askDemolish(const Building* building)
 {
     if (!building || building->city() != &city_)
         return;
     demolishSlot_ = building->slotIndex();
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(messageText(kDemolishMessage)),
-                                       RUSureDialogRequest::OkAndCancel, this, demolishChosen, nullptr, nullptr, false);
+    RUSureDialog::instance()->showCard({.text = messageText(kDemolishMessage),
+                                        .buttons = RUSureDialogRequest::OkAndCancel,
+                                        .onOk = [this] { demolishChosen(); },
+                                        .owner = this});
 }
 
-void CityView::demolishChosen(void* v)
+void CityView::demolishChosen()
 {
-    CityView* view = static_cast<CityView*>(v);
-    const uint8_t slot = view->demolishSlot_;
-    view->demolishSlot_ = City::kNoSlot;
+    const uint8_t slot = demolishSlot_;
+    demolishSlot_ = City::kNoSlot;
     if (slot == City::kNoSlot)
         return;
-    view->city_.demolishSlot(slot);
-    if (CityStatsController* panels = view->city_.statsController())
+    city_.demolishSlot(slot);
+    if (CityStatsController* panels = statsController_)
         panels->showSelectedBuilding();
 }
 
@@ -488,17 +493,12 @@ void CityView::askRepeatRecruitment()
         request.cancelText = repeat;
     request.okAction = actionCode(InputAction::Enter);
     request.cancelAction = actionCode(InputAction::Escape);
-    request.okUserData = this;
-    request.okCallback = recruitOnce;
-    request.cancelUserData = this;
-    request.cancelCallback = recruitRepeated;
+    request.okCallback = [this] { city_.clearRepeatRecruitment(); };
+    request.cancelCallback = [this] { city_.setRepeatRecruitment(); };
+    request.owner = this;
     request.card = std::make_unique<BasicTextCard>(messageText(kRepeatMessage));
     RUSureDialog::instance()->enqueue(std::move(request), 0);
 }
-
-void CityView::recruitOnce(void* view) { static_cast<CityView*>(view)->city_.clearRepeatRecruitment(); }
-
-void CityView::recruitRepeated(void* view) { static_cast<CityView*>(view)->city_.setRepeatRecruitment(); }
 
 void CityView::orderBuild(int kind, uint8_t slot)
 {

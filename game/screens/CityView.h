@@ -15,17 +15,25 @@
 #include <utility>
 #include <vector>
 
+class CityStatsController;
+
 class CityView : public CityListener {
 public:
     // The city's view, made on first asking and kept while the city lives: it is the city's
     // listener, and it goes with the city.
     static CityView& of(const City& city);
+    // The city's view if one was made, else null; makes none (the city may be gone already).
+    static CityView* find(const City* city);
 
     ~CityView() override;
     CityView(const CityView&) = delete;
     CityView& operator=(const CityView&) = delete;
 
     City& city() const { return city_; }
+    // The city screen's panels while the screen shows this city (null for none): the view and the
+    // building menus show their descriptions there.
+    void setStatsController(CityStatsController* controller) { statsController_ = controller; }
+    CityStatsController* statsController() const { return statsController_; }
 
     // As the city screen shows it while it is open (its atlases loaded, six layers): the walls of
     // a Fortification on layers 1 and 4, the buildings' pictures on layer 2 and the selected
@@ -110,12 +118,11 @@ private:
     void releaseWalls();
     // The selection marker over the slot's picture's hit box.
     void placeMarker(uint8_t slot) const;
-    static void cancelChosen(void* view);
-    static void demolishChosen(void* view);
-    static void recruitOnce(void* view);
-    static void recruitRepeated(void* view);
+    // The demolish card's OK: the marked slot's building goes.
+    void demolishChosen();
 
     City& city_;
+    CityStatsController* statsController_ = nullptr;
     bool viewShown_ = false;
     bool wallsAtlasLoaded_ = false;
     std::array<std::unique_ptr<SpriteHandle>, 2> walls_;

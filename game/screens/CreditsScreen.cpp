@@ -25,11 +25,6 @@ constexpr float kLeftMargin = 180.0f;
 constexpr Kestra::ColourRGBA kBackingColour{20, 16, 12, 170};
 constexpr int kBackingMargin = 12;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 }  // namespace
 
 CreditsScreen::~CreditsScreen() = default;

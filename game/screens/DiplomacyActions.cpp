@@ -50,18 +50,13 @@ uint16_t goldOf(const Player& player)
 
 // A message card: a result with OK only (no callback), or a question whose OK runs the callback.
 template <typename... Args>
-void showMessage(DiplomacyScreen* screen, Callback ok, uint8_t id, Args... arguments)
+void showMessage(const DiplomacyScreen* screen, Callback ok, uint8_t id, Args... arguments)
 {
     wchar_t text[kMessageLength] = {};
     TextsManager::instance()->formatMessage(text, kMessageLength, id, arguments...);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text),
-                                       ok ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
-                                       ok ? screen : nullptr, ok, nullptr, nullptr, false);
-}
-
-DiplomacyScreen* screenOf(void* screen)
-{
-    return static_cast<DiplomacyScreen*>(screen);
+    const void* owner = ok ? screen : nullptr;
+    const RUSureDialogRequest::Mode buttons = ok ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly;
+    RUSureDialog::instance()->showCard({.text = text, .buttons = buttons, .onOk = std::move(ok), .owner = owner});
 }
 
 }  // namespace
@@ -85,13 +80,13 @@ void DiplomacyScreen::openActionMenu()
     const bool computer = !players->isHumanKey(q->tribeKey());
     const auto spyRow = [&] {
         if (q->allCitiesKnownTo(player_) && q->allArmiesKnownTo(player_))
-            return menus->makeLabel(ui(kSpyText));
-        return menus->makeOption(ui(kSpyText), this, [](void* s) { screenOf(s)->spyMenu(); }, L"", true);
+            return menus->makeLabel({.text = ui(kSpyText)});
+        return menus->makeOption({.text = ui(kSpyText), .choice = [this] { spyMenu(); }, .keepOpen = true});
     };
     const auto tributeRow = [&] {
         if (player_->gold() == 0)
-            return menus->makeLabel(ui(kTributeText));
-        return menus->makeOption(ui(kTributeText), this, [](void* s) { screenOf(s)->openTribute(); });
+            return menus->makeLabel({.text = ui(kTributeText)});
+        return menus->makeOption({.text = ui(kTributeText), .choice = [this] { openTribute(); }});
     };
     if (GameModeSettings::instance()->isCooperative()) {
         level->addOption(computer ? spyRow() : tributeRow());
@@ -100,13 +95,13 @@ void DiplomacyScreen::openActionMenu()
         level->addOption(tributeRow());
         if (computer) {
             if (AIManager::instance()->relationState(player_->id(), q->id()) == 1)
-                level->addOption(menus->makeOption(ui(kPeaceText), this, [](void* s) { screenOf(s)->proposePeace(); }));
+                level->addOption(menus->makeOption({.text = ui(kPeaceText), .choice = [this] { proposePeace(); }}));
             else
-                level->addOption(menus->makeOption(ui(kWarText), this, [](void* s) { screenOf(s)->confirmWar(); }));
+                level->addOption(menus->makeOption({.text = ui(kWarText), .choice = [this] { confirmWar(); }}));
         }
     }
-    level->addOption(menus->makeOption(ui(kCloseText), nullptr, [](void*) {}));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    level->addOption(menus->makeOption({.text = ui(kCloseText), .choice = [] {}}));
+    menus->show();
 }
 
 bool DiplomacyScreen::isSpyMissionOffered(SpyMission mission) const
@@ -125,47 +120,49 @@ void DiplomacyScreen::spyMenu()
     ContextMenuLevel* level = menus->openSubmenu(0);
     if (!level)
         return;
-    const ContextMenuOption::Callback asks[4] = {
-        [](void* s) { screenOf(s)->chooseCityToSpy(); },
-        [](void* s) { screenOf(s)->confirmSpyAllCities(); },
-        [](void* s) { screenOf(s)->chooseArmyToSpy(); },
-        [](void* s) { screenOf(s)->confirmSpyAllArmies(); },
+    const ContextMenuOption::Action asks[4] = {
+        [this] { chooseCityToSpy(); },
+        [this] { confirmSpyAllCities(); },
+        [this] { chooseArmyToSpy(); },
+        [this] { confirmSpyAllArmies(); },
     };
     for (uint8_t m = OneCity; m <= AllArmies; ++m) {
         const std::wstring cost = std::to_wstring(kSpyMissions[m].cost);
         level->addOption(isSpyMissionOffered(SpyMission(m))
-                             ? menus->makeOption(ui(kSpyMissions[m].text), this, asks[m], cost.c_str())
-                             : menus->makeLabel(ui(kSpyMissions[m].text), cost.c_str()));
+                             ? menus->makeOption({.text = ui(kSpyMissions[m].text), .secondText = cost.c_str(), .choice = asks[m]})
+                             : menus->makeLabel({.text = ui(kSpyMissions[m].text), .secondText = cost.c_str()}));
     }
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 void DiplomacyScreen::chooseCityToSpy()
 {
     if (const Player* q = target())
-        RUSureDialog::instance()->showCard(std::make_unique<ChooseCityToSpyCard>(q->tribeKey(), player_, &spiedCity_),
-                                           RUSureDialogRequest::OkAndCancel, this,
-                                           [](void* s) { screenOf(s)->spyOnCity(); }, nullptr, nullptr, false);
+        RUSureDialog::instance()->showCard({.card = std::make_unique<ChooseCityToSpyCard>(q->tribeKey(), player_, &spiedCity_),
+                                            .buttons = RUSureDialogRequest::OkAndCancel,
+                                            .onOk = [this] { spyOnCity(); },
+                                            .owner = this});
 }
 
 void DiplomacyScreen::chooseArmyToSpy()
 {
     if (const Player* q = target())
-        RUSureDialog::instance()->showCard(std::make_unique<ChooseArmyToSpyCard>(q->tribeKey(), player_, &spiedArmy_),
-                                           RUSureDialogRequest::OkAndCancel, this,
-                                           [](void* s) { screenOf(s)->spyOnArmy(); }, nullptr, nullptr, false);
+        RUSureDialog::instance()->showCard({.card = std::make_unique<ChooseArmyToSpyCard>(q->tribeKey(), player_, &spiedArmy_),
+                                            .buttons = RUSureDialogRequest::OkAndCancel,
+                                            .onOk = [this] { spyOnArmy(); },
+                                            .owner = this});
 }
 
 void DiplomacyScreen::confirmSpyAllCities()
 {
     if (const Player* q = target())
-        showMessage(this, [](void* s) { screenOf(s)->spyOnAllCities(); }, kAllCitiesQuestion, nationOf(*q));
+        showMessage(this, [this] { spyOnAllCities(); }, kAllCitiesQuestion, nationOf(*q));
 }
 
 void DiplomacyScreen::confirmSpyAllArmies()
 {
     if (const Player* q = target())
-        showMessage(this, [](void* s) { screenOf(s)->spyOnAllArmies(); }, kAllArmiesQuestion, nationOf(*q));
+        showMessage(this, [this] { spyOnAllArmies(); }, kAllArmiesQuestion, nationOf(*q));
 }
 
 void DiplomacyScreen::spyOnCity()
@@ -222,7 +219,7 @@ void DiplomacyScreen::runSpyMission(SpyMission mission)
 void DiplomacyScreen::confirmWar()
 {
     if (Player* q = target())
-        showMessage(this, [](void* s) { screenOf(s)->declareWar(); }, kWarQuestion, nationOf(*q),
+        showMessage(this, [this] { declareWar(); }, kWarQuestion, nationOf(*q),
                     int(ArmiesManager::instance()->strengthRank(q)) + 1);
 }
 

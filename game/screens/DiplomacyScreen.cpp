@@ -34,11 +34,6 @@ constexpr unsigned kHint = 22;
 constexpr uint8_t kRankLabel = 23;
 constexpr size_t kNumberLength = 32;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 // Design units: horizontally and vertically, and vertically by the horizontal rule.
 float du(float d)
 {
@@ -255,7 +250,7 @@ void DiplomacyScreen::enter()
     layers().addSprite(0, decoration_.get());
     panel_->attach();
     list_->attachToRenderLayer(0, AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kHighlightFrame),
-                               this, rowCallback);
+                               [this](ListItem* row) { onRowSelected(static_cast<Relation*>(row)); });
     list_->select(0);
     refreshAttitudes();
     tribute_ = std::make_unique<TributePanel>(kTributeLayer, this);
@@ -295,11 +290,6 @@ void DiplomacyScreen::destroy()
     panel_.reset();
     items_.clear();
     rows_.clear();
-}
-
-void DiplomacyScreen::rowCallback(void* screen, ListItem* row)
-{
-    static_cast<DiplomacyScreen*>(screen)->onRowSelected(static_cast<Relation*>(row));
 }
 
 void DiplomacyScreen::onRowSelected(Relation* row)

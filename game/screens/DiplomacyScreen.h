@@ -141,7 +141,6 @@ public:
     int viewingChanges() const { return viewingChanges_; }
 
 private:
-    static void rowCallback(void* screen, ListItem* row);
     void runSpyMission(SpyMission mission);
 
     std::unique_ptr<SpritePanel> background_;

@@ -23,6 +23,8 @@ namespace {
 
 void MainMenuScreen::create()
 {
+    // Leaving a campaign comes back here.
+    GameStateStack::instance()->mark(this);
     SavesManager::instance()->init();
     group_ = std::make_unique<MenuWidgetGroup>();
     group_->setBackCallback([] {});  // Escape leaves the main menu where it is

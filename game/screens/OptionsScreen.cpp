@@ -34,11 +34,6 @@ std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
     return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
 }
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 // Design units a below the line 300 pixels above the view's centre.
 float belowReference(float a)
 {
@@ -207,8 +202,7 @@ void OptionsScreen::leave()
     layers().clearLayers();
     AtlasesManager::instance()->unload(kMenuOptionsAtlas);
     if (!SavesManager::instance()->saveSettings())
-        RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(kNotSavedText), RUSureDialogRequest::OkOnly,
-            nullptr, nullptr, nullptr, nullptr, false);
+        RUSureDialog::instance()->showCard({.text = kNotSavedText});
 }
 
 void OptionsScreen::handleInput()

@@ -13,11 +13,6 @@
 
 namespace {
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 // The share of the way from -100 to 100.
 float share(float attitude)
 {
@@ -66,15 +61,15 @@ void Relation::setVisibleFlag(bool flag)
 
 void Relation::activate()
 {
-    if (rowCallback_)
-        rowCallback_(rowOwner_, this);
+    // From a copy: the callback may take the row away.
+    if (const RowCallback run = rowCallback_)
+        run(this);
 }
 
-void Relation::addToRenderLayer(uint8_t layer, void*, void* owner, RowCallback rowCallback)
+void Relation::addToRenderLayer(uint8_t layer, void*, RowCallback rowCallback)
 {
     removeFromRenderLayer(layer);
-    rowOwner_ = owner;
-    rowCallback_ = rowCallback;
+    rowCallback_ = std::move(rowCallback);
     background_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kBackgroundFrame);
     bar_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, 0.0f, layers().designY(6.0f));
     name_ = whiteText();

@@ -27,7 +27,7 @@ public:
     // The row callback with the stored owner and this row.
     void activate() override;
     // Background (Interface 3), bar, name and attitude on the layer, laid out.
-    void addToRenderLayer(uint8_t layer, void* context, void* owner, RowCallback rowCallback) override;
+    void addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback) override;
     void removeFromRenderLayer(uint8_t layer) override;
     void layout() override;
 
@@ -49,8 +49,7 @@ private:
 
     Player* player_;
     float attitude_;
-    void* rowOwner_ = nullptr;
-    RowCallback rowCallback_ = nullptr;
+    RowCallback rowCallback_;
     std::unique_ptr<SpriteHandle> background_;
     std::unique_ptr<SpriteHandle> bar_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> name_;

@@ -31,10 +31,6 @@ constexpr uint8_t kMenuSingleBattleAtlas = 41;
 constexpr uint16_t kSlotFrame = 56, kRandomIcon = 34, kButtonFace = 18, kButtonFocus = 19;
 constexpr uint16_t kCheckBox = 7, kCheckHighlight = 9, kTick = 8;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
 using ScreenLayout::dx;
 using ScreenLayout::dy;
 using ScreenLayout::px;
@@ -325,7 +321,7 @@ void SingleBattleScreen::openSlotMenu(int side, int index)
         level->addOption(menus->makeOption({.text = texts->uiText(51), .choice = setSlot(kRandom)}));
     if (index != 0)
         level->addOption(menus->makeOption({.text = texts->uiText(53), .choice = setSlot(kEmpty)}));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 void SingleBattleScreen::openUnitChoice(int kind)
@@ -363,7 +359,7 @@ void SingleBattleScreen::openNationMenu(int side)
         if (code != nations_[0] && code != nations_[1])
             level->addOption(menus->makeOption({.text = texts->nationName(uint8_t(code)),
                                                 .choice = [this, nation = uint8_t(code)] { setNation(nation); }}));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 void SingleBattleScreen::setNation(int code)
@@ -393,7 +389,7 @@ void SingleBattleScreen::openPresetMenu()
     for (uint8_t preset = 1; preset <= 3; ++preset)
         level->addOption(menus->makeOption(
             {.text = texts->uiText(53 + preset), .choice = [this, preset] { choosePreset(preset); }}));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    menus->show();
 }
 
 void SingleBattleScreen::choosePreset(int preset)

@@ -30,8 +30,6 @@ constexpr int kEmpty = 31;
 constexpr size_t kSlotTextLength = 128;
 constexpr size_t kInfoLength = 256;
 
-void confirmDelete(void* owner) { static_cast<SlotSelectionScreen*>(owner)->deleteMarkedSlot(); }
-
 const wchar_t* orEmpty(const wchar_t* text) { return text ? text : L""; }
 
 const wchar_t* nationOf(int code)
@@ -41,8 +39,7 @@ const wchar_t* nationOf(int code)
 
 void showOkCard(const std::wstring& text)
 {
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(text), RUSureDialogRequest::OkOnly, nullptr,
-                                       nullptr, nullptr, nullptr, false);
+    RUSureDialog::instance()->showCard({.text = text});
 }
 
 std::wstring widen(const std::string& text)
@@ -350,8 +347,10 @@ void SlotSelectionScreen::requestDelete()
     }
     wchar_t message[kInfoLength];
     TextsManager::instance()->formatMessage(message, kInfoLength, 15);
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(message), RUSureDialogRequest::OkAndCancel,
-                                       this, confirmDelete, nullptr, nullptr, false);
+    RUSureDialog::instance()->showCard({.text = message,
+                                        .buttons = RUSureDialogRequest::OkAndCancel,
+                                        .onOk = [this] { deleteMarkedSlot(); },
+                                        .owner = this});
 }
 
 void SlotSelectionScreen::deleteMarkedSlot()

@@ -25,11 +25,6 @@ constexpr uint32_t kOkText = 37, kCancelText = 1;
 constexpr int kBarHeight = 16;
 constexpr float kPulseSpeed = 0.0007f;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 float frameMilliseconds()
 {
     const Kestra::Timer* timer = Kestra::getBase()->timer;

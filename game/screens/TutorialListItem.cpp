@@ -54,15 +54,15 @@ void TutorialListItem::refreshSeenMark()
 
 void TutorialListItem::activate()
 {
-    if (rowCallback_)
-        rowCallback_(rowOwner_, this);
+    // From a copy: the callback may take the row away.
+    if (const RowCallback run = rowCallback_)
+        run(this);
 }
 
-void TutorialListItem::addToRenderLayer(uint8_t layer, void*, void* owner, RowCallback rowCallback)
+void TutorialListItem::addToRenderLayer(uint8_t layer, void*, RowCallback rowCallback)
 {
     removeFromRenderLayer(layer);
-    rowOwner_ = owner;
-    rowCallback_ = rowCallback;
+    rowCallback_ = std::move(rowCallback);
     AtlasesManager* atlases = AtlasesManager::instance();
     banner_ = atlases->createSprite(AtlasesManager::kInterface, kBannerFrame);
     seenMark_ = atlases->createSprite(AtlasesManager::kInterface, kSeenFrame);

@@ -82,7 +82,7 @@ void TutorialsScreen::enter()
     std::unique_ptr<SpriteHandle> highlight = interfaceSprite(kButtonFocus);
     Toolkit::modulate(*highlight);
     Toolkit::setColour(*highlight, 255, 255, 255, 127);
-    list_->createVisuals(0, std::move(highlight), this, nullptr, this, onTopicChosen);
+    list_->createVisuals(0, std::move(highlight), nullptr, onTopicChosen);
     list_->select(0);
     hints_->setChecked(TutorialHintsManager::instance()->isEnabled());
     SoundsManager::instance()->playMusic(1);
@@ -98,8 +98,7 @@ void TutorialsScreen::leave()
     LayersManager::instance()->clearLayers();
     AtlasesManager::instance()->unload(kMenuTutorialAtlas);
     if (!SavesManager::instance()->saveSettings())
-        RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(kNotSavedText), RUSureDialogRequest::OkOnly,
-            nullptr, nullptr, nullptr, nullptr, false);
+        RUSureDialog::instance()->showCard({.text = kNotSavedText});
 }
 
 void TutorialsScreen::handleInput()
@@ -113,7 +112,7 @@ void TutorialsScreen::render()
     renderScreen();
 }
 
-void TutorialsScreen::onTopicChosen(void*, ListItem* row)
+void TutorialsScreen::onTopicChosen(ListItem* row)
 {
     auto* topic = dynamic_cast<TutorialListItem*>(row);
     if (!topic)

@@ -38,7 +38,7 @@ public:
     MenuWidgetGroup* group() const { return group_.get(); }
 
 private:
-    static void onTopicChosen(void* screen, ListItem* row);
+    static void onTopicChosen(ListItem* row);
 
     std::unique_ptr<SpritePanel> background_;
     std::vector<std::unique_ptr<TutorialListItem>> rows_;

@@ -25,12 +25,11 @@ ListItem* UnitList::slot(size_t i) const
 }
 
 void UnitList::addToRenderLayer(uint8_t layer, void* context, std::unique_ptr<SpriteHandle> selectionMarker,
-                                std::unique_ptr<SpriteHandle> hoverMarker, void* owner,
-                                ListItem::RowCallback rowCallback)
+                                std::unique_ptr<SpriteHandle> hoverMarker, const ListItem::RowCallback& rowCallback)
 {
     layer_ = layer;
     for (size_t i = 0; i < slotCount(); ++i)
-        slot(i)->addToRenderLayer(layer, context, owner, rowCallback);
+        slot(i)->addToRenderLayer(layer, context, rowCallback);
     selectionMarker_ = std::move(selectionMarker);
     hoverMarker_ = std::move(hoverMarker);
     LayersManager::instance()->addSprite(layer, selectionMarker_.get());

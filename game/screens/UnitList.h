@@ -27,7 +27,7 @@ public:
     // Every unit row onto the layer (context: the owner's ArmySpriteProvider), then the two markers
     // (the list's from now on), placed.
     void addToRenderLayer(uint8_t layer, void* context, std::unique_ptr<SpriteHandle> selectionMarker,
-                          std::unique_ptr<SpriteHandle> hoverMarker, void* owner, ListItem::RowCallback rowCallback);
+                          std::unique_ptr<SpriteHandle> hoverMarker, const ListItem::RowCallback& rowCallback);
     // Every row unhovered and off the layer; the markers off it and deleted.
     void removeFromRenderLayer();
     // Places the slots and clears all selection; the markers follow (both hidden).

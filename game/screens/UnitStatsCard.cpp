@@ -19,11 +19,6 @@ namespace {
 constexpr float kTextScale = 0.7f;
 constexpr uint32_t kNumberFlags = 0x89;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 void setOrClear(Kestra::Graphics2D::String2D& text, const wchar_t* value)
 {
     text.setText(value && *value ? value : L"");

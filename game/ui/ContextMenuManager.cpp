@@ -330,10 +330,8 @@ void ContextMenuManager::reset()
 {
     closeLevels(levels.size());
     readBounds();
-    closedCallback = nullptr;
-    closedUserData = nullptr;
-    cancelCallback = nullptr;
-    cancelUserData = nullptr;
+    closedAction = nullptr;
+    cancelAction = nullptr;
     font = nullptr;
     rows = nullptr;
     texts = nullptr;
@@ -343,10 +341,8 @@ ContextMenuLevel* ContextMenuManager::open(float x, float y, const wchar_t*, uin
 {
     closeLevels(levels.size());
     // A cancel callback of the old menu that never ran is not this menu's.
-    cancelCallback = nullptr;
-    cancelUserData = nullptr;
-    closedCallback = nullptr;
-    closedUserData = nullptr;
+    cancelAction = nullptr;
+    closedAction = nullptr;
     ++opens;
     GInputManager::instance()->setTooltip(L" ");
     openY = menuY = y;
@@ -378,14 +374,15 @@ ContextMenuLevel* ContextMenuManager::openSubmenu(uint8_t rowIndex)
 
 void ContextMenuManager::show(void* cancelData, Callback cancel, void* closedData, Callback closed)
 {
-    if (!closedCallback) {
-        closedCallback = closed;
-        closedUserData = closedData;
-    }
-    if (!cancelCallback) {
-        cancelCallback = cancel;
-        cancelUserData = cancelData;
-    }
+    show(bound(cancelData, cancel), bound(closedData, closed));
+}
+
+void ContextMenuManager::show(ContextMenuOption::Action cancel, ContextMenuOption::Action closed)
+{
+    if (!closedAction)
+        closedAction = std::move(closed);
+    if (!cancelAction)
+        cancelAction = std::move(cancel);
     ContextMenuLevel* top = topLevel();
     if (!top || top->laidOut)
         return;
@@ -499,10 +496,10 @@ void ContextMenuManager::closeLevels(size_t n)
         }
     }
     if (levels.empty()) {
-        const Callback closed = std::exchange(closedCallback, nullptr);
-        void* data = std::exchange(closedUserData, nullptr);
+        // Taken out first: the callback may open a new menu with callbacks of its own.
+        const ContextMenuOption::Action closed = std::exchange(closedAction, nullptr);
         if (closed)
-            closed(data);
+            closed();
         return;
     }
     rebuildPath();
@@ -515,10 +512,9 @@ void ContextMenuManager::closeLevels(size_t n)
 
 void ContextMenuManager::runCancel()
 {
-    const Callback cancel = std::exchange(cancelCallback, nullptr);
-    void* data = std::exchange(cancelUserData, nullptr);
+    const ContextMenuOption::Action cancel = std::exchange(cancelAction, nullptr);
     if (cancel)
-        cancel(data);
+        cancel();
 }
 
 void ContextMenuManager::highlightRow(ContextMenuLevel& level, uint8_t index)
@@ -579,11 +575,10 @@ bool ContextMenuManager::onPointer(float x, float y, bool held)
     switch (result) {
     case Outside:
         if (isOpen()) {
-            const Callback cancel = std::exchange(cancelCallback, nullptr);
-            void* data = std::exchange(cancelUserData, nullptr);
+            const ContextMenuOption::Action cancel = std::exchange(cancelAction, nullptr);
             closeAll();
             if (cancel)
-                cancel(data);
+                cancel();
         }
         return false;
     case CloseMenu:
@@ -608,14 +603,13 @@ bool ContextMenuManager::handleInput()
     GInputManager* input = GInputManager::instance();
     if (isOpen() && input->isPressed(InputAction::Escape)) {
         if (levels.size() == 1) {
-            const Callback cancel = std::exchange(cancelCallback, nullptr);
-            void* data = std::exchange(cancelUserData, nullptr);
+            const ContextMenuOption::Action cancel = std::exchange(cancelAction, nullptr);
             // Escape is this frame's input; the next frame's is the screen's (unless the cancel
             // callback opens another menu with its own flag).
             skipScreenFlag = false;
             closeAll();
             if (cancel)
-                cancel(data);
+                cancel();
         } else {
             closeLevel();
         }

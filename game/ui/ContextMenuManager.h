@@ -141,6 +141,8 @@ public:
     ContextMenuLevel* openSubmenu(uint8_t rowIndex);
     // Finishes the level just filled: it comes up with its first row highlighted. The callbacks
     // given first to a menu stay until they run or the menu goes.
+    void show(ContextMenuOption::Action cancel = nullptr, ContextMenuOption::Action closed = nullptr);
+    // The same with callbacks and the data they get.
     void show(void* cancelUserData, Callback cancel, void* closedUserData, Callback closed);
     // A menu opened by a left press whose button is still down: that button's release chooses
     // nothing (the menu opens under the pointer). A new menu forgets it.
@@ -195,10 +197,8 @@ private:
     bool onPointer(float x, float y, bool held);
     void runCancel();
 
-    void* closedUserData = nullptr;
-    Callback closedCallback = nullptr;
-    void* cancelUserData = nullptr;
-    Callback cancelCallback = nullptr;
+    ContextMenuOption::Action closedAction;
+    ContextMenuOption::Action cancelAction;
     std::vector<std::unique_ptr<ContextMenuLevel>> levels;
     std::vector<ContextMenuOption*> path;
     Kestra::CountedRef<Kestra::Font> font;

@@ -13,11 +13,6 @@
 
 namespace {
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 float frameDelta()
 {
     const Kestra::Timer* timer = Kestra::getBase()->timer;
@@ -48,9 +43,10 @@ List::List(IListItemCollection* collection, float x, float y, float height) : co
 
     controlsX_ = x + rowWidth() + layers().designX(15.0f);
     const float arrowHalf = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kArrowFrame).x / 2.0f;
-    up_ = std::make_unique<TexButton>(controlsX_ - arrowHalf, y - layers().designY(18.0f), nullptr, this, onUpButton);
-    down_ = std::make_unique<TexButton>(controlsX_ - arrowHalf, y + height_ - layers().designY(10.0f), nullptr, this,
-                                        onDownButton);
+    up_ = std::make_unique<TexButton>(controlsX_ - arrowHalf, y - layers().designY(18.0f), nullptr,
+                                      [this] { scrollUp(); });
+    down_ = std::make_unique<TexButton>(controlsX_ - arrowHalf, y + height_ - layers().designY(10.0f), nullptr,
+                                        [this] { scrollDown(); });
 }
 
 List::~List() = default;
@@ -81,26 +77,26 @@ int List::lastVisible() const
     return std::min(int(first_) + int(span_), int(count()) - 1);
 }
 
-void List::attachToRenderLayer(uint8_t layer, std::unique_ptr<SpriteHandle> highlight, void* owner,
-                               ListItem::RowCallback rowCallback)
+void List::attachToRenderLayer(uint8_t layer, std::unique_ptr<SpriteHandle> highlight,
+                               const ListItem::RowCallback& rowCallback)
 {
     if (attached)
         detach(nullptr);
     site_.group = nullptr;
     site_.layer = layer;
-    attach(std::move(highlight), owner, rowCallback, nullptr);
+    attach(std::move(highlight), rowCallback, nullptr);
 }
 
 void List::attachToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group,
-                         std::unique_ptr<SpriteHandle> highlight, void* owner, ListItem::RowCallback rowCallback)
+                         std::unique_ptr<SpriteHandle> highlight, const ListItem::RowCallback& rowCallback)
 {
     if (attached)
         detach(nullptr);
     site_.group = group;
-    attach(std::move(highlight), owner, rowCallback, nullptr);
+    attach(std::move(highlight), rowCallback, nullptr);
 }
 
-void List::attach(std::unique_ptr<SpriteHandle> highlight, void* owner, ListItem::RowCallback rowCallback,
+void List::attach(std::unique_ptr<SpriteHandle> highlight, const ListItem::RowCallback& rowCallback,
                   SpriteHandle* marker)
 {
     attached = true;
@@ -108,9 +104,9 @@ void List::attach(std::unique_ptr<SpriteHandle> highlight, void* owner, ListItem
     for (uint8_t i = 0; i < c; ++i) {
         ListItem* row = collection_->items()[i];
         if (site_.group)
-            row->addToGroup(site_.group, nullptr, owner, rowCallback);
+            row->addToGroup(site_.group, nullptr, rowCallback);
         else
-            row->addToRenderLayer(site_.layer, nullptr, owner, rowCallback);
+            row->addToRenderLayer(site_.layer, nullptr, rowCallback);
     }
     highlight_ = std::move(highlight);
 
@@ -249,16 +245,6 @@ void List::scrollUp()
     scrollTimer_ = 0.0f;
     layoutRows();
     placeHighlight();
-}
-
-void List::onUpButton(void* list)
-{
-    static_cast<List*>(list)->scrollUp();
-}
-
-void List::onDownButton(void* list)
-{
-    static_cast<List*>(list)->scrollDown();
 }
 
 bool List::handleKeys()

@@ -36,13 +36,13 @@ public:
     List(const List&) = delete;
     List& operator=(const List&) = delete;
 
-    // Rows (given owner and callback), track, highlight (the list's from now on), the arrows and the
+    // Rows (given the row callback), track, highlight (the list's from now on), the arrows and the
     // thumb onto the layer; the bar and arrows show only when there are more rows than the window.
-    void attachToRenderLayer(uint8_t layer, std::unique_ptr<SpriteHandle> highlight, void* owner,
-                             ListItem::RowCallback rowCallback);
+    void attachToRenderLayer(uint8_t layer, std::unique_ptr<SpriteHandle> highlight,
+                             const ListItem::RowCallback& rowCallback);
     // The same into the scene group, the arrows' captions at 0.7 × 0.7.
     void attachToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, std::unique_ptr<SpriteHandle> highlight,
-                       void* owner, ListItem::RowCallback rowCallback);
+                       const ListItem::RowCallback& rowCallback);
     // Rows deselected and removed; arrows detached; highlight, track and thumb deleted. The
     // selected index and the first row stay.
     void detachFromRenderLayer();
@@ -95,8 +95,7 @@ public:
 
 protected:
     // The steps of both attaches; a marker (MenuList's) goes between the highlight and the arrows.
-    void attach(std::unique_ptr<SpriteHandle> highlight, void* owner, ListItem::RowCallback rowCallback,
-                SpriteHandle* marker);
+    void attach(std::unique_ptr<SpriteHandle> highlight, const ListItem::RowCallback& rowCallback, SpriteHandle* marker);
     void detach(SpriteHandle* marker);
     // The row pitch and width.
     float rowHeight() const;
@@ -115,8 +114,6 @@ protected:
     void setFirst(int first);
     // Deselects the selected row (no callback), selects index i without activating it yet.
     void moveSelection(int i);
-    static void onUpButton(void* list);
-    static void onDownButton(void* list);
 
     IListItemCollection* collection_;
     std::unique_ptr<TexButton> up_;

@@ -4,11 +4,12 @@
 #include "engine/graphics2d/Scene2D.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Lists read a row's rectangle, write its position and drive it only through the slots below;
-// they never know what a row is nor delete one. Rows on render layers keep the owner and callback
-// they are added with and hand them back from activate; rows in scene groups (cities, armies,
+// they never know what a row is nor delete one. Rows on render layers keep the callback they are
+// added with and run it with themselves from activate; rows in scene groups (cities, armies,
 // players in the cards) do nothing there.
 //
 // Order the lists keep: a row is added (to a group or a layer) before any layout; every row is laid
@@ -17,8 +18,8 @@
 // flag cleared, before it is removed.
 class ListItem {
 public:
-    // The owner given with the row, and the row itself.
-    using RowCallback = void (*)(void* owner, ListItem* row);
+    // What choosing a row does, with the data it needs; it gets the row itself.
+    using RowCallback = std::function<void(ListItem* row)>;
 
     ListItem() = default;
     virtual ~ListItem() = default;
@@ -30,11 +31,11 @@ public:
     virtual void activate() = 0;
     // Builds the row's shapes into the scene group. The row holds the reference it is passed only
     // for the call. By default it draws nothing there.
-    virtual void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void* context, void* owner,
+    virtual void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void* context,
                             RowCallback rowCallback);
-    // Builds the row's shapes on the render layer and keeps owner and callback. The context is what
-    // the list's owner hands its rows to build with (the unit rows' army sprites), or null.
-    virtual void addToRenderLayer(uint8_t layer, void* context, void* owner, RowCallback rowCallback) = 0;
+    // Builds the row's shapes on the render layer and keeps the callback. The context is what the
+    // list's owner hands its rows to build with (the unit rows' army sprites), or null.
+    virtual void addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback) = 0;
     virtual void removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group);
     virtual void removeFromRenderLayer(uint8_t layer) = 0;
     // Moves the row's shapes to x, y.

@@ -14,34 +14,33 @@ MenuList::MenuList(IListItemCollection* collection, float x, float y, float heig
 
 MenuList::~MenuList() = default;
 
-void MenuList::createVisuals(uint8_t layer, std::unique_ptr<SpriteHandle> highlight, void* rowOwner,
-                             ListItem::RowCallback rowCallback, void* owner, Callback callback)
+void MenuList::createVisuals(uint8_t layer, std::unique_ptr<SpriteHandle> highlight,
+                             const ListItem::RowCallback& rowCallback, Callback callback)
 {
     releaseVisuals();
     site_.group = nullptr;
     site_.layer = layer;
-    createInto(std::move(highlight), rowOwner, rowCallback, owner, callback);
+    createInto(std::move(highlight), rowCallback, std::move(callback));
 }
 
 void MenuList::createCardVisuals(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group,
-                                 std::unique_ptr<SpriteHandle> highlight, void* rowOwner,
-                                 ListItem::RowCallback rowCallback, void* owner, Callback callback)
+                                 std::unique_ptr<SpriteHandle> highlight, const ListItem::RowCallback& rowCallback,
+                                 Callback callback)
 {
     releaseVisuals();
     site_.group = group;
-    createInto(std::move(highlight), rowOwner, rowCallback, owner, callback);
+    createInto(std::move(highlight), rowCallback, std::move(callback));
 }
 
-void MenuList::createInto(std::unique_ptr<SpriteHandle> highlight, void* rowOwner, ListItem::RowCallback rowCallback,
-                          void* owner, Callback callback)
+void MenuList::createInto(std::unique_ptr<SpriteHandle> highlight, const ListItem::RowCallback& rowCallback,
+                          Callback callback)
 {
-    owner_ = owner;
-    callback_ = callback;
+    callback_ = std::move(callback);
     marker_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, markerFrame_);
     Toolkit::modulate(*marker_);
     Toolkit::setColour(*marker_, 0, 255, 0, 51);
     marker_->setVisible(false);
-    attach(std::move(highlight), rowOwner, rowCallback, marker_.get());
+    attach(std::move(highlight), rowCallback, marker_.get());
 }
 
 void MenuList::releaseVisuals()
@@ -96,8 +95,9 @@ void MenuList::activate()
     ListItem* row = selectedItem();
     if (row && marker_)
         marker_->moveTo(row->x, row->y);
-    if (callback_)
-        callback_(owner_, row);
+    // From a copy: the callback may delete the list.
+    if (const Callback run = callback_)
+        run(row);
 }
 
 bool MenuList::hitTest(float px, float py) const

@@ -16,22 +16,23 @@ class MenuList : public IMenuWidget, protected List {
 public:
     static constexpr uint16_t kMarkerFrame = 19;
     using List::kNone;
-    // The owner and the chosen row, null when the list was activated with no row selected.
-    using Callback = void (*)(void* owner, ListItem* chosen);
+    // What activating the list does, with the data it needs; it gets the chosen row, null when the
+    // list was activated with no row selected.
+    using Callback = std::function<void(ListItem* chosen)>;
 
     MenuList(IListItemCollection* collection, float x, float y, float height);
     ~MenuList() override;
 
     // The marker's frame, for rows narrower than frame 19; kept for the next creation of the shapes.
     void useMarkerFrame(uint16_t frame) { markerFrame_ = frame; }
-    // Rows (given rowOwner and rowCallback), track, highlight, marker, arrows and thumb onto the
-    // layer; owner and callback are kept for activate.
-    void createVisuals(uint8_t layer, std::unique_ptr<SpriteHandle> highlight, void* rowOwner,
-                       ListItem::RowCallback rowCallback, void* owner, Callback callback);
+    // Rows (given rowCallback), track, highlight, marker, arrows and thumb onto the layer; the
+    // callback is kept for activate.
+    void createVisuals(uint8_t layer, std::unique_ptr<SpriteHandle> highlight, const ListItem::RowCallback& rowCallback,
+                       Callback callback);
     // The same into a card's scene group.
     void createCardVisuals(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group,
-                           std::unique_ptr<SpriteHandle> highlight, void* rowOwner, ListItem::RowCallback rowCallback,
-                           void* owner, Callback callback);
+                           std::unique_ptr<SpriteHandle> highlight, const ListItem::RowCallback& rowCallback,
+                           Callback callback);
     // Rows deselected, unhovered and removed; arrows detached; track, thumb, highlight and marker
     // removed and deleted.
     void releaseVisuals();
@@ -63,8 +64,8 @@ public:
     const List& list() const { return *this; }
 
 private:
-    void createInto(std::unique_ptr<SpriteHandle> highlight, void* rowOwner, ListItem::RowCallback rowCallback,
-                    void* owner, Callback callback);
+    void createInto(std::unique_ptr<SpriteHandle> highlight, const ListItem::RowCallback& rowCallback,
+                    Callback callback);
 
     uint8_t pressed_ = 0;
     uint16_t markerFrame_ = kMarkerFrame;
@@ -72,6 +73,5 @@ private:
     uint8_t chosen_ = kNone;
     uint8_t markerActive_ = 0;
     uint8_t focused_ = 0;
-    void* owner_ = nullptr;
-    Callback callback_ = nullptr;
+    Callback callback_;
 };

@@ -20,9 +20,8 @@ class HintCardsInTheDialog : public HintCardSink {
 public:
     void showHintCard(const wchar_t* title, std::vector<const wchar_t*> pages, bool opaqueBackdrop) override
     {
-        RUSureDialog::instance()->showCard(std::make_unique<PagedTextCard>(title, std::move(pages)),
-                                           RUSureDialogRequest::OkOnly, nullptr, nullptr, nullptr, nullptr,
-                                           opaqueBackdrop);
+        RUSureDialog::instance()->showCard(
+            {.card = std::make_unique<PagedTextCard>(title, std::move(pages)), .opaqueBackdrop = opaqueBackdrop});
     }
 };
 

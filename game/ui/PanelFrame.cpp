@@ -8,7 +8,7 @@
 
 namespace {
 
-LayersManager* layers()
+LayersManager* existingLayers()
 {
     return LayersManager::existing();
 }
@@ -27,7 +27,7 @@ void PanelFrame::init(float x, float y)
 
 float PanelFrame::boxWidth() const
 {
-    LayersManager* l = layers();
+    LayersManager* l = existingLayers();
     return tab_->width() - (l ? l->designX(5.0f) : 0.0f);
 }
 
@@ -44,7 +44,7 @@ void PanelFrame::attach(uint8_t layer, std::unique_ptr<SpriteHandle> tab, std::u
     tab_->moveTo(originX, originY);
     fitContent(originX, originY);
     attached = true;
-    LayersManager* l = layers();
+    LayersManager* l = existingLayers();
     if (l) {
         l->addSprite(layer_, tab_.get());
         if (content_)
@@ -71,7 +71,7 @@ void PanelFrame::fitContent(float x, float y)
         const float s = std::min(h / ch, w / cw);
         content_->setSize(cw * s, ch * s);
     }
-    LayersManager* l = layers();
+    LayersManager* l = existingLayers();
     const float shift = l ? l->designX(2.0f) : 0.0f;
     content_->moveTo(x + w / 2 - content_->width() / 2 + shift, y + h / 2 - content_->height() / 2);
 }
@@ -83,7 +83,7 @@ void PanelFrame::moveTo(float x, float y)
     tab_->moveTo(x, y);
     if (!content_)
         return;
-    LayersManager* l = layers();
+    LayersManager* l = existingLayers();
     const float shift = l ? l->designX(5.0f) : 0.0f;
     content_->moveTo(x + boxWidth() / 2 - content_->width() / 2 + shift,
                      y + tab_->height() / 2 - content_->height() / 2);
@@ -92,7 +92,7 @@ void PanelFrame::moveTo(float x, float y)
 void PanelFrame::setContent(std::unique_ptr<SpriteHandle> content)
 {
     const bool visible = content_ ? content_->isVisible() : (tab_ ? tab_->isVisible() : true);
-    LayersManager* l = layers();
+    LayersManager* l = existingLayers();
     if (content_ && attached && l)
         l->removeSprite(layer_, content_.get());
     content_ = std::move(content);
@@ -122,7 +122,7 @@ bool PanelFrame::contains(float x, float y) const
 void PanelFrame::detach()
 {
     if (attached)
-        if (LayersManager* l = layers())
+        if (LayersManager* l = existingLayers())
             for (SpriteHandle* sprite : {tab_.get(), content_.get(), extra_.get()})
                 if (sprite)
                     l->removeSprite(layer_, sprite);

@@ -9,6 +9,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TurnTimer.h"
+#include "game/ui/BasicTextCard.h"
 #include "game/ui/ShapeSite.h"
 
 #include <algorithm>
@@ -82,22 +83,17 @@ void RUSureDialog::createVisuals()
     boxPanel_->addToScene(*layer);
 }
 
-void RUSureDialog::showCard(std::unique_ptr<RUSureDialogCard> card, int32_t mode, void* okUserData,
-                            RUSureDialogRequest::Callback okCallback, void* cancelUserData,
-                            RUSureDialogRequest::Callback cancelCallback, bool opaqueBackdrop)
+void RUSureDialog::showCard(CardRequest asked)
 {
-    if (card) {
-        RUSureDialogRequest request;
-        request.setDefaultBox();
-        request.opaqueBackdrop = opaqueBackdrop;
-        request.okUserData = okUserData;
-        request.okCallback = okCallback;
-        request.cancelUserData = cancelUserData;
-        request.cancelCallback = cancelCallback;
-        request.mode = mode;
-        request.card = std::move(card);
-        enqueue(std::move(request), 0);
-    }
+    RUSureDialogRequest request;
+    request.setDefaultBox();
+    request.opaqueBackdrop = asked.opaqueBackdrop;
+    request.okCallback = std::move(asked.onOk);
+    request.cancelCallback = std::move(asked.onCancel);
+    request.owner = asked.owner;
+    request.mode = asked.buttons;
+    request.card = asked.card ? std::move(asked.card) : std::make_unique<BasicTextCard>(std::move(asked.text));
+    enqueue(std::move(request), 0);
     GInputManager::instance()->setTooltip(L" ");
 }
 
@@ -244,13 +240,13 @@ void RUSureDialog::answer(bool ok)
 {
     SoundsManager::instance()->playEffect(SoundEffect::Confirm);
     const RUSureDialogRequest& request = queue.front();
+    // A copy: the callback may withdraw its own request or delete the screen that owns it.
     const RUSureDialogRequest::Callback callback = ok ? request.okCallback : request.cancelCallback;
-    void* userData = ok ? request.okUserData : request.cancelUserData;
     if (callback) {
         GameStateStack* stack = GameStateStack::existing();
         const IGameState* top = stack ? stack->current() : nullptr;
         const size_t depth = stack ? stack->size() : 0;
-        callback(userData);
+        callback();
         if (stack && (stack->current() != top || stack->size() != depth))
             screenChanged = true;
     }
@@ -279,9 +275,7 @@ void RUSureDialog::closeFront()
 
 void RUSureDialog::withdraw(const void* owner)
 {
-    const auto held = [owner](const RUSureDialogRequest& request) {
-        return request.okUserData == owner || request.cancelUserData == owner;
-    };
+    const auto held = [owner](const RUSureDialogRequest& request) { return request.owner == owner; };
     const bool front = shown && !queue.empty() && held(queue.front());
     for (auto it = queue.begin() + (shown && !queue.empty() ? 1 : 0); it != queue.end();)
         it = held(*it) ? queue.erase(it) : it + 1;

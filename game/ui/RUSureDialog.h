@@ -11,23 +11,26 @@
 #include "game/ui/TexButton.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <string>
 
 class StackListener;
 
 // One queued request: the card, its answers and how it is shown.
 struct RUSureDialogRequest {
-    using Callback = void (*)(void* userData);
+    using Callback = std::function<void()>;
     enum Mode : int32_t { OkOnly = 0, OkAndCancel = 1 };
 
     // The rectangle, in camera units, the card is laid out in.
     float boxX = 0.0f, boxY = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
     // An opaque picture behind the box instead of the dimmed screen.
     bool opaqueBackdrop = false;
-    void* okUserData = nullptr;
-    Callback okCallback = nullptr;
-    void* cancelUserData = nullptr;
-    Callback cancelCallback = nullptr;
+    // What OK and Cancel do, with the data they need captured; either may be empty.
+    Callback okCallback;
+    Callback cancelCallback;
+    // Whose answers these are, for RUSureDialog::withdraw; never called through.
+    const void* owner = nullptr;
     // Button captions, not owned.
     const wchar_t* okText = L"OK";
     const wchar_t* cancelText = L"Cancel";
@@ -39,6 +42,20 @@ struct RUSureDialogRequest {
 
     // The box 40 design units in from the view's edges.
     void setDefaultBox();
+};
+
+// What a caller asks the dialog to show: a card (a plain text card when none is given), its buttons
+// and what each answer does. Filled in with designated initializers.
+struct CardRequest {
+    std::wstring text{};
+    std::unique_ptr<RUSureDialogCard> card{};
+    RUSureDialogRequest::Mode buttons = RUSureDialogRequest::OkOnly;
+    RUSureDialogRequest::Callback onOk{};
+    RUSureDialogRequest::Callback onCancel{};
+    // The screen or mode the answers belong to: withdraw(owner) drops the card when it goes away.
+    const void* owner = nullptr;
+    // The splash picture behind the box instead of the dimmed screen.
+    bool opaqueBackdrop = false;
 };
 
 // Requests are shown one at a time, first in, first out: a grey translucent rectangle (or the
@@ -53,17 +70,15 @@ public:
     // a card is shown, a push or pop leaves the turn timer paused.
     static StackListener& stackListener();
 
-    // Queues a card with OK only (mode 0) or OK and Cancel (mode 1), with the default box, "OK" and
-    // "Cancel", Enter and Escape; the dialog owns it from now. The tooltip is cleared.
-    void showCard(std::unique_ptr<RUSureDialogCard> card, int32_t mode, void* okUserData,
-                  RUSureDialogRequest::Callback okCallback, void* cancelUserData,
-                  RUSureDialogRequest::Callback cancelCallback, bool opaqueBackdrop);
+    // Queues a card with OK only or OK and Cancel, with the default box, "OK" and "Cancel", Enter
+    // and Escape; the dialog owns it from now. The tooltip is cleared.
+    void showCard(CardRequest request);
     // Queues a request filled in by the caller (its own box, captions, actions). The integer has
     // no meaning.
     void enqueue(RUSureDialogRequest request, int unused);
     const std::deque<RUSureDialogRequest>& requests() const { return queue; }
-    // Drops every request whose answers reach the owner (a screen going away): a shown one closes
-    // without its callbacks and the next comes up.
+    // Drops every request of the owner (a screen going away): a shown one closes without its
+    // callbacks and the next comes up.
     void withdraw(const void* owner);
 
     // False when nothing is shown; otherwise the frame's input is the dialog's.

@@ -39,9 +39,6 @@ City* CitiesManager::addCity(int tribeKey, std::unique_ptr<City> city, uint16_t 
     record.ownsWonder = added->hasWonder() ? 1 : 0;
     allCities_.push_back(added);
     owned_.push_back(std::move(city));
-    if (hexMap_)
-        if (HexNode* node = hexMap_->nodeAtPos(position))
-            node->attachRenderable(added);
     return added;
 }
 
@@ -96,9 +93,6 @@ void CitiesManager::linkCitiesToMap()
 {
     if (!hexMap_)
         return;
-    for (City* city : allCities_)
-        if (HexNode* node = hexMap_->nodeAtPos(city->position()))
-            node->attachRenderable(city);
     for (int key = 0; key <= kLastTribeKey; ++key)
         attachBorders(key);
 }
@@ -108,11 +102,8 @@ void CitiesManager::detachFromMap()
     // The hex a city stands on links back to it; a map that outlives the cities must not keep
     // the link.
     for (City* city : allCities_)
-        if (HexNode* node = city->attachedNode()) {
-            if (node->city() == city)
-                node->setCity(nullptr);
-            node->detachRenderable(city);
-        }
+        if (HexNode* node = hexMap_ ? hexMap_->nodeAtPos(city->position()) : nullptr; node && node->city() == city)
+            node->setCity(nullptr);
     for (auto& [key, record] : records_)
         detachBorders(key);
     hexMap_ = nullptr;
@@ -440,8 +431,6 @@ void CitiesManager::createMapSprites()
         createBorderSprites(record.borders);
         attachBorders(key);
     }
-    for (City* city : allCities_)
-        city->placeMapSprites(true);
 }
 
 void CitiesManager::releaseMapSprites()
@@ -452,8 +441,6 @@ void CitiesManager::releaseMapSprites()
         releaseBorderSprites(record.borders);
         attachBorders(key);
     }
-    for (City* city : allCities_)
-        city->releaseMapSprites();
 }
 
 City* CitiesManager::firstCityOfPlayer(const Player* player)

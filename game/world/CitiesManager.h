@@ -63,11 +63,11 @@ public:
     // Some city of the tribe is not known to the player.
     bool hasCityHiddenFrom(int tribeKey, const Player* player);
 
-    // The map the cities stand on: each is attached to its node.
+    // The map the cities stand on: the borders are attached to their nodes.
     void setHexMap(HexMap* map);
     HexMap* hexMap() const { return hexMap_; }
     void linkCitiesToMap();
-    // Every city off its node; the map is forgotten.
+    // Every node's link to its city cleared and the borders off their nodes; the map is forgotten.
     void detachFromMap();
     void setCampaignRules(CampaignRules* rules) { rules_ = rules; }
     CampaignRules* campaignRules() const { return rules_; }
@@ -184,8 +184,8 @@ public:
     bool hasBorder(uint16_t a, uint16_t b) override;
     // With sprites only while the map shows them (between createMapSprites and releaseMapSprites).
     void rebuildBorders(bool withSprites);
-    // The campaign map's pictures of the borders and cities: made when its scene is built,
-    // released when it is left.
+    // The campaign map's pictures of the borders: made when its scene is built, released when it
+    // is left (the cities' figures are the map's own views).
     void createMapSprites();
     void releaseMapSprites();
     const BorderPieces& borderPieces(int tribeKey) { return records_[tribeKey].borders; }

@@ -2,16 +2,14 @@
 #include "game/world/City.h"
 
 #include "game/data/CampaignMapFormat.h"
-#include "engine/graphics2d/String2D.h"
-#include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/framework/LayersManager.h"
 #include "game/framework/TextsManager.h"
 #include "engine/core/GameRandom.h"
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/CityListener.h"
 #include "game/world/HexMap.h"
+#include "game/world/OrderActions.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
@@ -58,9 +56,7 @@ City::City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& s
 
 City::~City()
 {
-    if (listener_)
-        listener_->onCityDestroyed(*this);
-    releaseMapSprites();
+    tell([this](CityListener& listener) { listener.onCityDestroyed(*this); });
 }
 
 void City::setSlots(const std::array<Slot, kSlotCount>& slots)
@@ -68,8 +64,7 @@ void City::setSlots(const std::array<Slot, kSlotCount>& slots)
     for (uint8_t i = 0; i < kSlotCount; ++i) {
         const Slot& slot = slots[i];
         buildings_[i] = slot.kind == kClosedSlot ? nullptr : Building::create(this, i, slot.kind, std::min(slot.level, kMaxLevel));
-        if (listener_)
-            listener_->onSlotChanged(i);
+        tell([&](CityListener& listener) { listener.onSlotChanged(i); });
     }
 }
 
@@ -89,8 +84,7 @@ void City::selectSlot(uint8_t slot)
     for (uint8_t i = 0; i < kSlotCount; ++i)
         if (buildings_[i])
             buildings_[i]->setSelected(i == slot);
-    if (listener_)
-        listener_->onSlotSelected(slot);
+    tell([&](CityListener& listener) { listener.onSlotSelected(slot); });
 }
 
 Building* City::findBuilding(int kind) const
@@ -132,8 +126,7 @@ void City::extendSlots()
     for (uint8_t slot : {uint8_t(6), uint8_t(7)})
         if (townHall >= slot - 5 && !buildings_[slot]) {
             buildings_[slot] = std::make_unique<EmptyBuildingSlot>(this, slot);
-            if (listener_)
-                listener_->onSlotChanged(slot);
+            tell([&](CityListener& listener) { listener.onSlotChanged(slot); });
         }
 }
 
@@ -196,122 +189,20 @@ bool City::hasWonder() const
     return std::any_of(buildings_.begin(), buildings_.end(), [](const auto& b) { return b && isWonderKind(b->kind()); });
 }
 
-namespace {
-
-constexpr uint8_t kCamUnitsAtlas = 34;
-constexpr uint16_t kCityFigure = 32;
-constexpr uint16_t kFortifiedFigure = 33;
-constexpr uint16_t kBannerBase = 36;
-constexpr uint16_t kGarrisonMarker = 84;
-// Above the markers: a marker never covers a city's name.
-constexpr uint8_t kNameLayer = 5;
-constexpr size_t kMapNameLength = 50;
-// Drawn at the font's own size: scaled down, its one-pixel strokes (the hyphen of a name such as
-// "Kar-Ninurta") fall between the pixels and vanish.
-constexpr float kNameScale = 1.0f;
-// Screen pixels: the box the name is centred in.
-constexpr int kNameBoxWidth = 220;
-
-}  // namespace
-
-void City::setAttackHighlight(bool on)
+void City::addListener(CityListener* listener)
 {
-    attackHighlight_ = on;
-    const Kestra::ColourRGBA colour = on ? Kestra::ColourRGBA{155, 0, 0, 255} : Kestra::ColourRGBA{255, 255, 255, 255};
-    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
-        if (Kestra::Material* material = sprite ? sprite->material() : nullptr)
-            material->colour = colour;
+    if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
 }
 
-void City::createMapSprites()
+void City::removeListener(CityListener* listener)
 {
-    releaseMapSprites();
-    AtlasesManager* atlases = AtlasesManager::instance();
-    const uint8_t owner = ownerIndex();
-    if (!atlases->isLoaded(kCamUnitsAtlas) || owner == PlayersManager::kNone)
-        return;
-    const int fortification = buildingLevel(KindFortification);
-    figure_ = atlases->createSprite(kCamUnitsAtlas, fortification >= 0 ? uint16_t(kFortifiedFigure + fortification) : kCityFigure);
-    banner_ = atlases->createSprite(kCamUnitsAtlas, uint16_t(kBannerBase + owner));
-    marker_ = atlases->createSprite(kCamUnitsAtlas, kGarrisonMarker);
-    if (marker_)
-        marker_->setVisible(!isGarrisonEmpty());
-    const LayersManager* layers = LayersManager::instance();
-    nameLabel_ = new Kestra::Graphics2D::String2D();
-    nameLabel_->setFont(LayersManager::instance()->secondFont().get());
-    nameLabel_->setColour(255, 255, 255, 255);
-    const std::string shown = name_.substr(0, kMapNameLength);
-    nameLabel_->setText(std::wstring(shown.begin(), shown.end()));
-    nameLabel_->setBoxSize(layers->toCameraX(kNameBoxWidth) / kNameScale, layers->toCameraY(30) / kNameScale);
-    nameLabel_->setFlags(Kestra::Graphics2D::TextCentre);
-    nameLabel_->setScale(kNameScale, kNameScale);
-    if (attackHighlight_)
-        setAttackHighlight(true);
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
-void City::placeMapSprites(bool force)
+void City::notifyMapChanged()
 {
-    if (!figure_ && !force)
-        return;
-    HexNode* node = attachedNode();
-    const bool shown = node && (node->flags() & HexNode::FlagShown);
-    const uint8_t layer = mapLayer_;
-    if (shown && layer != 255)
-        removeFromLayer(layer);
-    createMapSprites();
-    if (shown && figure_) {
-        addToLayer(layer != 255 ? layer : renderOrder());
-        const MapPoint at = node->screenPosition();
-        setScreenPosition(at.x, at.y);
-    }
-}
-
-void City::releaseMapSprites()
-{
-    if (mapLayer_ != 255)
-        removeFromLayer(mapLayer_);
-    figure_.reset();
-    banner_.reset();
-    marker_.reset();
-    nameLabel_ = nullptr;
-}
-
-void City::addToLayer(uint8_t layer)
-{
-    if (!figure_ || !banner_ || !marker_ || !nameLabel_)
-        return;
-    LayersManager* layers = LayersManager::instance();
-    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
-        layers->addSprite(layer, sprite);
-    layers->addShape(kNameLayer, nameLabel_.get());
-    mapLayer_ = layer;
-}
-
-void City::removeFromLayer(uint8_t layer)
-{
-    if (!figure_ || !banner_ || !marker_ || !nameLabel_ || mapLayer_ != layer)
-        return;
-    LayersManager* layers = LayersManager::instance();
-    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
-        layers->removeSprite(layer, sprite);
-    layers->removeShape(kNameLayer, nameLabel_.get());
-    mapLayer_ = 255;
-}
-
-void City::setScreenPosition(float x, float y)
-{
-    screenX_ = x;
-    screenY_ = y;
-    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
-        if (sprite)
-            sprite->moveTo(x, y);
-    // The name is centred in its box, so the box is centred under the figure: the place does not
-    // wait for the text's layout and never moves with it.
-    if (nameLabel_ && figure_) {
-        const LayersManager* layers = LayersManager::instance();
-        nameLabel_->setPosition(x + figure_->width() * 0.5f - layers->toCameraX(kNameBoxWidth) * 0.5f,
-                                y + layers->toCameraY(73));
-    }
+    tell([](CityListener& listener) { listener.onMapChanged(); });
 }
 
 void City::setOwnerKey(int key)
@@ -533,12 +424,11 @@ void City::startUpgrade(Building& building, bool ai)
     task_.turnsNeeded = turnsFor(building.kind(), level);
     if (ai)
         return;
-    if (listener_) {
-        listener_->onCityChanged();
-        listener_->onOrderGiven();
-    }
-    if (GameModeSettings::instance()->hasActionLimit())
-        GameModeSettings::instance()->spendAction();
+    tell([](CityListener& listener) {
+        listener.onCityChanged();
+        listener.onOrderGiven();
+    });
+    chargeOrderAction();
 }
 
 void City::startBuilding(int kind, uint8_t slot, bool ai)
@@ -556,12 +446,11 @@ void City::startBuilding(int kind, uint8_t slot, bool ai)
         cities->playerCities(ownerKey_).ownsWonder = 1;
     if (ai)
         return;
-    if (listener_) {
-        listener_->onCityChanged();
-        listener_->onOrderGiven();
-    }
-    if (GameModeSettings::instance()->hasActionLimit())
-        GameModeSettings::instance()->spendAction();
+    tell([](CityListener& listener) {
+        listener.onCityChanged();
+        listener.onOrderGiven();
+    });
+    chargeOrderAction();
 }
 
 void City::payRecruit(int type)
@@ -583,25 +472,22 @@ bool City::startRecruiting(int type, bool repeat, bool ai)
     task_.unitType = uint8_t(type);
     task_.turnsNeeded = cities->unitCost(this, type).turns;
     setFlag(FlagRepeatRecruit, repeat);
-    if (listener_)
-        listener_->onCityChanged();
-    if (!ai && GameModeSettings::instance()->hasActionLimit())
-        GameModeSettings::instance()->spendAction();
+    tell([&](CityListener& listener) { listener.onCityChanged(); });
+    if (!ai)
+        chargeOrderAction();
     return true;
 }
 
 void City::orderBuild(int kind, uint8_t slot)
 {
     startBuilding(kind, slot, false);
-    if (listener_)
-        listener_->onOrderGiven();
+    tell([&](CityListener& listener) { listener.onOrderGiven(); });
 }
 
 void City::orderRecruit(int type)
 {
     startRecruiting(type, false, false);
-    if (listener_)
-        listener_->onOrderGiven();
+    tell([&](CityListener& listener) { listener.onOrderGiven(); });
 }
 
 void City::cancelTask() { cancelTaskFor(ownerKey_); }
@@ -636,8 +522,7 @@ void City::cancelTaskFor(int refundKey)
     clearTask();
     if (wonder)
         cities->updateWonderFlags();
-    if (listener_)
-        listener_->onCityChanged();
+    tell([&](CityListener& listener) { listener.onCityChanged(); });
 }
 
 void City::demolishSlot(uint8_t slot)
@@ -651,12 +536,10 @@ void City::demolishSlot(uint8_t slot)
         sum = uint16_t(sum + cities->buildingCost(building->kind(), level, false).gold);
     cities->addGold(ownerKey_, int16_t(std::min<uint32_t>(truncatedProduct(sum, kRefundFactor), 0x7FFF)), false);
     buildings_[slot] = std::make_unique<EmptyBuildingSlot>(this, slot);
-    if (listener_)
-        listener_->onSlotChanged(slot);
+    tell([&](CityListener& listener) { listener.onSlotChanged(slot); });
     selectSlot(slot);
     recomputeBuildingEffects();
-    if (listener_)
-        listener_->onDemolished(slot);
+    tell([&](CityListener& listener) { listener.onDemolished(slot); });
     cities->updateWonderFlags();
 }
 
@@ -678,8 +561,7 @@ bool City::demolishBuilding(int kind, bool refund)
     const uint8_t slot = building->slotIndex();
     buildings_[slot] = std::make_unique<EmptyBuildingSlot>(this, slot);
     buildings_[slot]->setSelected(selectedSlot_ == slot);
-    if (listener_)
-        listener_->onSlotChanged(slot);
+    tell([&](CityListener& listener) { listener.onSlotChanged(slot); });
     // A Vault gone lowers the treasury's cap at once, as the player's demolition does.
     recomputeBuildingEffects();
     return true;
@@ -701,14 +583,8 @@ void City::changeOwner(int newKey, bool notifyAI)
     // The refund is what the old owner paid, credited to the new one.
     cancelTaskFor(newKey);
     garrison_->clearUnits(notifyAI && !loading_);
-    HexNode* node = attachedNode();
-    if (node)
-        node->detachRenderable(this);
     setOwnerKey(newKey);
-    if (!loading_)
-        placeMapSprites();
-    if (node)
-        node->attachRenderable(this);
+    tell([this](CityListener& listener) { listener.onOwnerChanged(loading_); });
     setFlag(FlagRecentlyCaptured, true);
     setFlag(FlagGarrisonFresh, false);
 }

@@ -1,13 +1,9 @@
 // A campaign city: owner, population, building slots, its one task, garrison, spies, and its 23-byte save record.
 #pragma once
-#include "engine/core/CountedRef.h"
-#include "engine/graphics2d/String2D.h"
 #include "game/data/RuleTables.h"
 #include "game/framework/Serializable.h"
-#include "game/framework/SpriteHandle.h"
 #include "game/world/BorderPiece.h"
 #include "game/world/Building.h"
-#include "game/world/Renderable.h"
 
 #include <array>
 #include <cstdint>
@@ -19,11 +15,10 @@
 
 class Army;
 class CityListener;
-class CityStatsController;
 class HexMap;
 class Player;
 
-class City : public Renderable, public Serializable {
+class City : public Serializable {
 public:
     static constexpr uint16_t kRecordSize = 23;
     static constexpr uint8_t kSlotCount = 8;
@@ -101,6 +96,8 @@ public:
     // an empty one) and its territory hexes.
     City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& slots, std::vector<uint16_t> territory);
     ~City() override;
+    City(const City&) = delete;
+    City& operator=(const City&) = delete;
 
     std::vector<uint8_t> record() const override;
     // Restores the city's state over the city the campaign map file made; an owner that differs
@@ -271,31 +268,15 @@ public:
     void markTerritory(HexMap& map) const;
     // The territory hexes on its edge (a neighbour outside it or off the map), in territory order.
     std::vector<uint16_t> territoryOutline(const HexMap& map) const;
-    void setAttackHighlight(bool on);
-    void setStatsController(CityStatsController* controller) { statsController_ = controller; }
-    CityStatsController* statsController() const { return statsController_; }
 
-    // On the campaign map: a figure (CamUnits 32, or 33 + the Fortification's level), the owner's
-    // banner (36 + the owner's index), the garrison marker (84, shown while the garrison has
-    // units) and the name. Nothing is made while the atlas is not loaded.
-    void createMapSprites();
-    // Made again where they stand (after a turn, a new Fortification, a change of owner); with
-    // force also when there were none.
-    void placeMapSprites(bool force = false);
-    void releaseMapSprites();
-    SpriteHandle* mapFigure() const { return figure_.get(); }
-    SpriteHandle* mapBanner() const { return banner_.get(); }
-    SpriteHandle* garrisonMarker() const { return marker_.get(); }
-    Kestra::Graphics2D::String2D* nameLabel() const { return nameLabel_.get(); }
-    void addToLayer(uint8_t layer) override;
-    void removeFromLayer(uint8_t layer) override;
-    void setScreenPosition(float x, float y) override;
-    uint8_t renderOrder() const override { return 3; }
-
-    // The screen showing the city hears of its changes here (null for none); the listener is told
-    // when the city goes.
-    void setListener(CityListener* listener) { listener_ = listener; }
-    CityListener* listener() const { return listener_; }
+    // The views showing the city hear of its changes here (the city screen's and the map's); each
+    // is told when the city goes.
+    void addListener(CityListener* listener);
+    void removeListener(CityListener* listener);
+    const std::vector<CityListener*>& listeners() const { return listeners_; }
+    // What the map shows of the city (its figure, banner and garrison marker) may have changed:
+    // its views are told.
+    void notifyMapChanged();
 
 private:
     void setSlots(const std::array<Slot, kSlotCount>& slots);
@@ -310,6 +291,16 @@ private:
     void refillGarrison();
     // Task progress and completion, the last step of the city's turn.
     void advanceTask();
+    // Tells every listener; the list is copied first, since a listener may take itself off.
+    template <class Report>
+    void tell(Report report) const
+    {
+        if (listeners_.empty())
+            return;
+        const std::vector<CityListener*> heard = listeners_;
+        for (CityListener* listener : heard)
+            report(*listener);
+    }
 
     std::string name_;
     int ownerKey_;
@@ -324,7 +315,6 @@ private:
     std::vector<Player*> spiedBy_;
     std::vector<uint16_t> territory_;
     BorderPieces outline_;
-    CityStatsController* statsController_ = nullptr;
     bool loading_ = false;
     // The economy, as the buildings last gave it.
     float taxRate_ = 1.0f;
@@ -338,13 +328,5 @@ private:
     BattleBonuses bonuses_;
     uint8_t buildingCount_ = 0;
     uint16_t buildingsValue_ = 0;
-    bool attackHighlight_ = false;
-    float screenX_ = 0;
-    float screenY_ = 0;
-    std::unique_ptr<SpriteHandle> figure_;
-    std::unique_ptr<SpriteHandle> banner_;
-    std::unique_ptr<SpriteHandle> marker_;
-    Kestra::CountedRef<Kestra::Graphics2D::String2D> nameLabel_;
-    uint8_t mapLayer_ = 255;
-    CityListener* listener_ = nullptr;
+    std::vector<CityListener*> listeners_;
 };

@@ -146,7 +146,7 @@ void City::processTurn()
         population_ = uint8_t(std::min<unsigned>(unsigned(population_) + 1 + growthBonus_, populationCap_));
     refillGarrison();
     advanceTask();
-    placeMapSprites();
+    notifyMapChanged();
 }
 
 void City::advanceTask()
@@ -194,8 +194,7 @@ void City::completeUpgrade(uint8_t slot)
     if (!building || building->isEmptySlot())
         return;
     building->raiseLevel();
-    if (listener_)
-        listener_->onSlotChanged(slot);
+    tell([&](CityListener& listener) { listener.onSlotChanged(slot); });
     selectSlot(selectedSlot_);
     if (building->kind() == KindTownHall)
         extendSlots();
@@ -207,14 +206,13 @@ void City::setBuildingInSlot(int kind, uint8_t slot)
     if (slot >= kSlotCount || !isBuildingKind(kind) || !buildings_[slot] || !buildings_[slot]->isEmptySlot())
         return;
     buildings_[slot] = Building::create(this, slot, kind, 0);
-    if (listener_)
-        listener_->onSlotChanged(slot);
+    tell([&](CityListener& listener) { listener.onSlotChanged(slot); });
     if (isWonderKind(kind))
         CitiesManager::instance()->playerCities(ownerKey_).ownsWonder = 1;
     selectSlot(selectedSlot_);
     recomputeBuildingEffects();
     if (kind == KindFortification)
-        placeMapSprites();
+        notifyMapChanged();
 }
 
 bool City::canUpgrade(int kind) const

@@ -119,14 +119,14 @@ void HexNode::setSelected(bool selected, bool forAttack)
     sprite_->setVisible(selected || (flags_ & FlagMarked));
     if (army_)
         army_->setAttackHighlight(false);
-    if (city_)
-        city_->setAttackHighlight(false);
+    for (auto& [object, point] : attachments_)
+        object->showAttackTarget(false);
     if (selected && forAttack) {
         tint(*sprite_, kAttackColour);
         if (army_)
             army_->setAttackHighlight(true);
-        if (city_)
-            city_->setAttackHighlight(true);
+        for (auto& [object, point] : attachments_)
+            object->showAttackTarget(true);
     } else if (selected) {
         tint(*sprite_, kSelectedColour);
     }

@@ -44,15 +44,15 @@ UnitLite::~UnitLite() = default;
 
 void UnitLite::activate()
 {
-    if (rowCallback_)
-        rowCallback_(rowOwner_, this);
+    // From a copy: the callback may take the row away.
+    if (const RowCallback run = rowCallback_)
+        run(this);
 }
 
-void UnitLite::addToRenderLayer(uint8_t layer, void* context, void* owner, RowCallback rowCallback)
+void UnitLite::addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback)
 {
     removeFromRenderLayer(layer);
-    rowOwner_ = owner;
-    rowCallback_ = rowCallback;
+    rowCallback_ = std::move(rowCallback);
     setUnitRowSize(*this);
     if (!hasRowPicture())
         return;

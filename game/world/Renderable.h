@@ -1,5 +1,5 @@
-// What the campaign map draws at a hex: cities, armies and border pieces attach themselves to the
-// node of their hex, and the node puts them into their render layer and places them.
+// What the campaign map draws at a hex: the cities' figures, armies and border pieces attach
+// themselves to the node of their hex, and the node puts them into their render layer and places them.
 #pragma once
 #include <cstdint>
 
@@ -19,6 +19,9 @@ public:
     // Places the object's sprites at the point, in camera units.
     virtual void setScreenPosition(float x, float y) = 0;
     virtual uint8_t renderOrder() const = 0;
+    // The hex it stands at is selected as the target of an attack (on) or no longer is (off);
+    // nothing for an object that does not show it.
+    virtual void showAttackTarget(bool on) { (void)on; }
 
     // The node the object is attached to, or null.
     HexNode* attachedNode() const { return attachedNode_; }

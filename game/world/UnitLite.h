@@ -54,7 +54,7 @@ struct UnitLite : public ListItem {
     // the add built.
     static constexpr uint16_t kBadgeFrame = 4;
     void activate() override;
-    void addToRenderLayer(uint8_t layer, void* context, void* owner, RowCallback rowCallback) override;
+    void addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback) override;
     void removeFromRenderLayer(uint8_t layer) override;
     void layout() override;
     void placeCentred(float x, float y) override;
@@ -71,6 +71,5 @@ private:
     std::unique_ptr<SpriteHandle> portrait_;
     std::unique_ptr<SpriteHandle> menBar_;
     std::unique_ptr<SpriteHandle> badge_;
-    RowCallback rowCallback_ = nullptr;
-    void* rowOwner_ = nullptr;
+    RowCallback rowCallback_;
 };

@@ -26,6 +26,9 @@ public:
     virtual void onArmyChanged(Army* army) = 0;
     // A field army's units changed.
     virtual void onArmyUnitsChanged(Army* army) = 0;
+    // A human player's spy was caught by a computer player (wide: the mission was on all its armies
+    // or cities).
+    virtual void onSpyCaught(uint8_t /*spy*/, uint8_t /*spied*/, bool /*wide*/) {}
 
     // The observer now listening, or null.
     static WorldObserver* current() { return current_; }

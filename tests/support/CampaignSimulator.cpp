@@ -68,7 +68,7 @@ CampaignSimulator::~CampaignSimulator()
     base->timer = previousTimer_;
 }
 
-void CampaignSimulator::showCard(const std::wstring& text, int mode, Callback, void*)
+void CampaignSimulator::showCard(const std::wstring& text, int mode, Callback)
 {
     // Nobody answers: an offer's OK is never pressed. Only the latest cards are kept.
     if (cards_.size() >= 256)

@@ -137,7 +137,7 @@ public:
     unsigned captures() const { return captures_; }
     unsigned builds() const { return builds_; }
 
-    void showCard(const std::wstring& text, int mode, Callback ok, void* data) override;
+    void showCard(const std::wstring& text, int mode, Callback ok) override;
 
 private:
     class FrameClock : public Kestra::Platform::Clock {

@@ -17,6 +17,12 @@ struct ContentFile {
 // Text as it may stand in an XML attribute value or element: & < > " written as entities.
 std::string xmlEscaped(std::string_view text);
 
+// Whether a name ends in the suffix with something before it ("a.png" does, ".png" does not).
+inline bool hasSuffix(std::string_view name, std::string_view suffix)
+{
+    return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+}
+
 // Collects the compiler's error messages (also echoed on stderr).
 class Report {
 public:

@@ -30,12 +30,8 @@ public:
         std::wstring text;
         int mode;
         Callback ok;
-        void* data;
     };
-    void showCard(const std::wstring& text, int mode, Callback ok, void* data) override
-    {
-        cards.push_back({text, mode, ok, data});
-    }
+    void showCard(const std::wstring& text, int mode, Callback ok) override { cards.push_back({text, mode, ok}); }
     std::vector<Card> cards;
 };
 

@@ -144,7 +144,7 @@ TEST_F(Relations, CardsTellTheHumanOfWarPeaceOffersAndTribute)
     EXPECT_EQ(cards.cards[1].text, L"peace 24 N1");
     EXPECT_EQ(cards.cards[1].mode, 1);
     EXPECT_EQ(ai().pendingOfferFrom(), 1);
-    cards.cards[1].ok(cards.cards[1].data);
+    cards.cards[1].ok();
     EXPECT_EQ(ai().relationState(0, 1), 0);
     EXPECT_EQ(ai().pendingOfferFrom(), AIManager::kNone);
 

@@ -16,11 +16,6 @@
 
 namespace {
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 std::vector<std::unique_ptr<BattleUnit>> makeUnits(int count, int firstType)
 {
     std::vector<std::unique_ptr<BattleUnit>> units;

@@ -117,8 +117,8 @@ protected:
     {
         const RUSureDialogRequest& card = RUSureDialog::instance()->requests().front();
         if (ok && card.okCallback)
-            card.okCallback(card.okUserData);
-        RUSureDialog::instance()->withdraw(card.okUserData);
+            card.okCallback();
+        RUSureDialog::instance()->withdraw(card.owner);
     }
 
     static TestSupport::Screen* window;

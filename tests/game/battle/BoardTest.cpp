@@ -86,7 +86,6 @@ TEST(BattleBoardGrid, NeighboursAreSymmetricAndDistancesMatchABreadthFirstCount)
 std::string reach(BattleBoard& board, BattleUnit& unit, int budget, bool markAllEnemies)
 {
     const uint64_t mask = board.reachableHexes(*unit.hex, budget, &unit, false, nullptr, markAllEnemies, false);
-    board.searching = false;
     std::string out;
     for (int r = 0; r < 6; ++r) {
         for (int c = 0; c < BattleBoard::rowSize(r); ++c) {

@@ -78,7 +78,6 @@ BattleUnit* nearestEnemy(BattleBoard& board, BattleHex& from, uint8_t side, int*
 BattleHex* bestStep(BattleBoard& board, BattleUnit& unit, int budget)
 {
     const uint64_t reach = board.reachableHexes(*unit.hex, budget, &unit, false, nullptr, false, false);
-    board.searching = false;
     BattleHex* best = nullptr;
     int bestDistance = 1000;
     for (int r = 0; r < BattleBoard::kRows; ++r)

@@ -21,7 +21,7 @@ inline bool answerPlayerCard(int tribeKey)
         if (static_cast<PlayerRow*>(card->items()[i])->tribeKey() == tribeKey) {
             list.select(uint8_t(i));
             list.activate();
-            request.okCallback(request.okUserData);
+            request.okCallback();
             return true;
         }
     return false;

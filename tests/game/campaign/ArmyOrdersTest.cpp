@@ -296,7 +296,7 @@ TEST_F(ArmyOrdersTest, AUsedUpTurnEndsByItselfFromAnyInteractionWithOneCard)
     EXPECT_TRUE(map->markedRecords().empty());
     ASSERT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().back();
-    card.okCallback(card.okUserData);
+    card.okCallback();
     EXPECT_TRUE(screen->isEndTurnPending());
     // Pending: no second card.
     screen->checkTurnLimits();

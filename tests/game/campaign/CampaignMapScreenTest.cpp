@@ -212,7 +212,7 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
     screen.confirmEndTurn();
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().back();
     EXPECT_EQ(static_cast<const BasicTextCard&>(*card.card).text(), L"End Turn?");
-    card.okCallback(card.okUserData);
+    card.okCallback();
     frames(1).savePng("screenshots/campaign-map-computers-turn.png");
     EXPECT_EQ(screen.bannerText(), L"Processing AI (1/2)...");
     EXPECT_TRUE(GameStateStack::instance()->inputLocked());
@@ -352,7 +352,7 @@ TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
     const RUSureDialogRequest& endTurn = RUSureDialog::instance()->requests().back();
     {
         TestSupport::FileSizeLimit full(0);
-        endTurn.okCallback(endTurn.okUserData);
+        endTurn.okCallback();
         for (int i = 0; i < 10 && lastCard() != failed; ++i)
             frames(1);
     }

@@ -234,7 +234,7 @@ TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCa
     ASSERT_TRUE(choose(card->secondList(), card->secondCollection(), 12));
     ASSERT_FALSE(card->sameNation());
     const RUSureDialogRequest& request = cards().front();
-    request.okCallback(request.okUserData);
+    request.okCallback();
 
     PlayersManager* players = PlayersManager::instance();
     EXPECT_TRUE(players->isHumanKey(10) && players->isHumanKey(12));
@@ -249,7 +249,7 @@ TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCa
     // The first human's turn ends: the computers pass and the second human meets the campaign.
     screen->confirmEndTurn();
     ASSERT_FALSE(cards().empty());
-    cards().back().okCallback(cards().back().okUserData);
+    cards().back().okCallback();
     RUSureDialog::destroy();
     ASSERT_TRUE(playUntil(12, 2000));
     EXPECT_FALSE(GameStateStack::instance()->inputLocked());
@@ -262,7 +262,7 @@ TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCa
     // The second human's turn ends: back to the first, with no second intro card.
     screen->confirmEndTurn();
     ASSERT_FALSE(cards().empty());
-    cards().back().okCallback(cards().back().okUserData);
+    cards().back().okCallback();
     RUSureDialog::destroy();
     ASSERT_TRUE(playUntil(10, 2000));
     EXPECT_FALSE(introCardFor(10) || introCardFor(12)) << "one intro card a human";
@@ -352,17 +352,16 @@ TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCa
         Visits* visits;
         bool stillOnTop = false;
     } call{map, &fromCard};
-    RUSureDialog::instance()->showCard(std::make_unique<BasicTextCard>(L"Open?"), RUSureDialogRequest::OkOnly,
-                                       &call,
-                                       [](void* data) {
-                                           auto* c = static_cast<CardCall*>(data);
-                                           GameStateStack::instance()->push(new RecordingScreen(*c->visits, true));
-                                           c->map->selectNodeAt(c->map->hexMap()->nodeAt(2, 2));
-                                           c->map->refreshNodeInfo();
-                                           c->stillOnTop = GameStateStack::instance()->current() == c->map;
-                                       },
-                                       nullptr, nullptr, false);
-    frame([&] { RUSureDialog::instance()->requests().front().okCallback(&call); });
+    RUSureDialog::instance()->showCard({.text = L"Open?",
+                                        .onOk =
+                                            [c = &call] {
+                                                GameStateStack::instance()->push(new RecordingScreen(*c->visits, true));
+                                                c->map->selectNodeAt(c->map->hexMap()->nodeAt(2, 2));
+                                                c->map->refreshNodeInfo();
+                                                c->stillOnTop = GameStateStack::instance()->current() == c->map;
+                                            },
+                                        .owner = &call});
+    frame([&] { RUSureDialog::instance()->requests().front().okCallback(); });
     EXPECT_TRUE(call.stillOnTop) << "the push waited for the callback";
     EXPECT_EQ(fromCard.created, 1);
     EXPECT_NE(stack->current(), map);
@@ -391,7 +390,7 @@ TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCa
     map->confirmLeave();
     ASSERT_FALSE(RUSureDialog::instance()->requests().empty());
     const RUSureDialogRequest& leave = RUSureDialog::instance()->requests().back();
-    frame([&] { leave.okCallback(leave.okUserData); });
+    frame([&] { leave.okCallback(); });
     const int menuEntered = menu.entered;
     frame([&] { map->update(); });
     EXPECT_EQ(stack->size(), 1u);
@@ -434,7 +433,7 @@ TEST_F(CampaignStartTest, WhileTheMapExistsItsHexesHaveBattlegroundsAndAnAttackO
     RUSureDialog::destroy();
     screen->enterAttackMode(attacker, defender, screen->hexMap()->nodeAtPos(enemy));
     ASSERT_FALSE(cards().empty());
-    cards().back().okCallback(cards().back().okUserData);
+    cards().back().okCallback();
     AttackMode::setBattleHooks({});
     EXPECT_EQ(pushed.first, defender);
     EXPECT_EQ(pushed.second, attacker);

@@ -9,6 +9,8 @@
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapScreen.h"
+#include "game/campaign/CityFigure.h"
+#include "game/campaign/CityMapView.h"
 #include "game/campaign/MapScroller.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/GInputManager.h"
@@ -181,6 +183,32 @@ TEST_F(CityMapOnScreen, TheMapShowsTheScreensMarkersWhileShownAndAsksItsCameraWh
     ASSERT_EQ(GameStateStack::instance()->current(), map);
     EXPECT_EQ(hexMap->overlay(), map->markers());
     EXPECT_EQ(hexMap->scroller(), map->scroller());
+}
+
+TEST_F(CityMapOnScreen, TheCitiesFiguresStandOnlyWhileTheMapIsShown)
+{
+    const std::vector<City*>& all = CitiesManager::instance()->allCities();
+    ASSERT_FALSE(all.empty());
+    auto figures = [&] {
+        size_t made = 0;
+        for (const City* city : all)
+            if (CityFigure* figure = map->cityMapView().figureOf(*city)) {
+                ++made;
+                EXPECT_EQ(figure->attachedNode(), map->hexMap()->nodeAtPos(city->position())) << city->name();
+            }
+        return made;
+    };
+    EXPECT_EQ(figures(), all.size());
+    TexButton& options = map->panels()->menu().button(7);
+    clickAt(pixelOf(options.face()->x() + options.width() / 2, options.face()->y() + options.height() / 2));
+    ASSERT_NE(dynamic_cast<OptionsScreen*>(GameStateStack::instance()->current()), nullptr);
+    EXPECT_EQ(map->cityMapView().figureCount(), 0u) << "the figures go with the scene";
+    for (const City* city : all)
+        for (CityListener* listener : city->listeners())
+            EXPECT_EQ(dynamic_cast<CityFigure*>(listener), nullptr) << city->name() << " still heard by a figure";
+    press(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(GameStateStack::instance()->current(), map);
+    EXPECT_EQ(figures(), all.size());
 }
 
 TEST_F(CityMapOnScreen, ARightClickOnACityOpensItsMenuWhoseRowRaisesAnArmyPlacedByAPress)

@@ -151,7 +151,7 @@ protected:
     static void okLastCard()
     {
         const RUSureDialogRequest& card = RUSureDialog::instance()->requests().back();
-        card.okCallback(card.okUserData);
+        card.okCallback();
     }
     static ContextMenuLevel* menu() { return ContextMenuManager::instance()->topLevel(); }
     // The open menu's rows: "caption" for a row that cannot be chosen, "(grey)" after a greyed one.

@@ -133,7 +133,7 @@ protected:
     const RUSureDialogRequest& lastCard() { return RUSureDialog::instance()->requests().back(); }
     std::wstring lastCardText() { return static_cast<const BasicTextCard&>(*lastCard().card).text(); }
     size_t cards() { return RUSureDialog::instance()->requests().size(); }
-    static void ok(const RUSureDialogRequest& card) { card.okCallback(card.okUserData); }
+    static void ok(const RUSureDialogRequest& card) { card.okCallback(); }
     // The node's centre as the engine gives pointer positions (pixels from the view's centre).
     Kestra::PointerState pointerAt(uint16_t position, float dxPixels = 0.0f)
     {

@@ -312,7 +312,7 @@ TEST_F(ScreenModesTest, AHumansAttackAsksFirstAndPushesTheBattleWithTheComputers
     ASSERT_EQ(dialog->requests().size(), cards + 1);
     const RUSureDialogRequest& ask = dialog->requests().back();
     EXPECT_EQ(static_cast<const BasicTextCard&>(*ask.card).text(), L"Attack the Hurrians?");
-    ask.cancelCallback(ask.cancelUserData);
+    ask.cancelCallback();
     EXPECT_NE(ai->relationState(1, 0), 1);
     EXPECT_TRUE(record.battles.empty());
     EXPECT_EQ(screen->currentMode(), &screen->defaultMode());
@@ -321,7 +321,7 @@ TEST_F(ScreenModesTest, AHumansAttackAsksFirstAndPushesTheBattleWithTheComputers
     own->startTurn();
     attack(own, hex(3, 2));
     const RUSureDialogRequest& again = dialog->requests().back();
-    again.okCallback(again.okUserData);
+    again.okCallback();
     EXPECT_EQ(ai->relationState(1, 0), 1);
     ASSERT_EQ(record.battles.size(), 1u);
     EXPECT_EQ(record.battles[0].first, enemy);
@@ -338,7 +338,7 @@ TEST_F(ScreenModesTest, AHumansAttackAsksFirstAndPushesTheBattleWithTheComputers
     own->startTurn();
     attack(own, hex(3, 2));
     ASSERT_EQ(dialog->requests().size(), cards + 1);
-    dialog->requests().back().okCallback(dialog->requests().back().okUserData);
+    dialog->requests().back().okCallback();
     ASSERT_EQ(record.battles.size(), 2u);
     EXPECT_TRUE(record.battles[1].hotSeat);
     screen->attackMode().onReturn();
@@ -348,7 +348,7 @@ TEST_F(ScreenModesTest, AHumansAttackAsksFirstAndPushesTheBattleWithTheComputers
     resolveWithLoser(1);
     own->startTurn();
     attack(own, hex(3, 2));
-    dialog->requests().back().okCallback(dialog->requests().back().okUserData);
+    dialog->requests().back().okCallback();
     ASSERT_EQ(record.resolutions.size(), 1u);
     EXPECT_EQ(record.resolutions[0], (Recorded::Resolution{AttackMode::kNoFavouredSide, 0}));
     EXPECT_FALSE(isRegisteredArmy(enemy));
@@ -386,7 +386,7 @@ TEST_F(ScreenModesTest, TheAttackCardNamesTheCityAttackedOrTheNationOfTheArmy)
         ASSERT_EQ(dialog->requests().size(), cards + 1);
         const RUSureDialogRequest& ask = dialog->requests().back();
         EXPECT_EQ(static_cast<const BasicTextCard&>(*ask.card).text(), c.card);
-        ask.cancelCallback(ask.cancelUserData);
+        ask.cancelCallback();
         EXPECT_EQ(screen->currentMode(), &screen->defaultMode());
     }
 }
@@ -547,11 +547,11 @@ TEST_F(ArmyInteractionTest, PrimaryClicksSplitMergeAndAttackAndARowAnsweredLateD
     ASSERT_EQ(cards(), before + 1);
     const RUSureDialogRequest& war = RUSureDialog::instance()->requests().back();
     EXPECT_EQ(static_cast<const BasicTextCard&>(*war.card).text().substr(0, 16), L"War on the Hurri");
-    war.cancelCallback(war.cancelUserData);
+    war.cancelCallback();
     EXPECT_EQ(screen->currentInteraction(), screen.get());
     EXPECT_TRUE(screen->actionQueue().empty());
     // The card's OK after the interaction was reset: the order is gone, nothing is queued.
-    war.okCallback(war.okUserData);
+    war.okCallback();
     EXPECT_TRUE(screen->actionQueue().empty());
 
     // At war: the attack is queued at once; an army that has moved cannot attack.

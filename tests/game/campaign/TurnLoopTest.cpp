@@ -154,8 +154,8 @@ TEST_F(TurnLoopTest, AnEndedTurnPassesThroughTheComputersAndClosesTheYearOnceARo
     EXPECT_EQ(lastCardText(), L"End Turn?");
     EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkAndCancel);
     // OK, twice: one end of turn.
-    lastCard().okCallback(lastCard().okUserData);
-    lastCard().okCallback(lastCard().okUserData);
+    lastCard().okCallback();
+    lastCard().okCallback();
     EXPECT_TRUE(screen->isEndTurnPending());
     ASSERT_EQ(screen->actionQueue().size(), 1u);
     EXPECT_TRUE(screen->actionQueue().at(0)->endsTurn());
@@ -311,7 +311,7 @@ TEST_F(TurnLoopTest, LeavingAWonCampaignEmptiesItsSlot)
     screen->showCampaignResult(true, 8, false);
     ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().front();
-    card.okCallback(card.okUserData);
+    card.okCallback();
     EXPECT_TRUE(screen->leaveRequested());
     EXPECT_EQ(settings->slotCampaignId(0), GameModeSettings::kNoCampaign) << "the won game is not offered again";
     // A lost campaign keeps its slot: the last turn may be tried again.
@@ -319,7 +319,7 @@ TEST_F(TurnLoopTest, LeavingAWonCampaignEmptiesItsSlot)
     RUSureDialog::destroy();
     screen->showCampaignResult(false, 8, false);
     const RUSureDialogRequest& lost = RUSureDialog::instance()->requests().front();
-    lost.okCallback(lost.okUserData);
+    lost.okCallback();
     EXPECT_EQ(settings->slotCampaignId(0), 9);
 }
 
@@ -396,11 +396,11 @@ TEST_F(TurnLoopTest, TheVerdictCardsByGameAndCase)
         EXPECT_EQ(text.substr(0, 3), L"m" + std::to_wstring(c.message));
         EXPECT_EQ(requests[0].mode, c.mode);
         if (requests[0].okCallback)
-            requests[0].okCallback(requests[0].okUserData);
+            requests[0].okCallback();
         EXPECT_EQ(verdict.leaveRequested(), c.okLeaves);
         if (c.message == 56) {
             EXPECT_TRUE(GameModeSettings::instance()->isPlayOn());
-            requests[0].cancelCallback(requests[0].cancelUserData);
+            requests[0].cancelCallback();
             EXPECT_TRUE(verdict.leaveRequested());
         }
     }

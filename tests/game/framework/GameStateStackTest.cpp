@@ -180,6 +180,43 @@ TEST_F(Stack, RefusesANullScreenAndSaysWhenAPopIsCut)
     EXPECT_EQ(log, (Log{"timer.pause", "A.leave", "A.enter bar busy", "timer.resume"}));
 }
 
+TEST_F(Stack, PopToPopsBackToTheGivenScreenAndTheMarkGoesWithItsScreen)
+{
+    const struct {
+        const char* what;
+        int target;  // index into ABCD; -1 a screen not on the stack
+        Log expected;
+        size_t sizeAfter;
+    } cases[] = {
+        {"to the second screen", 1,
+         {"timer.pause", "D.leave", "D.destroy", "D.deleted", "C.destroy", "C.deleted", "B.enter bar busy",
+          "timer.resume"},
+         2},
+        {"to the top: left and entered again", 3, {"timer.pause", "D.leave", "D.enter bar busy", "timer.resume"}, 4},
+        {"to a screen not on the stack: nothing", -1, {}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSupport::LogCapture capture;
+        std::vector<IGameState*> screens;
+        for (const char* name : {"A", "B", "C", "D"}) {
+            screens.push_back(screen(name));
+            stack()->push(screens.back());
+        }
+        Recording::Screen elsewhere("E", log);
+        log.clear();
+        stack()->mark(screens[2]);
+        stack()->popTo(c.target < 0 ? &elsewhere : screens[size_t(c.target)]);
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(stack()->size(), c.sizeAfter);
+        EXPECT_EQ(stack()->marked(), c.sizeAfter > 2 ? screens[2] : nullptr) << "a deleted screen is no mark";
+        EXPECT_EQ(capture.error.find("not on the stack") != std::string::npos, c.target < 0) << capture.error;
+        stack()->clear();
+        EXPECT_EQ(stack()->marked(), nullptr);
+        log.clear();
+    }
+}
+
 TEST_F(Stack, DeletingTheStackClearsIt)
 {
     pushAll("AB");

@@ -15,11 +15,6 @@ namespace {
 constexpr uint8_t kTileLayer = 0, kUnitLayer = 1, kMapLayer = 2;
 constexpr uint8_t kMinimap = 44, kVelmoLarge = 50;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 AtlasesManager& atlases()
 {
     return *AtlasesManager::instance();

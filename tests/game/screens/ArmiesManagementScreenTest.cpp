@@ -1,5 +1,6 @@
-// The armies management screen over real armies in the game's window: swaps by clicks and by a
-// right-button drag, the placeholder kept out, dismiss and restore, the done questions and their
+// The armies management screen over working copies of real armies in the game's window: swaps by
+// clicks and by a right-button drag, the placeholder kept out, dismiss and restore, the armies
+// given the edit only when it is confirmed, the done questions and their
 // effect on movement, how each opener is left (pops, the new army's placement or its units given
 // back), the split's fall-back, a screenshot mid-drag, and the unit card's figure inside the box
 // painted for it at both heights.
@@ -94,14 +95,14 @@ TEST_F(Management, SlotsSwapBetweenTheGridsButNeverWithThePlaceholder)
         args.fromMap = 1;
         auto* screen = openWith(args);
         clickSlots(*screen, c.a, c.b);
-        EXPECT_EQ(types(*garrison), c.first);
-        EXPECT_EQ(types(*field), c.second);
+        EXPECT_EQ(types(*screen->firstArmy()), c.first);
+        EXPECT_EQ(types(*screen->secondArmy()), c.second);
         EXPECT_EQ(screen->swapped(), c.swapped);
         EXPECT_FALSE(screen->firstGrid()->hasSelection());
         EXPECT_FALSE(screen->secondGrid()->hasSelection());
         // Rows stand where their slots are.
         for (size_t i = 0; i < 6; ++i)
-            EXPECT_FLOAT_EQ(field->units()[i]->x, screen->gridX(1) + float(i % 3) * ScreenLayout::px(123)) << i;
+            EXPECT_FLOAT_EQ(screen->secondArmy()->units()[i]->x, screen->gridX(1) + float(i % 3) * ScreenLayout::px(123)) << i;
         GameStateStack::instance()->pop(1);
         EXPECT_EQ(std::count(c.second.begin(), c.second.end(), 7), 0 * 1 + (c.recruit == 7 ? 1 : 0));
         for (const auto& unit : field->units())
@@ -120,27 +121,75 @@ TEST_F(Management, RestoreUndoesSwapsButNotADismissal)
     args.merge = 1;
     args.fromMap = 1;
     auto* screen = openWith(args);
-    const std::vector<const UnitLite*> firstSlots = units(*garrison), secondSlots = units(*field);
+    Army& first = *screen->firstArmy();
+    Army& second = *screen->secondArmy();
+    const std::vector<const UnitLite*> firstSlots = units(first), secondSlots = units(second);
     clickSlots(*screen, 1, 0);
-    ASSERT_EQ(types(*garrison)[1], 4);
+    ASSERT_EQ(types(first)[1], 4);
 
     // Dismiss the first grid's selected unit (type 1 in slot 0), after a Cancel that changes nothing.
-    pointAtRow(*garrison->units()[0]);
+    pointAtRow(*first.units()[0]);
     pressFrame(), releaseFrame();
     screen->askDismissUnit();
     EXPECT_EQ(frontCard(), message(27));
     answer(false);
-    EXPECT_EQ(garrison->units()[0]->type, 1);
+    EXPECT_EQ(first.units()[0]->type, 1);
     screen->askDismissUnit();
     answer(true);
-    EXPECT_EQ(garrison->units()[0]->type, 29) << "dismissed in place";
-    EXPECT_EQ(garrison->units()[0].get(), before[0]);
+    EXPECT_EQ(first.units()[0]->type, 29) << "dismissed in place";
+    EXPECT_EQ(first.units()[0].get(), before[0]);
 
     click(*BottomMenu::instance()->button(1)->face());
-    EXPECT_EQ(units(*garrison), firstSlots);
-    EXPECT_EQ(units(*field), secondSlots);
-    EXPECT_EQ(types(*garrison), (std::vector<int>{29, 2, 3, 29, 29, 29}));
-    EXPECT_EQ(types(*field), (std::vector<int>{4, 5, 29, 29, 29, 29}));
+    EXPECT_EQ(units(first), firstSlots);
+    EXPECT_EQ(units(second), secondSlots);
+    EXPECT_EQ(types(first), (std::vector<int>{29, 2, 3, 29, 29, 29}));
+    EXPECT_EQ(types(second), (std::vector<int>{4, 5, 29, 29, 29, 29}));
+}
+
+TEST_F(Management, TheArmiesGetTheEditOnlyWhenItIsConfirmed)
+{
+    const struct {
+        const char* what;
+        bool confirmed;
+        std::vector<int> first, second;
+    } cases[] = {
+        {"confirmed", true, {4, 3}, {1, 5}},
+        {"left without confirming", false, {1, 2, 3}, {4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        garrison = army({1, 2, 3}, kKey, true);
+        field = army({4, 5});
+        const std::vector<const UnitLite*> before = units(*garrison);
+        Args args;
+        args.first = garrison.get();
+        args.second = field.get();
+        args.merge = 1;
+        args.recruitType = 7;
+        args.fromMap = 1;
+        auto* screen = openWith(args);
+        clickSlots(*screen, 0, 0);
+        pointAtRow(*screen->firstArmy()->units()[1]);
+        pressFrame(), releaseFrame();
+        screen->askDismissUnit();
+        answer(true);
+        ASSERT_EQ(types(*screen->firstArmy()), (std::vector<int>{4, 29, 3, 29, 29, 29}));
+        for (const Army* edited : {garrison.get(), field.get()})
+            for (const auto& unit : edited->units())
+                EXPECT_TRUE(UnitLite::isRealType(unit->type) && unit->type != 7) << "no slot or placeholder";
+        if (c.confirmed) {
+            screen->askDone();
+            EXPECT_EQ(frontCard(), message(67));
+            answer(true);
+        } else {
+            GameStateStack::instance()->pop(1);
+        }
+        EXPECT_EQ(types(*garrison), c.first);
+        EXPECT_EQ(types(*field), c.second);
+        if (!c.confirmed) {
+            EXPECT_EQ(units(*garrison), before) << "the same units, the dismissed one back";
+        }
+    }
 }
 
 TEST_F(Management, TheDoneQuestionDependsOnTheChangeAndTakesMovement)
@@ -173,22 +222,24 @@ TEST_F(Management, TheDoneQuestionDependsOnTheChangeAndTakesMovement)
         args.city = c.withCity ? city : nullptr;
         args.fromMap = c.fromMap;
         auto* screen = openWith(args);
+        Army& first = *screen->firstArmy();
+        Army& second = *screen->secondArmy();
         if (c.move)
             clickSlots(*screen, 0, 0);
         // Spent before the question: a city's fresh turn gives it back.
-        garrison->spendMovement(3);
-        const uint8_t spent = garrison->movementLeft();
+        first.spendMovement(3);
+        const uint8_t spent = first.movementLeft();
         screen->askDone();
         EXPECT_EQ(frontCard(), message(c.message));
         ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
         EXPECT_EQ(RUSureDialog::instance()->requests().front().okCallback != nullptr, c.finishes);
         EXPECT_EQ(screen->noChangeQuestion(), !(c.move && c.message != 5));
         if (c.movementTaken)
-            EXPECT_EQ(garrison->movementLeft() + field->movementLeft(), 0);
+            EXPECT_EQ(first.movementLeft() + second.movementLeft(), 0);
         else if (c.withCity)
-            EXPECT_EQ(garrison->movementLeft(), garrison->movementAllowance()) << "a fresh turn";
+            EXPECT_EQ(first.movementLeft(), first.movementAllowance()) << "a fresh turn";
         else
-            EXPECT_EQ(garrison->movementLeft(), spent);
+            EXPECT_EQ(first.movementLeft(), spent);
         answer(false);
         EXPECT_EQ(top(), screen) << "Cancel stays";
         GameStateStack::instance()->pop(1);
@@ -302,7 +353,7 @@ TEST_F(Management, ARightButtonDragSwapsOrPutsTheUnitBack)
     args.merge = 1;
     args.fromMap = 1;
     auto* screen = openWith(args);
-    UnitLite* unit = garrison->units()[0].get();
+    UnitLite* unit = screen->firstArmy()->units()[0].get();
     ASSERT_TRUE(unit->portrait());
     const float homeX = unit->portrait()->x(), homeY = unit->portrait()->y();
     const TestSupport::Frame still = shot();
@@ -342,10 +393,10 @@ TEST_F(Management, ARightButtonDragSwapsOrPutsTheUnitBack)
     // Dropped on the second grid's third slot: a swap.
     pointAtRow(*unit);
     rightPressFrame();
-    pointAtRow(*field->units()[2]);
+    pointAtRow(*screen->secondArmy()->units()[2]);
     rightHoldFrame();
     rightReleaseFrame();
-    EXPECT_EQ(field->units()[2].get(), unit);
+    EXPECT_EQ(screen->secondArmy()->units()[2].get(), unit);
     EXPECT_TRUE(screen->swapped());
     EXPECT_EQ(screen->draggedUnit(), nullptr);
 }

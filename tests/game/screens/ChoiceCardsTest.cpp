@@ -32,7 +32,6 @@ protected:
         return CitiesManager::instance()->addCity(owner, std::make_unique<City>(name, owner), 0);
     }
     static Kestra::Vec2 centreOf(const ListItem& row) { return {row.x + row.w / 2, row.y + row.h / 2}; }
-    static void onOk(void* self) { static_cast<ChoiceCards*>(self)->answered = true; }
     void pressAndRelease(Kestra::Vec2 at)
     {
         frame();
@@ -79,7 +78,7 @@ TEST_F(ChoiceCards, ASpyCardOffersTheTargetsUnknownCitiesInTheirOrder)
         EXPECT_EQ(raw->choices(), expected);
         EXPECT_EQ(raw->items().size(), expected.size()) << "a row each";
         EXPECT_GT(raw->size().first, layers().toCameraX(50)) << "an empty card still has a row's width";
-        dialog().showCard(std::move(card), 1, this, onOk, nullptr, nullptr, false);
+        dialog().showCard({.card = std::move(card), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { answered = true; }, .owner = this});
         EXPECT_EQ(result, c.rows.empty() ? nullptr : cities[size_t(c.rows[0])]) << "attach gives row 0";
         key(11);
         dialog().handleInput();
@@ -101,7 +100,7 @@ TEST_F(ChoiceCards, TheSpyResultFollowsPressesAndTheWheelNeverTheHover)
     auto card = std::make_unique<ChooseArmyToSpyCard>(2, spy, &result);
     const List& list = *card->list();
     const std::vector<ListItem*> rows = card->items();
-    dialog().showCard(std::move(card), 1, this, onOk, nullptr, nullptr, false);
+    dialog().showCard({.card = std::move(card), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { answered = true; }, .owner = this});
     ASSERT_EQ(result, armies[0]);
 
     // Hovering row 2 selects nothing: the highlight and the result stay on row 0.
@@ -162,7 +161,7 @@ TEST_F(ChoiceCards, TheDifficultyButtonsWriteTheSettingsAtOnceAndEscapeAnswersNo
     Player* chosen = nullptr;
     auto card = std::make_unique<ChooseHumanPlayerCard>(&chosen);
     ChooseHumanPlayerCard* raw = card.get();
-    dialog().showCard(std::move(card), 0, this, onOk, nullptr, nullptr, false);
+    dialog().showCard({.card = std::move(card), .onOk = [this] { answered = true; }, .owner = this});
     EXPECT_EQ(GameModeSettings::instance()->difficulty(), 1) << "a stored 3 becomes 1";
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(raw->difficultyButton(i)->isChecked(), i == 1);
@@ -196,7 +195,7 @@ TEST_F(ChoiceCards, TheHotSeatCardRefusesOkAndEnterWhileBothHoldTheSameNation)
     Player* second = nullptr;
     auto card = std::make_unique<ChooseMultiHumanPlayerCard>(&first, &second);
     ChooseMultiHumanPlayerCard* raw = card.get();
-    dialog().showCard(std::move(card), 0, this, onOk, nullptr, nullptr, false);
+    dialog().showCard({.card = std::move(card), .onOk = [this] { answered = true; }, .owner = this});
     EXPECT_EQ(first, players->playerById(0));
     EXPECT_EQ(second, players->playerById(1)) << "the lists start on different nations";
     dialog().update();
@@ -236,8 +235,7 @@ TEST_F(ChoiceCards, AHotSeatCardWithOneNationLeavesTheSecondPlayerEmptyAndCanBeA
     addPlayer(1);
     Player* first = nullptr;
     Player* second = reinterpret_cast<Player*>(&answered);
-    dialog().showCard(std::make_unique<ChooseMultiHumanPlayerCard>(&first, &second), 0, this, onOk, nullptr,
-                      nullptr, false);
+    dialog().showCard({.card = std::make_unique<ChooseMultiHumanPlayerCard>(&first, &second), .onOk = [this] { answered = true; }, .owner = this});
     EXPECT_EQ(first, PlayersManager::instance()->playerById(0));
     EXPECT_EQ(second, nullptr);
     frame();
@@ -256,7 +254,7 @@ TEST_F(ChoiceCards, TheSpyListScrollsByItsArrowOnceAClickAndByTheWheel)
     City* result = nullptr;
     auto card = std::make_unique<ChooseCityToSpyCard>(2, spy, &result);
     const List& list = *card->list();
-    dialog().showCard(std::move(card), 1, this, onOk, nullptr, nullptr, false);
+    dialog().showCard({.card = std::move(card), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { answered = true; }, .owner = this});
     ASSERT_TRUE(list.scrolls());
     frame(200.0f);
     dialog().handleInput();  // the list's scroll timer runs with the card's input
@@ -286,7 +284,7 @@ TEST_F(ChoiceCards, AHumanPlayerCardLeftShownOutlivesThePlayers)
     addPlayer(1);
     addPlayer(2);
     Player* chosen = nullptr;
-    dialog().showCard(std::make_unique<ChooseHumanPlayerCard>(&chosen), 0, nullptr, nullptr, nullptr, nullptr, false);
+    dialog().showCard({.card = std::make_unique<ChooseHumanPlayerCard>(&chosen)});
     for (const Game::ServiceRank& service : Game::serviceRanks())
         service.destroy();
 }

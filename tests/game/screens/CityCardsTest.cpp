@@ -31,7 +31,7 @@ protected:
     static const RUSureDialogRequest& lastCard() { return RUSureDialog::instance()->requests().back(); }
     static std::wstring lastText() { return static_cast<const BasicTextCard&>(*lastCard().card).text(); }
     static size_t cardCount() { return RUSureDialog::instance()->requests().size(); }
-    static void ok() { lastCard().okCallback(lastCard().okUserData); }
+    static void ok() { lastCard().okCallback(); }
 };
 
 TEST_F(CityCards, CancellingATaskAsksByItsKindAndRefundsOnlyOnOk)
@@ -107,9 +107,9 @@ TEST_F(CityCards, TheRepeatQuestionHasItsOwnButtonsAndSetsOrClearsTheRepeat)
     EXPECT_FLOAT_EQ(card.boxX, box.boxX);
     EXPECT_FLOAT_EQ(card.boxWidth, box.boxWidth);
     EXPECT_FLOAT_EQ(card.boxHeight, box.boxHeight);
-    card.cancelCallback(card.cancelUserData);
+    card.cancelCallback();
     EXPECT_TRUE(city->flags() & City::FlagRepeatRecruit);
-    card.okCallback(card.okUserData);
+    card.okCallback();
     EXPECT_FALSE(city->flags() & City::FlagRepeatRecruit);
 }
 

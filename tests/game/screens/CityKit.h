@@ -5,6 +5,7 @@
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/TutorialHintsManager.h"
+#include "game/screens/CityView.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/Army.h"
 #include "game/world/Building.h"
@@ -52,7 +53,7 @@ protected:
     {
         GameStateStack::instance()->clear();
         for (City* city : cities().allCities())
-            city->setStatsController(nullptr);
+            CityView::of(*city).setStatsController(nullptr);
         cities().clearCities();
         MenuScreens::Fixture::TearDown();
     }

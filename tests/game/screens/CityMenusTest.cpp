@@ -7,7 +7,7 @@
 #include "game/screens/CityView.h"
 
 #include "game/ui/ContextMenuManager.h"
-#include "game/world/CityStatsController.h"
+#include "game/screens/CityStatsController.h"
 
 #include <vector>
 
@@ -57,7 +57,7 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     adopt();
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 1}, {KindBarracks, 0}, {KindArmoury, 0}});
     RecordingPanels panels;
-    city->setStatsController(&panels);
+    CityView::of(*city).setStatsController(&panels);
     setGold(kHuman, 100);
     // Houses at level 1: upgrade to level 2 for 300 (greyed: 100 gold), demolish for 209.
     BuildingMenus::openMenu(*city->buildingInSlot(1), 0, 0);
@@ -104,7 +104,7 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     EXPECT_TRUE(greyed(2));
     ContextMenuManager::instance()->closeAll();
     EXPECT_GT(panels.hidden, 0);
-    city->setStatsController(nullptr);
+    CityView::of(*city).setStatsController(nullptr);
 }
 
 TEST_F(CityMenus, HoversDescribeWhatARowWouldDoAndADemolitionAsksFirst)
@@ -112,7 +112,7 @@ TEST_F(CityMenus, HoversDescribeWhatARowWouldDoAndADemolitionAsksFirst)
     adopt();
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 0}, {KindBarracks, 0}});
     RecordingPanels panels;
-    city->setStatsController(&panels);
+    CityView::of(*city).setStatsController(&panels);
     setGold(kHuman, 1000);
     Building* houses = city->buildingInSlot(1);
     Building* barracks = city->buildingInSlot(2);
@@ -138,7 +138,7 @@ TEST_F(CityMenus, HoversDescribeWhatARowWouldDoAndADemolitionAsksFirst)
     BuildingMenus::openMenu(*city->buildingInSlot(4), 0, 0);
     hover(2);
     EXPECT_EQ(panels.kinds, std::vector<int>{wonderKindForNation(kHuman)});
-    city->setStatsController(nullptr);
+    CityView::of(*city).setStatsController(nullptr);
     ContextMenuManager::instance()->closeAll();
 }
 

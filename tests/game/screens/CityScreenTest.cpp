@@ -159,8 +159,8 @@ TEST_F(CityScreenTest, ATaskEndingMidVisitTakesItsLineAndButtonAwayAndStepsRebui
     EXPECT_EQ(screen->city(), second);
     EXPECT_EQ(action.cities, std::vector<City*>{second});
     EXPECT_EQ(screen->backgroundVariant(), second->index() & 3);
-    EXPECT_EQ(second->statsController(), screen->statsPanels());
-    EXPECT_EQ(first->statsController(), nullptr);
+    EXPECT_EQ(CityView::of(*second).statsController(), screen->statsPanels());
+    EXPECT_EQ(CityView::of(*first).statsController(), nullptr);
     EXPECT_FALSE(CityView::of(*first).isCityViewShown());
     EXPECT_EQ(screen->taskIcon(), nullptr) << "the old city's task sprites are gone";
     EXPECT_EQ(screen->taskPicture(), nullptr);
@@ -404,9 +404,9 @@ TEST_F(CityScreenTest, TheCampaignOpensItThroughItsMakerButNotWithoutACity)
     auto* screen = dynamic_cast<CityScreen*>(top());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->city(), city);
-    EXPECT_EQ(city->statsController(), screen->statsPanels());
+    EXPECT_EQ(CityView::of(*city).statsController(), screen->statsPanels());
     GameStateStack::instance()->pop(1);
-    EXPECT_EQ(city->statsController(), nullptr) << "the city forgets the screen's panels";
+    EXPECT_EQ(CityView::of(*city).statsController(), nullptr) << "the city forgets the screen's panels";
 }
 
 TEST_F(CityScreenTest, MusicFollowsTheTownHall)

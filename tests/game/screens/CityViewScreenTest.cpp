@@ -16,7 +16,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/screens/CityView.h"
 #include "game/ui/ContextMenuManager.h"
-#include "game/world/CityStatsController.h"
+#include "game/screens/CityStatsController.h"
 #include "tests/game/ai/AIWorldFixture.h"
 #include "tests/game/world/CitiesFixture.h"
 #include "tests/support/Screen.h"
@@ -125,7 +125,7 @@ protected:
         for (City* city : cities().allCities()) {
             CityView::of(*city).releaseInfoShapes();
             CityView::of(*city).releaseCityViewSprites();
-            city->setStatsController(nullptr);
+            CityView::of(*city).setStatsController(nullptr);
         }
         ContextMenuManager::destroy();
         cities().clearCities();
@@ -180,7 +180,7 @@ TEST_F(CityViewScreen, WallsSlotPicturesLabelsCaptionAndTheTownHallsMenu)
     city->setBuildingInSlot(KindInn, 6);
     city->garrison().addUnit(std::make_unique<UnitLite>(kHuman, 0, 0, 10), true);
     setGold(kHuman, 150);
-    city->setStatsController(&panels);
+    CityView::of(*city).setStatsController(&panels);
     CityView::of(*city).createCityViewSprites();
     CityView::of(*city).buildInfoLabels();
     CityView::of(*city).refreshInfoPanel();
@@ -262,7 +262,7 @@ TEST_F(CityViewScreen, ThePointerSelectsHigherSlotsFirstAndClicksOpenMenusOrPuls
                                    {KindWell, 0}});
     city->garrison().addUnit(std::make_unique<UnitLite>(kHuman, 0, 0, 10), true);
     setGold(kHuman, 1000);
-    city->setStatsController(&panels);
+    CityView::of(*city).setStatsController(&panels);
     CityView::of(*city).createCityViewSprites();
     CityView::of(*city).buildInfoLabels();
     CityView::of(*city).refreshInfoPanel();
@@ -338,7 +338,7 @@ TEST_F(CityViewScreen, ThePointerSelectsHigherSlotsFirstAndClicksOpenMenusOrPuls
     // The Fortification demolished on the card's OK: the walls go and a free slot stands there.
     CityView::of(*city).askDemolish(city->buildingInSlot(2));
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().back();
-    card.okCallback(card.okUserData);
+    card.okCallback();
     EXPECT_TRUE(city->buildingInSlot(2)->isEmptySlot());
     EXPECT_EQ(CityView::of(*city).wallSprite(0), nullptr);
     frame = shoot();

@@ -271,8 +271,11 @@ public:
     // What a test says when no game window showed.
     static std::string noGameWindow(const std::string& after)
     {
+        const char* display = std::getenv("DISPLAY");
+        const bool answers = !TestSupport::commandOutput("xdotool getdisplaygeometry 2>/dev/null").empty();
         return "waited " + std::to_string(kStartSeconds) + " s for the game's window (titled \"MERIDAN... Velmo "
-               "Dunmarrow\") after " + after;
+               "Dunmarrow\") after " + after + "; the display " + (display ? display : "(none)") +
+               (answers ? " answers" : " does not answer");
     }
 
     LauncherTest::WorkFolder work;

@@ -37,15 +37,22 @@ public:
 class Cards : public Fixture {
 protected:
     static RUSureDialog& dialog() { return *RUSureDialog::instance(); }
-    RecordingCard* queue(const std::string& name, int mode, void* ok = nullptr, void* cancel = nullptr)
+    RecordingCard* queue(const std::string& name, int mode, bool ok = false, bool cancel = false)
     {
         auto card = std::make_unique<RecordingCard>(name, log_);
         RecordingCard* raw = card.get();
-        dialog().showCard(std::move(card), mode, this, ok ? onOk : nullptr, this, cancel ? onCancel : nullptr, false);
+        RUSureDialogRequest::Callback onOk, onCancel;
+        if (ok)
+            onOk = [this] { log_.push_back("OK"); };
+        if (cancel)
+            onCancel = [this] { log_.push_back("Cancel"); };
+        dialog().showCard({.card = std::move(card),
+                           .buttons = RUSureDialogRequest::Mode(mode),
+                           .onOk = std::move(onOk),
+                           .onCancel = std::move(onCancel),
+                           .owner = this});
         return raw;
     }
-    static void onOk(void* self) { static_cast<Cards*>(self)->log_.push_back("OK"); }
-    static void onCancel(void* self) { static_cast<Cards*>(self)->log_.push_back("Cancel"); }
     static Kestra::Vec2 centreOf(const TexButton& b) { return {b.x() + b.width() / 2, b.y() + b.height() / 2}; }
 
 public:
@@ -67,7 +74,7 @@ TEST_F(Cards, KeysAnswerByModeAndEveryAnswerSoundsOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " key " << int(c.key));
         log_.clear();
-        RecordingCard* card = queue("A", c.mode, this, this);
+        RecordingCard* card = queue("A", c.mode, true, true);
         card->takesInput = c.cardTakesEnter;
         takeEffects();
         frame();
@@ -91,7 +98,7 @@ TEST_F(Cards, EnterAnswersOkWhicheverButtonThePointerRestsOn)
     for (bool overCancel : {true, false}) {
         SCOPED_TRACE(overCancel ? "the pointer on Cancel" : "the pointer on OK");
         log_.clear();
-        queue("A", 1, this, this);
+        queue("A", 1, true, true);
         const Kestra::Vec2 at = centreOf(overCancel ? *dialog().cancelButton() : *dialog().okButton());
         pointTo(at.x, at.y);
         frame();
@@ -108,21 +115,17 @@ TEST_F(Cards, EnterAnswersOkWhicheverButtonThePointerRestsOn)
 
 TEST_F(Cards, CardsComeOneAtATimeInTheOrderQueuedAndACardQueuedByACallbackWaits)
 {
-    queue("A", 1, this);
+    queue("A", 1, true);
     queue("B", 0);
     EXPECT_EQ(log_, (Log{"A.attach", "A.layout"}));
-    struct Chain {
-        static void queueC(void* self)
-        {
-            auto* cards = static_cast<Cards*>(self);
-            cards->log_.push_back("OK A");
-            auto card = std::make_unique<RecordingCard>("C", cards->log_);
-            dialog().showCard(std::move(card), 0, nullptr, nullptr, nullptr, nullptr, false);
-        }
+    const auto queueC = [this] {
+        log_.push_back("OK A");
+        auto card = std::make_unique<RecordingCard>("C", log_);
+        dialog().showCard({.card = std::move(card)});
     };
-    dialog().showCard(std::make_unique<RecordingCard>("D", log_), 0, nullptr, nullptr, nullptr, nullptr, false);
+    dialog().showCard({.card = std::make_unique<RecordingCard>("D", log_)});
     // Replace A's OK callback by one that queues a card from inside it.
-    const_cast<RUSureDialogRequest&>(dialog().requests().front()).okCallback = Chain::queueC;
+    const_cast<RUSureDialogRequest&>(dialog().requests().front()).okCallback = queueC;
     log_.clear();
     frame();
     key(11);
@@ -152,7 +155,7 @@ TEST_F(Cards, ButtonsAnswerOnReleaseOverThemUnlessTheCardTakesTheRelease)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log_.clear();
-        RecordingCard* card = queue("A", 1, this, this);
+        RecordingCard* card = queue("A", 1, true, true);
         card->takesPointer = c.cardTakesRelease;
         const Kestra::Vec2 ok = centreOf(*dialog().okButton());
         const Kestra::Vec2 away{layers().leftEdge() + 0.05f, layers().topEdge() + 0.05f};
@@ -196,7 +199,7 @@ TEST_F(Cards, TheBoxFitsTheCardWithinTheFrameAndGrowsForBothButtons)
         SCOPED_TRACE(c.what);
         auto card = std::make_unique<RecordingCard>("A", log_);
         card->width = c.cardWidth;
-        dialog().showCard(std::move(card), c.mode, nullptr, nullptr, nullptr, nullptr, false);
+        dialog().showCard({.card = std::move(card), .buttons = RUSureDialogRequest::Mode(c.mode)});
         const SpritePanel& panel = *dialog().boxPanel();
         const float width = panel.width();
         EXPECT_NEAR(width, c.width, 1e-4f);
@@ -223,7 +226,7 @@ TEST_F(Cards, PagesTurnWithKeysAndArrowsWithoutWrappingAndAnEmptyTutorialShowsOn
     const wchar_t* pages[] = {L"one", L"two", L"three"};
     auto owned = std::make_unique<PagedTextCard>(L"Title", std::vector<const wchar_t*>(pages, pages + 3));
     PagedTextCard* card = owned.get();
-    dialog().showCard(std::move(owned), 0, nullptr, nullptr, nullptr, nullptr, false);
+    dialog().showCard({.card = std::move(owned)});
     EXPECT_EQ(card->counterShape()->text(), L"1/3");
     // An arrow with no page to turn to is faded, the other one drawn in full.
     auto alphaOf = [](const TexButton* arrow) { return int(arrow->face()->material()->colour.a); };
@@ -257,7 +260,7 @@ TEST_F(Cards, PagesTurnWithKeysAndArrowsWithoutWrappingAndAnEmptyTutorialShowsOn
 
     auto empty = std::make_unique<PagedTextCard>(L"Title", std::vector<const wchar_t*>{});
     PagedTextCard* lone = empty.get();
-    dialog().showCard(std::move(empty), 0, nullptr, nullptr, nullptr, nullptr, false);
+    dialog().showCard({.card = std::move(empty)});
     EXPECT_EQ(lone->counterShape()->text(), L"1/1");
     frame();
     key(4);
@@ -301,7 +304,7 @@ TEST_F(Cards, EndTurnCardOverAUniformScreen)
     SpriteHandle ground(layers().leftEdge(), layers().topEdge(), layers().viewWidth(), layers().viewHeight());
     ground.material()->colour = {40, 120, 60, 255};
     scene->addChild(ground.node());
-    dialog().showCard(std::make_unique<BasicTextCard>(L"End Turn?"), 1, nullptr, nullptr, nullptr, nullptr, false);
+    dialog().showCard({.card = std::make_unique<BasicTextCard>(L"End Turn?"), .buttons = RUSureDialogRequest::OkAndCancel});
     const TestSupport::Frame shot = screen().run([&] {
         Kestra::getBase()->renderer->scenes2D.push_back(scene.get());
         dialog().render();

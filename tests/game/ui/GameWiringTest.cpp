@@ -79,7 +79,7 @@ TEST_F(GameWiring, AShownCardTakesTheInputAndFreezesTheScreenUnlessTheScreenKeep
     for (const bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "the screen keeps updating" : "the card freezes the screen");
         log_.clear();
-        dialog().showCard(std::make_unique<CountingCard>(log_), 1, nullptr, nullptr, nullptr, nullptr, false);
+        dialog().showCard({.card = std::make_unique<CountingCard>(log_), .buttons = RUSureDialogRequest::OkAndCancel});
         dialog().keepScreenUpdating = keep;
         frame();
         key(4);
@@ -152,12 +152,14 @@ TEST_F(GameWiring, ACallbackThatChangesTheScreenLetsTheTurnTimerRunAgainUnlessTh
     for (const bool keepPaused : {false, true}) {
         SCOPED_TRACE(keepPaused ? "a battle keeps it paused" : "a plain screen");
         Context context{&log_, keepPaused};
-        auto pushes = [](void* data) {
-            auto* c = static_cast<Context*>(data);
-            GameStateStack::instance()->keepTimerPaused = c->keepPaused;
-            GameStateStack::instance()->push(new Screen("T", *c->log));
+        auto pushes = [&context] {
+            GameStateStack::instance()->keepTimerPaused = context.keepPaused;
+            GameStateStack::instance()->push(new Screen("T", *context.log));
         };
-        dialog().showCard(std::make_unique<BasicTextCard>(L"Attack?"), 1, &context, pushes, nullptr, nullptr, false);
+        dialog().showCard({.card = std::make_unique<BasicTextCard>(L"Attack?"),
+                           .buttons = RUSureDialogRequest::OkAndCancel,
+                           .onOk = pushes,
+                           .owner = &context});
         frame();
         key(11);
         step();
@@ -176,8 +178,8 @@ TEST_F(GameWiring, TheMarchFallsSilentWhileCardsAreShownAndSoundsAgainAfterTheLa
     auto* march = static_cast<RecordingChannel*>(sounds->walkChannel());
     ASSERT_NE(march, nullptr);
     const float loud = sounds->effectVolume();
-    dialog().showCard(std::make_unique<BasicTextCard>(L"One"), 0, nullptr, nullptr, nullptr, nullptr, false);
-    dialog().showCard(std::make_unique<BasicTextCard>(L"Two"), 0, nullptr, nullptr, nullptr, nullptr, false);
+    dialog().showCard({.card = std::make_unique<BasicTextCard>(L"One")});
+    dialog().showCard({.card = std::make_unique<BasicTextCard>(L"Two")});
     EXPECT_EQ(march->volume, 0.0f);
     frame();
     key(11);

@@ -30,7 +30,7 @@ protected:
     std::unique_ptr<Rows> makeRows(int count) { return std::make_unique<Rows>(count, rowW(), rowH()); }
     static void attach(List& list)
     {
-        list.attachToRenderLayer(0, sprite(26), nullptr, nullptr);
+        list.attachToRenderLayer(0, sprite(26), nullptr);
     }
     // A point inside the row that stands at window position n.
     Kestra::Vec2 onRow(float n) const { return {left() + rowW() / 2, top() + (n + 0.5f) * rowH()}; }
@@ -292,7 +292,7 @@ TEST_F(Lists, EmptyAndFlatCollectionsAreHarmless)
     // Rows of no height: no division by zero, every row in the window.
     Rows flat(5, rowW(), 0.0f);
     List list(&flat, left(), top(), 4 * rowH());
-    list.attachToRenderLayer(1, sprite(26), nullptr, nullptr);
+    list.attachToRenderLayer(1, sprite(26), nullptr);
     EXPECT_EQ(list.span(), 4);
     EXPECT_EQ(list.height(), 0.0f);
     EXPECT_TRUE(list.onPress(left() + 1e-3f, top(), false));
@@ -309,7 +309,7 @@ TEST_F(Lists, AListReactivatesTheRowUnderARestingPointerEveryFrameAMenuListOnce)
     attach(*list);
     auto menuRows = makeRows(8);
     MenuList menu(menuRows.get(), left(), top(), 4 * rowH());
-    menu.createVisuals(1, sprite(26), nullptr, nullptr, nullptr, nullptr);
+    menu.createVisuals(1, sprite(26), nullptr, nullptr);
     takeEffects();
     const Kestra::Vec2 row = onRow(1);
     for (int i = 0; i < 5; ++i) {
@@ -332,7 +332,7 @@ TEST_F(Lists, RowsAreAddedBeforeLayoutShownByTheWindowAndDeselectedBeforeRemoval
     int calls = 0;
     static int* counter;
     counter = &calls;
-    list->attachToRenderLayer(0, sprite(26), &owner, [](void* o, ListItem*) { *counter += o != nullptr; });
+    list->attachToRenderLayer(0, sprite(26), [o = &owner](ListItem*) { *counter += o != nullptr; });
     const Log attached = rows->take();
     ASSERT_EQ(attached.size(), 18u);
     for (int i = 0; i < 6; ++i) {
@@ -359,7 +359,7 @@ TEST_F(Lists, AListInASceneGroup)
     auto rows = makeRows(8);
     auto list = makeList(*rows, 4);
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group = new Kestra::Graphics2D::Scene2D();
-    list->attachToGroup(group, sprite(26), nullptr, nullptr);
+    list->attachToGroup(group, sprite(26), nullptr);
     // Track, highlight, two arrows of three shapes each, the thumb.
     EXPECT_EQ(group->children().size(), 9u);
     EXPECT_EQ(onLayer(0), 0u);

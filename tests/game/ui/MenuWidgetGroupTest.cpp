@@ -315,7 +315,7 @@ TEST_F(Leaving, CallbacksThatDeleteTheGroupEndItsWorkAtOnce)
     menu.releaseVisuals();
     static Leaving* self;
     self = this;
-    menu.createVisuals(0, sprite(19), nullptr, [](void*, ListItem*) { self->popped.reset(); }, nullptr, nullptr);
+    menu.createVisuals(0, sprite(19), [](ListItem*) { self->popped.reset(); }, nullptr);
     const Kestra::Vec2 row1 = {onList.x, onList.y + rows[1].h};
     input(row1);
     EXPECT_FALSE(popped) << "hovering a row";

@@ -238,7 +238,7 @@ TEST_F(MenuWidgets, AMenuListKeepsItsChosenRowAndShowsItsMarkerOnlyWhenActiveAnd
     EXPECT_EQ(onLayer(0), 0u);
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE((*made.rows)[size_t(i)].selected);
-    l.createVisuals(0, sprite(19), nullptr, nullptr, made.counter.get(), Counter::countRow);
+    l.createVisuals(0, sprite(19), nullptr, [c = made.counter.get()](ListItem* row) { Counter::countRow(c, row); });
     EXPECT_EQ(l.chosen(), 3);
     EXPECT_TRUE(l.markerActive());
     EXPECT_TRUE(l.marker()->isVisible());
@@ -248,7 +248,7 @@ TEST_F(MenuWidgets, AMenuListKeepsItsChosenRowAndShowsItsMarkerOnlyWhenActiveAnd
     Counter counter;
     counter.row = &rows[0];
     MenuList none(&rows, atX(300), atY(60), 2 * layers().toCameraY(40));
-    none.createVisuals(1, sprite(19), nullptr, nullptr, &counter, Counter::countRow);
+    none.createVisuals(1, sprite(19), nullptr, [c = &counter](ListItem* row) { Counter::countRow(c, row); });
     none.activate();
     EXPECT_EQ(counter.calls, 1);
     EXPECT_EQ(counter.row, nullptr);
@@ -295,7 +295,7 @@ TEST_F(MenuWidgets, TheCardVariantsDrawIntoTheCardsSceneGroup)
     EXPECT_EQ(card->children().size(), 4u) << "box, highlight, dot, caption";
     Rows rows(4, layers().toCameraX(200), layers().toCameraY(40));
     MenuList list(&rows, atX(100), atY(10), 2 * layers().toCameraY(40));
-    list.createCardVisuals(card, sprite(19), nullptr, nullptr, &counter, Counter::countRow);
+    list.createCardVisuals(card, sprite(19), nullptr, [c = &counter](ListItem* row) { Counter::countRow(c, row); });
     EXPECT_EQ(rows.take().front(), "add 0");
     EXPECT_EQ(card->children().size(), 4u + 10) << "track, highlight, marker, two arrows of three, thumb";
     EXPECT_EQ(onLayer(0), 0u);
@@ -327,7 +327,7 @@ TEST_F(MenuWidgets, AWidgetFocusedBeforeItsShapesExistShowsItsHighlightWhenTheyA
     radio.createVisuals(0, L"", sprite(35), sprite(37), sprite(36));
     icon.attach(0, nullptr, sprite(31), sprite(12));
     slider.attach(0, sprite(50), sprite(51), sprite(52));
-    list.createVisuals(0, sprite(19), nullptr, nullptr, nullptr, nullptr);
+    list.createVisuals(0, sprite(19), nullptr, nullptr);
     list.select(1);
     for (const MenuWidgetBase* widget : std::initializer_list<const MenuWidgetBase*>{&button, &box, &radio, &icon})
         EXPECT_TRUE(widget->focusHighlight()->isVisible());

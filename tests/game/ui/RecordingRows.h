@@ -29,20 +29,17 @@ public:
     {
         ++activations;
         note("activate " + std::to_string(index));
-        if (callback)
-            callback(owner, this);
+        if (const RowCallback run = callback)
+            run(this);
     }
-    void addToRenderLayer(uint8_t, void*, void* rowOwner, RowCallback rowCallback) override
+    void addToRenderLayer(uint8_t, void*, RowCallback rowCallback) override
     {
-        owner = rowOwner;
-        callback = rowCallback;
+        callback = std::move(rowCallback);
         note("add " + std::to_string(index));
     }
-    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D>, void*, void* rowOwner,
-                    RowCallback rowCallback) override
+    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D>, void*, RowCallback rowCallback) override
     {
-        owner = rowOwner;
-        callback = rowCallback;
+        callback = std::move(rowCallback);
         note("add " + std::to_string(index));
     }
     void removeFromRenderLayer(uint8_t) override { noteRemove(); }
@@ -51,8 +48,7 @@ public:
 
     int index;
     int activations = 0;
-    void* owner = nullptr;
-    RowCallback callback = nullptr;
+    RowCallback callback;
     bool quiet = false;
 
 private:

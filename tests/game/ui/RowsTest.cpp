@@ -28,13 +28,13 @@ using Kestra::Graphics2D::Scene2D;
 
 class Rows_ : public Fixture {
 protected:
-    // The row callback's calls: the owner and the row it was given.
+    // The row callback's calls: the owner its data names and the row it was given.
     struct Call {
         void* owner;
         ListItem* row;
     };
     static inline std::vector<Call> calls;
-    static void record(void* owner, ListItem* row) { calls.push_back({owner, row}); }
+    ListItem::RowCallback record = [this](ListItem* row) { calls.push_back({this, row}); };
     void SetUp() override
     {
         Fixture::SetUp();
@@ -101,9 +101,9 @@ TEST_F(GameRows, PlayersCitiesAndArmiesShowABannerWithTheirNameInAGroup)
     }
 
     CountedRef<Scene2D> group = new Scene2D();
-    playerRow.addToGroup(group, nullptr, nullptr, nullptr);
-    cityRow.addToGroup(group, nullptr, nullptr, nullptr);
-    armyRow.addToGroup(group, nullptr, nullptr, nullptr);
+    playerRow.addToGroup(group, nullptr, nullptr);
+    cityRow.addToGroup(group, nullptr, nullptr);
+    armyRow.addToGroup(group, nullptr, nullptr);
     EXPECT_EQ(group->children().size(), 6u);
     const wchar_t* nation = TextsManager::instance()->nationName(3);
     ASSERT_NE(nation, nullptr);
@@ -148,7 +148,7 @@ TEST_F(GameRows, UnitRowsRemoveWhatTheyAddAndEmptySlotsAndPlaceholdersAddNothing
         UnitLite unit(3, c.type, 0, 7);
         EXPECT_FLOAT_EQ(unit.w, layers().designX(60));
         EXPECT_FLOAT_EQ(unit.h, layers().designY(60));
-        unit.addToRenderLayer(1, &provider, this, record);
+        unit.addToRenderLayer(1, &provider, record);
         EXPECT_EQ(onLayer(1), c.shapes);
         unit.removeFromRenderLayer(1);
         EXPECT_EQ(onLayer(1), 0u) << "nothing left drawn";
@@ -157,7 +157,7 @@ TEST_F(GameRows, UnitRowsRemoveWhatTheyAddAndEmptySlotsAndPlaceholdersAddNothing
 
     // A unit that became an empty slot while on the layer still takes its pictures off.
     UnitLite unit(3, 12, 3, 7);
-    unit.addToRenderLayer(1, &provider, this, record);
+    unit.addToRenderLayer(1, &provider, record);
     unit.type = UnitLite::kEmptySlot;
     unit.removeFromRenderLayer(1);
     EXPECT_EQ(onLayer(1), 0u);
@@ -172,7 +172,7 @@ TEST_F(GameRows, AUnitRowPlacesPictureBadgeAndMenBarAndCallsBackWithItself)
     UnitLite unit(3, 5, 0, 7);
     unit.x = atX(100);
     unit.y = atY(100);
-    unit.addToRenderLayer(2, &provider, this, record);
+    unit.addToRenderLayer(2, &provider, record);
     const SpriteHandle& portrait = *unit.portrait();
     EXPECT_NEAR(portrait.x(), unit.x + (unit.w - portrait.width()) / 2 + layers().toCameraX(-10), 1e-5f);
     EXPECT_NEAR(portrait.y(), unit.y + (unit.h - portrait.height()) / 2, 1e-5f);
@@ -207,7 +207,7 @@ TEST_F(GameRows, RelationRowsShowTheAttitudeAsANumberAndABarFromRedToGreen)
     Relation relation(PlayersManager::instance()->playerByKey(7), 0.0f);
     EXPECT_FLOAT_EQ(relation.w, layers().designX(140));
     EXPECT_FLOAT_EQ(relation.h, layers().designY(40));
-    relation.addToRenderLayer(0, nullptr, this, record);
+    relation.addToRenderLayer(0, nullptr, record);
     EXPECT_EQ(onLayer(0), 4u);
     EXPECT_EQ(relation.nameText()->text(), TextsManager::instance()->nationName(7));
 
@@ -254,7 +254,7 @@ TEST_F(GameRows, CampaignAndTutorialRowsAreBannersWithTheirTitles)
     EXPECT_FLOAT_EQ(campaign.w, banner.x);
     EXPECT_FLOAT_EQ(campaign.h, banner.y);
     EXPECT_EQ(campaign.title()->text(), TextsManager::instance()->campaignTitle(2));
-    campaign.addToRenderLayer(0, nullptr, this, record);
+    campaign.addToRenderLayer(0, nullptr, record);
     EXPECT_EQ(onLayer(0), 2u);
     campaign.activate();
     ASSERT_EQ(calls.size(), 1u);
@@ -272,8 +272,8 @@ TEST_F(GameRows, CampaignAndTutorialRowsAreBannersWithTheirTitles)
     TutorialHintsManager::Flags flags;
     flags.set(4);
     TutorialHintsManager::instance()->setShownFlags(flags);
-    seen.addToRenderLayer(0, nullptr, nullptr, nullptr);
-    unseen.addToRenderLayer(0, nullptr, nullptr, nullptr);
+    seen.addToRenderLayer(0, nullptr, nullptr);
+    unseen.addToRenderLayer(0, nullptr, nullptr);
     EXPECT_EQ(onLayer(0), 8u);
     seen.setVisibleFlag(true);
     unseen.setVisibleFlag(true);

@@ -29,11 +29,6 @@ namespace {
 using L = ToolkitLayout;
 constexpr uint8_t kWidgetLayer = 0, kListLayer = 1, kUnitLayer = 2;
 
-LayersManager& layers()
-{
-    return *LayersManager::instance();
-}
-
 float atX(float design)
 {
     return layers().leftEdge() + layers().designX(design);
@@ -165,14 +160,14 @@ void ToolkitScreen::enter()
     cardGroup_ = new Kestra::Graphics2D::Scene2D();
     Kestra::Font* font = layers().mainFont().get();
 
-    players_->attachToGroup(cardGroup_, highlightSprite(26), this, nullptr);
+    players_->attachToGroup(cardGroup_, highlightSprite(26), nullptr);
     players_->select(L::kSelectedPlayer);
     std::unique_ptr<SpriteHandle> selection = highlightSprite(19), hover = highlightSprite(19);
     for (SpriteHandle* marker : {selection.get(), hover.get()}) {
         marker->setSize(army_->items()[0]->w, army_->items()[0]->h);
         Toolkit::setColour(*marker, 255, 255, 255, 60);
     }
-    units_->addToRenderLayer(kUnitLayer, armies.get(), std::move(selection), std::move(hover), this, nullptr);
+    units_->addToRenderLayer(kUnitLayer, armies.get(), std::move(selection), std::move(hover), nullptr);
 
     groupButton_->attachToGroup(cardGroup_, sprite(30), font, 0.7f, 0.7f);
     layerButton_->attachToRenderLayer(kWidgetLayer, sprite(30), font);
@@ -187,8 +182,7 @@ void ToolkitScreen::enter()
         radios_[size_t(i)]->createVisuals(kWidgetLayer, levels[i], sprite(35), sprite(37), sprite(36));
     slider_->attach(kWidgetLayer, sprite(50), sprite(51), sprite(52));
     icon_->attach(kWidgetLayer, sprite(30), sprite(31), sprite(12));
-    campaigns_->createVisuals(kListLayer, sprite(19), this, nullptr, this,
-                              [](void* s, ListItem*) { ++static_cast<ToolkitScreen*>(s)->campaignCalls; });
+    campaigns_->createVisuals(kListLayer, sprite(19), nullptr, [this](ListItem*) { ++campaignCalls; });
     campaigns_->select(0);
 }
 
@@ -233,21 +227,16 @@ bool ToolkitScreen::openOnKey()
     RUSureDialog* dialog = RUSureDialog::instance();
     Player* first = PlayersManager::instance()->playerById(0);
     if (rawKeyPressed('1')) {
-        dialog->showCard(std::make_unique<BasicTextCard>(L"End Turn?"), 1, &cardAnswers, onCardOk, nullptr, nullptr,
-                         false);
+        dialog->showCard({.card = std::make_unique<BasicTextCard>(L"End Turn?"), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('2')) {
         static const wchar_t* const pages[] = {L"The first page.", L"The second page.", L"The third page."};
-        dialog->showCard(std::make_unique<PagedTextCard>(L"Armies", std::vector<const wchar_t*>(pages, pages + 3)), 0,
-                         &cardAnswers, onCardOk, nullptr, nullptr, false);
+        dialog->showCard({.card = std::make_unique<PagedTextCard>(L"Armies", std::vector<const wchar_t*>(pages, pages + 3)), .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('3')) {
-        dialog->showCard(std::make_unique<ChooseCityToSpyCard>(1, first, &spiedCity), 1, &cardAnswers, onCardOk,
-                         nullptr, nullptr, false);
+        dialog->showCard({.card = std::make_unique<ChooseCityToSpyCard>(1, first, &spiedCity), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('4')) {
-        dialog->showCard(std::make_unique<ChooseHumanPlayerCard>(&chosen[0]), 0, &cardAnswers, onCardOk, nullptr,
-                         nullptr, false);
+        dialog->showCard({.card = std::make_unique<ChooseHumanPlayerCard>(&chosen[0]), .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('5')) {
-        dialog->showCard(std::make_unique<ChooseMultiHumanPlayerCard>(&chosen[0], &chosen[1]), 0, &cardAnswers,
-                         onCardOk, nullptr, nullptr, false);
+        dialog->showCard({.card = std::make_unique<ChooseMultiHumanPlayerCard>(&chosen[0], &chosen[1]), .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('6')) {
         const Kestra::Vec2 at = GInputManager::instance()->pointerPosition;
         ContextMenuManager* menus = ContextMenuManager::instance();

@@ -39,9 +39,8 @@ protected:
     }
     void attach(UnitList& list)
     {
-        list.addToRenderLayer(1, &provider, sprite(19), sprite(26), this, record);
+        list.addToRenderLayer(1, &provider, sprite(19), sprite(26), [this](ListItem* row) { calls.push_back({this, row}); });
     }
-    static void record(void* owner, ListItem* row) { calls.push_back({owner, row}); }
     struct Call {
         void* owner;
         ListItem* row;

@@ -114,7 +114,7 @@ protected:
         Made m;
         m.rows = std::make_unique<Rows>(5, layers().toCameraX(200), layers().toCameraY(40));
         auto l = std::make_unique<MenuList>(m.rows.get(), atX(x), atY(y), 3 * layers().toCameraY(40));
-        l->createVisuals(0, sprite(19), nullptr, nullptr, m.counter.get(), Counter::countRow);
+        l->createVisuals(0, sprite(19), nullptr, [c = m.counter.get()](ListItem* row) { Counter::countRow(c, row); });
         l->select(0);
         m.at = {atX(x) + layers().toCameraX(100), atY(y) + layers().toCameraY(20)};
         m.widget = std::move(l);

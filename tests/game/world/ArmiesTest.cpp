@@ -290,7 +290,7 @@ TEST_F(ArmiesTest, MovementAndTheMapFigureFollowTheUnitClasses)
 TEST_F(ArmiesTest, AUnitsCopyShowsNothingOfTheOriginalsRow)
 {
     UnitLite unit(1, 1, 0, 6);
-    unit.addToRenderLayer(0, nullptr, nullptr, nullptr);
+    unit.addToRenderLayer(0, nullptr, nullptr);
     ASSERT_NE(unit.badge(), nullptr);
     ASSERT_NE(unit.menBar(), nullptr);
     {

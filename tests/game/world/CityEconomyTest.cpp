@@ -6,6 +6,10 @@
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/ui/ContextMenuManager.h"
+#include "game/world/CityListener.h"
+
+#include <functional>
+#include <string>
 
 using namespace WorldTest;
 
@@ -228,6 +232,105 @@ TEST_F(CityEconomy, ACitysRulesRunWithNoScreenServiceUp)
     EXPECT_EQ(ContextMenuManager::existing(), nullptr);
     EXPECT_EQ(LayersManager::existing(), nullptr);
     EXPECT_EQ(AtlasesManager::existing(), nullptr);
+}
+
+TEST_F(CityEconomy, AHumansOrderSpendsOneActionOfALimitedTurnAndAComputersNone)
+{
+    adopt();
+    const struct {
+        const char* what;
+        std::function<bool(City&, bool)> order;  // true when the order was taken
+    } orders[] = {
+        {"build", [](City& c, bool ai) { return c.startBuilding(KindInn, 3, ai), c.hasTask(); }},
+        {"upgrade", [](City& c, bool ai) { return c.startUpgrade(*c.buildingInSlot(1), ai), c.hasTask(); }},
+        {"recruit", [](City& c, bool ai) { return c.startRecruiting(5, false, ai); }},
+    };
+    GameModeSettings* settings = GameModeSettings::instance();
+    for (const auto& o : orders)
+        for (const bool ai : {false, true}) {
+            SCOPED_TRACE(std::string(o.what) + (ai ? " by a computer" : " by a human"));
+            settings->setActionLimit(3);
+            setGold(kHuman, 1000);
+            City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 0}, {KindVault, 2}});
+            ASSERT_TRUE(o.order(*city, ai));
+            EXPECT_EQ(settings->actionsLeft(), ai ? 3 : 2);
+            o.order(*city, ai);  // refused: the city is busy
+            EXPECT_EQ(settings->actionsLeft(), ai ? 3 : 2);
+        }
+    settings->setActionLimit(0);
+    City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 0}, {KindVault, 2}});
+    ASSERT_TRUE(orders[0].order(*city, false));
+    EXPECT_EQ(settings->actionsLeft(), 0) << "no limit, nothing counted";
+}
+
+// Writes down what a view hears of its city, one letter a report: M the map's part changed,
+// O a new owner (L while loading), S a slot changed, D the city deleted.
+struct RecordingView : CityListener {
+    std::string heard;
+    void onSlotChanged(uint8_t) override { heard += 'S'; }
+    void onMapChanged() override { heard += 'M'; }
+    void onOwnerChanged(bool whileLoading) override { heard += whileLoading ? 'L' : 'O'; }
+    void onCityDestroyed(City&) override { heard += 'D'; }
+};
+
+TEST_F(CityEconomy, RulesThatChangeWhatTheMapShowsTellEveryViewAndNeedNone)
+{
+    LayersManager::destroy();
+    AtlasesManager::destroy();
+    adopt();
+    setGold(kHuman, 1000);
+    struct Case {
+        const char* rule;
+        std::function<void(City&)> run;
+        std::function<bool(const City&)> ran;
+        std::string heard;
+    };
+    const Case cases[] = {
+        {"a turn's growth", [](City& c) { c.processTurn(); },
+         [](const City& c) { return c.population() > 20; }, "M"},
+        {"a garrison emptied and a turn", [](City& c) { c.garrison().clearUnitsQuietly(); c.processTurn(); },
+         [](const City& c) { return c.isGarrisonEmpty(); }, "M"},
+        {"a Fortification finished", [](City& c) { c.setBuildingInSlot(KindFortification, 2); },
+         [](const City& c) { return c.buildingLevel(KindFortification) == 0; }, "SM"},
+        {"a change of owner", [](City& c) { cities().transferCity(kComputer, &c); },
+         [](const City& c) { return c.ownerKey() == kComputer && c.isGarrisonEmpty(); }, "O"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        // With no view the rule runs the same, and nothing of a picture is made for it.
+        City* alone = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 0}});
+        alone->garrison().addUnit(std::make_unique<UnitLite>(kHuman, 0, 0, 10), true);
+        c.run(*alone);
+        EXPECT_TRUE(c.ran(*alone));
+        EXPECT_TRUE(alone->listeners().empty());
+
+        // Both views hear it, once; one taken off hears nothing more.
+        City* shown = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 0}});
+        shown->garrison().addUnit(std::make_unique<UnitLite>(kHuman, 0, 0, 10), true);
+        RecordingView screen, map, gone;
+        for (RecordingView* view : {&screen, &map, &gone})
+            shown->addListener(view);
+        shown->addListener(&map);
+        shown->removeListener(&gone);
+        c.run(*shown);
+        EXPECT_TRUE(c.ran(*shown));
+        EXPECT_EQ(map.heard, c.heard);
+        EXPECT_EQ(screen.heard, c.heard);
+        EXPECT_EQ(gone.heard, "");
+        shown->removeListener(&screen);
+        shown->removeListener(&map);
+    }
+    EXPECT_EQ(LayersManager::existing(), nullptr);
+    EXPECT_EQ(AtlasesManager::existing(), nullptr);
+
+    // A deleted city tells its views, last.
+    RecordingView view;
+    {
+        auto city = std::make_unique<City>("Ur", kHuman);
+        city->addListener(&view);
+        city->changeOwner(kComputer, false);
+    }
+    EXPECT_EQ(view.heard, "OD");
 }
 
 TEST_F(CityEconomy, RecruitsJoinWithTheFortificationsExperienceAndAreHeldWhileTheGarrisonIsFull)

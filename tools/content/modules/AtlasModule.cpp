@@ -15,7 +15,7 @@ namespace Content {
 
 namespace {
 
-void put32(std::vector<uint8_t>& out, uint32_t value)
+void appendWord(std::vector<uint8_t>& out, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(uint8_t(value >> (8 * i)));
@@ -25,16 +25,12 @@ void putFloat(std::vector<uint8_t>& out, float value)
 {
     uint32_t bits;
     std::memcpy(&bits, &value, 4);
-    put32(out, bits);
+    appendWord(out, bits);
 }
 
-bool endsWith(std::string_view text, std::string_view tail)
-{
-    return text.size() > tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
 
 constexpr int kBorder = 1;
-constexpr int kMaxSide = 4096;
+constexpr int kMaxAtlasSide = 4096;
 
 int nextPowerOfTwo(int value)
 {
@@ -487,9 +483,9 @@ bool frameImage(const FrameSource& frame, const Description& description, const 
         return false;
     }
     bool ok = false;
-    if (endsWith(frame.path, ".png")) {
+    if (hasSuffix(frame.path, ".png")) {
         ok = readPng(source->bytes, image, error);
-    } else if (endsWith(frame.path, ".texgen")) {
+    } else if (hasSuffix(frame.path, ".texgen")) {
         ok = generateImage(texgenLines(std::string(source->bytes.begin(), source->bytes.end())), library, generated,
                            error);
         image = std::move(generated.image);
@@ -510,12 +506,12 @@ std::vector<uint8_t> writeAtlas(const Kestra::Atlas::Contents& contents)
     std::vector<uint8_t> out(Kestra::Atlas::kSignature, Kestra::Atlas::kSignature + 3);
     out.push_back(1);
     uint32_t n = uint32_t(contents.frames.size());
-    put32(out, n);
+    appendWord(out, n);
     out.push_back(uint8_t(contents.textureName.size()));
     out.insert(out.end(), contents.textureName.begin(), contents.textureName.end());
     for (uint32_t i = 0; i < n; ++i) {
         const Kestra::FrameRect& r = contents.frames[i];
-        put32(out, i);
+        appendWord(out, i);
         putFloat(out, r.left);
         putFloat(out, r.top);
         putFloat(out, r.right);
@@ -523,12 +519,12 @@ std::vector<uint8_t> writeAtlas(const Kestra::Atlas::Contents& contents)
     }
     out.insert(out.end(), Kestra::Atlas::kSizeSignature, Kestra::Atlas::kSizeSignature + 3);
     out.push_back(1);
-    put32(out, n);
+    appendWord(out, n);
     for (uint32_t i = 0; i < n; ++i) {
         Kestra::FrameSize size = i < contents.sizes.size() ? contents.sizes[i] : Kestra::FrameSize{};
-        put32(out, i);
-        put32(out, size.width);
-        put32(out, size.height);
+        appendWord(out, i);
+        appendWord(out, size.width);
+        appendWord(out, size.height);
     }
     return out;
 }
@@ -571,7 +567,7 @@ bool packAtlas(const std::vector<AtlasFrame>& frames, RgbaImage& image,
     int bestWidth = 0, bestHeight = 0;
     std::vector<Placement> placed, bestAt;
     if (pageWidth > 0 && pageHeight > 0) {
-        if (pageWidth > kMaxSide || pageHeight > kMaxSide)
+        if (pageWidth > kMaxAtlasSide || pageHeight > kMaxAtlasSide)
             return false;
         const int used = pack(pageWidth, bestAt);
         if (used < 0 || used > pageHeight)
@@ -579,12 +575,12 @@ bool packAtlas(const std::vector<AtlasFrame>& frames, RgbaImage& image,
         bestWidth = pageWidth;
         bestHeight = pageHeight;
     }
-    for (int width = 1; width <= kMaxSide && pageWidth == 0; width *= 2) {
+    for (int width = 1; width <= kMaxAtlasSide && pageWidth == 0; width *= 2) {
         int used = pack(width, placed);
         if (used < 0)
             continue;
         int height = nextPowerOfTwo(std::max(used, 1));
-        if (height > kMaxSide)
+        if (height > kMaxAtlasSide)
             continue;
         long area = long(width) * height, bestArea = long(bestWidth) * bestHeight;
         if (bestWidth == 0 || area < bestArea ||
@@ -656,7 +652,7 @@ RgbaImage numberedFrame(int width, int height, uint32_t rgb, const std::string& 
 
 bool AtlasModule::handles(std::string_view path) const
 {
-    return endsWith(path, ".atlas");
+    return hasSuffix(path, ".atlas");
 }
 
 bool AtlasModule::compile(const ContentFile& source, std::vector<ContentFile>& out,
@@ -781,7 +777,7 @@ bool checkAtlasTextures(const std::vector<ContentFile>& files, Report& report)
         paths.insert(file.path);
     bool ok = true;
     for (const ContentFile& file : files) {
-        if (!endsWith(file.path, ".atl"))
+        if (!hasSuffix(file.path, ".atl"))
             continue;
         Kestra::Atlas::Contents contents;
         if (!Kestra::Atlas::parse(file.bytes.data(), file.bytes.size(), contents)) {

@@ -16,7 +16,7 @@ namespace Content {
 
 namespace {
 
-constexpr int kTerrains = 6;
+constexpr int kTileTerrains = 6;
 constexpr int kRidge = 5;
 
 bool readByte(std::istringstream& in, uint8_t& value)
@@ -280,7 +280,7 @@ Colour paint(const HexView& h, const Palette& palette, double x, double y)
 
 bool BackgroundPainting::parse(const std::string& path, const std::string& text, Report& report)
 {
-    std::array<bool, kTerrains> given{};
+    std::array<bool, kTileTerrains> given{};
     bool closedGiven = false;
     std::istringstream lines(text);
     std::string line;
@@ -311,7 +311,7 @@ bool BackgroundPainting::parse(const std::string& path, const std::string& text,
         } else if (word == "terrain") {
             int t = -1;
             std::array<uint8_t, 3> colour{};
-            if (!(in >> t) || t < 0 || t >= kTerrains || !readColour(in, colour) || (in >> rest)) {
+            if (!(in >> t) || t < 0 || t >= kTileTerrains || !readColour(in, colour) || (in >> rest)) {
                 report.error(where, "terrain takes a terrain 0 to 5 and a colour R G B (0 to 255 each)");
                 ok = false;
                 continue;
@@ -330,7 +330,7 @@ bool BackgroundPainting::parse(const std::string& path, const std::string& text,
             ok = false;
         }
     }
-    for (int t = 0; t < kTerrains; ++t)
+    for (int t = 0; t < kTileTerrains; ++t)
         if (!given[size_t(t)]) {
             report.error(path, "gives no colour for terrain " + std::to_string(t));
             ok = false;
@@ -373,7 +373,7 @@ RgbaImage paintBackgroundTile(int number, const WorldTerrain& world, const Backg
     const int x0 = ((number - 1) % GameData::kBackgroundPictureColumns) * size;
     const int y0 = ((number - 1) / GameData::kBackgroundPictureColumns) * size;
     Palette palette;
-    for (int t = 0; t < kTerrains; ++t)
+    for (int t = 0; t < kTileTerrains; ++t)
         palette.kinds[size_t(t)] = colourOf(painting.terrain[size_t(t)]);
     palette.kinds[kLake] = colourOf(painting.closed);
     palette.marshWater = mixed(palette.kinds[4], palette.kinds[kLake], 0.55f);
@@ -381,7 +381,7 @@ RgbaImage paintBackgroundTile(int number, const WorldTerrain& world, const Backg
     // Every hex that reaches the tile, and their neighbours.
     const int firstColumn = x0 / WorldTerrain::kCellWidth - 2, firstRow = y0 / WorldTerrain::kCellHeight - 2;
     const int columns = size / WorldTerrain::kCellWidth + 5, rows = size / WorldTerrain::kCellHeight + 5;
-    auto kindOf = [&](Hex h) { return lakes.count(h) ? kLake : std::min(world.terrainOf(h), kTerrains - 1); };
+    auto kindOf = [&](Hex h) { return lakes.count(h) ? kLake : std::min(world.terrainOf(h), kTileTerrains - 1); };
     std::vector<HexView> views(size_t(columns) * size_t(rows));
     auto viewOf = [&](Hex h) -> const HexView& {
         return views[size_t(h.row - firstRow) * size_t(columns) + size_t(h.column - firstColumn)];

@@ -18,10 +18,6 @@ namespace Content {
 
 namespace {
 
-bool endsWith(std::string_view text, std::string_view end)
-{
-    return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
-}
 
 bool parseCode(const std::string& text, uint32_t& out)
 {
@@ -270,7 +266,7 @@ bool buildFont(const std::filesystem::path& facePath, const FontSource& source, 
 
 bool FontModule::handles(std::string_view path) const
 {
-    return endsWith(path, ".fontdef");
+    return hasSuffix(path, ".fontdef");
 }
 
 bool FontModule::compile(const ContentFile& source, std::vector<ContentFile>& out, Report& report) const

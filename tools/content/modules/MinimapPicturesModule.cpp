@@ -15,13 +15,13 @@ namespace Content {
 
 namespace {
 
-constexpr int kTerrains = 6;
+constexpr int kMinimapTerrains = 6;
 // Design units to reference pixels (480 x 320 units span 1024 x 600 pixels).
 constexpr double kDesignX = 1024.0 / 480.0;
 constexpr double kDesignY = 600.0 / 320.0;
 constexpr uint8_t kClosedCell = 0xFE;
 
-bool readColour(std::istringstream& in, std::array<uint8_t, 3>& colour)
+bool readCellColour(std::istringstream& in, std::array<uint8_t, 3>& colour)
 {
     for (uint8_t& c : colour) {
         int v = -1;
@@ -32,13 +32,13 @@ bool readColour(std::istringstream& in, std::array<uint8_t, 3>& colour)
     return true;
 }
 
-uint8_t shade(int value) { return uint8_t(std::clamp(value, 0, 255)); }
+uint8_t cellShade(int value) { return uint8_t(std::clamp(value, 0, 255)); }
 
 }  // namespace
 
 bool MinimapPainting::parse(const std::string& path, const std::string& text, Report& report)
 {
-    std::array<bool, kTerrains> given{};
+    std::array<bool, kMinimapTerrains> given{};
     bool closedGiven = false, frameGiven = false, ok = true;
     std::istringstream lines(text);
     std::string line;
@@ -51,7 +51,7 @@ bool MinimapPainting::parse(const std::string& path, const std::string& text, Re
         if (word == "terrain") {
             int t = -1;
             std::array<uint8_t, 3> colour{};
-            if (!(in >> t) || t < 0 || t >= kTerrains || !readColour(in, colour) || (in >> rest)) {
+            if (!(in >> t) || t < 0 || t >= kMinimapTerrains || !readCellColour(in, colour) || (in >> rest)) {
                 report.error(where, "terrain takes a terrain 0 to 5 and a colour R G B (0 to 255 each)");
                 ok = false;
                 continue;
@@ -60,7 +60,7 @@ bool MinimapPainting::parse(const std::string& path, const std::string& text, Re
             given[size_t(t)] = true;
         } else if (word == "closed" || word == "frame") {
             std::array<uint8_t, 3>& colour = word == "closed" ? closed : frame;
-            if (!readColour(in, colour) || (in >> rest)) {
+            if (!readCellColour(in, colour) || (in >> rest)) {
                 report.error(where, word + " takes a colour R G B (0 to 255 each)");
                 ok = false;
                 continue;
@@ -71,7 +71,7 @@ bool MinimapPainting::parse(const std::string& path, const std::string& text, Re
             ok = false;
         }
     }
-    for (int t = 0; t < kTerrains; ++t)
+    for (int t = 0; t < kMinimapTerrains; ++t)
         if (!given[size_t(t)]) {
             report.error(path, "gives no colour for terrain " + std::to_string(t));
             ok = false;
@@ -95,8 +95,8 @@ RgbaImage paintMinimapPicture(const CompiledCampaign& campaign, const MinimapPai
     // The margin in texels (a texel is a design unit), and the inner area it leaves.
     const double bx = GameData::kMinimapBorderPixels / kDesignX, by = GameData::kMinimapBorderPixels / kDesignY;
     const double innerW = w - 2 * bx, innerH = h - 2 * by;
-    // What each texel shows: a terrain, a closed hex, or the frame (kTerrains).
-    std::vector<uint8_t> cell(size_t(w) * size_t(h), uint8_t(kTerrains));
+    // What each texel shows: a terrain, a closed hex, or the frame (kMinimapTerrains).
+    std::vector<uint8_t> cell(size_t(w) * size_t(h), uint8_t(kMinimapTerrains));
     for (int py = 0; py < h; ++py)
         for (int px = 0; px < w; ++px) {
             const double fx = (px + 0.5 - bx) / innerW, fy = (py + 0.5 - by) / innerH;
@@ -109,7 +109,7 @@ RgbaImage paintMinimapPicture(const CompiledCampaign& campaign, const MinimapPai
                 out = kClosedCell;
                 continue;
             }
-            out = uint8_t(std::min<int>(campaign.map.hex(std::min(c, columns - 1 - (r & 1)), r).terrain, kTerrains - 1));
+            out = uint8_t(std::min<int>(campaign.map.hex(std::min(c, columns - 1 - (r & 1)), r).terrain, kMinimapTerrains - 1));
         }
     image.width = w;
     image.height = h;
@@ -122,7 +122,7 @@ RgbaImage paintMinimapPicture(const CompiledCampaign& campaign, const MinimapPai
             const uint8_t t = at(x, y);
             std::array<uint8_t, 3> c{};
             int d = 0;
-            if (t == kTerrains) {
+            if (t == kMinimapTerrains) {
                 c = painting.frame;
             } else if (t == kClosedCell) {
                 c = painting.closed;
@@ -133,7 +133,7 @@ RgbaImage paintMinimapPicture(const CompiledCampaign& campaign, const MinimapPai
                     d = -36;
             }
             uint8_t* p = &image.pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
-            p[0] = shade(c[0] + d), p[1] = shade(c[1] + d), p[2] = shade(c[2] + d), p[3] = 255;
+            p[0] = cellShade(c[0] + d), p[1] = cellShade(c[1] + d), p[2] = cellShade(c[2] + d), p[3] = 255;
         }
     return image;
 }

@@ -34,7 +34,7 @@ bool isGroup(const std::string& section, const std::string& group)
 }
 
 // Why the value would be misread for its key, or "".
-std::string valueProblem(const Params::Key& key, const char* text)
+std::string paramProblem(const Params::Key& key, const char* text)
 {
     if (key.width == Params::Width::Float) {
         float value = 0.0f;
@@ -92,7 +92,7 @@ bool ParamsModule::compile(const ContentFile& source, std::vector<ContentFile>& 
                     fail(std::string(attribute) + " is not a key of <" + name + "> in <" + open[1] + ">");
                     continue;
                 }
-                const std::string problem = valueProblem(*key, reader->attribute(i));
+                const std::string problem = paramProblem(*key, reader->attribute(i));
                 if (!problem.empty())
                     fail(std::string(attribute) + "=\"" + reader->attribute(i) + "\" " + problem);
             }

@@ -28,7 +28,7 @@ std::string kindName(int kind)
 }
 
 // A line's words; "#" starts a comment and "|" only separates columns.
-std::vector<std::string> wordsOf(const std::string& line)
+std::vector<std::string> schemaWordsOf(const std::string& line)
 {
     std::string text = line.substr(0, line.find('#'));
     std::replace(text.begin(), text.end(), '|', ' ');
@@ -49,7 +49,7 @@ public:
         std::string line;
         while (std::getline(in, line)) {
             ++lineNumber;
-            std::vector<std::string> words = wordsOf(line);
+            std::vector<std::string> words = schemaWordsOf(line);
             if (words.empty())
                 continue;
             const std::string& keyword = words[0];
@@ -121,7 +121,7 @@ private:
             rest += words[i] + " ";
         std::istringstream items(rest);
         for (std::string item; std::getline(items, item, ',');) {
-            std::vector<std::string> parts = wordsOf(item);
+            std::vector<std::string> parts = schemaWordsOf(item);
             int64_t level = 0;
             if (parts.size() != 2) {
                 error("a need is a building and a level, as \"Barracks 1\"");

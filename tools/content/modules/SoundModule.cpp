@@ -12,16 +12,12 @@ namespace Content {
 
 namespace {
 
-bool endsWith(std::string_view text, std::string_view tail)
-{
-    return text.size() > tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
 
 }  // namespace
 
 bool SoundModule::handles(std::string_view path) const
 {
-    return endsWith(path, ".sfx") || endsWith(path, ".tune");
+    return hasSuffix(path, ".sfx") || hasSuffix(path, ".tune");
 }
 
 uint32_t serialFor(std::string_view path)
@@ -39,7 +35,7 @@ bool SoundModule::compile(const ContentFile& source, std::vector<ContentFile>& o
         report.error(path, message);
         return false;
     };
-    const bool music = endsWith(path, ".tune");
+    const bool music = hasSuffix(path, ".tune");
     const std::string target = path.substr(0, path.rfind('.'));
     if (music && target.rfind("snd/mus/", 0) != 0)
         return fail("music scores belong under snd/mus/");

@@ -10,10 +10,6 @@ namespace Content {
 
 namespace {
 
-bool endsWith(std::string_view text, std::string_view end)
-{
-    return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
-}
 
 // The path of an "include PATH" line, or "".
 std::string includedPath(const std::string& line)
@@ -77,7 +73,7 @@ bool validateTexture(const std::vector<uint8_t>& bytes, std::string& error)
 
 bool TextureModule::handles(std::string_view path) const
 {
-    return endsWith(path, ".png") || endsWith(path, ".texgen") || endsWith(path, ".tex");
+    return hasSuffix(path, ".png") || hasSuffix(path, ".texgen") || hasSuffix(path, ".tex");
 }
 
 bool TextureModule::compile(const ContentFile& source, std::vector<ContentFile>& out, Report& report) const
@@ -88,7 +84,7 @@ bool TextureModule::compile(const ContentFile& source, std::vector<ContentFile>&
 std::vector<std::string> TextureModule::uses(const ContentFile& source, const std::vector<ContentFile>& sources) const
 {
     std::vector<std::string> used;
-    if (!endsWith(source.path, ".texgen"))
+    if (!hasSuffix(source.path, ".texgen"))
         return used;
     std::vector<const ContentFile*> pending = {&source};
     while (!pending.empty() && used.size() < 64) {
@@ -113,9 +109,9 @@ bool TextureModule::compileWithSources(const ContentFile& source, const std::vec
     const std::string& path = source.path;
     std::vector<ContentFile> textures;
     std::string error;
-    if (endsWith(path, ".tex")) {
+    if (hasSuffix(path, ".tex")) {
         textures.push_back({path, source.bytes});
-    } else if (endsWith(path, ".png")) {
+    } else if (hasSuffix(path, ".png")) {
         RgbaImage image;
         if (!readPng(source.bytes, image, error)) {
             report.error(path, error);

@@ -10,7 +10,7 @@ namespace Content {
 namespace {
 
 constexpr int kTerrains = 6;
-constexpr int kMaxSide = 16384;
+constexpr int kMaxWorldSide = 16384;
 
 std::vector<std::string> wordsOf(const std::string& line)
 {
@@ -81,8 +81,8 @@ bool WorldTerrain::parse(const std::string& path, const std::string& text, Repor
         };
         const std::string& key = w[0];
         if (key == "size" && n.size() == 2) {
-            if (n[0] < 1 || n[1] < 1 || n[0] > kMaxSide || n[1] > kMaxSide)
-                error("the picture must be 1 to " + std::to_string(kMaxSide) + " pixels a side");
+            if (n[0] < 1 || n[1] < 1 || n[0] > kMaxWorldSide || n[1] > kMaxWorldSide)
+                error("the picture must be 1 to " + std::to_string(kMaxWorldSide) + " pixels a side");
             width_ = n[0];
             height_ = n[1];
         } else if (key == "fill" && n.size() == 1) {

@@ -1,12 +1,15 @@
 // A test screen of the campaign map's cities in the engine's window: QBabylon loaded from archives
 // the test builds, one city fortified, the cities' figures, banners, garrison markers and the border
-// marks between owners. The frame is written as "screenshots/world-cities-and-borders.png".
+// marks between owners as the map's city view draws them. The frame is written as
+// "screenshots/world-cities-and-borders.png".
 #include "engine/base/Base.h"
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/render/BitmapTextureData.h"
 #include "engine/render/RendererWin.h"
 #include "game/app/Game.h"
 #include "game/campaign/CampaignLoad.h"
+#include "game/campaign/CityFigure.h"
+#include "game/campaign/CityMapView.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
@@ -16,6 +19,7 @@
 #include "tests/support/Screen.h"
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace {
@@ -65,7 +69,8 @@ TEST(CityMapScreen, CitiesShowFigureBannerGarrisonAndTheBordersBetweenOwners)
     LayersManager* layers = LayersManager::instance();
     CitiesManager* cities = CitiesManager::instance();
     ASSERT_GE(cities->allCities().size(), 2u);
-    cities->createMapSprites();
+    CityMapView view;
+    view.createMapSprites();
 
     // A city with a garrison gets a Fortification; one keeps its plain figure.
     City* fortified = nullptr;
@@ -114,14 +119,16 @@ TEST(CityMapScreen, CitiesShowFigureBannerGarrisonAndTheBordersBetweenOwners)
 
     // The name's box is centred under the figure, and stays where it is when the map places the
     // city again after the name was laid out (a scroll moves the label with the figure only).
-    Kestra::Graphics2D::String2D* name = fortified->nameLabel();
-    const SpriteHandle* figure = fortified->mapFigure();
+    CityFigure* fortifiedFigure = view.figureOf(*fortified);
+    ASSERT_NE(fortifiedFigure, nullptr);
+    Kestra::Graphics2D::String2D* name = fortifiedFigure->nameLabel();
+    const SpriteHandle* figure = fortifiedFigure->mapFigure();
     ASSERT_NE(name, nullptr);
     const float nameOffset = name->position().x - figure->x();
     EXPECT_NEAR(name->position().x + layers->toCameraX(220) / 2.0f, figure->x() + figure->width() / 2.0f, 1e-5f);
-    fortified->setScreenPosition(figure->x() + 0.1f, figure->y());
+    fortifiedFigure->setScreenPosition(figure->x() + 0.1f, figure->y());
     EXPECT_NEAR(name->position().x - figure->x(), nameOffset, 1e-5f) << "no jump once laid out";
-    fortified->setScreenPosition(figure->x() - 0.1f, figure->y());
+    fortifiedFigure->setScreenPosition(figure->x() - 0.1f, figure->y());
 
     // Border marks: each piece's sides carry its owner's mark.
     int checked = 0;
@@ -149,12 +156,111 @@ TEST(CityMapScreen, CitiesShowFigureBannerGarrisonAndTheBordersBetweenOwners)
 
     // The last unit leaves: the marker is gone at the next placement.
     fortified->garrison().clearUnitsQuietly();
-    fortified->placeMapSprites();
+    fortifiedFigure->placeMapSprites();
     const TestSupport::Frame after = shoot();
     EXPECT_TRUE(TestSupport::pixelIs(after, fx + 4, fy + 4, kOwnerRgb[fortified->ownerIndex() % 4], 4)) << "no marker";
 
     map.hideAllVisuals();
-    cities->releaseMapSprites();
+    view.releaseMapSprites();
+    layers->clearLayers();
+    unloadCampaignWorld(scene.world);
+    GameStateStack::destroy();
+    for (const Game::ServiceRank& service : Game::serviceRanks())
+        service.destroy();
+}
+
+TEST(CityMapScreen, TheFiguresFollowTheCitysRulesWhileTheViewIsUpAndNoneIsMadeWithoutIt)
+{
+    const MapScreenKit::MapData data = mapData();
+    ASSERT_TRUE(data.built);
+    MapScreenKit::QBabylonScene scene;
+    ASSERT_EQ(scene.open(data.folder(), {31, 33, 34}), "");
+    HexMap& map = scene.map();
+    LayersManager* layers = LayersManager::instance();
+    CitiesManager* cities = CitiesManager::instance();
+    auto corner = [](uint16_t hex) {
+        const int x = hex & 0xFF, y = hex >> 8;
+        return std::pair{76 * x + 38 * (y & 1), 66 * y};
+    };
+    auto visible = [&](uint16_t hex) {
+        const auto [x, y] = corner(hex);
+        return x >= 0 && y >= 0 && x + 80 < 1024 && y + 70 < 768;
+    };
+    // A city in view with a garrison, a free slot and no Fortification, and an owner of another
+    // colour to take it.
+    City* city = nullptr;
+    for (City* c : cities->allCities())
+        if (!city && visible(c->position()) && !c->isGarrisonEmpty() && c->randomEmptySlot() != City::kNoSlot &&
+            c->buildingLevel(KindFortification) < 0)
+            city = c;
+    ASSERT_NE(city, nullptr);
+    int taker = -1;
+    for (City* c : cities->allCities())
+        if (c->ownerIndex() % 4 != city->ownerIndex() % 4)
+            taker = c->ownerKey();
+    ASSERT_GE(taker, 0);
+    const auto [x, y] = corner(city->position());
+    const Rgb grey{128, 128, 128}, blue{0x20, 0x40, 0xe0}, white{255, 255, 255};
+
+    Kestra::Renderer* renderer = Kestra::getBase()->renderer;
+    auto shoot = [&] {
+        map.updateVisibleWindow(true);
+        return scene.screen.run(
+            [&] {
+                renderer->clear();
+                layers->submitLayers();
+            },
+            2);
+    };
+    // No view: a turn runs, and nothing of the city is made or drawn.
+    const uint8_t population = city->population();
+    city->processTurn();
+    EXPECT_GT(city->population(), population) << "the city grew";
+    EXPECT_TRUE(city->listeners().empty());
+    TestSupport::Frame frame = shoot();
+    EXPECT_FALSE(TestSupport::pixelIs(frame, x + 30, y + 30, grey, 4)) << "no figure without the view";
+    EXPECT_FALSE(TestSupport::pixelIs(frame, x + 4, y + 4, white, 4)) << "no marker without the view";
+
+    CityMapView view;
+    view.createMapSprites();
+    ASSERT_NE(view.figureOf(*city), nullptr);
+    frame = shoot();
+    EXPECT_TRUE(TestSupport::pixelIs(frame, x + 30, y + 30, grey, 4)) << "the plain figure";
+    EXPECT_TRUE(TestSupport::pixelIs(frame, x + 4, y + 4, white, 4)) << "the garrison marker";
+
+    // Each rule changes what the map shows through the view, with no call to the figure.
+    struct Case {
+        const char* rule;
+        std::function<void()> run;
+        std::pair<int, int> at;
+        std::function<Rgb()> seen;
+    };
+    const Case cases[] = {
+        {"a Fortification finished", [&] { city->setBuildingInSlot(KindFortification, city->randomEmptySlot()); },
+         {30, 30}, [] { return Rgb{0x20, 0x40, 0xe0}; }},
+        {"the garrison gone at the turn's end", [&] { city->garrison().clearUnitsQuietly(); city->processTurn(); },
+         {4, 4}, [&] { return kOwnerRgb[city->ownerIndex() % 4]; }},
+        {"a new owner", [&] { cities->transferCity(taker, city); },
+         {6, 18}, [&] { return kOwnerRgb[city->ownerIndex() % 4]; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        c.run();
+        frame = shoot();
+        EXPECT_TRUE(TestSupport::pixelIs(frame, x + c.at.first, y + c.at.second, c.seen(), 4));
+    }
+    EXPECT_EQ(city->ownerKey(), taker);
+    EXPECT_TRUE(TestSupport::pixelIs(frame, x + 30, y + 30, blue, 4)) << "still fortified under its new owner";
+
+    // The view released: the city lets go of it, and a turn draws nothing.
+    view.releaseMapSprites();
+    EXPECT_EQ(view.figureCount(), 0u);
+    EXPECT_TRUE(city->listeners().empty());
+    city->processTurn();
+    frame = shoot();
+    EXPECT_FALSE(TestSupport::pixelIs(frame, x + 30, y + 30, blue, 4)) << "no figure once released";
+
+    map.hideAllVisuals();
     layers->clearLayers();
     unloadCampaignWorld(scene.world);
     GameStateStack::destroy();

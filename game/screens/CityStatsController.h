@@ -1,5 +1,5 @@
-// What the city screen's panels offer the city and its building menus; the city screen provides it
-// while it is open (a city without one shows no panels).
+// What the city screen's panels offer the city's view and its building menus; the city screen
+// hands it to the view of the city it shows while it is open (a view without one shows no panels).
 #pragma once
 #include <cstdint>
 

@@ -1,0 +1,165 @@
+// The city's figure on the campaign map: its sprites and name, placed with its hex and made again
+// when the city reports a change.
+#include "game/campaign/CityFigure.h"
+
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/world/City.h"
+#include "game/world/HexMap.h"
+#include "game/world/HexNode.h"
+#include "game/world/PlayersManager.h"
+
+#include <string>
+
+namespace {
+
+constexpr uint8_t kCamUnitsAtlas = 34;
+constexpr uint16_t kCityFigure = 32;
+constexpr uint16_t kFortifiedFigure = 33;
+constexpr uint16_t kBannerBase = 36;
+constexpr uint16_t kGarrisonMarker = 84;
+// Above the markers: a marker never covers a city's name.
+constexpr uint8_t kNameLayer = 5;
+constexpr size_t kMapNameLength = 50;
+// Drawn at the font's own size: scaled down, its one-pixel strokes (the hyphen of a name such as
+// "Kar-Ninurta") fall between the pixels and vanish.
+constexpr float kNameScale = 1.0f;
+// Screen pixels: the box the name is centred in.
+constexpr int kNameBoxWidth = 220;
+
+}  // namespace
+
+CityFigure::CityFigure(City& city, HexMap* map, std::function<void(CityFigure&)> gone)
+    : city_(city), gone_(std::move(gone))
+{
+    city_.addListener(this);
+    if (HexNode* node = map ? map->nodeAtPos(city_.position()) : nullptr)
+        node->attachRenderable(this);
+}
+
+CityFigure::~CityFigure()
+{
+    city_.removeListener(this);
+    releaseMapSprites();
+    if (HexNode* node = attachedNode())
+        node->detachRenderable(this);
+}
+
+void CityFigure::setAttackHighlight(bool on)
+{
+    attackHighlight_ = on;
+    const Kestra::ColourRGBA colour = on ? Kestra::ColourRGBA{155, 0, 0, 255} : Kestra::ColourRGBA{255, 255, 255, 255};
+    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
+        if (Kestra::Material* material = sprite ? sprite->material() : nullptr)
+            material->colour = colour;
+}
+
+void CityFigure::createMapSprites()
+{
+    releaseMapSprites();
+    AtlasesManager* atlases = AtlasesManager::instance();
+    const uint8_t owner = city_.ownerIndex();
+    if (!atlases->isLoaded(kCamUnitsAtlas) || owner == PlayersManager::kNone)
+        return;
+    const int fortification = city_.buildingLevel(KindFortification);
+    figure_ = atlases->createSprite(kCamUnitsAtlas, fortification >= 0 ? uint16_t(kFortifiedFigure + fortification) : kCityFigure);
+    banner_ = atlases->createSprite(kCamUnitsAtlas, uint16_t(kBannerBase + owner));
+    marker_ = atlases->createSprite(kCamUnitsAtlas, kGarrisonMarker);
+    if (marker_)
+        marker_->setVisible(!city_.isGarrisonEmpty());
+    const LayersManager* layers = LayersManager::instance();
+    nameLabel_ = new Kestra::Graphics2D::String2D();
+    nameLabel_->setFont(LayersManager::instance()->secondFont().get());
+    nameLabel_->setColour(255, 255, 255, 255);
+    const std::string shown = city_.name().substr(0, kMapNameLength);
+    nameLabel_->setText(std::wstring(shown.begin(), shown.end()));
+    nameLabel_->setBoxSize(layers->toCameraX(kNameBoxWidth) / kNameScale, layers->toCameraY(30) / kNameScale);
+    nameLabel_->setFlags(Kestra::Graphics2D::TextCentre);
+    nameLabel_->setScale(kNameScale, kNameScale);
+    if (attackHighlight_)
+        setAttackHighlight(true);
+}
+
+void CityFigure::placeMapSprites(bool force)
+{
+    if (!figure_ && !force)
+        return;
+    HexNode* node = attachedNode();
+    const bool shown = node && (node->flags() & HexNode::FlagShown);
+    const uint8_t layer = mapLayer_;
+    if (shown && layer != 255)
+        removeFromLayer(layer);
+    createMapSprites();
+    if (shown && figure_) {
+        addToLayer(layer != 255 ? layer : renderOrder());
+        const MapPoint at = node->screenPosition();
+        setScreenPosition(at.x, at.y);
+    }
+}
+
+void CityFigure::releaseMapSprites()
+{
+    if (mapLayer_ != 255)
+        removeFromLayer(mapLayer_);
+    figure_.reset();
+    banner_.reset();
+    marker_.reset();
+    nameLabel_ = nullptr;
+}
+
+void CityFigure::addToLayer(uint8_t layer)
+{
+    if (!figure_ || !banner_ || !marker_ || !nameLabel_)
+        return;
+    LayersManager* layers = LayersManager::instance();
+    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
+        layers->addSprite(layer, sprite);
+    layers->addShape(kNameLayer, nameLabel_.get());
+    mapLayer_ = layer;
+}
+
+void CityFigure::removeFromLayer(uint8_t layer)
+{
+    if (!figure_ || !banner_ || !marker_ || !nameLabel_ || mapLayer_ != layer)
+        return;
+    LayersManager* layers = LayersManager::instance();
+    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
+        layers->removeSprite(layer, sprite);
+    layers->removeShape(kNameLayer, nameLabel_.get());
+    mapLayer_ = 255;
+}
+
+void CityFigure::setScreenPosition(float x, float y)
+{
+    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
+        if (sprite)
+            sprite->moveTo(x, y);
+    // The name is centred in its box, so the box is centred under the figure: the place does not
+    // wait for the text's layout and never moves with it.
+    if (nameLabel_ && figure_) {
+        const LayersManager* layers = LayersManager::instance();
+        nameLabel_->setPosition(x + figure_->width() * 0.5f - layers->toCameraX(kNameBoxWidth) * 0.5f,
+                                y + layers->toCameraY(73));
+    }
+}
+
+void CityFigure::onMapChanged() { placeMapSprites(); }
+
+void CityFigure::onOwnerChanged(bool whileLoading)
+{
+    // Out of the hex and back: the figure goes into its layer again after what the hex holds.
+    HexNode* node = attachedNode();
+    if (node)
+        node->detachRenderable(this);
+    if (!whileLoading)
+        placeMapSprites();
+    if (node)
+        node->attachRenderable(this);
+}
+
+void CityFigure::onCityDestroyed(City&)
+{
+    // Deletes this figure: nothing may follow.
+    if (gone_)
+        gone_(*this);
+}

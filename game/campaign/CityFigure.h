@@ -1,0 +1,64 @@
+// A city as the campaign map draws it: its figure, its owner's banner, its garrison marker and its
+// name, attached at the city's hex and kept up to date from the city's reports.
+#pragma once
+#include "engine/core/CountedRef.h"
+#include "engine/graphics2d/String2D.h"
+#include "game/framework/SpriteHandle.h"
+#include "game/world/CityListener.h"
+#include "game/world/Renderable.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class City;
+class HexMap;
+
+class CityFigure : public Renderable, public CityListener {
+public:
+    // Listens to the city and stands at its hex on the map (none off the map or without one);
+    // gone is called, last, when the city is deleted before the figure.
+    CityFigure(City& city, HexMap* map, std::function<void(CityFigure&)> gone);
+    ~CityFigure() override;
+    CityFigure(const CityFigure&) = delete;
+    CityFigure& operator=(const CityFigure&) = delete;
+
+    City& city() const { return city_; }
+
+    // A figure (CamUnits 32, or 33 + the Fortification's level), the owner's banner (36 + the
+    // owner's index), the garrison marker (84, shown while the garrison has units) and the name.
+    // Nothing is made while the atlas is not loaded.
+    void createMapSprites();
+    // Made again where they stand (after a turn, a new Fortification, a change of owner); with
+    // force also when there were none.
+    void placeMapSprites(bool force = false);
+    void releaseMapSprites();
+    SpriteHandle* mapFigure() const { return figure_.get(); }
+    SpriteHandle* mapBanner() const { return banner_.get(); }
+    SpriteHandle* garrisonMarker() const { return marker_.get(); }
+    Kestra::Graphics2D::String2D* nameLabel() const { return nameLabel_.get(); }
+    // The figure, banner and marker tinted red while the city is the target of an attack.
+    void setAttackHighlight(bool on);
+    bool isAttackHighlighted() const { return attackHighlight_; }
+
+    void addToLayer(uint8_t layer) override;
+    void removeFromLayer(uint8_t layer) override;
+    void setScreenPosition(float x, float y) override;
+    uint8_t renderOrder() const override { return 3; }
+    void showAttackTarget(bool on) override { setAttackHighlight(on); }
+
+    // The city's reports.
+    void onMapChanged() override;
+    void onOwnerChanged(bool whileLoading) override;
+    void onCityDestroyed(City& city) override;
+
+private:
+    City& city_;
+    std::function<void(CityFigure&)> gone_;
+    bool attackHighlight_ = false;
+    std::unique_ptr<SpriteHandle> figure_;
+    std::unique_ptr<SpriteHandle> banner_;
+    std::unique_ptr<SpriteHandle> marker_;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> nameLabel_;
+    uint8_t mapLayer_ = 255;
+};
