@@ -123,7 +123,6 @@ TEST_F(SpyMissionTest, PaysDrawsOnceAndRevealsOrReportsTheCaughtSpy)
         EXPECT_EQ(city->spiedBy() == std::vector<Player*>{spy}, succeeded && c.scope == SpyScope::OneCity);
         map.reset();
         destroyServices();
-        AIManager::observeWorld();
     }
 }
 
