@@ -48,7 +48,7 @@ SpyOutcome sendSpy(Player& spy, SpyScope scope, Army* army, City* city, const Sp
     outcome.result = SpyOutcome::Result::Caught;
     // A computer whose army or city a human spied on holds it against the spy.
     const uint8_t owner = onArmies ? army->ownerIndex() : city->ownerIndex();
-    if (players->isHumanId(spy.id()) && players->aiPlayerById(owner))
+    if (players->isHumanId(spy.id()) && players->isAIId(owner))
         if (WorldObserver* observer = WorldObserver::current())
             observer->onSpyCaught(spy.id(), owner, wide);
     return outcome;

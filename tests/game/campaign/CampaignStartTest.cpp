@@ -332,7 +332,9 @@ TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCa
     settings->setAutoSave(false);
     GameStateStack* stack = GameStateStack::instance();
     Visits menu;
-    stack->push(new RecordingScreen(menu, false));
+    auto* menuScreen = new RecordingScreen(menu, false);
+    stack->push(menuScreen);
+    stack->mark(menuScreen);  // as the main menu marks itself
     auto* map = new CampaignMapScreen(GameData::campaignName(9), false);
     stack->push(map);
     ASSERT_EQ(stack->current(), map);
