@@ -1382,7 +1382,7 @@ void CampaignMapScreen::saveGame()
         level->addOption(
             menus->makeOption({.text = saveRowText(slot).c_str(), .choice = [this, slot] { saveInto(slot); }}));
     const wchar_t* cancel = TextsManager::instance()->uiText(kCancelText);
-    level->addOption(menus->makeOption(cancel ? cancel : L"", nullptr, nullptr));
+    level->addOption(menus->makeOption({.text = cancel ? cancel : L""}));
     menus->show();
     // The button acts on the press: the release still to come would choose the row that opened
     // under the pointer.

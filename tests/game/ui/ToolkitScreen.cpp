@@ -249,10 +249,10 @@ bool ToolkitScreen::openOnKey()
         const Kestra::Vec2 at = GInputManager::instance()->pointerPosition;
         ContextMenuManager* menus = ContextMenuManager::instance();
         ContextMenuLevel* level = menus->open(at.x, at.y, L"", 0);
-        level->addOption(menus->makeOption(L"Recruit", this, onRecruit, L"", true));
-        level->addOption(menus->makeGreyedOption(L"Disband", nullptr, nullptr));
-        level->addOption(menus->makeLabel(L"Garrison"));
-        menus->show(nullptr, nullptr, nullptr, nullptr);
+        level->addOption(menus->makeOption({.text = L"Recruit", .choice = [this] { onRecruit(this); }, .keepOpen = true}));
+        level->addOption(menus->makeGreyedOption({.text = L"Disband"}));
+        level->addOption(menus->makeLabel({.text = L"Garrison"}));
+        menus->show();
     } else if (rawKeyPressed('7')) {
         BottomMenu* bar = BottomMenu::instance();
         bar->setButton1(L"Finances", &barCalls[0], onBarButton);
@@ -286,9 +286,10 @@ void ToolkitScreen::onRecruit(void* screen)
 {
     ContextMenuManager* menus = ContextMenuManager::instance();
     ContextMenuLevel* level = menus->openSubmenu(0);
-    level->addOption(menus->makeOption(L"Archers", &static_cast<ToolkitScreen*>(screen)->recruits, onCardOk));
-    level->addOption(menus->makeGreyedOption(L"Elephants", nullptr, nullptr, L"500"));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    int* recruits = &static_cast<ToolkitScreen*>(screen)->recruits;
+    level->addOption(menus->makeOption({.text = L"Archers", .choice = [recruits] { onCardOk(recruits); }}));
+    level->addOption(menus->makeGreyedOption({.text = L"Elephants", .secondText = L"500"}));
+    menus->show();
 }
 
 void ToolkitScreen::handleInput()
