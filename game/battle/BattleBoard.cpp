@@ -35,15 +35,15 @@ void playEffect(SoundEffect effect)
 }  // namespace
 
 BattleBoard::BattleBoard(uint8_t computerSide_, bool hotSeat_)
-    : mover(computerSide_), turn_(computerSide_, hotSeat_), grid_(this)
+    : mover_(computerSide_), turn_(computerSide_, hotSeat_), grid_(this)
 {
     units.reserve(12);
 }
 
 BattleBoard::~BattleBoard()
 {
-    mover.clear();
-    missile.clear();
+    mover_.clear();
+    missile_.clear();
     deleteBattleUnits(units);
 }
 
@@ -54,24 +54,24 @@ void BattleBoard::walkUnit(BattleUnit& unit, BattleHex& destination, BattleCallb
         start->unit = nullptr;
     destination.unit = &unit;
     unit.hex = &destination;
-    mover.clear();
-    mover.setUnit(&unit);
+    mover_.clear();
+    mover_.setUnit(&unit);
     if (!start || start == &destination) {
-        mover.addWaypoint(&destination, std::move(callback), true, nullptr);
+        mover_.addWaypoint(&destination, std::move(callback), true, nullptr);
         return;
     }
     reachableHexes(*start, 255, &unit, false, &destination, false, false);
     if (destination.cost == 255 || !destination.previous) {
         // No path: the unit stands there at once and whoever waits for the walk goes on.
         unit.setPosition(destination.x, destination.y);
-        mover.clear();
+        mover_.clear();
         if (callback)
             callback();
         return;
     }
-    mover.addWaypoint(&destination, std::move(callback), true, destination.previous);
+    mover_.addWaypoint(&destination, std::move(callback), true, destination.previous);
     for (BattleHex* hex = destination.previous; hex && hex != start; hex = hex->previous)
-        mover.addWaypoint(hex, nullptr, false, nullptr);
+        mover_.addWaypoint(hex, nullptr, false, nullptr);
 }
 
 void BattleBoard::showPath(BattleHex& from, BattleHex& to, const BattleUnit& unit)
@@ -87,15 +87,15 @@ void BattleBoard::showPath(BattleHex& from, BattleHex& to, const BattleUnit& uni
 
 void BattleBoard::addPathMark(BattleHex& hex, bool isLast, BattleHex* from)
 {
-    hex.pathMarks.push_back(presenter ? presenter->pathMark(hex, isLast, from) : nullptr);
+    hex.pathMarks.push_back(presenter_ ? presenter_->pathMark(hex, isLast, from) : nullptr);
 }
 
 void BattleBoard::clearPathMarks(BattleHex& hex)
 {
     if (hex.pathMarks.empty())
         return;
-    if (presenter)
-        presenter->clearPathMarks(hex);
+    if (presenter_)
+        presenter_->clearPathMarks(hex);
     hex.pathMarks.clear();
 }
 
@@ -111,7 +111,7 @@ void BattleBoard::placeUnit(BattleUnit& unit, BattleHex& hex)
     hex.unit = &unit;
     unit.hex = &hex;
     unit.board = this;
-    unit.scale = zoom;
+    unit.scale = zoom_;
     unit.setPosition(hex.x, hex.y);
     if (std::find(units.begin(), units.end(), &unit) == units.end())
         units.push_back(&unit);
@@ -339,7 +339,7 @@ void BattleBoard::selectUnit(BattleUnit* unit, bool force)
         return;
     clearHighlights();
     clearSelection(true);
-    if (showMoveRange || force)
+    if (showMoveRange_ || force)
         showReach(*unit, unit->movementLeft());
 }
 
@@ -598,7 +598,7 @@ void BattleBoard::beginTurn(uint8_t side)
         if (first) {
             clearHighlights();
             clearSelection(true);
-            if (showMoveRange)
+            if (showMoveRange_)
                 showReach(*first, first->movementLeft());
         }
         lockInput(false);
@@ -734,10 +734,10 @@ void BattleBoard::startMeleeMove()
     if (!from || !to || !from->unit || !to->unit)
         return;
     BattleUnit* attacker = from->unit;
-    mover.clear();
-    mover.setUnit(attacker);
-    mover.addWaypoint(from, [this] { meleeFinish(); }, false, nullptr);
-    mover.addWaypoint(to, [this] { meleeResolve(); }, true, from);
+    mover_.clear();
+    mover_.setUnit(attacker);
+    mover_.addWaypoint(from, [this] { meleeFinish(); }, false, nullptr);
+    mover_.addWaypoint(to, [this] { meleeResolve(); }, true, from);
     startWalkSound(*attacker);
 }
 
@@ -754,8 +754,8 @@ void BattleBoard::meleeFinish()
 {
     if (turn_.currentSide() != turn_.computerSide())
         lockInput(false);
-    if (infoPanels)
-        infoPanels->exchangeEnded();
+    if (infoPanels_)
+        infoPanels_->exchangeEnded();
     BattleUnit* attacker = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
     if (attacker)
         attacker->setSpent(true);
@@ -781,8 +781,8 @@ void BattleBoard::startShot()
     lockInput(true);
     if (!sel_.targetHex() || !sel_.selectedHex() || !sel_.selectedHex()->unit || !sel_.targetHex()->unit)
         return;
-    missile.clear();
-    missile.start(*sel_.selectedHex(), *sel_.targetHex(), missileLift(), [this] { shotResolve(false); });
+    missile_.clear();
+    missile_.start(*sel_.selectedHex(), *sel_.targetHex(), missileLift(), [this] { shotResolve(false); });
     sel_.selectedHex()->unit->setSpent(true);
     playEffect(SoundEffect::Bow);
 }
@@ -797,8 +797,8 @@ void BattleBoard::shotResolve(bool aiShot)
                                              sel_.selectedHex()->battleTerrain(), false, 0, true);
     if (firedBack) {
         // The input lock holds until the return missile has landed.
-        missile.clear();
-        missile.start(*sel_.targetHex(), *sel_.selectedHex(), missileLift(), [this, aiShot] { shotFinish(aiShot); });
+        missile_.clear();
+        missile_.start(*sel_.targetHex(), *sel_.selectedHex(), missileLift(), [this, aiShot] { shotFinish(aiShot); });
         playEffect(SoundEffect::Bow);
         return;
     }
@@ -809,8 +809,8 @@ void BattleBoard::shotFinish(bool aiShot)
 {
     if (turn_.currentSide() != turn_.computerSide())
         lockInput(false);
-    if (infoPanels)
-        infoPanels->exchangeEnded();
+    if (infoPanels_)
+        infoPanels_->exchangeEnded();
     BattleUnit* shooter = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
     onUnitDied(sel_.selectedHex());
     onUnitDied(sel_.targetHex());
@@ -858,16 +858,16 @@ void BattleBoard::aiMoveAndAttack(BattleHex& from, BattleHex& to, BattleHex& tar
     from.unit = nullptr;
     to.unit = unit;
     unit->hex = &to;
-    mover.clear();
-    mover.setUnit(unit);
-    mover.addWaypoint(&to, [this] { meleeFinish(); }, false, nullptr);
-    mover.addWaypoint(&target, [this] { meleeResolve(); }, true, &to);
+    mover_.clear();
+    mover_.setUnit(unit);
+    mover_.addWaypoint(&to, [this] { meleeFinish(); }, false, nullptr);
+    mover_.addWaypoint(&target, [this] { meleeResolve(); }, true, &to);
     if (&to == &from) {
-        mover.addWaypoint(&to, nullptr, false, nullptr);
+        mover_.addWaypoint(&to, nullptr, false, nullptr);
     } else {
         reachableHexes(from, 255, unit, false, &to, false, false);
             for (BattleHex* hex = &to; hex && hex != &from && to.cost != 255; hex = hex->previous)
-            mover.addWaypoint(hex, nullptr, false, nullptr);
+            mover_.addWaypoint(hex, nullptr, false, nullptr);
     }
     startWalkSound(*unit);
 }
@@ -883,8 +883,8 @@ void BattleBoard::aiShoot(BattleHex& from, BattleHex& target, IResumableAI* ai)
         shotFinish(true);
         return;
     }
-    missile.clear();
-    missile.start(from, target, missileLift(), [this] { shotResolve(true); });
+    missile_.clear();
+    missile_.start(from, target, missileLift(), [this] { shotResolve(true); });
     from.unit->setSpent(true);
     playEffect(SoundEffect::Bow);
 }
@@ -941,9 +941,9 @@ void BattleBoard::update(uint8_t currentSide_)
     }
     turn_.settleAllDone();
     for (BattleUnit* unit : units)
-        unit->updatePulse(clock.frameMilliseconds);
-    mover.update(clock);
-    missile.update(clock);
+        unit->updatePulse(clock_.frameMilliseconds);
+    mover_.update(clock_);
+    missile_.update(clock_);
 }
 
 void BattleBoard::showResult(bool victory)
@@ -952,27 +952,27 @@ void BattleBoard::showResult(bool victory)
         sounds->stopMusic();
     playEffect(victory ? SoundEffect::Victory : SoundEffect::Defeat);
     turn_.setVictoryShown(victory);
-    if (presenter)
-        presenter->result(victory);
+    if (presenter_)
+        presenter_->result(victory);
     lockInput(false);
 }
 
 void BattleBoard::presentUnitDestroyed(BattleUnit& unit)
 {
-    if (presenter)
-        presenter->unitDestroyed(unit);
+    if (presenter_)
+        presenter_->unitDestroyed(unit);
 }
 
 void BattleBoard::presentMen(BattleUnit& unit)
 {
-    if (presenter)
-        presenter->menChanged(unit);
+    if (presenter_)
+        presenter_->menChanged(unit);
 }
 
 void BattleBoard::presentHit(BattleHex& hex, int losses)
 {
-    if (presenter)
-        presenter->hit(hex, losses);
+    if (presenter_)
+        presenter_->hit(hex, losses);
 }
 
 std::string BattleBoard::dump() const

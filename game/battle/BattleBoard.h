@@ -184,15 +184,27 @@ public:
     // An ASCII picture of the board, row by row: terrain, blocked, units by side and men.
     std::string dump() const;
 
-    BattleUnitMover mover;
-    BattleMissile missile;
-    AnimationClock clock;
-    BattleInfoPanels* infoPanels = nullptr;
-    IBattlePresenter* presenter = nullptr;
-    // Pictures, markers and effects; null on a board that draws nothing.
-    ArmySpriteProvider* spriteProvider = nullptr;
-    float zoom = 1.0f;
-    bool showMoveRange = true;
+    // The animators of walks and missiles and their clock.
+    BattleUnitMover& mover() { return mover_; }
+    const BattleUnitMover& mover() const { return mover_; }
+    BattleMissile& missile() { return missile_; }
+    const BattleMissile& missile() const { return missile_; }
+    AnimationClock& clock() { return clock_; }
+    const AnimationClock& clock() const { return clock_; }
+    // What shows the board: the info panels, the presenter, and the pictures, markers and effects
+    // (null on a board that draws nothing).
+    BattleInfoPanels* infoPanels() const { return infoPanels_; }
+    void setInfoPanels(BattleInfoPanels* panels) { infoPanels_ = panels; }
+    IBattlePresenter* presenter() const { return presenter_; }
+    void setPresenter(IBattlePresenter* presenter) { presenter_ = presenter; }
+    ArmySpriteProvider* spriteProvider() const { return spriteProvider_; }
+    void setSpriteProvider(ArmySpriteProvider* provider) { spriteProvider_ = provider; }
+    // The units' scale, given to each unit placed.
+    float zoom() const { return zoom_; }
+    void setZoom(float zoom) { zoom_ = zoom; }
+    // A unit's reach is shown when its turn begins.
+    bool showMoveRange() const { return showMoveRange_; }
+    void setShowMoveRange(bool show) { showMoveRange_ = show; }
 
     // The player's selection and clicks.
     using ClickState = BattleSelection::ClickState;
@@ -216,6 +228,14 @@ private:
     static bool contextMenuOpen();
     float missileLift() const;
 
+    BattleUnitMover mover_;
+    BattleMissile missile_;
+    AnimationClock clock_;
+    BattleInfoPanels* infoPanels_ = nullptr;
+    IBattlePresenter* presenter_ = nullptr;
+    ArmySpriteProvider* spriteProvider_ = nullptr;
+    float zoom_ = 1.0f;
+    bool showMoveRange_ = true;
     BattleTurnFlow turn_;
     BattleSelection sel_;
     // The unit walking for the player's order, until its walk ends.

@@ -146,14 +146,14 @@ void BattleBoard::onHover(float x, float y, bool unitPhase)
     showHexTooltip(*hex);
     if (!unitPhase) {
         showCursor(hex->inZone && hex->zoneSide != turn_.currentSide() ? kNoActionCursor : kPointerCursor);
-        if (infoPanels)
-            infoPanels->update(hex, sel_.draggedUnit() ? sel_.draggedUnit()->hex : nullptr, false);
+        if (infoPanels_)
+            infoPanels_->update(hex, sel_.draggedUnit() ? sel_.draggedUnit()->hex : nullptr, false);
         return;
     }
     const BattleUnit* selected = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
     if (!selected) {
-        if (infoPanels)
-            infoPanels->update(hex, nullptr, false);
+        if (infoPanels_)
+            infoPanels_->update(hex, nullptr, false);
         if (!hex->unit)
             showCursor(kNoActionCursor);
         return;
@@ -162,8 +162,8 @@ void BattleBoard::onHover(float x, float y, bool unitPhase)
         showCursor(kPointerCursor);
         return;
     }
-    if (infoPanels)
-        infoPanels->update(hex, sel_.selectedHex(), meleeFlag(*hex));
+    if (infoPanels_)
+        infoPanels_->update(hex, sel_.selectedHex(), meleeFlag(*hex));
     const BattleUnit* unit = hex->unit;
     if (!unit)
         showCursor(kMoveCursor);

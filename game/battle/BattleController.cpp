@@ -137,7 +137,7 @@ void BattleController::enter(std::vector<std::unique_ptr<BattleUnit>> first,
     }
     // The pictures follow the sides, whichever army came first: side 1 (the left-hand zone) from
     // side A's atlas, side 0 from side B's, facing left.
-    if (ArmySpriteProvider* provider = board_->spriteProvider)
+    if (ArmySpriteProvider* provider = board_->spriteProvider())
         for (auto& unit : owned)
             unit->attachSprite(provider->createUnitSprite(unsigned(unit->unitType), unit->side == 1));
     deployRandomly(firstUnits, uint8_t(!computerSide));
@@ -213,7 +213,7 @@ void BattleController::endDeployment()
     secondDeploymentDone = true;
     computerSide = uint8_t(!currentSide);
     board_->turn().setComputerSide(computerSide);
-    board_->mover.computerSide = computerSide;
+    board_->mover().computerSide = computerSide;
     board_->setCursor(0, currentSide == 1 ? 0 : 7);
 }
 
@@ -238,7 +238,7 @@ void BattleController::switchTurn()
     if (hotSeat || aiPlaysBothSides) {
         computerSide = aiPlaysBothSides ? currentSide : uint8_t(!currentSide);
         board_->turn().setComputerSide(computerSide);
-        board_->mover.computerSide = computerSide;
+        board_->mover().computerSide = computerSide;
     }
     board_->beginTurn(currentSide);
     if (currentSide == computerSide) {

@@ -129,8 +129,8 @@ void BattleScreen::enter()
     BattleBoard& board = battle.board();
     sprites_ = std::make_unique<BattleSprites>(board, *provider_);
     sprites_->setZoneOwners(rightOwner, leftOwner);
-    board.infoPanels = panels_.get();
-    board.showMoveRange = settings()->showMoveRange();
+    board.setInfoPanels(panels_.get());
+    board.setShowMoveRange(settings()->showMoveRange());
     showHint(kDeployHint);
     showHint(kZonesHint);
     battle.enter();
@@ -172,7 +172,7 @@ void BattleScreen::leave()
         turnNotice_->finish();
     BattleController& battle = *controller_;
     battle.writeResults();
-    battle.board().infoPanels = nullptr;
+    battle.board().setInfoPanels(nullptr);
     for (std::vector<BattleUnit*>* units : {&battle.firstUnits, &battle.secondUnits})
         for (BattleUnit* unit : *units)
             unit->releaseSprites();
@@ -213,7 +213,7 @@ void BattleScreen::update()
     BattleController& battle = *controller_;
     const BattleController::State before = battle.state;
     if (const Kestra::Timer* timer = Kestra::getBase()->timer)
-        battle.board().clock.frameMilliseconds = timer->frameDelta();
+        battle.board().clock().frameMilliseconds = timer->frameDelta();
     battle.update();
     if (battle.turnSwitches != turnsSeen_) {
         turnsSeen_ = battle.turnSwitches;

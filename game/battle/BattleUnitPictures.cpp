@@ -110,8 +110,8 @@ void BattleUnit::releaseSprites()
         layers->removeSprite(kLabelLayer, plate.get());
         layers->removeShape(kLabelLayer, label.get());
     }
-    if (board && board->spriteProvider)
-        board->spriteProvider->removeUnitMarkers(this);
+    if (board && board->spriteProvider())
+        board->spriteProvider()->removeUnitMarkers(this);
     picture.reset();
     plate.reset();
     label = nullptr;
@@ -131,8 +131,8 @@ void BattleUnit::setSpent(bool s)
     spent = moved = s;
     if (!picture || !board || side == board->turn().computerSide())
         return;
-    if (board->spriteProvider)
-        board->spriteProvider->removeUnitMarkers(this);
+    if (board->spriteProvider())
+        board->spriteProvider()->removeUnitMarkers(this);
     const uint8_t level = s ? kSpentGrey : 255;
     tint(picture.get(), level, level, level);
 }
@@ -142,8 +142,8 @@ void BattleUnit::resetMarks()
     rangedTarget = meleeTarget = pulsing = false;
     if (!picture || !board)
         return;
-    if (board->spriteProvider)
-        board->spriteProvider->removeUnitMarkers(this);
+    if (board->spriteProvider())
+        board->spriteProvider()->removeUnitMarkers(this);
     const uint8_t level = side != board->turn().computerSide() && spent ? kSpentGrey : 255;
     tint(picture.get(), level, level, level);
 }
@@ -151,10 +151,10 @@ void BattleUnit::resetMarks()
 void BattleUnit::markRangedTarget()
 {
     rangedTarget = true;
-    if (!picture || !board || !board->spriteProvider)
+    if (!picture || !board || !board->spriteProvider())
         return;
     if (side == board->turn().computerSide())
-        board->spriteProvider->showMovedMarker(this);
+        board->spriteProvider()->showMovedMarker(this);
     tint(picture.get(), 255, 255, 255);
     showHint(kRangedTargetHint);
 }
@@ -162,10 +162,10 @@ void BattleUnit::markRangedTarget()
 void BattleUnit::markMeleeTarget(bool pulse_)
 {
     meleeTarget = true;
-    const bool drawn = picture && board && board->spriteProvider;
+    const bool drawn = picture && board && board->spriteProvider();
     if (pulse_ && board && side == board->turn().computerSide()) {
         if (drawn)
-            board->spriteProvider->showAttackedMarker(this);
+            board->spriteProvider()->showAttackedMarker(this);
         pulsing = true;
         tint(picture.get(), 255, 255, 255);
         pulse = 1.0f;

@@ -127,7 +127,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
 {
     GameModeSettings::instance()->setDifficulty(0);
     BattleBoard board(0, false);
-    board.clock.instant = true;
+    board.clock().instant = true;
     BattleUnit* mine = put(board, 1, 2, 1, {.movement = 3});
     BattleUnit* enemyA = put(board, 0, 1, 3);
     BattleUnit* enemyB = put(board, 0, 3, 3);
@@ -138,7 +138,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     EXPECT_TRUE(board.hexAt(2, 2)->highlighted);
     board.onHexClicked(*board.hexAt(2, 3), 1);
     EXPECT_TRUE(GameStateStack::instance()->inputLocked());
-    for (int i = 0; i < 10 && !board.mover.idle(); ++i)
+    for (int i = 0; i < 10 && !board.mover().idle(); ++i)
         board.update(1);
     EXPECT_EQ(mine->hex, board.hexAt(2, 3));
     EXPECT_EQ(board.selection().clickState(), 2);
@@ -148,7 +148,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     {
         ScriptedDraws draws(std::vector<uint32_t>(40, 0));  // every die hits
         board.onHexClicked(*enemyB->hex, 1);
-        for (int i = 0; i < 10 && !board.mover.idle(); ++i)
+        for (int i = 0; i < 10 && !board.mover().idle(); ++i)
             board.update(1);
     }
     EXPECT_TRUE(mine->spent);
@@ -157,7 +157,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
 
     // A shot answered by return fire holds the lock until the return missile lands.
     BattleBoard range(0, false);
-    range.clock.instant = true;
+    range.clock().instant = true;
     const Stats archer{.range = 3, .ammunition = 4};
     BattleUnit* shooter = put(range, 1, 2, 0, archer);
     BattleUnit* target = put(range, 0, 2, 3, archer);
@@ -168,11 +168,11 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     range.onHexClicked(*target->hex, 1);
     EXPECT_EQ(range.selection().shotDistance(), 3);
     bool returned = false;
-    for (int i = 0; i < 40 && !(range.missile.idle() && !GameStateStack::instance()->inputLocked()); ++i) {
+    for (int i = 0; i < 40 && !(range.missile().idle() && !GameStateStack::instance()->inputLocked()); ++i) {
         range.update(1);
         if (target->ammunition == 3)
             returned = true;
-        if (!range.missile.idle()) {
+        if (!range.missile().idle()) {
             EXPECT_TRUE(GameStateStack::instance()->inputLocked()) << "frame " << i;
         }
     }
@@ -182,7 +182,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
 
     // An AI shot decides return fire at the true distance: 3 is out of a range of 2.
     BattleBoard ai(1, false);
-    ai.clock.instant = true;
+    ai.clock().instant = true;
     BattleUnit* aiShooter = put(ai, 1, 2, 0, {.range = 3, .ammunition = 2});
     BattleUnit* shortRange = put(ai, 0, 2, 3, {.range = 2, .ammunition = 2});
     struct Resume : IResumableAI {
@@ -190,7 +190,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
         void beginTurn() override { ++resumed; }
     } resume;
     ai.aiShoot(*aiShooter->hex, *shortRange->hex, &resume);
-    for (int i = 0; i < 40 && !ai.missile.idle(); ++i)
+    for (int i = 0; i < 40 && !ai.missile().idle(); ++i)
         ai.update(1);
     ai.update(1);
     EXPECT_EQ(ai.selection().shotDistance(), 3);

@@ -103,7 +103,7 @@ TEST_F(BoardInput, HoverCursorsByWhatThePointerIsOver)
 TEST_F(BoardInput, KeysCycleTheSidesUnitsAndTheTargetsAfterAMove)
 {
     BattleBoard board(0, false);
-    board.clock.instant = true;
+    board.clock().instant = true;
     BattleUnit* a = put(board, 1, 0, 0);
     BattleUnit* b = put(board, 1, 2, 0);
     BattleUnit* c = put(board, 1, 4, 0);
@@ -125,7 +125,7 @@ TEST_F(BoardInput, KeysCycleTheSidesUnitsAndTheTargetsAfterAMove)
 
     // A move next to two enemies leaves the unit choosing a target; the keys step through them.
     BattleBoard targets(0, false);
-    targets.clock.instant = true;
+    targets.clock().instant = true;
     BattleUnit* mover = put(targets, 1, 2, 1, {.movement = 2});
     put(targets, 0, 2, 4);
     put(targets, 0, 1, 3);
@@ -166,7 +166,7 @@ TEST_F(BoardInput, AUnitChoosingItsTargetGivesWayToAClickedUnitAndUnitsThatCanno
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BattleBoard board(0, false);
-        board.clock.instant = true;
+        board.clock().instant = true;
         BattleUnit* mover = put(board, 1, 2, 1, {.movement = 2});
         BattleUnit* other = put(board, 1, 5, 0);
         put(board, 0, 2, 4);
@@ -187,7 +187,7 @@ TEST_F(BoardInput, AUnitChoosingItsTargetGivesWayToAClickedUnitAndUnitsThatCanno
     // cycle skips the walled one, and once the free unit has struck the turn is done.
     const char* const walls[6] = {".#......", "##.....", "........", ".......", "........", "......."};
     BattleBoard board(0, false);
-    board.clock.instant = true;
+    board.clock().instant = true;
     paint(board, walls);
     BattleUnit* walled = put(board, 1, 0, 0);
     BattleUnit* free = put(board, 1, 3, 3);
@@ -210,7 +210,7 @@ TEST_F(BoardInput, SecondaryClicksEndOrDropTheSelection)
 {
     // After a move next to enemies, a secondary click on a hex with no target ends the action.
     BattleBoard board(0, false);
-    board.clock.instant = true;
+    board.clock().instant = true;
     BattleUnit* mover = put(board, 1, 2, 1, {.movement = 2});
     BattleUnit* other = put(board, 1, 5, 0);
     put(board, 0, 2, 4);

@@ -40,7 +40,7 @@ TEST(BattleClicks, TheClickStateMachine)
     };
     for (const Case& c : cases) {
         BattleBoard board(0, false);
-        board.clock.instant = true;
+        board.clock().instant = true;
         BattleUnit* mine = put(board, 1, 2, 1, {.movement = 2, .range = 3, .ammunition = 2});
         put(board, 0, 2, 4);
         if (c.attacking)
@@ -52,8 +52,8 @@ TEST(BattleClicks, TheClickStateMachine)
         ASSERT_TRUE(board.hexAt(2, 2)->highlighted);
         BattleHex& target = *board.hexAt(c.targetRow, c.targetColumn);
         board.onHexClicked(target, 1);
-        EXPECT_EQ(board.mover.idle(), !c.moving && !c.attacking) << c.what;
-        EXPECT_EQ(!board.missile.idle(), c.shooting) << c.what;
+        EXPECT_EQ(board.mover().idle(), !c.moving && !c.attacking) << c.what;
+        EXPECT_EQ(!board.missile().idle(), c.shooting) << c.what;
         if (c.shooting) {
             EXPECT_EQ(board.selection().shotDistance(), 3) << c.what;
         }

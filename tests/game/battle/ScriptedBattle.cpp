@@ -160,7 +160,8 @@ void clickAt(BattleBoard& board, uint8_t side, const BattleHex& hex)
 
 bool animating(const BattleBoard& board)
 {
-    return !board.mover.idle() || !board.missile.idle() || board.turn().allDoneRequested() || board.turn().allDone();
+    return !board.mover().idle() || !board.missile().idle() || board.turn().allDoneRequested() ||
+           board.turn().allDone();
 }
 
 // One order of the human side; false when no unit can act (the turn is ended).
@@ -212,8 +213,8 @@ Outcome play(const BattleGroundRecord& ground, Army& human, Army& computer, uint
         BattleController controller(&computer, &human, std::make_unique<GeneratedBattleGroundCreator>(&ground),
                                     false, false);
         controller.aiFactory = [](BattleController& c) { return std::make_unique<ScriptedAI>(c); };
-        controller.board().clock.instant = true;
-        controller.board().showMoveRange = false;
+        controller.board().clock().instant = true;
+        controller.board().setShowMoveRange(false);
         controller.enter();
         controller.endDeployment();
         int lastSwitchSide = -1;
