@@ -311,8 +311,9 @@ TEST_F(MenuWidgets, AWidgetFocusedBeforeItsShapesExistShowsItsHighlightWhenTheyA
     MenuCheckbox box(atX(10), atY(60), &counter, Counter::count);
     MenuRadioButton radio(atX(10), atY(90), &counter, Counter::count);
     MenuTexButton icon(atX(10), atY(120), &counter, Counter::count);
-    MenuSoundSlider slider(atX(10), atY(160), atX(20), atY(170), 0.5f, 0.1f, 0.0f, 1.0f, 0.1f, 0.5f, &counter,
-                           Counter::count);
+    MenuSoundSlider slider({.frameX = atX(10), .frameY = atY(160), .x = atX(20), .y = atY(170), .w = 0.5f, .h = 0.1f,
+                            .minimum = 0.0f, .maximum = 1.0f, .step = 0.1f, .value = 0.5f,
+                            .onChange = [&counter] { Counter::count(&counter); }});
     Rows rows(3, layers().toCameraX(200), layers().toCameraY(40));
     MenuList list(&rows, atX(250), atY(10), 3 * layers().toCameraY(40));
     button.setMarked(true);
