@@ -501,7 +501,10 @@ public:
     void onArmyUnitsChanged(Army* army) override { AIManager::instance()->onArmyUnitsChanged(army); }
     void onSpyCaught(uint8_t spy, uint8_t spied, bool wide) override
     {
-        AIManager::instance()->onSpyCaught(spy, spied, wide);
+        // A computer whose army or city a human spied on holds it against the spy.
+        const PlayersManager* players = PlayersManager::instance();
+        if (players->isHumanId(spy) && players->aiPlayerById(spied))
+            AIManager::instance()->onSpyCaught(spy, spied, wide);
     }
 };
 

@@ -25,14 +25,14 @@ AIBattleOutcome playAIBattle(BattleController& controller, int turnCap)
     controller.aiPlaysBothSides = true;
     controller.aiFactory = [](BattleController& c) { return std::make_unique<TacticalAIPair>(c); };
     BattleBoard& board = controller.board();
-    board.clock.instant = true;
-    board.showMoveRange = false;
+    board.clock().instant = true;
+    board.setShowMoveRange(false);
     for (int guard = 0; controller.state == BattleController::Deployment && guard < 2; ++guard)
         controller.endDeployment();
     for (outcome.frames = 0; outcome.frames < kFrameCap; ++outcome.frames) {
         const uint8_t sideBefore = controller.currentSide;
         controller.update();
-        if (board.battleOver) {
+        if (board.turn().battleOver()) {
             outcome.result = board.sideAlive(0) ? AIBattleOutcome::SideZeroWon : AIBattleOutcome::SideOneWon;
             break;
         }

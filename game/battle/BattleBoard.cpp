@@ -35,15 +35,15 @@ void playEffect(SoundEffect effect)
 }  // namespace
 
 BattleBoard::BattleBoard(uint8_t computerSide_, bool hotSeat_)
-    : mover(computerSide_), hotSeat(hotSeat_), computerSide(computerSide_), firstSide(computerSide_), grid_(this)
+    : mover_(computerSide_), turn_(computerSide_, hotSeat_), grid_(this)
 {
     units.reserve(12);
 }
 
 BattleBoard::~BattleBoard()
 {
-    mover.clear();
-    missile.clear();
+    mover_.clear();
+    missile_.clear();
     deleteBattleUnits(units);
 }
 
@@ -54,24 +54,24 @@ void BattleBoard::walkUnit(BattleUnit& unit, BattleHex& destination, BattleCallb
         start->unit = nullptr;
     destination.unit = &unit;
     unit.hex = &destination;
-    mover.clear();
-    mover.setUnit(&unit);
+    mover_.clear();
+    mover_.setUnit(&unit);
     if (!start || start == &destination) {
-        mover.addWaypoint(&destination, std::move(callback), true, nullptr);
+        mover_.addWaypoint(&destination, std::move(callback), true, nullptr);
         return;
     }
     reachableHexes(*start, 255, &unit, false, &destination, false, false);
     if (destination.cost == 255 || !destination.previous) {
         // No path: the unit stands there at once and whoever waits for the walk goes on.
         unit.setPosition(destination.x, destination.y);
-        mover.clear();
+        mover_.clear();
         if (callback)
             callback();
         return;
     }
-    mover.addWaypoint(&destination, std::move(callback), true, destination.previous);
+    mover_.addWaypoint(&destination, std::move(callback), true, destination.previous);
     for (BattleHex* hex = destination.previous; hex && hex != start; hex = hex->previous)
-        mover.addWaypoint(hex, nullptr, false, nullptr);
+        mover_.addWaypoint(hex, nullptr, false, nullptr);
 }
 
 void BattleBoard::showPath(BattleHex& from, BattleHex& to, const BattleUnit& unit)
@@ -87,15 +87,15 @@ void BattleBoard::showPath(BattleHex& from, BattleHex& to, const BattleUnit& uni
 
 void BattleBoard::addPathMark(BattleHex& hex, bool isLast, BattleHex* from)
 {
-    hex.pathMarks.push_back(presenter ? presenter->pathMark(hex, isLast, from) : nullptr);
+    hex.pathMarks.push_back(presenter_ ? presenter_->pathMark(hex, isLast, from) : nullptr);
 }
 
 void BattleBoard::clearPathMarks(BattleHex& hex)
 {
     if (hex.pathMarks.empty())
         return;
-    if (presenter)
-        presenter->clearPathMarks(hex);
+    if (presenter_)
+        presenter_->clearPathMarks(hex);
     hex.pathMarks.clear();
 }
 
@@ -111,7 +111,7 @@ void BattleBoard::placeUnit(BattleUnit& unit, BattleHex& hex)
     hex.unit = &unit;
     unit.hex = &hex;
     unit.board = this;
-    unit.scale = zoom;
+    unit.scale = zoom_;
     unit.setPosition(hex.x, hex.y);
     if (std::find(units.begin(), units.end(), &unit) == units.end())
         units.push_back(&unit);
@@ -181,38 +181,38 @@ void BattleBoard::moveUnitTo(BattleUnit& unit, BattleHex& hex)
 bool BattleBoard::handleDeploymentPress(uint8_t side, float x, float y)
 {
     BattleHex* hex = hexAtPoint(x, y);
-    if (draggedUnit && (!hex || !hex->inZone || hex->zoneSide == side)) {
-        if (draggedUnit->hex) {
-            draggedUnit->setPosition(draggedUnit->hex->x, draggedUnit->hex->y);
+    if (sel_.draggedUnit() && (!hex || !hex->inZone || hex->zoneSide == side)) {
+        if (sel_.draggedUnit()->hex) {
+            sel_.draggedUnit()->setPosition(sel_.draggedUnit()->hex->x, sel_.draggedUnit()->hex->y);
         }
-        draggedUnit = nullptr;
+        sel_.setDraggedUnit(nullptr);
         return false;
     }
-    if (!draggedUnit) {
+    if (!sel_.draggedUnit()) {
         // Only the deploying side's units: in hot seat the other army waits hidden on the board.
         if (hex && hex->unit && hex->unit->side == side) {
-            draggedUnit = hex->unit;
+            sel_.setDraggedUnit(hex->unit);
             return true;
         }
         return false;
     }
-    if (hex->unit && hex->unit != draggedUnit)
-        swapUnits(*draggedUnit, *hex->unit);
+    if (hex->unit && hex->unit != sel_.draggedUnit())
+        swapUnits(*sel_.draggedUnit(), *hex->unit);
     else
-        moveUnitTo(*draggedUnit, *hex);
-    unmarkHex(cursorHex);
-    cursorHex = hex;
+        moveUnitTo(*sel_.draggedUnit(), *hex);
+    unmarkHex(sel_.cursorHex());
+    sel_.setCursorHex(hex);
     markHex(hex);
-    draggedUnit = nullptr;
+    sel_.setDraggedUnit(nullptr);
     playEffect(SoundEffect::Hover);
     return false;
 }
 
 void BattleBoard::dragFollow(float x, float y)
 {
-    if (!draggedUnit)
+    if (!sel_.draggedUnit())
         return;
-    draggedUnit->setPosition(x - 0.5f * grid_.hexWidth(), y - 0.5f * grid_.hexHeight());
+    sel_.draggedUnit()->setPosition(x - 0.5f * grid_.hexWidth(), y - 0.5f * grid_.hexHeight());
 }
 
 void BattleBoard::clearZones()
@@ -246,40 +246,39 @@ void BattleBoard::clearHighlights()
 
 void BattleBoard::clearSelection(bool alsoTarget)
 {
-    unmarkHex(selectedHex);
-    selectedHex = nullptr;
+    unmarkHex(sel_.selectedHex());
+    sel_.setSelectedHex(nullptr);
     if (alsoTarget) {
-        unmarkHex(targetHex);
-        targetHex = nullptr;
+        unmarkHex(sel_.targetHex());
+        sel_.setTargetHex(nullptr);
     }
-    selectionShown = false;
 }
 
 void BattleBoard::selectPair(BattleHex* from, BattleHex* to)
 {
-    unmarkHex(selectedHex);
-    unmarkHex(targetHex);
-    unmarkHex(cursorHex);
-    selectedHex = from;
-    cursorHex = from;
+    unmarkHex(sel_.selectedHex());
+    unmarkHex(sel_.targetHex());
+    unmarkHex(sel_.cursorHex());
+    sel_.setSelectedHex(from);
+    sel_.setCursorHex(from);
     markHex(from);
-    targetHex = nullptr;
+    sel_.setTargetHex(nullptr);
     if (to) {
-        targetHex = to;
-        cursorHex = to;
+        sel_.setTargetHex(to);
+        sel_.setCursorHex(to);
         markHex(to);
     }
 }
 
 void BattleBoard::setCursor(int row, int column)
 {
-    unmarkHex(selectedHex);
-    unmarkHex(targetHex);
-    selectedHex = nullptr;
-    targetHex = nullptr;
-    unmarkHex(cursorHex);
-    cursorHex = hexAt(row, column);
-    markHex(cursorHex);
+    unmarkHex(sel_.selectedHex());
+    unmarkHex(sel_.targetHex());
+    sel_.setSelectedHex(nullptr);
+    sel_.setTargetHex(nullptr);
+    unmarkHex(sel_.cursorHex());
+    sel_.setCursorHex(hexAt(row, column));
+    markHex(sel_.cursorHex());
 }
 
 void BattleBoard::moveCursor(int column, int row)
@@ -287,8 +286,8 @@ void BattleBoard::moveCursor(int column, int row)
     BattleHex* hex = hexAt(row, column);
     if (!hex)
         return;  // column 7 of an odd row, or off the board
-    unmarkHex(cursorHex);
-    cursorHex = hex;
+    unmarkHex(sel_.cursorHex());
+    sel_.setCursorHex(hex);
     markHex(hex);
 }
 
@@ -324,14 +323,14 @@ void BattleBoard::showReach(BattleUnit& unit, int budget)
                 hex->unit->markMeleeTarget(false);
             }
         }
-    unmarkHex(selectedHex);
-    unmarkHex(targetHex);
-    unmarkHex(cursorHex);
-    targetHex = nullptr;
-    selectionShown = false;
-    selectedHex = cursorHex = &start;
+    unmarkHex(sel_.selectedHex());
+    unmarkHex(sel_.targetHex());
+    unmarkHex(sel_.cursorHex());
+    sel_.setTargetHex(nullptr);
+    sel_.setCursorHex(&start);
+    sel_.setSelectedHex(sel_.cursorHex());
     markHex(&start);
-    clickState = UnitSelected;
+    sel_.setClickState(UnitSelected);
 }
 
 void BattleBoard::selectUnit(BattleUnit* unit, bool force)
@@ -340,13 +339,13 @@ void BattleBoard::selectUnit(BattleUnit* unit, bool force)
         return;
     clearHighlights();
     clearSelection(true);
-    if (showMoveRange || force)
+    if (showMoveRange_ || force)
         showReach(*unit, unit->movementLeft());
 }
 
 BattleUnit* BattleBoard::cycleUnit(BattleUnit* unit, bool forward, bool force)
 {
-    if (!unit || unit->side == computerSide)
+    if (!unit || unit->side == turn_.computerSide())
         return nullptr;
     const auto found = std::find(units.begin(), units.end(), unit);
     if (found == units.end())
@@ -409,55 +408,56 @@ std::string BattleBoard::hexTooltip(const BattleHex& hex, const std::string& uni
 
 bool BattleBoard::meleeFlag(const BattleHex& hovered) const
 {
-    if (!selectedHex || !selectedHex->unit || !hovered.unit || hovered.unit->side == selectedHex->unit->side ||
+    const BattleHex* selected = sel_.selectedHex();
+    if (!selected || !selected->unit || !hovered.unit || hovered.unit->side == selected->unit->side ||
         !hovered.unit->meleeTarget)
         return false;
-    if (areAdjacent(*selectedHex, hovered))
+    if (areAdjacent(*sel_.selectedHex(), hovered))
         return true;
-    return clickState == ChoosingTarget && std::find(targetHexes.begin(), targetHexes.end(), &hovered) != targetHexes.end();
+    return sel_.clickState() == ChoosingTarget && sel_.isTarget(&hovered);
 }
 
 void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
 {
     clearAllPathMarks();
-    if (!selectedHex && clickState != Idle) {
+    if (!sel_.selectedHex() && sel_.clickState() != Idle) {
         clearHighlights();
-        clickState = Idle;
+        sel_.setClickState(Idle);
     }
     BattleUnit* unit = hex.unit;
-    switch (clickState) {
+    switch (sel_.clickState()) {
     case Idle:
         if (unit && unit->side == side) {
             playEffect(SoundEffect::Click);
             if (!unit->spent) {
                 clearHighlights();
                 showReach(*unit, unit->movementLeft());
-                clickState = UnitSelected;
+                sel_.setClickState(UnitSelected);
             }
             if (!unit->moved)
                 selectPair(&hex, nullptr);
         }
         return;
     case UnitSelected: {
-        BattleUnit* selected = selectedHex ? selectedHex->unit : nullptr;
+        BattleUnit* selected = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
         if (!unit) {
             if (!selected) {
                 clearHighlights();
-                clickState = Idle;
+                sel_.setClickState(Idle);
                 return;
             }
-            const int cost = pathCost(*selectedHex, hex, selected);
+            const int cost = pathCost(*sel_.selectedHex(), hex, selected);
             if (selected->movementLeft() < cost) {
                 clearHighlights();
                 clearSelection(true);
-                unmarkHex(cursorHex);
-                cursorHex = &hex;
+                unmarkHex(sel_.cursorHex());
+                sel_.setCursorHex(&hex);
                 markHex(&hex);
-                clickState = Idle;
+                sel_.setClickState(Idle);
                 return;
             }
-            selectPair(selectedHex, &hex);
-            showPath(*selectedHex, hex, *selected);
+            selectPair(sel_.selectedHex(), &hex);
+            showPath(*sel_.selectedHex(), hex, *selected);
             if (enemyAdjacent(hex, selected->side))
                 moveForAttack();
             else
@@ -466,7 +466,7 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
         }
         if (unit->side == side) {
             playEffect(SoundEffect::Click);
-            if (&hex == selectedHex || unit->spent)
+            if (&hex == sel_.selectedHex() || unit->spent)
                 return;
             clearHighlights();
             clearSelection(true);
@@ -475,18 +475,18 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
         }
         if (!selected)
             return;
-        const int d = hexDistance(*selectedHex, hex);
+        const int d = hexDistance(*sel_.selectedHex(), hex);
         if (d >= 2 && !unit->rangedTarget) {
             clearHighlights();
             clearSelection(true);
-        } else if (areAdjacent(*selectedHex, hex)) {
+        } else if (areAdjacent(*sel_.selectedHex(), hex)) {
             clearHighlights();
-            selectPair(selectedHex, &hex);
-            showPath(*selectedHex, hex, *selected);
+            selectPair(sel_.selectedHex(), &hex);
+            showPath(*sel_.selectedHex(), hex, *selected);
             startMeleeMove();
         } else if (unit->rangedTarget) {
-            selectPair(selectedHex, &hex);
-            shotDistance = d;
+            selectPair(sel_.selectedHex(), &hex);
+            sel_.setShotDistance(d);
             startShot();
         }
         return;
@@ -496,10 +496,10 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
             // The unit waiting to strike after its move gives the attack up: a click on another
             // own unit that may act selects that one, any other own unit goes on to the next.
             playEffect(SoundEffect::Click);
-            BattleUnit* waiting = selectedHex ? selectedHex->unit : nullptr;
-            targetHexes.clear();
-            attackOrigin = nullptr;
-            clickState = Idle;
+            BattleUnit* waiting = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
+            sel_.clearTargets();
+            sel_.setAttackOrigin(nullptr);
+            sel_.setClickState(Idle);
             clearHighlights();
             if (waiting)
                 waiting->setSpent(true);
@@ -512,12 +512,12 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
             return;
         }
         if (unit && unit->meleeTarget) {
-            const bool listed = std::find(targetHexes.begin(), targetHexes.end(), &hex) != targetHexes.end();
-            targetHexes.clear();
+            const bool listed = sel_.isTarget(&hex);
+            sel_.clearTargets();
             if (listed) {
-                selectPair(selectedHex, &hex);
+                selectPair(sel_.selectedHex(), &hex);
                 startMeleeMove();
-                clickState = Idle;
+                sel_.setClickState(Idle);
             }
         }
         return;
@@ -528,12 +528,12 @@ void BattleBoard::onHexClicked(BattleHex& hex, uint8_t side)
 
 void BattleBoard::onPrimaryClick(uint8_t side, float x, float y)
 {
-    currentSide = side;
+    turn_.setCurrentSide(side);
     if (BattleHex* hex = hexAtPoint(x, y)) {
         onHexClicked(*hex, side);
         return;
     }
-    if (clickState == ChoosingTarget && !contextMenuOpen())
+    if (sel_.clickState() == ChoosingTarget && !contextMenuOpen())
         return;
     clearHighlights();
     clearAllPathMarks();
@@ -542,13 +542,14 @@ void BattleBoard::onPrimaryClick(uint8_t side, float x, float y)
 
 void BattleBoard::performCursorAction()
 {
-    if (cursorHex) {
-        onHexClicked(*cursorHex, currentSide);
-    } else if (clickState == ChoosingTarget && !contextMenuOpen() && selectedHex && selectedHex->unit) {
-        BattleUnit* unit = selectedHex->unit;
+    if (sel_.cursorHex()) {
+        onHexClicked(*sel_.cursorHex(), turn_.currentSide());
+    } else if (sel_.clickState() == ChoosingTarget && !contextMenuOpen() && sel_.selectedHex() &&
+               sel_.selectedHex()->unit) {
+        BattleUnit* unit = sel_.selectedHex()->unit;
         unit->setSpent(true);
-        attackOrigin = nullptr;
-        clickState = Idle;
+        sel_.setAttackOrigin(nullptr);
+        sel_.setClickState(Idle);
         afterMove(unit);
     } else {
         clearHighlights();
@@ -559,11 +560,11 @@ void BattleBoard::performCursorAction()
 
 void BattleBoard::endUnitAction()
 {
-    BattleUnit* unit = selectedHex ? selectedHex->unit : nullptr;
+    BattleUnit* unit = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
     if (unit)
         unit->setSpent(true);
-    attackOrigin = nullptr;
-    clickState = Idle;
+    sel_.setAttackOrigin(nullptr);
+    sel_.setClickState(Idle);
     clearHighlights();
     afterMove(unit);
 }
@@ -579,7 +580,7 @@ void BattleBoard::beginTurn(uint8_t side)
                 hex->unit->setSpent(false);
             }
         }
-    if (side == computerSide) {
+    if (side == turn_.computerSide()) {
         lockInput(true);
     } else {
         // The first unit that can act is made current (the first living one when none can).
@@ -597,12 +598,12 @@ void BattleBoard::beginTurn(uint8_t side)
         if (first) {
             clearHighlights();
             clearSelection(true);
-            if (showMoveRange)
+            if (showMoveRange_)
                 showReach(*first, first->movementLeft());
         }
         lockInput(false);
     }
-    currentSide = side;
+    turn_.setCurrentSide(side);
     playEffect(SoundEffect::Gong);
 }
 
@@ -629,14 +630,14 @@ float BattleBoard::missileLift() const
 void BattleBoard::moveUnit(BattleHex& from, BattleHex& to, bool spent)
 {
     lockInput(true);
-    movingUnit = from.unit;
-    if (!movingUnit)
+    movingUnit_ = from.unit;
+    if (!movingUnit_)
         return;
-    movingUnit->setSpent(spent);
-    startWalkSound(*movingUnit);
-    walkUnit(*movingUnit, to, [this] {
-        BattleUnit* unit = movingUnit;
-        movingUnit = nullptr;
+    movingUnit_->setSpent(spent);
+    startWalkSound(*movingUnit_);
+    walkUnit(*movingUnit_, to, [this] {
+        BattleUnit* unit = movingUnit_;
+        movingUnit_ = nullptr;
         stopWalkSound();
         afterMove(unit);
     });
@@ -649,7 +650,7 @@ void BattleBoard::moveOnly()
 
 void BattleBoard::moveForAttack()
 {
-    attackOrigin = selectedHex;
+    sel_.setAttackOrigin(sel_.selectedHex());
     moveSelectedToTarget(false);
 }
 
@@ -658,25 +659,25 @@ void BattleBoard::moveSelectedToTarget(bool spent)
 {
     lockInput(true);
     clearAllPathMarks();
-    BattleHex* from = selectedHex;
-    BattleHex* to = targetHex;
-    unmarkHex(selectedHex);
-    unmarkHex(targetHex);
-    selectedHex = targetHex = nullptr;
-    clickState = Idle;
-    selectionShown = false;
+    BattleHex* from = sel_.selectedHex();
+    BattleHex* to = sel_.targetHex();
+    unmarkHex(sel_.selectedHex());
+    unmarkHex(sel_.targetHex());
+    sel_.setTargetHex(nullptr);
+    sel_.setSelectedHex(sel_.targetHex());
+    sel_.setClickState(Idle);
     if (from && to)
         moveUnit(*from, *to, spent);
 }
 
 void BattleBoard::afterMove(BattleUnit* unit)
 {
-    if (currentSide != computerSide)
+    if (turn_.currentSide() != turn_.computerSide())
         lockInput(false);
-    if (!unit || unit->side == computerSide)
+    if (!unit || unit->side == turn_.computerSide())
         return;
     if (!unit->spent) {
-        if (!attackOrigin) {
+        if (!sel_.attackOrigin()) {
             unit->setSpent(false);
             if (canAct(*unit)) {
                 selectUnit(unit, false);
@@ -687,10 +688,10 @@ void BattleBoard::afterMove(BattleUnit* unit)
             clearHighlights();
         } else {
             selectAttackTargets(*unit);
-            if (!targetHexes.empty()) {
+            if (!sel_.targetHexes().empty()) {
                 clearAllPathMarks();
-                if (selectedHex && cursorHex)
-                    showPath(*selectedHex, *cursorHex, *unit);
+                if (sel_.selectedHex() && sel_.cursorHex())
+                    showPath(*sel_.selectedHex(), *sel_.cursorHex(), *unit);
                 return;
             }
             unit->setSpent(true);
@@ -702,68 +703,70 @@ void BattleBoard::afterMove(BattleUnit* unit)
 
 void BattleBoard::selectAttackTargets(BattleUnit& unit)
 {
-    targetHexes.clear();
+    sel_.clearTargets();
     if (unit.hex)
         for (BattleHex* n : neighbours(*unit.hex))
             if (n && n->unit && n->unit->side != unit.side && n->unit->men > 0)
-                targetHexes.push_back(n);
+                sel_.addTarget(n);
     clearHighlights();
-    if (targetHexes.empty())
+    if (sel_.targetHexes().empty())
         return;
-    for (BattleHex* hex : targetHexes) {
+    for (BattleHex* hex : sel_.targetHexes()) {
         hex->highlighted = 1;
         hex->unit->markMeleeTarget(true);
     }
-    unmarkHex(selectedHex);
-    unmarkHex(targetHex);
-    targetHex = nullptr;
-    unmarkHex(cursorHex);
-    selectedHex = cursorHex = unit.hex;
+    unmarkHex(sel_.selectedHex());
+    unmarkHex(sel_.targetHex());
+    sel_.setTargetHex(nullptr);
+    unmarkHex(sel_.cursorHex());
+    sel_.setCursorHex(unit.hex);
+    sel_.setSelectedHex(sel_.cursorHex());
     markHex(unit.hex);
-    selectionShown = true;
-    clickState = ChoosingTarget;
+    sel_.setClickState(ChoosingTarget);
 }
 
 void BattleBoard::startMeleeMove()
 {
     lockInput(true);
     clearAllPathMarks();
-    BattleHex* from = selectedHex;
-    BattleHex* to = targetHex;
+    BattleHex* from = sel_.selectedHex();
+    BattleHex* to = sel_.targetHex();
     if (!from || !to || !from->unit || !to->unit)
         return;
     BattleUnit* attacker = from->unit;
-    mover.clear();
-    mover.setUnit(attacker);
-    mover.addWaypoint(from, [this] { meleeFinish(); }, false, nullptr);
-    mover.addWaypoint(to, [this] { meleeResolve(); }, true, from);
+    mover_.clear();
+    mover_.setUnit(attacker);
+    mover_.addWaypoint(from, [this] { meleeFinish(); }, false, nullptr);
+    mover_.addWaypoint(to, [this] { meleeResolve(); }, true, from);
     startWalkSound(*attacker);
 }
 
 void BattleBoard::meleeResolve()
 {
-    BattleUnit* attacker = selectedHex ? selectedHex->unit : nullptr;
-    BattleUnit* target = targetHex ? targetHex->unit : nullptr;
+    BattleUnit* attacker = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
+    BattleUnit* target = sel_.targetHex() ? sel_.targetHex()->unit : nullptr;
     if (attacker && target && attacker->men > 0 && target->men > 0)
-        target->takeMeleeAttack(*attacker, targetHex->battleTerrain(), selectedHex->battleTerrain(), false, 0, true);
+        target->takeMeleeAttack(*attacker, sel_.targetHex()->battleTerrain(), sel_.selectedHex()->battleTerrain(),
+                                false, 0, true);
 }
 
 void BattleBoard::meleeFinish()
 {
-    if (currentSide != computerSide)
+    if (turn_.currentSide() != turn_.computerSide())
         lockInput(false);
-    if (infoPanels)
-        infoPanels->exchangeEnded();
-    BattleUnit* attacker = selectedHex ? selectedHex->unit : nullptr;
+    if (infoPanels_)
+        infoPanels_->exchangeEnded();
+    BattleUnit* attacker = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
     if (attacker)
         attacker->setSpent(true);
-    onUnitDied(selectedHex);
-    onUnitDied(targetHex);
-    unmarkHex(selectedHex);
-    unmarkHex(targetHex);
-    selectedHex = targetHex = nullptr;
-    if (aiAction) {
-        IResumableAI* ai = std::exchange(aiAction, nullptr);
+    onUnitDied(sel_.selectedHex());
+    onUnitDied(sel_.targetHex());
+    unmarkHex(sel_.selectedHex());
+    unmarkHex(sel_.targetHex());
+    sel_.setTargetHex(nullptr);
+    sel_.setSelectedHex(sel_.targetHex());
+    if (turn_.aiAction()) {
+        IResumableAI* ai = turn_.takeAIAction();
         stopWalkSound();
         ai->beginTurn();
         return;
@@ -776,26 +779,26 @@ void BattleBoard::meleeFinish()
 void BattleBoard::startShot()
 {
     lockInput(true);
-    if (!targetHex || !selectedHex || !selectedHex->unit || !targetHex->unit)
+    if (!sel_.targetHex() || !sel_.selectedHex() || !sel_.selectedHex()->unit || !sel_.targetHex()->unit)
         return;
-    missile.clear();
-    missile.start(*selectedHex, *targetHex, missileLift(), [this] { shotResolve(false); });
-    selectedHex->unit->setSpent(true);
+    missile_.clear();
+    missile_.start(*sel_.selectedHex(), *sel_.targetHex(), missileLift(), [this] { shotResolve(false); });
+    sel_.selectedHex()->unit->setSpent(true);
     playEffect(SoundEffect::Bow);
 }
 
 void BattleBoard::shotResolve(bool aiShot)
 {
-    BattleUnit* shooter = selectedHex ? selectedHex->unit : nullptr;
-    BattleUnit* target = targetHex ? targetHex->unit : nullptr;
+    BattleUnit* shooter = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
+    BattleUnit* target = sel_.targetHex() ? sel_.targetHex()->unit : nullptr;
     bool firedBack = false;
     if (shooter && target && shooter->men > 0 && target->men > 0)
-        firedBack = target->takeRangedAttack(*shooter, shotDistance, targetHex->battleTerrain(),
-                                             selectedHex->battleTerrain(), false, 0, true);
+        firedBack = target->takeRangedAttack(*shooter, sel_.shotDistance(), sel_.targetHex()->battleTerrain(),
+                                             sel_.selectedHex()->battleTerrain(), false, 0, true);
     if (firedBack) {
         // The input lock holds until the return missile has landed.
-        missile.clear();
-        missile.start(*targetHex, *selectedHex, missileLift(), [this, aiShot] { shotFinish(aiShot); });
+        missile_.clear();
+        missile_.start(*sel_.targetHex(), *sel_.selectedHex(), missileLift(), [this, aiShot] { shotFinish(aiShot); });
         playEffect(SoundEffect::Bow);
         return;
     }
@@ -804,18 +807,19 @@ void BattleBoard::shotResolve(bool aiShot)
 
 void BattleBoard::shotFinish(bool aiShot)
 {
-    if (currentSide != computerSide)
+    if (turn_.currentSide() != turn_.computerSide())
         lockInput(false);
-    if (infoPanels)
-        infoPanels->exchangeEnded();
-    BattleUnit* shooter = selectedHex ? selectedHex->unit : nullptr;
-    onUnitDied(selectedHex);
-    onUnitDied(targetHex);
-    unmarkHex(selectedHex);
-    unmarkHex(targetHex);
-    selectedHex = targetHex = nullptr;
+    if (infoPanels_)
+        infoPanels_->exchangeEnded();
+    BattleUnit* shooter = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
+    onUnitDied(sel_.selectedHex());
+    onUnitDied(sel_.targetHex());
+    unmarkHex(sel_.selectedHex());
+    unmarkHex(sel_.targetHex());
+    sel_.setTargetHex(nullptr);
+    sel_.setSelectedHex(sel_.targetHex());
     if (aiShot) {
-        if (IResumableAI* ai = std::exchange(aiAction, nullptr))
+        if (IResumableAI* ai = turn_.takeAIAction())
             ai->beginTurn();
         return;
     }
@@ -826,9 +830,9 @@ void BattleBoard::shotFinish(bool aiShot)
 void BattleBoard::aiMove(BattleHex& from, BattleHex& to, IResumableAI* ai)
 {
     BattleUnit* unit = from.unit;
-    aiAction = ai;
+    turn_.waitWith(ai);
     if (!unit) {
-        if (IResumableAI* waiting = std::exchange(aiAction, nullptr))
+        if (IResumableAI* waiting = turn_.takeAIAction())
             waiting->beginTurn();
         return;
     }
@@ -836,7 +840,7 @@ void BattleBoard::aiMove(BattleHex& from, BattleHex& to, IResumableAI* ai)
     startWalkSound(*unit);
     walkUnit(*unit, to, [this] {
         stopWalkSound();
-        if (IResumableAI* waiting = std::exchange(aiAction, nullptr))
+        if (IResumableAI* waiting = turn_.takeAIAction())
             waiting->beginTurn();
     });
 }
@@ -844,9 +848,9 @@ void BattleBoard::aiMove(BattleHex& from, BattleHex& to, IResumableAI* ai)
 void BattleBoard::aiMoveAndAttack(BattleHex& from, BattleHex& to, BattleHex& target, IResumableAI* ai)
 {
     BattleUnit* unit = from.unit;
-    aiAction = ai;
-    selectedHex = &to;
-    targetHex = &target;
+    turn_.waitWith(ai);
+    sel_.setSelectedHex(&to);
+    sel_.setTargetHex(&target);
     if (!unit) {
         meleeFinish();
         return;
@@ -854,33 +858,33 @@ void BattleBoard::aiMoveAndAttack(BattleHex& from, BattleHex& to, BattleHex& tar
     from.unit = nullptr;
     to.unit = unit;
     unit->hex = &to;
-    mover.clear();
-    mover.setUnit(unit);
-    mover.addWaypoint(&to, [this] { meleeFinish(); }, false, nullptr);
-    mover.addWaypoint(&target, [this] { meleeResolve(); }, true, &to);
+    mover_.clear();
+    mover_.setUnit(unit);
+    mover_.addWaypoint(&to, [this] { meleeFinish(); }, false, nullptr);
+    mover_.addWaypoint(&target, [this] { meleeResolve(); }, true, &to);
     if (&to == &from) {
-        mover.addWaypoint(&to, nullptr, false, nullptr);
+        mover_.addWaypoint(&to, nullptr, false, nullptr);
     } else {
         reachableHexes(from, 255, unit, false, &to, false, false);
             for (BattleHex* hex = &to; hex && hex != &from && to.cost != 255; hex = hex->previous)
-            mover.addWaypoint(hex, nullptr, false, nullptr);
+            mover_.addWaypoint(hex, nullptr, false, nullptr);
     }
     startWalkSound(*unit);
 }
 
 void BattleBoard::aiShoot(BattleHex& from, BattleHex& target, IResumableAI* ai)
 {
-    selectedHex = &from;
-    targetHex = &target;
-    aiAction = ai;
+    sel_.setSelectedHex(&from);
+    sel_.setTargetHex(&target);
+    turn_.waitWith(ai);
     // Return fire is decided at the true distance.
-    shotDistance = hexDistance(from, target);
+    sel_.setShotDistance(hexDistance(from, target));
     if (!from.unit || !target.unit) {
         shotFinish(true);
         return;
     }
-    missile.clear();
-    missile.start(from, target, missileLift(), [this] { shotResolve(true); });
+    missile_.clear();
+    missile_.start(from, target, missileLift(), [this] { shotResolve(true); });
     from.unit->setSpent(true);
     playEffect(SoundEffect::Bow);
 }
@@ -909,7 +913,7 @@ void BattleBoard::onUnitDied(BattleHex* hex)
 
 void BattleBoard::requestAllDone()
 {
-    allDoneRequest = true;
+    turn_.requestAllDone();
     clearHighlights();
 }
 
@@ -923,31 +927,23 @@ bool BattleBoard::sideAlive(uint8_t side) const
 
 void BattleBoard::update(uint8_t currentSide_)
 {
-    if (checkBattleEnd && !battleOver) {
-        const bool a = sideAlive(firstSide);
-        const bool b = sideAlive(uint8_t(!firstSide));
+    if (turn_.battleEndAsked()) {
+        const bool a = sideAlive(turn_.firstSide());
+        const bool b = sideAlive(uint8_t(!turn_.firstSide()));
         if (a && b) {
-            checkBattleEnd = false;
+            turn_.battleGoesOn();
         } else {
             clearHighlights();
-            winnerSide = a == b ? uint8_t(255) : a ? firstSide : uint8_t(!firstSide);
-            const bool movingIsFirst = currentSide_ == firstSide && hotSeat;
-            // Two players at one screen are shown the winner's banner, whoever moved last; only
-            // when both sides fell together is it a defeat.
-            showResult(hotSeat ? a != b : !a && b ? !movingIsFirst : movingIsFirst);
-            battleOver = true;
+            showResult(turn_.decideWinner(a, b, currentSide_));
+            turn_.endBattle();
             lockInput(false);
-            checkBattleEnd = false;
         }
     }
-    if (allDoneRequest) {
-        allDone = true;
-        allDoneRequest = false;
-    }
+    turn_.settleAllDone();
     for (BattleUnit* unit : units)
-        unit->updatePulse(clock.frameMilliseconds);
-    mover.update(clock);
-    missile.update(clock);
+        unit->updatePulse(clock_.frameMilliseconds);
+    mover_.update(clock_);
+    missile_.update(clock_);
 }
 
 void BattleBoard::showResult(bool victory)
@@ -955,28 +951,28 @@ void BattleBoard::showResult(bool victory)
     if (SoundsManager* sounds = SoundsManager::existing())
         sounds->stopMusic();
     playEffect(victory ? SoundEffect::Victory : SoundEffect::Defeat);
-    victoryShown = victory;
-    if (presenter)
-        presenter->result(victory);
+    turn_.setVictoryShown(victory);
+    if (presenter_)
+        presenter_->result(victory);
     lockInput(false);
 }
 
 void BattleBoard::presentUnitDestroyed(BattleUnit& unit)
 {
-    if (presenter)
-        presenter->unitDestroyed(unit);
+    if (presenter_)
+        presenter_->unitDestroyed(unit);
 }
 
 void BattleBoard::presentMen(BattleUnit& unit)
 {
-    if (presenter)
-        presenter->menChanged(unit);
+    if (presenter_)
+        presenter_->menChanged(unit);
 }
 
 void BattleBoard::presentHit(BattleHex& hex, int losses)
 {
-    if (presenter)
-        presenter->hit(hex, losses);
+    if (presenter_)
+        presenter_->hit(hex, losses);
 }
 
 std::string BattleBoard::dump() const

@@ -3,6 +3,8 @@
 #pragma once
 #include "game/battle/BattleAnimators.h"
 #include "game/battle/BattleGrid.h"
+#include "game/battle/BattleSelection.h"
+#include "game/battle/BattleTurnFlow.h"
 #include "game/battle/BattleUnit.h"
 #include "game/framework/ScreenPlaced.h"
 #include "game/framework/SpriteHandle.h"
@@ -148,6 +150,10 @@ public:
     void performCursorAction();
     void endUnitAction();
 
+    // The turn flow: sides, the side moving, the end of a turn and of the battle.
+    const BattleTurnFlow& turn() const { return turn_; }
+    BattleTurnFlow& turn() { return turn_; }
+
     // Orders.
     void beginTurn(uint8_t side);
     void moveUnit(BattleHex& from, BattleHex& to, bool spent);
@@ -178,40 +184,35 @@ public:
     // An ASCII picture of the board, row by row: terrain, blocked, units by side and men.
     std::string dump() const;
 
-    BattleUnitMover mover;
-    BattleMissile missile;
-    AnimationClock clock;
-    BattleInfoPanels* infoPanels = nullptr;
-    IBattlePresenter* presenter = nullptr;
-    // Pictures, markers and effects; null on a board that draws nothing.
-    ArmySpriteProvider* spriteProvider = nullptr;
-    std::vector<BattleHex*> targetHexes;
-    BattleHex* cursorHex = nullptr;
-    BattleHex* selectedHex = nullptr;
-    BattleHex* targetHex = nullptr;
-    BattleHex* attackOrigin = nullptr;
-    BattleUnit* draggedUnit = nullptr;
-    uint8_t currentSide = 0;
-    float zoom = 1.0f;
-    bool hotSeat = false;
-    uint8_t computerSide = 0;
-    uint8_t firstSide = 0;
-    IResumableAI* aiAction = nullptr;
-    BattleUnit* movingUnit = nullptr;
-    // Where the player's clicks stand: nothing chosen, a unit chosen (its reach shown), or a unit
-    // that walked next to enemies choosing which to attack.
-    enum ClickState : int32_t { Idle = 0, UnitSelected = 1, ChoosingTarget = 2 };
-    ClickState clickState = Idle;
-    bool selectionShown = false;
-    bool allDone = false;
-    bool allDoneRequest = false;
-    bool checkBattleEnd = false;
-    bool battleOver = false;
-    bool victoryShown = false;
-    // The side that won once the battle is over; 255 while it runs or when both sides fell.
-    uint8_t winnerSide = 255;
-    int shotDistance = 0;
-    bool showMoveRange = true;
+    // The animators of walks and missiles and their clock.
+    BattleUnitMover& mover() { return mover_; }
+    const BattleUnitMover& mover() const { return mover_; }
+    BattleMissile& missile() { return missile_; }
+    const BattleMissile& missile() const { return missile_; }
+    AnimationClock& clock() { return clock_; }
+    const AnimationClock& clock() const { return clock_; }
+    // What shows the board: the info panels, the presenter, and the pictures, markers and effects
+    // (null on a board that draws nothing).
+    BattleInfoPanels* infoPanels() const { return infoPanels_; }
+    void setInfoPanels(BattleInfoPanels* panels) { infoPanels_ = panels; }
+    IBattlePresenter* presenter() const { return presenter_; }
+    void setPresenter(IBattlePresenter* presenter) { presenter_ = presenter; }
+    ArmySpriteProvider* spriteProvider() const { return spriteProvider_; }
+    void setSpriteProvider(ArmySpriteProvider* provider) { spriteProvider_ = provider; }
+    // The units' scale, given to each unit placed.
+    float zoom() const { return zoom_; }
+    void setZoom(float zoom) { zoom_ = zoom; }
+    // A unit's reach is shown when its turn begins.
+    bool showMoveRange() const { return showMoveRange_; }
+    void setShowMoveRange(bool show) { showMoveRange_ = show; }
+
+    // The player's selection and clicks.
+    using ClickState = BattleSelection::ClickState;
+    static constexpr ClickState Idle = BattleSelection::Idle;
+    static constexpr ClickState UnitSelected = BattleSelection::UnitSelected;
+    static constexpr ClickState ChoosingTarget = BattleSelection::ChoosingTarget;
+    const BattleSelection& selection() const { return sel_; }
+    BattleSelection& selection() { return sel_; }
 
 private:
     void moveSelectedToTarget(bool spent);
@@ -227,6 +228,18 @@ private:
     static bool contextMenuOpen();
     float missileLift() const;
 
+    BattleUnitMover mover_;
+    BattleMissile missile_;
+    AnimationClock clock_;
+    BattleInfoPanels* infoPanels_ = nullptr;
+    IBattlePresenter* presenter_ = nullptr;
+    ArmySpriteProvider* spriteProvider_ = nullptr;
+    float zoom_ = 1.0f;
+    bool showMoveRange_ = true;
+    BattleTurnFlow turn_;
+    BattleSelection sel_;
+    // The unit walking for the player's order, until its walk ends.
+    BattleUnit* movingUnit_ = nullptr;
     BattleGrid grid_;
     std::vector<BattleUnit*> units;
 };

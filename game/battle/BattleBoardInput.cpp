@@ -74,47 +74,47 @@ void BattleBoard::openHexMenu(const BattleHex& hex, uint32_t firstText, std::fun
 
 void BattleBoard::onSecondaryClick(uint8_t side, float x, float y)
 {
-    currentSide = side;
+    turn_.setCurrentSide(side);
     BattleHex* hex = hexAtPoint(x, y);
     if (!hex)
         return;
-    unmarkHex(cursorHex);
-    cursorHex = hex;
+    unmarkHex(sel_.cursorHex());
+    sel_.setCursorHex(hex);
     markHex(hex);
     BattleUnit* unit = hex->unit;
-    BattleUnit* selected = selectedHex ? selectedHex->unit : nullptr;
+    BattleUnit* selected = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
     const bool enemy = unit && selected && unit->side != selected->side;
 
     if (unit && unit->side == side && !unit->spent) {
-        if (hex == selectedHex)
+        if (hex == sel_.selectedHex())
             return;
         if (selected) {
             clearHighlights();
             clearSelection(true);
-        } else if (selectedHex) {
-            unmarkHex(selectedHex);
-            selectedHex = nullptr;
+        } else if (sel_.selectedHex()) {
+            unmarkHex(sel_.selectedHex());
+            sel_.setSelectedHex(nullptr);
         }
         openHexMenu(*hex, kSelectText, nullptr);
     } else if (selected && !unit && hex->highlighted) {
         openHexMenu(*hex, kMoveText, nullptr);
-    } else if (enemy && unit->meleeTarget && areAdjacent(*selectedHex, *hex)) {
+    } else if (enemy && unit->meleeTarget && areAdjacent(*sel_.selectedHex(), *hex)) {
         openHexMenu(*hex, kAttackText, hex->highlighted ? std::function<void()>([this] { endUnitAction(); }) : nullptr);
     } else if (enemy && unit->rangedTarget) {
         openHexMenu(*hex, kShootText, nullptr);
-    } else if (clickState == ChoosingTarget && !(unit && unit->meleeTarget)) {
+    } else if (sel_.clickState() == ChoosingTarget && !(unit && unit->meleeTarget)) {
         if (selected)
             selected->setSpent(true);
-        attackOrigin = nullptr;
-        clickState = Idle;
+        sel_.setAttackOrigin(nullptr);
+        sel_.setClickState(Idle);
         clearHighlights();
         afterMove(selected);
-    } else if (hex != selectedHex) {
+    } else if (hex != sel_.selectedHex()) {
         // Clearing the highlights takes the selected unit's pulse off its picture.
         clearHighlights();
         clearAllPathMarks();
         clearSelection(true);
-        unmarkHex(cursorHex);
+        unmarkHex(sel_.cursorHex());
     }
 }
 
@@ -145,15 +145,15 @@ void BattleBoard::onHover(float x, float y, bool unitPhase)
     }
     showHexTooltip(*hex);
     if (!unitPhase) {
-        showCursor(hex->inZone && hex->zoneSide != currentSide ? kNoActionCursor : kPointerCursor);
-        if (infoPanels)
-            infoPanels->update(hex, draggedUnit ? draggedUnit->hex : nullptr, false);
+        showCursor(hex->inZone && hex->zoneSide != turn_.currentSide() ? kNoActionCursor : kPointerCursor);
+        if (infoPanels_)
+            infoPanels_->update(hex, sel_.draggedUnit() ? sel_.draggedUnit()->hex : nullptr, false);
         return;
     }
-    const BattleUnit* selected = selectedHex ? selectedHex->unit : nullptr;
+    const BattleUnit* selected = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
     if (!selected) {
-        if (infoPanels)
-            infoPanels->update(hex, nullptr, false);
+        if (infoPanels_)
+            infoPanels_->update(hex, nullptr, false);
         if (!hex->unit)
             showCursor(kNoActionCursor);
         return;
@@ -162,14 +162,14 @@ void BattleBoard::onHover(float x, float y, bool unitPhase)
         showCursor(kPointerCursor);
         return;
     }
-    if (infoPanels)
-        infoPanels->update(hex, selectedHex, meleeFlag(*hex));
+    if (infoPanels_)
+        infoPanels_->update(hex, sel_.selectedHex(), meleeFlag(*hex));
     const BattleUnit* unit = hex->unit;
     if (!unit)
         showCursor(kMoveCursor);
     else if (unit->side == selected->side)
         showCursor(kNoActionCursor);
-    else if (unit->meleeTarget && areAdjacent(*selectedHex, *hex))
+    else if (unit->meleeTarget && areAdjacent(*sel_.selectedHex(), *hex))
         showCursor(kMeleeCursor);
     else
         showCursor(unit->rangedTarget ? kShotCursor : kPointerCursor);
@@ -178,7 +178,7 @@ void BattleBoard::onHover(float x, float y, bool unitPhase)
 bool BattleBoard::handleKeys(bool enabled, uint8_t side)
 {
     const GInputManager* input = GInputManager::existing();
-    if (!enabled || side == computerSide || !input)
+    if (!enabled || side == turn_.computerSide() || !input)
         return false;
     const bool left = input->isPressed(InputAction::Left);
     if (!left && !input->isPressed(InputAction::Right))
@@ -189,13 +189,13 @@ bool BattleBoard::handleKeys(bool enabled, uint8_t side)
 
 void BattleBoard::cycle(bool left, uint8_t side)
 {
-    if (side == computerSide)
+    if (side == turn_.computerSide())
         return;
     if (SoundsManager* sounds = SoundsManager::existing())
         sounds->playEffect(SoundEffect::Click);
-    if (clickState != ChoosingTarget) {
-        BattleUnit* from = selectedHex && selectedHex->unit && selectedHex->unit->side == side ? selectedHex->unit
-                                                                                                 : nullptr;
+    if (sel_.clickState() != ChoosingTarget) {
+        const BattleHex* selected = sel_.selectedHex();
+        BattleUnit* from = selected && selected->unit && selected->unit->side == side ? selected->unit : nullptr;
         if (!from)
             for (BattleUnit* unit : units)
                 if (unit->side == side && unit->men > 0 && !unit->spent) {
@@ -207,11 +207,11 @@ void BattleBoard::cycle(bool left, uint8_t side)
             nextUnit(from, true);
         else
             previousUnit(from);
-    } else if (targetHexes.size() >= 2) {
-        const auto at = std::find(targetHexes.begin(), targetHexes.end(), targetHex);
-        const size_t count = targetHexes.size();
-        const size_t index = at == targetHexes.end() ? 0 : size_t(at - targetHexes.begin());
+    } else if (sel_.targetHexes().size() >= 2) {
+        const auto at = std::find(sel_.targetHexes().begin(), sel_.targetHexes().end(), sel_.targetHex());
+        const size_t count = sel_.targetHexes().size();
+        const size_t index = at == sel_.targetHexes().end() ? 0 : size_t(at - sel_.targetHexes().begin());
         const size_t next = left ? (index + count - 1) % count : (index + 1) % count;
-        selectPair(selectedHex, targetHexes[next]);
+        selectPair(sel_.selectedHex(), sel_.targetHexes()[next]);
     }
 }

@@ -137,7 +137,7 @@ void BattleController::enter(std::vector<std::unique_ptr<BattleUnit>> first,
     }
     // The pictures follow the sides, whichever army came first: side 1 (the left-hand zone) from
     // side A's atlas, side 0 from side B's, facing left.
-    if (ArmySpriteProvider* provider = board_->spriteProvider)
+    if (ArmySpriteProvider* provider = board_->spriteProvider())
         for (auto& unit : owned)
             unit->attachSprite(provider->createUnitSprite(unsigned(unit->unitType), unit->side == 1));
     deployRandomly(firstUnits, uint8_t(!computerSide));
@@ -212,8 +212,8 @@ void BattleController::endDeployment()
     }
     secondDeploymentDone = true;
     computerSide = uint8_t(!currentSide);
-    board_->computerSide = computerSide;
-    board_->mover.computerSide = computerSide;
+    board_->turn().setComputerSide(computerSide);
+    board_->mover().computerSide = computerSide;
     board_->setCursor(0, currentSide == 1 ? 0 : 7);
 }
 
@@ -237,8 +237,8 @@ void BattleController::switchTurn()
     currentSide = uint8_t(!currentSide);
     if (hotSeat || aiPlaysBothSides) {
         computerSide = aiPlaysBothSides ? currentSide : uint8_t(!currentSide);
-        board_->computerSide = computerSide;
-        board_->mover.computerSide = computerSide;
+        board_->turn().setComputerSide(computerSide);
+        board_->mover().computerSide = computerSide;
     }
     board_->beginTurn(currentSide);
     if (currentSide == computerSide) {
@@ -267,12 +267,12 @@ void BattleController::aiEndsTurn()
 void BattleController::update()
 {
     board_->update(currentSide);
-    if (board_->battleOver)
+    if (board_->turn().battleOver())
         return;
     if (state == ComputerPlays && ai_)
         ai_->step();
-    if (board_->allDone) {
-        board_->allDone = false;
+    if (board_->turn().allDone()) {
+        board_->turn().takeAllDone();
         switchTurn();
     }
 }
@@ -298,10 +298,10 @@ void BattleController::autoResolve()
     std::vector<BattleUnit*> units[2];
     std::vector<UnitLite*> dead[2];
     for (BattleUnit* unit : board_->allUnits())
-        units[unit->side == board_->firstSide ? 0 : 1].push_back(unit);
+        units[unit->side == board_->turn().firstSide() ? 0 : 1].push_back(unit);
     autoResolveBattle(nullptr, nullptr, &units[0], &units[1], 0,
                       kBaseHitChance + 14 + difficultyBonus(currentDifficulty()), majorityTerrain(), 6, true);
-    board_->checkBattleEnd = true;
+    board_->turn().askForBattleEnd();
 }
 
 int BattleController::ownerOfSide(uint8_t side) const

@@ -10,7 +10,7 @@ void BattleBoard::writeResults(Army* firstArmy, Army* secondArmy)
             continue;
         }
         // Units of firstSide came from the second army.
-        Army* army = unit->side == firstSide ? secondArmy : firstArmy;
+        Army* army = unit->side == turn_.firstSide() ? secondArmy : firstArmy;
         if (army && unit->source)
             army->removeUnit(unit->source, true, true);
         unit->source = nullptr;

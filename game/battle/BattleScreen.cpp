@@ -129,8 +129,8 @@ void BattleScreen::enter()
     BattleBoard& board = battle.board();
     sprites_ = std::make_unique<BattleSprites>(board, *provider_);
     sprites_->setZoneOwners(rightOwner, leftOwner);
-    board.infoPanels = panels_.get();
-    board.showMoveRange = settings()->showMoveRange();
+    board.setInfoPanels(panels_.get());
+    board.setShowMoveRange(settings()->showMoveRange());
     showHint(kDeployHint);
     showHint(kZonesHint);
     battle.enter();
@@ -172,7 +172,7 @@ void BattleScreen::leave()
         turnNotice_->finish();
     BattleController& battle = *controller_;
     battle.writeResults();
-    battle.board().infoPanels = nullptr;
+    battle.board().setInfoPanels(nullptr);
     for (std::vector<BattleUnit*>* units : {&battle.firstUnits, &battle.secondUnits})
         for (BattleUnit* unit : *units)
             unit->releaseSprites();
@@ -213,7 +213,7 @@ void BattleScreen::update()
     BattleController& battle = *controller_;
     const BattleController::State before = battle.state;
     if (const Kestra::Timer* timer = Kestra::getBase()->timer)
-        battle.board().clock.frameMilliseconds = timer->frameDelta();
+        battle.board().clock().frameMilliseconds = timer->frameDelta();
     battle.update();
     if (battle.turnSwitches != turnsSeen_) {
         turnsSeen_ = battle.turnSwitches;
@@ -227,14 +227,14 @@ void BattleScreen::update()
     // The computer's side is done: the human's clock runs again.
     if (before == BattleController::ComputerPlays && battle.state == BattleController::HumanPlays)
         settings()->resumeBattleTimer();
-    if (battle.board().battleOver && !summaryShown_)
+    if (battle.board().turn().battleOver() && !summaryShown_)
         showSummary();
     if (sprites_)
         sprites_->update();
     panels_->animate();
     if (turnNotice_)
         turnNotice_->update();
-    if (!battle.board().battleOver)
+    if (!battle.board().turn().battleOver())
         updateTimer();
 }
 
@@ -253,7 +253,7 @@ void BattleScreen::updateTimer()
         if (const Kestra::Timer* timer = Kestra::getBase()->timer)
             s->setBattleTimeLeft(s->battleTimeLeft() - timer->frameDelta());
     const bool humanMoves = battle.currentSide != battle.computerSide || battle.hotSeat;
-    if (((battle.currentSide != battle.computerSide && !board.allDoneRequest) || battle.hotSeat) &&
+    if (((battle.currentSide != battle.computerSide && !board.turn().allDoneRequested()) || battle.hotSeat) &&
         s->battleTimeLeft() > 0.0f && timerLabel_) {
         const int seconds = int(s->battleTimeLeft() / 1000.0f);
         if (seconds != lastSecond_) {
@@ -265,7 +265,7 @@ void BattleScreen::updateTimer()
         }
     }
     // Time is up in a human's turn: the turn ends by itself.
-    if (humanMoves && battle.state == BattleController::HumanPlays && !board.allDoneRequest &&
+    if (humanMoves && battle.state == BattleController::HumanPlays && !board.turn().allDoneRequested() &&
         s->battleTimeLeft() <= 0.0f) {
         ContextMenuManager::instance()->closeAll();
         endTurn();
@@ -301,7 +301,7 @@ std::wstring BattleScreen::summaryText() const
     };
     std::wstring text;
     std::array<wchar_t, 256> line{};
-    const uint8_t winner = battle.board().winnerSide;
+    const uint8_t winner = battle.board().turn().winnerSide();
     if (winner != 255) {
         texts->formatMessage(line.data(), line.size(), kWinnerMessage, nation(winner));
         text = line.data();
@@ -340,7 +340,7 @@ void BattleScreen::handleInput()
     GInputManager* input = GInputManager::instance();
     BattleController& battle = *controller_;
     BattleBoard& board = battle.board();
-    if (board.battleOver) {
+    if (board.turn().battleOver()) {
         if (input->anyPressed() || input->leftPressed())
             leaveBattle();
         return;
@@ -451,7 +451,7 @@ void BattleScreen::endDeployment()
 void BattleScreen::autoResolve()
 {
     BattleController& battle = *controller_;
-    if (leaving_ || battle.state == BattleController::Deployment || battle.board().battleOver)
+    if (leaving_ || battle.state == BattleController::Deployment || battle.board().turn().battleOver())
         return;
     battle.autoResolve();
 }

@@ -37,8 +37,8 @@ void drop(uint8_t layer, std::unique_ptr<SpriteHandle>& sprite)
 
 BattleSprites::BattleSprites(BattleBoard& board_, ArmySpriteProvider& provider_) : board(board_), provider(provider_)
 {
-    board.presenter = this;
-    board.spriteProvider = &provider;
+    board.setPresenter(this);
+    board.setSpriteProvider(&provider);
     missile_ = AtlasesManager::instance()->createSprite(ArmySpriteProvider::kBattlePath, kMissileFrame, 0);
     if (missile_) {
         Kestra::Graphics2D::Rectangle2D& node = *missile_->node();
@@ -54,10 +54,10 @@ BattleSprites::~BattleSprites()
     if (missileShown_)
         if (LayersManager* l = LayersManager::existing())
             l->removeSprite(kPathLayer, missile_.get());
-    if (board.presenter == this)
-        board.presenter = nullptr;
-    if (board.spriteProvider == &provider)
-        board.spriteProvider = nullptr;
+    if (board.presenter() == this)
+        board.setPresenter(nullptr);
+    if (board.spriteProvider() == &provider)
+        board.setSpriteProvider(nullptr);
 }
 
 void BattleSprites::releaseHexes()
@@ -115,9 +115,9 @@ void BattleSprites::update()
         if (hex.zoneSprite)
             hex.zoneSprite->setVisible(hex.inZone != 0);
         if (hex.highlightSprite)
-            hex.highlightSprite->setVisible(hex.highlighted && &hex != board.cursorHex);
+            hex.highlightSprite->setVisible(hex.highlighted && &hex != board.selection().cursorHex());
     });
-    const BattleHex* hover = board.cursorHex;
+    const BattleHex* hover = board.selection().cursorHex();
     provider.setHoverMarker(hover && hover->terrainSprite ? hover->terrainSprite->node() : nullptr, false);
     updateMissile();
     provider.update();
@@ -127,13 +127,13 @@ void BattleSprites::updateMissile()
 {
     if (!missile_)
         return;
-    const bool flying = !board.missile.idle();
+    const bool flying = !board.missile().idle();
     if (flying) {
         // The flight runs between the hexes' corners; the picture flies through their middles.
-        const float dx = 0.5f * board.zoom * layers().toCameraX(47) * LayersManager::kDesignScaleX;
-        const float dy = 0.5f * board.zoom * layers().toCameraY(60) * LayersManager::kDesignScaleY;
-        missile_->moveTo(board.missile.x() + dx, board.missile.y() + dy);
-        missile_->node()->setRotation(board.missile.rotation());
+        const float dx = 0.5f * board.zoom() * layers().toCameraX(47) * LayersManager::kDesignScaleX;
+        const float dy = 0.5f * board.zoom() * layers().toCameraY(60) * LayersManager::kDesignScaleY;
+        missile_->moveTo(board.missile().x() + dx, board.missile().y() + dy);
+        missile_->node()->setRotation(board.missile().rotation());
     }
     if (flying != missileShown_) {
         if (flying)

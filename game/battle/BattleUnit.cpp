@@ -210,7 +210,7 @@ int BattleUnit::shootingRange() const
 int BattleUnit::hitChance(const BattleUnit& starter, const BattleUnit& struck, int chanceOverride)
 {
     int chance = kBaseHitChance;
-    if (struck.board && starter.side == struck.board->computerSide)
+    if (struck.board && starter.side == struck.board->turn().computerSide())
         chance = kBaseHitChance + difficultyBonus(currentDifficulty());
     if (chanceOverride != 0)
         chance = chanceOverride;
@@ -230,7 +230,7 @@ void BattleUnit::takeMeleeAttack(BattleUnit& attacker, int defenderTerrain, int 
     if (men <= 0) {
         ++attacker.kills;
         if (!quiet && board)
-            board->checkBattleEnd = true;
+            board->turn().askForBattleEnd();
         return;
     }
     hits = std::min<int>(rollHits(meleeHitValueOf(*this, attacker, defenderTerrain, attackerTerrain), chance),
@@ -239,7 +239,7 @@ void BattleUnit::takeMeleeAttack(BattleUnit& attacker, int defenderTerrain, int 
     if (attacker.men <= 0) {
         ++kills;
         if (!quiet && board)
-            board->checkBattleEnd = true;
+            board->turn().askForBattleEnd();
     }
 }
 
@@ -254,7 +254,7 @@ bool BattleUnit::takeRangedAttack(BattleUnit& shooter, int distance, int targetT
     if (men <= 0) {
         ++shooter.kills;
         if (!quiet && board)
-            board->checkBattleEnd = true;
+            board->turn().askForBattleEnd();
         return false;
     }
     if (ammunition > 0 && rangeAt(targetTerrain) >= distance) {
@@ -265,12 +265,12 @@ bool BattleUnit::takeRangedAttack(BattleUnit& shooter, int distance, int targetT
         if (shooter.men <= 0) {
             ++kills;
             if (!quiet && board)
-                board->checkBattleEnd = true;
+                board->turn().askForBattleEnd();
         }
         return true;
     }
     if (!quiet && board)
-        board->checkBattleEnd = true;
+        board->turn().askForBattleEnd();
     return false;
 }
 

@@ -110,8 +110,8 @@ void BattleUnit::releaseSprites()
         layers->removeSprite(kLabelLayer, plate.get());
         layers->removeShape(kLabelLayer, label.get());
     }
-    if (board && board->spriteProvider)
-        board->spriteProvider->removeUnitMarkers(this);
+    if (board && board->spriteProvider())
+        board->spriteProvider()->removeUnitMarkers(this);
     picture.reset();
     plate.reset();
     label = nullptr;
@@ -129,10 +129,10 @@ void BattleUnit::refreshLabel()
 void BattleUnit::setSpent(bool s)
 {
     spent = moved = s;
-    if (!picture || !board || side == board->computerSide)
+    if (!picture || !board || side == board->turn().computerSide())
         return;
-    if (board->spriteProvider)
-        board->spriteProvider->removeUnitMarkers(this);
+    if (board->spriteProvider())
+        board->spriteProvider()->removeUnitMarkers(this);
     const uint8_t level = s ? kSpentGrey : 255;
     tint(picture.get(), level, level, level);
 }
@@ -142,19 +142,19 @@ void BattleUnit::resetMarks()
     rangedTarget = meleeTarget = pulsing = false;
     if (!picture || !board)
         return;
-    if (board->spriteProvider)
-        board->spriteProvider->removeUnitMarkers(this);
-    const uint8_t level = side != board->computerSide && spent ? kSpentGrey : 255;
+    if (board->spriteProvider())
+        board->spriteProvider()->removeUnitMarkers(this);
+    const uint8_t level = side != board->turn().computerSide() && spent ? kSpentGrey : 255;
     tint(picture.get(), level, level, level);
 }
 
 void BattleUnit::markRangedTarget()
 {
     rangedTarget = true;
-    if (!picture || !board || !board->spriteProvider)
+    if (!picture || !board || !board->spriteProvider())
         return;
-    if (side == board->computerSide)
-        board->spriteProvider->showMovedMarker(this);
+    if (side == board->turn().computerSide())
+        board->spriteProvider()->showMovedMarker(this);
     tint(picture.get(), 255, 255, 255);
     showHint(kRangedTargetHint);
 }
@@ -162,10 +162,10 @@ void BattleUnit::markRangedTarget()
 void BattleUnit::markMeleeTarget(bool pulse_)
 {
     meleeTarget = true;
-    const bool drawn = picture && board && board->spriteProvider;
-    if (pulse_ && board && side == board->computerSide) {
+    const bool drawn = picture && board && board->spriteProvider();
+    if (pulse_ && board && side == board->turn().computerSide()) {
         if (drawn)
-            board->spriteProvider->showAttackedMarker(this);
+            board->spriteProvider()->showAttackedMarker(this);
         pulsing = true;
         tint(picture.get(), 255, 255, 255);
         pulse = 1.0f;
@@ -178,7 +178,7 @@ void BattleUnit::updatePulse(float milliseconds)
 {
     if (!board || !hex)
         return;
-    if ((pulsing && board->cursorHex == hex) || board->selectedHex == hex) {
+    if ((pulsing && board->selection().cursorHex() == hex) || board->selection().selectedHex() == hex) {
         const uint8_t level = uint8_t(int(pulse * 255.0f));
         tint(picture.get(), 255, level, level);
         pulse += milliseconds * pulseStep * 0.001f;

@@ -46,10 +46,7 @@ SpyOutcome sendSpy(Player& spy, SpyScope scope, Army* army, City* city, const Sp
         return outcome;
     }
     outcome.result = SpyOutcome::Result::Caught;
-    // A computer whose army or city a human spied on holds it against the spy.
-    const uint8_t owner = onArmies ? army->ownerIndex() : city->ownerIndex();
-    if (players->isHumanId(spy.id()) && players->aiPlayerById(owner))
-        if (WorldObserver* observer = WorldObserver::current())
-            observer->onSpyCaught(spy.id(), owner, wide);
+    if (WorldObserver* observer = WorldObserver::current())
+        observer->onSpyCaught(spy.id(), onArmies ? army->ownerIndex() : city->ownerIndex(), wide);
     return outcome;
 }

@@ -51,6 +51,6 @@ bool canPayForSpying(const Player& spy, SpyScope scope);
 
 // Sends the spy: checks the gold again (an offer may be answered long after it was made), pays,
 // charges the order against the action limit, draws once and, on success, reveals the target (OneArmy, OneCity) or its owner's every army or
-// city (AllArmies, AllCities). A human caught spying on a computer's army or city is reported to
-// the world's observer. The scope picks which of the two targets is used; the other may be null.
+// city (AllArmies, AllCities). A caught spy is reported to the world's observer with the owner of
+// what it spied on. The scope picks which of the two targets is used; the other may be null.
 SpyOutcome sendSpy(Player& spy, SpyScope scope, Army* army, City* city, const SpyDraw& draw);

@@ -26,8 +26,8 @@ public:
     virtual void onArmyChanged(Army* army) = 0;
     // A field army's units changed.
     virtual void onArmyUnitsChanged(Army* army) = 0;
-    // A human player's spy was caught by a computer player (wide: the mission was on all its armies
-    // or cities).
+    // A player's spy was caught by the owner of the army or city it spied on (registry ids; wide:
+    // the mission was on all the owner's armies or cities).
     virtual void onSpyCaught(uint8_t /*spy*/, uint8_t /*spied*/, bool /*wide*/) {}
 
     // The observer now listening, or null.

@@ -1,6 +1,6 @@
 // The world's rules as the strategic AI hears them: army units, names, arrivals, walks and jumps,
-// a captured city and the registry's computer players, each reported to the AI that the game
-// registers at start-up.
+// a captured city, the registry's computer players and caught spies, each reported to the AI that
+// the game registers at start-up.
 #include "tests/game/ai/AIWorldFixture.h"
 #include "tests/game/world/CitiesFixture.h"
 #include "tests/game/world/WorldKits.h"
@@ -217,10 +217,10 @@ TEST_F(ArmyMoveTest, AWalkMovesThePointThenTheArmyHexByHexAndEndsItsTurn)
     EXPECT_EQ(node(0, 0).army(), nullptr);
     map->stepArmyMove(60.0f);
     EXPECT_EQ(army->position(), hex(0, 0));
-    EXPECT_FLOAT_EQ(node(0, 0).attachmentOffset(army).x, 0.06f);
+    EXPECT_FLOAT_EQ(map->walkingPoint().x, 0.06f);
     map->stepArmyMove(60.0f);  // the point reaches the next hex and stops there
     EXPECT_EQ(army->position(), hex(0, 0));
-    EXPECT_FLOAT_EQ(node(0, 0).attachmentOffset(army).x, 0.1f);
+    EXPECT_FLOAT_EQ(map->walkingPoint().x, 0.1f);
     map->stepArmyMove(1.0f);   // the next tick moves the army into it
     EXPECT_EQ(army->position(), hex(1, 0));
     EXPECT_EQ(army->attachedNode(), &node(1, 0));
@@ -387,4 +387,30 @@ TEST_F(PlayersTest, TheRegistryIgnoresRepeatsAndAnswersOutOfRange)
     CitiesManager::instance()->playerCities(11).gold = 50;
     EXPECT_FALSE(players().isAliveByKey(11));  // gold alone keeps nobody alive
     EXPECT_TRUE(players().isAliveByKey(10));
+}
+
+TEST_F(PlayersTest, OnlyAComputerHoldsAHumansCaughtSpyAgainstIt)
+{
+    registry({true, true, true});
+    players().makeHuman(id(0));
+    AIManager* ai = AIManager::instance();
+    ai->initRelations();
+    const struct {
+        const char* what;
+        uint8_t spy, spied;
+        bool wide;
+        float attitude;  // of the spy and the spied on afterwards, from 0 at peace
+    } cases[] = {
+        {"a human's spy caught by a computer", 0, 1, false, -10.0f},
+        {"on all its armies or cities", 0, 2, true, -15.0f},
+        {"a computer's spy", 2, 1, false, 0.0f},
+        {"a spy caught by a human", 1, 0, false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ai->setRelationState(c.spy, c.spied, 0);
+        ai->setAttitude(c.spy, c.spied, 0.0f);
+        WorldObserver::current()->onSpyCaught(c.spy, c.spied, c.wide);
+        EXPECT_FLOAT_EQ(ai->attitude(c.spy, c.spied), c.attitude);
+    }
 }

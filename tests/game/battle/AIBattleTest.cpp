@@ -56,7 +56,7 @@ Played playBoth(const BattleGroundRecord& ground, Army& a, Army& b, uint32_t see
     played.outcome = playAIBattle(controller);
     BattleBoard& board = controller.board();
     for (const BattleUnit* unit : board.allUnits())
-        played.units.push_back(UnitRecord{unit->source, unit->side == board.firstSide ? &b : &a, unit->men,
+        played.units.push_back(UnitRecord{unit->source, unit->side == board.turn().firstSide() ? &b : &a, unit->men,
                                           unit->kills, unit->source ? unit->source->experience : 0});
     controller.writeResults();
     return played;

@@ -16,16 +16,16 @@ TEST(BattleAnimators, TheMoverCapsItsStepAndCallsBackInWalkingOrder)
     BattleBoard board(0, false);
     BattleUnit* unit = put(board, 1, 0, 0);
     std::string calls;
-    board.mover.setUnit(unit);
+    board.mover().setUnit(unit);
     // Queued from the destination back: (0, 2) then (0, 1).
-    board.mover.addWaypoint(board.hexAt(0, 2), [&] { calls += "2"; }, true, board.hexAt(0, 1));
-    board.mover.addWaypoint(board.hexAt(0, 1), [&] { calls += "1"; }, false, nullptr);
+    board.mover().addWaypoint(board.hexAt(0, 2), [&] { calls += "2"; }, true, board.hexAt(0, 1));
+    board.mover().addWaypoint(board.hexAt(0, 1), [&] { calls += "1"; }, false, nullptr);
     EXPECT_EQ(board.hexAt(0, 2)->pathMarks.size(), 1u) << "the destination's arrow";
     EXPECT_EQ(board.hexAt(0, 1)->pathMarks.size(), 1u) << "a dot before it";
     const AnimationClock slow{50.0f, false};
     float lastX = unit->x;
-    for (int frame = 0; frame < 2000 && !board.mover.idle(); ++frame) {
-        board.mover.update(slow);
+    for (int frame = 0; frame < 2000 && !board.mover().idle(); ++frame) {
+        board.mover().update(slow);
         EXPECT_LE(std::fabs(unit->x - lastX), 0.007f + 1e-6f) << "frame " << frame;
         lastX = unit->x;
     }
@@ -35,16 +35,16 @@ TEST(BattleAnimators, TheMoverCapsItsStepAndCallsBackInWalkingOrder)
 
     // A waypoint where the unit stands is reached in the same update; its callback may queue a walk.
     calls.clear();
-    board.mover.setUnit(unit);
-    board.mover.addWaypoint(board.hexAt(0, 2), [&] {
+    board.mover().setUnit(unit);
+    board.mover().addWaypoint(board.hexAt(0, 2), [&] {
         calls += "here ";
-        board.mover.addWaypoint(board.hexAt(0, 3), [&] { calls += "next"; }, true, board.hexAt(0, 2));
+        board.mover().addWaypoint(board.hexAt(0, 3), [&] { calls += "next"; }, true, board.hexAt(0, 2));
     }, true, nullptr);
-    board.mover.update(slow);
+    board.mover().update(slow);
     EXPECT_EQ(calls, "here ");
-    EXPECT_EQ(board.mover.queue().size(), 1u) << "the new walk's waypoint, not a stale one";
+    EXPECT_EQ(board.mover().queue().size(), 1u) << "the new walk's waypoint, not a stale one";
     const AnimationClock instant{16.0f, true};
-    board.mover.update(instant);
+    board.mover().update(instant);
     EXPECT_EQ(calls, "here next");
 }
 
@@ -63,28 +63,28 @@ TEST(BattleAnimators, AFlightHas15PointsAndARestartFromItsLandingIsSafe)
     BattleBoard board(0, false);
     int landings = 0;
     const AnimationClock clock{16.0f, false};
-    board.missile.start(*board.hexAt(2, 0), *board.hexAt(2, 5), 0.2f, [&] {
+    board.missile().start(*board.hexAt(2, 0), *board.hexAt(2, 5), 0.2f, [&] {
         ++landings;
         // The return shot starts from inside the landing callback.
-        board.missile.clear();
-        board.missile.start(*board.hexAt(2, 5), *board.hexAt(2, 0), 0.2f, [&] { ++landings; });
+        board.missile().clear();
+        board.missile().start(*board.hexAt(2, 5), *board.hexAt(2, 0), 0.2f, [&] { ++landings; });
     });
     int frames = 0;
     while (landings == 0 && frames < 200) {
-        board.missile.update(clock);
+        board.missile().update(clock);
         ++frames;
     }
     EXPECT_EQ(landings, 1);
-    EXPECT_FALSE(board.missile.idle()) << "the return shot flies";
+    EXPECT_FALSE(board.missile().idle()) << "the return shot flies";
     EXPECT_GE(frames, 15);
     EXPECT_LE(frames, 17) << "about one point per frame";
-    while (!board.missile.idle() && frames < 400) {
-        board.missile.update(clock);
+    while (!board.missile().idle() && frames < 400) {
+        board.missile().update(clock);
         ++frames;
     }
-    board.missile.update(clock);
+    board.missile().update(clock);
     EXPECT_EQ(landings, 2);
-    EXPECT_NEAR(board.missile.x(), board.hexAt(2, 0)->x, 1e-6f);
+    EXPECT_NEAR(board.missile().x(), board.hexAt(2, 0)->x, 1e-6f);
 }
 
 TEST(BattleAnimators, AWalkWithNoPathCallsBackAtOnce)

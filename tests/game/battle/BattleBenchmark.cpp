@@ -89,7 +89,7 @@ void TacticalAITurn(benchmark::State& state)
     for (auto _ : state) {
         double longest = 0.0;
         BattleBoard board(1, false);
-        board.clock.instant = true;
+        board.clock().instant = true;
         for (int i = 0; i < 6; ++i) {
             const Stats& s = i < 2 ? shooter : i < 4 ? foot : riders;
             put(board, 0, i, 1 + (i & 1), s);

@@ -73,7 +73,8 @@ TEST_F(BattleBoardShot, ABoardWithBothArmiesAndASelectedUnitsReachAndPath)
     for (int r = 0; r < BattleBoard::kRows; ++r)
         for (int c = 0; c < BattleBoard::rowSize(r); ++c) {
             const BattleHex& hex = *board.hexAt(r, c);
-            if (hex.unit || !hex.pathMarks.empty() || &hex == board.cursorHex || hex.terrain == kTerrainBridge)
+            if (hex.unit || !hex.pathMarks.empty() || &hex == board.selection().cursorHex() ||
+                hex.terrain == kTerrainBridge)
                 continue;
             const Rgb tile = rgb(Data::hexColour(hex.hasEdge ? hex.edgeFrame : hex.tileFrame));
             const Rgb mark = rgb(Data::kMark);
@@ -127,7 +128,7 @@ TEST_F(BattleBoardShot, MarksLossesAndTheResultReachThePictures)
     screen_->run(game, 1);
     BattleController& controller = game.screen.controller();
     BattleBoard& board = controller.board();
-    ArmySpriteProvider& armies = *board.spriteProvider;
+    ArmySpriteProvider& armies = *board.spriteProvider();
     BattleUnit& own = *controller.firstUnits.back();
     BattleUnit& enemy = *controller.secondUnits.front();
     ASSERT_NE(own.picture, nullptr);
@@ -172,26 +173,26 @@ TEST_F(BattleBoardShot, AMissileFliesOnThePathLayerAndLeavesItOnLanding)
     ASSERT_NE(sprites.missile(), nullptr);
     // From the top-left hex to the bottom-right one, 16 ms a frame: mid-flight after a few frames.
     bool landed = false;
-    board.missile.start(*board.hexAt(0, 0), *board.hexAt(5, 6), 0.1f, [&] { landed = true; });
+    board.missile().start(*board.hexAt(0, 0), *board.hexAt(5, 6), 0.1f, [&] { landed = true; });
     screen_->setFrameDelta(16.0f);
     TestSupport::Frame frame{};
     for (int i = 0; i < 6; ++i) {
-        board.missile.update(board.clock);
+        board.missile().update(board.clock());
         frame = screen_->run(game, 1);
     }
-    ASSERT_FALSE(board.missile.idle());
+    ASSERT_FALSE(board.missile().idle());
     EXPECT_TRUE(sprites.missileShown());
     frame.savePng("screenshots/battle-missile.png");
     // The picture (white, centred on the flight's point a hex's middle further on) at its place.
     const SpriteHandle& missile = *sprites.missile();
-    EXPECT_NEAR(missile.node()->rotation(), board.missile.rotation(), 0.001f);
+    EXPECT_NEAR(missile.node()->rotation(), board.missile().rotation(), 0.001f);
     const LayersManager& layers = *LayersManager::instance();
-    const float cx = board.missile.x() + 0.5f * layers.toCameraX(47) * LayersManager::kDesignScaleX;
-    const float cy = board.missile.y() + 0.5f * layers.toCameraY(60) * LayersManager::kDesignScaleY;
+    const float cx = board.missile().x() + 0.5f * layers.toCameraX(47) * LayersManager::kDesignScaleX;
+    const float cy = board.missile().y() + 0.5f * layers.toCameraY(60) * LayersManager::kDesignScaleY;
     EXPECT_NEAR(missile.x(), cx, 1e-5f);
     EXPECT_TRUE(pixelIs(frame, px(cx), py(cy, 768), {255, 255, 255}, 2)) << TestSupport::saveFailedFrame(frame);
     for (int i = 0; i < 40 && !landed; ++i) {
-        board.missile.update(board.clock);
+        board.missile().update(board.clock());
         screen_->run(game, 1);
     }
     EXPECT_TRUE(landed);

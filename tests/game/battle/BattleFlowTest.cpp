@@ -50,7 +50,7 @@ TEST(BattleFlow, SidesFollowTheHumanArmyAndHotSeat)
         EXPECT_EQ(controller.firstArmy, c.first);
         EXPECT_EQ(controller.computerSide, c.computerSide);
         EXPECT_EQ(controller.currentSide, c.currentSide);
-        EXPECT_EQ(controller.board().firstSide, c.computerSide);
+        EXPECT_EQ(controller.board().turn().firstSide(), c.computerSide);
     }
 }
 
@@ -127,37 +127,37 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
 {
     GameModeSettings::instance()->setDifficulty(0);
     BattleBoard board(0, false);
-    board.clock.instant = true;
+    board.clock().instant = true;
     BattleUnit* mine = put(board, 1, 2, 1, {.movement = 3});
     BattleUnit* enemyA = put(board, 0, 1, 3);
     BattleUnit* enemyB = put(board, 0, 3, 3);
     board.beginTurn(1);
     // Click the unit, then the empty hex between both enemies: a move-then-attack.
     board.onHexClicked(*mine->hex, 1);
-    EXPECT_EQ(board.clickState, 1);
+    EXPECT_EQ(board.selection().clickState(), 1);
     EXPECT_TRUE(board.hexAt(2, 2)->highlighted);
     board.onHexClicked(*board.hexAt(2, 3), 1);
     EXPECT_TRUE(GameStateStack::instance()->inputLocked());
-    for (int i = 0; i < 10 && !board.mover.idle(); ++i)
+    for (int i = 0; i < 10 && !board.mover().idle(); ++i)
         board.update(1);
     EXPECT_EQ(mine->hex, board.hexAt(2, 3));
-    EXPECT_EQ(board.clickState, 2);
-    EXPECT_EQ(board.targetHexes.size(), 2u);
+    EXPECT_EQ(board.selection().clickState(), 2);
+    EXPECT_EQ(board.selection().targetHexes().size(), 2u);
     EXPECT_TRUE(enemyA->meleeTarget && enemyB->meleeTarget);
     EXPECT_FALSE(GameStateStack::instance()->inputLocked());
     {
         ScriptedDraws draws(std::vector<uint32_t>(40, 0));  // every die hits
         board.onHexClicked(*enemyB->hex, 1);
-        for (int i = 0; i < 10 && !board.mover.idle(); ++i)
+        for (int i = 0; i < 10 && !board.mover().idle(); ++i)
             board.update(1);
     }
     EXPECT_TRUE(mine->spent);
-    EXPECT_TRUE(board.allDoneRequest || board.allDone) << "the side's last unit has acted";
+    EXPECT_TRUE(board.turn().allDoneRequested() || board.turn().allDone()) << "the side's last unit has acted";
     EXPECT_LT(enemyB->men, 10);
 
     // A shot answered by return fire holds the lock until the return missile lands.
     BattleBoard range(0, false);
-    range.clock.instant = true;
+    range.clock().instant = true;
     const Stats archer{.range = 3, .ammunition = 4};
     BattleUnit* shooter = put(range, 1, 2, 0, archer);
     BattleUnit* target = put(range, 0, 2, 3, archer);
@@ -166,13 +166,13 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     ASSERT_TRUE(target->rangedTarget);
     ScriptedDraws draws({99, 99, 99, 99, 99, 99, 99, 99});
     range.onHexClicked(*target->hex, 1);
-    EXPECT_EQ(range.shotDistance, 3);
+    EXPECT_EQ(range.selection().shotDistance(), 3);
     bool returned = false;
-    for (int i = 0; i < 40 && !(range.missile.idle() && !GameStateStack::instance()->inputLocked()); ++i) {
+    for (int i = 0; i < 40 && !(range.missile().idle() && !GameStateStack::instance()->inputLocked()); ++i) {
         range.update(1);
         if (target->ammunition == 3)
             returned = true;
-        if (!range.missile.idle()) {
+        if (!range.missile().idle()) {
             EXPECT_TRUE(GameStateStack::instance()->inputLocked()) << "frame " << i;
         }
     }
@@ -182,7 +182,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
 
     // An AI shot decides return fire at the true distance: 3 is out of a range of 2.
     BattleBoard ai(1, false);
-    ai.clock.instant = true;
+    ai.clock().instant = true;
     BattleUnit* aiShooter = put(ai, 1, 2, 0, {.range = 3, .ammunition = 2});
     BattleUnit* shortRange = put(ai, 0, 2, 3, {.range = 2, .ammunition = 2});
     struct Resume : IResumableAI {
@@ -190,10 +190,10 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
         void beginTurn() override { ++resumed; }
     } resume;
     ai.aiShoot(*aiShooter->hex, *shortRange->hex, &resume);
-    for (int i = 0; i < 40 && !ai.missile.idle(); ++i)
+    for (int i = 0; i < 40 && !ai.missile().idle(); ++i)
         ai.update(1);
     ai.update(1);
-    EXPECT_EQ(ai.shotDistance, 3);
+    EXPECT_EQ(ai.selection().shotDistance(), 3);
     EXPECT_EQ(shortRange->ammunition, 2) << "no return fire";
     EXPECT_EQ(resume.resumed, 1);
 }
@@ -224,11 +224,13 @@ TEST(BattleOrders, ADeadUnitFreesItsHexAndTheBannerSpeaksForTheWinner)
         BattleBoard b(0, c.hotSeat);
         put(b, 0, 0, 0)->men = c.firstAlive ? 5 : 0;
         put(b, 1, 0, 7)->men = c.otherAlive ? 5 : 0;
-        b.checkBattleEnd = true;
+        b.turn().askForBattleEnd();
         b.update(c.currentSide);
-        EXPECT_TRUE(b.battleOver);
-        EXPECT_EQ(b.victoryShown, c.victory) << c.firstAlive << c.otherAlive << c.hotSeat << int(c.currentSide);
-        EXPECT_EQ(b.winnerSide, c.winner) << c.firstAlive << c.otherAlive << c.hotSeat << int(c.currentSide);
+        EXPECT_TRUE(b.turn().battleOver());
+        EXPECT_EQ(b.turn().victoryShown(), c.victory)
+            << c.firstAlive << c.otherAlive << c.hotSeat << int(c.currentSide);
+        EXPECT_EQ(b.turn().winnerSide(), c.winner)
+            << c.firstAlive << c.otherAlive << c.hotSeat << int(c.currentSide);
     }
 }
 
@@ -290,7 +292,7 @@ TEST(AutoResolve, ListModeOnTheBoardCountsTheMajorityTerrain)
     put(board, 1, 2, 5);
     controller.autoResolve();
     controller.update();
-    EXPECT_TRUE(board.battleOver);
+    EXPECT_TRUE(board.turn().battleOver());
     EXPECT_TRUE(board.sideAlive(0) != board.sideAlive(1));
 }
 

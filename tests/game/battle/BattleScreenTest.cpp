@@ -229,14 +229,14 @@ TEST_F(BattleScreenShot, TheResultBannerAndItsSummaryForEachSideAlone)
         frames(2);
         RUSureDialog::destroy();
         BattleBoard& board = flow.board();
-        ASSERT_FALSE(board.battleOver);
+        ASSERT_FALSE(board.turn().battleOver());
         for (BattleUnit* unit : c.firstSideFalls ? flow.firstUnits : flow.secondUnits)
             unit->men = 0;
-        board.checkBattleEnd = true;
+        board.turn().askForBattleEnd();
         const TestSupport::Frame frame = frames(3);
         frame.savePng("screenshots/battle-result-" + std::string(c.name) + ".png");
-        ASSERT_TRUE(board.battleOver);
-        EXPECT_EQ(board.victoryShown, c.victory);
+        ASSERT_TRUE(board.turn().battleOver());
+        EXPECT_EQ(board.turn().victoryShown(), c.victory);
         const SpriteHandle* banner = screen().spriteProvider().resultBanner();
         const Kestra::Graphics2D::String2D* summary = screen().spriteProvider().resultSummary();
         ASSERT_NE(banner, nullptr);
@@ -313,12 +313,12 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
     frames(70);
     const std::wstring& shown = screen().timerLabel()->text();
     EXPECT_EQ(shown.substr(shown.size() - 2), L"\n1") << "3 s less 70 frames of 16 ms";
-    EXPECT_FALSE(board.allDoneRequest);
+    EXPECT_FALSE(board.turn().allDoneRequested());
     frames(130);
-    EXPECT_TRUE(board.allDoneRequest || flow.currentSide == flow.computerSide) << "the time ran out";
+    EXPECT_TRUE(board.turn().allDoneRequested() || flow.currentSide == flow.computerSide) << "the time ran out";
     GameModeSettings::instance()->setBattleTimeLimit(0);
     for (int i = 0; i < 2000 && !(flow.currentSide != flow.computerSide && flow.state == BattleController::HumanPlays &&
-                                  !board.allDoneRequest);
+                                  !board.turn().allDoneRequested());
          ++i)
         frames(1);
     ASSERT_EQ(flow.state, BattleController::HumanPlays);
@@ -364,7 +364,7 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
 
     screen().autoResolve();
     frames(2);
-    ASSERT_TRUE(board.battleOver);
+    ASSERT_TRUE(board.turn().battleOver());
     frames(10).savePng("screenshots/battle-result.png");
     ASSERT_NE(screen().spriteProvider().resultBanner(), nullptr);
     EXPECT_TRUE(screen().spriteProvider().resultBanner()->isVisible());

@@ -65,7 +65,7 @@ TEST_F(BoardInput, HoverCursorsByWhatThePointerIsOver)
     board.clearSelection(true);
     EXPECT_EQ(hoverCursor(board, board.hexAt(2, 2), true), 10) << "nothing selected, an empty hex";
     board.onHexClicked(*archer->hex, 1);
-    ASSERT_EQ(board.clickState, 1);
+    ASSERT_EQ(board.selection().clickState(), 1);
 
     struct Case {
         int row, column;
@@ -95,7 +95,7 @@ TEST_F(BoardInput, HoverCursorsByWhatThePointerIsOver)
     BattleBoard deploying(0, false);
     deploying.hexAt(0, 0)->setZone(1, 0);
     deploying.hexAt(0, 7)->setZone(1, 1);
-    deploying.currentSide = 1;
+    deploying.turn().setCurrentSide(1);
     EXPECT_EQ(hoverCursor(deploying, deploying.hexAt(0, 0), false), 10);
     EXPECT_EQ(hoverCursor(deploying, deploying.hexAt(0, 7), false), 1);
 }
@@ -103,7 +103,7 @@ TEST_F(BoardInput, HoverCursorsByWhatThePointerIsOver)
 TEST_F(BoardInput, KeysCycleTheSidesUnitsAndTheTargetsAfterAMove)
 {
     BattleBoard board(0, false);
-    board.clock.instant = true;
+    board.clock().instant = true;
     BattleUnit* a = put(board, 1, 0, 0);
     BattleUnit* b = put(board, 1, 2, 0);
     BattleUnit* c = put(board, 1, 4, 0);
@@ -116,35 +116,35 @@ TEST_F(BoardInput, KeysCycleTheSidesUnitsAndTheTargetsAfterAMove)
     EXPECT_FALSE(board.handleKeys(false, 1)) << "disabled";
     EXPECT_FALSE(board.handleKeys(true, 0)) << "the computer's side";
     EXPECT_TRUE(board.handleKeys(true, 1));
-    EXPECT_EQ(board.selectedHex, c->hex) << "left: the next unit that can act, the spent one skipped";
+    EXPECT_EQ(board.selection().selectedHex(), c->hex) << "left: the next unit that can act, the spent one skipped";
     EXPECT_TRUE(board.handleKeys(true, 1));
-    EXPECT_EQ(board.selectedHex, a->hex) << "wrapping";
+    EXPECT_EQ(board.selection().selectedHex(), a->hex) << "wrapping";
     press(4);
     EXPECT_TRUE(board.handleKeys(true, 1));
-    EXPECT_EQ(board.selectedHex, c->hex) << "right: the previous one";
+    EXPECT_EQ(board.selection().selectedHex(), c->hex) << "right: the previous one";
 
     // A move next to two enemies leaves the unit choosing a target; the keys step through them.
     BattleBoard targets(0, false);
-    targets.clock.instant = true;
+    targets.clock().instant = true;
     BattleUnit* mover = put(targets, 1, 2, 1, {.movement = 2});
     put(targets, 0, 2, 4);
     put(targets, 0, 1, 3);
     targets.beginTurn(1);
     targets.onHexClicked(*mover->hex, 1);
     targets.onHexClicked(*targets.hexAt(2, 3), 1);
-    for (int frame = 0; frame < 10 && targets.clickState != 2; ++frame)
+    for (int frame = 0; frame < 10 && targets.selection().clickState() != 2; ++frame)
         targets.update(1);
-    ASSERT_EQ(targets.clickState, 2);
-    ASSERT_EQ(targets.targetHexes.size(), 2u);
+    ASSERT_EQ(targets.selection().clickState(), 2);
+    ASSERT_EQ(targets.selection().targetHexes().size(), 2u);
     press(4);
     targets.handleKeys(true, 1);
-    BattleHex* first = targets.targetHex;
+    BattleHex* first = targets.selection().targetHex();
     ASSERT_NE(first, nullptr);
     targets.handleKeys(true, 1);
-    EXPECT_NE(targets.targetHex, first);
+    EXPECT_NE(targets.selection().targetHex(), first);
     targets.handleKeys(true, 1);
-    EXPECT_EQ(targets.targetHex, first) << "two targets wrap";
-    EXPECT_EQ(targets.selectedHex, mover->hex) << "the moved unit stays selected";
+    EXPECT_EQ(targets.selection().targetHex(), first) << "two targets wrap";
+    EXPECT_EQ(targets.selection().selectedHex(), mover->hex) << "the moved unit stays selected";
 }
 
 TEST_F(BoardInput, AUnitChoosingItsTargetGivesWayToAClickedUnitAndUnitsThatCannotActHoldNothingUp)
@@ -153,7 +153,7 @@ TEST_F(BoardInput, AUnitChoosingItsTargetGivesWayToAClickedUnitAndUnitsThatCanno
     const auto movedNextToEnemies = [](BattleBoard& board, BattleUnit* mover) {
         board.onHexClicked(*mover->hex, 1);
         board.onHexClicked(*board.hexAt(2, 3), 1);
-        for (int frame = 0; frame < 10 && board.clickState != 2; ++frame)
+        for (int frame = 0; frame < 10 && board.selection().clickState() != 2; ++frame)
             board.update(1);
     };
     struct Case {
@@ -166,28 +166,28 @@ TEST_F(BoardInput, AUnitChoosingItsTargetGivesWayToAClickedUnitAndUnitsThatCanno
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BattleBoard board(0, false);
-        board.clock.instant = true;
+        board.clock().instant = true;
         BattleUnit* mover = put(board, 1, 2, 1, {.movement = 2});
         BattleUnit* other = put(board, 1, 5, 0);
         put(board, 0, 2, 4);
         put(board, 0, 1, 3);
         board.beginTurn(1);
         movedNextToEnemies(board, mover);
-        ASSERT_EQ(board.clickState, 2);
+        ASSERT_EQ(board.selection().clickState(), 2);
         board.onHexClicked(c.clickOther ? *other->hex : *mover->hex, 1);
         EXPECT_TRUE(mover->spent) << "the mover's turn is over";
-        EXPECT_TRUE(board.targetHexes.empty());
-        EXPECT_EQ(board.selectedHex, other->hex);
-        EXPECT_EQ(board.clickState, 1) << "the other unit's reach is shown";
+        EXPECT_TRUE(board.selection().targetHexes().empty());
+        EXPECT_EQ(board.selection().selectedHex(), other->hex);
+        EXPECT_EQ(board.selection().clickState(), 1) << "the other unit's reach is shown";
         EXPECT_TRUE(board.hexAt(4, 0)->highlighted);
-        EXPECT_FALSE(board.allDoneRequest);
+        EXPECT_FALSE(board.turn().allDoneRequested());
     }
 
     // A unit walled in with no enemy in reach cannot act: the turn begins with the free unit, the
     // cycle skips the walled one, and once the free unit has struck the turn is done.
     const char* const walls[6] = {".#......", "##.....", "........", ".......", "........", "......."};
     BattleBoard board(0, false);
-    board.clock.instant = true;
+    board.clock().instant = true;
     paint(board, walls);
     BattleUnit* walled = put(board, 1, 0, 0);
     BattleUnit* free = put(board, 1, 3, 3);
@@ -195,13 +195,14 @@ TEST_F(BoardInput, AUnitChoosingItsTargetGivesWayToAClickedUnitAndUnitsThatCanno
     EXPECT_FALSE(board.canAct(*walled));
     EXPECT_TRUE(board.canAct(*free));
     board.beginTurn(1);
-    EXPECT_NE(board.selectedHex, walled->hex);
+    EXPECT_NE(board.selection().selectedHex(), walled->hex);
     EXPECT_EQ(board.nextUnit(free, true), free) << "no other unit can act";
     board.onHexClicked(*free->hex, 1);
     board.onHexClicked(*board.hexAt(3, 4), 1);
-    for (int frame = 0; frame < 20 && !(board.allDoneRequest || board.allDone); ++frame)
+    for (int frame = 0; frame < 20 && !(board.turn().allDoneRequested() || board.turn().allDone()); ++frame)
         board.update(1);
-    EXPECT_TRUE(board.allDoneRequest || board.allDone) << "the walled unit does not hold the turn up";
+    EXPECT_TRUE(board.turn().allDoneRequested() || board.turn().allDone())
+        << "the walled unit does not hold the turn up";
     EXPECT_FALSE(walled->spent) << "it keeps its turn for when the way opens";
 }
 
@@ -209,31 +210,31 @@ TEST_F(BoardInput, SecondaryClicksEndOrDropTheSelection)
 {
     // After a move next to enemies, a secondary click on a hex with no target ends the action.
     BattleBoard board(0, false);
-    board.clock.instant = true;
+    board.clock().instant = true;
     BattleUnit* mover = put(board, 1, 2, 1, {.movement = 2});
     BattleUnit* other = put(board, 1, 5, 0);
     put(board, 0, 2, 4);
     board.beginTurn(1);
     board.onHexClicked(*mover->hex, 1);
     board.onHexClicked(*board.hexAt(2, 3), 1);
-    for (int frame = 0; frame < 10 && board.clickState != 2; ++frame)
+    for (int frame = 0; frame < 10 && board.selection().clickState() != 2; ++frame)
         board.update(1);
-    ASSERT_EQ(board.clickState, 2);
+    ASSERT_EQ(board.selection().clickState(), 2);
     secondary(board, *board.hexAt(4, 5), 1);
     EXPECT_TRUE(mover->spent);
-    EXPECT_EQ(board.selectedHex, other->hex) << "the next unit is up, its reach shown";
-    EXPECT_EQ(board.clickState, 1);
+    EXPECT_EQ(board.selection().selectedHex(), other->hex) << "the next unit is up, its reach shown";
+    EXPECT_EQ(board.selection().clickState(), 1);
 
     // A selected unit and a secondary click on a hex out of reach: the selection goes.
     secondary(board, *board.hexAt(0, 7), 1);
-    EXPECT_EQ(board.selectedHex, nullptr);
+    EXPECT_EQ(board.selection().selectedHex(), nullptr);
     EXPECT_FALSE(board.hexAt(5, 1)->highlighted) << "the reach is cleared";
     EXPECT_FALSE(other->spent);
 
     // On an own unit that can act the hex becomes the cursor (the menu needs the context menus).
     secondary(board, *other->hex, 1);
-    EXPECT_EQ(board.cursorHex, other->hex);
-    EXPECT_EQ(board.selectedHex, nullptr);
+    EXPECT_EQ(board.selection().cursorHex(), other->hex);
+    EXPECT_EQ(board.selection().selectedHex(), nullptr);
 }
 
 }  // namespace

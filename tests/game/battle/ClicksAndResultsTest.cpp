@@ -40,7 +40,7 @@ TEST(BattleClicks, TheClickStateMachine)
     };
     for (const Case& c : cases) {
         BattleBoard board(0, false);
-        board.clock.instant = true;
+        board.clock().instant = true;
         BattleUnit* mine = put(board, 1, 2, 1, {.movement = 2, .range = 3, .ammunition = 2});
         put(board, 0, 2, 4);
         if (c.attacking)
@@ -48,19 +48,19 @@ TEST(BattleClicks, TheClickStateMachine)
         put(board, 0, 5, 6);
         board.beginTurn(1);
         board.onHexClicked(*mine->hex, 1);
-        ASSERT_EQ(board.clickState, 1) << c.what;
+        ASSERT_EQ(board.selection().clickState(), 1) << c.what;
         ASSERT_TRUE(board.hexAt(2, 2)->highlighted);
         BattleHex& target = *board.hexAt(c.targetRow, c.targetColumn);
         board.onHexClicked(target, 1);
-        EXPECT_EQ(board.mover.idle(), !c.moving && !c.attacking) << c.what;
-        EXPECT_EQ(!board.missile.idle(), c.shooting) << c.what;
+        EXPECT_EQ(board.mover().idle(), !c.moving && !c.attacking) << c.what;
+        EXPECT_EQ(!board.missile().idle(), c.shooting) << c.what;
         if (c.shooting) {
-            EXPECT_EQ(board.shotDistance, 3) << c.what;
+            EXPECT_EQ(board.selection().shotDistance(), 3) << c.what;
         }
         if (!c.moving && !c.shooting && !c.attacking) {
-            EXPECT_EQ(board.selectedHex, nullptr) << c.what;
+            EXPECT_EQ(board.selection().selectedHex(), nullptr) << c.what;
             if (!target.unit) {
-                EXPECT_EQ(board.cursorHex, &target) << c.what;
+                EXPECT_EQ(board.selection().cursorHex(), &target) << c.what;
             }
         }
     }
@@ -70,9 +70,9 @@ TEST(BattleClicks, SelectionGuardsAndTheTooltip)
 {
     BattleBoard board(0, false);
     board.moveCursor(7, 1);
-    EXPECT_EQ(board.cursorHex, nullptr) << "column 7 of an odd row is no hex";
+    EXPECT_EQ(board.selection().cursorHex(), nullptr) << "column 7 of an odd row is no hex";
     board.moveCursor(7, 0);
-    EXPECT_EQ(board.cursorHex, board.hexAt(0, 7));
+    EXPECT_EQ(board.selection().cursorHex(), board.hexAt(0, 7));
 
     BattleUnit* only = put(board, 1, 2, 2);
     BattleUnit* dead = put(board, 1, 2, 4);
@@ -126,7 +126,7 @@ TEST(BattleClicks, TheDeploymentDragSwapsMovesAndReturns)
     press(4, 0);
     EXPECT_EQ(a->hex, board.hexAt(4, 0)) << "an empty hex of its zone takes it";
     EXPECT_EQ(board.hexAt(2, 0)->unit, nullptr);
-    EXPECT_EQ(board.cursorHex, board.hexAt(4, 0));
+    EXPECT_EQ(board.selection().cursorHex(), board.hexAt(4, 0));
 }
 
 TEST(BattleGroundData, RecordsTheGameCannotGenerateAreNamed)

@@ -110,7 +110,7 @@ TEST_F(ExchangeFixture, MeleeRepliesWithTheSameChanceAndTheDeadDoNotReply)
         EXPECT_EQ(attacker->kills, c.attackerKills) << c.what;
         EXPECT_EQ(defender->kills, c.defenderKills) << c.what;
         EXPECT_EQ(draws.used(), c.draws) << c.what;
-        EXPECT_EQ(fresh.checkBattleEnd, c.defenderMen2 == 0) << c.what;
+        EXPECT_EQ(fresh.turn().battleEndCheckPending(), c.defenderMen2 == 0) << c.what;
     }
 }
 

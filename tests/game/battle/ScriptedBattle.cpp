@@ -160,7 +160,8 @@ void clickAt(BattleBoard& board, uint8_t side, const BattleHex& hex)
 
 bool animating(const BattleBoard& board)
 {
-    return !board.mover.idle() || !board.missile.idle() || board.allDoneRequest || board.allDone;
+    return !board.mover().idle() || !board.missile().idle() || board.turn().allDoneRequested() ||
+           board.turn().allDone();
 }
 
 // One order of the human side; false when no unit can act (the turn is ended).
@@ -168,17 +169,17 @@ bool humanOrder(BattleController& controller)
 {
     BattleBoard& board = controller.board();
     const uint8_t side = controller.currentSide;
-    if (board.clickState == 2 && !board.targetHexes.empty()) {
-        clickAt(board, side, *board.targetHexes.front());
+    if (board.selection().clickState() == 2 && !board.selection().targetHexes().empty()) {
+        clickAt(board, side, *board.selection().targetHexes().front());
         return true;
     }
     for (BattleUnit* unit : board.allUnits()) {
         if (unit->side != side || unit->men <= 0 || unit->spent || !unit->hex)
             continue;
         board.clearSelection(true);
-        board.clickState = BattleBoard::Idle;
+        board.selection().setClickState(BattleBoard::Idle);
         clickAt(board, side, *unit->hex);
-        if (board.clickState != 1)
+        if (board.selection().clickState() != 1)
             continue;
         if (BattleHex* target = adjacentEnemy(board, *unit->hex, side)) {
             clickAt(board, side, *target);
@@ -212,8 +213,8 @@ Outcome play(const BattleGroundRecord& ground, Army& human, Army& computer, uint
         BattleController controller(&computer, &human, std::make_unique<GeneratedBattleGroundCreator>(&ground),
                                     false, false);
         controller.aiFactory = [](BattleController& c) { return std::make_unique<ScriptedAI>(c); };
-        controller.board().clock.instant = true;
-        controller.board().showMoveRange = false;
+        controller.board().clock().instant = true;
+        controller.board().setShowMoveRange(false);
         controller.enter();
         controller.endDeployment();
         int lastSwitchSide = -1;
@@ -221,7 +222,7 @@ Outcome play(const BattleGroundRecord& ground, Army& human, Army& computer, uint
             const uint8_t sideBefore = controller.currentSide;
             controller.update();
             BattleBoard& board = controller.board();
-            if (board.battleOver)
+            if (board.turn().battleOver())
                 break;
             if (controller.currentSide != sideBefore || lastSwitchSide < 0) {
                 lastSwitchSide = controller.currentSide;
@@ -236,14 +237,16 @@ Outcome play(const BattleGroundRecord& ground, Army& human, Army& computer, uint
                 humanOrder(controller);
         }
         BattleBoard& board = controller.board();
-        outcome.finished = board.battleOver;
+        outcome.finished = board.turn().battleOver();
         outcome.log = board.dump();
         for (const BattleUnit* unit : board.allUnits())
             outcome.log += std::to_string(unit->side) + ":" + std::to_string(unit->men) + "/" +
                            std::to_string(unit->kills) + " ";
-        for (const BattleUnit* unit : board.allUnits())
-            outcome.units.push_back(UnitRecord{unit->source, unit->side == board.firstSide ? &computer : &human,
-                                               unit->men, unit->kills, unit->source ? unit->source->experience : 0});
+        for (const BattleUnit* unit : board.allUnits()) {
+            const Army* army = unit->side == board.turn().firstSide() ? &computer : &human;
+            outcome.units.push_back(
+                UnitRecord{unit->source, army, unit->men, unit->kills, unit->source ? unit->source->experience : 0});
+        }
         controller.writeResults();
     }
     return outcome;

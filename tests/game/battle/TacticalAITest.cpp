@@ -24,8 +24,8 @@ const Stats kShooter{.unitClass = 4, .movement = 1, .attackVsFoot = 1, .attackVs
 // Lets the board finish its animations, as the frames of the battle would.
 void settle(BattleBoard& board)
 {
-    board.clock.instant = true;
-    for (int i = 0; i < 200 && (!board.mover.idle() || !board.missile.idle()); ++i)
+    board.clock().instant = true;
+    for (int i = 0; i < 200 && (!board.mover().idle() || !board.missile().idle()); ++i)
         board.update(kAI);
 }
 
@@ -264,7 +264,7 @@ TEST(TacticalAICycle, NineStepsThenEightAnOrderAndTheLastEndsTheTurn)
         ai.step();
     EXPECT_EQ(turnEnds, 2);
     EXPECT_EQ(ai.lastAction().unit, before.unit);
-    EXPECT_EQ(board.aiAction, nullptr);
+    EXPECT_EQ(board.turn().aiAction(), nullptr);
     EXPECT_EQ(ai.stepIndex(), 1);
 
     // A side without living units ends its turn at the first step.

@@ -165,7 +165,7 @@ void ToolkitScreen::enter()
     players_->select(L::kSelectedPlayer);
     std::unique_ptr<SpriteHandle> selection = highlightSprite(19), hover = highlightSprite(19);
     for (SpriteHandle* marker : {selection.get(), hover.get()}) {
-        marker->setSize(army_->items()[0]->w, army_->items()[0]->h);
+        marker->setSize(units_->row(0)->w, units_->row(0)->h);
         Toolkit::setColour(*marker, 255, 255, 255, 60);
     }
     units_->addToRenderLayer(kUnitLayer, armies.get(), std::move(selection), std::move(hover), nullptr);

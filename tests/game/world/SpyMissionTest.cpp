@@ -1,5 +1,5 @@
-// The spy missions as a rule: payment, the order's action, one draw, what success reveals and whom
-// a caught spy angers.
+// The spy missions as a rule: payment, the order's action, one draw, what success reveals and the
+// report of a caught spy.
 #include "game/world/SpyMission.h"
 #include "game/world/WorldObserver.h"
 
@@ -84,8 +84,8 @@ TEST_F(SpyMissionTest, PaysDrawsOnceAndRevealsOrReportsTheCaughtSpy)
         {"all cities needs more than its price", SpyScope::AllCities, 1, false, false, 400, 0, Result::CannotPay, 400,
          {}},
         {"all cities, caught", SpyScope::AllCities, 1, false, false, 401, 99, Result::Caught, 1, {"0 caught by 1 (all)"}},
-        {"a computer's spy angers nobody", SpyScope::OneArmy, 3, false, false, 75, 90, Result::Caught, 0, {}},
-        {"a human's army holds no grudge", SpyScope::OneArmy, 1, true, true, 75, 90, Result::Caught, 0, {}},
+        {"a computer's spy", SpyScope::OneArmy, 3, false, false, 75, 90, Result::Caught, 0, {"2 caught by 1"}},
+        {"by another human", SpyScope::OneArmy, 1, true, true, 75, 90, Result::Caught, 0, {"0 caught by 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
