@@ -167,16 +167,6 @@ void CampaignMenu::setButton(uint8_t index, const wchar_t* text, TexButton::Acti
     b.setVisible(true);
 }
 
-void CampaignMenu::setButton(uint8_t index, const wchar_t* text, void* data, TexButton::Callback callback)
-{
-    if (index < kFirstActionButton || index >= kButtonCount)
-        return;
-    TexButton& b = *buttons_[index];
-    b.setText(text);
-    b.setCallback(data, callback);
-    b.setVisible(true);
-}
-
 void CampaignMenu::pulse()
 {
     buttons_[focused_]->showHighlight(pulse_.advance());

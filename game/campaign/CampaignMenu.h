@@ -61,19 +61,12 @@ public:
     void layout();
     // Action buttons 4 to 9: the caption and the action, and the button shown.
     void setButton(uint8_t index, const wchar_t* text, TexButton::Action action);
-    void setButton(uint8_t index, const wchar_t* text, void* data, TexButton::Callback callback);
     void setButton4(const wchar_t* t, TexButton::Action a) { setButton(4, t, std::move(a)); }
     void setButton5(const wchar_t* t, TexButton::Action a) { setButton(5, t, std::move(a)); }
     void setButton6(const wchar_t* t, TexButton::Action a) { setButton(6, t, std::move(a)); }
     void setButton7(const wchar_t* t, TexButton::Action a) { setButton(7, t, std::move(a)); }
     void setButton8(const wchar_t* t, TexButton::Action a) { setButton(8, t, std::move(a)); }
     void setButton9(const wchar_t* t, TexButton::Action a) { setButton(9, t, std::move(a)); }
-    void setButton4(const wchar_t* t, void* d, TexButton::Callback c) { setButton(4, t, d, c); }
-    void setButton5(const wchar_t* t, void* d, TexButton::Callback c) { setButton(5, t, d, c); }
-    void setButton6(const wchar_t* t, void* d, TexButton::Callback c) { setButton(6, t, d, c); }
-    void setButton7(const wchar_t* t, void* d, TexButton::Callback c) { setButton(7, t, d, c); }
-    void setButton8(const wchar_t* t, void* d, TexButton::Callback c) { setButton(8, t, d, c); }
-    void setButton9(const wchar_t* t, void* d, TexButton::Callback c) { setButton(9, t, d, c); }
 
     // The hover, the pulse and the tooltips from the pointer; over the panel the input is taken
     // (true), and a left press there clicks the first button under (x, y) and nothing more: its

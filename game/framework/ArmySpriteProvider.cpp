@@ -336,7 +336,7 @@ void ArmySpriteProvider::showHit(const ScreenPlaced& hex, uint8_t casualties)
     const float x = at.x + (layers().designX(47.0f) - flash.width()) / 2.0f;
     const float y = at.y + (layers().designY(60.0f) - flash.height()) / 2.0f;
     flash.moveTo(x, y);
-    effect.show(kDecorationLayer, 1, nullptr, nullptr);
+    effect.show(kDecorationLayer, 1);
     if (casualties == 0)
         return;
     Kestra::Graphics2D::String2D& text = *damageTexts[slot];

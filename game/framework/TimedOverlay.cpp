@@ -22,11 +22,6 @@ TimedOverlay::Action TimedOverlay::takeDown()
     return previous;
 }
 
-void TimedOverlay::show(uint8_t layer, uint8_t seconds, void* data, Callback call)
-{
-    show(layer, seconds, call ? Action([data, call] { call(data); }) : nullptr);
-}
-
 void TimedOverlay::show(uint8_t layer, uint8_t seconds, Action action)
 {
     if (active && layer == layer_) {

@@ -14,7 +14,6 @@
 // update past it finishes the overlay.
 class TimedOverlay {
 public:
-    using Callback = void (*)(void* userData);
     // What finishing does, with the data it needs.
     using Action = std::function<void()>;
 
@@ -26,8 +25,6 @@ public:
     // time restarts and the action is replaced (the old one is not called). Shown on another layer:
     // taken off it and its old action called first. A time of 0 finishes at once.
     void show(uint8_t layer, uint8_t seconds, Action action = nullptr);
-    // The same with a callback and the data it gets.
-    void show(uint8_t layer, uint8_t seconds, void* userData, Callback callback);
     // Steps the time by the frame's delta and fades; finishes once the time has passed.
     void update();
     // Ends now: the content comes off its layer and the state is cleared, then the callback (if

@@ -81,15 +81,6 @@ void BottomMenu::setButton(int slot, const wchar_t* text, TexButton::Action acti
     buttons[size_t(slot)]->setCallback(std::move(action));
 }
 
-void BottomMenu::setButton(int slot, const wchar_t* text, void* userData, TexButton::Callback callback)
-{
-    if (!background_)
-        createVisuals();
-    used[size_t(slot)] = true;
-    buttons[size_t(slot)]->setText(text);
-    buttons[size_t(slot)]->setCallback(userData, callback);
-}
-
 void BottomMenu::showButton(int slot)
 {
     if (background_ && used[size_t(slot)])

@@ -31,10 +31,6 @@ public:
     void setButton1(const wchar_t* text, TexButton::Action action) { setButton(0, text, std::move(action)); }
     void setButton2(const wchar_t* text, TexButton::Action action) { setButton(1, text, std::move(action)); }
     void setButton3(const wchar_t* text, TexButton::Action action) { setButton(2, text, std::move(action)); }
-    // The same with a callback and the user data it gets.
-    void setButton1(const wchar_t* text, void* userData, TexButton::Callback callback) { setButton(0, text, userData, callback); }
-    void setButton2(const wchar_t* text, void* userData, TexButton::Callback callback) { setButton(1, text, userData, callback); }
-    void setButton3(const wchar_t* text, void* userData, TexButton::Callback callback) { setButton(2, text, userData, callback); }
     // Shows a used slot's button; a free slot stays hidden.
     void showButton1() { showButton(0); }
     void showButton2() { showButton(1); }
@@ -70,7 +66,6 @@ private:
     void createVisuals();
     void layout();
     void setButton(int slot, const wchar_t* text, TexButton::Action action);
-    void setButton(int slot, const wchar_t* text, void* userData, TexButton::Callback callback);
     void showButton(int slot);
     void updateHover(float x, float y);
     // The first used button whose hit test holds, or -1.

@@ -7,8 +7,6 @@
 
 MenuButton::MenuButton(float x, float y, Action action) : MenuWidgetBase(x, y, std::move(action)) {}
 
-MenuButton::MenuButton(float x, float y, void* owner, Callback callback) : MenuWidgetBase(x, y, owner, callback) {}
-
 MenuButton::~MenuButton() = default;
 
 void MenuButton::createVisuals(uint8_t layer, std::unique_ptr<SpriteHandle> sprite,

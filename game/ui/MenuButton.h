@@ -10,7 +10,6 @@ public:
     static constexpr uint16_t kMarkerFrame = 19;
 
     MenuButton(float x, float y, Action action);
-    MenuButton(float x, float y, void* owner, Callback callback);
     ~MenuButton() override;
 
     // Face (its texture modulated, blending on, colour kept), highlight, marker (Interface 19 tinted

@@ -5,10 +5,6 @@
 
 MenuCheckbox::MenuCheckbox(float x, float y, Action action) : MenuWidgetBase(x, y, std::move(action)) {}
 
-MenuCheckbox::MenuCheckbox(float x, float y, void* owner, Callback callback) : MenuWidgetBase(x, y, owner, callback)
-{
-}
-
 MenuCheckbox::~MenuCheckbox() = default;
 
 void MenuCheckbox::createVisuals(uint8_t layer, const wchar_t* text, std::unique_ptr<SpriteHandle> box,

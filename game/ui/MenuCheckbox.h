@@ -8,7 +8,6 @@
 class MenuCheckbox : public MenuWidgetBase {
 public:
     MenuCheckbox(float x, float y, Action action);
-    MenuCheckbox(float x, float y, void* owner, Callback callback);
     ~MenuCheckbox() override;
 
     // Box, highlight and tick at (x, y), the caption 35 horizontal design units right of it and 17

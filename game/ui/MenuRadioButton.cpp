@@ -41,11 +41,6 @@ void MenuRadioGroup::onAction(MenuRadioButton* button, uint8_t action)
 
 MenuRadioButton::MenuRadioButton(float x, float y, Action action) : MenuWidgetBase(x, y, std::move(action)) {}
 
-MenuRadioButton::MenuRadioButton(float x, float y, void* userData, Callback callback)
-    : MenuWidgetBase(x, y, userData, callback)
-{
-}
-
 MenuRadioButton::~MenuRadioButton() = default;
 
 void MenuRadioButton::createVisuals(uint8_t layer, const wchar_t* text, std::unique_ptr<SpriteHandle> box,

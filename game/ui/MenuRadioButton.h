@@ -34,7 +34,6 @@ private:
 class MenuRadioButton : public MenuWidgetBase {
 public:
     MenuRadioButton(float x, float y, Action action);
-    MenuRadioButton(float x, float y, void* userData, Callback callback);
     ~MenuRadioButton() override;
 
     // Box, highlight and dot (shown while checked) at (x, y), the caption 35 horizontal and 3

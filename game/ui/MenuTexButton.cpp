@@ -3,10 +3,6 @@
 
 MenuTexButton::MenuTexButton(float x, float y, Action action) : MenuWidgetBase(x, y, std::move(action)) {}
 
-MenuTexButton::MenuTexButton(float x, float y, void* owner, Callback callback) : MenuWidgetBase(x, y, owner, callback)
-{
-}
-
 MenuTexButton::~MenuTexButton() = default;
 
 void MenuTexButton::attach(uint8_t layer, std::unique_ptr<SpriteHandle> sprite,

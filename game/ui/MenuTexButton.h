@@ -7,7 +7,6 @@
 class MenuTexButton : public MenuWidgetBase {
 public:
     MenuTexButton(float x, float y, Action action);
-    MenuTexButton(float x, float y, void* owner, Callback callback);
     ~MenuTexButton() override;
 
     // The face (when given) and the highlight at (x, y) onto the layer, then the icon.

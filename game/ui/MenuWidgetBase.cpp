@@ -7,11 +7,6 @@
 
 MenuWidgetBase::MenuWidgetBase(float x, float y, Action action) : x_(x), y_(y), action_(std::move(action)) {}
 
-MenuWidgetBase::MenuWidgetBase(float x, float y, void* owner, Callback callback)
-    : MenuWidgetBase(x, y, callback ? Action([owner, callback] { callback(owner); }) : Action())
-{
-}
-
 void MenuWidgetBase::setAlpha(float alpha)
 {
     if (highlight_)

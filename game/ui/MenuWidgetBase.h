@@ -14,7 +14,6 @@
 // (press with held true); the group also fires a quick tap (see MenuWidgetGroup).
 class MenuWidgetBase : public IMenuWidget {
 public:
-    using Callback = void (*)(void* owner);
     // What activating the widget does, with the data it needs.
     using Action = std::function<void()>;
 
@@ -40,8 +39,6 @@ public:
 
 protected:
     MenuWidgetBase(float x, float y, Action action);
-    // The callback runs with the owner.
-    MenuWidgetBase(float x, float y, void* owner, Callback callback);
 
     // The highlight at (x, y), modulated, blending, white at alpha 127, shown when focused.
     void takeHighlight(std::unique_ptr<SpriteHandle> highlight);

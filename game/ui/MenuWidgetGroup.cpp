@@ -24,11 +24,6 @@ void MenuWidgetGroup::add(IMenuWidget* widget)
     widgets_.push_back(widget);
 }
 
-void MenuWidgetGroup::setBackCallback(void* owner, BackCallback callback)
-{
-    back_ = callback ? BackAction([owner, callback] { callback(owner); }) : BackAction();
-}
-
 IMenuWidget* MenuWidgetGroup::focused() const
 {
     return focusedIndex_ < widgets_.size() ? widgets_[focusedIndex_] : nullptr;

@@ -25,7 +25,6 @@
 // over the button-like widget that took the press activates it, as a press held over it would.
 class MenuWidgetGroup {
 public:
-    using BackCallback = void (*)(void* owner);
     // What Escape does, with the data it needs.
     using BackAction = std::function<void()>;
     // No navigation action this frame.
@@ -40,7 +39,6 @@ public:
     // Appends; the first widget added gets the focus. A group holds at most 255 widgets.
     void add(IMenuWidget* widget);
     void setBackCallback(BackAction action) { back_ = std::move(action); }
-    void setBackCallback(void* owner, BackCallback callback);
 
     // Escape (sound 1, the back callback), Enter (keypad Enter and Space alike: sound 1, the focused
     // widget activated) or a navigation action (sound 0, to the focused widget); true when a key

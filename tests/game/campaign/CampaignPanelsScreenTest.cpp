@@ -160,8 +160,8 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     EXPECT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
     input->clearFrameState();
     int clicks[2] = {0, 0};
-    menu.setButton6(L"6", &clicks[0], [](void* n) { ++*static_cast<int*>(n); });
-    menu.setButton7(L"7", &clicks[1], [](void* n) { ++*static_cast<int*>(n); });
+    menu.setButton6(L"6", [n = &clicks[0]] { ++*n; });
+    menu.setButton7(L"7", [n = &clicks[1]] { ++*n; });
     menu.button(7).setPosition(menu.button(6).x(), menu.button(6).y());
     const float cx = menu.button(6).face()->x() + 1e-3f, cy = menu.button(6).face()->y() + 1e-3f;
     p = pointAt(cx, cy);

@@ -35,7 +35,7 @@ TEST_F(OverlayLifetimes, ACallbackMayDeleteItsOverlay)
 {
     // By time.
     Owner timed;
-    timed.overlay->show(2, 1, &timed, Owner::onFinished);
+    timed.overlay->show(2, 1, [o = &timed] { Owner::onFinished(o); });
     timer.step(1001);
     timed.overlay->update();
     EXPECT_EQ(timed.finished, 1);
@@ -44,21 +44,21 @@ TEST_F(OverlayLifetimes, ACallbackMayDeleteItsOverlay)
 
     // By a call.
     Owner called;
-    called.overlay->show(3, 5, &called, Owner::onFinished);
+    called.overlay->show(3, 5, [o = &called] { Owner::onFinished(o); });
     called.overlay->finish();
     EXPECT_EQ(called.finished, 1);
     EXPECT_EQ(on(3), 0u);
 
     // At once, for no time.
     Owner instant;
-    instant.overlay->show(4, 0, &instant, Owner::onFinished);
+    instant.overlay->show(4, 0, [o = &instant] { Owner::onFinished(o); });
     EXPECT_EQ(instant.finished, 1);
     EXPECT_EQ(on(4), 0u);
 
     // Moved to another layer: the old callback deletes it, and the move stops there.
     Owner moved;
-    moved.overlay->show(5, 5, &moved, Owner::onFinished);
-    moved.overlay->show(6, 5, nullptr, nullptr);
+    moved.overlay->show(5, 5, [o = &moved] { Owner::onFinished(o); });
+    moved.overlay->show(6, 5);
     EXPECT_EQ(moved.finished, 1);
     EXPECT_EQ(on(5), 0u);
     EXPECT_EQ(on(6), 0u);

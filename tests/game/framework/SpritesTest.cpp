@@ -133,8 +133,11 @@ protected:
         timer.step(ms);
         overlay.update();
     }
-    static void note(void* user) { static_cast<std::vector<int>*>(user)->push_back(1); }
-    static void noteTwo(void* user) { static_cast<std::vector<int>*>(user)->push_back(2); }
+    // An action that writes n into the list of calls.
+    static TimedOverlay::Action note(std::vector<int>& calls, int n = 1)
+    {
+        return [&calls, n] { calls.push_back(n); };
+    }
 };
 
 TEST_F(Overlays, ASpriteFadesOverItsTimeAndFinishesOnTheFirstFramePastIt)
@@ -144,7 +147,7 @@ TEST_F(Overlays, ASpriteFadesOverItsTimeAndFinishesOnTheFirstFramePastIt)
     EXPECT_TRUE(overlay.sprite()->material()->blending);
 
     std::vector<int> calls;
-    overlay.show(1, 2, &calls, note);
+    overlay.show(1, 2, note(calls));
     EXPECT_TRUE(overlay.isActive());
     EXPECT_EQ(on(1), 1u);
     const struct {
@@ -173,14 +176,14 @@ TEST_F(Overlays, ShowingAgainRestartsOnTheSameLayerAndMovesToAnother)
 {
     TimedSprite overlay(picture());
     std::vector<int> calls;
-    overlay.show(1, 2, &calls, note);
+    overlay.show(1, 2, note(calls));
     frame(overlay, 1500);
-    overlay.show(1, 2, &calls, noteTwo);
+    overlay.show(1, 2, note(calls, 2));
     EXPECT_EQ(overlay.elapsed(), 0.0f) << "the time restarts";
     EXPECT_TRUE(calls.empty()) << "the old callback is not called";
     EXPECT_EQ(on(1), 1u);
 
-    overlay.show(2, 1, &calls, note);
+    overlay.show(2, 1, note(calls));
     EXPECT_EQ(calls, (std::vector<int>{2})) << "the old callback runs once";
     EXPECT_EQ(on(1), 0u);
     EXPECT_EQ(on(2), 1u);
@@ -194,7 +197,7 @@ TEST_F(Overlays, NoTimeFinishesAtOnceAndFinishEndsBeforeItsCallback)
 {
     TimedSprite overlay(picture());
     std::vector<int> calls;
-    overlay.show(0, 0, &calls, note);
+    overlay.show(0, 0, note(calls));
     EXPECT_EQ(calls, (std::vector<int>{1}));
     EXPECT_FALSE(overlay.isActive());
     EXPECT_EQ(on(0), 0u);
@@ -207,11 +210,10 @@ TEST_F(Overlays, NoTimeFinishesAtOnceAndFinishEndsBeforeItsCallback)
         bool activeInside = true;
         size_t onLayerInside = 9;
     } seen{&overlay, this};
-    overlay.show(1, 5, &seen, [](void* user) {
-        auto* s = static_cast<Seen*>(user);
+    overlay.show(1, 5, [s = &seen] {
         s->activeInside = s->overlay->isActive();
         s->onLayerInside = s->test->on(1);
-        s->overlay->show(2, 3, nullptr, nullptr);
+        s->overlay->show(2, 3);
     });
     overlay.finish();
     EXPECT_FALSE(seen.activeInside);
@@ -228,7 +230,7 @@ TEST_F(Overlays, ATextFadesOnItsLayerAsTheSpriteDoes)
     EXPECT_EQ(overlay.text()->text(), L"Saved");
     EXPECT_FLOAT_EQ(overlay.text()->position().y, 0.2f);
     std::vector<int> calls;
-    overlay.show(2, 1, &calls, note);
+    overlay.show(2, 1, note(calls));
     EXPECT_EQ(on(2), 1u);
     frame(overlay, 600);
     EXPECT_TRUE(overlay.isActive());

@@ -101,7 +101,7 @@ void ShowcaseScreen::enter()
     victory->moveTo(layers().leftEdge() + (layers().viewWidth() - layers().designX(200) - victory->width()) / 2,
                     -victory->height() / 2);
     banner_ = std::make_unique<TimedSprite>(std::move(victory));
-    banner_->show(ArmySpriteProvider::kDecorationLayer, L::kBannerSeconds, nullptr, nullptr);
+    banner_->show(ArmySpriteProvider::kDecorationLayer, L::kBannerSeconds);
 
     tooltips = std::make_unique<TooltipRegistry>(true);
     tooltips->add(std::make_unique<TooltipArea>(0.0f, 0.0f, unitA_->width(), unitA_->height(), L::kUnitTooltip),

@@ -32,9 +32,9 @@ protected:
 TEST_F(BarAndBanner, TheButtonsStandInTheBottomRightCornerAndClickOnRelease)
 {
     int calls[3] = {};
-    bar().setButton1(L"One", &calls[0], count);
-    bar().setButton2(L"Two", &calls[1], count);
-    bar().setButton3(L"Three", &calls[2], count);
+    bar().setButton1(L"One", [n = &calls[0]] { count(n); });
+    bar().setButton2(L"Two", [n = &calls[1]] { count(n); });
+    bar().setButton3(L"Three", [n = &calls[2]] { count(n); });
     bar().showButton1();
     bar().showButton3();
     bar().show();
@@ -76,7 +76,7 @@ TEST_F(BarAndBanner, TheButtonsStandInTheBottomRightCornerAndClickOnRelease)
 TEST_F(BarAndBanner, APressWhoseReleaseWentElsewhereDoesNotSwallowALaterRelease)
 {
     int calls = 0;
-    bar().setButton3(L"Three", &calls, count);
+    bar().setButton3(L"Three", [n = &calls] { count(n); });
     bar().showButton3();
     bar().show();
     const Kestra::Vec2 three = centreOf(*bar().button(2));
@@ -95,7 +95,7 @@ TEST_F(BarAndBanner, APressWhoseReleaseWentElsewhereDoesNotSwallowALaterRelease)
     press();
     bar().handleInput();
     bar().reset();
-    bar().setButton3(L"Three", &calls, count);
+    bar().setButton3(L"Three", [n = &calls] { count(n); });
     bar().showButton3();
     bar().show();
     frame();

@@ -28,10 +28,10 @@ public:
     void enter() override
     {
         if (slot == 0) {
-            BottomMenu::instance()->setButton1(L"One", nullptr, nullptr);
+            BottomMenu::instance()->setButton1(L"One", nullptr);
             BottomMenu::instance()->showButton1();
         } else if (slot == 2) {
-            BottomMenu::instance()->setButton3(L"Three", nullptr, nullptr);
+            BottomMenu::instance()->setButton3(L"Three", nullptr);
             BottomMenu::instance()->showButton3();
         }
     }

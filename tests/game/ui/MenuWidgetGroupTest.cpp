@@ -91,7 +91,7 @@ TEST_F(Groups, EscapeRunsTheBackCallbackWithASoundAndIsUsedWithoutOne)
     EXPECT_TRUE(group.handleKeys());
     takeEffects();
     int owner = 0;
-    group.setBackCallback(&owner, [](void* o) { ++*static_cast<int*>(o); });
+    group.setBackCallback([o = &owner] { ++*o; });
     EXPECT_TRUE(group.handleKeys());
     EXPECT_EQ(owner, 1);
     EXPECT_EQ(takeEffects(), (Effects{1}));
@@ -266,7 +266,7 @@ protected:
             m.counter->then = [this] { popped.reset(); };
             screen->group.add(m.widget.get());
         }
-        screen->group.setBackCallback(this, [](void* self) { static_cast<Leaving*>(self)->popped.reset(); });
+        screen->group.setBackCallback([this] { popped.reset(); });
         return screen;
     }
     // One frame of the screen's input step, as long as the screen is there.

@@ -290,7 +290,7 @@ TEST_F(MenuWidgets, TheCardVariantsDrawIntoTheCardsSceneGroup)
 {
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> card = new Kestra::Graphics2D::Scene2D();
     Counter counter;
-    MenuRadioButton radio(atX(10), atY(10), &counter, Counter::count);
+    MenuRadioButton radio(atX(10), atY(10), [c = &counter] { Counter::count(c); });
     radio.createCardVisuals(card, L"Velmo", sprite(35), sprite(37), sprite(36));
     EXPECT_EQ(card->children().size(), 4u) << "box, highlight, dot, caption";
     Rows rows(4, layers().toCameraX(200), layers().toCameraY(40));
@@ -307,13 +307,22 @@ TEST_F(MenuWidgets, TheCardVariantsDrawIntoTheCardsSceneGroup)
 TEST_F(MenuWidgets, AWidgetFocusedBeforeItsShapesExistShowsItsHighlightWhenTheyAreMade)
 {
     Counter counter;
-    MenuButton button(atX(10), atY(10), &counter, Counter::count);
-    MenuCheckbox box(atX(10), atY(60), &counter, Counter::count);
-    MenuRadioButton radio(atX(10), atY(90), &counter, Counter::count);
-    MenuTexButton icon(atX(10), atY(120), &counter, Counter::count);
-    MenuSoundSlider slider({.frameX = atX(10), .frameY = atY(160), .x = atX(20), .y = atY(170), .w = 0.5f, .h = 0.1f,
-                            .minimum = 0.0f, .maximum = 1.0f, .step = 0.1f, .value = 0.5f,
-                            .onChange = [&counter] { Counter::count(&counter); }});
+    const auto count = [c = &counter] { Counter::count(c); };
+    MenuButton button(atX(10), atY(10), count);
+    MenuCheckbox box(atX(10), atY(60), count);
+    MenuRadioButton radio(atX(10), atY(90), count);
+    MenuTexButton icon(atX(10), atY(120), count);
+    MenuSoundSlider slider(MenuSoundSlider::Setup{.frameX = atX(10),
+                                                  .frameY = atY(160),
+                                                  .x = atX(20),
+                                                  .y = atY(170),
+                                                  .w = 0.5f,
+                                                  .h = 0.1f,
+                                                  .minimum = 0.0f,
+                                                  .maximum = 1.0f,
+                                                  .step = 0.1f,
+                                                  .value = 0.5f,
+                                                  .onChange = count});
     Rows rows(3, layers().toCameraX(200), layers().toCameraY(40));
     MenuList list(&rows, atX(250), atY(10), 3 * layers().toCameraY(40));
     button.setMarked(true);

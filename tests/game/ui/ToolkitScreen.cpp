@@ -83,30 +83,24 @@ void ToolkitScreen::create()
     armies = std::make_unique<ArmySpriteProvider>();
     armies->setSideA(PlayersManager::instance()->armySideOfKey(army_->owner()));
 
-    groupButton_ = std::make_unique<TexButton>(atX(L::kTexButtonX), atY(L::kGroupButtonY), L"OK", this, nullptr);
-    layerButton_ = std::make_unique<TexButton>(atX(L::kTexButtonX), atY(L::kLayerButtonY), L"OK", this, nullptr);
+    groupButton_ = std::make_unique<TexButton>(atX(L::kTexButtonX), atY(L::kGroupButtonY), L"OK", nullptr);
+    layerButton_ = std::make_unique<TexButton>(atX(L::kTexButtonX), atY(L::kLayerButtonY), L"OK", nullptr);
 
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(this, [](void* screen) { ++static_cast<ToolkitScreen*>(screen)->backCalls; });
-    const MenuButton::Callback buttonCallbacks[3] = {
-        [](void* s) { ++static_cast<ToolkitScreen*>(s)->buttonCalls[0]; },
-        [](void* s) { ++static_cast<ToolkitScreen*>(s)->buttonCalls[1]; },
-        [](void* s) { ++static_cast<ToolkitScreen*>(s)->buttonCalls[2]; },
-    };
+    group_->setBackCallback([this] { ++backCalls; });
     for (int i = 0; i < 3; ++i) {
-        buttons_[size_t(i)] = std::make_unique<MenuButton>(atX(L::kMenuX), atY(L::kButtonY[i]), this,
-                                                           buttonCallbacks[i]);
+        buttons_[size_t(i)] = std::make_unique<MenuButton>(atX(L::kMenuX), atY(L::kButtonY[i]),
+                                                           [this, i] { ++buttonCalls[i]; });
         group_->add(buttons_[size_t(i)].get());
     }
     buttons_[0]->setMarked(true);
-    checkbox_ = std::make_unique<MenuCheckbox>(atX(L::kMenuX), atY(L::kCheckboxY), this,
-                                               [](void* s) { ++static_cast<ToolkitScreen*>(s)->checkboxCalls; });
+    checkbox_ = std::make_unique<MenuCheckbox>(atX(L::kMenuX), atY(L::kCheckboxY), [this] { ++checkboxCalls; });
     checkbox_->setChecked(true);
     group_->add(checkbox_.get());
     radioGroup = std::make_unique<MenuRadioGroup>(false);
     for (int i = 0; i < 3; ++i) {
-        radios_[size_t(i)] = std::make_unique<MenuRadioButton>(
-            atX(L::kMenuX), atY(L::kRadioY[i]), this, [](void* s) { ++static_cast<ToolkitScreen*>(s)->radioCalls; });
+        radios_[size_t(i)] = std::make_unique<MenuRadioButton>(atX(L::kMenuX), atY(L::kRadioY[i]),
+                                                               [this] { ++radioCalls; });
         radios_[size_t(i)]->joinGroup(radioGroup.get());
         group_->add(radios_[size_t(i)].get());
     }
@@ -125,8 +119,7 @@ void ToolkitScreen::create()
         .value = 0.5f,
         .onChange = [this] { ++sliderCalls; }});
     group_->add(slider_.get());
-    icon_ = std::make_unique<MenuTexButton>(atX(L::kIconX), atY(L::kIconY), this,
-                                            [](void* s) { ++static_cast<ToolkitScreen*>(s)->iconCalls; });
+    icon_ = std::make_unique<MenuTexButton>(atX(L::kIconX), atY(L::kIconY), [this] { ++iconCalls; });
     group_->add(icon_.get());
     for (int id = 0; id < L::kCampaignCount; ++id) {
         campaignRows.push_back(std::make_unique<CampaignListItem>(id));
@@ -255,8 +248,8 @@ bool ToolkitScreen::openOnKey()
         menus->show();
     } else if (rawKeyPressed('7')) {
         BottomMenu* bar = BottomMenu::instance();
-        bar->setButton1(L"Finances", &barCalls[0], onBarButton);
-        bar->setButton3(L"End Turn", &barCalls[2], onBarButton);
+        bar->setButton1(L"Finances", [this] { onBarButton(&barCalls[0]); });
+        bar->setButton3(L"End Turn", [this] { onBarButton(&barCalls[2]); });
         bar->showButton1();
         bar->showButton3();
         bar->show();

@@ -61,7 +61,7 @@ protected:
     static Made button(float x, float y)
     {
         Made m;
-        auto b = std::make_unique<MenuButton>(atX(x), atY(y), m.counter.get(), Counter::count);
+        auto b = std::make_unique<MenuButton>(atX(x), atY(y), [c = m.counter.get()] { Counter::count(c); });
         b->createVisuals(0, sprite(18), sprite(19), L"Button", 1.0f);
         m.at = centreOf(*b->face());
         m.widget = std::move(b);
@@ -70,7 +70,7 @@ protected:
     static Made checkbox(float x, float y)
     {
         Made m;
-        auto b = std::make_unique<MenuCheckbox>(atX(x), atY(y), m.counter.get(), Counter::count);
+        auto b = std::make_unique<MenuCheckbox>(atX(x), atY(y), [c = m.counter.get()] { Counter::count(c); });
         b->createVisuals(0, L"Check", sprite(7), sprite(9), sprite(8));
         m.at = centreOf(*b->box());
         m.widget = std::move(b);
@@ -79,7 +79,7 @@ protected:
     static Made radio(float x, float y, MenuRadioGroup* group = nullptr)
     {
         Made m;
-        auto b = std::make_unique<MenuRadioButton>(atX(x), atY(y), m.counter.get(), Counter::count);
+        auto b = std::make_unique<MenuRadioButton>(atX(x), atY(y), [c = m.counter.get()] { Counter::count(c); });
         b->createVisuals(0, L"Radio", sprite(35), sprite(37), sprite(36));
         b->joinGroup(group);
         m.at = centreOf(*b->box());
@@ -89,7 +89,7 @@ protected:
     static Made texButton(float x, float y)
     {
         Made m;
-        auto b = std::make_unique<MenuTexButton>(atX(x), atY(y), m.counter.get(), Counter::count);
+        auto b = std::make_unique<MenuTexButton>(atX(x), atY(y), [c = m.counter.get()] { Counter::count(c); });
         b->attach(0, sprite(30), sprite(31), sprite(12));
         m.at = centreOf(*b->face());
         m.widget = std::move(b);
