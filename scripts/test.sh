@@ -45,7 +45,8 @@ for stage in "${stages[@]}"; do
     plain)
       "$top/scripts/build.sh" --target plain_stage_tests
       built plain
-      (cd "$top/build" && ctest --output-on-failure -j "$(nproc)" -LE headless "$@") ;;
+      # The headless programs are not built here; CTest names each "<program>_NOT_BUILT".
+      (cd "$top/build" && ctest --output-on-failure -j "$(nproc)" -LE headless -E '_NOT_BUILT$' "$@") ;;
     sanitize)
       "$top/scripts/build.sh" --sanitize --target sanitizer_stage_tests
       built sanitizer
