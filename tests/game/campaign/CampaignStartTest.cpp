@@ -333,6 +333,7 @@ TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCa
     GameStateStack* stack = GameStateStack::instance();
     Visits menu;
     stack->push(new RecordingScreen(menu, false));
+    stack->mark(stack->current());  // as the main menu marks itself
     auto* map = new CampaignMapScreen(GameData::campaignName(9), false);
     stack->push(map);
     ASSERT_EQ(stack->current(), map);
