@@ -196,7 +196,7 @@ bool ScenarioAIScript::addScriptedArmy(const ScriptedArmy& entry, const HexMap* 
     }
     Army* added = armies->addArmy(std::move(army), entry.position(), true);
     if (added)
-        added->refreshMapSprite();
+        added->notifyMapChanged();
     return added != nullptr;
 }
 

@@ -43,16 +43,6 @@ const wchar_t* uiText(uint32_t id)
     return text ? text : L"";
 }
 
-void runCursorAction(void* board)
-{
-    static_cast<BattleBoard*>(board)->performCursorAction();
-}
-
-void runEndUnitAction(void* board)
-{
-    static_cast<BattleBoard*>(board)->endUnitAction();
-}
-
 }  // namespace
 
 void BattleBoardInput::onMouseClick(int kind, uint8_t side, float x, float y, bool primary)
@@ -65,7 +55,7 @@ void BattleBoardInput::onMouseClick(int kind, uint8_t side, float x, float y, bo
         onSecondaryClick(side, x, y);
 }
 
-void BattleBoardInput::openHexMenu(const BattleHex& hex, uint32_t firstText, void (*second)(void*))
+void BattleBoardInput::openHexMenu(const BattleHex& hex, uint32_t firstText, std::function<void()> second)
 {
     ContextMenuManager* menus = ContextMenuManager::existing();
     if (!menus)
@@ -73,8 +63,9 @@ void BattleBoardInput::openHexMenu(const BattleHex& hex, uint32_t firstText, voi
     ContextMenuLevel* level = menus->open(hex.x, hex.y, L"", 1);
     if (!level)
         return;
-    level->addOption(menus->makeOption(uiText(firstText), &board_, runCursorAction));
-    level->addOption(menus->makeOption(uiText(kCancelText), &board_, second));
+    BattleBoard& board = board_;
+    level->addOption(menus->makeOption({.text = uiText(firstText), .choice = [&board] { board.performCursorAction(); }}));
+    level->addOption(menus->makeOption({.text = uiText(kCancelText), .choice = std::move(second)}));
     menus->show();
 }
 
@@ -106,7 +97,9 @@ void BattleBoardInput::onSecondaryClick(uint8_t side, float x, float y)
     } else if (selected && !unit && hex->highlighted) {
         openHexMenu(*hex, kMoveText, nullptr);
     } else if (enemy && unit->meleeTarget && board_.areAdjacent(*sel.selectedHex(), *hex)) {
-        openHexMenu(*hex, kAttackText, hex->highlighted ? runEndUnitAction : nullptr);
+        BattleBoard& board = board_;
+        openHexMenu(*hex, kAttackText,
+                    hex->highlighted ? std::function<void()>([&board] { board.endUnitAction(); }) : nullptr);
     } else if (enemy && unit->rangedTarget) {
         openHexMenu(*hex, kShootText, nullptr);
     } else if (sel.clickState() == BattleSelection::ChoosingTarget && !(unit && unit->meleeTarget)) {

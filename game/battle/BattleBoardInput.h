@@ -2,6 +2,7 @@
 // secondary click's menus.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 class BattleBoard;
 struct BattleHex;
@@ -31,7 +32,7 @@ public:
 private:
     // The menu at the hex: the first entry runs the board's performCursorAction, the second
     // (uiText 1) the given action or nothing. Only where the context menus exist.
-    void openHexMenu(const BattleHex& hex, uint32_t firstText, void (*second)(void*));
+    void openHexMenu(const BattleHex& hex, uint32_t firstText, std::function<void()> second);
 
     BattleBoard& board_;
 };

@@ -283,7 +283,7 @@ void BattleScreen::showTurnNotice()
     TextsManager::instance()->formatMessage(text.data(), text.size(), kTurnMessage, nation ? nation : L"");
     if (Kestra::Graphics2D::String2D* shape = turnNotice_->text())
         shape->setText(text.data());
-    turnNotice_->show(kNoticeLayer, kTurnNoticeSeconds, nullptr, nullptr);
+    turnNotice_->show(kNoticeLayer, kTurnNoticeSeconds);
 }
 
 std::wstring BattleScreen::summaryText() const

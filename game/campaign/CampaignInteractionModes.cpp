@@ -203,11 +203,11 @@ void ArmyInteractionMode::openMenu(HexNode& at, const std::vector<std::pair<uint
         level->addOption(
             menus->makeOption({.text = uiText(text), .choice = [this, action = uint8_t(row)] { runAction(action); }}));
     }
-    level->addOption(menus->makeOption(uiText(kCancelText), this, [](void* mode) {
-        if (ContextMenuManager* m = ContextMenuManager::existing())
-            m->closeAll();
-        static_cast<ArmyInteractionMode*>(mode)->clearActions();
-    }));
+    level->addOption(menus->makeOption({.text = uiText(kCancelText), .choice = [this] {
+                                            if (ContextMenuManager* m = ContextMenuManager::existing())
+                                                m->closeAll();
+                                            clearActions();
+                                        }}));
     menus->show();
 }
 
@@ -554,14 +554,12 @@ void ActionPositionInteractionMode::openMenu(HexNode& at, uint32_t text)
     menus->closeAll();
     const MapPoint point = at.screenPosition();
     ContextMenuLevel* level = menus->open(point.x, point.y, uiText(kMenuTitle), 1);
-    level->addOption(menus->makeOption(uiText(text), this, [](void* mode) {
-        static_cast<ActionPositionInteractionMode*>(mode)->runMenuOrder();
-    }));
-    level->addOption(menus->makeOption(uiText(kCancelText), this, [](void* mode) {
-        if (ContextMenuManager* m = ContextMenuManager::existing())
-            m->closeAll();
-        static_cast<ActionPositionInteractionMode*>(mode)->endFollowUp();
-    }));
+    level->addOption(menus->makeOption({.text = uiText(text), .choice = [this] { runMenuOrder(); }}));
+    level->addOption(menus->makeOption({.text = uiText(kCancelText), .choice = [this] {
+                                            if (ContextMenuManager* m = ContextMenuManager::existing())
+                                                m->closeAll();
+                                            endFollowUp();
+                                        }}));
     menus->show();
 }
 

@@ -10,6 +10,7 @@
 #include "game/ai/AIPlayer.h"
 #include "game/battle/BattleGroundsManager.h"
 #include "game/campaign/ArmyCommandsImpl.h"
+#include "game/campaign/ArmyFigure.h"
 #include "game/campaign/BusyStateProgress.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/FinanceReport.h"
@@ -17,6 +18,7 @@
 #include "game/campaign/CampaignMenu.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/campaign/CityMapView.h"
+#include "game/campaign/HexMarks.h"
 #include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
 #include "game/framework/AtlasesManager.h"
@@ -78,6 +80,7 @@ constexpr int kMaxScrollDelta = 100;
 CampaignMapScreen::CampaignMapScreen(std::string basePath, bool continueFromSave)
     : basePath_(std::move(basePath)), continueFromSave_(continueFromSave),
       secondIntroPending_(GameModeSettings::instance()->isHotSeat()), cityMapView_(std::make_unique<CityMapView>()),
+      hexMarks_(std::make_unique<HexMarks>()),
       positioningMode_(*this), attackMode_(*this, *this),
       cityManagementMode_(*this, *this), mergeMode_(*this), peekMode_(*this), splitMode_(*this),
       currentMode_(&defaultMode_), armyInteraction_(*this, *this), cityInteraction_(*this, *this),
@@ -595,6 +598,7 @@ void CampaignMapScreen::destroy()
     armyCommands_.reset();
     if (world_.hexMap)
         world_.hexMap->setOverlay(nullptr);
+    hexMarks_->releaseMapSprites();
     panels_.reset();
     ownedScroller_.reset();
     ownedMarkers_.reset();
@@ -626,11 +630,12 @@ void CampaignMapScreen::enter()
         menus->setFont(layers->mainFont());
     markers_->attach();
     hexMap_->setOverlay(markers_);
+    hexMarks_->createMapSprites(*hexMap_);
     if (currentMode_)
         currentMode_->onReturn();
     world_.background->attach();
-    for (Army* army : ArmiesManager::instance()->allArmies())
-        army->refreshMapSprite();
+    ArmyFigure::showArmiesOnMap();
+    ArmyFigure::refreshMapSprites();
     cityMapView_->createMapSprites();
     choosePlayers();
     markers_->setViewer(currentPlayer_);
@@ -734,6 +739,7 @@ void CampaignMapScreen::leave()
     cityMapView_->releaseMapSprites();
     world_.background->detach();
     hexMap_->hideAllVisuals();
+    hexMarks_->releaseMapSprites();
     markers_->detach();
     panels_->leave();
     LayersManager::instance()->clearLayers();
@@ -1376,7 +1382,7 @@ void CampaignMapScreen::saveGame()
         level->addOption(
             menus->makeOption({.text = saveRowText(slot).c_str(), .choice = [this, slot] { saveInto(slot); }}));
     const wchar_t* cancel = TextsManager::instance()->uiText(kCancelText);
-    level->addOption(menus->makeOption(cancel ? cancel : L"", nullptr, nullptr));
+    level->addOption(menus->makeOption({.text = cancel ? cancel : L""}));
     menus->show();
     // The button acts on the press: the release still to come would choose the row that opened
     // under the pointer.

@@ -26,6 +26,7 @@ class ArmyCommandsImpl;
 class CampaignMapMarkers;
 class CampaignMapPanels;
 class CityMapView;
+class HexMarks;
 class HexMap;
 class HexNode;
 class MapBackground;
@@ -291,6 +292,7 @@ private:
     std::unique_ptr<MapScroller> ownedScroller_;
     std::unique_ptr<CampaignMapMarkers> ownedMarkers_;
     std::unique_ptr<CityMapView> cityMapView_;
+    std::unique_ptr<HexMarks> hexMarks_;
     std::unique_ptr<CampaignMapPanels> panels_;
     std::string loadError_;
     // The card of a save that could not be restored (empty for a campaign file at fault).

@@ -12,6 +12,7 @@
 #include "game/battle/BattleGroundsManager.h"
 #include "game/battle/BattleScreen.h"
 #include "game/battle/BattleUnit.h"
+#include "game/campaign/ArmyFigure.h"
 #include "game/campaign/CampaignAction.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapScreen.h"
@@ -131,7 +132,7 @@ void ArmyPositioningMode::pressAt(HexNode* node)
         cancel();
         return;
     }
-    army_->refreshMapSprite();
+    ArmyFigure::of(*army_).refreshMapSprite();
     const int owner = army_->owner();
     ArmiesManager::instance()->addArmy(std::move(army_), node->position(), true);
     map_->updateVisibleWindow(true);
@@ -155,7 +156,7 @@ void ArmyPositioningMode::cancel()
         receiver = &city->garrison();
     if (!receiver && map_ && map_->isFreeForArmy(origin_)) {
         // The army the units came from has gone: they stay where they were, as a new army.
-        army_->refreshMapSprite();
+        ArmyFigure::of(*army_).refreshMapSprite();
         ArmiesManager::instance()->addArmy(std::move(army_), origin_, true);
     } else if (receiver) {
         for (auto& unit : army_->releaseUnits())

@@ -60,15 +60,10 @@ CampaignMenu::CampaignMenu(Navigation* owner) : owner_(owner)
     const Kestra::Vec2 panel = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kPanelFrame);
     dockedX_ = layers->rightEdge() - panel.x + layers->toCameraX(19);
     dockedY_ = layers->topEdge() - layers->toCameraY(4);
-    static constexpr TexButton::Callback kNavigation[4] = {
-        [](void* m) { static_cast<CampaignMenu*>(m)->navigate(0); },
-        [](void* m) { static_cast<CampaignMenu*>(m)->navigate(1); },
-        [](void* m) { static_cast<CampaignMenu*>(m)->navigate(2); },
-        [](void* m) { static_cast<CampaignMenu*>(m)->navigate(3); },
-    };
+    // The first four buttons page the menu; the others get their actions from setButton.
     for (size_t i = 0; i < kButtonCount; ++i)
-        buttons_[i] = std::make_unique<TexButton>(0.0f, 0.0f, L" ", i < 4 ? this : nullptr,
-                                                  i < 4 ? kNavigation[i] : nullptr);
+        buttons_[i] = std::make_unique<TexButton>(
+            0.0f, 0.0f, L" ", i < 4 ? TexButton::Action([this, i] { navigate(int(i)); }) : nullptr);
 }
 
 CampaignMenu::~CampaignMenu() { detach(); }

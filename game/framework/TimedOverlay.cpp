@@ -10,37 +10,39 @@ TimedOverlay::~TimedOverlay()
     *alive = false;
 }
 
-std::pair<TimedOverlay::Callback, void*> TimedOverlay::takeDown()
+TimedOverlay::Action TimedOverlay::takeDown()
 {
-    const std::pair<Callback, void*> previous{callback, userData};
+    Action previous = std::move(action_);
     if (active)
         detach(layer_);
     active = false;
     duration_ = 0.0f;
     elapsed_ = 0.0f;
-    userData = nullptr;
-    callback = nullptr;
+    action_ = nullptr;
     return previous;
 }
 
 void TimedOverlay::show(uint8_t layer, uint8_t seconds, void* data, Callback call)
 {
+    show(layer, seconds, call ? Action([data, call] { call(data); }) : nullptr);
+}
+
+void TimedOverlay::show(uint8_t layer, uint8_t seconds, Action action)
+{
     if (active && layer == layer_) {
         duration_ = float(seconds) * 1000.0f;
         elapsed_ = 0.0f;
-        userData = data;
-        callback = call;
+        action_ = std::move(action);
     } else {
         if (active) {
             const std::shared_ptr<bool> stillAlive = alive;
-            const auto [previous, previousData] = takeDown();
-            if (previous)
-                previous(previousData);
+            if (const Action previous = takeDown())
+                previous();
             if (!*stillAlive)
                 return;
             if (active) {
                 // The old callback showed it again: this show replaces that one.
-                show(layer, seconds, data, call);
+                show(layer, seconds, std::move(action));
                 return;
             }
         }
@@ -49,8 +51,7 @@ void TimedOverlay::show(uint8_t layer, uint8_t seconds, void* data, Callback cal
         active = true;
         duration_ = float(seconds) * 1000.0f;
         elapsed_ = 0.0f;
-        userData = data;
-        callback = call;
+        action_ = std::move(action);
         fade(255);
     }
     if (duration_ <= 0.0f)
@@ -72,9 +73,8 @@ void TimedOverlay::update()
 
 void TimedOverlay::finish()
 {
-    const auto [call, data] = takeDown();
-    if (call)
-        call(data);
+    if (const Action action = takeDown())
+        action();
 }
 
 TimedSprite::TimedSprite(std::unique_ptr<SpriteHandle> sprite) : sprite_(std::move(sprite))

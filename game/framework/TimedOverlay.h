@@ -6,6 +6,7 @@
 #include "game/framework/SpriteHandle.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // What the two overlays share: the layer, the time, and the callback. The owner calls update
@@ -14,15 +15,18 @@
 class TimedOverlay {
 public:
     using Callback = void (*)(void* userData);
+    // What finishing does, with the data it needs.
+    using Action = std::function<void()>;
 
     virtual ~TimedOverlay();
     TimedOverlay(const TimedOverlay&) = delete;
     TimedOverlay& operator=(const TimedOverlay&) = delete;
 
     // Shows the content on the layer for seconds x 1000 ms. Shown already on that layer: only the
-    // time restarts and the callback and data are replaced (the old callback is not called). Shown
-    // on another layer: taken off it and its old callback called first. A time of 0 finishes at
-    // once.
+    // time restarts and the action is replaced (the old one is not called). Shown on another layer:
+    // taken off it and its old action called first. A time of 0 finishes at once.
+    void show(uint8_t layer, uint8_t seconds, Action action = nullptr);
+    // The same with a callback and the data it gets.
     void show(uint8_t layer, uint8_t seconds, void* userData, Callback callback);
     // Steps the time by the frame's delta and fades; finishes once the time has passed.
     void update();
@@ -42,16 +46,14 @@ protected:
     virtual void fade(uint8_t alpha) = 0;
 
 private:
-    // Clears the state after taking the content off its layer; returns the callback and data that
-    // were set.
-    std::pair<Callback, void*> takeDown();
+    // Clears the state after taking the content off its layer; returns the action that was set.
+    Action takeDown();
 
     bool active = false;
     float duration_ = 0.0f;
     float elapsed_ = 0.0f;
     uint8_t layer_ = 0;
-    void* userData = nullptr;
-    Callback callback = nullptr;
+    Action action_;
     // Cleared by the destructor, so a show whose old callback deleted the overlay stops there.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

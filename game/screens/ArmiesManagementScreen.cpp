@@ -157,8 +157,8 @@ void ArmiesManagementScreen::create()
         firstSnapshot_.push_back(first_ && slot < first_->unitCount() ? first_->units()[slot].get() : nullptr);
         secondSnapshot_.push_back(second_ && slot < second_->unitCount() ? second_->units()[slot].get() : nullptr);
     }
-    firstGrid_ = std::make_unique<UnitList>(first_, firstX_, firstY_);
-    secondGrid_ = std::make_unique<UnitList>(second_, secondX_, secondY_);
+    firstGrid_ = std::make_unique<UnitList>(first_, firstX_, firstY_, &unitRows_);
+    secondGrid_ = std::make_unique<UnitList>(second_, secondX_, secondY_, &unitRows_);
     card_ = std::make_unique<UnitStatsCard>(2, provider_.get());
 }
 
@@ -210,9 +210,9 @@ void ArmiesManagementScreen::enter()
     for (UnitList* grid : {firstGrid_.get(), secondGrid_.get()})
         grid->addToRenderLayer(0, provider_.get(), atlases->createSprite(AtlasesManager::kInterface, kSelectionMarkerFrame),
                                atlases->createSprite(AtlasesManager::kInterface, kHoverMarkerFrame),
-                               [this](ListItem* row) { showUnitDetails(static_cast<UnitLite*>(row)); });
+                               [this](ListItem* row) { showUnitDetails(&static_cast<UnitRow*>(row)->unit()); });
     if (placeholder_)
-        placeholder_->setHighlight(true);
+        unitRows_.rowFor(*placeholder_).setHighlight(true);
     firstGrid_->setHovered(0);
     secondGrid_->setHovered(UnitList::kNone);
     if (placement_)
@@ -414,7 +414,7 @@ void ArmiesManagementScreen::handleInput()
         return;
     }
     if (input->rightHeld() && dragged_) {
-        dragged_->placeCentred(ex, ey);
+        unitRows_.rowFor(*dragged_).placeCentred(ex, ey);
         return;
     }
     if (input->rightReleased() && dragged_) {
@@ -426,7 +426,7 @@ void ArmiesManagementScreen::handleInput()
         }
         firstGrid_->clear();
         secondGrid_->clear();
-        dragged->refresh();
+        unitRows_.rowFor(*dragged).refresh();
     }
 }
 
@@ -510,7 +510,9 @@ void ArmiesManagementScreen::dismissSelectedUnit()
         return;
     const uint8_t hovered = focusedHover();
     dismissals_.push_back({unit, unit->type, unit->owner});
-    unit->clear(grid->layer());
+    if (UnitRow* row = grid->existingRow(*unit))
+        row->removeFromRenderLayer(grid->layer());
+    unit->clear();
     grid->layout();
     army->updateStrength();
     focusedGrid()->setHovered(hovered);
@@ -585,7 +587,7 @@ void ArmiesManagementScreen::finish()
             handedOver_ = true;
             secondTarget_ = nullptr;
             second_ = nullptr;
-            secondGrid_ = std::make_unique<UnitList>(nullptr, secondX_, secondY_);
+            secondGrid_ = std::make_unique<UnitList>(nullptr, secondX_, secondY_, &unitRows_);
             ownedSecond_->setPosition(origin);
             controller_->enterArmyPositioningMode(std::move(ownedSecond_), origin);
         }

@@ -6,6 +6,7 @@
 #include "game/campaign/CampaignSubScreens.h"
 #include "game/framework/IGameState.h"
 #include "game/framework/SpritePanel.h"
+#include "game/screens/UnitRow.h"
 
 #include <array>
 #include <cstdint>
@@ -74,6 +75,8 @@ public:
     Army* firstArmy() const { return first_; }
     Army* secondArmy() const { return second_; }
     UnitList* firstGrid() const { return firstGrid_.get(); }
+    // The row either grid shows the unit in, or null.
+    const UnitRow* unitRow(const UnitLite& unit) const { return unitRows_.existing(unit); }
     UnitList* secondGrid() const { return secondGrid_.get(); }
     UnitStatsCard* card() const { return card_.get(); }
     UnitLite* placeholder() const { return placeholder_; }
@@ -120,6 +123,7 @@ private:
     std::unique_ptr<Army> secondCopy_;
     Army* first_;
     Army* second_;
+    UnitRows unitRows_;  // shared by both grids, so a unit changing sides keeps its row
     // What each dismissed unit was, to undo it when nothing is committed.
     struct Dismissal {
         UnitLite* unit;

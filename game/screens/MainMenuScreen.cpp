@@ -17,10 +17,6 @@
 #include "game/screens/SlotSelectionScreen.h"
 #include "game/screens/TutorialsScreen.h"
 
-namespace {
-
-}  // namespace
-
 void MainMenuScreen::create()
 {
     // Leaving a campaign comes back here.

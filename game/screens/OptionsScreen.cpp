@@ -24,11 +24,6 @@ constexpr uint16_t kCheckBox = 7, kCheckHighlight = 9, kTick = 8;
 constexpr uint32_t kDifficultyTexts[3] = {93, 76, 77};
 constexpr uint32_t kMoveDisplayTexts[3] = {78, 79, 53};
 
-OptionsScreen* self(void* screen)
-{
-    return static_cast<OptionsScreen*>(screen);
-}
-
 std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
 {
     return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
@@ -68,12 +63,24 @@ void OptionsScreen::create()
     const SoundsManager* sounds = SoundsManager::instance();
     const float left = layers().leftEdge(), top = layers().topEdge();
     const float width = layers().toCameraX(205), height = layers().toCameraY(20);
-    music_ = std::make_unique<MenuSoundSlider>(left + layers().toCameraX(167), top + layers().toCameraY(9),
-        left + layers().toCameraX(242), top + layers().toCameraY(35), width, height, 0.0f, 1.0f, 0.1f,
-        sounds->musicVolume(), this, onMusicVolume);
-    effects_ = std::make_unique<MenuSoundSlider>(left + layers().toCameraX(581), top + layers().toCameraY(9),
-        left + layers().toCameraX(652), top + layers().toCameraY(35), width, height, 0.0f, 1.0f, 0.1f,
-        sounds->effectVolume(), this, onEffectsVolume);
+    music_ = std::make_unique<MenuSoundSlider>(MenuSoundSlider::Setup{
+        .frameX = left + layers().toCameraX(167),
+        .frameY = top + layers().toCameraY(9),
+        .x = left + layers().toCameraX(242),
+        .y = top + layers().toCameraY(35),
+        .w = width,
+        .h = height,
+        .value = sounds->musicVolume(),
+        .onChange = [this] { SoundsManager::instance()->setMusicVolume(music_->value()); }});
+    effects_ = std::make_unique<MenuSoundSlider>(MenuSoundSlider::Setup{
+        .frameX = left + layers().toCameraX(581),
+        .frameY = top + layers().toCameraY(9),
+        .x = left + layers().toCameraX(652),
+        .y = top + layers().toCameraY(35),
+        .w = width,
+        .h = height,
+        .value = sounds->effectVolume(),
+        .onChange = [this] { SoundsManager::instance()->setEffectVolume(effects_->value()); }});
 
     if (mode_ == kFromMainMenu) {
         difficultyGroup_ = std::make_unique<MenuRadioGroup>(true);
@@ -214,14 +221,4 @@ void OptionsScreen::handleInput()
 void OptionsScreen::render()
 {
     renderScreen();
-}
-
-void OptionsScreen::onMusicVolume(void* screen)
-{
-    SoundsManager::instance()->setMusicVolume(self(screen)->music_->value());
-}
-
-void OptionsScreen::onEffectsVolume(void* screen)
-{
-    SoundsManager::instance()->setEffectVolume(self(screen)->effects_->value());
 }

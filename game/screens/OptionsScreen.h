@@ -50,8 +50,6 @@ public:
     Kestra::Graphics2D::String2D* moveDisplayHeading() const { return moveDisplayHeading_.get(); }
 
 private:
-    static void onMusicVolume(void* screen);
-    static void onEffectsVolume(void* screen);
 
     // The top of the move-display buttons for the mode, in camera units.
     float moveDisplayRow() const;

@@ -98,32 +98,19 @@ void SingleBattleScreen::create()
     const float left = layers().leftEdge(), top = layers().topEdge();
     const float originX[2] = {left + px(51), left + px(571)};
     const float originY = top + py(243) + tallerShift();
-    const auto onSlot = [](void* owner) {
-        auto* o = static_cast<SlotOwner*>(owner);
-        o->screen->openSlotMenu(sideOf(o->slot), o->slot % 6);
-    };
     for (int i = 0; i < kSlots; ++i) {
         const int side = sideOf(i), index = i % 6;
-        slotOwners_[size_t(i)] = {this, uint8_t(i)};
         slotButtons_[size_t(i)] = std::make_unique<MenuTexButton>(originX[side] + float(index % 3) * px(148),
-            originY + float(index / 3) * py(149), &slotOwners_[size_t(i)], onSlot);
+            originY + float(index / 3) * py(149), [this, side, index] { openSlotMenu(side, index); });
     }
     group_ = std::make_unique<MenuWidgetGroup>();
-    const auto onNation = [](void* owner) {
-        auto* o = static_cast<SideOwner*>(owner);
-        o->screen->openNationMenu(o->side);
-    };
     const float nationY = top + py(522) + tallerShift();
-    for (int side = 0; side < 2; ++side) {
-        sideOwners_[size_t(side)] = {this, uint8_t(side)};
-        nationButtons_[size_t(side)] = std::make_unique<MenuButton>(
-            side == 0 ? left + px(150) : left + px(590), nationY, &sideOwners_[size_t(side)], onNation);
-    }
-    preset_ = std::make_unique<MenuButton>(
-        left + dx(0), top + dy(47), this, [](void* s) { static_cast<SingleBattleScreen*>(s)->openPresetMenu(); });
-    start_ = std::make_unique<MenuButton>(
-        left + dx(0), top + dy(0), this, [](void* s) { static_cast<SingleBattleScreen*>(s)->startBattle(); });
-    river_ = std::make_unique<MenuCheckbox>(left + dx(201), top + dy(60), nullptr, nullptr);
+    for (uint8_t side = 0; side < 2; ++side)
+        nationButtons_[side] = std::make_unique<MenuButton>(side == 0 ? left + px(150) : left + px(590), nationY,
+                                                            [this, side] { openNationMenu(side); });
+    preset_ = std::make_unique<MenuButton>(left + dx(0), top + dy(47), [this] { openPresetMenu(); });
+    start_ = std::make_unique<MenuButton>(left + dx(0), top + dy(0), [this] { startBattle(); });
+    river_ = std::make_unique<MenuCheckbox>(left + dx(201), top + dy(60), nullptr);
 
     group_->add(start_.get());
     group_->add(preset_.get());

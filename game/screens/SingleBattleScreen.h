@@ -86,15 +86,6 @@ public:
     void prepareBattle();
 
 private:
-    struct SlotOwner {
-        SingleBattleScreen* screen;
-        uint8_t slot;
-    };
-    struct SideOwner {
-        SingleBattleScreen* screen;
-        uint8_t side;
-    };
-
     std::unique_ptr<SpriteHandle> slotIcon(int code, int side) const;
     void resetSlotToRandom(int index);
     void buildTooltips();
@@ -117,8 +108,6 @@ private:
     std::unique_ptr<MenuButton> start_;
     std::unique_ptr<MenuCheckbox> river_;
     std::array<std::unique_ptr<MenuTexButton>, kSlots> slotButtons_;
-    std::array<SlotOwner, kSlots> slotOwners_ {};
-    std::array<SideOwner, 2> sideOwners_ {};
     std::unique_ptr<CityChoicePopup> popup_;
     std::unique_ptr<MenuWidgetGroup> group_;
     std::unique_ptr<SpritePanel> background_;

@@ -61,8 +61,8 @@ TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : screen_(scr
 
     const TextsManager* texts = TextsManager::instance();
     Kestra::Font* font = l.mainFont().get();
-    const auto button = [&](int x, int y, const wchar_t* text, TexButton::Callback callback, uint16_t frame, bool mirrored) {
-        auto made = std::make_unique<TexButton>(atX(x), atY(y), text, this, callback);
+    const auto button = [&](int x, int y, const wchar_t* text, TexButton::Action action, uint16_t frame, bool mirrored) {
+        auto made = std::make_unique<TexButton>(atX(x), atY(y), text, std::move(action));
         std::unique_ptr<SpriteHandle> face = interfaceSprite(frame);
         if (mirrored) {
             Kestra::FrameRect& rect = face->node()->textureRect;
@@ -71,12 +71,10 @@ TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : screen_(scr
         made->attachToRenderLayer(layer_, std::move(face), font);
         return made;
     };
-    ok_ = button(100, 256, texts->uiText(kOkText), [](void* p) { static_cast<TributePanel*>(p)->confirm(); },
-                 kButtonFrame, false);
-    cancel_ = button(265, 256, texts->uiText(kCancelText), [](void* p) { static_cast<TributePanel*>(p)->hide(); },
-                     kButtonFrame, false);
-    plus_ = button(420, 215, nullptr, [](void* p) { static_cast<TributePanel*>(p)->increase(); }, kArrowFrame, true);
-    minus_ = button(50, 215, nullptr, [](void* p) { static_cast<TributePanel*>(p)->decrease(); }, kArrowFrame, false);
+    ok_ = button(100, 256, texts->uiText(kOkText), [this] { confirm(); }, kButtonFrame, false);
+    cancel_ = button(265, 256, texts->uiText(kCancelText), [this] { hide(); }, kButtonFrame, false);
+    plus_ = button(420, 215, nullptr, [this] { increase(); }, kArrowFrame, true);
+    minus_ = button(50, 215, nullptr, [this] { decrease(); }, kArrowFrame, false);
 
     const auto text = [&](int x, int y) {
         Kestra::CountedRef<Kestra::Graphics2D::String2D> made = new Kestra::Graphics2D::String2D();
@@ -101,9 +99,17 @@ TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : screen_(scr
 
     // The knob runs along the track, level with it: the track picture is 35 design units tall
     // around its 20-unit bar, so the knob goes 7 units below the track's top to sit on the bar.
-    slider_ = std::make_unique<MenuSoundSlider>(atX(90), atY(220), atX(85), atY(220) + l.designY(7.0f), l.toCameraX(340),
-                                                l.toCameraY(20), -100.0f, 100.0f, 1.0f, 0.0f, this,
-                                                [](void* p) { static_cast<TributePanel*>(p)->sliderChanged(); });
+    slider_ = std::make_unique<MenuSoundSlider>(MenuSoundSlider::Setup{.frameX = atX(90),
+                                                                       .frameY = atY(220),
+                                                                       .x = atX(85),
+                                                                       .y = atY(220) + l.designY(7.0f),
+                                                                       .w = l.toCameraX(340),
+                                                                       .h = l.toCameraY(20),
+                                                                       .minimum = -100.0f,
+                                                                       .maximum = 100.0f,
+                                                                       .step = 1.0f,
+                                                                       .value = 0.0f,
+                                                                       .onChange = [this] { sliderChanged(); }});
     std::unique_ptr<SpriteHandle> track = interfaceSprite(kTrackFrame);
     track->setSize(l.toCameraX(340), l.toCameraY(35));
     slider_->attach(layer_, std::move(track), interfaceSprite(kKnobFrame), interfaceSprite(kKnobFrame));

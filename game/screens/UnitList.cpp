@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
-UnitList::UnitList(Army* army, float x, float y) : army_(army), x_(x), y_(y)
+UnitList::UnitList(Army* army, float x, float y, UnitRows* rows)
+    : ownRows_(rows ? nullptr : std::make_unique<UnitRows>()), rows_(rows ? rows : ownRows_.get()), army_(army), x_(x),
+      y_(y)
 {
     layout();
 }
@@ -16,12 +18,12 @@ UnitList::~UnitList() = default;
 
 size_t UnitList::slotCount() const
 {
-    return army_ ? std::min(army_->items().size(), Army::kMaxUnits) : 0;
+    return army_ ? std::min(army_->units().size(), Army::kMaxUnits) : 0;
 }
 
-ListItem* UnitList::slot(size_t i) const
+UnitRow* UnitList::row(size_t i) const
 {
-    return army_->items()[i];
+    return i < slotCount() ? &rows_->rowFor(*army_->units()[i]) : nullptr;
 }
 
 void UnitList::addToRenderLayer(uint8_t layer, void* context, std::unique_ptr<SpriteHandle> selectionMarker,

@@ -2,6 +2,7 @@
 // on each.
 #pragma once
 #include "game/framework/SpriteHandle.h"
+#include "game/screens/UnitRow.h"
 #include "game/ui/ListItem.h"
 
 #include <cstdint>
@@ -18,8 +19,9 @@ public:
     static constexpr uint8_t kNone = 255;
     static constexpr int kColumnStep = 123, kRowStep = 138;
 
-    // Places the slots (layout); nothing selected or hovered, no markers.
-    UnitList(Army* army, float x, float y);
+    // Places the slots (layout); nothing selected or hovered, no markers. The rows are the given
+    // ones (grids whose units change places share them) or the list's own.
+    UnitList(Army* army, float x, float y, UnitRows* rows = nullptr);
     virtual ~UnitList();
     UnitList(const UnitList&) = delete;
     UnitList& operator=(const UnitList&) = delete;
@@ -47,6 +49,11 @@ public:
     bool takeFocusToNext();
     bool takeFocusToPrevious();
 
+    // Slot i's row, made from the army's unit i.
+    UnitRow* row(size_t i) const;
+    // The unit's row when the list made one.
+    UnitRow* existingRow(const UnitLite& unit) const { return rows_->existing(unit); }
+
     uint8_t selectedIndex() const { return selected_; }
     uint8_t hoveredIndex() const { return hovered_; }
     uint8_t layer() const { return layer_; }
@@ -57,9 +64,11 @@ public:
 
 private:
     size_t slotCount() const;
-    ListItem* slot(size_t i) const;
+    UnitRow* slot(size_t i) const { return row(i); }
     void placeMarker(SpriteHandle* marker, uint8_t index) const;
 
+    std::unique_ptr<UnitRows> ownRows_;
+    UnitRows* rows_;
     std::unique_ptr<SpriteHandle> selectionMarker_;
     std::unique_ptr<SpriteHandle> hoverMarker_;
     uint8_t layer_ = kNone;

@@ -288,37 +288,6 @@ ContextMenuOption* ContextMenuManager::makeGreyedOption(MenuRow row)
     return makeRow(std::move(row), ContextMenuOption::Choosable | ContextMenuOption::Greyed);
 }
 
-namespace {
-
-ContextMenuOption::Action bound(void* data, ContextMenuOption::Callback callback)
-{
-    if (!callback)
-        return nullptr;
-    return [data, callback] { callback(data); };
-}
-
-}  // namespace
-
-ContextMenuOption* ContextMenuManager::makeOption(const wchar_t* text, void* userData, Callback callback,
-                                                  const wchar_t* secondText, bool keepOpen, void* hoverUserData,
-                                                  Callback hover)
-{
-    return makeOption({text, secondText, bound(userData, callback), bound(hoverUserData, hover), keepOpen});
-}
-
-ContextMenuOption* ContextMenuManager::makeLabel(const wchar_t* text, const wchar_t* secondText, bool keepOpen,
-                                                 void* hoverUserData, Callback hover)
-{
-    return makeLabel({text, secondText, nullptr, bound(hoverUserData, hover), keepOpen});
-}
-
-ContextMenuOption* ContextMenuManager::makeGreyedOption(const wchar_t* text, void* userData, Callback callback,
-                                                        const wchar_t* secondText, bool keepOpen, void* hoverUserData,
-                                                        Callback hover)
-{
-    return makeGreyedOption({text, secondText, bound(userData, callback), bound(hoverUserData, hover), keepOpen});
-}
-
 void ContextMenuManager::setFont(Kestra::CountedRef<Kestra::Font> newFont)
 {
     font = newFont;
@@ -370,11 +339,6 @@ ContextMenuLevel* ContextMenuManager::openSubmenu(uint8_t rowIndex)
     levels.push_back(std::make_unique<ContextMenuLevel>());
     playEffect(SoundEffect::Page);
     return levels.back().get();
-}
-
-void ContextMenuManager::show(void* cancelData, Callback cancel, void* closedData, Callback closed)
-{
-    show(bound(cancelData, cancel), bound(closedData, closed));
 }
 
 void ContextMenuManager::show(ContextMenuOption::Action cancel, ContextMenuOption::Action closed)

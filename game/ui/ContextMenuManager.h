@@ -18,7 +18,6 @@
 // caps and middle pieces and a pulsing green highlight.
 class ContextMenuOption {
 public:
-    using Callback = void (*)(void* userData);
     // What a row does when it is chosen, or when its highlight comes on, with the data it needs.
     using Action = std::function<void()>;
     enum Flags : uint8_t {
@@ -108,8 +107,6 @@ struct MenuRow {
 
 class ContextMenuManager : public Kestra::Singleton<ContextMenuManager> {
 public:
-    using Callback = ContextMenuOption::Callback;
-
     ContextMenuManager();
     ~ContextMenuManager();
 
@@ -119,14 +116,6 @@ public:
     ContextMenuOption* makeOption(MenuRow row);
     ContextMenuOption* makeLabel(MenuRow row);
     ContextMenuOption* makeGreyedOption(MenuRow row);
-    // The same with a callback and the data it gets (a null callback does nothing).
-    ContextMenuOption* makeOption(const wchar_t* text, void* userData, Callback callback, const wchar_t* secondText = L"",
-                                  bool keepOpen = false, void* hoverUserData = nullptr, Callback hover = nullptr);
-    ContextMenuOption* makeLabel(const wchar_t* text, const wchar_t* secondText = L"", bool keepOpen = false,
-                                 void* hoverUserData = nullptr, Callback hover = nullptr);
-    ContextMenuOption* makeGreyedOption(const wchar_t* text, void* userData, Callback callback,
-                                        const wchar_t* secondText = L"", bool keepOpen = false,
-                                        void* hoverUserData = nullptr, Callback hover = nullptr);
 
     // The font of the rows and two fresh layers; screens that use menus call it when entered.
     void setFont(Kestra::CountedRef<Kestra::Font> font);
@@ -142,8 +131,6 @@ public:
     // Finishes the level just filled: it comes up with its first row highlighted. The callbacks
     // given first to a menu stay until they run or the menu goes.
     void show(ContextMenuOption::Action cancel = nullptr, ContextMenuOption::Action closed = nullptr);
-    // The same with callbacks and the data they get.
-    void show(void* cancelUserData, Callback cancel, void* closedUserData, Callback closed);
     // A menu opened by a left press whose button is still down: that button's release chooses
     // nothing (the menu opens under the pointer). A new menu forgets it.
     void ignoreOpeningRelease() { ignoreRelease = true; }

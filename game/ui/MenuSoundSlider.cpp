@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <utility>
 
-MenuSoundSlider::MenuSoundSlider(float frameX, float frameY, float x, float y, float w, float h, float minimum,
-                                 float maximum, float step, float value, void* userData, Callback callback)
-    : frameX_(frameX), frameY_(frameY), x_(x), y_(y), w_(w), h_(h), minimum_(minimum), maximum_(maximum),
-      step_(step), value_(value), userData_(userData), callback_(callback)
+MenuSoundSlider::MenuSoundSlider(Setup setup)
+    : frameX_(setup.frameX), frameY_(setup.frameY), x_(setup.x), y_(setup.y), w_(setup.w), h_(setup.h),
+      minimum_(setup.minimum), maximum_(setup.maximum), step_(setup.step), value_(setup.value),
+      onChange_(std::move(setup.onChange))
 {
 }
 
@@ -115,8 +115,9 @@ void MenuSoundSlider::setFocused(bool focused)
 
 void MenuSoundSlider::activate()
 {
-    if (callback_)
-        callback_(userData_);
+    // From a copy: the action may delete the slider.
+    if (const Action run = onChange_)
+        run();
 }
 
 bool MenuSoundSlider::hitTest(float px, float py) const

@@ -6,6 +6,7 @@
 #include "game/ui/ShapeSite.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // (x, y, w, h) is the hit rectangle and the track: the knob travels from x to x + w less 15
@@ -13,10 +14,19 @@
 // the group runs its callback on every held frame and on the release; a press only moves the knob.
 class MenuSoundSlider : public IMenuWidget {
 public:
-    using Callback = void (*)(void* userData);
+    // What a change of value does, with the data it needs.
+    using Action = std::function<void()>;
+    // Where the slider sits and what it holds.
+    struct Setup {
+        // The frame's top-left corner.
+        float frameX = 0.0f, frameY = 0.0f;
+        // The hit rectangle and the track.
+        float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+        float minimum = 0.0f, maximum = 1.0f, step = 0.1f, value = 0.0f;
+        Action onChange{};
+    };
 
-    MenuSoundSlider(float frameX, float frameY, float x, float y, float w, float h, float minimum, float maximum,
-                    float step, float value, void* userData, Callback callback);
+    explicit MenuSoundSlider(Setup setup);
     ~MenuSoundSlider() override;
 
     // Frame at (frameX, frameY), knob and knob highlight (modulated, white at alpha 127) onto the
@@ -66,8 +76,7 @@ private:
     std::unique_ptr<SpriteHandle> knob_;
     std::unique_ptr<SpriteHandle> knobHighlight_;
     ShapeSite site_;
-    void* userData_;
-    Callback callback_;
+    Action onChange_;
     uint8_t focused_ = 0;
     uint8_t visible_ = 1;
     uint8_t nextLatch_ = 0;

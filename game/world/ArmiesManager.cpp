@@ -187,7 +187,7 @@ void ArmiesManager::placeOnMap(Army* army)
     if (!hexMap_)
         return;
     if (HexNode* node = hexMap_->nodeAtPos(army->position())) {
-        node->attachRenderable(army);
+        army->attachTo(node);
         node->setArmy(army);
     }
 }
@@ -202,7 +202,7 @@ void ArmiesManager::renameArmiesOf(int tribeKey)
 void ArmiesManager::takeOffMap(Army* army)
 {
     if (HexNode* node = army->attachedNode()) {
-        node->detachRenderable(army);
+        army->attachTo(nullptr);
         if (node->army() == army)
             node->setArmy(nullptr);
     }
@@ -391,18 +391,6 @@ void ArmiesManager::unlinkArmiesFromMap()
     hexMap_ = nullptr;
 }
 
-void ArmiesManager::refreshMapSprites()
-{
-    for (Army* army : allArmies_)
-        army->refreshMapSprite();
-}
-
-void ArmiesManager::releaseMapSprites()
-{
-    for (Army* army : allArmies_)
-        army->releaseMapSprite();
-}
-
 void ArmiesManager::moveArmy(Army* army, uint16_t position)
 {
     if (!army)
@@ -413,10 +401,9 @@ void ArmiesManager::moveArmy(Army* army, uint16_t position)
     }
     army->setPosition(position);
     if (hexMap_) {
-        if (HexNode* node = army->attachedNode())
-            node->detachRenderable(army);
+        army->attachTo(nullptr);
         if (HexNode* node = hexMap_->nodeAtPos(position))
-            node->attachRenderable(army);
+            army->attachTo(node);
     }
     if (MapCamera* camera = hexMap_ ? hexMap_->scroller() : nullptr) {
         const MapPoint at = hexMap_->nodeScreenPosition(position);
@@ -520,7 +507,7 @@ void ArmiesManager::processTurn(int tribeKey)
         if (!findArrivalHex(position))
             continue;
         waitingArmies_.erase(std::remove(waitingArmies_.begin(), waitingArmies_.end(), army), waitingArmies_.end());
-        army->refreshMapSprite();
+        army->notifyMapChanged();
         addArmy(release(army), position, true);
     }
     rankingSorted_ = false;

@@ -106,9 +106,6 @@ public:
     void linkArmiesToMap();
     // Every army off its node; the map is forgotten.
     void unlinkArmiesFromMap();
-    // Every army's map figure made again, or freed (the map screen's build and leave).
-    void refreshMapSprites();
-    void releaseMapSprites();
     // One step of a move: movement left less the hex's cost (never below 0), the new position,
     // the army's figure moved to the new node (the nodes' army links are the caller's), the
     // camera told.

@@ -1,12 +1,9 @@
 // Armies: units, movement from the slowest unit class, knowledge and the 14-byte save record.
 #include "game/world/Army.h"
 
-#include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/framework/LayersManager.h"
-#include "game/framework/SpriteHandle.h"
-#include "game/ui/ShapeSite.h"
 #include "game/world/ArmiesManager.h"
+#include "game/world/ArmyView.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
@@ -16,6 +13,7 @@
 #include "game/world/WorldObserver.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -27,26 +25,11 @@ constexpr unsigned kExperienceBits = 5;
 constexpr unsigned kMenBits = 4;
 constexpr uint8_t kNoSpy = 3;
 constexpr uint8_t kMaxPosition = (1u << kPositionBits) - 1;
-constexpr uint8_t kUnitsAtlas = 34;
 
-// CamUnits frame of a class's figure for registry index 0.
-int figureBase(int unitClass)
-{
-    switch (unitClass) {
-    case 0: return 68;
-    case 1: return 52;
-    case 2: return 0;
-    case 3: return 16;
-    case 4: return 85;
-    default: return -1;
-    }
-}
+uint64_t nextArmySerial = 0;
+Army::ViewMaker viewMaker = nullptr;
 
 }  // namespace
-
-namespace {
-uint64_t nextArmySerial = 0;
-}
 
 Army::WorkingState Army::workingState() const
 {
@@ -74,7 +57,11 @@ Army::Army(int owner, bool garrison, uint8_t arrivalLimit)
         flags_ |= FlagGarrison;
 }
 
-Army::~Army() = default;
+Army::~Army()
+{
+    if (ArmyView* view = std::exchange(view_, nullptr))
+        view->onArmyDestroyed();
+}
 
 uint8_t Army::ownerIndex() const { return PlayersManager::instance()->idOfKey(owner_); }
 
@@ -228,64 +215,43 @@ int Army::strongestUnitClass() const
     return current;
 }
 
-void Army::createMapSprite(int unitClass)
+void Army::attachTo(HexNode* node)
 {
-    const int base = figureBase(unitClass);
-    const uint8_t index = ownerIndex();
-    if (base < 0 || index == PlayersManager::kNone)
+    if (node == node_)
         return;
-    mapSprite_ = AtlasesManager::instance()->createSprite(kUnitsAtlas, uint16_t(base + index));
+    if (node_ && view_)
+        node_->detachRenderable(view_);
+    node_ = node;
+    if (node_ && view_)
+        node_->attachRenderable(view_);
 }
 
-void Army::refreshMapSprite()
+void Army::setView(ArmyView* view)
 {
-    const HexNode* node = attachedNode();
-    const bool shown = node && (node->flags() & HexNode::FlagShown);
-    if (shown && mapSprite_)
-        removeFromLayer(renderOrder());
-    mapSprite_.reset();
-    createMapSprite(strongestUnitClass());
-    if (shown && mapSprite_) {
-        addToLayer(renderOrder());
-        const MapPoint at = node->screenPosition();
-        setScreenPosition(at.x, at.y);
-    }
-}
-
-void Army::releaseMapSprite() { mapSprite_.reset(); }
-
-void Army::setAttackHighlight(bool on)
-{
-    if (!mapSprite_)
+    if (view == view_)
         return;
-    // The figure's texture is tinted by its colour only when modulated.
-    Toolkit::modulate(*mapSprite_);
-    if (on)
-        Toolkit::setColour(*mapSprite_, 155, 0, 0, 255);
-    else
-        Toolkit::setColour(*mapSprite_, 255, 255, 255, 255);
+    if (node_ && view_)
+        node_->detachRenderable(view_);
+    view_ = view;
+    if (node_ && view_)
+        node_->attachRenderable(view_);
 }
 
-void Army::addToLayer(uint8_t layer)
+void Army::notifyMapChanged()
 {
-    if (mapSprite_)
-        LayersManager::instance()->addSprite(layer, mapSprite_.get());
+    if (!view_ && viewMaker)
+        viewMaker(*this);
+    if (view_)
+        view_->onArmyChanged();
 }
 
-void Army::removeFromLayer(uint8_t layer)
+void Army::showAttackTarget(bool on)
 {
-    if (mapSprite_)
-        LayersManager::instance()->removeSprite(layer, mapSprite_.get());
+    if (view_)
+        view_->onAttackTarget(on);
 }
 
-void Army::setScreenPosition(float x, float y)
-{
-    if (!mapSprite_)
-        return;
-    const LayersManager* layers = LayersManager::instance();
-    const float cellWidth = layers->toCameraX(75), cellHeight = layers->toCameraY(65);
-    mapSprite_->moveTo(x + (cellWidth - mapSprite_->width()) * 0.5f, y + (cellHeight - mapSprite_->height()) * 0.5f);
-}
+void Army::setViewMaker(ViewMaker maker) { viewMaker = maker; }
 
 void Army::setPosition(uint16_t position)
 {

@@ -1,8 +1,6 @@
 // A campaign army of at most six units, or a city's garrison, with its 14-byte save record.
 #pragma once
 #include "game/framework/Serializable.h"
-#include "game/ui/ListItem.h"
-#include "game/world/Renderable.h"
 #include "game/world/UnitLite.h"
 
 #include <cstdint>
@@ -10,10 +8,11 @@
 #include <string>
 #include <vector>
 
+class ArmyView;
+class HexNode;
 class Player;
-class SpriteHandle;
 
-class Army : public IListItemCollection, public Renderable, public Serializable {
+class Army : public Serializable {
 public:
     static constexpr uint16_t kRecordSize = 14;
     static constexpr size_t kMaxUnits = 6;
@@ -51,7 +50,10 @@ public:
     static bool isValid(const Record& record, uint8_t playerCount, uint8_t humanCount);
 
     Army(int owner, bool garrison, uint8_t arrivalLimit);
+    // Its view, if any, hears that the army goes.
     ~Army() override;
+    Army(const Army&) = delete;
+    Army& operator=(const Army&) = delete;
 
     std::vector<uint8_t> record() const override;
     bool read(std::vector<uint8_t> buffer) override;
@@ -117,8 +119,6 @@ public:
     // The class of the slowest unit: 100 (movement 255) without real units.
     int slowestUnitClass() const;
 
-    // The army's units as the rows of a unit grid, in unit order (ListRows.cpp).
-    std::vector<ListItem*>& items() override;
     void setName(std::string name) { name_ = std::move(name); }
     // The owner's registry index (255 when the owner has no player).
     uint8_t ownerIndex() const;
@@ -178,18 +178,23 @@ public:
 
     // The class of the unit of greatest value (100 without units): the map figure's class.
     int strongestUnitClass() const;
-    // The map figure of that class in the owner's colours (CamUnits), none for another class.
-    void createMapSprite(int unitClass);
-    void refreshMapSprite();
-    void releaseMapSprite();
-    SpriteHandle* mapSprite() const { return mapSprite_.get(); }
-    void setAttackHighlight(bool on);
 
-    // On the campaign map: the figure in the units layer, centred in its hex's cell.
-    void addToLayer(uint8_t layer) override;
-    void removeFromLayer(uint8_t layer) override;
-    void setScreenPosition(float x, float y) override;
-    uint8_t renderOrder() const override { return 3; }
+    // The hex the army stands on while the armies' map holds it, or null.
+    HexNode* attachedNode() const { return node_; }
+    // Stands on the node (null: off the map); its view goes along.
+    void attachTo(HexNode* node);
+    // What the campaign map shows of the army (not owned; null for none), attached where the army
+    // stands.
+    void setView(ArmyView* view);
+    ArmyView* view() const { return view_; }
+    // What the map shows of the army may have changed (its units, its owner): its view is told,
+    // made first when the map asked for views of its armies.
+    void notifyMapChanged();
+    // The army's hex is the target of an attack (on) or no longer is: its view shows it.
+    void showAttackTarget(bool on);
+    // Makes the view of an army whose picture changes while it has none (null: none is made).
+    using ViewMaker = void (*)(Army&);
+    static void setViewMaker(ViewMaker maker);
 
 private:
     uint8_t flags_ = 0;
@@ -203,10 +208,10 @@ private:
     uint8_t arrivalCounter_ = 0;
     std::vector<std::unique_ptr<UnitLite>> units_;
     std::vector<Player*> spiedBy_;
-    std::vector<ListItem*> unitRows_;
     float strength_ = 0;
     float value_ = 0;
-    std::unique_ptr<SpriteHandle> mapSprite_;
+    HexNode* node_ = nullptr;
+    ArmyView* view_ = nullptr;
     Army* groupNext_ = nullptr;
     uint64_t serial_;
 };

@@ -109,7 +109,7 @@ Army* ArmyCommands::raiseArmy(City* city, const std::vector<UnitLite*>& units, u
     for (UnitLite* unit : units)
         army->addUnit(city->garrison().removeUnit(unit, false, true), true);
     army->setPosition(position);
-    army->refreshMapSprite();
+    army->notifyMapChanged();
     Army* raised = ArmiesManager::instance()->addArmy(std::move(army), position, true);
     if (map)
         map->updateVisibleWindow(true);

@@ -4,11 +4,11 @@
 #include "engine/base/Base.h"
 #include "engine/base/Timer.h"
 #include "game/data/CampaignTypes.h"
-#include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/LayersManager.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
+#include "game/world/ArmyView.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/CostAlgorithm.h"
@@ -26,16 +26,6 @@ namespace {
 
 constexpr int kBlocked = 5;
 constexpr float kReferenceHeight = 768.0f;
-
-// The map's layers: 1 node sprites, 2 border pieces, 3 cities and armies, 4 markers (5: the cities'
-// names).
-constexpr uint8_t kBordersLayer = 2;
-constexpr uint8_t kUnitsLayer = 3;
-constexpr uint8_t kMarkersLayer = MapOverlay::kMarkerLayer;
-constexpr uint8_t kBordersAtlas = 31;
-constexpr uint8_t kIconsAtlas = 32;
-constexpr uint8_t kSelectionAtlas = 33;
-constexpr uint8_t kUnitsAtlas = 34;
 
 float approach(float from, float to, float step)
 {
@@ -211,42 +201,7 @@ void HexMap::refreshArmyMarkers(MapOverlay& overlay) const
             overlay.refreshMarker(*node);
 }
 
-void HexMap::setOverlay(MapOverlay* overlay)
-{
-    overlay_ = overlay;
-    if (!overlay)
-        return;
-    for (auto& column : columns_)
-        for (auto& node : column)
-            node->createVisual(overlay);
-    registerOverlayLayers();
-}
-
-void HexMap::registerOverlayLayers()
-{
-    if (!overlay_)
-        return;
-    LayersManager* layers = LayersManager::instance();
-    AtlasesManager* atlases = AtlasesManager::instance();
-    if (auto borders = atlases->appearance(kBordersAtlas))
-        layers->setLayerAppearance(kBordersLayer, borders.get(), 1);
-    if (auto selection = atlases->appearance(kSelectionAtlas))
-        layers->setLayerAppearance(HexNode::kSelectionLayer, selection.get(), 0);
-    if (atlases->isLoaded(kUnitsAtlas)) {
-        Kestra::CountedRef<Kestra::Appearance> units = new Kestra::Appearance();
-        units->material = new Kestra::Material();
-        units->material->blending = true;
-        units->material->blendMode = Kestra::Material::BlendAlpha;
-        units->material->colour = {255, 255, 255, 255};
-        Kestra::CountedRef<Kestra::TextureMaterial> texture = new Kestra::TextureMaterial();
-        texture->texture = atlases->atlasTexture(kUnitsAtlas);
-        texture->envMode = Kestra::TextureMaterial::EnvModulate;
-        units->textureUnits[0] = texture;
-        layers->setLayerAppearance(kUnitsLayer, units.get(), 0);
-    }
-    if (auto icons = atlases->appearance(kIconsAtlas))
-        layers->setLayerAppearance(kMarkersLayer, icons.get(), 1);
-}
+void HexMap::setOverlay(MapOverlay* overlay) { overlay_ = overlay; }
 
 void HexMap::hideAllVisuals()
 {
@@ -255,7 +210,6 @@ void HexMap::hideAllVisuals()
         for (auto& node : column) {
             node->setFlag(HexNode::FlagInWindow, false);
             node->removeVisual();
-            node->releaseSprite();
         }
     windowScroll_ = {kNoScroll, kNoScroll};
 }
@@ -438,6 +392,7 @@ void HexMap::startAnimatedMove(Army* army, const std::vector<uint16_t>& path)
         return;
     movingArmy_ = army;
     movingNode_ = nodeAtPos(army->position());
+    walkNode_ = nullptr;
     remaining_.assign(path.begin(), path.end());
     if (movingNode_ && movingNode_->army() == army)
         movingNode_->setArmy(nullptr);
@@ -449,6 +404,14 @@ void HexMap::startAnimatedMove(Army* army, const std::vector<uint16_t>& path)
         const MapPoint at = nodeScreenPosition(army->position());
         scroller_->scrollToPoint(at.x, at.y, army, false);
     }
+}
+
+MapPoint HexMap::walkingPoint() const
+{
+    const HexNode* node = movingArmy_ ? movingArmy_->attachedNode() : nullptr;
+    if (!node)
+        return {};
+    return walkNode_ == node ? walkPoint_ : node->mapPoint();
 }
 
 void HexMap::updateArmyMove()
@@ -486,7 +449,7 @@ void HexMap::stepArmyMove(float frameMilliseconds)
     const uint16_t next = remaining_.front();
     const MapPoint target = nodeScreenPosition(next);
     const bool attached = node && army->attachedNode() == node;
-    MapPoint current = attached ? node->attachmentOffset(army) : target;
+    MapPoint current = attached ? (walkNode_ == node ? walkPoint_ : node->mapPoint()) : target;
     if (current == target) {
         movingNode_ = nodeAtPos(next);
         ArmiesManager::instance()->moveArmy(army, next);
@@ -498,7 +461,10 @@ void HexMap::stepArmyMove(float frameMilliseconds)
     const float step = frameMilliseconds * moveSpeed_;
     current.x = approach(current.x, target.x, step);
     current.y = approach(current.y, target.y, step);
-    node->setAttachmentOffset(army, current);
+    walkNode_ = node;
+    walkPoint_ = current;
+    if (ArmyView* view = army->view())
+        node->setAttachmentOffset(view, current);
 }
 
 std::unique_ptr<CostAlgorithm> HexMap::createMovementCostAlg(const Army& army) const

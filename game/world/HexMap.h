@@ -1,5 +1,5 @@
 // The campaign's grid of hexes: geometry and neighbours, picking, the marked hexes, the visible
-// window of node sprites and drawn objects, distance tables and territories, and army moves.
+// window of the objects drawn at the hexes, distance tables and territories, and army moves.
 #pragma once
 #include "game/world/CampaignPathExplorer.h"
 #include "game/world/HexNode.h"
@@ -80,13 +80,10 @@ public:
     void clearPathPreview() { previewedTarget_ = kNoHex; }
     uint16_t previewedTarget() const { return previewedTarget_; }
 
-    // The markers of the screen that shows the map (null: none); creates every node's sprite and
-    // registers the layer appearances of the map's layers (2 borders, 1 selection, 3 cities and
-    // armies, 4 markers).
+    // The markers of the screen that shows the map (null: none).
     void setOverlay(MapOverlay* overlay);
     MapOverlay* overlay() const { return overlay_; }
-    void registerOverlayLayers();
-    // Leaving the screen: no overlay, every node out of the layers without its sprite.
+    // Leaving the screen: no overlay, every node out of the layers.
     void hideAllVisuals();
     // Recomputes the window (one hex of margin around the view) when the scroll changed or when
     // forced, puts the nodes that came in into the layers and takes out those that left.
@@ -123,6 +120,9 @@ public:
     void finishArmyMove();
     Army* movingArmy() const { return movingArmy_; }
     const std::deque<uint16_t>& remainingPath() const { return remaining_; }
+    // The walking army's point between its hexes (map camera units): its hex's point until it
+    // starts towards the next.
+    MapPoint walkingPoint() const;
     const std::vector<uint16_t>& visitedHexes() const { return visited_; }
 
     // The army's movement costs: its slowest unit class and its owner; the caller owns it.
@@ -151,6 +151,9 @@ private:
     std::unique_ptr<CampaignPathExplorer> explorer_;
     Army* movingArmy_ = nullptr;
     HexNode* movingNode_ = nullptr;
+    // Where the walking army's point stands between the hexes, and the hex it walks from.
+    const HexNode* walkNode_ = nullptr;
+    MapPoint walkPoint_{};
     float moveSpeed_ = kMoveSpeed;
     MapPoint scroll_{0.0f, 0.0f};
     MapPoint windowScroll_{kNoScroll, kNoScroll};

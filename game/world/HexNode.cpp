@@ -1,9 +1,6 @@
-// Hex nodes: flags, links, distance tables, selection sprite and the objects drawn at the hex.
+// Hex nodes: flags, links, distance tables and the objects drawn at the hex.
 #include "game/world/HexNode.h"
 
-#include "game/framework/AtlasesManager.h"
-#include "game/framework/LayersManager.h"
-#include "game/framework/SpriteHandle.h"
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
@@ -13,21 +10,6 @@
 #include "game/world/Renderable.h"
 
 #include <algorithm>
-
-namespace {
-
-constexpr uint8_t kSelectionAtlas = 33;
-constexpr Kestra::ColourRGBA kMarkedColour{255, 255, 255, 178};
-constexpr Kestra::ColourRGBA kAttackColour{255, 25, 25, 153};
-constexpr Kestra::ColourRGBA kSelectedColour{153, 153, 255, 153};
-
-void tint(SpriteHandle& sprite, Kestra::ColourRGBA colour)
-{
-    if (Kestra::Material* material = sprite.material())
-        material->colour = colour;
-}
-
-}  // namespace
 
 Renderable::~Renderable()
 {
@@ -106,29 +88,27 @@ uint8_t HexNode::pointDistance(uint16_t point) const
 void HexNode::setMarked(bool on)
 {
     setFlag(FlagMarked, on);
-    if (sprite_)
-        sprite_->setVisible(on);
+    for (auto& [object, point] : attachments_)
+        object->showMarked(on);
 }
 
 void HexNode::setSelected(bool selected, bool forAttack)
 {
     setFlag(FlagSelected, selected);
-    if (!sprite_)
+    bool drawn = false;
+    for (auto& [object, point] : attachments_)
+        drawn = object->showSelected(selected, flags_ & FlagMarked, forAttack) || drawn;
+    if (!drawn)
         return;
-    tint(*sprite_, kMarkedColour);
-    sprite_->setVisible(selected || (flags_ & FlagMarked));
     if (army_)
-        army_->setAttackHighlight(false);
+        army_->showAttackTarget(false);
     for (auto& [object, point] : attachments_)
         object->showAttackTarget(false);
     if (selected && forAttack) {
-        tint(*sprite_, kAttackColour);
         if (army_)
-            army_->setAttackHighlight(true);
+            army_->showAttackTarget(true);
         for (auto& [object, point] : attachments_)
             object->showAttackTarget(true);
-    } else if (selected) {
-        tint(*sprite_, kSelectedColour);
     }
 }
 
@@ -148,35 +128,14 @@ MapPoint HexNode::mapScrollOffset() const
     return map_ ? map_->scrollOffset() : MapPoint{0.0f, 0.0f};
 }
 
-void HexNode::createVisual(MapOverlay* overlay)
-{
-    if (!overlay || !map_)
-        return;
-    sprite_ = AtlasesManager::instance()->createSprite(kSelectionAtlas, 0);
-    if (!sprite_)
-        return;
-    if (Kestra::TextureMaterial* texture = sprite_->textureMaterial())
-        texture->envMode = Kestra::TextureMaterial::EnvModulate;
-    if (Kestra::Material* material = sprite_->material())
-        material->blending = true;
-    tint(*sprite_, kMarkedColour);
-    const MapPoint at = screenPosition();
-    sprite_->moveTo(at.x, at.y);
-    sprite_->setVisible(flags_ & FlagMarked);
-}
-
 void HexNode::removeVisual()
 {
     if (!(flags_ & FlagShown))
         return;
-    if (sprite_)
-        LayersManager::instance()->removeSprite(kSelectionLayer, sprite_.get());
     for (auto& [object, point] : attachments_)
         object->removeFromLayer(object->renderOrder());
     setFlag(FlagShown, false);
 }
-
-void HexNode::releaseSprite() { sprite_.reset(); }
 
 void HexNode::addAttachmentToLayer(Renderable* object, MapPoint point, MapPoint scroll)
 {
@@ -190,21 +149,12 @@ void HexNode::updateScreenPosition(MapPoint scroll)
     if (!map_)
         return;
     if (flags_ & FlagShown) {
-        if (sprite_) {
-            const MapPoint at = onScreen(point_, scroll);
-            sprite_->moveTo(at.x, at.y);
-        }
         for (auto& [object, point] : attachments_) {
             const MapPoint at = onScreen(point, scroll);
             object->setScreenPosition(at.x, at.y);
         }
     }
     if ((flags_ & FlagInWindow) && !(flags_ & FlagShown)) {
-        if (sprite_) {
-            LayersManager::instance()->addSprite(kSelectionLayer, sprite_.get());
-            const MapPoint at = onScreen(point_, scroll);
-            sprite_->moveTo(at.x, at.y);
-        }
         for (auto& [object, point] : attachments_)
             addAttachmentToLayer(object, point, scroll);
         setFlag(FlagShown, true);

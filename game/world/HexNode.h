@@ -1,5 +1,6 @@
 // One hex of the campaign map: terrain, flags, territory, the army and city on it, the objects drawn
-// at it, its distances to every city and strategic point, and the path search's state.
+// at it (its frame among them, made by the map's view), its distances to every city and strategic
+// point, and the path search's state.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,6 @@ class City;
 class HexMap;
 class MapOverlay;
 class Renderable;
-class SpriteHandle;
 struct ReachedRecord;
 
 // A point of the map in camera units (map space: the top-left hex's corner is 0, 0).
@@ -30,11 +30,10 @@ public:
         FlagMarked = 0x04,    // a selectable target of the active interaction
         FlagSelected = 0x08,
         FlagInWindow = 0x10,  // inside the visible window
-        FlagShown = 0x20,     // sprite and attachments are in their layers
+        FlagShown = 0x20,     // the attachments are in their layers
     };
     static constexpr uint8_t kNoTerritory = 255;
     static constexpr uint16_t kNoPosition = 0xFFFF;
-    static constexpr uint8_t kSelectionLayer = 1;
 
     // A node of no map at (666, 666), position (255, 255).
     HexNode() = default;
@@ -82,24 +81,19 @@ public:
     void setPointDistanceFor(uint16_t point, uint8_t value);
     uint8_t pointDistance(uint16_t point) const;
 
-    // Sets or clears 0x04 and shows or hides the sprite.
+    // Sets or clears 0x04; the attachments show it.
     void setMarked(bool on);
     bool isMarked() const { return flags_ & FlagMarked; }
-    // 0x08, and the sprite's colour: attack (255, 25, 25, 153), otherwise (153, 153, 255, 153);
-    // the army and city on the hex are highlighted for an attack.
+    // 0x08; the attachments show it, and while one draws the selection the army and city on the
+    // hex are highlighted for an attack.
     void setSelected(bool selected, bool forAttack);
 
     // Layer origin + map point - scroll offset.
     MapPoint screenPosition() const;
     MapPoint mapScrollOffset() const;
 
-    // The selection sprite (atlas 33, frame 0), shown while marked.
-    void createVisual(MapOverlay* overlay);
-    // Sprite out of its layer, every attachment out of its layer, 0x20 cleared.
+    // Every attachment out of its layer, 0x20 cleared.
     void removeVisual();
-    // Deletes the sprite (after removeVisual).
-    void releaseSprite();
-    SpriteHandle* sprite() const { return sprite_.get(); }
     // Places a shown node, puts a node that came into the window into the layers, takes one that
     // left it out.
     void updateScreenPosition(MapPoint scroll);
@@ -134,7 +128,6 @@ private:
     void addAttachmentToLayer(Renderable* object, MapPoint point, MapPoint scroll);
 
     HexMap* map_ = nullptr;
-    std::unique_ptr<SpriteHandle> sprite_;
     MapPoint point_;
     uint16_t position_ = kNoPosition;
     int terrain_ = 0;

@@ -1,5 +1,6 @@
-// What the campaign map draws at a hex: the cities' figures, armies and border pieces attach
-// themselves to the node of their hex, and the node puts them into their render layer and places them.
+// What the campaign map draws at a hex: the hex's frame, the cities' and armies' figures and the
+// border pieces attach themselves to the node of their hex, and the node puts them into their render
+// layer, places them and tells them of the hex's marked and selected states.
 #pragma once
 #include <cstdint>
 
@@ -22,6 +23,15 @@ public:
     // The hex it stands at is selected as the target of an attack (on) or no longer is (off);
     // nothing for an object that does not show it.
     virtual void showAttackTarget(bool on) { (void)on; }
+    // The hex it stands at was marked as a target of the active interaction, or no longer is.
+    virtual void showMarked(bool on) { (void)on; }
+    // The hex it stands at was selected (for an attack or not) or deselected, and is marked or not;
+    // true when the object draws the hex's selection.
+    virtual bool showSelected(bool selected, bool marked, bool forAttack)
+    {
+        (void)selected, (void)marked, (void)forAttack;
+        return false;
+    }
 
     // The node the object is attached to, or null.
     HexNode* attachedNode() const { return attachedNode_; }

@@ -30,3 +30,14 @@ float UnitLite::strength() const
 {
     return ArmiesManager::instance()->unitValue(type, experienceTier()) * float(men) / 10.0f;
 }
+
+UnitLite::UnitLite(int owner, int type, uint8_t experience, uint8_t men)
+    : owner(owner), type(type), experience(experience), men(men)
+{
+}
+
+void UnitLite::clear()
+{
+    type = kEmptySlot;
+    owner = kNobody;
+}

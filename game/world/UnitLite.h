@@ -1,16 +1,12 @@
-// One unit of an army or a garrison: owner, unit type, experience and men; also a row of the unit
-// grids.
+// One unit of an army or a garrison: owner, unit type, experience and men.
 #pragma once
 #include "game/data/Tribes.h"
-#include "game/framework/SpriteHandle.h"
-#include "game/ui/ListItem.h"
 
 #include <cstdint>
-#include <memory>
 
 struct UnitTypeStats;
 
-struct UnitLite : public ListItem {
+struct UnitLite {
     static constexpr int kNobody = GameData::kNoTribe;  // owner of a cleared unit
     static constexpr int kEmptySlot = 29;
     static constexpr int kPlaceholder = 30;
@@ -18,10 +14,8 @@ struct UnitLite : public ListItem {
     static constexpr uint8_t kMaxMen = 10;
 
     UnitLite(int owner, int type, uint8_t experience, uint8_t men);
-    // Copies the unit, not its row's pictures: the copy is on no layer.
-    UnitLite(const UnitLite& other);
+    UnitLite(const UnitLite& other) = default;
     UnitLite& operator=(const UnitLite&) = delete;
-    ~UnitLite() override;
 
     int owner;
     int type;  // 0 to 27; 29 an empty slot; 30 a placeholder without a picture
@@ -43,33 +37,6 @@ struct UnitLite : public ListItem {
     UnitTypeStats stats(uint8_t all, uint8_t defence, uint8_t attack) const;
     // Value at its tier x men / 10.
     float strength() const;
-    // Takes the row off the layer (unless 255) and leaves an empty slot of nobody.
-    void clear(uint8_t layer);
-    // The portrait at alpha 180 when dimmed, 255 otherwise; the badge and the men bar vanish.
-    void setHighlight(bool dimmed);
-
-    // The row (ListRows.cpp), 60 design units square: for a real unit its picture (from the
-    // ArmySpriteProvider given as context; none without one), its men badge (Interface frame 4) and
-    // a bar of men / 10; an empty slot and a placeholder show nothing. Removal takes off whatever
-    // the add built.
-    static constexpr uint16_t kBadgeFrame = 4;
-    void activate() override;
-    void addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback) override;
-    void removeFromRenderLayer(uint8_t layer) override;
-    void layout() override;
-    void placeCentred(float x, float y) override;
-    void refresh() override { layout(); }
-    // Whether a unit of this type has a row picture.
-    bool hasRowPicture() const { return type != kEmptySlot && type != kPlaceholder; }
-    SpriteHandle* portrait() const { return portrait_.get(); }
-    SpriteHandle* badge() const { return badge_.get(); }
-    SpriteHandle* menBar() const { return menBar_.get(); }
-
-private:
-    void placeRow(float left, float top);
-
-    std::unique_ptr<SpriteHandle> portrait_;
-    std::unique_ptr<SpriteHandle> menBar_;
-    std::unique_ptr<SpriteHandle> badge_;
-    RowCallback rowCallback_;
+    // Leaves an empty slot of nobody.
+    void clear();
 };

@@ -463,15 +463,15 @@ TEST(GameProgram, StopsWithOneLineWhenItsDisplayGoesAway)
 // unseen for ever: it must refuse to start instead.
 TEST(GameProgram, RefusesToStartWithoutADisplay)
 {
-    PrivateXServer stopped;
-    ASSERT_FALSE(stopped.name().empty()) << "could not start a private Xvfb";
-    ASSERT_TRUE(stopped.stop());
+    // A display number far above those the X servers of tests running beside this one take (they
+    // take the lowest free one): a stopped server's own number may be taken again at once.
+    const std::string unserved = ":" + std::to_string(50000 + getpid() % 10000);
     const struct {
         const char* name;
         std::optional<std::string> display;
     } cases[] = {
         {"no DISPLAY", std::nullopt},
-        {"the DISPLAY of a stopped server", stopped.name()},
+        {"a DISPLAY no server answers", unserved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -217,10 +217,10 @@ TEST_F(ArmyMoveTest, AWalkMovesThePointThenTheArmyHexByHexAndEndsItsTurn)
     EXPECT_EQ(node(0, 0).army(), nullptr);
     map->stepArmyMove(60.0f);
     EXPECT_EQ(army->position(), hex(0, 0));
-    EXPECT_FLOAT_EQ(node(0, 0).attachmentOffset(army).x, 0.06f);
+    EXPECT_FLOAT_EQ(map->walkingPoint().x, 0.06f);
     map->stepArmyMove(60.0f);  // the point reaches the next hex and stops there
     EXPECT_EQ(army->position(), hex(0, 0));
-    EXPECT_FLOAT_EQ(node(0, 0).attachmentOffset(army).x, 0.1f);
+    EXPECT_FLOAT_EQ(map->walkingPoint().x, 0.1f);
     map->stepArmyMove(1.0f);   // the next tick moves the army into it
     EXPECT_EQ(army->position(), hex(1, 0));
     EXPECT_EQ(army->attachedNode(), &node(1, 0));

@@ -7,6 +7,7 @@
 #include "engine/render/RendererWin.h"
 #include "game/app/Game.h"
 #include "game/campaign/CampaignLoad.h"
+#include "game/campaign/HexMarks.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/LayersManager.h"
@@ -64,7 +65,7 @@ public:
 };
 
 // The engine's window over a run folder, the game's data, QBabylon loaded as campaign 28 with
-// silent markers, the map's nine layers and the given atlases. Members go in the reverse order.
+// silent markers and the map's hex frames, the map's nine layers and the given atlases. Members go in the reverse order.
 class QBabylonScene {
 public:
     // What failed, or "" when the scene stands.
@@ -95,6 +96,7 @@ public:
                 return "atlas " + std::to_string(id) + " did not load";
         }
         world.hexMap->setOverlay(&markers);
+        marks.createMapSprites(*world.hexMap);
         return "";
     }
     HexMap& map() { return *world.hexMap; }
@@ -104,6 +106,7 @@ public:
     std::unique_ptr<Game> game;
     CampaignWorld world;
     SilentMarkers markers;
+    HexMarks marks;
 };
 
 }  // namespace MapScreenKit

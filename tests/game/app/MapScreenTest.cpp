@@ -8,6 +8,7 @@
 #include "engine/render/BitmapTextureData.h"
 #include "engine/render/RendererWin.h"
 #include "game/app/Game.h"
+#include "game/campaign/ArmyFigure.h"
 #include "game/campaign/CampaignLoad.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameStateStack.h"
@@ -52,7 +53,7 @@ TEST(MapScreen, TheReachableHexesAreMarkedAndTheArmysHexSelected)
     HexMap& map = scene.map();
     LayersManager* layers = LayersManager::instance();
     for (Army* army : ArmiesManager::instance()->allArmies())
-        army->refreshMapSprite();
+        ArmyFigure::of(*army).refreshMapSprite();
 
     Army* army = ArmiesManager::instance()->armiesOf(8).front();
     HexNode* home = map.nodeAtPos(army->position());
@@ -211,10 +212,10 @@ TEST(MapScreen, ArmiesStandAsTheirStrongestClassInTheirOwnersColourAndWalkTheirP
     walker->addUnit(std::make_unique<UnitLite>(walkerKey, 22, 0, 10), true);
     Army* walking = armies->addArmy(std::move(walker), WorldTest::hex(walkFrom, walkRow));
     walking->startTurn();
-    armies->refreshMapSprites();
+    ArmyFigure::refreshMapSprites();
     map.updateVisibleWindow(true);
     Army* target = placed[6].army;  // owner 1's class-1 army
-    target->setAttackHighlight(true);
+    ArmyFigure::of(*target).setAttackHighlight(true);
 
     Kestra::Renderer* renderer = Kestra::getBase()->renderer;
     // As the map screen's tick: the move steps, then the visible window follows it.
@@ -242,7 +243,7 @@ TEST(MapScreen, ArmiesStandAsTheirStrongestClassInTheirOwnersColourAndWalkTheirP
         EXPECT_TRUE(TestSupport::pixelIs(still, x, y, expected, 4))
             << "class " << p.unitClass << " of registry index " << p.ownerIndex;
     }
-    target->setAttackHighlight(false);
+    ArmyFigure::of(*target).setAttackHighlight(false);
 
     // The walk: each hex's cell is 76 pixels on; the figure glides between them.
     const MapPoint from = map.nodeScreenPosition(WorldTest::hex(walkFrom, walkRow));
@@ -314,7 +315,7 @@ TEST(MapScreen, TheGamesFiguresDifferByClassAndOwnerAndRedden)
     LayersManager* layers = LayersManager::instance();
     std::vector<PlacedArmy> placed;
     ASSERT_NO_FATAL_FAILURE(placeClassArmies(map, placed));
-    ArmiesManager::instance()->refreshMapSprites();
+    ArmyFigure::refreshMapSprites();
     map.updateVisibleWindow(true);
 
     Kestra::Renderer* renderer = Kestra::getBase()->renderer;
@@ -350,7 +351,7 @@ TEST(MapScreen, TheGamesFiguresDifferByClassAndOwnerAndRedden)
     }
 
     Army* target = placed[6].army;
-    target->setAttackHighlight(true);
+    ArmyFigure::of(*target).setAttackHighlight(true);
     const TestSupport::Frame highlighted = screen.run(draw, 2);
     fs::create_directories("screenshots");
     highlighted.savePng("screenshots/world-army-figures-art.png");
@@ -367,7 +368,7 @@ TEST(MapScreen, TheGamesFiguresDifferByClassAndOwnerAndRedden)
         if (p.army != target) {
             EXPECT_TRUE(same(cell(plain, p.army->position()), cell(highlighted, p.army->position())));
         }
-    target->setAttackHighlight(false);
+    ArmyFigure::of(*target).setAttackHighlight(false);
     EXPECT_TRUE(same(cell(screen.run(draw, 2), target->position()), before)) << "the highlight goes again";
 
     map.hideAllVisuals();

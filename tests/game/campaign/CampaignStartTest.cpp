@@ -332,8 +332,9 @@ TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCa
     settings->setAutoSave(false);
     GameStateStack* stack = GameStateStack::instance();
     Visits menu;
-    stack->push(new RecordingScreen(menu, false));
-    stack->mark(stack->current());  // as the main menu marks itself
+    auto* mainMenu = new RecordingScreen(menu, false);
+    stack->push(mainMenu);
+    stack->mark(mainMenu);  // as the main menu marks itself: where leaving a game returns to
     auto* map = new CampaignMapScreen(GameData::campaignName(9), false);
     stack->push(map);
     ASSERT_EQ(stack->current(), map);

@@ -30,6 +30,18 @@ public:
 
 class Management : public Fixture {
 protected:
+    using Fixture::pointAtRow;
+    // The pointer on the middle of the row the armies screen shows the unit in.
+    void pointAtRow(const UnitLite& unit)
+    {
+        const auto* screen = dynamic_cast<ArmiesManagementScreen*>(top());
+        const UnitRow* row = screen ? screen->unitRow(unit) : nullptr;
+        if (!row) {
+            ADD_FAILURE() << "the unit has no row on the armies screen";
+            return;
+        }
+        pointAtRow(*row);
+    }
     // Opened, its first-time hint answered.
     ArmiesManagementScreen* openWith(const Args& args, std::unique_ptr<Army> newArmy = nullptr)
     {
@@ -102,7 +114,7 @@ TEST_F(Management, SlotsSwapBetweenTheGridsButNeverWithThePlaceholder)
         EXPECT_FALSE(screen->secondGrid()->hasSelection());
         // Rows stand where their slots are.
         for (size_t i = 0; i < 6; ++i)
-            EXPECT_FLOAT_EQ(screen->secondArmy()->units()[i]->x, screen->gridX(1) + float(i % 3) * ScreenLayout::px(123)) << i;
+            EXPECT_FLOAT_EQ(screen->secondGrid()->row(i)->x, screen->gridX(1) + float(i % 3) * ScreenLayout::px(123)) << i;
         GameStateStack::instance()->pop(1);
         EXPECT_EQ(std::count(c.second.begin(), c.second.end(), 7), 0 * 1 + (c.recruit == 7 ? 1 : 0));
         for (const auto& unit : field->units())
@@ -354,8 +366,9 @@ TEST_F(Management, ARightButtonDragSwapsOrPutsTheUnitBack)
     args.fromMap = 1;
     auto* screen = openWith(args);
     UnitLite* unit = screen->firstArmy()->units()[0].get();
-    ASSERT_TRUE(unit->portrait());
-    const float homeX = unit->portrait()->x(), homeY = unit->portrait()->y();
+    const UnitRow* row = screen->firstGrid()->row(0);
+    ASSERT_TRUE(row->portrait());
+    const float homeX = row->portrait()->x(), homeY = row->portrait()->y();
     const TestSupport::Frame still = shot();
 
     pointAtRow(*unit);
@@ -363,11 +376,11 @@ TEST_F(Management, ARightButtonDragSwapsOrPutsTheUnitBack)
     EXPECT_EQ(screen->draggedUnit(), unit);
     pointTo(ScreenLayout::left() + ScreenLayout::px(500), ScreenLayout::referenceLine() + ScreenLayout::py(420));
     rightHoldFrame();
-    EXPECT_NE(unit->portrait()->x(), homeX) << "the unit follows the pointer";
+    EXPECT_NE(row->portrait()->x(), homeX) << "the unit follows the pointer";
     const TestSupport::Frame dragging = shot();
     keep(dragging, "army-management-drag");
     // The unit's picture has left its slot and shows under the pointer.
-    const SpriteHandle& picture = *unit->portrait();
+    const SpriteHandle& picture = *row->portrait();
     const float halfW = picture.width() / 2, halfH = picture.height() / 2;
     const int sx = pixelX(homeX + halfW), sy = pixelY(homeY + halfH);
     const int dx = pixelX(picture.x() + halfW), dy = pixelY(picture.y() + halfH);
@@ -386,8 +399,8 @@ TEST_F(Management, ARightButtonDragSwapsOrPutsTheUnitBack)
     EXPECT_EQ(screen->draggedUnit(), nullptr);
     EXPECT_FALSE(screen->firstGrid()->hasSelection());
     EXPECT_FALSE(screen->secondGrid()->hasSelection());
-    EXPECT_FLOAT_EQ(unit->portrait()->x(), homeX) << "back in its slot";
-    EXPECT_FLOAT_EQ(unit->portrait()->y(), homeY);
+    EXPECT_FLOAT_EQ(row->portrait()->x(), homeX) << "back in its slot";
+    EXPECT_FLOAT_EQ(row->portrait()->y(), homeY);
     EXPECT_FALSE(screen->swapped());
 
     // Dropped on the second grid's third slot: a swap.

@@ -6,6 +6,7 @@
 #include "game/framework/TextsManager.h"
 #include "game/framework/TooltipRegistry.h"
 #include "game/ui/BasicTextCard.h"
+#include "game/ui/ListItem.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
@@ -91,7 +92,7 @@ protected:
     }
 
     // The centre of a unit's row.
-    void pointAtRow(const UnitLite& unit) { pointTo(unit.x + unit.w / 2, unit.y + unit.h / 2); }
+    void pointAtRow(const ListItem& row) { pointTo(row.x + row.w / 2, row.y + row.h / 2); }
     void rightPressFrame() { input().onKeyDown(GInputManager::kRightButton, pointer), game.update(); }
     void rightHoldFrame() { input().onKeyHeld(GInputManager::kRightButton, pointer), game.update(); }
     void rightReleaseFrame() { input().onKeyUp(GInputManager::kRightButton, pointer), game.update(); }

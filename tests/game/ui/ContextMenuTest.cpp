@@ -20,22 +20,28 @@ protected:
         self = this;
     }
     static ContextMenuManager& menus() { return *ContextMenuManager::instance(); }
-    static void record(void* text) { self->log_.push_back(static_cast<const char*>(text)); }
+    // An answer that writes its text into the log.
+    static ContextMenuOption::Action record(const char* text)
+    {
+        return [text] { self->log_.push_back(text); };
+    }
     // Row 0 "Move" (choosable), row 1 "Info" (caption), row 2 "Recruit" (keep open, opens a submenu).
     void openMenu(float x = 0.0f, float y = 0.0f, uint8_t skip = 0)
     {
         ContextMenuLevel* level = menus().open(x, y, L"ignored", skip);
-        level->addOption(menus().makeOption(L"Move", (void*)"choose Move", record, L"", false, (void*)"hover Move", record));
-        level->addOption(menus().makeLabel(L"Info", L"", false, (void*)"hover Info", record));
-        level->addOption(menus().makeOption(L"Recruit", this, openRecruit, L"", true));
-        menus().show((void*)"cancel", record, (void*)"closed", record);
+        level->addOption(
+            menus().makeOption({.text = L"Move", .choice = record("choose Move"), .hover = record("hover Move")}));
+        level->addOption(menus().makeLabel({.text = L"Info", .hover = record("hover Info")}));
+        level->addOption(menus().makeOption({.text = L"Recruit", .choice = openRecruit, .keepOpen = true}));
+        menus().show(record("cancel"), record("closed"));
     }
-    static void openRecruit(void*)
+    static void openRecruit()
     {
         ContextMenuLevel* level = menus().openSubmenu(2);
-        level->addOption(menus().makeOption(L"Archers", (void*)"choose Archers", record));
-        level->addOption(menus().makeGreyedOption(L"Elephants", (void*)"choose Elephants", record, L"500"));
-        menus().show(nullptr, nullptr, nullptr, nullptr);
+        level->addOption(menus().makeOption({.text = L"Archers", .choice = record("choose Archers")}));
+        level->addOption(
+            menus().makeGreyedOption({.text = L"Elephants", .secondText = L"500", .choice = record("choose Elephants")}));
+        menus().show();
     }
     Kestra::Vec2 rowCentre(size_t index) const
     {
@@ -134,8 +140,8 @@ TEST_F(ContextMenus, APathRowGoesBackToItsLevelAndACancelCallbackIsNotInherited)
     clickAt(rowCentre(0));
     log_.clear();
     ContextMenuLevel* level = menus().open(0, 0, L"", 0);
-    level->addOption(menus().makeOption(L"Attack", nullptr, nullptr));
-    menus().show((void*)"second cancel", record, nullptr, nullptr);
+    level->addOption(menus().makeOption({.text = L"Attack"}));
+    menus().show(record("second cancel"));
     clickAt({layers().leftEdge() + 0.05f, layers().topEdge() + 0.05f});
     EXPECT_EQ(log_, Log{"second cancel"});
 }
@@ -143,19 +149,19 @@ TEST_F(ContextMenus, APathRowGoesBackToItsLevelAndACancelCallbackIsNotInherited)
 TEST_F(ContextMenus, ChoiceCallbacksMayResetReopenOrCloseTheMenu)
 {
     struct Action {
-        static void reset(void*) { menus().reset(); }
-        static void closeAll(void*) { menus().closeAll(); }
-        static void reopen(void*)
+        static void reset() { menus().reset(); }
+        static void closeAll() { menus().closeAll(); }
+        static void reopen()
         {
             ContextMenuLevel* level = menus().open(0, 0, L"", 0);
-            level->addOption(menus().makeOption(L"New", nullptr, nullptr));
-            menus().show(nullptr, nullptr, nullptr, nullptr);
+            level->addOption(menus().makeOption({.text = L"New"}));
+            menus().show();
         }
         static void resetEx(void*, uint8_t) { menus().reset(); }
     };
     struct Case {
         const char* what;
-        ContextMenuOption::Callback callback;
+        ContextMenuOption::Action callback;
         bool ex;
         bool openAfter;
     };
@@ -171,8 +177,8 @@ TEST_F(ContextMenus, ChoiceCallbacksMayResetReopenOrCloseTheMenu)
         ContextMenuLevel* level = menus().open(0, 0, L"", 0);
         const auto captured = [byte = uint8_t(7)] { Action::resetEx(nullptr, byte); };
         level->addOption(c.ex ? menus().makeOption({.text = L"Go", .choice = captured})
-                              : menus().makeOption(L"Go", nullptr, c.callback));
-        menus().show(nullptr, nullptr, nullptr, nullptr);
+                              : menus().makeOption({.text = L"Go", .choice = c.callback}));
+        menus().show();
         clickAt(rowCentre(0));
         EXPECT_EQ(menus().isOpen(), c.openAfter);
         menus().reset();
@@ -204,8 +210,8 @@ TEST_F(ContextMenus, AMenuOpenedNearAnEdgeIsMovedInside)
     // Taller than the view: aligned to the top, running past the bottom.
     ContextMenuLevel* level = menus().open(0, 0, L"", 0);
     for (int i = 0; i < 60; ++i)
-        level->addOption(menus().makeLabel(L"row"));
-    menus().show(nullptr, nullptr, nullptr, nullptr);
+        level->addOption(menus().makeLabel({.text = L"row"}));
+    menus().show();
     EXPECT_FLOAT_EQ(menus().topLevel()->y, layers().topEdge());
 }
 
@@ -227,16 +233,16 @@ TEST_F(ContextMenus, AMenuNearTheCornerAndItsSubmenuOnTheScreen)
 {
     // Row 0 choosable, row 1 greyed, row 2 a caption; opened at the bottom-right corner.
     ContextMenuLevel* level = menus().open(layers().rightEdge() - 0.01f, layers().bottomEdge() - 0.01f, L"", 0);
-    auto recruit = [](void*) {
+    auto recruit = [] {
         ContextMenuLevel* sub = menus().openSubmenu(0);
-        sub->addOption(menus().makeOption(L"Archers", nullptr, nullptr));
-        sub->addOption(menus().makeGreyedOption(L"Elephants", nullptr, nullptr, L"500"));
-        menus().show(nullptr, nullptr, nullptr, nullptr);
+        sub->addOption(menus().makeOption({.text = L"Archers"}));
+        sub->addOption(menus().makeGreyedOption({.text = L"Elephants", .secondText = L"500"}));
+        menus().show();
     };
-    level->addOption(menus().makeOption(L"Recruit", this, recruit, L"", true));
-    level->addOption(menus().makeGreyedOption(L"Disband", nullptr, nullptr));
-    level->addOption(menus().makeLabel(L"Garrison"));
-    menus().show(nullptr, nullptr, nullptr, nullptr);
+    level->addOption(menus().makeOption({.text = L"Recruit", .choice = recruit, .keepOpen = true}));
+    level->addOption(menus().makeGreyedOption({.text = L"Disband"}));
+    level->addOption(menus().makeLabel({.text = L"Garrison"}));
+    menus().show();
     auto shoot = [] { return screen().run([] { menus().render(); }); };
     auto px = [](float x) { return layers().toPixelsX(x - layers().leftEdge()); };
     auto py = [](float y) { return layers().toPixelsY(y - layers().topEdge()); };

@@ -113,8 +113,8 @@ TEST_F(GameWiring, AMenuOpenedToSkipTheScreenTakesOnlyItsOwnInputAndTheNextKeyRe
         SCOPED_TRACE(c.what);
         bool chosen = false;
         ContextMenuLevel* level = menus.open(atX(100), atY(100), L"", 1);
-        level->addOption(menus.makeOption(L"Pay tribute", &chosen, [](void* flag) { *static_cast<bool*>(flag) = true; }));
-        menus.show(nullptr, nullptr, nullptr, nullptr);
+        level->addOption(menus.makeOption({.text = L"Pay tribute", .choice = [&chosen] { chosen = true; }}));
+        menus.show();
         const ContextMenuLevel& shown = *menus.topLevel();
         const float rowX = shown.rows[0]->text()->position().x + 0.02f;
         const float rowY = shown.y + 0.5f * contextMenuRowHeight();

@@ -8,6 +8,7 @@
 #include "game/screens/CampaignListItem.h"
 #include "game/screens/Relation.h"
 #include "game/screens/TutorialListItem.h"
+#include "game/screens/UnitRow.h"
 #include "game/world/Army.h"
 #include "game/world/City.h"
 #include "game/world/Player.h"
@@ -146,20 +147,22 @@ TEST_F(GameRows, UnitRowsRemoveWhatTheyAddAndEmptySlotsAndPlaceholdersAddNothing
     for (const Case c : {Case{5, 3}, Case{0, 3}, Case{29, 0}, Case{30, 0}}) {
         SCOPED_TRACE(c.type);
         UnitLite unit(3, c.type, 0, 7);
-        EXPECT_FLOAT_EQ(unit.w, layers().designX(60));
-        EXPECT_FLOAT_EQ(unit.h, layers().designY(60));
-        unit.addToRenderLayer(1, &provider, record);
+        UnitRow row(unit);
+        EXPECT_FLOAT_EQ(row.w, layers().designX(60));
+        EXPECT_FLOAT_EQ(row.h, layers().designY(60));
+        row.addToRenderLayer(1, &provider, record);
         EXPECT_EQ(onLayer(1), c.shapes);
-        unit.removeFromRenderLayer(1);
+        row.removeFromRenderLayer(1);
         EXPECT_EQ(onLayer(1), 0u) << "nothing left drawn";
-        EXPECT_EQ(unit.portrait(), nullptr);
+        EXPECT_EQ(row.portrait(), nullptr);
     }
 
     // A unit that became an empty slot while on the layer still takes its pictures off.
     UnitLite unit(3, 12, 3, 7);
-    unit.addToRenderLayer(1, &provider, record);
+    UnitRow row(unit);
+    row.addToRenderLayer(1, &provider, record);
     unit.type = UnitLite::kEmptySlot;
-    unit.removeFromRenderLayer(1);
+    row.removeFromRenderLayer(1);
     EXPECT_EQ(onLayer(1), 0u);
     provider.unloadSideA();
 }
@@ -170,35 +173,60 @@ TEST_F(GameRows, AUnitRowPlacesPictureBadgeAndMenBarAndCallsBackWithItself)
     ArmySpriteProvider provider;
     provider.setSideA(PlayersManager::instance()->armySideOfKey(3));
     UnitLite unit(3, 5, 0, 7);
-    unit.x = atX(100);
-    unit.y = atY(100);
-    unit.addToRenderLayer(2, &provider, record);
-    const SpriteHandle& portrait = *unit.portrait();
-    EXPECT_NEAR(portrait.x(), unit.x + (unit.w - portrait.width()) / 2 + layers().toCameraX(-10), 1e-5f);
-    EXPECT_NEAR(portrait.y(), unit.y + (unit.h - portrait.height()) / 2, 1e-5f);
-    EXPECT_NEAR(unit.badge()->x(), unit.x + layers().toCameraX(32), 1e-5f);
-    EXPECT_NEAR(unit.badge()->y(), unit.y + layers().toCameraY(90), 1e-5f);
-    EXPECT_NEAR(unit.menBar()->x(), unit.badge()->x() + layers().toCameraX(3), 1e-5f);
-    EXPECT_NEAR(unit.menBar()->width(), layers().toCameraX(33) * 0.7f, 1e-5f) << "men / 10 of the bar";
-    EXPECT_EQ(unit.menBar()->material()->colour.r, 140);
+    UnitRow row(unit);
+    row.x = atX(100);
+    row.y = atY(100);
+    row.addToRenderLayer(2, &provider, record);
+    const SpriteHandle& portrait = *row.portrait();
+    EXPECT_NEAR(portrait.x(), row.x + (row.w - portrait.width()) / 2 + layers().toCameraX(-10), 1e-5f);
+    EXPECT_NEAR(portrait.y(), row.y + (row.h - portrait.height()) / 2, 1e-5f);
+    EXPECT_NEAR(row.badge()->x(), row.x + layers().toCameraX(32), 1e-5f);
+    EXPECT_NEAR(row.badge()->y(), row.y + layers().toCameraY(90), 1e-5f);
+    EXPECT_NEAR(row.menBar()->x(), row.badge()->x() + layers().toCameraX(3), 1e-5f);
+    EXPECT_NEAR(row.menBar()->width(), layers().toCameraX(33) * 0.7f, 1e-5f) << "men / 10 of the bar";
+    EXPECT_EQ(row.menBar()->material()->colour.r, 140);
 
-    unit.placeCentred(0.0f, 0.0f);
-    EXPECT_NEAR(unit.badge()->x(), -unit.w / 2 + layers().toCameraX(32), 1e-5f);
-    unit.refresh();
-    EXPECT_NEAR(unit.badge()->x(), unit.x + layers().toCameraX(32), 1e-5f) << "back at the row";
+    row.placeCentred(0.0f, 0.0f);
+    EXPECT_NEAR(row.badge()->x(), -row.w / 2 + layers().toCameraX(32), 1e-5f);
+    row.refresh();
+    EXPECT_NEAR(row.badge()->x(), row.x + layers().toCameraX(32), 1e-5f) << "back at the row";
 
-    unit.activate();
+    row.activate();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].owner, this);
-    EXPECT_EQ(calls[0].row, &unit);
+    EXPECT_EQ(calls[0].row, &row);
 
     UnitLite copy(unit);
-    EXPECT_EQ(copy.portrait(), nullptr) << "a copy shares no pictures";
+    UnitRow copyRow(copy);
+    EXPECT_EQ(copyRow.portrait(), nullptr) << "a copy shares no pictures";
     EXPECT_EQ(copy.type, 5);
-    copy.activate();
+    copyRow.activate();
     EXPECT_EQ(calls.size(), 1u) << "and no callback";
-    unit.removeFromRenderLayer(2);
+    row.removeFromRenderLayer(2);
     provider.unloadSideA();
+}
+
+TEST_F(GameRows, AUnitsCopyShowsNothingOfTheOriginalsRow)
+{
+    UnitLite unit(1, 1, 0, 6);
+    UnitRow row(unit);
+    row.addToRenderLayer(0, nullptr, nullptr);
+    ASSERT_NE(row.badge(), nullptr);
+    ASSERT_NE(row.menBar(), nullptr);
+    {
+        UnitLite copy(unit);
+        UnitRow copyRow(copy);
+        EXPECT_EQ(copyRow.badge(), nullptr);
+        EXPECT_EQ(copyRow.menBar(), nullptr);
+        EXPECT_EQ(copyRow.portrait(), nullptr);
+        EXPECT_EQ(copy.men, 6);
+    }
+    EXPECT_NE(row.badge(), nullptr) << "the original keeps its row";
+    row.removeFromRenderLayer(0);
+    unit.clear();
+    EXPECT_EQ(row.badge(), nullptr);
+    EXPECT_EQ(unit.type, UnitLite::kEmptySlot);
+    EXPECT_EQ(unit.owner, UnitLite::kNobody);
 }
 
 TEST_F(GameRows, RelationRowsShowTheAttitudeAsANumberAndABarFromRedToGreen)

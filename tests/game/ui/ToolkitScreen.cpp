@@ -112,10 +112,18 @@ void ToolkitScreen::create()
     }
     radios_[1]->setChecked(true);
     const float frameX = atX(L::kMenuX), frameY = atY(L::kSliderY);
-    slider_ = std::make_unique<MenuSoundSlider>(
-        frameX, frameY, frameX + layers().toCameraX(L::kTrackInsetX), frameY + layers().toCameraY(L::kTrackInsetY),
-        layers().toCameraX(L::kTrackWidth), layers().toCameraY(L::kTrackHeight), 0.0f, 1.0f, 0.1f, 0.5f, this,
-        [](void* s) { ++static_cast<ToolkitScreen*>(s)->sliderCalls; });
+    slider_ = std::make_unique<MenuSoundSlider>(MenuSoundSlider::Setup{
+        .frameX = frameX,
+        .frameY = frameY,
+        .x = frameX + layers().toCameraX(L::kTrackInsetX),
+        .y = frameY + layers().toCameraY(L::kTrackInsetY),
+        .w = layers().toCameraX(L::kTrackWidth),
+        .h = layers().toCameraY(L::kTrackHeight),
+        .minimum = 0.0f,
+        .maximum = 1.0f,
+        .step = 0.1f,
+        .value = 0.5f,
+        .onChange = [this] { ++sliderCalls; }});
     group_->add(slider_.get());
     icon_ = std::make_unique<MenuTexButton>(atX(L::kIconX), atY(L::kIconY), this,
                                             [](void* s) { ++static_cast<ToolkitScreen*>(s)->iconCalls; });
@@ -164,7 +172,7 @@ void ToolkitScreen::enter()
     players_->select(L::kSelectedPlayer);
     std::unique_ptr<SpriteHandle> selection = highlightSprite(19), hover = highlightSprite(19);
     for (SpriteHandle* marker : {selection.get(), hover.get()}) {
-        marker->setSize(army_->items()[0]->w, army_->items()[0]->h);
+        marker->setSize(units_->row(0)->w, units_->row(0)->h);
         Toolkit::setColour(*marker, 255, 255, 255, 60);
     }
     units_->addToRenderLayer(kUnitLayer, armies.get(), std::move(selection), std::move(hover), nullptr);
@@ -241,10 +249,10 @@ bool ToolkitScreen::openOnKey()
         const Kestra::Vec2 at = GInputManager::instance()->pointerPosition;
         ContextMenuManager* menus = ContextMenuManager::instance();
         ContextMenuLevel* level = menus->open(at.x, at.y, L"", 0);
-        level->addOption(menus->makeOption(L"Recruit", this, onRecruit, L"", true));
-        level->addOption(menus->makeGreyedOption(L"Disband", nullptr, nullptr));
-        level->addOption(menus->makeLabel(L"Garrison"));
-        menus->show(nullptr, nullptr, nullptr, nullptr);
+        level->addOption(menus->makeOption({.text = L"Recruit", .choice = [this] { onRecruit(this); }, .keepOpen = true}));
+        level->addOption(menus->makeGreyedOption({.text = L"Disband"}));
+        level->addOption(menus->makeLabel({.text = L"Garrison"}));
+        menus->show();
     } else if (rawKeyPressed('7')) {
         BottomMenu* bar = BottomMenu::instance();
         bar->setButton1(L"Finances", &barCalls[0], onBarButton);
@@ -278,9 +286,10 @@ void ToolkitScreen::onRecruit(void* screen)
 {
     ContextMenuManager* menus = ContextMenuManager::instance();
     ContextMenuLevel* level = menus->openSubmenu(0);
-    level->addOption(menus->makeOption(L"Archers", &static_cast<ToolkitScreen*>(screen)->recruits, onCardOk));
-    level->addOption(menus->makeGreyedOption(L"Elephants", nullptr, nullptr, L"500"));
-    menus->show(nullptr, nullptr, nullptr, nullptr);
+    int* recruits = &static_cast<ToolkitScreen*>(screen)->recruits;
+    level->addOption(menus->makeOption({.text = L"Archers", .choice = [recruits] { onCardOk(recruits); }}));
+    level->addOption(menus->makeGreyedOption({.text = L"Elephants", .secondText = L"500"}));
+    menus->show();
 }
 
 void ToolkitScreen::handleInput()

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,14 @@ protected:
             made->restoreUnit(std::make_unique<UnitLite>(kKey, type, 0, 10));
         return made;
     }
+    // The list's rows, slot by slot.
+    static std::vector<ListItem*> rowsOf(const UnitList& list)
+    {
+        std::vector<ListItem*> rows;
+        for (size_t i = 0; list.row(i); ++i)
+            rows.push_back(list.row(i));
+        return rows;
+    }
     void attach(UnitList& list)
     {
         list.addToRenderLayer(1, &provider, sprite(19), sprite(26), [this](ListItem* row) { calls.push_back({this, row}); });
@@ -55,7 +64,7 @@ TEST_F(UnitLists, SixSlotsStandThreeToARowIn123And138PixelSteps)
     auto six = army({0, 1, 2, 3, 4, 5});
     const float x = atX(20), y = atY(30);
     UnitList list(six.get(), x, y);
-    const auto& rows = six->items();
+    const auto& rows = rowsOf(list);
     ASSERT_EQ(rows.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_FLOAT_EQ(rows[i]->x, x + float(i % 3) * layers().toCameraX(123)) << i;
@@ -104,7 +113,7 @@ TEST_F(UnitLists, ThreeUnitsFillThreeSlots)
     UnitList list(three.get(), atX(20), atY(30));
     attach(list);
     EXPECT_EQ(onLayer(1), 3u * 3 + 2);
-    const auto& rows = three->items();
+    const auto& rows = rowsOf(list);
     const float below = rows[0]->y + layers().toCameraY(138) + 1e-3f;
     EXPECT_FALSE(list.onPress(rows[0]->x + 1e-3f, below)) << "no slot 3";
     // Slots are 60 design units wide, a little more than their step: the lower index wins the strip

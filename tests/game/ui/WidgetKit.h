@@ -100,9 +100,18 @@ protected:
     {
         Made m;
         const float trackX = atX(x) + layers().toCameraX(10), trackY = atY(y) + layers().toCameraY(20);
-        auto s = std::make_unique<MenuSoundSlider>(atX(x), atY(y), trackX, trackY, layers().toCameraX(200),
-                                                   layers().toCameraY(16), 0.0f, 1.0f, 0.1f, value,
-                                                   m.counter.get(), Counter::count);
+        auto s = std::make_unique<MenuSoundSlider>(
+            MenuSoundSlider::Setup{.frameX = atX(x),
+                                   .frameY = atY(y),
+                                   .x = trackX,
+                                   .y = trackY,
+                                   .w = layers().toCameraX(200),
+                                   .h = layers().toCameraY(16),
+                                   .minimum = 0.0f,
+                                   .maximum = 1.0f,
+                                   .step = 0.1f,
+                                   .value = value,
+                                   .onChange = [c = m.counter.get()] { Counter::count(c); }});
         s->attach(0, sprite(50), sprite(51), sprite(52));
         m.at = {trackX + layers().toCameraX(100), trackY + layers().toCameraY(8)};
         m.widget = std::move(s);

@@ -287,26 +287,6 @@ TEST_F(ArmiesTest, MovementAndTheMapFigureFollowTheUnitClasses)
     }
 }
 
-TEST_F(ArmiesTest, AUnitsCopyShowsNothingOfTheOriginalsRow)
-{
-    UnitLite unit(1, 1, 0, 6);
-    unit.addToRenderLayer(0, nullptr, nullptr);
-    ASSERT_NE(unit.badge(), nullptr);
-    ASSERT_NE(unit.menBar(), nullptr);
-    {
-        UnitLite copy(unit);
-        EXPECT_EQ(copy.badge(), nullptr);
-        EXPECT_EQ(copy.menBar(), nullptr);
-        EXPECT_EQ(copy.portrait(), nullptr);
-        EXPECT_EQ(copy.men, 6);
-    }
-    EXPECT_NE(unit.badge(), nullptr) << "the original keeps its row";
-    unit.clear(0);
-    EXPECT_EQ(unit.badge(), nullptr);
-    EXPECT_EQ(unit.type, UnitLite::kEmptySlot);
-    EXPECT_EQ(unit.owner, UnitLite::kNobody);
-}
-
 TEST_F(ArmiesTest, QuotasKeepRoomForNationsWithCitiesButNoArmy)
 {
     for (int key : {1, 2, 3, 5})

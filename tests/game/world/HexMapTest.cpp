@@ -3,13 +3,20 @@
 // jumps the AI hears of are in tests/game/ai/WorldReportsTest.cpp).
 #include "tests/game/world/WorldKits.h"
 
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/LayersManager.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/world/CampaignPathExplorer.h"
 #include "game/world/MapCamera.h"
 #include "game/world/Renderable.h"
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace WorldTest;
 
@@ -218,8 +225,19 @@ public:
     void removeFromLayer(uint8_t layer) override { removed.push_back(layer); }
     void setScreenPosition(float x, float y) override { placed = {x, y}; }
     uint8_t renderOrder() const override { return 3; }
+    // The hex's states, one entry each: "m1" marked, "s101" selected, not marked, for an attack,
+    // "a1" shown as an attack's target.
+    void showMarked(bool on) override { heard.push_back(on ? "m1" : "m0"); }
+    bool showSelected(bool selected, bool marked, bool forAttack) override
+    {
+        heard.push_back(std::string("s") + char('0' + selected) + char('0' + marked) + char('0' + forAttack));
+        return drawsSelection;
+    }
+    void showAttackTarget(bool on) override { heard.push_back(on ? "a1" : "a0"); }
     std::vector<uint8_t> added, removed;
     MapPoint placed;
+    std::vector<std::string> heard;
+    bool drawsSelection = false;
 };
 
 }  // namespace
@@ -257,6 +275,43 @@ TEST_F(HexMapTest, TheVisibleWindowPutsObjectsInAndOutOfTheirLayersOnceEach)
     EXPECT_EQ(late.removed.size(), 1u);
 }
 
+TEST_F(HexMapTest, TheHexsMarkAndSelectionReachWhatIsDrawnThereAndAnAttackOnlyWithAFrame)
+{
+    makeMap(3, 1);
+    using Heard = std::vector<std::string>;
+    struct Case {
+        const char* step;
+        std::function<void(HexNode&)> run;
+        Heard withFrame, withoutFrame;
+    };
+    const Case cases[] = {
+        {"marked", [](HexNode& n) { n.setMarked(true); }, {"m1"}, {"m1"}},
+        {"selected for an attack", [](HexNode& n) { n.setSelected(true, true); }, {"s111", "a0", "a1"}, {"s111"}},
+        {"selected", [](HexNode& n) { n.setSelected(true, false); }, {"s110", "a0"}, {"s110"}},
+        {"unmarked and deselected", [](HexNode& n) { n.setMarked(false); n.setSelected(false, false); },
+         {"m0", "s000", "a0"}, {"m0", "s000"}},
+    };
+    RecordingFigure frame, figure;
+    frame.drawsSelection = true;
+    node(0, 0).attachRenderable(&frame);
+    node(0, 0).attachRenderable(&figure);
+    RecordingFigure alone;
+    node(2, 0).attachRenderable(&alone);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        frame.heard.clear();
+        figure.heard.clear();
+        alone.heard.clear();
+        c.run(node(0, 0));
+        c.run(node(2, 0));
+        EXPECT_EQ(frame.heard, c.withFrame);
+        EXPECT_EQ(figure.heard, c.withFrame) << "every object at the hex hears it";
+        EXPECT_EQ(alone.heard, c.withoutFrame) << "no attack's target without a frame that shows the selection";
+    }
+    EXPECT_FALSE(node(0, 0).isMarked());
+    EXPECT_FALSE(node(0, 0).flags() & HexNode::FlagSelected);
+}
+
 TEST_F(HexMapTest, AttachmentsKeepAttachOrderAndLeaveWithTheirObject)
 {
     makeMap(3, 1);
@@ -273,6 +328,50 @@ TEST_F(HexMapTest, AttachmentsKeepAttachOrderAndLeaveWithTheirObject)
 }
 
 using ArmyMoveTest = ArmyMoveFixture;
+
+TEST_F(ArmyMoveTest, AnArmyIsMadeWalkedSplitAndSavedWithNoScreenServiceUp)
+{
+    // No layers, atlases, dialog or menus: an army's life on the map is the world's own business,
+    // and nothing of a screen is made for it.
+    RUSureDialog::destroy();
+    ContextMenuManager::destroy();
+    LayersManager::destroy();
+    AtlasesManager::destroy();
+    Army* army = addArmy(1, hex(0, 0), {0, 1, 2});
+    army->notifyMapChanged();
+    EXPECT_EQ(army->attachedNode(), &node(0, 0));
+    map->moveArmyAlongPath(army, {hex(1, 0)});
+    map->finishArmyMove();
+    EXPECT_EQ(army->position(), hex(1, 0));
+    EXPECT_EQ(army->attachedNode(), &node(1, 0));
+    EXPECT_EQ(node(1, 0).army(), army);
+
+    // Split: its last unit leaves into a new army on the next hex.
+    auto part = std::make_unique<Army>(1, false, 0);
+    part->addUnit(army->removeUnit(army->units().back().get(), false, true), true);
+    Army* split = ArmiesManager::instance()->addArmy(std::move(part), hex(2, 0), true);
+    ASSERT_NE(split, nullptr);
+    army->notifyMapChanged();
+    split->notifyMapChanged();
+    EXPECT_EQ(army->unitCount(), 2u);
+    EXPECT_EQ(split->attachedNode(), &node(2, 0));
+    EXPECT_EQ(node(2, 0).army(), split);
+
+    const std::vector<uint8_t> bytes = split->record();
+    Army::Record record;
+    ASSERT_TRUE(Army::decode(bytes.data(), bytes.size(), record));
+    EXPECT_EQ(record.column, 2);
+    EXPECT_EQ(record.row, 0);
+    EXPECT_EQ(record.units[0].type, 2);
+    EXPECT_EQ(record.units[1].type, UnitLite::kEmptySlot);
+
+    EXPECT_EQ(army->view(), nullptr);
+    EXPECT_EQ(split->view(), nullptr);
+    EXPECT_EQ(RUSureDialog::existing(), nullptr);
+    EXPECT_EQ(ContextMenuManager::existing(), nullptr);
+    EXPECT_EQ(LayersManager::existing(), nullptr);
+    EXPECT_EQ(AtlasesManager::existing(), nullptr);
+}
 
 TEST_F(ArmyMoveTest, AnEmptyWalkEndsAtTheNextStepWithTheArmyStillOnItsHex)
 {

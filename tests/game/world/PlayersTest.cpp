@@ -55,6 +55,25 @@ TEST_F(PlayersTest, TheTurnOrderGoesToTheNextLivingPlayerAndRoundsCountTheComput
     EXPECT_EQ(players().nextLivingPlayer(nullptr), nullptr);
 }
 
+TEST_F(PlayersTest, WithNoAIRegisteredTheRegistryMakesPlainComputerPlayers)
+{
+    registry({true, true, true});
+    EXPECT_EQ(players().playerCount(), 3);
+    EXPECT_EQ(players().computerPlayers(), (std::vector<Player*>{id(0), id(1), id(2)}));
+    EXPECT_TRUE(players().aiPlayers().empty());
+    EXPECT_EQ(players().findAIPlayer(id(0)), nullptr);
+    EXPECT_EQ(players().addPlayer(11, true), nullptr);  // a key already registered
+    players().makeHuman(id(1));
+    EXPECT_EQ(players().humanPlayers(), std::vector<Player*>{id(1)});
+    EXPECT_EQ(players().computerPlayers(), (std::vector<Player*>{id(0), id(2)}));
+    EXPECT_TRUE(players().isAIId(2));
+    EXPECT_FALSE(players().isAIId(1));
+    EXPECT_EQ(players().livingAICount(), 2);
+    players().removeAIPlayer(id(2));
+    EXPECT_EQ(players().computerPlayers(), std::vector<Player*>{id(0)});
+    EXPECT_EQ(players().playerCount(), 3);  // still registered
+}
+
 TEST_F(PlayersTest, TheNoticeComesOnceWhenNoArmyIsUntouchedAndNoCityIdle)
 {
     makeMap(6, 2);

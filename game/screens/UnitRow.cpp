@@ -1,21 +1,23 @@
-// The list rows of the campaign world: units in the unit grids.
+// Unit rows of the unit grids.
+#include "game/screens/UnitRow.h"
+
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
-#include "game/framework/TextsManager.h"
 #include "game/ui/ShapeSite.h"
-#include "game/world/Army.h"
 #include "game/world/UnitLite.h"
+
+#include <utility>
 
 namespace {
 
 constexpr float kUnitRowSize = 60.0f;  // design units, both ways
 
-void setUnitRowSize(UnitLite& unit)
+void setUnitRowSize(UnitRow& row)
 {
     if (const LayersManager* layers = LayersManager::existing()) {
-        unit.w = layers->designX(kUnitRowSize);
-        unit.h = layers->designY(kUnitRowSize);
+        row.w = layers->designX(kUnitRowSize);
+        row.h = layers->designY(kUnitRowSize);
     }
 }
 
@@ -29,27 +31,26 @@ void takeOff(uint8_t layer, std::unique_ptr<SpriteHandle>& sprite)
 
 }  // namespace
 
-UnitLite::UnitLite(int owner, int type, uint8_t experience, uint8_t men)
-    : owner(owner), type(type), experience(experience), men(men)
+UnitRow::UnitRow(UnitLite& unit) : unit_(&unit)
 {
     setUnitRowSize(*this);
 }
 
-UnitLite::UnitLite(const UnitLite& other)
-    : ListItem(other), owner(other.owner), type(other.type), experience(other.experience), men(other.men)
+UnitRow::~UnitRow() = default;
+
+bool UnitRow::hasRowPicture() const
 {
+    return unit_->type != UnitLite::kEmptySlot && unit_->type != UnitLite::kPlaceholder;
 }
 
-UnitLite::~UnitLite() = default;
-
-void UnitLite::activate()
+void UnitRow::activate()
 {
     // From a copy: the callback may take the row away.
     if (const RowCallback run = rowCallback_)
         run(this);
 }
 
-void UnitLite::addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback)
+void UnitRow::addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback)
 {
     removeFromRenderLayer(layer);
     rowCallback_ = std::move(rowCallback);
@@ -58,35 +59,26 @@ void UnitLite::addToRenderLayer(uint8_t layer, void* context, RowCallback rowCal
         return;
     LayersManager* layers = LayersManager::instance();
     if (auto* provider = static_cast<ArmySpriteProvider*>(context)) {
-        portrait_ = provider->createUnitSprite(unsigned(type), true);
+        portrait_ = provider->createUnitSprite(unsigned(unit_->type), true);
         layers->addSprite(layer, portrait_.get());
     }
     badge_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kBadgeFrame);
     layers->addSprite(layer, badge_.get());
-    menBar_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, layers->toCameraX(33) * float(men) / 10.0f,
+    menBar_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, layers->toCameraX(33) * float(unit_->men) / 10.0f,
                                              layers->toCameraY(6));
     Toolkit::setColour(*menBar_, 140, 23, 23, 255);
     layers->addSprite(layer, menBar_.get());
     layout();
 }
 
-void UnitLite::removeFromRenderLayer(uint8_t layer)
+void UnitRow::removeFromRenderLayer(uint8_t layer)
 {
     takeOff(layer, portrait_);
     takeOff(layer, badge_);
     takeOff(layer, menBar_);
 }
 
-void UnitLite::clear(uint8_t layer)
-{
-    // A row shown without a sprite provider has its badge and bar but no portrait.
-    if (layer != 255 && (portrait_ || badge_ || menBar_))
-        removeFromRenderLayer(layer);
-    type = kEmptySlot;
-    owner = kNobody;
-}
-
-void UnitLite::setHighlight(bool dimmed)
+void UnitRow::setHighlight(bool dimmed)
 {
     if (portrait_)
         if (Kestra::Material* material = portrait_->material())
@@ -97,17 +89,17 @@ void UnitLite::setHighlight(bool dimmed)
         Toolkit::setColour(*menBar_, 0, 0, 0, 0);
 }
 
-void UnitLite::layout()
+void UnitRow::layout()
 {
     placeRow(x, y);
 }
 
-void UnitLite::placeCentred(float centreX, float centreY)
+void UnitRow::placeCentred(float centreX, float centreY)
 {
     placeRow(centreX - w / 2.0f, centreY - h / 2.0f);
 }
 
-void UnitLite::placeRow(float left, float top)
+void UnitRow::placeRow(float left, float top)
 {
     const LayersManager* layers = LayersManager::existing();
     if (!layers)
@@ -122,11 +114,16 @@ void UnitLite::placeRow(float left, float top)
         menBar_->moveTo(badgeX + layers->toCameraX(3), badgeY + layers->toCameraY(2));
 }
 
-std::vector<ListItem*>& Army::items()
+UnitRow& UnitRows::rowFor(UnitLite& unit)
 {
-    // Made again at each call from the units, so it never lags behind them.
-    unitRows_.clear();
-    for (const auto& unit : units_)
-        unitRows_.push_back(unit.get());
-    return unitRows_;
+    std::unique_ptr<UnitRow>& row = rows_[&unit];
+    if (!row)
+        row = std::make_unique<UnitRow>(unit);
+    return *row;
+}
+
+UnitRow* UnitRows::existing(const UnitLite& unit) const
+{
+    const auto found = rows_.find(&unit);
+    return found == rows_.end() ? nullptr : found->second.get();
 }
