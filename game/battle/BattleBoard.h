@@ -2,6 +2,7 @@
 // selection and clicks, the orders that walk, strike and shoot, the turn flow and the result.
 #pragma once
 #include "game/battle/BattleAnimators.h"
+#include "game/battle/BattleBoardInput.h"
 #include "game/battle/BattleGrid.h"
 #include "game/battle/BattleSelection.h"
 #include "game/battle/BattleTurnFlow.h"
@@ -132,22 +133,19 @@ public:
     // True when the hovered hex holds an enemy the selected unit can strike in melee.
     bool meleeFlag(const BattleHex& hovered) const;
 
-    // Player input.
+    // Player input: the click state machine here, the pointer, keys and menus in the board's
+    // input object (BattleBoardInput), whose calls these hand on.
     void onHexClicked(BattleHex& hex, uint8_t side);
-    // kind: the screen's state, 0 deployment, 1 play; any other does nothing.
-    void onMouseClick(int kind, uint8_t side, float x, float y, bool primary);
     void onPrimaryClick(uint8_t side, float x, float y);
-    // The hex becomes the cursor; the context menu of what it holds opens there, or the click
-    // ends or drops the selection.
-    void onSecondaryClick(uint8_t side, float x, float y);
-    // Every frame with the pointer: the cursor picture, the tooltip and the info panels.
-    void onHover(float x, float y, bool unitPhase);
-    void showHexTooltip(const BattleHex& hex);
-    // Left and right cycle the side's units, or the targets after a move; true when a key was
-    // taken.
-    bool handleKeys(bool enabled, uint8_t side);
-    // What the left (3) and right (4) keys do; the battle screen's cycle buttons too.
-    void cycle(bool left, uint8_t side);
+    void onMouseClick(int kind, uint8_t side, float x, float y, bool primary)
+    {
+        input_.onMouseClick(kind, side, x, y, primary);
+    }
+    void onSecondaryClick(uint8_t side, float x, float y) { input_.onSecondaryClick(side, x, y); }
+    void onHover(float x, float y, bool unitPhase) { input_.onHover(x, y, unitPhase); }
+    void showHexTooltip(const BattleHex& hex) { input_.showHexTooltip(hex); }
+    bool handleKeys(bool enabled, uint8_t side) { return input_.handleKeys(enabled, side); }
+    void cycle(bool left, uint8_t side) { input_.cycle(left, side); }
     void performCursorAction();
     void endUnitAction();
 
@@ -223,9 +221,6 @@ private:
     void shotFinish(bool aiShot);
     void startWalkSound(const BattleUnit& unit);
     void stopWalkSound();
-    // The menu at the hex: the first entry runs performCursorAction, the second (Cancel) the
-    // given action or nothing. Only where the context menus exist.
-    void openHexMenu(const BattleHex& hex, TextId::Ui firstText, std::function<void()> second);
     static bool contextMenuOpen();
     float missileLift() const;
 
@@ -242,5 +237,6 @@ private:
     // The unit walking for the player's order, until its walk ends.
     BattleUnit* movingUnit_ = nullptr;
     BattleGrid grid_;
+    BattleBoardInput input_{*this};
     std::vector<BattleUnit*> units;
 };

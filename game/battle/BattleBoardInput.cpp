@@ -1,4 +1,6 @@
 // The battle board's input beyond the primary click: hover, keys and the secondary click's menus.
+#include "game/battle/BattleBoardInput.h"
+
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleInfoPanels.h"
 
@@ -36,23 +38,17 @@ const wchar_t* uiText(TextId::Ui id)
 
 }  // namespace
 
-bool BattleBoard::contextMenuOpen()
-{
-    const ContextMenuManager* menus = ContextMenuManager::existing();
-    return menus && menus->isOpen();
-}
-
-void BattleBoard::onMouseClick(int kind, uint8_t side, float x, float y, bool primary)
+void BattleBoardInput::onMouseClick(int kind, uint8_t side, float x, float y, bool primary)
 {
     if (kind == 0 && primary)
-        handleDeploymentPress(side, x, y);
+        board_.handleDeploymentPress(side, x, y);
     else if (kind == 1 && primary)
-        onPrimaryClick(side, x, y);
+        board_.onPrimaryClick(side, x, y);
     else if (kind == 1)
         onSecondaryClick(side, x, y);
 }
 
-void BattleBoard::openHexMenu(const BattleHex& hex, TextId::Ui firstText, std::function<void()> second)
+void BattleBoardInput::openHexMenu(const BattleHex& hex, TextId::Ui firstText, std::function<void()> second)
 {
     ContextMenuManager* menus = ContextMenuManager::existing();
     if (!menus)
@@ -60,64 +56,68 @@ void BattleBoard::openHexMenu(const BattleHex& hex, TextId::Ui firstText, std::f
     ContextMenuLevel* level = menus->open(hex.x, hex.y, L"", 1);
     if (!level)
         return;
-    level->addOption(menus->makeOption({.text = uiText(firstText), .choice = [this] { performCursorAction(); }}));
+    BattleBoard& board = board_;
+    level->addOption(menus->makeOption({.text = uiText(firstText), .choice = [&board] { board.performCursorAction(); }}));
     level->addOption(menus->makeOption({.text = uiText(TextId::Ui::Cancel), .choice = std::move(second)}));
     menus->show();
 }
 
-void BattleBoard::onSecondaryClick(uint8_t side, float x, float y)
+void BattleBoardInput::onSecondaryClick(uint8_t side, float x, float y)
 {
-    turn_.setCurrentSide(side);
-    BattleHex* hex = hexAtPoint(x, y);
+    BattleSelection& sel = board_.selection();
+    board_.turn().setCurrentSide(side);
+    BattleHex* hex = board_.hexAtPoint(x, y);
     if (!hex)
         return;
-    unmarkHex(sel_.cursorHex());
-    sel_.setCursorHex(hex);
-    markHex(hex);
+    board_.unmarkHex(sel.cursorHex());
+    sel.setCursorHex(hex);
+    board_.markHex(hex);
     BattleUnit* unit = hex->unit;
-    BattleUnit* selected = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
+    BattleUnit* selected = sel.selectedHex() ? sel.selectedHex()->unit : nullptr;
     const bool enemy = unit && selected && unit->side != selected->side;
 
     if (unit && unit->side == side && !unit->spent) {
-        if (hex == sel_.selectedHex())
+        if (hex == sel.selectedHex())
             return;
         if (selected) {
-            clearHighlights();
-            clearSelection(true);
-        } else if (sel_.selectedHex()) {
-            unmarkHex(sel_.selectedHex());
-            sel_.setSelectedHex(nullptr);
+            board_.clearHighlights();
+            board_.clearSelection(true);
+        } else if (sel.selectedHex()) {
+            board_.unmarkHex(sel.selectedHex());
+            sel.setSelectedHex(nullptr);
         }
         openHexMenu(*hex, TextId::Ui::Select, nullptr);
     } else if (selected && !unit && hex->highlighted) {
         openHexMenu(*hex, TextId::Ui::Move, nullptr);
-    } else if (enemy && unit->meleeTarget && areAdjacent(*sel_.selectedHex(), *hex)) {
-        openHexMenu(*hex, TextId::Ui::Attack, hex->highlighted ? std::function<void()>([this] { endUnitAction(); }) : nullptr);
+    } else if (enemy && unit->meleeTarget && board_.areAdjacent(*sel.selectedHex(), *hex)) {
+        BattleBoard& board = board_;
+        openHexMenu(*hex, TextId::Ui::Attack,
+                    hex->highlighted ? std::function<void()>([&board] { board.endUnitAction(); }) : nullptr);
     } else if (enemy && unit->rangedTarget) {
         openHexMenu(*hex, TextId::Ui::Shoot, nullptr);
-    } else if (sel_.clickState() == ChoosingTarget && !(unit && unit->meleeTarget)) {
+    } else if (sel.clickState() == BattleSelection::ChoosingTarget && !(unit && unit->meleeTarget)) {
         if (selected)
             selected->setSpent(true);
-        sel_.setAttackOrigin(nullptr);
-        sel_.setClickState(Idle);
-        clearHighlights();
-        afterMove(selected);
-    } else if (hex != sel_.selectedHex()) {
+        sel.setAttackOrigin(nullptr);
+        sel.setClickState(BattleSelection::Idle);
+        board_.clearHighlights();
+        board_.afterMove(selected);
+    } else if (hex != sel.selectedHex()) {
         // Clearing the highlights takes the selected unit's pulse off its picture.
-        clearHighlights();
-        clearAllPathMarks();
-        clearSelection(true);
-        unmarkHex(sel_.cursorHex());
+        board_.clearHighlights();
+        board_.clearAllPathMarks();
+        board_.clearSelection(true);
+        board_.unmarkHex(sel.cursorHex());
     }
 }
 
-void BattleBoard::showHexTooltip(const BattleHex& hex)
+void BattleBoardInput::showHexTooltip(const BattleHex& hex)
 {
     GInputManager* input = GInputManager::existing();
     if (!input)
         return;
     const TextsManager* texts = TextsManager::existing();
-    const wchar_t* terrain = texts ? texts->labelText(uint8_t(terrainLabel(hex))) : nullptr;
+    const wchar_t* terrain = texts ? texts->labelText(uint8_t(board_.terrainLabel(hex))) : nullptr;
     const wchar_t* name = texts && hex.unit ? texts->unitName(uint8_t(hex.unit->unitType)) : nullptr;
     wchar_t buffer[50];
     if (hex.unit)
@@ -127,9 +127,10 @@ void BattleBoard::showHexTooltip(const BattleHex& hex)
     input->setTooltip(buffer);
 }
 
-void BattleBoard::onHover(float x, float y, bool unitPhase)
+void BattleBoardInput::onHover(float x, float y, bool unitPhase)
 {
-    BattleHex* hex = hexAtPoint(x, y);
+    BattleSelection& sel = board_.selection();
+    BattleHex* hex = board_.hexAtPoint(x, y);
     if (!hex) {
         showCursor(kNoActionCursor);
         if (GInputManager* input = GInputManager::existing())
@@ -138,15 +139,15 @@ void BattleBoard::onHover(float x, float y, bool unitPhase)
     }
     showHexTooltip(*hex);
     if (!unitPhase) {
-        showCursor(hex->inZone && hex->zoneSide != turn_.currentSide() ? kNoActionCursor : kPointerCursor);
-        if (infoPanels_)
-            infoPanels_->update(hex, sel_.draggedUnit() ? sel_.draggedUnit()->hex : nullptr, false);
+        showCursor(hex->inZone && hex->zoneSide != board_.turn().currentSide() ? kNoActionCursor : kPointerCursor);
+        if (board_.infoPanels())
+            board_.infoPanels()->update(hex, sel.draggedUnit() ? sel.draggedUnit()->hex : nullptr, false);
         return;
     }
-    const BattleUnit* selected = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
+    const BattleUnit* selected = sel.selectedHex() ? sel.selectedHex()->unit : nullptr;
     if (!selected) {
-        if (infoPanels_)
-            infoPanels_->update(hex, nullptr, false);
+        if (board_.infoPanels())
+            board_.infoPanels()->update(hex, nullptr, false);
         if (!hex->unit)
             showCursor(kNoActionCursor);
         return;
@@ -155,23 +156,23 @@ void BattleBoard::onHover(float x, float y, bool unitPhase)
         showCursor(kPointerCursor);
         return;
     }
-    if (infoPanels_)
-        infoPanels_->update(hex, sel_.selectedHex(), meleeFlag(*hex));
+    if (board_.infoPanels())
+        board_.infoPanels()->update(hex, sel.selectedHex(), board_.meleeFlag(*hex));
     const BattleUnit* unit = hex->unit;
     if (!unit)
         showCursor(kMoveCursor);
     else if (unit->side == selected->side)
         showCursor(kNoActionCursor);
-    else if (unit->meleeTarget && areAdjacent(*sel_.selectedHex(), *hex))
+    else if (unit->meleeTarget && board_.areAdjacent(*sel.selectedHex(), *hex))
         showCursor(kMeleeCursor);
     else
         showCursor(unit->rangedTarget ? kShotCursor : kPointerCursor);
 }
 
-bool BattleBoard::handleKeys(bool enabled, uint8_t side)
+bool BattleBoardInput::handleKeys(bool enabled, uint8_t side)
 {
     const GInputManager* input = GInputManager::existing();
-    if (!enabled || side == turn_.computerSide() || !input)
+    if (!enabled || side == board_.turn().computerSide() || !input)
         return false;
     const bool left = input->isPressed(InputAction::Left);
     if (!left && !input->isPressed(InputAction::Right))
@@ -180,31 +181,38 @@ bool BattleBoard::handleKeys(bool enabled, uint8_t side)
     return true;
 }
 
-void BattleBoard::cycle(bool left, uint8_t side)
+void BattleBoardInput::cycle(bool left, uint8_t side)
 {
-    if (side == turn_.computerSide())
+    BattleSelection& sel = board_.selection();
+    if (side == board_.turn().computerSide())
         return;
     if (SoundsManager* sounds = SoundsManager::existing())
         sounds->playEffect(SoundEffect::Click);
-    if (sel_.clickState() != ChoosingTarget) {
-        const BattleHex* selected = sel_.selectedHex();
+    if (sel.clickState() != BattleSelection::ChoosingTarget) {
+        const BattleHex* selected = sel.selectedHex();
         BattleUnit* from = selected && selected->unit && selected->unit->side == side ? selected->unit : nullptr;
         if (!from)
-            for (BattleUnit* unit : units)
+            for (BattleUnit* unit : board_.allUnits())
                 if (unit->side == side && unit->men > 0 && !unit->spent) {
                     from = unit;
                     break;
                 }
-        clearAllPathMarks();
+        board_.clearAllPathMarks();
         if (left)
-            nextUnit(from, true);
+            board_.nextUnit(from, true);
         else
-            previousUnit(from);
-    } else if (sel_.targetHexes().size() >= 2) {
-        const auto at = std::find(sel_.targetHexes().begin(), sel_.targetHexes().end(), sel_.targetHex());
-        const size_t count = sel_.targetHexes().size();
-        const size_t index = at == sel_.targetHexes().end() ? 0 : size_t(at - sel_.targetHexes().begin());
+            board_.previousUnit(from);
+    } else if (sel.targetHexes().size() >= 2) {
+        const auto at = std::find(sel.targetHexes().begin(), sel.targetHexes().end(), sel.targetHex());
+        const size_t count = sel.targetHexes().size();
+        const size_t index = at == sel.targetHexes().end() ? 0 : size_t(at - sel.targetHexes().begin());
         const size_t next = left ? (index + count - 1) % count : (index + 1) % count;
-        selectPair(sel_.selectedHex(), sel_.targetHexes()[next]);
+        board_.selectPair(sel.selectedHex(), sel.targetHexes()[next]);
     }
+}
+
+bool BattleBoard::contextMenuOpen()
+{
+    const ContextMenuManager* menus = ContextMenuManager::existing();
+    return menus && menus->isOpen();
 }
