@@ -750,6 +750,16 @@ void BattleBoard::meleeResolve()
                                 false, 0, true);
 }
 
+void BattleBoard::clearExchange()
+{
+    onUnitDied(sel_.selectedHex());
+    onUnitDied(sel_.targetHex());
+    unmarkHex(sel_.selectedHex());
+    unmarkHex(sel_.targetHex());
+    sel_.setTargetHex(nullptr);
+    sel_.setSelectedHex(sel_.targetHex());
+}
+
 void BattleBoard::meleeFinish()
 {
     if (turn_.currentSide() != turn_.computerSide())
@@ -759,12 +769,7 @@ void BattleBoard::meleeFinish()
     BattleUnit* attacker = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
     if (attacker)
         attacker->setSpent(true);
-    onUnitDied(sel_.selectedHex());
-    onUnitDied(sel_.targetHex());
-    unmarkHex(sel_.selectedHex());
-    unmarkHex(sel_.targetHex());
-    sel_.setTargetHex(nullptr);
-    sel_.setSelectedHex(sel_.targetHex());
+    clearExchange();
     if (turn_.aiAction()) {
         IResumableAI* ai = turn_.takeAIAction();
         stopWalkSound();
@@ -812,12 +817,7 @@ void BattleBoard::shotFinish(bool aiShot)
     if (infoPanels_)
         infoPanels_->exchangeEnded();
     BattleUnit* shooter = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
-    onUnitDied(sel_.selectedHex());
-    onUnitDied(sel_.targetHex());
-    unmarkHex(sel_.selectedHex());
-    unmarkHex(sel_.targetHex());
-    sel_.setTargetHex(nullptr);
-    sel_.setSelectedHex(sel_.targetHex());
+    clearExchange();
     if (aiShot) {
         if (IResumableAI* ai = turn_.takeAIAction())
             ai->beginTurn();

@@ -216,6 +216,8 @@ public:
 private:
     void moveSelectedToTarget(bool spent);
     void meleeResolve();
+    // After a melee or a shot: the fallen taken off, both hexes unmarked, nothing selected.
+    void clearExchange();
     void meleeFinish();
     void shotResolve(bool aiShot);
     void shotFinish(bool aiShot);

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -54,6 +55,20 @@ MapScreenKit::MapData mapData()
     return MapScreenKit::MapData({{"atlas/CamSelection.atlas", "frame 0 76 66 000000\nframe 1 76 66 000000\n"},
                                   {"atlas/CamUnits.atlas", figures},
                                   {"atlas/CamBorders.atlas", borders}});
+}
+
+// The top-left pixel of a hex's cell on the map scrolled to its corner, and whether the whole cell
+// is in the 1024 x 768 window.
+std::pair<int, int> corner(uint16_t hex)
+{
+    const int x = hex & 0xFF, y = hex >> 8;
+    return std::pair{76 * x + 38 * (y & 1), 66 * y};
+}
+
+bool visible(uint16_t hex)
+{
+    const auto [x, y] = corner(hex);
+    return x >= 0 && y >= 0 && x + 80 < 1024 && y + 70 < 768;
 }
 
 }  // namespace
@@ -99,14 +114,6 @@ TEST(CityMapScreen, CitiesShowFigureBannerGarrisonAndTheBordersBetweenOwners)
     fs::create_directories("screenshots");
     frame.savePng("screenshots/world-cities-and-borders.png");
 
-    auto corner = [](uint16_t hex) {
-        const int x = hex & 0xFF, y = hex >> 8;
-        return std::pair{76 * x + 38 * (y & 1), 66 * y};
-    };
-    auto visible = [&](uint16_t hex) {
-        const auto [x, y] = corner(hex);
-        return x >= 0 && y >= 0 && x + 80 < 1024 && y + 70 < 768;
-    };
     ASSERT_TRUE(visible(fortified->position()));
     const auto [fx, fy] = corner(fortified->position());
     EXPECT_TRUE(TestSupport::pixelIs(frame, fx + 4, fy + 4, Rgb{255, 255, 255}, 4)) << "the garrison marker";
@@ -178,14 +185,6 @@ TEST(CityMapScreen, TheFiguresFollowTheCitysRulesWhileTheViewIsUpAndNoneIsMadeWi
     HexMap& map = scene.map();
     LayersManager* layers = LayersManager::instance();
     CitiesManager* cities = CitiesManager::instance();
-    auto corner = [](uint16_t hex) {
-        const int x = hex & 0xFF, y = hex >> 8;
-        return std::pair{76 * x + 38 * (y & 1), 66 * y};
-    };
-    auto visible = [&](uint16_t hex) {
-        const auto [x, y] = corner(hex);
-        return x >= 0 && y >= 0 && x + 80 < 1024 && y + 70 < 768;
-    };
     // A city in view with a garrison, a free slot and no Fortification, and an owner of another
     // colour to take it.
     City* city = nullptr;
