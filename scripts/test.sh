@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Runs every test once: the set-up step first (it installs what is missing, as root, and stops the
-# command before anything is built, naming what cannot be had), then under a private Xvfb with Mesa's
-# software renderer and silent OpenAL two stages. The plain stage builds the game, the launcher, the
-# content and every test program that needs a window (or a sanitizer of its own) into build/ and runs
-# them; the sanitizer stage builds with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-sanitize/ and runs the tests that need no window (labels "headless" and "deep"; the plain stage
-# runs the "deep" ones too, in full: whole battles and campaigns, fewer of them sanitized), those that run only
+# Runs every test: the set-up step first (it installs what is missing, as root, and stops the
+# command before anything is built, naming what cannot be had), then two stages under a private Xvfb
+# with Mesa's software renderer and silent OpenAL. The plain stage builds into build/ the game, the
+# launcher, the content and every test program that needs a window (or brings a sanitizer of its
+# own) and runs them. The sanitizer stage builds with AddressSanitizer and UndefinedBehaviorSanitizer
+# into build-sanitize/ and runs the tests that need no window (label "headless"), those that run only
 # sanitized (label "sanitized": the toolkit, screens and overlays deleted from their own callbacks,
-# readers of damaged files) and each fuzz target for two seconds over its seeds. Arguments go to both
-# runs of ctest. (ctest in build/ after scripts/build.sh runs every test of the plain build.)
+# readers of damaged files), each fuzz target for two seconds over its seeds, and the whole battles
+# and campaigns of label "deep", which the plain stage runs too, in full (fewer of them sanitized).
+# Arguments go to both runs of ctest. (ctest in build/ after scripts/build.sh runs every test of the
+# plain build.)
 #   ./scripts/test.sh --sanitize [ctest arguments]   every test, in the sanitizer build only
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
