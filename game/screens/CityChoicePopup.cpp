@@ -94,10 +94,9 @@ void CityChoicePopup::layoutCells()
     const float buttonY = frameY + frame_->height() + layers().designY(2);
     const float middle = frameX + frame_->width() / 2;
     const float buttonWidth = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kButtonFrame).x;
-    confirm_ =
-        std::make_unique<TexButton>(middle - layers().toCameraX(20) - buttonWidth, buttonY, L" ", nullptr, nullptr);
+    confirm_ = std::make_unique<TexButton>(middle - layers().toCameraX(20) - buttonWidth, buttonY, L" ", nullptr);
     closeButton_ = std::make_unique<TexButton>(
-        middle + layers().toCameraX(20), buttonY, TextsManager::instance()->uiText(TextId::Ui::Exit), nullptr, nullptr);
+        middle + layers().toCameraX(20), buttonY, TextsManager::instance()->uiText(TextId::Ui::Exit), nullptr);
 }
 
 void CityChoicePopup::attach(uint8_t layer)
