@@ -17,6 +17,7 @@
 #include "tests/game/screens/ArmyScreensKit.h"
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -215,6 +216,8 @@ struct SpyCase {
     bool succeeds;
     float attitudeAfter;
 };
+// A case shows as its name in the test's output, not as its bytes.
+void PrintTo(const SpyCase& c, std::ostream* out) { *out << c.name; }
 
 class SpyMissions : public DiplomacyActions, public testing::WithParamInterface<SpyCase> {};
 

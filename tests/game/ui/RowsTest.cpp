@@ -29,13 +29,16 @@ using Kestra::Graphics2D::Scene2D;
 
 class Rows_ : public Fixture {
 protected:
-    // The row callback's calls: the owner its data names and the row it was given.
+    // The row callback's calls: the row it was given and, for a unit's row, the unit that row holds.
     struct Call {
-        void* owner;
+        const UnitLite* unit;
         ListItem* row;
     };
     static inline std::vector<Call> calls;
-    ListItem::RowCallback record = [this](ListItem* row) { calls.push_back({this, row}); };
+    ListItem::RowCallback record = [](ListItem* row) {
+        const auto* unitRow = dynamic_cast<const UnitRow*>(row);
+        calls.push_back({unitRow ? &unitRow->unit() : nullptr, row});
+    };
     void SetUp() override
     {
         Fixture::SetUp();
@@ -193,7 +196,7 @@ TEST_F(GameRows, AUnitRowPlacesPictureBadgeAndMenBarAndCallsBackWithItself)
 
     row.activate();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].owner, this);
+    EXPECT_EQ(calls[0].unit, &unit) << "the row handed back holds the unit itself";
     EXPECT_EQ(calls[0].row, &row);
 
     UnitLite copy(unit);
