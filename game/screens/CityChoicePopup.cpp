@@ -37,7 +37,7 @@ uint16_t cityUnitFrame(int type)
 // Army0 to Army15 by the player's id; the first for a nation without a player.
 uint8_t armyAtlasOf(int playerKey)
 {
-    const uint8_t id = PlayersManager::instance()->idOfKey(playerKey);
+    const uint8_t id = PlayersManager::instance()->idOfKey(GameData::TribeKey(playerKey));
     return uint8_t(8 + (id < PlayersManager::kMaxPlayers ? id : 0));
 }
 

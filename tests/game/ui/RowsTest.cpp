@@ -93,7 +93,7 @@ TEST_F(GameRows, PlayersCitiesAndArmiesShowABannerWithTheirNameInAGroup)
     const Kestra::Vec2 banner = frameSize(18);
     ASSERT_GT(banner.x, 0.0f);
     PlayersManager::instance()->addPlayer(3, true);
-    Player& player = *PlayersManager::instance()->playerByKey(3);
+    Player& player = *PlayersManager::instance()->playerByKey(GameData::TribeKey(3));
     City city("Dur-Kurigalzu on the Great River", 3);
     Army army(3, false, 0);
     PlayerRow playerRow(player);
@@ -235,7 +235,7 @@ TEST_F(GameRows, AUnitsCopyShowsNothingOfTheOriginalsRow)
 TEST_F(GameRows, RelationRowsShowTheAttitudeAsANumberAndABarFromRedToGreen)
 {
     PlayersManager::instance()->addPlayer(7, true);
-    Relation relation(PlayersManager::instance()->playerByKey(7), 0.0f);
+    Relation relation(PlayersManager::instance()->playerByKey(GameData::TribeKey(7)), 0.0f);
     EXPECT_FLOAT_EQ(relation.w, layers().designX(140));
     EXPECT_FLOAT_EQ(relation.h, layers().designY(40));
     relation.addToRenderLayer(0, nullptr, record);
