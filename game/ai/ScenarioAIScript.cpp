@@ -92,9 +92,9 @@ bool ScenarioAIScript::forbidsAttack(uint8_t playerId, uint16_t turnCount)
     const TuningParams& tuning = TuningParams::current();
     const int64_t v = (int64_t(playerId) + settings->campaignId()) * int64_t(seed()) % 5;
     int64_t quiet;
-    switch (settings->difficulty()) {
-    case 0: quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_EASY; break;
-    case 1: quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_NORMAL; break;
+    switch (settings->difficultyLevel()) {
+    case Difficulty::Easy: quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_EASY; break;
+    case Difficulty::Normal: quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_NORMAL; break;
     default: quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_HARD; break;
     }
     return int64_t(turnCount) < v + quiet;
@@ -260,9 +260,9 @@ uint8_t ScenarioAIScript::extraBuildCount()
 {
     const uint8_t b = uint8_t(lowBit());
     const uint8_t z = campaign() == 0 ? 1 : 0;
-    switch (difficulty()) {
-    case 0: return uint8_t(b + z);
-    case 1: return uint8_t(1 + b + z);
+    switch (GameModeSettings::instance()->difficultyLevel()) {
+    case Difficulty::Easy: return uint8_t(b + z);
+    case Difficulty::Normal: return uint8_t(1 + b + z);
     default: return uint8_t(4 + b + z);
     }
 }
@@ -272,9 +272,9 @@ uint8_t ScenarioAIScript::recruitCount()
     if (campaign() == 0)
         return 6;
     const uint8_t b = uint8_t(lowBit());
-    switch (difficulty()) {
-    case 0: return uint8_t(2 + b);
-    case 1: return uint8_t(3 + b);
+    switch (GameModeSettings::instance()->difficultyLevel()) {
+    case Difficulty::Easy: return uint8_t(2 + b);
+    case Difficulty::Normal: return uint8_t(3 + b);
     default: return uint8_t(4 + b);
     }
 }

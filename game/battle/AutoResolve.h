@@ -1,6 +1,8 @@
 // Automatic resolution of a battle without the board: the two sides exchange blows in rounds until
 // one has no living unit; and the campaign's choice of the favoured side between computer nations.
 #pragma once
+#include "game/framework/Difficulty.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -40,7 +42,7 @@ struct FavouredSide {
 constexpr int kClaimedCityFavouredSide = 1;
 // The campaign's rule: the claimed city favours kClaimedCityFavouredSide at 100; otherwise the
 // stronger nation's side at the difficulty's tuning chance (easy, normal, hard; 85 for another).
-FavouredSide campaignFavouredSide(bool claimedCity, bool attackerStronger, int difficulty, uint8_t chanceEasy,
+FavouredSide campaignFavouredSide(bool claimedCity, bool attackerStronger, Difficulty difficulty, uint8_t chanceEasy,
                                   uint8_t chanceNormal, uint8_t chanceHard);
 
 // The campaign's attack between two computer nations: the favoured side from the rule above with

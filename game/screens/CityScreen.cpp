@@ -267,7 +267,7 @@ void CityScreen::refreshCity(bool keepSelection)
     CityView::of(*city_).selectTownHall();
     if (!keepSelection) {
         stats_->setCity(city_);
-        stats_->showBuildingStats(city_->selectedBuilding(), false, false);
+        stats_->showBuildingStats(city_->selectedBuilding(), {.nextLevel = false, .withRefund = false});
     }
     if (city_->hasTask() && !viewOnly_)
         BottomMenu::instance()->showButton2();

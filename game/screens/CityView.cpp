@@ -329,7 +329,7 @@ void CityView::showBuildingCaption(const Building* building, bool withRefund)
     if (!building)
         return;
     if (CityStatsController* panels = statsController_)
-        panels->showBuildingStats(building, false, withRefund);
+        panels->showBuildingStats(building, {.nextLevel = false, .withRefund = withRefund});
     setCaption(orEmpty(TextsManager::instance()->buildingDescription(uint8_t(building->kind()), building->level())));
 }
 
@@ -338,7 +338,7 @@ void CityView::showUpgradeCaption(const Building* building)
     if (!building)
         return;
     if (CityStatsController* panels = statsController_)
-        panels->showBuildingStats(building, true, false);
+        panels->showBuildingStats(building, {.nextLevel = true, .withRefund = false});
     setCaption(orEmpty(
         TextsManager::instance()->buildingDescription(uint8_t(building->kind()), uint8_t(building->level() + 1))));
 }
@@ -356,7 +356,7 @@ void CityView::showKindCaption(int kind)
 void CityView::showBuildingStats(const Building* building)
 {
     if (CityStatsController* panels = statsController_; building && panels)
-        panels->showBuildingStats(building, false, false);
+        panels->showBuildingStats(building, {.nextLevel = false, .withRefund = false});
 }
 
 void CityView::showTextCaption(TextId::City id) { setCaption(orEmpty(TextsManager::instance()->cityText(id))); }

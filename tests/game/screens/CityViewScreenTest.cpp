@@ -89,7 +89,7 @@ struct RecordingPanels : CityStatsController {
     void openChoiceKind(uint8_t) override {}
     void hidePanels() override { ++hidden; }
     void showSelectedBuilding() override { ++selectedShown; }
-    void showBuildingStats(const Building*, bool, bool) override {}
+    void showBuildingStats(const Building*, BuildingShown) override {}
     void showBuildingKind(int) override {}
     void showUnitStats(int) override {}
     void dockForSlot(uint8_t slot) override { docked.push_back(slot); }

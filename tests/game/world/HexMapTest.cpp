@@ -348,7 +348,7 @@ TEST_F(ArmyMoveTest, AnArmyIsMadeWalkedSplitAndSavedWithNoScreenServiceUp)
 
     // Split: its last unit leaves into a new army on the next hex.
     auto part = std::make_unique<Army>(1, false, 0);
-    part->addUnit(army->removeUnit(army->units().back().get(), false, true), true);
+    part->addUnit(army->removeUnit(army->units().back().get(), {.deleteIt = false, .notify = true}), true);
     Army* split = ArmiesManager::instance()->addArmy(std::move(part), hex(2, 0), true);
     ASSERT_NE(split, nullptr);
     army->notifyMapChanged();
