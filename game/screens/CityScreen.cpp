@@ -409,7 +409,7 @@ void CityScreen::handleInput()
     if (!CityView::of(*city_).hoverBuildingAt(pointer.x, pointer.y))
         input->setCursor(kDefaultCursor);
     if (input->rightReleased() || input->leftReleased())
-        CityView::of(*city_).clickBuildingAt(event.x, event.y, viewOnly_, true);
+        CityView::of(*city_).clickBuildingAt(event.x, event.y, {.alternative = viewOnly_, .press = true});
 }
 
 void CityScreen::render() { renderScreenWithContextMenus(); }

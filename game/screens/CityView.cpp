@@ -391,7 +391,7 @@ bool CityView::hoverBuildingAt(float x, float y)
     return true;
 }
 
-bool CityView::clickBuildingAt(float x, float y, bool alternative, bool press)
+bool CityView::clickBuildingAt(float x, float y, BuildingClick click)
 {
     Building* hit = buildingAt(x, y);
     CityStatsController* panels = statsController_;
@@ -408,7 +408,7 @@ bool CityView::clickBuildingAt(float x, float y, bool alternative, bool press)
         }
         if (!city_.hasTask())
             showBuildingCaption(hit, false);
-    } else if (!press) {
+    } else if (!click.press) {
         return true;
     } else {
         // Menus open at the picture.
@@ -416,7 +416,7 @@ bool CityView::clickBuildingAt(float x, float y, bool alternative, bool press)
         const float menuX = picture ? picture->x() : x;
         const float menuY = picture ? picture->y() : y;
         const bool townHall = hit->kind() == KindTownHall;
-        if (alternative || (city_.hasTask() && !townHall)) {
+        if (click.alternative || (city_.hasTask() && !townHall)) {
             if (townHall)
                 BuildingMenus::openSpyMenu(*hit, menuX, menuY);
             else

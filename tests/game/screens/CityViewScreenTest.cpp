@@ -160,7 +160,7 @@ protected:
     static bool click(City& city, int x, int y, bool alternative = false)
     {
         const Kestra::Vec2 p = point(x, y);
-        return CityView::of(city).clickBuildingAt(p.x, p.y, alternative, true);
+        return CityView::of(city).clickBuildingAt(p.x, p.y, {.alternative = alternative, .press = true});
     }
     static int cursor() { return GInputManager::instance()->cursorFrame(); }
     static bool menuOpen() { return ContextMenuManager::instance()->isOpen(); }
