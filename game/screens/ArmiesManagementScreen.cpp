@@ -158,7 +158,7 @@ void ArmiesManagementScreen::create()
     }
     firstGrid_ = std::make_unique<UnitList>(first_, firstX_, firstY_, &unitRows_);
     secondGrid_ = std::make_unique<UnitList>(second_, secondX_, secondY_, &unitRows_);
-    card_ = std::make_unique<UnitStatsCard>(2, provider_.get());
+    card_ = std::make_unique<UnitStatsCard>(2);
 }
 
 void ArmiesManagementScreen::enter()

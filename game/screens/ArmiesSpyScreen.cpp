@@ -58,7 +58,7 @@ void ArmiesSpyScreen::create()
     layers().createLayers(3);
     layers().addSprite(0, marker_.get());
     provider_ = std::make_unique<ArmySpriteProvider>();
-    card_ = std::make_unique<UnitStatsCard>(0, provider_.get());
+    card_ = std::make_unique<UnitStatsCard>(0);
 }
 
 void ArmiesSpyScreen::enter()

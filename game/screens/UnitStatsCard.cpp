@@ -30,7 +30,7 @@ void setOrClear(Kestra::Graphics2D::String2D& text, const wchar_t* value)
 
 }  // namespace
 
-UnitStatsCard::UnitStatsCard(int originMode, ArmySpriteProvider* provider) : originMode_(originMode), provider_(provider)
+UnitStatsCard::UnitStatsCard(int originMode)
 {
     switch (originMode) {
     case 0:
