@@ -21,9 +21,6 @@
 using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
 
-namespace {
-}
-
 CitiesManager::CitiesManager() = default;
 CitiesManager::~CitiesManager() { clearCities(); }
 
