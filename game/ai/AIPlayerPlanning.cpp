@@ -152,7 +152,7 @@ void AIPlayer::planArmyTargets()
             return node ? node->pointDistance(from) : 255;
         };
         for (uint8_t p = 0; p < players->playerCount(); ++p) {
-            Player* player = players->playerById(p);
+            Player* player = players->playerById(GameData::PlayerId(p));
             if (!player || !players->isAlive(player) || !considers(*player))
                 continue;
             if (p == id()) {
@@ -195,7 +195,7 @@ void AIPlayer::planCityTargets()
     };
     std::vector<Entry> list;
     for (uint8_t m = 0; m < players->playerCount(); ++m) {
-        Player* player = players->playerById(m);
+        Player* player = players->playerById(GameData::PlayerId(m));
         if (m == id() || !player || !players->isAlive(player) || !considers(*player))
             continue;
         const std::vector<City*> theirs = player->cities();

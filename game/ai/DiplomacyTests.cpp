@@ -29,7 +29,7 @@ uint8_t percentByte(float x)
 
 size_t cityCount(uint8_t id)
 {
-    const Player* player = PlayersManager::instance()->playerById(id);
+    const Player* player = PlayersManager::instance()->playerById(GameData::PlayerId(id));
     return player ? player->cities().size() : 0;
 }
 
@@ -42,7 +42,7 @@ bool humanIsWeak(AIPlayer&, uint8_t playerId)
         return false;
     if (players->livingHumanCount() > 1 && players->isAIId(playerId))
         return false;
-    const Player* human = players->isHumanId(playerId) ? players->playerById(playerId) : nullptr;
+    const Player* human = players->isHumanId(playerId) ? players->playerById(GameData::PlayerId(playerId)) : nullptr;
     if (!human)
         for (const Player* h : players->humanPlayers())
             if (players->isAlive(h)) {

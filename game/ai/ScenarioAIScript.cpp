@@ -111,7 +111,7 @@ void ScenarioAIScript::setAttitudeRandom(int keyA, int keyB, int magnitude, int 
     if (GameModeSettings::instance()->difficulty() < leastDifficulty)
         return;
     const PlayersManager* players = PlayersManager::instance();
-    const uint8_t a = players->idOfKey(keyA), b = players->idOfKey(keyB);
+    const uint8_t a = players->idOfKey(GameData::TribeKey(keyA)), b = players->idOfKey(GameData::TribeKey(keyB));
     if (a == PlayersManager::kNone || b == PlayersManager::kNone)
         return;
     AIManager::instance()->setAttitude(a, b, float(drawAttitude(magnitude)));
@@ -122,7 +122,7 @@ void ScenarioAIScript::setHumanAttitudes(int key, int magnitude, int leastDiffic
     if (GameModeSettings::instance()->difficulty() < leastDifficulty)
         return;
     const PlayersManager* players = PlayersManager::instance();
-    const uint8_t nation = players->idOfKey(key);
+    const uint8_t nation = players->idOfKey(GameData::TribeKey(key));
     if (nation == PlayersManager::kNone)
         return;
     for (const Player* human : std::vector<Player*>(players->humanPlayers())) {
@@ -168,7 +168,7 @@ bool ScenarioAIScript::addScriptedArmy(const ScriptedArmy& entry, const HexMap* 
     if (gameDifficulty() < entry.leastDifficulty)
         return false;
     PlayersManager* players = PlayersManager::instance();
-    AIPlayer* owner = players->findAIPlayer(players->playerByKey(entry.key));
+    AIPlayer* owner = players->findAIPlayer(players->playerByKey(GameData::TribeKey(entry.key)));
     if (!owner) {
         logSkipped(entry, "no computer player");
         return false;

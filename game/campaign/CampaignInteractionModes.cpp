@@ -370,7 +370,7 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
         return;
     if (!map_ || !map_->areAdjacent(selected_, &target))
         return;
-    const Player* defender = players->playerByKey(defenderKey);
+    const Player* defender = players->playerByKey(GameData::TribeKey(defenderKey));
     const uint8_t defenderIndex = defender ? defender->id() : 255;
     if (!AIManager::instance()->atWar(defenderIndex, own->ownerIndex()))
         warPending_ = true;
@@ -611,9 +611,9 @@ void ActionPositionInteractionMode::endFollowUp()
     PlayersManager* players = PlayersManager::instance();
     // The owner and its player are read before the clean-up forgets the army.
     const int owner = army ? army->owner() : -1;
-    const Player* player = owner >= 0 ? players->playerByKey(owner) : nullptr;
+    const Player* player = owner >= 0 ? players->playerByKey(GameData::TribeKey(owner)) : nullptr;
     if (army && players->isHumanKey(owner))
-        players->checkNothingLeftToDo(players->playerByKey(owner));
+        players->checkNothingLeftToDo(players->playerByKey(GameData::TribeKey(owner)));
     HexNode* node = clicked_ ? clicked_ : (army && map_ ? map_->nodeAtPos(army->position()) : nullptr);
     cleanUp();
     if (!army) {

@@ -245,7 +245,7 @@ void CampaignMenu::updateStatusBar(uint16_t year, int tribeKey)
         return;
     const PlayerCities& record = cities->playerCities(tribeKey);
     const int16_t net = int16_t(uint16_t(cities->playerIncome(tribeKey) -
-                                         players->turnExpenses(players->playerByKey(tribeKey))));
+                                         players->turnExpenses(players->playerByKey(GameData::TribeKey(tribeKey)))));
     setLabel(labels_[1].get(), treasuryText(record.gold, record.goldCap, net));
 }
 

@@ -32,7 +32,7 @@ uint16_t cityUnitFrame(int type)
 // Army0 to Army15 by the player's id; the first for a nation without a player.
 uint8_t armyAtlasOf(int playerKey)
 {
-    const uint8_t id = PlayersManager::instance()->idOfKey(playerKey);
+    const uint8_t id = PlayersManager::instance()->idOfKey(GameData::TribeKey(playerKey));
     return uint8_t(8 + (id < PlayersManager::kMaxPlayers ? id : 0));
 }
 
@@ -91,9 +91,9 @@ void CityChoicePopup::layoutCells()
     const float buttonWidth =
         AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, AtlasesManager::kButtonFrame).x;
     confirm_ =
-        std::make_unique<TexButton>(middle - layers().toCameraX(20) - buttonWidth, buttonY, L" ", nullptr, nullptr);
+        std::make_unique<TexButton>(middle - layers().toCameraX(20) - buttonWidth, buttonY, L" ", nullptr);
     closeButton_ = std::make_unique<TexButton>(
-        middle + layers().toCameraX(20), buttonY, TextsManager::instance()->uiText(TextId::Ui::Exit), nullptr, nullptr);
+        middle + layers().toCameraX(20), buttonY, TextsManager::instance()->uiText(TextId::Ui::Exit), nullptr);
 }
 
 void CityChoicePopup::attach(uint8_t layer)

@@ -79,8 +79,8 @@ void CityScreen::create()
 {
     stats_ = std::make_unique<CityStatsPanels>(city_);
     const float left = LayersManager::instance()->leftEdge(), top = LayersManager::instance()->topEdge();
-    previous_ = std::make_unique<TexButton>(left, top, L"", nullptr, nullptr);
-    next_ = std::make_unique<TexButton>(left + dx(420), top, L"", nullptr, nullptr);
+    previous_ = std::make_unique<TexButton>(left, top, L"", nullptr);
+    next_ = std::make_unique<TexButton>(left + dx(420), top, L"", nullptr);
     taskText_ = new Kestra::Graphics2D::String2D();
     taskText_->setFont(LayersManager::instance()->secondFont().get());
     taskText_->setText(L"");

@@ -490,7 +490,7 @@ void CityView::askRepeatRecruitment()
     request.cancelCallback = [this] { city_.setRepeatRecruitment(); };
     request.owner = this;
     request.card = std::make_unique<BasicTextCard>(messageText(TextId::Message::RecruitOnceOrRepeat));
-    RUSureDialog::instance()->enqueue(std::move(request), 0);
+    RUSureDialog::instance()->enqueue(std::move(request));
 }
 
 void CityView::orderBuild(int kind, uint8_t slot)

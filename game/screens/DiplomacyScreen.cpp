@@ -228,7 +228,7 @@ void DiplomacyScreen::create()
 {
     PlayersManager* players = PlayersManager::instance();
     for (uint8_t id = 0; id < players->playerCount(); ++id) {
-        Player* other = players->playerById(id);
+        Player* other = players->playerById(GameData::PlayerId(id));
         if (!other || other == player_ || idOf(other) == idOf(player_) || !players->isAlive(other))
             continue;
         rows_.push_back(std::make_unique<Relation>(other, AIManager::instance()->attitude(other->id(), idOf(player_))));

@@ -66,7 +66,7 @@ void Relation::activate()
         run(this);
 }
 
-void Relation::addToRenderLayer(uint8_t layer, void*, RowCallback rowCallback)
+void Relation::addToRenderLayer(uint8_t layer, ArmySpriteProvider*, RowCallback rowCallback)
 {
     removeFromRenderLayer(layer);
     rowCallback_ = std::move(rowCallback);

@@ -408,7 +408,7 @@ void SingleBattleScreen::prepareBattle()
     for (int side = 0; side < 2; ++side)
         players->addPlayer(nations_[size_t(side)], true);
     for (int side = 0; side < 2; ++side)
-        players->makeHuman(players->playerByKey(nations_[size_t(side)]));
+        players->makeHuman(players->playerByKey(GameData::TribeKey(nations_[size_t(side)])));
     for (int side = 0; side < 2; ++side)
         armies_[size_t(side)] = std::make_unique<Army>(nations_[size_t(side)], false, 0);
     for (int slot = kSlots - 1; slot >= 0; --slot) {

@@ -348,7 +348,7 @@ bool ArmiesManager::canRaiseArmy(int tribeKey)
     if (armiesOf(tribeKey).size() >= armyQuota(tribeKey))
         return false;
     const PlayersManager* players = PlayersManager::instance();
-    const bool citiesOnly = players->hasCitiesButNoArmies(players->playerByKey(tribeKey));
+    const bool citiesOnly = players->hasCitiesButNoArmies(players->playerByKey(GameData::TribeKey(tribeKey)));
     const size_t reserve = citiesOnly ? 0 : players->countCitiesOnlyPlayers();
     return allArmies_.size() + reserve < kMaxArmies;
 }
@@ -415,7 +415,7 @@ void ArmiesManager::initStrengthRanking()
     strengthRanking_.clear();
     const PlayersManager* players = PlayersManager::instance();
     for (uint8_t id = 0; id < players->playerCount(); ++id)
-        strengthRanking_.push_back(players->playerById(id));
+        strengthRanking_.push_back(players->playerById(GameData::PlayerId(id)));
     rankingSorted_ = false;
 }
 

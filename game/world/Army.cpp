@@ -59,7 +59,7 @@ Army::~Army()
         view->onArmyDestroyed();
 }
 
-uint8_t Army::ownerIndex() const { return PlayersManager::instance()->idOfKey(owner_); }
+GameData::PlayerId Army::ownerIndex() const { return PlayersManager::instance()->idOfKey(owner()); }
 
 namespace {
 
@@ -276,7 +276,7 @@ void Army::addSpiedBy(Player* player)
 
 bool Army::isKnownTo(const Player* player) const
 {
-    const Player* owner = PlayersManager::instance()->playerByKey(owner_);
+    const Player* owner = PlayersManager::instance()->playerByKey(this->owner());
     if (owner && owner->revealsArmiesTo(player))
         return true;
     return std::find(spiedBy_.begin(), spiedBy_.end(), player) != spiedBy_.end();
@@ -352,7 +352,7 @@ bool Army::isValid(const Record& record, uint8_t playerCount, uint8_t)
 std::vector<uint8_t> Army::record() const
 {
     const PlayersManager* players = PlayersManager::instance();
-    uint8_t ownerId = players->idOfKey(owner_);
+    uint8_t ownerId = players->idOfKey(owner());
     RecordWriter out(kRecordSize);
     if (ownerId == PlayersManager::kNone || column_ > kMaxPosition || row_ > kMaxPosition ||
         units_.size() > kMaxUnits) {
@@ -385,7 +385,7 @@ bool Army::read(std::vector<uint8_t> buffer)
     if (!decode(buffer.data(), buffer.size(), record) || !isValid(record, players->playerCount(), 2))
         return false;
 
-    owner_ = players->playerById(record.ownerId)->tribeKey();
+    owner_ = players->playerById(GameData::PlayerId(record.ownerId))->tribeKey();
     flags_ &= uint8_t(~(FlagRefilled | FlagTurnFinished));
     if (record.refilled)
         flags_ |= FlagRefilled;

@@ -167,7 +167,7 @@ void CitiesManager::initWealthRanking()
     wealthRanking_.clear();
     const PlayersManager* players = PlayersManager::instance();
     for (uint8_t id = 0; id < players->playerCount(); ++id)
-        wealthRanking_.push_back(players->playerById(id));
+        wealthRanking_.push_back(players->playerById(GameData::PlayerId(id)));
     wealthSorted_ = false;
 }
 
@@ -260,7 +260,7 @@ void CitiesManager::processTurn(int tribeKey)
     }
     PlayersManager* players = PlayersManager::instance();
     if (players->isHumanKey(tribeKey)) {
-        Player* player = players->playerByKey(tribeKey);
+        Player* player = players->playerByKey(GameData::TribeKey(tribeKey));
         uint16_t armySum = 0;
         if (player)
             for (const Army* army : player->armies())
@@ -317,7 +317,7 @@ void CitiesManager::transferCity(int newKey, City* city, bool notifyAI, bool reb
     if (it != old.end())
         old.erase(it);
     records_[newKey].cities.push_back(city);
-    const uint8_t oldIndex = PlayersManager::instance()->idOfKey(oldKey);
+    const uint8_t oldIndex = PlayersManager::instance()->idOfKey(GameData::TribeKey(oldKey));
     city->changeOwner(newKey, notifyAI);
     if (!skipMap) {
         refreshMarker(*city);

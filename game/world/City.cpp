@@ -149,7 +149,7 @@ uint8_t City::randomEmptySlot() const
     return lowest;
 }
 
-uint8_t City::ownerIndex() const { return PlayersManager::instance()->idOfKey(ownerKey_); }
+GameData::PlayerId City::ownerIndex() const { return PlayersManager::instance()->idOfKey(ownerKey()); }
 
 void City::markTerritory(HexMap& map) const
 {
@@ -221,7 +221,7 @@ void City::addSpiedBy(Player* player)
 
 bool City::isKnownTo(const Player* player) const
 {
-    const Player* owner = PlayersManager::instance()->playerByKey(ownerKey_);
+    const Player* owner = PlayersManager::instance()->playerByKey(ownerKey());
     if (owner && owner->revealsCitiesTo(player))
         return true;
     return std::find(spiedBy_.begin(), spiedBy_.end(), player) != spiedBy_.end();
@@ -277,7 +277,7 @@ bool City::isValid(const Record& record, uint8_t playerCount, uint8_t)
 std::vector<uint8_t> City::record() const
 {
     const PlayersManager* players = PlayersManager::instance();
-    uint8_t ownerId = players->idOfKey(ownerKey_);
+    uint8_t ownerId = players->idOfKey(ownerKey());
     RecordWriter out(kRecordSize);
     if (ownerId == PlayersManager::kNone || garrison_->units().size() > kGarrisonRoom) {
         return {};
@@ -321,7 +321,7 @@ bool City::read(std::vector<uint8_t> buffer)
     PlayersManager* players = PlayersManager::instance();
     if (!decode(buffer.data(), buffer.size(), record) || !isValid(record, players->playerCount(), 2))
         return false;
-    const Player* ownerPlayer = players->playerById(record.ownerId);
+    const Player* ownerPlayer = players->playerById(GameData::PlayerId(record.ownerId));
     if (!ownerPlayer)
         return false;
 

@@ -43,9 +43,9 @@ std::unique_ptr<Battle> start(const Options& options)
     PlayersManager::setComputerPlayerMaker(nullptr);  // plain computer players: no AI runs here
     players->addPlayer(kHumanNation, true);
     players->addPlayer(kComputerNation, true);
-    players->makeHuman(players->playerByKey(kHumanNation));
+    players->makeHuman(players->playerByKey(GameData::TribeKey(kHumanNation)));
     if (options.hotSeat)
-        players->makeHuman(players->playerByKey(kComputerNation));
+        players->makeHuman(players->playerByKey(GameData::TribeKey(kComputerNation)));
     GameModeSettings::instance()->setSessionKind(options.hotSeat ? 2 : 0);
 
     auto battle = std::make_unique<Battle>();

@@ -130,7 +130,7 @@ protected:
         GInputManager::destroy();
         GameStateStack::instance()->lockInput(false);
     }
-    Player* human() { return PlayersManager::instance()->playerById(1); }
+    Player* human() { return PlayersManager::instance()->playerById(GameData::PlayerId(1)); }
     const RUSureDialogRequest& lastCard() { return RUSureDialog::instance()->requests().back(); }
     std::wstring lastCardText() { return static_cast<const BasicTextCard&>(*lastCard().card).text(); }
     size_t cards() { return RUSureDialog::instance()->requests().size(); }
