@@ -4,6 +4,7 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/ArmyGroups.h"
 #include "game/ai/DiplomacyTests.h"
+#include "game/ai/Evaluation.h"
 #include "game/ai/ScenarioAIScript.h"
 #include "game/battle/ArmyBattleUnits.h"
 #include "game/battle/BattleUnit.h"
@@ -50,16 +51,6 @@ private:
     bool outer_;
     std::map<uint64_t, BattleUnitList> units_;
 };
-
-namespace {
-
-int terrainAt(const HexMap* map, uint16_t position)
-{
-    const HexNode* node = map ? map->nodeAtPos(position) : nullptr;
-    return node ? node->terrain() : 0;
-}
-
-}  // namespace
 
 // --- Proposals and commitment.
 

@@ -3,6 +3,7 @@
 
 #include "game/ai/AIPlayer.h"
 #include "game/ai/AITarget.h"
+#include "game/ai/Evaluation.h"
 #include "game/ai/ArmyGroups.h"
 #include "game/ai/ScenarioAIScript.h"
 #include "game/framework/TuningParams.h"
@@ -30,13 +31,6 @@ long triangleIndex(size_t i, size_t j, size_t rows)
 }
 
 size_t triangleSize(size_t rows) { return rows < 2 ? 0 : rows * (rows - 1) / 2; }
-
-float strengthOf(Army& army)
-{
-    if (!army.isGarrison() && army.strength() == 0.0f)
-        army.updateStrength();
-    return army.strength();
-}
 
 }  // namespace
 

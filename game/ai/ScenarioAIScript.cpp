@@ -29,7 +29,6 @@ namespace {
 constexpr uint8_t kFullMen = 10;
 constexpr size_t kArmyRoom = 6;
 
-int difficulty() { return GameModeSettings::instance()->difficulty(); }
 int campaign() { return GameModeSettings::instance()->campaignId(); }
 uint32_t lowBit() { return Kestra::GameRandom::next() & 1u; }
 
@@ -47,7 +46,7 @@ void addFortification(City& city)
     if (slot == City::kNoSlot)
         return;
     city.setBuildingInSlot(KindFortification, slot);
-    for (int step = 0; step < std::min(difficulty(), 2); ++step)
+    for (int step = 0; step < std::min(int(gameDifficulty()), 2); ++step)
         city.completeUpgrade(slot);
 }
 
@@ -166,7 +165,7 @@ int ScenarioAIScript::placeScriptedArmies(const HexMap* map)
 
 bool ScenarioAIScript::addScriptedArmy(const ScriptedArmy& entry, const HexMap* map)
 {
-    if (difficulty() < entry.leastDifficulty)
+    if (int(gameDifficulty()) < entry.leastDifficulty)
         return false;
     PlayersManager* players = PlayersManager::instance();
     AIPlayer* owner = players->findAIPlayer(players->playerByKey(GameData::TribeKey(entry.key)));
@@ -260,7 +259,7 @@ uint8_t ScenarioAIScript::extraBuildCount()
 {
     const uint8_t b = uint8_t(lowBit());
     const uint8_t z = campaign() == 0 ? 1 : 0;
-    switch (GameModeSettings::instance()->difficultyLevel()) {
+    switch (gameDifficulty()) {
     case Difficulty::Easy: return uint8_t(b + z);
     case Difficulty::Normal: return uint8_t(1 + b + z);
     default: return uint8_t(4 + b + z);
@@ -272,7 +271,7 @@ uint8_t ScenarioAIScript::recruitCount()
     if (campaign() == 0)
         return 6;
     const uint8_t b = uint8_t(lowBit());
-    switch (GameModeSettings::instance()->difficultyLevel()) {
+    switch (gameDifficulty()) {
     case Difficulty::Easy: return uint8_t(2 + b);
     case Difficulty::Normal: return uint8_t(3 + b);
     default: return uint8_t(4 + b);
@@ -319,7 +318,7 @@ void ScenarioAIScript::boostCities(CityBuildPlanner& planner)
     }
     if (!city->hasBuilding(KindFortification, 0) && !city->hasBuilding(KindVault, 0)) {
         static constexpr uint32_t kChance[3] = {15, 30, 50};
-        if (Kestra::GameRandom::next() % 100 < kChance[std::clamp(difficulty(), 0, 2)])
+        if (Kestra::GameRandom::next() % 100 < kChance[std::clamp(int(gameDifficulty()), 0, 2)])
             addFortification(*city);
     }
     city->notifyMapChanged();

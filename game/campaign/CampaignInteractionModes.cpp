@@ -25,12 +25,6 @@
 
 namespace {
 
-const wchar_t* uiText(TextId::Ui id)
-{
-    const wchar_t* text = TextsManager::instance()->uiText(id);
-    return text ? text : L"";
-}
-
 void showHint(TextId::Tutorial topic)
 {
     if (TutorialHintsManager* hints = TutorialHintsManager::existing())
@@ -198,12 +192,12 @@ void ArmyInteractionMode::openMenu(HexNode& at, const std::vector<std::pair<Text
         return;
     menus->closeAll();
     const MapPoint point = at.screenPosition();
-    ContextMenuLevel* level = menus->open(point.x, point.y, uiText(kMenuTitle), 1);
+    ContextMenuLevel* level = menus->open(point.x, point.y, uiTextOrEmpty(kMenuTitle), 1);
     for (const auto& [text, row] : rows) {
-        level->addOption(
-            menus->makeOption({.text = uiText(text), .choice = [this, action = uint8_t(row)] { runAction(action); }}));
+        level->addOption(menus->makeOption(
+            {.text = uiTextOrEmpty(text), .choice = [this, action = uint8_t(row)] { runAction(action); }}));
     }
-    level->addOption(menus->makeOption({.text = uiText(kCancelText), .choice = [this] {
+    level->addOption(menus->makeOption({.text = uiTextOrEmpty(kCancelText), .choice = [this] {
                                             if (ContextMenuManager* m = ContextMenuManager::existing())
                                                 m->closeAll();
                                             clearActions();
@@ -553,9 +547,9 @@ void ActionPositionInteractionMode::openMenu(HexNode& at, TextId::Ui text)
         return;
     menus->closeAll();
     const MapPoint point = at.screenPosition();
-    ContextMenuLevel* level = menus->open(point.x, point.y, uiText(kMenuTitle), 1);
-    level->addOption(menus->makeOption({.text = uiText(text), .choice = [this] { runMenuOrder(); }}));
-    level->addOption(menus->makeOption({.text = uiText(kCancelText), .choice = [this] {
+    ContextMenuLevel* level = menus->open(point.x, point.y, uiTextOrEmpty(kMenuTitle), 1);
+    level->addOption(menus->makeOption({.text = uiTextOrEmpty(text), .choice = [this] { runMenuOrder(); }}));
+    level->addOption(menus->makeOption({.text = uiTextOrEmpty(kCancelText), .choice = [this] {
                                             if (ContextMenuManager* m = ContextMenuManager::existing())
                                                 m->closeAll();
                                             endFollowUp();

@@ -24,5 +24,7 @@ struct PlayerId {
 // The key of no tribe: the owner of nothing (a cleared unit slot, a battle side without a nation,
 // a result without a winner), and "any owner" where a look-up by hex takes an owner.
 inline constexpr int kNoTribe = 55;
+// The number of tribe keys: a nation's key is below it.
+inline constexpr int kTribeKeyCount = 44;
 
 }  // namespace GameData

@@ -22,7 +22,6 @@ namespace {
 
 // Draws of the random walk that looks for a free hex next to an arrived army.
 constexpr int kPlacementDraws = 64;
-constexpr int kTribeKeys = 44;
 constexpr int kUnitTypes = 28;
 
 // Grade and the nations a type is kept for (-1: none) or kept from, by type 0-27.
@@ -286,7 +285,7 @@ Army* ArmiesManager::armyAt(uint16_t position, int tribeKey) const
 
 const std::vector<Army*>& ArmiesManager::armiesOf(int tribeKey)
 {
-    assert(tribeKey >= 0 && tribeKey < kTribeKeys);
+    assert(tribeKey >= 0 && tribeKey < GameData::kTribeKeyCount);
     return nations_[tribeKey];
 }
 
@@ -345,7 +344,7 @@ uint8_t ArmiesManager::armyQuota(int tribeKey) const
 
 bool ArmiesManager::canRaiseArmy(int tribeKey)
 {
-    assert(tribeKey >= 0 && tribeKey < kTribeKeys);
+    assert(tribeKey >= 0 && tribeKey < GameData::kTribeKeyCount);
     if (armiesOf(tribeKey).size() >= armyQuota(tribeKey))
         return false;
     const PlayersManager* players = PlayersManager::instance();

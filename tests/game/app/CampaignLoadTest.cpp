@@ -243,8 +243,8 @@ TEST_F(CampaignLoadTest, TheBuilderFillsSlotsGarrisonsPointsPlayersAndTreasuries
     std::unique_ptr<HexMap> hexMap;
     CampaignRules rules;
     std::vector<StrategicPoint> points;
-    TamarokMapBuilder builder("test", hexMap, *PlayersManager::instance(), *CitiesManager::instance(),
-                              *ArmiesManager::instance(), rules, points);
+    TamarokMapBuilder builder("test", hexMap, MapGeometry::reference(), *PlayersManager::instance(),
+                              *CitiesManager::instance(), *ArmiesManager::instance(), rules, points);
     builder.createMap(8, 3);
     auto slotKinds = [](const City& c) {
         std::vector<int> kinds;
@@ -331,8 +331,8 @@ TEST_F(CampaignLoadTest, InSandboxModeArmyNamesSetTheirArrival)
     std::unique_ptr<HexMap> hexMap;
     CampaignRules rules;
     std::vector<StrategicPoint> points;
-    TamarokMapBuilder builder("test", hexMap, *PlayersManager::instance(), *CitiesManager::instance(),
-                              *ArmiesManager::instance(), rules, points);
+    TamarokMapBuilder builder("test", hexMap, MapGeometry::reference(), *PlayersManager::instance(),
+                              *CitiesManager::instance(), *ArmiesManager::instance(), rules, points);
     const struct {
         const char* name;
         bool sandbox;

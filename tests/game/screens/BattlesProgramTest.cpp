@@ -448,7 +448,7 @@ TEST(BattlesProgram, ABattleACityTakenAComputersAttackOnACityAndAWonCampaignByIn
     if (TestSupport::commandOutput("command -v xdotool").empty())
         GTEST_SKIP() << "needs xdotool";
     LauncherTest::PrivateDisplay display;
-    ASSERT_TRUE(display.IsOpen()) << "no X server";
+    ASSERT_TRUE(display.ok()) << "no X server";
     GameRun session(RUN_DIR);
     {
         WorldInProcess world(session.dataFolder());

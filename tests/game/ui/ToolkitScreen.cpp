@@ -4,7 +4,6 @@
 #include "engine/base/Base.h"
 #include "engine/platform/RawInput.h"
 #include "engine/render/Renderer.h"
-#include "game/ai/AIManager.h"
 #include "game/app/Game.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/framework/AtlasesManager.h"
@@ -322,7 +321,7 @@ void ToolkitScreen::update()
 
 void ToolkitGame::init()
 {
-    AIManager::registerComputerPlayers();
+    PlayersManager::setComputerPlayerMaker(nullptr);  // plain computer players: no AI runs here
     LayersManager::instance()->createCamera();
     AtlasesManager::instance()->reset();
     TextsManager::instance()->setLanguage(2);
