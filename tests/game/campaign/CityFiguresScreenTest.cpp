@@ -242,9 +242,11 @@ TEST(CityMapScreen, TheFiguresFollowTheCitysRulesWhileTheViewIsUpAndNoneIsMadeWi
          {4, 4}, [&] { return kOwnerRgb[city->ownerIndex() % 4]; }},
         {"a new owner", [&] { cities->transferCity(taker, city); },
          {6, 18}, [&] { return kOwnerRgb[city->ownerIndex() % 4]; }},
-        {"its hex selected for an attack", [&] { map.nodeAtPos(city->position())->setSelected(true, true); },
+        {"its hex selected for an attack",
+         [&] { map.nodeAtPos(city->position())->setSelected({.selected = true, .forAttack = true}); },
          {30, 30}, [] { return Rgb{0x20 * 155 / 255, 0, 0}; }},
-        {"its hex deselected", [&] { map.nodeAtPos(city->position())->setSelected(false, false); },
+        {"its hex deselected",
+         [&] { map.nodeAtPos(city->position())->setSelected({.selected = false, .forAttack = false}); },
          {30, 30}, [] { return Rgb{0x20, 0x40, 0xe0}; }},
     };
     for (const Case& c : cases) {
