@@ -15,12 +15,12 @@ int autoResolveTerrain(int battleTerrain, unsigned campaignTerrain)
     return campaignTerrain <= 6 ? kTerrains[campaignTerrain] : kTerrainOwnHex;
 }
 
-FavouredSide campaignFavouredSide(bool claimedCity, bool attackerStronger, Difficulty difficulty, uint8_t chanceEasy,
+FavouredSide campaignFavouredSide(AttackStanding standing, Difficulty difficulty, uint8_t chanceEasy,
                                   uint8_t chanceNormal, uint8_t chanceHard)
 {
-    if (claimedCity)
+    if (standing.claimedCity)
         return {kClaimedCityFavouredSide, 100};
-    const int side = attackerStronger ? 0 : 1;
+    const int side = standing.attackerStronger ? 0 : 1;
     switch (difficulty) {
     case Difficulty::Easy:
         return {side, chanceEasy};

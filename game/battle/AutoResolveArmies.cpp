@@ -43,12 +43,11 @@ void autoResolveBattle(Army* armyA, Army* armyB, const std::vector<BattleUnit*>*
             armies[side]->removeUnit(*it, {.deleteIt = true, .notify = notifyAI});
 }
 
-void resolveComputerAttack(Army& attacker, Army& defender, unsigned campaignTerrain, bool claimedCity,
-                           bool attackerStronger)
+void resolveComputerAttack(Army& attacker, Army& defender, unsigned campaignTerrain, AttackStanding standing)
 {
     const TuningParams& tuning = TuningParams::current();
     const FavouredSide favoured =
-        campaignFavouredSide(claimedCity, attackerStronger, GameModeSettings::instance()->difficultyLevel(),
+        campaignFavouredSide(standing, GameModeSettings::instance()->difficultyLevel(),
                              tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_EASY,
                              tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_NORMAL,
                              tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_HARD);
