@@ -934,7 +934,7 @@ void BattleBoard::update(uint8_t currentSide_)
             turn_.battleGoesOn();
         } else {
             clearHighlights();
-            showResult(turn_.decideWinner(a, b, currentSide_));
+            showResult(turn_.decideWinner({.firstAlive = a, .otherAlive = b}, currentSide_));
             turn_.endBattle();
             lockInput(false);
         }
