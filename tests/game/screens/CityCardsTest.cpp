@@ -7,6 +7,7 @@
 #include "game/screens/CityView.h"
 
 #include "game/ui/BasicTextCard.h"
+#include "game/ui/RUSureDialog.h"
 
 #include <functional>
 
