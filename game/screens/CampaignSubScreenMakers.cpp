@@ -1,6 +1,7 @@
 // The makers of the campaign map's sub-screens, handed to the campaign's registry.
 #include "game/screens/CampaignSubScreenMakers.h"
 
+#include "game/campaign/CampaignServices.h"
 #include "game/campaign/CampaignSubScreens.h"
 #include "game/screens/ArmiesManagementScreen.h"
 #include "game/screens/ArmiesSpyScreen.h"
@@ -9,7 +10,7 @@
 #include "game/screens/OptionsScreen.h"
 #include "game/world/Army.h"
 
-void registerCampaignSubScreens()
+void registerCampaignSubScreens(const CampaignServices& services)
 {
     CampaignSubScreens::Makers makers;
     makers.armiesManagement = [](const CampaignSubScreens::ArmiesManagementArgs& args,
@@ -22,6 +23,6 @@ void registerCampaignSubScreens()
     };
     makers.city = [](City* city, CityAction* action, uint8_t viewOnly, CampaignMapScreenController* controller)
         -> IGameState* { return city ? new CityScreen(city, action, viewOnly, controller) : nullptr; };
-    makers.options = [](uint8_t mode) -> IGameState* { return new OptionsScreen(mode); };
+    makers.options = [services](uint8_t mode) -> IGameState* { return new OptionsScreen(services, mode); };
     CampaignSubScreens::setMakers(std::move(makers));
 }

@@ -21,9 +21,9 @@ constexpr uint8_t kMenuTutorialAtlas = 42;
 constexpr uint16_t kButtonFace = 18, kButtonFocus = 19;
 constexpr uint16_t kCheckBox = 7, kCheckHighlight = 9, kTick = 8;
 
-std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
+std::unique_ptr<SpriteHandle> interfaceSprite(AtlasesManager& atlases, uint16_t frame)
 {
-    return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
+    return atlases.createSprite(AtlasesManager::kInterface, frame);
 }
 
 }  // namespace
@@ -32,24 +32,24 @@ TutorialsScreen::~TutorialsScreen() = default;
 
 void TutorialsScreen::create()
 {
-    GameStateStack::instance()->keepTimerPaused = true;
+    services_.stack.keepTimerPaused = true;
     group_ = std::make_unique<MenuWidgetGroup>();
     group_->setBackCallback(popTopScreen);
     for (int topic = 0; topic < int(TutorialHintsManager::kTopicCount); ++topic) {
         rows_.push_back(std::make_unique<TutorialListItem>(topic));
         rowPointers_.push_back(rows_.back().get());
     }
-    const LayersManager* layers = LayersManager::instance();
-    const float x = -AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kButtonFace).x / 2;
+    const LayersManager* layers = &services_.layers;
+    const float x = -services_.atlases.frameSize(AtlasesManager::kInterface, kButtonFace).x / 2;
     const float top = layers->topEdge();
     reset_ = std::make_unique<MenuButton>(x, top + layers->toCameraY(70), [this] {
-        TutorialHintsManager::instance()->resetAll();
+        services_.hints.resetAll();
         for (auto& row : rows_)
             row->refreshSeenMark();
     });
     list_ = std::make_unique<MenuList>(this, x, top + layers->toCameraY(150), 4 * rows_.front()->h);
     hints_ = std::make_unique<MenuCheckbox>(x, top + layers->toCameraY(480), [this] {
-        TutorialHintsManager::instance()->setEnabled(hints_->isChecked());
+        services_.hints.setEnabled(hints_->isChecked());
     });
     group_->add(reset_.get());
     group_->add(list_.get());
@@ -64,28 +64,28 @@ void TutorialsScreen::destroy()
     list_.reset();
     rowPointers_.clear();
     rows_.clear();
-    GameStateStack::instance()->keepTimerPaused = false;
+    services_.stack.keepTimerPaused = false;
 }
 
 void TutorialsScreen::enter()
 {
-    const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(TextId::Ui::Back), popTopScreen);
-    BottomMenu::instance()->showButton3();
-    LayersManager* layers = LayersManager::instance();
+    const TextsManager* texts = &services_.texts;
+    services_.bottomMenu.setButton3(texts->uiText(TextId::Ui::Back), popTopScreen);
+    services_.bottomMenu.showButton3();
+    LayersManager* layers = &services_.layers;
     layers->createLayers(1);
-    background_ = AtlasesManager::instance()->createBackground(kTutorialBackground, AtlasesManager::kNoVariant);
+    background_ = services_.atlases.createBackground(kTutorialBackground, AtlasesManager::kNoVariant);
     layers->setBackground(background_->item(0), background_->item(1));
-    reset_->createVisuals(0, interfaceSprite(kButtonFace), interfaceSprite(kButtonFocus), texts->uiText(TextId::Ui::ShowHintsAgain), 1.0f);
+    reset_->createVisuals(0, interfaceSprite(services_.atlases, kButtonFace), interfaceSprite(services_.atlases, kButtonFocus), texts->uiText(TextId::Ui::ShowHintsAgain), 1.0f);
     hints_->createVisuals(
-        0, texts->uiText(TextId::Ui::ShowHints), interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
-    std::unique_ptr<SpriteHandle> highlight = interfaceSprite(kButtonFocus);
+        0, texts->uiText(TextId::Ui::ShowHints), interfaceSprite(services_.atlases, kCheckBox), interfaceSprite(services_.atlases, kCheckHighlight), interfaceSprite(services_.atlases, kTick));
+    std::unique_ptr<SpriteHandle> highlight = interfaceSprite(services_.atlases, kButtonFocus);
     Toolkit::modulate(*highlight);
     Toolkit::setColour(*highlight, 255, 255, 255, 127);
-    list_->createVisuals(0, std::move(highlight), nullptr, onTopicChosen);
+    list_->createVisuals(0, std::move(highlight), nullptr, [this](ListItem* row) { onTopicChosen(row); });
     list_->select(0);
-    hints_->setChecked(TutorialHintsManager::instance()->isEnabled());
-    SoundsManager::instance()->playMusic(1);
+    hints_->setChecked(services_.hints.isEnabled());
+    services_.sounds.playMusic(1);
 }
 
 void TutorialsScreen::leave()
@@ -94,11 +94,11 @@ void TutorialsScreen::leave()
     list_->releaseVisuals();
     reset_->releaseVisuals();
     hints_->releaseVisuals();
-    LayersManager::instance()->releaseBackground();
-    LayersManager::instance()->clearLayers();
-    AtlasesManager::instance()->unload(kMenuTutorialAtlas);
-    if (!SavesManager::instance()->saveSettings())
-        RUSureDialog::instance()->showCard({.text = kNotSavedText});
+    services_.layers.releaseBackground();
+    services_.layers.clearLayers();
+    services_.atlases.unload(kMenuTutorialAtlas);
+    if (!services_.saves.saveSettings())
+        services_.dialog.showCard({.text = kNotSavedText});
 }
 
 void TutorialsScreen::handleInput()
@@ -117,7 +117,7 @@ void TutorialsScreen::onTopicChosen(ListItem* row)
     auto* topic = dynamic_cast<TutorialListItem*>(row);
     if (!topic)
         return;
-    TutorialHintsManager::instance()->show(unsigned(topic->topic()), false);
+    services_.hints.show(unsigned(topic->topic()), false);
     topic->refreshSeenMark();
 }
 
