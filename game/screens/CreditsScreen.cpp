@@ -70,7 +70,7 @@ const wchar_t* CreditsScreen::nextLine()
 
 void CreditsScreen::enter()
 {
-    services_.bottomMenu.setButton3(services_.texts.uiText(TextId::Ui::Back), popTopScreen);
+    services_.bottomMenu.setButton3(services_.texts.uiText(TextId::Ui::Back), popsTopScreen(services_.stack));
     services_.bottomMenu.showButton3();
     services_.layers.createLayers(1);
     background_ = services_.atlases.createBackground(kMainBackground, AtlasesManager::kNoVariant);
@@ -172,5 +172,5 @@ void CreditsScreen::handleInput()
 
 void CreditsScreen::render()
 {
-    renderScreen();
+    renderScreen(services_.layers);
 }

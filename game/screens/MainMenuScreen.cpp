@@ -76,17 +76,17 @@ void MainMenuScreen::handleInput()
 
 void MainMenuScreen::render()
 {
-    renderScreen();
+    renderScreen(services_.layers);
 }
 
 void MainMenuScreen::openCampaign()
 {
-    services_.stack.push(new SlotSelectionScreen(GameModeSettings::kLargeCampaign));
+    services_.stack.push(new SlotSelectionScreen(services_, GameModeSettings::kLargeCampaign));
 }
 
 void MainMenuScreen::openTwoPlayers()
 {
-    services_.stack.push(new MultiCampaignSelectionScreen());
+    services_.stack.push(new MultiCampaignSelectionScreen(services_));
 }
 
 void MainMenuScreen::openTutorials()

@@ -58,7 +58,7 @@ float OptionsScreen::moveDisplayRow() const
 void OptionsScreen::create()
 {
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(popTopScreen);
+    group_->setBackCallback(popsTopScreen(services_.stack));
 
     const SoundsManager* sounds = &services_.sounds;
     const float left = services_.layers.leftEdge(), top = services_.layers.topEdge();
@@ -149,7 +149,7 @@ Kestra::CountedRef<Kestra::Graphics2D::String2D> OptionsScreen::heading(const wc
 void OptionsScreen::enter()
 {
     const TextsManager* texts = &services_.texts;
-    services_.bottomMenu.setButton3(texts->uiText(TextId::Ui::Back), popTopScreen);
+    services_.bottomMenu.setButton3(texts->uiText(TextId::Ui::Back), popsTopScreen(services_.stack));
     services_.bottomMenu.showButton3();
     services_.layers.createLayers(1);
     background_ = services_.atlases.createBackground(kOptionsBackground, AtlasesManager::kNoVariant);
@@ -220,5 +220,5 @@ void OptionsScreen::handleInput()
 
 void OptionsScreen::render()
 {
-    renderScreen();
+    renderScreen(services_.layers);
 }

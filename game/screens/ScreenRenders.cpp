@@ -6,25 +6,30 @@
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/ui/ContextMenuManager.h"
+#include "game/ui/UiServices.h"
 
-void renderScreen()
+void renderScreen(LayersManager& layers)
 {
     if (Kestra::Renderer* renderer = Kestra::getBase()->renderer)
         renderer->clear();
-    LayersManager* layers = LayersManager::instance();
-    layers->submitBackground();
-    layers->submitLayers();
+    layers.submitBackground();
+    layers.submitLayers();
 }
 
-void renderScreenWithContextMenus()
+void renderScreenWithContextMenus(const UiServices& services)
 {
-    renderScreen();
-    ContextMenuManager::instance()->render();
+    renderScreen(services.layers);
+    services.menus.render();
 }
 
-void popTopScreen()
+void popTopScreen(GameStateStack& stack)
 {
-    GameStateStack::instance()->pop(1);
+    stack.pop(1);
+}
+
+std::function<void()> popsTopScreen(GameStateStack& stack)
+{
+    return [&stack] { popTopScreen(stack); };
 }
 
 namespace ScreenLayout {

@@ -34,9 +34,9 @@ void TutorialsScreen::create()
 {
     services_.stack.keepTimerPaused = true;
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(popTopScreen);
+    group_->setBackCallback(popsTopScreen(services_.stack));
     for (int topic = 0; topic < int(TutorialHintsManager::kTopicCount); ++topic) {
-        rows_.push_back(std::make_unique<TutorialListItem>(topic));
+        rows_.push_back(std::make_unique<TutorialListItem>(services_, topic));
         rowPointers_.push_back(rows_.back().get());
     }
     const LayersManager* layers = &services_.layers;
@@ -70,7 +70,7 @@ void TutorialsScreen::destroy()
 void TutorialsScreen::enter()
 {
     const TextsManager* texts = &services_.texts;
-    services_.bottomMenu.setButton3(texts->uiText(TextId::Ui::Back), popTopScreen);
+    services_.bottomMenu.setButton3(texts->uiText(TextId::Ui::Back), popsTopScreen(services_.stack));
     services_.bottomMenu.showButton3();
     LayersManager* layers = &services_.layers;
     layers->createLayers(1);
@@ -109,7 +109,7 @@ void TutorialsScreen::handleInput()
 
 void TutorialsScreen::render()
 {
-    renderScreen();
+    renderScreen(services_.layers);
 }
 
 void TutorialsScreen::onTopicChosen(ListItem* row)

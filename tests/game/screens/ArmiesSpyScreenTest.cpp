@@ -122,7 +122,7 @@ class SpyScreen : public Fixture {
 protected:
     ArmiesSpyScreen* openSpy(Army* shown, uint8_t bareTitle = 0)
     {
-        return open(new ArmiesSpyScreen(shown, bareTitle));
+        return open(new ArmiesSpyScreen(services(), shown, bareTitle));
     }
 };
 

@@ -64,7 +64,7 @@ protected:
     }
     CityScreen* openCity(City* city, bool viewOnly = false)
     {
-        auto* screen = open(new CityScreen(city, &action, viewOnly ? 1 : 0, nullptr));
+        auto* screen = open(new CityScreen(services(), city, &action, viewOnly ? 1 : 0, nullptr));
         game.update();
         return screen;
     }

@@ -38,7 +38,7 @@ using StandIn = TestSupport::IdleScreen;
 
 class SingleBattle : public Fixture {
 protected:
-    SingleBattleScreen* openScreen() { return open(new SingleBattleScreen()); }
+    SingleBattleScreen* openScreen() { return open(new SingleBattleScreen(services())); }
     // Slot `slot` holds code, as the slot menu's choices set it.
     static void setSlot(SingleBattleScreen& screen, int slot, int code)
     {

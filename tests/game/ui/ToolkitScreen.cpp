@@ -122,7 +122,7 @@ void ToolkitScreen::create()
     icon_ = std::make_unique<MenuTexButton>(atX(L::kIconX), atY(L::kIconY), [this] { ++iconCalls; });
     group_->add(icon_.get());
     for (int id = 0; id < L::kCampaignCount; ++id) {
-        campaignRows.push_back(std::make_unique<CampaignListItem>(id));
+        campaignRows.push_back(std::make_unique<CampaignListItem>(GameServices::fromSingletons(), id));
         campaignCollection.rows.push_back(campaignRows.back().get());
     }
     campaigns_ = std::make_unique<MenuList>(&campaignCollection, atX(L::kMenuX), atY(L::kCampaignsY),
