@@ -154,9 +154,9 @@ void ArmiesManagementScreen::create()
         firstSnapshot_.push_back(first_ && slot < first_->unitCount() ? first_->units()[slot].get() : nullptr);
         secondSnapshot_.push_back(second_ && slot < second_->unitCount() ? second_->units()[slot].get() : nullptr);
     }
-    firstGrid_ = std::make_unique<UnitList>(first_, firstX_, firstY_, &unitRows_);
-    secondGrid_ = std::make_unique<UnitList>(second_, secondX_, secondY_, &unitRows_);
-    card_ = std::make_unique<UnitStatsCard>(2, provider_.get());
+    firstGrid_ = std::make_unique<UnitList>(services_, first_, firstX_, firstY_, &unitRows_);
+    secondGrid_ = std::make_unique<UnitList>(services_, second_, secondX_, secondY_, &unitRows_);
+    card_ = std::make_unique<UnitStatsCard>(services_, 2, provider_.get());
 }
 
 void ArmiesManagementScreen::enter()
@@ -190,9 +190,9 @@ void ArmiesManagementScreen::enter()
         services_.layers.addShape(1, titles_[i].get());
     }
     if (first_)
-        titles_[0]->setText(armyTitle(*first_, kTitleLength));
+        titles_[0]->setText(armyTitle(services_.texts, *first_, kTitleLength));
     if (second_ && !second_->name().empty()) {
-        titles_[1]->setText(armyTitle(*second_, kTitleLength));
+        titles_[1]->setText(armyTitle(services_.texts, *second_, kTitleLength));
     } else if (first_) {
         // A new army is named by the ordinal it will take among its nation's armies.
         const size_t count = services_.armies.armiesOf(first_->owner()).size();
@@ -584,7 +584,7 @@ void ArmiesManagementScreen::finish()
             handedOver_ = true;
             secondTarget_ = nullptr;
             second_ = nullptr;
-            secondGrid_ = std::make_unique<UnitList>(nullptr, secondX_, secondY_, &unitRows_);
+            secondGrid_ = std::make_unique<UnitList>(services_, nullptr, secondX_, secondY_, &unitRows_);
             ownedSecond_->setPosition(origin);
             controller_->enterArmyPositioningMode(std::move(ownedSecond_), origin);
         }

@@ -126,7 +126,7 @@ private:
     std::unique_ptr<Army> secondCopy_;
     Army* first_;
     Army* second_;
-    UnitRows unitRows_;  // shared by both grids, so a unit changing sides keeps its row
+    UnitRows unitRows_{services_};  // shared by both grids, so a unit changing sides keeps its row
     // What each dismissed unit was, to undo it when nothing is committed.
     struct Dismissal {
         UnitLite* unit;

@@ -55,7 +55,7 @@ void ArmiesSpyScreen::create()
     services_.layers.createLayers(3);
     services_.layers.addSprite(0, marker_.get());
     provider_ = std::make_unique<ArmySpriteProvider>();
-    card_ = std::make_unique<UnitStatsCard>(0, provider_.get());
+    card_ = std::make_unique<UnitStatsCard>(services_, 0, provider_.get());
 }
 
 void ArmiesSpyScreen::enter()
@@ -80,7 +80,7 @@ void ArmiesSpyScreen::enter()
     description_->setFlags(1);
 
     if (army_)
-        title_->setText(bareTitle_ ? armyName(*army_, kTitleLength) : armyTitle(*army_, kTitleLength));
+        title_->setText(bareTitle_ ? armyName(*army_, kTitleLength) : armyTitle(services_.texts, *army_, kTitleLength));
 
     if (army_)
         provider_->setSideA(services_.players.armySideOfKey(army_->owner()));

@@ -30,9 +30,12 @@ constexpr LineSpec kLines[BuildingStats::kLineCount] = {
 
 std::wstring orEmpty(const wchar_t* text) { return text ? text : L""; }
 
-std::wstring label(TextId::Label id) { return orEmpty(TextsManager::instance()->labelText(id)); }
+std::wstring label(const TextsManager& texts, TextId::Label id) { return orEmpty(texts.labelText(id)); }
 
-std::wstring levelLine(int level) { return label(TextId::Label::Level) + L" " + std::to_wstring(level); }
+std::wstring levelLine(const TextsManager& texts, int level)
+{
+    return label(texts, TextId::Label::Level) + L" " + std::to_wstring(level);
+}
 
 void removeFromLayer(uint8_t layer, const SpriteHandle* sprite)
 {
@@ -53,14 +56,15 @@ void fitLonger(SpriteHandle& sprite, float across, float down)
 
 }  // namespace
 
-void RequirementRow::init(uint8_t layer)
+void RequirementRow::init(const GameServices& services, uint8_t layer)
 {
+    services_.emplace(services);
     layer_ = layer;
     label.create(layer, kTextScale, 0.0f, 0.0f, 0);
-    AtlasesManager* atlases = AtlasesManager::instance();
+    AtlasesManager* atlases = &services_->atlases;
     icon_ = atlases->createSprite(kIconsAtlas, kPopulationFrame, 0);
     mark_ = atlases->createSprite(kIconsAtlas, kUnmetFrame, 0);
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_->layers;
     for (const SpriteHandle* sprite : {icon_.get(), mark_.get()})
         if (sprite)
             layers->addSprite(layer, sprite);
@@ -95,21 +99,21 @@ void RequirementRow::setIcon(std::unique_ptr<SpriteHandle> icon, bool fit)
         fitLonger(*icon_, px(60), px(60));
     placeIcon();
     icon_->setVisible(active_);
-    LayersManager::instance()->addSprite(layer_, icon_.get());
+    services_->layers.addSprite(layer_, icon_.get());
 }
 
 void RequirementRow::setMet(bool met)
 {
     met_ = met;
     std::unique_ptr<SpriteHandle> mark =
-        AtlasesManager::instance()->createSprite(kIconsAtlas, met ? kMetFrame : kUnmetFrame, 0);
+        services_->atlases.createSprite(kIconsAtlas, met ? kMetFrame : kUnmetFrame, 0);
     removeFromLayer(layer_, mark_.get());
     mark_ = std::move(mark);
     if (!mark_)
         return;
     mark_->moveTo(x_, y_);
     mark_->setVisible(active_);
-    LayersManager::instance()->addSprite(layer_, mark_.get());
+    services_->layers.addSprite(layer_, mark_.get());
 }
 
 void RequirementRow::setText(const std::wstring& text) { label.set(text); }
@@ -139,7 +143,7 @@ void RequirementRow::release()
     active_ = false;
 }
 
-BuildingStats::BuildingStats(City* city) : CityStatsPanel(kBackgroundFrame), city_(city) {}
+BuildingStats::BuildingStats(const BattleServices& services, City* city) : CityStatsPanel(services, kBackgroundFrame), city_(city) {}
 
 BuildingStats::~BuildingStats() { clear(); }
 
@@ -150,9 +154,9 @@ uint16_t BuildingStats::pictureFrame(int kind, uint8_t level)
     return buildingKindFrame(kind);
 }
 
-uint16_t BuildingStats::refund(int kind, uint8_t level)
+uint16_t BuildingStats::refund(int kind, uint8_t level) const
 {
-    const CitiesManager* cities = CitiesManager::instance();
+    const CitiesManager* cities = &services_.cities;
     uint32_t sum = 0;
     for (int l = level; l >= 0; --l)
         sum += cities->buildingCost(kind, uint8_t(l), false).gold;
@@ -164,8 +168,8 @@ void BuildingStats::build(uint8_t layer)
 {
     clear();
     makeBackground(layer);
-    AtlasesManager* atlases = AtlasesManager::instance();
-    LayersManager* layers = LayersManager::instance();
+    AtlasesManager* atlases = &services_.atlases;
+    LayersManager* layers = &services_.layers;
     lines.resize(kLineCount);
     for (size_t i = 0; i < kLineCount; ++i) {
         const float width = kLines[i].width > 0 ? px(kLines[i].width) : backgroundWidth();
@@ -177,7 +181,7 @@ void BuildingStats::build(uint8_t layer)
         layers->addSprite(layer, picture_.get());
     }
     for (RequirementRow& row : rows)
-        row.init(layer);
+        row.init(services_, layer);
     layout();
 }
 
@@ -242,12 +246,12 @@ void BuildingStats::setPicture(uint16_t frame)
     if (lines.empty())
         return;
     removeSprite(picture_.get());
-    picture_ = AtlasesManager::instance()->createSprite(kBuildingsAtlas, frame, 0);
+    picture_ = services_.atlases.createSprite(kBuildingsAtlas, frame, 0);
     if (!picture_)
         return;
     fitLonger(*picture_, px(90), py(80));
     placePicture(originX() + offset());
-    LayersManager::instance()->addSprite(layer_, picture_.get());
+    services_.layers.addSprite(layer_, picture_.get());
 }
 
 void BuildingStats::showBuilding(const Building* building, bool withRefund)
@@ -256,8 +260,8 @@ void BuildingStats::showBuilding(const Building* building, bool withRefund)
         return;
     resetContents();
     const int kind = building->kind();
-    lines[0].set(orEmpty(TextsManager::instance()->buildingName(uint8_t(kind))));
-    lines[1].set(kind == KindEmptySlot ? L"" : levelLine(building->level() + 1));
+    lines[0].set(orEmpty(services_.texts.buildingName(uint8_t(kind))));
+    lines[1].set(kind == KindEmptySlot ? L"" : levelLine(services_.texts, building->level() + 1));
     if (withRefund) {
         lines[3].set(std::to_wstring(refund(kind, building->level())));
         lines[4].set(L"-");
@@ -277,18 +281,18 @@ void BuildingStats::showKindLevel(int kind, uint8_t level)
     if (lines.size() != kLineCount)
         return;
     resetContents();
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     lines[0].set(orEmpty(texts->buildingName(uint8_t(kind))));
     if (kind == KindEmptySlot)
         return;
-    lines[1].set(levelLine(level + 1));
-    lines[2].set(label(TextId::Label::Cost));
-    const CitiesManager* cities = CitiesManager::instance();
+    lines[1].set(levelLine(services_.texts, level + 1));
+    lines[2].set(label(services_.texts, TextId::Label::Cost));
+    const CitiesManager* cities = &services_.cities;
     const CitiesManager::Price cost = cities->buildingCost(kind, level, false);
     lines[3].set(std::to_wstring(cost.gold));
     const int turns = int(cost.turns) - (city_ ? int(city_->quarryTurnBonus()) : 0);
     lines[4].set(std::to_wstring(turns > 0 ? turns : 1));
-    lines[5].set(label(TextId::Label::Requirements));
+    lines[5].set(label(services_.texts, TextId::Label::Requirements));
 
     const uint8_t asked = city_ && city_->hasBuilding(kind, level) ? uint8_t(level + 1) : level;
     const BuildingRequirements* req = cities->buildingRequirements(kind, asked);
@@ -304,7 +308,7 @@ void BuildingStats::showKindLevel(int kind, uint8_t level)
         if (req->population > 0) {
             RequirementRow& row = rows[next++];
             row.setMet(city_ && city_->population() >= req->population);
-            row.setIcon(AtlasesManager::instance()->createSprite(kIconsAtlas, kPopulationFrame, 0), false);
+            row.setIcon(services_.atlases.createSprite(kIconsAtlas, kPopulationFrame, 0), false);
             row.setText(std::to_wstring(req->population));
             row.setActive(true);
         }
@@ -313,7 +317,7 @@ void BuildingStats::showKindLevel(int kind, uint8_t level)
                 break;
             RequirementRow& row = rows[next++];
             row.setMet(city_ && city_->hasBuilding(entry.kind, entry.level));
-            row.setIcon(AtlasesManager::instance()->createSprite(kBuildingsAtlas, pictureFrame(entry.kind, entry.level), 0),
+            row.setIcon(services_.atlases.createSprite(kBuildingsAtlas, pictureFrame(entry.kind, entry.level), 0),
                         true);
             row.setText(L"lvl " + std::to_wstring(entry.level + 1));
             row.setActive(true);

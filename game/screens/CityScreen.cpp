@@ -80,7 +80,7 @@ int CityScreen::musicTrack(const City& city)
 
 void CityScreen::create()
 {
-    stats_ = std::make_unique<CityStatsPanels>(city_);
+    stats_ = std::make_unique<CityStatsPanels>(services_, city_);
     const float left = services_.layers.leftEdge(), top = services_.layers.topEdge();
     previous_ = std::make_unique<TexButton>(left, top, L"", nullptr, nullptr);
     next_ = std::make_unique<TexButton>(left + dx(420), top, L"", nullptr, nullptr);

@@ -44,9 +44,9 @@ constexpr TooltipSpec kBuildingTooltips[] = {
 
 }  // namespace
 
-CityStatsPanels::CityStatsPanels(City* city)
-    : city_(city), unitPanel_(std::make_unique<CityUnitStats>(city)),
-      buildingPanel_(std::make_unique<BuildingStats>(city))
+CityStatsPanels::CityStatsPanels(const BattleServices& services, City* city)
+    : services_(services), city_(city), unitPanel_(std::make_unique<CityUnitStats>(services, city)),
+      buildingPanel_(std::make_unique<BuildingStats>(services, city))
 {
     if (city_)
         CityView::of(*city_).setStatsController(this);
@@ -82,7 +82,7 @@ void CityStatsPanels::release()
 void CityStatsPanels::buildTooltips()
 {
     tooltips_ = std::make_unique<TooltipRegistry>(true);
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     const auto add = [&](const TooltipSpec& spec, SpriteHandle* background) {
         const wchar_t* text = texts->labelText(spec.label);
         if (!background || !text)
@@ -161,7 +161,7 @@ bool CityStatsPanels::confirmChoice()
         buildingPanel_->showKind(code);
         if (city_->hasBuilding(code, 0))
             return true;
-        if (CitiesManager::instance()->canBuild(*city_, code, 0, true))
+        if (services_.cities.canBuild(*city_, code, 0, true))
             CityView::of(*city_).orderBuild(code, city_->selectedSlot());
         else
             CityView::of(*city_).showBuildingRequirements(code);
@@ -177,7 +177,7 @@ bool CityStatsPanels::confirmChoice()
         }
     }
     closeChoice();
-    SoundsManager::instance()->playEffect(SoundEffect::Hover);
+    services_.sounds.playEffect(SoundEffect::Hover);
     return true;
 }
 
@@ -195,7 +195,7 @@ bool CityStatsPanels::handleKeys()
 {
     if (!popup_)
         return false;
-    const GInputManager* input = GInputManager::instance();
+    const GInputManager* input = &services_.input;
     if (input->isPressed(InputAction::Enter))
         return confirmChoice();
     if (input->isPressed(InputAction::Escape)) {
@@ -213,7 +213,7 @@ bool CityStatsPanels::handleClick(float x, float y)
         return confirmChoice();
     if (popup_->closeHit(x, y)) {
         closeChoice();
-        SoundsManager::instance()->playEffect(SoundEffect::Hover);
+        services_.sounds.playEffect(SoundEffect::Hover);
         return true;
     }
     const uint8_t code = popup_->pick(x, y);
@@ -231,7 +231,7 @@ void CityStatsPanels::openChoiceKind(uint8_t kind)
         return;
     if (popup_)
         closeChoice();
-    popup_ = std::make_unique<CityChoicePopup>(city_, kind);
+    popup_ = std::make_unique<CityChoicePopup>(services_, city_, kind);
     popup_->attach(layer_);
     const uint8_t code = popup_->highlightedCode();
     if (popup_->isBuildingChoice()) {

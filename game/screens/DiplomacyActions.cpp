@@ -135,7 +135,7 @@ void DiplomacyScreen::spyMenu()
 void DiplomacyScreen::chooseCityToSpy()
 {
     if (const Player* q = target())
-        services_.dialog.showCard({.card = std::make_unique<ChooseCityToSpyCard>(q->tribeKey(), player_, &spiedCity_),
+        services_.dialog.showCard({.card = std::make_unique<ChooseCityToSpyCard>(services_, q->tribeKey(), player_, &spiedCity_),
                                             .buttons = RUSureDialogRequest::OkAndCancel,
                                             .onOk = [this] { spyOnCity(); },
                                             .owner = this});
@@ -144,7 +144,7 @@ void DiplomacyScreen::chooseCityToSpy()
 void DiplomacyScreen::chooseArmyToSpy()
 {
     if (const Player* q = target())
-        services_.dialog.showCard({.card = std::make_unique<ChooseArmyToSpyCard>(q->tribeKey(), player_, &spiedArmy_),
+        services_.dialog.showCard({.card = std::make_unique<ChooseArmyToSpyCard>(services_, q->tribeKey(), player_, &spiedArmy_),
                                             .buttons = RUSureDialogRequest::OkAndCancel,
                                             .onOk = [this] { spyOnArmy(); },
                                             .owner = this});

@@ -231,7 +231,7 @@ void DiplomacyScreen::create()
         Player* other = players->playerById(id);
         if (!other || other == player_ || idOf(other) == idOf(player_) || !players->isAlive(other))
             continue;
-        rows_.push_back(std::make_unique<Relation>(other, services_.ai.attitude(other->id(), idOf(player_))));
+        rows_.push_back(std::make_unique<Relation>(services_, other, services_.ai.attitude(other->id(), idOf(player_))));
         items_.push_back(rows_.back().get());
     }
     list_ = std::make_unique<List>(this, L(services_) + du(services_, 20), T(services_) + dv(services_, 70), dv(services_, 160));

@@ -325,7 +325,7 @@ void SingleBattleScreen::openSlotMenu(int side, int index)
 void SingleBattleScreen::openUnitChoice(int kind)
 {
     services_.menus.closeAll();
-    popup_ = std::make_unique<CityChoicePopup>(nations_[selectedSide_], kind, kSideAtlas[selectedSide_]);
+    popup_ = std::make_unique<CityChoicePopup>(services_, nations_[selectedSide_], kind, kSideAtlas[selectedSide_]);
     popup_->attach(1);
     showUnitInfo(popup_->highlightedCode());
 }

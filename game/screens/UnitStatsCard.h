@@ -1,6 +1,7 @@
 // The card of the army screens: a unit's portrait, name, class, eight numbers at its experience
 // tier, up to two tier badges and a tooltip over each number.
 #pragma once
+#include "game/battle/BattleServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/SpriteHandle.h"
@@ -23,7 +24,7 @@ public:
     static constexpr uint16_t kBadgeFrame = 47;
     static constexpr TextId::Label kFirstTooltipLabel = TextId::Label::AttackOnFoot;
 
-    UnitStatsCard(int originMode, ArmySpriteProvider* provider);
+    UnitStatsCard(const BattleServices& services, int originMode, ArmySpriteProvider* provider);
     ~UnitStatsCard();
     UnitStatsCard(const UnitStatsCard&) = delete;
     UnitStatsCard& operator=(const UnitStatsCard&) = delete;
@@ -52,6 +53,7 @@ public:
     static float numberY(size_t n);
 
 private:
+    BattleServices services_;
     void createTooltips();
 
     int originMode_;
