@@ -428,7 +428,7 @@ void SingleBattleScreen::startBattle()
 {
     prepareBattle();
     services_.stack.push(
-        new BattleScreen(armies_[0].get(), armies_[1].get(), std::move(creator_), true));
+        new BattleScreen(services_, armies_[0].get(), armies_[1].get(), std::move(creator_), true));
 }
 
 void SingleBattleScreen::showFocusedSlot()
