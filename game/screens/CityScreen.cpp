@@ -113,7 +113,7 @@ void CityScreen::enter()
         });
         bar->showButton1();
     }
-    bar->setButton2(orEmpty(texts->uiText(TextId::Ui::Cancel)), [this] { CityView::of(*city_).askCancelTask(); });
+    bar->setButton2(orEmpty(texts->uiText(TextId::Ui::Cancel)), [this] { CityView::of(services_, *city_).askCancelTask(); });
     bar->setButton3(orEmpty(texts->uiText(TextId::Ui::Close)), [this] { close(); });
     bar->showButton3();
 
@@ -230,8 +230,8 @@ void CityScreen::leave()
     previous_->detach();
     next_->detach();
     stats_->release();
-    CityView::of(*city_).releaseInfoShapes();
-    CityView::of(*city_).releaseCityViewSprites();
+    CityView::of(services_, *city_).releaseInfoShapes();
+    CityView::of(services_, *city_).releaseCityViewSprites();
     layers->clearLayers();
     layers->releaseBackground();
     AtlasesManager* atlases = &services_.atlases;
@@ -261,10 +261,10 @@ void CityScreen::refreshCity(bool keepSelection)
     if (background_ && background_->size() > 0)
         layers->setBackground(background_->item(0), background_->size() > 1 ? background_->item(1) : nullptr);
     dropTaskSprites();
-    CityView::of(*city_).createCityViewSprites();
-    CityView::of(*city_).buildInfoLabels();
-    CityView::of(*city_).refreshInfoPanel();
-    CityView::of(*city_).selectTownHall();
+    CityView::of(services_, *city_).createCityViewSprites();
+    CityView::of(services_, *city_).buildInfoLabels();
+    CityView::of(services_, *city_).refreshInfoPanel();
+    CityView::of(services_, *city_).selectTownHall();
     if (!keepSelection) {
         stats_->setCity(city_);
         stats_->showBuildingStats(city_->selectedBuilding(), false, false);
@@ -329,7 +329,7 @@ void CityScreen::showTask()
         if (taskPicture_) {
             Toolkit::modulate(*taskPicture_);
             Toolkit::setColour(*taskPicture_, 255, 255, 255, 127);
-            const auto [slotX, slotY] = CityView::citySlotPosition(task.slot);
+            const auto [slotX, slotY] = CityView::citySlotPosition(services_.layers, task.slot);
             taskPicture_->moveTo(layers->leftEdge() + slotX - taskPicture_->width() / 2,
                                  slotY - py(300) - taskPicture_->height());
             layers->addSprite(kGhostLayer, taskPicture_.get());
@@ -346,7 +346,7 @@ void CityScreen::showTask()
 
 void CityScreen::flashTaskText()
 {
-    if (!CityView::of(*city_).selectionPulse()) {
+    if (!CityView::of(services_, *city_).selectionPulse()) {
         taskText_->setColour(255, 255, 255, 255);
         flashLevel_ = flashDirection_ = 1.0f;
         return;
@@ -360,7 +360,7 @@ void CityScreen::flashTaskText()
         flashDirection_ = -flashDirection_;
         if (++flashReversals >= 5) {
             flashReversals = 0;
-            CityView::of(*city_).clearSelectionPulse();
+            CityView::of(services_, *city_).clearSelectionPulse();
         }
     }
 }
@@ -406,10 +406,10 @@ void CityScreen::handleInput()
     }
     if (consumed || stats_->popup())
         return;
-    if (!CityView::of(*city_).hoverBuildingAt(pointer.x, pointer.y))
+    if (!CityView::of(services_, *city_).hoverBuildingAt(pointer.x, pointer.y))
         input->setCursor(kDefaultCursor);
     if (input->rightReleased() || input->leftReleased())
-        CityView::of(*city_).clickBuildingAt(event.x, event.y, viewOnly_, true);
+        CityView::of(services_, *city_).clickBuildingAt(event.x, event.y, viewOnly_, true);
 }
 
 void CityScreen::render() { renderScreenWithContextMenus(services_); }
@@ -423,7 +423,7 @@ void CityScreen::update()
     if (menusOpen != menusOpen_) {
         menusOpen_ = menusOpen;
         if (!menusOpen && !stats_->popup())
-            CityView::of(*city_).showBuildingCaption(city_->selectedBuilding(), false);
+            CityView::of(services_, *city_).showBuildingCaption(city_->selectedBuilding(), false);
     }
     if (city_->hasTask() && !viewOnly_) {
         if (!taskIcon_)
@@ -434,7 +434,7 @@ void CityScreen::update()
             services_.bottomMenu.hideButton2();
         taskText_->visible = false;
         dropTaskSprites();
-        CityView::of(*city_).showBuildingCaption(city_->selectedBuilding(), false);
+        CityView::of(services_, *city_).showBuildingCaption(city_->selectedBuilding(), false);
     }
     if (step_ == kStepNext || step_ == kStepPrevious) {
         services_.sounds.playEffect(SoundEffect::Click);
@@ -442,8 +442,8 @@ void CityScreen::update()
         City* other = step_ == kStepNext ? cities->nextCityOfPlayer(city_) : cities->previousCityOfPlayer(city_);
         step_ = 0;
         if (other && other != city_) {
-            CityView::of(*city_).releaseCityViewSprites();
-            CityView::of(*city_).releaseInfoShapes();
+            CityView::of(services_, *city_).releaseCityViewSprites();
+            CityView::of(services_, *city_).releaseInfoShapes();
             city_ = other;
             if (action_)
                 action_->setCity(city_);

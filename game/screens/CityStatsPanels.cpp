@@ -49,7 +49,7 @@ CityStatsPanels::CityStatsPanels(const BattleServices& services, City* city)
       buildingPanel_(std::make_unique<BuildingStats>(services, city))
 {
     if (city_)
-        CityView::of(*city_).setStatsController(this);
+        CityView::of(services_, *city_).setStatsController(this);
 }
 
 CityStatsPanels::~CityStatsPanels()
@@ -102,7 +102,7 @@ void CityStatsPanels::setCity(City* city)
         view->setStatsController(nullptr);
     city_ = city;
     if (city_)
-        CityView::of(*city_).setStatsController(this);
+        CityView::of(services_, *city_).setStatsController(this);
     buildingPanel_->hide();
     unitPanel_->hide();
     buildingPanel_->setCity(city);
@@ -122,9 +122,9 @@ void CityStatsPanels::follow(uint8_t code)
         return;
     if (popup_->isBuildingChoice()) {
         if (code != CityChoicePopup::kNoBuilding)
-            CityView::of(*city_).showKindCaption(code);
+            CityView::of(services_, *city_).showKindCaption(code);
     } else if (code != CityChoicePopup::kNoUnit) {
-        CityView::of(*city_).showUnitCaption(code);
+        CityView::of(services_, *city_).showUnitCaption(code);
     }
 }
 
@@ -162,18 +162,18 @@ bool CityStatsPanels::confirmChoice()
         if (city_->hasBuilding(code, 0))
             return true;
         if (services_.cities.canBuild(*city_, code, 0, true))
-            CityView::of(*city_).orderBuild(code, city_->selectedSlot());
+            CityView::of(services_, *city_).orderBuild(code, city_->selectedSlot());
         else
-            CityView::of(*city_).showBuildingRequirements(code);
+            CityView::of(services_, *city_).showBuildingRequirements(code);
     } else {
         if (code == CityChoicePopup::kNoUnit)
             return false;
         unitPanel_->fill(code);
         if (city_->canRecruit(code)) {
             city_->orderRecruit(code);
-            CityView::of(*city_).askRepeatRecruitment();
+            CityView::of(services_, *city_).askRepeatRecruitment();
         } else {
-            CityView::of(*city_).showUnitRequirements(code);
+            CityView::of(services_, *city_).showUnitRequirements(code);
         }
     }
     closeChoice();
@@ -188,7 +188,7 @@ void CityStatsPanels::escapeChoice()
     popup_->close();
     popup_.reset();
     if (city_)
-        CityView::of(*city_).showBuildingCaption(city_->selectedBuilding(), false);
+        CityView::of(services_, *city_).showBuildingCaption(city_->selectedBuilding(), false);
 }
 
 bool CityStatsPanels::handleKeys()
@@ -237,13 +237,13 @@ void CityStatsPanels::openChoiceKind(uint8_t kind)
     if (popup_->isBuildingChoice()) {
         unitPanel_->slideIn();
         if (code != CityChoicePopup::kNoBuilding)
-            CityView::of(*city_).showKindCaption(code);
+            CityView::of(services_, *city_).showKindCaption(code);
         buildingPanel_->unswap();
         buildingPanel_->slideOut();
     } else {
         buildingPanel_->slideIn();
         if (code != CityChoicePopup::kNoUnit)
-            CityView::of(*city_).showUnitCaption(code);
+            CityView::of(services_, *city_).showUnitCaption(code);
         unitPanel_->unswap();
         unitPanel_->slideOut();
     }

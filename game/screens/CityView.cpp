@@ -35,19 +35,19 @@ constexpr Kestra::ColourRGBA kMarkerColour{255, 255, 255, 64};
 constexpr int kSlotPixels[City::kSlotCount][2] = {{147, 410}, {360, 385}, {560, 390}, {760, 380},
                                                   {230, 530}, {470, 535}, {680, 520}, {905, 435}};
 
-std::wstring messageText(TextId::Message id)
+std::wstring messageText(const UiServices& services, TextId::Message id)
 {
     std::vector<wchar_t> buffer(512, L'\0');
-    TextsManager::instance()->formatMessage(buffer.data(), buffer.size(), id);
+    services.texts.formatMessage(buffer.data(), buffer.size(), id);
     return buffer.data();
 }
 
 std::wstring orEmpty(const wchar_t* text) { return text ? text : L""; }
 
-void showCard(std::wstring text)
+void showCard(const UiServices& services, std::wstring text)
 {
     if (!text.empty())
-        RUSureDialog::instance()->showCard({.text = std::move(text)});
+        services.dialog.showCard({.text = std::move(text)});
 }
 
 // The views of the cities asked about, each going with its city. Never freed: a view outlives no
@@ -60,11 +60,11 @@ std::map<const City*, std::unique_ptr<CityView>>& views()
 
 }  // namespace
 
-CityView& CityView::of(const City& city)
+CityView& CityView::of(const BattleServices& services, const City& city)
 {
     std::unique_ptr<CityView>& view = views()[&city];
     if (!view)
-        view.reset(new CityView(const_cast<City&>(city)));
+        view.reset(new CityView(services, const_cast<City&>(city)));
     return *view;
 }
 
@@ -74,7 +74,7 @@ CityView* CityView::find(const City* city)
     return found == views().end() ? nullptr : found->second.get();
 }
 
-CityView::CityView(City& city) : city_(city)
+CityView::CityView(const BattleServices& services, City& city) : services_(services), city_(city)
 {
     pictureKinds_.fill(KindNone);
     city_.addListener(this);
@@ -125,7 +125,7 @@ void CityView::onDemolished(uint8_t)
     if (!viewShown_)
         return;
     refreshInfoPanel();
-    const wchar_t* description = TextsManager::instance()->buildingDescription(KindEmptySlot, 0);
+    const wchar_t* description = services_.texts.buildingDescription(KindEmptySlot, 0);
     setCaption(description ? description : L"");
 }
 
@@ -135,7 +135,7 @@ void CityView::placeMarker(uint8_t slot) const
     const SpriteHandle* picture = sprite(slot);
     if (!selectionMarker_ || !picture || !building || !building->isSelected())
         return;
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager* layers = &services_.layers;
     const float centre = picture->x() + picture->width() * 0.5f;
     const float bottom = picture->y() + picture->height();
     selectionMarker_->setSize(layers->toCameraX(kHitBoxPixels), layers->toCameraY(kHitBoxPixels));
@@ -146,7 +146,7 @@ void CityView::placeMarker(uint8_t slot) const
 void CityView::createSprite(uint8_t slot)
 {
     const Building* building = city_.buildingInSlot(slot);
-    AtlasesManager* atlases = AtlasesManager::instance();
+    AtlasesManager* atlases = &services_.atlases;
     if (!viewShown_ || !building || pictures_[slot])
         return;
     pictureKinds_[slot] = building->kind();
@@ -154,8 +154,8 @@ void CityView::createSprite(uint8_t slot)
         return;
     std::unique_ptr<SpriteHandle>& picture = pictures_[slot];
     picture = atlases->createSprite(kBuildingsAtlas, building->spriteFrame());
-    LayersManager* layers = LayersManager::instance();
-    const auto [sx, sy] = citySlotPosition(slot);
+    LayersManager* layers = &services_.layers;
+    const auto [sx, sy] = citySlotPosition(services_.layers, slot);
     picture->moveTo(layers->leftEdge() + sx - picture->width() * 0.5f, sy - layers->toCameraY(300) - picture->height());
     layers->addSprite(kBuildingsLayer, picture.get());
     placeMarker(slot);
@@ -168,7 +168,7 @@ void CityView::removeSprite(uint8_t slot)
     pictureKinds_[slot] = KindNone;
     if (!pictures_[slot])
         return;
-    LayersManager::instance()->removeSprite(kBuildingsLayer, pictures_[slot].get());
+    services_.layers.removeSprite(kBuildingsLayer, pictures_[slot].get());
     pictures_[slot].reset();
 }
 
@@ -177,19 +177,18 @@ bool CityView::hitTest(uint8_t slot, float x, float y) const
     const SpriteHandle* picture = sprite(slot);
     if (!picture)
         return false;
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager* layers = &services_.layers;
     const float left = picture->x() + picture->width() * 0.5f - layers->toCameraX(kHitBoxPixels / 2);
     const float bottom = picture->y() + picture->height();
     return x >= left && x <= left + layers->toCameraX(kHitBoxPixels) && y >= bottom - layers->toCameraY(kHitBoxPixels) &&
            y <= bottom;
 }
 
-std::pair<float, float> CityView::citySlotPosition(uint8_t slot)
+std::pair<float, float> CityView::citySlotPosition(const LayersManager& layers, uint8_t slot)
 {
     if (slot >= City::kSlotCount)
         return {0.0f, 0.0f};
-    const LayersManager* layers = LayersManager::instance();
-    return {layers->toCameraX(kSlotPixels[slot][0]), layers->toCameraY(kSlotPixels[slot][1]) - layers->toCameraY(84)};
+    return {layers.toCameraX(kSlotPixels[slot][0]), layers.toCameraY(kSlotPixels[slot][1]) - layers.toCameraY(84)};
 }
 
 void CityView::createWalls()
@@ -198,10 +197,10 @@ void CityView::createWalls()
     const int level = city_.buildingLevel(KindFortification);
     if (level < 0)
         return;
-    AtlasesManager* atlases = AtlasesManager::instance();
+    AtlasesManager* atlases = &services_.atlases;
     atlases->load(kWallsAtlas);
     wallsAtlasLoaded_ = true;
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_.layers;
     const uint16_t first = level >= 1 ? 0 : 2;
     walls_[0] = atlases->createSprite(kWallsAtlas, first);
     walls_[0]->moveTo(layers->leftEdge(), layers->toCameraY(85) - layers->toCameraY(300));
@@ -213,7 +212,7 @@ void CityView::createWalls()
 
 void CityView::releaseWalls()
 {
-    LayersManager* layers = walls_[0] || walls_[1] ? LayersManager::instance() : nullptr;
+    LayersManager* layers = walls_[0] || walls_[1] ? &services_.layers : nullptr;
     if (walls_[0])
         layers->removeSprite(kBackWallLayer, walls_[0].get());
     if (walls_[1])
@@ -221,7 +220,7 @@ void CityView::releaseWalls()
     walls_[0].reset();
     walls_[1].reset();
     if (wallsAtlasLoaded_)
-        AtlasesManager::instance()->unload(kWallsAtlas);
+        services_.atlases.unload(kWallsAtlas);
     wallsAtlasLoaded_ = false;
 }
 
@@ -233,7 +232,7 @@ void CityView::createCityViewSprites()
     selectionMarker_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, 0.0f, 0.0f);
     selectionMarker_->material()->colour = kMarkerColour;
     selectionMarker_->setVisible(false);
-    LayersManager::instance()->addSprite(kMarkerLayer, selectionMarker_.get());
+    services_.layers.addSprite(kMarkerLayer, selectionMarker_.get());
     for (uint8_t slot = 0; slot < City::kSlotCount; ++slot)
         createSprite(slot);
 }
@@ -247,7 +246,7 @@ void CityView::releaseCityViewSprites()
         menus->closeAll();
     for (uint8_t slot = 0; slot < City::kSlotCount; ++slot)
         removeSprite(slot);
-    LayersManager::instance()->removeSprite(kMarkerLayer, selectionMarker_.get());
+    services_.layers.removeSprite(kMarkerLayer, selectionMarker_.get());
     selectionMarker_.reset();
     releaseWalls();
     viewShown_ = false;
@@ -256,7 +255,7 @@ void CityView::releaseCityViewSprites()
 void CityView::buildInfoLabels()
 {
     releaseInfoShapes();
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_.layers;
     const float left = layers->leftEdge(), top = layers->topEdge(), bottom = layers->bottomEdge();
     const std::pair<float, float> at[kLabelCount] = {
         {left + layers->designX(130), top + layers->designY(8)},
@@ -287,7 +286,7 @@ void CityView::releaseInfoShapes()
 {
     if (infoShapes_.empty())
         return;
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_.layers;
     for (auto& label : infoShapes_)
         layers->removeShape(kLabelsLayer, label.get());
     infoShapes_.clear();
@@ -330,7 +329,7 @@ void CityView::showBuildingCaption(const Building* building, bool withRefund)
         return;
     if (CityStatsController* panels = statsController_)
         panels->showBuildingStats(building, false, withRefund);
-    setCaption(orEmpty(TextsManager::instance()->buildingDescription(uint8_t(building->kind()), building->level())));
+    setCaption(orEmpty(services_.texts.buildingDescription(uint8_t(building->kind()), building->level())));
 }
 
 void CityView::showUpgradeCaption(const Building* building)
@@ -340,7 +339,7 @@ void CityView::showUpgradeCaption(const Building* building)
     if (CityStatsController* panels = statsController_)
         panels->showBuildingStats(building, true, false);
     setCaption(orEmpty(
-        TextsManager::instance()->buildingDescription(uint8_t(building->kind()), uint8_t(building->level() + 1))));
+        services_.texts.buildingDescription(uint8_t(building->kind()), uint8_t(building->level() + 1))));
 }
 
 void CityView::showKindCaption(int kind)
@@ -350,7 +349,7 @@ void CityView::showKindCaption(int kind)
     if (city_.hasTask())
         hideCaption();
     else
-        setCaption(orEmpty(TextsManager::instance()->buildingDescription(uint8_t(kind), 0)));
+        setCaption(orEmpty(services_.texts.buildingDescription(uint8_t(kind), 0)));
 }
 
 void CityView::showBuildingStats(const Building* building)
@@ -359,7 +358,7 @@ void CityView::showBuildingStats(const Building* building)
         panels->showBuildingStats(building, false, false);
 }
 
-void CityView::showTextCaption(TextId::City id) { setCaption(orEmpty(TextsManager::instance()->cityText(id))); }
+void CityView::showTextCaption(TextId::City id) { setCaption(orEmpty(services_.texts.cityText(id))); }
 
 void CityView::showUnitCaption(int type)
 {
@@ -381,10 +380,10 @@ bool CityView::hoverBuildingAt(float x, float y)
     Building* hit = buildingAt(x, y);
     if (!hit)
         return false;
-    GInputManager::instance()->setCursor(hit->isEmptySlot() ? kFreeSlotCursor : kBuildingCursor);
+    services_.input.setCursor(hit->isEmptySlot() ? kFreeSlotCursor : kBuildingCursor);
     if (!hit->isSelected()) {
         city_.selectSlot(hit->slotIndex());
-        SoundsManager::instance()->playEffect(SoundEffect::Hover);
+        services_.sounds.playEffect(SoundEffect::Hover);
         if (!city_.hasTask())
             showBuildingCaption(hit, false);
     }
@@ -418,16 +417,16 @@ bool CityView::clickBuildingAt(float x, float y, bool alternative, bool press)
         const bool townHall = hit->kind() == KindTownHall;
         if (alternative || (city_.hasTask() && !townHall)) {
             if (townHall)
-                BuildingMenus::openSpyMenu(*hit, menuX, menuY);
+                BuildingMenus::openSpyMenu(services_, *hit, menuX, menuY);
             else
                 selectionPulse_ = true;
         } else {
-            BuildingMenus::openMenu(*hit, menuX, menuY);
+            BuildingMenus::openMenu(services_, *hit, menuX, menuY);
             if (!city_.hasTask() && panels)
                 panels->showSelectedBuilding();
         }
     }
-    SoundsManager::instance()->playEffect(SoundEffect::Click);
+    services_.sounds.playEffect(SoundEffect::Click);
     return true;
 }
 
@@ -450,7 +449,7 @@ void CityView::askCancelTask()
     case City::TaskRecruit: id = TextId::Message::StopRecruiting; break;
     default: return;
     }
-    RUSureDialog::instance()->showCard({.text = messageText(id),
+    services_.dialog.showCard({.text = messageText(services_, id),
                                         .buttons = RUSureDialogRequest::OkAndCancel,
                                         .onOk = [this] { city_.cancelTask(); },
                                         .owner = this});
@@ -461,7 +460,7 @@ void CityView::askDemolish(const Building* building)
     if (!building || building->city() != &city_)
         return;
     demolishSlot_ = building->slotIndex();
-    RUSureDialog::instance()->showCard({.text = messageText(TextId::Message::DemolishBuilding),
+    services_.dialog.showCard({.text = messageText(services_, TextId::Message::DemolishBuilding),
                                         .buttons = RUSureDialogRequest::OkAndCancel,
                                         .onOk = [this] { demolishChosen(); },
                                         .owner = this});
@@ -483,7 +482,7 @@ void CityView::askRepeatRecruitment()
     RUSureDialogRequest request;
     request.setDefaultBox();
     request.mode = RUSureDialogRequest::OkAndCancel;
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     if (const wchar_t* once = texts->uiText(TextId::Ui::Single))
         request.okText = once;
     if (const wchar_t* repeat = texts->uiText(TextId::Ui::Repeat))
@@ -493,22 +492,22 @@ void CityView::askRepeatRecruitment()
     request.okCallback = [this] { city_.clearRepeatRecruitment(); };
     request.cancelCallback = [this] { city_.setRepeatRecruitment(); };
     request.owner = this;
-    request.card = std::make_unique<BasicTextCard>(messageText(TextId::Message::RecruitOnceOrRepeat));
-    RUSureDialog::instance()->enqueue(std::move(request), 0);
+    request.card = std::make_unique<BasicTextCard>(messageText(services_, TextId::Message::RecruitOnceOrRepeat));
+    services_.dialog.enqueue(std::move(request), 0);
 }
 
 void CityView::orderBuild(int kind, uint8_t slot)
 {
-    if (PlayersManager::instance()->isHumanKey(city_.ownerKey()))
-        TutorialHintsManager::instance()->showOnce(TextId::Tutorial::Construction, false);
+    if (services_.players.isHumanKey(city_.ownerKey()))
+        services_.hints.showOnce(TextId::Tutorial::Construction, false);
     city_.orderBuild(kind, slot);
 }
 
-void CityView::showBuildingRequirements(int kind) const { showCard(city_.buildingRequirementsText(kind)); }
+void CityView::showBuildingRequirements(int kind) const { showCard(services_, city_.buildingRequirementsText(kind)); }
 
 void CityView::showUpgradeRequirements(const Building& building) const
 {
-    showCard(city_.upgradeRequirementsText(building));
+    showCard(services_, city_.upgradeRequirementsText(building));
 }
 
-void CityView::showUnitRequirements(int type) const { showCard(city_.unitRequirementsText(type)); }
+void CityView::showUnitRequirements(int type) const { showCard(services_, city_.unitRequirementsText(type)); }

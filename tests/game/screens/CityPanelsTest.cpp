@@ -239,7 +239,7 @@ TEST_F(CityPanels, ThePopupsChoiceIsOrderedExplainedOrKeptOpen)
             setGold(kHuman, c.gold);
             city->selectSlot(3);
             auto panels = std::make_unique<CityStatsPanels>(services(), city);
-            EXPECT_EQ(CityView::of(*city).statsController(), panels.get());
+            EXPECT_EQ(CityView::of(services(), *city).statsController(), panels.get());
             panels->build(5);
             panels->openChoiceKind(c.kind);
             CityChoicePopup* popup = panels->popup();
@@ -268,7 +268,7 @@ TEST_F(CityPanels, ThePopupsChoiceIsOrderedExplainedOrKeptOpen)
             EXPECT_EQ(panels->popup() != nullptr, c.staysOpen);
             panels->release();
             panels.reset();
-            EXPECT_EQ(CityView::of(*city).statsController(), nullptr) << "the city forgets a controller that is gone";
+            EXPECT_EQ(CityView::of(services(), *city).statsController(), nullptr) << "the city forgets a controller that is gone";
             cities().clearCities();
         }
     }
