@@ -67,7 +67,7 @@ void BattleScreen::create()
     services_.settings.pauseTurnTimer();
     provider_ = std::make_unique<ArmySpriteProvider>();
     provider_->loadBattleAtlases();
-    panels_ = std::make_unique<BattleInfoPanels>();
+    panels_ = std::make_unique<BattleInfoPanels>(services_);
     turnNotice_ = std::make_unique<TimedText>(L"", services_.layers.leftEdge(), services_.layers.topEdge());
     if (Kestra::Graphics2D::String2D* text = turnNotice_->text()) {
         text->setBoxSize(services_.layers.viewWidth() - services_.layers.designX(200.0f), services_.layers.viewHeight());
@@ -128,7 +128,7 @@ void BattleScreen::enter()
     panels_->build(kPanelLayer, leftOwner, rightOwner, provider_.get());
 
     BattleBoard& board = battle.board();
-    sprites_ = std::make_unique<BattleSprites>(board, *provider_);
+    sprites_ = std::make_unique<BattleSprites>(services_, board, *provider_);
     sprites_->setZoneOwners(rightOwner, leftOwner);
     board.setInfoPanels(panels_.get());
     board.setShowMoveRange(services_.settings.showMoveRange());

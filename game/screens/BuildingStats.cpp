@@ -60,7 +60,7 @@ void RequirementRow::init(const GameServices& services, uint8_t layer)
 {
     services_.emplace(services);
     layer_ = layer;
-    label.create(layer, kTextScale, 0.0f, 0.0f, 0);
+    label.create(services_->layers, layer, kTextScale, 0.0f, 0.0f, 0);
     AtlasesManager* atlases = &services_->atlases;
     icon_ = atlases->createSprite(kIconsAtlas, kPopulationFrame, 0);
     mark_ = atlases->createSprite(kIconsAtlas, kUnmetFrame, 0);
@@ -173,7 +173,7 @@ void BuildingStats::build(uint8_t layer)
     lines.resize(kLineCount);
     for (size_t i = 0; i < kLineCount; ++i) {
         const float width = kLines[i].width > 0 ? px(kLines[i].width) : backgroundWidth();
-        lines[i].create(layer, kTextScale, width / kTextScale, py(kLines[i].height) / kTextScale, kCentred);
+        lines[i].create(services_.layers, layer, kTextScale, width / kTextScale, py(kLines[i].height) / kTextScale, kCentred);
     }
     picture_ = atlases->createSprite(kBuildingsAtlas, kTownHallFrame, 0);
     if (picture_) {

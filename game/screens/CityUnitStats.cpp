@@ -55,7 +55,7 @@ void CityUnitStats::build(uint8_t layer)
     lines.resize(kLineCount);
     for (size_t i = 0; i < kLineCount; ++i) {
         const float width = kLines[i].width > 0 ? px(kLines[i].width) : backgroundWidth();
-        lines[i].create(layer, scaleOf(i), width / scaleOf(i), py(kLines[i].height) / scaleOf(i), kCentred);
+        lines[i].create(services_.layers, layer, scaleOf(i), width / scaleOf(i), py(kLines[i].height) / scaleOf(i), kCentred);
     }
     layout();
 }
