@@ -39,7 +39,7 @@ void resumeTimer(const UiServices& services)
     services.settings.resumeBattleTimer();
 }
 
-void showHint(const UiServices& services, TextId::Tutorial topic)
+void showHintNow(const UiServices& services, TextId::Tutorial topic)
 {
     services.hints.showOnce(topic, false);
 }
@@ -132,8 +132,8 @@ void BattleScreen::enter()
     sprites_->setZoneOwners(rightOwner, leftOwner);
     board.setInfoPanels(panels_.get());
     board.setShowMoveRange(services_.settings.showMoveRange());
-    showHint(services_, TextId::Tutorial::Battlefield);
-    showHint(services_, TextId::Tutorial::Deployment);
+    showHintNow(services_, TextId::Tutorial::Battlefield);
+    showHintNow(services_, TextId::Tutorial::Deployment);
     battle.enter();
     provider_->setTileVariant(battle.alternativeTiles);
     sprites_->paintHexes();
@@ -446,7 +446,7 @@ void BattleScreen::endDeployment()
         bar->setButton2(texts->uiText(kAutoResolveText), [this] { autoResolve(); });
         bar->showButton2();
     }
-    showHint(services_, TextId::Tutorial::Orders);
+    showHintNow(services_, TextId::Tutorial::Orders);
 }
 
 void BattleScreen::autoResolve()

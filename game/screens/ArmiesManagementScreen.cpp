@@ -26,15 +26,18 @@
 
 #include <algorithm>
 
-using namespace ScreenLayout;
+using ScreenLayout::dx;
+using ScreenLayout::dy;
+using ScreenLayout::left;
+using ScreenLayout::px;
+using ScreenLayout::py;
 
 namespace {
 
 constexpr uint16_t kSelectionMarkerFrame = 55;
 constexpr uint16_t kHoverMarkerFrame = 54;
-constexpr uint8_t kUnloadedAtlas = 4;
-constexpr size_t kTitleLength = 32;
-constexpr size_t kMessageLength = 256;
+constexpr size_t kManagementTitleLength = 32;
+constexpr size_t kManagementMessageLength = 256;
 
 std::wstring uiText(const GameServices& services, TextId::Ui id)
 {
@@ -156,7 +159,7 @@ void ArmiesManagementScreen::create()
     }
     firstGrid_ = std::make_unique<UnitList>(services_, first_, firstX_, firstY_, &unitRows_);
     secondGrid_ = std::make_unique<UnitList>(services_, second_, secondX_, secondY_, &unitRows_);
-    card_ = std::make_unique<UnitStatsCard>(services_, 2, provider_.get());
+    card_ = std::make_unique<UnitStatsCard>(services_, 2);
 }
 
 void ArmiesManagementScreen::enter()
@@ -190,9 +193,9 @@ void ArmiesManagementScreen::enter()
         services_.layers.addShape(1, titles_[i].get());
     }
     if (first_)
-        titles_[0]->setText(armyTitle(services_.texts, *first_, kTitleLength));
+        titles_[0]->setText(armyTitle(services_.texts, *first_, kManagementTitleLength));
     if (second_ && !second_->name().empty()) {
-        titles_[1]->setText(armyTitle(services_.texts, *second_, kTitleLength));
+        titles_[1]->setText(armyTitle(services_.texts, *second_, kManagementTitleLength));
     } else if (first_) {
         // A new army is named by the ordinal it will take among its nation's armies.
         const size_t count = services_.armies.armiesOf(first_->owner()).size();
@@ -255,7 +258,7 @@ void ArmiesManagementScreen::destroy()
 {
     if (RUSureDialog* dialog = RUSureDialog::existing())
         dialog->withdraw(this);
-    services_.atlases.unload(kUnloadedAtlas);
+    services_.atlases.unload(AtlasesManager::kArmyManagement);
     services_.layers.clearLayers();
     services_.layers.releaseBackground();
     firstSnapshot_.clear();
@@ -475,8 +478,8 @@ void ArmiesManagementScreen::showUnitDetails(UnitLite* unit)
 
 void ArmiesManagementScreen::showCard(TextId::Message message, bool withCancel, std::function<void()> ok)
 {
-    wchar_t text[kMessageLength];
-    services_.texts.formatMessage(text, kMessageLength, message);
+    wchar_t text[kManagementMessageLength];
+    services_.texts.formatMessage(text, kManagementMessageLength, message);
     // A question belongs to the screen and goes with it; a notice stays.
     const void* owner = ok ? this : nullptr;
     services_.dialog.showCard({.text = text,

@@ -17,13 +17,16 @@
 #include "game/world/Army.h"
 #include "game/world/PlayersManager.h"
 
-using namespace ScreenLayout;
+using ScreenLayout::dx;
+using ScreenLayout::dy;
+using ScreenLayout::left;
+using ScreenLayout::px;
+using ScreenLayout::py;
 
 namespace {
 
-constexpr uint8_t kUnloadedAtlas = 3;
-constexpr float kTextScale = 0.9f;
-constexpr size_t kTitleLength = 64;
+constexpr float kSpyTextScale = 0.9f;
+constexpr size_t kSpyTitleLength = 64;
 
 bool contains(const SpriteHandle& sprite, float x, float y)
 {
@@ -55,7 +58,7 @@ void ArmiesSpyScreen::create()
     services_.layers.createLayers(3);
     services_.layers.addSprite(0, marker_.get());
     provider_ = std::make_unique<ArmySpriteProvider>();
-    card_ = std::make_unique<UnitStatsCard>(services_, 0, provider_.get());
+    card_ = std::make_unique<UnitStatsCard>(services_, 0);
 }
 
 void ArmiesSpyScreen::enter()
@@ -68,19 +71,19 @@ void ArmiesSpyScreen::enter()
         *text = new Kestra::Graphics2D::String2D();
         (*text)->setFont(services_.layers.mainFont().get());
         (*text)->setColour(255, 255, 255, 255);
-        (*text)->setScale(kTextScale, kTextScale);
+        (*text)->setScale(kSpyTextScale, kSpyTextScale);
         services_.layers.addShape(1, text->get());
     }
     title_->setPosition(left() + dx(215), dy(17) - py(300));
-    title_->setBoxSize(dx(156) / kTextScale, dy(23) / kTextScale);
+    title_->setBoxSize(dx(156) / kSpyTextScale, dy(23) / kSpyTextScale);
     title_->setFlags(0x90);
     description_->setPosition(left() + px(90), py(455) - py(300));
     description_->setFont(services_.layers.secondFont().get());
-    description_->setBoxSize(dx(290) / kTextScale, dy(40) / kTextScale);
+    description_->setBoxSize(dx(290) / kSpyTextScale, dy(40) / kSpyTextScale);
     description_->setFlags(1);
 
     if (army_)
-        title_->setText(bareTitle_ ? armyName(*army_, kTitleLength) : armyTitle(services_.texts, *army_, kTitleLength));
+        title_->setText(bareTitle_ ? armyName(*army_, kSpyTitleLength) : armyTitle(services_.texts, *army_, kSpyTitleLength));
 
     if (army_)
         provider_->setSideA(services_.players.armySideOfKey(army_->owner()));
@@ -173,7 +176,7 @@ void ArmiesSpyScreen::leave()
 
 void ArmiesSpyScreen::destroy()
 {
-    services_.atlases.unload(kUnloadedAtlas);
+    services_.atlases.unload(AtlasesManager::kArmySpy);
     services_.layers.clearLayers();
     services_.layers.releaseBackground();
     provider_.reset();

@@ -20,13 +20,6 @@
 
 namespace {
 
-
-std::wstring ui(const BattleServices& services, TextId::Ui id)
-{
-    const wchar_t* text = services.texts.uiText(id);
-    return text ? text : L"";
-}
-
 // An OK card with message id (the building's name where the message takes one).
 void card(const BattleServices& services, TextId::Message id, const wchar_t* name = nullptr)
 {
@@ -129,7 +122,7 @@ void BuildingMenus::addUpgradeRow(const BattleServices& services, Building& buil
     const uint8_t next = uint8_t(building.level() + 1);
     const std::wstring price = std::to_wstring(cities->buildingCost(kind, next, false).gold);
     ContextMenuManager* menus = &services.menus;
-    const std::wstring label = ui(services, TextId::Ui::Upgrade);
+    const std::wstring label = orEmpty(services.texts.uiText(TextId::Ui::Upgrade));
     Building* b = &building;
     level.addOption(cities->canBuild(*building.city(), kind, next, true)
                         ? menus->makeOption({.text = label.c_str(),
@@ -153,7 +146,7 @@ void BuildingMenus::addDemolishRow(const BattleServices& services, Building& bui
         sum = uint16_t(sum + cities->buildingCost(kind, l, false).gold);
     const std::wstring estimate = std::to_wstring(truncatedProduct(sum, 0.7f));
     ContextMenuManager* menus = &services.menus;
-    const std::wstring label = ui(services, TextId::Ui::Demolish);
+    const std::wstring label = orEmpty(services.texts.uiText(TextId::Ui::Demolish));
     Building* b = &building;
     level.addOption(building.city()->isUnneeded(kind, building.level(), true)
                         ? menus->makeOption({.text = label.c_str(),
@@ -195,7 +188,7 @@ void BuildingMenus::openTownHallMenu(const BattleServices& services, Building& t
     if (!c->hasTask())
         addUpgradeRow(services, townHall, *level);
     const std::wstring size = std::to_wstring(c->garrisonSize());
-    const std::wstring garrison = ui(services, TextId::Ui::Garrison), raise = ui(services, TextId::Ui::RaiseArmy);
+    const std::wstring garrison = orEmpty(services.texts.uiText(TextId::Ui::Garrison)), raise = orEmpty(services.texts.uiText(TextId::Ui::RaiseArmy));
     level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption({.text = garrison.c_str(),
                                                                      .secondText = size.c_str(),
                                                                      .choice = cardOf(services, TextId::Message::GarrisonEmpty),
@@ -225,7 +218,7 @@ void BuildingMenus::openSpyMenu(const BattleServices& services, Building& townHa
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
     City* c = self->city();
     const std::wstring size = std::to_wstring(c->garrisonSize());
-    const std::wstring garrison = ui(services, TextId::Ui::Garrison);
+    const std::wstring garrison = orEmpty(services.texts.uiText(TextId::Ui::Garrison));
     level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption({.text = garrison.c_str(),
                                                                      .secondText = size.c_str(),
                                                                      .choice = cardOf(services, TextId::Message::GarrisonEmpty)})
@@ -242,7 +235,7 @@ void BuildingMenus::openBarracksMenu(const BattleServices& services, Building& b
     const wchar_t* title = services.texts.buildingName(KindBarracks);
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
     City* c = self->city();
-    const std::wstring recruit = ui(services, TextId::Ui::Recruit);
+    const std::wstring recruit = orEmpty(services.texts.uiText(TextId::Ui::Recruit));
     if (c->isRecentlyCaptured())
         level->addOption(menus->makeGreyedOption(
             {.text = recruit.c_str(), .choice = [] {}, .hover = showItself(services, self), .keepOpen = true}));
@@ -282,7 +275,7 @@ void BuildingMenus::openRecruitMenu(const BattleServices& services, Building& ba
     for (const Row& row : rows)
         if (row.kind < 0 || c->hasBuilding(row.kind, 0))
             level->addOption(
-                menus->makeOption({.text = ui(services, row.text).c_str(),
+                menus->makeOption({.text = orEmpty(services.texts.uiText(row.text)),
                                    .choice = [services, self, kind = row.choice] { openChoice(services, self, kind); },
                                    .hover = [services, self, id = row.caption] { showCityText(services, self, id); }}));
     menus->show();
@@ -301,7 +294,7 @@ void BuildingMenus::openEmptySlotMenu(const BattleServices& services, Building& 
     const TextId::Ui rows[2] = {TextId::Ui::CivilBuilding, TextId::Ui::MilitaryBuilding};
     const TextId::City captions[2] = {TextId::City::CivilBuildings, TextId::City::MilitaryBuildings};
     for (uint8_t choice = 0; choice < 2; ++choice) {
-        const std::wstring text = ui(services, rows[choice]);
+        const std::wstring text = orEmpty(services.texts.uiText(rows[choice]));
         MenuRow row{.text = text.c_str(), .hover = [services, self, id = captions[choice]] { showCityText(services, self, id); }};
         if (c->isRecentlyCaptured()) {
             row.choice = [services] { card(services, TextId::Message::CityTakenRecently); };

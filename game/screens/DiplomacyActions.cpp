@@ -24,17 +24,11 @@
 
 namespace {
 
-constexpr size_t kMessageLength = 256;
+constexpr size_t kDiplomacyMessageLength = 256;
 
 using Callback = RUSureDialogRequest::Callback;
 
-const wchar_t* ui(const CampaignServices& services, TextId::Ui id)
-{
-    const wchar_t* text = services.texts.uiText(id);
-    return text ? text : L"";
-}
-
-const wchar_t* nationOf(const CampaignServices& services, const Player& player)
+const wchar_t* nationOfPlayer(const CampaignServices& services, const Player& player)
 {
     const wchar_t* name = services.texts.nationName(uint8_t(player.tribeKey()));
     return name ? name : L"";
@@ -49,8 +43,8 @@ uint16_t goldOf(const CampaignServices& services, const Player& player)
 template <typename... Args>
 void showMessage(const CampaignServices& services, const DiplomacyScreen* screen, Callback ok, TextId::Message id, Args... arguments)
 {
-    wchar_t text[kMessageLength] = {};
-    services.texts.formatMessage(text, kMessageLength, id, arguments...);
+    wchar_t text[kDiplomacyMessageLength] = {};
+    services.texts.formatMessage(text, kDiplomacyMessageLength, id, arguments...);
     const void* owner = ok ? screen : nullptr;
     const RUSureDialogRequest::Mode buttons = ok ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly;
     services.dialog.showCard({.text = text, .buttons = buttons, .onOk = std::move(ok), .owner = owner});
@@ -77,13 +71,14 @@ void DiplomacyScreen::openActionMenu()
     const bool computer = !players->isHumanKey(q->tribeKey());
     const auto spyRow = [&] {
         if (q->allCitiesKnownTo(player_) && q->allArmiesKnownTo(player_))
-            return menus->makeLabel({.text = ui(services_, TextId::Ui::Spy)});
-        return menus->makeOption({.text = ui(services_, TextId::Ui::Spy), .choice = [this] { spyMenu(); }, .keepOpen = true});
+            return menus->makeLabel({.text = orEmpty(services_.texts.uiText(TextId::Ui::Spy))});
+        return menus->makeOption(
+            {.text = orEmpty(services_.texts.uiText(TextId::Ui::Spy)), .choice = [this] { spyMenu(); }, .keepOpen = true});
     };
     const auto tributeRow = [&] {
         if (player_->gold() == 0)
-            return menus->makeLabel({.text = ui(services_, TextId::Ui::PayTribute)});
-        return menus->makeOption({.text = ui(services_, TextId::Ui::PayTribute), .choice = [this] { openTribute(); }});
+            return menus->makeLabel({.text = orEmpty(services_.texts.uiText(TextId::Ui::PayTribute))});
+        return menus->makeOption({.text = orEmpty(services_.texts.uiText(TextId::Ui::PayTribute)), .choice = [this] { openTribute(); }});
     };
     if (services_.settings.isCooperative()) {
         level->addOption(computer ? spyRow() : tributeRow());
@@ -92,12 +87,14 @@ void DiplomacyScreen::openActionMenu()
         level->addOption(tributeRow());
         if (computer) {
             if (services_.ai.atWar(player_->id(), q->id()))
-                level->addOption(menus->makeOption({.text = ui(services_, TextId::Ui::OfferPeace), .choice = [this] { proposePeace(); }}));
+                level->addOption(menus->makeOption(
+                    {.text = orEmpty(services_.texts.uiText(TextId::Ui::OfferPeace)), .choice = [this] { proposePeace(); }}));
             else
-                level->addOption(menus->makeOption({.text = ui(services_, TextId::Ui::DeclareWar), .choice = [this] { confirmWar(); }}));
+                level->addOption(menus->makeOption(
+                    {.text = orEmpty(services_.texts.uiText(TextId::Ui::DeclareWar)), .choice = [this] { confirmWar(); }}));
         }
     }
-    level->addOption(menus->makeOption({.text = ui(services_, TextId::Ui::Cancel), .choice = [] {}}));
+    level->addOption(menus->makeOption({.text = orEmpty(services_.texts.uiText(TextId::Ui::Cancel)), .choice = [] {}}));
     menus->show();
 }
 
@@ -125,9 +122,11 @@ void DiplomacyScreen::spyMenu()
     };
     for (uint8_t m = OneCity; m <= AllArmies; ++m) {
         const std::wstring cost = std::to_wstring(kSpyMissions[m].cost);
-        level->addOption(isSpyMissionOffered(SpyMission(m))
-                             ? menus->makeOption({.text = ui(services_, kSpyMissions[m].text), .secondText = cost.c_str(), .choice = asks[m]})
-                             : menus->makeLabel({.text = ui(services_, kSpyMissions[m].text), .secondText = cost.c_str()}));
+        level->addOption(
+            isSpyMissionOffered(SpyMission(m))
+                ? menus->makeOption(
+                      {.text = orEmpty(services_.texts.uiText(kSpyMissions[m].text)), .secondText = cost.c_str(), .choice = asks[m]})
+                : menus->makeLabel({.text = orEmpty(services_.texts.uiText(kSpyMissions[m].text)), .secondText = cost.c_str()}));
     }
     menus->show();
 }
@@ -153,13 +152,13 @@ void DiplomacyScreen::chooseArmyToSpy()
 void DiplomacyScreen::confirmSpyAllCities()
 {
     if (const Player* q = target())
-        showMessage(services_, this, [this] { spyOnAllCities(); }, TextId::Message::SpyOnAllCities, nationOf(services_, *q));
+        showMessage(services_, this, [this] { spyOnAllCities(); }, TextId::Message::SpyOnAllCities, nationOfPlayer(services_, *q));
 }
 
 void DiplomacyScreen::confirmSpyAllArmies()
 {
     if (const Player* q = target())
-        showMessage(services_, this, [this] { spyOnAllArmies(); }, TextId::Message::SpyOnAllArmies, nationOf(services_, *q));
+        showMessage(services_, this, [this] { spyOnAllArmies(); }, TextId::Message::SpyOnAllArmies, nationOfPlayer(services_, *q));
 }
 
 void DiplomacyScreen::spyOnCity()
@@ -216,7 +215,7 @@ void DiplomacyScreen::runSpyMission(SpyMission mission)
 void DiplomacyScreen::confirmWar()
 {
     if (Player* q = target())
-        showMessage(services_, this, [this] { declareWar(); }, TextId::Message::DeclareWarOn, nationOf(services_, *q),
+        showMessage(services_, this, [this] { declareWar(); }, TextId::Message::DeclareWarOn, nationOfPlayer(services_, *q),
                     int(services_.armies.strengthRank(q)) + 1);
 }
 
@@ -228,7 +227,7 @@ void DiplomacyScreen::declareWar()
     services_.ai.declareWar(player_->id(), q->id(), false);
     panel_->showPlayer(q);
     refreshAttitudes();
-    showMessage(services_, this, nullptr, TextId::Message::WarDeclaredByYou, nationOf(services_, *q));
+    showMessage(services_, this, nullptr, TextId::Message::WarDeclaredByYou, nationOfPlayer(services_, *q));
 }
 
 void DiplomacyScreen::proposePeace()

@@ -3,6 +3,7 @@
 
 #include "engine/base/Base.h"
 #include "engine/render/Renderer.h"
+#include "game/framework/AtlasesManager.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/ui/ContextMenuManager.h"
@@ -30,6 +31,11 @@ void popTopScreen(GameStateStack& stack)
 std::function<void()> popsTopScreen(GameStateStack& stack)
 {
     return [&stack] { popTopScreen(stack); };
+}
+
+std::unique_ptr<SpriteHandle> interfaceSprite(AtlasesManager& atlases, uint16_t frame)
+{
+    return atlases.createSprite(AtlasesManager::kInterface, frame);
 }
 
 namespace ScreenLayout {

@@ -1,10 +1,14 @@
 // What the front-end screens share: their two render procedures, the back callback and the layout
 // conversions between window pixels, design units and camera units.
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <memory>
 
+class AtlasesManager;
 class GameStateStack;
 class LayersManager;
+class SpriteHandle;
 struct UiServices;
 
 // Clears the frame, then submits the background and the render layers.
@@ -15,6 +19,8 @@ void renderScreenWithContextMenus(const UiServices& services);
 void popTopScreen(GameStateStack& stack);
 // The back action of buttons, groups and cards: pops the top screen of the stack.
 std::function<void()> popsTopScreen(GameStateStack& stack);
+// A sprite of a frame of the Interface atlas; empty when the atlas lacks it.
+std::unique_ptr<SpriteHandle> interfaceSprite(AtlasesManager& atlases, uint16_t frame);
 
 // Positions of the front-end screens, in camera units. x counts from the view's left edge, y from
 // its top edge, or from the reference line 300 pixels above the view's centre (the top edge on a

@@ -12,7 +12,6 @@
 #include <memory>
 #include <vector>
 
-class ArmySpriteProvider;
 class TooltipRegistry;
 struct UnitLite;
 
@@ -24,7 +23,7 @@ public:
     static constexpr uint16_t kBadgeFrame = 47;
     static constexpr TextId::Label kFirstTooltipLabel = TextId::Label::AttackOnFoot;
 
-    UnitStatsCard(const BattleServices& services, int originMode, ArmySpriteProvider* provider);
+    UnitStatsCard(const BattleServices& services, int originMode);
     ~UnitStatsCard();
     UnitStatsCard(const UnitStatsCard&) = delete;
     UnitStatsCard& operator=(const UnitStatsCard&) = delete;
@@ -56,8 +55,6 @@ private:
     BattleServices services_;
     void createTooltips();
 
-    int originMode_;
-    ArmySpriteProvider* provider_;
     uint8_t spriteLayer_ = 0;
     uint8_t textLayer_ = 0;
     std::unique_ptr<SpriteHandle> background_;

@@ -28,7 +28,7 @@ protected:
     }
     void begin()
     {
-        screen->beginWithHumanPlayers(PlayersManager::instance()->playerByKey(8), nullptr, false, true);
+        screen->beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr, false, true);
         screen->enterDefaultMode();
     }
     ArmyCommandsImpl& commands() { return *screen->armyCommands(); }
