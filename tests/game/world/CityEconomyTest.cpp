@@ -5,7 +5,6 @@
 #include "engine/core/GameRandom.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
-#include "game/ui/ContextMenuManager.h"
 #include "game/world/CityListener.h"
 
 #include <functional>
@@ -208,10 +207,9 @@ TEST_F(CityEconomy, ACitysTurnGrowsRefillsAndCompletesItsTask)
 
 TEST_F(CityEconomy, ACitysRulesRunWithNoScreenServiceUp)
 {
-    // No dialog, layers, atlases or menus: a player's orders, a turn and a demolition are the
-    // city's own business, and nothing of a screen is made for them (this program links no toolkit:
-    // nothing here can make a menu).
-    RUSureDialog::destroy();
+    // No layers or atlases (and no dialog or menu: this program links no toolkit, which the check
+    // WorldTestsStayInTheirLayer holds): a player's orders, a turn and a demolition are the city's
+    // own business, and nothing of a screen is made for them.
     LayersManager::destroy();
     AtlasesManager::destroy();
     adopt();
@@ -228,8 +226,6 @@ TEST_F(CityEconomy, ACitysRulesRunWithNoScreenServiceUp)
     city->demolishSlot(1);
     EXPECT_TRUE(city->buildingInSlot(1)->isEmptySlot());
     EXPECT_EQ(city->selectedSlot(), 1);
-    EXPECT_EQ(RUSureDialog::existing(), nullptr);
-    EXPECT_EQ(ContextMenuManager::existing(), nullptr);
     EXPECT_EQ(LayersManager::existing(), nullptr);
     EXPECT_EQ(AtlasesManager::existing(), nullptr);
 }

@@ -5,8 +5,6 @@
 
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
-#include "game/ui/ContextMenuManager.h"
-#include "game/ui/RUSureDialog.h"
 #include "game/world/CampaignPathExplorer.h"
 #include "game/world/MapCamera.h"
 #include "game/world/Renderable.h"
@@ -331,10 +329,9 @@ using ArmyMoveTest = ArmyMoveFixture;
 
 TEST_F(ArmyMoveTest, AnArmyIsMadeWalkedSplitAndSavedWithNoScreenServiceUp)
 {
-    // No layers, atlases, dialog or menus: an army's life on the map is the world's own business,
-    // and nothing of a screen is made for it (this program links no toolkit: nothing here can make
-    // a menu).
-    RUSureDialog::destroy();
+    // No layers or atlases (and no dialog or menu: this program links no toolkit, which the check
+    // WorldTestsStayInTheirLayer holds): an army's life on the map is the world's own business, and
+    // nothing of a screen is made for it.
     LayersManager::destroy();
     AtlasesManager::destroy();
     Army* army = addArmy(1, hex(0, 0), {0, 1, 2});
@@ -367,8 +364,6 @@ TEST_F(ArmyMoveTest, AnArmyIsMadeWalkedSplitAndSavedWithNoScreenServiceUp)
 
     EXPECT_EQ(army->view(), nullptr);
     EXPECT_EQ(split->view(), nullptr);
-    EXPECT_EQ(RUSureDialog::existing(), nullptr);
-    EXPECT_EQ(ContextMenuManager::existing(), nullptr);
     EXPECT_EQ(LayersManager::existing(), nullptr);
     EXPECT_EQ(AtlasesManager::existing(), nullptr);
 }
