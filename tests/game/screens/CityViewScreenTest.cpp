@@ -16,6 +16,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/battle/BattleServices.h"
 #include "game/screens/CityView.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/screens/CityStatsController.h"
 #include "tests/game/ai/AIWorldFixture.h"
