@@ -9,6 +9,7 @@
 #include "game/ui/RUSureDialog.h"
 
 #include "game/ui/BasicTextCard.h"
+#include "game/ui/RUSureDialog.h"
 
 #include <functional>
 
