@@ -9,6 +9,7 @@ class BattleUnit;
 
 class BattleEstimations final : public BattlePanel {
 public:
+    explicit BattleEstimations(const GameServices& services) : BattlePanel(services) {}
     static constexpr uint16_t kBodyFrame = 0;
     static constexpr uint16_t kTabContentFrame = 50;
     static constexpr TextId::Label kTitleLabel = TextId::Label::BattleOdds;
