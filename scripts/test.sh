@@ -26,9 +26,11 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export ALSOFT_DRIVERS=null
 export SDL_AUDIODRIVER=dummy
 
-# One Xvfb for the whole run; -displayfd picks a free display number.
+# One Xvfb for the whole run; -displayfd picks a free display number. -noreset: by default Xvfb
+# resets when its last client leaves and refuses a client that connects during the reset (a test
+# starting right after another ended); the tests put the pointer back in the middle themselves.
 fifo=$(mktemp -u); mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$fifo"' EXIT
 if ! read -r display <"$fifo"; then

@@ -8,7 +8,7 @@ namespace Kestra {
 KESTRA_DEFINE_TYPE(OggSoundChannel, SoundChannel)
 
 OggSoundChannel::OggSoundChannel(OggSoundFile* sound, uint32_t slotIndex, OggService* service)
-    : service(service), slotIndex(slotIndex), sound(sound)
+    : service(service), slotIndex(slotIndex)
 {
     service->openStream(int32_t(slotIndex), sound);
 }

@@ -30,7 +30,6 @@ public:
 private:
     OggService* service;
     uint32_t slotIndex;
-    OggSoundFile* sound;
 };
 
 }  // namespace Kestra

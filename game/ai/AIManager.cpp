@@ -28,7 +28,7 @@ constexpr size_t kMessageSize = 256;
 
 const wchar_t* nationOf(uint8_t id)
 {
-    const Player* player = PlayersManager::instance()->playerById(id);
+    const Player* player = PlayersManager::instance()->playerById(GameData::PlayerId(id));
     const wchar_t* name = player ? TextsManager::instance()->nationName(uint8_t(player->tribeKey())) : nullptr;
     return name ? name : L"";
 }

@@ -72,7 +72,7 @@ bool AIPlayer::restoreWorkingState(const WorkingState& state)
     const PlayersManager* players = PlayersManager::instance();
     std::vector<Player*> neighbours;
     for (uint8_t id : state.neighbours) {
-        Player* neighbour = players->playerById(id);
+        Player* neighbour = players->playerById(GameData::PlayerId(id));
         if (!neighbour)
             return false;
         neighbours.push_back(neighbour);

@@ -4,6 +4,7 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/ArmyGroups.h"
 #include "game/ai/DiplomacyTests.h"
+#include "game/ai/Evaluation.h"
 #include "game/ai/ScenarioAIScript.h"
 #include "game/battle/ArmyBattleUnits.h"
 #include "game/battle/BattleUnit.h"
@@ -50,16 +51,6 @@ private:
     bool outer_;
     std::map<uint64_t, BattleUnitList> units_;
 };
-
-namespace {
-
-int terrainAt(const HexMap* map, uint16_t position)
-{
-    const HexNode* node = map ? map->nodeAtPos(position) : nullptr;
-    return node ? node->terrain() : 0;
-}
-
-}  // namespace
 
 // --- Proposals and commitment.
 
@@ -161,7 +152,7 @@ void AIPlayer::planArmyTargets()
             return node ? node->pointDistance(from) : 255;
         };
         for (uint8_t p = 0; p < players->playerCount(); ++p) {
-            Player* player = players->playerById(p);
+            Player* player = players->playerById(GameData::PlayerId(p));
             if (!player || !players->isAlive(player) || !considers(*player))
                 continue;
             if (p == id()) {
@@ -204,7 +195,7 @@ void AIPlayer::planCityTargets()
     };
     std::vector<Entry> list;
     for (uint8_t m = 0; m < players->playerCount(); ++m) {
-        Player* player = players->playerById(m);
+        Player* player = players->playerById(GameData::PlayerId(m));
         if (m == id() || !player || !players->isAlive(player) || !considers(*player))
             continue;
         const std::vector<City*> theirs = player->cities();

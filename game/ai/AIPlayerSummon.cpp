@@ -21,16 +21,6 @@
 
 #include <algorithm>
 
-namespace {
-
-int terrainAt(const HexMap* map, uint16_t position)
-{
-    const HexNode* node = map ? map->nodeAtPos(position) : nullptr;
-    return node ? node->terrain() : 0;
-}
-
-}  // namespace
-
 std::pair<Army*, City*> AIPlayer::findStrikeTarget(const std::vector<Player*>& players)
 {
     const uint16_t turn = turnCount();

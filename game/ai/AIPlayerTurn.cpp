@@ -163,7 +163,7 @@ void AIPlayer::updateBookkeeping()
     inputs.push_back(totalArmyStrength());
     inputs.push_back(float(cities().size()));
     for (uint8_t p = 0; p < players->playerCount(); ++p) {
-        const Player* other = players->playerById(p);
+        const Player* other = players->playerById(GameData::PlayerId(p));
         inputs.push_back(players->isAlive(other) ? 1.0f : 0.0f);
         inputs.push_back(players->isHumanId(p) ? 1.0f : 0.0f);
         inputs.push_back(manager->storedAttitude(id(), p));
@@ -183,7 +183,7 @@ void AIPlayer::updateBookkeeping()
     neighbours_ = hexMap_ ? neighbourPlayers(*hexMap_) : std::vector<Player*>{};
     aggression_.assign(players->playerCount(), 0.0f);
     for (uint8_t p = 0; p < players->playerCount(); ++p) {
-        const Player* other = players->playerById(p);
+        const Player* other = players->playerById(GameData::PlayerId(p));
         if (p == id() || !players->isAlive(other) || !considers(*other))
             continue;
         const float h = manager->hostility(id(), p);
@@ -209,7 +209,7 @@ bool AIPlayer::atPeaceWithNeighbours() const
 float AIPlayer::peaceWillingness(uint8_t playerId)
 {
     updateBookkeeping();
-    const Player* other = PlayersManager::instance()->playerById(playerId);
+    const Player* other = PlayersManager::instance()->playerById(GameData::PlayerId(playerId));
     const float s = other ? strengthAdvantage(*this, *other) : 0.0f;
     const float h = AIManager::instance()->hostility(playerId, id());
     const float yielding = 1.0f - s;
@@ -320,7 +320,7 @@ void AIPlayer::offerTributes()
         if (cap < need)
             continue;
         const uint32_t amount = need + Kestra::GameRandom::next() % (cap - need + 1);
-        const Player* payee = players->playerById(p);
+        const Player* payee = players->playerById(GameData::PlayerId(p));
         CitiesManager::instance()->addGold(payee->tribeKey(), int16_t(std::min<uint32_t>(amount, 32767)), false);
         manager->payTribute(p, id(), amount);
         if (players->isHumanId(p))

@@ -3,6 +3,7 @@
 
 #include "game/ai/AIPlayer.h"
 #include "game/ai/AITarget.h"
+#include "game/ai/Evaluation.h"
 #include "game/ai/ArmyGroups.h"
 #include "game/ai/ScenarioAIScript.h"
 #include "game/framework/TuningParams.h"
@@ -31,13 +32,6 @@ long triangleIndex(size_t i, size_t j, size_t rows)
 
 size_t triangleSize(size_t rows) { return rows < 2 ? 0 : rows * (rows - 1) / 2; }
 
-float strengthOf(Army& army)
-{
-    if (!army.isGarrison() && army.strength() == 0.0f)
-        army.updateStrength();
-    return army.strength();
-}
-
 }  // namespace
 
 void AIManager::initForCampaign(HexMap* map, CampaignRules* rules, const std::vector<StrategicPoint>& points)
@@ -56,7 +50,7 @@ void AIManager::initForCampaign(HexMap* map, CampaignRules* rules, const std::ve
     buildPlayerDistances();
     resetRelationTables();
     for (uint8_t id = 0; id < players->playerCount(); ++id)
-        players->playerById(id)->updateStrongestArmy();
+        players->playerById(GameData::PlayerId(id))->updateStrongestArmy();
     // Every city's record exists before any garrison is counted, so that a garrison counts
     // towards every city near it, those listed after its own too.
     cityRecords_.clear();
@@ -142,7 +136,7 @@ void AIManager::updateAllPlayers()
 {
     PlayersManager* players = PlayersManager::instance();
     for (uint8_t id = 0; id < players->playerCount(); ++id)
-        players->playerById(id)->updateArmyStrength();
+        players->playerById(GameData::PlayerId(id))->updateArmyStrength();
 }
 
 // --- Strategic points.
@@ -232,8 +226,8 @@ void AIManager::updatePlayerDistance(uint8_t a, uint8_t b)
     if (index < 0 || size_t(index) >= playerDistances_.size())
         return;
     uint8_t best = 255;
-    const Player* p = players->playerById(a);
-    const Player* q = players->playerById(b);
+    const Player* p = players->playerById(GameData::PlayerId(a));
+    const Player* q = players->playerById(GameData::PlayerId(b));
     for (const City* x : p->cities())
         for (const City* y : q->cities())
             best = std::min(best, cityDistance(x->index(), y->index()));
@@ -297,7 +291,7 @@ float AIManager::proximity(uint8_t a, uint8_t b) const
 
 City* AIManager::nearestOwnCity(uint8_t playerId, const City* city) const
 {
-    const Player* player = PlayersManager::instance()->playerById(playerId);
+    const Player* player = PlayersManager::instance()->playerById(GameData::PlayerId(playerId));
     if (!player || !city)
         return nullptr;
     City* best = nullptr;

@@ -78,7 +78,7 @@ CityAIManager::WorkingState CityAIManager::workingState() const
 bool CityAIManager::restoreWorkingState(const WorkingState& state)
 {
     City* city = state.markedCity == 255 ? nullptr : CitiesManager::instance()->cityAt(state.markedCity);
-    Player* player = state.markedPlayer == 255 ? nullptr : PlayersManager::instance()->playerById(state.markedPlayer);
+    Player* player = state.markedPlayer == 255 ? nullptr : PlayersManager::instance()->playerById(GameData::PlayerId(state.markedPlayer));
     if ((state.markedCity != 255 && !city) || (state.markedPlayer != 255 && !player))
         return false;
     markedCity_ = city;

@@ -85,20 +85,27 @@ int warLimit(int turnCount)
     return int((int64_t(rating) + turnCount - quiet - 1) / rating);
 }
 
+float strengthOf(Army& army)
+{
+    if (!army.isGarrison() && army.strength() == 0.0f)
+        army.updateStrength();
+    return army.strength();
+}
+
+int terrainAt(const HexMap* map, uint16_t position)
+{
+    const HexNode* node = map ? map->nodeAtPos(position) : nullptr;
+    return node ? node->terrain() : 0;
+}
+
+int gameDifficulty() { return GameModeSettings::instance()->difficulty(); }
+
 namespace {
 
 // One step of the game's generator below `range` (range > 0).
 uint32_t draw(uint32_t range)
 {
     return Kestra::GameRandom::next() % range;
-}
-
-// The army's strength total, a field army's recomputed first while it reads 0.
-float strengthOf(Army& army)
-{
-    if (!army.isGarrison() && army.strength() == 0.0f)
-        army.updateStrength();
-    return army.strength();
 }
 
 bool isHumanOwned(const Army& army)

@@ -26,6 +26,12 @@ const Player* strongerPlayer(const Player* p, const Player* q);
 // Computer players that may be at war with one target at turn t, by difficulty: (R + t - W - 1) / R;
 // a rating of 0 from "params.cfg" counts as 1; 16 for an unknown difficulty.
 int warLimit(int turnCount);
+// The army's strength total, a field army's recomputed first while it reads 0.
+float strengthOf(Army& army);
+// The terrain of the map's hex at the position; 0 when there is no map or no such hex.
+int terrainAt(const HexMap* map, uint16_t position);
+// The difficulty of the game being played: 0 easy, 1 normal, 2 hard.
+int gameDifficulty();
 
 // --- Fights, ratings and the computer players' army decisions.
 

@@ -230,7 +230,7 @@ std::vector<uint8_t> payloadOfWorld()
     PlayersManager* players = PlayersManager::instance();
     out.u8(players->playerCount());
     for (uint8_t id = 0; id < players->playerCount(); ++id) {
-        const Player* player = players->playerById(id);
+        const Player* player = players->playerById(GameData::PlayerId(id));
         out.f32(player->totalArmyStrength());
         out.f32(player->strongestArmy());
         const std::vector<City*>& owned = player->cities();
@@ -461,7 +461,7 @@ std::string misfit(const Snapshot& s, const std::vector<Army*>& armies, size_t f
         return "another number of players";
     for (uint8_t id = 0; id < playerCount; ++id) {
         std::vector<uint8_t> listed, saved = s.cityOrders[id];
-        for (const City* city : players->playerById(id)->cities())
+        for (const City* city : players->playerById(GameData::PlayerId(id))->cities())
             listed.push_back(city->index());
         std::sort(listed.begin(), listed.end());
         std::sort(saved.begin(), saved.end());
@@ -532,7 +532,7 @@ void applySnapshot(const Snapshot& s, const std::vector<Army*>& armies, size_t f
     PlayersManager* players = PlayersManager::instance();
     CitiesManager* cities = CitiesManager::instance();
     for (uint8_t id = 0; id < players->playerCount(); ++id) {
-        Player* player = players->playerById(id);
+        Player* player = players->playerById(GameData::PlayerId(id));
         player->restoreArmyStrengths(s.strengths[id].first, s.strengths[id].second);
         std::vector<City*> order;
         for (uint8_t index : s.cityOrders[id])
@@ -548,7 +548,7 @@ void applySnapshot(const Snapshot& s, const std::vector<Army*>& armies, size_t f
     auto playersOf = [players](const std::vector<uint8_t>& ids) {
         std::vector<Player*> list;
         for (uint8_t id : ids)
-            list.push_back(players->playerById(id));
+            list.push_back(players->playerById(GameData::PlayerId(id)));
         return list;
     };
     ArmiesManager::instance()->restoreStrengthRanking(playersOf(s.strengthRanking), s.strengthSorted);

@@ -29,7 +29,6 @@ namespace {
 constexpr uint8_t kFullMen = 10;
 constexpr size_t kArmyRoom = 6;
 
-int difficulty() { return GameModeSettings::instance()->difficulty(); }
 int campaign() { return GameModeSettings::instance()->campaignId(); }
 uint32_t lowBit() { return Kestra::GameRandom::next() & 1u; }
 
@@ -47,7 +46,7 @@ void addFortification(City& city)
     if (slot == City::kNoSlot)
         return;
     city.setBuildingInSlot(KindFortification, slot);
-    for (int step = 0; step < std::min(difficulty(), 2); ++step)
+    for (int step = 0; step < std::min(gameDifficulty(), 2); ++step)
         city.completeUpgrade(slot);
 }
 
@@ -112,7 +111,7 @@ void ScenarioAIScript::setAttitudeRandom(int keyA, int keyB, int magnitude, int 
     if (GameModeSettings::instance()->difficulty() < leastDifficulty)
         return;
     const PlayersManager* players = PlayersManager::instance();
-    const uint8_t a = players->idOfKey(keyA), b = players->idOfKey(keyB);
+    const uint8_t a = players->idOfKey(GameData::TribeKey(keyA)), b = players->idOfKey(GameData::TribeKey(keyB));
     if (a == PlayersManager::kNone || b == PlayersManager::kNone)
         return;
     AIManager::instance()->setAttitude(a, b, float(drawAttitude(magnitude)));
@@ -123,7 +122,7 @@ void ScenarioAIScript::setHumanAttitudes(int key, int magnitude, int leastDiffic
     if (GameModeSettings::instance()->difficulty() < leastDifficulty)
         return;
     const PlayersManager* players = PlayersManager::instance();
-    const uint8_t nation = players->idOfKey(key);
+    const uint8_t nation = players->idOfKey(GameData::TribeKey(key));
     if (nation == PlayersManager::kNone)
         return;
     for (const Player* human : std::vector<Player*>(players->humanPlayers())) {
@@ -166,10 +165,10 @@ int ScenarioAIScript::placeScriptedArmies(const HexMap* map)
 
 bool ScenarioAIScript::addScriptedArmy(const ScriptedArmy& entry, const HexMap* map)
 {
-    if (difficulty() < entry.leastDifficulty)
+    if (gameDifficulty() < entry.leastDifficulty)
         return false;
     PlayersManager* players = PlayersManager::instance();
-    AIPlayer* owner = players->findAIPlayer(players->playerByKey(entry.key));
+    AIPlayer* owner = players->findAIPlayer(players->playerByKey(GameData::TribeKey(entry.key)));
     if (!owner) {
         logSkipped(entry, "no computer player");
         return false;
@@ -260,7 +259,7 @@ uint8_t ScenarioAIScript::extraBuildCount()
 {
     const uint8_t b = uint8_t(lowBit());
     const uint8_t z = campaign() == 0 ? 1 : 0;
-    switch (difficulty()) {
+    switch (gameDifficulty()) {
     case 0: return uint8_t(b + z);
     case 1: return uint8_t(1 + b + z);
     default: return uint8_t(4 + b + z);
@@ -272,7 +271,7 @@ uint8_t ScenarioAIScript::recruitCount()
     if (campaign() == 0)
         return 6;
     const uint8_t b = uint8_t(lowBit());
-    switch (difficulty()) {
+    switch (gameDifficulty()) {
     case 0: return uint8_t(2 + b);
     case 1: return uint8_t(3 + b);
     default: return uint8_t(4 + b);
@@ -319,7 +318,7 @@ void ScenarioAIScript::boostCities(CityBuildPlanner& planner)
     }
     if (!city->hasBuilding(KindFortification, 0) && !city->hasBuilding(KindVault, 0)) {
         static constexpr uint32_t kChance[3] = {15, 30, 50};
-        if (Kestra::GameRandom::next() % 100 < kChance[std::clamp(difficulty(), 0, 2)])
+        if (Kestra::GameRandom::next() % 100 < kChance[std::clamp(gameDifficulty(), 0, 2)])
             addFortification(*city);
     }
     city->notifyMapChanged();

@@ -20,12 +20,6 @@ constexpr int kRiverPieces[6][6] = {
     {6, 7, 0, 0, 0, 4}, {8, 5, 1, 0, 0, 0}, {0, 2, 0, 4, 0, 0},
 };
 
-int currentDifficulty()
-{
-    const GameModeSettings* settings = GameModeSettings::existing();
-    return settings ? settings->difficulty() : 0;
-}
-
 }  // namespace
 
 BattleController::BattleController(Army* army, Army* otherArmy, std::unique_ptr<BattleGroundCreator> creator_,

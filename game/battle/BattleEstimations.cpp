@@ -1,6 +1,7 @@
 // The battle's estimations panel.
 #include "game/battle/BattleEstimations.h"
 
+#include "engine/graphics2d/TextLayout.h"
 #include "game/battle/BattleBoard.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
@@ -11,9 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr uint32_t kLabelFlags = 144;
-constexpr unsigned kPlaceholderType = 10;
 
 // Steps between two hexes of the board (odd rows sit half a hex to the right).
 int stepsBetween(const BattleHex& a, const BattleHex& b)
@@ -48,7 +46,8 @@ void BattleEstimations::build(uint8_t layer)
     measure();
     makeBody(kBodyFrame);
     const float bodyWidth = bodyWidth_ > 0.0f ? bodyWidth_ : layers().toCameraX(300);
-    title_.create(layer, 0.7f, bodyWidth / 0.7f, layers().designY(20.0f) / 0.7f, kLabelFlags);
+    title_.create(layer, 0.7f, bodyWidth / 0.7f, layers().designY(20.0f) / 0.7f,
+                  Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
     const wchar_t* text = TextsManager::instance()->labelText(kTitleLabel);
     title_.set(text ? text : L"");
     for (int s = 0; s < 2; ++s)

@@ -57,6 +57,8 @@ class BattlePanel : public IStats, public IHideable {
 public:
     static constexpr float kSlideSpeed = 0.006f;  // camera units per millisecond
     static constexpr uint16_t kTabFrame = 48;
+    // The unit type whose picture stands in for a portrait before a unit is shown.
+    static constexpr unsigned kPlaceholderType = 10;
 
     BattlePanel() { frame.init(0.0f, 0.0f); }
     virtual ~BattlePanel() = default;

@@ -44,7 +44,7 @@ void resumeTimer()
     settings()->resumeBattleTimer();
 }
 
-void showHint(TextId::Tutorial topic)
+void showHintNow(TextId::Tutorial topic)
 {
     TutorialHintsManager::instance()->showOnce(topic, false);
 }
@@ -130,8 +130,8 @@ void BattleScreen::enter()
     sprites_->setZoneOwners(rightOwner, leftOwner);
     board.setInfoPanels(panels_.get());
     board.setShowMoveRange(settings()->showMoveRange());
-    showHint(TextId::Tutorial::Battlefield);
-    showHint(TextId::Tutorial::Deployment);
+    showHintNow(TextId::Tutorial::Battlefield);
+    showHintNow(TextId::Tutorial::Deployment);
     battle.enter();
     provider_->setTileVariant(battle.alternativeTiles);
     sprites_->paintHexes();
@@ -444,7 +444,7 @@ void BattleScreen::endDeployment()
         bar->setButton2(texts->uiText(kAutoResolveText), [this] { autoResolve(); });
         bar->showButton2();
     }
-    showHint(TextId::Tutorial::Orders);
+    showHintNow(TextId::Tutorial::Orders);
 }
 
 void BattleScreen::autoResolve()

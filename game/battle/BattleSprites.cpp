@@ -88,7 +88,7 @@ void BattleSprites::paintHexes()
         }
         hex.zoneSprite = atlases.createSprite(ArmySpriteProvider::kBattleMark, kZoneFrame, 0);
         if (const int owner = zoneOwners[hex.zoneSide ? 1 : 0]; owner != GameData::kNoTribe && hex.inZone) {
-            const TribeColour colour = tribeColour(PlayersManager::instance()->idOfKey(owner));
+            const TribeColour colour = tribeColour(PlayersManager::instance()->idOfKey(GameData::TribeKey(owner)));
             if (Kestra::Material* material = hex.zoneSprite->material()) {
                 material->colour = {colour.r, colour.g, colour.b, colour.a};
                 material->blending = true;

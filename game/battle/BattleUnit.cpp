@@ -32,7 +32,6 @@ constexpr M kModifiers[12][4] = {
     {{2, 0, 0, -1, 0, 0}, {2, 0, 0, -1, 0, 0}, {2, 0, 0, -1, 0, 0}, {2, 0, 0, -1, 0, 0}},
 };
 
-
 bool isFootClass(int unitClass)
 {
     return unitClass == 0 || unitClass == 1 || unitClass == 4;
@@ -43,13 +42,13 @@ uint8_t clampHitValue(int value)
     return uint8_t(std::clamp(value, 1, 15));
 }
 
+}  // namespace
+
 int currentDifficulty()
 {
     const GameModeSettings* settings = GameModeSettings::existing();
     return settings ? settings->difficulty() : 0;
 }
-
-}  // namespace
 
 TerrainModifiers terrainModifiers(int unitClass, int terrain)
 {

@@ -36,6 +36,8 @@ TerrainModifiers terrainModifiers(int unitClass, int terrain);
 
 // The computer side's extra hit chance by difficulty (0 easy, 1 normal, 2 hard); 0 for any other.
 int difficultyBonus(int difficulty);
+// The difficulty of the game being played; 0 when there are no game settings.
+int currentDifficulty();
 constexpr int kBaseHitChance = 60;
 
 // Hit values: the number of dice an attack rolls, 1 to 15.

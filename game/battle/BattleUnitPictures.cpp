@@ -25,7 +25,7 @@ void tint(SpriteHandle* sprite, uint8_t red, uint8_t green, uint8_t blue)
         sprite->material()->colour = {red, green, blue, 255};
 }
 
-void showHint(TextId::Tutorial topic)
+void showHintIfAny(TextId::Tutorial topic)
 {
     if (TutorialHintsManager* hints = TutorialHintsManager::existing())
         hints->showOnce(topic, false);
@@ -154,7 +154,7 @@ void BattleUnit::markRangedTarget()
     if (side == board->turn().computerSide())
         board->spriteProvider()->showMovedMarker(this);
     tint(picture.get(), 255, 255, 255);
-    showHint(TextId::Tutorial::Shooting);
+    showHintIfAny(TextId::Tutorial::Shooting);
 }
 
 void BattleUnit::markMeleeTarget(bool pulse_)
@@ -169,7 +169,7 @@ void BattleUnit::markMeleeTarget(bool pulse_)
         pulse = 1.0f;
     }
     if (drawn)
-        showHint(TextId::Tutorial::Attacking);
+        showHintIfAny(TextId::Tutorial::Attacking);
 }
 
 void BattleUnit::updatePulse(float milliseconds)

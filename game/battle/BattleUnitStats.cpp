@@ -1,6 +1,7 @@
 // The battle's unit stats panel.
 #include "game/battle/BattleUnitStats.h"
 
+#include "engine/graphics2d/TextLayout.h"
 #include "game/battle/BattleBoard.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
@@ -9,9 +10,6 @@
 #include "game/world/UnitLite.h"
 
 namespace {
-
-constexpr uint32_t kLabelFlags = 144;
-constexpr unsigned kPlaceholderType = 10;
 
 std::wstring text(const wchar_t* t)
 {
@@ -27,7 +25,8 @@ void BattleUnitStats::build(uint8_t layer)
     measure();
     const float box = 1.0f / 0.7f;
     for (PanelLabel& l : labels)
-        l.create(layer, 1.0f, layers().toCameraX(30) * box, layers().toCameraY(40) * box, kLabelFlags);
+        l.create(layer, 1.0f, layers().toCameraX(30) * box, layers().toCameraY(40) * box,
+                 Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
     AtlasesManager* atlases = AtlasesManager::instance();
     for (auto& marker : markers) {
         marker = atlases->createSprite(AtlasesManager::kInterface, kMarkerFrame, 0);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint8_t kUnitsAtlas = 34;
-
 // CamUnits frame of a class's figure for registry index 0.
 int figureBase(int unitClass)
 {
@@ -86,7 +84,7 @@ void ArmyFigure::createMapSprite(int unitClass)
     const uint8_t index = army_.ownerIndex();
     if (base < 0 || index == PlayersManager::kNone)
         return;
-    mapSprite_ = AtlasesManager::instance()->createSprite(kUnitsAtlas, uint16_t(base + index));
+    mapSprite_ = AtlasesManager::instance()->createSprite(AtlasesManager::kCampaignUnits, uint16_t(base + index));
 }
 
 void ArmyFigure::refreshMapSprite()

@@ -212,7 +212,7 @@ bool Wait4DecisionAction::execute()
     const int owner = army_->owner();
     // The army stays selected where it stopped, its reach marked; no menu opens under the pointer.
     logics_.selectArmy(&blankHexNode(), false, 0);
-    players->checkNothingLeftToDo(players->playerByKey(owner));
+    players->checkNothingLeftToDo(players->playerByKey(GameData::TribeKey(owner)));
     return true;
 }
 

@@ -25,12 +25,6 @@
 
 namespace {
 
-const wchar_t* uiText(TextId::Ui id)
-{
-    const wchar_t* text = TextsManager::instance()->uiText(id);
-    return text ? text : L"";
-}
-
 void showHint(TextId::Tutorial topic)
 {
     if (TutorialHintsManager* hints = TutorialHintsManager::existing())
@@ -198,12 +192,12 @@ void ArmyInteractionMode::openMenu(HexNode& at, const std::vector<std::pair<Text
         return;
     menus->closeAll();
     const MapPoint point = at.screenPosition();
-    ContextMenuLevel* level = menus->open(point.x, point.y, uiText(kMenuTitle), 1);
+    ContextMenuLevel* level = menus->open(point.x, point.y, uiTextOrEmpty(kMenuTitle), 1);
     for (const auto& [text, row] : rows) {
-        level->addOption(
-            menus->makeOption({.text = uiText(text), .choice = [this, action = uint8_t(row)] { runAction(action); }}));
+        level->addOption(menus->makeOption(
+            {.text = uiTextOrEmpty(text), .choice = [this, action = uint8_t(row)] { runAction(action); }}));
     }
-    level->addOption(menus->makeOption({.text = uiText(kCancelText), .choice = [this] {
+    level->addOption(menus->makeOption({.text = uiTextOrEmpty(kCancelText), .choice = [this] {
                                             if (ContextMenuManager* m = ContextMenuManager::existing())
                                                 m->closeAll();
                                             clearActions();
@@ -376,7 +370,7 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
         return;
     if (!map_ || !map_->areAdjacent(selected_, &target))
         return;
-    const Player* defender = players->playerByKey(defenderKey);
+    const Player* defender = players->playerByKey(GameData::TribeKey(defenderKey));
     const uint8_t defenderIndex = defender ? defender->id() : 255;
     if (!AIManager::instance()->atWar(defenderIndex, own->ownerIndex()))
         warPending_ = true;
@@ -553,9 +547,9 @@ void ActionPositionInteractionMode::openMenu(HexNode& at, TextId::Ui text)
         return;
     menus->closeAll();
     const MapPoint point = at.screenPosition();
-    ContextMenuLevel* level = menus->open(point.x, point.y, uiText(kMenuTitle), 1);
-    level->addOption(menus->makeOption({.text = uiText(text), .choice = [this] { runMenuOrder(); }}));
-    level->addOption(menus->makeOption({.text = uiText(kCancelText), .choice = [this] {
+    ContextMenuLevel* level = menus->open(point.x, point.y, uiTextOrEmpty(kMenuTitle), 1);
+    level->addOption(menus->makeOption({.text = uiTextOrEmpty(text), .choice = [this] { runMenuOrder(); }}));
+    level->addOption(menus->makeOption({.text = uiTextOrEmpty(kCancelText), .choice = [this] {
                                             if (ContextMenuManager* m = ContextMenuManager::existing())
                                                 m->closeAll();
                                             endFollowUp();
@@ -617,9 +611,9 @@ void ActionPositionInteractionMode::endFollowUp()
     PlayersManager* players = PlayersManager::instance();
     // The owner and its player are read before the clean-up forgets the army.
     const int owner = army ? army->owner() : -1;
-    const Player* player = owner >= 0 ? players->playerByKey(owner) : nullptr;
+    const Player* player = owner >= 0 ? players->playerByKey(GameData::TribeKey(owner)) : nullptr;
     if (army && players->isHumanKey(owner))
-        players->checkNothingLeftToDo(players->playerByKey(owner));
+        players->checkNothingLeftToDo(players->playerByKey(GameData::TribeKey(owner)));
     HexNode* node = clicked_ ? clicked_ : (army && map_ ? map_->nodeAtPos(army->position()) : nullptr);
     cleanUp();
     if (!army) {

@@ -5,8 +5,8 @@
 #include "engine/files/FilesystemManager.h"
 #include "game/ai/AIManager.h"
 #include "game/ai/ResumeRecord.h"
+#include "game/campaign/LayersGeometry.h"
 #include "game/campaign/MapBackground.h"
-#include "game/campaign/MapScroller.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/SavesManager.h"
@@ -76,7 +76,8 @@ bool loadCampaignWorld(const std::string& baseName, const CampaignLoadSetup& set
         return false;
     }
     {
-        TamarokMapBuilder builder(baseName, world.hexMap, *players, *cities, *armies, *world.rules, world.points);
+        TamarokMapBuilder builder(baseName, world.hexMap, mapGeometryFromLayers(), *players, *cities, *armies,
+                                  *world.rules, world.points);
         if (!CampaignMapReader::read(context, builder, error)) {
             unloadCampaignWorld(world);
             return false;

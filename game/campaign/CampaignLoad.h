@@ -12,7 +12,7 @@
 class CampaignRules;
 class HexMap;
 class MapBackground;
-class MapScroller;
+class MapCamera;
 class TurnListener;
 
 // The campaign's world objects the map screen owns.
@@ -35,7 +35,7 @@ struct CampaignLoadSetup {
     // Makes the background of a map of so many columns and rows, once the map is read.
     using BackgroundFactory = std::function<std::unique_ptr<MapBackground>(uint8_t width, uint8_t height)>;
 
-    MapScroller* scroller = nullptr;
+    MapCamera* scroller = nullptr;
     TurnListener* turnListener = nullptr;
     BackgroundFactory backgroundFactory;
     std::function<bool()> loadSave;

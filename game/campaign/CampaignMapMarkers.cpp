@@ -20,7 +20,7 @@ constexpr double kBobRate = 7.000000186963007e-05;
 
 bool atWar(const Player* viewer, int ownerKey)
 {
-    const uint8_t owner = PlayersManager::instance()->idOfKey(ownerKey);
+    const uint8_t owner = PlayersManager::instance()->idOfKey(GameData::TribeKey(ownerKey));
     return AIManager::instance()->atWar(viewer->id(), owner);
 }
 

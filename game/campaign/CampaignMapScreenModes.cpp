@@ -54,7 +54,7 @@ void checkNothingLeftToDo(int tribeKey)
 {
     PlayersManager* players = PlayersManager::instance();
     if (players->isHumanKey(tribeKey))
-        players->checkNothingLeftToDo(players->playerByKey(tribeKey));
+        players->checkNothingLeftToDo(players->playerByKey(GameData::TribeKey(tribeKey)));
 }
 
 void playClick()

@@ -16,9 +16,8 @@
 
 namespace {
 
-constexpr float kTextScale = 0.7f;
-constexpr float kBoxScale = 0.699999988079071f;
-constexpr uint32_t kLabelFlags = 145;
+constexpr float kMenuTextScale = 0.7f;
+constexpr float kMenuBoxScale = 0.699999988079071f;
 
 // The panel offsets of the buttons 0 to 3, in screen pixels, and whether their face is mirrored.
 struct ArrowPlace {
@@ -112,10 +111,11 @@ void CampaignMenu::attach(uint8_t layer)
         labels_[i] = new Kestra::Graphics2D::String2D();
         labels_[i]->setFont(font);
         labels_[i]->setColour(255, 255, 255, 255);
-        labels_[i]->setScale(kTextScale, kTextScale);
-        labels_[i]->setFlags(kLabelFlags);
-        labels_[i]->setBoxSize(layers->toCameraX(kLabels[i].width) / kBoxScale,
-                               layers->toCameraY(kLabels[i].height) / kBoxScale);
+        labels_[i]->setScale(kMenuTextScale, kMenuTextScale);
+        labels_[i]->setFlags(Kestra::Graphics2D::TextWrap | Kestra::Graphics2D::TextCentre |
+                             Kestra::Graphics2D::TextCentreVertically);
+        labels_[i]->setBoxSize(layers->toCameraX(kLabels[i].width) / kMenuBoxScale,
+                               layers->toCameraY(kLabels[i].height) / kMenuBoxScale);
         layers->addShape(layer_, labels_[i].get());
     }
     dockedX_ = layers->rightEdge() - panel_->width() + layers->toCameraX(kDockedOverlap);
@@ -245,7 +245,7 @@ void CampaignMenu::updateStatusBar(uint16_t year, int tribeKey)
         return;
     const PlayerCities& record = cities->playerCities(tribeKey);
     const int16_t net = int16_t(uint16_t(cities->playerIncome(tribeKey) -
-                                         players->turnExpenses(players->playerByKey(tribeKey))));
+                                         players->turnExpenses(players->playerByKey(GameData::TribeKey(tribeKey)))));
     setLabel(labels_[1].get(), treasuryText(record.gold, record.goldCap, net));
 }
 

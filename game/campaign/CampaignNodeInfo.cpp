@@ -1,6 +1,7 @@
 // The hover card and its unit slots.
 #include "game/campaign/CampaignNodeInfo.h"
 
+#include "engine/graphics2d/TextLayout.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -16,9 +17,8 @@
 
 namespace {
 
-constexpr float kTextScale = 0.7f;
-constexpr float kBoxScale = 0.699999988079071f;
-constexpr uint32_t kLabelFlags = 145;
+constexpr float kInfoTextScale = 0.7f;
+constexpr float kInfoBoxScale = 0.699999988079071f;
 constexpr uint16_t kHiddenUnitFrame = 34;
 constexpr uint16_t kExperienceFrame = 47;
 constexpr float kHiddenUnitScale = 0.4f;
@@ -169,9 +169,10 @@ void CampaignNodeInfo::build(uint8_t layer)
         Kestra::CountedRef<Kestra::Graphics2D::String2D> l = new Kestra::Graphics2D::String2D();
         l->setFont(font);
         l->setColour(255, 255, 255, 255);
-        l->setScale(kTextScale, kTextScale);
-        l->setFlags(kLabelFlags);
-        l->setBoxSize(layers->toCameraX(w) / kBoxScale, layers->toCameraY(h) / kBoxScale);
+        l->setScale(kInfoTextScale, kInfoTextScale);
+        l->setFlags(Kestra::Graphics2D::TextWrap | Kestra::Graphics2D::TextCentre |
+                    Kestra::Graphics2D::TextCentreVertically);
+        l->setBoxSize(layers->toCameraX(w) / kInfoBoxScale, layers->toCameraY(h) / kInfoBoxScale);
         layers->addShape(layer_, l.get());
         return l;
     };

@@ -19,7 +19,7 @@ class City;
 class HexMap;
 class Player;
 class SpriteHandle;
-class UnitLite;
+struct UnitLite;
 
 // One unit's portrait on the card, with its frame, strength bar and experience markers; it owns
 // its sprites from one show to the next.

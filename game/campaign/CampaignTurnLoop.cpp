@@ -252,7 +252,8 @@ void CampaignTurnLoop::focusTurnStart(int tribeKey)
     uint16_t target = 0;
     if (Army* last = ArmiesManager::instance()->lastFinishedArmy(tribeKey))
         target = last->position();
-    else if (const Player* p = PlayersManager::instance()->playerByKey(tribeKey); p && !p->cities().empty())
+    else if (const Player* p = PlayersManager::instance()->playerByKey(GameData::TribeKey(tribeKey)); p &&
+             !p->cities().empty())
         target = p->cities().front()->position();
     else if (!ArmiesManager::instance()->armiesOf(tribeKey).empty())
         target = ArmiesManager::instance()->armiesOf(tribeKey).front()->position();

@@ -34,12 +34,6 @@ constexpr int kMenuOffset = 30;
 constexpr float kMenuOffsetScaleX = 2.1333334f;
 constexpr float kMenuOffsetScaleY = 1.875f;
 
-const wchar_t* uiText(TextId::Ui id)
-{
-    const wchar_t* text = TextsManager::instance()->uiText(id);
-    return text ? text : L"";
-}
-
 void showMessage(TextId::Message id, bool withCancel = false, const void* owner = nullptr,
                  RUSureDialogRequest::Callback ok = nullptr)
 {
@@ -56,7 +50,6 @@ void closeMenus()
     if (ContextMenuManager* menus = ContextMenuManager::existing())
         menus->closeAll();
 }
-
 
 }  // namespace
 
@@ -193,15 +186,15 @@ bool CityInteractionMode::openMenu()
     const ContextMenuOption::Action spyAll = [this] { spyOnAllCities(); };
     auto spyRow = [&](TextId::Ui text, SpyScope scope, const ContextMenuOption::Action& run) {
         const std::wstring cost = std::to_wstring(spyTerms(scope).cost);
-        MenuRow row{.text = uiText(text), .secondText = cost.c_str()};
+        MenuRow row{.text = uiTextOrEmpty(text), .secondText = cost.c_str()};
         if (!canSpy(*selected, scope))
             return level->addOption(menus->makeLabel(std::move(row)));
         row.choice = run;
         level->addOption(menus->makeOption(std::move(row)));
     };
     if (visible_) {
-        level->addOption(menus->makeOption({.text = uiText(TextId::Ui::EnterCity), .choice = open}));
-        level->addOption(menus->makeOption({.text = uiText(TextId::Ui::Garrison), .choice = view}));
+        level->addOption(menus->makeOption({.text = uiTextOrEmpty(TextId::Ui::EnterCity), .choice = open}));
+        level->addOption(menus->makeOption({.text = uiTextOrEmpty(TextId::Ui::Garrison), .choice = view}));
         if (offerSpying_)
             spyRow(TextId::Ui::FindNationCities, SpyScope::AllCities, spyAll);
     } else if (offerSpying_) {
@@ -211,13 +204,13 @@ bool CityInteractionMode::openMenu()
         // Grey rows still answer, with the card that says why nothing happens.
         const bool empty = selected->isGarrisonEmpty();
         const bool raisable = !empty && ArmiesManager::instance()->canRaiseArmy(selected->ownerKey());
-        level->addOption(menus->makeOption({.text = uiText(TextId::Ui::EnterCity), .choice = open}));
-        const MenuRow garrison{.text = uiText(TextId::Ui::Garrison), .choice = manage};
+        level->addOption(menus->makeOption({.text = uiTextOrEmpty(TextId::Ui::EnterCity), .choice = open}));
+        const MenuRow garrison{.text = uiTextOrEmpty(TextId::Ui::Garrison), .choice = manage};
         level->addOption(empty ? menus->makeGreyedOption(garrison) : menus->makeOption(garrison));
-        const MenuRow raiseRow{.text = uiText(TextId::Ui::RaiseArmy), .choice = raise};
+        const MenuRow raiseRow{.text = uiTextOrEmpty(TextId::Ui::RaiseArmy), .choice = raise};
         level->addOption(raisable ? menus->makeOption(raiseRow) : menus->makeGreyedOption(raiseRow));
     }
-    level->addOption(menus->makeOption({.text = uiText(TextId::Ui::Cancel), .choice = [] { closeMenus(); }}));
+    level->addOption(menus->makeOption({.text = uiTextOrEmpty(TextId::Ui::Cancel), .choice = [] { closeMenus(); }}));
     menus->show();
     return true;
 }

@@ -1,18 +1,26 @@
-// The cities' figures on the campaign map, one per city while the scene is built.
+// The cities' figures and the border marks on the campaign map, made while the scene is built.
 #include "game/campaign/CityMapView.h"
 
 #include "game/campaign/CityFigure.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
+#include "game/world/HexMap.h"
 
 CityMapView::CityMapView() = default;
 
-CityMapView::~CityMapView() { figures_.clear(); }
+CityMapView::~CityMapView()
+{
+    if (CitiesManager* cities = CitiesManager::existing())
+        cities->removeBorderListener(this);
+    borders_.clear();
+    figures_.clear();
+}
 
 void CityMapView::createMapSprites()
 {
     CitiesManager* cities = CitiesManager::instance();
-    cities->createMapSprites();
+    cities->addBorderListener(this);
+    drawBorders();
     for (City* city : cities->allCities()) {
         std::unique_ptr<CityFigure>& figure = figures_[city];
         if (!figure)
@@ -25,7 +33,8 @@ void CityMapView::createMapSprites()
 void CityMapView::releaseMapSprites()
 {
     if (CitiesManager* cities = CitiesManager::existing())
-        cities->releaseMapSprites();
+        cities->removeBorderListener(this);
+    borders_.clear();
     figures_.clear();
 }
 
@@ -33,4 +42,29 @@ CityFigure* CityMapView::figureOf(const City& city) const
 {
     auto found = figures_.find(&city);
     return found == figures_.end() ? nullptr : found->second.get();
+}
+
+void CityMapView::onBordersChanged(bool redraw)
+{
+    borders_.clear();
+    if (redraw)
+        drawBorders();
+}
+
+void CityMapView::drawBorders()
+{
+    borders_.clear();
+    const CitiesManager* cities = CitiesManager::instance();
+    HexMap* map = cities->hexMap();
+    for (int key = 0; key <= CitiesManager::kLastTribeKey; ++key) {
+        BorderFigures tribe;
+        for (const auto& piece : cities->borderPieces(key))
+            tribe.push_back(std::make_unique<BorderFigure>(*piece));
+        createBorderSprites(tribe);
+        for (auto& figure : tribe) {
+            if (HexNode* node = map ? map->nodeAtPos(figure->packedPosition()) : nullptr)
+                node->attachRenderable(figure.get());
+            borders_.push_back(std::move(figure));
+        }
+    }
 }

@@ -1,6 +1,9 @@
-// What the campaign map draws of the cities: a figure for each city while the map's scene is built,
-// and the borders' pictures.
+// What the campaign map draws of the cities: a figure for each city and the border marks of every
+// tribe while the map's scene is built.
 #pragma once
+#include "game/campaign/BorderFigure.h"
+#include "game/world/BorderPiece.h"
+
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -8,23 +11,32 @@
 class City;
 class CityFigure;
 
-class CityMapView {
+class CityMapView : public BorderListener {
 public:
     CityMapView();
-    ~CityMapView();
+    ~CityMapView() override;
     CityMapView(const CityMapView&) = delete;
     CityMapView& operator=(const CityMapView&) = delete;
 
-    // The scene is built: the borders' sprites, and a figure with its sprites for every city of
-    // the registry, standing at its hex on the cities' map.
+    // The scene is built: the borders' figures with their sprites, then a figure with its sprites
+    // for every city of the registry, each standing at its hex on the cities' map. From now on the
+    // borders are drawn again whenever the cities build them again.
     void createMapSprites();
-    // The scene is left: every figure out of its layers and gone, and the borders' sprites.
+    // The scene is left: every figure out of its layers and gone, the borders' first.
     void releaseMapSprites();
 
     // The city's figure, or null while the scene is not built.
     CityFigure* figureOf(const City& city) const;
     size_t figureCount() const { return figures_.size(); }
+    // The border marks drawn, tribe by tribe in key order, each tribe's in the cities' order.
+    const BorderFigures& borderFigures() const { return borders_; }
+
+    // The cities' border pieces changed: the marks are made again from them, or only dropped.
+    void onBordersChanged(bool redraw) override;
 
 private:
     std::map<const City*, std::unique_ptr<CityFigure>> figures_;
+    BorderFigures borders_;
+    // A figure with its sprites for each of the cities' border pieces, attached at its hex.
+    void drawBorders();
 };

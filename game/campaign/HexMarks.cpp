@@ -17,7 +17,6 @@ constexpr uint8_t kMarkersLayer = MapOverlay::kMarkerLayer;
 constexpr uint8_t kBordersAtlas = 31;
 constexpr uint8_t kIconsAtlas = 32;
 constexpr uint8_t kSelectionAtlas = 33;
-constexpr uint8_t kUnitsAtlas = 34;
 constexpr Kestra::ColourRGBA kMarkedColour{255, 255, 255, 178};
 constexpr Kestra::ColourRGBA kAttackColour{255, 25, 25, 153};
 constexpr Kestra::ColourRGBA kSelectedColour{153, 153, 255, 153};
@@ -36,14 +35,14 @@ void registerLayers()
         layers->setLayerAppearance(kBordersLayer, borders.get(), 1);
     if (auto selection = atlases->appearance(kSelectionAtlas))
         layers->setLayerAppearance(HexMark::kSelectionLayer, selection.get(), 0);
-    if (atlases->isLoaded(kUnitsAtlas)) {
+    if (atlases->isLoaded(AtlasesManager::kCampaignUnits)) {
         Kestra::CountedRef<Kestra::Appearance> units = new Kestra::Appearance();
         units->material = new Kestra::Material();
         units->material->blending = true;
         units->material->blendMode = Kestra::Material::BlendAlpha;
         units->material->colour = {255, 255, 255, 255};
         Kestra::CountedRef<Kestra::TextureMaterial> texture = new Kestra::TextureMaterial();
-        texture->texture = atlases->atlasTexture(kUnitsAtlas);
+        texture->texture = atlases->atlasTexture(AtlasesManager::kCampaignUnits);
         texture->envMode = Kestra::TextureMaterial::EnvModulate;
         units->textureUnits[0] = texture;
         layers->setLayerAppearance(kUnitsLayer, units.get(), 0);

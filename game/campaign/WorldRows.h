@@ -1,6 +1,7 @@
 // The rows the cards' lists show for the world's players, cities and armies: a banner with the
 // object's name, each row standing for its object.
 #pragma once
+#include "game/data/Tribes.h"
 #include "game/ui/BannerRow.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@ class PlayerRow : public BannerListRow {
 public:
     // frame: the banner the row shows (a card with narrower lists gives a narrower one).
     explicit PlayerRow(const Player& player, uint16_t frame = BannerRow::kBannerFrame);
-    uint8_t id() const { return id_; }
+    GameData::PlayerId id() const { return GameData::PlayerId(id_); }
     int tribeKey() const { return tribeKey_; }
 
 private:

@@ -6,7 +6,7 @@ namespace GameData {
 namespace {
 
 // Ids 8 to 23 are made in atlasFile.
-const char* const kNames[kAtlasCount] = {
+const char* const kAtlasFileNames[kAtlasCount] = {
     "CityBuildings", "CityIcons", "CityBG", "ArmySpy", "ArmyManagement", nullptr, "Interface", "Cursors",
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -25,7 +25,7 @@ std::string atlasFile(uint8_t id)
         return {};
     if (id >= 8 && id <= 23)
         return "atlas/Army" + std::to_string(id - 8) + ".atl";
-    return kNames[id] ? std::string("atlas/") + kNames[id] + ".atl" : std::string();
+    return kAtlasFileNames[id] ? std::string("atlas/") + kAtlasFileNames[id] + ".atl" : std::string();
 }
 
 }  // namespace GameData

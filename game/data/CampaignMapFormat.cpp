@@ -8,9 +8,8 @@
 #include <map>
 #include <set>
 
+namespace CampaignMap {
 namespace {
-
-using namespace CampaignMap;
 
 std::string at(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
@@ -509,11 +508,13 @@ private:
 };
 
 }  // namespace
+}  // namespace CampaignMap
 
 const std::vector<MapHexEntry>& MapCityRecord::sortedHexEntries()
 {
-    std::stable_sort(hexEntries.begin(), hexEntries.end(),
-                     [](const MapHexEntry& a, const MapHexEntry& b) { return sortKey(a) < sortKey(b); });
+    std::stable_sort(hexEntries.begin(), hexEntries.end(), [](const MapHexEntry& a, const MapHexEntry& b) {
+        return CampaignMap::sortKey(a) < CampaignMap::sortKey(b);
+    });
     return hexEntries;
 }
 

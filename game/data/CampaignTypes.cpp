@@ -8,7 +8,7 @@ namespace GameData {
 
 namespace {
 
-const char* const kNames[kCampaignTypeCount] = {
+const char* const kCampaignTypeNames[kCampaignTypeCount] = {
     "Assyria",        "Babylon",         "Velmo",           "Macedonia",
     "Main",           "LandofSaints",    "Peace",           "Persian",
     "SeaControll",    "VictoryofDefeated", "UAssyria",      "UBabylon",
@@ -63,7 +63,7 @@ const PictureOrigin kOrigins[kCampaignTypeCount] = {
 
 std::string campaignName(int type)
 {
-    return type >= 0 && type < kCampaignTypeCount ? kNames[type] : std::string();
+    return type >= 0 && type < kCampaignTypeCount ? kCampaignTypeNames[type] : std::string();
 }
 
 const std::vector<int>& playableNations(int type)
@@ -111,7 +111,7 @@ int listedTypeOfName(std::string_view name)
 {
     for (const std::vector<int>* rows : {&largeCampaignTypes(), &multiCampaignTypes()})
         for (int type : *rows)
-            if (name == kNames[type])
+            if (name == kCampaignTypeNames[type])
                 return type;
     return -1;
 }

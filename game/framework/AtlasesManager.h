@@ -36,10 +36,26 @@ struct AtlasAppearanceEntry {
 class AtlasesManager : public Kestra::Singleton<AtlasesManager> {
 public:
     static constexpr uint8_t kAtlasCount = GameData::kAtlasCount;
+    static constexpr uint8_t kCityBuildings = 0;
+    static constexpr uint8_t kCityIcons = 1;
+    static constexpr uint8_t kCityWalls = 2;
+    static constexpr uint8_t kArmySpy = 3;
+    static constexpr uint8_t kArmyManagement = 4;
     static constexpr uint8_t kInterface = 6;
     static constexpr uint8_t kCursors = 7;
+    static constexpr uint8_t kCampaignUnits = 34;
     static constexpr uint8_t kMinimap = 44;
+    // Frames of the Interface atlas: the dialog box, a button's face and its highlight.
     static constexpr uint16_t kDialogFrame = 53;
+    static constexpr uint16_t kButtonFrame = 30;
+    static constexpr uint16_t kButtonHighlightFrame = 31;
+    // A wide button or row and its highlight.
+    static constexpr uint16_t kWideButtonFrame = 18;
+    static constexpr uint16_t kWideButtonHighlightFrame = 19;
+    // A check box, its tick and its highlight.
+    static constexpr uint16_t kCheckBoxFrame = 7;
+    static constexpr uint16_t kTickFrame = 8;
+    static constexpr uint16_t kCheckHighlightFrame = 9;
     // The variant byte of createBackground that adds nothing to the name.
     static constexpr uint8_t kNoVariant = 255;
 

@@ -17,7 +17,7 @@ namespace {
 constexpr Kestra::ColourRGBA kTooltipText{250, 244, 226, 255};
 constexpr Kestra::ColourRGBA kTooltipBackdrop{34, 28, 22, 225};
 
-struct Binding {
+struct KeyBinding {
     uint8_t raw;
     InputAction action;
 };
@@ -25,7 +25,7 @@ struct Binding {
 using enum InputAction;
 
 // Raw key code and action, in binding order.
-constexpr Binding kBindings[] = {
+constexpr KeyBinding kKeyBindings[] = {
     {87, Up}, {83, Down}, {65, Left}, {68, Right},         // W, S, A, D
     {38, Up}, {40, Down}, {37, Left}, {39, Right},         // the arrows
     {36, Home}, {35, End}, {33, PageUp}, {34, PageDown},   // Home, End, Page Up, Page Down
@@ -39,7 +39,7 @@ constexpr bool actionsFitTheSets()
     const auto fits = [](InputAction action) {
         return actionCode(action) < 16 || action == LeftButton || action == RightButton;
     };
-    for (const Binding& b : kBindings)
+    for (const KeyBinding& b : kKeyBindings)
         if (!fits(b.action))
             return false;
     for (uint8_t action : GInputManager::kListenedActions)
@@ -83,7 +83,7 @@ void GInputManager::leaveInputManager()
 
 void GInputManager::bindKeys()
 {
-    for (const Binding& binding : kBindings)
+    for (const KeyBinding& binding : kKeyBindings)
         keyMap.bindKey(binding.raw, actionCode(binding.action));
     Kestra::InputManager* input = Kestra::getBase()->input;
     if (input && input->deviceCount() > 0 && !listenedTo) {

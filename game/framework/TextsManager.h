@@ -164,3 +164,8 @@ private:
     // that formats a text every frame logs it once.
     mutable std::set<uint32_t> reported;
 };
+
+// The text, or an empty text for a missing one.
+inline const wchar_t* orEmpty(const wchar_t* text) { return text ? text : L""; }
+// The running game's interface text; empty when it is missing.
+inline const wchar_t* uiTextOrEmpty(TextId::Ui id) { return orEmpty(TextsManager::instance()->uiText(id)); }

@@ -21,13 +21,13 @@ namespace Params = GameData::Params;
 namespace {
 
 // Where each key of the file is kept.
-struct Binding {
+struct TuningKey {
     const char* name;
     std::variant<uint8_t TuningParams::*, int32_t TuningParams::*, float TuningParams::*> member;
 };
 
-#define TUNING_KEY(key) Binding{#key, &TuningParams::key}
-const Binding kBindings[] = {
+#define TUNING_KEY(key) TuningKey{#key, &TuningParams::key}
+const TuningKey kTuningKeys[] = {
     TUNING_KEY(DIP_MAX_GOLD_PERCENTEGE_FOR_TRIBUTE_PER_PLAYER),
     TUNING_KEY(DIP_TRIBUTE_PAYING_MIN_PEACE_OFFER_DELTA),
     TUNING_KEY(DIP_HUMAN_PEACE_STATE_TIME_LIMIT),
@@ -67,9 +67,9 @@ const Binding kBindings[] = {
 };
 #undef TUNING_KEY
 
-const Binding* bindingOf(const char* name)
+const TuningKey* bindingOf(const char* name)
 {
-    for (const Binding& b : kBindings)
+    for (const TuningKey& b : kTuningKeys)
         if (std::strcmp(b.name, name) == 0)
             return &b;
     return nullptr;
@@ -80,7 +80,7 @@ const Binding* bindingOf(const char* name)
 // warned about.
 void assign(TuningParams& values, const Params::Key& key, const XmlReader& reader)
 {
-    const Binding* binding = bindingOf(key.name);
+    const TuningKey* binding = bindingOf(key.name);
     if (!binding)
         return;
     const char* text = reader.attribute(key.name);

@@ -126,8 +126,8 @@ bool CampaignSaves::check(const std::vector<uint8_t>& image, uint8_t slot, bool 
     if (!computersOnly && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
         const int first = settings->slotHumanNation(slot);
         const int second = settings->slotCampaignMode(slot) == GameModeSettings::kMultiCampaign ? settings->slotSecondHumanNation(slot) : first;
-        if (players->playerById(header.firstPlayerId)->tribeKey() != first ||
-            players->playerById(header.secondPlayerId)->tribeKey() != second)
+        if (players->playerById(GameData::PlayerId(header.firstPlayerId))->tribeKey() != first ||
+            players->playerById(GameData::PlayerId(header.secondPlayerId))->tribeKey() != second)
             return damaged("its human players are not the nations of the slot");
     }
 
@@ -197,7 +197,7 @@ bool CampaignSaves::restore(const std::vector<uint8_t>& image, const BeginWithHu
     GameSaveParams params;
     params.read(slice(image, kParamsOffset, GameSaveParams::kRecordSize));
     if (begin && !computersOnly)
-        begin(players->playerById(params.firstPlayerId()), players->playerById(params.secondPlayerId()), true,
+        begin(players->playerById(GameData::PlayerId(params.firstPlayerId())), players->playerById(GameData::PlayerId(params.secondPlayerId())), true,
               params.savedByFirst());
 
     const std::vector<City*>& cities = CitiesManager::instance()->allCities();

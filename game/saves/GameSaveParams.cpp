@@ -57,7 +57,7 @@ std::vector<uint8_t> GameSaveParams::record() const
     out.write(second ? second->id() : 0u, kIdBits);
     out.write(first && first->id() == firstPlayerId_, 1);
     for (uint8_t id = 0; id < players->playerCount(); ++id) {
-        const Player* p = players->playerById(id);
+        const Player* p = players->playerById(GameData::PlayerId(id));
         out.write(std::min(p->gold(), kMaxSavedGold), kGoldBits);
         uint32_t cities = first ? (p->revealsCitiesTo(first) ? 1 : 0) | (twoHumans && p->revealsCitiesTo(second) ? 2 : 0) : 0;
         uint32_t armiesCode =
@@ -80,10 +80,10 @@ bool GameSaveParams::read(std::vector<uint8_t> buffer)
     secondPlayerId_ = record.secondPlayerId;
     savedByFirst_ = record.savedByFirst;
     gold_.clear();
-    Player* first = players->playerById(firstPlayerId_);
-    Player* second = players->playerById(secondPlayerId_);
+    Player* first = players->playerById(GameData::PlayerId(firstPlayerId_));
+    Player* second = players->playerById(GameData::PlayerId(secondPlayerId_));
     for (uint8_t id = 0; id < record.players.size(); ++id) {
-        Player* p = players->playerById(id);
+        Player* p = players->playerById(GameData::PlayerId(id));
         const PlayerEntry& entry = record.players[id];
         gold_.push_back(entry.gold);
         p->setGold(entry.gold);
@@ -103,6 +103,6 @@ void GameSaveParams::reapplyGold() const
 {
     const PlayersManager* players = PlayersManager::instance();
     for (uint8_t id = 0; id < gold_.size(); ++id)
-        if (Player* p = players->playerById(id))
+        if (Player* p = players->playerById(GameData::PlayerId(id)))
             p->setGold(gold_[id]);
 }

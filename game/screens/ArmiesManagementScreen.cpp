@@ -26,15 +26,18 @@
 
 #include <algorithm>
 
-using namespace ScreenLayout;
+using ScreenLayout::dx;
+using ScreenLayout::dy;
+using ScreenLayout::left;
+using ScreenLayout::px;
+using ScreenLayout::py;
 
 namespace {
 
 constexpr uint16_t kSelectionMarkerFrame = 55;
 constexpr uint16_t kHoverMarkerFrame = 54;
-constexpr uint8_t kUnloadedAtlas = 4;
-constexpr size_t kTitleLength = 32;
-constexpr size_t kMessageLength = 256;
+constexpr size_t kManagementTitleLength = 32;
+constexpr size_t kManagementMessageLength = 256;
 
 std::wstring uiText(TextId::Ui id)
 {
@@ -155,7 +158,7 @@ void ArmiesManagementScreen::create()
     }
     firstGrid_ = std::make_unique<UnitList>(first_, firstX_, firstY_, &unitRows_);
     secondGrid_ = std::make_unique<UnitList>(second_, secondX_, secondY_, &unitRows_);
-    card_ = std::make_unique<UnitStatsCard>(2, provider_.get());
+    card_ = std::make_unique<UnitStatsCard>(2);
 }
 
 void ArmiesManagementScreen::enter()
@@ -189,9 +192,9 @@ void ArmiesManagementScreen::enter()
         layers().addShape(1, titles_[i].get());
     }
     if (first_)
-        titles_[0]->setText(armyTitle(*first_, kTitleLength));
+        titles_[0]->setText(armyTitle(*first_, kManagementTitleLength));
     if (second_ && !second_->name().empty()) {
-        titles_[1]->setText(armyTitle(*second_, kTitleLength));
+        titles_[1]->setText(armyTitle(*second_, kManagementTitleLength));
     } else if (first_) {
         // A new army is named by the ordinal it will take among its nation's armies.
         const size_t count = ArmiesManager::instance()->armiesOf(first_->owner()).size();
@@ -254,7 +257,7 @@ void ArmiesManagementScreen::destroy()
 {
     if (RUSureDialog* dialog = RUSureDialog::existing())
         dialog->withdraw(this);
-    AtlasesManager::instance()->unload(kUnloadedAtlas);
+    AtlasesManager::instance()->unload(AtlasesManager::kArmyManagement);
     layers().clearLayers();
     layers().releaseBackground();
     firstSnapshot_.clear();
@@ -474,8 +477,8 @@ void ArmiesManagementScreen::showUnitDetails(UnitLite* unit)
 
 void ArmiesManagementScreen::showCard(TextId::Message message, bool withCancel, std::function<void()> ok)
 {
-    wchar_t text[kMessageLength];
-    TextsManager::instance()->formatMessage(text, kMessageLength, message);
+    wchar_t text[kManagementMessageLength];
+    TextsManager::instance()->formatMessage(text, kManagementMessageLength, message);
     // A question belongs to the screen and goes with it; a notice stays.
     const void* owner = ok ? this : nullptr;
     RUSureDialog::instance()->showCard({.text = text,

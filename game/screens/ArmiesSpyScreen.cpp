@@ -17,13 +17,16 @@
 #include "game/world/Army.h"
 #include "game/world/PlayersManager.h"
 
-using namespace ScreenLayout;
+using ScreenLayout::dx;
+using ScreenLayout::dy;
+using ScreenLayout::left;
+using ScreenLayout::px;
+using ScreenLayout::py;
 
 namespace {
 
-constexpr uint8_t kUnloadedAtlas = 3;
-constexpr float kTextScale = 0.9f;
-constexpr size_t kTitleLength = 64;
+constexpr float kSpyTextScale = 0.9f;
+constexpr size_t kSpyTitleLength = 64;
 
 bool contains(const SpriteHandle& sprite, float x, float y)
 {
@@ -55,7 +58,7 @@ void ArmiesSpyScreen::create()
     layers().createLayers(3);
     layers().addSprite(0, marker_.get());
     provider_ = std::make_unique<ArmySpriteProvider>();
-    card_ = std::make_unique<UnitStatsCard>(0, provider_.get());
+    card_ = std::make_unique<UnitStatsCard>(0);
 }
 
 void ArmiesSpyScreen::enter()
@@ -68,19 +71,19 @@ void ArmiesSpyScreen::enter()
         *text = new Kestra::Graphics2D::String2D();
         (*text)->setFont(layers().mainFont().get());
         (*text)->setColour(255, 255, 255, 255);
-        (*text)->setScale(kTextScale, kTextScale);
+        (*text)->setScale(kSpyTextScale, kSpyTextScale);
         layers().addShape(1, text->get());
     }
     title_->setPosition(left() + dx(215), dy(17) - py(300));
-    title_->setBoxSize(dx(156) / kTextScale, dy(23) / kTextScale);
+    title_->setBoxSize(dx(156) / kSpyTextScale, dy(23) / kSpyTextScale);
     title_->setFlags(0x90);
     description_->setPosition(left() + px(90), py(455) - py(300));
     description_->setFont(layers().secondFont().get());
-    description_->setBoxSize(dx(290) / kTextScale, dy(40) / kTextScale);
+    description_->setBoxSize(dx(290) / kSpyTextScale, dy(40) / kSpyTextScale);
     description_->setFlags(1);
 
     if (army_)
-        title_->setText(bareTitle_ ? armyName(*army_, kTitleLength) : armyTitle(*army_, kTitleLength));
+        title_->setText(bareTitle_ ? armyName(*army_, kSpyTitleLength) : armyTitle(*army_, kSpyTitleLength));
 
     if (army_)
         provider_->setSideA(PlayersManager::instance()->armySideOfKey(army_->owner()));
@@ -173,7 +176,7 @@ void ArmiesSpyScreen::leave()
 
 void ArmiesSpyScreen::destroy()
 {
-    AtlasesManager::instance()->unload(kUnloadedAtlas);
+    AtlasesManager::instance()->unload(AtlasesManager::kArmySpy);
     layers().clearLayers();
     layers().releaseBackground();
     provider_.reset();

@@ -20,13 +20,6 @@
 
 namespace {
 
-
-std::wstring ui(TextId::Ui id)
-{
-    const wchar_t* text = TextsManager::instance()->uiText(id);
-    return text ? text : L"";
-}
-
 // An OK card with message id (the building's name where the message takes one).
 void card(TextId::Message id, const wchar_t* name = nullptr)
 {
@@ -126,7 +119,7 @@ void BuildingMenus::addUpgradeRow(Building& building, ContextMenuLevel& level)
     const uint8_t next = uint8_t(building.level() + 1);
     const std::wstring price = std::to_wstring(cities->buildingCost(kind, next, false).gold);
     ContextMenuManager* menus = ContextMenuManager::instance();
-    const std::wstring label = ui(TextId::Ui::Upgrade);
+    const std::wstring label = uiTextOrEmpty(TextId::Ui::Upgrade);
     Building* b = &building;
     level.addOption(cities->canBuild(*building.city(), kind, next, true)
                         ? menus->makeOption({.text = label.c_str(),
@@ -150,7 +143,7 @@ void BuildingMenus::addDemolishRow(Building& building, ContextMenuLevel& level)
         sum = uint16_t(sum + cities->buildingCost(kind, l, false).gold);
     const std::wstring estimate = std::to_wstring(truncatedProduct(sum, 0.7f));
     ContextMenuManager* menus = ContextMenuManager::instance();
-    const std::wstring label = ui(TextId::Ui::Demolish);
+    const std::wstring label = uiTextOrEmpty(TextId::Ui::Demolish);
     Building* b = &building;
     level.addOption(building.city()->isUnneeded(kind, building.level(), true)
                         ? menus->makeOption({.text = label.c_str(),
@@ -192,7 +185,7 @@ void BuildingMenus::openTownHallMenu(Building& townHall, float x, float y)
     if (!c->hasTask())
         addUpgradeRow(townHall, *level);
     const std::wstring size = std::to_wstring(c->garrisonSize());
-    const std::wstring garrison = ui(TextId::Ui::Garrison), raise = ui(TextId::Ui::RaiseArmy);
+    const std::wstring garrison = uiTextOrEmpty(TextId::Ui::Garrison), raise = uiTextOrEmpty(TextId::Ui::RaiseArmy);
     level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption({.text = garrison.c_str(),
                                                                      .secondText = size.c_str(),
                                                                      .choice = cardOf(TextId::Message::GarrisonEmpty),
@@ -222,7 +215,7 @@ void BuildingMenus::openSpyMenu(Building& townHall, float x, float y)
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
     City* c = self->city();
     const std::wstring size = std::to_wstring(c->garrisonSize());
-    const std::wstring garrison = ui(TextId::Ui::Garrison);
+    const std::wstring garrison = uiTextOrEmpty(TextId::Ui::Garrison);
     level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption({.text = garrison.c_str(),
                                                                      .secondText = size.c_str(),
                                                                      .choice = cardOf(TextId::Message::GarrisonEmpty)})
@@ -239,7 +232,7 @@ void BuildingMenus::openBarracksMenu(Building& barracks, float x, float y)
     const wchar_t* title = TextsManager::instance()->buildingName(KindBarracks);
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
     City* c = self->city();
-    const std::wstring recruit = ui(TextId::Ui::Recruit);
+    const std::wstring recruit = uiTextOrEmpty(TextId::Ui::Recruit);
     if (c->isRecentlyCaptured())
         level->addOption(menus->makeGreyedOption(
             {.text = recruit.c_str(), .choice = [] {}, .hover = showItself(self), .keepOpen = true}));
@@ -279,7 +272,7 @@ void BuildingMenus::openRecruitMenu(Building& barracks)
     for (const Row& row : rows)
         if (row.kind < 0 || c->hasBuilding(row.kind, 0))
             level->addOption(
-                menus->makeOption({.text = ui(row.text).c_str(),
+                menus->makeOption({.text = uiTextOrEmpty(row.text),
                                    .choice = [self, kind = row.choice] { openChoice(self, kind); },
                                    .hover = [self, id = row.caption] { showCityText(self, id); }}));
     menus->show();
@@ -298,7 +291,7 @@ void BuildingMenus::openEmptySlotMenu(Building& slot, float x, float y)
     const TextId::Ui rows[2] = {TextId::Ui::CivilBuilding, TextId::Ui::MilitaryBuilding};
     const TextId::City captions[2] = {TextId::City::CivilBuildings, TextId::City::MilitaryBuildings};
     for (uint8_t choice = 0; choice < 2; ++choice) {
-        const std::wstring text = ui(rows[choice]);
+        const std::wstring text = uiTextOrEmpty(rows[choice]);
         MenuRow row{.text = text.c_str(), .hover = [self, id = captions[choice]] { showCityText(self, id); }};
         if (c->isRecentlyCaptured()) {
             row.choice = [] { card(TextId::Message::CityTakenRecently); };

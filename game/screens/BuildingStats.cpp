@@ -1,6 +1,7 @@
 // The city screen's building panel and its requirement rows.
 #include "game/screens/BuildingStats.h"
 
+#include "engine/graphics2d/TextLayout.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/TextsManager.h"
@@ -16,19 +17,12 @@ using ScreenLayout::py;
 
 namespace {
 
-constexpr uint8_t kBuildingsAtlas = 0, kIconsAtlas = 1;
 constexpr uint16_t kMetFrame = 0, kPopulationFrame = 1, kUnmetFrame = 2, kTownHallFrame = 16;
-constexpr float kTextScale = 0.7f;
-constexpr uint32_t kCentred = 144;
+constexpr float kBuildingTextScale = 0.7f;
 
-struct LineSpec {
-    float x, y, width, height;  // pixels; a width of 0 is the background's
-};
-constexpr LineSpec kLines[BuildingStats::kLineCount] = {
+constexpr CityStatsPanel::LineSpec kBuildingLines[BuildingStats::kLineCount] = {
     {122, 32, 173, 30}, {122, 70, 173, 30}, {0, 110, 0, 26}, {95, 147, 75, 55}, {217, 147, 75, 55}, {0, 205, 0, 26},
 };
-
-std::wstring orEmpty(const wchar_t* text) { return text ? text : L""; }
 
 std::wstring label(TextId::Label id) { return orEmpty(TextsManager::instance()->labelText(id)); }
 
@@ -56,10 +50,10 @@ void fitLonger(SpriteHandle& sprite, float across, float down)
 void RequirementRow::init(uint8_t layer)
 {
     layer_ = layer;
-    label.create(layer, kTextScale, 0.0f, 0.0f, 0);
+    label.create(layer, kBuildingTextScale, 0.0f, 0.0f, 0);
     AtlasesManager* atlases = AtlasesManager::instance();
-    icon_ = atlases->createSprite(kIconsAtlas, kPopulationFrame, 0);
-    mark_ = atlases->createSprite(kIconsAtlas, kUnmetFrame, 0);
+    icon_ = atlases->createSprite(AtlasesManager::kCityIcons, kPopulationFrame, 0);
+    mark_ = atlases->createSprite(AtlasesManager::kCityIcons, kUnmetFrame, 0);
     LayersManager* layers = LayersManager::instance();
     for (const SpriteHandle* sprite : {icon_.get(), mark_.get()})
         if (sprite)
@@ -102,7 +96,7 @@ void RequirementRow::setMet(bool met)
 {
     met_ = met;
     std::unique_ptr<SpriteHandle> mark =
-        AtlasesManager::instance()->createSprite(kIconsAtlas, met ? kMetFrame : kUnmetFrame, 0);
+        AtlasesManager::instance()->createSprite(AtlasesManager::kCityIcons, met ? kMetFrame : kUnmetFrame, 0);
     removeFromLayer(layer_, mark_.get());
     mark_ = std::move(mark);
     if (!mark_)
@@ -168,10 +162,12 @@ void BuildingStats::build(uint8_t layer)
     LayersManager* layers = LayersManager::instance();
     lines.resize(kLineCount);
     for (size_t i = 0; i < kLineCount; ++i) {
-        const float width = kLines[i].width > 0 ? px(kLines[i].width) : backgroundWidth();
-        lines[i].create(layer, kTextScale, width / kTextScale, py(kLines[i].height) / kTextScale, kCentred);
+        const float width = kBuildingLines[i].width > 0 ? px(kBuildingLines[i].width) : backgroundWidth();
+        lines[i].create(layer, kBuildingTextScale, width / kBuildingTextScale,
+                        py(kBuildingLines[i].height) / kBuildingTextScale,
+                        Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
     }
-    picture_ = atlases->createSprite(kBuildingsAtlas, kTownHallFrame, 0);
+    picture_ = atlases->createSprite(AtlasesManager::kCityBuildings, kTownHallFrame, 0);
     if (picture_) {
         fitLonger(*picture_, px(90), py(80));
         layers->addSprite(layer, picture_.get());
@@ -216,7 +212,7 @@ void BuildingStats::hide()
 void BuildingStats::placeParts(float x)
 {
     for (size_t i = 0; i < lines.size(); ++i)
-        lines[i].moveTo(x + px(kLines[i].x), originY() + py(kLines[i].y));
+        lines[i].moveTo(x + px(kBuildingLines[i].x), originY() + py(kBuildingLines[i].y));
     placePicture(x);
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i].setPosition(x + px(40) + (i % 2 ? px(133) : 0.0f), originY() + py(240) + (i >= 2 ? py(71) : 0.0f));
@@ -242,7 +238,7 @@ void BuildingStats::setPicture(uint16_t frame)
     if (lines.empty())
         return;
     removeSprite(picture_.get());
-    picture_ = AtlasesManager::instance()->createSprite(kBuildingsAtlas, frame, 0);
+    picture_ = AtlasesManager::instance()->createSprite(AtlasesManager::kCityBuildings, frame, 0);
     if (!picture_)
         return;
     fitLonger(*picture_, px(90), py(80));
@@ -304,7 +300,8 @@ void BuildingStats::showKindLevel(int kind, uint8_t level)
         if (req->population > 0) {
             RequirementRow& row = rows[next++];
             row.setMet(city_ && city_->population() >= req->population);
-            row.setIcon(AtlasesManager::instance()->createSprite(kIconsAtlas, kPopulationFrame, 0), false);
+            row.setIcon(AtlasesManager::instance()->createSprite(AtlasesManager::kCityIcons, kPopulationFrame, 0),
+                        false);
             row.setText(std::to_wstring(req->population));
             row.setActive(true);
         }
@@ -313,7 +310,8 @@ void BuildingStats::showKindLevel(int kind, uint8_t level)
                 break;
             RequirementRow& row = rows[next++];
             row.setMet(city_ && city_->hasBuilding(entry.kind, entry.level));
-            row.setIcon(AtlasesManager::instance()->createSprite(kBuildingsAtlas, pictureFrame(entry.kind, entry.level), 0),
+            row.setIcon(AtlasesManager::instance()->createSprite(AtlasesManager::kCityBuildings,
+                                                                 pictureFrame(entry.kind, entry.level), 0),
                         true);
             row.setText(L"lvl " + std::to_wstring(entry.level + 1));
             row.setActive(true);

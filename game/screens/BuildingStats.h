@@ -52,7 +52,7 @@ private:
     uint8_t layer_ = 0;
 };
 
-class BuildingStats : public CityStatsPanel {
+class BuildingStats final : public CityStatsPanel {
 public:
     static constexpr uint16_t kBackgroundFrame = 6;
     static constexpr size_t kLineCount = 6, kRowCount = 4;

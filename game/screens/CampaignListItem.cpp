@@ -38,7 +38,7 @@ void CampaignListItem::activate()
         run(this);
 }
 
-void CampaignListItem::addToRenderLayer(uint8_t layer, void*, RowCallback rowCallback)
+void CampaignListItem::addToRenderLayer(uint8_t layer, ArmySpriteProvider*, RowCallback rowCallback)
 {
     removeFromRenderLayer(layer);
     rowCallback_ = std::move(rowCallback);

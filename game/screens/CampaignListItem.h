@@ -19,7 +19,7 @@ public:
     void setVisibleFlag(bool flag) override;
     // The row callback with the stored owner and this row.
     void activate() override;
-    void addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback) override;
+    void addToRenderLayer(uint8_t layer, ArmySpriteProvider* unitPictures, RowCallback rowCallback) override;
     void removeFromRenderLayer(uint8_t layer) override;
     void layout() override;
 

@@ -10,20 +10,13 @@
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 
-namespace {
-
-constexpr uint16_t kHighlightFrame = 19;
-constexpr uint16_t kRowFrame = 18;
-
-}  // namespace
-
 ChooseToSpyCard::~ChooseToSpyCard() = default;
 
 float ChooseToSpyCard::rowWidth() const
 {
     if (!rows.empty())
         return rows.front()->w;
-    return AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kRowFrame).x;
+    return AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, AtlasesManager::kWideButtonFrame).x;
 }
 
 void ChooseToSpyCard::addRow(std::unique_ptr<BannerListRow> row)
@@ -47,8 +40,8 @@ std::pair<float, float> ChooseToSpyCard::size()
 
 void ChooseToSpyCard::attach(Layer layer)
 {
-    std::unique_ptr<SpriteHandle> highlight =
-        AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kHighlightFrame, 0);
+    std::unique_ptr<SpriteHandle> highlight = AtlasesManager::instance()->createSprite(
+        AtlasesManager::kInterface, AtlasesManager::kWideButtonHighlightFrame, 0);
     Toolkit::modulate(*highlight);
     Toolkit::setColour(*highlight, 255, 255, 255, 127);
     list_->attachToGroup(layer, std::move(highlight), nullptr);

@@ -7,6 +7,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/screens/ScreenRenders.h"
 #include "game/ui/ShapeSite.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Building.h"
@@ -19,14 +20,8 @@
 
 namespace {
 
-constexpr uint8_t kBuildingsAtlas = 0;
-constexpr uint16_t kCellFrame = 44, kMarkerFrame = 54, kButtonFrame = 30, kButtonHighlight = 31;
+constexpr uint16_t kCellFrame = 44, kMarkerFrame = 54;
 constexpr uint8_t kPointerCursor = 1, kActiveCursor = 10;
-
-std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
-{
-    return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
-}
 
 // The frame of a unit type in the army atlases; 18 for anything that is no unit type.
 uint16_t cityUnitFrame(int type)
@@ -37,7 +32,7 @@ uint16_t cityUnitFrame(int type)
 // Army0 to Army15 by the player's id; the first for a nation without a player.
 uint8_t armyAtlasOf(int playerKey)
 {
-    const uint8_t id = PlayersManager::instance()->idOfKey(playerKey);
+    const uint8_t id = PlayersManager::instance()->idOfKey(GameData::TribeKey(playerKey));
     return uint8_t(8 + (id < PlayersManager::kMaxPlayers ? id : 0));
 }
 
@@ -93,11 +88,12 @@ void CityChoicePopup::layoutCells()
     frame_->resize(4 * pitch + layers().designX(12), 2 * pitch + layers().designY(12));
     const float buttonY = frameY + frame_->height() + layers().designY(2);
     const float middle = frameX + frame_->width() / 2;
-    const float buttonWidth = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kButtonFrame).x;
+    const float buttonWidth =
+        AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, AtlasesManager::kButtonFrame).x;
     confirm_ =
-        std::make_unique<TexButton>(middle - layers().toCameraX(20) - buttonWidth, buttonY, L" ", nullptr, nullptr);
+        std::make_unique<TexButton>(middle - layers().toCameraX(20) - buttonWidth, buttonY, L" ", nullptr);
     closeButton_ = std::make_unique<TexButton>(
-        middle + layers().toCameraX(20), buttonY, TextsManager::instance()->uiText(TextId::Ui::Exit), nullptr, nullptr);
+        middle + layers().toCameraX(20), buttonY, TextsManager::instance()->uiText(TextId::Ui::Exit), nullptr);
 }
 
 void CityChoicePopup::attach(uint8_t layer)
@@ -106,8 +102,8 @@ void CityChoicePopup::attach(uint8_t layer)
     layers().addPanel(layer, *frame_);
     Kestra::Font* font = layers().mainFont().get();
     for (TexButton* button : {confirm_.get(), closeButton_.get()}) {
-        button->attachToRenderLayer(layer, interfaceSprite(kButtonFrame), font);
-        button->setHighlightSprite(interfaceSprite(kButtonHighlight));
+        button->attachToRenderLayer(layer, interfaceSprite(AtlasesManager::kButtonFrame), font);
+        button->setHighlightSprite(interfaceSprite(AtlasesManager::kButtonHighlightFrame));
     }
     filled_ = 0;
     codes_.clear();
@@ -186,7 +182,7 @@ void CityChoicePopup::addBuildingChoices()
     for (int key : keys) {
         const int kind = key % 20;
         std::unique_ptr<SpriteHandle> picture =
-            AtlasesManager::instance()->createSprite(kBuildingsAtlas, buildingKindFrame(kind), 1);
+            AtlasesManager::instance()->createSprite(AtlasesManager::kCityBuildings, buildingKindFrame(kind), 1);
         const float side = std::max(picture->width(), picture->height());
         if (side > 0.0f)
             picture->setSize(picture->width() * longest / side, picture->height() * longest / side);

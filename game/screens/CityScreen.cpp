@@ -42,7 +42,6 @@ using ScreenLayout::py;
 
 namespace {
 
-constexpr uint8_t kBuildingsAtlas = 0, kIconsAtlas = 1, kWallsAtlas = 2;
 constexpr unsigned kCityBackground = 9;
 constexpr uint16_t kBottomLeftFrame = 2, kBottomRightFrame = 15, kArrowFrame = 10;
 constexpr uint16_t kBuildIconFrame = 3, kRecruitIconFrame = 4;
@@ -51,8 +50,6 @@ constexpr size_t kTextCapacity = 256;
 
 // Shared by every city screen: a flash cut short shortens the next one.
 uint8_t flashReversals = 0;
-
-const wchar_t* orEmpty(const wchar_t* text) { return text ? text : L""; }
 
 void removeFrom(uint8_t layer, const SpriteHandle* sprite)
 {
@@ -82,8 +79,8 @@ void CityScreen::create()
 {
     stats_ = std::make_unique<CityStatsPanels>(city_);
     const float left = LayersManager::instance()->leftEdge(), top = LayersManager::instance()->topEdge();
-    previous_ = std::make_unique<TexButton>(left, top, L"", nullptr, nullptr);
-    next_ = std::make_unique<TexButton>(left + dx(420), top, L"", nullptr, nullptr);
+    previous_ = std::make_unique<TexButton>(left, top, L"", nullptr);
+    next_ = std::make_unique<TexButton>(left + dx(420), top, L"", nullptr);
     taskText_ = new Kestra::Graphics2D::String2D();
     taskText_->setFont(LayersManager::instance()->secondFont().get());
     taskText_->setText(L"");
@@ -120,9 +117,9 @@ void CityScreen::enter()
     LayersManager* layers = LayersManager::instance();
     AtlasesManager* atlases = AtlasesManager::instance();
     ContextMenuManager::instance()->setFont(layers->mainFont());
-    atlases->load(kIconsAtlas);
-    atlases->load(kBuildingsAtlas);
-    atlases->load(kWallsAtlas);
+    atlases->load(AtlasesManager::kCityIcons);
+    atlases->load(AtlasesManager::kCityBuildings);
+    atlases->load(AtlasesManager::kCityWalls);
     layers->createLayers(kLayerCount);
 
     // The building pictures' layer: their atlas, blended, a little transparent.
@@ -132,14 +129,14 @@ void CityScreen::enter()
     highlight->material->blendMode = Kestra::Material::BlendAlpha;
     highlight->material->colour = {255, 255, 255, 153};
     Kestra::CountedRef<Kestra::TextureMaterial> texture = new Kestra::TextureMaterial();
-    texture->texture = atlases->atlasTexture(kBuildingsAtlas);
+    texture->texture = atlases->atlasTexture(AtlasesManager::kCityBuildings);
     texture->envMode = Kestra::TextureMaterial::EnvModulate;
     highlight->textureUnits[0] = texture;
     layers->setLayerAppearance(kGhostLayer, highlight.get(), 0);
 
     const float left = layers->leftEdge(), bottom = layers->bottomEdge();
-    bottomLeft_ = atlases->createSprite(kBuildingsAtlas, kBottomLeftFrame, 0);
-    bottomRight_ = atlases->createSprite(kBuildingsAtlas, kBottomRightFrame, 0);
+    bottomLeft_ = atlases->createSprite(AtlasesManager::kCityBuildings, kBottomLeftFrame, 0);
+    bottomRight_ = atlases->createSprite(AtlasesManager::kCityBuildings, kBottomRightFrame, 0);
     if (bottomLeft_) {
         bottomLeft_->moveTo(left, bottom - bottomLeft_->height());
         layers->addSprite(kPanelLayer, bottomLeft_.get());
@@ -235,9 +232,9 @@ void CityScreen::leave()
     layers->clearLayers();
     layers->releaseBackground();
     AtlasesManager* atlases = AtlasesManager::instance();
-    atlases->unload(kBuildingsAtlas);
-    atlases->unload(kIconsAtlas);
-    atlases->unload(kWallsAtlas);
+    atlases->unload(AtlasesManager::kCityBuildings);
+    atlases->unload(AtlasesManager::kCityIcons);
+    atlases->unload(AtlasesManager::kCityWalls);
 }
 
 void CityScreen::dropTaskSprites()
@@ -312,7 +309,7 @@ void CityScreen::showTask()
     const City::Task& task = city_->task();
     const bool recruit = task.type == City::TaskRecruit;
     taskText_->setText(taskLine());
-    taskIcon_ = atlases->createSprite(kIconsAtlas, recruit ? kRecruitIconFrame : kBuildIconFrame, 0);
+    taskIcon_ = atlases->createSprite(AtlasesManager::kCityIcons, recruit ? kRecruitIconFrame : kBuildIconFrame, 0);
     const float panelX = bottomLeft_ ? bottomLeft_->x() : layers->leftEdge();
     const float panelY = bottomLeft_ ? bottomLeft_->y() : layers->bottomEdge();
     if (recruit) {
@@ -325,7 +322,7 @@ void CityScreen::showTask()
             layers->addSprite(kPanelLayer, taskPicture_.get());
         }
     } else if (task.type == City::TaskBuild) {
-        taskPicture_ = atlases->createSprite(kBuildingsAtlas, buildingKindFrame(task.buildingKind), 1);
+        taskPicture_ = atlases->createSprite(AtlasesManager::kCityBuildings, buildingKindFrame(task.buildingKind), 1);
         if (taskPicture_) {
             Toolkit::modulate(*taskPicture_);
             Toolkit::setColour(*taskPicture_, 255, 255, 255, 127);
@@ -498,7 +495,4 @@ void CityScreen::openArmiesManagement()
 }
 
 void CityScreen::openArmiesSpy() { CampaignSubScreens::pushArmiesSpy(&city_->garrison(), 0); }
-
-
-
 

@@ -12,6 +12,11 @@ public:
     static constexpr float kSlideSpeed = 0.006f;  // camera units per millisecond
     // Where the hidden panel waits beyond its edge, in design units.
     static constexpr float kHiddenOffset = 200.0f;
+    // Where a text line of a panel sits, in pixels from the panel's corner; a width of 0 is the
+    // background's.
+    struct LineSpec {
+        float x, y, width, height;
+    };
 
     bool isHidden() const override { return hidden_; }
     void slideIn() override { state_ = SlidingIn; }

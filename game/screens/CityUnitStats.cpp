@@ -1,6 +1,7 @@
 // The city screen's unit panel.
 #include "game/screens/CityUnitStats.h"
 
+#include "engine/graphics2d/TextLayout.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
@@ -16,20 +17,13 @@ using ScreenLayout::py;
 
 namespace {
 
-constexpr uint32_t kCentred = 144;
-
-struct LineSpec {
-    float x, y, width, height;  // pixels; a width of 0 is the background's
-};
-constexpr LineSpec kLines[CityUnitStats::kLineCount] = {
+constexpr CityStatsPanel::LineSpec kUnitLines[CityUnitStats::kLineCount] = {
     {100, 30, 195, 28},  {100, 60, 195, 37}, {0, 100, 0, 20},   {77, 130, 45, 55},  {160, 130, 60, 55},
     {265, 130, 50, 55},  {95, 192, 67, 46},  {225, 192, 67, 46}, {95, 238, 67, 46}, {225, 238, 67, 46},
     {95, 284, 67, 46},   {225, 284, 67, 46}, {95, 330, 67, 46},  {225, 330, 67, 46},
 };
 
 float scaleOf(size_t line) { return line < 2 ? 0.65f : 0.7f; }
-
-std::wstring orEmpty(const wchar_t* text) { return text ? text : L""; }
 
 }  // namespace
 
@@ -54,8 +48,9 @@ void CityUnitStats::build(uint8_t layer)
     makeBackground(layer);
     lines.resize(kLineCount);
     for (size_t i = 0; i < kLineCount; ++i) {
-        const float width = kLines[i].width > 0 ? px(kLines[i].width) : backgroundWidth();
-        lines[i].create(layer, scaleOf(i), width / scaleOf(i), py(kLines[i].height) / scaleOf(i), kCentred);
+        const float width = kUnitLines[i].width > 0 ? px(kUnitLines[i].width) : backgroundWidth();
+        lines[i].create(layer, scaleOf(i), width / scaleOf(i), py(kUnitLines[i].height) / scaleOf(i),
+                        Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
     }
     layout();
 }
@@ -93,7 +88,7 @@ void CityUnitStats::hide()
 void CityUnitStats::placeParts(float x)
 {
     for (size_t i = 0; i < lines.size(); ++i)
-        lines[i].moveTo(x + px(kLines[i].x), originY() + py(kLines[i].y));
+        lines[i].moveTo(x + px(kUnitLines[i].x), originY() + py(kUnitLines[i].y));
     if (picture_)
         picture_->moveTo(x + px(40), originY() + py(27));
 }

@@ -11,7 +11,7 @@
 
 class City;
 
-class CityUnitStats : public CityStatsPanel {
+class CityUnitStats final : public CityStatsPanel {
 public:
     static constexpr uint16_t kBackgroundFrame = 58;
     static constexpr size_t kLineCount = 14;

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr uint8_t kWallsAtlas = 2;
-constexpr uint8_t kBuildingsAtlas = 0;
 constexpr uint8_t kBuildingsLayer = 2;
 constexpr int kHitBoxPixels = 150;
 constexpr uint8_t kBackWallLayer = 1, kMarkerLayer = 3, kFrontWallLayer = 4, kLabelsLayer = 5;
@@ -41,8 +39,6 @@ std::wstring messageText(TextId::Message id)
     TextsManager::instance()->formatMessage(buffer.data(), buffer.size(), id);
     return buffer.data();
 }
-
-std::wstring orEmpty(const wchar_t* text) { return text ? text : L""; }
 
 void showCard(std::wstring text)
 {
@@ -150,10 +146,10 @@ void CityView::createSprite(uint8_t slot)
     if (!viewShown_ || !building || pictures_[slot])
         return;
     pictureKinds_[slot] = building->kind();
-    if (!atlases->isLoaded(kBuildingsAtlas))
+    if (!atlases->isLoaded(AtlasesManager::kCityBuildings))
         return;
     std::unique_ptr<SpriteHandle>& picture = pictures_[slot];
-    picture = atlases->createSprite(kBuildingsAtlas, building->spriteFrame());
+    picture = atlases->createSprite(AtlasesManager::kCityBuildings, building->spriteFrame());
     LayersManager* layers = LayersManager::instance();
     const auto [sx, sy] = citySlotPosition(slot);
     picture->moveTo(layers->leftEdge() + sx - picture->width() * 0.5f, sy - layers->toCameraY(300) - picture->height());
@@ -199,14 +195,14 @@ void CityView::createWalls()
     if (level < 0)
         return;
     AtlasesManager* atlases = AtlasesManager::instance();
-    atlases->load(kWallsAtlas);
+    atlases->load(AtlasesManager::kCityWalls);
     wallsAtlasLoaded_ = true;
     LayersManager* layers = LayersManager::instance();
     const uint16_t first = level >= 1 ? 0 : 2;
-    walls_[0] = atlases->createSprite(kWallsAtlas, first);
+    walls_[0] = atlases->createSprite(AtlasesManager::kCityWalls, first);
     walls_[0]->moveTo(layers->leftEdge(), layers->toCameraY(85) - layers->toCameraY(300));
     layers->addSprite(kBackWallLayer, walls_[0].get());
-    walls_[1] = atlases->createSprite(kWallsAtlas, uint16_t(first + 1));
+    walls_[1] = atlases->createSprite(AtlasesManager::kCityWalls, uint16_t(first + 1));
     walls_[1]->moveTo(layers->leftEdge(), layers->toCameraY(460) - layers->toCameraY(300));
     layers->addSprite(kFrontWallLayer, walls_[1].get());
 }
@@ -221,7 +217,7 @@ void CityView::releaseWalls()
     walls_[0].reset();
     walls_[1].reset();
     if (wallsAtlasLoaded_)
-        AtlasesManager::instance()->unload(kWallsAtlas);
+        AtlasesManager::instance()->unload(AtlasesManager::kCityWalls);
     wallsAtlasLoaded_ = false;
 }
 
@@ -494,7 +490,7 @@ void CityView::askRepeatRecruitment()
     request.cancelCallback = [this] { city_.setRepeatRecruitment(); };
     request.owner = this;
     request.card = std::make_unique<BasicTextCard>(messageText(TextId::Message::RecruitOnceOrRepeat));
-    RUSureDialog::instance()->enqueue(std::move(request), 0);
+    RUSureDialog::instance()->enqueue(std::move(request));
 }
 
 void CityView::orderBuild(int kind, uint8_t slot)

@@ -24,17 +24,11 @@
 
 namespace {
 
-constexpr size_t kMessageLength = 256;
+constexpr size_t kDiplomacyMessageLength = 256;
 
 using Callback = RUSureDialogRequest::Callback;
 
-const wchar_t* ui(TextId::Ui id)
-{
-    const wchar_t* text = TextsManager::instance()->uiText(id);
-    return text ? text : L"";
-}
-
-const wchar_t* nationOf(const Player& player)
+const wchar_t* nationOfPlayer(const Player& player)
 {
     const wchar_t* name = TextsManager::instance()->nationName(uint8_t(player.tribeKey()));
     return name ? name : L"";
@@ -49,8 +43,8 @@ uint16_t goldOf(const Player& player)
 template <typename... Args>
 void showMessage(const DiplomacyScreen* screen, Callback ok, TextId::Message id, Args... arguments)
 {
-    wchar_t text[kMessageLength] = {};
-    TextsManager::instance()->formatMessage(text, kMessageLength, id, arguments...);
+    wchar_t text[kDiplomacyMessageLength] = {};
+    TextsManager::instance()->formatMessage(text, kDiplomacyMessageLength, id, arguments...);
     const void* owner = ok ? screen : nullptr;
     const RUSureDialogRequest::Mode buttons = ok ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly;
     RUSureDialog::instance()->showCard({.text = text, .buttons = buttons, .onOk = std::move(ok), .owner = owner});
@@ -77,13 +71,14 @@ void DiplomacyScreen::openActionMenu()
     const bool computer = !players->isHumanKey(q->tribeKey());
     const auto spyRow = [&] {
         if (q->allCitiesKnownTo(player_) && q->allArmiesKnownTo(player_))
-            return menus->makeLabel({.text = ui(TextId::Ui::Spy)});
-        return menus->makeOption({.text = ui(TextId::Ui::Spy), .choice = [this] { spyMenu(); }, .keepOpen = true});
+            return menus->makeLabel({.text = uiTextOrEmpty(TextId::Ui::Spy)});
+        return menus->makeOption(
+            {.text = uiTextOrEmpty(TextId::Ui::Spy), .choice = [this] { spyMenu(); }, .keepOpen = true});
     };
     const auto tributeRow = [&] {
         if (player_->gold() == 0)
-            return menus->makeLabel({.text = ui(TextId::Ui::PayTribute)});
-        return menus->makeOption({.text = ui(TextId::Ui::PayTribute), .choice = [this] { openTribute(); }});
+            return menus->makeLabel({.text = uiTextOrEmpty(TextId::Ui::PayTribute)});
+        return menus->makeOption({.text = uiTextOrEmpty(TextId::Ui::PayTribute), .choice = [this] { openTribute(); }});
     };
     if (GameModeSettings::instance()->isCooperative()) {
         level->addOption(computer ? spyRow() : tributeRow());
@@ -92,12 +87,14 @@ void DiplomacyScreen::openActionMenu()
         level->addOption(tributeRow());
         if (computer) {
             if (AIManager::instance()->atWar(player_->id(), q->id()))
-                level->addOption(menus->makeOption({.text = ui(TextId::Ui::OfferPeace), .choice = [this] { proposePeace(); }}));
+                level->addOption(menus->makeOption(
+                    {.text = uiTextOrEmpty(TextId::Ui::OfferPeace), .choice = [this] { proposePeace(); }}));
             else
-                level->addOption(menus->makeOption({.text = ui(TextId::Ui::DeclareWar), .choice = [this] { confirmWar(); }}));
+                level->addOption(menus->makeOption(
+                    {.text = uiTextOrEmpty(TextId::Ui::DeclareWar), .choice = [this] { confirmWar(); }}));
         }
     }
-    level->addOption(menus->makeOption({.text = ui(TextId::Ui::Cancel), .choice = [] {}}));
+    level->addOption(menus->makeOption({.text = uiTextOrEmpty(TextId::Ui::Cancel), .choice = [] {}}));
     menus->show();
 }
 
@@ -125,9 +122,11 @@ void DiplomacyScreen::spyMenu()
     };
     for (uint8_t m = OneCity; m <= AllArmies; ++m) {
         const std::wstring cost = std::to_wstring(kSpyMissions[m].cost);
-        level->addOption(isSpyMissionOffered(SpyMission(m))
-                             ? menus->makeOption({.text = ui(kSpyMissions[m].text), .secondText = cost.c_str(), .choice = asks[m]})
-                             : menus->makeLabel({.text = ui(kSpyMissions[m].text), .secondText = cost.c_str()}));
+        level->addOption(
+            isSpyMissionOffered(SpyMission(m))
+                ? menus->makeOption(
+                      {.text = uiTextOrEmpty(kSpyMissions[m].text), .secondText = cost.c_str(), .choice = asks[m]})
+                : menus->makeLabel({.text = uiTextOrEmpty(kSpyMissions[m].text), .secondText = cost.c_str()}));
     }
     menus->show();
 }
@@ -153,13 +152,13 @@ void DiplomacyScreen::chooseArmyToSpy()
 void DiplomacyScreen::confirmSpyAllCities()
 {
     if (const Player* q = target())
-        showMessage(this, [this] { spyOnAllCities(); }, TextId::Message::SpyOnAllCities, nationOf(*q));
+        showMessage(this, [this] { spyOnAllCities(); }, TextId::Message::SpyOnAllCities, nationOfPlayer(*q));
 }
 
 void DiplomacyScreen::confirmSpyAllArmies()
 {
     if (const Player* q = target())
-        showMessage(this, [this] { spyOnAllArmies(); }, TextId::Message::SpyOnAllArmies, nationOf(*q));
+        showMessage(this, [this] { spyOnAllArmies(); }, TextId::Message::SpyOnAllArmies, nationOfPlayer(*q));
 }
 
 void DiplomacyScreen::spyOnCity()
@@ -216,7 +215,7 @@ void DiplomacyScreen::runSpyMission(SpyMission mission)
 void DiplomacyScreen::confirmWar()
 {
     if (Player* q = target())
-        showMessage(this, [this] { declareWar(); }, TextId::Message::DeclareWarOn, nationOf(*q),
+        showMessage(this, [this] { declareWar(); }, TextId::Message::DeclareWarOn, nationOfPlayer(*q),
                     int(ArmiesManager::instance()->strengthRank(q)) + 1);
 }
 
@@ -228,7 +227,7 @@ void DiplomacyScreen::declareWar()
     AIManager::instance()->declareWar(player_->id(), q->id(), false);
     panel_->showPlayer(q);
     refreshAttitudes();
-    showMessage(this, nullptr, TextId::Message::WarDeclaredByYou, nationOf(*q));
+    showMessage(this, nullptr, TextId::Message::WarDeclaredByYou, nationOfPlayer(*q));
 }
 
 void DiplomacyScreen::proposePeace()

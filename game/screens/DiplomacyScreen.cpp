@@ -29,7 +29,7 @@
 namespace {
 
 constexpr uint16_t kDecorationFrame = 12;
-constexpr uint16_t kHighlightFrame = 26;
+constexpr uint16_t kDiplomacyHighlightFrame = 26;
 constexpr size_t kNumberLength = 32;
 
 // Design units: horizontally and vertically, and vertically by the horizontal rule.
@@ -228,7 +228,7 @@ void DiplomacyScreen::create()
 {
     PlayersManager* players = PlayersManager::instance();
     for (uint8_t id = 0; id < players->playerCount(); ++id) {
-        Player* other = players->playerById(id);
+        Player* other = players->playerById(GameData::PlayerId(id));
         if (!other || other == player_ || idOf(other) == idOf(player_) || !players->isAlive(other))
             continue;
         rows_.push_back(std::make_unique<Relation>(other, AIManager::instance()->attitude(other->id(), idOf(player_))));
@@ -253,8 +253,9 @@ void DiplomacyScreen::enter()
     decoration_->moveTo(L() + layers().toCameraX(383), T() + layers().toCameraY(370));
     layers().addSprite(0, decoration_.get());
     panel_->attach();
-    list_->attachToRenderLayer(0, AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kHighlightFrame),
-                               [this](ListItem* row) { onRowSelected(static_cast<Relation*>(row)); });
+    list_->attachToRenderLayer(
+        0, AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kDiplomacyHighlightFrame),
+        [this](ListItem* row) { onRowSelected(static_cast<Relation*>(row)); });
     list_->select(0);
     refreshAttitudes();
     tribute_ = std::make_unique<TributePanel>(kTributeLayer, this);

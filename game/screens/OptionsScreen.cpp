@@ -20,14 +20,8 @@ constexpr uint8_t kOptionsBackground = 2;
 constexpr uint8_t kMenuOptionsAtlas = 40;
 constexpr uint16_t kMusicTrack = 27, kEffectsTrack = 60, kKnob = 38, kKnobHighlight = 39;
 constexpr uint16_t kRadioBox = 35, kRadioHighlight = 37, kRadioDot = 36;
-constexpr uint16_t kCheckBox = 7, kCheckHighlight = 9, kTick = 8;
 constexpr TextId::Ui kDifficultyTexts[3] = {TextId::Ui::Easy, TextId::Ui::Normal, TextId::Ui::Hard};
 constexpr TextId::Ui kMoveDisplayTexts[3] = {TextId::Ui::EveryMove, TextId::Ui::AtWarOnly, TextId::Ui::None};
-
-std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
-{
-    return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
-}
 
 // Design units a below the line 300 pixels above the view's centre.
 float belowReference(float a)
@@ -164,10 +158,12 @@ void OptionsScreen::enter()
     for (int i = 0; i < 3; ++i)
         moveDisplay_[size_t(i)]->createVisuals(0, texts->uiText(kMoveDisplayTexts[i]), interfaceSprite(kRadioBox),
             interfaceSprite(kRadioHighlight), interfaceSprite(kRadioDot));
-    autoSave_->createVisuals(
-        0, texts->uiText(TextId::Ui::Autosave), interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
+    autoSave_->createVisuals(0, texts->uiText(TextId::Ui::Autosave), interfaceSprite(AtlasesManager::kCheckBoxFrame),
+                             interfaceSprite(AtlasesManager::kCheckHighlightFrame),
+                             interfaceSprite(AtlasesManager::kTickFrame));
     moveRange_->createVisuals(
-        0, texts->labelText(TextId::Label::ShowMoveRange), interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
+        0, texts->labelText(TextId::Label::ShowMoveRange), interfaceSprite(AtlasesManager::kCheckBoxFrame),
+        interfaceSprite(AtlasesManager::kCheckHighlightFrame), interfaceSprite(AtlasesManager::kTickFrame));
 
     moveDisplayHeading_ = heading(texts->labelText(TextId::Label::ComputerMoves), belowReference(mode_ == kFromMainMenu ? 130.0f : 100.0f));
     layers().addShape(0, moveDisplayHeading_.get());

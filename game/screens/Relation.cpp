@@ -19,7 +19,7 @@ float share(float attitude)
     return std::clamp((attitude + 100.0f) / 200.0f, 0.0f, 1.0f);
 }
 
-Kestra::CountedRef<Kestra::Graphics2D::String2D> whiteText()
+Kestra::CountedRef<Kestra::Graphics2D::String2D> whiteMainFontText()
 {
     Kestra::CountedRef<Kestra::Graphics2D::String2D> text = new Kestra::Graphics2D::String2D();
     text->setFont(layers().mainFont().get());
@@ -66,16 +66,16 @@ void Relation::activate()
         run(this);
 }
 
-void Relation::addToRenderLayer(uint8_t layer, void*, RowCallback rowCallback)
+void Relation::addToRenderLayer(uint8_t layer, ArmySpriteProvider*, RowCallback rowCallback)
 {
     removeFromRenderLayer(layer);
     rowCallback_ = std::move(rowCallback);
     background_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kBackgroundFrame);
     bar_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, 0.0f, layers().designY(6.0f));
-    name_ = whiteText();
+    name_ = whiteMainFontText();
     const wchar_t* nation = player_ ? TextsManager::instance()->nationName(uint8_t(player_->tribeKey())) : nullptr;
     name_->setText(nation);
-    attitudeText_ = whiteText();
+    attitudeText_ = whiteMainFontText();
     showAttitude();
     layers().addSprite(layer, background_.get());
     layers().addSprite(layer, bar_.get());

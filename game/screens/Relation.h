@@ -27,7 +27,7 @@ public:
     // The row callback with the stored owner and this row.
     void activate() override;
     // Background (Interface 3), bar, name and attitude on the layer, laid out.
-    void addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback) override;
+    void addToRenderLayer(uint8_t layer, ArmySpriteProvider* unitPictures, RowCallback rowCallback) override;
     void removeFromRenderLayer(uint8_t layer) override;
     void layout() override;
 

@@ -3,6 +3,7 @@
 
 #include "engine/base/Base.h"
 #include "engine/render/Renderer.h"
+#include "game/framework/AtlasesManager.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/ui/ContextMenuManager.h"
@@ -25,6 +26,11 @@ void renderScreenWithContextMenus()
 void popTopScreen()
 {
     GameStateStack::instance()->pop(1);
+}
+
+std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
+{
+    return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
 }
 
 namespace ScreenLayout {

@@ -1,6 +1,10 @@
 // What the front-end screens share: their two render procedures, the back callback and the layout
 // conversions between window pixels, design units and camera units.
 #pragma once
+#include <cstdint>
+#include <memory>
+
+class SpriteHandle;
 
 // Clears the frame, then submits the background and the render layers.
 void renderScreen();
@@ -8,6 +12,8 @@ void renderScreen();
 void renderScreenWithContextMenus();
 // Pops the top screen: the back action of buttons, groups and cards (the argument is unused).
 void popTopScreen();
+// A sprite of a frame of the Interface atlas; empty when the atlas lacks it.
+std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame);
 
 // Positions of the front-end screens, in camera units. x counts from the view's left edge, y from
 // its top edge, or from the reference line 300 pixels above the view's centre (the top edge on a

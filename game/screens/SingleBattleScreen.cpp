@@ -36,8 +36,7 @@ TextId::Ui presetText(int preset)
 constexpr uint8_t kSingleBattleBackground = 4;
 constexpr uint8_t kSideAtlas[2] = {8, 9};
 constexpr uint8_t kMenuSingleBattleAtlas = 41;
-constexpr uint16_t kSlotFrame = 56, kRandomIcon = 34, kButtonFace = 18, kButtonFocus = 19;
-constexpr uint16_t kCheckBox = 7, kCheckHighlight = 9, kTick = 8;
+constexpr uint16_t kSlotFrame = 56, kRandomIcon = 34;
 
 using ScreenLayout::dx;
 using ScreenLayout::dy;
@@ -48,11 +47,6 @@ using ScreenLayout::py;
 float tallerShift()
 {
     return Kestra::getBase()->renderer->height() > 600.0f ? py(61) : 0.0f;
-}
-
-std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
-{
-    return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
 }
 
 std::unique_ptr<SpriteHandle> shrunk(std::unique_ptr<SpriteHandle> sprite)
@@ -199,12 +193,18 @@ void SingleBattleScreen::enter()
         slotButtons_[size_t(i)]->attach(
             0, nullptr, interfaceSprite(kSlotFrame), slotIcon(slots_[size_t(i)], sideOf(i)));
     for (int side = 0; side < 2; ++side)
-        nationButtons_[size_t(side)]->createVisuals(0, shrunk(interfaceSprite(kButtonFace)),
-            shrunk(interfaceSprite(kButtonFocus)), texts->nationName(uint8_t(nations_[size_t(side)])), 1.0f);
-    preset_->createVisuals(0, interfaceSprite(kButtonFace), interfaceSprite(kButtonFocus), texts->uiText(TextId::Ui::Random), 1.0f);
-    start_->createVisuals(0, interfaceSprite(kButtonFace), interfaceSprite(kButtonFocus), texts->uiText(TextId::Ui::StartBattle), 1.0f);
-    river_->createVisuals(
-        0, kRiverCaption, interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
+        nationButtons_[size_t(side)]->createVisuals(0, shrunk(interfaceSprite(AtlasesManager::kWideButtonFrame)),
+                                                    shrunk(interfaceSprite(AtlasesManager::kWideButtonHighlightFrame)),
+                                                    texts->nationName(uint8_t(nations_[size_t(side)])), 1.0f);
+    preset_->createVisuals(0, interfaceSprite(AtlasesManager::kWideButtonFrame),
+                           interfaceSprite(AtlasesManager::kWideButtonHighlightFrame),
+                           texts->uiText(TextId::Ui::Random), 1.0f);
+    start_->createVisuals(0, interfaceSprite(AtlasesManager::kWideButtonFrame),
+                          interfaceSprite(AtlasesManager::kWideButtonHighlightFrame),
+                          texts->uiText(TextId::Ui::StartBattle), 1.0f);
+    river_->createVisuals(0, kRiverCaption, interfaceSprite(AtlasesManager::kCheckBoxFrame),
+                          interfaceSprite(AtlasesManager::kCheckHighlightFrame),
+                          interfaceSprite(AtlasesManager::kTickFrame));
     ContextMenuManager::instance()->setFont(layers().mainFont());
     armies_[0].reset();
     armies_[1].reset();
@@ -408,7 +408,7 @@ void SingleBattleScreen::prepareBattle()
     for (int side = 0; side < 2; ++side)
         players->addPlayer(nations_[size_t(side)], true);
     for (int side = 0; side < 2; ++side)
-        players->makeHuman(players->playerByKey(nations_[size_t(side)]));
+        players->makeHuman(players->playerByKey(GameData::TribeKey(nations_[size_t(side)])));
     for (int side = 0; side < 2; ++side)
         armies_[size_t(side)] = std::make_unique<Army>(nations_[size_t(side)], false, 0);
     for (int slot = kSlots - 1; slot >= 0; --slot) {

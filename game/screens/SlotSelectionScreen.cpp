@@ -30,9 +30,7 @@ constexpr int kEmpty = 31;
 constexpr size_t kSlotTextLength = 128;
 constexpr size_t kInfoLength = 256;
 
-const wchar_t* orEmpty(const wchar_t* text) { return text ? text : L""; }
-
-const wchar_t* nationOf(int code)
+const wchar_t* nationOfCode(int code)
 {
     return code < 0 ? L"" : orEmpty(TextsManager::instance()->nationName(uint8_t(code)));
 }
@@ -309,14 +307,16 @@ void SlotSelectionScreen::showSlotInfo()
     wchar_t buffer[kInfoLength];
     if (settings->slotCampaignMode(slot) == GameModeSettings::kLargeCampaign)
         TextsManager::formatText(buffer, kInfoLength, L"%ls\n\t%ls: %ls\n%ls: %ls\n%ls: %ls\n%ls\n", title,
-                                 orEmpty(texts->labelText(TextId::Label::Nation)), nationOf(settings->slotHumanNation(slot)),
-                                 orEmpty(texts->labelText(TextId::Label::Mode)), modeText.c_str(), orEmpty(texts->labelText(TextId::Label::Difficulty)),
-                                 difficulty, turn.c_str());
+                                 orEmpty(texts->labelText(TextId::Label::Nation)),
+                                 nationOfCode(settings->slotHumanNation(slot)),
+                                 orEmpty(texts->labelText(TextId::Label::Mode)), modeText.c_str(),
+                                 orEmpty(texts->labelText(TextId::Label::Difficulty)), difficulty, turn.c_str());
     else
-        TextsManager::formatText(buffer, kInfoLength, L"%ls\n\t%ls %ls, %ls\n%ls: %ls\n%ls: %ls\n%ls\n", title,
-                                 orEmpty(texts->labelText(TextId::Label::Nations)), nationOf(settings->slotHumanNation(slot)),
-                                 nationOf(settings->slotSecondHumanNation(slot)), orEmpty(texts->labelText(TextId::Label::Mode)),
-                                 modeText.c_str(), orEmpty(texts->labelText(TextId::Label::Difficulty)), difficulty, turn.c_str());
+        TextsManager::formatText(
+            buffer, kInfoLength, L"%ls\n\t%ls %ls, %ls\n%ls: %ls\n%ls: %ls\n%ls\n", title,
+            orEmpty(texts->labelText(TextId::Label::Nations)), nationOfCode(settings->slotHumanNation(slot)),
+            nationOfCode(settings->slotSecondHumanNation(slot)), orEmpty(texts->labelText(TextId::Label::Mode)),
+            modeText.c_str(), orEmpty(texts->labelText(TextId::Label::Difficulty)), difficulty, turn.c_str());
     showOkCard(buffer);
 }
 

@@ -30,7 +30,7 @@ float frameMilliseconds()
     return timer ? timer->frameDelta() : 0.0f;
 }
 
-std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
+std::unique_ptr<SpriteHandle> interfaceSpriteOrBlank(uint16_t frame)
 {
     std::unique_ptr<SpriteHandle> sprite = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
     return sprite ? std::move(sprite) : std::make_unique<SpriteHandle>(nullptr, Kestra::FrameRect{}, 0.0f, 0.0f);
@@ -52,7 +52,7 @@ void addGold(int tribeKey, int amount)
 TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : screen_(screen), layer_(layer)
 {
     LayersManager& l = layers();
-    background_ = interfaceSprite(kBackgroundFrame);
+    background_ = interfaceSpriteOrBlank(kBackgroundFrame);
     originX_ = -background_->width() / 2;
     originY_ = -background_->height() / 2;
     background_->moveTo(originX_, originY_);
@@ -62,7 +62,7 @@ TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : screen_(scr
     Kestra::Font* font = l.mainFont().get();
     const auto button = [&](int x, int y, const wchar_t* text, TexButton::Action action, uint16_t frame, bool mirrored) {
         auto made = std::make_unique<TexButton>(atX(x), atY(y), text, std::move(action));
-        std::unique_ptr<SpriteHandle> face = interfaceSprite(frame);
+        std::unique_ptr<SpriteHandle> face = interfaceSpriteOrBlank(frame);
         if (mirrored) {
             Kestra::FrameRect& rect = face->node()->textureRect;
             std::swap(rect.left, rect.right);
@@ -109,9 +109,9 @@ TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : screen_(scr
                                                                        .step = 1.0f,
                                                                        .value = 0.0f,
                                                                        .onChange = [this] { sliderChanged(); }});
-    std::unique_ptr<SpriteHandle> track = interfaceSprite(kTrackFrame);
+    std::unique_ptr<SpriteHandle> track = interfaceSpriteOrBlank(kTrackFrame);
     track->setSize(l.toCameraX(340), l.toCameraY(35));
-    slider_->attach(layer_, std::move(track), interfaceSprite(kKnobFrame), interfaceSprite(kKnobFrame));
+    slider_->attach(layer_, std::move(track), interfaceSpriteOrBlank(kKnobFrame), interfaceSpriteOrBlank(kKnobFrame));
     slider_->setFocused(true);
 
     hide();

@@ -59,7 +59,7 @@ void TutorialListItem::activate()
         run(this);
 }
 
-void TutorialListItem::addToRenderLayer(uint8_t layer, void*, RowCallback rowCallback)
+void TutorialListItem::addToRenderLayer(uint8_t layer, ArmySpriteProvider*, RowCallback rowCallback)
 {
     removeFromRenderLayer(layer);
     rowCallback_ = std::move(rowCallback);

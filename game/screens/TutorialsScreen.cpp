@@ -18,13 +18,6 @@ namespace {
 
 constexpr uint8_t kTutorialBackground = 5;
 constexpr uint8_t kMenuTutorialAtlas = 42;
-constexpr uint16_t kButtonFace = 18, kButtonFocus = 19;
-constexpr uint16_t kCheckBox = 7, kCheckHighlight = 9, kTick = 8;
-
-std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
-{
-    return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
-}
 
 }  // namespace
 
@@ -40,7 +33,8 @@ void TutorialsScreen::create()
         rowPointers_.push_back(rows_.back().get());
     }
     const LayersManager* layers = LayersManager::instance();
-    const float x = -AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kButtonFace).x / 2;
+    const float x =
+        -AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, AtlasesManager::kWideButtonFrame).x / 2;
     const float top = layers->topEdge();
     reset_ = std::make_unique<MenuButton>(x, top + layers->toCameraY(70), [this] {
         TutorialHintsManager::instance()->resetAll();
@@ -76,10 +70,13 @@ void TutorialsScreen::enter()
     layers->createLayers(1);
     background_ = AtlasesManager::instance()->createBackground(kTutorialBackground, AtlasesManager::kNoVariant);
     layers->setBackground(background_->item(0), background_->item(1));
-    reset_->createVisuals(0, interfaceSprite(kButtonFace), interfaceSprite(kButtonFocus), texts->uiText(TextId::Ui::ShowHintsAgain), 1.0f);
-    hints_->createVisuals(
-        0, texts->uiText(TextId::Ui::ShowHints), interfaceSprite(kCheckBox), interfaceSprite(kCheckHighlight), interfaceSprite(kTick));
-    std::unique_ptr<SpriteHandle> highlight = interfaceSprite(kButtonFocus);
+    reset_->createVisuals(0, interfaceSprite(AtlasesManager::kWideButtonFrame),
+                          interfaceSprite(AtlasesManager::kWideButtonHighlightFrame),
+                          texts->uiText(TextId::Ui::ShowHintsAgain), 1.0f);
+    hints_->createVisuals(0, texts->uiText(TextId::Ui::ShowHints), interfaceSprite(AtlasesManager::kCheckBoxFrame),
+                          interfaceSprite(AtlasesManager::kCheckHighlightFrame),
+                          interfaceSprite(AtlasesManager::kTickFrame));
+    std::unique_ptr<SpriteHandle> highlight = interfaceSprite(AtlasesManager::kWideButtonHighlightFrame);
     Toolkit::modulate(*highlight);
     Toolkit::setColour(*highlight, 255, 255, 255, 127);
     list_->createVisuals(0, std::move(highlight), nullptr, onTopicChosen);

@@ -26,12 +26,13 @@ UnitRow* UnitList::row(size_t i) const
     return i < slotCount() ? &rows_->rowFor(*army_->units()[i]) : nullptr;
 }
 
-void UnitList::addToRenderLayer(uint8_t layer, void* context, std::unique_ptr<SpriteHandle> selectionMarker,
-                                std::unique_ptr<SpriteHandle> hoverMarker, const ListItem::RowCallback& rowCallback)
+void UnitList::addToRenderLayer(uint8_t layer, ArmySpriteProvider* unitPictures,
+                                std::unique_ptr<SpriteHandle> selectionMarker, std::unique_ptr<SpriteHandle> hoverMarker,
+                                const ListItem::RowCallback& rowCallback)
 {
     layer_ = layer;
     for (size_t i = 0; i < slotCount(); ++i)
-        slot(i)->addToRenderLayer(layer, context, rowCallback);
+        slot(i)->addToRenderLayer(layer, unitPictures, rowCallback);
     selectionMarker_ = std::move(selectionMarker);
     hoverMarker_ = std::move(hoverMarker);
     LayersManager::instance()->addSprite(layer, selectionMarker_.get());

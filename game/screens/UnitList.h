@@ -26,10 +26,11 @@ public:
     UnitList(const UnitList&) = delete;
     UnitList& operator=(const UnitList&) = delete;
 
-    // Every unit row onto the layer (context: the owner's ArmySpriteProvider), then the two markers
+    // Every unit row onto the layer (drawn with the owner's unit pictures), then the two markers
     // (the list's from now on), placed.
-    void addToRenderLayer(uint8_t layer, void* context, std::unique_ptr<SpriteHandle> selectionMarker,
-                          std::unique_ptr<SpriteHandle> hoverMarker, const ListItem::RowCallback& rowCallback);
+    void addToRenderLayer(uint8_t layer, ArmySpriteProvider* unitPictures,
+                          std::unique_ptr<SpriteHandle> selectionMarker, std::unique_ptr<SpriteHandle> hoverMarker,
+                          const ListItem::RowCallback& rowCallback);
     // Every row unhovered and off the layer; the markers off it and deleted.
     void removeFromRenderLayer();
     // Places the slots and clears all selection; the markers follow (both hidden).

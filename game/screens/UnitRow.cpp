@@ -50,7 +50,7 @@ void UnitRow::activate()
         run(this);
 }
 
-void UnitRow::addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback)
+void UnitRow::addToRenderLayer(uint8_t layer, ArmySpriteProvider* unitPictures, RowCallback rowCallback)
 {
     removeFromRenderLayer(layer);
     rowCallback_ = std::move(rowCallback);
@@ -58,8 +58,8 @@ void UnitRow::addToRenderLayer(uint8_t layer, void* context, RowCallback rowCall
     if (!hasRowPicture())
         return;
     LayersManager* layers = LayersManager::instance();
-    if (auto* provider = static_cast<ArmySpriteProvider*>(context)) {
-        portrait_ = provider->createUnitSprite(unsigned(unit_->type), true);
+    if (unitPictures) {
+        portrait_ = unitPictures->createUnitSprite(unsigned(unit_->type), true);
         layers->addSprite(layer, portrait_.get());
     }
     badge_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kBadgeFrame);

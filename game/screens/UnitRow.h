@@ -10,8 +10,8 @@
 
 struct UnitLite;
 
-// 60 design units square: for a real unit its picture (from the ArmySpriteProvider given as
-// context; none without one), its men badge (Interface frame 4) and a bar of men / 10; an empty
+// 60 design units square: for a real unit its picture (from the unit pictures given; none
+// without them), its men badge (Interface frame 4) and a bar of men / 10; an empty
 // slot and a placeholder show nothing. Removal takes off whatever the add built.
 class UnitRow : public ListItem {
 public:
@@ -25,7 +25,7 @@ public:
     UnitLite& unit() const { return *unit_; }
 
     void activate() override;
-    void addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback) override;
+    void addToRenderLayer(uint8_t layer, ArmySpriteProvider* unitPictures, RowCallback rowCallback) override;
     void removeFromRenderLayer(uint8_t layer) override;
     void layout() override;
     void placeCentred(float x, float y) override;

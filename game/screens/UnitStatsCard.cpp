@@ -12,11 +12,15 @@
 #include "game/world/ArmiesManager.h"
 #include "game/world/UnitLite.h"
 
-using namespace ScreenLayout;
+using ScreenLayout::dx;
+using ScreenLayout::dy;
+using ScreenLayout::left;
+using ScreenLayout::px;
+using ScreenLayout::py;
 
 namespace {
 
-constexpr float kTextScale = 0.7f;
+constexpr float kCardTextScale = 0.7f;
 constexpr uint32_t kNumberFlags = 0x89;
 
 void setOrClear(Kestra::Graphics2D::String2D& text, const wchar_t* value)
@@ -26,7 +30,7 @@ void setOrClear(Kestra::Graphics2D::String2D& text, const wchar_t* value)
 
 }  // namespace
 
-UnitStatsCard::UnitStatsCard(int originMode, ArmySpriteProvider* provider) : originMode_(originMode), provider_(provider)
+UnitStatsCard::UnitStatsCard(int originMode)
 {
     switch (originMode) {
     case 0:
@@ -71,17 +75,17 @@ void UnitStatsCard::attach(uint8_t spriteLayer, uint8_t textLayer, std::unique_p
     for (size_t k = kTextCount; k-- > 0;) {
         texts_[k] = new Kestra::Graphics2D::String2D();
         Kestra::Graphics2D::String2D& text = *texts_[k];
-        text.setScale(kTextScale, kTextScale);
+        text.setScale(kCardTextScale, kCardTextScale);
         text.setColour(255, 255, 255, 255);
         text.setFont(layers().mainFont().get());
         text.setOffset(0.0f, 0.0f);
-        text.setBoxSize(dx(30) / kTextScale, dy(20) / kTextScale);
+        text.setBoxSize(dx(30) / kCardTextScale, dy(20) / kCardTextScale);
         text.setFlags(kNumberFlags);
         layers().addShape(textLayer_, &text);
     }
-    texts_[0]->setBoxSize(dx(132) / kTextScale, dy(25) / kTextScale);
+    texts_[0]->setBoxSize(dx(132) / kCardTextScale, dy(25) / kCardTextScale);
     texts_[0]->setPosition(originX_ + px(10), originY_ + py(72));
-    texts_[1]->setBoxSize(dx(132) / kTextScale, dy(18) / kTextScale);
+    texts_[1]->setBoxSize(dx(132) / kCardTextScale, dy(18) / kCardTextScale);
     texts_[1]->setPosition(originX_ + px(10), originY_ + py(110));
     for (size_t n = 2; n < kTextCount; ++n)
         texts_[n]->setPosition(originX_ + numberX(n), originY_ + numberY(n));

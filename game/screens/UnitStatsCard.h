@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class ArmySpriteProvider;
 class TooltipRegistry;
 struct UnitLite;
 
@@ -23,7 +22,7 @@ public:
     static constexpr uint16_t kBadgeFrame = 47;
     static constexpr TextId::Label kFirstTooltipLabel = TextId::Label::AttackOnFoot;
 
-    UnitStatsCard(int originMode, ArmySpriteProvider* provider);
+    explicit UnitStatsCard(int originMode);
     ~UnitStatsCard();
     UnitStatsCard(const UnitStatsCard&) = delete;
     UnitStatsCard& operator=(const UnitStatsCard&) = delete;
@@ -54,8 +53,6 @@ public:
 private:
     void createTooltips();
 
-    int originMode_;
-    ArmySpriteProvider* provider_;
     uint8_t spriteLayer_ = 0;
     uint8_t textLayer_ = 0;
     std::unique_ptr<SpriteHandle> background_;

@@ -86,7 +86,7 @@ void BannerListRow::setVisibleFlag(bool flag)
     listRow_.setVisible(flag);
 }
 
-void BannerListRow::addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void*, RowCallback)
+void BannerListRow::addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, ArmySpriteProvider*, RowCallback)
 {
     listRow_.add(*this, group.get(), caption_);
 }

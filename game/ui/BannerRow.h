@@ -58,9 +58,9 @@ public:
 
     void setVisibleFlag(bool flag) override;
     void activate() override {}
-    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void* context,
+    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, ArmySpriteProvider* unitPictures,
                     RowCallback rowCallback) override;
-    void addToRenderLayer(uint8_t, void*, RowCallback) override {}
+    void addToRenderLayer(uint8_t, ArmySpriteProvider*, RowCallback) override {}
     void removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group) override;
     void removeFromRenderLayer(uint8_t) override {}
     void layout() override;

@@ -9,8 +9,6 @@
 namespace {
 
 constexpr float kOneLineWidth = 0.75f;
-constexpr uint16_t kBoxFrame = 53;
-constexpr uint16_t kButtonFrame = 30;
 constexpr int kShrinkSteps = 12;
 constexpr float kShrinkFactor = 0.85f;
 
@@ -36,10 +34,10 @@ BasicTextCard::BasicTextCard(std::wstring text, Font font)
     if (w > kOneLineWidth) {
         // The room the dialog's frame leaves a card between its margins and above its buttons.
         AtlasesManager* atlases = AtlasesManager::instance();
-        const Kestra::Vec2 frame = atlases->frameSize(AtlasesManager::kInterface, kBoxFrame);
+        const Kestra::Vec2 frame = atlases->frameSize(AtlasesManager::kInterface, AtlasesManager::kDialogFrame);
         const float widest = frame.x - 2.0f * layers->toCameraX(70);
-        const float tallest =
-            frame.y - 2.0f * layers->toCameraY(50) - atlases->frameSize(AtlasesManager::kInterface, kButtonFrame).y;
+        const float tallest = frame.y - 2.0f * layers->toCameraY(50) -
+                              atlases->frameSize(AtlasesManager::kInterface, AtlasesManager::kButtonFrame).y;
         // A notice too long for the frame takes the frame's whole width, then is drawn smaller in
         // it, rather than cut. (Its lines may be many short ones: only a wider box gives fewer.)
         for (int step = 0;; ++step) {

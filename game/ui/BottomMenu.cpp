@@ -12,8 +12,6 @@
 namespace {
 
 constexpr uint16_t kAreaFrame = 5;
-constexpr uint16_t kButtonFrame = 30;
-constexpr uint16_t kHighlightFrame = 31;
 
 // Hides the bar over each change of screens and shows it after.
 class BarOverScreenChanges : public StackListener {
@@ -49,10 +47,11 @@ void BottomMenu::createVisuals()
     layer->addChild(background_->node());
     background_->setVisible(false);
     for (std::unique_ptr<TexButton>& button : buttons) {
-        button = std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr, nullptr);
-        button->attachToGroup(layer, atlases->createSprite(AtlasesManager::kInterface, kButtonFrame, 0),
+        button = std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr);
+        button->attachToGroup(layer, atlases->createSprite(AtlasesManager::kInterface, AtlasesManager::kButtonFrame, 0),
                               layers->mainFont().get(), 1.0f, 1.0f);
-        button->setHighlightSprite(atlases->createSprite(AtlasesManager::kInterface, kHighlightFrame, 0));
+        button->setHighlightSprite(
+            atlases->createSprite(AtlasesManager::kInterface, AtlasesManager::kButtonHighlightFrame, 0));
         button->setVisible(false);
     }
     used.fill(false);

@@ -29,11 +29,6 @@ Kestra::Vec2 frameSize(uint16_t frame)
     return AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, frame);
 }
 
-void playEffect(SoundEffect effect)
-{
-    SoundsManager::instance()->playEffect(effect);
-}
-
 // Cap, middle pieces summing exactly to the width (the last one cut, measured by pieceFrame's
 // width), then the cap mirrored.
 void buildPieces(SpritePanel& panel, uint16_t cap, uint16_t middle, uint16_t pieceFrame, float width)
@@ -214,7 +209,7 @@ int ContextMenuOption::click()
         run(choice);
         return (before & KeepOpen) ? Stay : Close;
     }
-    playEffect(SoundEffect::Confirm);
+    SoundsManager::instance()->playEffect(SoundEffect::Confirm);
     flags |= Highlighted;
     if (flags & HasHover)
         run(hover);
@@ -223,7 +218,7 @@ int ContextMenuOption::click()
 
 void ContextMenuOption::secondaryAction()
 {
-    playEffect(SoundEffect::Page);
+    SoundsManager::instance()->playEffect(SoundEffect::Page);
     if ((flags & KeepOpen) && (flags & Choosable))
         run(choice);
 }
@@ -320,7 +315,7 @@ ContextMenuLevel* ContextMenuManager::open(float x, float y, const wchar_t*, uin
     readBounds();
     skipScreenFlag = skipScreen != 0;
     ignoreRelease = false;
-    playEffect(SoundEffect::Collapse);
+    SoundsManager::instance()->playEffect(SoundEffect::Collapse);
     levels.push_back(std::make_unique<ContextMenuLevel>());
     return levels.back().get();
 }
@@ -337,7 +332,7 @@ ContextMenuLevel* ContextMenuManager::openSubmenu(uint8_t rowIndex)
     if (rows && texts)
         row->attach(*rows, *texts);
     levels.push_back(std::make_unique<ContextMenuLevel>());
-    playEffect(SoundEffect::Page);
+    SoundsManager::instance()->playEffect(SoundEffect::Page);
     return levels.back().get();
 }
 
@@ -447,7 +442,7 @@ void ContextMenuManager::closeLevels(size_t n)
     n = std::min(n, levels.size());
     if (n == 0)
         return;
-    playEffect(SoundEffect::Page);
+    SoundsManager::instance()->playEffect(SoundEffect::Page);
     for (size_t i = 0; i < n; ++i) {
         detachLevel(*levels.back());
         levels.pop_back();
@@ -486,7 +481,7 @@ void ContextMenuManager::highlightRow(ContextMenuLevel& level, uint8_t index)
     if (ContextMenuOption* old = level.row(level.highlighted))
         old->setHighlighted(false);
     level.highlighted = index;
-    playEffect(SoundEffect::Confirm);
+    SoundsManager::instance()->playEffect(SoundEffect::Confirm);
     level.rows[index]->setHighlighted(true);
 }
 

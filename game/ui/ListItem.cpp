@@ -1,7 +1,7 @@
 // List rows.
 #include "game/ui/ListItem.h"
 
-void ListItem::addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D>, void*, RowCallback) {}
+void ListItem::addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D>, ArmySpriteProvider*, RowCallback) {}
 
 void ListItem::removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D>) {}
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+class ArmySpriteProvider;
+
 // Lists read a row's rectangle, write its position and drive it only through the slots below;
 // they never know what a row is nor delete one. Rows on render layers keep the callback they are
 // added with and run it with themselves from activate; rows in scene groups (cities, armies,
@@ -31,11 +33,11 @@ public:
     virtual void activate() = 0;
     // Builds the row's shapes into the scene group. The row holds the reference it is passed only
     // for the call. By default it draws nothing there.
-    virtual void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, void* context,
+    virtual void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group, ArmySpriteProvider* unitPictures,
                             RowCallback rowCallback);
-    // Builds the row's shapes on the render layer and keeps the callback. The context is what the
-    // list's owner hands its rows to build with (the unit rows' army sprites), or null.
-    virtual void addToRenderLayer(uint8_t layer, void* context, RowCallback rowCallback) = 0;
+    // Builds the row's shapes on the render layer and keeps the callback. The unit pictures are the
+    // army sprites the list's owner hands its rows to draw units with (the unit rows), or null.
+    virtual void addToRenderLayer(uint8_t layer, ArmySpriteProvider* unitPictures, RowCallback rowCallback) = 0;
     virtual void removeFromGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group);
     virtual void removeFromRenderLayer(uint8_t layer) = 0;
     // Moves the row's shapes to x, y.

@@ -6,15 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-void playEffect(SoundEffect effect)
-{
-    SoundsManager::instance()->playEffect(effect);
-}
-
-}  // namespace
-
 void MenuWidgetGroup::add(IMenuWidget* widget)
 {
     if (!widget || widgets_.size() >= kNone)
@@ -42,7 +33,7 @@ uint8_t MenuWidgetGroup::pollNavigation() const
 bool MenuWidgetGroup::handleKeys()
 {
     if (GInputManager::instance()->isPressed(InputAction::Escape)) {
-        playEffect(SoundEffect::Confirm);
+        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
         // Run from a copy: it may pop the screen with this group.
         if (BackAction run = back_)
             run();
@@ -52,7 +43,7 @@ bool MenuWidgetGroup::handleKeys()
     if (!widget)
         return false;
     if (enterActivates_ && GInputManager::instance()->isPressed(InputAction::Enter)) {
-        playEffect(SoundEffect::Confirm);
+        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
         // The callback runs last and may pop the screen with this group.
         widget->activate();
         return true;
@@ -60,7 +51,7 @@ bool MenuWidgetGroup::handleKeys()
     const uint8_t action = pollNavigation();
     if (action == kNoAction)
         return false;
-    playEffect(SoundEffect::Hover);
+    SoundsManager::instance()->playEffect(SoundEffect::Hover);
     const Liveness::Watch watch = alive_.watch();
     widget->onAction(action);
     // A slider's step runs its callback, which may have popped the screen.
@@ -119,7 +110,7 @@ void MenuWidgetGroup::onPointerMove(float x, float y)
         const bool focusedHere = i == focusedIndex_ && widget->isFocused();
         if (!focusedHere && moved) {
             moveFocusTo(int(i));
-            playEffect(SoundEffect::Hover);
+            SoundsManager::instance()->playEffect(SoundEffect::Hover);
             widget->setAlpha(pulse_.alpha());
         } else if (focusedHere) {
             widget->setAlpha(pulse_.alpha());
@@ -168,7 +159,7 @@ bool MenuWidgetGroup::onPress(float x, float y)
     if (!widget->isFocused())
         moveFocusTo(i);
     tapIndex_ = uint8_t(i);
-    playEffect(SoundEffect::Confirm);
+    SoundsManager::instance()->playEffect(SoundEffect::Confirm);
     return true;
 }
 
@@ -189,7 +180,7 @@ bool MenuWidgetGroup::onHold(float x, float y)
         return true;
     }
     moveFocusTo(i);
-    playEffect(SoundEffect::Hover);
+    SoundsManager::instance()->playEffect(SoundEffect::Hover);
     return true;
 }
 

@@ -36,8 +36,8 @@ HintCardSink& PagedTextCard::hintSink()
 PagedTextCard::PagedTextCard(std::wstring title, std::vector<const wchar_t*> pages)
     : title_(std::move(title)), pages_(std::move(pages)), titleText(new Kestra::Graphics2D::String2D()),
       pageText_(new Kestra::Graphics2D::String2D()), counter(new Kestra::Graphics2D::String2D()),
-      next(std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr, nullptr)),
-      previous(std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr, nullptr))
+      next(std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr)),
+      previous(std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr))
 {
     using namespace Kestra::Graphics2D;
     if (pages_.empty())

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint16_t kBoxFrame = 53;
-constexpr uint16_t kButtonFrame = 30;
 void setBackdrop(SpriteHandle& backdrop, bool opaque)
 {
     Kestra::Material* material = backdrop.material();
@@ -93,11 +91,11 @@ void RUSureDialog::showCard(CardRequest asked)
     request.owner = asked.owner;
     request.mode = asked.buttons;
     request.card = asked.card ? std::move(asked.card) : std::make_unique<BasicTextCard>(std::move(asked.text));
-    enqueue(std::move(request), 0);
+    enqueue(std::move(request));
     GInputManager::instance()->setTooltip(L" ");
 }
 
-void RUSureDialog::enqueue(RUSureDialogRequest request, int)
+void RUSureDialog::enqueue(RUSureDialogRequest request)
 {
     if (!request.card)
         return;
@@ -131,8 +129,9 @@ void RUSureDialog::showFront()
     okButton_.reset();
     cancelButton_.reset();
     for (std::unique_ptr<TexButton>* button : {&okButton_, &cancelButton_}) {
-        *button = std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr, nullptr);
-        std::unique_ptr<SpriteHandle> face = atlases->createSprite(AtlasesManager::kInterface, kButtonFrame, 0);
+        *button = std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr);
+        std::unique_ptr<SpriteHandle> face =
+            atlases->createSprite(AtlasesManager::kInterface, AtlasesManager::kButtonFrame, 0);
         // The face is tinted green: modulated, so that the colour shows.
         Toolkit::modulate(*face);
         Toolkit::setColour(*face, 0, 255, 0, 200);
@@ -150,8 +149,8 @@ void RUSureDialog::layoutBox()
 {
     const LayersManager* layers = LayersManager::instance();
     AtlasesManager* atlases = AtlasesManager::instance();
-    const Kestra::Vec2 frame = atlases->frameSize(AtlasesManager::kInterface, kBoxFrame);
-    const Kestra::Vec2 buttonFrame = atlases->frameSize(AtlasesManager::kInterface, kButtonFrame);
+    const Kestra::Vec2 frame = atlases->frameSize(AtlasesManager::kInterface, AtlasesManager::kDialogFrame);
+    const Kestra::Vec2 buttonFrame = atlases->frameSize(AtlasesManager::kInterface, AtlasesManager::kButtonFrame);
     const std::pair<float, float> card = queue.front().card->size();
     float width = std::min(card.first + 2.0f * layers->toCameraX(70), frame.x);
     const float height = std::min(card.second + 2.0f * layers->toCameraY(50) + buttonFrame.y, frame.y);

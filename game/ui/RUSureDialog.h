@@ -73,9 +73,8 @@ public:
     // Queues a card with OK only or OK and Cancel, with the default box, "OK" and "Cancel", Enter
     // and Escape; the dialog owns it from now. The tooltip is cleared.
     void showCard(CardRequest request);
-    // Queues a request filled in by the caller (its own box, captions, actions). The integer has
-    // no meaning.
-    void enqueue(RUSureDialogRequest request, int unused);
+    // Queues a request filled in by the caller (its own box, captions, actions).
+    void enqueue(RUSureDialogRequest request);
     const std::deque<RUSureDialogRequest>& requests() const { return queue; }
     // Drops every request of the owner (a screen going away): a shown one closes without its
     // callbacks and the next comes up.

@@ -4,22 +4,6 @@
 #include "engine/graphics2d/TextLayout.h"
 #include "game/framework/AtlasesManager.h"
 
-namespace {
-
-TexButton::Action bound(void* userData, TexButton::Callback callback)
-{
-    if (!callback)
-        return nullptr;
-    return [userData, callback] { callback(userData); };
-}
-
-}  // namespace
-
-TexButton::TexButton(float x, float y, const wchar_t* text, void* userData, Callback callback)
-    : TexButton(x, y, text, bound(userData, callback))
-{
-}
-
 TexButton::TexButton(float x, float y, const wchar_t* text, Action action)
     : text_(new Kestra::Graphics2D::String2D()), action_(std::move(action))
 {
@@ -130,11 +114,6 @@ void TexButton::click()
 {
     if (Action run = action_)
         run();
-}
-
-void TexButton::setCallback(void* userData, Callback callback)
-{
-    action_ = bound(userData, callback);
 }
 
 void TexButton::setText(const wchar_t* text)

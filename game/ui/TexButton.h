@@ -19,7 +19,6 @@
 // first, so its old face and highlight leave the group or layer.
 class TexButton {
 public:
-    using Callback = void (*)(void* userData);
     // What a click does, with the data it needs.
     using Action = std::function<void()>;
     // The highlight every attach makes: Interface frame 31, white at alpha 127, hidden.
@@ -28,8 +27,6 @@ public:
 
     // (x, y) in camera units is the face's top-left corner; a null or empty text is no caption.
     TexButton(float x, float y, const wchar_t* text, Action action);
-    // The callback runs with the user data.
-    TexButton(float x, float y, const wchar_t* text, void* userData, Callback callback);
     virtual ~TexButton();
     TexButton(const TexButton&) = delete;
     TexButton& operator=(const TexButton&) = delete;
@@ -58,7 +55,6 @@ public:
     // Runs the action, last of all and from a copy: it may delete the button.
     void click();
     void setCallback(Action action) { action_ = std::move(action); }
-    void setCallback(void* userData, Callback callback);
 
     void setText(const wchar_t* text);
     void setPosition(float x, float y);

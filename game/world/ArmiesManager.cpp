@@ -22,7 +22,6 @@ namespace {
 
 // Draws of the random walk that looks for a free hex next to an arrived army.
 constexpr int kPlacementDraws = 64;
-constexpr int kTribeKeys = 44;
 constexpr int kUnitTypes = 28;
 
 // Grade and the nations a type is kept for (-1: none) or kept from, by type 0-27.
@@ -286,7 +285,7 @@ Army* ArmiesManager::armyAt(uint16_t position, int tribeKey) const
 
 const std::vector<Army*>& ArmiesManager::armiesOf(int tribeKey)
 {
-    assert(tribeKey >= 0 && tribeKey < kTribeKeys);
+    assert(tribeKey >= 0 && tribeKey < GameData::kTribeKeyCount);
     return nations_[tribeKey];
 }
 
@@ -345,11 +344,11 @@ uint8_t ArmiesManager::armyQuota(int tribeKey) const
 
 bool ArmiesManager::canRaiseArmy(int tribeKey)
 {
-    assert(tribeKey >= 0 && tribeKey < kTribeKeys);
+    assert(tribeKey >= 0 && tribeKey < GameData::kTribeKeyCount);
     if (armiesOf(tribeKey).size() >= armyQuota(tribeKey))
         return false;
     const PlayersManager* players = PlayersManager::instance();
-    const bool citiesOnly = players->hasCitiesButNoArmies(players->playerByKey(tribeKey));
+    const bool citiesOnly = players->hasCitiesButNoArmies(players->playerByKey(GameData::TribeKey(tribeKey)));
     const size_t reserve = citiesOnly ? 0 : players->countCitiesOnlyPlayers();
     return allArmies_.size() + reserve < kMaxArmies;
 }
@@ -416,7 +415,7 @@ void ArmiesManager::initStrengthRanking()
     strengthRanking_.clear();
     const PlayersManager* players = PlayersManager::instance();
     for (uint8_t id = 0; id < players->playerCount(); ++id)
-        strengthRanking_.push_back(players->playerById(id));
+        strengthRanking_.push_back(players->playerById(GameData::PlayerId(id)));
     rankingSorted_ = false;
 }
 

@@ -10,6 +10,7 @@
 #include "game/world/HexNode.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/RecordBits.h"
 #include "game/world/WorldObserver.h"
 
 #include <algorithm>
@@ -17,13 +18,8 @@
 
 namespace {
 
-constexpr unsigned kOwnerBits = 4;
 constexpr unsigned kPositionBits = 6;
-constexpr unsigned kSpiedBits = 2;
 constexpr unsigned kTypeBits = 5;
-constexpr unsigned kExperienceBits = 5;
-constexpr unsigned kMenBits = 4;
-constexpr uint8_t kNoSpy = 3;
 constexpr uint8_t kMaxPosition = (1u << kPositionBits) - 1;
 
 uint64_t nextArmySerial = 0;
@@ -63,7 +59,7 @@ Army::~Army()
         view->onArmyDestroyed();
 }
 
-uint8_t Army::ownerIndex() const { return PlayersManager::instance()->idOfKey(owner_); }
+GameData::PlayerId Army::ownerIndex() const { return PlayersManager::instance()->idOfKey(owner()); }
 
 namespace {
 
@@ -280,7 +276,7 @@ void Army::addSpiedBy(Player* player)
 
 bool Army::isKnownTo(const Player* player) const
 {
-    const Player* owner = PlayersManager::instance()->playerByKey(owner_);
+    const Player* owner = PlayersManager::instance()->playerByKey(this->owner());
     if (owner && owner->revealsArmiesTo(player))
         return true;
     return std::find(spiedBy_.begin(), spiedBy_.end(), player) != spiedBy_.end();
@@ -322,17 +318,17 @@ bool Army::decode(const uint8_t* bytes, size_t size, Record& record)
     if (size < kRecordSize)
         return false;
     BitReader in(bytes, kRecordSize);
-    record.ownerId = uint8_t(in.read(kOwnerBits));
+    record.ownerId = uint8_t(in.read(RecordBits::kOwnerBits));
     record.refilled = in.readFlag();
     record.turnOver = in.readFlag();
     record.column = uint8_t(in.read(kPositionBits));
     record.row = uint8_t(in.read(kPositionBits));
     for (uint8_t& spy : record.spiedBy)
-        spy = uint8_t(in.read(kSpiedBits));
+        spy = uint8_t(in.read(RecordBits::kSpiedBits));
     for (Record::Unit& unit : record.units) {
         unit.type = uint8_t(in.read(kTypeBits));
-        unit.experience = uint8_t(in.read(kExperienceBits));
-        unit.men = uint8_t(in.read(kMenBits));
+        unit.experience = uint8_t(in.read(RecordBits::kExperienceBits));
+        unit.men = uint8_t(in.read(RecordBits::kMenBits));
     }
     return !in.failed();
 }
@@ -356,7 +352,7 @@ bool Army::isValid(const Record& record, uint8_t playerCount, uint8_t)
 std::vector<uint8_t> Army::record() const
 {
     const PlayersManager* players = PlayersManager::instance();
-    uint8_t ownerId = players->idOfKey(owner_);
+    uint8_t ownerId = players->idOfKey(owner());
     RecordWriter out(kRecordSize);
     if (ownerId == PlayersManager::kNone || column_ > kMaxPosition || row_ > kMaxPosition ||
         units_.size() > kMaxUnits) {
@@ -364,20 +360,20 @@ std::vector<uint8_t> Army::record() const
     }
     bool refilled = flags_ & FlagRefilled;
     bool turnOver = ((flags_ & FlagTurnFinished) || movementLeft_ == 0) && !refilled;
-    out.write(ownerId, kOwnerBits);
+    out.write(ownerId, RecordBits::kOwnerBits);
     out.write(refilled, 1);
     out.write(turnOver, 1);
     out.write(column_, kPositionBits);
     out.write(row_, kPositionBits);
     for (size_t i = 0; i < 2; ++i) {
-        uint8_t spy = i < spiedBy_.size() ? players->humanIndexOf(spiedBy_[i]) : kNoSpy;
-        out.write(spy < players->humanPlayers().size() ? spy : kNoSpy, kSpiedBits);
+        uint8_t spy = i < spiedBy_.size() ? players->humanIndexOf(spiedBy_[i]) : RecordBits::kNoSpy;
+        out.write(spy < players->humanPlayers().size() ? spy : RecordBits::kNoSpy, RecordBits::kSpiedBits);
     }
     for (size_t i = 0; i < kMaxUnits; ++i) {
         const UnitLite* unit = i < units_.size() ? units_[i].get() : nullptr;
         out.write(unit ? uint32_t(unit->type) : uint32_t(UnitLite::kEmptySlot), kTypeBits);
-        out.write(unit ? unit->experience : 0, kExperienceBits);
-        out.write(unit ? unit->men : 0, kMenBits);
+        out.write(unit ? unit->experience : 0, RecordBits::kExperienceBits);
+        out.write(unit ? unit->men : 0, RecordBits::kMenBits);
     }
     return out.finish();
 }
@@ -389,7 +385,7 @@ bool Army::read(std::vector<uint8_t> buffer)
     if (!decode(buffer.data(), buffer.size(), record) || !isValid(record, players->playerCount(), 2))
         return false;
 
-    owner_ = players->playerById(record.ownerId)->tribeKey();
+    owner_ = players->playerById(GameData::PlayerId(record.ownerId))->tribeKey();
     flags_ &= uint8_t(~(FlagRefilled | FlagTurnFinished));
     if (record.refilled)
         flags_ |= FlagRefilled;
@@ -399,7 +395,7 @@ bool Army::read(std::vector<uint8_t> buffer)
     row_ = record.row;
     spiedBy_.clear();
     for (uint8_t spy : record.spiedBy)
-        if (spy != kNoSpy)
+        if (spy != RecordBits::kNoSpy)
             addSpiedBy(players->humanAt(spy));  // null (skipped) when it names no human
     units_.clear();
     // Placeholders are units of the army too: they come back where they were.

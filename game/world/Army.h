@@ -1,5 +1,6 @@
 // A campaign army of at most six units, or a city's garrison, with its 14-byte save record.
 #pragma once
+#include "game/data/Tribes.h"
 #include "game/framework/Serializable.h"
 #include "game/world/UnitLite.h"
 
@@ -78,7 +79,7 @@ public:
     // own serials, it numbers the armies made later as they were numbered before.
     static uint64_t lastSerial();
     static void restoreLastSerial(uint64_t serial);
-    int owner() const { return owner_; }
+    GameData::TribeKey owner() const { return GameData::TribeKey(owner_); }
     void setOwner(int owner) { owner_ = owner; }
     uint8_t flags() const { return flags_; }
     bool isGarrison() const { return flags_ & FlagGarrison; }
@@ -121,7 +122,7 @@ public:
 
     void setName(std::string name) { name_ = std::move(name); }
     // The owner's registry index (255 when the owner has no player).
-    uint8_t ownerIndex() const;
+    GameData::PlayerId ownerIndex() const;
     // Appends the unit and recomputes the allowance, movement left kept; unless quiet or in a
     // single battle the AI is told. A seventh unit is deleted: false.
     bool addUnit(std::unique_ptr<UnitLite> unit, bool quiet);

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr size_t kCityNameLength = 80;
-constexpr int kTribeKeys = 44;
 
 enum ObjectiveText : uint8_t {
     SurviveText = 0,
@@ -27,8 +26,6 @@ enum ObjectiveText : uint8_t {
     FixedArmyText = 6,
     ConquerAllText = 7,
 };
-
-const wchar_t* orEmpty(const wchar_t* text) { return text ? text : L""; }
 
 }  // namespace
 
@@ -117,7 +114,7 @@ int CampaignObjectivesProcessor::leadingTribe()
 {
     int leader = 0;
     size_t most = 0;
-    for (int key = 0; key < kTribeKeys; ++key)
+    for (int key = 0; key < GameData::kTribeKeyCount; ++key)
         if (const size_t count = citiesOf(key); count > most) {
             most = count;
             leader = key;

@@ -21,10 +21,6 @@
 using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
 
-namespace {
-constexpr int kLastTribeKey = 43;
-}
-
 CitiesManager::CitiesManager() = default;
 CitiesManager::~CitiesManager() { clearCities(); }
 
@@ -85,16 +81,7 @@ void CitiesManager::setHexMap(HexMap* map)
     if (hexMap_ && hexMap_ != map)
         detachFromMap();
     hexMap_ = map;
-    linkCitiesToMap();
     rebuildBorders(false);
-}
-
-void CitiesManager::linkCitiesToMap()
-{
-    if (!hexMap_)
-        return;
-    for (int key = 0; key <= kLastTribeKey; ++key)
-        attachBorders(key);
 }
 
 void CitiesManager::detachFromMap()
@@ -104,8 +91,7 @@ void CitiesManager::detachFromMap()
     for (City* city : allCities_)
         if (HexNode* node = hexMap_ ? hexMap_->nodeAtPos(city->position()) : nullptr; node && node->city() == city)
             node->setCity(nullptr);
-    for (auto& [key, record] : records_)
-        detachBorders(key);
+    tellBorderListeners(false);
     hexMap_ = nullptr;
 }
 
@@ -181,7 +167,7 @@ void CitiesManager::initWealthRanking()
     wealthRanking_.clear();
     const PlayersManager* players = PlayersManager::instance();
     for (uint8_t id = 0; id < players->playerCount(); ++id)
-        wealthRanking_.push_back(players->playerById(id));
+        wealthRanking_.push_back(players->playerById(GameData::PlayerId(id)));
     wealthSorted_ = false;
 }
 
@@ -274,7 +260,7 @@ void CitiesManager::processTurn(int tribeKey)
     }
     PlayersManager* players = PlayersManager::instance();
     if (players->isHumanKey(tribeKey)) {
-        Player* player = players->playerByKey(tribeKey);
+        Player* player = players->playerByKey(GameData::TribeKey(tribeKey));
         uint16_t armySum = 0;
         if (player)
             for (const Army* army : player->armies())
@@ -302,7 +288,6 @@ void CitiesManager::clearCities()
     rules_ = nullptr;
     armyCommands_ = nullptr;
     currentCity_ = nullptr;
-    mapSpritesShown_ = false;
     wealthRanking_.clear();
     wealthSorted_ = false;
     loading_ = false;
@@ -332,7 +317,7 @@ void CitiesManager::transferCity(int newKey, City* city, bool notifyAI, bool reb
     if (it != old.end())
         old.erase(it);
     records_[newKey].cities.push_back(city);
-    const uint8_t oldIndex = PlayersManager::instance()->idOfKey(oldKey);
+    const uint8_t oldIndex = PlayersManager::instance()->idOfKey(GameData::TribeKey(oldKey));
     city->changeOwner(newKey, notifyAI);
     if (!skipMap) {
         refreshMarker(*city);
@@ -388,59 +373,48 @@ bool CitiesManager::hasBorder(uint16_t a, uint16_t b)
     return ca && cb && ca->ownerKey() != cb->ownerKey();
 }
 
-void CitiesManager::attachBorders(int tribeKey)
-{
-    if (!hexMap_)
-        return;
-    for (auto& piece : records_[tribeKey].borders)
-        if (HexNode* node = hexMap_->nodeAtPos(piece->packedPosition()))
-            node->attachRenderable(piece.get());
-}
-
-void CitiesManager::detachBorders(int tribeKey)
-{
-    for (auto& piece : records_[tribeKey].borders)
-        if (HexNode* node = piece->attachedNode())
-            node->detachRenderable(piece.get());
-}
-
-void CitiesManager::rebuildBorders(bool withSprites)
+void CitiesManager::rebuildBorders(bool redraw)
 {
     if (!hexMap_)
         return;
     for (int key = 0; key <= kLastTribeKey; ++key) {
         PlayerCities& record = records_[key];
-        detachBorders(key);
         record.borders.clear();
         for (City* city : record.cities) {
             BorderPieces pieces = buildCityBorderPieces(city->outline(), *this);
-            if (withSprites && mapSpritesShown_)
-                createBorderSprites(pieces);
             for (auto& piece : pieces)
                 record.borders.push_back(std::move(piece));
         }
-        attachBorders(key);
     }
+    tellBorderListeners(redraw);
 }
 
-void CitiesManager::createMapSprites()
+const BorderPieces& CitiesManager::borderPieces(int tribeKey) const
 {
-    mapSpritesShown_ = true;
-    for (auto& [key, record] : records_) {
-        detachBorders(key);
-        createBorderSprites(record.borders);
-        attachBorders(key);
-    }
+    static const BorderPieces kNone;
+    auto record = records_.find(tribeKey);
+    return record == records_.end() ? kNone : record->second.borders;
 }
 
-void CitiesManager::releaseMapSprites()
+void CitiesManager::addBorderListener(BorderListener* listener)
 {
-    mapSpritesShown_ = false;
-    for (auto& [key, record] : records_) {
-        detachBorders(key);
-        releaseBorderSprites(record.borders);
-        attachBorders(key);
-    }
+    if (listener && std::find(borderListeners_.begin(), borderListeners_.end(), listener) == borderListeners_.end())
+        borderListeners_.push_back(listener);
+}
+
+void CitiesManager::removeBorderListener(BorderListener* listener)
+{
+    borderListeners_.erase(std::remove(borderListeners_.begin(), borderListeners_.end(), listener),
+                           borderListeners_.end());
+}
+
+void CitiesManager::tellBorderListeners(bool redraw)
+{
+    // A listener may take itself off while it hears.
+    const std::vector<BorderListener*> listeners = borderListeners_;
+    for (BorderListener* listener : listeners)
+        if (std::find(borderListeners_.begin(), borderListeners_.end(), listener) != borderListeners_.end())
+            listener->onBordersChanged(redraw);
 }
 
 City* CitiesManager::firstCityOfPlayer(const Player* player)

@@ -27,7 +27,7 @@ struct PlayerCities {
     uint16_t gold = 0;
     uint16_t goldCap = 0;
     std::vector<City*> cities;
-    // The border marks drawn for the tribe's territories.
+    // The border pieces of the tribe's territories.
     BorderPieces borders;
 };
 
@@ -63,11 +63,11 @@ public:
     // Some city of the tribe is not known to the player.
     bool hasCityHiddenFrom(int tribeKey, const Player* player);
 
-    // The map the cities stand on: the borders are attached to their nodes.
+    // The map the cities stand on: the borders are built for it (not drawn).
     void setHexMap(HexMap* map);
     HexMap* hexMap() const { return hexMap_; }
-    void linkCitiesToMap();
-    // Every node's link to its city cleared and the borders off their nodes; the map is forgotten.
+    // Every node's link to its city cleared and the borders' listeners told to draw nothing of
+    // them; the map is forgotten.
     void detachFromMap();
     void setCampaignRules(CampaignRules* rules) { rules_ = rules; }
     CampaignRules* campaignRules() const { return rules_; }
@@ -182,13 +182,15 @@ public:
 
     // A border runs between two hexes of two cities of different owners.
     bool hasBorder(uint16_t a, uint16_t b) override;
-    // With sprites only while the map shows them (between createMapSprites and releaseMapSprites).
-    void rebuildBorders(bool withSprites);
-    // The campaign map's pictures of the borders: made when its scene is built, released when it
-    // is left (the cities' figures are the map's own views).
-    void createMapSprites();
-    void releaseMapSprites();
-    const BorderPieces& borderPieces(int tribeKey) { return records_[tribeKey].borders; }
+    // Every tribe's pieces built again from its cities' outlines; the listeners then hear of it,
+    // with redraw to draw them again (where the map shows them), without to draw none.
+    void rebuildBorders(bool redraw);
+    // The tribe's border pieces (none for a tribe with no record).
+    const BorderPieces& borderPieces(int tribeKey) const;
+    static constexpr int kLastTribeKey = 43;
+    // What draws the borders, told of every change of the pieces until it is removed.
+    void addBorderListener(BorderListener* listener);
+    void removeBorderListener(BorderListener* listener);
 
     City* firstCityOfPlayer(const Player* player);
     City* nextCityOfPlayer(const City* city);
@@ -211,9 +213,8 @@ private:
     bool wealthSorted_ = false;
     City* currentCity_ = nullptr;
     bool loading_ = false;
-    bool mapSpritesShown_ = false;
+    std::vector<BorderListener*> borderListeners_;
     // The map screen's marker over the city's hex is made again (its owner or idleness changed).
     void refreshMarker(const City& city);
-    void attachBorders(int tribeKey);
-    void detachBorders(int tribeKey);
+    void tellBorderListeners(bool redraw);
 };

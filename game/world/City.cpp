@@ -13,12 +13,12 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
+#include "game/world/RecordBits.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr unsigned kOwnerBits = 4;
 constexpr unsigned kPopulationBits = 8;
 constexpr unsigned kTaskTypeBits = 3;
 constexpr unsigned kTurnsDoneBits = 2;
@@ -26,11 +26,7 @@ constexpr unsigned kTurnsDoneHighBits = 3;
 constexpr unsigned kTaskSlotBits = 3;
 constexpr unsigned kKindBits = 5;
 constexpr unsigned kUnitTypeBits = 5;
-constexpr unsigned kSpiedBits = 2;
 constexpr unsigned kLevelBits = 2;
-constexpr unsigned kExperienceBits = 5;
-constexpr unsigned kMenBits = 4;
-constexpr uint8_t kNoSpy = 3;
 constexpr uint8_t kLastBuildingKind = 23;
 constexpr uint8_t kMaxLevel = 2;
 constexpr float kRefundFactor = 0.7f;
@@ -153,7 +149,7 @@ uint8_t City::randomEmptySlot() const
     return lowest;
 }
 
-uint8_t City::ownerIndex() const { return PlayersManager::instance()->idOfKey(ownerKey_); }
+GameData::PlayerId City::ownerIndex() const { return PlayersManager::instance()->idOfKey(ownerKey()); }
 
 void City::markTerritory(HexMap& map) const
 {
@@ -225,7 +221,7 @@ void City::addSpiedBy(Player* player)
 
 bool City::isKnownTo(const Player* player) const
 {
-    const Player* owner = PlayersManager::instance()->playerByKey(ownerKey_);
+    const Player* owner = PlayersManager::instance()->playerByKey(ownerKey());
     if (owner && owner->revealsCitiesTo(player))
         return true;
     return std::find(spiedBy_.begin(), spiedBy_.end(), player) != spiedBy_.end();
@@ -236,7 +232,7 @@ bool City::decode(const uint8_t* bytes, size_t size, Record& record)
     if (size < kRecordSize)
         return false;
     BitReader in(bytes, kRecordSize);
-    record.ownerId = uint8_t(in.read(kOwnerBits));
+    record.ownerId = uint8_t(in.read(RecordBits::kOwnerBits));
     record.population = uint8_t(in.read(kPopulationBits));
     record.recentlyCaptured = in.readFlag();
     record.taskType = uint8_t(in.read(kTaskTypeBits));
@@ -247,15 +243,15 @@ bool City::decode(const uint8_t* bytes, size_t size, Record& record)
     record.aiRecruit = in.readFlag();
     record.repeatRecruit = in.readFlag();
     for (uint8_t& spy : record.spiedBy)
-        spy = uint8_t(in.read(kSpiedBits));
+        spy = uint8_t(in.read(RecordBits::kSpiedBits));
     for (Slot& slot : record.slots) {
         slot.kind = uint8_t(in.read(kKindBits));
         slot.level = uint8_t(in.read(kLevelBits));
     }
     for (Record::Unit& unit : record.garrison) {
         unit.type = uint8_t(in.read(kUnitTypeBits));
-        unit.experience = uint8_t(in.read(kExperienceBits));
-        unit.men = uint8_t(in.read(kMenBits));
+        unit.experience = uint8_t(in.read(RecordBits::kExperienceBits));
+        unit.men = uint8_t(in.read(RecordBits::kMenBits));
     }
     record.garrisonFresh = in.readFlag();
     record.recruitWaiting = in.readFlag();
@@ -281,13 +277,13 @@ bool City::isValid(const Record& record, uint8_t playerCount, uint8_t)
 std::vector<uint8_t> City::record() const
 {
     const PlayersManager* players = PlayersManager::instance();
-    uint8_t ownerId = players->idOfKey(ownerKey_);
+    uint8_t ownerId = players->idOfKey(ownerKey());
     RecordWriter out(kRecordSize);
     if (ownerId == PlayersManager::kNone || garrison_->units().size() > kGarrisonRoom) {
         return {};
     }
     const uint8_t turnsDone = std::min(task_.turnsDone, kMaxTaskTurns);
-    out.write(ownerId, kOwnerBits);
+    out.write(ownerId, RecordBits::kOwnerBits);
     out.write(population_, kPopulationBits);
     out.write((flags_ & FlagRecentlyCaptured) != 0, 1);
     out.write(task_.type, kTaskTypeBits);
@@ -298,8 +294,8 @@ std::vector<uint8_t> City::record() const
     out.write((flags_ & FlagAIRecruit) != 0, 1);
     out.write((flags_ & FlagRepeatRecruit) != 0, 1);
     for (size_t i = 0; i < 2; ++i) {
-        uint8_t spy = i < spiedBy_.size() ? players->humanIndexOf(spiedBy_[i]) : kNoSpy;
-        out.write(spy < players->humanPlayers().size() ? spy : kNoSpy, kSpiedBits);
+        uint8_t spy = i < spiedBy_.size() ? players->humanIndexOf(spiedBy_[i]) : RecordBits::kNoSpy;
+        out.write(spy < players->humanPlayers().size() ? spy : RecordBits::kNoSpy, RecordBits::kSpiedBits);
     }
     for (uint8_t i = 0; i < kSlotCount; ++i) {
         const Slot s = slot(i);
@@ -310,8 +306,8 @@ std::vector<uint8_t> City::record() const
     for (size_t i = 0; i < kGarrisonRoom; ++i) {
         const UnitLite* unit = i < units.size() ? units[i].get() : nullptr;
         out.write(unit ? uint32_t(unit->type) : uint32_t(UnitLite::kEmptySlot), kUnitTypeBits);
-        out.write(unit ? unit->experience : 0, kExperienceBits);
-        out.write(unit ? unit->men : 0, kMenBits);
+        out.write(unit ? unit->experience : 0, RecordBits::kExperienceBits);
+        out.write(unit ? unit->men : 0, RecordBits::kMenBits);
     }
     out.write((flags_ & FlagGarrisonFresh) != 0, 1);
     out.write((flags_ & FlagRecruitWaiting) != 0, 1);
@@ -325,7 +321,7 @@ bool City::read(std::vector<uint8_t> buffer)
     PlayersManager* players = PlayersManager::instance();
     if (!decode(buffer.data(), buffer.size(), record) || !isValid(record, players->playerCount(), 2))
         return false;
-    const Player* ownerPlayer = players->playerById(record.ownerId);
+    const Player* ownerPlayer = players->playerById(GameData::PlayerId(record.ownerId));
     if (!ownerPlayer)
         return false;
 
@@ -345,7 +341,7 @@ bool City::read(std::vector<uint8_t> buffer)
     task_.unitType = record.taskUnitType;
     spiedBy_.clear();
     for (uint8_t spy : record.spiedBy)
-        if (spy != kNoSpy)
+        if (spy != RecordBits::kNoSpy)
             addSpiedBy(players->humanAt(spy));
     std::array<Slot, kSlotCount> slots;
     for (uint8_t i = 0; i < kSlotCount; ++i) {

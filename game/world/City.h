@@ -1,6 +1,7 @@
 // A campaign city: owner, population, building slots, its one task, garrison, spies, and its 23-byte save record.
 #pragma once
 #include "game/data/RuleTables.h"
+#include "game/data/Tribes.h"
 #include "game/framework/Serializable.h"
 #include "game/world/BorderPiece.h"
 #include "game/world/Building.h"
@@ -106,7 +107,7 @@ public:
     uint16_t saveSize() const override { return kRecordSize; }
 
     const std::string& name() const { return name_; }
-    int ownerKey() const { return ownerKey_; }
+    GameData::TribeKey ownerKey() const { return GameData::TribeKey(ownerKey_); }
     // Sets the owner of the city and of its garrison (CitiesManager keeps its lists).
     void setOwnerKey(int key);
     uint16_t position() const { return position_; }
@@ -258,7 +259,7 @@ public:
     bool isVisibleTo(const Player* player) const { return isKnownTo(player); }
 
     // The owner's registry index (255 when the owner has no player).
-    uint8_t ownerIndex() const;
+    GameData::PlayerId ownerIndex() const;
     // The owner's treasury.
     uint16_t ownerGold() const;
     const std::vector<uint16_t>& territory() const { return territory_; }

@@ -57,7 +57,7 @@ CitiesManager::Price CitiesManager::buildingCost(int kind, uint8_t level, bool s
 bool CitiesManager::isComputerKey(int tribeKey)
 {
     const PlayersManager* players = PlayersManager::instance();
-    return players->isAIId(players->idOfKey(tribeKey));
+    return players->isAIId(players->idOfKey(GameData::TribeKey(tribeKey)));
 }
 
 uint16_t CitiesManager::buildingGoldCost(const City& city, int kind, uint8_t level) const

@@ -54,7 +54,7 @@ std::array<std::wstring, 6> City::infoTexts() const
     texts[0] = std::wstring(shown.begin(), shown.end());
     texts[1] = std::to_wstring(population_);
     texts[2] = std::to_wstring(cities->playerPopulation(ownerKey_));
-    const int net = int(cities->playerIncome(ownerKey_)) - int(players->turnExpenses(players->playerByKey(ownerKey_)));
+    const int net = int(cities->playerIncome(ownerKey_)) - int(players->turnExpenses(players->playerByKey(ownerKey())));
     texts[3] = goldAndNetText(ownerGold(), net);
     texts[5] = std::to_wstring(netIncome());
     return texts;

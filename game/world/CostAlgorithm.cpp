@@ -42,7 +42,7 @@ uint8_t ArmyMovementCostAlg::occupiedCost(const HexNode& node) const
     if (!node.army())
         return cost;
     const PlayersManager* players = PlayersManager::instance();
-    return players->diplomacy().passCostThroughArmy(cost, players->idOfKey(ownerKey_), node.army());
+    return players->diplomacy().passCostThroughArmy(cost, players->idOfKey(ownerKey()), node.army());
 }
 
 bool ArmyInteractionCostAlg::mayEndOn(const HexNode& node) const

@@ -1,6 +1,8 @@
 // The cost of entering a campaign hex: constant, or by terrain, the army's slowest unit class and
 // what stands on the hex. 255 means the hex cannot be entered.
 #pragma once
+#include "game/data/Tribes.h"
+
 #include <cstdint>
 
 class Army;
@@ -61,7 +63,7 @@ public:
     virtual uint8_t occupiedCost(const HexNode& node) const;
 
     int unitClass() const { return unitClass_; }
-    int ownerKey() const { return ownerKey_; }
+    GameData::TribeKey ownerKey() const { return GameData::TribeKey(ownerKey_); }
 
 protected:
     const HexMap& map_;

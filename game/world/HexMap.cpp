@@ -5,7 +5,6 @@
 #include "engine/base/Timer.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/framework/LayersManager.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
 #include "game/world/ArmyView.h"
@@ -36,15 +35,8 @@ float approach(float from, float to, float step)
 
 }  // namespace
 
-MapGeometry MapGeometry::fromLayers(float bottomMarginPixels)
+MapGeometry MapGeometry::reference(float bottomMarginPixels)
 {
-    const LayersManager* layers = LayersManager::instance();
-    const float px = layers->toCameraX(76), py = layers->toCameraY(66);
-    if (px > 0.0f && py > 0.0f) {
-        const float margin = layers->toCameraY(int(bottomMarginPixels));
-        return {px, py, layers->leftEdge(), layers->topEdge(), layers->viewWidth(), layers->viewHeight() - margin};
-    }
-    // As on the 1024 x 768 display, whose camera is 1 unit high.
     const float unit = 1.0f / kReferenceHeight;
     return {76.0f * unit, 66.0f * unit, -512.0f * unit, -0.5f, 1024.0f * unit, 1.0f - bottomMarginPixels * unit};
 }

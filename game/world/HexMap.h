@@ -26,8 +26,9 @@ struct MapGeometry {
     float viewWidth = 0;
     float viewHeight = 0;
 
-    // From the render layers' camera; without a renderer size, as on the 1024 x 768 display.
-    static MapGeometry fromLayers(float bottomMarginPixels = 0);
+    // As on the 1024 x 768 display, whose camera is 1 unit high (what the map screen uses without a
+    // renderer size).
+    static MapGeometry reference(float bottomMarginPixels = 0);
 };
 
 class HexMap {
@@ -35,7 +36,8 @@ public:
     static constexpr float kMoveSpeed = 0.001f;  // camera units per millisecond
     static constexpr uint16_t kNoHex = 0xFFFF;
 
-    HexMap(uint8_t width, uint8_t height, MapGeometry geometry = MapGeometry::fromLayers());
+    // The campaign's map gets the geometry the map screen shows it in (TamarokMapBuilder).
+    HexMap(uint8_t width, uint8_t height, MapGeometry geometry = MapGeometry::reference());
     ~HexMap();
     HexMap(const HexMap&) = delete;
     HexMap& operator=(const HexMap&) = delete;

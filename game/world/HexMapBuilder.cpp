@@ -21,10 +21,10 @@ constexpr const char* kSandboxArmy = "Army_";
 }  // namespace
 
 TamarokMapBuilder::TamarokMapBuilder(std::string campaignName, std::unique_ptr<HexMap>& mapSlot,
-                                     PlayersManager& players, CitiesManager& cities, ArmiesManager& armies,
-                                     CampaignRules& rules, std::vector<StrategicPoint>& points)
-    : campaignName_(std::move(campaignName)), mapSlot_(mapSlot), players_(players), cities_(cities), armies_(armies),
-      rules_(rules), points_(points)
+                                     const MapGeometry& geometry, PlayersManager& players, CitiesManager& cities,
+                                     ArmiesManager& armies, CampaignRules& rules, std::vector<StrategicPoint>& points)
+    : campaignName_(std::move(campaignName)), mapSlot_(mapSlot), geometry_(geometry), players_(players),
+      cities_(cities), armies_(armies), rules_(rules), points_(points)
 {
 }
 
@@ -32,7 +32,7 @@ TamarokMapBuilder::~TamarokMapBuilder() = default;
 
 void TamarokMapBuilder::createMap(uint8_t width, uint8_t height)
 {
-    mapSlot_ = std::make_unique<HexMap>(width, height);
+    mapSlot_ = std::make_unique<HexMap>(width, height, geometry_);
     cities_.setHexMap(mapSlot_.get());
 }
 

@@ -4,6 +4,7 @@
 #include "game/data/CampaignMapFormat.h"
 #include "game/world/CampaignObjectives.h"
 #include "game/world/CampaignParameters.h"
+#include "game/world/HexMap.h"
 #include "game/world/StrategicPoint.h"
 
 #include <cstdint>
@@ -17,7 +18,6 @@ class Army;
 class CampaignRules;
 class CitiesManager;
 class City;
-class HexMap;
 class PlayersManager;
 
 class HexMapBuilder {
@@ -36,8 +36,9 @@ public:
 
 class TamarokMapBuilder : public HexMapBuilder {
 public:
-    TamarokMapBuilder(std::string campaignName, std::unique_ptr<HexMap>& mapSlot, PlayersManager& players,
-                      CitiesManager& cities, ArmiesManager& armies, CampaignRules& rules,
+    // The map is made with the geometry the map screen shows it in.
+    TamarokMapBuilder(std::string campaignName, std::unique_ptr<HexMap>& mapSlot, const MapGeometry& geometry,
+                      PlayersManager& players, CitiesManager& cities, ArmiesManager& armies, CampaignRules& rules,
                       std::vector<StrategicPoint>& points);
     ~TamarokMapBuilder() override;
 
@@ -68,6 +69,7 @@ public:
 private:
     std::string campaignName_;
     std::unique_ptr<HexMap>& mapSlot_;
+    MapGeometry geometry_;
     PlayersManager& players_;
     CitiesManager& cities_;
     ArmiesManager& armies_;

@@ -17,8 +17,8 @@ public:
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
-    uint8_t id() const { return id_; }
-    int tribeKey() const { return tribeKey_; }
+    GameData::PlayerId id() const { return GameData::PlayerId(id_); }
+    GameData::TribeKey tribeKey() const { return GameData::TribeKey(tribeKey_); }
 
     // The treasury of the player's tribe, kept by CitiesManager.
     uint16_t gold() const;

@@ -53,7 +53,7 @@ PlayersManager::~PlayersManager() { clear(); }
 
 Player* PlayersManager::addPlayer(int tribeKey, bool playable)
 {
-    if (playerByKey(tribeKey) || players_.size() >= kMaxPlayers)
+    if (playerByKey(GameData::TribeKey(tribeKey)) || players_.size() >= kMaxPlayers)
         return nullptr;
     const GameData::PlayerId id(uint8_t(players_.size()));
     const GameData::TribeKey key(tribeKey);
@@ -123,18 +123,18 @@ bool PlayersManager::isOrderOfAllPlayers(std::vector<Player*> order) const
         return true;
     std::vector<Player*> expected;
     for (uint8_t id = 0; id < playerCount(); ++id)
-        expected.push_back(playerById(id));
+        expected.push_back(playerById(GameData::PlayerId(id)));
     std::sort(order.begin(), order.end());
     std::sort(expected.begin(), expected.end());
     return order == expected;
 }
 
-Player* PlayersManager::playerById(uint8_t id) const
+Player* PlayersManager::playerById(GameData::PlayerId id) const
 {
     return id < players_.size() ? players_[id].get() : nullptr;
 }
 
-Player* PlayersManager::playerByKey(int tribeKey) const
+Player* PlayersManager::playerByKey(GameData::TribeKey tribeKey) const
 {
     for (const auto& p : players_)
         if (p->tribeKey() == tribeKey)
@@ -142,15 +142,15 @@ Player* PlayersManager::playerByKey(int tribeKey) const
     return nullptr;
 }
 
-uint8_t PlayersManager::idOfKey(int tribeKey) const
+GameData::PlayerId PlayersManager::idOfKey(GameData::TribeKey tribeKey) const
 {
     const Player* p = playerByKey(tribeKey);
-    return p ? p->id() : kNone;
+    return p ? p->id() : GameData::PlayerId(kNone);
 }
 
 uint8_t PlayersManager::armySideOfKey(int tribeKey) const
 {
-    const uint8_t id = idOfKey(tribeKey);
+    const uint8_t id = idOfKey(GameData::TribeKey(tribeKey));
     if (id < ArmySpriteProvider::kNeutralSide)
         return id;
     Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
@@ -253,9 +253,9 @@ bool PlayersManager::opensRound(const Player* player) const
 {
     if (!player)
         return false;
-    const Player* opener = playerById(roundOpener_);
+    const Player* opener = playerById(GameData::PlayerId(roundOpener_));
     if (!opener)
-        opener = playerById(0);
+        opener = playerById(GameData::PlayerId(0));
     if (opener && !isAlive(opener))
         opener = nextLivingPlayer(opener);
     return opener && opener->id() == player->id();

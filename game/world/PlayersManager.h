@@ -66,12 +66,12 @@ public:
 
     uint8_t playerCount() const { return uint8_t(players_.size()); }
     // Null when the id is not below the number of players.
-    Player* playerById(uint8_t id) const;
+    Player* playerById(GameData::PlayerId id) const;
     // Whether a list holds every registered player once, in any order (an empty list passes).
     bool isOrderOfAllPlayers(std::vector<Player*> order) const;
-    Player* playerByKey(int tribeKey) const;
-    // 255 when no player has the key.
-    uint8_t idOfKey(int tribeKey) const;
+    Player* playerByKey(GameData::TribeKey tribeKey) const;
+    // kNone when no player has the key.
+    GameData::PlayerId idOfKey(GameData::TribeKey tribeKey) const;
     // The side the tribe's armies are drawn in (ArmySpriteProvider::setSideA): its player's id; a
     // tribe no player has gets the neutral side (logged).
     uint8_t armySideOfKey(int tribeKey) const;
@@ -100,8 +100,8 @@ public:
 
     // Alive: owns a city or a field army.
     bool isAlive(const Player* player) const;
-    bool isAliveById(uint8_t id) const { return isAlive(playerById(id)); }
-    bool isAliveByKey(int tribeKey) const { return isAlive(playerByKey(tribeKey)); }
+    bool isAliveById(uint8_t id) const { return isAlive(playerById(GameData::PlayerId(id))); }
+    bool isAliveByKey(int tribeKey) const { return isAlive(playerByKey(GameData::TribeKey(tribeKey))); }
     bool hasCitiesButNoArmies(const Player* player) const;
     uint8_t livingHumanCount() const;
     uint8_t livingAICount() const;

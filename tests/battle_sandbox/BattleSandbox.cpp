@@ -2,7 +2,6 @@
 #include "tests/battle_sandbox/BattleSandbox.h"
 
 #include "engine/core/GameRandom.h"
-#include "game/ai/AIManager.h"
 #include "game/battle/BattleGroundGenerator.h"
 #include "game/battle/BattleGroundsManager.h"
 #include "game/framework/GameModeSettings.h"
@@ -41,12 +40,12 @@ std::unique_ptr<Battle> start(const Options& options)
     Kestra::GameRandom::seed(options.seed);
     PlayersManager* players = PlayersManager::instance();
     players->clear();
-    AIManager::registerComputerPlayers();
+    PlayersManager::setComputerPlayerMaker(nullptr);  // plain computer players: no AI runs here
     players->addPlayer(kHumanNation, true);
     players->addPlayer(kComputerNation, true);
-    players->makeHuman(players->playerByKey(kHumanNation));
+    players->makeHuman(players->playerByKey(GameData::TribeKey(kHumanNation)));
     if (options.hotSeat)
-        players->makeHuman(players->playerByKey(kComputerNation));
+        players->makeHuman(players->playerByKey(GameData::TribeKey(kComputerNation)));
     GameModeSettings::instance()->setSessionKind(options.hotSeat ? 2 : 0);
 
     auto battle = std::make_unique<Battle>();

@@ -1,8 +1,9 @@
 # Checks every #include in game/ against the game's layers: a folder includes only itself and the
 # folders below it, and only the engine talks to SDL, OpenGL and OpenAL. A file at the top of game/,
 # outside every folder, would be the program and may include any folder (the program is in app/,
-# the top layer). Any upward include fails the check.
-# cmake -DGAME_DIR=<game folder> "-DLAYERS=data;framework;..." -P CheckGameLayers.cmake
+# the top layer). Any upward include fails the check, and so does an include of a folder that stands
+# beside the including one (BESIDE holds folder:beside pairs: world:ui, the world knows no screen).
+# cmake -DGAME_DIR=<game folder> "-DLAYERS=data;framework;..." "-DBESIDE=world:ui" -P CheckGameLayers.cmake
 set(problems "")
 file(GLOB_RECURSE sources RELATIVE ${GAME_DIR} ${GAME_DIR}/*.h ${GAME_DIR}/*.cpp)
 list(SORT sources)
@@ -28,6 +29,11 @@ foreach(source IN LISTS sources)
         list(APPEND problems "game/${source}: ${line}: ${target} is not one of the game's layers")
       elseif(index GREATER own)
         list(APPEND problems "game/${source}: ${line}: ${target} lies above ${folder}")
+      else()
+        list(FIND BESIDE "${folder}:${target}" beside)
+        if(NOT beside EQUAL -1)
+          list(APPEND problems "game/${source}: ${line}: ${folder} stands beside ${target}, knowing nothing of it")
+        endif()
       endif()
     elseif(line MATCHES "<(GL/|SDL|AL/)")
       list(APPEND problems "game/${source}: ${line}: only the engine talks to SDL, OpenGL and OpenAL")

@@ -1,7 +1,10 @@
 # Checks that the tests of one game folder need nothing above it: every game library their programs
-# link (directly or through another library) lies in the folder's layer or below, and their sources
-# include nothing of game/ or tests/game/ from a folder above.
-# cmake -DFOLDER=world "-DLAYERS=data;framework;..." -DLINKS=<file> -DSOURCES=<test folder> -P CheckTestLayer.cmake
+# link (directly or through another library) lies in the folder's layer or below and not beside it,
+# their sources include nothing of game/ or tests/game/ from a folder above, and the folder's own
+# library needs nothing of the classes in WITHOUT (its undefined symbols, read with nm), so its tests
+# link and run without those services.
+# cmake -DFOLDER=world "-DLAYERS=data;framework;..." "-DBESIDE=world:ui" -DLINKS=<file> -DSOURCES=<test folder>
+#       -DLIBRARY=<the folder's library> -DNM=<nm> "-DWITHOUT=LayersManager;..." -P CheckTestLayer.cmake
 # LINKS holds one line a program: its name, then every library it links.
 list(FIND LAYERS "${FOLDER}" own)
 set(problems "")
@@ -14,8 +17,11 @@ foreach(line IN LISTS programs)
       list(APPEND problems "${program} links meridan_game, the whole game")
     elseif(library MATCHES "^meridan_game_(.+)$")
       list(FIND LAYERS "${CMAKE_MATCH_1}" index)
+      list(FIND BESIDE "${FOLDER}:${CMAKE_MATCH_1}" beside)
       if(index GREATER own)
         list(APPEND problems "${program} links ${library}: ${CMAKE_MATCH_1} lies above ${FOLDER}")
+      elseif(NOT beside EQUAL -1)
+        list(APPEND problems "${program} links ${library}: ${FOLDER} stands beside ${CMAKE_MATCH_1}")
       endif()
     endif()
   endforeach()
@@ -33,9 +39,31 @@ foreach(source IN LISTS sources)
     endif()
   endforeach()
 endforeach()
+if(WITHOUT)
+  execute_process(COMMAND ${NM} -C --undefined-only ${LIBRARY} OUTPUT_VARIABLE needed RESULT_VARIABLE failed)
+  if(failed OR NOT EXISTS ${LIBRARY})
+    list(APPEND problems "${NM} could not read ${LIBRARY}")
+  endif()
+  string(REPLACE "\n" ";" needed "${needed}")
+  foreach(class IN LISTS WITHOUT)
+    set(uses "")
+    foreach(symbol IN LISTS needed)
+      if(symbol MATCHES "[ :]${class}::")
+        string(STRIP "${symbol}" symbol)
+        string(REGEX REPLACE "^U " "" symbol "${symbol}")
+        list(APPEND uses "${symbol}")
+      endif()
+    endforeach()
+    if(uses)
+      list(REMOVE_DUPLICATES uses)
+      list(JOIN uses ", " uses)
+      list(APPEND problems "meridan_game_${FOLDER} needs ${class}: ${uses}")
+    endif()
+  endforeach()
+endif()
 if(problems)
   list(JOIN problems "\n  " text)
-  message(FATAL_ERROR "The ${FOLDER} tests reach above their layer (${LAYERS}, bottom up):\n  ${text}")
+  message(FATAL_ERROR "The ${FOLDER} tests reach beyond their layer (${LAYERS}, bottom up; beside: ${BESIDE}):\n  ${text}")
 endif()
 list(LENGTH programs count)
-message(STATUS "The ${FOLDER} tests' ${count} programs link and include nothing above ${FOLDER}")
+message(STATUS "The ${FOLDER} tests' ${count} programs link and include nothing above ${FOLDER}; its library needs none of: ${WITHOUT}")

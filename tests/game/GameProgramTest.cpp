@@ -245,7 +245,7 @@ bool waitForExit(ChildGuard& guard, int& status, rusage& usage)
     return true;
 }
 
-using PrivateXServer = TestSupport::OwnXServer;
+using TestSupport::OwnXServer;
 
 TEST(GameProgram, OpensItsWindowShowsTheFirstScreenAndExitsWhenClosed)
 {
@@ -418,7 +418,7 @@ TEST(GameProgram, ReadsTheArchivesBesideItWhateverItsWorkingFolder)
 TEST(GameProgram, StopsWithOneLineWhenItsDisplayGoesAway)
 {
     XSetErrorHandler(ignoreXError);
-    PrivateXServer server;
+    OwnXServer server;
     ASSERT_FALSE(server.name().empty()) << "could not start a private Xvfb";
     TestSupport::TempFolder home;
     ASSERT_FALSE(home.path().empty());

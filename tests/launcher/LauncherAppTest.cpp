@@ -54,7 +54,7 @@ class LauncherDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(display.IsOpen()) << "Xvfb could not be started";
+        ASSERT_TRUE(display.ok()) << "Xvfb could not be started";
         CatchFatalErrors();
         Boxes().clear();
         fs::copy(LAUNCHER_DATA_DIR, work.Path() / "LAUNCHER", fs::copy_options::recursive);

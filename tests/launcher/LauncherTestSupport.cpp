@@ -7,13 +7,6 @@
 
 #include <png.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 #include <atomic>
 #include <cstdio>
@@ -75,56 +68,6 @@ WorkFolder::~WorkFolder()
     std::filesystem::current_path(mOld);
     std::error_code error;
     std::filesystem::remove_all(mPath, error);
-}
-
-PrivateDisplay::PrivateDisplay()
-{
-    if (const char* old = std::getenv("DISPLAY")) {
-        mOldDisplay = old;
-        mHadDisplay = true;
-    }
-    int fds[2];
-    if (pipe(fds) != 0)
-        return;
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    if (rc == 0) {
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, TestSupport::kStartMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-    }
-    close(fds[0]);
-    if (rc != 0 || number.empty()) {
-        if (rc == 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        return;
-    }
-    mPid = pid;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-}
-
-PrivateDisplay::~PrivateDisplay()
-{
-    if (mPid > 0) {
-        kill(mPid, SIGTERM);
-        waitpid(mPid, nullptr, 0);
-    }
-    if (mHadDisplay)
-        setenv("DISPLAY", mOldDisplay.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes)

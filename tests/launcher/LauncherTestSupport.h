@@ -1,5 +1,6 @@
 // Helpers for the launcher's tests: temporary working folders, files, and fatal errors caught as exceptions.
 #pragma once
+#include "tests/support/OwnXServer.h"
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -35,19 +36,7 @@ private:
 
 // An X server of the test's own (Xvfb, 1024 x 768, local socket only) while the object lives, so
 // that windows of tests running at the same time never cover each other. DISPLAY names it.
-class PrivateDisplay {
-public:
-    PrivateDisplay();
-    ~PrivateDisplay();
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-    bool IsOpen() const { return mPid > 0; }
-
-private:
-    int mPid = -1;
-    std::string mOldDisplay;
-    bool mHadDisplay = false;
-};
+using PrivateDisplay = TestSupport::PrivateXServer;
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);

@@ -64,7 +64,7 @@ protected:
 
 TEST_F(LauncherProgram, OkWritesTheSettingsAndStartsTheGame)
 {
-    if (TestSupport::commandOutput("command -v xdotool").empty() || !display.IsOpen())
+    if (TestSupport::commandOutput("command -v xdotool").empty() || !display.ok())
         GTEST_SKIP() << "needs xdotool and Xvfb";
     // Started from another folder: the launcher finds its data beside itself.
     const pid_t launcher = TestSupport::spawnProgram({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, "/");
@@ -97,7 +97,7 @@ TEST_F(LauncherProgram, OkWritesTheSettingsAndStartsTheGame)
 
 TEST_F(LauncherProgram, QuitStartsNothing)
 {
-    if (TestSupport::commandOutput("command -v xdotool").empty() || !display.IsOpen())
+    if (TestSupport::commandOutput("command -v xdotool").empty() || !display.ok())
         GTEST_SKIP() << "needs xdotool and Xvfb";
     const pid_t launcher = TestSupport::spawnProgram({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
     const std::string window =
@@ -138,7 +138,7 @@ TEST_F(LauncherProgram, FatalErrorsEndWithStatusThree)
 
 TEST_F(LauncherProgram, AGameThatCannotStartIsReportedAndEndsWithStatusOne)
 {
-    if (TestSupport::commandOutput("command -v xdotool").empty() || !display.IsOpen())
+    if (TestSupport::commandOutput("command -v xdotool").empty() || !display.ok())
         GTEST_SKIP() << "needs xdotool and Xvfb";
     std::string options = ReadFile(RunFolder() / "LAUNCHER/OPTIONS.TXT");
     options.replace(options.find("COMMAND ./fakegame.sh"), 21, "COMMAND ./no-such-game");
@@ -164,7 +164,7 @@ TEST_F(LauncherProgram, AGameThatCannotStartIsReportedAndEndsWithStatusOne)
 // The fatal box is drawn by a process that SDL forks: it must not outlive the launcher.
 TEST_F(LauncherProgram, AFatalErrorBoxEndsWithTheLauncherKilledOrTerminated)
 {
-    ASSERT_TRUE(display.IsOpen()) << "Xvfb could not be started";
+    ASSERT_TRUE(display.ok()) << "Xvfb could not be started";
     ASSERT_TRUE(TestSupport::adoptOrphans());
     fs::remove(RunFolder() / "LAUNCHER/OPTIONS.TXT");
     for (int signal : {SIGKILL, SIGTERM}) {

@@ -1,18 +1,15 @@
 // Real message boxes of programs under test: a private X server, a box's window and its process.
 #pragma once
 #include "tests/support/Deadlines.h"
+#include "tests/support/OwnXServer.h"
 #include "tests/support/Processes.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -20,63 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace TestSupport {
-
-// An Xvfb of the test's own while the object lives, named by DISPLAY, so that a box shown by a
-// program under test never reaches the user's screen.
-class PrivateXServer {
-public:
-    PrivateXServer()
-    {
-        if (const char* old = std::getenv("DISPLAY"))
-            old_ = old;
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                              "-nolisten", "tcp", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        pollfd p{fds[0], POLLIN, 0};
-        while (rc == 0 && poll(&p, 1, kStartMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (rc != 0)
-            pid_ = -1;
-        ok_ = !number.empty();
-        if (ok_)
-            setenv("DISPLAY", (":" + number).c_str(), 1);
-    }
-    ~PrivateXServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (old_.empty())
-            unsetenv("DISPLAY");
-        else
-            setenv("DISPLAY", old_.c_str(), 1);
-    }
-    PrivateXServer(const PrivateXServer&) = delete;
-    PrivateXServer& operator=(const PrivateXServer&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    pid_t pid_ = -1;
-    bool ok_ = false;
-    std::string old_;
-};
 
 // The id of a top-level window of DISPLAY named exactly caption, or "".
 inline std::string windowNamed(const std::string& caption)

@@ -97,7 +97,7 @@ bool CampaignSimulator::open(const std::function<bool()>& loadSave, uint8_t firs
     ArmiesManager::instance()->setHexMap(world_.hexMap.get());
     screen_->setWorld(world_.rules.get(), world_.hexMap.get(), nullptr, nullptr);
     AIManager::instance()->setCardSink(this);
-    Player* first = PlayersManager::instance()->playerById(firstId);
+    Player* first = PlayersManager::instance()->playerById(GameData::PlayerId(firstId));
     if (!first) {
         error = "the campaign has no players";
         close();
@@ -330,7 +330,7 @@ bool CampaignSimulator::reloadThroughSave(std::string& error)
         return false;
     }
     PlayersManager* players = PlayersManager::instance();
-    players->setRoundStartPlayer(players->playerById(opener));
+    players->setRoundStartPlayer(players->playerById(GameData::PlayerId(opener)));
     if (!saves->buildSlotImage(currentId, after)) {
         error = where() + ": the loaded campaign could not be saved";
         return false;
@@ -364,7 +364,7 @@ std::string CampaignSimulator::worldFaults()
     CitiesManager* citiesManager = CitiesManager::instance();
     const AIManager* ai = AIManager::instance();
     for (uint8_t id = 0; id < players->playerCount(); ++id) {
-        const Player* p = players->playerById(id);
+        const Player* p = players->playerById(GameData::PlayerId(id));
         const uint16_t gold = p->gold();
         const uint16_t cap = citiesManager->playerCities(p->tribeKey()).goldCap;
         if (gold > GameSaveParams::kMaxSavedGold || (cap > 0 && gold > cap))

@@ -1,10 +1,13 @@
-// An X server (Xvfb) of a test's own, on a free display number that -displayfd picks, stopped when it goes.
+// An X server (Xvfb) of a test's own, on a free display number that -displayfd picks, stopped when it
+// goes; and one that DISPLAY names while it lives.
 #pragma once
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -27,7 +30,11 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr};
+        // -noreset: by default Xvfb resets when its last client leaves, and a client that connects
+        // during the reset is refused (seen as a game started a second time, or a program started
+        // right after an xdotool call, that finds no display on a loaded machine).
+        const char* argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                              "-noreset", nullptr};
         const bool spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -75,6 +82,30 @@ public:
 private:
     pid_t pid_ = 0;
     std::string name_;
+};
+
+// An own X server that DISPLAY names while the object lives (the old DISPLAY comes back after), so
+// that what a program under test shows never reaches the user's screen.
+class PrivateXServer : public OwnXServer {
+public:
+    PrivateXServer()
+    {
+        if (const char* old = std::getenv("DISPLAY"))
+            old_ = old;
+        if (ok())
+            setenv("DISPLAY", name().c_str(), 1);
+    }
+    ~PrivateXServer()
+    {
+        if (old_)
+            setenv("DISPLAY", old_->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    bool ok() const { return !name().empty(); }
+
+private:
+    std::optional<std::string> old_;
 };
 
 }  // namespace TestSupport

@@ -180,6 +180,7 @@ Screen::Screen(int width, int height) : state(std::make_unique<State>())
 {
     Kestra::Platform::setMessageBoxSink(
         [](const std::string& caption, const std::string& text) { collectedBoxes().push_back(caption + ": " + text); });
+    centrePointer();
     Kestra::Base* base = Kestra::getBase();
     const bool created = base->creator->create();
     base->initialised = true;

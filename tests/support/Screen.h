@@ -59,6 +59,10 @@ public:
 ::testing::AssertionResult boxIs(const Frame& frame, Rgb colour, Box expected, int tolerance = 2);
 // Writes the frame as "screenshots/<suite>.<test>.png" under the working folder; returns the path.
 std::string saveFailedFrame(const Frame& frame);
+// Puts the X pointer in the middle of DISPLAY's screen, where a fresh X server has it. The tests'
+// server is not reset between tests (a reset refuses the clients that connect while it runs), so
+// the pointer stays wherever the test before left it, and a game draws its cursor there.
+void centrePointer();
 
 class Screen {
 public:

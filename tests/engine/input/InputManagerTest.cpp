@@ -91,13 +91,13 @@ TEST_F(Input, EachRawStateGivesItsEventAndAdvances)
         uint8_t after;
     };
     const Case cases[] = {
-        {"pressed", &input.keys['A'], RawPressed, {"down 5"}, RawHeld},
-        {"held", &input.keys['A'], RawHeld, {"held 5"}, RawHeld},
-        {"released", &input.keys['A'], RawReleased, {"up 5"}, RawUp},
-        {"up", &input.keys['A'], RawUp, {}, RawUp},
-        {"unmapped pressed", &input.keys['Q'], RawPressed, {}, RawHeld},
-        {"unmapped released", &input.keys['Q'], RawReleased, {}, RawUp},
-        {"mapped to action 0", &input.keys['Z'], RawPressed, {}, RawHeld},
+        {"pressed", &input.keys[uint8_t('A')], RawPressed, {"down 5"}, RawHeld},
+        {"held", &input.keys[uint8_t('A')], RawHeld, {"held 5"}, RawHeld},
+        {"released", &input.keys[uint8_t('A')], RawReleased, {"up 5"}, RawUp},
+        {"up", &input.keys[uint8_t('A')], RawUp, {}, RawUp},
+        {"unmapped pressed", &input.keys[uint8_t('Q')], RawPressed, {}, RawHeld},
+        {"unmapped released", &input.keys[uint8_t('Q')], RawReleased, {}, RawUp},
+        {"mapped to action 0", &input.keys[uint8_t('Z')], RawPressed, {}, RawHeld},
         {"button 0 pressed", &input.buttons[0], RawPressed, {"down 60"}, RawHeld},
         {"button 1 released", &input.buttons[1], RawReleased, {"up 61"}, RawUp},
         {"button 7 held", &input.buttons[7], RawHeld, {"held 67"}, RawHeld},
@@ -112,11 +112,11 @@ TEST_F(Input, EachRawStateGivesItsEventAndAdvances)
 
 TEST_F(Input, AKeyIsDownOnceHeldEveryFrameAndUpOnce)
 {
-    input.keys['B'] = RawPressed;
+    input.keys[uint8_t('B')] = RawPressed;
     EXPECT_EQ(frame(), Log{"down 6"});
     EXPECT_EQ(frame(), Log{"held 6"});
     EXPECT_EQ(frame(), Log{"held 6"});
-    input.keys['B'] = RawReleased;
+    input.keys[uint8_t('B')] = RawReleased;
     EXPECT_EQ(frame(), Log{"up 6"});
     EXPECT_EQ(frame(), Log{});
 }
@@ -125,8 +125,8 @@ TEST_F(Input, OneFrameReportsPointerWheelKeysThenButtons)
 {
     input.sample = {true, 10, 20, 100, 100};
     input.buttons[0] = RawPressed;
-    input.keys['B'] = RawPressed;
-    input.keys['A'] = RawReleased;
+    input.keys[uint8_t('B')] = RawPressed;
+    input.keys[uint8_t('A')] = RawReleased;
     input.wheel = WheelNotch;
     EXPECT_EQ(frame(), (Log{"move -40,-30", "down 9", "up 5", "down 6", "down 60"}));
 }
@@ -134,11 +134,11 @@ TEST_F(Input, OneFrameReportsPointerWheelKeysThenButtons)
 TEST_F(Input, NothingIsDispatchedWithoutAKeyMapButStatesAdvance)
 {
     input.keyMap = nullptr;
-    input.keys['A'] = RawPressed;
+    input.keys[uint8_t('A')] = RawPressed;
     input.buttons[0] = RawReleased;
     input.wheel = 2 * WheelNotch;
     EXPECT_EQ(frame(), Log{});
-    EXPECT_EQ(input.keys['A'], RawHeld);
+    EXPECT_EQ(input.keys[uint8_t('A')], RawHeld);
     EXPECT_EQ(input.buttons[0], RawUp);
     EXPECT_EQ(input.wheel, WheelNotch);
 }
@@ -146,11 +146,11 @@ TEST_F(Input, NothingIsDispatchedWithoutAKeyMapButStatesAdvance)
 TEST_F(Input, DisabledInputLeavesEverythingAsItIs)
 {
     input.enabled = false;
-    input.keys['A'] = RawPressed;
+    input.keys[uint8_t('A')] = RawPressed;
     input.wheel = WheelNotch;
     input.sample = {true, 1, 1, 100, 100};
     EXPECT_EQ(frame(), Log{});
-    EXPECT_EQ(input.keys['A'], RawPressed);
+    EXPECT_EQ(input.keys[uint8_t('A')], RawPressed);
     EXPECT_EQ(input.wheel, WheelNotch);
 }
 
@@ -214,7 +214,7 @@ TEST_F(Input, KeyListenersSeeThePointerOfTheFrame)
     } check;
     input.addKeyListener(0, ActionA, &check);
     input.sample = {true, 30, 70, 100, 100};
-    input.keys['A'] = RawPressed;
+    input.keys[uint8_t('A')] = RawPressed;
     frame();
     EXPECT_EQ(check.seen, "-20,20");
 }
@@ -244,7 +244,7 @@ TEST_F(Input, ListenersMayChangeTheListsWhileTheyAreCalled)
     input.removeKeyListener(0, ActionA, &recorder);
     input.addKeyListener(0, ActionA, &changer);
     input.addKeyListener(0, ActionA, &second);
-    input.keys['A'] = RawPressed;
+    input.keys[uint8_t('A')] = RawPressed;
     EXPECT_EQ(frame(), Log{"changer down 5"});
     EXPECT_EQ(frame(), Log{"added held 5"});
     EXPECT_EQ(input.keyListeners(0, ActionA), std::vector<IKeyListener*>{&added});
@@ -255,7 +255,7 @@ TEST_F(Input, RemovingAListenerRemovesOneEntry)
     input.addKeyListener(0, ActionA, &recorder);
     input.removeKeyListener(0, ActionA, &recorder);
     input.removeKeyListener(0, 99, &recorder);  // a code without listeners
-    input.keys['A'] = RawPressed;
+    input.keys[uint8_t('A')] = RawPressed;
     EXPECT_EQ(frame(), Log{"down 5"});
     EXPECT_TRUE(input.keyListeners(0, 99).empty());
 }

@@ -169,7 +169,7 @@ protected:
         for (int key = 0; key < count; ++key)
             addPlayer(key);
         for (int id : humans)
-            PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(uint8_t(id)));
+            PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(uint8_t(id))));
         if (withCities)
             for (int key = 0; key < count; ++key)
                 addCity(key, hex(key, 0));

@@ -31,7 +31,7 @@ protected:
         makeMap(16, 8);
         addPlayer(kHuman);
         addPlayer(kComputer);
-        PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(kHuman));
+        PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(kHuman)));
     }
     // A world made afresh, as a new test would find it.
     void resetWorld()
@@ -433,7 +433,7 @@ TEST_F(CityPlanning, TheMarkedCityIsTheWeakestSavingGarrisonUnlessAVaultCanBeSav
         EXPECT_EQ(cityAI.markedCity(), c.marked);
     }
     // A lost city takes its mark and claim with it.
-    cityAI.setMarkedPlayer(PlayersManager::instance()->playerById(kHuman));
+    cityAI.setMarkedPlayer(PlayersManager::instance()->playerById(GameData::PlayerId(kHuman)));
     cityAI.removePlanner(first);
     EXPECT_FALSE(cityAI.hasMarkedCity());
     EXPECT_EQ(cityAI.markedPlayer(), nullptr);

@@ -112,7 +112,7 @@ TEST_F(Diplomacy, AttacksNeedNeighboursAWarLimitAndNoGracePeriod)
     makeMap(10, 4);
     for (int key = 0; key < 3; ++key)
         addPlayer(key);
-    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(0));
+    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(0)));
     addCity(0, hex(1, 1), {hex(0, 1), hex(1, 1), hex(2, 1)});
     addCity(1, hex(4, 1), {hex(3, 1), hex(4, 1)});
     addCity(1, hex(5, 3), {hex(5, 3)});
@@ -147,7 +147,7 @@ TEST_F(Diplomacy, AttacksNeedNeighboursAWarLimitAndNoGracePeriod)
 
     // The war candidate: not friendly, not at war, no running offer, not below -30, two cities.
     GameModeSettings::instance()->setCampaignId(9);
-    const Player& human = *PlayersManager::instance()->playerById(0);
+    const Player& human = *PlayersManager::instance()->playerById(GameData::PlayerId(0));
     EXPECT_TRUE(isWarCandidate(me, human));
     ai().setAttitude(0, 1, -31.0f);
     EXPECT_FALSE(isWarCandidate(me, human));
@@ -207,7 +207,7 @@ TEST_F(Diplomacy, TributeToAHumanIsCappedByTheGoldAndMovesNoneFromThePayer)
     GameModeSettings::instance()->setDifficulty(0);
     CitiesManager::instance()->playerCities(0).goldCap = 60000;
     me.setGold(200);
-    PlayersManager::instance()->playerById(0)->setGold(10);
+    PlayersManager::instance()->playerById(GameData::PlayerId(0))->setGold(10);
     me.setPeaceOfferTurn(0, 10);
     const uint16_t deadline = me.peaceOfferDeadline(0);
     ASSERT_GE(deadline, 10);
@@ -216,7 +216,7 @@ TEST_F(Diplomacy, TributeToAHumanIsCappedByTheGoldAndMovesNoneFromThePayer)
     const uint16_t need = ai().tributeForAttitude(1, 0, -98.0f);
     ASSERT_LE(need, 80);
     me.offerTributes();
-    const uint16_t paid = uint16_t(PlayersManager::instance()->playerById(0)->gold() - 10);
+    const uint16_t paid = uint16_t(PlayersManager::instance()->playerById(GameData::PlayerId(0))->gold() - 10);
     EXPECT_GE(paid, need);
     EXPECT_LE(paid, 80);
     EXPECT_EQ(me.gold(), 200);

@@ -83,9 +83,9 @@ TEST_F(Evaluation, SmoothingWarLimitAndStrongerPlayer)
     addNations(3);
     addCity(1, hex(5, 1));
     PlayersManager* players = PlayersManager::instance();
-    Player* p0 = players->playerById(0);
-    Player* p1 = players->playerById(1);
-    Player* p2 = players->playerById(2);
+    Player* p0 = players->playerById(GameData::PlayerId(0));
+    Player* p1 = players->playerById(GameData::PlayerId(1));
+    Player* p2 = players->playerById(GameData::PlayerId(2));
     EXPECT_EQ(strongerPlayer(p0, p1), p1);
     EXPECT_EQ(strongerPlayer(p1, p0), p1);
     addArmy(2, hex(9, 2), {0});

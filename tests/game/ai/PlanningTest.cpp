@@ -209,7 +209,7 @@ protected:
                 if (HexNode* n = map->nodeAt(x, y))
                     visit(*n);
     }
-    static City* cityOf(int owner, size_t i = 0) { return PlayersManager::instance()->playerById(uint8_t(owner))->cities()[i]; }
+    static City* cityOf(int owner, size_t i = 0) { return PlayersManager::instance()->playerById(GameData::PlayerId(uint8_t(owner)))->cities()[i]; }
     // The owners of what the proposals name.
     static std::set<uint8_t> proposedOwners(const AIPlayer& player, bool cities)
     {
@@ -301,12 +301,12 @@ TEST_F(PlanningWorld, TheLeadingComputerClaimsAnotherComputersMarkedCity)
         CityAIManager& theirs = computer(2)->cityAI();
         theirs.setMarkedCity(cityOf(2));
         if (c.markedBefore >= 0)
-            theirs.setMarkedPlayer(PlayersManager::instance()->playerById(uint8_t(c.markedBefore)));
+            theirs.setMarkedPlayer(PlayersManager::instance()->playerById(GameData::PlayerId(uint8_t(c.markedBefore))));
 
         me.planCityTargets();
 
         Player* expected = c.claimed ? &me : c.markedBefore >= 0 && c.markedBefore != 1
-                                              ? PlayersManager::instance()->playerById(uint8_t(c.markedBefore))
+                                              ? PlayersManager::instance()->playerById(GameData::PlayerId(uint8_t(c.markedBefore)))
                                               : nullptr;
         EXPECT_EQ(theirs.markedPlayer(), expected);
         ASSERT_EQ(me.proposals().size(), c.claimed ? 1u : 0u);

@@ -152,7 +152,7 @@ TEST_F(Relations, CardsTellTheHumanOfWarPeaceOffersAndTribute)
     EXPECT_EQ(cards.cards.back().text, L"tribute 17 30 N2");
 
     // Hot seat with two living humans names both nations.
-    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(3));
+    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(3)));
     GameModeSettings::instance()->enableHotSeat();
     ai().declareWar(1, 3, true);
     EXPECT_EQ(cards.cards.back().text, L"war 52 N1 N3");
@@ -180,7 +180,7 @@ TEST_F(Relations, AWarNoticeNamesTheNationThatDeclaredIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.hotSeat && !GameModeSettings::instance()->isHotSeat()) {
-            PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(3));
+            PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(3)));
             GameModeSettings::instance()->enableHotSeat();
         }
         cards.cards.clear();
@@ -279,7 +279,7 @@ TEST_F(Relations, OpeningRelationsSetNeighboursAndAQuotaAgainstTheHuman)
     makeMap(10, 4);
     for (int key = 0; key < 4; ++key)
         addPlayer(key);
-    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(0));
+    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(0)));
     struct Place {
         int owner;
         uint16_t at;
@@ -319,7 +319,7 @@ TEST_F(Relations, WithOneNeighbourTheQuotaIsDrawnFromTheOtherComputers)
     makeMap(12, 4);
     for (int key = 0; key < 4; ++key)
         addPlayer(key);
-    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(0));
+    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(0)));
     addCity(0, hex(1, 1), {hex(0, 1), hex(1, 1), hex(2, 1)});
     addCity(1, hex(4, 1), {hex(3, 1), hex(4, 1)});
     addCity(2, hex(8, 3), {hex(8, 3)});

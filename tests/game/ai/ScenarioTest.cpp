@@ -36,7 +36,7 @@ protected:
         adoptPlainCityRules();
         makeMap(8, 6);
         addPlayer(kHuman);
-        PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(0));
+        PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(0)));
     }
     void resetWorld()
     {
@@ -357,7 +357,7 @@ TEST_F(ShippedScenario, EveryScriptedEntryLandsOnTheShippedMaps)
             ASSERT_TRUE(AIManager::instance()->isSetupDone()) << label;
             const auto& entries = ScenarioAIScript::scriptedArmies(type, cooperative);
             for (const auto& entry : entries)
-                EXPECT_NE(PlayersManager::instance()->playerByKey(entry.key), nullptr)
+                EXPECT_NE(PlayersManager::instance()->playerByKey(GameData::TribeKey(entry.key)), nullptr)
                     << label << ": no nation " << int(entry.key);
             ArmiesManager* armies = ArmiesManager::instance();
             EXPECT_LE(armies->allArmies().size(), 84u) << label;

@@ -49,7 +49,7 @@ TEST_F(Summon, TheStrikeTargetIsTheWeakestEnemyGarrisonAndTheFirstArmyThatBeatsI
 {
     AIPlayer* me = nations();
     std::vector<Player*> humans = PlayersManager::instance()->humanPlayers();
-    Player* other = PlayersManager::instance()->playerById(2);
+    Player* other = PlayersManager::instance()->playerById(GameData::PlayerId(2));
     City* strong = cityWith(0, hex(0, 0), {10, 10, 10, 10, 10, 10}, 5);
     City* weak = cityWith(0, hex(4, 0), {3});
     City* mine = cityWith(1, hex(8, 0), {});

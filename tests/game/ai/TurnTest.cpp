@@ -129,7 +129,7 @@ TEST_F(Turn, TheRecordKeepsCooldownsOffersAndOnePlannerPerCity)
     for (int key = 0; key < 16; ++key)
         addPlayer(key);
     makeMap(16, 4);
-    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(0));
+    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(0)));
     for (int n = 0; n < 3; ++n)
         addCity(2, hex(n, 1));
     addCity(1, hex(9, 1));

@@ -258,8 +258,8 @@ TEST_F(WorldRecords, TheNearestHostileArmyIsAHumansMostDisliked)
     makeMap(12, 1);
     for (int key = 0; key < 4; ++key)
         addPlayer(key);
-    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(1));
-    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(2));
+    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(1)));
+    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(2)));
     addCity(0, hex(0, 0));
     CitiesManager::instance()->indexCities();
     ai().initForCampaign(map.get(), nullptr, {});

@@ -101,7 +101,7 @@ TEST_F(ArmiesTest, TheRegistryNamesFindsCyclesAndRestoresArmies)
     EXPECT_EQ(armies->armyAt(hex(6, 1), 1), nullptr);
 
     // Cycling: from no selection the first; forward skips armies that cannot move; backward wraps.
-    Player* human = PlayersManager::instance()->playerByKey(1);
+    Player* human = PlayersManager::instance()->playerByKey(GameData::TribeKey(1));
     EXPECT_EQ(armies->cycleArmy(human, true), a);
     b->finishTurn();
     EXPECT_EQ(armies->cycleArmy(human, true), c);
@@ -376,7 +376,7 @@ TEST_F(PlayersTest, TheRegistryIgnoresRepeatsAndAnswersOutOfRange)
     EXPECT_EQ(players().humanIndexOf(id(0)), 1);  // absent: the list's length
     EXPECT_EQ(players().findAIPlayer(id(0)), players().aiPlayerById(0));
     EXPECT_EQ(players().findAIPlayer(id(1)), nullptr);
-    EXPECT_EQ(players().idOfKey(99), PlayersManager::kNone);
+    EXPECT_EQ(players().idOfKey(GameData::TribeKey(99)), PlayersManager::kNone);
     EXPECT_NE(dynamic_cast<AIPlayer*>(id(1)), nullptr);  // every player is made a computer player
     EXPECT_EQ(players().livingHumanCount(), 1);
     EXPECT_EQ(players().livingAICount(), 1);

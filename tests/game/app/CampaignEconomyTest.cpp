@@ -178,7 +178,7 @@ protected:
     {
         std::vector<int> others;
         for (uint8_t id = 0; id < PlayersManager::instance()->playerCount(); ++id)
-            if (int key = PlayersManager::instance()->playerById(id)->tribeKey(); key != city.ownerKey())
+            if (int key = PlayersManager::instance()->playerById(GameData::PlayerId(id))->tribeKey(); key != city.ownerKey())
                 others.push_back(key);
         if (others.empty())
             return;
@@ -196,7 +196,7 @@ protected:
         CitiesManager* cities = CitiesManager::instance();
         PlayersManager* players = PlayersManager::instance();
         for (uint8_t id = 0; id < players->playerCount(); ++id) {
-            const PlayerCities& record = cities->playerCities(players->playerById(id)->tribeKey());
+            const PlayerCities& record = cities->playerCities(players->playerById(GameData::PlayerId(id))->tribeKey());
             EXPECT_LE(record.gold, record.goldCap) << "player " << int(id);
             EXPECT_LE(record.goldCap, 28000) << "player " << int(id);
         }
@@ -228,7 +228,7 @@ protected:
         }
         std::set<uint8_t> ranks;
         for (uint8_t id = 0; id < players->playerCount(); ++id)
-            ranks.insert(cities->wealthRank(players->playerById(id)));
+            ranks.insert(cities->wealthRank(players->playerById(GameData::PlayerId(id))));
         EXPECT_EQ(ranks.size(), players->playerCount());
         EXPECT_LT(*ranks.rbegin(), players->playerCount());
     }
@@ -244,7 +244,7 @@ protected:
             PlayersManager* players = PlayersManager::instance();
             CitiesManager* cities = CitiesManager::instance();
             for (uint8_t id = 0; id < players->playerCount(); ++id) {
-                const int key = players->playerById(id)->tribeKey();
+                const int key = players->playerById(GameData::PlayerId(id))->tribeKey();
                 const std::vector<City*> own = cities->playerCities(key).cities;
                 for (City* city : own) {
                     if (players->isHumanKey(key))
@@ -278,7 +278,7 @@ protected:
         }
         std::vector<uint16_t> treasuries;
         for (uint8_t id = 0; id < PlayersManager::instance()->playerCount(); ++id)
-            treasuries.push_back(PlayersManager::instance()->playerById(id)->gold());
+            treasuries.push_back(PlayersManager::instance()->playerById(GameData::PlayerId(id))->gold());
         return treasuries;
     }
 

@@ -145,7 +145,7 @@ TEST_F(CampaignLoadTest, EveryShippedCampaignLoadsWithItsPlayersCitiesArmiesCale
         EXPECT_GE(players->playerCount(), 2);
         size_t computers = 0;
         for (uint8_t id = 0; id < players->playerCount(); ++id) {
-            const Player* p = players->playerById(id);
+            const Player* p = players->playerById(GameData::PlayerId(id));
             const auto& playable = GameData::playableNations(type);
             const bool isPlayable = std::find(playable.begin(), playable.end(), p->tribeKey()) != playable.end();
             computers += isPlayable ? 0 : 1;
@@ -208,7 +208,7 @@ TEST_F(CampaignLoadTest, EveryShippedCampaignLoadsWithItsPlayersCitiesArmiesCale
                 EXPECT_EQ(node->pointDistance(hex(1, 2)), 10);
                 EXPECT_EQ(node->pointDistance(hex(11, 4)), 10);
             }
-            EXPECT_EQ(players->playerByKey(8)->cities().front()->position(), hex(1, 1));
+            EXPECT_EQ(players->playerByKey(GameData::TribeKey(8))->cities().front()->position(), hex(1, 1));
         }
         unloadCampaignWorld(world);
         EXPECT_TRUE(nothingBuilt(world));
@@ -227,7 +227,7 @@ TEST_F(CampaignLoadTest, TheScriptedSetUpsNationsAreOnTheirMaps)
         std::string error;
         ASSERT_TRUE(loadCampaignWorld(GameData::campaignName(c.type), {}, world, error)) << error;
         for (int key : c.keys)
-            EXPECT_NE(PlayersManager::instance()->idOfKey(key), PlayersManager::kNone) << c.type << ": " << key;
+            EXPECT_NE(PlayersManager::instance()->idOfKey(GameData::TribeKey(key)), PlayersManager::kNone) << c.type << ": " << key;
         unloadCampaignWorld(world);
     }
     GameModeSettings::instance()->setCampaignId(15);  // no map: refused
@@ -243,8 +243,8 @@ TEST_F(CampaignLoadTest, TheBuilderFillsSlotsGarrisonsPointsPlayersAndTreasuries
     std::unique_ptr<HexMap> hexMap;
     CampaignRules rules;
     std::vector<StrategicPoint> points;
-    TamarokMapBuilder builder("test", hexMap, *PlayersManager::instance(), *CitiesManager::instance(),
-                              *ArmiesManager::instance(), rules, points);
+    TamarokMapBuilder builder("test", hexMap, MapGeometry::reference(), *PlayersManager::instance(),
+                              *CitiesManager::instance(), *ArmiesManager::instance(), rules, points);
     builder.createMap(8, 3);
     auto slotKinds = [](const City& c) {
         std::vector<int> kinds;
@@ -310,12 +310,12 @@ TEST_F(CampaignLoadTest, TheBuilderFillsSlotsGarrisonsPointsPlayersAndTreasuries
     EXPECT_EQ(order, (std::vector<uint16_t>{hex(1, 2), hex(2, 0), hex(3, 1), hex(5, 0)}));
     const PlayersManager* players = PlayersManager::instance();
     ASSERT_EQ(players->playerCount(), 3);
-    EXPECT_EQ(players->idOfKey(3), 0);
-    EXPECT_EQ(players->idOfKey(8), 1);
-    EXPECT_EQ(players->idOfKey(12), 2);
+    EXPECT_EQ(players->idOfKey(GameData::TribeKey(3)), 0);
+    EXPECT_EQ(players->idOfKey(GameData::TribeKey(8)), 1);
+    EXPECT_EQ(players->idOfKey(GameData::TribeKey(12)), 2);
     EXPECT_EQ(players->aiPlayers().size(), 3u);
-    EXPECT_EQ(players->playablePlayers(), std::vector<Player*>{players->playerByKey(8)});
-    EXPECT_EQ(players->playerByKey(12)->gold(), 120);  // 500 without a Vault
+    EXPECT_EQ(players->playablePlayers(), std::vector<Player*>{players->playerByKey(GameData::TribeKey(8))});
+    EXPECT_EQ(players->playerByKey(GameData::TribeKey(12))->gold(), 120);  // 500 without a Vault
     EXPECT_EQ(hexMap->cityTableSize(), 2u);
     EXPECT_EQ(hexMap->pointTableSize(), 4u);
     const Army* army = ArmiesManager::instance()->allArmies().front();
@@ -331,8 +331,8 @@ TEST_F(CampaignLoadTest, InSandboxModeArmyNamesSetTheirArrival)
     std::unique_ptr<HexMap> hexMap;
     CampaignRules rules;
     std::vector<StrategicPoint> points;
-    TamarokMapBuilder builder("test", hexMap, *PlayersManager::instance(), *CitiesManager::instance(),
-                              *ArmiesManager::instance(), rules, points);
+    TamarokMapBuilder builder("test", hexMap, MapGeometry::reference(), *PlayersManager::instance(),
+                              *CitiesManager::instance(), *ArmiesManager::instance(), rules, points);
     const struct {
         const char* name;
         bool sandbox;

@@ -46,7 +46,7 @@ protected:
         std::string error;
         ASSERT_TRUE(loadCampaignWorld(GameData::campaignName(type), {}, world, error)) << error;
         PlayersManager* players = PlayersManager::instance();
-        human = players->playerByKey(GameData::playableNations(type).front());
+        human = players->playerByKey(GameData::TribeKey(GameData::playableNations(type).front()));
         ASSERT_NE(human, nullptr);
         players->makeHuman(human);
         players->setRoundStartPlayer(human);

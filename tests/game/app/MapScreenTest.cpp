@@ -157,7 +157,7 @@ void placeClassArmies(HexMap& map, std::vector<PlacedArmy>& placed)
     ASSERT_GE(players->playerCount(), 2);
     const int classTypes[5] = {1, 0, 16, 13, 22};
     for (int ownerIndex = 0; ownerIndex < 2; ++ownerIndex) {
-        const int key = players->playerById(uint8_t(ownerIndex))->tribeKey();
+        const int key = players->playerById(GameData::PlayerId(uint8_t(ownerIndex)))->tribeKey();
         const int y = 1 + 2 * ownerIndex;
         int x = 0;
         for (int unitClass = 0; unitClass < 5; ++unitClass) {
@@ -206,8 +206,8 @@ TEST(MapScreen, ArmiesStandAsTheirStrongestClassInTheirOwnersColourAndWalkTheirP
              isFree(walkFrom + 3, walkRow)))
         ASSERT_LT(++walkFrom, map.width() - 4);
     // The walker is a human's: a computer's army would jump to the end of its path.
-    players->makeHuman(players->playerById(0));
-    const int walkerKey = players->playerById(0)->tribeKey();
+    players->makeHuman(players->playerById(GameData::PlayerId(0)));
+    const int walkerKey = players->playerById(GameData::PlayerId(0))->tribeKey();
     auto walker = std::make_unique<Army>(walkerKey, false, 0);
     walker->addUnit(std::make_unique<UnitLite>(walkerKey, 22, 0, 10), true);
     Army* walking = armies->addArmy(std::move(walker), WorldTest::hex(walkFrom, walkRow));

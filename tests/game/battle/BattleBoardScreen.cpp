@@ -4,7 +4,6 @@
 #include "engine/base/Base.h"
 #include "engine/core/GameRandom.h"
 #include "engine/render/Renderer.h"
-#include "game/ai/AIManager.h"
 #include "game/app/Game.h"
 #include "game/battle/BattleGroundGenerator.h"
 #include "game/battle/BattleRandom.h"
@@ -124,7 +123,7 @@ void BattleBoardScreen::update()
 
 void BattleBoardGame::init()
 {
-    AIManager::registerComputerPlayers();
+    PlayersManager::setComputerPlayerMaker(nullptr);  // plain computer players: no AI runs here
     LayersManager::instance()->createCamera();
     AtlasesManager::instance()->reset();
     GInputManager::instance()->bindKeys();

@@ -46,12 +46,12 @@ TEST_F(BarAndBanner, TheAiCounterCountsTheLivingComputerPlayersOfTheRoundFromOne
         for (int id = 0; c.players[id]; ++id) {
             players->addPlayer(id + 1, true);
             if (c.players[id] == 'H')
-                players->makeHuman(players->playerById(uint8_t(id)));
+                players->makeHuman(players->playerById(GameData::PlayerId(uint8_t(id))));
             if (c.players[id] != 'd')  // alive: it owns a city
                 CitiesManager::instance()->addCity(id + 1, std::make_unique<City>("C", id + 1), uint16_t(id));
         }
-        players->setRoundStartPlayer(players->playerById(c.opener));
-        EXPECT_EQ(aiProgressText(players->playerById(c.asked)), c.text);
+        players->setRoundStartPlayer(players->playerById(GameData::PlayerId(c.opener)));
+        EXPECT_EQ(aiProgressText(players->playerById(GameData::PlayerId(c.asked))), c.text);
     }
 }
 
@@ -62,8 +62,8 @@ TEST_F(BarAndBanner, TheAiBannerDimsTheScreenWithItsTextAndIconInTheCorner)
         players->addPlayer(id + 1, true);
         CitiesManager::instance()->addCity(id + 1, std::make_unique<City>("C", id + 1), uint16_t(id));
     }
-    players->makeHuman(players->playerById(0));
-    players->setRoundStartPlayer(players->playerById(0));
+    players->makeHuman(players->playerById(GameData::PlayerId(0)));
+    players->setRoundStartPlayer(players->playerById(GameData::PlayerId(0)));
     banner().createVisuals();
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> scene = new Kestra::Graphics2D::Scene2D();
     SpriteHandle ground(layers().leftEdge(), layers().topEdge(), layers().viewWidth(), layers().viewHeight());
@@ -76,7 +76,7 @@ TEST_F(BarAndBanner, TheAiBannerDimsTheScreenWithItsTextAndIconInTheCorner)
         });
     };
     const TestSupport::Frame plain = shoot();
-    showAiProgressFor(banner(), players->playerById(1));
+    showAiProgressFor(banner(), players->playerById(GameData::PlayerId(1)));
     ASSERT_EQ(banner().text->text(), L"Processing AI (1/3)...");
     const TestSupport::Frame shot = shoot();
     std::filesystem::create_directories("screenshots");

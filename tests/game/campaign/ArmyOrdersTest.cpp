@@ -28,7 +28,8 @@ protected:
     }
     void begin()
     {
-        screen->turns().beginWithHumanPlayers(PlayersManager::instance()->playerByKey(8), nullptr, false, true);
+        screen->turns().beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr,
+                                              false, true);
         screen->enterDefaultMode();
     }
     ArmyCommandsImpl& commands() { return *screen->armyCommands(); }

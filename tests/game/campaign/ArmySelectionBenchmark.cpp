@@ -48,7 +48,7 @@ static void ArmySelection(benchmark::State& state)
         CampaignMapScreen screen;
         screen.setWorld(&rules, &map, nullptr, &scroller);
         HexNode* node = map.nodeAtPos(army->position());
-        const Player* player = PlayersManager::instance()->playerById(0);
+        const Player* player = PlayersManager::instance()->playerById(GameData::PlayerId(0));
         for (auto _ : state)
             screen.interaction().armyInteraction().setSelection(node, &map, screen.armyCommands(), player, false);
         state.counters["marked"] = double(map.markedRecords().size());

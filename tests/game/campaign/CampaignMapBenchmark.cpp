@@ -140,7 +140,7 @@ void UpdateLargestMap(benchmark::State& state)
         return;
     }
     screen.enter();
-    Player* human = PlayersManager::instance()->playerByKey(12);
+    Player* human = PlayersManager::instance()->playerByKey(GameData::TribeKey(12));
     screen.turns().beginWithHumanPlayers(human, nullptr, false, true);
     state.counters["armies"] = double(ArmiesManager::instance()->allArmies().size());
     state.counters["cities"] = double(CitiesManager::instance()->allCities().size());

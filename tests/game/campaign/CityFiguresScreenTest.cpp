@@ -1,12 +1,13 @@
 // A test screen of the campaign map's cities in the engine's window: QBabylon loaded from archives
 // the test builds, one city fortified, the cities' figures, banners, garrison markers and the border
-// marks between owners as the map's city view draws them. The frame is written as
-// "screenshots/world-cities-and-borders.png".
+// marks between owners as the map's city view draws them, and the marks following a capture. The
+// frame is written as "screenshots/world-cities-and-borders.png".
 #include "engine/base/Base.h"
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/render/BitmapTextureData.h"
 #include "engine/render/RendererWin.h"
 #include "game/app/Game.h"
+#include "game/campaign/BorderFigure.h"
 #include "game/campaign/CampaignLoad.h"
 #include "game/campaign/CityFigure.h"
 #include "game/campaign/CityMapView.h"
@@ -149,7 +150,7 @@ TEST(CityMapScreen, CitiesShowFigureBannerGarrisonAndTheBordersBetweenOwners)
                 if (!(piece->sides() & (1 << side)))
                     continue;
                 float dx, dy;
-                BorderPiece::sideOffset(side, dx, dy);
+                BorderFigure::sideOffset(side, dx, dy);
                 const uint8_t owner = piece->city()->ownerIndex();
                 // Marks of neighbouring hexes may lie over each other: count those that show.
                 if (TestSupport::pixelIs(frame, x + int(dx) + 4, y + int(dy) + 4, kOwnerRgb[owner % 4], 4)) {
@@ -262,6 +263,119 @@ TEST(CityMapScreen, TheFiguresFollowTheCitysRulesWhileTheViewIsUpAndNoneIsMadeWi
     city->processTurn();
     frame = shoot();
     EXPECT_FALSE(TestSupport::pixelIs(frame, x + 30, y + 30, blue, 4)) << "no figure once released";
+
+    map.hideAllVisuals();
+    layers->clearLayers();
+    unloadCampaignWorld(scene.world);
+    GameStateStack::destroy();
+    for (const Game::ServiceRank& service : Game::serviceRanks())
+        service.destroy();
+}
+
+TEST(CityMapScreen, TheBorderMarksFollowCapturesWhileTheViewIsUpAndGoWithIt)
+{
+    const MapScreenKit::MapData data = mapData();
+    ASSERT_TRUE(data.built);
+    MapScreenKit::QBabylonScene scene;
+    ASSERT_EQ(scene.open(data.folder(), {31, 33, 34}), "");
+    HexMap& map = scene.map();
+    LayersManager* layers = LayersManager::instance();
+    CitiesManager* cities = CitiesManager::instance();
+    Kestra::Renderer* renderer = Kestra::getBase()->renderer;
+    auto shoot = [&] {
+        map.updateVisibleWindow(true);
+        return scene.screen.run(
+            [&] {
+                renderer->clear();
+                layers->submitLayers();
+            },
+            2);
+    };
+    // The pieces of a city's borders, and how many of their marks in view show in the colour.
+    using Marks = std::vector<std::pair<uint16_t, uint8_t>>;
+    auto marksOf = [&](const City* city) {
+        Marks marks;
+        for (int key = 0; key <= CitiesManager::kLastTribeKey; ++key)
+            for (const auto& piece : cities->borderPieces(key))
+                if (piece->city() == city && visible(piece->packedPosition()))
+                    marks.emplace_back(piece->packedPosition(), piece->sides());
+        return marks;
+    };
+    auto shown = [&](const TestSupport::Frame& frame, const Marks& marks, const Rgb& colour) {
+        int count = 0;
+        for (const auto& [hex, sides] : marks) {
+            const auto [x, y] = corner(hex);
+            for (int side = 0; side < 6; ++side) {
+                float dx, dy;
+                BorderFigure::sideOffset(side, dx, dy);
+                if ((sides & (1 << side)) && TestSupport::pixelIs(frame, x + int(dx) + 4, y + int(dy) + 4, colour, 4))
+                    ++count;
+            }
+        }
+        return count;
+    };
+
+    CityMapView view;
+    view.createMapSprites();
+    // A figure for every piece of the world, in tribe and city order, standing at its piece's node.
+    auto expectFiguresOfThePieces = [&] {
+        size_t k = 0;
+        for (int key = 0; key <= CitiesManager::kLastTribeKey; ++key)
+            for (const auto& piece : cities->borderPieces(key)) {
+                ASSERT_LT(k, view.borderFigures().size());
+                const BorderFigure& figure = *view.borderFigures()[k++];
+                EXPECT_EQ(figure.packedPosition(), piece->packedPosition());
+                EXPECT_EQ(figure.sides(), piece->sides());
+                EXPECT_EQ(figure.attachedNode(), map.nodeAtPos(piece->packedPosition()));
+            }
+        EXPECT_EQ(k, view.borderFigures().size());
+    };
+    expectFiguresOfThePieces();
+    ASSERT_FALSE(view.borderFigures().empty());
+    // A figure is made with no sprites.
+    const BorderFigure fresh(*cities->borderPieces(view.borderFigures()[0]->city()->ownerKey())[0]);
+    EXPECT_TRUE(fresh.sprites().empty());
+
+    // A city whose marks show, and an owner of another colour to take it.
+    TestSupport::Frame frame = shoot();
+    City* city = nullptr;
+    for (City* c : cities->allCities())
+        if (!city && shown(frame, marksOf(c), kOwnerRgb[c->ownerIndex() % 4]) > 0)
+            city = c;
+    ASSERT_NE(city, nullptr);
+    int taker = -1;
+    for (City* c : cities->allCities())
+        if (c->ownerIndex() % 4 != city->ownerIndex() % 4)
+            taker = c->ownerKey();
+    ASSERT_GE(taker, 0);
+    const int owner = city->ownerKey();
+    const Rgb colour = kOwnerRgb[city->ownerIndex() % 4];
+    const Marks before = marksOf(city);
+
+    // Each change of hands builds the borders again as a capture does, and the view draws what the
+    // world now holds: taken, the city's old marks are gone; given back, they show again.
+    struct Case {
+        const char* change;
+        int newOwner;
+        bool marksShow;
+    };
+    const Case cases[] = {{"taken", taker, false}, {"given back", owner, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        cities->transferCity(c.newOwner, city, false, true, false);
+        expectFiguresOfThePieces();
+        frame = shoot();
+        EXPECT_EQ(shown(frame, before, colour) > 0, c.marksShow);
+    }
+    EXPECT_EQ(marksOf(city), before);
+
+    // Released: no mark is left, and borders built again meanwhile draw nothing.
+    view.releaseMapSprites();
+    EXPECT_TRUE(view.borderFigures().empty());
+    cities->rebuildBorders(true);
+    EXPECT_TRUE(view.borderFigures().empty());
+    frame = shoot();
+    EXPECT_EQ(shown(frame, before, colour), 0) << "no marks once released";
 
     map.hideAllVisuals();
     layers->clearLayers();

@@ -136,7 +136,7 @@ protected:
         screen->turns().beginWithHumanPlayers(human(), nullptr, false, true);
         screen->enterDefaultMode();
     }
-    static Player* human() { return PlayersManager::instance()->playerByKey(8); }
+    static Player* human() { return PlayersManager::instance()->playerByKey(GameData::TribeKey(8)); }
     // The sub-screen on top acts and pops back to the map, as in a frame of the game.
     static void subScreenReturns()
     {
@@ -262,7 +262,7 @@ TEST_F(CityOrdersTest, TheCityMenuOffersItsRowsByTheCityAndThePlayersMeans)
 {
     begin();
     // The computer has one city more, so that knowing one is not knowing all.
-    Player* computer = PlayersManager::instance()->playerByKey(3);
+    Player* computer = PlayersManager::instance()->playerByKey(GameData::TribeKey(3));
     struct Case {
         const char* what;
         City* city;

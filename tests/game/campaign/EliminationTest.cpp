@@ -46,7 +46,7 @@ TEST_F(CampaignRulesTest, AnEliminatedNationEndsTheCampaignAsTheGameIsSet)
         CitiesManager::instance()->clearCities();
         PlayersManager* players = PlayersManager::instance();
         if (c.secondHuman && players->humanPlayers().size() < 2)
-            players->makeHuman(players->playerByKey(2));
+            players->makeHuman(players->playerByKey(GameData::TribeKey(2)));
         for (int key : c.alive)
             addArmy(key, hex(key, 5), {1});
         GameModeSettings* settings = GameModeSettings::instance();

@@ -4,6 +4,7 @@
 #include "engine/core/GameRandom.h"
 #include "game/campaign/CampaignCursorRules.h"
 #include "game/campaign/CampaignMapScreen.h"
+#include "game/campaign/LayersGeometry.h"
 #include "game/campaign/MapBackground.h"
 #include "game/framework/GInputManager.h"
 #include "game/ui/BasicTextCard.h"
@@ -103,7 +104,7 @@ protected:
     MapInputTest()
     {
         GameStateStack::instance()->lockInput(false);
-        makeMap(8, 6, MapGeometry::fromLayers());
+        makeMap(8, 6, mapGeometryFromLayers());
         for (int key : {3, 8, 12})
             addPlayer(key);
         AIManager::instance()->resetRelationTables();
@@ -130,7 +131,7 @@ protected:
         GInputManager::destroy();
         GameStateStack::instance()->lockInput(false);
     }
-    Player* human() { return PlayersManager::instance()->playerById(1); }
+    Player* human() { return PlayersManager::instance()->playerById(GameData::PlayerId(1)); }
     const RUSureDialogRequest& lastCard() { return RUSureDialog::instance()->requests().back(); }
     std::wstring lastCardText() { return static_cast<const BasicTextCard&>(*lastCard().card).text(); }
     size_t cards() { return RUSureDialog::instance()->requests().size(); }

@@ -75,7 +75,8 @@ protected:
     }
     void begin()
     {
-        screen->turns().beginWithHumanPlayers(PlayersManager::instance()->playerByKey(8), nullptr, false, true);
+        screen->turns().beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr,
+                                              false, true);
         screen->enterDefaultMode();
     }
     // The resolution records its arguments, then `loser` (0 attacker, 1 defender) loses every unit.
@@ -164,7 +165,7 @@ TEST_F(ScreenModesTest, SplitMergeAndPeekOpenTheirScreensAndHandOverWhenTheMapIs
 
     // Merging into a recruiting city names the unit in production; the emptied field army leaves
     // the map, the garrison never does.
-    PlayersManager::instance()->playerByKey(8)->setGold(60000);
+    PlayersManager::instance()->playerByKey(GameData::TribeKey(8))->setGold(60000);
     ASSERT_TRUE(city->startRecruiting(4, false, false));
     screen->enterMergeArmiesMode(field, &city->garrison(), 1);
     EXPECT_EQ(record.management.back().recruitType, 4);
@@ -333,7 +334,7 @@ TEST_F(ScreenModesTest, AHumansAttackAsksFirstAndPushesTheBattleWithTheComputers
     EXPECT_EQ(screen->currentMode(), &screen->defaultMode());
 
     // Two humans: hot seat.
-    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(3));
+    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(GameData::TribeKey(3)));
     cards = dialog->requests().size();
     own->startTurn();
     attack(own, hex(3, 2));
@@ -527,7 +528,7 @@ TEST_F(ArmyInteractionTest, PrimaryClicksSplitMergeAndAttackAndARowAnsweredLateD
     EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction());
 
     // A city recruiting into a garrison of 2 has room for 3: four units go through the screen.
-    PlayersManager::instance()->playerByKey(8)->setGold(60000);
+    PlayersManager::instance()->playerByKey(GameData::TribeKey(8))->setGold(60000);
     for (int i = 0; i < 2; ++i)
         ownCity->garrison().addUnit(std::make_unique<UnitLite>(8, 0, 0, 10), true);
     ASSERT_TRUE(ownCity->startRecruiting(4, false, false));
@@ -572,7 +573,7 @@ TEST_F(ArmyInteractionTest, PrimaryClicksSplitMergeAndAttackAndARowAnsweredLateD
 
     // In a co-operative game another human's army is never a target.
     GameModeSettings::instance()->setCooperative(true);
-    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(3));
+    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(GameData::TribeKey(3)));
     select(attacker);
     screen->interaction().clickNode(map->nodeAtPos(hex(2, 1)), true);
     EXPECT_TRUE(screen->actionQueue().empty());
@@ -635,7 +636,7 @@ TEST_F(ArmyInteractionTest, AMoveQueuesItsFollowUpWhoseClicksMergeAttackOrEndIt)
     for (int i = 0; i < 2; ++i)
         ownCity->garrison().addUnit(std::make_unique<UnitLite>(8, 0, 0, 10), true);
     EXPECT_TRUE(ActionPositionInteractionMode::fitsDirectly(four, ownCity->garrison(), ownCity));
-    PlayersManager::instance()->playerByKey(8)->setGold(60000);
+    PlayersManager::instance()->playerByKey(GameData::TribeKey(8))->setGold(60000);
     ASSERT_TRUE(ownCity->startRecruiting(4, false, false));
     EXPECT_FALSE(ActionPositionInteractionMode::fitsDirectly(four, ownCity->garrison(), ownCity));
 

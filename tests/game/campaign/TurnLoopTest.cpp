@@ -65,7 +65,7 @@ protected:
         scroller.reset();
         GameStateStack::instance()->lockInput(false);
     }
-    Player* player(uint8_t id) { return PlayersManager::instance()->playerById(id); }
+    Player* player(uint8_t id) { return PlayersManager::instance()->playerById(GameData::PlayerId(id)); }
     // Frames until the human is current again (at most n).
     int framesUntilHuman(int n)
     {

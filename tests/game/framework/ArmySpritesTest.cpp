@@ -1,7 +1,6 @@
 // The army sprite provider over the test data set: side atlases, unit pictures and icons, battle
 // tiles drawn from a fixed random sequence, edge and bridge pieces, appearances and decorations.
 #include "engine/core/GameRandom.h"
-#include "game/ai/AIManager.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/world/PlayersManager.h"
@@ -34,7 +33,7 @@ protected:
         previousTimer = Kestra::getBase()->timer;
         Kestra::getBase()->timer = timer.get();
         layers().createLayers(10);
-        AIManager::registerComputerPlayers();
+        PlayersManager::setComputerPlayerMaker(nullptr);  // plain computer players: no AI runs here
         PlayersManager::instance()->addPlayer(5, true);
         PlayersManager::instance()->addPlayer(9, true);
     }

@@ -165,7 +165,7 @@ protected:
     {
         PlayersManager* players = PlayersManager::instance();
         for (uint8_t id : ids)
-            players->makeHuman(players->playerById(id));
+            players->makeHuman(players->playerById(GameData::PlayerId(id)));
     }
 
     // What the campaign map does when a save begins: the humans of the header become human.

@@ -3,7 +3,6 @@
 
 #include "engine/base/Base.h"
 #include "engine/render/Renderer.h"
-#include "game/ai/AIManager.h"
 #include "game/app/Game.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -142,7 +141,7 @@ void ShowcaseScreen::update()
 
 void ShowcaseGame::init()
 {
-    AIManager::registerComputerPlayers();
+    PlayersManager::setComputerPlayerMaker(nullptr);  // plain computer players: no AI runs here
     LayersManager::instance()->createCamera();
     AtlasesManager::instance()->reset();
     GInputManager::instance()->bindKeys();

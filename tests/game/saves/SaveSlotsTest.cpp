@@ -133,12 +133,12 @@ protected:
             ASSERT_TRUE(computers[i]->read(c.aiPlayers[i])) << "computer player " << i;
         ASSERT_TRUE(AIManager::instance()->read(c.relations));
         for (uint8_t id = 0; id < kKeys.size(); ++id)
-            players->playerById(id)->setGold(c.gold[id]);
+            players->playerById(GameData::PlayerId(id))->setGold(c.gold[id]);
         Player* first = players->humanAt(0);
         Player* second = players->humanAt(uint8_t(c.humans.size() - 1));
-        players->playerById(1)->revealCitiesTo(first);
-        players->playerById(3)->revealArmiesTo(first);
-        players->playerById(3)->revealArmiesTo(second);
+        players->playerById(GameData::PlayerId(1))->revealCitiesTo(first);
+        players->playerById(GameData::PlayerId(3))->revealArmiesTo(first);
+        players->playerById(GameData::PlayerId(3))->revealArmiesTo(second);
     }
 
     static std::vector<uint8_t> image(uint8_t saver = 0)
@@ -212,13 +212,13 @@ TEST_F(SaveSlots, TheImagePutsEveryRecordInItsRegionAndLoadingGivesItBackByteFor
             beginMakingHumans()(first, second, loaded, byFirst);
         }), SavesManager::LoadResult::Ok);
         PlayersManager* players = PlayersManager::instance();
-        EXPECT_EQ(begun, (std::vector<Player*>{players->playerById(humans.front()), players->playerById(humans.back())}));
+        EXPECT_EQ(begun, (std::vector<Player*>{players->playerById(GameData::PlayerId(humans.front())), players->playerById(GameData::PlayerId(humans.back()))}));
         EXPECT_EQ(CitiesManager::instance()->cityAt(2)->ownerKey(), 15);
         EXPECT_EQ(CitiesManager::instance()->playerCities(15).cities.size(), 2u);
-        EXPECT_EQ(players->playerById(2)->gold(), 97);
-        EXPECT_EQ(players->playerById(1)->gold(), 120);
-        EXPECT_EQ(players->playerById(4)->gold(), 240);
-        EXPECT_TRUE(players->playerById(1)->revealsCitiesTo(players->playerById(0)));
+        EXPECT_EQ(players->playerById(GameData::PlayerId(2))->gold(), 97);
+        EXPECT_EQ(players->playerById(GameData::PlayerId(1))->gold(), 120);
+        EXPECT_EQ(players->playerById(GameData::PlayerId(4))->gold(), 240);
+        EXPECT_TRUE(players->playerById(GameData::PlayerId(1))->revealsCitiesTo(players->playerById(GameData::PlayerId(0))));
         EXPECT_EQ(ArmiesManager::instance()->allArmies().size(), 4u);
         EXPECT_EQ(ArmiesManager::instance()->armiesOf(8).size(), 1u);
         EXPECT_EQ(ArmiesManager::instance()->allArmies()[1]->units().size(), 6u);
@@ -261,9 +261,9 @@ TEST_F(SaveSlots, GoldIsClippedOnceEveryCityIsReadSoAVaultBuiltInPlayCounts)
     SavesManager::instance()->init();
     ASSERT_EQ(SavesManager::instance()->loadGame(2, beginMakingHumans()), SavesManager::LoadResult::Ok);
     PlayersManager* players = PlayersManager::instance();
-    EXPECT_EQ(players->playerById(1)->gold(), 900);  // under the saved Vault's 1000
-    EXPECT_EQ(players->playerById(2)->gold(), 120);  // above its one city's 120
-    EXPECT_EQ(players->playerById(4)->gold(), 240);
+    EXPECT_EQ(players->playerById(GameData::PlayerId(1))->gold(), 900);  // under the saved Vault's 1000
+    EXPECT_EQ(players->playerById(GameData::PlayerId(2))->gold(), 120);  // above its one city's 120
+    EXPECT_EQ(players->playerById(GameData::PlayerId(4))->gold(), 240);
 }
 
 TEST_F(SaveSlots, GoldAboveFifteenBitsIsSavedAsTheMostItHolds)
@@ -278,14 +278,14 @@ TEST_F(SaveSlots, GoldAboveFifteenBitsIsSavedAsTheMostItHolds)
     buildMap({12, 8}, {});
     makeHumans({0});
     PlayersManager* players = PlayersManager::instance();
-    players->playerById(0)->setGold(100);
-    players->playerById(1)->setGold(7232);
-    players->playerById(1)->revealCitiesTo(players->playerById(0));
+    players->playerById(GameData::PlayerId(0))->setGold(100);
+    players->playerById(GameData::PlayerId(1))->setGold(7232);
+    players->playerById(GameData::PlayerId(1))->revealCitiesTo(players->playerById(GameData::PlayerId(0)));
     for (int i = 0; i < 3; ++i)
         addArmy({.owner = 0, .column = uint32_t(i), .units = {}});
     std::vector<uint8_t> example = region(image(0), 60, 8);
     EXPECT_EQ(example, (std::vector<uint8_t>{0x06, 0x01, 0x00, 0xC8, 0x07, 0x10, 0x10, 0x00}));
-    players->playerById(1)->setGold(40000);
+    players->playerById(GameData::PlayerId(1))->setGold(40000);
     EXPECT_EQ(region(image(0), 63, 3), (std::vector<uint8_t>{0xC8, 0x1F, 0xFF}));
 }
 
@@ -506,7 +506,7 @@ TEST_F(SaveSlots, ASaveThatFailsHalfWayLeavesThePreviousSaveWhole)
     // The campaign moves on, and the next save runs out of room at every stage of its writes.
     settings->setYear(4);
     settings->setCampaignId(6);
-    PlayersManager::instance()->playerById(0)->setGold(999);
+    PlayersManager::instance()->playerById(GameData::PlayerId(0))->setGold(999);
     TestSupport::LogCapture log;
     for (rlim_t limit : {rlim_t(0), rlim_t(1), rlim_t(40), rlim_t(60), rlim_t(1443), rlim_t(2885)}) {
         SCOPED_TRACE(limit);

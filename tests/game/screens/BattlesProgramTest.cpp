@@ -147,7 +147,7 @@ public:
     {
         PlayersManager* players = PlayersManager::instance();
         ArmiesManager* armies = ArmiesManager::instance();
-        if (!players->playerByKey(kPlayer) || !players->playerByKey(kAssyria) || armies->armiesOf(kPlayer).empty() ||
+        if (!players->playerByKey(GameData::TribeKey(kPlayer)) || !players->playerByKey(GameData::TribeKey(kAssyria)) || armies->armiesOf(kPlayer).empty() ||
             armies->armiesOf(kAssyria).empty()) {
             error = "First Steps lacks Babylon, Assyria or their armies";
             return false;
@@ -164,8 +164,8 @@ public:
             city->garrison().releaseUnits();
             city->garrison().addUnit(std::make_unique<UnitLite>(city->ownerKey(), kLevy, 0, 10), true);
         }
-        if (AIManager::instance()->relationState(players->playerByKey(kPlayer)->id(),
-                                                  players->playerByKey(kAssyria)->id()) == 1) {
+        if (AIManager::instance()->relationState(players->playerByKey(GameData::TribeKey(kPlayer))->id(),
+                                                  players->playerByKey(GameData::TribeKey(kAssyria))->id()) == 1) {
             error = "Babylon and Assyria start at war";
             return false;
         }
@@ -180,7 +180,7 @@ public:
         ArmiesManager* armies = ArmiesManager::instance();
         City* kalhu = CitiesManager::instance()->cityAtHex(kKalhu, kAssyria);
         HexMap* map = armies->hexMap();
-        if (!kalhu || !map || !players->playerByKey(kPlayer) || armies->armiesOf(kPlayer).empty()) {
+        if (!kalhu || !map || !players->playerByKey(GameData::TribeKey(kPlayer)) || armies->armiesOf(kPlayer).empty()) {
             error = "Rise of Assyria lacks Kalhu or Babylon's army";
             return false;
         }
@@ -200,7 +200,7 @@ public:
         kalhu->garrison().releaseUnits();
         kalhu->garrison().addUnit(std::make_unique<UnitLite>(kAssyria, kLevy, 0, 10), true);
         AIManager* ai = AIManager::instance();
-        const uint8_t assyria = players->playerByKey(kAssyria)->id(), babylon = players->playerByKey(kPlayer)->id();
+        const uint8_t assyria = players->playerByKey(GameData::TribeKey(kAssyria))->id(), babylon = players->playerByKey(GameData::TribeKey(kPlayer))->id();
         ai->setRelationState(assyria, babylon, 1);
         ai->setRelationState(babylon, assyria, 1);
         ai->setAttitude(assyria, babylon, -90.0f);
@@ -448,7 +448,7 @@ TEST(BattlesProgram, ABattleACityTakenAComputersAttackOnACityAndAWonCampaignByIn
     if (TestSupport::commandOutput("command -v xdotool").empty())
         GTEST_SKIP() << "needs xdotool";
     LauncherTest::PrivateDisplay display;
-    ASSERT_TRUE(display.IsOpen()) << "no X server";
+    ASSERT_TRUE(display.ok()) << "no X server";
     GameRun session(RUN_DIR);
     {
         WorldInProcess world(session.dataFolder());

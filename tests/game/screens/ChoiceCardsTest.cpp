@@ -25,7 +25,7 @@ protected:
     static Player* addPlayer(int key)
     {
         PlayersManager::instance()->addPlayer(key, true);
-        return PlayersManager::instance()->playerByKey(key);
+        return PlayersManager::instance()->playerByKey(GameData::TribeKey(key));
     }
     static City* addCity(int owner, const std::string& name)
     {
@@ -143,8 +143,8 @@ TEST_F(ChoiceCards, NationsStandBySizeTheSmallestFirstAndTiesKeepTheirOrder)
     addPlayer(4);
     addPlayer(5);
     PlayersManager* players = PlayersManager::instance();
-    EXPECT_TRUE(compareNationsBySize(players->playerByKey(3), players->playerByKey(1)));
-    EXPECT_FALSE(compareNationsBySize(players->playerByKey(4), players->playerByKey(5)));
+    EXPECT_TRUE(compareNationsBySize(players->playerByKey(GameData::TribeKey(3)), players->playerByKey(GameData::TribeKey(1))));
+    EXPECT_FALSE(compareNationsBySize(players->playerByKey(GameData::TribeKey(4)), players->playerByKey(GameData::TribeKey(5))));
     Player* chosen = nullptr;
     ChooseHumanPlayerCard card(&chosen);
     std::vector<int> keys;
@@ -165,7 +165,7 @@ TEST_F(ChoiceCards, TheDifficultyButtonsWriteTheSettingsAtOnceAndEscapeAnswersNo
     EXPECT_EQ(GameModeSettings::instance()->difficulty(), 1) << "a stored 3 becomes 1";
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(raw->difficultyButton(i)->isChecked(), i == 1);
-    EXPECT_EQ(chosen, PlayersManager::instance()->playerById(0)) << "the registry's player";
+    EXPECT_EQ(chosen, PlayersManager::instance()->playerById(GameData::PlayerId(0))) << "the registry's player";
 
     // Clicking "Hard" writes 2 at once.
     const SpriteHandle& hard = *raw->difficultyButton(2)->box();
@@ -196,8 +196,8 @@ TEST_F(ChoiceCards, TheHotSeatCardRefusesOkAndEnterWhileBothHoldTheSameNation)
     auto card = std::make_unique<ChooseMultiHumanPlayerCard>(&first, &second);
     ChooseMultiHumanPlayerCard* raw = card.get();
     dialog().showCard({.card = std::move(card), .onOk = [this] { answered = true; }, .owner = this});
-    EXPECT_EQ(first, players->playerById(0));
-    EXPECT_EQ(second, players->playerById(1)) << "the lists start on different nations";
+    EXPECT_EQ(first, players->playerById(GameData::PlayerId(0)));
+    EXPECT_EQ(second, players->playerById(GameData::PlayerId(1))) << "the lists start on different nations";
     dialog().update();
     EXPECT_FALSE(raw->warning()->visible);
 
@@ -210,7 +210,7 @@ TEST_F(ChoiceCards, TheHotSeatCardRefusesOkAndEnterWhileBothHoldTheSameNation)
         dialog().update();
     };
     choose(*raw->secondCollection().items()[0]);
-    EXPECT_EQ(second, players->playerById(0));
+    EXPECT_EQ(second, players->playerById(GameData::PlayerId(0)));
     EXPECT_TRUE(raw->warning()->visible);
     const TexButton& ok = *dialog().okButton();
     pressAndRelease({ok.x() + ok.width() / 2, ok.y() + ok.height() / 2});
@@ -222,7 +222,7 @@ TEST_F(ChoiceCards, TheHotSeatCardRefusesOkAndEnterWhileBothHoldTheSameNation)
 
     // Another nation mends it.
     choose(*raw->secondCollection().items()[2]);
-    EXPECT_EQ(second, players->playerById(2));
+    EXPECT_EQ(second, players->playerById(GameData::PlayerId(2)));
     EXPECT_FALSE(raw->warning()->visible);
     frame();
     key(11);
@@ -236,7 +236,7 @@ TEST_F(ChoiceCards, AHotSeatCardWithOneNationLeavesTheSecondPlayerEmptyAndCanBeA
     Player* first = nullptr;
     Player* second = reinterpret_cast<Player*>(&answered);
     dialog().showCard({.card = std::make_unique<ChooseMultiHumanPlayerCard>(&first, &second), .onOk = [this] { answered = true; }, .owner = this});
-    EXPECT_EQ(first, PlayersManager::instance()->playerById(0));
+    EXPECT_EQ(first, PlayersManager::instance()->playerById(GameData::PlayerId(0)));
     EXPECT_EQ(second, nullptr);
     frame();
     key(11);

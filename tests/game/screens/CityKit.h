@@ -46,7 +46,7 @@ protected:
         adopt();
         PlayersManager* players = PlayersManager::instance();
         players->addPlayer(kHuman, true);
-        players->makeHuman(players->playerByKey(kHuman));
+        players->makeHuman(players->playerByKey(GameData::TribeKey(kHuman)));
         players->addPlayer(kComputer, true);
     }
     void TearDown() override

@@ -185,7 +185,7 @@ TEST_F(CityPanels, AFortifiedCitysRecruitsAreOneTierStrongerAndAlwaysTenMen)
     City* fortified = cityWith(kHuman, {{KindTownHall, 0}, {KindFortification, 1}});
     CityUnitStats a(plain), b(fortified);
     const uint8_t atlas = a.armyAtlas();
-    EXPECT_EQ(atlas, 8 + PlayersManager::instance()->idOfKey(kHuman));
+    EXPECT_EQ(atlas, 8 + PlayersManager::instance()->idOfKey(GameData::TribeKey(kHuman)));
     a.build(5);
     b.build(5);
     EXPECT_TRUE(AtlasesManager::instance()->isLoaded(atlas));

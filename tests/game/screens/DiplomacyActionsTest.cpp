@@ -17,6 +17,7 @@
 #include "tests/game/screens/ArmyScreensKit.h"
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,9 +39,9 @@ protected:
         ossa = CitiesManager::instance()->addCity(kComputer, std::make_unique<City>("Ossa", kComputer), 0x0807);
         computerArmy = ArmiesManager::instance()->addArmy(army({1}, kComputer), 0x0909);
         humanArmy = ArmiesManager::instance()->addArmy(army({2}, kHuman), 0x0A0A);
-        viewer = players().playerByKey(kKey);
+        viewer = players().playerByKey(GameData::TribeKey(kKey));
         players().makeHuman(viewer);
-        players().makeHuman(players().playerByKey(kHuman));
+        players().makeHuman(players().playerByKey(GameData::TribeKey(kHuman)));
         for (int key : {kKey, kComputer, kHuman})
             CitiesManager::instance()->playerCities(key).goldCap = 60000;
         setGold(kKey, 1000);
@@ -53,7 +54,7 @@ protected:
         ArmyScreens::Fixture::TearDown();
     }
     static PlayersManager& players() { return *PlayersManager::instance(); }
-    static uint8_t idOf(int key) { return PlayersManager::instance()->idOfKey(key); }
+    static uint8_t idOf(int key) { return PlayersManager::instance()->idOfKey(GameData::TribeKey(key)); }
     static void setGold(int key, uint16_t gold) { CitiesManager::instance()->playerCities(key).gold = gold; }
     static uint16_t gold(int key) { return CitiesManager::instance()->playerCities(key).gold; }
     static float attitude(int key) { return AIManager::instance()->attitude(idOf(key), idOf(kKey)); }
@@ -158,8 +159,8 @@ TEST_F(DiplomacyActions, TheActionMenuOffersWhatTheTargetAndTheTreasuryAllow)
         if (c.atWar)
             AIManager::instance()->declareWar(idOf(kKey), idOf(c.target), false);
         if (c.allKnown) {
-            players().playerByKey(c.target)->revealCitiesTo(viewer);
-            players().playerByKey(c.target)->revealArmiesTo(viewer);
+            players().playerByKey(GameData::TribeKey(c.target))->revealCitiesTo(viewer);
+            players().playerByKey(GameData::TribeKey(c.target))->revealArmiesTo(viewer);
         }
         auto* screen = openDiplomacy();
         clickRow(*screen, c.target);
@@ -215,6 +216,8 @@ struct SpyCase {
     bool succeeds;
     float attitudeAfter;
 };
+// A case shows as its name in the test's output, not as its bytes.
+void PrintTo(const SpyCase& c, std::ostream* out) { *out << c.name; }
 
 class SpyMissions : public DiplomacyActions, public testing::WithParamInterface<SpyCase> {};
 
@@ -238,7 +241,7 @@ TEST_P(SpyMissions, PayDrawAndReport)
     EXPECT_EQ(gold(kKey), 1000 - cost);
     EXPECT_EQ(treasuryLine(*screen), std::to_wstring(1000 - cost));
     EXPECT_EQ(frontCard(), message(c.succeeds ? 16 : 7));
-    const Player* target = players().playerByKey(c.target);
+    const Player* target = players().playerByKey(GameData::TribeKey(c.target));
     const Army* army = c.target == kComputer ? computerArmy : humanArmy;
     const bool wide = DiplomacyScreen::kSpyMissions[c.mission].wide;
     const bool cities = c.mission == DiplomacyScreen::OneCity || c.mission == DiplomacyScreen::AllCities;
@@ -298,7 +301,7 @@ TEST_F(DiplomacyActions, WarIsAskedThenDeclaredAndPeaceIsAnswered)
 
     screen->confirmWar();
     moveFrame();
-    EXPECT_EQ(frontCard(), message(0, nation, int(ArmiesManager::instance()->strengthRank(players().playerById(them))) + 1));
+    EXPECT_EQ(frontCard(), message(0, nation, int(ArmiesManager::instance()->strengthRank(players().playerById(GameData::PlayerId(them)))) + 1));
     answer(false);
     EXPECT_EQ(AIManager::instance()->relationState(us, them), 0) << "Cancel declares nothing";
 

@@ -26,7 +26,7 @@ protected:
         players().addPlayer(9, true);
         CitiesManager::instance()->addCity(5, std::make_unique<City>("Ossa", 5), 0x0807);
         ArmiesManager::instance()->addArmy(army({1}, 9), 0x0909);
-        viewer = players().playerByKey(kKey);
+        viewer = players().playerByKey(GameData::TribeKey(kKey));
         rules.setYears(500, 300);
         AIManager::instance()->resetRelationTables();
     }
@@ -45,8 +45,8 @@ protected:
 
 TEST_F(Diplomacy, RowsListTheLivingOthersInRegistryOrderWithTheirAttitudes)
 {
-    AIManager::instance()->setAttitude(players().idOfKey(5), viewer->id(), -0.5f);
-    AIManager::instance()->setAttitude(players().idOfKey(9), viewer->id(), 12.9f);
+    AIManager::instance()->setAttitude(players().idOfKey(GameData::TribeKey(5)), viewer->id(), -0.5f);
+    AIManager::instance()->setAttitude(players().idOfKey(GameData::TribeKey(9)), viewer->id(), 12.9f);
     auto* screen = openDiplomacy();
     ASSERT_EQ(screen->rows().size(), 2u);
     EXPECT_EQ(screen->rows()[0]->player()->tribeKey(), 5);
@@ -58,14 +58,14 @@ TEST_F(Diplomacy, RowsListTheLivingOthersInRegistryOrderWithTheirAttitudes)
     EXPECT_EQ(screen->panel()->text(15)->text(), L"500 B.C.");
 
     // A change of attitude shows after a refresh.
-    AIManager::instance()->setAttitude(players().idOfKey(9), viewer->id(), -40.0f);
+    AIManager::instance()->setAttitude(players().idOfKey(GameData::TribeKey(9)), viewer->id(), -40.0f);
     screen->refreshPanels();
     EXPECT_EQ(screen->rows()[1]->attitudeText()->text(), L"-40");
 }
 
 TEST_F(Diplomacy, TheHoveredRowTurnsThePanelOnceAndStays)
 {
-    AIManager::instance()->declareWar(players().idOfKey(9), viewer->id(), false);
+    AIManager::instance()->declareWar(players().idOfKey(GameData::TribeKey(9)), viewer->id(), false);
     auto* screen = openDiplomacy();
     const int before = screen->viewingChanges();
     SpriteHandle* peaceIcon = screen->panel()->warIcon();
@@ -98,7 +98,7 @@ TEST_F(Diplomacy, WithNoOtherLivingNationTheListIsEmptyAndTheViewerShows)
     CitiesManager::instance()->playerCities(kKey).gold = 77;
     PlayersManager::instance()->clear();
     PlayersManager::instance()->addPlayer(kKey, true);
-    viewer = players().playerByKey(kKey);
+    viewer = players().playerByKey(GameData::TribeKey(kKey));
     auto* screen = openDiplomacy();
     EXPECT_TRUE(screen->rows().empty());
     EXPECT_EQ(screen->panel()->shownPlayer(), nullptr);
@@ -124,8 +124,8 @@ TEST_F(Diplomacy, TheTurnTimerCloses)
 
 TEST_F(Diplomacy, ScreenshotsAtBothHeights)
 {
-    AIManager::instance()->setAttitude(players().idOfKey(5), viewer->id(), 100.0f);
-    AIManager::instance()->setAttitude(players().idOfKey(9), viewer->id(), -100.0f);
+    AIManager::instance()->setAttitude(players().idOfKey(GameData::TribeKey(5)), viewer->id(), 100.0f);
+    AIManager::instance()->setAttitude(players().idOfKey(GameData::TribeKey(9)), viewer->id(), -100.0f);
     for (int height : {768, 600}) {
         SCOPED_TRACE(height);
         useHeight(height);
@@ -159,7 +159,7 @@ TEST_F(Diplomacy, TheAttitudeFigureStandsClearOfTheBarInsideItsRow)
         const Relation& row = *screen->rows()[1];
         for (float attitude : {100.0f, -100.0f}) {
             SCOPED_TRACE(testing::Message() << height << " rows, attitude " << attitude);
-            AIManager::instance()->setAttitude(players().idOfKey(9), viewer->id(), attitude);
+            AIManager::instance()->setAttitude(players().idOfKey(GameData::TribeKey(9)), viewer->id(), attitude);
             screen->refreshAttitudes();
             const TestSupport::Frame frame = shot();
             const SpriteHandle& bar = *row.bar();

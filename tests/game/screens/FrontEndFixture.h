@@ -143,10 +143,10 @@ protected:
         ASSERT_TRUE(loadCampaignWorld(GameData::campaignName(described.campaignId), {}, world, error)) << error;
         const std::vector<int>& nations = GameData::playableNations(described.campaignId);
         PlayersManager* players = PlayersManager::instance();
-        Player* first = players->playerByKey(nations.at(described.humans[0]));
+        Player* first = players->playerByKey(GameData::TribeKey(nations.at(described.humans[0])));
         players->makeHuman(first);
         if (described.campaignMode == 3)
-            players->makeHuman(players->playerByKey(nations.at(described.humans[1])));
+            players->makeHuman(players->playerByKey(GameData::TribeKey(nations.at(described.humans[1]))));
         for (AIPlayer* computer : players->aiPlayers())
             for (City* city : computer->cities())
                 computer->cityAI().addRestoredPlanner(city, {});

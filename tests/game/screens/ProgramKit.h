@@ -167,9 +167,11 @@ public:
             },
             seconds * 1000, 100);
     }
-    // Waits until two looks a second apart show the same window (a scroll has come to rest, on a
+    // Waits until two looks a second apart show the window at rest (a scroll has come to rest, on a
     // machine slow enough to draw only a frame or two a second), at most `seconds`; false when it
-    // never rested.
+    // never rested. At rest means all but a few pixels are the same: a scroll moves every textured
+    // pixel of the map, while the map at rest keeps a few small things moving (the bobbing markers
+    // over the armies, the pulse of the highlighted button), about one pixel in a hundred.
     bool waitForStill(int seconds = 15) const
     {
         TestSupport::Frame last = capture();
@@ -177,11 +179,20 @@ public:
         return TestSupport::waitUntil(
             [&] {
                 TestSupport::Frame now = capture();
-                const bool still = !now.pixels.empty() && now.pixels == last.pixels;
+                const bool still = !now.pixels.empty() && now.pixels.size() == last.pixels.size() &&
+                                   changedPixels(now, last) < now.width * now.height / 32;
                 last = std::move(now);
                 return still;
             },
             seconds * 1000, 1000);
+    }
+    // How many pixels differ in colour between two frames of one size.
+    static int changedPixels(const TestSupport::Frame& a, const TestSupport::Frame& b)
+    {
+        int changed = 0;
+        for (size_t i = 0; i + 2 < a.pixels.size(); i += 4)
+            changed += a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] || a.pixels[i + 2] != b.pixels[i + 2];
+        return changed;
     }
     // A key, then the wait until the window shows its effect (a card opened or closed), so that
     // the next key reaches what the key opened, however slowly the game runs.

@@ -273,7 +273,7 @@ TEST_F(SingleBattle, ThePopupsHitTestsAndItsHighlight)
     CitiesManager::instance()->playerCities(12).gold = 0;
     AtlasesManager::instance()->load(0);
     CityChoicePopup buildings(city, 0);
-    EXPECT_EQ(buildings.armyAtlas(), 8 + PlayersManager::instance()->idOfKey(12));
+    EXPECT_EQ(buildings.armyAtlas(), 8 + PlayersManager::instance()->idOfKey(GameData::TribeKey(12)));
     buildings.attach(1);
     // Without gold nothing can be built: the kinds it lacks (grey), then those it has (dark).
     EXPECT_EQ(std::vector<int>(buildings.codes().begin(), buildings.codes().end()),

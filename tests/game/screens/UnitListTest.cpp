@@ -2,6 +2,7 @@
 // and rows that leave the layer as empty as they found it.
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/screens/UnitList.h"
+#include "game/screens/UnitRow.h"
 #include "game/world/Army.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/UnitLite.h"
@@ -48,10 +49,14 @@ protected:
     }
     void attach(UnitList& list)
     {
-        list.addToRenderLayer(1, &provider, sprite(19), sprite(26), [this](ListItem* row) { calls.push_back({this, row}); });
+        list.addToRenderLayer(1, &provider, sprite(19), sprite(26), [](ListItem* row) {
+            const auto* unitRow = dynamic_cast<const UnitRow*>(row);
+            calls.push_back({unitRow ? &unitRow->unit() : nullptr, row});
+        });
     }
+    // The row callback's calls: the unit the row given holds, and that row.
     struct Call {
-        void* owner;
+        const UnitLite* unit;
         ListItem* row;
     };
     static inline std::vector<Call> calls;
@@ -81,7 +86,7 @@ TEST_F(UnitLists, SixSlotsStandThreeToARowIn123And138PixelSteps)
     EXPECT_EQ(list.hoveredIndex(), 4);
     EXPECT_EQ(list.selectedUnit(), six->units()[4].get());
     ASSERT_EQ(calls.size(), 1u) << "the slot's row callback";
-    EXPECT_EQ(calls[0].owner, this);
+    EXPECT_EQ(calls[0].unit, six->units()[4].get()) << "the fifth slot's unit";
     EXPECT_EQ(calls[0].row, rows[4]);
     EXPECT_TRUE(list.selectionMarker()->isVisible());
     EXPECT_FLOAT_EQ(list.selectionMarker()->x(), rows[4]->x);

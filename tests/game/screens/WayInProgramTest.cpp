@@ -37,7 +37,7 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
     if (TestSupport::commandOutput("command -v xdotool").empty())
         GTEST_SKIP() << "needs xdotool";
     LauncherTest::PrivateDisplay display;
-    ASSERT_TRUE(display.IsOpen()) << "no X server";
+    ASSERT_TRUE(display.ok()) << "no X server";
     LauncherRun session(RUN_DIR);
     ASSERT_TRUE(session.adopted);
     ASSERT_TRUE(session.playThroughLauncher());
@@ -178,7 +178,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     if (TestSupport::commandOutput("command -v xdotool").empty())
         GTEST_SKIP() << "needs xdotool";
     LauncherTest::PrivateDisplay display;
-    ASSERT_TRUE(display.IsOpen()) << "no X server";
+    ASSERT_TRUE(display.ok()) << "no X server";
     LauncherRun session(RUN_DIR);
     ASSERT_TRUE(session.adopted);
     // No hint cards in the way; autosave on.
@@ -410,7 +410,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     if (TestSupport::commandOutput("command -v xdotool").empty())
         GTEST_SKIP() << "needs xdotool";
     LauncherTest::PrivateDisplay display;
-    ASSERT_TRUE(display.IsOpen()) << "no X server";
+    ASSERT_TRUE(display.ok()) << "no X server";
     LauncherRun session(RUN_DIR);
     ASSERT_TRUE(session.adopted);
     writeSettingsWithoutHints(session);

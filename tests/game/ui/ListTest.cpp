@@ -328,11 +328,8 @@ TEST_F(Lists, RowsAreAddedBeforeLayoutShownByTheWindowAndDeselectedBeforeRemoval
 {
     auto rows = makeRows(6);
     auto list = makeList(*rows, 3);
-    int owner = 0;
-    int calls = 0;
-    static int* counter;
-    counter = &calls;
-    list->attachToRenderLayer(0, sprite(26), [o = &owner](ListItem*) { *counter += o != nullptr; });
+    std::vector<ListItem*> called;
+    list->attachToRenderLayer(0, sprite(26), [&called](ListItem* row) { called.push_back(row); });
     const Log attached = rows->take();
     ASSERT_EQ(attached.size(), 18u);
     for (int i = 0; i < 6; ++i) {
@@ -341,7 +338,7 @@ TEST_F(Lists, RowsAreAddedBeforeLayoutShownByTheWindowAndDeselectedBeforeRemoval
         EXPECT_EQ(attached[size_t(7 + 2 * i)], "visible " + std::to_string(i) + (i < 3 ? " 1" : " 0"));
     }
     list->select(1);
-    EXPECT_EQ(calls, 1) << "the row's activate runs the callback with the owner";
+    EXPECT_EQ(called, std::vector<ListItem*>{&(*rows)[1]}) << "the row's activate runs the callback with that row";
 
     (*rows)[4].hovered = 1;
     rows->take();

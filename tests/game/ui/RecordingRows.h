@@ -32,12 +32,12 @@ public:
         if (const RowCallback run = callback)
             run(this);
     }
-    void addToRenderLayer(uint8_t, void*, RowCallback rowCallback) override
+    void addToRenderLayer(uint8_t, ArmySpriteProvider*, RowCallback rowCallback) override
     {
         callback = std::move(rowCallback);
         note("add " + std::to_string(index));
     }
-    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D>, void*, RowCallback rowCallback) override
+    void addToGroup(Kestra::CountedRef<Kestra::Graphics2D::Scene2D>, ArmySpriteProvider*, RowCallback rowCallback) override
     {
         callback = std::move(rowCallback);
         note("add " + std::to_string(index));

@@ -29,13 +29,16 @@ using Kestra::Graphics2D::Scene2D;
 
 class Rows_ : public Fixture {
 protected:
-    // The row callback's calls: the owner its data names and the row it was given.
+    // The row callback's calls: the row it was given and, for a unit's row, the unit that row holds.
     struct Call {
-        void* owner;
+        const UnitLite* unit;
         ListItem* row;
     };
     static inline std::vector<Call> calls;
-    ListItem::RowCallback record = [this](ListItem* row) { calls.push_back({this, row}); };
+    ListItem::RowCallback record = [](ListItem* row) {
+        const auto* unitRow = dynamic_cast<const UnitRow*>(row);
+        calls.push_back({unitRow ? &unitRow->unit() : nullptr, row});
+    };
     void SetUp() override
     {
         Fixture::SetUp();
@@ -90,7 +93,7 @@ TEST_F(GameRows, PlayersCitiesAndArmiesShowABannerWithTheirNameInAGroup)
     const Kestra::Vec2 banner = frameSize(18);
     ASSERT_GT(banner.x, 0.0f);
     PlayersManager::instance()->addPlayer(3, true);
-    Player& player = *PlayersManager::instance()->playerByKey(3);
+    Player& player = *PlayersManager::instance()->playerByKey(GameData::TribeKey(3));
     City city("Dur-Kurigalzu on the Great River", 3);
     Army army(3, false, 0);
     PlayerRow playerRow(player);
@@ -193,7 +196,7 @@ TEST_F(GameRows, AUnitRowPlacesPictureBadgeAndMenBarAndCallsBackWithItself)
 
     row.activate();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].owner, this);
+    EXPECT_EQ(calls[0].unit, &unit) << "the row handed back holds the unit itself";
     EXPECT_EQ(calls[0].row, &row);
 
     UnitLite copy(unit);
@@ -232,7 +235,7 @@ TEST_F(GameRows, AUnitsCopyShowsNothingOfTheOriginalsRow)
 TEST_F(GameRows, RelationRowsShowTheAttitudeAsANumberAndABarFromRedToGreen)
 {
     PlayersManager::instance()->addPlayer(7, true);
-    Relation relation(PlayersManager::instance()->playerByKey(7), 0.0f);
+    Relation relation(PlayersManager::instance()->playerByKey(GameData::TribeKey(7)), 0.0f);
     EXPECT_FLOAT_EQ(relation.w, layers().designX(140));
     EXPECT_FLOAT_EQ(relation.h, layers().designY(40));
     relation.addToRenderLayer(0, nullptr, record);

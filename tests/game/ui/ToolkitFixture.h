@@ -10,7 +10,6 @@
 #include "engine/sound/SoundAssetsManager.h"
 #include "engine/sound/SoundChannel.h"
 #include "engine/sound/SoundDevice.h"
-#include "game/ai/AIManager.h"
 #include "game/app/Game.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -18,6 +17,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/world/PlayersManager.h"
 #include "tests/game/framework/PresentationFixture.h"
 #include "tests/game/ui/ToolkitData.h"
 #include "tests/support/ArchivesSuite.h"
@@ -118,7 +118,7 @@ protected:
         engineTimer = std::exchange(base->timer, timer.get());
         engineDevice = std::exchange(base->soundDevice, &device);
         engineSounds = std::exchange(base->soundAssets, &factory);
-        AIManager::registerComputerPlayers();
+        PlayersManager::setComputerPlayerMaker(nullptr);  // plain computer players: no AI runs here
         LayersManager::instance()->createCamera();
         AtlasesManager::instance()->reset();
         TextsManager::instance()->setLanguage(2);

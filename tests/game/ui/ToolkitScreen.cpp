@@ -4,7 +4,6 @@
 #include "engine/base/Base.h"
 #include "engine/platform/RawInput.h"
 #include "engine/render/Renderer.h"
-#include "game/ai/AIManager.h"
 #include "game/app/Game.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/framework/AtlasesManager.h"
@@ -69,14 +68,14 @@ void ToolkitScreen::create()
     playerRows.clear();
     ownedPlayerRows.clear();
     for (uint8_t id = 0; id < L::kPlayerCount; ++id)
-        if (const Player* player = registry->playerById(id)) {
+        if (const Player* player = registry->playerById(GameData::PlayerId(id))) {
             ownedPlayerRows.push_back(std::make_unique<PlayerRow>(*player));
             playerRows.push_back(ownedPlayerRows.back().get());
         }
     players_ = std::make_unique<List>(this, atX(L::kPlayersX), atY(L::kPlayersY),
                                       float(L::kPlayerWindow) * (playerRows.empty() ? 0.0f : playerRows[0]->h));
 
-    army_ = std::make_unique<Army>(registry->playerById(0) ? registry->playerById(0)->tribeKey() : 0, false, 0);
+    army_ = std::make_unique<Army>(registry->playerById(GameData::PlayerId(0)) ? registry->playerById(GameData::PlayerId(0))->tribeKey() : 0, false, 0);
     for (int type : {0, 5, 12, 15, 20, 27})
         army_->restoreUnit(std::make_unique<UnitLite>(army_->owner(), type, 3, uint8_t(4 + type % 7)));
     units_ = std::make_unique<UnitList>(army_.get(), atX(L::kUnitsX), atY(L::kUnitsY));
@@ -226,7 +225,7 @@ bool ToolkitScreen::rawKeyPressed(char key)
 bool ToolkitScreen::openOnKey()
 {
     RUSureDialog* dialog = RUSureDialog::instance();
-    Player* first = PlayersManager::instance()->playerById(0);
+    Player* first = PlayersManager::instance()->playerById(GameData::PlayerId(0));
     if (rawKeyPressed('1')) {
         dialog->showCard({.card = std::make_unique<BasicTextCard>(L"End Turn?"), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('2')) {
@@ -322,7 +321,7 @@ void ToolkitScreen::update()
 
 void ToolkitGame::init()
 {
-    AIManager::registerComputerPlayers();
+    PlayersManager::setComputerPlayerMaker(nullptr);  // plain computer players: no AI runs here
     LayersManager::instance()->createCamera();
     AtlasesManager::instance()->reset();
     TextsManager::instance()->setLanguage(2);

@@ -156,8 +156,8 @@ TEST_F(ArmiesTest, RecordsKeepWhatIsSavedAndReadTheRestAsNone)
 {
     registerPlayers(true);
     makeMap(8, 6);
-    Player* first = PlayersManager::instance()->playerByKey(1);
-    Player* second = PlayersManager::instance()->playerByKey(2);
+    Player* first = PlayersManager::instance()->playerByKey(GameData::TribeKey(1));
+    Player* second = PlayersManager::instance()->playerByKey(GameData::TribeKey(2));
     auto army = [](std::vector<int> types, int moved, bool refilled, bool finished, std::vector<Player*> spies) {
         auto a = std::make_unique<Army>(3, false, 0);
         for (int type : types)
@@ -342,13 +342,13 @@ TEST_F(ArmiesTest, PlayersRankByTheirArmiesStrengthTiesInRegistryOrder)
     armies->initStrengthRanking();
     PlayersManager* players = PlayersManager::instance();
     for (uint8_t id = 0; id < players->playerCount(); ++id) {
-        for (Army* army : players->playerById(id)->armies())
+        for (Army* army : players->playerById(GameData::PlayerId(id))->armies())
             army->updateStrength();
-        players->playerById(id)->updateArmyStrength();
+        players->playerById(GameData::PlayerId(id))->updateArmyStrength();
     }
     const std::vector<std::pair<int, size_t>> ranks = {{3, 0}, {1, 1}, {4, 2}, {2, 3}};
     for (auto [key, rank] : ranks)
-        EXPECT_EQ(armies->strengthRank(players->playerByKey(key)), rank) << "nation " << key;
+        EXPECT_EQ(armies->strengthRank(players->playerByKey(GameData::TribeKey(key))), rank) << "nation " << key;
     EXPECT_TRUE(armies->isStrengthRankingSorted());
     Player stranger(GameData::PlayerId(9), GameData::TribeKey(9));
     EXPECT_EQ(armies->strengthRank(&stranger), 4u);

@@ -211,7 +211,7 @@ TEST_F(CampaignRulesTest, ConquestAndTheFixedArmyAreJudgedOverTheWholeMap)
     give(hex(1, 3), 1);
     EXPECT_EQ(judge(alone), 1);
     EXPECT_EQ(judge(together), 1);
-    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(2));
+    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(GameData::TribeKey(2)));
     addArmy(2, hex(6, 4), {1});
     EXPECT_EQ(judge(alone), 0);  // two humans live: no single winner
     EXPECT_EQ(judge(together), 1);

@@ -66,9 +66,6 @@ TEST_F(CityBorders, OutlinesMarkTheSidesFacingOutAndOnlyOtherOwnersGetMarks)
     const BorderPieces l = buildTerritoryOutline(nullptr, {hex(1, 1), hex(1, 2), hex(2, 2)});
     ASSERT_EQ(l.size(), 3u);
     EXPECT_EQ(l[0]->sides(), 0x0F);  // (1, 1) on an odd row: its lower sides are (1, 2) and (2, 2)
-    // A copy carries no sprites.
-    BorderPiece copy(*l[0]);
-    EXPECT_TRUE(copy.sprites().empty());
 
     // Two owners side by side: marks only on the shared sides.
     std::array<City::Slot, City::kSlotCount> slots;
@@ -89,7 +86,6 @@ TEST_F(CityBorders, OutlinesMarkTheSidesFacingOutAndOnlyOtherOwnersGetMarks)
     EXPECT_EQ(humanMarks[1]->packedPosition(), hex(2, 3));
     EXPECT_EQ(humanMarks[1]->sides(), 1 << 1);
     EXPECT_EQ(cities().borderPieces(kComputer).size(), 1u);
-    EXPECT_EQ(humanMarks[0]->attachedNode(), &node(2, 2));
 }
 
 }  // namespace

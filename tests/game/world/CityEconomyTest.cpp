@@ -209,9 +209,9 @@ TEST_F(CityEconomy, ACitysTurnGrowsRefillsAndCompletesItsTask)
 TEST_F(CityEconomy, ACitysRulesRunWithNoScreenServiceUp)
 {
     // No dialog, layers, atlases or menus: a player's orders, a turn and a demolition are the
-    // city's own business, and nothing of a screen is made for them.
+    // city's own business, and nothing of a screen is made for them (this program links no toolkit:
+    // nothing here can make a menu).
     RUSureDialog::destroy();
-    ContextMenuManager::destroy();
     LayersManager::destroy();
     AtlasesManager::destroy();
     adopt();

@@ -332,9 +332,9 @@ using ArmyMoveTest = ArmyMoveFixture;
 TEST_F(ArmyMoveTest, AnArmyIsMadeWalkedSplitAndSavedWithNoScreenServiceUp)
 {
     // No layers, atlases, dialog or menus: an army's life on the map is the world's own business,
-    // and nothing of a screen is made for it.
+    // and nothing of a screen is made for it (this program links no toolkit: nothing here can make
+    // a menu).
     RUSureDialog::destroy();
-    ContextMenuManager::destroy();
     LayersManager::destroy();
     AtlasesManager::destroy();
     Army* army = addArmy(1, hex(0, 0), {0, 1, 2});

@@ -60,7 +60,7 @@ TEST_F(PathSearchTest, NodeCostsByWhatStandsOnTheHex)
     addPlayer(3);
     Diplomacy& diplomacy = PlayersManager::instance()->diplomacy();
     diplomacy.resetRelationTables();
-    diplomacy.setAttitude(PlayersManager::instance()->idOfKey(1), PlayersManager::instance()->idOfKey(3), 100.0f);
+    diplomacy.setAttitude(PlayersManager::instance()->idOfKey(GameData::TribeKey(1)), PlayersManager::instance()->idOfKey(GameData::TribeKey(3)), 100.0f);
     node(1, 0).setFlag(HexNode::FlagClosed, true);
     node(2, 0).setFlag(HexNode::FlagClosed | HexNode::FlagOpening, true);
     addCity(1, hex(3, 0));  // even the mover's own city

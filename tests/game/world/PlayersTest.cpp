@@ -4,9 +4,13 @@
 // registry id cannot stand in for each other where a player is made.
 #include "tests/game/world/WorldKits.h"
 
+#include "game/world/Army.h"
+#include "game/world/City.h"
+#include "game/world/PlayersManager.h"
 #include "game/world/TurnListener.h"
 
 #include <type_traits>
+#include <utility>
 
 using namespace WorldTest;
 
@@ -17,6 +21,23 @@ using PlayersTest = PlayersFixture;
 static_assert(std::is_constructible_v<Player, GameData::PlayerId, GameData::TribeKey>);
 static_assert(!std::is_constructible_v<Player, GameData::TribeKey, GameData::PlayerId>);
 static_assert(!std::is_constructible_v<Player, int, int>);
+
+// The registry's look-ups take a tribe key or a player id of its own type: a plain number, the
+// other type, or what the other look-up hands back does not compile.
+template <class Arg>
+concept FindsById = requires(const PlayersManager& players, Arg arg) { players.playerById(arg); };
+template <class Arg>
+concept FindsByKey = requires(const PlayersManager& players, Arg arg) { players.playerByKey(arg); };
+template <class Arg>
+concept GivesIdOf = requires(const PlayersManager& players, Arg arg) { players.idOfKey(arg); };
+using IdOfKey = decltype(std::declval<const PlayersManager&>().idOfKey(GameData::TribeKey(0)));
+using OwnerKey = decltype(std::declval<const City&>().ownerKey());
+using ArmyOwner = decltype(std::declval<const Army&>().owner());
+static_assert(FindsById<GameData::PlayerId> && FindsById<IdOfKey>);
+static_assert(!FindsById<GameData::TribeKey> && !FindsById<int> && !FindsById<uint8_t> && !FindsById<OwnerKey>);
+static_assert(FindsByKey<GameData::TribeKey> && FindsByKey<OwnerKey> && FindsByKey<ArmyOwner>);
+static_assert(!FindsByKey<GameData::PlayerId> && !FindsByKey<int> && !FindsByKey<IdOfKey>);
+static_assert(GivesIdOf<GameData::TribeKey> && !GivesIdOf<GameData::PlayerId> && !GivesIdOf<int>);
 
 class CountingListener : public TurnListener {
 public:

@@ -44,7 +44,7 @@ protected:
         for (int key : {1, 2, 3})
             addPlayer(key);
         PlayersManager* players = PlayersManager::instance();
-        players->makeHuman(players->playerByKey(1));
+        players->makeHuman(players->playerByKey(GameData::TribeKey(1)));
         makeMap(5, 4);
         GameModeSettings::instance()->setActionLimit(5);
         computerArmy = addArmy(2, hex(1, 1), {1});
@@ -93,9 +93,9 @@ TEST_F(SpyMissionTest, PaysDrawsOnceAndRevealsOrReportsTheCaughtSpy)
         CaughtSpies caught;
         PlayersManager* players = PlayersManager::instance();
         if (c.thirdIsHuman)
-            players->makeHuman(players->playerByKey(3));
-        Player* spy = players->playerByKey(c.spyKey);
-        Player* owner = players->playerByKey(c.onThird ? 3 : 2);
+            players->makeHuman(players->playerByKey(GameData::TribeKey(3)));
+        Player* spy = players->playerByKey(GameData::TribeKey(c.spyKey));
+        Player* owner = players->playerByKey(GameData::TribeKey(c.onThird ? 3 : 2));
         spy->setGold(c.gold);
         Army* army = c.onThird ? thirdArmy : computerArmy;
         int draws = 0;
@@ -129,7 +129,7 @@ TEST_F(SpyMissionTest, PaysDrawsOnceAndRevealsOrReportsTheCaughtSpy)
 TEST_F(SpyMissionTest, AMissionWithoutItsTargetCostsNothing)
 {
     build();
-    Player* spy = PlayersManager::instance()->playerByKey(1);
+    Player* spy = PlayersManager::instance()->playerByKey(GameData::TribeKey(1));
     spy->setGold(1000);
     int draws = 0;
     auto draw = [&] { return uint32_t(++draws); };

@@ -62,7 +62,7 @@ protected:
     {
         PlayersManager* players = PlayersManager::instance();
         players->addPlayer(key, true);
-        return players->playerByKey(key);
+        return players->playerByKey(GameData::TribeKey(key));
     }
 
     // A field army of the units (10 men each) standing on its hex, its turn started.

@@ -59,9 +59,9 @@ protected:
     {
         for (int key : {1, 2, 3})
             addPlayer(key);
-        PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(1));
+        PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(GameData::TribeKey(1)));
         if (twoHumans)
-            PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(2));
+            PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(GameData::TribeKey(2)));
     }
 };
 
@@ -93,7 +93,7 @@ protected:
                 addCity(int(10 + i), hex(int(i), 0));
         }
     }
-    static Player* id(uint8_t n) { return players().playerById(n); }
+    static Player* id(uint8_t n) { return players().playerById(GameData::PlayerId(n)); }
 };
 
 // Key 1 is the human; keys 2 and 3 are computer players. Cities: (1, 1) and (3, 1) of key 1,
@@ -105,8 +105,8 @@ protected:
         makeMap(8, 6);
         for (int key : {1, 2, 3})
             addPlayer(key);
-        PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(1));
-        human = PlayersManager::instance()->playerByKey(1);
+        PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(GameData::TribeKey(1)));
+        human = PlayersManager::instance()->playerByKey(GameData::TribeKey(1));
         addCity(1, hex(1, 1));
         addCity(1, hex(3, 1));
         addCity(2, hex(5, 1));
