@@ -1,9 +1,10 @@
 // The battle board: 45 hexes in six rows, the units on them, the searches over them, the player's
-// selection and clicks, the orders that walk, strike and shoot, the turn flow and the result.
+// selection, and the pieces it wires together: clicks and orders, input, the turn flow and the result.
 #pragma once
 #include "game/battle/BattleAnimators.h"
 #include "game/battle/BattleBoardInput.h"
 #include "game/battle/BattleGrid.h"
+#include "game/battle/BattleOrders.h"
 #include "game/battle/BattleSelection.h"
 #include "game/battle/BattleTurnFlow.h"
 #include "game/battle/BattleUnit.h"
@@ -138,10 +139,8 @@ public:
     // True when the hovered hex holds an enemy the selected unit can strike in melee.
     bool meleeFlag(const BattleHex& hovered) const;
 
-    // Player input: the click state machine here, the pointer, keys and menus in the board's
-    // input object (BattleBoardInput), whose calls these hand on.
-    void onHexClicked(BattleHex& hex, uint8_t side);
-    void onPrimaryClick(uint8_t side, float x, float y);
+    // Player input: the pointer, keys and menus in the board's input object (BattleBoardInput),
+    // whose calls these hand on; the clicks on hexes in its orders.
     void onMouseClick(int kind, uint8_t side, float x, float y, bool primary)
     {
         input_.onMouseClick(kind, side, x, y, primary);
@@ -151,25 +150,17 @@ public:
     void showHexTooltip(const BattleHex& hex) { input_.showHexTooltip(hex); }
     bool handleKeys(bool enabled, uint8_t side) { return input_.handleKeys(enabled, side); }
     void cycle(bool left, uint8_t side) { input_.cycle(left, side); }
-    void performCursorAction();
-    void endUnitAction();
 
     // The turn flow: sides, the side moving, the end of a turn and of the battle.
     const BattleTurnFlow& turn() const { return turn_; }
     BattleTurnFlow& turn() { return turn_; }
 
-    // Orders.
+    // The click state machine and the orders it issues, the computer's orders too.
+    const BattleOrders& orders() const { return orders_; }
+    BattleOrders& orders() { return orders_; }
+
+    // A side's turn begins: marks cleared, the side's first unit that can act selected.
     void beginTurn(uint8_t side);
-    void moveUnit(BattleHex& from, BattleHex& to, bool spent);
-    void moveOnly();
-    void moveForAttack();
-    void afterMove(BattleUnit* unit);
-    void selectAttackTargets(BattleUnit& unit);
-    void startMeleeMove();
-    void startShot();
-    void aiMove(BattleHex& from, BattleHex& to, IResumableAI* ai);
-    void aiMoveAndAttack(BattleHex& from, BattleHex& to, BattleHex& target, IResumableAI* ai);
-    void aiShoot(BattleHex& from, BattleHex& target, IResumableAI* ai);
     void onUnitDied(BattleHex* hex);
     void requestAllDone();
     void update(uint8_t currentSide_);
@@ -219,18 +210,6 @@ public:
     BattleSelection& selection() { return sel_; }
 
 private:
-    void moveSelectedToTarget(bool spent);
-    void meleeResolve();
-    // After a melee or a shot: the fallen taken off, both hexes unmarked, nothing selected.
-    void clearExchange();
-    void meleeFinish();
-    void shotResolve(bool aiShot);
-    void shotFinish(bool aiShot);
-    void startWalkSound(const BattleUnit& unit);
-    void stopWalkSound();
-    static bool contextMenuOpen();
-    float missileLift() const;
-
     BattleUnitMover mover_;
     BattleMissile missile_;
     AnimationClock clock_;
@@ -241,9 +220,8 @@ private:
     bool showMoveRange_ = true;
     BattleTurnFlow turn_;
     BattleSelection sel_;
-    // The unit walking for the player's order, until its walk ends.
-    BattleUnit* movingUnit_ = nullptr;
     BattleGrid grid_;
     BattleBoardInput input_{*this};
+    BattleOrders orders_{*this};
     std::vector<BattleUnit*> units;
 };

@@ -43,7 +43,7 @@ void BattleBoardInput::onMouseClick(int kind, uint8_t side, float x, float y, bo
     if (kind == 0 && primary)
         board_.handleDeploymentPress(side, x, y);
     else if (kind == 1 && primary)
-        board_.onPrimaryClick(side, x, y);
+        board_.orders().onPrimaryClick(side, x, y);
     else if (kind == 1)
         onSecondaryClick(side, x, y);
 }
@@ -57,7 +57,8 @@ void BattleBoardInput::openHexMenu(const BattleHex& hex, TextId::Ui firstText, s
     if (!level)
         return;
     BattleBoard& board = board_;
-    level->addOption(menus->makeOption({.text = uiText(firstText), .choice = [&board] { board.performCursorAction(); }}));
+    level->addOption(
+        menus->makeOption({.text = uiText(firstText), .choice = [&board] { board.orders().performCursorAction(); }}));
     level->addOption(menus->makeOption({.text = uiText(TextId::Ui::Cancel), .choice = std::move(second)}));
     menus->show();
 }
@@ -92,7 +93,7 @@ void BattleBoardInput::onSecondaryClick(uint8_t side, float x, float y)
     } else if (enemy && unit->meleeTarget && board_.areAdjacent(*sel.selectedHex(), *hex)) {
         BattleBoard& board = board_;
         openHexMenu(*hex, TextId::Ui::Attack,
-                    hex->highlighted ? std::function<void()>([&board] { board.endUnitAction(); }) : nullptr);
+                    hex->highlighted ? std::function<void()>([&board] { board.orders().endUnitAction(); }) : nullptr);
     } else if (enemy && unit->rangedTarget) {
         openHexMenu(*hex, TextId::Ui::Shoot, nullptr);
     } else if (sel.clickState() == BattleSelection::ChoosingTarget && !(unit && unit->meleeTarget)) {
@@ -101,7 +102,7 @@ void BattleBoardInput::onSecondaryClick(uint8_t side, float x, float y)
         sel.setAttackOrigin(nullptr);
         sel.setClickState(BattleSelection::Idle);
         board_.clearHighlights();
-        board_.afterMove(selected);
+        board_.orders().afterMove(selected);
     } else if (hex != sel.selectedHex()) {
         // Clearing the highlights takes the selected unit's pulse off its picture.
         board_.clearHighlights();
@@ -209,10 +210,4 @@ void BattleBoardInput::cycle(bool left, uint8_t side)
         const size_t next = left ? (index + count - 1) % count : (index + 1) % count;
         board_.selectPair(sel.selectedHex(), sel.targetHexes()[next]);
     }
-}
-
-bool BattleBoard::contextMenuOpen()
-{
-    const ContextMenuManager* menus = ContextMenuManager::existing();
-    return menus && menus->isOpen();
 }

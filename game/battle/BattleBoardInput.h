@@ -32,7 +32,7 @@ public:
     void cycle(bool left, uint8_t side);
 
 private:
-    // The menu at the hex: the first entry runs the board's performCursorAction, the second
+    // The menu at the hex: the first entry runs the orders' performCursorAction, the second
     // (uiText 1) the given action or nothing. Only where the context menus exist.
     void openHexMenu(const BattleHex& hex, TextId::Ui firstText, std::function<void()> second);
 

@@ -638,13 +638,13 @@ void TacticalAI::chooseAndGive()
     }
     switch (c.kind) {
     case TacticalCandidate::MoveAndAttack:
-        board.aiMoveAndAttack(from, *c.hex, *c.target->hex, this);
+        board.orders().aiMoveAndAttack(from, *c.hex, *c.target->hex, this);
         break;
     case TacticalCandidate::Shoot:
-        board.aiShoot(from, *c.target->hex, this);
+        board.orders().aiShoot(from, *c.target->hex, this);
         break;
     default:
-        board.aiMove(from, *c.hex, this);
+        board.orders().aiMove(from, *c.hex, this);
         break;
     }
 }

@@ -71,13 +71,13 @@ bool isHumanKey(int key) { return PlayersManager::instance()->isHumanKey(key); }
 
 bool EndTurnAction::execute()
 {
-    screen_.runEndTurn();
+    turns_.runEndTurn();
     return true;
 }
 
 bool AutoSaveAction::execute()
 {
-    screen_.autoSave();
+    turns_.autoSave();
     return true;
 }
 
@@ -139,7 +139,7 @@ bool AttackAction::execute()
         scroller_->scrollToPoint(at.x, at.y, nullptr, humanInvolved);
     node->updateScreenPosition(map_.scrollOffset());
     if (CampaignRules* rules = screen_.rules())
-        rules->checkElimination(attackerKey, formerOwner, &screen_);
+        rules->checkElimination(attackerKey, formerOwner, &screen_.turns());
     if (MapOverlay* markers = map_.overlay())
         markers->refreshMarker(*node);
     return true;

@@ -9,6 +9,7 @@
 class Army;
 class CampaignInteractionsLogicsManager;
 class CampaignMapScreen;
+class CampaignTurnLoop;
 class CampaignMapScreenController;
 class City;
 class HexMap;
@@ -56,22 +57,22 @@ bool isLiveArmy(const Army* army);
 
 class EndTurnAction : public CampaignAction {
 public:
-    explicit EndTurnAction(CampaignMapScreen& screen) : screen_(screen) {}
+    explicit EndTurnAction(CampaignTurnLoop& turns) : turns_(turns) {}
     bool endsTurn() const override { return true; }
     bool execute() override;
 
 private:
-    CampaignMapScreen& screen_;
+    CampaignTurnLoop& turns_;
 };
 
 // Writes the current slot and the settings with the current player as the saving one.
 class AutoSaveAction : public CampaignAction {
 public:
-    explicit AutoSaveAction(CampaignMapScreen& screen) : screen_(screen) {}
+    explicit AutoSaveAction(CampaignTurnLoop& turns) : turns_(turns) {}
     bool execute() override;
 
 private:
-    CampaignMapScreen& screen_;
+    CampaignTurnLoop& turns_;
 };
 
 class MoveArmyAction : public CampaignAction {

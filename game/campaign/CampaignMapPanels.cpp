@@ -35,14 +35,14 @@ void CampaignMapPanels::enter()
     minimap_->build(kMinimapPictureLayer, kMinimapMarkerLayer, false);
     menu_->attach(kMenuLayer);
     const TextsManager* texts = TextsManager::instance();
-    menu_->setButton4(texts->uiText(TextId::Ui::EndTurn), [this] { screen_.confirmEndTurn(); });
+    menu_->setButton4(texts->uiText(TextId::Ui::EndTurn), [this] { screen_.turns().confirmEndTurn(); });
     // No diplomacy in a sandbox game: its button stays hidden.
     if (!GameModeSettings::instance()->isSandboxMode())
         menu_->setButton5(texts->uiText(TextId::Ui::Diplomacy), [this] { openDiplomacy(); });
-    menu_->setButton6(texts->uiText(TextId::Ui::Objectives), [this] { screen_.showIntroCard(); });
+    menu_->setButton6(texts->uiText(TextId::Ui::Objectives), [this] { screen_.turns().showIntroCard(); });
     menu_->setButton7(texts->uiText(TextId::Ui::Options), [this] { openOptions(); });
     menu_->setButton8(texts->uiText(TextId::Ui::Save), [this] { screen_.saveGame(); });
-    menu_->setButton9(texts->uiText(TextId::Ui::Exit), [this] { screen_.confirmLeave(); });
+    menu_->setButton9(texts->uiText(TextId::Ui::Exit), [this] { screen_.turns().confirmLeave(); });
     nodeInfo_->build(kCardLayer);
     nodeInfo_->setHexMap(screen_.hexMap());
 }
@@ -56,7 +56,7 @@ void CampaignMapPanels::leave()
 
 void CampaignMapPanels::update()
 {
-    const Player* player = screen_.currentPlayer();
+    const Player* player = screen_.turns().currentPlayer();
     if (player != viewer_) {
         viewer_ = player;
         minimap_->setViewingPlayer(player);
@@ -69,7 +69,7 @@ void CampaignMapPanels::update()
     const ContextMenuManager* menus = ContextMenuManager::existing();
     const bool overPanels = menu_->containsPointer() || minimap_->contains(pointer.x, pointer.y);
     nodeInfo_->setEnabled(human && !(menus && menus->isOpen()) && !overPanels);
-    nodeInfo_->setOrderedArmy(screen_.orderedArmy());
+    nodeInfo_->setOrderedArmy(screen_.interaction().orderedArmy());
     nodeInfo_->update(player);
 }
 
@@ -85,17 +85,17 @@ bool CampaignMapPanels::handleInput()
 
 bool CampaignMapPanels::openDiplomacy()
 {
-    return CampaignSubScreens::pushDiplomacy(screen_.currentPlayer(), screen_.rules(), minimap_.get());
+    return CampaignSubScreens::pushDiplomacy(screen_.turns().currentPlayer(), screen_.rules(), minimap_.get());
 }
 
 bool CampaignMapPanels::openOptions() { return CampaignSubScreens::pushOptions(kOptionsMode); }
 
 void CampaignMapPanels::cycleCity(bool forward)
 {
-    screen_.cycleCity(forward);
+    screen_.interaction().cycleCity(forward);
 }
 
 void CampaignMapPanels::cycleArmy(bool forward)
 {
-    screen_.cycleArmy(forward);
+    screen_.interaction().cycleArmy(forward);
 }

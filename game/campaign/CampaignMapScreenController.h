@@ -1,6 +1,6 @@
-// What the campaign map screen offers its modes, actions and interactions: the controller that
-// switches screen modes and queues actions, the logics manager that switches the interaction mode,
-// and the interaction mode that receives clicks on hexes.
+// What the campaign map offers its modes, actions and interactions: the controller (the screen)
+// that switches screen modes and queues actions, the logics manager (the map's plain interaction)
+// that switches the interaction mode, and the interaction mode that receives clicks on hexes.
 #pragma once
 #include <cstdint>
 #include <memory>

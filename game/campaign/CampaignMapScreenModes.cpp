@@ -286,7 +286,7 @@ void AttackMode::startBattle()
     IGameState* battle = battleHooks().makeScreen
                              ? battleHooks().makeScreen(first, second, std::move(creator), hotSeat)
                              : new BattleScreen(first, second, std::move(creator), hotSeat);
-    const Player* current = screen_.currentPlayer();
+    const Player* current = screen_.turns().currentPlayer();
     if (current && players->isAIId(current->id()))
         BusyStateNotifier::instance()->suspend();
     GameStateStack::instance()->push(battle);
@@ -322,7 +322,7 @@ void AttackMode::onReturn()
     controller_.enterDefaultMode();
     clear();
     if (CampaignRules* rules = screen_.rules())
-        rules->checkElimination(attackerKey, defenderKey, &screen_);
+        rules->checkElimination(attackerKey, defenderKey, &screen_.turns());
 }
 
 void AttackMode::cancel()

@@ -82,7 +82,7 @@ bool CampaignSimulator::open(const std::function<bool()>& loadSave, uint8_t firs
     files_.setArchiveFolder(options_.mapFolder.empty() ? std::string(MERIDAN_RUN_DIR) : options_.mapFolder);
     screen_ = std::make_unique<CampaignMapScreen>(name, !newGame);
     CampaignLoadSetup setup;
-    setup.turnListener = screen_.get();
+    setup.turnListener = &screen_->turns();
     setup.loadSave = loadSave;
     if (!loadCampaignWorld(name, setup, world_, error)) {
         screen_.reset();
@@ -103,7 +103,7 @@ bool CampaignSimulator::open(const std::function<bool()>& loadSave, uint8_t firs
         close();
         return false;
     }
-    screen_->beginWithComputerPlayers(first, newGame);
+    screen_->turns().beginWithComputerPlayers(first, newGame);
     return true;
 }
 
@@ -186,7 +186,7 @@ void CampaignSimulator::stop()
     lastPlayer_ = nullptr;
 }
 
-Player* CampaignSimulator::current() const { return screen_ ? screen_->currentPlayer() : nullptr; }
+Player* CampaignSimulator::current() const { return screen_ ? screen_->turns().currentPlayer() : nullptr; }
 
 void CampaignSimulator::frame()
 {
@@ -230,7 +230,7 @@ int CampaignSimulator::playTurn(std::string& error)
     AIManager* manager = AIManager::instance();
     const unsigned before = manager->aiSteps();
     const long frameLimit = 4L * options_.stepLimit + 1000;
-    for (long frames = 0; current() == player && !screen_->pendingResult(); ++frames) {
+    for (long frames = 0; current() == player && !screen_->turns().pendingResult(); ++frames) {
         const int steps = int(manager->aiSteps() - before);
         if (steps > options_.stepLimit || frames > frameLimit) {
             error = where() + ": the turn took more than " +
@@ -254,7 +254,7 @@ bool CampaignSimulator::playRound(std::string& error)
     do {
         if (playTurn(error) < 0)
             return false;
-    } while (current() && !screen_->pendingResult() && !players->opensRound(current()));
+    } while (current() && !screen_->turns().pendingResult() && !players->opensRound(current()));
     ++rounds_;
     return true;
 }
@@ -264,7 +264,7 @@ Stop CampaignSimulator::finished() const
     const PlayersManager* players = PlayersManager::instance();
     if (!current() || players->livingAICount() + players->livingHumanCount() <= 1)
         return Stop::OneNationLeft;
-    if (screen_->pendingResult() || world_.rules->yearsRemaining() == 0)
+    if (screen_->turns().pendingResult() || world_.rules->yearsRemaining() == 0)
         return Stop::LastYear;
     return Stop::RoundCap;
 }

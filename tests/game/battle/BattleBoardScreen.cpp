@@ -71,7 +71,7 @@ void BattleBoardScreen::enter()
     selected_ = controller_->firstUnits.front();
     board.clearHighlights();
     board.clearSelection(true);
-    board.onHexClicked(*selected_->hex, human);
+    board.orders().onHexClicked(*selected_->hex, human);
     int farthest = 0;
     for (int r = 0; r < BattleBoard::kRows; ++r)
         for (int c = 0; c < BattleBoard::rowSize(r); ++c) {

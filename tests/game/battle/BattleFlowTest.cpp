@@ -133,10 +133,10 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     BattleUnit* enemyB = put(board, 0, 3, 3);
     board.beginTurn(1);
     // Click the unit, then the empty hex between both enemies: a move-then-attack.
-    board.onHexClicked(*mine->hex, 1);
+    board.orders().onHexClicked(*mine->hex, 1);
     EXPECT_EQ(board.selection().clickState(), 1);
     EXPECT_TRUE(board.hexAt(2, 2)->highlighted);
-    board.onHexClicked(*board.hexAt(2, 3), 1);
+    board.orders().onHexClicked(*board.hexAt(2, 3), 1);
     EXPECT_TRUE(GameStateStack::instance()->inputLocked());
     for (int i = 0; i < 10 && !board.mover().idle(); ++i)
         board.update(1);
@@ -147,7 +147,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     EXPECT_FALSE(GameStateStack::instance()->inputLocked());
     {
         ScriptedDraws draws(std::vector<uint32_t>(40, 0));  // every die hits
-        board.onHexClicked(*enemyB->hex, 1);
+        board.orders().onHexClicked(*enemyB->hex, 1);
         for (int i = 0; i < 10 && !board.mover().idle(); ++i)
             board.update(1);
     }
@@ -162,10 +162,10 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
     BattleUnit* shooter = put(range, 1, 2, 0, archer);
     BattleUnit* target = put(range, 0, 2, 3, archer);
     range.beginTurn(1);
-    range.onHexClicked(*shooter->hex, 1);
+    range.orders().onHexClicked(*shooter->hex, 1);
     ASSERT_TRUE(target->rangedTarget);
     ScriptedDraws draws({99, 99, 99, 99, 99, 99, 99, 99});
-    range.onHexClicked(*target->hex, 1);
+    range.orders().onHexClicked(*target->hex, 1);
     EXPECT_EQ(range.selection().shotDistance(), 3);
     bool returned = false;
     for (int i = 0; i < 40 && !(range.missile().idle() && !GameStateStack::instance()->inputLocked()); ++i) {
@@ -189,7 +189,7 @@ TEST(BattleOrders, MoveThenAttackShotWithReturnFireAndTheResult)
         int resumed = 0;
         void beginTurn() override { ++resumed; }
     } resume;
-    ai.aiShoot(*aiShooter->hex, *shortRange->hex, &resume);
+    ai.orders().aiShoot(*aiShooter->hex, *shortRange->hex, &resume);
     for (int i = 0; i < 40 && !ai.missile().idle(); ++i)
         ai.update(1);
     ai.update(1);

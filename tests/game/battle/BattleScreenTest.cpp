@@ -345,7 +345,7 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
         if (unit->men <= 0 || !unit->hex || target)
             continue;
         board.clearSelection(true);
-        board.onHexClicked(*unit->hex, flow.currentSide);
+        board.orders().onHexClicked(*unit->hex, flow.currentSide);
         for (BattleUnit* enemy : flow.secondUnits)
             if (!target && enemy->men > 0 && enemy->hex &&
                 (enemy->rangedTarget || (enemy->meleeTarget && board.meleeFlag(*enemy->hex))))

@@ -64,7 +64,7 @@ TEST_F(BoardInput, HoverCursorsByWhatThePointerIsOver)
     board.clearHighlights();
     board.clearSelection(true);
     EXPECT_EQ(hoverCursor(board, board.hexAt(2, 2), true), 10) << "nothing selected, an empty hex";
-    board.onHexClicked(*archer->hex, 1);
+    board.orders().onHexClicked(*archer->hex, 1);
     ASSERT_EQ(board.selection().clickState(), 1);
 
     struct Case {
@@ -87,7 +87,7 @@ TEST_F(BoardInput, HoverCursorsByWhatThePointerIsOver)
     BattleUnit* shooter = put(open, 1, 2, 1, {.movement = 2, .range = 3, .ammunition = 2});
     put(open, 0, 2, 4);
     open.beginTurn(1);
-    open.onHexClicked(*shooter->hex, 1);
+    open.orders().onHexClicked(*shooter->hex, 1);
     EXPECT_EQ(hoverCursor(open, open.hexAt(2, 4), true), 11);
 
     // Deployment: the default cursor over the side's own zone (side 1 deploys on zone mark 0),
@@ -130,8 +130,8 @@ TEST_F(BoardInput, KeysCycleTheSidesUnitsAndTheTargetsAfterAMove)
     put(targets, 0, 2, 4);
     put(targets, 0, 1, 3);
     targets.beginTurn(1);
-    targets.onHexClicked(*mover->hex, 1);
-    targets.onHexClicked(*targets.hexAt(2, 3), 1);
+    targets.orders().onHexClicked(*mover->hex, 1);
+    targets.orders().onHexClicked(*targets.hexAt(2, 3), 1);
     for (int frame = 0; frame < 10 && targets.selection().clickState() != 2; ++frame)
         targets.update(1);
     ASSERT_EQ(targets.selection().clickState(), 2);
@@ -151,8 +151,8 @@ TEST_F(BoardInput, AUnitChoosingItsTargetGivesWayToAClickedUnitAndUnitsThatCanno
 {
     // A move next to two enemies leaves the mover choosing a target.
     const auto movedNextToEnemies = [](BattleBoard& board, BattleUnit* mover) {
-        board.onHexClicked(*mover->hex, 1);
-        board.onHexClicked(*board.hexAt(2, 3), 1);
+        board.orders().onHexClicked(*mover->hex, 1);
+        board.orders().onHexClicked(*board.hexAt(2, 3), 1);
         for (int frame = 0; frame < 10 && board.selection().clickState() != 2; ++frame)
             board.update(1);
     };
@@ -174,7 +174,7 @@ TEST_F(BoardInput, AUnitChoosingItsTargetGivesWayToAClickedUnitAndUnitsThatCanno
         board.beginTurn(1);
         movedNextToEnemies(board, mover);
         ASSERT_EQ(board.selection().clickState(), 2);
-        board.onHexClicked(c.clickOther ? *other->hex : *mover->hex, 1);
+        board.orders().onHexClicked(c.clickOther ? *other->hex : *mover->hex, 1);
         EXPECT_TRUE(mover->spent) << "the mover's turn is over";
         EXPECT_TRUE(board.selection().targetHexes().empty());
         EXPECT_EQ(board.selection().selectedHex(), other->hex);
@@ -197,8 +197,8 @@ TEST_F(BoardInput, AUnitChoosingItsTargetGivesWayToAClickedUnitAndUnitsThatCanno
     board.beginTurn(1);
     EXPECT_NE(board.selection().selectedHex(), walled->hex);
     EXPECT_EQ(board.nextUnit(free, true), free) << "no other unit can act";
-    board.onHexClicked(*free->hex, 1);
-    board.onHexClicked(*board.hexAt(3, 4), 1);
+    board.orders().onHexClicked(*free->hex, 1);
+    board.orders().onHexClicked(*board.hexAt(3, 4), 1);
     for (int frame = 0; frame < 20 && !(board.turn().allDoneRequested() || board.turn().allDone()); ++frame)
         board.update(1);
     EXPECT_TRUE(board.turn().allDoneRequested() || board.turn().allDone())
@@ -215,8 +215,8 @@ TEST_F(BoardInput, SecondaryClicksEndOrDropTheSelection)
     BattleUnit* other = put(board, 1, 5, 0);
     put(board, 0, 2, 4);
     board.beginTurn(1);
-    board.onHexClicked(*mover->hex, 1);
-    board.onHexClicked(*board.hexAt(2, 3), 1);
+    board.orders().onHexClicked(*mover->hex, 1);
+    board.orders().onHexClicked(*board.hexAt(2, 3), 1);
     for (int frame = 0; frame < 10 && board.selection().clickState() != 2; ++frame)
         board.update(1);
     ASSERT_EQ(board.selection().clickState(), 2);

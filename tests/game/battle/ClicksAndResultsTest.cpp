@@ -47,11 +47,11 @@ TEST(BattleClicks, TheClickStateMachine)
             put(board, 0, 1, 1);
         put(board, 0, 5, 6);
         board.beginTurn(1);
-        board.onHexClicked(*mine->hex, 1);
+        board.orders().onHexClicked(*mine->hex, 1);
         ASSERT_EQ(board.selection().clickState(), 1) << c.what;
         ASSERT_TRUE(board.hexAt(2, 2)->highlighted);
         BattleHex& target = *board.hexAt(c.targetRow, c.targetColumn);
-        board.onHexClicked(target, 1);
+        board.orders().onHexClicked(target, 1);
         EXPECT_EQ(board.mover().idle(), !c.moving && !c.attacking) << c.what;
         EXPECT_EQ(!board.missile().idle(), c.shooting) << c.what;
         if (c.shooting) {

@@ -129,21 +129,21 @@ void ScriptedAI::step()
         BattleHex& from = *unit->hex;
         waiting = true;
         if (BattleHex* target = adjacentEnemy(board, from, side)) {
-            board.aiMoveAndAttack(from, from, *target, this);
+            board.orders().aiMoveAndAttack(from, from, *target, this);
             return;
         }
         int distance = 0;
         BattleUnit* enemy = nearestEnemy(board, from, side, &distance);
         if (enemy && unit->ammunition > 0 && unit->rangeAt(kTerrainOwnHex) >= distance) {
-            board.aiShoot(from, *enemy->hex, this);
+            board.orders().aiShoot(from, *enemy->hex, this);
             return;
         }
         BattleHex* to = bestStep(board, *unit, unit->movement);
         if (to) {
             if (BattleHex* target = adjacentEnemy(board, *to, side))
-                board.aiMoveAndAttack(from, *to, *target, this);
+                board.orders().aiMoveAndAttack(from, *to, *target, this);
             else
-                board.aiMove(from, *to, this);
+                board.orders().aiMove(from, *to, this);
             return;
         }
         waiting = false;
@@ -155,7 +155,8 @@ namespace {
 
 void clickAt(BattleBoard& board, uint8_t side, const BattleHex& hex)
 {
-    board.onPrimaryClick(side, hex.x + 0.5f * board.hexWidth(), hex.y + board.hexHeight() * (1.0f / 3.0f + 0.5f));
+    board.orders().onPrimaryClick(side, hex.x + 0.5f * board.hexWidth(),
+                                  hex.y + board.hexHeight() * (1.0f / 3.0f + 0.5f));
 }
 
 bool animating(const BattleBoard& board)

@@ -28,7 +28,8 @@ protected:
     }
     void begin()
     {
-        screen->beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr, false, true);
+        screen->turns().beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr,
+                                              false, true);
         screen->enterDefaultMode();
     }
     ArmyCommandsImpl& commands() { return *screen->armyCommands(); }
@@ -72,8 +73,8 @@ TEST_F(ArmyOrdersTest, AnAttackReachesOnlyANeighbourAndTakesAnEmptyCityTellingOf
     // the former owner: the human has won.
     EXPECT_EQ(unitsOf(city->garrison()), moving);
     EXPECT_FALSE(listed(near));
-    ASSERT_TRUE(screen->pendingResult().has_value());
-    EXPECT_EQ(*screen->pendingResult(), (CampaignMapScreen::Result{true, 8, false}));
+    ASSERT_TRUE(screen->turns().pendingResult().has_value());
+    EXPECT_EQ(*screen->turns().pendingResult(), (CampaignTurnLoop::Result{true, 8, false}));
 }
 
 TEST_F(ArmyOrdersTest, AStartedBattleTellsTheComputersOfTheAttack)
@@ -283,23 +284,23 @@ TEST_F(ArmyOrdersTest, AUsedUpTurnEndsByItselfFromAnyInteractionWithOneCard)
     begin();
     GameModeSettings* settings = GameModeSettings::instance();
     settings->setTurnTimeLimit(60);
-    screen->clickNode(&node(2, 2), true);
-    ASSERT_EQ(screen->currentInteraction(), &screen->armyInteraction());
+    screen->interaction().clickNode(&node(2, 2), true);
+    ASSERT_EQ(screen->interaction().currentInteraction(), &screen->interaction().armyInteraction());
     const size_t cards = RUSureDialog::instance()->requests().size();
-    screen->checkTurnLimits();
+    screen->turns().checkTurnLimits();
     EXPECT_EQ(RUSureDialog::instance()->requests().size(), cards) << "time is left";
     settings->setTurnTimeLeft(0);
-    screen->checkTurnLimits();
-    screen->checkTurnLimits();
-    EXPECT_EQ(screen->currentInteraction(), screen.get());
+    screen->turns().checkTurnLimits();
+    screen->turns().checkTurnLimits();
+    EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction());
     EXPECT_EQ(screen->currentMode(), &screen->defaultMode());
     EXPECT_TRUE(map->markedRecords().empty());
     ASSERT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().back();
     card.okCallback();
-    EXPECT_TRUE(screen->isEndTurnPending());
+    EXPECT_TRUE(screen->turns().isEndTurnPending());
     // Pending: no second card.
-    screen->checkTurnLimits();
+    screen->turns().checkTurnLimits();
     EXPECT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
     settings->setTurnTimeLimit(0);
 }

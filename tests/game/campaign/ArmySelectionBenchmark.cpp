@@ -50,7 +50,7 @@ static void ArmySelection(benchmark::State& state)
         HexNode* node = map.nodeAtPos(army->position());
         const Player* player = PlayersManager::instance()->playerById(GameData::PlayerId(0));
         for (auto _ : state)
-            screen.armyInteraction().setSelection(node, &map, screen.armyCommands(), player, false);
+            screen.interaction().armyInteraction().setSelection(node, &map, screen.armyCommands(), player, false);
         state.counters["marked"] = double(map.markedRecords().size());
     }
     ArmiesManager::destroy();

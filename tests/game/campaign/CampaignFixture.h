@@ -49,7 +49,7 @@ protected:
         screen = std::make_unique<CampaignMapScreen>();
         background = std::make_unique<MapBackground>(width, height, 9, 1024, 768);
         scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(),
-                                                 [&screen] { return screen->currentPlayer(); });
+                                                 [&screen] { return screen->turns().currentPlayer(); });
         screen->setWorld(&rules, map.get(), nullptr, scroller.get());
         GameModeSettings::instance()->setCampaignId(9);
         GameModeSettings::instance()->setAutoSave(false);

@@ -162,11 +162,12 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
     screen.enter();
     // A new campaign starts only once the player-choice card names the human nation.
     EXPECT_TRUE(GameStateStack::instance()->inputLocked());
-    EXPECT_FALSE(screen.currentPlayer() && PlayersManager::instance()->isHumanKey(screen.currentPlayer()->tribeKey()));
+    EXPECT_FALSE(screen.turns().currentPlayer() &&
+                 PlayersManager::instance()->isHumanKey(screen.turns().currentPlayer()->tribeKey()));
     ASSERT_TRUE(answerPlayerCard(12));
-    ASSERT_NE(screen.currentPlayer(), nullptr);
-    EXPECT_EQ(screen.currentPlayer()->tribeKey(), 12);
-    EXPECT_TRUE(PlayersManager::instance()->isHumanKey(screen.currentPlayer()->tribeKey()));
+    ASSERT_NE(screen.turns().currentPlayer(), nullptr);
+    EXPECT_EQ(screen.turns().currentPlayer()->tribeKey(), 12);
+    EXPECT_TRUE(PlayersManager::instance()->isHumanKey(screen.turns().currentPlayer()->tribeKey()));
     EXPECT_FALSE(GameStateStack::instance()->inputLocked());
     auto frames = [&](int n) {
         return window.run(
@@ -194,8 +195,8 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
     HexNode* home = map->nodeAt(6, 4);
     ASSERT_TRUE(home && home->army());
     Army* army = home->army();
-    screen.clickNode(home, true);
-    ASSERT_EQ(screen.selectedArmy(), army);
+    screen.interaction().clickNode(home, true);
+    ASSERT_EQ(screen.interaction().selectedArmy(), army);
     ASSERT_GT(map->markedRecords().size(), 2u);
     frames(2).savePng("screenshots/campaign-map-army-selected.png");
     uint16_t target = HexMap::kNoHex;
@@ -203,23 +204,23 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
         if (record->position != army->position() && map->isFreeForArmy(record->position))
             target = record->position;
     ASSERT_NE(target, HexMap::kNoHex);
-    screen.clickNode(map->nodeAtPos(target), true);
+    screen.interaction().clickNode(map->nodeAtPos(target), true);
     EXPECT_TRUE(map->markedRecords().empty());
     frames(240).savePng("screenshots/campaign-map-army-walked.png");
     EXPECT_EQ(army->position(), target);
 
     // Enter's card, OK: the computers' turns under the banner, then the human's again.
-    screen.confirmEndTurn();
+    screen.turns().confirmEndTurn();
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().back();
     EXPECT_EQ(static_cast<const BasicTextCard&>(*card.card).text(), L"End Turn?");
     card.okCallback();
     frames(1).savePng("screenshots/campaign-map-computers-turn.png");
-    EXPECT_EQ(screen.bannerText(), L"Processing AI (1/2)...");
+    EXPECT_EQ(screen.turns().bannerText(), L"Processing AI (1/2)...");
     EXPECT_TRUE(GameStateStack::instance()->inputLocked());
-    for (int i = 0; i < 200 && screen.currentPlayer()->tribeKey() != 12; ++i)
+    for (int i = 0; i < 200 && screen.turns().currentPlayer()->tribeKey() != 12; ++i)
         frames(1);
-    EXPECT_EQ(screen.currentPlayer()->tribeKey(), 12);
-    EXPECT_EQ(screen.yearsClosed(), 1u);
+    EXPECT_EQ(screen.turns().currentPlayer()->tribeKey(), 12);
+    EXPECT_EQ(screen.turns().yearsClosed(), 1u);
     EXPECT_FALSE(GameStateStack::instance()->inputLocked());
 
     // Saved and continued: the same player, the army where it walked, the year as it was.
@@ -245,8 +246,8 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
         continued.create();
         ASSERT_TRUE(continued.isLoaded()) << continued.loadError() << log.error;
         continued.enter();
-        ASSERT_NE(continued.currentPlayer(), nullptr);
-        EXPECT_EQ(continued.currentPlayer()->tribeKey(), 12);
+        ASSERT_NE(continued.turns().currentPlayer(), nullptr);
+        EXPECT_EQ(continued.turns().currentPlayer()->tribeKey(), 12);
         EXPECT_FALSE(GameStateStack::instance()->inputLocked());
         EXPECT_EQ(continued.rules()->currentYear(), year);
         const HexNode* walked = continued.hexMap()->nodeAtPos(target);
@@ -348,7 +349,7 @@ TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
     // The end-of-turn autosave on a full disk: the card, the turn passes all the same, the save
     // before it stays whole.
     GameModeSettings::instance()->setAutoSave(true);
-    screen.confirmEndTurn();
+    screen.turns().confirmEndTurn();
     const RUSureDialogRequest& endTurn = RUSureDialog::instance()->requests().back();
     {
         TestSupport::FileSizeLimit full(0);
@@ -359,10 +360,11 @@ TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
     EXPECT_EQ(lastCard(), failed);
     EXPECT_EQ(TestSupport::readBytes(saves / "slot0.sav"), firstSave);
     RUSureDialog::instance()->withdraw(&screen);
-    for (int i = 0; i < 600 && (screen.yearsClosed() < 1 || screen.currentPlayer()->tribeKey() != 12); ++i)
+    for (int i = 0; i < 600 && (screen.turns().yearsClosed() < 1 || screen.turns().currentPlayer()->tribeKey() != 12);
+         ++i)
         frames(1);
-    EXPECT_EQ(screen.currentPlayer()->tribeKey(), 12);
-    EXPECT_EQ(screen.yearsClosed(), 1u);
+    EXPECT_EQ(screen.turns().currentPlayer()->tribeKey(), 12);
+    EXPECT_EQ(screen.turns().yearsClosed(), 1u);
 
     screen.leave();
     screen.destroy();

@@ -218,7 +218,8 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     EXPECT_EQ(card.buildCount(), builds);  // the same army: moved, not rebuilt
     HexNode* foreign = nullptr;
     for (City* city : CitiesManager::instance()->allCities())
-        if (city->ownerKey() != screen.currentPlayer()->tribeKey() && !city->isKnownTo(screen.currentPlayer()))
+        if (city->ownerKey() != screen.turns().currentPlayer()->tribeKey() &&
+            !city->isKnownTo(screen.turns().currentPlayer()))
             if (HexNode* n = map->nodeAtPos(city->position()); n && !n->army())
                 foreign = n;
     ASSERT_NE(foreign, nullptr);
@@ -236,7 +237,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
         EXPECT_TRUE(card.slot(i).isHiddenUnit());
     // Placed left of the pointer in the right half, right of it in the left half.
     EXPECT_EQ(card.cardX() < at.x + midX, at.x > 0);
-    card.refresh(screen.currentPlayer(), nullptr);
+    card.refresh(screen.turns().currentPlayer(), nullptr);
     EXPECT_EQ(card.kind(), CampaignNodeInfo::KindCity);
 
     screen.leave();

@@ -117,8 +117,8 @@ protected:
         for (int i = 0; i < n; ++i) {
             timer.step(16.0f);
             screen->update();
-            if (screen->currentPlayer() && screen->currentPlayer()->tribeKey() == tribeKey &&
-                !screen->isEndTurnPending())
+            if (screen->turns().currentPlayer() && screen->turns().currentPlayer()->tribeKey() == tribeKey &&
+                !screen->turns().isEndTurnPending())
                 return true;
         }
         return false;
@@ -239,15 +239,15 @@ TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCa
     PlayersManager* players = PlayersManager::instance();
     EXPECT_TRUE(players->isHumanKey(10) && players->isHumanKey(12));
     EXPECT_FALSE(players->isHumanKey(11) || players->isHumanKey(8));
-    ASSERT_NE(screen->currentPlayer(), nullptr);
-    EXPECT_EQ(screen->currentPlayer()->tribeKey(), 10);
+    ASSERT_NE(screen->turns().currentPlayer(), nullptr);
+    EXPECT_EQ(screen->turns().currentPlayer()->tribeKey(), 10);
     EXPECT_FALSE(GameStateStack::instance()->inputLocked());
     EXPECT_TRUE(introCardFor(10)) << "the first human's intro card";
     EXPECT_FALSE(introCardFor(12));
     RUSureDialog::destroy();
 
     // The first human's turn ends: the computers pass and the second human meets the campaign.
-    screen->confirmEndTurn();
+    screen->turns().confirmEndTurn();
     ASSERT_FALSE(cards().empty());
     cards().back().okCallback();
     RUSureDialog::destroy();
@@ -260,14 +260,14 @@ TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCa
     RUSureDialog::destroy();
 
     // The second human's turn ends: back to the first, with no second intro card.
-    screen->confirmEndTurn();
+    screen->turns().confirmEndTurn();
     ASSERT_FALSE(cards().empty());
     cards().back().okCallback();
     RUSureDialog::destroy();
     ASSERT_TRUE(playUntil(10, 2000));
     EXPECT_FALSE(introCardFor(10) || introCardFor(12)) << "one intro card a human";
     EXPECT_TRUE(cardHidesTheMap(L"Turn of " + nation(10) + L"\n"));
-    EXPECT_EQ(screen->yearsClosed(), 1u);
+    EXPECT_EQ(screen->turns().yearsClosed(), 1u);
 }
 
 namespace {
@@ -304,7 +304,7 @@ public:
     bool execute() override
     {
         GameStateStack::instance()->push(new RecordingScreen(visits, true));
-        map.selectNodeAt(map.hexMap()->nodeAt(1, 1));
+        map.interaction().selectNodeAt(map.hexMap()->nodeAt(1, 1));
         map.refreshMinimap();
         stillOnTop = GameStateStack::instance()->current() == &map;
         return true;
@@ -358,7 +358,7 @@ TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCa
                                         .onOk =
                                             [c = &call] {
                                                 GameStateStack::instance()->push(new RecordingScreen(*c->visits, true));
-                                                c->map->selectNodeAt(c->map->hexMap()->nodeAt(2, 2));
+                                                c->map->interaction().selectNodeAt(c->map->hexMap()->nodeAt(2, 2));
                                                 c->map->refreshNodeInfo();
                                                 c->stillOnTop = GameStateStack::instance()->current() == c->map;
                                             },
@@ -389,7 +389,7 @@ TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCa
 
     // The leave card's OK: the map pops itself down to the menu from its next update, and is
     // deleted only once that update has returned.
-    map->confirmLeave();
+    map->turns().confirmLeave();
     ASSERT_FALSE(RUSureDialog::instance()->requests().empty());
     const RUSureDialogRequest& leave = RUSureDialog::instance()->requests().back();
     frame([&] { leave.okCallback(); });

@@ -131,7 +131,7 @@ protected:
 TEST_F(CityMapOnScreen, OptionsFromTheMenuOpenOverTheMapAndLeavingThemShowsTheMapAgain)
 {
     // The minimap follows the player whose turn it is.
-    EXPECT_EQ(map->panels()->minimap().viewingPlayer(), map->currentPlayer());
+    EXPECT_EQ(map->panels()->minimap().viewingPlayer(), map->turns().currentPlayer());
     CampaignMenu& menu = map->panels()->menu();
     TexButton& options = menu.button(7);
     ASSERT_TRUE(options.isVisible());
@@ -255,7 +255,7 @@ TEST_F(CityMapOnScreen, ARightClickOnACityOpensItsMenuWhoseRowRaisesAnArmyPlaced
     const float rowY = level.y + contextMenuRowHeight() * 2.5f;
     const SDL_Point raiseRow = pixelOf(area.x() + area.width() / 2, rowY);
     EXPECT_FALSE(alike(menuShown.at(raiseRow.x, raiseRow.y), mapOnly.at(raiseRow.x, raiseRow.y)));
-    EXPECT_EQ(map->currentInteraction(), &map->cityInteraction());
+    EXPECT_EQ(map->interaction().currentInteraction(), &map->interaction().cityInteraction());
 
     const TestSupport::Frame positioning = clickAt(raiseRow);
     positioning.savePng("screenshots/city-map-raise-positioning.png");

@@ -133,7 +133,7 @@ protected:
     }
     void begin()
     {
-        screen->beginWithHumanPlayers(human(), nullptr, false, true);
+        screen->turns().beginWithHumanPlayers(human(), nullptr, false, true);
         screen->enterDefaultMode();
     }
     static Player* human() { return PlayersManager::instance()->playerByKey(GameData::TribeKey(8)); }
@@ -288,8 +288,8 @@ TEST_F(CityOrdersTest, TheCityMenuOffersItsRowsByTheCityAndThePlayersMeans)
             computer->revealCitiesTo(human());
         human()->setGold(c.gold);
         screen->enterDefaultMode();
-        screen->clickNode(nodeOf(c.city), false);
-        EXPECT_EQ(screen->currentInteraction(), &screen->cityInteraction());
+        screen->interaction().clickNode(nodeOf(c.city), false);
+        EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction().cityInteraction());
         EXPECT_EQ(rows(), c.rows);
         ContextMenuManager::instance()->closeAll();
     }
@@ -297,7 +297,7 @@ TEST_F(CityOrdersTest, TheCityMenuOffersItsRowsByTheCityAndThePlayersMeans)
     // The own city's garrison rows turn grey with an empty garrison, raising alone at the limit
     // of armies (28 cities: 3 armies for one).
     own->garrison().releaseUnits();
-    screen->clickNode(nodeOf(own), false);
+    screen->interaction().clickNode(nodeOf(own), false);
     EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Open", L"Garrison (grey)", L"Raise (grey)", L"Cancel"}));
     own->garrison().addUnit(std::make_unique<UnitLite>(8, 0, 0, 10), true);
     for (int i = 0; i < 25; ++i)
@@ -305,7 +305,7 @@ TEST_F(CityOrdersTest, TheCityMenuOffersItsRowsByTheCityAndThePlayersMeans)
     for (int x : {0, 1, 2})
         addArmy(8, hex(x, 5), {0});
     ASSERT_FALSE(ArmiesManager::instance()->canRaiseArmy(8));
-    screen->clickNode(nodeOf(own), false);
+    screen->interaction().clickNode(nodeOf(own), false);
     EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Open", L"Garrison", L"Raise (grey)", L"Cancel"}));
     // The greyed row still answers: message 5 (after the hint on raising armies), and the
     // garrison stays.
@@ -314,15 +314,15 @@ TEST_F(CityOrdersTest, TheCityMenuOffersItsRowsByTheCityAndThePlayersMeans)
     ASSERT_GT(cards(), before);
     EXPECT_EQ(lastCard(), L"limit");
     EXPECT_EQ(own->garrisonSize(), 1u);
-    EXPECT_EQ(screen->currentInteraction(), screen.get());
+    EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction());
 
     // Cities managed by hand: a secondary click selects the city but opens no menu and hands
     // back to the plain interaction.
     GameModeSettings::instance()->setAutoCityManagement(false);
     ContextMenuManager::instance()->closeAll();
-    screen->clickNode(nodeOf(own), false);
+    screen->interaction().clickNode(nodeOf(own), false);
     EXPECT_FALSE(ContextMenuManager::instance()->isOpen());
-    EXPECT_EQ(screen->currentInteraction(), screen.get());
+    EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction());
     GameModeSettings::instance()->setAutoCityManagement(true);
 }
 
@@ -333,9 +333,9 @@ TEST_F(CityOrdersTest, OrdersOpenTheCityRaiseArmiesAndShowGarrisonsOrSayWhyNot)
     begin();
     // A primary click selects the own city, a second opens it for management.
     cityRequest = [&] { screen->cityManagementMode().requestClose(); };
-    screen->clickNode(nodeOf(own), true);
+    screen->interaction().clickNode(nodeOf(own), true);
     EXPECT_TRUE(opened.empty());
-    screen->clickNode(nodeOf(own), true);
+    screen->interaction().clickNode(nodeOf(own), true);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].city, own);
     EXPECT_EQ(opened[0].viewOnly, 0);
@@ -351,7 +351,7 @@ TEST_F(CityOrdersTest, OrdersOpenTheCityRaiseArmiesAndShowGarrisonsOrSayWhyNot)
             for (int type : {0, 1})
                 own->garrison().addUnit(std::make_unique<UnitLite>(8, type, 0, 10), true);
         own->setFlag(City::FlagGarrisonFresh, fresh);
-        screen->clickNode(nodeOf(own), false);
+        screen->interaction().clickNode(nodeOf(own), false);
         choose(L"Raise");
         ASSERT_EQ(screen->currentMode(), &screen->positioningMode());
         const Army* raised = screen->positioningMode().army();
@@ -373,7 +373,7 @@ TEST_F(CityOrdersTest, OrdersOpenTheCityRaiseArmiesAndShowGarrisonsOrSayWhyNot)
     ASSERT_TRUE(own->isGarrisonEmpty());
     for (const wchar_t* row : {L"Raise", L"Garrison"}) {
         const size_t before = cards();
-        screen->clickNode(nodeOf(own), false);
+        screen->interaction().clickNode(nodeOf(own), false);
         choose(row);
         ASSERT_EQ(cards(), before + 1);
         EXPECT_EQ(lastCard(), L"empty");
@@ -384,7 +384,7 @@ TEST_F(CityOrdersTest, OrdersOpenTheCityRaiseArmiesAndShowGarrisonsOrSayWhyNot)
     // Managing a garrison: the army management screen with a new empty army of the owner beside
     // it, handed over to the screen.
     own->garrison().addUnit(std::make_unique<UnitLite>(8, 0, 0, 10), true);
-    screen->clickNode(nodeOf(own), false);
+    screen->interaction().clickNode(nodeOf(own), false);
     choose(L"Garrison");
     ASSERT_EQ(opened.size(), 2u);
     const CampaignSubScreens::ArmiesManagementArgs& args = opened[1].management;
@@ -397,19 +397,19 @@ TEST_F(CityOrdersTest, OrdersOpenTheCityRaiseArmiesAndShowGarrisonsOrSayWhyNot)
     EXPECT_EQ(args.controller, static_cast<CampaignMapScreenController*>(screen.get()));
     EXPECT_EQ(args.placement, 1);
     EXPECT_EQ(args.fromMap, 1);
-    EXPECT_EQ(screen->currentInteraction(), screen.get());
+    EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction());
     subScreenReturns();
 
     // A foreign city the player knows: a primary click opens it view-only, its garrison row shows
     // the spy screen.
     foreign->addSpiedBy(human());
-    screen->clickNode(nodeOf(foreign), true);
-    screen->clickNode(nodeOf(foreign), true);
+    screen->interaction().clickNode(nodeOf(foreign), true);
+    screen->interaction().clickNode(nodeOf(foreign), true);
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[2].city, foreign);
     EXPECT_EQ(opened[2].viewOnly, 1);
     subScreenReturns();
-    screen->clickNode(nodeOf(foreign), false);
+    screen->interaction().clickNode(nodeOf(foreign), false);
     choose(L"Garrison");
     ASSERT_EQ(opened.size(), 4u);
     EXPECT_EQ(opened[3].screen, "spy");
@@ -425,8 +425,8 @@ TEST_F(CityOrdersTest, SpyingOnCitiesPaysAndSucceedsBelowItsChanceAndACaughtSpyA
     City* poor = addCity(3, hex(5, 5));
     human()->setGold(150);
     screen->enterDefaultMode();
-    screen->clickNode(nodeOf(poor), true);
-    screen->clickNode(nodeOf(poor), true);
+    screen->interaction().clickNode(nodeOf(poor), true);
+    screen->interaction().clickNode(nodeOf(poor), true);
     EXPECT_EQ(lastCard(), L"cannot spy");
     EXPECT_EQ(human()->gold(), 150);
 
@@ -451,16 +451,16 @@ TEST_F(CityOrdersTest, SpyingOnCitiesPaysAndSucceedsBelowItsChanceAndACaughtSpyA
         ai->setAttitude(0, 1, 0.0f);
         human()->setGold(1000);
         screen->enterDefaultMode();
-        screen->clickNode(nodeOf(target), true);
-        ASSERT_EQ(screen->currentInteraction(), &screen->cityInteraction());
-        EXPECT_FALSE(screen->cityInteraction().isVisible());
+        screen->interaction().clickNode(nodeOf(target), true);
+        ASSERT_EQ(screen->interaction().currentInteraction(), &screen->interaction().cityInteraction());
+        EXPECT_FALSE(screen->interaction().cityInteraction().isVisible());
         nextRollIs(c.roll);
         if (c.allCities) {
-            screen->clickNode(nodeOf(target), false);
+            screen->interaction().clickNode(nodeOf(target), false);
             choose(L"Spy all");
         } else {
             // The second primary click asks first.
-            screen->clickNode(nodeOf(target), true);
+            screen->interaction().clickNode(nodeOf(target), true);
             EXPECT_EQ(lastCard(), L"spy?");
             okLastCard();
         }
@@ -472,7 +472,7 @@ TEST_F(CityOrdersTest, SpyingOnCitiesPaysAndSucceedsBelowItsChanceAndACaughtSpyA
         if (c.success && !c.allCities) {
             // Still selected, now known: the same click opens it view-only.
             opened.clear();
-            screen->clickNode(nodeOf(target), true);
+            screen->interaction().clickNode(nodeOf(target), true);
             ASSERT_EQ(opened.size(), 1u);
             EXPECT_EQ(opened[0].viewOnly, 1);
             subScreenReturns();
@@ -487,7 +487,7 @@ TEST_F(CityOrdersTest, AClickFromASelectedCitySelectsWhatItHits)
     addArmy(3, hex(5, 5), {0});
     foreign->addSpiedBy(human());
     begin();
-    CityInteractionMode& mode = screen->cityInteraction();
+    CityInteractionMode& mode = screen->interaction().cityInteraction();
     struct Case {
         const char* what;
         uint16_t hex;
@@ -508,20 +508,20 @@ TEST_F(CityOrdersTest, AClickFromASelectedCitySelectsWhatItHits)
         SCOPED_TRACE(c.what);
         ContextMenuManager::instance()->closeAll();
         screen->enterDefaultMode();
-        screen->clickNode(nodeOf(own), true);
-        ASSERT_EQ(screen->currentInteraction(), &mode);
-        screen->clickNode(map->nodeAtPos(c.hex), c.primary);
+        screen->interaction().clickNode(nodeOf(own), true);
+        ASSERT_EQ(screen->interaction().currentInteraction(), &mode);
+        screen->interaction().clickNode(map->nodeAtPos(c.hex), c.primary);
         const std::string interaction = c.interaction;
         if (interaction == "army") {
-            EXPECT_EQ(screen->currentInteraction(), &screen->armyInteraction());
-            EXPECT_EQ(screen->selectedArmy(), ownArmy);
+            EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction().armyInteraction());
+            EXPECT_EQ(screen->interaction().selectedArmy(), ownArmy);
         } else if (interaction == "city") {
-            EXPECT_EQ(screen->currentInteraction(), &mode);
+            EXPECT_EQ(screen->interaction().currentInteraction(), &mode);
             EXPECT_EQ(mode.selectedNode(), map->nodeAtPos(c.hex));
             EXPECT_EQ(mode.isVisible(), c.visible);
             EXPECT_EQ(mode.offersSpying(), c.spying);
         } else {
-            EXPECT_EQ(screen->currentInteraction(), screen.get());
+            EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction());
         }
         EXPECT_EQ(ContextMenuManager::instance()->isOpen(), c.menuOpen);
     }

@@ -17,7 +17,7 @@ TEST_F(CampaignRulesTest, AnEliminatedNationEndsTheCampaignAsTheGameIsSet)
 {
     // Humans: 1 (and 2 in two-human games); computers: 3 and 4. Who lives is set per case.
     addPlayer(4);
-    using Result = CampaignMapScreen::Result;
+    using Result = CampaignTurnLoop::Result;
     const struct {
         const char* name;
         bool hotSeat, cooperative, secondHuman;
@@ -53,8 +53,8 @@ TEST_F(CampaignRulesTest, AnEliminatedNationEndsTheCampaignAsTheGameIsSet)
         c.hotSeat ? settings->enableHotSeat() : settings->disableHotSeat();
         settings->setCooperative(c.cooperative);
         CampaignMapScreen screen;
-        rules.checkElimination(c.a, c.b, &screen);
-        EXPECT_EQ(screen.pendingResult(), c.result);
+        rules.checkElimination(c.a, c.b, &screen.turns());
+        EXPECT_EQ(screen.turns().pendingResult(), c.result);
         rules.checkElimination(c.a, c.b, nullptr);  // without a screen nothing is shown
     }
 }

@@ -2,6 +2,7 @@
 // interaction's clicks (spying remembered, replaced and confirmed), a drag against a click, and the
 // spy missions' outcomes, costs and refusals.
 #include "engine/core/GameRandom.h"
+#include "game/campaign/CampaignCursorRules.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/LayersGeometry.h"
 #include "game/campaign/MapBackground.h"
@@ -111,7 +112,7 @@ protected:
         screen = std::make_unique<CampaignMapScreen>();
         background = std::make_unique<MapBackground>(8, 6, 9, 1024, 768);
         scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(),
-                                                 [this] { return screen->currentPlayer(); });
+                                                 [this] { return screen->turns().currentPlayer(); });
         map->setScroller(scroller.get());
         screen->setWorld(&rules, map.get(), nullptr, scroller.get());
         GameModeSettings::instance()->setCampaignId(9);
@@ -120,7 +121,7 @@ protected:
         hidden = addArmy(3, hex(5, 2), {0});
         other = addArmy(3, hex(5, 4), {0});
         seen = addArmy(12, hex(1, 4), {0});
-        screen->beginWithHumanPlayers(human(), nullptr, false, true);
+        screen->turns().beginWithHumanPlayers(human(), nullptr, false, true);
         seen->addSpiedBy(human());
         screen->enterDefaultMode();
     }
@@ -179,37 +180,37 @@ protected:
 TEST_F(MapInputTest, PlainClicksSelectOwnArmiesAndRememberForeignOnesForSpying)
 {
     // An own army: the army interaction with its reach marked.
-    screen->clickNode(&node(2, 2), true);
-    EXPECT_EQ(screen->currentInteraction(), &screen->armyInteraction());
-    EXPECT_EQ(screen->selectedArmy(), own);
+    screen->interaction().clickNode(&node(2, 2), true);
+    EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction().armyInteraction());
+    EXPECT_EQ(screen->interaction().selectedArmy(), own);
     EXPECT_FALSE(map->markedRecords().empty());
     // A right click on it passes on to the army interaction in the same frame and keeps it.
-    screen->clickNode(&node(2, 2), false);
-    EXPECT_EQ(screen->currentInteraction(), &screen->armyInteraction());
+    screen->interaction().clickNode(&node(2, 2), false);
+    EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction().armyInteraction());
 
     // A visible foreign army out of the army's reach: the click lets the army go, and only that.
-    screen->clickNode(&node(1, 4), true);
-    EXPECT_EQ(screen->currentInteraction(), screen.get());
-    EXPECT_EQ(screen->selectedArmy(), nullptr);
-    EXPECT_EQ(screen->spyTarget(), nullptr);
+    screen->interaction().clickNode(&node(1, 4), true);
+    EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction());
+    EXPECT_EQ(screen->interaction().selectedArmy(), nullptr);
+    EXPECT_EQ(screen->interaction().spyTarget(), nullptr);
     EXPECT_TRUE(map->markedRecords().empty());
     // Then the first left click remembers it, the second peeks (the spy screen is not there yet:
     // the default mode stays) and forgets it.
-    screen->clickNode(&node(1, 4), true);
-    EXPECT_EQ(screen->spyTarget(), seen);
-    screen->clickNode(&node(1, 4), true);
-    EXPECT_EQ(screen->spyTarget(), nullptr);
+    screen->interaction().clickNode(&node(1, 4), true);
+    EXPECT_EQ(screen->interaction().spyTarget(), seen);
+    screen->interaction().clickNode(&node(1, 4), true);
+    EXPECT_EQ(screen->interaction().spyTarget(), nullptr);
     EXPECT_EQ(screen->currentMode(), &screen->defaultMode());
 
     // A hidden army remembered, then another hidden army clicked once: the target is replaced, so
     // the mission confirmed on the second click concerns the second army.
     human()->setGold(100);
     const size_t before = cards();
-    screen->clickNode(&node(5, 2), true);
-    screen->clickNode(&node(5, 4), true);
-    EXPECT_EQ(screen->spyTarget(), other);
+    screen->interaction().clickNode(&node(5, 2), true);
+    screen->interaction().clickNode(&node(5, 4), true);
+    EXPECT_EQ(screen->interaction().spyTarget(), other);
     EXPECT_EQ(cards(), before);
-    screen->clickNode(&node(5, 4), true);
+    screen->interaction().clickNode(&node(5, 4), true);
     ASSERT_EQ(cards(), before + 1);
     EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkAndCancel);
     nextRollIs(10);
@@ -219,18 +220,18 @@ TEST_F(MapInputTest, PlainClicksSelectOwnArmiesAndRememberForeignOnesForSpying)
     EXPECT_EQ(human()->gold(), 25);
 
     // Too poor for a second mission: the refusal card, nothing paid.
-    screen->clickNode(&node(5, 2), true);
-    screen->clickNode(&node(5, 2), true);
+    screen->interaction().clickNode(&node(5, 2), true);
+    screen->interaction().clickNode(&node(5, 2), true);
     EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkOnly);
     EXPECT_EQ(human()->gold(), 25);
 
     // An army the target named that has since gone is not spied on.
-    screen->clickNode(&node(5, 2), false);
-    ASSERT_EQ(screen->spyTarget(), hidden);
+    screen->interaction().clickNode(&node(5, 2), false);
+    ASSERT_EQ(screen->interaction().spyTarget(), hidden);
     ArmiesManager::instance()->removeArmy(hidden);
-    EXPECT_EQ(screen->spyTarget(), nullptr);
+    EXPECT_EQ(screen->interaction().spyTarget(), nullptr);
     human()->setGold(500);
-    screen->onSpyMissionResult();
+    screen->interaction().onSpyMissionResult();
     EXPECT_EQ(human()->gold(), 500);
 }
 
@@ -253,14 +254,14 @@ TEST_F(MapInputTest, SpyMissionsSucceedBelowTheirChanceAndACaughtSpyStillPaysAnd
         ai->setRelationState(0, 1, 0);
         ai->setAttitude(0, 1, 0.0f);
         human()->setGold(600);
-        screen->clickNode(&node(6, 0), false);
-        ASSERT_EQ(screen->spyTarget(), target);
+        screen->interaction().clickNode(&node(6, 0), false);
+        ASSERT_EQ(screen->interaction().spyTarget(), target);
         nextRollIs(c.roll);
-        c.allArmies ? screen->spyOnAllArmies() : screen->onSpyMissionResult();
+        c.allArmies ? screen->interaction().spyOnAllArmies() : screen->interaction().onSpyMissionResult();
         EXPECT_EQ(human()->gold(), 600 - c.cost);
         EXPECT_EQ(target->isKnownTo(human()), c.success);
         EXPECT_EQ(other->isKnownTo(human()), c.success && c.allArmies);
-        EXPECT_EQ(screen->spyTarget(), nullptr);
+        EXPECT_EQ(screen->interaction().spyTarget(), nullptr);
         EXPECT_FLOAT_EQ(ai->attitude(0, 1), c.attitude);
         ArmiesManager::instance()->removeArmy(target);
     }
@@ -277,16 +278,16 @@ TEST_F(MapInputTest, AShortDragIsAClickAndALongOneScrollsInstead)
     frame(&GInputManager::onKeyDown, at);
     frame(&GInputManager::onKeyHeld, pointerAt(hex(2, 2), -20.0f));
     frame(&GInputManager::onKeyUp, pointerAt(hex(2, 2), -20.0f));
-    EXPECT_EQ(screen->selectedArmy(), own);
-    screen->reset();
+    EXPECT_EQ(screen->interaction().selectedArmy(), own);
+    screen->interaction().reset();
 
     // 120 pixels: the map follows the pointer and nothing is clicked.
     frame(&GInputManager::onKeyDown, at);
     frame(&GInputManager::onKeyHeld, pointerAt(hex(2, 2), -60.0f));
     frame(&GInputManager::onKeyHeld, pointerAt(hex(2, 2), -120.0f));
-    EXPECT_TRUE(screen->dragMoved());
+    EXPECT_TRUE(screen->input().dragMoved());
     frame(&GInputManager::onKeyUp, pointerAt(hex(2, 2), -120.0f));
-    EXPECT_EQ(screen->selectedArmy(), nullptr);
+    EXPECT_EQ(screen->interaction().selectedArmy(), nullptr);
     for (int i = 0; i < 60; ++i)
         scroller->update();
     EXPECT_GT(scroller->x(), startX + 100);

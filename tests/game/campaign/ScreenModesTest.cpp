@@ -75,7 +75,8 @@ protected:
     }
     void begin()
     {
-        screen->beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr, false, true);
+        screen->turns().beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr,
+                                              false, true);
         screen->enterDefaultMode();
     }
     // The resolution records its arguments, then `loser` (0 attacker, 1 defender) loses every unit.
@@ -445,12 +446,12 @@ protected:
         begin();
     }
     ~ArmyInteractionTest() override { ContextMenuManager::destroy(); }
-    ArmyInteractionMode& mode() { return screen->armyInteraction(); }
+    ArmyInteractionMode& mode() { return screen->interaction().armyInteraction(); }
     void select(Army* army)
     {
-        screen->resetInteraction(nullptr);
-        screen->clickNode(map->nodeAtPos(army->position()), true);
-        ASSERT_EQ(screen->currentInteraction(), &mode());
+        screen->interaction().resetInteraction(nullptr);
+        screen->interaction().clickNode(map->nodeAtPos(army->position()), true);
+        ASSERT_EQ(screen->interaction().currentInteraction(), &mode());
     }
     size_t cards() { return RUSureDialog::instance()->requests().size(); }
 
@@ -474,7 +475,7 @@ TEST_F(ArmyInteractionTest, SecondaryClicksOfferTheOrdersOfWhatTheHexHolds)
         if (c.moved)
             army->spendMovement(1);
         select(army);
-        screen->clickNode(map->nodeAtPos(army->position()), false);
+        screen->interaction().clickNode(map->nodeAtPos(army->position()), false);
         EXPECT_EQ(mode().menuActions(), c.rows);
         EXPECT_EQ(ContextMenuManager::instance()->topLevel()->rowCount(), c.rows.size() + 1) << "and cancel";
         mode().reset();
@@ -490,10 +491,10 @@ TEST_F(ArmyInteractionTest, SecondaryClicksOfferTheOrdersOfWhatTheHexHolds)
     ASSERT_TRUE(map->nodeAtPos(emptyMarked)->isMarked());
     for (uint16_t position : {emptyMarked, hex(3, 2), hex(1, 2), hex(2, 1), hex(2, 3)}) {
         SCOPED_TRACE(position);
-        screen->clickNode(map->nodeAtPos(position), false);
+        screen->interaction().clickNode(map->nodeAtPos(position), false);
         EXPECT_EQ(mode().menuActions().size(), 1u);
         EXPECT_EQ(mode().menuActions()[0], position == emptyMarked ? int(Id::MoveAndWait) : int(Id::ClickOrder));
-        EXPECT_EQ(screen->currentInteraction(), &mode());
+        EXPECT_EQ(screen->interaction().currentInteraction(), &mode());
     }
     // The cancel row closes the menu and forgets the order; the selection stays.
     ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
@@ -502,7 +503,7 @@ TEST_F(ArmyInteractionTest, SecondaryClicksOfferTheOrdersOfWhatTheHexHolds)
     EXPECT_EQ(mode().army(), own);
     // An own army out of reach: selected with its menu open.
     Army* far = addArmy(8, hex(6, 5), {0, 0});
-    screen->clickNode(map->nodeAtPos(hex(6, 5)), false);
+    screen->interaction().clickNode(map->nodeAtPos(hex(6, 5)), false);
     EXPECT_EQ(mode().army(), far);
     EXPECT_EQ(mode().menuActions(), (std::vector<int>{Id::Split, Id::Reinforce}));
 }
@@ -513,18 +514,18 @@ TEST_F(ArmyInteractionTest, PrimaryClicksSplitMergeAndAttackAndARowAnsweredLateD
     AIManager* ai = AIManager::instance();
     // On the army itself with two units: the split screen.
     select(own);
-    screen->clickNode(map->nodeAtPos(hex(2, 2)), true);
+    screen->interaction().clickNode(map->nodeAtPos(hex(2, 2)), true);
     EXPECT_EQ(screen->currentMode(), &screen->splitMode());
     screen->currentMode()->cancel();
 
     // An adjacent own army with room: everything joins it, it has used its turn, the map is back
     // in the default mode.
     select(own);
-    screen->clickNode(map->nodeAtPos(hex(3, 2)), true);
+    screen->interaction().clickNode(map->nodeAtPos(hex(3, 2)), true);
     EXPECT_FALSE(isRegisteredArmy(own));
     EXPECT_EQ(friendly->unitCount(), 4u);
     EXPECT_EQ(friendly->movementLeft(), 0);
-    EXPECT_EQ(screen->currentInteraction(), screen.get());
+    EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction());
 
     // A city recruiting into a garrison of 2 has room for 3: four units go through the screen.
     PlayersManager::instance()->playerByKey(GameData::TribeKey(8))->setGold(60000);
@@ -533,7 +534,7 @@ TEST_F(ArmyInteractionTest, PrimaryClicksSplitMergeAndAttackAndARowAnsweredLateD
     ASSERT_TRUE(ownCity->startRecruiting(4, {.repeat = false, .ai = false}));
     Army* four = addArmy(8, hex(2, 2), {0, 0, 0, 0});
     select(four);
-    screen->clickNode(map->nodeAtPos(hex(1, 2)), true);
+    screen->interaction().clickNode(map->nodeAtPos(hex(1, 2)), true);
     EXPECT_EQ(screen->currentMode(), &screen->mergeMode());
     EXPECT_EQ(record.management.back().second, &ownCity->garrison());
     screen->currentMode()->cancel();
@@ -543,12 +544,12 @@ TEST_F(ArmyInteractionTest, PrimaryClicksSplitMergeAndAttackAndARowAnsweredLateD
     ArmiesManager::instance()->removeArmy(four);
     select(attacker);
     size_t before = cards();
-    screen->clickNode(map->nodeAtPos(hex(2, 1)), true);
+    screen->interaction().clickNode(map->nodeAtPos(hex(2, 1)), true);
     ASSERT_EQ(cards(), before + 1);
     const RUSureDialogRequest& war = RUSureDialog::instance()->requests().back();
     EXPECT_EQ(static_cast<const BasicTextCard&>(*war.card).text().substr(0, 16), L"War on the Hurri");
     war.cancelCallback();
-    EXPECT_EQ(screen->currentInteraction(), screen.get());
+    EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction());
     EXPECT_TRUE(screen->actionQueue().empty());
     // The card's OK after the interaction was reset: the order is gone, nothing is queued.
     war.okCallback();
@@ -558,12 +559,12 @@ TEST_F(ArmyInteractionTest, PrimaryClicksSplitMergeAndAttackAndARowAnsweredLateD
     ai->setRelationState(0, 1, 1);
     attacker->spendMovement(1);
     select(attacker);
-    screen->clickNode(map->nodeAtPos(hex(2, 1)), true);
+    screen->interaction().clickNode(map->nodeAtPos(hex(2, 1)), true);
     EXPECT_TRUE(screen->actionQueue().empty());
     attacker->startTurn();
     select(attacker);
     before = cards();
-    screen->clickNode(map->nodeAtPos(hex(2, 1)), true);
+    screen->interaction().clickNode(map->nodeAtPos(hex(2, 1)), true);
     EXPECT_EQ(cards(), before);
     ASSERT_EQ(screen->actionQueue().size(), 1u);
     EXPECT_NE(dynamic_cast<const AttackAction*>(screen->actionQueue().at(0)), nullptr);
@@ -574,9 +575,9 @@ TEST_F(ArmyInteractionTest, PrimaryClicksSplitMergeAndAttackAndARowAnsweredLateD
     GameModeSettings::instance()->setCooperative(true);
     PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerByKey(GameData::TribeKey(3)));
     select(attacker);
-    screen->clickNode(map->nodeAtPos(hex(2, 1)), true);
+    screen->interaction().clickNode(map->nodeAtPos(hex(2, 1)), true);
     EXPECT_TRUE(screen->actionQueue().empty());
-    EXPECT_EQ(screen->currentInteraction(), screen.get());
+    EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction());
     GameModeSettings::instance()->setCooperative(false);
 }
 
@@ -585,11 +586,11 @@ TEST_F(ArmyInteractionTest, AMoveWithNothingToActOnKeepsTheArmySelectedWithoutAM
     // The decision after a move to a hex with no neighbour to act on: the army is selected again
     // where it stands, its reach marked, and no order menu opens under the pointer.
     select(own);
-    screen->resetInteraction(nullptr);
+    screen->interaction().resetInteraction(nullptr);
     ContextMenuManager::instance()->closeAll();
-    Wait4DecisionAction decision(*screen, own->position(), {}, own);
+    Wait4DecisionAction decision(screen->interaction(), own->position(), {}, own);
     EXPECT_TRUE(decision.execute());
-    EXPECT_EQ(screen->currentInteraction(), &mode());
+    EXPECT_EQ(screen->interaction().currentInteraction(), &mode());
     EXPECT_EQ(mode().selectedNode(), map->nodeAtPos(own->position()));
     int marked = 0;
     for (uint8_t row = 0; row < 5; ++row)
@@ -606,7 +607,7 @@ TEST_F(ArmyInteractionTest, AMoveQueuesItsFollowUpWhoseClicksMergeAttackOrEndIt)
     Army* mover = addArmy(8, hex(4, 1), {0});
     select(mover);
     ASSERT_TRUE(map->nodeAtPos(hex(3, 1))->isMarked());
-    screen->clickNode(map->nodeAtPos(hex(3, 1)), true);
+    screen->interaction().clickNode(map->nodeAtPos(hex(3, 1)), true);
     ASSERT_EQ(screen->actionQueue().size(), 2u);
     EXPECT_NE(dynamic_cast<const MoveArmyAction*>(screen->actionQueue().at(0)), nullptr);
     const auto* decision = dynamic_cast<const Wait4DecisionAction*>(screen->actionQueue().at(1));
@@ -641,7 +642,7 @@ TEST_F(ArmyInteractionTest, AMoveQueuesItsFollowUpWhoseClicksMergeAttackOrEndIt)
 
     // Offered hexes: a primary click on the own army merges directly, the menu row through the
     // screen; on the enemy it attacks. Any other hex ends the follow-up with what stands there.
-    ActionPositionInteractionMode& follow = screen->actionPositionInteraction();
+    ActionPositionInteractionMode& follow = screen->interaction().actionPositionInteraction();
     const std::vector<uint16_t> offered = {hex(2, 1), hex(3, 2)};
     struct Click {
         uint16_t at;
@@ -649,20 +650,20 @@ TEST_F(ArmyInteractionTest, AMoveQueuesItsFollowUpWhoseClicksMergeAttackOrEndIt)
         const char* queued;  // "direct merge", "screen merge", "attack" or "" (nothing)
         CampaignInteractionMode* next;
     } const clicks[] = {
-        {hex(3, 2), true, "direct merge", screen.get()},
-        {hex(2, 1), true, "attack", screen.get()},
-        {hex(1, 2), true, "", &screen->cityInteraction()},
-        {hex(2, 3), true, "", &screen->cityInteraction()},
-        {hex(5, 5), true, "", screen.get()},
+        {hex(3, 2), true, "direct merge", &screen->interaction()},
+        {hex(2, 1), true, "attack", &screen->interaction()},
+        {hex(1, 2), true, "", &screen->interaction().cityInteraction()},
+        {hex(2, 3), true, "", &screen->interaction().cityInteraction()},
+        {hex(5, 5), true, "", &screen->interaction()},
         {hex(2, 2), true, "", &mode()},
     };
     for (const Click& c : clicks) {
         SCOPED_TRACE(c.at);
         clearQueue();
-        screen->chooseActionPosition(hex(3, 1), offered, own);
-        ASSERT_EQ(screen->currentInteraction(), &follow);
+        screen->interaction().chooseActionPosition(hex(3, 1), offered, own);
+        ASSERT_EQ(screen->interaction().currentInteraction(), &follow);
         EXPECT_TRUE(map->nodeAtPos(hex(3, 2))->isMarked()) << "an occupied offered hex is marked";
-        screen->clickNode(map->nodeAtPos(c.at), c.primary);
+        screen->interaction().clickNode(map->nodeAtPos(c.at), c.primary);
         const std::string queued = c.queued;
         const CampaignAction* action = lastQueued();
         if (queued.empty()) {
@@ -674,15 +675,15 @@ TEST_F(ArmyInteractionTest, AMoveQueuesItsFollowUpWhoseClicksMergeAttackOrEndIt)
             ASSERT_NE(merge, nullptr);
             EXPECT_EQ(merge->isDirect(), queued == "direct merge");
         }
-        EXPECT_EQ(screen->currentInteraction(), c.next);
+        EXPECT_EQ(screen->interaction().currentInteraction(), c.next);
         if (c.next != &mode()) {
             EXPECT_FALSE(map->nodeAtPos(hex(3, 2))->isMarked()) << "the offer is withdrawn";
         }
     }
     // The menu row merges through the screen even when everything fits.
     clearQueue();
-    screen->chooseActionPosition(hex(3, 1), offered, own);
-    screen->clickNode(map->nodeAtPos(hex(3, 2)), false);
+    screen->interaction().chooseActionPosition(hex(3, 1), offered, own);
+    screen->interaction().clickNode(map->nodeAtPos(hex(3, 2)), false);
     follow.runMenuOrder();
     const auto* merge = dynamic_cast<const MergeAction*>(lastQueued());
     ASSERT_NE(merge, nullptr);

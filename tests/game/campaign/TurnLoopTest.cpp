@@ -71,7 +71,7 @@ protected:
     {
         for (int i = 1; i <= n; ++i) {
             screen->stepFrame();
-            if (screen->currentPlayer() == player(1) && !screen->isEndTurnPending())
+            if (screen->turns().currentPlayer() == player(1) && !screen->turns().isEndTurnPending())
                 return i;
         }
         return -1;
@@ -144,51 +144,51 @@ TEST_F(TurnLoopTest, AnEndedTurnPassesThroughTheComputersAndClosesTheYearOnceARo
                               "<text id=\"44\">The computer players are moving their armies, please wait</text>"
                               "</textgroup></texts>\n";
     ASSERT_TRUE(TextsManager::instance()->textStore().parse(texts.data(), texts.size()));
-    screen->beginWithHumanPlayers(player(1), nullptr, false, true);
-    ASSERT_EQ(screen->currentPlayer(), player(1));
+    screen->turns().beginWithHumanPlayers(player(1), nullptr, false, true);
+    ASSERT_EQ(screen->turns().currentPlayer(), player(1));
     const uint16_t year = rules.currentYear();
     // The campaign opens with the human's intro card.
     ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
-    screen->confirmEndTurn();
+    screen->turns().confirmEndTurn();
     ASSERT_EQ(RUSureDialog::instance()->requests().size(), 2u);
     EXPECT_EQ(lastCardText(), L"End Turn?");
     EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkAndCancel);
     // OK, twice: one end of turn.
     lastCard().okCallback();
     lastCard().okCallback();
-    EXPECT_TRUE(screen->isEndTurnPending());
+    EXPECT_TRUE(screen->turns().isEndTurnPending());
     ASSERT_EQ(screen->actionQueue().size(), 1u);
     EXPECT_TRUE(screen->actionQueue().at(0)->endsTurn());
     // The banner at once, before the queue runs, its label cut to 50 characters.
-    EXPECT_EQ(screen->bannerText(), L"The computer players are moving their armies, plea");
+    EXPECT_EQ(screen->turns().bannerText(), L"The computer players are moving their armies, plea");
 
     // Frame 1 ends the human's turn: computer 2 is current, input locked, the banner counts it.
     screen->stepFrame();
-    EXPECT_EQ(screen->currentPlayer(), player(2));
+    EXPECT_EQ(screen->turns().currentPlayer(), player(2));
     EXPECT_TRUE(GameStateStack::instance()->inputLocked());
     EXPECT_EQ(screen->defaultMode().aiPlayer(), PlayersManager::instance()->findAIPlayer(player(2)));
-    EXPECT_EQ(screen->bannerText(), L"Processing AI (1/2)...");
+    EXPECT_EQ(screen->turns().bannerText(), L"Processing AI (1/2)...");
     // Computer 2 takes its turn phase by phase, then computer 0; the human is back and the year has closed once.
     bool sawSecond = false;
-    for (int i = 0; i < 80 && screen->currentPlayer() != player(1); ++i) {
+    for (int i = 0; i < 80 && screen->turns().currentPlayer() != player(1); ++i) {
         screen->stepFrame();
-        sawSecond = sawSecond || screen->bannerText() == L"Processing AI (2/2)...";
+        sawSecond = sawSecond || screen->turns().bannerText() == L"Processing AI (2/2)...";
     }
     EXPECT_TRUE(sawSecond);
-    EXPECT_EQ(screen->currentPlayer(), player(1));
+    EXPECT_EQ(screen->turns().currentPlayer(), player(1));
     EXPECT_FALSE(GameStateStack::instance()->inputLocked());
-    EXPECT_FALSE(screen->isEndTurnPending());
-    EXPECT_EQ(screen->yearsClosed(), 1u);
+    EXPECT_FALSE(screen->turns().isEndTurnPending());
+    EXPECT_EQ(screen->turns().yearsClosed(), 1u);
     EXPECT_EQ(rules.currentYear(), year - 1);
-    EXPECT_TRUE(screen->bannerText().empty());
+    EXPECT_TRUE(screen->turns().bannerText().empty());
     // A computer's end of turn queues no second one while one waits, and the human's turn takes none.
     const size_t queued = screen->actionQueue().size();
-    screen->endAITurn();
+    screen->turns().endAITurn();
     EXPECT_EQ(screen->actionQueue().size(), queued);
     // A second round closes the year again, once.
-    screen->endTurn();
+    screen->turns().endTurn();
     EXPECT_GT(framesUntilHuman(120), 0);
-    EXPECT_EQ(screen->yearsClosed(), 2u);
+    EXPECT_EQ(screen->turns().yearsClosed(), 2u);
 }
 
 TEST_F(TurnLoopTest, TheAutosaveRunsBeforeTheTurnChangesAndOnlyForAHuman)
@@ -202,18 +202,18 @@ TEST_F(TurnLoopTest, TheAutosaveRunsBeforeTheTurnChangesAndOnlyForAHuman)
     Kestra::getBase()->filesystem = &files;
     SavesManager::instance()->init();
     GameModeSettings::instance()->setAutoSave(true);
-    screen->beginWithHumanPlayers(player(1), nullptr, false, true);
-    screen->endTurn();
+    screen->turns().beginWithHumanPlayers(player(1), nullptr, false, true);
+    screen->turns().endTurn();
     ASSERT_EQ(screen->actionQueue().size(), 2u);
     EXPECT_FALSE(screen->actionQueue().at(0)->endsTurn());
     EXPECT_TRUE(screen->actionQueue().at(1)->endsTurn());
     screen->stepFrame();  // the autosave, with the human still current
-    EXPECT_EQ(screen->currentPlayer(), player(1));
+    EXPECT_EQ(screen->turns().currentPlayer(), player(1));
     EXPECT_TRUE(std::filesystem::exists(SavesManager::instance()->slotPath(GameModeSettings::instance()->currentSlot())))
         << log.error;
     screen->stepFrame();  // popped
     screen->stepFrame();  // the end of turn
-    EXPECT_EQ(screen->currentPlayer(), player(2));
+    EXPECT_EQ(screen->turns().currentPlayer(), player(2));
     // The computers' ends of turn take no autosave.
     screen->stepFrame();
     screen->stepFrame();
@@ -261,7 +261,7 @@ TEST_F(TurnLoopTest, AManualSaveGoesToTheChosenSlotAndTheAutosaveKeepsToTheCampa
     GameModeSettings* settings = GameModeSettings::instance();
     settings->setAutoSave(true);
     settings->setCampaignId(9);
-    screen->beginWithHumanPlayers(player(1), nullptr, false, true);
+    screen->turns().beginWithHumanPlayers(player(1), nullptr, false, true);
     SavesManager* manager = SavesManager::instance();
     using Result = SavesManager::LoadResult;
 
@@ -280,7 +280,7 @@ TEST_F(TurnLoopTest, AManualSaveGoesToTheChosenSlotAndTheAutosaveKeepsToTheCampa
     EXPECT_EQ(settings->currentSlot(), 0);
     EXPECT_EQ(settings->slotCampaignId(2), 9);
     const auto copy = std::filesystem::last_write_time(manager->slotPath(2));
-    screen->endTurn();
+    screen->turns().endTurn();
     screen->stepFrame();  // the autosave
     EXPECT_EQ(manager->checkSlotFile(0), Result::Ok);
     EXPECT_EQ(std::filesystem::last_write_time(manager->slotPath(2)), copy) << "the copy is left alone";
@@ -299,7 +299,7 @@ TEST_F(TurnLoopTest, LeavingAWonCampaignEmptiesItsSlot)
     SavesFolder saves;
     GameModeSettings* settings = GameModeSettings::instance();
     settings->setCampaignId(9);
-    screen->beginWithHumanPlayers(player(1), nullptr, false, true);
+    screen->turns().beginWithHumanPlayers(player(1), nullptr, false, true);
     screen->saveInto(0);
     ASSERT_EQ(settings->slotCampaignId(0), 9);
     settings->disableHotSeat();
@@ -308,16 +308,16 @@ TEST_F(TurnLoopTest, LeavingAWonCampaignEmptiesItsSlot)
         for (Army* army : std::vector<Army*>(ArmiesManager::instance()->armiesOf(key)))
             ArmiesManager::instance()->removeArmy(army);
     RUSureDialog::destroy();
-    screen->showCampaignResult(true, 8, false);
+    screen->turns().showCampaignResult(true, 8, false);
     ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().front();
     card.okCallback();
-    EXPECT_TRUE(screen->leaveRequested());
+    EXPECT_TRUE(screen->turns().leaveRequested());
     EXPECT_EQ(settings->slotCampaignId(0), GameModeSettings::kNoCampaign) << "the won game is not offered again";
     // A lost campaign keeps its slot: the last turn may be tried again.
     screen->saveInto(0);
     RUSureDialog::destroy();
-    screen->showCampaignResult(false, 8, false);
+    screen->turns().showCampaignResult(false, 8, false);
     const RUSureDialogRequest& lost = RUSureDialog::instance()->requests().front();
     lost.okCallback();
     EXPECT_EQ(settings->slotCampaignId(0), 9);
@@ -327,21 +327,21 @@ TEST_F(TurnLoopTest, ALoadedGameKeepsItsRelationsAndNobodyAliveEndsTheCampaign)
 {
     GameModeSettings::instance()->setCooperative(true);
     AIManager::instance()->setRelationState(1, 2, 0);
-    screen->beginWithHumanPlayers(player(1), nullptr, true, true);  // a save being continued
-    screen->startFirstTurn(screen->currentPlayer(), false);
+    screen->turns().beginWithHumanPlayers(player(1), nullptr, true, true);  // a save being continued
+    screen->turns().startFirstTurn(screen->turns().currentPlayer(), false);
     EXPECT_EQ(AIManager::instance()->relationInits(), 0u);
     EXPECT_EQ(AIManager::instance()->relationState(1, 2), 0);
     // A new co-operative game sets the opening relations.
-    screen->beginWithHumanPlayers(player(1), nullptr, false, true);
+    screen->turns().beginWithHumanPlayers(player(1), nullptr, false, true);
     EXPECT_EQ(AIManager::instance()->relationInits(), 1u);
     EXPECT_EQ(AIManager::instance()->relationState(1, 2), 1);
 
     // Every army gone: the next player is nobody and the defeat card ends the campaign.
     for (Army* army : std::vector<Army*>(ArmiesManager::instance()->allArmies()))
         ArmiesManager::instance()->removeArmy(army);
-    screen->runEndTurn();
-    ASSERT_TRUE(screen->pendingResult().has_value());
-    EXPECT_FALSE(screen->pendingResult()->victory);
+    screen->turns().runEndTurn();
+    ASSERT_TRUE(screen->turns().pendingResult().has_value());
+    EXPECT_FALSE(screen->turns().pendingResult()->victory);
 }
 
 TEST_F(TurnLoopTest, TheVerdictCardsByGameAndCase)
@@ -385,7 +385,7 @@ TEST_F(TurnLoopTest, TheVerdictCardsByGameAndCase)
                     ArmiesManager::instance()->removeArmy(army);
         CampaignMapScreen verdict;
         verdict.setWorld(&rules, map.get(), nullptr, nullptr);
-        verdict.showCampaignResult(c.victory, 8, c.timeOver);
+        verdict.turns().showCampaignResult(c.victory, 8, c.timeOver);
         const auto& requests = RUSureDialog::instance()->requests();
         if (c.message == 0) {
             EXPECT_TRUE(requests.empty());
@@ -397,11 +397,11 @@ TEST_F(TurnLoopTest, TheVerdictCardsByGameAndCase)
         EXPECT_EQ(requests[0].mode, c.mode);
         if (requests[0].okCallback)
             requests[0].okCallback();
-        EXPECT_EQ(verdict.leaveRequested(), c.okLeaves);
+        EXPECT_EQ(verdict.turns().leaveRequested(), c.okLeaves);
         if (c.message == 56) {
             EXPECT_TRUE(GameModeSettings::instance()->isPlayOn());
             requests[0].cancelCallback();
-            EXPECT_TRUE(verdict.leaveRequested());
+            EXPECT_TRUE(verdict.turns().leaveRequested());
         }
     }
 }

@@ -1,0 +1,528 @@
+// The campaign's turn loop: starting the campaign, ending turns, handing them to the computer
+// players and back, closing years and showing the verdict.
+#include "game/campaign/CampaignTurnLoop.h"
+
+#include "game/ai/AIPlayer.h"
+#include "game/campaign/BusyStateProgress.h"
+#include "game/campaign/CampaignAction.h"
+#include "game/campaign/CampaignMapMarkers.h"
+#include "game/campaign/CampaignMapScreen.h"
+#include "game/campaign/ChooseHumanPlayerCard.h"
+#include "game/campaign/FinanceReport.h"
+#include "game/campaign/MapScroller.h"
+#include "game/framework/AtlasesManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/SavesManager.h"
+#include "game/framework/SoundsManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "game/ui/BusyStateNotifier.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/HexMap.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+
+CampaignTurnLoop::CampaignTurnLoop(CampaignMapScreen& screen, bool hotSeat)
+    : screen_(screen), secondIntroPending_(hotSeat)
+{
+}
+
+// The screens take no input while the computer players move.
+void CampaignTurnLoop::lockInput(bool locked)
+{
+    GameStateStack::instance()->lockInput(locked);
+}
+
+bool CampaignTurnLoop::humanPlays() const
+{
+    return isHuman(currentPlayer_);
+}
+
+void CampaignTurnLoop::forgetPlayers()
+{
+    currentPlayer_ = nullptr;
+    playersChosen_ = false;
+}
+
+void CampaignTurnLoop::restoreBanner()
+{
+    BusyStateNotifier* banner = BusyStateNotifier::instance();
+    if (banner->state == BusyStateNotifier::Picture) {
+        banner->hide();
+    } else if (banner->isSuspendedHidden()) {
+        banner->resume();
+        if (banner->isShown() && currentPlayer_ && !isHuman(currentPlayer_))
+            bannerText_ = aiProgressText(currentPlayer_);
+    }
+}
+
+bool CampaignTurnLoop::isHuman(const Player* player) const
+{
+    return player && PlayersManager::instance()->isHumanId(player->id());
+}
+
+Player* CampaignTurnLoop::nextLivingPlayer(const Player* player) const
+{
+    const PlayersManager* players = PlayersManager::instance();
+    const Player* p = player;
+    for (int i = 0; i < kMaxPlayers && p; ++i) {
+        p = players->nextLivingPlayer(p);
+        if (p && players->isAlive(p))
+            return const_cast<Player*>(p);
+    }
+    return nullptr;
+}
+
+std::wstring CampaignTurnLoop::message(TextId::Message id) const
+{
+    const wchar_t* text = TextsManager::instance()->text(GameData::kMessages, uint8_t(id));
+    return text ? text : L"";
+}
+
+void CampaignTurnLoop::showCard(const std::wstring& text, bool withCancel, RUSureDialogRequest::Callback ok,
+                                RUSureDialogRequest::Callback cancel)
+{
+    RUSureDialog::instance()->showCard({.text = text,
+                                        .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                                        .onOk = std::move(ok),
+                                        .onCancel = std::move(cancel),
+                                        .owner = &screen_,
+                                        .opaqueBackdrop = framedCards_});
+}
+
+RUSureDialogRequest::Callback CampaignTurnLoop::endTurnAnswer()
+{
+    return [this] { endTurn(); };
+}
+
+RUSureDialogRequest::Callback CampaignTurnLoop::leaveAnswer()
+{
+    return [this] { leaveRequested_ = true; };
+}
+
+void CampaignTurnLoop::showBanner(const std::wstring& text)
+{
+    bannerText_ = text;
+    BusyStateNotifier::instance()->showWithIcon(text.c_str(),
+                                                AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, 16));
+}
+
+void CampaignTurnLoop::hideBanner()
+{
+    bannerText_.clear();
+    BusyStateNotifier::instance()->hide();
+}
+
+void CampaignTurnLoop::showAiProgress(const Player* player)
+{
+    bannerText_ = aiProgressText(player);
+    showAiProgressFor(*BusyStateNotifier::instance(), player);
+}
+
+void CampaignTurnLoop::beginWithHumanPlayers(Player* first, Player* second, bool deferStart, bool useFirst)
+{
+    PlayersManager* players = PlayersManager::instance();
+    if (first)
+        players->makeHuman(first);
+    if (second)
+        players->makeHuman(second);
+    GameModeSettings* settings = GameModeSettings::instance();
+    if (settings->hasTurnTimer()) {
+        settings->restartTurnTimer();
+        settings->resumeTurnTimer();
+    }
+    if (settings->hasActionLimit())
+        settings->refillActions();
+    // The players' places among the campaign's nations go into the save.
+    std::vector<int> nations;
+    GameModeSettings::playableNations(settings->campaignId(), nations);
+    auto indexOf = [&nations](const Player* player) {
+        for (size_t i = 0; player && i < nations.size(); ++i)
+            if (nations[i] == player->tribeKey())
+                return uint8_t(i);
+        return uint8_t(0);
+    };
+    settings->setHumanPlayers(indexOf(first), settings->isHotSeat() ? indexOf(second) : uint8_t(0));
+    currentPlayer_ = useFirst || !second ? first : second;
+    if (deferStart) {
+        playersChosen_ = true;
+    } else {
+        startFirstTurn(currentPlayer_, true);
+    }
+    if (screen_.markers())
+        screen_.markers()->setViewer(currentPlayer_);
+    players->setRoundStartPlayer(first);
+}
+
+void CampaignTurnLoop::startFirstTurn(Player* player, bool newGame)
+{
+    playersChosen_ = false;
+    // A loaded game keeps the relations its save restored.
+    const GameModeSettings* settings = GameModeSettings::instance();
+    // A new campaign's computer players get their scripted armies and prepared cities first.
+    if (newGame)
+        AIManager::instance()->runScenarioSetup();
+    if (newGame && (settings->isCooperative() || settings->isSandboxMode()))
+        AIManager::instance()->initRelations();
+    else if (newGame)
+        AIManager::instance()->randomizeRelations();
+    if (!isHuman(player))
+        screen_.defaultMode().setAIPlayer(PlayersManager::instance()->findAIPlayer(player));
+    else
+        screen_.defaultMode().setAIPlayer(nullptr, player);
+    if (screen_.rules())
+        screen_.rules()->createObjectivesProcessor(player);
+    if (player) {
+        focusTurnStart(player->tribeKey());
+        if (isHuman(player))
+            showIntroCard();
+    }
+    framedCards_ = false;
+}
+
+void CampaignTurnLoop::beginWithComputerPlayers(Player* first, bool newGame)
+{
+    currentPlayer_ = first;
+    PlayersManager::instance()->setRoundStartPlayer(first);
+    startFirstTurn(first, newGame);
+}
+
+std::wstring CampaignTurnLoop::objectivesText() const
+{
+    const wchar_t* title = TextsManager::instance()->uiText(TextId::Ui::Objectives);
+    std::wstring text = L"\n \n" + std::wstring(title ? title : L"") + L": \n";
+    if (!screen_.rules())
+        return text;
+    for (const auto& entry : screen_.rules()->objectives()) {
+        wchar_t buffer[256] = {};
+        entry.objective->describe(buffer, 256);
+        text += buffer;
+        text += L"\n";
+    }
+    return text;
+}
+
+void CampaignTurnLoop::showIntroCard()
+{
+    if (!currentPlayer_)
+        return;
+    const TextsManager* texts = TextsManager::instance();
+    auto label = [texts](TextId::Label id) {
+        const wchar_t* text = texts->labelText(id);
+        return std::wstring(text ? text : L"");
+    };
+    const wchar_t* nation = texts->nationName(uint8_t(currentPlayer_->tribeKey()));
+    std::wstring text = label(TextId::Label::YourNation) + L": " + (nation ? nation : L"") + L"\n" + label(TextId::Label::Cities) + L": ";
+    bool first = true;
+    for (const City* city : currentPlayer_->cities()) {
+        text += (first ? L"" : L", ") + std::wstring(city->name().begin(), city->name().end());
+        first = false;
+    }
+    text += objectivesText();
+    showCard(text.substr(0, kLongCardLength), false, nullptr);
+}
+
+void CampaignTurnLoop::showTurnNotices()
+{
+    if (!currentPlayer_)
+        return;
+    const uint16_t cap = CitiesManager::instance()->playerCities(currentPlayer_->tribeKey()).goldCap;
+    if (cap > 0 && currentPlayer_->gold() >= cap) {
+        wchar_t buffer[256] = {};
+        TextsManager::instance()->formatMessage(buffer, 256, TextId::Message::TreasuryFull, int(cap));
+        showCard(buffer, false, nullptr);
+    }
+}
+
+void CampaignTurnLoop::showAllDoneNotice()
+{
+    framedCards_ = true;
+    showCard(message(TextId::Message::AllArmiesMoved), true, endTurnAnswer());
+}
+
+void CampaignTurnLoop::focusTurnStart(int tribeKey)
+{
+    if (!screen_.hexMap())
+        return;
+    uint16_t target = 0;
+    if (Army* last = ArmiesManager::instance()->lastFinishedArmy(tribeKey))
+        target = last->position();
+    else if (const Player* p = PlayersManager::instance()->playerByKey(GameData::TribeKey(tribeKey)); p &&
+             !p->cities().empty())
+        target = p->cities().front()->position();
+    else if (!ArmiesManager::instance()->armiesOf(tribeKey).empty())
+        target = ArmiesManager::instance()->armiesOf(tribeKey).front()->position();
+    if (screen_.scroller()) {
+        const MapPoint at = screen_.hexMap()->nodeScreenPosition(target);
+        screen_.scroller()->scrollToPoint(at.x, at.y, nullptr, false);
+    }
+}
+
+void CampaignTurnLoop::confirmEndTurn()
+{
+    if (endTurnPending_ || !isHuman(currentPlayer_))
+        return;
+    showCard(L"End Turn?", true, endTurnAnswer());
+}
+
+void CampaignTurnLoop::endTurn()
+{
+    if (endTurnPending_ || !isHuman(currentPlayer_))
+        return;
+    PlayersManager::instance()->computeFinances(currentPlayer_);
+    const Player* next = nextLivingPlayer(currentPlayer_);
+    if (next && !isHuman(next)) {
+        const wchar_t* label = TextsManager::instance()->labelText(kBannerLabel);
+        showBanner(std::wstring(label ? label : L"").substr(0, kBannerLength));
+    }
+    if (GameModeSettings::instance()->isAutoSave())
+        screen_.queueAction(std::make_unique<AutoSaveAction>(*this));
+    screen_.queueAction(std::make_unique<EndTurnAction>(*this));
+    framedCards_ = false;
+    endTurnPending_ = true;
+}
+
+void CampaignTurnLoop::endAITurn()
+{
+    if (screen_.actionQueue().holdsEndOfTurn() || !currentPlayer_ || isHuman(currentPlayer_))
+        return;
+    screen_.queueAction(std::make_unique<EndTurnAction>(*this));
+}
+
+void CampaignTurnLoop::autoSave()
+{
+    // A failed save is told; the turn ends all the same.
+    if (currentPlayer_ &&
+        !SavesManager::instance()->saveGame(GameModeSettings::instance()->currentSlot(), currentPlayer_->id()))
+        showCard(message(TextId::Message::SaveFailed), false, nullptr);
+}
+
+void CampaignTurnLoop::runEndTurn()
+{
+    PlayersManager* players = PlayersManager::instance();
+    if (screen_.rules() && currentPlayer_)
+        screen_.rules()->notifyTurnEnded(currentPlayer_->tribeKey());
+    Player* next = currentPlayer_ ? nextLivingPlayer(currentPlayer_) : nullptr;
+    if (!next) {
+        // Nobody is left alive: the campaign is over.
+        endTurnPending_ = false;
+        hideBanner();
+        const Player* human = players->humanAt(0);
+        showCampaignResult(false, human ? human->tribeKey() : 55, false);
+        return;
+    }
+    currentPlayer_ = next;
+    screen_.interaction().forgetSpyTarget();
+    const bool human = isHuman(next);
+    if (human)
+        focusTurnStart(next->tribeKey());
+    if (SoundsManager* sounds = SoundsManager::existing())
+        sounds->playEffect(SoundEffect::Gong);
+    players->resetTurnNotice();
+    hideBanner();
+    if (!human) {
+        lockInput(true);
+        screen_.defaultMode().setAIPlayer(players->findAIPlayer(next));
+        showAiProgress(next);
+    } else {
+        lockInput(false);
+        screen_.defaultMode().setAIPlayer(nullptr, next);
+        if (screen_.rules())
+            screen_.rules()->createObjectivesProcessor(next);
+        ArmiesManager::instance()->setSelectedArmy(nullptr);
+        GameModeSettings* settings = GameModeSettings::instance();
+        if (settings->hasTurnTimer()) {
+            settings->restartTurnTimer();
+            settings->resumeTurnTimer();
+        }
+        if (settings->hasActionLimit())
+            settings->refillActions();
+        // Two humans at one machine: the seat changes hands behind the turn's first cards, which
+        // hide the map until their OK.
+        const bool wasFramed = framedCards_;
+        framedCards_ = framedCards_ || (settings->isHotSeat() && players->livingHumanCount() > 1);
+        showFinanceReport(next, framedCards_);
+        if (settings->isHotSeat() && secondIntroPending_) {
+            showIntroCard();
+            secondIntroPending_ = false;
+        }
+        framedCards_ = wasFramed;
+        showTurnNotices();
+        endTurnPending_ = false;
+    }
+    if (players->opensRound(next) && screen_.rules()) {
+        const int verdict = screen_.rules()->endYear();
+        ++yearsClosed_;
+        if (verdict != 0) {
+            const Player* concerned = human ? next : players->humanAt(0);
+            showCampaignResult(verdict == 1, concerned ? concerned->tribeKey() : 55, verdict == 3);
+        }
+        for (Player* p : players->playablePlayers())
+            p->updateArmyStrength();
+    }
+    screen_.interaction().reset();
+    screen_.enterDefaultMode();
+    if (human && screen_.markers()) {
+        screen_.markers()->setViewer(next);
+        screen_.markers()->clearAll();
+        if (screen_.hexMap()) {
+            screen_.hexMap()->refreshCityMarkers(*screen_.markers());
+            screen_.hexMap()->refreshArmyMarkers(*screen_.markers());
+        }
+    }
+    if (screen_.markers())
+        screen_.markers()->animate();
+    if (screen_.hexMap())
+        screen_.hexMap()->updateVisibleWindow(true);
+}
+
+void CampaignTurnLoop::showCampaignResult(bool victory, int tribeKey, bool timeOver)
+{
+    if (!pending_)
+        pending_ = Result{victory, tribeKey, timeOver};
+    // Computer players alone (a simulated campaign) are shown nothing.
+    if (PlayersManager::instance()->humanPlayers().empty())
+        return;
+    framedCards_ = true;
+    lockInput(false);
+    const PlayersManager* players = PlayersManager::instance();
+    const GameModeSettings* settings = GameModeSettings::instance();
+    const wchar_t* nation = TextsManager::instance()->nationName(uint8_t(tribeKey));
+    const std::wstring name = nation ? nation : L"";
+    if (settings->isHotSeat()) {
+        if (timeOver)
+            return showCard(message(TextId::Message::Defeat), false, leaveAnswer());
+        if (victory)
+            return showCard(settings->isCooperative() ? message(TextId::Message::Victory) : message(TextId::Message::NationWon) + L" " + name, false,
+                            [this] { leaveWonCampaign(); });
+        if (!settings->isCooperative() && players->livingAICount() == 0)
+            return;
+        if (players->livingHumanCount() > 0)
+            return showCard(message(TextId::Message::NationDefeated) + L" " + name, false, nullptr);
+        return showCard(message(TextId::Message::NationDefeated) + L" " + name, false, leaveAnswer());
+    }
+    if (victory && !settings->isSandboxMode() && players->livingAICount() > 0)
+        return showCard(message(TextId::Message::VictoryPlayOn), true, [this] { continueAfterEnd(); },
+                        [this] { leaveWonCampaign(); });
+    if (victory)
+        return showCard(message(TextId::Message::Victory), false,
+                        [this] { leaveWonCampaign(); });
+    showCard(message(TextId::Message::Defeat), false, leaveAnswer());
+}
+
+void CampaignTurnLoop::leaveWonCampaign()
+{
+    const uint8_t slot = GameModeSettings::instance()->currentSlot();
+    if (slot < GameModeSettings::kSlotCount)
+        SavesManager::instance()->clearSlot(slot);
+    requestLeave();
+}
+
+std::optional<CampaignTurnLoop::Result> CampaignTurnLoop::takeResult()
+{
+    std::optional<Result> result = pending_;
+    pending_.reset();
+    return result;
+}
+
+void CampaignTurnLoop::continueAfterEnd()
+{
+    if (screen_.rules())
+        screen_.rules()->setDefaultObjectives();
+    GameModeSettings::instance()->setPlayOn(true);
+}
+
+void CampaignTurnLoop::choosePlayers(bool continuedGame)
+{
+    if (playersChosen_) {
+        // A continued game: its players came with the save.
+        startFirstTurn(currentPlayer_, !continuedGame);
+        if (screen_.hexMap())
+            screen_.hexMap()->updateVisibleWindow(true);
+        return;
+    }
+    if (currentPlayer_ || choosingPlayers_)
+        return;
+    choosingPlayers_ = true;
+    // A new campaign opens with the hints on choosing a nation and on objectives, before the card.
+    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::ChoosingNation, framedCards_);
+    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::Objectives, framedCards_);
+    if (GameModeSettings::instance()->isHotSeat()) {
+        const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
+        currentPlayer_ = playable.empty() ? nullptr : playable.front();
+        RUSureDialog::instance()->showCard(
+            {.card = std::make_unique<ChooseMultiHumanPlayerCard>(&currentPlayer_, &secondHuman_),
+             .onOk = [this] { playersChosen(); },
+             .owner = &screen_,
+             .opaqueBackdrop = framedCards_});
+    } else {
+        RUSureDialog::instance()->showCard({.card = std::make_unique<ChooseHumanPlayerCard>(&currentPlayer_),
+                                            .onOk = [this] { playersChosen(); },
+                                            .owner = &screen_,
+                                            .opaqueBackdrop = framedCards_});
+    }
+}
+
+void CampaignTurnLoop::playersChosen()
+{
+    choosingPlayers_ = false;
+    Player* second = secondHuman_;
+    secondHuman_ = nullptr;
+    // A card answered with no nation (none playable) leaves the campaign unstarted.
+    if (!currentPlayer_)
+        return;
+    beginWithHumanPlayers(currentPlayer_, second, false, true);
+    refreshHumanMarkers();
+    lockInput(!isHuman(currentPlayer_));
+    if (screen_.hexMap())
+        screen_.hexMap()->updateVisibleWindow(true);
+}
+
+void CampaignTurnLoop::refreshHumanMarkers()
+{
+    if (!screen_.markers() || !screen_.hexMap() || !currentPlayer_ || !isHuman(currentPlayer_))
+        return;
+    screen_.hexMap()->refreshCityMarkers(*screen_.markers());
+    screen_.hexMap()->refreshArmyMarkers(*screen_.markers());
+}
+
+void CampaignTurnLoop::checkTurnLimits()
+{
+    const GameModeSettings* settings = GameModeSettings::instance();
+    if (endTurnPending_ || !isHuman(currentPlayer_))
+        return;
+    if (settings->hasTurnTimer() && settings->turnTimeLeft() <= 0.0f)
+        forceEndTurn(TextId::Message::TimeUp);
+    else if (settings->hasActionLimit() && settings->actionsLeft() == 0)
+        forceEndTurn(TextId::Message::NoActionsLeft);
+}
+
+void CampaignTurnLoop::forceEndTurn(TextId::Message id)
+{
+    if (ContextMenuManager* menus = ContextMenuManager::existing())
+        menus->closeAll();
+    if (CampaignMapScreenMode* mode = screen_.currentMode())
+        mode->cancel();
+    screen_.interaction().backToPlain();
+    screen_.enterDefaultMode();
+    // One card: the check runs again next frame until the card's OK ends the turn.
+    if (!forcedCardShown_) {
+        forcedCardShown_ = true;
+        showCard(message(id), false, [this] {
+            forcedCardShown_ = false;
+            endTurn();
+        });
+    }
+}
+
+void CampaignTurnLoop::confirmLeave()
+{
+    if (!isHuman(currentPlayer_))
+        return;
+    showCard(message(TextId::Message::Leave), true, leaveAnswer());
+}
