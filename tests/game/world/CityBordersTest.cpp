@@ -1,12 +1,15 @@
-// City borders: hex sides, territory outlines, the border test between owners, and a map that
-// outlives its cities (a city taken by an army is in tests/game/ai/WorldReportsTest.cpp).
+// City borders: hex sides, territory outlines, the border test between owners, what the borders'
+// listeners hear, and a map that outlives its cities (a city taken by an army is in
+// tests/game/ai/WorldReportsTest.cpp).
 #include "tests/game/world/CitiesFixture.h"
 #include "tests/game/world/WorldKits.h"
 
 #include "game/world/ArmyCommands.h"
 #include "game/world/MapOverlay.h"
 
+#include <functional>
 #include <set>
+#include <vector>
 
 using namespace WorldTest;
 
@@ -86,6 +89,60 @@ TEST_F(CityBorders, OutlinesMarkTheSidesFacingOutAndOnlyOtherOwnersGetMarks)
     EXPECT_EQ(humanMarks[1]->packedPosition(), hex(2, 3));
     EXPECT_EQ(humanMarks[1]->sides(), 1 << 1);
     EXPECT_EQ(cities().borderPieces(kComputer).size(), 1u);
+}
+
+TEST_F(CityBorders, WhatDrawsTheBordersHearsOfEveryRebuildAndEveryLossOfTheMap)
+{
+    // What each change tells a listener: a list of redraw flags, nothing once it is removed.
+    struct Heard : BorderListener {
+        std::vector<bool> told;
+        std::vector<size_t> pieces;  // the human's pieces when told
+        void onBordersChanged(bool redraw) override
+        {
+            told.push_back(redraw);
+            pieces.push_back(CitiesManager::instance()->borderPieces(kHuman).size());
+        }
+    };
+    adopt();
+    makeMap(8, 6);
+    std::array<City::Slot, City::kSlotCount> slots;
+    slots[0] = {KindTownHall, 0};
+    cities().addCity(kHuman, std::make_unique<City>("A", kHuman, slots, std::vector<uint16_t>{hex(1, 2), hex(2, 2)}), hex(1, 2));
+    City* theirs = cities().addCity(kComputer, std::make_unique<City>("B", kComputer, slots, std::vector<uint16_t>{hex(3, 2), hex(4, 2)}), hex(3, 2));
+    cities().indexCities();
+    Heard heard, gone;
+    cities().addBorderListener(&heard);
+    cities().addBorderListener(&gone);
+    cities().addBorderListener(&heard);  // once only
+    cities().removeBorderListener(&gone);
+    struct Case {
+        const char* change;
+        std::function<void()> run;
+        std::vector<bool> told;
+        std::vector<size_t> pieces;
+    };
+    const Case cases[] = {
+        {"the map set", [&] { cities().setHexMap(map.get()); }, {false}, {1}},
+        {"a capture", [&] { cities().transferCity(kHuman, theirs, false, true, false); }, {true}, {0}},
+        {"a change of hands without rebuilding", [&] { cities().transferCity(kComputer, theirs); }, {}, {}},
+        {"a rebuild to draw", [&] { cities().rebuildBorders(true); }, {true}, {1}},
+        {"the map forgotten", [&] { cities().detachFromMap(); }, {false}, {1}},
+        {"a rebuild with no map", [&] { cities().rebuildBorders(true); }, {}, {}},
+        {"the cities cleared", [&] { cities().clearCities(); }, {false}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        heard.told.clear();
+        heard.pieces.clear();
+        c.run();
+        EXPECT_EQ(heard.told, c.told);
+        EXPECT_EQ(heard.pieces, c.pieces);
+    }
+    EXPECT_TRUE(gone.told.empty());
+    heard.told.clear();
+    cities().removeBorderListener(&heard);
+    cities().setHexMap(map.get());
+    EXPECT_TRUE(heard.told.empty()) << "nothing once removed";
 }
 
 }  // namespace
