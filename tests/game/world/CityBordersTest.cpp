@@ -123,7 +123,7 @@ TEST_F(CityBorders, WhatDrawsTheBordersHearsOfEveryRebuildAndEveryLossOfTheMap)
     };
     const Case cases[] = {
         {"the map set", [&] { cities().setHexMap(map.get()); }, {false}, {1}},
-        {"a capture", [&] { cities().transferCity(kHuman, theirs, {.notifyAI = false, .rebuild = true, .skipMap = false}); }, {true}, {0}},
+        {"a capture", [&] { cities().transferCity(kHuman, theirs, {.rebuild = true, .skipMap = false}); }, {true}, {0}},
         {"a change of hands without rebuilding", [&] { cities().transferCity(kComputer, theirs); }, {}, {}},
         {"a rebuild to draw", [&] { cities().rebuildBorders(true); }, {true}, {1}},
         {"the map forgotten", [&] { cities().detachFromMap(); }, {false}, {1}},
