@@ -13,6 +13,7 @@
 #include "game/battle/BattleGroundsManager.h"
 #include "game/battle/BattleRandom.h"
 #include "game/battle/TacticalAI.h"
+#include "game/campaign/CampaignSubScreens.h"
 #include "game/data/CostsFile.h"
 #include "game/data/ParamsFormat.h"
 #include "game/framework/AtlasesManager.h"
@@ -160,10 +161,10 @@ void Game::init()
     texts->loadSections();
     BusyStateNotifier::instance()->createVisuals();
     TacticalAI::buildBinomialTable();
-    GameStateStack* stack = GameStateStack::instance();
-    stack->turnTimer = GameModeSettings::instance();
-    registerCampaignSubScreens();
-    stack->push(new LogoScreen(this));
+    services_.emplace(CampaignServices::fromSingletons());
+    services_->stack.turnTimer = &services_->settings;
+    registerCampaignSubScreens(*services_);
+    services_->stack.push(new LogoScreen(this, *services_));
 }
 
 std::string Game::unreadableLauncherIniText(const std::string& path, const std::string& problem)
@@ -219,6 +220,10 @@ void Game::shutdown()
         GameModeSettings::destroy();
         return;
     }
+    // The context, and the sub-screens' makers that keep a copy of it, point at the services
+    // deleted below.
+    services_.reset();
+    CampaignSubScreens::setMakers({});
     if (GameStateStack::existing()) {
         GameStateStack::instance()->clear();
         GameStateStack::destroy();

@@ -2,6 +2,9 @@
 // drawing, and the services' shutdown.
 #pragma once
 #include "engine/base/IGame.h"
+#include "game/campaign/CampaignServices.h"
+
+#include <optional>
 
 #include <span>
 #include <string>
@@ -56,6 +59,10 @@ public:
 
     bool initFailed = false;
 
+    // The context of the services that init hands the first screen; null before a successful init
+    // and after shutdown.
+    const CampaignServices* services() const { return services_ ? &*services_ : nullptr; }
+
     // The message for a "LAUNCHER.INI" that is there but cannot be read.
     static std::string unreadableLauncherIniText(const std::string& path, const std::string& problem);
     // The message for a start-up data file that cannot be read: it names the file at fault, the
@@ -63,6 +70,8 @@ public:
     static std::string missingFileText(const std::string& file);
 
 private:
+    std::optional<CampaignServices> services_;
+
     // The data file loadGameData found missing or damaged.
     std::string faultyDataFile_;
 

@@ -341,7 +341,7 @@ void BattleBoard::selectUnit(BattleUnit* unit, bool force)
         showReach(*unit, unit->movementLeft());
 }
 
-BattleUnit* BattleBoard::cycleUnit(BattleUnit* unit, bool forward, bool force)
+BattleUnit* BattleBoard::cycleUnit(BattleUnit* unit, UnitCycle cycle)
 {
     if (!unit || unit->side == turn_.computerSide())
         return nullptr;
@@ -351,14 +351,14 @@ BattleUnit* BattleBoard::cycleUnit(BattleUnit* unit, bool forward, bool force)
     const size_t start = size_t(found - units.begin());
     const size_t count = units.size();
     for (size_t step = 1; step < count; ++step) {
-        BattleUnit* candidate = units[(start + (forward ? step : count - step)) % count];
+        BattleUnit* candidate = units[(start + (cycle.forward ? step : count - step)) % count];
         if (candidate->side == unit->side && candidate->men > 0 && !candidate->spent && canAct(*candidate)) {
-            selectUnit(candidate, force);
+            selectUnit(candidate, cycle.force);
             return candidate;
         }
     }
     if (unit->men > 0)
-        selectUnit(unit, force);
+        selectUnit(unit, cycle.force);
     return unit;
 }
 
@@ -498,7 +498,7 @@ void BattleBoard::update(uint8_t currentSide_)
             turn_.battleGoesOn();
         } else {
             clearHighlights();
-            showResult(turn_.decideWinner(a, b, currentSide_));
+            showResult(turn_.decideWinner({.firstAlive = a, .otherAlive = b}, currentSide_));
             turn_.endBattle();
             lockInput(false);
         }

@@ -45,16 +45,16 @@ void BattleEstimations::build(uint8_t layer)
     layer_ = layer;
     measure();
     makeBody(kBodyFrame);
-    const float bodyWidth = bodyWidth_ > 0.0f ? bodyWidth_ : layers().toCameraX(300);
-    title_.create(layer, 0.7f, bodyWidth / 0.7f, layers().designY(20.0f) / 0.7f,
+    const float bodyWidth = bodyWidth_ > 0.0f ? bodyWidth_ : services_.layers.toCameraX(300);
+    title_.create(services_.layers, layer, 0.7f, bodyWidth / 0.7f, services_.layers.designY(20.0f) / 0.7f,
                   Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
-    const wchar_t* text = TextsManager::instance()->labelText(kTitleLabel);
+    const wchar_t* text = services_.texts.labelText(kTitleLabel);
     title_.set(text ? text : L"");
     for (int s = 0; s < 2; ++s)
         setPortrait(s, provider ? provider->createUnitIcon(kPlaceholderType, true) : nullptr);
     for (auto& column : figures)
         for (PanelLabel& label : column) {
-            label.create(layer, 1.0f, 0.0f, 0.0f, 0);
+            label.create(services_.layers, layer, 1.0f, 0.0f, 0.0f, 0);
             label.set(L"-");
         }
     forget();
@@ -64,9 +64,9 @@ void BattleEstimations::build(uint8_t layer)
 
 void BattleEstimations::attachTab()
 {
-    frame.attach(layer_, AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kTabFrame, 0),
-                 AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kTabContentFrame, 0), false);
-    frame.moveTo(layers().rightEdge(), homeY_ + layers().designY(102.0f));
+    frame.attach(layer_, services_.atlases.createSprite(AtlasesManager::kInterface, kTabFrame, 0),
+                 services_.atlases.createSprite(AtlasesManager::kInterface, kTabContentFrame, 0), false);
+    frame.moveTo(services_.layers.rightEdge(), homeY_ + services_.layers.designY(102.0f));
     frame.setVisible(false);
 }
 
@@ -117,7 +117,7 @@ void BattleEstimations::setPortrait(int side, std::unique_ptr<SpriteHandle> spri
     slot = std::move(sprite);
     if (slot) {
         slot->moveTo(x, y);
-        layers().addSprite(layer_, slot.get());
+        services_.layers.addSprite(layer_, slot.get());
     }
 }
 
@@ -131,14 +131,14 @@ void BattleEstimations::fill(const BattleHex* hovered, const BattleHex* referenc
     }
     const BattleUnit& a = *hovered->unit;
     const BattleUnit& b = *reference->unit;
-    fillColumn(a, b, a.meleeTarget, a.rangedTarget);
-    fillColumn(b, a, a.meleeTarget, a.rangedTarget);
+    const Exchanges shown{.melee = a.meleeTarget, .ranged = a.rangedTarget};
+    fillColumn(a, b, shown);
+    fillColumn(b, a, shown);
     placePortraits(offset_);
     show();
 }
 
-void BattleEstimations::fillColumn(const BattleUnit& unit, const BattleUnit& other, bool meleeTarget,
-                                   bool rangedTarget)
+void BattleEstimations::fillColumn(const BattleUnit& unit, const BattleUnit& other, Exchanges shown)
 {
     const int side = unit.side & 1;
     auto& column = figures[size_t(1 - side)];
@@ -146,7 +146,7 @@ void BattleEstimations::fillColumn(const BattleUnit& unit, const BattleUnit& oth
     if (provider)
         setPortrait(side, provider->createUnitIcon(unsigned(unit.unitType), side != 0));
     column[Men].set(std::to_wstring(int(unit.men)));
-    if (meleeTarget) {
+    if (shown.melee) {
         const bool mounted = other.unitClass == 2 || other.unitClass == 3;
         const int attack = mounted ? floored(unit.attackVsMounted, mods.attackVsMounted)
                                    : floored(unit.attackVsFoot, mods.attackVsFoot);
@@ -156,7 +156,7 @@ void BattleEstimations::fillColumn(const BattleUnit& unit, const BattleUnit& oth
         column[MeleeAttack].set(L"-");
         column[MeleeHits].set(L"-");
     }
-    if (rangedTarget) {
+    if (shown.ranged) {
         column[RangedAttack].set(std::to_wstring(floored(unit.rangedAttack, mods.rangedAttack)));
         // The shot at range and its reply: "-" for a unit that cannot shoot from where it stands.
         column[RangedHits].set(canShootAt(unit, other) ? std::to_wstring(expectedRangedHits(unit, other)) : L"-");
@@ -170,11 +170,11 @@ void BattleEstimations::placePortraits(float offset)
 {
     const float x = homeX_ + offset;
     // The portraits' height is converted with the horizontal factor, as the panel was drawn.
-    const float y = homeY_ + layers().toCameraX(22) * LayersManager::kDesignScaleX;
+    const float y = homeY_ + services_.layers.toCameraX(22) * LayersManager::kDesignScaleX;
     if (portraits[1])
-        portraits[1]->moveTo(x + layers().designX(20.0f), y);
+        portraits[1]->moveTo(x + services_.layers.designX(20.0f), y);
     if (portraits[0])
-        portraits[0]->moveTo(x + layers().designX(100.0f), y);
+        portraits[0]->moveTo(x + services_.layers.designX(100.0f), y);
 }
 
 void BattleEstimations::layout(float offset)
@@ -182,9 +182,9 @@ void BattleEstimations::layout(float offset)
     const float x = homeX_ + offset;
     for (int c = 0; c < 2; ++c)
         for (int r = 0; r < kRows; ++r)
-            figures[size_t(c)][size_t(r)].moveTo(x + layers().toCameraX(70) + float(c) * layers().toCameraX(170),
-                                                 homeY_ + layers().toCameraY(135) + float(r) * layers().toCameraY(53));
-    title_.moveTo(x, homeY_ + layers().toCameraY(20));
+            figures[size_t(c)][size_t(r)].moveTo(x + services_.layers.toCameraX(70) + float(c) * services_.layers.toCameraX(170),
+                                                 homeY_ + services_.layers.toCameraY(135) + float(r) * services_.layers.toCameraY(53));
+    title_.moveTo(x, homeY_ + services_.layers.toCameraY(20));
     placePortraits(offset);
 }
 

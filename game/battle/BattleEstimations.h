@@ -9,6 +9,7 @@ class BattleUnit;
 
 class BattleEstimations final : public BattlePanel {
 public:
+    explicit BattleEstimations(const GameServices& services) : BattlePanel(services) {}
     static constexpr uint16_t kBodyFrame = 0;
     static constexpr uint16_t kTabContentFrame = 50;
     static constexpr TextId::Label kTitleLabel = TextId::Label::BattleOdds;
@@ -39,7 +40,12 @@ protected:
     void shiftBy(float dx) override;
 
 private:
-    void fillColumn(const BattleUnit& unit, const BattleUnit& other, bool meleeTarget, bool rangedTarget);
+    // Which of the exchange's figures the columns show: the melee's, the shot's.
+    struct Exchanges {
+        bool melee = false;
+        bool ranged = false;
+    };
+    void fillColumn(const BattleUnit& unit, const BattleUnit& other, Exchanges shown);
     void setPortrait(int side, std::unique_ptr<SpriteHandle> sprite);
     void placePortraits(float offset);
 

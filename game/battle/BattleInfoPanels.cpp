@@ -66,8 +66,8 @@ void BattleSidePlate::build(uint8_t layer)
 {
     release();
     layer_ = layer;
-    LayersManager& l = layers();
-    AtlasesManager* atlases = AtlasesManager::instance();
+    LayersManager& l = services_.layers;
+    AtlasesManager* atlases = &services_.atlases;
     plate_ = atlases->createSprite(AtlasesManager::kInterface, kPlateFrame, 0);
     button_ = atlases->createSprite(AtlasesManager::kInterface, kButtonFrame, 0);
     float x = 0.0f;
@@ -86,9 +86,9 @@ void BattleSidePlate::build(uint8_t layer)
     l.addSprite(layer, button_.get());
     // Over the plate.
     const float labelX = x + l.designX(left ? 70.0f : 60.0f), labelY = l.topEdge() + l.designY(4.0f);
-    label_.create(layer, 0.7f, 0.0f, 0.0f, 0);
+    label_.create(services_.layers, layer, 0.7f, 0.0f, 0.0f, 0);
     label_.moveTo(labelX, labelY);
-    label_.set(orBlank(owner >= 0 && owner < 256 ? TextsManager::instance()->nationName(uint8_t(owner)) : nullptr));
+    label_.set(orBlank(owner >= 0 && owner < 256 ? services_.texts.nationName(uint8_t(owner)) : nullptr));
 }
 
 void BattleSidePlate::release()
@@ -108,7 +108,11 @@ bool BattleSidePlate::hitButton(float x, float y) const
            y <= button_->y() + button_->height();
 }
 
-BattleInfoPanels::BattleInfoPanels() = default;
+BattleInfoPanels::BattleInfoPanels(const GameServices& services)
+    : unitStats(services), terrainInfo(services), estimations(services), leftPlate(services, true),
+      rightPlate(services, false), services_(services)
+{
+}
 
 BattleInfoPanels::~BattleInfoPanels()
 {
@@ -143,8 +147,8 @@ void BattleInfoPanels::buildTooltips()
 {
     tooltips = std::make_unique<TooltipRegistry>(false);
     tooltipAreas_ = 0;
-    LayersManager& l = layers();
-    TextsManager* texts = TextsManager::instance();
+    LayersManager& l = services_.layers;
+    TextsManager* texts = &services_.texts;
     BattlePanel* owners[3] = {&unitStats, &terrainInfo, &estimations};
     for (const AreaRow& row : kAreas) {
         const wchar_t* text = row.text >= 0 ? texts->labelText(uint8_t(row.text))

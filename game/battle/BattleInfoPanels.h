@@ -19,7 +19,7 @@ public:
     static constexpr uint16_t kPlateFrame = 51;
     static constexpr uint16_t kButtonFrame = 57;
 
-    explicit BattleSidePlate(bool left) : left(left) {}
+    BattleSidePlate(const GameServices& services, bool left) : left(left), services_(services) {}
     void build(uint8_t layer);
     void release();
     // Inside the cycle button, edges included; false before build.
@@ -32,6 +32,7 @@ public:
     const PanelLabel& label() const { return label_; }
 
 private:
+    GameServices services_;
     uint8_t layer_ = 8;
     std::unique_ptr<SpriteHandle> plate_;
     std::unique_ptr<SpriteHandle> button_;
@@ -43,7 +44,7 @@ public:
     enum Mode : uint8_t { TerrainMode = 0, UnitMode = 1, EstimationsMode = 2 };
     static constexpr int kTooltipAreas = 27;
 
-    BattleInfoPanels();
+    explicit BattleInfoPanels(const GameServices& services);
     ~BattleInfoPanels();
     BattleInfoPanels(const BattleInfoPanels&) = delete;
     BattleInfoPanels& operator=(const BattleInfoPanels&) = delete;
@@ -78,11 +79,13 @@ public:
     BattleUnitStats unitStats;
     BattleTerrainInfo terrainInfo;
     BattleEstimations estimations;
-    BattleSidePlate leftPlate{true};
-    BattleSidePlate rightPlate{false};
+    BattleSidePlate leftPlate;
+    BattleSidePlate rightPlate;
 
 private:
     void buildTooltips();
+
+    GameServices services_;
 
     BattlePanel* current_ = nullptr;
     uint8_t mode_ = TerrainMode;

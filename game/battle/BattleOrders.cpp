@@ -326,8 +326,8 @@ void BattleOrders::meleeResolve()
     BattleUnit* attacker = sel().selectedHex() ? sel().selectedHex()->unit : nullptr;
     BattleUnit* target = sel().targetHex() ? sel().targetHex()->unit : nullptr;
     if (attacker && target && attacker->men > 0 && target->men > 0)
-        target->takeMeleeAttack(*attacker, sel().targetHex()->battleTerrain(), sel().selectedHex()->battleTerrain(),
-                                false, 0, true);
+        target->takeMeleeAttack(*attacker, sel().targetHex()->battleTerrain(), sel().selectedHex()->battleTerrain(), 0,
+                                {.quiet = false, .visual = true});
 }
 
 void BattleOrders::clearExchange()
@@ -379,7 +379,7 @@ void BattleOrders::shotResolve(bool aiShot)
     bool firedBack = false;
     if (shooter && target && shooter->men > 0 && target->men > 0)
         firedBack = target->takeRangedAttack(*shooter, sel().shotDistance(), sel().targetHex()->battleTerrain(),
-                                             sel().selectedHex()->battleTerrain(), false, 0, true);
+                                             sel().selectedHex()->battleTerrain(), 0, {.quiet = false, .visual = true});
     if (firedBack) {
         // The input lock holds until the return missile has landed.
         board_.missile().clear();

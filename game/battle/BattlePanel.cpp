@@ -22,20 +22,19 @@ PanelColour PanelColour::bySign(int value)
     return {};
 }
 
-void PanelLabel::create(uint8_t layer, float scale, float boxWidth, float boxHeight, uint32_t flags)
+void PanelLabel::create(LayersManager& layers, uint8_t layer, float scale, float boxWidth, float boxHeight, uint32_t flags)
 {
     release();
     layer_ = layer;
     text_ = new Kestra::Graphics2D::String2D();
-    LayersManager* layers = LayersManager::instance();
-    text_->setFont(layers->mainFont().get());
+    text_->setFont(layers.mainFont().get());
     text_->setScale(scale, scale);
     text_->setBoxSize(boxWidth, boxHeight);
     text_->setFlags(flags);
     text_->setColour(255, 255, 255, 255);
     colour_ = {};
     current.clear();
-    layers->addShape(layer_, text_.get());
+    layers.addShape(layer_, text_.get());
     text_->setPosition(px, py);
 }
 
@@ -87,8 +86,8 @@ void PanelLabel::setVisible(bool visible)
 
 void BattlePanel::measure()
 {
-    AtlasesManager* atlases = AtlasesManager::instance();
-    LayersManager* layers = LayersManager::instance();
+    AtlasesManager* atlases = &services_.atlases;
+    LayersManager* layers = &services_.layers;
     const float estimationsWidth = atlases->frameSize(kBattleBG, kEstimationsBody).x;
     tabWidth_ = atlases->frameSize(AtlasesManager::kInterface, kTabFrame).x;
     retractedOffset_ = tabWidth_ + estimationsWidth;
@@ -99,10 +98,10 @@ void BattlePanel::measure()
 
 void BattlePanel::makeBody(uint16_t frame_)
 {
-    body_ = AtlasesManager::instance()->createSprite(kBattleBG, frame_, 0);
+    body_ = services_.atlases.createSprite(kBattleBG, frame_, 0);
     bodyWidth_ = body_ ? body_->width() : 0.0f;
     if (body_)
-        LayersManager::instance()->addSprite(layer_, body_.get());
+        services_.layers.addSprite(layer_, body_.get());
 }
 
 void BattlePanel::dropBody()
@@ -150,7 +149,7 @@ void BattlePanel::animate(float milliseconds)
     if (slideState == Resting)
         return;
     const float step = milliseconds * kSlideSpeed;
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager* layers = &services_.layers;
     const float right = layers->rightEdge();
     const float tab = frame.width();
     if (slideState == SlidingIn) {

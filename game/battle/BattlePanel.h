@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
+#include "game/framework/GameServices.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/ui/PanelFrame.h"
 #include "game/ui/PanelInterfaces.h"
@@ -26,7 +27,7 @@ struct PanelColour {
 class PanelLabel {
 public:
     // A label in the main font at the scale, white, empty, on the layer.
-    void create(uint8_t layer, float scale, float boxWidth, float boxHeight, uint32_t flags);
+    void create(LayersManager& layers, uint8_t layer, float scale, float boxWidth, float boxHeight, uint32_t flags);
     // Off the layer and released; safe twice.
     void release();
     // Writes only what changed; true when the text changed.
@@ -60,7 +61,7 @@ public:
     // The unit type whose picture stands in for a portrait before a unit is shown.
     static constexpr unsigned kPlaceholderType = 10;
 
-    BattlePanel() { frame.init(0.0f, 0.0f); }
+    explicit BattlePanel(const GameServices& services) : services_(services) { frame.init(0.0f, 0.0f); }
     virtual ~BattlePanel() = default;
 
     bool isHidden() const override { return false; }
@@ -121,6 +122,7 @@ protected:
     // True when the pair repeats the last fill; otherwise it is kept.
     bool sameAsLast(const BattleHex* hovered, const BattleHex* reference);
 
+    GameServices services_;
     ArmySpriteProvider* provider = nullptr;
     std::unique_ptr<SpriteHandle> body_;
     uint8_t layer_ = 8;

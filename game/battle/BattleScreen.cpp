@@ -34,24 +34,26 @@ bool armyIsHuman(const Army* army)
     return army && players && players->isHumanKey(army->owner());
 }
 
-GameModeSettings* settings()
+void resumeTimer(const UiServices& services)
 {
-    return GameModeSettings::instance();
+    services.settings.resumeBattleTimer();
 }
 
-void resumeTimer()
+void showHintNow(const UiServices& services, TextId::Tutorial topic)
 {
-    settings()->resumeBattleTimer();
-}
-
-void showHintNow(TextId::Tutorial topic)
-{
-    TutorialHintsManager::instance()->showOnce(topic, false);
+    services.hints.showOnce(topic, false);
 }
 
 }  // namespace
 
 BattleScreen::BattleScreen(Army* army, Army* otherArmy, std::unique_ptr<BattleGroundCreator> creator, bool hotSeat)
+    : BattleScreen(BattleServices::fromSingletons(), army, otherArmy, std::move(creator), hotSeat)
+{
+}
+
+BattleScreen::BattleScreen(const BattleServices& services, Army* army, Army* otherArmy,
+                           std::unique_ptr<BattleGroundCreator> creator, bool hotSeat)
+    : services_(services)
 {
     controller_ = std::make_unique<BattleController>(army, otherArmy, std::move(creator), hotSeat, armyIsHuman(army));
     ownerA_ = controller_->firstArmy ? controller_->firstArmy->owner() : 55;
@@ -62,17 +64,17 @@ BattleScreen::~BattleScreen() = default;
 
 void BattleScreen::create()
 {
-    settings()->pauseTurnTimer();
+    services_.settings.pauseTurnTimer();
     provider_ = std::make_unique<ArmySpriteProvider>();
     provider_->loadBattleAtlases();
-    panels_ = std::make_unique<BattleInfoPanels>();
-    turnNotice_ = std::make_unique<TimedText>(L"", layers().leftEdge(), layers().topEdge());
+    panels_ = std::make_unique<BattleInfoPanels>(services_);
+    turnNotice_ = std::make_unique<TimedText>(L"", services_.layers.leftEdge(), services_.layers.topEdge());
     if (Kestra::Graphics2D::String2D* text = turnNotice_->text()) {
-        text->setBoxSize(layers().viewWidth() - layers().designX(200.0f), layers().viewHeight());
+        text->setBoxSize(services_.layers.viewWidth() - services_.layers.designX(200.0f), services_.layers.viewHeight());
         text->setFlags(144);
     }
-    GameStateStack::instance()->keepTimerPaused = true;
-    single_ = settings()->sessionKind() == GameModeSettings::kSingleBattleSession;
+    services_.stack.keepTimerPaused = true;
+    single_ = services_.settings.sessionKind() == GameModeSettings::kSingleBattleSession;
 }
 
 void BattleScreen::destroy()
@@ -89,8 +91,8 @@ void BattleScreen::destroy()
     if (provider_)
         provider_->unloadBattleAtlases();
     provider_.reset();
-    GameStateStack::instance()->keepTimerPaused = false;
-    settings()->resumeTurnTimer();
+    services_.stack.keepTimerPaused = false;
+    services_.settings.resumeTurnTimer();
 }
 
 void BattleScreen::enter()
@@ -99,8 +101,8 @@ void BattleScreen::enter()
         return;
     entered_ = true;
     BattleController& battle = *controller_;
-    TextsManager* texts = TextsManager::instance();
-    BottomMenu* bar = BottomMenu::instance();
+    TextsManager* texts = &services_.texts;
+    BottomMenu* bar = &services_.bottomMenu;
     if (single_) {
         bar->setButton2(texts->uiText(kLeaveText), [this] { askLeave(); });
         bar->showButton2();
@@ -108,47 +110,47 @@ void BattleScreen::enter()
     bar->setButton3(texts->uiText(kEndDeploymentText), [this] { askEndDeployment(); });
     bar->showButton3();
 
-    layers().createLayers(kLayers);
-    ContextMenuManager::instance()->setFont(layers().mainFont());
-    AtlasesManager* atlases = AtlasesManager::instance();
+    services_.layers.createLayers(kLayers);
+    services_.menus.setFont(services_.layers.mainFont());
+    AtlasesManager* atlases = &services_.atlases;
     atlases->load(kBattleBG);
     background_ = atlases->createBackground(kBackgroundScreen, AtlasesManager::kNoVariant);
-    layers().setBackground(background_->item(0), background_->item(1));
+    services_.layers.setBackground(background_->item(0), background_->item(1));
 
     // Side A's pictures are the left-hand zone's (side 1), side B's the right-hand one's, whichever
     // army came first.
     const int leftOwner = battle.ownerOfSide(1);
     const int rightOwner = battle.ownerOfSide(0);
-    provider_->setSideA(PlayersManager::instance()->armySideOfKey(leftOwner));
-    provider_->setSideB(PlayersManager::instance()->armySideOfKey(rightOwner));
+    provider_->setSideA(services_.players.armySideOfKey(leftOwner));
+    provider_->setSideB(services_.players.armySideOfKey(rightOwner));
     provider_->createHitEffects();
     provider_->createSelectionMarkers();
     panels_->build(kPanelLayer, leftOwner, rightOwner, provider_.get());
 
     BattleBoard& board = battle.board();
-    sprites_ = std::make_unique<BattleSprites>(board, *provider_);
+    sprites_ = std::make_unique<BattleSprites>(services_, board, *provider_);
     sprites_->setZoneOwners(rightOwner, leftOwner);
     board.setInfoPanels(panels_.get());
-    board.setShowMoveRange(settings()->showMoveRange());
-    showHintNow(TextId::Tutorial::Battlefield);
-    showHintNow(TextId::Tutorial::Deployment);
+    board.setShowMoveRange(services_.settings.showMoveRange());
+    showHintNow(services_, TextId::Tutorial::Battlefield);
+    showHintNow(services_, TextId::Tutorial::Deployment);
     battle.enter();
     provider_->setTileVariant(battle.alternativeTiles);
     sprites_->paintHexes();
-    SoundsManager::instance()->playMusic(battle.musicTrack);
+    services_.sounds.playMusic(battle.musicTrack);
 
-    if (settings()->hasBattleTimer()) {
+    if (services_.settings.hasBattleTimer()) {
         timerLabel_ = new Kestra::Graphics2D::String2D();
-        timerLabel_->setFont(layers().mainFont().get());
+        timerLabel_->setFont(services_.layers.mainFont().get());
         timerLabel_->setScale(0.7f, 0.7f);
-        timerLabel_->setBoxSize(layers().designX(100.0f) / 0.7f, layers().designY(30.0f) / 0.7f);
+        timerLabel_->setBoxSize(services_.layers.designX(100.0f) / 0.7f, services_.layers.designY(30.0f) / 0.7f);
         timerLabel_->setFlags(kTimerFlags);
         timerLabel_->setColour(255, 255, 255, 255);
-        timerLabel_->setPosition(layers().leftEdge() + layers().designX(190.0f), layers().topEdge());
-        layers().addShape(kPanelLayer, timerLabel_.get());
-        settings()->restartBattleTimer();
+        timerLabel_->setPosition(services_.layers.leftEdge() + services_.layers.designX(190.0f), services_.layers.topEdge());
+        services_.layers.addShape(kPanelLayer, timerLabel_.get());
+        services_.settings.restartBattleTimer();
     }
-    SoundsManager::instance()->stopWalkLoop();
+    services_.sounds.stopWalkLoop();
     turnsSeen_ = battle.turnSwitches;
     // Two humans at one machine: the first of them to deploy is called to the seat.
     if (battle.hotSeat)
@@ -161,10 +163,10 @@ void BattleScreen::leave()
         return;
     written_ = true;
     // The cards and menus still queued hold this screen in their callbacks.
-    RUSureDialog::instance()->withdraw(this);
-    ContextMenuManager::instance()->reset();
+    services_.dialog.withdraw(this);
+    services_.menus.reset();
     if (timerLabel_) {
-        layers().removeShape(kPanelLayer, timerLabel_.get());
+        services_.layers.removeShape(kPanelLayer, timerLabel_.get());
         timerLabel_ = nullptr;
     }
     if (turnNotice_ && turnNotice_->isActive())
@@ -181,10 +183,10 @@ void BattleScreen::leave()
     provider_->releaseEffects();
     provider_->removeSelectionMarkers();
     panels_->release();
-    AtlasesManager::instance()->unload(kBattleBG);
-    SoundsManager::instance()->stopWalkLoop();
-    layers().clearLayers();
-    layers().releaseBackground();
+    services_.atlases.unload(kBattleBG);
+    services_.sounds.stopWalkLoop();
+    services_.layers.clearLayers();
+    services_.layers.releaseBackground();
     background_.reset();
 }
 
@@ -192,8 +194,8 @@ void BattleScreen::render()
 {
     if (Kestra::Renderer* renderer = Kestra::getBase()->renderer)
         renderer->clear();
-    layers().submitBackground();
-    layers().submitLayers();
+    services_.layers.submitBackground();
+    services_.layers.submitLayers();
 }
 
 void BattleScreen::popSelf()
@@ -202,7 +204,7 @@ void BattleScreen::popSelf()
         return;
     leaving_ = true;
     controller_->state = BattleController::Leaving;
-    GameStateStack::instance()->pop(1);
+    services_.stack.pop(1);
 }
 
 void BattleScreen::update()
@@ -218,14 +220,14 @@ void BattleScreen::update()
         turnsSeen_ = battle.turnSwitches;
         showTurnNotice();
         // A human's turn begins with the whole time.
-        if (battle.currentSide != battle.computerSide && settings()->hasBattleTimer()) {
-            settings()->restartBattleTimer();
-            settings()->resumeBattleTimer();
+        if (battle.currentSide != battle.computerSide && services_.settings.hasBattleTimer()) {
+            services_.settings.restartBattleTimer();
+            services_.settings.resumeBattleTimer();
         }
     }
     // The computer's side is done: the human's clock runs again.
     if (before == BattleController::ComputerPlays && battle.state == BattleController::HumanPlays)
-        settings()->resumeBattleTimer();
+        services_.settings.resumeBattleTimer();
     if (battle.board().turn().battleOver() && !summaryShown_)
         showSummary();
     if (sprites_)
@@ -239,7 +241,7 @@ void BattleScreen::update()
 
 void BattleScreen::updateTimer()
 {
-    GameModeSettings* s = settings();
+    GameModeSettings* s = &services_.settings;
     BattleController& battle = *controller_;
     BattleBoard& board = battle.board();
     if (!s->hasBattleTimer())
@@ -257,7 +259,7 @@ void BattleScreen::updateTimer()
         const int seconds = int(s->battleTimeLeft() / 1000.0f);
         if (seconds != lastSecond_) {
             lastSecond_ = seconds;
-            const wchar_t* label = TextsManager::instance()->labelText(kTimerLabel);
+            const wchar_t* label = services_.texts.labelText(kTimerLabel);
             std::array<wchar_t, 64> text{};
             std::swprintf(text.data(), text.size(), L"%ls\n%d", label ? label : L"", seconds);
             timerLabel_->setText(text.data());
@@ -266,7 +268,7 @@ void BattleScreen::updateTimer()
     // Time is up in a human's turn: the turn ends by itself.
     if (humanMoves && battle.state == BattleController::HumanPlays && !board.turn().allDoneRequested() &&
         s->battleTimeLeft() <= 0.0f) {
-        ContextMenuManager::instance()->closeAll();
+        services_.menus.closeAll();
         endTurn();
     }
 }
@@ -277,9 +279,9 @@ void BattleScreen::showTurnNotice()
         return;
     BattleController& battle = *controller_;
     const int owner = battle.ownerOfSide(battle.currentSide);
-    const wchar_t* nation = owner >= 0 && owner < 256 ? TextsManager::instance()->nationName(uint8_t(owner)) : nullptr;
+    const wchar_t* nation = owner >= 0 && owner < 256 ? services_.texts.nationName(uint8_t(owner)) : nullptr;
     std::array<wchar_t, 256> text{};
-    TextsManager::instance()->formatMessage(text.data(), text.size(), kTurnMessage, nation ? nation : L"");
+    services_.texts.formatMessage(text.data(), text.size(), kTurnMessage, nation ? nation : L"");
     if (Kestra::Graphics2D::String2D* shape = turnNotice_->text())
         shape->setText(text.data());
     turnNotice_->show(kNoticeLayer, kTurnNoticeSeconds);
@@ -288,7 +290,7 @@ void BattleScreen::showTurnNotice()
 std::wstring BattleScreen::summaryText() const
 {
     const BattleController& battle = *controller_;
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     const auto nation = [&](uint8_t side) {
         const int owner = battle.ownerOfSide(side);
         const wchar_t* name = owner >= 0 && owner < 256 ? texts->nationName(uint8_t(owner)) : nullptr;
@@ -326,17 +328,17 @@ void BattleScreen::showHandOver()
 {
     BattleController& battle = *controller_;
     const int owner = battle.ownerOfSide(battle.currentSide);
-    const wchar_t* nation = owner >= 0 && owner < 256 ? TextsManager::instance()->nationName(uint8_t(owner)) : nullptr;
+    const wchar_t* nation = owner >= 0 && owner < 256 ? services_.texts.nationName(uint8_t(owner)) : nullptr;
     std::array<wchar_t, 256> text{};
-    TextsManager::instance()->formatMessage(text.data(), text.size(), kTurnMessage, nation ? nation : L"");
-    RUSureDialog::instance()->showCard({.text = std::wstring(text.data()), .owner = this});
+    services_.texts.formatMessage(text.data(), text.size(), kTurnMessage, nation ? nation : L"");
+    services_.dialog.showCard({.text = std::wstring(text.data()), .owner = this});
 }
 
 void BattleScreen::handleInput()
 {
     if (leaving_ || !entered_)
         return;
-    GInputManager* input = GInputManager::instance();
+    GInputManager* input = &services_.input;
     BattleController& battle = *controller_;
     BattleBoard& board = battle.board();
     if (board.turn().battleOver()) {
@@ -347,7 +349,7 @@ void BattleScreen::handleInput()
     if (board.handleKeys(battle.state == BattleController::HumanPlays, battle.currentSide))
         return;
     if (input->isPressed(InputAction::Enter)) {
-        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
+        services_.sounds.playEffect(SoundEffect::Confirm);
         if (battle.state == BattleController::HumanPlays)
             askEndTurn();
         else if (battle.state == BattleController::Deployment)
@@ -381,8 +383,8 @@ void BattleScreen::handleInput()
 void BattleScreen::showCard(TextId::Message message, std::function<void()> ok, std::function<void()> cancel)
 {
     std::array<wchar_t, 256> text{};
-    TextsManager::instance()->formatMessage(text.data(), text.size(), message);
-    RUSureDialog::instance()->showCard({.text = std::wstring(text.data()),
+    services_.texts.formatMessage(text.data(), text.size(), message);
+    services_.dialog.showCard({.text = std::wstring(text.data()),
                                         .buttons = RUSureDialogRequest::OkAndCancel,
                                         .onOk = std::move(ok),
                                         .onCancel = std::move(cancel),
@@ -393,8 +395,8 @@ void BattleScreen::askEndTurn()
 {
     if (leaving_ || controller_->state != BattleController::HumanPlays)
         return;
-    settings()->pauseBattleTimer();
-    showCard(kEndTurnMessage, [this] { endTurn(); }, resumeTimer);
+    services_.settings.pauseBattleTimer();
+    showCard(kEndTurnMessage, [this] { endTurn(); }, [this] { resumeTimer(services_); });
 }
 
 void BattleScreen::askEndDeployment()
@@ -408,8 +410,8 @@ void BattleScreen::askLeave()
 {
     if (leaving_)
         return;
-    settings()->pauseBattleTimer();
-    showCard(kLeaveMessage, [this] { leaveBattle(); }, resumeTimer);
+    services_.settings.pauseBattleTimer();
+    showCard(kLeaveMessage, [this] { leaveBattle(); }, [this] { resumeTimer(services_); });
 }
 
 void BattleScreen::endTurn()
@@ -418,9 +420,9 @@ void BattleScreen::endTurn()
     if (leaving_ || battle.state != BattleController::HumanPlays)
         return;
     battle.endTurn();
-    if (settings()->hasBattleTimer() && battle.currentSide != battle.computerSide) {
-        settings()->restartBattleTimer();
-        settings()->pauseBattleTimer();
+    if (services_.settings.hasBattleTimer() && battle.currentSide != battle.computerSide) {
+        services_.settings.restartBattleTimer();
+        services_.settings.pauseBattleTimer();
     }
 }
 
@@ -430,8 +432,8 @@ void BattleScreen::endDeployment()
     if (leaving_ || battle.state != BattleController::Deployment)
         return;
     battle.endDeployment();
-    TextsManager* texts = TextsManager::instance();
-    BottomMenu* bar = BottomMenu::instance();
+    TextsManager* texts = &services_.texts;
+    BottomMenu* bar = &services_.bottomMenu;
     // The second hot-seat player deploys now, once the seat has changed hands.
     if (battle.state == BattleController::Deployment) {
         showHandOver();
@@ -444,7 +446,7 @@ void BattleScreen::endDeployment()
         bar->setButton2(texts->uiText(kAutoResolveText), [this] { autoResolve(); });
         bar->showButton2();
     }
-    showHintNow(TextId::Tutorial::Orders);
+    showHintNow(services_, TextId::Tutorial::Orders);
 }
 
 void BattleScreen::autoResolve()

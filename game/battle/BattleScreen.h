@@ -6,6 +6,7 @@
 #include "engine/graphics2d/String2D.h"
 #include "game/battle/BattleController.h"
 #include "game/battle/BattleInfoPanels.h"
+#include "game/battle/BattleServices.h"
 #include "game/battle/BattleSprites.h"
 #include "game/data/Tribes.h"
 #include "game/framework/ArmySpriteProvider.h"
@@ -41,6 +42,10 @@ public:
     // The armies as the attack or the single battle gives them: the human's army goes first
     // (side 1, the left-hand zone), so a computer's army passed first goes second. Hot seat: both
     // human, the first army's side moves first. The armies stay the caller's.
+    BattleScreen(const BattleServices& services, Army* army, Army* otherArmy, std::unique_ptr<BattleGroundCreator> creator,
+                 bool hotSeat);
+    // As above with the services as their classes give them, for the campaign map, which is not
+    // yet made with the services.
     BattleScreen(Army* army, Army* otherArmy, std::unique_ptr<BattleGroundCreator> creator, bool hotSeat);
     ~BattleScreen() override;
 
@@ -82,6 +87,7 @@ public:
     std::wstring summaryText() const;
 
 private:
+    BattleServices services_;
     void showCard(TextId::Message message, std::function<void()> ok, std::function<void()> cancel);
     void showTurnNotice();
     // Hot seat: an OK card calling the side that deploys now to the seat ("Turn of ...").

@@ -19,27 +19,28 @@ void forEachHex(BattleBoard& board, Visit visit)
             visit(*board.hexAt(r, c));
 }
 
-void place(uint8_t layer, SpriteHandle& sprite, const BattleHex& hex)
+void place(const GameServices& services, uint8_t layer, SpriteHandle& sprite, const BattleHex& hex)
 {
     sprite.moveTo(hex.x, hex.y);
     sprite.node()->setScale(hex.scale, hex.scale);
-    layers().addSprite(layer, &sprite);
+    services.layers.addSprite(layer, &sprite);
 }
 
-void drop(uint8_t layer, std::unique_ptr<SpriteHandle>& sprite)
+void drop(const GameServices& services, uint8_t layer, std::unique_ptr<SpriteHandle>& sprite)
 {
     if (sprite)
-        layers().removeSprite(layer, sprite.get());
+        services.layers.removeSprite(layer, sprite.get());
     sprite.reset();
 }
 
 }  // namespace
 
-BattleSprites::BattleSprites(BattleBoard& board_, ArmySpriteProvider& provider_) : board(board_), provider(provider_)
+BattleSprites::BattleSprites(const BattleServices& services, BattleBoard& board_, ArmySpriteProvider& provider_)
+    : services_(services), board(board_), provider(provider_)
 {
     board.setPresenter(this);
     board.setSpriteProvider(&provider);
-    missile_ = AtlasesManager::instance()->createSprite(ArmySpriteProvider::kBattlePath, kMissileFrame, 0);
+    missile_ = services_.atlases.createSprite(ArmySpriteProvider::kBattlePath, kMissileFrame, 0);
     if (missile_) {
         Kestra::Graphics2D::Rectangle2D& node = *missile_->node();
         node.left = -0.5f * node.width;
@@ -65,30 +66,30 @@ void BattleSprites::releaseHexes()
     forEachHex(board, [&](BattleHex& hex) {
         clearPathMarks(hex);
         hex.pathMarks.clear();
-        drop(kTileLayer, hex.terrainSprite);
-        drop(kBridgeLayer, hex.bridgeSprite);
-        drop(kMarkLayer, hex.highlightSprite);
-        drop(kMarkLayer, hex.zoneSprite);
+        drop(services_, kTileLayer, hex.terrainSprite);
+        drop(services_, kBridgeLayer, hex.bridgeSprite);
+        drop(services_, kMarkLayer, hex.highlightSprite);
+        drop(services_, kMarkLayer, hex.zoneSprite);
     });
 }
 
 void BattleSprites::paintHexes()
 {
     releaseHexes();
-    AtlasesManager& atlases = *AtlasesManager::instance();
+    AtlasesManager& atlases = services_.atlases;
     forEachHex(board, [&](BattleHex& hex) {
         // A river hex shows its piece in place of the tile; a bridge adds its piece over it.
         const uint16_t frame = hex.hasEdge ? hex.edgeFrame : hex.tileFrame;
         hex.terrainSprite = atlases.createSprite(ArmySpriteProvider::kBattleHex, frame, 0);
-        place(kTileLayer, *hex.terrainSprite, hex);
+        place(services_, kTileLayer, *hex.terrainSprite, hex);
         if (hex.terrain == kTerrainBridge) {
             hex.bridgeSprite = provider.createBridgePiece(hex.edgePiece);
             if (hex.bridgeSprite)
-                place(kBridgeLayer, *hex.bridgeSprite, hex);
+                place(services_, kBridgeLayer, *hex.bridgeSprite, hex);
         }
         hex.zoneSprite = atlases.createSprite(ArmySpriteProvider::kBattleMark, kZoneFrame, 0);
         if (const int owner = zoneOwners[hex.zoneSide ? 1 : 0]; owner != GameData::kNoTribe && hex.inZone) {
-            const TribeColour colour = tribeColour(PlayersManager::instance()->idOfKey(GameData::TribeKey(owner)));
+            const TribeColour colour = tribeColour(services_.players.idOfKey(GameData::TribeKey(owner)));
             if (Kestra::Material* material = hex.zoneSprite->material()) {
                 material->colour = {colour.r, colour.g, colour.b, colour.a};
                 material->blending = true;
@@ -96,7 +97,7 @@ void BattleSprites::paintHexes()
             if (Kestra::TextureMaterial* texture = hex.zoneSprite->textureMaterial())
                 texture->envMode = Kestra::TextureMaterial::EnvModulate;
         }
-        place(kMarkLayer, *hex.zoneSprite, hex);
+        place(services_, kMarkLayer, *hex.zoneSprite, hex);
         hex.highlightSprite = atlases.createSprite(ArmySpriteProvider::kBattleMark, kHighlightFrame, 0);
         if (Kestra::Material* material = hex.highlightSprite->material()) {
             material->colour = {255, 255, 255, kHighlightAlpha};
@@ -104,7 +105,7 @@ void BattleSprites::paintHexes()
         }
         if (Kestra::TextureMaterial* texture = hex.highlightSprite->textureMaterial())
             texture->envMode = Kestra::TextureMaterial::EnvModulate;
-        place(kMarkLayer, *hex.highlightSprite, hex);
+        place(services_, kMarkLayer, *hex.highlightSprite, hex);
     });
     update();
 }
@@ -130,16 +131,16 @@ void BattleSprites::updateMissile()
     const bool flying = !board.missile().idle();
     if (flying) {
         // The flight runs between the hexes' corners; the picture flies through their middles.
-        const float dx = 0.5f * board.zoom() * layers().toCameraX(47) * LayersManager::kDesignScaleX;
-        const float dy = 0.5f * board.zoom() * layers().toCameraY(60) * LayersManager::kDesignScaleY;
+        const float dx = 0.5f * board.zoom() * services_.layers.toCameraX(47) * LayersManager::kDesignScaleX;
+        const float dy = 0.5f * board.zoom() * services_.layers.toCameraY(60) * LayersManager::kDesignScaleY;
         missile_->moveTo(board.missile().x() + dx, board.missile().y() + dy);
         missile_->node()->setRotation(board.missile().rotation());
     }
     if (flying != missileShown_) {
         if (flying)
-            layers().addSprite(kPathLayer, missile_.get());
+            services_.layers.addSprite(kPathLayer, missile_.get());
         else
-            layers().removeSprite(kPathLayer, missile_.get());
+            services_.layers.removeSprite(kPathLayer, missile_.get());
         missileShown_ = flying;
     }
 }
@@ -168,12 +169,12 @@ void BattleSprites::hit(BattleHex& hex, int losses)
 
 std::unique_ptr<SpriteHandle> BattleSprites::pathMark(BattleHex& hex, bool isLast, BattleHex* from)
 {
-    std::unique_ptr<SpriteHandle> mark = AtlasesManager::instance()->createSprite(
+    std::unique_ptr<SpriteHandle> mark = services_.atlases.createSprite(
         ArmySpriteProvider::kBattlePath, isLast ? kArrowFrame : kDotFrame, 0);
     if (!mark)
         return nullptr;
-    const float cx = hex.x + 0.5f * hex.scale * layers().toCameraX(47) * LayersManager::kDesignScaleX;
-    const float cy = hex.y + 0.5f * hex.scale * layers().toCameraY(60) * LayersManager::kDesignScaleY;
+    const float cx = hex.x + 0.5f * hex.scale * services_.layers.toCameraX(47) * LayersManager::kDesignScaleX;
+    const float cy = hex.y + 0.5f * hex.scale * services_.layers.toCameraY(60) * LayersManager::kDesignScaleY;
     Kestra::Graphics2D::Rectangle2D& node = *mark->node();
     if (isLast && from) {
         // Turned about its centre to point along the last step.
@@ -185,7 +186,7 @@ std::unique_ptr<SpriteHandle> BattleSprites::pathMark(BattleHex& hex, bool isLas
         mark->moveTo(cx - 0.5f * mark->width(), cy - 0.5f * mark->height());
     }
     node.setScale(hex.scale, hex.scale);
-    layers().addSprite(kPathLayer, mark.get());
+    services_.layers.addSprite(kPathLayer, mark.get());
     return mark;
 }
 
@@ -193,7 +194,7 @@ void BattleSprites::clearPathMarks(BattleHex& hex)
 {
     for (const std::unique_ptr<SpriteHandle>& mark : hex.pathMarks)
         if (mark)
-            layers().removeSprite(kPathLayer, mark.get());
+            services_.layers.removeSprite(kPathLayer, mark.get());
 }
 
 void BattleSprites::result(bool victory)

@@ -2,6 +2,7 @@
 // the hover marker, path arrows and dots, hit flashes, the result banner, and the unit pictures'
 // losses, all made through the army sprite provider.
 #pragma once
+#include "game/battle/BattleServices.h"
 #include "game/battle/BattleBoard.h"
 #include "game/data/Tribes.h"
 
@@ -23,7 +24,7 @@ public:
     static constexpr float kMissileScale = 0.7f;
     static constexpr uint8_t kHighlightAlpha = 76;
 
-    BattleSprites(BattleBoard& board, ArmySpriteProvider& provider);
+    BattleSprites(const BattleServices& services, BattleBoard& board, ArmySpriteProvider& provider);
     ~BattleSprites() override;
     BattleSprites(const BattleSprites&) = delete;
     BattleSprites& operator=(const BattleSprites&) = delete;
@@ -58,6 +59,7 @@ private:
     void releaseHexes();
     void updateMissile();
 
+    BattleServices services_;
     BattleBoard& board;
     ArmySpriteProvider& provider;
     std::unique_ptr<SpriteHandle> missile_;

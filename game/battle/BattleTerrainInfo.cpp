@@ -18,13 +18,13 @@ void BattleTerrainInfo::build(uint8_t layer)
     layer_ = layer;
     measure();
     makeBody(kBodyFrame);
-    const float bodyWidth = bodyWidth_ > 0.0f ? bodyWidth_ : layers().toCameraX(300);
-    title_.create(layer, 0.7f, bodyWidth / 0.7f, layers().designY(20.0f) / 0.7f, kTitleFlags);
-    const wchar_t* text = TextsManager::instance()->labelText(kTitleLabel);
+    const float bodyWidth = bodyWidth_ > 0.0f ? bodyWidth_ : services_.layers.toCameraX(300);
+    title_.create(services_.layers, layer, 0.7f, bodyWidth / 0.7f, services_.layers.designY(20.0f) / 0.7f, kTitleFlags);
+    const wchar_t* text = services_.texts.labelText(kTitleLabel);
     title_.set(text ? text : L"");
     for (auto& column : values)
         for (PanelLabel& label : column)
-            label.create(layer, 0.9f, 0.0f, 0.0f, 0);
+            label.create(services_.layers, layer, 0.9f, 0.0f, 0.0f, 0);
     forget();
     shownTerrain_ = -1;
     // Retracted: the container brings it onto the screen.
@@ -34,9 +34,9 @@ void BattleTerrainInfo::build(uint8_t layer)
 void BattleTerrainInfo::attachTab()
 {
     std::unique_ptr<SpriteHandle> content = provider ? provider->createTerrainIcon(0) : nullptr;
-    frame.attach(layer_, AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kTabFrame, 0),
+    frame.attach(layer_, services_.atlases.createSprite(AtlasesManager::kInterface, kTabFrame, 0),
                  std::move(content), false);
-    frame.moveTo(layers().rightEdge(), homeY_);
+    frame.moveTo(services_.layers.rightEdge(), homeY_);
     frame.setVisible(false);
 }
 
@@ -90,11 +90,11 @@ void BattleTerrainInfo::fill(const BattleHex* hovered, const BattleHex* referenc
 void BattleTerrainInfo::layout(float offset)
 {
     const float x = homeX_ + offset;
-    title_.moveTo(x, homeY_ + layers().toCameraY(20));
+    title_.moveTo(x, homeY_ + services_.layers.toCameraY(20));
     for (int c = 0; c < kClasses; ++c)
         for (int k = 0; k < kModifiers; ++k)
-            values[size_t(c)][size_t(k)].moveTo(x + layers().toCameraX(76) + float(c) * layers().toCameraX(48),
-                                                homeY_ + layers().toCameraY(108) + float(k) * layers().toCameraY(46));
+            values[size_t(c)][size_t(k)].moveTo(x + services_.layers.toCameraX(76) + float(c) * services_.layers.toCameraX(48),
+                                                homeY_ + services_.layers.toCameraY(108) + float(k) * services_.layers.toCameraY(46));
 }
 
 void BattleTerrainInfo::shiftBy(float dx)

@@ -6,6 +6,7 @@
 
 class BattleTerrainInfo final : public BattlePanel {
 public:
+    explicit BattleTerrainInfo(const GameServices& services) : BattlePanel(services) {}
     static constexpr uint16_t kBodyFrame = 1;
     static constexpr TextId::Label kTitleLabel = TextId::Label::Terrain;
     static constexpr int kClasses = 5;

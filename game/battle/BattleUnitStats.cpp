@@ -25,26 +25,26 @@ void BattleUnitStats::build(uint8_t layer)
     measure();
     const float box = 1.0f / 0.7f;
     for (PanelLabel& l : labels)
-        l.create(layer, 1.0f, layers().toCameraX(30) * box, layers().toCameraY(40) * box,
+        l.create(services_.layers, layer, 1.0f, services_.layers.toCameraX(30) * box, services_.layers.toCameraY(40) * box,
                  Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
-    AtlasesManager* atlases = AtlasesManager::instance();
+    AtlasesManager* atlases = &services_.atlases;
     for (auto& marker : markers) {
         marker = atlases->createSprite(AtlasesManager::kInterface, kMarkerFrame, 0);
         if (marker) {
             marker->setVisible(false);
-            layers().addSprite(layer, marker.get());
+            services_.layers.addSprite(layer, marker.get());
         }
     }
     setPortrait(provider ? provider->createUnitIcon(kPlaceholderType, true) : nullptr);
-    const float bodyWidth = bodyWidth_ > 0.0f ? bodyWidth_ : layers().toCameraX(300);
+    const float bodyWidth = bodyWidth_ > 0.0f ? bodyWidth_ : services_.layers.toCameraX(300);
     for (int i : {Name, Class, Caption})
         if (Kestra::Graphics2D::String2D* shape = labels[size_t(i)].shape())
             shape->setScale(0.7f, 0.7f);
     if (Kestra::Graphics2D::String2D* shape = labels[Caption].shape())
-        shape->setBoxSize(bodyWidth * box, layers().designY(20.0f) * box);
+        shape->setBoxSize(bodyWidth * box, services_.layers.designY(20.0f) * box);
     for (int i : {Name, Class})
         if (Kestra::Graphics2D::String2D* shape = labels[size_t(i)].shape())
-            shape->setBoxSize(layers().toCameraX(225) * box, layers().toCameraY(34) * box);
+            shape->setBoxSize(services_.layers.toCameraX(225) * box, services_.layers.toCameraY(34) * box);
     forget();
     placeAt(retractedOffset_);
     hide();
@@ -52,9 +52,9 @@ void BattleUnitStats::build(uint8_t layer)
 
 void BattleUnitStats::attachTab()
 {
-    frame.attach(layer_, AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kTabFrame, 0),
+    frame.attach(layer_, services_.atlases.createSprite(AtlasesManager::kInterface, kTabFrame, 0),
                  provider ? provider->createUnitSprite(kPlaceholderType, true) : nullptr, false);
-    frame.moveTo(layers().rightEdge(), homeY_ + layers().designY(51.0f));
+    frame.moveTo(services_.layers.rightEdge(), homeY_ + services_.layers.designY(51.0f));
     frame.setVisible(false);
 }
 
@@ -104,7 +104,7 @@ void BattleUnitStats::setPortrait(std::unique_ptr<SpriteHandle> sprite)
     portrait_ = std::move(sprite);
     if (portrait_) {
         portrait_->moveTo(x, y);
-        layers().addSprite(layer_, portrait_.get());
+        services_.layers.addSprite(layer_, portrait_.get());
     }
 }
 
@@ -122,7 +122,7 @@ void BattleUnitStats::fill(const BattleHex* hovered, const BattleHex* reference)
     const BattleUnit& u = *unit;
     // The hovered hex's terrain, also when the unit stands elsewhere.
     const TerrainModifiers mods = terrainModifiers(u.unitClass, hovered->battleTerrain());
-    TextsManager* texts = TextsManager::instance();
+    TextsManager* texts = &services_.texts;
     labels[Caption].set(text(texts->labelText(kCaptionLabel)));
     labels[Name].set(text(texts->unitName(uint8_t(u.unitType))));
     labels[Class].set(text(texts->unitClassName(uint8_t(u.unitClass))));
@@ -156,25 +156,25 @@ void BattleUnitStats::fill(const BattleHex* hovered, const BattleHex* reference)
 
 void BattleUnitStats::placeMarkers()
 {
-    const float x = portrait_ ? portrait_->x() : homeX_ + offset_ + layers().toCameraX(21);
-    const float y = portrait_ ? portrait_->y() : homeY_ + layers().toCameraY(66);
+    const float x = portrait_ ? portrait_->x() : homeX_ + offset_ + services_.layers.toCameraX(21);
+    const float y = portrait_ ? portrait_->y() : homeY_ + services_.layers.toCameraY(66);
     for (int i = 0; i < 2; ++i)
         if (markers[size_t(i)])
-            markers[size_t(i)]->moveTo(x, y + float(i) * layers().toCameraY(20));
+            markers[size_t(i)]->moveTo(x, y + float(i) * services_.layers.toCameraY(20));
 }
 
 void BattleUnitStats::layout(float offset)
 {
     const float x = homeX_ + offset;
     const float y = homeY_;
-    labels[Caption].moveTo(x, y + layers().toCameraY(20));
-    labels[Name].moveTo(x + layers().toCameraX(90), y + layers().toCameraY(106));
-    labels[Class].moveTo(x + layers().toCameraX(90), y + layers().toCameraY(67));
+    labels[Caption].moveTo(x, y + services_.layers.toCameraY(20));
+    labels[Name].moveTo(x + services_.layers.toCameraX(90), y + services_.layers.toCameraY(106));
+    labels[Class].moveTo(x + services_.layers.toCameraX(90), y + services_.layers.toCameraY(67));
     if (portrait_)
-        portrait_->moveTo(x + layers().toCameraX(21), y + layers().toCameraY(66));
+        portrait_->moveTo(x + services_.layers.toCameraX(21), y + services_.layers.toCameraY(66));
     for (int k = 0; k < 8; ++k)
-        labels[size_t(AttackVsFoot + k)].moveTo(x + layers().toCameraX(94 + 158 * (k % 2)),
-                                                 y + layers().toCameraY(155 + 55 * (k / 2)));
+        labels[size_t(AttackVsFoot + k)].moveTo(x + services_.layers.toCameraX(94 + 158 * (k % 2)),
+                                                 y + services_.layers.toCameraY(155 + 55 * (k / 2)));
     placeMarkers();
 }
 

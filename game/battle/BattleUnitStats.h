@@ -8,6 +8,7 @@ class BattleUnit;
 
 class BattleUnitStats final : public BattlePanel {
 public:
+    explicit BattleUnitStats(const GameServices& services) : BattlePanel(services) {}
     static constexpr uint16_t kBodyFrame = 2;
     static constexpr uint16_t kMarkerFrame = 47;
     static constexpr TextId::Label kCaptionLabel = TextId::Label::Unit;

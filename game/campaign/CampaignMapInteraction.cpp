@@ -85,7 +85,7 @@ void CampaignMapInteraction::clickNode(HexNode* node, bool primary)
     if (node->army() || node->city())
         selectNodeAt(node);
     else if (selectedNode_ && currentInteraction_ == this) {
-        selectedNode_->setSelected(false, false);
+        selectedNode_->setSelected({.selected = false, .forAttack = false});
         selectedNode_ = node;
     }
 }
@@ -112,11 +112,11 @@ void CampaignMapInteraction::selectNodeAt(HexNode* node)
     if (!node || !map || !map->nodeAt(node->x(), node->y()) || map->nodeAt(node->x(), node->y()) != node)
         return;
     if (selectedNode_)
-        selectedNode_->setSelected(false, false);
+        selectedNode_->setSelected({.selected = false, .forAttack = false});
     selectedNode_ = node;
     const bool forAttack =
         currentInteraction_ == &actionPositionInteraction_ || currentInteraction_ == &attackPositionInteraction_;
-    selectedNode_->setSelected(true, forAttack);
+    selectedNode_->setSelected({.selected = true, .forAttack = forAttack});
 }
 
 void CampaignMapInteraction::resetArmySelection()

@@ -39,9 +39,9 @@ constexpr uint16_t kHoverMarkerFrame = 54;
 constexpr size_t kManagementTitleLength = 32;
 constexpr size_t kManagementMessageLength = 256;
 
-std::wstring uiText(TextId::Ui id)
+std::wstring uiText(const GameServices& services, TextId::Ui id)
 {
-    const wchar_t* text = TextsManager::instance()->uiText(id);
+    const wchar_t* text = services.texts.uiText(id);
     return text ? text : L"";
 }
 
@@ -100,8 +100,9 @@ void exchangeSlots(Army& first, size_t a, Army& second, size_t b)
 
 }  // namespace
 
-ArmiesManagementScreen::ArmiesManagementScreen(const Args& args, std::unique_ptr<Army> newArmy)
-    : controller_(args.controller),
+ArmiesManagementScreen::ArmiesManagementScreen(const BattleServices& services, const Args& args, std::unique_ptr<Army> newArmy)
+    : services_(services),
+      controller_(args.controller),
       city_(args.city),
       firstX_(left() + px(34)),
       firstY_(py(130) - py(300)),
@@ -146,66 +147,66 @@ ArmiesManagementScreen::~ArmiesManagementScreen()
 void ArmiesManagementScreen::create()
 {
     provider_ = std::make_unique<ArmySpriteProvider>();
-    layers().createLayers(2);
-    background_ = AtlasesManager::instance()->createBackground(kBackground, AtlasesManager::kNoVariant);
+    services_.layers.createLayers(2);
+    background_ = services_.atlases.createBackground(kBackground, AtlasesManager::kNoVariant);
     if (background_)
-        layers().setBackground(background_->item(0), background_->item(1));
+        services_.layers.setBackground(background_->item(0), background_->item(1));
     firstSnapshot_.clear();
     secondSnapshot_.clear();
     for (size_t slot = Army::kMaxUnits; slot-- > 0;) {
         firstSnapshot_.push_back(first_ && slot < first_->unitCount() ? first_->units()[slot].get() : nullptr);
         secondSnapshot_.push_back(second_ && slot < second_->unitCount() ? second_->units()[slot].get() : nullptr);
     }
-    firstGrid_ = std::make_unique<UnitList>(first_, firstX_, firstY_, &unitRows_);
-    secondGrid_ = std::make_unique<UnitList>(second_, secondX_, secondY_, &unitRows_);
-    card_ = std::make_unique<UnitStatsCard>(2);
+    firstGrid_ = std::make_unique<UnitList>(services_, first_, firstX_, firstY_, &unitRows_);
+    secondGrid_ = std::make_unique<UnitList>(services_, second_, secondX_, secondY_, &unitRows_);
+    card_ = std::make_unique<UnitStatsCard>(services_, 2);
 }
 
 void ArmiesManagementScreen::enter()
 {
-    BottomMenu* bar = BottomMenu::instance();
-    bar->setButton1(TextsManager::instance()->uiText(TextId::Ui::DismissUnit), [this] { askDismissUnit(); });
-    bar->setButton2(TextsManager::instance()->uiText(TextId::Ui::Restore), [this] { restoreArrangement(); });
-    bar->setButton3(TextsManager::instance()->uiText(TextId::Ui::Exit), [this] { askDone(); });
+    BottomMenu* bar = &services_.bottomMenu;
+    bar->setButton1(services_.texts.uiText(TextId::Ui::DismissUnit), [this] { askDismissUnit(); });
+    bar->setButton2(services_.texts.uiText(TextId::Ui::Restore), [this] { restoreArrangement(); });
+    bar->setButton3(services_.texts.uiText(TextId::Ui::Exit), [this] { askDone(); });
     bar->showButton1();
     bar->showButton2();
     bar->showButton3();
 
     description_ = new Kestra::Graphics2D::String2D();
-    description_->setFont(layers().secondFont().get());
+    description_->setFont(services_.layers.secondFont().get());
     description_->setOffset(0.0f, 0.0f);
     description_->setScale(0.9f, 0.9f);
     description_->setBoxSize(px(855) / 0.9f, py(90) / 0.9f);
     description_->setPosition(left() + px(90), py(455) - py(300));
     description_->setColour(255, 255, 255, 255);
     description_->setFlags(1);
-    layers().addShape(1, description_.get());
+    services_.layers.addShape(1, description_.get());
 
     for (size_t i = 0; i < titles_.size(); ++i) {
         titles_[i] = new Kestra::Graphics2D::String2D();
-        titles_[i]->setFont(layers().mainFont().get());
+        titles_[i]->setFont(services_.layers.mainFont().get());
         titles_[i]->setOffset(0.0f, 0.0f);
         titles_[i]->setBoxSize(dx(145), dy(18));
         titles_[i]->setPosition(left() + dx(15) + float(i) * dx(300), dy(21) - py(300));
         titles_[i]->setColour(255, 255, 255, 255);
         titles_[i]->setFlags(0x90);
-        layers().addShape(1, titles_[i].get());
+        services_.layers.addShape(1, titles_[i].get());
     }
     if (first_)
-        titles_[0]->setText(armyTitle(*first_, kManagementTitleLength));
+        titles_[0]->setText(armyTitle(services_.texts, *first_, kManagementTitleLength));
     if (second_ && !second_->name().empty()) {
-        titles_[1]->setText(armyTitle(*second_, kManagementTitleLength));
+        titles_[1]->setText(armyTitle(services_.texts, *second_, kManagementTitleLength));
     } else if (first_) {
         // A new army is named by the ordinal it will take among its nation's armies.
-        const size_t count = ArmiesManager::instance()->armiesOf(first_->owner()).size();
+        const size_t count = services_.armies.armiesOf(first_->owner()).size();
         const std::string ordinal = TextsManager::ordinal(int(count) + 1);
-        titles_[1]->setText(std::wstring(ordinal.begin(), ordinal.end()) + uiText(TextId::Ui::Army));
+        titles_[1]->setText(std::wstring(ordinal.begin(), ordinal.end()) + uiText(services_, TextId::Ui::Army));
     }
 
     if (first_)
-        provider_->setSideA(PlayersManager::instance()->armySideOfKey(first_->owner()));
+        provider_->setSideA(services_.players.armySideOfKey(first_->owner()));
     card_->attach(0, 1, nullptr);
-    AtlasesManager* atlases = AtlasesManager::instance();
+    AtlasesManager* atlases = &services_.atlases;
     for (UnitList* grid : {firstGrid_.get(), secondGrid_.get()})
         grid->addToRenderLayer(0, provider_.get(), atlases->createSprite(AtlasesManager::kInterface, kSelectionMarkerFrame),
                                atlases->createSprite(AtlasesManager::kInterface, kHoverMarkerFrame),
@@ -215,18 +216,18 @@ void ArmiesManagementScreen::enter()
     firstGrid_->setHovered(0);
     secondGrid_->setHovered(UnitList::kNone);
     if (placement_)
-        TutorialHintsManager::instance()->showOnce(TextId::Tutorial::PlacingArmy, false);
+        services_.hints.showOnce(TextId::Tutorial::PlacingArmy, false);
 }
 
 void ArmiesManagementScreen::leave()
 {
     for (auto& title : titles_) {
         if (title)
-            layers().removeShape(1, title.get());
+            services_.layers.removeShape(1, title.get());
         title = nullptr;
     }
     if (description_)
-        layers().removeShape(1, description_.get());
+        services_.layers.removeShape(1, description_.get());
     description_ = nullptr;
     for (UnitList* grid : {firstGrid_.get(), secondGrid_.get()}) {
         if (!grid)
@@ -257,9 +258,9 @@ void ArmiesManagementScreen::destroy()
 {
     if (RUSureDialog* dialog = RUSureDialog::existing())
         dialog->withdraw(this);
-    AtlasesManager::instance()->unload(AtlasesManager::kArmyManagement);
-    layers().clearLayers();
-    layers().releaseBackground();
+    services_.atlases.unload(AtlasesManager::kArmyManagement);
+    services_.layers.clearLayers();
+    services_.layers.releaseBackground();
     firstSnapshot_.clear();
     secondSnapshot_.clear();
     firstGrid_.reset();
@@ -354,13 +355,13 @@ bool ArmiesManagementScreen::pressGrids(float x, float y)
     if (firstGrid_->onPress(x, y)) {
         focus_ = 1;
         secondGrid_->setHovered(UnitList::kNone);
-        SoundsManager::instance()->playEffect(SoundEffect::Click);
+        services_.sounds.playEffect(SoundEffect::Click);
         return true;
     }
     if (secondGrid_->onPress(x, y)) {
         focus_ = 0;
         firstGrid_->setHovered(UnitList::kNone);
-        SoundsManager::instance()->playEffect(SoundEffect::Click);
+        services_.sounds.playEffect(SoundEffect::Click);
         return true;
     }
     return false;
@@ -368,7 +369,7 @@ bool ArmiesManagementScreen::pressGrids(float x, float y)
 
 void ArmiesManagementScreen::handleInput()
 {
-    const GInputManager* input = GInputManager::instance();
+    const GInputManager* input = &services_.input;
     const float x = input->pointerPosition.x, y = input->pointerPosition.y;
     card_->pointerMove(x, y);
     UnitLite* firstHover = firstGrid_->onHover(x, y);
@@ -382,7 +383,7 @@ void ArmiesManagementScreen::handleInput()
     }
 
     if (input->isPressed(InputAction::Escape)) {
-        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
+        services_.sounds.playEffect(SoundEffect::Confirm);
         if (firstGrid_->hasSelection())
             firstGrid_->clearSelection();
         else if (secondGrid_->hasSelection())
@@ -402,12 +403,12 @@ void ArmiesManagementScreen::handleInput()
         if (firstGrid_->onPress(ex, ey)) {
             focus_ = 1;
             secondGrid_->setHovered(UnitList::kNone);
-            SoundsManager::instance()->playEffect(SoundEffect::Click);
+            services_.sounds.playEffect(SoundEffect::Click);
             dragged_ = firstGrid_->selectedUnit();
         } else if (secondGrid_->onPress(ex, ey)) {
             focus_ = 0;
             firstGrid_->setHovered(UnitList::kNone);
-            SoundsManager::instance()->playEffect(SoundEffect::Click);
+            services_.sounds.playEffect(SoundEffect::Click);
             dragged_ = secondGrid_->selectedUnit();
         }
         return;
@@ -441,7 +442,7 @@ void ArmiesManagementScreen::swapSelectedUnits()
         exchangeSlots(*first_, a, *second_, b);
         swapped_ = 1;
         if (audible)
-            SoundsManager::instance()->playEffect(SoundEffect::Confirm);
+            services_.sounds.playEffect(SoundEffect::Confirm);
     }
     refreshLists(hovered);
 }
@@ -471,17 +472,17 @@ void ArmiesManagementScreen::showUnitDetails(UnitLite* unit)
         return;
     }
     card_->showUnit(*unit, provider_->createUnitIcon(unsigned(unit->type), true));
-    const wchar_t* text = TextsManager::instance()->unitDescription(uint8_t(unit->type));
+    const wchar_t* text = services_.texts.unitDescription(uint8_t(unit->type));
     description_->setText(text && *text ? text : L"");
 }
 
 void ArmiesManagementScreen::showCard(TextId::Message message, bool withCancel, std::function<void()> ok)
 {
     wchar_t text[kManagementMessageLength];
-    TextsManager::instance()->formatMessage(text, kManagementMessageLength, message);
+    services_.texts.formatMessage(text, kManagementMessageLength, message);
     // A question belongs to the screen and goes with it; a notice stays.
     const void* owner = ok ? this : nullptr;
-    RUSureDialog::instance()->showCard({.text = text,
+    services_.dialog.showCard({.text = text,
                                         .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
                                         .onOk = std::move(ok),
                                         .owner = owner});
@@ -550,7 +551,7 @@ void ArmiesManagementScreen::askDone()
 {
     noChangeQuestion_ = 1;
     if (second_ && holdsRealUnit(second_) && swapped_) {
-        if (!merge_ && !ArmiesManager::instance()->canRaiseArmy(second_->owner())) {
+        if (!merge_ && !services_.armies.canRaiseArmy(second_->owner())) {
             showCard(TextId::Message::NoFurtherArmy, false, nullptr);
             return;
         }
@@ -586,23 +587,23 @@ void ArmiesManagementScreen::finish()
             handedOver_ = true;
             secondTarget_ = nullptr;
             second_ = nullptr;
-            secondGrid_ = std::make_unique<UnitList>(nullptr, secondX_, secondY_, &unitRows_);
+            secondGrid_ = std::make_unique<UnitList>(services_, nullptr, secondX_, secondY_, &unitRows_);
             ownedSecond_->setPosition(origin);
             controller_->enterArmyPositioningMode(std::move(ownedSecond_), origin);
         }
     }
-    GameStateStack::instance()->pop(pops);
+    services_.stack.pop(pops);
 }
 
 void ArmiesManagementScreen::update()
 {
-    const GameModeSettings* settings = GameModeSettings::instance();
+    const GameModeSettings* settings = &services_.settings;
     if (settings->hasTurnTimer() && settings->turnTimeLeft() <= 0.0f)
         finish();
 }
 
 void ArmiesManagementScreen::render()
 {
-    renderScreen();
+    renderScreen(services_.layers);
 }
 

@@ -1,6 +1,7 @@
 // The armies management screen: two armies as grids of six unit slots, units swapped between them
 // by selection or a right-button drag, dismissed, restored, and the change confirmed or not.
 #pragma once
+#include "game/battle/BattleServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/campaign/CampaignSubScreens.h"
@@ -40,7 +41,7 @@ public:
     // Makes the working copies and fills the first with empty slots up to six, the second up to
     // five and then one more: the dimmed recruit placeholder when a recruit type is given, else
     // another empty slot. With newArmy the screen owns the second army (args.second is not used).
-    explicit ArmiesManagementScreen(const Args& args, std::unique_ptr<Army> newArmy = nullptr);
+    ArmiesManagementScreen(const BattleServices& services, const Args& args, std::unique_ptr<Army> newArmy = nullptr);
     ~ArmiesManagementScreen() override;
 
     void create() override;
@@ -91,6 +92,7 @@ public:
     float gridY(size_t i) const { return i == 0 ? firstY_ : secondY_; }
 
 private:
+    BattleServices services_;
 
     // A press on the first grid, then on the second: focus, the other grid's hover cleared, effect 2.
     bool pressGrids(float x, float y);
@@ -124,7 +126,7 @@ private:
     std::unique_ptr<Army> secondCopy_;
     Army* first_;
     Army* second_;
-    UnitRows unitRows_;  // shared by both grids, so a unit changing sides keeps its row
+    UnitRows unitRows_{services_};  // shared by both grids, so a unit changing sides keeps its row
     // What each dismissed unit was, to undo it when nothing is committed.
     struct Dismissal {
         UnitLite* unit;

@@ -42,8 +42,8 @@ void SpyCell::release()
     badge.reset();
 }
 
-ArmiesSpyScreen::ArmiesSpyScreen(Army* army, uint8_t bareTitle)
-    : gridX_(left() + px(424)), gridY_(py(130) - py(300)), army_(army), bareTitle_(bareTitle)
+ArmiesSpyScreen::ArmiesSpyScreen(const BattleServices& services, Army* army, uint8_t bareTitle)
+    : services_(services), gridX_(left() + px(424)), gridY_(py(130) - py(300)), army_(army), bareTitle_(bareTitle)
 {
 }
 
@@ -51,42 +51,42 @@ ArmiesSpyScreen::~ArmiesSpyScreen() = default;
 
 void ArmiesSpyScreen::create()
 {
-    background_ = AtlasesManager::instance()->createBackground(kBackground, AtlasesManager::kNoVariant);
+    background_ = services_.atlases.createBackground(kBackground, AtlasesManager::kNoVariant);
     if (background_)
-        layers().setBackground(background_->item(0), background_->item(1));
-    marker_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kMarkerFrame);
-    layers().createLayers(3);
-    layers().addSprite(0, marker_.get());
+        services_.layers.setBackground(background_->item(0), background_->item(1));
+    marker_ = services_.atlases.createSprite(AtlasesManager::kInterface, kMarkerFrame);
+    services_.layers.createLayers(3);
+    services_.layers.addSprite(0, marker_.get());
     provider_ = std::make_unique<ArmySpriteProvider>();
-    card_ = std::make_unique<UnitStatsCard>(0);
+    card_ = std::make_unique<UnitStatsCard>(services_, 0);
 }
 
 void ArmiesSpyScreen::enter()
 {
-    const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(TextId::Ui::Exit), popTopScreen);
-    BottomMenu::instance()->showButton3();
+    const TextsManager* texts = &services_.texts;
+    services_.bottomMenu.setButton3(texts->uiText(TextId::Ui::Exit), popsTopScreen(services_.stack));
+    services_.bottomMenu.showButton3();
 
     for (auto* text : {&title_, &description_}) {
         *text = new Kestra::Graphics2D::String2D();
-        (*text)->setFont(layers().mainFont().get());
+        (*text)->setFont(services_.layers.mainFont().get());
         (*text)->setColour(255, 255, 255, 255);
         (*text)->setScale(kSpyTextScale, kSpyTextScale);
-        layers().addShape(1, text->get());
+        services_.layers.addShape(1, text->get());
     }
     title_->setPosition(left() + dx(215), dy(17) - py(300));
     title_->setBoxSize(dx(156) / kSpyTextScale, dy(23) / kSpyTextScale);
     title_->setFlags(0x90);
     description_->setPosition(left() + px(90), py(455) - py(300));
-    description_->setFont(layers().secondFont().get());
+    description_->setFont(services_.layers.secondFont().get());
     description_->setBoxSize(dx(290) / kSpyTextScale, dy(40) / kSpyTextScale);
     description_->setFlags(1);
 
     if (army_)
-        title_->setText(bareTitle_ ? armyName(*army_, kSpyTitleLength) : armyTitle(*army_, kSpyTitleLength));
+        title_->setText(bareTitle_ ? armyName(*army_, kSpyTitleLength) : armyTitle(services_.texts, *army_, kSpyTitleLength));
 
     if (army_)
-        provider_->setSideA(PlayersManager::instance()->armySideOfKey(army_->owner()));
+        provider_->setSideA(services_.players.armySideOfKey(army_->owner()));
     card_->attach(0, 1, nullptr);
 
     const size_t count = army_ ? army_->unitCount() : 0;
@@ -96,7 +96,7 @@ void ArmiesSpyScreen::enter()
         const uint8_t men = unit.men > UnitLite::kMaxMen ? UnitLite::kMaxMen : unit.men;
         SpyCell& cell = cells_[i];
         cell.figure = provider_->createUnitSprite(unsigned(unit.type), true);
-        cell.badge = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kBadgeFrame);
+        cell.badge = services_.atlases.createSprite(AtlasesManager::kInterface, kBadgeFrame);
         cell.bar = std::make_unique<SpriteHandle>(0.0f, 0.0f, px(33) * float(men) / 10.0f, py(6));
         Toolkit::setColour(*cell.bar, 140, 23, 23, 255);
         const float x = gridX_ + float(i % 3) * px(kColumnStep), y = gridY_ + (i < 3 ? 0.0f : py(kRowStep));
@@ -104,9 +104,9 @@ void ArmiesSpyScreen::enter()
             cell.figure->moveTo(x, y);
         cell.badge->moveTo(x + px(32), y + py(90));
         cell.bar->moveTo(cell.badge->x() + px(3), cell.badge->y() + py(2));
-        layers().addSprite(1, cell.figure.get());
-        layers().addSprite(1, cell.badge.get());
-        layers().addSprite(1, cell.bar.get());
+        services_.layers.addSprite(1, cell.figure.get());
+        services_.layers.addSprite(1, cell.badge.get());
+        services_.layers.addSprite(1, cell.bar.get());
     }
     selectCell(currentCell());
 }
@@ -121,7 +121,7 @@ void ArmiesSpyScreen::selectCell(size_t i)
         const UnitLite& unit = *army_->units()[i];
         card_->showUnit(unit, provider_->createUnitIcon(unsigned(unit.type), true));
         const wchar_t* text = UnitLite::isRealType(unit.type)
-                                  ? TextsManager::instance()->unitDescription(uint8_t(unit.type))
+                                  ? services_.texts.unitDescription(uint8_t(unit.type))
                                   : nullptr;
         description_->setText(text && *text ? text : L"");
     } else {
@@ -137,7 +137,7 @@ void ArmiesSpyScreen::pointerMove(float x, float y)
         if (!cells_[i].figure || !contains(*cells_[i].figure, x, y))
             continue;
         if (i / 3 != row_ || i % 3 != column_)
-            SoundsManager::instance()->playEffect(SoundEffect::Hover);
+            services_.sounds.playEffect(SoundEffect::Hover);
         selectCell(i);
         return;
     }
@@ -145,22 +145,22 @@ void ArmiesSpyScreen::pointerMove(float x, float y)
 
 void ArmiesSpyScreen::handleInput()
 {
-    const GInputManager* input = GInputManager::instance();
+    const GInputManager* input = &services_.input;
     pointerMove(input->pointerPosition.x, input->pointerPosition.y);
     if (input->isPressed(InputAction::Escape))
-        GameStateStack::instance()->pop(1);
+        services_.stack.pop(1);
 }
 
 void ArmiesSpyScreen::render()
 {
-    renderScreen();
+    renderScreen(services_.layers);
 }
 
 void ArmiesSpyScreen::update()
 {
-    const GameModeSettings* settings = GameModeSettings::instance();
+    const GameModeSettings* settings = &services_.settings;
     if (settings->hasTurnTimer() && settings->turnTimeLeft() <= 0.0f)
-        GameStateStack::instance()->pop(1);
+        services_.stack.pop(1);
 }
 
 void ArmiesSpyScreen::leave()
@@ -169,16 +169,16 @@ void ArmiesSpyScreen::leave()
     provider_->unloadSideA();
     for (auto* text : {&title_, &description_}) {
         if (*text)
-            layers().removeShape(1, text->get());
+            services_.layers.removeShape(1, text->get());
         *text = nullptr;
     }
 }
 
 void ArmiesSpyScreen::destroy()
 {
-    AtlasesManager::instance()->unload(AtlasesManager::kArmySpy);
-    layers().clearLayers();
-    layers().releaseBackground();
+    services_.atlases.unload(AtlasesManager::kArmySpy);
+    services_.layers.clearLayers();
+    services_.layers.releaseBackground();
     provider_.reset();
     background_.reset();
     marker_.reset();

@@ -1,6 +1,7 @@
 // The army spy screen: the units of a foreign army or garrison, or of a city seen view-only, in a
 // read-only grid of three columns, with the unit under the pointer on the unit card.
 #pragma once
+#include "game/battle/BattleServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/IGameState.h"
@@ -33,7 +34,7 @@ public:
 
     // Without the bare-title flag the title is the army's name, a blank and "army" (a garrison's
     // title ends in "garrison" instead).
-    ArmiesSpyScreen(Army* army, uint8_t bareTitle);
+    ArmiesSpyScreen(const BattleServices& services, Army* army, uint8_t bareTitle);
     ~ArmiesSpyScreen() override;
 
     void create() override;
@@ -60,6 +61,7 @@ public:
     float gridY() const { return gridY_; }
 
 private:
+    BattleServices services_;
     float gridX_;
     float gridY_;
     std::unique_ptr<UnitStatsCard> card_;

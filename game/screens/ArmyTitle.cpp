@@ -7,11 +7,6 @@
 
 #include <optional>
 
-namespace {
-
-
-}  // namespace
-
 std::wstring armyName(const Army& army, size_t nameLimit)
 {
     const std::string& name = army.name();
@@ -19,11 +14,11 @@ std::wstring armyName(const Army& army, size_t nameLimit)
     return (decoded ? *decoded : std::wstring(name.begin(), name.end())).substr(0, nameLimit);
 }
 
-std::wstring armyTitle(const Army& army, size_t nameLimit)
+std::wstring armyTitle(const TextsManager& texts, const Army& army, size_t nameLimit)
 {
     std::wstring title = armyName(army, nameLimit);
     if (title.empty() || title.back() != L' ')
         title += L" ";
-    const wchar_t* kind = TextsManager::instance()->uiText(army.isGarrison() ? TextId::Ui::Garrison : TextId::Ui::Army);
+    const wchar_t* kind = texts.uiText(army.isGarrison() ? TextId::Ui::Garrison : TextId::Ui::Army);
     return title + (kind ? kind : L"");
 }

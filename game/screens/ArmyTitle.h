@@ -4,9 +4,10 @@
 #include <string>
 
 class Army;
+class TextsManager;
 
 // The army's name (UTF-8), cut to nameLimit characters.
 std::wstring armyName(const Army& army, size_t nameLimit);
 // The name, a blank unless the name ends in one (army names
 // are ordinals that do), then the word for an army or a garrison.
-std::wstring armyTitle(const Army& army, size_t nameLimit);
+std::wstring armyTitle(const TextsManager& texts, const Army& army, size_t nameLimit);

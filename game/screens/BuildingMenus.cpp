@@ -21,34 +21,34 @@
 namespace {
 
 // An OK card with message id (the building's name where the message takes one).
-void card(TextId::Message id, const wchar_t* name = nullptr)
+void card(const BattleServices& services, TextId::Message id, const wchar_t* name = nullptr)
 {
     std::vector<wchar_t> buffer(512, L'\0');
     if (name)
-        TextsManager::instance()->formatMessage(buffer.data(), buffer.size(), id, name);
+        services.texts.formatMessage(buffer.data(), buffer.size(), id, name);
     else
-        TextsManager::instance()->formatMessage(buffer.data(), buffer.size(), id);
-    RUSureDialog::instance()->showCard({.text = std::wstring(buffer.data())});
+        services.texts.formatMessage(buffer.data(), buffer.size(), id);
+    services.dialog.showCard({.text = std::wstring(buffer.data())});
 }
 
 using Action = ContextMenuOption::Action;
 
 // What the rows do, each bound to its building or city.
-Action explainUpgrade(const Building* b)
+Action explainUpgrade(const BattleServices& services, const Building* b)
 {
-    return [b] { CityView::of(*b->city()).showUpgradeRequirements(*b); };
+    return [services, b] { CityView::of(services, *b->city()).showUpgradeRequirements(*b); };
 }
-Action demolish(Building* b)
+Action demolish(const BattleServices& services, Building* b)
 {
-    return [b] {
-        CityView& view = CityView::of(*b->city());
+    return [services, b] {
+        CityView& view = CityView::of(services, *b->city());
         view.askDemolish(b);
         view.refreshInfoPanel();
     };
 }
-Action explainDemolish(const Building* b)
+Action explainDemolish(const BattleServices& services, const Building* b)
 {
-    return [b] { card(TextId::Message::CannotDemolish, TextsManager::instance()->buildingName(uint8_t(b->kind()))); };
+    return [services, b] { card(services, TextId::Message::CannotDemolish, services.texts.buildingName(uint8_t(b->kind()))); };
 }
 Action spyGarrison(City* c)
 {
@@ -57,203 +57,206 @@ Action spyGarrison(City* c)
         c->setSpyScreenRequest(true);
     };
 }
-Action cardOf(TextId::Message id)
+Action cardOf(const BattleServices& services, TextId::Message id)
 {
-    return [id] { card(id); };
+    return [services, id] { card(services, id); };
 }
 // The city screen's choice panels: kinds 0 and 1 choose a building, 2 to 5 a unit.
-void openChoice(Building* building, uint8_t kind)
+void openChoice(const BattleServices& services, Building* building, uint8_t kind)
 {
-    if (CityStatsController* panels = CityView::of(*building->city()).statsController())
+    if (CityStatsController* panels = CityView::of(services, *building->city()).statsController())
         panels->openChoiceKind(kind);
 }
 // A closed menu takes the choice panels down with it.
-Action hidePanels(const Building* b)
+Action hidePanels(const BattleServices& services, const Building* b)
 {
-    return [b] {
-        if (CityStatsController* panels = CityView::of(*b->city()).statsController())
+    return [services, b] {
+        if (CityStatsController* panels = CityView::of(services, *b->city()).statsController())
             panels->hidePanels();
     };
 }
 // Hovers: the caption and the stats panels describe what a row would do.
-Action showNextLevel(const Building* b)
+Action showNextLevel(const BattleServices& services, const Building* b)
 {
-    return [b] { CityView::of(*b->city()).showUpgradeCaption(b); };
+    return [services, b] { CityView::of(services, *b->city()).showUpgradeCaption(b); };
 }
-Action showWithRefund(const Building* b)
+Action showWithRefund(const BattleServices& services, const Building* b)
 {
-    return [b] { CityView::of(*b->city()).showBuildingCaption(b, true); };
+    return [services, b] { CityView::of(services, *b->city()).showBuildingCaption(b, true); };
 }
-Action showItself(const Building* b)
+Action showItself(const BattleServices& services, const Building* b)
 {
-    return [b] { CityView::of(*b->city()).showBuildingCaption(b, false); };
+    return [services, b] { CityView::of(services, *b->city()).showBuildingCaption(b, false); };
 }
-Action showStats(const Building* b)
+Action showStats(const BattleServices& services, const Building* b)
 {
-    return [b] { CityView::of(*b->city()).showBuildingStats(b); };
+    return [services, b] { CityView::of(services, *b->city()).showBuildingStats(b); };
 }
-void showCityText(Building* b, TextId::City id) { CityView::of(*b->city()).showTextCaption(id); }
-Action showWonder(const Building* slot)
+void showCityText(const BattleServices& services, Building* b, TextId::City id)
 {
-    return [slot] { CityView::of(*slot->city()).showKindCaption(wonderKindForNation(slot->city()->ownerKey())); };
+    CityView::of(services, *b->city()).showTextCaption(id);
 }
-Action buildWonder(Building* slot)
+Action showWonder(const BattleServices& services, const Building* slot)
 {
-    return [slot] {
-        CityView::of(*slot->city()).orderBuild(wonderKindForNation(slot->city()->ownerKey()), slot->slotIndex());
+    return [services, slot] { CityView::of(services, *slot->city()).showKindCaption(wonderKindForNation(slot->city()->ownerKey())); };
+}
+Action buildWonder(const BattleServices& services, Building* slot)
+{
+    return [services, slot] {
+        CityView::of(services, *slot->city()).orderBuild(wonderKindForNation(slot->city()->ownerKey()), slot->slotIndex());
     };
 }
-Action explainWonder(const Building* b)
+Action explainWonder(const BattleServices& services, const Building* b)
 {
-    return [city = b->city()] { CityView::of(*city).showBuildingRequirements(wonderKindForNation(city->ownerKey())); };
+    return [services, city = b->city()] { CityView::of(services, *city).showBuildingRequirements(wonderKindForNation(city->ownerKey())); };
 }
 
 }  // namespace
 
-void BuildingMenus::addUpgradeRow(Building& building, ContextMenuLevel& level)
+void BuildingMenus::addUpgradeRow(const BattleServices& services, Building& building, ContextMenuLevel& level)
 {
-    CitiesManager* cities = CitiesManager::instance();
+    CitiesManager* cities = &services.cities;
     const int kind = building.kind();
     if (building.level() + 1 >= cities->levelCount(kind))
         return;
     const uint8_t next = uint8_t(building.level() + 1);
     const std::wstring price = std::to_wstring(cities->buildingCost(kind, next, false).gold);
-    ContextMenuManager* menus = ContextMenuManager::instance();
-    const std::wstring label = uiTextOrEmpty(TextId::Ui::Upgrade);
+    ContextMenuManager* menus = &services.menus;
+    const std::wstring label = orEmpty(services.texts.uiText(TextId::Ui::Upgrade));
     Building* b = &building;
     level.addOption(cities->canBuild(*building.city(), kind, next, true)
                         ? menus->makeOption({.text = label.c_str(),
                                              .secondText = price.c_str(),
                                              .choice = [b] { b->startUpgrade(); },
-                                             .hover = showNextLevel(b)})
+                                             .hover = showNextLevel(services, b)})
                         : menus->makeGreyedOption({.text = label.c_str(),
                                                    .secondText = price.c_str(),
-                                                   .choice = explainUpgrade(b),
-                                                   .hover = showNextLevel(b)}));
+                                                   .choice = explainUpgrade(services, b),
+                                                   .hover = showNextLevel(services, b)}));
 }
 
-void BuildingMenus::addDemolishRow(Building& building, ContextMenuLevel& level)
+void BuildingMenus::addDemolishRow(const BattleServices& services, Building& building, ContextMenuLevel& level)
 {
     const int kind = building.kind();
     if (kind == KindTownHall)
         return;
-    CitiesManager* cities = CitiesManager::instance();
+    CitiesManager* cities = &services.cities;
     uint16_t sum = 0;
     for (uint8_t l = 0; l <= building.level(); ++l)
         sum = uint16_t(sum + cities->buildingCost(kind, l, false).gold);
     const std::wstring estimate = std::to_wstring(truncatedProduct(sum, 0.7f));
-    ContextMenuManager* menus = ContextMenuManager::instance();
-    const std::wstring label = uiTextOrEmpty(TextId::Ui::Demolish);
+    ContextMenuManager* menus = &services.menus;
+    const std::wstring label = orEmpty(services.texts.uiText(TextId::Ui::Demolish));
     Building* b = &building;
     level.addOption(building.city()->isUnneeded(kind, building.level(), true)
                         ? menus->makeOption({.text = label.c_str(),
                                              .secondText = estimate.c_str(),
-                                             .choice = demolish(b),
-                                             .hover = showWithRefund(b)})
+                                             .choice = demolish(services, b),
+                                             .hover = showWithRefund(services, b)})
                         : menus->makeGreyedOption({.text = label.c_str(),
                                                    .secondText = estimate.c_str(),
-                                                   .choice = explainDemolish(b),
-                                                   .hover = showWithRefund(b)}));
+                                                   .choice = explainDemolish(services, b),
+                                                   .hover = showWithRefund(services, b)}));
 }
 
-void BuildingMenus::openMenu(Building& building, float x, float y)
+void BuildingMenus::openMenu(const BattleServices& services, Building& building, float x, float y)
 {
     switch (building.kind()) {
-    case KindTownHall: openTownHallMenu(building, x, y); break;
-    case KindBarracks: openBarracksMenu(building, x, y); break;
-    case KindEmptySlot: openEmptySlotMenu(building, x, y); break;
-    default: openBuildingMenu(building, x, y); break;
+    case KindTownHall: openTownHallMenu(services, building, x, y); break;
+    case KindBarracks: openBarracksMenu(services, building, x, y); break;
+    case KindEmptySlot: openEmptySlotMenu(services, building, x, y); break;
+    default: openBuildingMenu(services, building, x, y); break;
     }
 }
 
-void BuildingMenus::openBuildingMenu(Building& building, float x, float y)
+void BuildingMenus::openBuildingMenu(const BattleServices& services, Building& building, float x, float y)
 {
-    const wchar_t* title = TextsManager::instance()->buildingName(uint8_t(building.kind()));
-    ContextMenuLevel* level = ContextMenuManager::instance()->open(x, y, title ? title : L"", 0);
-    addUpgradeRow(building, *level);
-    addDemolishRow(building, *level);
-    ContextMenuManager::instance()->show(nullptr, hidePanels(&building));
+    const wchar_t* title = services.texts.buildingName(uint8_t(building.kind()));
+    ContextMenuLevel* level = services.menus.open(x, y, title ? title : L"", 0);
+    addUpgradeRow(services, building, *level);
+    addDemolishRow(services, building, *level);
+    services.menus.show(nullptr, hidePanels(services, &building));
 }
 
-void BuildingMenus::openTownHallMenu(Building& townHall, float x, float y)
+void BuildingMenus::openTownHallMenu(const BattleServices& services, Building& townHall, float x, float y)
 {
     Building* const self = &townHall;
-    ContextMenuManager* menus = ContextMenuManager::instance();
-    const wchar_t* title = TextsManager::instance()->buildingName(KindTownHall);
+    ContextMenuManager* menus = &services.menus;
+    const wchar_t* title = services.texts.buildingName(KindTownHall);
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
     City* c = townHall.city();
     if (!c->hasTask())
-        addUpgradeRow(townHall, *level);
+        addUpgradeRow(services, townHall, *level);
     const std::wstring size = std::to_wstring(c->garrisonSize());
-    const std::wstring garrison = uiTextOrEmpty(TextId::Ui::Garrison), raise = uiTextOrEmpty(TextId::Ui::RaiseArmy);
+    const std::wstring garrison = orEmpty(services.texts.uiText(TextId::Ui::Garrison)), raise = orEmpty(services.texts.uiText(TextId::Ui::RaiseArmy));
     level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption({.text = garrison.c_str(),
                                                                      .secondText = size.c_str(),
-                                                                     .choice = cardOf(TextId::Message::GarrisonEmpty),
-                                                                     .hover = showItself(self)})
+                                                                     .choice = cardOf(services, TextId::Message::GarrisonEmpty),
+                                                                     .hover = showItself(services, self)})
                                           : menus->makeOption({.text = garrison.c_str(),
                                                                .secondText = size.c_str(),
                                                                .choice = [c] { c->setArmyScreenRequest(true); },
-                                                               .hover = showItself(self)}));
-    if (!c->isGarrisonEmpty() && ArmiesManager::instance()->canRaiseArmy(c->ownerKey()))
+                                                               .hover = showItself(services, self)}));
+    if (!c->isGarrisonEmpty() && services.armies.canRaiseArmy(c->ownerKey()))
         level->addOption(menus->makeOption({.text = raise.c_str(),
                                             .choice = [c] { c->setModeActionRequest(true); },
-                                            .hover = showItself(self),
+                                            .hover = showItself(services, self),
                                             .keepOpen = true}));
     else
         level->addOption(menus->makeGreyedOption({.text = raise.c_str(),
-                                                  .choice = cardOf(c->isGarrisonEmpty() ? TextId::Message::GarrisonEmpty : TextId::Message::NoFurtherArmy),
-                                                  .hover = showItself(self),
+                                                  .choice = cardOf(services, c->isGarrisonEmpty() ? TextId::Message::GarrisonEmpty : TextId::Message::NoFurtherArmy),
+                                                  .hover = showItself(services, self),
                                                   .keepOpen = true}));
-    menus->show(nullptr, hidePanels(self));
+    menus->show(nullptr, hidePanels(services, self));
 }
 
-void BuildingMenus::openSpyMenu(Building& townHall, float x, float y)
+void BuildingMenus::openSpyMenu(const BattleServices& services, Building& townHall, float x, float y)
 {
     Building* const self = &townHall;
-    ContextMenuManager* menus = ContextMenuManager::instance();
-    const wchar_t* title = TextsManager::instance()->buildingName(KindTownHall);
+    ContextMenuManager* menus = &services.menus;
+    const wchar_t* title = services.texts.buildingName(KindTownHall);
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
     City* c = self->city();
     const std::wstring size = std::to_wstring(c->garrisonSize());
-    const std::wstring garrison = uiTextOrEmpty(TextId::Ui::Garrison);
+    const std::wstring garrison = orEmpty(services.texts.uiText(TextId::Ui::Garrison));
     level->addOption(c->isGarrisonEmpty() ? menus->makeGreyedOption({.text = garrison.c_str(),
                                                                      .secondText = size.c_str(),
-                                                                     .choice = cardOf(TextId::Message::GarrisonEmpty)})
+                                                                     .choice = cardOf(services, TextId::Message::GarrisonEmpty)})
                                           : menus->makeOption({.text = garrison.c_str(),
                                                                .secondText = size.c_str(),
                                                                .choice = spyGarrison(c)}));
-    menus->show(nullptr, hidePanels(self));
+    menus->show(nullptr, hidePanels(services, self));
 }
 
-void BuildingMenus::openBarracksMenu(Building& barracks, float x, float y)
+void BuildingMenus::openBarracksMenu(const BattleServices& services, Building& barracks, float x, float y)
 {
     Building* const self = &barracks;
-    ContextMenuManager* menus = ContextMenuManager::instance();
-    const wchar_t* title = TextsManager::instance()->buildingName(KindBarracks);
+    ContextMenuManager* menus = &services.menus;
+    const wchar_t* title = services.texts.buildingName(KindBarracks);
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
     City* c = self->city();
-    const std::wstring recruit = uiTextOrEmpty(TextId::Ui::Recruit);
+    const std::wstring recruit = orEmpty(services.texts.uiText(TextId::Ui::Recruit));
     if (c->isRecentlyCaptured())
         level->addOption(menus->makeGreyedOption(
-            {.text = recruit.c_str(), .choice = [] {}, .hover = showItself(self), .keepOpen = true}));
+            {.text = recruit.c_str(), .choice = [] {}, .hover = showItself(services, self), .keepOpen = true}));
     else if (c->isGarrisonFull())
         level->addOption(menus->makeGreyedOption(
-            {.text = recruit.c_str(), .choice = cardOf(TextId::Message::GarrisonFull), .hover = showItself(self), .keepOpen = true}));
+            {.text = recruit.c_str(), .choice = cardOf(services, TextId::Message::GarrisonFull), .hover = showItself(services, self), .keepOpen = true}));
     else
         level->addOption(menus->makeOption({.text = recruit.c_str(),
-                                            .choice = [self] { BuildingMenus::openRecruitMenu(*self); },
-                                            .hover = showStats(self),
+                                            .choice = [services, self] { BuildingMenus::openRecruitMenu(services, *self); },
+                                            .hover = showStats(services, self),
                                             .keepOpen = true}));
-    addUpgradeRow(*self, *level);
-    addDemolishRow(*self, *level);
-    menus->show(nullptr, hidePanels(self));
+    addUpgradeRow(services, *self, *level);
+    addDemolishRow(services, *self, *level);
+    menus->show(nullptr, hidePanels(services, self));
 }
 
-void BuildingMenus::openRecruitMenu(Building& barracks)
+void BuildingMenus::openRecruitMenu(const BattleServices& services, Building& barracks)
 {
     Building* const self = &barracks;
-    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::Recruiting, false);
-    ContextMenuManager* menus = ContextMenuManager::instance();
+    services.hints.showOnce(TextId::Tutorial::Recruiting, false);
+    ContextMenuManager* menus = &services.menus;
     ContextMenuLevel* level = menus->openSubmenu(0);
     if (!level)
         return;
@@ -272,48 +275,48 @@ void BuildingMenus::openRecruitMenu(Building& barracks)
     for (const Row& row : rows)
         if (row.kind < 0 || c->hasBuilding(row.kind, 0))
             level->addOption(
-                menus->makeOption({.text = uiTextOrEmpty(row.text),
-                                   .choice = [self, kind = row.choice] { openChoice(self, kind); },
-                                   .hover = [self, id = row.caption] { showCityText(self, id); }}));
+                menus->makeOption({.text = orEmpty(services.texts.uiText(row.text)),
+                                   .choice = [services, self, kind = row.choice] { openChoice(services, self, kind); },
+                                   .hover = [services, self, id = row.caption] { showCityText(services, self, id); }}));
     menus->show();
 }
 
-void BuildingMenus::openEmptySlotMenu(Building& slot, float x, float y)
+void BuildingMenus::openEmptySlotMenu(const BattleServices& services, Building& slot, float x, float y)
 {
     Building* const self = &slot;
-    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::ChoosingBuilding, false);
-    ContextMenuManager* menus = ContextMenuManager::instance();
-    const wchar_t* title = TextsManager::instance()->buildingName(KindEmptySlot);
+    services.hints.showOnce(TextId::Tutorial::ChoosingBuilding, false);
+    ContextMenuManager* menus = &services.menus;
+    const wchar_t* title = services.texts.buildingName(KindEmptySlot);
     ContextMenuLevel* level = menus->open(x, y, title ? title : L"", 0);
     City* c = self->city();
-    CitiesManager* cities = CitiesManager::instance();
+    CitiesManager* cities = &services.cities;
     // Civil buildings (choice 0) and military ones (choice 1), with their captions.
     const TextId::Ui rows[2] = {TextId::Ui::CivilBuilding, TextId::Ui::MilitaryBuilding};
     const TextId::City captions[2] = {TextId::City::CivilBuildings, TextId::City::MilitaryBuildings};
     for (uint8_t choice = 0; choice < 2; ++choice) {
-        const std::wstring text = uiTextOrEmpty(rows[choice]);
-        MenuRow row{.text = text.c_str(), .hover = [self, id = captions[choice]] { showCityText(self, id); }};
+        const std::wstring text = orEmpty(services.texts.uiText(rows[choice]));
+        MenuRow row{.text = text.c_str(), .hover = [services, self, id = captions[choice]] { showCityText(services, self, id); }};
         if (c->isRecentlyCaptured()) {
-            row.choice = [] { card(TextId::Message::CityTakenRecently); };
+            row.choice = [services] { card(services, TextId::Message::CityTakenRecently); };
             level->addOption(menus->makeGreyedOption(std::move(row)));
         } else {
-            row.choice = [self, choice] { openChoice(self, choice); };
+            row.choice = [services, self, choice] { openChoice(services, self, choice); };
             level->addOption(menus->makeOption(std::move(row)));
         }
     }
     const int wonder = wonderKindForNation(c->ownerKey());
-    const wchar_t* name = TextsManager::instance()->buildingName(uint8_t(wonder));
+    const wchar_t* name = services.texts.buildingName(uint8_t(wonder));
     const std::wstring price = std::to_wstring(cities->buildingCost(wonder, 0, false).gold);
     const bool buildable = cities->canBuild(*c, wonder, 0, true) && !cities->playerCities(c->ownerKey()).ownsWonder;
     if (buildable && !c->isRecentlyCaptured())
         level->addOption(menus->makeOption({.text = name ? name : L"",
                                             .secondText = price.c_str(),
-                                            .choice = buildWonder(self),
-                                            .hover = showWonder(self)}));
+                                            .choice = buildWonder(services, self),
+                                            .hover = showWonder(services, self)}));
     else
         level->addOption(menus->makeGreyedOption({.text = name ? name : L"",
                                                   .secondText = price.c_str(),
-                                                  .choice = buildable ? cardOf(TextId::Message::CityTakenRecently) : explainWonder(self),
-                                                  .hover = showWonder(self)}));
-    menus->show(nullptr, hidePanels(self));
+                                                  .choice = buildable ? cardOf(services, TextId::Message::CityTakenRecently) : explainWonder(services, self),
+                                                  .hover = showWonder(services, self)}));
+    menus->show(nullptr, hidePanels(services, self));
 }

@@ -2,6 +2,7 @@
 // garrison rows, the Barracks' recruitment and a free slot's building choices.
 #pragma once
 
+struct BattleServices;
 class Building;
 class ContextMenuLevel;
 
@@ -9,18 +10,18 @@ class BuildingMenus {
 public:
     // The building's context menu at (x, y): the upgrade row and, but for the TownHall, the
     // demolish row; TownHall, Barracks and free slots have their own.
-    static void openMenu(Building& building, float x, float y);
+    static void openMenu(const BattleServices& services, Building& building, float x, float y);
     // The TownHall's garrison row alone, for looking at the garrison as a spy would.
-    static void openSpyMenu(Building& townHall, float x, float y);
+    static void openSpyMenu(const BattleServices& services, Building& townHall, float x, float y);
     // The kinds of recruitment the Barracks' city allows, below the recruit row.
-    static void openRecruitMenu(Building& barracks);
+    static void openRecruitMenu(const BattleServices& services, Building& barracks);
 
 private:
-    static void openBuildingMenu(Building& building, float x, float y);
-    static void openTownHallMenu(Building& townHall, float x, float y);
-    static void openBarracksMenu(Building& barracks, float x, float y);
-    static void openEmptySlotMenu(Building& slot, float x, float y);
+    static void openBuildingMenu(const BattleServices& services, Building& building, float x, float y);
+    static void openTownHallMenu(const BattleServices& services, Building& townHall, float x, float y);
+    static void openBarracksMenu(const BattleServices& services, Building& barracks, float x, float y);
+    static void openEmptySlotMenu(const BattleServices& services, Building& slot, float x, float y);
     // Rows every building shares.
-    static void addUpgradeRow(Building& building, ContextMenuLevel& level);
-    static void addDemolishRow(Building& building, ContextMenuLevel& level);
+    static void addUpgradeRow(const BattleServices& services, Building& building, ContextMenuLevel& level);
+    static void addDemolishRow(const BattleServices& services, Building& building, ContextMenuLevel& level);
 };

@@ -24,9 +24,12 @@ constexpr CityStatsPanel::LineSpec kBuildingLines[BuildingStats::kLineCount] = {
     {122, 32, 173, 30}, {122, 70, 173, 30}, {0, 110, 0, 26}, {95, 147, 75, 55}, {217, 147, 75, 55}, {0, 205, 0, 26},
 };
 
-std::wstring label(TextId::Label id) { return orEmpty(TextsManager::instance()->labelText(id)); }
+std::wstring label(const TextsManager& texts, TextId::Label id) { return orEmpty(texts.labelText(id)); }
 
-std::wstring levelLine(int level) { return label(TextId::Label::Level) + L" " + std::to_wstring(level); }
+std::wstring levelLine(const TextsManager& texts, int level)
+{
+    return label(texts, TextId::Label::Level) + L" " + std::to_wstring(level);
+}
 
 void removeFromLayer(uint8_t layer, const SpriteHandle* sprite)
 {
@@ -47,14 +50,15 @@ void fitLonger(SpriteHandle& sprite, float across, float down)
 
 }  // namespace
 
-void RequirementRow::init(uint8_t layer)
+void RequirementRow::init(const GameServices& services, uint8_t layer)
 {
+    services_.emplace(services);
     layer_ = layer;
-    label.create(layer, kBuildingTextScale, 0.0f, 0.0f, 0);
-    AtlasesManager* atlases = AtlasesManager::instance();
+    label.create(services_->layers, layer, kBuildingTextScale, 0.0f, 0.0f, 0);
+    AtlasesManager* atlases = &services_->atlases;
     icon_ = atlases->createSprite(AtlasesManager::kCityIcons, kPopulationFrame, 0);
     mark_ = atlases->createSprite(AtlasesManager::kCityIcons, kUnmetFrame, 0);
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_->layers;
     for (const SpriteHandle* sprite : {icon_.get(), mark_.get()})
         if (sprite)
             layers->addSprite(layer, sprite);
@@ -89,21 +93,21 @@ void RequirementRow::setIcon(std::unique_ptr<SpriteHandle> icon, bool fit)
         fitLonger(*icon_, px(60), px(60));
     placeIcon();
     icon_->setVisible(active_);
-    LayersManager::instance()->addSprite(layer_, icon_.get());
+    services_->layers.addSprite(layer_, icon_.get());
 }
 
 void RequirementRow::setMet(bool met)
 {
     met_ = met;
     std::unique_ptr<SpriteHandle> mark =
-        AtlasesManager::instance()->createSprite(AtlasesManager::kCityIcons, met ? kMetFrame : kUnmetFrame, 0);
+        services_->atlases.createSprite(AtlasesManager::kCityIcons, met ? kMetFrame : kUnmetFrame, 0);
     removeFromLayer(layer_, mark_.get());
     mark_ = std::move(mark);
     if (!mark_)
         return;
     mark_->moveTo(x_, y_);
     mark_->setVisible(active_);
-    LayersManager::instance()->addSprite(layer_, mark_.get());
+    services_->layers.addSprite(layer_, mark_.get());
 }
 
 void RequirementRow::setText(const std::wstring& text) { label.set(text); }
@@ -133,7 +137,7 @@ void RequirementRow::release()
     active_ = false;
 }
 
-BuildingStats::BuildingStats(City* city) : CityStatsPanel(kBackgroundFrame), city_(city) {}
+BuildingStats::BuildingStats(const BattleServices& services, City* city) : CityStatsPanel(services, kBackgroundFrame), city_(city) {}
 
 BuildingStats::~BuildingStats() { clear(); }
 
@@ -144,9 +148,9 @@ uint16_t BuildingStats::pictureFrame(int kind, uint8_t level)
     return buildingKindFrame(kind);
 }
 
-uint16_t BuildingStats::refund(int kind, uint8_t level)
+uint16_t BuildingStats::refund(int kind, uint8_t level) const
 {
-    const CitiesManager* cities = CitiesManager::instance();
+    const CitiesManager* cities = &services_.cities;
     uint32_t sum = 0;
     for (int l = level; l >= 0; --l)
         sum += cities->buildingCost(kind, uint8_t(l), false).gold;
@@ -158,12 +162,12 @@ void BuildingStats::build(uint8_t layer)
 {
     clear();
     makeBackground(layer);
-    AtlasesManager* atlases = AtlasesManager::instance();
-    LayersManager* layers = LayersManager::instance();
+    AtlasesManager* atlases = &services_.atlases;
+    LayersManager* layers = &services_.layers;
     lines.resize(kLineCount);
     for (size_t i = 0; i < kLineCount; ++i) {
         const float width = kBuildingLines[i].width > 0 ? px(kBuildingLines[i].width) : backgroundWidth();
-        lines[i].create(layer, kBuildingTextScale, width / kBuildingTextScale,
+        lines[i].create(services_.layers, layer, kBuildingTextScale, width / kBuildingTextScale,
                         py(kBuildingLines[i].height) / kBuildingTextScale,
                         Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
     }
@@ -173,7 +177,7 @@ void BuildingStats::build(uint8_t layer)
         layers->addSprite(layer, picture_.get());
     }
     for (RequirementRow& row : rows)
-        row.init(layer);
+        row.init(services_, layer);
     layout();
 }
 
@@ -238,12 +242,12 @@ void BuildingStats::setPicture(uint16_t frame)
     if (lines.empty())
         return;
     removeSprite(picture_.get());
-    picture_ = AtlasesManager::instance()->createSprite(AtlasesManager::kCityBuildings, frame, 0);
+    picture_ = services_.atlases.createSprite(AtlasesManager::kCityBuildings, frame, 0);
     if (!picture_)
         return;
     fitLonger(*picture_, px(90), py(80));
     placePicture(originX() + offset());
-    LayersManager::instance()->addSprite(layer_, picture_.get());
+    services_.layers.addSprite(layer_, picture_.get());
 }
 
 void BuildingStats::showBuilding(const Building* building, bool withRefund)
@@ -252,8 +256,8 @@ void BuildingStats::showBuilding(const Building* building, bool withRefund)
         return;
     resetContents();
     const int kind = building->kind();
-    lines[0].set(orEmpty(TextsManager::instance()->buildingName(uint8_t(kind))));
-    lines[1].set(kind == KindEmptySlot ? L"" : levelLine(building->level() + 1));
+    lines[0].set(orEmpty(services_.texts.buildingName(uint8_t(kind))));
+    lines[1].set(kind == KindEmptySlot ? L"" : levelLine(services_.texts, building->level() + 1));
     if (withRefund) {
         lines[3].set(std::to_wstring(refund(kind, building->level())));
         lines[4].set(L"-");
@@ -273,18 +277,18 @@ void BuildingStats::showKindLevel(int kind, uint8_t level)
     if (lines.size() != kLineCount)
         return;
     resetContents();
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     lines[0].set(orEmpty(texts->buildingName(uint8_t(kind))));
     if (kind == KindEmptySlot)
         return;
-    lines[1].set(levelLine(level + 1));
-    lines[2].set(label(TextId::Label::Cost));
-    const CitiesManager* cities = CitiesManager::instance();
+    lines[1].set(levelLine(services_.texts, level + 1));
+    lines[2].set(label(services_.texts, TextId::Label::Cost));
+    const CitiesManager* cities = &services_.cities;
     const CitiesManager::Price cost = cities->buildingCost(kind, level, false);
     lines[3].set(std::to_wstring(cost.gold));
     const int turns = int(cost.turns) - (city_ ? int(city_->quarryTurnBonus()) : 0);
     lines[4].set(std::to_wstring(turns > 0 ? turns : 1));
-    lines[5].set(label(TextId::Label::Requirements));
+    lines[5].set(label(services_.texts, TextId::Label::Requirements));
 
     const uint8_t asked = city_ && city_->hasBuilding(kind, level) ? uint8_t(level + 1) : level;
     const BuildingRequirements* req = cities->buildingRequirements(kind, asked);
@@ -300,7 +304,7 @@ void BuildingStats::showKindLevel(int kind, uint8_t level)
         if (req->population > 0) {
             RequirementRow& row = rows[next++];
             row.setMet(city_ && city_->population() >= req->population);
-            row.setIcon(AtlasesManager::instance()->createSprite(AtlasesManager::kCityIcons, kPopulationFrame, 0),
+            row.setIcon(services_.atlases.createSprite(AtlasesManager::kCityIcons, kPopulationFrame, 0),
                         false);
             row.setText(std::to_wstring(req->population));
             row.setActive(true);
@@ -310,7 +314,7 @@ void BuildingStats::showKindLevel(int kind, uint8_t level)
                 break;
             RequirementRow& row = rows[next++];
             row.setMet(city_ && city_->hasBuilding(entry.kind, entry.level));
-            row.setIcon(AtlasesManager::instance()->createSprite(AtlasesManager::kCityBuildings,
+            row.setIcon(services_.atlases.createSprite(AtlasesManager::kCityBuildings,
                                                                  pictureFrame(entry.kind, entry.level), 0),
                         true);
             row.setText(L"lvl " + std::to_wstring(entry.level + 1));

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ class City;
 // and its level (or the population).
 class RequirementRow {
 public:
-    void init(uint8_t layer);
+    // Made with the panel's services.
+    void init(const GameServices& services, uint8_t layer);
     void setMet(bool met);
     // The icon takes the old one's place; a fitted icon is scaled so that its longer side is 60
     // pixels. Every icon stands inside its row (centre 90 pixels right of the mark, bottom 60 below).
@@ -43,6 +45,7 @@ public:
 private:
     void placeIcon();
 
+    std::optional<GameServices> services_;
     float x_ = 0.0f, y_ = 0.0f;
     PanelLabel label;
     std::unique_ptr<SpriteHandle> mark_;
@@ -57,7 +60,7 @@ public:
     static constexpr uint16_t kBackgroundFrame = 6;
     static constexpr size_t kLineCount = 6, kRowCount = 4;
 
-    explicit BuildingStats(City* city);
+    BuildingStats(const BattleServices& services, City* city);
     ~BuildingStats();
     BuildingStats(const BuildingStats&) = delete;
     BuildingStats& operator=(const BuildingStats&) = delete;
@@ -80,7 +83,7 @@ public:
     // The building picture (CityBuildings frame) of a kind at a level.
     static uint16_t pictureFrame(int kind, uint8_t level);
     // What demolishing a building of the kind at the level gives back.
-    static uint16_t refund(int kind, uint8_t level);
+    uint16_t refund(int kind, uint8_t level) const;
 
     const PanelLabel& line(size_t i) const { return lines[i]; }
     size_t lineCount() const { return lines.size(); }

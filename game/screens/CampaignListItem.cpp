@@ -8,15 +8,15 @@
 #include "game/ui/BannerRow.h"
 #include "game/ui/ShapeSite.h"
 
-CampaignListItem::CampaignListItem(int campaignId)
-    : campaignId_(campaignId), text_(new Kestra::Graphics2D::String2D())
+CampaignListItem::CampaignListItem(const GameServices& services, int campaignId)
+    : services_(services), campaignId_(campaignId), text_(new Kestra::Graphics2D::String2D())
 {
     const Kestra::Vec2 size = BannerRow::rowSize();
     w = size.x;
     h = size.y;
-    text_->setFont(LayersManager::instance()->mainFont().get());
+    text_->setFont(services_.layers.mainFont().get());
     text_->setColour(255, 255, 255, 255);
-    text_->setText(TextsManager::instance()->campaignTitle(uint8_t(campaignId)));
+    text_->setText(services_.texts.campaignTitle(uint8_t(campaignId)));
     text_->setBoxSize(w, h);
     text_->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
 }
@@ -42,9 +42,9 @@ void CampaignListItem::addToRenderLayer(uint8_t layer, ArmySpriteProvider*, RowC
 {
     removeFromRenderLayer(layer);
     rowCallback_ = std::move(rowCallback);
-    banner_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kBannerFrame);
-    LayersManager::instance()->addSprite(layer, banner_.get());
-    LayersManager::instance()->addShape(layer, text_.get());
+    banner_ = services_.atlases.createSprite(AtlasesManager::kInterface, kBannerFrame);
+    services_.layers.addSprite(layer, banner_.get());
+    services_.layers.addShape(layer, text_.get());
     layout();
 }
 

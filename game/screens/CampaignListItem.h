@@ -1,5 +1,6 @@
 // A row of the campaign set-up screens' lists: a banner (Interface 18) with the campaign's title.
 #pragma once
+#include "game/framework/GameServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/SpriteHandle.h"
@@ -13,7 +14,7 @@ class CampaignListItem : public ListItem {
 public:
     static constexpr uint16_t kBannerFrame = 18;
 
-    explicit CampaignListItem(int campaignId);
+    CampaignListItem(const GameServices& services, int campaignId);
     ~CampaignListItem() override;
 
     void setVisibleFlag(bool flag) override;
@@ -28,6 +29,7 @@ public:
     Kestra::Graphics2D::String2D* title() const { return text_.get(); }
 
 private:
+    GameServices services_;
     int campaignId_;
     RowCallback rowCallback_;
     std::unique_ptr<SpriteHandle> banner_;

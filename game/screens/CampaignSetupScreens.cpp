@@ -36,8 +36,8 @@ Kestra::CountedRef<Kestra::Graphics2D::String2D> whiteText(Kestra::Font* font)
 
 }  // namespace
 
-CampaignSetupScreen::CampaignSetupScreen(int mode, std::vector<int> campaignIds)
-    : mode_(mode), campaignIds_(std::move(campaignIds))
+CampaignSetupScreen::CampaignSetupScreen(const CampaignServices& services, int mode, std::vector<int> campaignIds)
+    : services_(services), mode_(mode), campaignIds_(std::move(campaignIds))
 {
 }
 
@@ -46,9 +46,9 @@ CampaignSetupScreen::~CampaignSetupScreen() = default;
 void CampaignSetupScreen::create()
 {
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(popTopScreen);
+    group_->setBackCallback(popsTopScreen(services_.stack));
     for (int id : campaignIds_)
-        rows_.push_back(std::make_unique<CampaignListItem>(id));
+        rows_.push_back(std::make_unique<CampaignListItem>(services_, id));
     rowView_.clear();
     for (auto& row : rows_)
         rowView_.push_back(row.get());
@@ -73,16 +73,16 @@ void CampaignSetupScreen::destroy()
 
 void CampaignSetupScreen::enter()
 {
-    BottomMenu* bar = BottomMenu::instance();
-    bar->setButton3(TextsManager::instance()->uiText(TextId::Ui::Back), popTopScreen);
+    BottomMenu* bar = &services_.bottomMenu;
+    bar->setButton3(services_.texts.uiText(TextId::Ui::Back), popsTopScreen(services_.stack));
     bar->showButton3();
     // A campaign map that refused its files has popped back: its "Loading..." must not stay.
     if (loadState_ != Idle)
-        BusyStateNotifier::instance()->hide();
+        services_.busy.hide();
     loadState_ = Idle;
-    GameModeSettings::instance()->setSessionKind(sessionKind());
-    LayersManager* layers = LayersManager::instance();
-    AtlasesManager* atlases = AtlasesManager::instance();
+    services_.settings.setSessionKind(sessionKind());
+    LayersManager* layers = &services_.layers;
+    AtlasesManager* atlases = &services_.atlases;
     layers->createLayers(1);
     background = atlases->createBackground(3, AtlasesManager::kNoVariant);
     layers->setBackground(background->item(0), background->item(1));
@@ -107,12 +107,12 @@ void CampaignSetupScreen::enter()
     list_->select(0);
     title_ = makeTitle();
     layers->addShape(0, title_.get());
-    SoundsManager::instance()->playMusic(1);
+    services_.sounds.playMusic(1);
 }
 
 void CampaignSetupScreen::leave()
 {
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_.layers;
     for (auto* text : {&title_, &description_}) {
         if (*text)
             layers->removeShape(0, text->get());
@@ -123,7 +123,7 @@ void CampaignSetupScreen::leave()
     leaveExtras();
     layers->releaseBackground();
     layers->clearLayers();
-    AtlasesManager::instance()->unload(43);
+    services_.atlases.unload(43);
 }
 
 void CampaignSetupScreen::handleInput()
@@ -134,7 +134,7 @@ void CampaignSetupScreen::handleInput()
 
 void CampaignSetupScreen::render()
 {
-    renderScreen();
+    renderScreen(services_.layers);
 }
 
 void CampaignSetupScreen::update()
@@ -143,9 +143,9 @@ void CampaignSetupScreen::update()
         loadState_ = Starting;
     } else if (loadState_ == Starting && !startPushed_) {
         startPushed_ = true;
-        GameModeSettings* settings = GameModeSettings::instance();
+        GameModeSettings* settings = &services_.settings;
         settings->setCampaignMode(mode_);
-        GameStateStack::instance()->push(
+        services_.stack.push(
             new CampaignMapScreen(GameModeSettings::campaignName(settings->campaignId()), false));
     }
 }
@@ -154,7 +154,7 @@ void CampaignSetupScreen::showDescription(const CampaignListItem& row)
 {
     if (!description_)
         return;
-    const wchar_t* text = TextsManager::instance()->campaignDescription(uint8_t(row.campaignId()));
+    const wchar_t* text = services_.texts.campaignDescription(uint8_t(row.campaignId()));
     description_->setText(text ? text : L"");
 }
 
@@ -166,25 +166,25 @@ void CampaignSetupScreen::startCampaign()
     std::string missing;
     if (!SlotSelectionScreen::campaignFilesPresent(row->campaignId(), missing)) {
         Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
-        const std::wstring text = SlotSelectionScreen::missingFileText(files ? files->faultyFileName(missing) : missing);
-        RUSureDialog::instance()->showCard({.text = text});
+        const std::wstring text = SlotSelectionScreen::missingFileText(services_, files ? files->faultyFileName(missing) : missing);
+        services_.dialog.showCard({.text = text});
         return;
     }
-    GameModeSettings* settings = GameModeSettings::instance();
+    GameModeSettings* settings = &services_.settings;
     if (resetsWorkingCopy())
         settings->startNewGame();
     applyChoices();
     settings->setCampaignId(row->campaignId());
     settings->commitSlot();
-    SlotSelectionScreen::showLoadingNotice();
+    SlotSelectionScreen::showLoadingNotice(services_);
     loadState_ = NoticeShown;
     startPushed_ = false;
 }
 
 // The campaigns for one player.
 
-LargeCampaignScreen::LargeCampaignScreen()
-    : CampaignSetupScreen(GameModeSettings::kLargeCampaign, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
+LargeCampaignScreen::LargeCampaignScreen(const CampaignServices& services)
+    : CampaignSetupScreen(services, GameModeSettings::kLargeCampaign, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
 {
 }
 
@@ -200,12 +200,12 @@ float LargeCampaignScreen::listY() const
 
 void LargeCampaignScreen::enterExtras()
 {
-    GameModeSettings::instance()->disableHotSeat();
+    services_.settings.disableHotSeat();
 }
 
 Kestra::CountedRef<Kestra::Graphics2D::String2D> LargeCampaignScreen::makeDescription() const
 {
-    auto text = whiteText(LayersManager::instance()->secondFont().get());
+    auto text = whiteText(services_.layers.secondFont().get());
     text->setPosition(ScreenLayout::left() + ScreenLayout::px(510), ScreenLayout::referenceLine() + ScreenLayout::py(30));
     text->setBoxSize(ScreenLayout::dx(200), ScreenLayout::dy(200));
     text->setFlags(0x49);
@@ -214,8 +214,8 @@ Kestra::CountedRef<Kestra::Graphics2D::String2D> LargeCampaignScreen::makeDescri
 
 Kestra::CountedRef<Kestra::Graphics2D::String2D> LargeCampaignScreen::makeTitle() const
 {
-    auto text = whiteText(LayersManager::instance()->mainFont().get());
-    const wchar_t* title = TextsManager::instance()->screenTitle(TextId::ScreenTitle::ChooseCampaign);
+    auto text = whiteText(services_.layers.mainFont().get());
+    const wchar_t* title = services_.texts.screenTitle(TextId::ScreenTitle::ChooseCampaign);
     text->setText(title ? title : L"");
     text->setPosition(ScreenLayout::left() + ScreenLayout::dx(35), ScreenLayout::referenceLine() + ScreenLayout::dy(5));
     text->setBoxSize(ScreenLayout::dx(200), ScreenLayout::dy(20));
@@ -225,8 +225,8 @@ Kestra::CountedRef<Kestra::Graphics2D::String2D> LargeCampaignScreen::makeTitle(
 
 // The two-player campaigns.
 
-MultiCampaignScreen::MultiCampaignScreen()
-    : CampaignSetupScreen(GameModeSettings::kMultiCampaign, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
+MultiCampaignScreen::MultiCampaignScreen(const CampaignServices& services)
+    : CampaignSetupScreen(services, GameModeSettings::kMultiCampaign, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
 {
 }
 
@@ -258,8 +258,8 @@ void MultiCampaignScreen::destroyExtras()
 
 void MultiCampaignScreen::enterExtras()
 {
-    AtlasesManager* atlases = AtlasesManager::instance();
-    const TextsManager* texts = TextsManager::instance();
+    AtlasesManager* atlases = &services_.atlases;
+    const TextsManager* texts = &services_.texts;
     cooperative_->createVisuals(0, texts->uiText(TextId::Ui::PlayAsAllies), atlases->createSprite(AtlasesManager::kInterface, 7),
                                 atlases->createSprite(AtlasesManager::kInterface, 9),
                                 atlases->createSprite(AtlasesManager::kInterface, 8));
@@ -272,7 +272,7 @@ void MultiCampaignScreen::leaveExtras()
 
 Kestra::CountedRef<Kestra::Graphics2D::String2D> MultiCampaignScreen::makeDescription() const
 {
-    auto text = whiteText(LayersManager::instance()->secondFont().get());
+    auto text = whiteText(services_.layers.secondFont().get());
     text->setPosition(ScreenLayout::left() + ScreenLayout::dx(250), ScreenLayout::top() + ScreenLayout::dy(40));
     text->setBoxSize(ScreenLayout::dx(200), ScreenLayout::dy(200));
     text->setFlags(0x49);
@@ -281,12 +281,12 @@ Kestra::CountedRef<Kestra::Graphics2D::String2D> MultiCampaignScreen::makeDescri
 
 Kestra::CountedRef<Kestra::Graphics2D::String2D> MultiCampaignScreen::makeTitle() const
 {
-    return makeScreenTitle(TextId::ScreenTitle::CampaignForTwo);
+    return makeScreenTitle(services_, TextId::ScreenTitle::CampaignForTwo);
 }
 
 void MultiCampaignScreen::applyChoices()
 {
-    GameModeSettings* settings = GameModeSettings::instance();
+    GameModeSettings* settings = &services_.settings;
     settings->setCooperative(cooperative_->isChecked());
     settings->setMultiCampaignOption2(secondOption_->isChecked());
 }
@@ -299,8 +299,8 @@ constexpr const wchar_t* kSecondsTexts[] = {L"60s", L"100s", L"200s", L"30s", L"
 
 }  // namespace
 
-QuickCampaignScreen::QuickCampaignScreen()
-    : CampaignSetupScreen(GameModeSettings::kQuickCampaign, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
+QuickCampaignScreen::QuickCampaignScreen(const CampaignServices& services)
+    : CampaignSetupScreen(services, GameModeSettings::kQuickCampaign, std::vector<int>(std::begin(kCampaigns), std::end(kCampaigns)))
 {
 }
 
@@ -319,9 +319,9 @@ float QuickCampaignScreen::listHeight() const
     return ScreenLayout::dy(150);
 }
 
-const wchar_t* QuickCampaignScreen::valueText(Choice choice, uint16_t value)
+const wchar_t* QuickCampaignScreen::valueText(Choice choice, uint16_t value) const
 {
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     if (value == 0)
         return texts->uiText(TextId::Ui::Unlimited);
     if (choice == Actions)
@@ -351,7 +351,7 @@ void QuickCampaignScreen::choose(Choice choice, uint8_t index)
     if (index >= 4)
         return;
     const uint16_t value = kValues[choice][index];
-    GameModeSettings* settings = GameModeSettings::instance();
+    GameModeSettings* settings = &services_.settings;
     if (choice == TurnTime)
         settings->setTurnTimeLimit(value);
     else if (choice == BattleTime)
@@ -364,7 +364,7 @@ void QuickCampaignScreen::choose(Choice choice, uint8_t index)
 
 void QuickCampaignScreen::openMenu(Choice choice)
 {
-    ContextMenuManager* menus = ContextMenuManager::instance();
+    ContextMenuManager* menus = &services_.menus;
     ContextMenuLevel* level = menus->open(ScreenLayout::left() + ScreenLayout::dx(265.0f + 165.0f / 2.0f),
                                           ScreenLayout::top() + ScreenLayout::dy(kButtonTops[choice] + 15.0f), L"", 0);
     for (uint8_t i = 0; i < 4; ++i) {
@@ -398,12 +398,12 @@ void QuickCampaignScreen::destroyExtras()
 
 void QuickCampaignScreen::enterExtras()
 {
-    BottomMenu::instance()->setButton1(TextsManager::instance()->uiText(TextId::Ui::Start), [this] { startCampaign(); });
-    BottomMenu::instance()->showButton1();
-    LayersManager* layers = LayersManager::instance();
-    ContextMenuManager::instance()->setFont(layers->mainFont());
-    AtlasesManager* atlases = AtlasesManager::instance();
-    const TextsManager* texts = TextsManager::instance();
+    services_.bottomMenu.setButton1(services_.texts.uiText(TextId::Ui::Start), [this] { startCampaign(); });
+    services_.bottomMenu.showButton1();
+    LayersManager* layers = &services_.layers;
+    services_.menus.setFont(layers->mainFont());
+    AtlasesManager* atlases = &services_.atlases;
+    const TextsManager* texts = &services_.texts;
     autoCities_->createVisuals(0, texts->uiText(TextId::Ui::CitiesRunThemselves), atlases->createSprite(AtlasesManager::kInterface, 7),
                                atlases->createSprite(AtlasesManager::kInterface, 9),
                                atlases->createSprite(AtlasesManager::kInterface, 8));
@@ -411,7 +411,7 @@ void QuickCampaignScreen::enterExtras()
         button->createVisuals(0, atlases->createSprite(AtlasesManager::kInterface, 18),
                               atlases->createSprite(AtlasesManager::kInterface, 19), texts->uiText(TextId::Ui::Unlimited), 1.0f);
     // The settings as they stand; a value the menus do not offer leaves Unlimited.
-    GameModeSettings* settings = GameModeSettings::instance();
+    GameModeSettings* settings = &services_.settings;
     settings->restartTurnTimer();
     const uint16_t current[3] = {uint16_t(settings->turnTimeLeft() / 1000.0f), uint16_t(settings->battleTimeLeft() / 1000.0f),
                                  settings->actionsLeft()};
@@ -434,13 +434,13 @@ void QuickCampaignScreen::enterExtras()
 
 void QuickCampaignScreen::leaveExtras()
 {
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_.layers;
     for (auto& label : labels_) {
         if (label)
             layers->removeShape(0, label.get());
         label = nullptr;
     }
-    ContextMenuManager::instance()->reset();
+    services_.menus.reset();
     autoCities_->releaseVisuals();
     for (auto& button : buttons_)
         button->releaseVisuals();
@@ -448,15 +448,15 @@ void QuickCampaignScreen::leaveExtras()
 
 Kestra::CountedRef<Kestra::Graphics2D::String2D> QuickCampaignScreen::makeTitle() const
 {
-    return makeScreenTitle(TextId::ScreenTitle::CampaignForTwo);
+    return makeScreenTitle(services_, TextId::ScreenTitle::CampaignForTwo);
 }
 
 void QuickCampaignScreen::render()
 {
-    renderScreenWithContextMenus();
+    renderScreenWithContextMenus(services_);
 }
 
 void QuickCampaignScreen::applyChoices()
 {
-    GameModeSettings::instance()->setAutoCityManagement(autoCities_->isChecked());
+    services_.settings.setAutoCityManagement(autoCities_->isChecked());
 }

@@ -2,6 +2,7 @@
 // campaigns with their two check boxes, and the quick campaigns with their limits; a chosen row
 // starts a new campaign in the current slot.
 #pragma once
+#include "game/campaign/CampaignServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/GameModeSettings.h"
@@ -53,7 +54,9 @@ public:
     Kestra::Graphics2D::String2D* title() const { return title_.get(); }
 
 protected:
-    explicit CampaignSetupScreen(int mode, std::vector<int> campaignIds);
+    CampaignSetupScreen(const CampaignServices& services, int mode, std::vector<int> campaignIds);
+    CampaignServices services_;
+
     // Where the list goes, from create.
     virtual float listX() const = 0;
     virtual float listY() const = 0;
@@ -91,7 +94,7 @@ private:
 class LargeCampaignScreen : public CampaignSetupScreen {
 public:
     static constexpr int kCampaigns[] = {28, 2, 3, 0, 1, 4, 5, 6, 7, 8, 9};
-    LargeCampaignScreen();
+    explicit LargeCampaignScreen(const CampaignServices& services);
 
 protected:
     float listX() const override;
@@ -106,7 +109,7 @@ protected:
 class MultiCampaignScreen : public CampaignSetupScreen {
 public:
     static constexpr int kCampaigns[] = {10, 11, 12, 13, 14};
-    MultiCampaignScreen();
+    explicit MultiCampaignScreen(const CampaignServices& services);
 
     MenuCheckbox* cooperative() const { return cooperative_.get(); }
     MenuCheckbox* secondOption() const { return secondOption_.get(); }
@@ -137,7 +140,7 @@ public:
     static constexpr float kButtonTops[3] = {50, 117, 184};
     // The values of each choice, in menu order; 0 is "no limit" (Unlimited).
     static constexpr uint16_t kValues[3][4] = {{0, 60, 100, 200}, {0, 30, 45, 60}, {0, 3, 4, 5}};
-    QuickCampaignScreen();
+    explicit QuickCampaignScreen(const CampaignServices& services);
 
     void render() override;
     // Sets the choice's value in the settings and shows it on its button.
@@ -145,7 +148,7 @@ public:
     // The menu of a choice's values at its button.
     void openMenu(Choice choice);
     // A value's text on its button; null for a value the menus do not offer.
-    static const wchar_t* valueText(Choice choice, uint16_t value);
+    const wchar_t* valueText(Choice choice, uint16_t value) const;
 
     MenuCheckbox* autoCities() const { return autoCities_.get(); }
     MenuButton* button(Choice choice) const { return buttons_[choice].get(); }

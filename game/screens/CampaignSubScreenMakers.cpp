@@ -1,6 +1,7 @@
 // The makers of the campaign map's sub-screens, handed to the campaign's registry.
 #include "game/screens/CampaignSubScreenMakers.h"
 
+#include "game/campaign/CampaignServices.h"
 #include "game/campaign/CampaignSubScreens.h"
 #include "game/screens/ArmiesManagementScreen.h"
 #include "game/screens/ArmiesSpyScreen.h"
@@ -9,19 +10,21 @@
 #include "game/screens/OptionsScreen.h"
 #include "game/world/Army.h"
 
-void registerCampaignSubScreens()
+void registerCampaignSubScreens(const CampaignServices& services)
 {
     CampaignSubScreens::Makers makers;
-    makers.armiesManagement = [](const CampaignSubScreens::ArmiesManagementArgs& args,
+    makers.armiesManagement = [services](const CampaignSubScreens::ArmiesManagementArgs& args,
                                   std::unique_ptr<Army> newArmy) -> IGameState* {
-        return new ArmiesManagementScreen(args, std::move(newArmy));
+        return new ArmiesManagementScreen(services, args, std::move(newArmy));
     };
-    makers.armiesSpy = [](Army* army, uint8_t bareTitle) -> IGameState* { return new ArmiesSpyScreen(army, bareTitle); };
-    makers.diplomacy = [](Player* current, CampaignRules* rules, Minimap* minimap) -> IGameState* {
-        return new DiplomacyScreen(current, rules, minimap);
+    makers.armiesSpy = [services](Army* army, uint8_t bareTitle) -> IGameState* {
+        return new ArmiesSpyScreen(services, army, bareTitle);
     };
-    makers.city = [](City* city, CityAction* action, uint8_t viewOnly, CampaignMapScreenController* controller)
-        -> IGameState* { return city ? new CityScreen(city, action, viewOnly, controller) : nullptr; };
-    makers.options = [](uint8_t mode) -> IGameState* { return new OptionsScreen(mode); };
+    makers.diplomacy = [services](Player* current, CampaignRules* rules, Minimap* minimap) -> IGameState* {
+        return new DiplomacyScreen(services, current, rules, minimap);
+    };
+    makers.city = [services](City* city, CityAction* action, uint8_t viewOnly, CampaignMapScreenController* controller)
+        -> IGameState* { return city ? new CityScreen(services, city, action, viewOnly, controller) : nullptr; };
+    makers.options = [services](uint8_t mode) -> IGameState* { return new OptionsScreen(services, mode); };
     CampaignSubScreens::setMakers(std::move(makers));
 }

@@ -16,7 +16,7 @@ float ChooseToSpyCard::rowWidth() const
 {
     if (!rows.empty())
         return rows.front()->w;
-    return AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, AtlasesManager::kWideButtonFrame).x;
+    return services_.atlases.frameSize(AtlasesManager::kInterface, AtlasesManager::kWideButtonFrame).x;
 }
 
 void ChooseToSpyCard::addRow(std::unique_ptr<BannerListRow> row)
@@ -27,20 +27,20 @@ void ChooseToSpyCard::addRow(std::unique_ptr<BannerListRow> row)
 
 void ChooseToSpyCard::makeList()
 {
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager* layers = &services_.layers;
     const float height = layers->toCameraY(130) * 1.875f;
     list_ = std::make_unique<List>(this, -rowWidth() / 2.0f, -height / 2.0f, height);
 }
 
 std::pair<float, float> ChooseToSpyCard::size()
 {
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager* layers = &services_.layers;
     return {rowWidth() + layers->toCameraX(50), layers->toCameraY(140) * 1.875f};
 }
 
 void ChooseToSpyCard::attach(Layer layer)
 {
-    std::unique_ptr<SpriteHandle> highlight = AtlasesManager::instance()->createSprite(
+    std::unique_ptr<SpriteHandle> highlight = services_.atlases.createSprite(
         AtlasesManager::kInterface, AtlasesManager::kWideButtonHighlightFrame, 0);
     Toolkit::modulate(*highlight);
     Toolkit::setColour(*highlight, 255, 255, 255, 127);
@@ -57,7 +57,7 @@ void ChooseToSpyCard::detach(Layer layer)
 bool ChooseToSpyCard::onInput()
 {
     list_->update();
-    const GInputManager* input = GInputManager::instance();
+    const GInputManager* input = &services_.input;
     const bool down = input->isPressed(InputAction::WheelBack);
     if (!down && !input->isPressed(InputAction::WheelForward))
         return false;
@@ -73,7 +73,7 @@ bool ChooseToSpyCard::onInput()
 bool ChooseToSpyCard::onPointer(float x, float y, bool held)
 {
     // The dialog asks again on the release: that belongs to its buttons, not to a second press.
-    const GInputManager* input = GInputManager::instance();
+    const GInputManager* input = &services_.input;
     if (!held && !input->leftPressed())
         return false;
     if (!list_->onPress(x, y, held))
@@ -88,9 +88,10 @@ void ChooseToSpyCard::deliverSelected()
     deliver(selected < rows.size() ? int(selected) : -1);
 }
 
-ChooseCityToSpyCard::ChooseCityToSpyCard(int targetKey, const Player* spy, City** result) : result(result)
+ChooseCityToSpyCard::ChooseCityToSpyCard(const BattleServices& services, int targetKey, const Player* spy, City** result)
+    : ChooseToSpyCard(services), result(result)
 {
-    for (City* city : CitiesManager::instance()->playerCities(targetKey).cities)
+    for (City* city : services_.cities.playerCities(targetKey).cities)
         if (city && !city->isKnownTo(spy)) {
             cities.push_back(city);
             addRow(std::make_unique<CityRow>(*city));
@@ -104,9 +105,10 @@ void ChooseCityToSpyCard::deliver(int index)
         *result = index >= 0 ? cities[size_t(index)] : nullptr;
 }
 
-ChooseArmyToSpyCard::ChooseArmyToSpyCard(int targetKey, const Player* spy, Army** result) : result(result)
+ChooseArmyToSpyCard::ChooseArmyToSpyCard(const BattleServices& services, int targetKey, const Player* spy, Army** result)
+    : ChooseToSpyCard(services), result(result)
 {
-    for (Army* army : ArmiesManager::instance()->armiesOf(targetKey))
+    for (Army* army : services_.armies.armiesOf(targetKey))
         if (army && !army->isKnownTo(spy)) {
             armies.push_back(army);
             addRow(std::make_unique<ArmyRow>(*army));

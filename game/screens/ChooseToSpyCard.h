@@ -1,6 +1,7 @@
 // The two spy cards: a list of a target's cities or armies that the spying player does not know,
 // each shown by a banner row with its name.
 #pragma once
+#include "game/battle/BattleServices.h"
 #include "game/campaign/WorldRows.h"
 #include "game/ui/List.h"
 #include "game/ui/RUSureDialogCard.h"
@@ -31,7 +32,7 @@ public:
     const List* list() const { return list_.get(); }
 
 protected:
-    ChooseToSpyCard() = default;
+    explicit ChooseToSpyCard(const BattleServices& services) : services_(services) {}
     // The row, after the others.
     void addRow(std::unique_ptr<BannerListRow> row);
     // Builds the list once the rows are in.
@@ -39,6 +40,7 @@ protected:
     // The selected row's object into the result slot (null when none is selected).
     virtual void deliver(int index) = 0;
 
+    BattleServices services_;
     std::vector<ListItem*> rows;
     std::vector<std::unique_ptr<BannerListRow>> ownedRows;
 
@@ -51,7 +53,7 @@ private:
 
 class ChooseCityToSpyCard : public ChooseToSpyCard {
 public:
-    ChooseCityToSpyCard(int targetKey, const Player* spy, City** result);
+    ChooseCityToSpyCard(const BattleServices& services, int targetKey, const Player* spy, City** result);
     // The cities the rows stand for, in row order.
     const std::vector<City*>& choices() const { return cities; }
 
@@ -63,7 +65,7 @@ private:
 
 class ChooseArmyToSpyCard : public ChooseToSpyCard {
 public:
-    ChooseArmyToSpyCard(int targetKey, const Player* spy, Army** result);
+    ChooseArmyToSpyCard(const BattleServices& services, int targetKey, const Player* spy, Army** result);
     // The armies the rows stand for, in row order.
     const std::vector<Army*>& choices() const { return armies; }
 

@@ -30,9 +30,9 @@ uint16_t cityUnitFrame(int type)
 }
 
 // Army0 to Army15 by the player's id; the first for a nation without a player.
-uint8_t armyAtlasOf(int playerKey)
+uint8_t armyAtlasOf(const PlayersManager& players, int playerKey)
 {
-    const uint8_t id = PlayersManager::instance()->idOfKey(GameData::TribeKey(playerKey));
+    const uint8_t id = players.idOfKey(GameData::TribeKey(playerKey));
     return uint8_t(8 + (id < PlayersManager::kMaxPlayers ? id : 0));
 }
 
@@ -55,14 +55,14 @@ uint8_t CityChoicePopup::cellCount(int kind)
     return kind >= 0 && kind < 6 ? kCounts[kind] : 0;
 }
 
-CityChoicePopup::CityChoicePopup(City* city, int kind) :
-    city_(city), playerKey_(city ? city->ownerKey() : 0), kind_(kind), armyAtlas_(armyAtlasOf(playerKey_))
+CityChoicePopup::CityChoicePopup(const BattleServices& services, City* city, int kind) :
+    services_(services), city_(city), playerKey_(city ? city->ownerKey() : 0), kind_(kind), armyAtlas_(armyAtlasOf(services_.players, playerKey_))
 {
     layoutCells();
 }
 
-CityChoicePopup::CityChoicePopup(int playerKey, int kind, uint8_t armyAtlas) :
-    city_(nullptr), playerKey_(playerKey), kind_(kind), armyAtlas_(armyAtlas)
+CityChoicePopup::CityChoicePopup(const BattleServices& services, int playerKey, int kind, uint8_t armyAtlas) :
+    services_(services), city_(nullptr), playerKey_(playerKey), kind_(kind), armyAtlas_(armyAtlas)
 {
     layoutCells();
 }
@@ -71,43 +71,43 @@ CityChoicePopup::~CityChoicePopup() = default;
 
 void CityChoicePopup::layoutCells()
 {
-    const float left = layers().leftEdge();
-    const float top = layers().toCameraY(100) - layers().toCameraY(300);
-    const float pitch = layers().toCameraX(131);
-    const float secondRow = isBuildingChoice() ? layers().toCameraY(140) : pitch;
+    const float left = services_.layers.leftEdge();
+    const float top = services_.layers.toCameraY(100) - services_.layers.toCameraY(300);
+    const float pitch = services_.layers.toCameraX(131);
+    const float secondRow = isBuildingChoice() ? services_.layers.toCameraY(140) : pitch;
     cells_.resize(cellCount(kind_));
     for (size_t i = 0; i < cells_.size(); ++i) {
-        cells_[i].x = left + layers().designX(30) + pitch * float(i % 4);
+        cells_[i].x = left + services_.layers.designX(30) + pitch * float(i % 4);
         cells_[i].y = top + (i >= 4 ? secondRow : 0.0f);
     }
-    marker_ = interfaceSprite(kMarkerFrame);
-    frame_ = AtlasesManager::instance()->createDialogPanel();
-    const float frameX = left + layers().designX(30) - layers().designX(6);
-    const float frameY = top - layers().designY(6);
+    marker_ = interfaceSprite(services_.atlases, kMarkerFrame);
+    frame_ = services_.atlases.createDialogPanel();
+    const float frameX = left + services_.layers.designX(30) - services_.layers.designX(6);
+    const float frameY = top - services_.layers.designY(6);
     frame_->moveTo(frameX, frameY);
-    frame_->resize(4 * pitch + layers().designX(12), 2 * pitch + layers().designY(12));
-    const float buttonY = frameY + frame_->height() + layers().designY(2);
+    frame_->resize(4 * pitch + services_.layers.designX(12), 2 * pitch + services_.layers.designY(12));
+    const float buttonY = frameY + frame_->height() + services_.layers.designY(2);
     const float middle = frameX + frame_->width() / 2;
     const float buttonWidth =
-        AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, AtlasesManager::kButtonFrame).x;
+        services_.atlases.frameSize(AtlasesManager::kInterface, AtlasesManager::kButtonFrame).x;
     confirm_ =
-        std::make_unique<TexButton>(middle - layers().toCameraX(20) - buttonWidth, buttonY, L" ", nullptr);
+        std::make_unique<TexButton>(middle - services_.layers.toCameraX(20) - buttonWidth, buttonY, L" ", nullptr);
     closeButton_ = std::make_unique<TexButton>(
-        middle + layers().toCameraX(20), buttonY, TextsManager::instance()->uiText(TextId::Ui::Exit), nullptr);
+        middle + services_.layers.toCameraX(20), buttonY, services_.texts.uiText(TextId::Ui::Exit), nullptr);
 }
 
 void CityChoicePopup::attach(uint8_t layer)
 {
     layer_ = layer;
-    layers().addPanel(layer, *frame_);
-    Kestra::Font* font = layers().mainFont().get();
+    services_.layers.addPanel(layer, *frame_);
+    Kestra::Font* font = services_.layers.mainFont().get();
     for (TexButton* button : {confirm_.get(), closeButton_.get()}) {
-        button->attachToRenderLayer(layer, interfaceSprite(AtlasesManager::kButtonFrame), font);
-        button->setHighlightSprite(interfaceSprite(AtlasesManager::kButtonHighlightFrame));
+        button->attachToRenderLayer(layer, interfaceSprite(services_.atlases, AtlasesManager::kButtonFrame), font);
+        button->setHighlightSprite(interfaceSprite(services_.atlases, AtlasesManager::kButtonHighlightFrame));
     }
     filled_ = 0;
     codes_.clear();
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     if (isUnitChoice()) {
         confirm_->setText(texts->uiText(TextId::Ui::RecruitUnit));
         switch (kind_) {
@@ -140,7 +140,7 @@ void CityChoicePopup::attach(uint8_t layer)
     }
     // A cell no type could fill is not shown.
     cells_.resize(filled_);
-    layers().addSprite(layer, marker_.get());
+    services_.layers.addSprite(layer, marker_.get());
     moveHighlight(0);
 }
 
@@ -150,13 +150,13 @@ void CityChoicePopup::addUnitChoice(std::initializer_list<int> types)
         if (!ArmiesManager::isUnitAvailableTo(type, playerKey_))
             continue;
         std::unique_ptr<SpriteHandle> picture =
-            AtlasesManager::instance()->createSprite(armyAtlas_, cityUnitFrame(type), 1);
+            services_.atlases.createSprite(armyAtlas_, cityUnitFrame(type), 1);
         picture->setSize(picture->width() * 0.92f, picture->height() * 0.92f);
         Toolkit::modulate(*picture);
         if (city_) {
-            if (!city_->canRecruitWith(type, false, true))
+            if (!city_->canRecruitWith(type, {.gold = false, .capture = true}))
                 tint(*picture, kDark);
-            else if (!CitiesManager::instance()->canAffordUnit(*city_, type))
+            else if (!services_.cities.canAffordUnit(*city_, type))
                 tint(*picture, kGrey);
         }
         fillCell(std::move(picture), uint8_t(type));
@@ -173,16 +173,16 @@ void CityChoicePopup::addBuildingChoices()
     for (int kind = first; kind < first + 7; ++kind) {
         if (city_->hasBuilding(kind, 0))
             keys.insert(kind + 40);
-        else if (!CitiesManager::instance()->canBuild(*city_, kind, 0, true))
+        else if (!services_.cities.canBuild(*city_, kind, 0, true))
             keys.insert(kind + 20);
         else
             keys.insert(kind);
     }
-    const float longest = layers().toCameraX(87);
+    const float longest = services_.layers.toCameraX(87);
     for (int key : keys) {
         const int kind = key % 20;
         std::unique_ptr<SpriteHandle> picture =
-            AtlasesManager::instance()->createSprite(AtlasesManager::kCityBuildings, buildingKindFrame(kind), 1);
+            services_.atlases.createSprite(AtlasesManager::kCityBuildings, buildingKindFrame(kind), 1);
         const float side = std::max(picture->width(), picture->height());
         if (side > 0.0f)
             picture->setSize(picture->width() * longest / side, picture->height() * longest / side);
@@ -200,43 +200,43 @@ void CityChoicePopup::fillCell(std::unique_ptr<SpriteHandle> picture, uint8_t co
     if (filled_ >= cells_.size())
         return;
     Cell& cell = cells_[filled_++];
-    cell.frame = interfaceSprite(kCellFrame);
+    cell.frame = interfaceSprite(services_.atlases, kCellFrame);
     cell.frame->moveTo(cell.x, cell.y);
     // The picture is fitted into the frame less 5 design units of width, centred 2 units right.
-    const float room = cell.frame->width() - layers().designX(5), height = cell.frame->height();
+    const float room = cell.frame->width() - services_.layers.designX(5), height = cell.frame->height();
     if (picture->width() > room || picture->height() > height) {
         const float scale = std::min(height / picture->height(), room / picture->width());
         picture->setSize(picture->width() * scale, picture->height() * scale);
     }
     picture->moveTo(
-        cell.x + room / 2 - picture->width() / 2 + layers().designX(2), cell.y + height / 2 - picture->height() / 2);
+        cell.x + room / 2 - picture->width() / 2 + services_.layers.designX(2), cell.y + height / 2 - picture->height() / 2);
     cell.picture = std::move(picture);
-    layers().addSprite(layer_, cell.frame.get());
-    layers().addSprite(layer_, cell.picture.get());
+    services_.layers.addSprite(layer_, cell.frame.get());
+    services_.layers.addSprite(layer_, cell.picture.get());
     codes_.push_back(code);
 }
 
 void CityChoicePopup::close()
 {
-    SoundsManager::instance()->playEffect(SoundEffect::Page);
-    layers().removePanel(layer_, *frame_);
-    layers().removeSprite(layer_, marker_.get());
+    services_.sounds.playEffect(SoundEffect::Page);
+    services_.layers.removePanel(layer_, *frame_);
+    services_.layers.removeSprite(layer_, marker_.get());
     confirm_->detach();
     closeButton_->detach();
     for (Cell& cell : cells_) {
-        layers().removeSprite(layer_, cell.frame.get());
-        layers().removeSprite(layer_, cell.picture.get());
+        services_.layers.removeSprite(layer_, cell.frame.get());
+        services_.layers.removeSprite(layer_, cell.picture.get());
         cell.frame.reset();
         cell.picture.reset();
     }
-    GInputManager::instance()->setCursor(kActiveCursor);
+    services_.input.setCursor(kActiveCursor);
 }
 
 void CityChoicePopup::moveHighlight(uint8_t index)
 {
     highlighted_ = index;
     if (index < cells_.size())
-        marker_->moveTo(cells_[index].x + layers().toCameraX(13), cells_[index].y + layers().toCameraY(15));
+        marker_->moveTo(cells_[index].x + services_.layers.toCameraX(13), cells_[index].y + services_.layers.toCameraY(15));
 }
 
 uint8_t CityChoicePopup::highlightedCode() const
@@ -260,7 +260,7 @@ uint8_t CityChoicePopup::pick(float x, float y)
         if (!cells_[i].contains(x, y))
             continue;
         if (i != highlighted_)
-            SoundsManager::instance()->playEffect(SoundEffect::Confirm);
+            services_.sounds.playEffect(SoundEffect::Confirm);
         moveHighlight(uint8_t(i));
         return codes_[i];
     }
@@ -269,14 +269,14 @@ uint8_t CityChoicePopup::pick(float x, float y)
 
 uint8_t CityChoicePopup::hover(float x, float y)
 {
-    GInputManager* input = GInputManager::instance();
+    GInputManager* input = &services_.input;
     input->setCursor(insideFrame(x, y) || confirmHit(x, y) || closeHit(x, y) ? kActiveCursor : kPointerCursor);
     pulse_.advance();
     for (TexButton* button : {confirm_.get(), closeButton_.get()}) {
         if (button->hitTest(x, y)) {
             input->setCursor(kActiveCursor);
             if (!button->isHighlighted())
-                SoundsManager::instance()->playEffect(SoundEffect::Hover);
+                services_.sounds.playEffect(SoundEffect::Hover);
             button->showHighlight(pulse_.alpha());
         } else {
             button->hideHighlight();

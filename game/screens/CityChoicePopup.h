@@ -1,6 +1,7 @@
 // The choice popup of a city's building menus and of the single battle's unit slots: a framed grid
 // of up to seven pictures (building kinds or unit types), a highlight, a confirm and a close button.
 #pragma once
+#include "game/battle/BattleServices.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/framework/SpritePanel.h"
 #include "game/ui/HighlightPulse.h"
@@ -39,9 +40,9 @@ public:
     };
 
     // A city's popup: the chooser is the city's owner.
-    CityChoicePopup(City* city, int kind);
+    CityChoicePopup(const BattleServices& services, City* city, int kind);
     // The single battle's: a unit kind (2 to 5) for the nation, its pictures from the army atlas.
-    CityChoicePopup(int playerKey, int kind, uint8_t armyAtlas);
+    CityChoicePopup(const BattleServices& services, int playerKey, int kind, uint8_t armyAtlas);
     ~CityChoicePopup();
     CityChoicePopup(const CityChoicePopup&) = delete;
     CityChoicePopup& operator=(const CityChoicePopup&) = delete;
@@ -76,6 +77,7 @@ public:
     static uint8_t cellCount(int kind);
 
 private:
+    BattleServices services_;
     void layoutCells();
     bool insideFrame(float x, float y) const;
     // Takes the first type of the list the chooser may field into the next cell; none, no cell.

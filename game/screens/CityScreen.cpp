@@ -60,8 +60,8 @@ void removeFrom(uint8_t layer, const SpriteHandle* sprite)
 
 }  // namespace
 
-CityScreen::CityScreen(City* city, CityAction* action, uint8_t viewOnly, CampaignMapScreenController* controller)
-    : controller_(controller), city_(city), action_(action), viewOnly_(viewOnly != 0)
+CityScreen::CityScreen(const BattleServices& services, City* city, CityAction* action, uint8_t viewOnly, CampaignMapScreenController* controller)
+    : services_(services), controller_(controller), city_(city), action_(action), viewOnly_(viewOnly != 0)
 {
 }
 
@@ -77,12 +77,12 @@ int CityScreen::musicTrack(const City& city)
 
 void CityScreen::create()
 {
-    stats_ = std::make_unique<CityStatsPanels>(city_);
-    const float left = LayersManager::instance()->leftEdge(), top = LayersManager::instance()->topEdge();
+    stats_ = std::make_unique<CityStatsPanels>(services_, city_);
+    const float left = services_.layers.leftEdge(), top = services_.layers.topEdge();
     previous_ = std::make_unique<TexButton>(left, top, L"", nullptr);
     next_ = std::make_unique<TexButton>(left + dx(420), top, L"", nullptr);
     taskText_ = new Kestra::Graphics2D::String2D();
-    taskText_->setFont(LayersManager::instance()->secondFont().get());
+    taskText_->setFont(services_.layers.secondFont().get());
     taskText_->setText(L"");
     taskText_->setOffset(0.0f, 0.0f);
 }
@@ -99,8 +99,8 @@ void CityScreen::destroy()
 
 void CityScreen::enter()
 {
-    BottomMenu* bar = BottomMenu::instance();
-    const TextsManager* texts = TextsManager::instance();
+    BottomMenu* bar = &services_.bottomMenu;
+    const TextsManager* texts = &services_.texts;
     if (!city_->isGarrisonEmpty()) {
         bar->setButton1(orEmpty(texts->uiText(TextId::Ui::Garrison)), [this] {
             if (viewOnly_)
@@ -110,13 +110,13 @@ void CityScreen::enter()
         });
         bar->showButton1();
     }
-    bar->setButton2(orEmpty(texts->uiText(TextId::Ui::Cancel)), [this] { CityView::of(*city_).askCancelTask(); });
+    bar->setButton2(orEmpty(texts->uiText(TextId::Ui::Cancel)), [this] { CityView::of(services_, *city_).askCancelTask(); });
     bar->setButton3(orEmpty(texts->uiText(TextId::Ui::Close)), [this] { close(); });
     bar->showButton3();
 
-    LayersManager* layers = LayersManager::instance();
-    AtlasesManager* atlases = AtlasesManager::instance();
-    ContextMenuManager::instance()->setFont(layers->mainFont());
+    LayersManager* layers = &services_.layers;
+    AtlasesManager* atlases = &services_.atlases;
+    services_.menus.setFont(layers->mainFont());
     atlases->load(AtlasesManager::kCityIcons);
     atlases->load(AtlasesManager::kCityBuildings);
     atlases->load(AtlasesManager::kCityWalls);
@@ -167,11 +167,11 @@ void CityScreen::enter()
 
     refreshCity(true);
     stats_->build(kPanelLayer);
-    SoundsManager::instance()->playMusic(musicTrack(*city_));
+    services_.sounds.playMusic(musicTrack(*city_));
     if (city_->isRecentlyCaptured()) {
         std::array<wchar_t, kTextCapacity> buffer{};
         texts->formatMessage(buffer.data(), buffer.size(), TextId::Message::CityTakenRecently);
-        RUSureDialog::instance()->showCard({.text = std::wstring(buffer.data())});
+        services_.dialog.showCard({.text = std::wstring(buffer.data())});
     }
     addTooltips();
     entered_ = true;
@@ -182,7 +182,7 @@ void CityScreen::addTooltips()
     TooltipRegistry* tooltips = stats_->tooltips();
     if (!tooltips)
         return;
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     const auto onSprite = [&](const SpriteHandle* sprite, TextId::Label label) {
         const wchar_t* text = texts->labelText(label);
         if (sprite && text)
@@ -192,9 +192,9 @@ void CityScreen::addTooltips()
     onSprite(previous_->face(), TextId::Label::PreviousCity);
     onSprite(next_->face(), TextId::Label::NextCity);
     if (city_->hasTask())
-        if (TexButton* cancel = BottomMenu::instance()->button(1))
+        if (TexButton* cancel = services_.bottomMenu.button(1))
             onSprite(cancel->face(), TextId::Label::CancelTask);
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager* layers = &services_.layers;
     const float left = layers->leftEdge(), top = layers->topEdge(), bottom = layers->bottomEdge();
     const struct {
         float x, y, width, height;
@@ -214,7 +214,7 @@ void CityScreen::addTooltips()
 void CityScreen::leave()
 {
     entered_ = false;
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_.layers;
     removeFrom(kPanelLayer, bottomLeft_.get());
     removeFrom(kPanelLayer, bottomRight_.get());
     if (taskText_)
@@ -223,15 +223,15 @@ void CityScreen::leave()
     bottomRight_.reset();
     dropTaskSprites();
     background_.reset();
-    ContextMenuManager::instance()->reset();
+    services_.menus.reset();
     previous_->detach();
     next_->detach();
     stats_->release();
-    CityView::of(*city_).releaseInfoShapes();
-    CityView::of(*city_).releaseCityViewSprites();
+    CityView::of(services_, *city_).releaseInfoShapes();
+    CityView::of(services_, *city_).releaseCityViewSprites();
     layers->clearLayers();
     layers->releaseBackground();
-    AtlasesManager* atlases = AtlasesManager::instance();
+    AtlasesManager* atlases = &services_.atlases;
     atlases->unload(AtlasesManager::kCityBuildings);
     atlases->unload(AtlasesManager::kCityIcons);
     atlases->unload(AtlasesManager::kCityWalls);
@@ -248,28 +248,28 @@ void CityScreen::dropTaskSprites()
 
 void CityScreen::refreshCity(bool keepSelection)
 {
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_.layers;
     if (background_) {
         background_.reset();
         layers->releaseBackground();
     }
     variant_ = uint8_t(city_->index() & 3);
-    background_ = AtlasesManager::instance()->createBackground(kCityBackground, variant_);
+    background_ = services_.atlases.createBackground(kCityBackground, variant_);
     if (background_ && background_->size() > 0)
         layers->setBackground(background_->item(0), background_->size() > 1 ? background_->item(1) : nullptr);
     dropTaskSprites();
-    CityView::of(*city_).createCityViewSprites();
-    CityView::of(*city_).buildInfoLabels();
-    CityView::of(*city_).refreshInfoPanel();
-    CityView::of(*city_).selectTownHall();
+    CityView::of(services_, *city_).createCityViewSprites();
+    CityView::of(services_, *city_).buildInfoLabels();
+    CityView::of(services_, *city_).refreshInfoPanel();
+    CityView::of(services_, *city_).selectTownHall();
     if (!keepSelection) {
         stats_->setCity(city_);
-        stats_->showBuildingStats(city_->selectedBuilding(), false, false);
+        stats_->showBuildingStats(city_->selectedBuilding(), {.nextLevel = false, .withRefund = false});
     }
     if (city_->hasTask() && !viewOnly_)
-        BottomMenu::instance()->showButton2();
+        services_.bottomMenu.showButton2();
     else
-        BottomMenu::instance()->hideButton2();
+        services_.bottomMenu.hideButton2();
     if (taskText_) {
         taskText_->visible = city_->hasTask();
         if (city_->hasTask())
@@ -283,7 +283,7 @@ std::wstring CityScreen::taskLine() const
     const int turnsLeft = int(city_->taskTurnsNeeded()) - int(city_->taskTurnsDone());
     const std::wstring name = city_->taskName();
     std::array<wchar_t, kTextCapacity> buffer{};
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     switch (task.type) {
     case City::TaskRecruit:
         texts->formatMessage(buffer.data(), buffer.size(), TextId::Message::UnitInTraining, turnsLeft, name.c_str());
@@ -304,8 +304,8 @@ std::wstring CityScreen::taskLine() const
 
 void CityScreen::showTask()
 {
-    LayersManager* layers = LayersManager::instance();
-    AtlasesManager* atlases = AtlasesManager::instance();
+    LayersManager* layers = &services_.layers;
+    AtlasesManager* atlases = &services_.atlases;
     const City::Task& task = city_->task();
     const bool recruit = task.type == City::TaskRecruit;
     taskText_->setText(taskLine());
@@ -313,7 +313,7 @@ void CityScreen::showTask()
     const float panelX = bottomLeft_ ? bottomLeft_->x() : layers->leftEdge();
     const float panelY = bottomLeft_ ? bottomLeft_->y() : layers->bottomEdge();
     if (recruit) {
-        const uint8_t id = PlayersManager::instance()->idOfKey(city_->ownerKey());
+        const uint8_t id = services_.players.idOfKey(city_->ownerKey());
         const uint8_t atlas = uint8_t(8 + (id < PlayersManager::kMaxPlayers ? id : 0));
         taskPicture_ = atlases->createSprite(atlas, CityUnitStats::unitFrame(task.unitType), 0);
         if (taskPicture_) {
@@ -326,7 +326,7 @@ void CityScreen::showTask()
         if (taskPicture_) {
             Toolkit::modulate(*taskPicture_);
             Toolkit::setColour(*taskPicture_, 255, 255, 255, 127);
-            const auto [slotX, slotY] = CityView::citySlotPosition(task.slot);
+            const auto [slotX, slotY] = CityView::citySlotPosition(services_.layers, task.slot);
             taskPicture_->moveTo(layers->leftEdge() + slotX - taskPicture_->width() / 2,
                                  slotY - py(300) - taskPicture_->height());
             layers->addSprite(kGhostLayer, taskPicture_.get());
@@ -338,12 +338,12 @@ void CityScreen::showTask()
         layers->addSprite(kPanelLayer, taskIcon_.get());
     }
     if (!viewOnly_)
-        BottomMenu::instance()->showButton2();
+        services_.bottomMenu.showButton2();
 }
 
 void CityScreen::flashTaskText()
 {
-    if (!CityView::of(*city_).selectionPulse()) {
+    if (!CityView::of(services_, *city_).selectionPulse()) {
         taskText_->setColour(255, 255, 255, 255);
         flashLevel_ = flashDirection_ = 1.0f;
         return;
@@ -357,17 +357,17 @@ void CityScreen::flashTaskText()
         flashDirection_ = -flashDirection_;
         if (++flashReversals >= 5) {
             flashReversals = 0;
-            CityView::of(*city_).clearSelectionPulse();
+            CityView::of(services_, *city_).clearSelectionPulse();
         }
     }
 }
 
 void CityScreen::handleInput()
 {
-    GInputManager* input = GInputManager::instance();
+    GInputManager* input = &services_.input;
     const Kestra::Vec2 pointer = input->pointerPosition;
     const Kestra::Vec2 event = input->buttonPosition;
-    if (ContextMenuManager::instance()->isOpen()) {
+    if (services_.menus.isOpen()) {
         stats_->hover(pointer.x, pointer.y);
         return;
     }
@@ -403,24 +403,24 @@ void CityScreen::handleInput()
     }
     if (consumed || stats_->popup())
         return;
-    if (!CityView::of(*city_).hoverBuildingAt(pointer.x, pointer.y))
+    if (!CityView::of(services_, *city_).hoverBuildingAt(pointer.x, pointer.y))
         input->setCursor(kDefaultCursor);
     if (input->rightReleased() || input->leftReleased())
-        CityView::of(*city_).clickBuildingAt(event.x, event.y, viewOnly_, true);
+        CityView::of(services_, *city_).clickBuildingAt(event.x, event.y, {.alternative = viewOnly_, .press = true});
 }
 
-void CityScreen::render() { renderScreenWithContextMenus(); }
+void CityScreen::render() { renderScreenWithContextMenus(services_); }
 
 void CityScreen::update()
 {
-    if (PlayersManager::instance()->isHumanKey(city_->ownerKey()))
-        TutorialHintsManager::instance()->showOnce(TextId::Tutorial::City, false);
+    if (services_.players.isHumanKey(city_->ownerKey()))
+        services_.hints.showOnce(TextId::Tutorial::City, false);
     stats_->animate();
-    const bool menusOpen = ContextMenuManager::instance()->isOpen();
+    const bool menusOpen = services_.menus.isOpen();
     if (menusOpen != menusOpen_) {
         menusOpen_ = menusOpen;
         if (!menusOpen && !stats_->popup())
-            CityView::of(*city_).showBuildingCaption(city_->selectedBuilding(), false);
+            CityView::of(services_, *city_).showBuildingCaption(city_->selectedBuilding(), false);
     }
     if (city_->hasTask() && !viewOnly_) {
         if (!taskIcon_)
@@ -428,19 +428,19 @@ void CityScreen::update()
         flashTaskText();
     } else if (taskIcon_) {
         if (!viewOnly_)
-            BottomMenu::instance()->hideButton2();
+            services_.bottomMenu.hideButton2();
         taskText_->visible = false;
         dropTaskSprites();
-        CityView::of(*city_).showBuildingCaption(city_->selectedBuilding(), false);
+        CityView::of(services_, *city_).showBuildingCaption(city_->selectedBuilding(), false);
     }
     if (step_ == kStepNext || step_ == kStepPrevious) {
-        SoundsManager::instance()->playEffect(SoundEffect::Click);
-        CitiesManager* cities = CitiesManager::instance();
+        services_.sounds.playEffect(SoundEffect::Click);
+        CitiesManager* cities = &services_.cities;
         City* other = step_ == kStepNext ? cities->nextCityOfPlayer(city_) : cities->previousCityOfPlayer(city_);
         step_ = 0;
         if (other && other != city_) {
-            CityView::of(*city_).releaseCityViewSprites();
-            CityView::of(*city_).releaseInfoShapes();
+            CityView::of(services_, *city_).releaseCityViewSprites();
+            CityView::of(services_, *city_).releaseInfoShapes();
             city_ = other;
             if (action_)
                 action_->setCity(city_);
@@ -462,12 +462,12 @@ void CityScreen::update()
         city_->setModeActionRequest(false);
         if (action_)
             action_->requestRaiseArmy();
-        GameStateStack::instance()->pop(1);
+        services_.stack.pop(1);
     } else {
-        const GameModeSettings* settings = GameModeSettings::instance();
+        const GameModeSettings* settings = &services_.settings;
         if ((settings->hasTurnTimer() && settings->turnTimeLeft() <= 0.0f) ||
             (settings->hasActionLimit() && settings->actionsLeft() == 0)) {
-            ContextMenuManager::instance()->closeAll();
+            services_.menus.closeAll();
             city_->setFlag(City::FlagCloseRequested, true);
         }
     }
@@ -477,7 +477,7 @@ void CityScreen::close()
 {
     if (action_)
         action_->requestClose();
-    GameStateStack::instance()->pop(1);
+    services_.stack.pop(1);
 }
 
 void CityScreen::openArmiesManagement()

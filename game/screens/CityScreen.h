@@ -3,6 +3,7 @@
 // cities and the bottom bar (garrison, cancel the task, close). What the player asks of the map
 // goes back through the opener's CityAction.
 #pragma once
+#include "game/battle/BattleServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/IGameState.h"
@@ -25,7 +26,7 @@ public:
     static constexpr uint8_t kLayerCount = 6, kPanelLayer = 5, kGhostLayer = 2;
 
     // viewOnly: a city seen through spying (no arrows, no task cancel, the garrison spied on).
-    CityScreen(City* city, CityAction* action, uint8_t viewOnly, CampaignMapScreenController* controller);
+    CityScreen(const BattleServices& services, City* city, CityAction* action, uint8_t viewOnly, CampaignMapScreenController* controller);
     ~CityScreen() override;
 
     void create() override;
@@ -60,6 +61,7 @@ public:
     uint8_t backgroundVariant() const { return variant_; }
 
 private:
+    BattleServices services_;
 
     void close();
     void refreshCity(bool keepSelection);

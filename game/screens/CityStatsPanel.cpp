@@ -9,15 +9,15 @@
 
 float CityStatsPanel::backgroundWidth() const
 {
-    return AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, backgroundFrame_).x;
+    return services_.atlases.frameSize(AtlasesManager::kInterface, backgroundFrame_).x;
 }
 
 void CityStatsPanel::makeBackground(uint8_t layer)
 {
     layer_ = layer;
-    background_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, backgroundFrame_, 0);
+    background_ = services_.atlases.createSprite(AtlasesManager::kInterface, backgroundFrame_, 0);
     if (background_)
-        LayersManager::instance()->addSprite(layer, background_.get());
+        services_.layers.addSprite(layer, background_.get());
 }
 
 void CityStatsPanel::dropBackground()
@@ -41,7 +41,7 @@ float CityStatsPanel::hiddenOffset() const
 
 void CityStatsPanel::layout()
 {
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager* layers = &services_.layers;
     originX_ = swapped_ ? layers->leftEdge() : layers->rightEdge() - backgroundWidth();
     originY_ = ScreenLayout::py(30) * 1.875f - ScreenLayout::py(300);
     place(hidden_ ? hiddenOffset() : 0.0f);
@@ -66,7 +66,7 @@ void CityStatsPanel::animate(float milliseconds)
 {
     if (state_ == Resting)
         return;
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager* layers = &services_.layers;
     const float step = milliseconds * kSlideSpeed;
     // The end tests read where the panel stands now, so a slide turned back half-way simply reverses.
     if (state_ == SlidingIn) {

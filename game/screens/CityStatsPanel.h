@@ -1,6 +1,7 @@
 // What the city screen's two information panels share: docking on the right or the left edge and
 // the slide out of view beyond that edge and back.
 #pragma once
+#include "game/battle/BattleServices.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/ui/PanelInterfaces.h"
 
@@ -40,7 +41,8 @@ public:
     SpriteHandle* background() const { return background_.get(); }
 
 protected:
-    explicit CityStatsPanel(uint16_t backgroundFrame) : backgroundFrame_(backgroundFrame) {}
+    CityStatsPanel(const BattleServices& services, uint16_t backgroundFrame)
+        : services_(services), backgroundFrame_(backgroundFrame) {}
     ~CityStatsPanel() = default;
 
     float backgroundWidth() const;
@@ -55,6 +57,7 @@ protected:
     virtual void placeParts(float x) = 0;
     void removeSprite(const SpriteHandle* sprite) const;
 
+    BattleServices services_;
     uint8_t layer_ = 5;
     std::unique_ptr<SpriteHandle> background_;
 

@@ -44,12 +44,12 @@ constexpr TooltipSpec kBuildingTooltips[] = {
 
 }  // namespace
 
-CityStatsPanels::CityStatsPanels(City* city)
-    : city_(city), unitPanel_(std::make_unique<CityUnitStats>(city)),
-      buildingPanel_(std::make_unique<BuildingStats>(city))
+CityStatsPanels::CityStatsPanels(const BattleServices& services, City* city)
+    : services_(services), city_(city), unitPanel_(std::make_unique<CityUnitStats>(services, city)),
+      buildingPanel_(std::make_unique<BuildingStats>(services, city))
 {
     if (city_)
-        CityView::of(*city_).setStatsController(this);
+        CityView::of(services_, *city_).setStatsController(this);
 }
 
 CityStatsPanels::~CityStatsPanels()
@@ -82,7 +82,7 @@ void CityStatsPanels::release()
 void CityStatsPanels::buildTooltips()
 {
     tooltips_ = std::make_unique<TooltipRegistry>(true);
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     const auto add = [&](const TooltipSpec& spec, SpriteHandle* background) {
         const wchar_t* text = texts->labelText(spec.label);
         if (!background || !text)
@@ -102,7 +102,7 @@ void CityStatsPanels::setCity(City* city)
         view->setStatsController(nullptr);
     city_ = city;
     if (city_)
-        CityView::of(*city_).setStatsController(this);
+        CityView::of(services_, *city_).setStatsController(this);
     buildingPanel_->hide();
     unitPanel_->hide();
     buildingPanel_->setCity(city);
@@ -122,9 +122,9 @@ void CityStatsPanels::follow(uint8_t code)
         return;
     if (popup_->isBuildingChoice()) {
         if (code != CityChoicePopup::kNoBuilding)
-            CityView::of(*city_).showKindCaption(code);
+            CityView::of(services_, *city_).showKindCaption(code);
     } else if (code != CityChoicePopup::kNoUnit) {
-        CityView::of(*city_).showUnitCaption(code);
+        CityView::of(services_, *city_).showUnitCaption(code);
     }
 }
 
@@ -161,23 +161,23 @@ bool CityStatsPanels::confirmChoice()
         buildingPanel_->showKind(code);
         if (city_->hasBuilding(code, 0))
             return true;
-        if (CitiesManager::instance()->canBuild(*city_, code, 0, true))
-            CityView::of(*city_).orderBuild(code, city_->selectedSlot());
+        if (services_.cities.canBuild(*city_, code, 0, true))
+            CityView::of(services_, *city_).orderBuild(code, city_->selectedSlot());
         else
-            CityView::of(*city_).showBuildingRequirements(code);
+            CityView::of(services_, *city_).showBuildingRequirements(code);
     } else {
         if (code == CityChoicePopup::kNoUnit)
             return false;
         unitPanel_->fill(code);
         if (city_->canRecruit(code)) {
             city_->orderRecruit(code);
-            CityView::of(*city_).askRepeatRecruitment();
+            CityView::of(services_, *city_).askRepeatRecruitment();
         } else {
-            CityView::of(*city_).showUnitRequirements(code);
+            CityView::of(services_, *city_).showUnitRequirements(code);
         }
     }
     closeChoice();
-    SoundsManager::instance()->playEffect(SoundEffect::Hover);
+    services_.sounds.playEffect(SoundEffect::Hover);
     return true;
 }
 
@@ -188,14 +188,14 @@ void CityStatsPanels::escapeChoice()
     popup_->close();
     popup_.reset();
     if (city_)
-        CityView::of(*city_).showBuildingCaption(city_->selectedBuilding(), false);
+        CityView::of(services_, *city_).showBuildingCaption(city_->selectedBuilding(), false);
 }
 
 bool CityStatsPanels::handleKeys()
 {
     if (!popup_)
         return false;
-    const GInputManager* input = GInputManager::instance();
+    const GInputManager* input = &services_.input;
     if (input->isPressed(InputAction::Enter))
         return confirmChoice();
     if (input->isPressed(InputAction::Escape)) {
@@ -213,7 +213,7 @@ bool CityStatsPanels::handleClick(float x, float y)
         return confirmChoice();
     if (popup_->closeHit(x, y)) {
         closeChoice();
-        SoundsManager::instance()->playEffect(SoundEffect::Hover);
+        services_.sounds.playEffect(SoundEffect::Hover);
         return true;
     }
     const uint8_t code = popup_->pick(x, y);
@@ -231,19 +231,19 @@ void CityStatsPanels::openChoiceKind(uint8_t kind)
         return;
     if (popup_)
         closeChoice();
-    popup_ = std::make_unique<CityChoicePopup>(city_, kind);
+    popup_ = std::make_unique<CityChoicePopup>(services_, city_, kind);
     popup_->attach(layer_);
     const uint8_t code = popup_->highlightedCode();
     if (popup_->isBuildingChoice()) {
         unitPanel_->slideIn();
         if (code != CityChoicePopup::kNoBuilding)
-            CityView::of(*city_).showKindCaption(code);
+            CityView::of(services_, *city_).showKindCaption(code);
         buildingPanel_->unswap();
         buildingPanel_->slideOut();
     } else {
         buildingPanel_->slideIn();
         if (code != CityChoicePopup::kNoUnit)
-            CityView::of(*city_).showUnitCaption(code);
+            CityView::of(services_, *city_).showUnitCaption(code);
         unitPanel_->unswap();
         unitPanel_->slideOut();
     }
@@ -278,12 +278,12 @@ void CityStatsPanels::showSelectedBuilding()
     buildingPanel_->slideOut();
 }
 
-void CityStatsPanels::showBuildingStats(const Building* building, bool nextLevel, bool withRefund)
+void CityStatsPanels::showBuildingStats(const Building* building, BuildingShown shown)
 {
-    if (nextLevel)
+    if (shown.nextLevel)
         buildingPanel_->showNextLevel(building);
     else
-        buildingPanel_->showBuilding(building, withRefund);
+        buildingPanel_->showBuilding(building, shown.withRefund);
 }
 
 void CityStatsPanels::showBuildingKind(int kind) { buildingPanel_->showKind(kind); }

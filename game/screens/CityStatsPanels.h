@@ -2,6 +2,7 @@
 // popup through which the player orders a building or a recruit; the city's view and its building
 // menus reach it as the CityStatsController the view holds.
 #pragma once
+#include "game/battle/BattleServices.h"
 #include "game/framework/TooltipRegistry.h"
 #include "game/screens/BuildingStats.h"
 #include "game/screens/CityChoicePopup.h"
@@ -17,7 +18,7 @@ class CityStatsPanels : public CityStatsController {
 public:
 
     // Makes both panels for the city and becomes the city's controller.
-    explicit CityStatsPanels(City* city);
+    CityStatsPanels(const BattleServices& services, City* city);
     // The panels go, and the city no longer points here.
     ~CityStatsPanels() override;
     CityStatsPanels(const CityStatsPanels&) = delete;
@@ -50,7 +51,7 @@ public:
     void openChoiceKind(uint8_t kind) override;
     void hidePanels() override;
     void showSelectedBuilding() override;
-    void showBuildingStats(const Building* building, bool nextLevel, bool withRefund) override;
+    void showBuildingStats(const Building* building, BuildingShown shown) override;
     void showBuildingKind(int kind) override;
     void showUnitStats(int type) override;
     void dockForSlot(uint8_t slot) override;
@@ -66,6 +67,7 @@ public:
     TooltipRegistry* tooltips() const { return tooltips_.get(); }
 
 private:
+    BattleServices services_;
     void buildTooltips();
     // The panel describes the cell's code unless it is the popup's miss.
     void follow(uint8_t code);

@@ -27,9 +27,9 @@ float scaleOf(size_t line) { return line < 2 ? 0.65f : 0.7f; }
 
 }  // namespace
 
-CityUnitStats::CityUnitStats(City* city) : CityStatsPanel(kBackgroundFrame), city_(city)
+CityUnitStats::CityUnitStats(const BattleServices& services, City* city) : CityStatsPanel(services, kBackgroundFrame), city_(city)
 {
-    const uint8_t id = city ? PlayersManager::instance()->idOfKey(city->ownerKey()) : 255;
+    const uint8_t id = city ? services_.players.idOfKey(city->ownerKey()) : 255;
     armyAtlas_ = uint8_t(8 + (id < PlayersManager::kMaxPlayers ? id : 0));
 }
 
@@ -43,13 +43,13 @@ uint16_t CityUnitStats::unitFrame(int type)
 void CityUnitStats::build(uint8_t layer)
 {
     clear();
-    AtlasesManager::instance()->load(armyAtlas_);
+    services_.atlases.load(armyAtlas_);
     loadedAtlas_ = armyAtlas_;
     makeBackground(layer);
     lines.resize(kLineCount);
     for (size_t i = 0; i < kLineCount; ++i) {
         const float width = kUnitLines[i].width > 0 ? px(kUnitLines[i].width) : backgroundWidth();
-        lines[i].create(layer, scaleOf(i), width / scaleOf(i), py(kUnitLines[i].height) / scaleOf(i),
+        lines[i].create(services_.layers, layer, scaleOf(i), width / scaleOf(i), py(kUnitLines[i].height) / scaleOf(i),
                         Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
     }
     layout();
@@ -64,7 +64,7 @@ void CityUnitStats::clear()
         line.release();
     lines.clear();
     if (loadedAtlas_ != 255) {
-        AtlasesManager::instance()->unload(loadedAtlas_);
+        services_.atlases.unload(loadedAtlas_);
         loadedAtlas_ = 255;
     }
 }
@@ -97,16 +97,16 @@ void CityUnitStats::fill(int type)
 {
     if (lines.size() != kLineCount)
         return;
-    const ArmiesManager* armies = ArmiesManager::instance();
+    const ArmiesManager* armies = &services_.armies;
     UnitTypeStats stats;
     if (const UnitTypeStats* row = armies->unitTypeStats(type))
         stats = *row;
     ArmiesManager::applyExperienceTier(stats, city_ ? city_->recruitExperienceTier() : 0);
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     lines[0].set(orEmpty(texts->unitName(uint8_t(type))));
     lines[1].set(orEmpty(texts->unitClassName(uint8_t(ArmiesManager::unitClassOfType(type)))));
     lines[2].set(orEmpty(texts->labelText(TextId::Label::Cost)));
-    const UnitCost cost = CitiesManager::instance()->unitCost(city_, type);
+    const UnitCost cost = services_.cities.unitCost(city_, type);
     lines[3].set(std::to_wstring(cost.population));
     lines[4].set(std::to_wstring(cost.gold));
     lines[5].set(std::to_wstring(cost.turns));
@@ -116,11 +116,11 @@ void CityUnitStats::fill(int type)
         lines[6 + i].set(std::to_wstring(values[i]));
 
     removeSprite(picture_.get());
-    picture_ = AtlasesManager::instance()->createSprite(armyAtlas_, unitFrame(type), 0);
+    picture_ = services_.atlases.createSprite(armyAtlas_, unitFrame(type), 0);
     if (picture_) {
         picture_->setSize(px(55), py(70));
         placeParts(originX() + offset());
-        LayersManager::instance()->addSprite(layer_, picture_.get());
+        services_.layers.addSprite(layer_, picture_.get());
     }
     show();
 }

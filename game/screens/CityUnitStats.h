@@ -18,7 +18,7 @@ public:
     static constexpr uint8_t kMen = 10;
 
     // The army atlas is the owner's (Army0 to Army15 by its player id), chosen now.
-    explicit CityUnitStats(City* city);
+    CityUnitStats(const BattleServices& services, City* city);
     ~CityUnitStats();
     CityUnitStats(const CityUnitStats&) = delete;
     CityUnitStats& operator=(const CityUnitStats&) = delete;

@@ -33,17 +33,17 @@ constexpr Kestra::ColourRGBA kMarkerColour{255, 255, 255, 64};
 constexpr int kSlotPixels[City::kSlotCount][2] = {{147, 410}, {360, 385}, {560, 390}, {760, 380},
                                                   {230, 530}, {470, 535}, {680, 520}, {905, 435}};
 
-std::wstring messageText(TextId::Message id)
+std::wstring messageText(const UiServices& services, TextId::Message id)
 {
     std::vector<wchar_t> buffer(512, L'\0');
-    TextsManager::instance()->formatMessage(buffer.data(), buffer.size(), id);
+    services.texts.formatMessage(buffer.data(), buffer.size(), id);
     return buffer.data();
 }
 
-void showCard(std::wstring text)
+void showCard(const UiServices& services, std::wstring text)
 {
     if (!text.empty())
-        RUSureDialog::instance()->showCard({.text = std::move(text)});
+        services.dialog.showCard({.text = std::move(text)});
 }
 
 // The views of the cities asked about, each going with its city. Never freed: a view outlives no
@@ -56,11 +56,11 @@ std::map<const City*, std::unique_ptr<CityView>>& views()
 
 }  // namespace
 
-CityView& CityView::of(const City& city)
+CityView& CityView::of(const BattleServices& services, const City& city)
 {
     std::unique_ptr<CityView>& view = views()[&city];
     if (!view)
-        view.reset(new CityView(const_cast<City&>(city)));
+        view.reset(new CityView(services, const_cast<City&>(city)));
     return *view;
 }
 
@@ -70,7 +70,7 @@ CityView* CityView::find(const City* city)
     return found == views().end() ? nullptr : found->second.get();
 }
 
-CityView::CityView(City& city) : city_(city)
+CityView::CityView(const BattleServices& services, City& city) : services_(services), city_(city)
 {
     pictureKinds_.fill(KindNone);
     city_.addListener(this);
@@ -121,7 +121,7 @@ void CityView::onDemolished(uint8_t)
     if (!viewShown_)
         return;
     refreshInfoPanel();
-    const wchar_t* description = TextsManager::instance()->buildingDescription(KindEmptySlot, 0);
+    const wchar_t* description = services_.texts.buildingDescription(KindEmptySlot, 0);
     setCaption(description ? description : L"");
 }
 
@@ -131,7 +131,7 @@ void CityView::placeMarker(uint8_t slot) const
     const SpriteHandle* picture = sprite(slot);
     if (!selectionMarker_ || !picture || !building || !building->isSelected())
         return;
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager* layers = &services_.layers;
     const float centre = picture->x() + picture->width() * 0.5f;
     const float bottom = picture->y() + picture->height();
     selectionMarker_->setSize(layers->toCameraX(kHitBoxPixels), layers->toCameraY(kHitBoxPixels));
@@ -142,7 +142,7 @@ void CityView::placeMarker(uint8_t slot) const
 void CityView::createSprite(uint8_t slot)
 {
     const Building* building = city_.buildingInSlot(slot);
-    AtlasesManager* atlases = AtlasesManager::instance();
+    AtlasesManager* atlases = &services_.atlases;
     if (!viewShown_ || !building || pictures_[slot])
         return;
     pictureKinds_[slot] = building->kind();
@@ -150,8 +150,8 @@ void CityView::createSprite(uint8_t slot)
         return;
     std::unique_ptr<SpriteHandle>& picture = pictures_[slot];
     picture = atlases->createSprite(AtlasesManager::kCityBuildings, building->spriteFrame());
-    LayersManager* layers = LayersManager::instance();
-    const auto [sx, sy] = citySlotPosition(slot);
+    LayersManager* layers = &services_.layers;
+    const auto [sx, sy] = citySlotPosition(services_.layers, slot);
     picture->moveTo(layers->leftEdge() + sx - picture->width() * 0.5f, sy - layers->toCameraY(300) - picture->height());
     layers->addSprite(kBuildingsLayer, picture.get());
     placeMarker(slot);
@@ -164,7 +164,7 @@ void CityView::removeSprite(uint8_t slot)
     pictureKinds_[slot] = KindNone;
     if (!pictures_[slot])
         return;
-    LayersManager::instance()->removeSprite(kBuildingsLayer, pictures_[slot].get());
+    services_.layers.removeSprite(kBuildingsLayer, pictures_[slot].get());
     pictures_[slot].reset();
 }
 
@@ -173,19 +173,18 @@ bool CityView::hitTest(uint8_t slot, float x, float y) const
     const SpriteHandle* picture = sprite(slot);
     if (!picture)
         return false;
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager* layers = &services_.layers;
     const float left = picture->x() + picture->width() * 0.5f - layers->toCameraX(kHitBoxPixels / 2);
     const float bottom = picture->y() + picture->height();
     return x >= left && x <= left + layers->toCameraX(kHitBoxPixels) && y >= bottom - layers->toCameraY(kHitBoxPixels) &&
            y <= bottom;
 }
 
-std::pair<float, float> CityView::citySlotPosition(uint8_t slot)
+std::pair<float, float> CityView::citySlotPosition(const LayersManager& layers, uint8_t slot)
 {
     if (slot >= City::kSlotCount)
         return {0.0f, 0.0f};
-    const LayersManager* layers = LayersManager::instance();
-    return {layers->toCameraX(kSlotPixels[slot][0]), layers->toCameraY(kSlotPixels[slot][1]) - layers->toCameraY(84)};
+    return {layers.toCameraX(kSlotPixels[slot][0]), layers.toCameraY(kSlotPixels[slot][1]) - layers.toCameraY(84)};
 }
 
 void CityView::createWalls()
@@ -194,10 +193,10 @@ void CityView::createWalls()
     const int level = city_.buildingLevel(KindFortification);
     if (level < 0)
         return;
-    AtlasesManager* atlases = AtlasesManager::instance();
+    AtlasesManager* atlases = &services_.atlases;
     atlases->load(AtlasesManager::kCityWalls);
     wallsAtlasLoaded_ = true;
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_.layers;
     const uint16_t first = level >= 1 ? 0 : 2;
     walls_[0] = atlases->createSprite(AtlasesManager::kCityWalls, first);
     walls_[0]->moveTo(layers->leftEdge(), layers->toCameraY(85) - layers->toCameraY(300));
@@ -209,7 +208,7 @@ void CityView::createWalls()
 
 void CityView::releaseWalls()
 {
-    LayersManager* layers = walls_[0] || walls_[1] ? LayersManager::instance() : nullptr;
+    LayersManager* layers = walls_[0] || walls_[1] ? &services_.layers : nullptr;
     if (walls_[0])
         layers->removeSprite(kBackWallLayer, walls_[0].get());
     if (walls_[1])
@@ -217,7 +216,7 @@ void CityView::releaseWalls()
     walls_[0].reset();
     walls_[1].reset();
     if (wallsAtlasLoaded_)
-        AtlasesManager::instance()->unload(AtlasesManager::kCityWalls);
+        services_.atlases.unload(AtlasesManager::kCityWalls);
     wallsAtlasLoaded_ = false;
 }
 
@@ -229,7 +228,7 @@ void CityView::createCityViewSprites()
     selectionMarker_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, 0.0f, 0.0f);
     selectionMarker_->material()->colour = kMarkerColour;
     selectionMarker_->setVisible(false);
-    LayersManager::instance()->addSprite(kMarkerLayer, selectionMarker_.get());
+    services_.layers.addSprite(kMarkerLayer, selectionMarker_.get());
     for (uint8_t slot = 0; slot < City::kSlotCount; ++slot)
         createSprite(slot);
 }
@@ -243,7 +242,7 @@ void CityView::releaseCityViewSprites()
         menus->closeAll();
     for (uint8_t slot = 0; slot < City::kSlotCount; ++slot)
         removeSprite(slot);
-    LayersManager::instance()->removeSprite(kMarkerLayer, selectionMarker_.get());
+    services_.layers.removeSprite(kMarkerLayer, selectionMarker_.get());
     selectionMarker_.reset();
     releaseWalls();
     viewShown_ = false;
@@ -252,7 +251,7 @@ void CityView::releaseCityViewSprites()
 void CityView::buildInfoLabels()
 {
     releaseInfoShapes();
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_.layers;
     const float left = layers->leftEdge(), top = layers->topEdge(), bottom = layers->bottomEdge();
     const std::pair<float, float> at[kLabelCount] = {
         {left + layers->designX(130), top + layers->designY(8)},
@@ -283,7 +282,7 @@ void CityView::releaseInfoShapes()
 {
     if (infoShapes_.empty())
         return;
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_.layers;
     for (auto& label : infoShapes_)
         layers->removeShape(kLabelsLayer, label.get());
     infoShapes_.clear();
@@ -325,8 +324,8 @@ void CityView::showBuildingCaption(const Building* building, bool withRefund)
     if (!building)
         return;
     if (CityStatsController* panels = statsController_)
-        panels->showBuildingStats(building, false, withRefund);
-    setCaption(orEmpty(TextsManager::instance()->buildingDescription(uint8_t(building->kind()), building->level())));
+        panels->showBuildingStats(building, {.nextLevel = false, .withRefund = withRefund});
+    setCaption(orEmpty(services_.texts.buildingDescription(uint8_t(building->kind()), building->level())));
 }
 
 void CityView::showUpgradeCaption(const Building* building)
@@ -334,9 +333,9 @@ void CityView::showUpgradeCaption(const Building* building)
     if (!building)
         return;
     if (CityStatsController* panels = statsController_)
-        panels->showBuildingStats(building, true, false);
+        panels->showBuildingStats(building, {.nextLevel = true, .withRefund = false});
     setCaption(orEmpty(
-        TextsManager::instance()->buildingDescription(uint8_t(building->kind()), uint8_t(building->level() + 1))));
+        services_.texts.buildingDescription(uint8_t(building->kind()), uint8_t(building->level() + 1))));
 }
 
 void CityView::showKindCaption(int kind)
@@ -346,16 +345,16 @@ void CityView::showKindCaption(int kind)
     if (city_.hasTask())
         hideCaption();
     else
-        setCaption(orEmpty(TextsManager::instance()->buildingDescription(uint8_t(kind), 0)));
+        setCaption(orEmpty(services_.texts.buildingDescription(uint8_t(kind), 0)));
 }
 
 void CityView::showBuildingStats(const Building* building)
 {
     if (CityStatsController* panels = statsController_; building && panels)
-        panels->showBuildingStats(building, false, false);
+        panels->showBuildingStats(building, {.nextLevel = false, .withRefund = false});
 }
 
-void CityView::showTextCaption(TextId::City id) { setCaption(orEmpty(TextsManager::instance()->cityText(id))); }
+void CityView::showTextCaption(TextId::City id) { setCaption(orEmpty(services_.texts.cityText(id))); }
 
 void CityView::showUnitCaption(int type)
 {
@@ -377,17 +376,17 @@ bool CityView::hoverBuildingAt(float x, float y)
     Building* hit = buildingAt(x, y);
     if (!hit)
         return false;
-    GInputManager::instance()->setCursor(hit->isEmptySlot() ? kFreeSlotCursor : kBuildingCursor);
+    services_.input.setCursor(hit->isEmptySlot() ? kFreeSlotCursor : kBuildingCursor);
     if (!hit->isSelected()) {
         city_.selectSlot(hit->slotIndex());
-        SoundsManager::instance()->playEffect(SoundEffect::Hover);
+        services_.sounds.playEffect(SoundEffect::Hover);
         if (!city_.hasTask())
             showBuildingCaption(hit, false);
     }
     return true;
 }
 
-bool CityView::clickBuildingAt(float x, float y, bool alternative, bool press)
+bool CityView::clickBuildingAt(float x, float y, BuildingClick click)
 {
     Building* hit = buildingAt(x, y);
     CityStatsController* panels = statsController_;
@@ -404,7 +403,7 @@ bool CityView::clickBuildingAt(float x, float y, bool alternative, bool press)
         }
         if (!city_.hasTask())
             showBuildingCaption(hit, false);
-    } else if (!press) {
+    } else if (!click.press) {
         return true;
     } else {
         // Menus open at the picture.
@@ -412,18 +411,18 @@ bool CityView::clickBuildingAt(float x, float y, bool alternative, bool press)
         const float menuX = picture ? picture->x() : x;
         const float menuY = picture ? picture->y() : y;
         const bool townHall = hit->kind() == KindTownHall;
-        if (alternative || (city_.hasTask() && !townHall)) {
+        if (click.alternative || (city_.hasTask() && !townHall)) {
             if (townHall)
-                BuildingMenus::openSpyMenu(*hit, menuX, menuY);
+                BuildingMenus::openSpyMenu(services_, *hit, menuX, menuY);
             else
                 selectionPulse_ = true;
         } else {
-            BuildingMenus::openMenu(*hit, menuX, menuY);
+            BuildingMenus::openMenu(services_, *hit, menuX, menuY);
             if (!city_.hasTask() && panels)
                 panels->showSelectedBuilding();
         }
     }
-    SoundsManager::instance()->playEffect(SoundEffect::Click);
+    services_.sounds.playEffect(SoundEffect::Click);
     return true;
 }
 
@@ -446,7 +445,7 @@ void CityView::askCancelTask()
     case City::TaskRecruit: id = TextId::Message::StopRecruiting; break;
     default: return;
     }
-    RUSureDialog::instance()->showCard({.text = messageText(id),
+    services_.dialog.showCard({.text = messageText(services_, id),
                                         .buttons = RUSureDialogRequest::OkAndCancel,
                                         .onOk = [this] { city_.cancelTask(); },
                                         .owner = this});
@@ -457,7 +456,7 @@ void CityView::askDemolish(const Building* building)
     if (!building || building->city() != &city_)
         return;
     demolishSlot_ = building->slotIndex();
-    RUSureDialog::instance()->showCard({.text = messageText(TextId::Message::DemolishBuilding),
+    services_.dialog.showCard({.text = messageText(services_, TextId::Message::DemolishBuilding),
                                         .buttons = RUSureDialogRequest::OkAndCancel,
                                         .onOk = [this] { demolishChosen(); },
                                         .owner = this});
@@ -479,7 +478,7 @@ void CityView::askRepeatRecruitment()
     RUSureDialogRequest request;
     request.setDefaultBox();
     request.mode = RUSureDialogRequest::OkAndCancel;
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     if (const wchar_t* once = texts->uiText(TextId::Ui::Single))
         request.okText = once;
     if (const wchar_t* repeat = texts->uiText(TextId::Ui::Repeat))
@@ -489,22 +488,22 @@ void CityView::askRepeatRecruitment()
     request.okCallback = [this] { city_.clearRepeatRecruitment(); };
     request.cancelCallback = [this] { city_.setRepeatRecruitment(); };
     request.owner = this;
-    request.card = std::make_unique<BasicTextCard>(messageText(TextId::Message::RecruitOnceOrRepeat));
-    RUSureDialog::instance()->enqueue(std::move(request));
+    request.card = std::make_unique<BasicTextCard>(messageText(services_, TextId::Message::RecruitOnceOrRepeat));
+    services_.dialog.enqueue(std::move(request));
 }
 
 void CityView::orderBuild(int kind, uint8_t slot)
 {
-    if (PlayersManager::instance()->isHumanKey(city_.ownerKey()))
-        TutorialHintsManager::instance()->showOnce(TextId::Tutorial::Construction, false);
+    if (services_.players.isHumanKey(city_.ownerKey()))
+        services_.hints.showOnce(TextId::Tutorial::Construction, false);
     city_.orderBuild(kind, slot);
 }
 
-void CityView::showBuildingRequirements(int kind) const { showCard(city_.buildingRequirementsText(kind)); }
+void CityView::showBuildingRequirements(int kind) const { showCard(services_, city_.buildingRequirementsText(kind)); }
 
 void CityView::showUpgradeRequirements(const Building& building) const
 {
-    showCard(city_.upgradeRequirementsText(building));
+    showCard(services_, city_.upgradeRequirementsText(building));
 }
 
-void CityView::showUnitRequirements(int type) const { showCard(city_.unitRequirementsText(type)); }
+void CityView::showUnitRequirements(int type) const { showCard(services_, city_.unitRequirementsText(type)); }

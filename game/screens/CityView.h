@@ -4,6 +4,7 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
+#include "game/battle/BattleServices.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/world/City.h"
 #include "game/world/CityListener.h"
@@ -17,12 +18,13 @@
 #include <vector>
 
 class CityStatsController;
+class LayersManager;
 
 class CityView : public CityListener {
 public:
     // The city's view, made on first asking and kept while the city lives: it is the city's
     // listener, and it goes with the city.
-    static CityView& of(const City& city);
+    static CityView& of(const BattleServices& services, const City& city);
     // The city's view if one was made, else null; makes none (the city may be gone already).
     static CityView* find(const City* city);
 
@@ -45,7 +47,7 @@ public:
     bool isCityViewShown() const { return viewShown_; }
     // Slot positions in camera units: x from the view's left edge, y the ground line as an offset
     // from a top 300 pixels above the centre.
-    static std::pair<float, float> citySlotPosition(uint8_t slot);
+    static std::pair<float, float> citySlotPosition(const LayersManager& layers, uint8_t slot);
     // The six info labels on layer 5 (index 4 is the caption), filled by refreshInfoPanel.
     void buildInfoLabels();
     void releaseInfoShapes();
@@ -67,11 +69,16 @@ public:
     // slot) or 2 and, when it was not selected, becomes selected with effect 0 and its caption.
     // False when no building is hit.
     bool hoverBuildingAt(float x, float y);
-    // A click in the view (alternative: the city seen through spying; press: the button went up
-    // over it). Another building becomes selected; the selected one opens its menu, or while a
-    // task runs (and in the alternative view) only pulses, the TownHall opening its menu (its spy
-    // menu). A click on nothing hides the panels and returns false.
-    bool clickBuildingAt(float x, float y, bool alternative, bool press);
+    // How a click comes: in the alternative view (the city seen through spying), and with the
+    // button gone up over the building (a press).
+    struct BuildingClick {
+        bool alternative = false;
+        bool press = true;
+    };
+    // A click in the view. Another building becomes selected; the selected one opens its menu, or
+    // while a task runs (and in the alternative view) only pulses, the TownHall opening its menu
+    // (its spy menu). A click on nothing hides the panels and returns false.
+    bool clickBuildingAt(float x, float y, BuildingClick click);
     void selectTownHall();
     // Set by a click that could not open a menu; the city screen flashes the task line and clears it.
     bool selectionPulse() const { return selectionPulse_; }
@@ -111,7 +118,7 @@ public:
     void onCityDestroyed(City& city) override;
 
 private:
-    explicit CityView(City& city);
+    CityView(const BattleServices& services, City& city);
     // The first building hit, slots 7 down to 0.
     Building* buildingAt(float x, float y) const;
     void setCaption(const std::wstring& text);
@@ -122,6 +129,7 @@ private:
     // The demolish card's OK: the marked slot's building goes.
     void demolishChosen();
 
+    BattleServices services_;
     City& city_;
     CityStatsController* statsController_ = nullptr;
     bool viewShown_ = false;

@@ -31,17 +31,17 @@ CreditsScreen::~CreditsScreen() = default;
 
 float CreditsScreen::pitch() const
 {
-    return layers().designY(30.0f);
+    return services_.layers.designY(30.0f);
 }
 
 float CreditsScreen::bandTop() const
 {
-    return layers().topEdge() + layers().toCameraY(kBandTop);
+    return services_.layers.topEdge() + services_.layers.toCameraY(kBandTop);
 }
 
 float CreditsScreen::bandBottom() const
 {
-    return layers().bottomEdge() - layers().toCameraY(kBandBottom);
+    return services_.layers.bottomEdge() - services_.layers.toCameraY(kBandBottom);
 }
 
 float CreditsScreen::speed() const
@@ -58,7 +58,7 @@ void CreditsScreen::create()
 
 const wchar_t* CreditsScreen::nextLine()
 {
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     if (lineCounter_ < texts->creditsCount()) {
         const wchar_t* text = texts->creditsLine(lineCounter_);
         ++lineCounter_;
@@ -70,27 +70,27 @@ const wchar_t* CreditsScreen::nextLine()
 
 void CreditsScreen::enter()
 {
-    BottomMenu::instance()->setButton3(TextsManager::instance()->uiText(TextId::Ui::Back), popTopScreen);
-    BottomMenu::instance()->showButton3();
-    layers().createLayers(1);
-    background_ = AtlasesManager::instance()->createBackground(kMainBackground, AtlasesManager::kNoVariant);
-    layers().setBackground(background_->item(0), background_->item(1));
+    services_.bottomMenu.setButton3(services_.texts.uiText(TextId::Ui::Back), popsTopScreen(services_.stack));
+    services_.bottomMenu.showButton3();
+    services_.layers.createLayers(1);
+    background_ = services_.atlases.createBackground(kMainBackground, AtlasesManager::kNoVariant);
+    services_.layers.setBackground(background_->item(0), background_->item(1));
     const int count = Kestra::getBase()->renderer->height() == 600.0f ? 12 : 15;
-    const float x = layers().leftEdge() + layers().designX(kLeftMargin);
-    const float mx = layers().toCameraX(kBackingMargin), my = layers().toCameraY(kBackingMargin);
-    backing_ = std::make_unique<SpriteHandle>(x + mx, bandTop() - my, layers().rightEdge() - x - 2 * mx,
+    const float x = services_.layers.leftEdge() + services_.layers.designX(kLeftMargin);
+    const float mx = services_.layers.toCameraX(kBackingMargin), my = services_.layers.toCameraY(kBackingMargin);
+    backing_ = std::make_unique<SpriteHandle>(x + mx, bandTop() - my, services_.layers.rightEdge() - x - 2 * mx,
                                               bandBottom() - bandTop() + 2 * my);
     backing_->material()->colour = kBackingColour;
-    layers().addSprite(0, backing_.get());
+    services_.layers.addSprite(0, backing_.get());
     for (int i = 0; i < count; ++i) {
         Kestra::CountedRef<Kestra::Graphics2D::String2D> line = new Kestra::Graphics2D::String2D();
-        line->setPosition(x, layers().bottomEdge() + float(i) * pitch());
-        line->setFont(layers().mainFont().get());
+        line->setPosition(x, services_.layers.bottomEdge() + float(i) * pitch());
+        line->setFont(services_.layers.mainFont().get());
         line->setColour(255, 255, 255, 0);
         line->setText(nextLine());
-        line->setBoxSize(layers().viewWidth() - layers().designX(kLeftMargin), pitch());
+        line->setBoxSize(services_.layers.viewWidth() - services_.layers.designX(kLeftMargin), pitch());
         line->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
-        layers().addShape(0, line.get());
+        services_.layers.addShape(0, line.get());
         lines_.push_back({line, 0});
     }
 }
@@ -98,13 +98,13 @@ void CreditsScreen::enter()
 void CreditsScreen::leave()
 {
     if (backing_)
-        layers().removeSprite(0, backing_.get());
+        services_.layers.removeSprite(0, backing_.get());
     backing_.reset();
     background_.reset();
     lines_.clear();
-    layers().releaseBackground();
-    layers().clearLayers();
-    AtlasesManager::instance()->unload(kMenuMainAtlas);
+    services_.layers.releaseBackground();
+    services_.layers.clearLayers();
+    services_.atlases.unload(kMenuMainAtlas);
 }
 
 void CreditsScreen::update()
@@ -122,7 +122,7 @@ void CreditsScreen::scrollLine(float t, Line& line)
     const float y = line.text->position().y - speed() * t;
     line.text->setPosition(x, y);
 
-    const float top = layers().topEdge(), height = layers().viewHeight();
+    const float top = services_.layers.topEdge(), height = services_.layers.viewHeight();
     const float lower = top + 0.6f * height, upper = top + 0.4f * height;
     float alpha = 1.0f;
     if (y >= lower)
@@ -139,26 +139,26 @@ void CreditsScreen::scrollLine(float t, Line& line)
 
 void CreditsScreen::recycleLine(Line& line)
 {
-    if (line.text->position().y >= layers().topEdge() - pitch())
+    if (line.text->position().y >= services_.layers.topEdge() - pitch())
         return;
-    float lowest = layers().bottomEdge() - pitch();
+    float lowest = services_.layers.bottomEdge() - pitch();
     for (const Line& other : lines_)
         if (&other != &line)
             lowest = std::max(lowest, other.text->position().y);
     line.text->setText(nextLine());
-    line.text->setPosition(layers().leftEdge() + layers().designX(kLeftMargin), lowest + pitch());
+    line.text->setPosition(services_.layers.leftEdge() + services_.layers.designX(kLeftMargin), lowest + pitch());
     line.alpha = 0;
     line.text->setColour(255, 255, 255, 0);
 }
 
 void CreditsScreen::handleInput()
 {
-    const GInputManager* input = GInputManager::instance();
+    const GInputManager* input = &services_.input;
     if (input->isPressed(InputAction::Escape)) {
-        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
-        GameStateStack::instance()->pop(1);
+        services_.sounds.playEffect(SoundEffect::Confirm);
+        services_.stack.pop(1);
     } else if (input->leftPressed()) {
-        if (input->buttonPosition.x > layers().leftEdge() + layers().designX(kLeftMargin)) {
+        if (input->buttonPosition.x > services_.layers.leftEdge() + services_.layers.designX(kLeftMargin)) {
             dragging_ = 1;
             dragStartY_ = input->buttonPosition.y;
             dragSpeed_ = 0.0f;
@@ -172,5 +172,5 @@ void CreditsScreen::handleInput()
 
 void CreditsScreen::render()
 {
-    renderScreen();
+    renderScreen(services_.layers);
 }

@@ -8,6 +8,7 @@
 #include "game/framework/IGameState.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/framework/SpritePanel.h"
+#include "game/ui/UiServices.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +36,7 @@ public:
         uint8_t alpha = 0;
     };
 
-    CreditsScreen() = default;
+    explicit CreditsScreen(const UiServices& services) : services_(services) {}
     ~CreditsScreen() override;
 
     void create() override;
@@ -70,6 +71,7 @@ public:
     uint8_t lineCounter() const { return lineCounter_; }
 
 private:
+    UiServices services_;
     std::unique_ptr<SpritePanel> background_;
     std::unique_ptr<SpriteHandle> backing_;
     uint8_t dragging_ = 0;

@@ -28,26 +28,26 @@ constexpr size_t kDiplomacyMessageLength = 256;
 
 using Callback = RUSureDialogRequest::Callback;
 
-const wchar_t* nationOfPlayer(const Player& player)
+const wchar_t* nationOfPlayer(const CampaignServices& services, const Player& player)
 {
-    const wchar_t* name = TextsManager::instance()->nationName(uint8_t(player.tribeKey()));
+    const wchar_t* name = services.texts.nationName(uint8_t(player.tribeKey()));
     return name ? name : L"";
 }
 
-uint16_t goldOf(const Player& player)
+uint16_t goldOf(const CampaignServices& services, const Player& player)
 {
-    return CitiesManager::instance()->playerCities(player.tribeKey()).gold;
+    return services.cities.playerCities(player.tribeKey()).gold;
 }
 
 // A message card: a result with OK only (no callback), or a question whose OK runs the callback.
 template <typename... Args>
-void showMessage(const DiplomacyScreen* screen, Callback ok, TextId::Message id, Args... arguments)
+void showMessage(const CampaignServices& services, const DiplomacyScreen* screen, Callback ok, TextId::Message id, Args... arguments)
 {
     wchar_t text[kDiplomacyMessageLength] = {};
-    TextsManager::instance()->formatMessage(text, kDiplomacyMessageLength, id, arguments...);
+    services.texts.formatMessage(text, kDiplomacyMessageLength, id, arguments...);
     const void* owner = ok ? screen : nullptr;
     const RUSureDialogRequest::Mode buttons = ok ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly;
-    RUSureDialog::instance()->showCard({.text = text, .buttons = buttons, .onOk = std::move(ok), .owner = owner});
+    services.dialog.showCard({.text = text, .buttons = buttons, .onOk = std::move(ok), .owner = owner});
 }
 
 }  // namespace
@@ -64,37 +64,37 @@ void DiplomacyScreen::openActionMenu()
     const auto* row = list_ ? list_->selectedItem() : nullptr;
     if (!q || !row || !player_)
         return;
-    PlayersManager* players = PlayersManager::instance();
-    ContextMenuManager* menus = ContextMenuManager::instance();
-    LayersManager* layers = LayersManager::instance();
+    PlayersManager* players = &services_.players;
+    ContextMenuManager* menus = &services_.menus;
+    LayersManager* layers = &services_.layers;
     ContextMenuLevel* level = menus->open(row->x + layers->designX(8.0f), row->y + layers->designX(8.0f), L"", 1);
     const bool computer = !players->isHumanKey(q->tribeKey());
     const auto spyRow = [&] {
         if (q->allCitiesKnownTo(player_) && q->allArmiesKnownTo(player_))
-            return menus->makeLabel({.text = uiTextOrEmpty(TextId::Ui::Spy)});
+            return menus->makeLabel({.text = orEmpty(services_.texts.uiText(TextId::Ui::Spy))});
         return menus->makeOption(
-            {.text = uiTextOrEmpty(TextId::Ui::Spy), .choice = [this] { spyMenu(); }, .keepOpen = true});
+            {.text = orEmpty(services_.texts.uiText(TextId::Ui::Spy)), .choice = [this] { spyMenu(); }, .keepOpen = true});
     };
     const auto tributeRow = [&] {
         if (player_->gold() == 0)
-            return menus->makeLabel({.text = uiTextOrEmpty(TextId::Ui::PayTribute)});
-        return menus->makeOption({.text = uiTextOrEmpty(TextId::Ui::PayTribute), .choice = [this] { openTribute(); }});
+            return menus->makeLabel({.text = orEmpty(services_.texts.uiText(TextId::Ui::PayTribute))});
+        return menus->makeOption({.text = orEmpty(services_.texts.uiText(TextId::Ui::PayTribute)), .choice = [this] { openTribute(); }});
     };
-    if (GameModeSettings::instance()->isCooperative()) {
+    if (services_.settings.isCooperative()) {
         level->addOption(computer ? spyRow() : tributeRow());
     } else {
         level->addOption(spyRow());
         level->addOption(tributeRow());
         if (computer) {
-            if (AIManager::instance()->atWar(player_->id(), q->id()))
+            if (services_.ai.atWar(player_->id(), q->id()))
                 level->addOption(menus->makeOption(
-                    {.text = uiTextOrEmpty(TextId::Ui::OfferPeace), .choice = [this] { proposePeace(); }}));
+                    {.text = orEmpty(services_.texts.uiText(TextId::Ui::OfferPeace)), .choice = [this] { proposePeace(); }}));
             else
                 level->addOption(menus->makeOption(
-                    {.text = uiTextOrEmpty(TextId::Ui::DeclareWar), .choice = [this] { confirmWar(); }}));
+                    {.text = orEmpty(services_.texts.uiText(TextId::Ui::DeclareWar)), .choice = [this] { confirmWar(); }}));
         }
     }
-    level->addOption(menus->makeOption({.text = uiTextOrEmpty(TextId::Ui::Cancel), .choice = [] {}}));
+    level->addOption(menus->makeOption({.text = orEmpty(services_.texts.uiText(TextId::Ui::Cancel)), .choice = [] {}}));
     menus->show();
 }
 
@@ -105,12 +105,12 @@ bool DiplomacyScreen::isSpyMissionOffered(SpyMission mission) const
         return false;
     const bool hidden = mission == OneCity || mission == AllCities ? !q->allCitiesKnownTo(player_)
                                                                    : !q->allArmiesKnownTo(player_);
-    return hidden && goldOf(*player_) > kSpyMissions[mission].cost;
+    return hidden && goldOf(services_, *player_) > kSpyMissions[mission].cost;
 }
 
 void DiplomacyScreen::spyMenu()
 {
-    ContextMenuManager* menus = ContextMenuManager::instance();
+    ContextMenuManager* menus = &services_.menus;
     ContextMenuLevel* level = menus->openSubmenu(0);
     if (!level)
         return;
@@ -125,8 +125,8 @@ void DiplomacyScreen::spyMenu()
         level->addOption(
             isSpyMissionOffered(SpyMission(m))
                 ? menus->makeOption(
-                      {.text = uiTextOrEmpty(kSpyMissions[m].text), .secondText = cost.c_str(), .choice = asks[m]})
-                : menus->makeLabel({.text = uiTextOrEmpty(kSpyMissions[m].text), .secondText = cost.c_str()}));
+                      {.text = orEmpty(services_.texts.uiText(kSpyMissions[m].text)), .secondText = cost.c_str(), .choice = asks[m]})
+                : menus->makeLabel({.text = orEmpty(services_.texts.uiText(kSpyMissions[m].text)), .secondText = cost.c_str()}));
     }
     menus->show();
 }
@@ -134,7 +134,7 @@ void DiplomacyScreen::spyMenu()
 void DiplomacyScreen::chooseCityToSpy()
 {
     if (const Player* q = target())
-        RUSureDialog::instance()->showCard({.card = std::make_unique<ChooseCityToSpyCard>(q->tribeKey(), player_, &spiedCity_),
+        services_.dialog.showCard({.card = std::make_unique<ChooseCityToSpyCard>(services_, q->tribeKey(), player_, &spiedCity_),
                                             .buttons = RUSureDialogRequest::OkAndCancel,
                                             .onOk = [this] { spyOnCity(); },
                                             .owner = this});
@@ -143,7 +143,7 @@ void DiplomacyScreen::chooseCityToSpy()
 void DiplomacyScreen::chooseArmyToSpy()
 {
     if (const Player* q = target())
-        RUSureDialog::instance()->showCard({.card = std::make_unique<ChooseArmyToSpyCard>(q->tribeKey(), player_, &spiedArmy_),
+        services_.dialog.showCard({.card = std::make_unique<ChooseArmyToSpyCard>(services_, q->tribeKey(), player_, &spiedArmy_),
                                             .buttons = RUSureDialogRequest::OkAndCancel,
                                             .onOk = [this] { spyOnArmy(); },
                                             .owner = this});
@@ -152,13 +152,13 @@ void DiplomacyScreen::chooseArmyToSpy()
 void DiplomacyScreen::confirmSpyAllCities()
 {
     if (const Player* q = target())
-        showMessage(this, [this] { spyOnAllCities(); }, TextId::Message::SpyOnAllCities, nationOfPlayer(*q));
+        showMessage(services_, this, [this] { spyOnAllCities(); }, TextId::Message::SpyOnAllCities, nationOfPlayer(services_, *q));
 }
 
 void DiplomacyScreen::confirmSpyAllArmies()
 {
     if (const Player* q = target())
-        showMessage(this, [this] { spyOnAllArmies(); }, TextId::Message::SpyOnAllArmies, nationOfPlayer(*q));
+        showMessage(services_, this, [this] { spyOnAllArmies(); }, TextId::Message::SpyOnAllArmies, nationOfPlayer(services_, *q));
 }
 
 void DiplomacyScreen::spyOnCity()
@@ -189,12 +189,12 @@ void DiplomacyScreen::runSpyMission(SpyMission mission)
     if (!q || !player_ || (mission == OneCity && !city) || (mission == OneArmy && !army))
         return;
     const SpyMissionTerms& terms = kSpyMissions[mission];
-    if (goldOf(*player_) <= terms.cost)
+    if (goldOf(services_, *player_) <= terms.cost)
         return;
-    PlayersManager* players = PlayersManager::instance();
-    CitiesManager::instance()->addGold(player_->tribeKey(), int16_t(-int(terms.cost)), false);
+    PlayersManager* players = &services_.players;
+    services_.cities.addGold(player_->tribeKey(), int16_t(-int(terms.cost)), false);
     if (Kestra::GameRandom::next() % 100 < terms.caughtFrom) {
-        showMessage(this, nullptr, TextId::Message::SpySucceeded);
+        showMessage(services_, this, nullptr, TextId::Message::SpySucceeded);
         switch (mission) {
         case OneCity: city->addSpiedBy(player_); break;
         case AllCities: q->revealCitiesTo(player_); break;
@@ -202,10 +202,10 @@ void DiplomacyScreen::runSpyMission(SpyMission mission)
         case AllArmies: q->revealArmiesTo(player_); break;
         }
     } else {
-        showMessage(this, nullptr, TextId::Message::SpyCaught);
+        showMessage(services_, this, nullptr, TextId::Message::SpyCaught);
         const uint8_t owner = city ? players->idOfKey(city->ownerKey()) : army ? players->idOfKey(army->owner()) : q->id();
         if (players->isAIId(owner)) {
-            AIManager::instance()->onSpyCaught(player_->id(), owner, terms.wide);
+            services_.ai.onSpyCaught(player_->id(), owner, terms.wide);
             refreshAttitudes();
         }
     }
@@ -215,8 +215,8 @@ void DiplomacyScreen::runSpyMission(SpyMission mission)
 void DiplomacyScreen::confirmWar()
 {
     if (Player* q = target())
-        showMessage(this, [this] { declareWar(); }, TextId::Message::DeclareWarOn, nationOfPlayer(*q),
-                    int(ArmiesManager::instance()->strengthRank(q)) + 1);
+        showMessage(services_, this, [this] { declareWar(); }, TextId::Message::DeclareWarOn, nationOfPlayer(services_, *q),
+                    int(services_.armies.strengthRank(q)) + 1);
 }
 
 void DiplomacyScreen::declareWar()
@@ -224,10 +224,10 @@ void DiplomacyScreen::declareWar()
     Player* q = target();
     if (!q || !player_)
         return;
-    AIManager::instance()->declareWar(player_->id(), q->id(), false);
+    services_.ai.declareWar(player_->id(), q->id(), false);
     panel_->showPlayer(q);
     refreshAttitudes();
-    showMessage(this, nullptr, TextId::Message::WarDeclaredByYou, nationOfPlayer(*q));
+    showMessage(services_, this, nullptr, TextId::Message::WarDeclaredByYou, nationOfPlayer(services_, *q));
 }
 
 void DiplomacyScreen::proposePeace()
@@ -235,10 +235,10 @@ void DiplomacyScreen::proposePeace()
     Player* q = target();
     if (!q || !player_)
         return;
-    const bool accepted = AIManager::instance()->proposePeace(player_->id(), q->id());
+    const bool accepted = services_.ai.proposePeace(player_->id(), q->id());
     panel_->showPlayer(q);
     refreshAttitudes();
-    showMessage(this, nullptr, accepted ? TextId::Message::PeaceAccepted : TextId::Message::PeaceRefused);
+    showMessage(services_, this, nullptr, accepted ? TextId::Message::PeaceAccepted : TextId::Message::PeaceRefused);
 }
 
 void DiplomacyScreen::openTribute()

@@ -33,22 +33,22 @@ constexpr uint16_t kDiplomacyHighlightFrame = 26;
 constexpr size_t kNumberLength = 32;
 
 // Design units: horizontally and vertically, and vertically by the horizontal rule.
-float du(float d)
+float du(const GameServices& services, float d)
 {
-    return layers().toCameraX(int(d)) * LayersManager::kDesignScaleX;
+    return services.layers.toCameraX(int(d)) * LayersManager::kDesignScaleX;
 }
-float dv(float d)
+float dv(const GameServices& services, float d)
 {
-    return layers().toCameraY(int(d)) * LayersManager::kDesignScaleY;
+    return services.layers.toCameraY(int(d)) * LayersManager::kDesignScaleY;
 }
 // The left edge and the top of a 600-row frame centred on the view.
-float L()
+float L(const GameServices& services)
 {
-    return layers().leftEdge();
+    return services.layers.leftEdge();
 }
-float T()
+float T(const GameServices& services)
 {
-    return -layers().toCameraY(300);
+    return -services.layers.toCameraY(300);
 }
 
 std::wstring number(long value)
@@ -65,8 +65,8 @@ uint8_t idOf(const Player* player)
 
 }  // namespace
 
-DiplomacyPlayerPanel::DiplomacyPlayerPanel(Player* viewer, Player* shown, CampaignRules* rules)
-    : viewer_(viewer), shown_(shown), rules_(rules)
+DiplomacyPlayerPanel::DiplomacyPlayerPanel(const CampaignServices& services, Player* viewer, Player* shown, CampaignRules* rules)
+    : services_(services), viewer_(viewer), shown_(shown), rules_(rules)
 {
 }
 
@@ -87,10 +87,10 @@ void DiplomacyPlayerPanel::attach()
     texts_.assign(kTextCount, {});
     for (auto& text : texts_) {
         text = new Kestra::Graphics2D::String2D();
-        text->setFont(layers().mainFont().get());
+        text->setFont(services_.layers.mainFont().get());
         text->setColour(255, 255, 255, 255);
         text->setPosition(0.0f, 0.0f);
-        layers().addShape(0, text.get());
+        services_.layers.addShape(0, text.get());
     }
     createWarIcon();
     showPlayerTexts();
@@ -102,10 +102,10 @@ void DiplomacyPlayerPanel::createWarIcon()
 {
     if (!shown_ || !viewer_)
         return;
-    warShown_ = AIManager::instance()->atWar(viewer_->id(), shown_->id());
-    warIcon_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, warShown_ ? kWarFrame : kPeaceFrame);
-    warIcon_->moveTo(L() + layers().toCameraX(680), T() + layers().toCameraX(480));
-    layers().addSprite(0, warIcon_.get());
+    warShown_ = services_.ai.atWar(viewer_->id(), shown_->id());
+    warIcon_ = services_.atlases.createSprite(AtlasesManager::kInterface, warShown_ ? kWarFrame : kPeaceFrame);
+    warIcon_->moveTo(L(services_) + services_.layers.toCameraX(680), T(services_) + services_.layers.toCameraX(480));
+    services_.layers.addSprite(0, warIcon_.get());
 }
 
 void DiplomacyPlayerPanel::showPlayerTexts()
@@ -113,9 +113,9 @@ void DiplomacyPlayerPanel::showPlayerTexts()
     if (texts_.size() != kTextCount || !shown_)
         return;
     const int key = shown_->tribeKey();
-    CitiesManager* cities = CitiesManager::instance();
-    ArmiesManager* armies = ArmiesManager::instance();
-    const TextsManager* names = TextsManager::instance();
+    CitiesManager* cities = &services_.cities;
+    ArmiesManager* armies = &services_.armies;
+    const TextsManager* names = &services_.texts;
     const wchar_t* rank = names->labelText(TextId::Label::Rank);
     const struct {
         size_t index;
@@ -136,7 +136,7 @@ void DiplomacyPlayerPanel::showPlayerTexts()
     };
     for (const auto& line : lines) {
         texts_[line.index]->setText(line.text);
-        texts_[line.index]->setPosition(L() + du(line.x), T() + du(line.y));
+        texts_[line.index]->setPosition(L(services_) + du(services_, line.x), T(services_) + du(services_, line.y));
     }
 }
 
@@ -145,16 +145,16 @@ void DiplomacyPlayerPanel::showOwnTexts()
     if (texts_.size() != kTextCount || !viewer_)
         return;
     const int key = viewer_->tribeKey();
-    CitiesManager* cities = CitiesManager::instance();
-    const int16_t net = int16_t(int(cities->playerIncome(key)) - int(PlayersManager::instance()->turnExpenses(viewer_)));
+    CitiesManager* cities = &services_.cities;
+    const int16_t net = int16_t(int(cities->playerIncome(key)) - int(services_.players.turnExpenses(viewer_)));
     texts_[16]->setText(goldLine(uint16_t(cities->playerCities(key).gold), net));
-    texts_[16]->setPosition(L() + du(420), T() + layers().toCameraY(395));
+    texts_[16]->setPosition(L(services_) + du(services_, 420), T(services_) + services_.layers.toCameraY(395));
     texts_[17]->setText(number(uint16_t(cities->playerPopulation(key))));
-    texts_[17]->setPosition(L() + du(361), T() + layers().toCameraY(405));
+    texts_[17]->setPosition(L(services_) + du(services_, 361), T(services_) + services_.layers.toCameraY(405));
     wchar_t year[kNumberLength];
     Kestra::formatWide(year, kNumberLength, L"%d B.C.", int(uint16_t(rules_ ? rules_->currentYear() : 0)));
     texts_[15]->setText(year);
-    texts_[15]->setPosition(L() + du(375), T() + layers().toCameraY(450));
+    texts_[15]->setPosition(L(services_) + du(services_, 375), T(services_) + services_.layers.toCameraY(450));
 }
 
 void DiplomacyPlayerPanel::createTooltips()
@@ -174,20 +174,20 @@ void DiplomacyPlayerPanel::createTooltips()
         {TextId::Label::YourTreasury, 825, 400, 140, 55},
     };
     for (const auto& a : areas)
-        tooltips_->add(std::make_unique<TooltipArea>(L() + layers().toCameraX(a.x), T() + layers().toCameraY(a.y),
-                                                     layers().toCameraX(a.w), layers().toCameraY(a.h),
-                                                     TextsManager::instance()->labelText(a.label)),
+        tooltips_->add(std::make_unique<TooltipArea>(L(services_) + services_.layers.toCameraX(a.x), T(services_) + services_.layers.toCameraY(a.y),
+                                                     services_.layers.toCameraX(a.w), services_.layers.toCameraY(a.h),
+                                                     services_.texts.labelText(a.label)),
                        nullptr);
 }
 
 void DiplomacyPlayerPanel::showPlayer(Player* player)
 {
     if (player == shown_ && warIcon_ && viewer_ &&
-        warShown_ == (AIManager::instance()->atWar(viewer_->id(), player->id())))
+        warShown_ == (services_.ai.atWar(viewer_->id(), player->id())))
         return;
     shown_ = player;
     if (warIcon_) {
-        layers().removeSprite(0, warIcon_.get());
+        services_.layers.removeSprite(0, warIcon_.get());
         warIcon_.reset();
     }
     createWarIcon();
@@ -209,16 +209,16 @@ void DiplomacyPlayerPanel::pointerMove(float x, float y)
 void DiplomacyPlayerPanel::detach()
 {
     if (warIcon_)
-        layers().removeSprite(0, warIcon_.get());
+        services_.layers.removeSprite(0, warIcon_.get());
     warIcon_.reset();
     for (auto& text : texts_)
-        layers().removeShape(0, text.get());
+        services_.layers.removeShape(0, text.get());
     texts_.clear();
     tooltips_.reset();
 }
 
-DiplomacyScreen::DiplomacyScreen(Player* player, CampaignRules* rules, Minimap* minimap)
-    : player_(player), rules_(rules), minimap_(minimap)
+DiplomacyScreen::DiplomacyScreen(const CampaignServices& services, Player* player, CampaignRules* rules, Minimap* minimap)
+    : services_(services), player_(player), rules_(rules), minimap_(minimap)
 {
 }
 
@@ -226,64 +226,64 @@ DiplomacyScreen::~DiplomacyScreen() = default;
 
 void DiplomacyScreen::create()
 {
-    PlayersManager* players = PlayersManager::instance();
+    PlayersManager* players = &services_.players;
     for (uint8_t id = 0; id < players->playerCount(); ++id) {
         Player* other = players->playerById(GameData::PlayerId(id));
         if (!other || other == player_ || idOf(other) == idOf(player_) || !players->isAlive(other))
             continue;
-        rows_.push_back(std::make_unique<Relation>(other, AIManager::instance()->attitude(other->id(), idOf(player_))));
+        rows_.push_back(std::make_unique<Relation>(services_, other, services_.ai.attitude(other->id(), idOf(player_))));
         items_.push_back(rows_.back().get());
     }
-    list_ = std::make_unique<List>(this, L() + du(20), T() + dv(70), dv(160));
-    panel_ = std::make_unique<DiplomacyPlayerPanel>(player_, rows_.empty() ? nullptr : rows_.front()->player(), rules_);
+    list_ = std::make_unique<List>(this, L(services_) + du(services_, 20), T(services_) + dv(services_, 70), dv(services_, 160));
+    panel_ = std::make_unique<DiplomacyPlayerPanel>(services_, player_, rows_.empty() ? nullptr : rows_.front()->player(), rules_);
 }
 
 void DiplomacyScreen::enter()
 {
-    BottomMenu::instance()->setButton3(L"Exit", popTopScreen);
-    BottomMenu::instance()->showButton3();
-    ContextMenuManager::instance()->setFont(layers().mainFont());
-    layers().createLayers(3);
-    background_ = AtlasesManager::instance()->createBackground(kBackground, AtlasesManager::kNoVariant);
+    services_.bottomMenu.setButton3(L"Exit", popsTopScreen(services_.stack));
+    services_.bottomMenu.showButton3();
+    services_.menus.setFont(services_.layers.mainFont());
+    services_.layers.createLayers(3);
+    background_ = services_.atlases.createBackground(kBackground, AtlasesManager::kNoVariant);
     if (background_)
-        layers().setBackground(background_->item(0), background_->item(1));
+        services_.layers.setBackground(background_->item(0), background_->item(1));
     if (minimap_)
         minimap_->build(0, 1, true);
-    decoration_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kDecorationFrame);
-    decoration_->moveTo(L() + layers().toCameraX(383), T() + layers().toCameraY(370));
-    layers().addSprite(0, decoration_.get());
+    decoration_ = services_.atlases.createSprite(AtlasesManager::kInterface, kDecorationFrame);
+    decoration_->moveTo(L(services_) + services_.layers.toCameraX(383), T(services_) + services_.layers.toCameraY(370));
+    services_.layers.addSprite(0, decoration_.get());
     panel_->attach();
     list_->attachToRenderLayer(
-        0, AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kDiplomacyHighlightFrame),
+        0, services_.atlases.createSprite(AtlasesManager::kInterface, kDiplomacyHighlightFrame),
         [this](ListItem* row) { onRowSelected(static_cast<Relation*>(row)); });
     list_->select(0);
     refreshAttitudes();
     tribute_ = std::make_unique<TributePanel>(kTributeLayer, this);
-    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::WarAndDiplomacy, false);
+    services_.hints.showOnce(TextId::Tutorial::WarAndDiplomacy, false);
 }
 
 void DiplomacyScreen::leave()
 {
     tribute_.reset();
     // A card still to come would answer into a screen that is going, or write into its slots.
-    RUSureDialog::instance()->withdraw(this);
+    services_.dialog.withdraw(this);
     spiedCity_ = nullptr;
     spiedArmy_ = nullptr;
     if (decoration_)
-        layers().removeSprite(0, decoration_.get());
+        services_.layers.removeSprite(0, decoration_.get());
     decoration_.reset();
     if (minimap_)
         minimap_->detach();
-    ContextMenuManager::instance()->closeAll();
-    ContextMenuManager::instance()->reset();
+    services_.menus.closeAll();
+    services_.menus.reset();
     if (list_)
         list_->detachFromRenderLayer();
     if (panel_)
         panel_->detach();
     background_.reset();
-    layers().releaseBackground();
-    layers().clearLayers();
-    AtlasesManager::instance()->unload(kDiplomacyAtlas);
+    services_.layers.releaseBackground();
+    services_.layers.clearLayers();
+    services_.atlases.unload(kDiplomacyAtlas);
     viewing_ = nullptr;
 }
 
@@ -311,7 +311,7 @@ void DiplomacyScreen::onRowSelected(Relation* row)
 void DiplomacyScreen::refreshAttitudes()
 {
     for (const auto& row : rows_)
-        row->setAttitude(AIManager::instance()->attitude(row->player()->id(), idOf(player_)));
+        row->setAttitude(services_.ai.attitude(row->player()->id(), idOf(player_)));
 }
 
 void DiplomacyScreen::refreshPanels()
@@ -324,14 +324,14 @@ void DiplomacyScreen::handleInput()
 {
     if (tribute_ && tribute_->handleInput())
         return;
-    const GInputManager* input = GInputManager::instance();
+    const GInputManager* input = &services_.input;
     list_->onHover(input->pointerPosition.x, input->pointerPosition.y);
     panel_->pointerMove(input->pointerPosition.x, input->pointerPosition.y);
     if (list_->handleKeys())
         return;
     if (input->isPressed(InputAction::Escape)) {
-        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
-        GameStateStack::instance()->pop(1);
+        services_.sounds.playEffect(SoundEffect::Confirm);
+        services_.stack.pop(1);
         return;
     }
     if (input->leftReleased()) {
@@ -343,7 +343,7 @@ void DiplomacyScreen::handleInput()
 
 void DiplomacyScreen::render()
 {
-    renderScreenWithContextMenus();
+    renderScreenWithContextMenus(services_);
 }
 
 void DiplomacyScreen::update()
@@ -351,7 +351,7 @@ void DiplomacyScreen::update()
     list_->update();
     if (minimap_)
         minimap_->update();
-    const GameModeSettings* settings = GameModeSettings::instance();
+    const GameModeSettings* settings = &services_.settings;
     if (settings->hasTurnTimer() && settings->turnTimeLeft() <= 0.0f)
-        GameStateStack::instance()->pop(1);
+        services_.stack.pop(1);
 }

@@ -1,6 +1,7 @@
 // The diplomacy screen: the other living nations with their attitudes to the viewer, the campaign
 // minimap in its diplomacy view, and the statistics of the selected nation beside the viewer's own.
 #pragma once
+#include "game/campaign/CampaignServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/IGameState.h"
@@ -32,7 +33,7 @@ public:
     static constexpr size_t kTextCount = 18;
     static constexpr uint16_t kWarFrame = 61, kPeaceFrame = 32;
 
-    DiplomacyPlayerPanel(Player* viewer, Player* shown, CampaignRules* rules);
+    DiplomacyPlayerPanel(const CampaignServices& services, Player* viewer, Player* shown, CampaignRules* rules);
     ~DiplomacyPlayerPanel();
     DiplomacyPlayerPanel(const DiplomacyPlayerPanel&) = delete;
     DiplomacyPlayerPanel& operator=(const DiplomacyPlayerPanel&) = delete;
@@ -57,6 +58,7 @@ public:
     Kestra::Graphics2D::String2D* text(size_t i) const { return i < texts_.size() ? texts_[i].get() : nullptr; }
 
 private:
+    CampaignServices services_;
     void createWarIcon();
     void showPlayerTexts();
     void showOwnTexts();
@@ -96,7 +98,9 @@ public:
         {TextId::Ui::SpyOnAnArmy, 75, 75, false},
         {TextId::Ui::FindAllArmies, 500, 60, true}};
 
-    DiplomacyScreen(Player* player, CampaignRules* rules, Minimap* minimap);
+    DiplomacyScreen(const CampaignServices& services, Player* player, CampaignRules* rules, Minimap* minimap);
+    // The services it was made with, for the panels it holds.
+    const CampaignServices& services() const { return services_; }
     ~DiplomacyScreen() override;
 
     void create() override;
@@ -145,6 +149,7 @@ public:
     int viewingChanges() const { return viewingChanges_; }
 
 private:
+    CampaignServices services_;
     void runSpyMission(SpyMission mission);
 
     std::unique_ptr<SpritePanel> background_;

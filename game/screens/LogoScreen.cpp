@@ -27,7 +27,7 @@ void LogoScreen::destroy()
 
 void LogoScreen::enter()
 {
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_.layers;
     backdrop = new Kestra::Graphics2D::Rectangle2D();
     backdrop->left = layers->leftEdge();
     backdrop->top = layers->topEdge();
@@ -59,7 +59,7 @@ void LogoScreen::enter()
         logos_.push_back(std::move(sprite));
     }
     scene->addChild(logos_[current_ < logos_.size() ? current_ : 0]->node());
-    SoundsManager::instance()->playMusic(1);
+    services_.sounds.playMusic(1);
 }
 
 void LogoScreen::leave()
@@ -72,7 +72,7 @@ void LogoScreen::leave()
 
 void LogoScreen::handleInput()
 {
-    if (phase_ != Done && GInputManager::instance()->anyPressed())
+    if (phase_ != Done && services_.input.anyPressed())
         phase_ = Next;
 }
 
@@ -82,7 +82,7 @@ void LogoScreen::update()
     timer_ += (timer ? timer->frameDelta() : 0.0f) * 0.001f;
     switch (phase_) {
     case Start:
-        BottomMenu::instance()->reset();
+        services_.bottomMenu.reset();
         timer_ = 0.0f;
         phase_ = FadeIn;
         break;
@@ -128,9 +128,9 @@ void LogoScreen::nextLogo()
         return;
     }
     phase_ = Done;
-    auto* menu = new MainMenuScreen();
+    auto* menu = new MainMenuScreen(services_);
     menu->game = game;
-    GameStateStack::instance()->push(menu);
+    services_.stack.push(menu);
 }
 
 void LogoScreen::render()

@@ -6,6 +6,7 @@
 #include "engine/render/Material.h"
 #include "game/framework/IGameState.h"
 #include "game/framework/SpriteHandle.h"
+#include "game/campaign/CampaignServices.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,7 +35,8 @@ public:
     // The colour the screen is cleared to behind the logos.
     static constexpr Kestra::ColourRGBA kBackground{24, 40, 72, 255};
 
-    explicit LogoScreen(Kestra::IGame* game) : game(game) {}
+    // The main menu it opens gets the services too.
+    LogoScreen(Kestra::IGame* game, const CampaignServices& services) : game(game), services_(services) {}
 
     // A new empty scene.
     void create() override;
@@ -59,6 +61,7 @@ private:
     void nextLogo();
 
     Kestra::IGame* game;
+    CampaignServices services_;
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> scene;
     Kestra::CountedRef<Kestra::Graphics2D::Rectangle2D> backdrop;
     std::vector<std::unique_ptr<SpriteHandle>> logos_;

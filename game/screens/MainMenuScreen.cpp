@@ -20,8 +20,8 @@
 void MainMenuScreen::create()
 {
     // Leaving a campaign comes back here.
-    GameStateStack::instance()->mark(this);
-    SavesManager::instance()->init();
+    services_.stack.mark(this);
+    services_.saves.init();
     group_ = std::make_unique<MenuWidgetGroup>();
     group_->setBackCallback([] {});  // Escape leaves the main menu where it is
     using Action = void (MainMenuScreen::*)();
@@ -45,17 +45,17 @@ void MainMenuScreen::destroy()
 
 void MainMenuScreen::enter()
 {
-    LayersManager* layers = LayersManager::instance();
-    AtlasesManager* atlases = AtlasesManager::instance();
+    LayersManager* layers = &services_.layers;
+    AtlasesManager* atlases = &services_.atlases;
     layers->createLayers(1);
     background = atlases->createBackground(0, AtlasesManager::kNoVariant);
     layers->setBackground(background->item(0), background->item(1));
     for (int i = 0; i < kButtonCount; ++i)
         buttons[size_t(i)]->createVisuals(0, atlases->createSprite(AtlasesManager::kInterface, kFaceFrame),
                                           atlases->createSprite(AtlasesManager::kInterface, kFocusFrame),
-                                          TextsManager::instance()->uiText(kButtonTexts[i]), 1.0f);
-    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::Welcome, false);
-    SoundsManager::instance()->playMusic(1);
+                                          services_.texts.uiText(kButtonTexts[i]), 1.0f);
+    services_.hints.showOnce(TextId::Tutorial::Welcome, false);
+    services_.sounds.playMusic(1);
 }
 
 void MainMenuScreen::leave()
@@ -63,9 +63,9 @@ void MainMenuScreen::leave()
     background.reset();
     for (auto& button : buttons)
         button->releaseVisuals();
-    LayersManager::instance()->releaseBackground();
-    LayersManager::instance()->clearLayers();
-    AtlasesManager::instance()->unload(39);
+    services_.layers.releaseBackground();
+    services_.layers.clearLayers();
+    services_.atlases.unload(39);
 }
 
 void MainMenuScreen::handleInput()
@@ -76,32 +76,32 @@ void MainMenuScreen::handleInput()
 
 void MainMenuScreen::render()
 {
-    renderScreen();
+    renderScreen(services_.layers);
 }
 
 void MainMenuScreen::openCampaign()
 {
-    GameStateStack::instance()->push(new SlotSelectionScreen(GameModeSettings::kLargeCampaign));
+    services_.stack.push(new SlotSelectionScreen(services_, GameModeSettings::kLargeCampaign));
 }
 
 void MainMenuScreen::openTwoPlayers()
 {
-    GameStateStack::instance()->push(new MultiCampaignSelectionScreen());
+    services_.stack.push(new MultiCampaignSelectionScreen(services_));
 }
 
 void MainMenuScreen::openTutorials()
 {
-    GameStateStack::instance()->push(new TutorialsScreen());
+    services_.stack.push(new TutorialsScreen(services_));
 }
 
 void MainMenuScreen::openOptions()
 {
-    GameStateStack::instance()->push(new OptionsScreen(OptionsScreen::kFromMainMenu));
+    services_.stack.push(new OptionsScreen(services_, OptionsScreen::kFromMainMenu));
 }
 
 void MainMenuScreen::openCredits()
 {
-    GameStateStack::instance()->push(new CreditsScreen());
+    services_.stack.push(new CreditsScreen(services_));
 }
 
 void MainMenuScreen::exitGame()

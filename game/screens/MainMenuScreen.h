@@ -1,6 +1,7 @@
 // The main menu: campaign, two players, tutorials, options, credits and exit.
 #pragma once
 #include "game/framework/IGameState.h"
+#include "game/campaign/CampaignServices.h"
 #include "game/framework/SpritePanel.h"
 #include "game/ui/MenuButton.h"
 #include "game/ui/MenuWidgetGroup.h"
@@ -24,6 +25,9 @@ public:
     static constexpr uint16_t kFocusFrame = 19;
 
     // Reads "settings.sav" (once, after the logos), the group and the six buttons.
+    // The screens it opens get the services too.
+    explicit MainMenuScreen(const CampaignServices& services) : services_(services) {}
+
     void create() override;
     void destroy() override;
     // Layer, background "main", the buttons' visuals, the first tutorial hint, the menu music.
@@ -39,6 +43,8 @@ public:
     Kestra::IGame* game = nullptr;
 
 private:
+    CampaignServices services_;
+
     void openCampaign();
     void openTwoPlayers();
     void openTutorials();

@@ -12,13 +12,13 @@
 #include "game/screens/SlotSelectionScreen.h"
 #include "game/ui/BottomMenu.h"
 
-Kestra::CountedRef<Kestra::Graphics2D::String2D> makeScreenTitle(TextId::ScreenTitle id)
+Kestra::CountedRef<Kestra::Graphics2D::String2D> makeScreenTitle(const GameServices& services, TextId::ScreenTitle id)
 {
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services.layers;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> title(new Kestra::Graphics2D::String2D());
     title->setFont(layers->mainFont().get());
     title->setColour(255, 255, 255, 255);
-    const wchar_t* text = TextsManager::instance()->screenTitle(id);
+    const wchar_t* text = services.texts.screenTitle(id);
     title->setText(text ? text : L"");
     title->setPosition(layers->leftEdge(), layers->topEdge() + ScreenLayout::dy(10));
     title->setBoxSize(layers->viewWidth(), ScreenLayout::dy(20));
@@ -32,15 +32,15 @@ void MultiCampaignSelectionScreen::create()
 {
     group_ = std::make_unique<MenuWidgetGroup>();
     const MenuWidgetBase::Action actions[2] = {
-        [] { GameStateStack::instance()->push(new SingleBattleScreen()); },
-        [] { GameStateStack::instance()->push(new SlotSelectionScreen(GameModeSettings::kMultiCampaign)); }};
-    const LayersManager* layers = LayersManager::instance();
+        [this] { services_.stack.push(new SingleBattleScreen(services_)); },
+        [this] { services_.stack.push(new SlotSelectionScreen(services_, GameModeSettings::kMultiCampaign)); }};
+    const LayersManager* layers = &services_.layers;
     const float centre = (layers->leftEdge() + layers->rightEdge()) * 0.5f;
     for (int i = 0; i < 2; ++i)
         buttons[size_t(i)] = std::make_unique<MenuButton>(centre - ScreenLayout::dx(kButtonOffset),
                                                           ScreenLayout::top() + ScreenLayout::dy(kButtonTops[i]),
                                                           actions[i]);
-    group_->setBackCallback(popTopScreen);
+    group_->setBackCallback(popsTopScreen(services_.stack));
     for (auto& button : buttons)
         group_->add(button.get());
 }
@@ -54,13 +54,13 @@ void MultiCampaignSelectionScreen::destroy()
 
 void MultiCampaignSelectionScreen::enter()
 {
-    BottomMenu* bar = BottomMenu::instance();
-    TextsManager* texts = TextsManager::instance();
-    bar->setButton3(texts->uiText(TextId::Ui::Back), popTopScreen);
+    BottomMenu* bar = &services_.bottomMenu;
+    TextsManager* texts = &services_.texts;
+    bar->setButton3(texts->uiText(TextId::Ui::Back), popsTopScreen(services_.stack));
     bar->showButton3();
-    GameModeSettings::instance()->enableHotSeat();
-    LayersManager* layers = LayersManager::instance();
-    AtlasesManager* atlases = AtlasesManager::instance();
+    services_.settings.enableHotSeat();
+    LayersManager* layers = &services_.layers;
+    AtlasesManager* atlases = &services_.atlases;
     layers->createLayers(1);
     background = atlases->createBackground(1, AtlasesManager::kNoVariant);
     layers->setBackground(background->item(0), background->item(1));
@@ -68,15 +68,15 @@ void MultiCampaignSelectionScreen::enter()
         buttons[size_t(i)]->createVisuals(0, atlases->createSprite(AtlasesManager::kInterface, 18),
                                           atlases->createSprite(AtlasesManager::kInterface, 19),
                                           texts->uiText(kButtonTexts[i]), 1.0f);
-    title_ = makeScreenTitle(TextId::ScreenTitle::TwoPlayers);
+    title_ = makeScreenTitle(services_, TextId::ScreenTitle::TwoPlayers);
     layers->addShape(0, title_.get());
 }
 
-void releaseTitledScreen(Kestra::CountedRef<Kestra::Graphics2D::String2D>& title,
+void releaseTitledScreen(const GameServices& services, Kestra::CountedRef<Kestra::Graphics2D::String2D>& title,
                          std::unique_ptr<SpritePanel>& background,
                          std::span<const std::unique_ptr<MenuButton>> buttons)
 {
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services.layers;
     if (title)
         layers->removeShape(0, title.get());
     title = nullptr;
@@ -85,12 +85,12 @@ void releaseTitledScreen(Kestra::CountedRef<Kestra::Graphics2D::String2D>& title
         button->releaseVisuals();
     layers->releaseBackground();
     layers->clearLayers();
-    AtlasesManager::instance()->unload(37);
+    services.atlases.unload(37);
 }
 
 void MultiCampaignSelectionScreen::leave()
 {
-    releaseTitledScreen(title_, background, buttons);
+    releaseTitledScreen(services_, title_, background, buttons);
 }
 
 void MultiCampaignSelectionScreen::handleInput()
@@ -101,6 +101,6 @@ void MultiCampaignSelectionScreen::handleInput()
 
 void MultiCampaignSelectionScreen::render()
 {
-    renderScreen();
+    renderScreen(services_.layers);
 }
 

@@ -1,5 +1,6 @@
 // The two-player screen: a single battle or a two-player campaign.
 #pragma once
+#include "game/campaign/CampaignServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/IGameState.h"
@@ -21,6 +22,7 @@ public:
     static constexpr float kButtonTops[2] = {50, 125};
     static constexpr TextId::Ui kButtonTexts[2] = {TextId::Ui::SingleBattle, TextId::Ui::Campaign};
 
+    explicit MultiCampaignSelectionScreen(const CampaignServices& services) : services_(services) {}
     ~MultiCampaignSelectionScreen() override;
 
     void create() override;
@@ -36,6 +38,7 @@ public:
     Kestra::Graphics2D::String2D* title() const { return title_.get(); }
 
 private:
+    CampaignServices services_;
 
     Kestra::CountedRef<Kestra::Graphics2D::String2D> title_;
     std::unique_ptr<SpritePanel> background;
@@ -44,9 +47,9 @@ private:
 };
 
 // A screen title across the view's width, 10 design units below its top edge, in the main font.
-Kestra::CountedRef<Kestra::Graphics2D::String2D> makeScreenTitle(TextId::ScreenTitle id);
+Kestra::CountedRef<Kestra::Graphics2D::String2D> makeScreenTitle(const GameServices& services, TextId::ScreenTitle id);
 // Takes a titled screen's title, buttons and background off the layers and unloads the interface
 // atlas they were drawn from.
-void releaseTitledScreen(Kestra::CountedRef<Kestra::Graphics2D::String2D>& title,
+void releaseTitledScreen(const GameServices& services, Kestra::CountedRef<Kestra::Graphics2D::String2D>& title,
                          std::unique_ptr<SpritePanel>& background,
                          std::span<const std::unique_ptr<MenuButton>> buttons);

@@ -30,17 +30,17 @@ float belowReference(float a)
 }
 
 // The left edges of the three buttons of a row.
-float columnX(int i)
+float columnX(const LayersManager& layers, int i)
 {
-    const float left = layers().leftEdge();
+    const float left = layers.leftEdge();
     if (i == 0)
-        return left + layers().designX(60.0f);
-    return left + layers().designX(20.0f) + float(i) * (layers().viewWidth() - layers().designX(40.0f)) / 3.0f;
+        return left + layers.designX(60.0f);
+    return left + layers.designX(20.0f) + float(i) * (layers.viewWidth() - layers.designX(40.0f)) / 3.0f;
 }
 
 }  // namespace
 
-OptionsScreen::OptionsScreen(uint8_t mode) : mode_(mode) { }
+OptionsScreen::OptionsScreen(const UiServices& services, uint8_t mode) : services_(services), mode_(mode) { }
 
 OptionsScreen::~OptionsScreen() = default;
 
@@ -52,52 +52,52 @@ float OptionsScreen::moveDisplayRow() const
 void OptionsScreen::create()
 {
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(popTopScreen);
+    group_->setBackCallback(popsTopScreen(services_.stack));
 
-    const SoundsManager* sounds = SoundsManager::instance();
-    const float left = layers().leftEdge(), top = layers().topEdge();
-    const float width = layers().toCameraX(205), height = layers().toCameraY(20);
+    const SoundsManager* sounds = &services_.sounds;
+    const float left = services_.layers.leftEdge(), top = services_.layers.topEdge();
+    const float width = services_.layers.toCameraX(205), height = services_.layers.toCameraY(20);
     music_ = std::make_unique<MenuSoundSlider>(MenuSoundSlider::Setup{
-        .frameX = left + layers().toCameraX(167),
-        .frameY = top + layers().toCameraY(9),
-        .x = left + layers().toCameraX(242),
-        .y = top + layers().toCameraY(35),
+        .frameX = left + services_.layers.toCameraX(167),
+        .frameY = top + services_.layers.toCameraY(9),
+        .x = left + services_.layers.toCameraX(242),
+        .y = top + services_.layers.toCameraY(35),
         .w = width,
         .h = height,
         .value = sounds->musicVolume(),
-        .onChange = [this] { SoundsManager::instance()->setMusicVolume(music_->value()); }});
+        .onChange = [this] { services_.sounds.setMusicVolume(music_->value()); }});
     effects_ = std::make_unique<MenuSoundSlider>(MenuSoundSlider::Setup{
-        .frameX = left + layers().toCameraX(581),
-        .frameY = top + layers().toCameraY(9),
-        .x = left + layers().toCameraX(652),
-        .y = top + layers().toCameraY(35),
+        .frameX = left + services_.layers.toCameraX(581),
+        .frameY = top + services_.layers.toCameraY(9),
+        .x = left + services_.layers.toCameraX(652),
+        .y = top + services_.layers.toCameraY(35),
         .w = width,
         .h = height,
         .value = sounds->effectVolume(),
-        .onChange = [this] { SoundsManager::instance()->setEffectVolume(effects_->value()); }});
+        .onChange = [this] { services_.sounds.setEffectVolume(effects_->value()); }});
 
     if (mode_ == kFromMainMenu) {
         difficultyGroup_ = std::make_unique<MenuRadioGroup>(true);
         for (int i = 0; i < 3; ++i) {
             difficulty_[size_t(i)] = std::make_unique<MenuRadioButton>(
-                columnX(i), belowReference(100.0f), [i] { GameModeSettings::instance()->setDifficulty(i); });
+                columnX(services_.layers, i), belowReference(100.0f), [this, i] { services_.settings.setDifficulty(i); });
             difficulty_[size_t(i)]->joinGroup(difficultyGroup_.get());
         }
     }
     for (int i = 0; i < 3; ++i)
-        moveDisplay_[size_t(i)] = std::make_unique<MenuRadioButton>(columnX(i), moveDisplayRow(), [i] {
-            GameModeSettings::instance()->setMoveDisplay(kMoveDisplayOfButton[i]);
+        moveDisplay_[size_t(i)] = std::make_unique<MenuRadioButton>(columnX(services_.layers, i), moveDisplayRow(), [this, i] {
+            services_.settings.setMoveDisplay(kMoveDisplayOfButton[i]);
         });
     moveDisplayGroup_ = std::make_unique<MenuRadioGroup>(true);
     for (auto& button : moveDisplay_)
         button->joinGroup(moveDisplayGroup_.get());
 
-    const float boxX = left + layers().designX(100.0f);
+    const float boxX = left + services_.layers.designX(100.0f);
     autoSave_ = std::make_unique<MenuCheckbox>(boxX, belowReference(200.0f), [this] {
-        GameModeSettings::instance()->setAutoSave(autoSave_->isChecked());
+        services_.settings.setAutoSave(autoSave_->isChecked());
     });
     moveRange_ = std::make_unique<MenuCheckbox>(boxX, belowReference(230.0f), [this] {
-        GameModeSettings::instance()->setShowMoveRange(moveRange_->isChecked());
+        services_.settings.setShowMoveRange(moveRange_->isChecked());
     });
 
     group_->add(music_.get());
@@ -109,7 +109,7 @@ void OptionsScreen::create()
         group_->add(button.get());
     group_->add(autoSave_.get());
     group_->add(moveRange_.get());
-    GameStateStack::instance()->keepTimerPaused = true;
+    services_.stack.keepTimerPaused = true;
 }
 
 void OptionsScreen::destroy()
@@ -125,66 +125,66 @@ void OptionsScreen::destroy()
     moveDisplayGroup_.reset();
     autoSave_.reset();
     moveRange_.reset();
-    GameStateStack::instance()->keepTimerPaused = false;
+    services_.stack.keepTimerPaused = false;
 }
 
 Kestra::CountedRef<Kestra::Graphics2D::String2D> OptionsScreen::heading(const wchar_t* text, float y) const
 {
     Kestra::CountedRef<Kestra::Graphics2D::String2D> line = new Kestra::Graphics2D::String2D();
-    line->setFont(layers().mainFont().get());
+    line->setFont(services_.layers.mainFont().get());
     line->setColour(255, 255, 255, 255);
     line->setText(text);
-    line->setBoxSize(layers().viewWidth(), layers().designY(25.0f));
+    line->setBoxSize(services_.layers.viewWidth(), services_.layers.designY(25.0f));
     line->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
-    line->setPosition(layers().leftEdge(), y);
+    line->setPosition(services_.layers.leftEdge(), y);
     return line;
 }
 
 void OptionsScreen::enter()
 {
-    const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(TextId::Ui::Back), popTopScreen);
-    BottomMenu::instance()->showButton3();
-    layers().createLayers(1);
-    background_ = AtlasesManager::instance()->createBackground(kOptionsBackground, AtlasesManager::kNoVariant);
-    layers().setBackground(background_->item(0), background_->item(1));
+    const TextsManager* texts = &services_.texts;
+    services_.bottomMenu.setButton3(texts->uiText(TextId::Ui::Back), popsTopScreen(services_.stack));
+    services_.bottomMenu.showButton3();
+    services_.layers.createLayers(1);
+    background_ = services_.atlases.createBackground(kOptionsBackground, AtlasesManager::kNoVariant);
+    services_.layers.setBackground(background_->item(0), background_->item(1));
 
-    music_->attach(0, interfaceSprite(kMusicTrack), interfaceSprite(kKnob), interfaceSprite(kKnobHighlight));
-    effects_->attach(0, interfaceSprite(kEffectsTrack), interfaceSprite(kKnob), interfaceSprite(kKnobHighlight));
+    music_->attach(0, interfaceSprite(services_.atlases, kMusicTrack), interfaceSprite(services_.atlases, kKnob), interfaceSprite(services_.atlases, kKnobHighlight));
+    effects_->attach(0, interfaceSprite(services_.atlases, kEffectsTrack), interfaceSprite(services_.atlases, kKnob), interfaceSprite(services_.atlases, kKnobHighlight));
     if (mode_ == kFromMainMenu)
         for (int i = 0; i < 3; ++i)
-            difficulty_[size_t(i)]->createVisuals(0, texts->uiText(kDifficultyTexts[i]), interfaceSprite(kRadioBox),
-                interfaceSprite(kRadioHighlight), interfaceSprite(kRadioDot));
+            difficulty_[size_t(i)]->createVisuals(0, texts->uiText(kDifficultyTexts[i]), interfaceSprite(services_.atlases, kRadioBox),
+                interfaceSprite(services_.atlases, kRadioHighlight), interfaceSprite(services_.atlases, kRadioDot));
     for (int i = 0; i < 3; ++i)
-        moveDisplay_[size_t(i)]->createVisuals(0, texts->uiText(kMoveDisplayTexts[i]), interfaceSprite(kRadioBox),
-            interfaceSprite(kRadioHighlight), interfaceSprite(kRadioDot));
-    autoSave_->createVisuals(0, texts->uiText(TextId::Ui::Autosave), interfaceSprite(AtlasesManager::kCheckBoxFrame),
-                             interfaceSprite(AtlasesManager::kCheckHighlightFrame),
-                             interfaceSprite(AtlasesManager::kTickFrame));
+        moveDisplay_[size_t(i)]->createVisuals(0, texts->uiText(kMoveDisplayTexts[i]), interfaceSprite(services_.atlases, kRadioBox),
+            interfaceSprite(services_.atlases, kRadioHighlight), interfaceSprite(services_.atlases, kRadioDot));
+    autoSave_->createVisuals(0, texts->uiText(TextId::Ui::Autosave), interfaceSprite(services_.atlases, AtlasesManager::kCheckBoxFrame),
+                             interfaceSprite(services_.atlases, AtlasesManager::kCheckHighlightFrame),
+                             interfaceSprite(services_.atlases, AtlasesManager::kTickFrame));
     moveRange_->createVisuals(
-        0, texts->labelText(TextId::Label::ShowMoveRange), interfaceSprite(AtlasesManager::kCheckBoxFrame),
-        interfaceSprite(AtlasesManager::kCheckHighlightFrame), interfaceSprite(AtlasesManager::kTickFrame));
+        0, texts->labelText(TextId::Label::ShowMoveRange), interfaceSprite(services_.atlases, AtlasesManager::kCheckBoxFrame),
+        interfaceSprite(services_.atlases, AtlasesManager::kCheckHighlightFrame), interfaceSprite(services_.atlases, AtlasesManager::kTickFrame));
 
     moveDisplayHeading_ = heading(texts->labelText(TextId::Label::ComputerMoves), belowReference(mode_ == kFromMainMenu ? 130.0f : 100.0f));
-    layers().addShape(0, moveDisplayHeading_.get());
+    services_.layers.addShape(0, moveDisplayHeading_.get());
     if (mode_ == kFromMainMenu) {
         difficultyHeading_ = heading(texts->labelText(TextId::Label::Difficulty), belowReference(70.0f));
-        layers().addShape(0, difficultyHeading_.get());
+        services_.layers.addShape(0, difficultyHeading_.get());
     }
 
-    const GameModeSettings* settings = GameModeSettings::instance();
+    const GameModeSettings* settings = &services_.settings;
     if (mode_ == kFromMainMenu) {
-        const int difficulty = settings->difficulty();
-        difficulty_[difficulty == 2 ? 2 : difficulty == 1 ? 1 : 0]->setChecked(true);
+        const Difficulty difficulty = settings->difficultyLevel();
+        difficulty_[difficulty == Difficulty::Hard ? 2 : difficulty == Difficulty::Normal ? 1 : 0]->setChecked(true);
     }
     const int display = settings->moveDisplay();
     moveDisplay_[display == 1 ? 2 : display == 2 ? 1 : 0]->setChecked(true);
     autoSave_->setChecked(settings->isAutoSave());
     moveRange_->setChecked(settings->showMoveRange());
-    const SoundsManager* sounds = SoundsManager::instance();
+    const SoundsManager* sounds = &services_.sounds;
     music_->setValue(sounds->musicVolume());
     effects_->setValue(sounds->effectVolume());
-    SoundsManager::instance()->playMusic(1);
+    services_.sounds.playMusic(1);
 }
 
 void OptionsScreen::leave()
@@ -201,11 +201,11 @@ void OptionsScreen::leave()
     moveRange_->releaseVisuals();
     difficultyHeading_ = nullptr;
     moveDisplayHeading_ = nullptr;
-    layers().releaseBackground();
-    layers().clearLayers();
-    AtlasesManager::instance()->unload(kMenuOptionsAtlas);
-    if (!SavesManager::instance()->saveSettings())
-        RUSureDialog::instance()->showCard({.text = kNotSavedText});
+    services_.layers.releaseBackground();
+    services_.layers.clearLayers();
+    services_.atlases.unload(kMenuOptionsAtlas);
+    if (!services_.saves.saveSettings())
+        services_.dialog.showCard({.text = kNotSavedText});
 }
 
 void OptionsScreen::handleInput()
@@ -216,5 +216,5 @@ void OptionsScreen::handleInput()
 
 void OptionsScreen::render()
 {
-    renderScreen();
+    renderScreen(services_.layers);
 }

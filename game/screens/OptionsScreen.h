@@ -9,6 +9,7 @@
 #include "game/ui/MenuRadioButton.h"
 #include "game/ui/MenuSoundSlider.h"
 #include "game/ui/MenuWidgetGroup.h"
+#include "game/ui/UiServices.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +27,7 @@ public:
     // The move display each button stores, in screen order.
     static constexpr int kMoveDisplayOfButton[3] = {0, 2, 1};
 
-    explicit OptionsScreen(uint8_t mode);
+    OptionsScreen(const UiServices& services, uint8_t mode);
     ~OptionsScreen() override;
 
     void create() override;
@@ -55,6 +56,7 @@ private:
     float moveDisplayRow() const;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> heading(const wchar_t* text, float y) const;
 
+    UiServices services_;
     uint8_t mode_;
     std::unique_ptr<SpritePanel> background_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> difficultyHeading_;

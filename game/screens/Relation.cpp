@@ -19,20 +19,20 @@ float share(float attitude)
     return std::clamp((attitude + 100.0f) / 200.0f, 0.0f, 1.0f);
 }
 
-Kestra::CountedRef<Kestra::Graphics2D::String2D> whiteMainFontText()
+Kestra::CountedRef<Kestra::Graphics2D::String2D> whiteMainFontText(const GameServices& services)
 {
     Kestra::CountedRef<Kestra::Graphics2D::String2D> text = new Kestra::Graphics2D::String2D();
-    text->setFont(layers().mainFont().get());
+    text->setFont(services.layers.mainFont().get());
     text->setColour(255, 255, 255, 255);
     return text;
 }
 
 }  // namespace
 
-Relation::Relation(Player* player, float attitude) : player_(player), attitude_(attitude)
+Relation::Relation(const GameServices& services, Player* player, float attitude) : services_(services), player_(player), attitude_(attitude)
 {
-    w = layers().designX(140.0f);
-    h = layers().designY(40.0f);
+    w = services_.layers.designX(140.0f);
+    h = services_.layers.designY(40.0f);
 }
 
 Relation::~Relation() = default;
@@ -70,17 +70,17 @@ void Relation::addToRenderLayer(uint8_t layer, ArmySpriteProvider*, RowCallback 
 {
     removeFromRenderLayer(layer);
     rowCallback_ = std::move(rowCallback);
-    background_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kBackgroundFrame);
-    bar_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, 0.0f, layers().designY(6.0f));
-    name_ = whiteMainFontText();
-    const wchar_t* nation = player_ ? TextsManager::instance()->nationName(uint8_t(player_->tribeKey())) : nullptr;
+    background_ = services_.atlases.createSprite(AtlasesManager::kInterface, kBackgroundFrame);
+    bar_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, 0.0f, services_.layers.designY(6.0f));
+    name_ = whiteMainFontText(services_);
+    const wchar_t* nation = player_ ? services_.texts.nationName(uint8_t(player_->tribeKey())) : nullptr;
     name_->setText(nation);
-    attitudeText_ = whiteMainFontText();
+    attitudeText_ = whiteMainFontText(services_);
     showAttitude();
-    layers().addSprite(layer, background_.get());
-    layers().addSprite(layer, bar_.get());
-    layers().addShape(layer, name_.get());
-    layers().addShape(layer, attitudeText_.get());
+    services_.layers.addSprite(layer, background_.get());
+    services_.layers.addSprite(layer, bar_.get());
+    services_.layers.addShape(layer, name_.get());
+    services_.layers.addShape(layer, attitudeText_.get());
     layout();
 }
 
@@ -100,20 +100,20 @@ void Relation::removeFromRenderLayer(uint8_t layer)
 void Relation::layout()
 {
     if (name_)
-        name_->setPosition(x + layers().toCameraX(4), y);
+        name_->setPosition(x + services_.layers.toCameraX(4), y);
     if (background_)
-        background_->moveTo(x, y + layers().toCameraY(14));
+        background_->moveTo(x, y + services_.layers.toCameraY(14));
     if (bar_)
-        bar_->moveTo(x + layers().toCameraX(8), y + layers().toCameraY(30));
+        bar_->moveTo(x + services_.layers.toCameraX(8), y + services_.layers.toCameraY(30));
     // The figure stands right-aligned between the end of the longest bar and the row's right edge,
     // so that neither the bar nor the edge runs through it.
     if (attitudeText_) {
-        const float right = background_ ? x + background_->width() - layers().toCameraX(kFigureMargin)
-                                        : x + layers().toCameraX(kFigureRight);
-        const float left = x + layers().toCameraX(kFigureLeft);
+        const float right = background_ ? x + background_->width() - services_.layers.toCameraX(kFigureMargin)
+                                        : x + services_.layers.toCameraX(kFigureRight);
+        const float left = x + services_.layers.toCameraX(kFigureLeft);
         attitudeText_->setBoxSize(right - left, 0.0f);
         attitudeText_->setFlags(Kestra::Graphics2D::TextRight);
-        attitudeText_->setPosition(left, y + layers().toCameraY(21));
+        attitudeText_->setPosition(left, y + services_.layers.toCameraY(21));
     }
 }
 
@@ -126,7 +126,7 @@ void Relation::setAttitude(float attitude)
 void Relation::showAttitude()
 {
     if (bar_) {
-        bar_->setSize(layers().designX(float(barLength(attitude_))), bar_->height());
+        bar_->setSize(services_.layers.designX(float(barLength(attitude_))), bar_->height());
         const Kestra::ColourRGBA colour = barColour(attitude_);
         Toolkit::setColour(*bar_, colour.r, colour.g, colour.b, colour.a);
     }

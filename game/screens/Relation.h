@@ -1,6 +1,7 @@
 // A row of the diplomacy screen's list: another nation's name, the attitude between the two
 // nations as a number and as a bar from red to green.
 #pragma once
+#include "game/framework/GameServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/SpriteHandle.h"
@@ -20,7 +21,7 @@ public:
     // 94 design units) to a margin inside the background, or to kFigureRight without one.
     static constexpr int kFigureLeft = 212, kFigureMargin = 6, kFigureRight = 254;
 
-    Relation(Player* player, float attitude);
+    Relation(const GameServices& services, Player* player, float attitude);
     ~Relation() override;
 
     void setVisibleFlag(bool flag) override;
@@ -45,6 +46,7 @@ public:
     Kestra::Graphics2D::String2D* attitudeText() const { return attitudeText_.get(); }
 
 private:
+    GameServices services_;
     void showAttitude();
 
     Player* player_;

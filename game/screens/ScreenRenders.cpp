@@ -7,30 +7,35 @@
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/ui/ContextMenuManager.h"
+#include "game/ui/UiServices.h"
 
-void renderScreen()
+void renderScreen(LayersManager& layers)
 {
     if (Kestra::Renderer* renderer = Kestra::getBase()->renderer)
         renderer->clear();
-    LayersManager* layers = LayersManager::instance();
-    layers->submitBackground();
-    layers->submitLayers();
+    layers.submitBackground();
+    layers.submitLayers();
 }
 
-void renderScreenWithContextMenus()
+void renderScreenWithContextMenus(const UiServices& services)
 {
-    renderScreen();
-    ContextMenuManager::instance()->render();
+    renderScreen(services.layers);
+    services.menus.render();
 }
 
-void popTopScreen()
+void popTopScreen(GameStateStack& stack)
 {
-    GameStateStack::instance()->pop(1);
+    stack.pop(1);
 }
 
-std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame)
+std::function<void()> popsTopScreen(GameStateStack& stack)
 {
-    return AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
+    return [&stack] { popTopScreen(stack); };
+}
+
+std::unique_ptr<SpriteHandle> interfaceSprite(AtlasesManager& atlases, uint16_t frame)
+{
+    return atlases.createSprite(AtlasesManager::kInterface, frame);
 }
 
 namespace ScreenLayout {

@@ -2,18 +2,25 @@
 // conversions between window pixels, design units and camera units.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class AtlasesManager;
+class GameStateStack;
+class LayersManager;
 class SpriteHandle;
+struct UiServices;
 
 // Clears the frame, then submits the background and the render layers.
-void renderScreen();
+void renderScreen(LayersManager& layers);
 // renderScreen, then the context menus while one is open.
-void renderScreenWithContextMenus();
-// Pops the top screen: the back action of buttons, groups and cards (the argument is unused).
-void popTopScreen();
+void renderScreenWithContextMenus(const UiServices& services);
+// Pops the top screen.
+void popTopScreen(GameStateStack& stack);
+// The back action of buttons, groups and cards: pops the top screen of the stack.
+std::function<void()> popsTopScreen(GameStateStack& stack);
 // A sprite of a frame of the Interface atlas; empty when the atlas lacks it.
-std::unique_ptr<SpriteHandle> interfaceSprite(uint16_t frame);
+std::unique_ptr<SpriteHandle> interfaceSprite(AtlasesManager& atlases, uint16_t frame);
 
 // Positions of the front-end screens, in camera units. x counts from the view's left edge, y from
 // its top edge, or from the reference line 300 pixels above the view's centre (the top edge on a

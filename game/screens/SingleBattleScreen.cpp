@@ -62,7 +62,7 @@ int sideOf(int slot)
 
 }  // namespace
 
-SingleBattleScreen::SingleBattleScreen() = default;
+SingleBattleScreen::SingleBattleScreen(const BattleServices& services) : services_(services) {}
 SingleBattleScreen::~SingleBattleScreen() = default;
 
 uint16_t SingleBattleScreen::unitIconFrame(int type)
@@ -97,7 +97,7 @@ void SingleBattleScreen::create()
     armies_[1].reset();
     slots_.fill(kRandom);
 
-    const float left = layers().leftEdge(), top = layers().topEdge();
+    const float left = services_.layers.leftEdge(), top = services_.layers.topEdge();
     const float originX[2] = {left + px(51), left + px(571)};
     const float originY = top + py(243) + tallerShift();
     for (int i = 0; i < kSlots; ++i) {
@@ -127,7 +127,7 @@ void SingleBattleScreen::create()
 
 void SingleBattleScreen::destroy()
 {
-    PlayersManager::instance()->clear();
+    services_.players.clear();
     if (popup_) {
         popup_->close();
         popup_.reset();
@@ -149,19 +149,19 @@ void SingleBattleScreen::destroy()
 
 void SingleBattleScreen::enter()
 {
-    const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(TextId::Ui::Back), popTopScreen);
-    BottomMenu::instance()->showButton3();
-    PlayersManager::instance()->clear();
-    GameModeSettings::instance()->setSessionKind(GameModeSettings::kSingleBattleSession);
-    layers().createLayers(2);
-    background_ = AtlasesManager::instance()->createBackground(kSingleBattleBackground, AtlasesManager::kNoVariant);
-    layers().setBackground(background_->item(0), background_->item(1));
+    const TextsManager* texts = &services_.texts;
+    services_.bottomMenu.setButton3(texts->uiText(TextId::Ui::Back), popsTopScreen(services_.stack));
+    services_.bottomMenu.showButton3();
+    services_.players.clear();
+    services_.settings.setSessionKind(GameModeSettings::kSingleBattleSession);
+    services_.layers.createLayers(2);
+    background_ = services_.atlases.createBackground(kSingleBattleBackground, AtlasesManager::kNoVariant);
+    services_.layers.setBackground(background_->item(0), background_->item(1));
     for (uint8_t atlas : kSideAtlas)
-        AtlasesManager::instance()->load(atlas);
+        services_.atlases.load(atlas);
 
-    const float left = layers().leftEdge(), top = layers().topEdge();
-    Kestra::Font* font = layers().mainFont().get();
+    const float left = services_.layers.leftEdge(), top = services_.layers.topEdge();
+    Kestra::Font* font = services_.layers.mainFont().get();
     title_ = new Kestra::Graphics2D::String2D();
     title_->setFont(font);
     title_->setColour(255, 255, 255, 255);
@@ -171,7 +171,7 @@ void SingleBattleScreen::enter()
     title_->setBoxSize(px(183) / 0.9f, py(64) / 0.9f);
     title_->setFlags(
         Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically | Kestra::Graphics2D::TextWrap);
-    layers().addShape(0, title_.get());
+    services_.layers.addShape(0, title_.get());
 
     for (size_t i = 0; i < info_.size(); ++i) {
         info_[i] = new Kestra::Graphics2D::String2D();
@@ -180,7 +180,7 @@ void SingleBattleScreen::enter()
         info_[i]->setText(L"");
         info_[i]->setBoxSize(px(50), py(55));
         info_[i]->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
-        layers().addShape(0, info_[i].get());
+        services_.layers.addShape(0, info_[i].get());
     }
     info_[0]->setPosition(left + px(567), top);
     info_[0]->setBoxSize(px(450), py(90));
@@ -191,26 +191,26 @@ void SingleBattleScreen::enter()
 
     for (int i = 0; i < kSlots; ++i)
         slotButtons_[size_t(i)]->attach(
-            0, nullptr, interfaceSprite(kSlotFrame), slotIcon(slots_[size_t(i)], sideOf(i)));
+            0, nullptr, interfaceSprite(services_.atlases, kSlotFrame), slotIcon(slots_[size_t(i)], sideOf(i)));
     for (int side = 0; side < 2; ++side)
-        nationButtons_[size_t(side)]->createVisuals(0, shrunk(interfaceSprite(AtlasesManager::kWideButtonFrame)),
-                                                    shrunk(interfaceSprite(AtlasesManager::kWideButtonHighlightFrame)),
+        nationButtons_[size_t(side)]->createVisuals(0, shrunk(interfaceSprite(services_.atlases, AtlasesManager::kWideButtonFrame)),
+                                                    shrunk(interfaceSprite(services_.atlases, AtlasesManager::kWideButtonHighlightFrame)),
                                                     texts->nationName(uint8_t(nations_[size_t(side)])), 1.0f);
-    preset_->createVisuals(0, interfaceSprite(AtlasesManager::kWideButtonFrame),
-                           interfaceSprite(AtlasesManager::kWideButtonHighlightFrame),
+    preset_->createVisuals(0, interfaceSprite(services_.atlases, AtlasesManager::kWideButtonFrame),
+                           interfaceSprite(services_.atlases, AtlasesManager::kWideButtonHighlightFrame),
                            texts->uiText(TextId::Ui::Random), 1.0f);
-    start_->createVisuals(0, interfaceSprite(AtlasesManager::kWideButtonFrame),
-                          interfaceSprite(AtlasesManager::kWideButtonHighlightFrame),
+    start_->createVisuals(0, interfaceSprite(services_.atlases, AtlasesManager::kWideButtonFrame),
+                          interfaceSprite(services_.atlases, AtlasesManager::kWideButtonHighlightFrame),
                           texts->uiText(TextId::Ui::StartBattle), 1.0f);
-    river_->createVisuals(0, kRiverCaption, interfaceSprite(AtlasesManager::kCheckBoxFrame),
-                          interfaceSprite(AtlasesManager::kCheckHighlightFrame),
-                          interfaceSprite(AtlasesManager::kTickFrame));
-    ContextMenuManager::instance()->setFont(layers().mainFont());
+    river_->createVisuals(0, kRiverCaption, interfaceSprite(services_.atlases, AtlasesManager::kCheckBoxFrame),
+                          interfaceSprite(services_.atlases, AtlasesManager::kCheckHighlightFrame),
+                          interfaceSprite(services_.atlases, AtlasesManager::kTickFrame));
+    services_.menus.setFont(services_.layers.mainFont());
     armies_[0].reset();
     armies_[1].reset();
     creator_.reset();
     chooseRandomPreset();
-    SoundsManager::instance()->playMusic(1);
+    services_.sounds.playMusic(1);
     buildTooltips();
 }
 
@@ -220,10 +220,10 @@ void SingleBattleScreen::leave()
         popup_->close();
         popup_.reset();
     }
-    layers().removeShape(0, title_.get());
+    services_.layers.removeShape(0, title_.get());
     title_ = nullptr;
     for (auto& text : info_) {
-        layers().removeShape(0, text.get());
+        services_.layers.removeShape(0, text.get());
         text = nullptr;
     }
     for (auto& button : nationButtons_)
@@ -233,19 +233,19 @@ void SingleBattleScreen::leave()
     river_->releaseVisuals();
     for (auto& button : slotButtons_)
         button->releaseVisuals();
-    ContextMenuManager::instance()->reset();
-    layers().releaseBackground();
-    layers().clearLayers();
+    services_.menus.reset();
+    services_.layers.releaseBackground();
+    services_.layers.clearLayers();
     background_.reset();
     tooltips_.reset();
-    AtlasesManager::instance()->unload(kMenuSingleBattleAtlas);
+    services_.atlases.unload(kMenuSingleBattleAtlas);
     for (uint8_t atlas : kSideAtlas)
-        AtlasesManager::instance()->unload(atlas);
+        services_.atlases.unload(atlas);
 }
 
 void SingleBattleScreen::render()
 {
-    renderScreenWithContextMenus();
+    renderScreenWithContextMenus(services_);
 }
 
 std::unique_ptr<SpriteHandle> SingleBattleScreen::slotIcon(int code, int side) const
@@ -253,9 +253,9 @@ std::unique_ptr<SpriteHandle> SingleBattleScreen::slotIcon(int code, int side) c
     if (code == kEmpty)
         return std::make_unique<SpriteHandle>(0.0f, 0.0f, 0.0f, 0.0f);
     if (code == kRandom)
-        return interfaceSprite(kRandomIcon);
+        return interfaceSprite(services_.atlases, kRandomIcon);
     std::unique_ptr<SpriteHandle> icon =
-        AtlasesManager::instance()->createSprite(kSideAtlas[side], unitIconFrame(code));
+        services_.atlases.createSprite(kSideAtlas[side], unitIconFrame(code));
     icon->setSize(dx(35), dx(47));
     return icon;
 }
@@ -269,8 +269,8 @@ void SingleBattleScreen::showUnitInfo(int code)
             text->setText(L" ");
         return;
     }
-    info_[0]->setText(TextsManager::instance()->unitName(uint8_t(code)));
-    const UnitTypeStats* stats = ArmiesManager::instance()->unitTypeStats(code);
+    info_[0]->setText(services_.texts.unitName(uint8_t(code)));
+    const UnitTypeStats* stats = services_.armies.unitTypeStats(code);
     const UnitTypeStats none;
     const UnitTypeStats& s = stats ? *stats : none;
     // In the order of the tooltips above them: melee, second attack, movement, ranged attack;
@@ -287,8 +287,8 @@ void SingleBattleScreen::showUnitInfo(int code)
 void SingleBattleScreen::buildTooltips()
 {
     tooltips_ = std::make_unique<TooltipRegistry>(true);
-    const TextsManager* texts = TextsManager::instance();
-    const float left = layers().leftEdge(), top = layers().topEdge();
+    const TextsManager* texts = &services_.texts;
+    const float left = services_.layers.leftEdge(), top = services_.layers.topEdge();
     static constexpr int kColumns[4] = {573, 685, 795, 910};
     static constexpr TextId::Label kLabels[2][4] = {
         {TextId::Label::AttackOnFoot, TextId::Label::AttackOnMounted, TextId::Label::Movement, TextId::Label::RangedAttack},
@@ -304,9 +304,9 @@ void SingleBattleScreen::openSlotMenu(int side, int index)
 {
     selectedSide_ = uint8_t(side);
     selectedIndex_ = uint8_t(index);
-    ContextMenuManager* menus = ContextMenuManager::instance();
-    const TextsManager* texts = TextsManager::instance();
-    const Kestra::Vec2 at = GInputManager::instance()->pointerPosition;
+    ContextMenuManager* menus = &services_.menus;
+    const TextsManager* texts = &services_.texts;
+    const Kestra::Vec2 at = services_.input.pointerPosition;
     ContextMenuLevel* level = menus->open(at.x, at.y, L"Units", 0);
     const auto setSlot = [this](uint8_t code) { return [this, code] { setSelectedSlot(code); }; };
     static constexpr TextId::Ui kKindTexts[4] = {TextId::Ui::Infantry, TextId::Ui::HeavyInfantry,
@@ -324,8 +324,8 @@ void SingleBattleScreen::openSlotMenu(int side, int index)
 
 void SingleBattleScreen::openUnitChoice(int kind)
 {
-    ContextMenuManager::instance()->closeAll();
-    popup_ = std::make_unique<CityChoicePopup>(nations_[selectedSide_], kind, kSideAtlas[selectedSide_]);
+    services_.menus.closeAll();
+    popup_ = std::make_unique<CityChoicePopup>(services_, nations_[selectedSide_], kind, kSideAtlas[selectedSide_]);
     popup_->attach(1);
     showUnitInfo(popup_->highlightedCode());
 }
@@ -342,15 +342,15 @@ void SingleBattleScreen::resetSlotToRandom(int index)
 {
     slots_[size_t(index)] = kRandom;
     if (slotButtons_[size_t(index)]->focusHighlight())
-        slotButtons_[size_t(index)]->setIcon(interfaceSprite(kRandomIcon));
+        slotButtons_[size_t(index)]->setIcon(interfaceSprite(services_.atlases, kRandomIcon));
 }
 
 void SingleBattleScreen::openNationMenu(int side)
 {
     selectedSide_ = uint8_t(side);
-    ContextMenuManager* menus = ContextMenuManager::instance();
-    const TextsManager* texts = TextsManager::instance();
-    const float left = layers().leftEdge(), top = layers().topEdge();
+    ContextMenuManager* menus = &services_.menus;
+    const TextsManager* texts = &services_.texts;
+    const float left = services_.layers.leftEdge(), top = services_.layers.topEdge();
     ContextMenuLevel* level =
         menus->open(side == 0 ? left + px(150) : left + px(590), top + py(522), texts->labelText(TextId::Label::Nation), 0);
     for (int code : kNations)
@@ -363,7 +363,7 @@ void SingleBattleScreen::openNationMenu(int side)
 void SingleBattleScreen::setNation(int code)
 {
     nations_[selectedSide_] = code;
-    nationButtons_[selectedSide_]->setText(TextsManager::instance()->nationName(uint8_t(code)));
+    nationButtons_[selectedSide_]->setText(services_.texts.nationName(uint8_t(code)));
     dropForbiddenUnits(selectedSide_);
 }
 
@@ -379,10 +379,10 @@ void SingleBattleScreen::dropForbiddenUnits(int side)
 
 void SingleBattleScreen::openPresetMenu()
 {
-    ContextMenuManager* menus = ContextMenuManager::instance();
-    const TextsManager* texts = TextsManager::instance();
+    ContextMenuManager* menus = &services_.menus;
+    const TextsManager* texts = &services_.texts;
     ContextMenuLevel* level =
-        menus->open(layers().leftEdge() + dx(0), layers().topEdge() + dy(47), L"Battle predefs", 0);
+        menus->open(services_.layers.leftEdge() + dx(0), services_.layers.topEdge() + dy(47), L"Battle predefs", 0);
     level->addOption(menus->makeOption({.text = texts->uiText(TextId::Ui::Random), .choice = [this] { chooseRandomPreset(); }}));
     for (uint8_t preset = 1; preset <= 3; ++preset)
         level->addOption(menus->makeOption(
@@ -393,18 +393,18 @@ void SingleBattleScreen::openPresetMenu()
 void SingleBattleScreen::choosePreset(int preset)
 {
     descriptor_.quotas = presetQuotas(preset);
-    preset_->setText(TextsManager::instance()->uiText(presetText(preset)));
+    preset_->setText(services_.texts.uiText(presetText(preset)));
 }
 
 void SingleBattleScreen::chooseRandomPreset()
 {
     choosePreset(int(Kestra::GameRandom::next() % 3) + 1);
-    preset_->setText(TextsManager::instance()->uiText(TextId::Ui::Random));
+    preset_->setText(services_.texts.uiText(TextId::Ui::Random));
 }
 
 void SingleBattleScreen::prepareBattle()
 {
-    PlayersManager* players = PlayersManager::instance();
+    PlayersManager* players = &services_.players;
     for (int side = 0; side < 2; ++side)
         players->addPlayer(nations_[size_t(side)], true);
     for (int side = 0; side < 2; ++side)
@@ -427,8 +427,8 @@ void SingleBattleScreen::prepareBattle()
 void SingleBattleScreen::startBattle()
 {
     prepareBattle();
-    GameStateStack::instance()->push(
-        new BattleScreen(armies_[0].get(), armies_[1].get(), std::move(creator_), true));
+    services_.stack.push(
+        new BattleScreen(services_, armies_[0].get(), armies_[1].get(), std::move(creator_), true));
 }
 
 void SingleBattleScreen::showFocusedSlot()
@@ -448,7 +448,7 @@ void SingleBattleScreen::closePopup(bool accept)
     if (accept) {
         showUnitInfo(code);
         setSelectedSlot(code);
-        SoundsManager::instance()->playEffect(SoundEffect::Hover);
+        services_.sounds.playEffect(SoundEffect::Hover);
     } else {
         showUnitInfo(kEmpty);
     }
@@ -458,7 +458,7 @@ bool SingleBattleScreen::popupInput()
 {
     if (!popup_)
         return false;
-    const GInputManager* input = GInputManager::instance();
+    const GInputManager* input = &services_.input;
     const Kestra::Vec2 at = input->pointerPosition;
     const uint8_t hovered = popup_->hover(at.x, at.y);
     if (hovered != CityChoicePopup::kNoCell)
@@ -489,17 +489,17 @@ bool SingleBattleScreen::popupInput()
 
 void SingleBattleScreen::handleInput()
 {
-    const GInputManager* input = GInputManager::instance();
+    const GInputManager* input = &services_.input;
     if (tooltips_)
         tooltips_->updatePointer(input->pointerPosition.x, input->pointerPosition.y);
     if (popupInput())
         return;
     showFocusedSlot();
-    if (ContextMenuManager::instance()->isOpen())
+    if (services_.menus.isOpen())
         return;
     if (input->isPressed(InputAction::Escape)) {
-        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
-        GameStateStack::instance()->pop(1);
+        services_.sounds.playEffect(SoundEffect::Confirm);
+        services_.stack.pop(1);
         return;
     }
     if (group_->handleKeys() || group_->handlePointer())

@@ -2,6 +2,7 @@
 // switch for the generated battlefield, and the start of the battle between two players at one
 // machine.
 #pragma once
+#include "game/battle/BattleServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/battle/BattleGroundsManager.h"
@@ -35,7 +36,7 @@ public:
     // The caption of the river switch.
     static constexpr const wchar_t* kRiverCaption = L"River";
 
-    SingleBattleScreen();
+    explicit SingleBattleScreen(const BattleServices& services);
     ~SingleBattleScreen() override;
 
     void create() override;
@@ -86,6 +87,7 @@ public:
     void prepareBattle();
 
 private:
+    BattleServices services_;
     std::unique_ptr<SpriteHandle> slotIcon(int code, int side) const;
     void resetSlotToRandom(int index);
     void buildTooltips();

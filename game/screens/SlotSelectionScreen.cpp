@@ -30,14 +30,14 @@ constexpr int kEmpty = 31;
 constexpr size_t kSlotTextLength = 128;
 constexpr size_t kInfoLength = 256;
 
-const wchar_t* nationOfCode(int code)
+const wchar_t* nationOfCode(const TextsManager& texts, int code)
 {
-    return code < 0 ? L"" : orEmpty(TextsManager::instance()->nationName(uint8_t(code)));
+    return code < 0 ? L"" : orEmpty(texts.nationName(uint8_t(code)));
 }
 
-void showOkCard(const std::wstring& text)
+void showOkCard(RUSureDialog& dialog, const std::wstring& text)
 {
-    RUSureDialog::instance()->showCard({.text = text});
+    dialog.showCard({.text = text});
 }
 
 std::wstring widen(const std::string& text)
@@ -46,18 +46,18 @@ std::wstring widen(const std::string& text)
 }
 
 template <typename... Args>
-std::wstring message(TextId::Message id, Args... arguments)
+std::wstring message(const TextsManager& texts, TextId::Message id, Args... arguments)
 {
     wchar_t buffer[kInfoLength];
-    TextsManager::instance()->formatMessage(buffer, kInfoLength, id, arguments...);
+    texts.formatMessage(buffer, kInfoLength, id, arguments...);
     return buffer;
 }
 
 }  // namespace
 
-SlotSelectionScreen::SlotSelectionScreen(int mode) : mode_(mode)
+SlotSelectionScreen::SlotSelectionScreen(const CampaignServices& services, int mode) : services_(services), mode_(mode)
 {
-    GameModeSettings::instance()->setCampaignMode(mode);
+    services_.settings.setCampaignMode(mode);
 }
 
 SlotSelectionScreen::~SlotSelectionScreen() = default;
@@ -65,14 +65,14 @@ SlotSelectionScreen::~SlotSelectionScreen() = default;
 void SlotSelectionScreen::create()
 {
     group_ = std::make_unique<MenuWidgetGroup>();
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager* layers = &services_.layers;
     const float centre = (layers->leftEdge() + layers->rightEdge()) * 0.5f;
-    const float width = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, 18).x;
+    const float width = services_.atlases.frameSize(AtlasesManager::kInterface, 18).x;
     for (int i = 0; i < kSlotCount; ++i)
         buttons[size_t(i)] = std::make_unique<MenuButton>(centre - width * 0.5f,
                                                           ScreenLayout::top() + ScreenLayout::dy(kSlotTops[i]),
                                                           [this, i] { selectSlot(i); });
-    group_->setBackCallback(popTopScreen);
+    group_->setBackCallback(popsTopScreen(services_.stack));
     for (auto& button : buttons)
         group_->add(button.get());
 }
@@ -84,10 +84,10 @@ void SlotSelectionScreen::destroy()
         button.reset();
 }
 
-std::wstring SlotSelectionScreen::slotText(uint8_t slot)
+std::wstring SlotSelectionScreen::slotText(const GameServices& services, uint8_t slot)
 {
-    const GameModeSettings* settings = GameModeSettings::instance();
-    const TextsManager* texts = TextsManager::instance();
+    const GameModeSettings* settings = &services.settings;
+    const TextsManager* texts = &services.texts;
     wchar_t buffer[kSlotTextLength];
     const int id = settings->slotCampaignId(slot);
     if (id == kEmpty) {
@@ -102,62 +102,62 @@ std::wstring SlotSelectionScreen::slotText(uint8_t slot)
 
 void SlotSelectionScreen::enter()
 {
-    BottomMenu* bar = BottomMenu::instance();
-    TextsManager* texts = TextsManager::instance();
+    BottomMenu* bar = &services_.bottomMenu;
+    TextsManager* texts = &services_.texts;
     bar->setButton1(texts->uiText(TextId::Ui::Details), [this] { showSlotInfo(); });
     bar->setButton2(texts->uiText(TextId::Ui::Delete), [this] { requestDelete(); });
-    bar->setButton3(texts->uiText(TextId::Ui::Back), popTopScreen);
+    bar->setButton3(texts->uiText(TextId::Ui::Back), popsTopScreen(services_.stack));
     bar->showButton1();
     bar->showButton2();
     bar->showButton3();
     if (mode_ == GameModeSettings::kLargeCampaign)
-        GameModeSettings::instance()->disableHotSeat();
+        services_.settings.disableHotSeat();
     // A campaign map that refused its files has popped back: its "Loading..." must not stay.
     if (loadState_ != Idle)
-        BusyStateNotifier::instance()->hide();
+        services_.busy.hide();
     loadState_ = Idle;
-    LayersManager* layers = LayersManager::instance();
-    AtlasesManager* atlases = AtlasesManager::instance();
-    ContextMenuManager::instance()->setFont(layers->mainFont());
+    LayersManager* layers = &services_.layers;
+    AtlasesManager* atlases = &services_.atlases;
+    services_.menus.setFont(layers->mainFont());
     layers->createLayers(1);
     background = atlases->createBackground(1, AtlasesManager::kNoVariant);
     layers->setBackground(background->item(0), background->item(1));
     for (int i = 0; i < kSlotCount; ++i)
         buttons[size_t(i)]->createVisuals(0, atlases->createSprite(AtlasesManager::kInterface, 18),
                                           atlases->createSprite(AtlasesManager::kInterface, 19),
-                                          slotText(uint8_t(i)).c_str(), 0.85f);
-    SoundsManager::instance()->playMusic(1);
+                                          slotText(services_, uint8_t(i)).c_str(), 0.85f);
+    services_.sounds.playMusic(1);
     for (auto& button : buttons)
         button->setMarked(false);
-    title_ = makeScreenTitle(TextId::ScreenTitle::ChooseSaveSlot);
+    title_ = makeScreenTitle(services_, TextId::ScreenTitle::ChooseSaveSlot);
     layers->addShape(0, title_.get());
-    showSettingsNotice();
+    showSettingsNotice(services_);
 }
 
-void SlotSelectionScreen::showSettingsNotice()
+void SlotSelectionScreen::showSettingsNotice(const UiServices& services)
 {
-    const SavesManager::SettingsNotice notice = SavesManager::instance()->takeSettingsNotice();
+    const SavesManager::SettingsNotice notice = services.saves.takeSettingsNotice();
     if (!notice.damaged)
         return;
     if (notice.keptAs.empty()) {
-        showOkCard(message(kSettingsDamagedMessage, notice.slotsFound));
+        showOkCard(services.dialog, message(services.texts, kSettingsDamagedMessage, notice.slotsFound));
         return;
     }
     const size_t slash = notice.keptAs.rfind('/');
     const std::wstring name = widen(slash == std::string::npos ? notice.keptAs : notice.keptAs.substr(slash + 1));
-    showOkCard(message(kSettingsKeptMessage, name.c_str(), notice.slotsFound));
+    showOkCard(services.dialog, message(services.texts, kSettingsKeptMessage, name.c_str(), notice.slotsFound));
 }
 
 void SlotSelectionScreen::leave()
 {
-    releaseTitledScreen(title_, background, buttons);
-    ContextMenuManager::instance()->closeAll();
-    ContextMenuManager::instance()->reset();
+    releaseTitledScreen(services_, title_, background, buttons);
+    services_.menus.closeAll();
+    services_.menus.reset();
 }
 
 void SlotSelectionScreen::handleInput()
 {
-    if (ContextMenuManager::instance()->isOpen())
+    if (services_.menus.isOpen())
         return;
     if (!group_->handleKeys())
         group_->handlePointer();
@@ -165,7 +165,7 @@ void SlotSelectionScreen::handleInput()
 
 void SlotSelectionScreen::render()
 {
-    renderScreenWithContextMenus();
+    renderScreenWithContextMenus(services_);
 }
 
 void SlotSelectionScreen::update()
@@ -174,8 +174,8 @@ void SlotSelectionScreen::update()
         loadState_ = Starting;
     } else if (loadState_ == Starting && !startPushed_) {
         startPushed_ = true;
-        const std::string name = GameModeSettings::campaignName(GameModeSettings::instance()->slotCampaignId(selected_));
-        GameStateStack::instance()->push(new CampaignMapScreen(name, true));
+        const std::string name = GameModeSettings::campaignName(services_.settings.slotCampaignId(selected_));
+        services_.stack.push(new CampaignMapScreen(name, true));
     }
 }
 
@@ -196,7 +196,7 @@ void SlotSelectionScreen::selectSlot(uint8_t slot)
         for (auto& button : buttons)
             button->setMarked(false);
         buttons[slot]->setMarked(true);
-        if (GameModeSettings::instance()->slotCampaignId(slot) != kEmpty)
+        if (services_.settings.slotCampaignId(slot) != kEmpty)
             return;
     }
     play();
@@ -220,27 +220,27 @@ bool SlotSelectionScreen::campaignFilesPresent(int campaignId, std::string& miss
     return true;
 }
 
-std::wstring SlotSelectionScreen::missingFileText(const std::string& file)
+std::wstring SlotSelectionScreen::missingFileText(const GameServices& services, const std::string& file)
 {
-    return message(kMissingFileMessage, widen(file).c_str());
+    return message(services.texts, kMissingFileMessage, widen(file).c_str());
 }
 
-bool SlotSelectionScreen::isPlayable(uint8_t slot, std::wstring* why)
+bool SlotSelectionScreen::isPlayable(const GameServices& services, uint8_t slot, std::wstring* why)
 {
-    const int id = GameModeSettings::instance()->slotCampaignId(slot);
+    const int id = services.settings.slotCampaignId(slot);
     std::string missing;
     // A missing campaign file is named: the save itself may be whole.
     if (id >= 0 && id < GameData::kCampaignTypeCount && !campaignFilesPresent(id, missing)) {
         if (why) {
             Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
-            *why = missingFileText(files ? files->faultyFileName(missing) : missing);
+            *why = missingFileText(services, files ? files->faultyFileName(missing) : missing);
         }
         return false;
     }
     if (id < 0 || id >= GameData::kCampaignTypeCount ||
-        SavesManager::instance()->checkSlotFile(slot) != SavesManager::LoadResult::Ok) {
+        services.saves.checkSlotFile(slot) != SavesManager::LoadResult::Ok) {
         if (why)
-            *why = message(kDamagedMessage);
+            *why = message(services.texts, kDamagedMessage);
         return false;
     }
     return true;
@@ -248,7 +248,7 @@ bool SlotSelectionScreen::isPlayable(uint8_t slot, std::wstring* why)
 
 void SlotSelectionScreen::play()
 {
-    GameModeSettings* settings = GameModeSettings::instance();
+    GameModeSettings* settings = &services_.settings;
     const uint8_t slot = selected_;
     const int id = settings->slotCampaignId(slot);
     if (id != kEmpty && settings->slotCampaignMode(slot) != mode_)
@@ -256,21 +256,21 @@ void SlotSelectionScreen::play()
     if (id == kEmpty) {
         IGameState* setup = nullptr;
         if (mode_ == GameModeSettings::kLargeCampaign)
-            setup = new LargeCampaignScreen();
+            setup = new LargeCampaignScreen(services_);
         else if (mode_ == GameModeSettings::kQuickCampaign)
-            setup = new QuickCampaignScreen();
+            setup = new QuickCampaignScreen(services_);
         else if (mode_ == GameModeSettings::kMultiCampaign)
-            setup = new MultiCampaignScreen();
+            setup = new MultiCampaignScreen(services_);
         if (!setup)
             return;
         settings->setLoadingSave(false);
         settings->setCurrentSlot(slot);
-        GameStateStack::instance()->push(setup);
+        services_.stack.push(setup);
         return;
     }
     std::wstring why;
-    if (!isPlayable(slot, &why)) {
-        showOkCard(why);
+    if (!isPlayable(services_, slot, &why)) {
+        showOkCard(services_.dialog, why);
         return;
     }
     settings->setSessionKind(mode_ == GameModeSettings::kQuickCampaign ? GameModeSettings::kQuickCampaignSession
@@ -279,50 +279,50 @@ void SlotSelectionScreen::play()
     settings->setLoadingSave(true);
     settings->setCurrentSlot(slot);
     settings->setCampaignId(id);
-    showLoadingNotice();
+    showLoadingNotice(services_);
     loadState_ = NoticeShown;
     startPushed_ = false;
 }
 
-void SlotSelectionScreen::showLoadingNotice()
+void SlotSelectionScreen::showLoadingNotice(const UiServices& services)
 {
-    BusyStateNotifier::instance()->showText(kLoadingText,
-                                            AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, 16));
+    services.busy.showText(kLoadingText,
+                                            services.atlases.createSprite(AtlasesManager::kInterface, 16));
 }
 
 void SlotSelectionScreen::showSlotInfo()
 {
-    const GameModeSettings* settings = GameModeSettings::instance();
-    const TextsManager* texts = TextsManager::instance();
+    const GameModeSettings* settings = &services_.settings;
+    const TextsManager* texts = &services_.texts;
     const uint8_t slot = markedSlot();
     if (slot == kNone || slot != selected_ || settings->slotCampaignMode(slot) == GameModeSettings::kNoCampaignMode ||
         settings->slotCampaignId(slot) == kEmpty) {
-        showOkCard(kChooseSlotText);
+        showOkCard(services_.dialog, kChooseSlotText);
         return;
     }
     const wchar_t* title = orEmpty(texts->campaignTitle(uint8_t(settings->slotCampaignId(slot))));
     const std::wstring modeText = texts->slotModeText(slot);
     const wchar_t* difficulty = orEmpty(texts->slotDifficultyText(slot));
-    const std::wstring turn = slotTurnText(slot);
+    const std::wstring turn = slotTurnText(services_, slot);
     wchar_t buffer[kInfoLength];
     if (settings->slotCampaignMode(slot) == GameModeSettings::kLargeCampaign)
         TextsManager::formatText(buffer, kInfoLength, L"%ls\n\t%ls: %ls\n%ls: %ls\n%ls: %ls\n%ls\n", title,
                                  orEmpty(texts->labelText(TextId::Label::Nation)),
-                                 nationOfCode(settings->slotHumanNation(slot)),
+                                 nationOfCode(services_.texts, settings->slotHumanNation(slot)),
                                  orEmpty(texts->labelText(TextId::Label::Mode)), modeText.c_str(),
                                  orEmpty(texts->labelText(TextId::Label::Difficulty)), difficulty, turn.c_str());
     else
         TextsManager::formatText(
             buffer, kInfoLength, L"%ls\n\t%ls %ls, %ls\n%ls: %ls\n%ls: %ls\n%ls\n", title,
-            orEmpty(texts->labelText(TextId::Label::Nations)), nationOfCode(settings->slotHumanNation(slot)),
-            nationOfCode(settings->slotSecondHumanNation(slot)), orEmpty(texts->labelText(TextId::Label::Mode)),
+            orEmpty(texts->labelText(TextId::Label::Nations)), nationOfCode(services_.texts, settings->slotHumanNation(slot)),
+            nationOfCode(services_.texts, settings->slotSecondHumanNation(slot)), orEmpty(texts->labelText(TextId::Label::Mode)),
             modeText.c_str(), orEmpty(texts->labelText(TextId::Label::Difficulty)), difficulty, turn.c_str());
-    showOkCard(buffer);
+    showOkCard(services_.dialog, buffer);
 }
 
-std::wstring SlotSelectionScreen::slotTurnText(uint8_t slot)
+std::wstring SlotSelectionScreen::slotTurnText(const GameServices& services, uint8_t slot)
 {
-    const GameModeSettings* settings = GameModeSettings::instance();
+    const GameModeSettings* settings = &services.settings;
     const uint16_t elapsed = settings->slot(slot).record.year;
     std::wstring text = L"Turn " + std::to_wstring(elapsed + 1);
     // The year comes from the campaign's calendar, kept in its map.
@@ -341,13 +341,13 @@ std::wstring SlotSelectionScreen::slotTurnText(uint8_t slot)
 void SlotSelectionScreen::requestDelete()
 {
     const uint8_t slot = markedSlot();
-    if (slot == kNone || slot != selected_ || GameModeSettings::instance()->slotCampaignId(slot) == kEmpty) {
-        showOkCard(kChooseSlotText);
+    if (slot == kNone || slot != selected_ || services_.settings.slotCampaignId(slot) == kEmpty) {
+        showOkCard(services_.dialog, kChooseSlotText);
         return;
     }
     wchar_t message[kInfoLength];
-    TextsManager::instance()->formatMessage(message, kInfoLength, TextId::Message::DeleteSavedGame);
-    RUSureDialog::instance()->showCard({.text = message,
+    services_.texts.formatMessage(message, kInfoLength, TextId::Message::DeleteSavedGame);
+    services_.dialog.showCard({.text = message,
                                         .buttons = RUSureDialogRequest::OkAndCancel,
                                         .onOk = [this] { deleteMarkedSlot(); },
                                         .owner = this});
@@ -358,7 +358,7 @@ void SlotSelectionScreen::deleteMarkedSlot()
     const uint8_t slot = markedSlot();
     if (slot == kNone)
         return;
-    if (!SavesManager::instance()->clearSlot(slot))
-        showOkCard(message(kDeleteFailedMessage));
-    buttons[slot]->setText(slotText(slot).c_str());
+    if (!services_.saves.clearSlot(slot))
+        showOkCard(services_.dialog, message(services_.texts, kDeleteFailedMessage));
+    buttons[slot]->setText(slotText(services_, slot).c_str());
 }

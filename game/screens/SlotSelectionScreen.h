@@ -1,6 +1,7 @@
 // The save slot screen: six slots of one campaign mode, to start a new campaign in an empty one or
 // continue the campaign kept in a used one; a slot can be described or emptied.
 #pragma once
+#include "game/campaign/CampaignServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/IGameState.h"
@@ -36,7 +37,7 @@ public:
     enum LoadState : uint8_t { Idle = 0, NoticeShown = 1, Starting = 2 };
 
     // Sets the game's campaign mode at once.
-    explicit SlotSelectionScreen(int mode);
+    SlotSelectionScreen(const CampaignServices& services, int mode);
     ~SlotSelectionScreen() override;
 
     void create() override;
@@ -62,23 +63,23 @@ public:
     void requestDelete();
     // "Turn N, YEAR B.C.": the turn the slot was saved in and its year by the campaign's calendar
     // (the turn alone when the campaign's map cannot be read).
-    static std::wstring slotTurnText(uint8_t slot);
+    static std::wstring slotTurnText(const GameServices& services, uint8_t slot);
     // Empties the marked slot's description and rewrites "settings.sav"; a failed write is said.
     void deleteMarkedSlot();
     // The busy banner with "Loading..." and the spinning icon.
-    static void showLoadingNotice();
+    static void showLoadingNotice(const UiServices& services);
     // Whether a used slot can be continued: a known campaign with its map files and a slot file
     // that holds together; otherwise the card that says why.
-    static bool isPlayable(uint8_t slot, std::wstring* why = nullptr);
+    static bool isPlayable(const GameServices& services, uint8_t slot, std::wstring* why = nullptr);
     // Whether the archives hold a campaign's ".dsm" and ".dist"; the missing file's name is put in
     // `missing` otherwise.
     static bool campaignFilesPresent(int campaignId, std::string& missing);
     // Message 75 naming a missing campaign file.
-    static std::wstring missingFileText(const std::string& file);
+    static std::wstring missingFileText(const GameServices& services, const std::string& file);
     // The card of a damaged "settings.sav", when the start of the run found one (once).
-    static void showSettingsNotice();
+    static void showSettingsNotice(const UiServices& services);
     // The text of a slot's button.
-    static std::wstring slotText(uint8_t slot);
+    static std::wstring slotText(const GameServices& services, uint8_t slot);
 
     int mode() const { return mode_; }
     uint8_t loadState() const { return loadState_; }
@@ -89,6 +90,7 @@ public:
     Kestra::Graphics2D::String2D* title() const { return title_.get(); }
 
 private:
+    CampaignServices services_;
     int mode_;
     std::unique_ptr<SpritePanel> background;
     uint8_t loadState_ = Idle;

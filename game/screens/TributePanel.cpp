@@ -30,16 +30,16 @@ float frameMilliseconds()
     return timer ? timer->frameDelta() : 0.0f;
 }
 
-std::unique_ptr<SpriteHandle> interfaceSpriteOrBlank(uint16_t frame)
+std::unique_ptr<SpriteHandle> interfaceSpriteOrBlank(const CampaignServices& services, uint16_t frame)
 {
-    std::unique_ptr<SpriteHandle> sprite = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame);
+    std::unique_ptr<SpriteHandle> sprite = services.atlases.createSprite(AtlasesManager::kInterface, frame);
     return sprite ? std::move(sprite) : std::make_unique<SpriteHandle>(nullptr, Kestra::FrameRect{}, 0.0f, 0.0f);
 }
 
 // Adds a signed amount of any size: the treasury takes at most 32767 at a time.
-void addGold(int tribeKey, int amount)
+void addGold(const CampaignServices& services, int tribeKey, int amount)
 {
-    CitiesManager* cities = CitiesManager::instance();
+    CitiesManager* cities = &services.cities;
     while (amount != 0) {
         const int part = std::clamp(amount, -32767, 32767);
         cities->addGold(tribeKey, int16_t(part), false);
@@ -49,20 +49,20 @@ void addGold(int tribeKey, int amount)
 
 }  // namespace
 
-TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : screen_(screen), layer_(layer)
+TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : services_(screen->services()), screen_(screen), layer_(layer)
 {
-    LayersManager& l = layers();
-    background_ = interfaceSpriteOrBlank(kBackgroundFrame);
+    LayersManager& l = services_.layers;
+    background_ = interfaceSpriteOrBlank(services_, kBackgroundFrame);
     originX_ = -background_->width() / 2;
     originY_ = -background_->height() / 2;
     background_->moveTo(originX_, originY_);
     l.addSprite(layer_, background_.get());
 
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     Kestra::Font* font = l.mainFont().get();
     const auto button = [&](int x, int y, const wchar_t* text, TexButton::Action action, uint16_t frame, bool mirrored) {
         auto made = std::make_unique<TexButton>(atX(x), atY(y), text, std::move(action));
-        std::unique_ptr<SpriteHandle> face = interfaceSpriteOrBlank(frame);
+        std::unique_ptr<SpriteHandle> face = interfaceSpriteOrBlank(services_, frame);
         if (mirrored) {
             Kestra::FrameRect& rect = face->node()->textureRect;
             std::swap(rect.left, rect.right);
@@ -109,9 +109,9 @@ TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : screen_(scr
                                                                        .step = 1.0f,
                                                                        .value = 0.0f,
                                                                        .onChange = [this] { sliderChanged(); }});
-    std::unique_ptr<SpriteHandle> track = interfaceSpriteOrBlank(kTrackFrame);
+    std::unique_ptr<SpriteHandle> track = interfaceSpriteOrBlank(services_, kTrackFrame);
     track->setSize(l.toCameraX(340), l.toCameraY(35));
-    slider_->attach(layer_, std::move(track), interfaceSpriteOrBlank(kKnobFrame), interfaceSpriteOrBlank(kKnobFrame));
+    slider_->attach(layer_, std::move(track), interfaceSpriteOrBlank(services_, kKnobFrame), interfaceSpriteOrBlank(services_, kKnobFrame));
     slider_->setFocused(true);
 
     hide();
@@ -136,12 +136,12 @@ TributePanel::~TributePanel()
 
 float TributePanel::atX(int pixels) const
 {
-    return originX_ + layers().toCameraX(pixels);
+    return originX_ + services_.layers.toCameraX(pixels);
 }
 
 float TributePanel::atY(int pixels) const
 {
-    return originY_ + layers().toCameraY(pixels);
+    return originY_ + services_.layers.toCameraY(pixels);
 }
 
 void TributePanel::setShown(bool shown)
@@ -163,12 +163,12 @@ void TributePanel::open(Player* payer, Player* receiver)
     payer_ = payer;
     receiver_ = receiver;
     amount_ = 0;
-    const AIManager* ai = AIManager::instance();
+    const AIManager* ai = &services_.ai;
     maximum_ = std::min(ai->tributeForAttitude(payer->id(), receiver->id(), 100.0f), payer->gold());
     slider_->setRange(0.0f, float(maximum_), 0.0f);
     const int attitude = int(std::trunc((ai->attitude(payer->id(), receiver->id()) + 100.0f) * 137.0f / 200.0f));
-    attitudeBar_->setSize(layers().toCameraX(uint16_t(attitude)), layers().toCameraY(kBarHeight));
-    gainBar_->setSize(0.0f, layers().toCameraY(kBarHeight));
+    attitudeBar_->setSize(services_.layers.toCameraX(uint16_t(attitude)), services_.layers.toCameraY(kBarHeight));
+    gainBar_->setSize(0.0f, services_.layers.toCameraY(kBarHeight));
     open_ = 1;
     setShown(true);
     updateAmount();
@@ -180,10 +180,10 @@ void TributePanel::updateAmount()
     TextsManager::formatText(text, 32, L"%d/%d", amount_, maximum_);
     amountText_->setText(text);
     const float gain = payer_ && receiver_
-                           ? AIManager::instance()->attitudeGainForTribute(payer_->id(), receiver_->id(), uint32_t(amount_))
+                           ? services_.ai.attitudeGainForTribute(payer_->id(), receiver_->id(), uint32_t(amount_))
                            : 0.0f;
     const int width = int(std::trunc(gain * 117.0f / 200.0f));
-    gainBar_->setSize(layers().toCameraX(uint16_t(width)), gainBar_->height());
+    gainBar_->setSize(services_.layers.toCameraX(uint16_t(width)), gainBar_->height());
     gainBar_->moveTo(attitudeBar_->x() + attitudeBar_->width(), attitudeBar_->y());
 }
 
@@ -215,9 +215,9 @@ void TributePanel::confirm()
     // The treasury is read again: what is paid is never more than the payer holds now.
     const int amount = payer_ && receiver_ ? std::min(amount_, int(payer_->gold())) : 0;
     if (amount > 0) {
-        AIManager::instance()->payTribute(payer_->id(), receiver_->id(), uint32_t(amount));
-        addGold(payer_->tribeKey(), -amount);
-        addGold(receiver_->tribeKey(), amount);
+        services_.ai.payTribute(payer_->id(), receiver_->id(), uint32_t(amount));
+        addGold(services_, payer_->tribeKey(), -amount);
+        addGold(services_, receiver_->tribeKey(), amount);
     }
     screen_->refreshPanels();
     hide();
@@ -248,7 +248,7 @@ void TributePanel::updateHover(float x, float y)
             continue;
         }
         if (!button->isHighlighted())
-            SoundsManager::instance()->playEffect(SoundEffect::Hover);
+            services_.sounds.playEffect(SoundEffect::Hover);
         button->showHighlight(highlightAlpha_);
     }
 }
@@ -257,9 +257,9 @@ bool TributePanel::handleInput()
 {
     if (!open_)
         return false;
-    const GInputManager* input = GInputManager::instance();
+    const GInputManager* input = &services_.input;
     updateHover(input->pointerPosition.x, input->pointerPosition.y);
-    SoundsManager* sounds = SoundsManager::instance();
+    SoundsManager* sounds = &services_.sounds;
     const float x = input->buttonPosition.x, y = input->buttonPosition.y;
     // Each answer below may close the panel; nothing is read after it.
     const struct {

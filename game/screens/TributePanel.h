@@ -1,5 +1,6 @@
 // The tribute panel of the diplomacy screen: an amount of gold chosen on a slider and paid to another nation.
 #pragma once
+#include "game/campaign/CampaignServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/SpriteHandle.h"
@@ -57,6 +58,7 @@ public:
     Kestra::Graphics2D::String2D* amountText() const { return amountText_.get(); }
 
 private:
+    CampaignServices services_;
     // A pixel offset from the panel's top-left corner, in camera units.
     float atX(int pixels) const;
     float atY(int pixels) const;

@@ -11,25 +11,25 @@
 
 namespace {
 
-bool wasShown(int topic)
+bool wasShown(const TutorialHintsManager& hints, int topic)
 {
-    return TutorialHintsManager::instance()->wasShown(unsigned(topic));
+    return hints.wasShown(unsigned(topic));
 }
 
 }  // namespace
 
-TutorialListItem::TutorialListItem(int topic) : topic_(topic), text_(new Kestra::Graphics2D::String2D())
+TutorialListItem::TutorialListItem(const GameServices& services, int topic) : services_(services), topic_(topic), text_(new Kestra::Graphics2D::String2D())
 {
     const Kestra::Vec2 size = BannerRow::rowSize();
     w = size.x;
     h = size.y;
-    text_->setFont(LayersManager::instance()->mainFont().get());
+    text_->setFont(services_.layers.mainFont().get());
     text_->setColour(255, 255, 255, 255);
     text_->setScale(kTitleScale, kTitleScale);
     text_->setBoxSize(w / kTitleScale, h / kTitleScale);
     text_->setFlags(Kestra::Graphics2D::TextWrap | Kestra::Graphics2D::TextCentre |
                     Kestra::Graphics2D::TextCentreVertically);
-    text_->setText(TextsManager::instance()->tutorialTitle(uint8_t(topic)));
+    text_->setText(services_.texts.tutorialTitle(uint8_t(topic)));
 }
 
 TutorialListItem::~TutorialListItem() = default;
@@ -43,13 +43,13 @@ void TutorialListItem::setVisibleFlag(bool flag)
     if (markBox_)
         markBox_->setVisible(flag);
     if (seenMark_)
-        seenMark_->setVisible(flag && wasShown(topic_));
+        seenMark_->setVisible(flag && wasShown(services_.hints, topic_));
 }
 
 void TutorialListItem::refreshSeenMark()
 {
     if (visible && seenMark_)
-        seenMark_->setVisible(wasShown(topic_));
+        seenMark_->setVisible(wasShown(services_.hints, topic_));
 }
 
 void TutorialListItem::activate()
@@ -63,11 +63,11 @@ void TutorialListItem::addToRenderLayer(uint8_t layer, ArmySpriteProvider*, RowC
 {
     removeFromRenderLayer(layer);
     rowCallback_ = std::move(rowCallback);
-    AtlasesManager* atlases = AtlasesManager::instance();
+    AtlasesManager* atlases = &services_.atlases;
     banner_ = atlases->createSprite(AtlasesManager::kInterface, kBannerFrame);
     seenMark_ = atlases->createSprite(AtlasesManager::kInterface, kSeenFrame);
     markBox_ = atlases->createSprite(AtlasesManager::kInterface, kBoxFrame);
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_.layers;
     layers->addSprite(layer, banner_.get());
     layers->addSprite(layer, markBox_.get());
     layers->addSprite(layer, seenMark_.get());
@@ -92,7 +92,7 @@ void TutorialListItem::removeFromRenderLayer(uint8_t layer)
 
 void TutorialListItem::layout()
 {
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager* layers = &services_.layers;
     text_->setPosition(x, y);
     if (banner_)
         banner_->moveTo(x, y);

@@ -1,6 +1,7 @@
 // A row of the tutorials screen's list: a banner with the topic's title, and a box with a mark
 // beside it while the topic's hint has been shown.
 #pragma once
+#include "game/framework/GameServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/SpriteHandle.h"
@@ -15,7 +16,7 @@ public:
     static constexpr uint16_t kBannerFrame = 18, kSeenFrame = 0, kBoxFrame = 35;
     static constexpr float kTitleScale = 0.8f;
 
-    explicit TutorialListItem(int topic);
+    TutorialListItem(const GameServices& services, int topic);
     ~TutorialListItem() override;
 
     // Title, banner and box follow the flag; the mark shows only for a topic already shown.
@@ -35,6 +36,7 @@ public:
     Kestra::Graphics2D::String2D* title() const { return text_.get(); }
 
 private:
+    GameServices services_;
     int topic_;
     RowCallback rowCallback_;
     std::unique_ptr<SpriteHandle> banner_;

@@ -25,25 +25,25 @@ TutorialsScreen::~TutorialsScreen() = default;
 
 void TutorialsScreen::create()
 {
-    GameStateStack::instance()->keepTimerPaused = true;
+    services_.stack.keepTimerPaused = true;
     group_ = std::make_unique<MenuWidgetGroup>();
-    group_->setBackCallback(popTopScreen);
+    group_->setBackCallback(popsTopScreen(services_.stack));
     for (int topic = 0; topic < int(TutorialHintsManager::kTopicCount); ++topic) {
-        rows_.push_back(std::make_unique<TutorialListItem>(topic));
+        rows_.push_back(std::make_unique<TutorialListItem>(services_, topic));
         rowPointers_.push_back(rows_.back().get());
     }
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager* layers = &services_.layers;
     const float x =
-        -AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, AtlasesManager::kWideButtonFrame).x / 2;
+        -services_.atlases.frameSize(AtlasesManager::kInterface, AtlasesManager::kWideButtonFrame).x / 2;
     const float top = layers->topEdge();
     reset_ = std::make_unique<MenuButton>(x, top + layers->toCameraY(70), [this] {
-        TutorialHintsManager::instance()->resetAll();
+        services_.hints.resetAll();
         for (auto& row : rows_)
             row->refreshSeenMark();
     });
     list_ = std::make_unique<MenuList>(this, x, top + layers->toCameraY(150), 4 * rows_.front()->h);
     hints_ = std::make_unique<MenuCheckbox>(x, top + layers->toCameraY(480), [this] {
-        TutorialHintsManager::instance()->setEnabled(hints_->isChecked());
+        services_.hints.setEnabled(hints_->isChecked());
     });
     group_->add(reset_.get());
     group_->add(list_.get());
@@ -58,31 +58,31 @@ void TutorialsScreen::destroy()
     list_.reset();
     rowPointers_.clear();
     rows_.clear();
-    GameStateStack::instance()->keepTimerPaused = false;
+    services_.stack.keepTimerPaused = false;
 }
 
 void TutorialsScreen::enter()
 {
-    const TextsManager* texts = TextsManager::instance();
-    BottomMenu::instance()->setButton3(texts->uiText(TextId::Ui::Back), popTopScreen);
-    BottomMenu::instance()->showButton3();
-    LayersManager* layers = LayersManager::instance();
+    const TextsManager* texts = &services_.texts;
+    services_.bottomMenu.setButton3(texts->uiText(TextId::Ui::Back), popsTopScreen(services_.stack));
+    services_.bottomMenu.showButton3();
+    LayersManager* layers = &services_.layers;
     layers->createLayers(1);
-    background_ = AtlasesManager::instance()->createBackground(kTutorialBackground, AtlasesManager::kNoVariant);
+    background_ = services_.atlases.createBackground(kTutorialBackground, AtlasesManager::kNoVariant);
     layers->setBackground(background_->item(0), background_->item(1));
-    reset_->createVisuals(0, interfaceSprite(AtlasesManager::kWideButtonFrame),
-                          interfaceSprite(AtlasesManager::kWideButtonHighlightFrame),
+    reset_->createVisuals(0, interfaceSprite(services_.atlases, AtlasesManager::kWideButtonFrame),
+                          interfaceSprite(services_.atlases, AtlasesManager::kWideButtonHighlightFrame),
                           texts->uiText(TextId::Ui::ShowHintsAgain), 1.0f);
-    hints_->createVisuals(0, texts->uiText(TextId::Ui::ShowHints), interfaceSprite(AtlasesManager::kCheckBoxFrame),
-                          interfaceSprite(AtlasesManager::kCheckHighlightFrame),
-                          interfaceSprite(AtlasesManager::kTickFrame));
-    std::unique_ptr<SpriteHandle> highlight = interfaceSprite(AtlasesManager::kWideButtonHighlightFrame);
+    hints_->createVisuals(0, texts->uiText(TextId::Ui::ShowHints), interfaceSprite(services_.atlases, AtlasesManager::kCheckBoxFrame),
+                          interfaceSprite(services_.atlases, AtlasesManager::kCheckHighlightFrame),
+                          interfaceSprite(services_.atlases, AtlasesManager::kTickFrame));
+    std::unique_ptr<SpriteHandle> highlight = interfaceSprite(services_.atlases, AtlasesManager::kWideButtonHighlightFrame);
     Toolkit::modulate(*highlight);
     Toolkit::setColour(*highlight, 255, 255, 255, 127);
-    list_->createVisuals(0, std::move(highlight), nullptr, onTopicChosen);
+    list_->createVisuals(0, std::move(highlight), nullptr, [this](ListItem* row) { onTopicChosen(row); });
     list_->select(0);
-    hints_->setChecked(TutorialHintsManager::instance()->isEnabled());
-    SoundsManager::instance()->playMusic(1);
+    hints_->setChecked(services_.hints.isEnabled());
+    services_.sounds.playMusic(1);
 }
 
 void TutorialsScreen::leave()
@@ -91,11 +91,11 @@ void TutorialsScreen::leave()
     list_->releaseVisuals();
     reset_->releaseVisuals();
     hints_->releaseVisuals();
-    LayersManager::instance()->releaseBackground();
-    LayersManager::instance()->clearLayers();
-    AtlasesManager::instance()->unload(kMenuTutorialAtlas);
-    if (!SavesManager::instance()->saveSettings())
-        RUSureDialog::instance()->showCard({.text = kNotSavedText});
+    services_.layers.releaseBackground();
+    services_.layers.clearLayers();
+    services_.atlases.unload(kMenuTutorialAtlas);
+    if (!services_.saves.saveSettings())
+        services_.dialog.showCard({.text = kNotSavedText});
 }
 
 void TutorialsScreen::handleInput()
@@ -106,7 +106,7 @@ void TutorialsScreen::handleInput()
 
 void TutorialsScreen::render()
 {
-    renderScreen();
+    renderScreen(services_.layers);
 }
 
 void TutorialsScreen::onTopicChosen(ListItem* row)
@@ -114,7 +114,7 @@ void TutorialsScreen::onTopicChosen(ListItem* row)
     auto* topic = dynamic_cast<TutorialListItem*>(row);
     if (!topic)
         return;
-    TutorialHintsManager::instance()->show(unsigned(topic->topic()), false);
+    services_.hints.show(unsigned(topic->topic()), false);
     topic->refreshSeenMark();
 }
 

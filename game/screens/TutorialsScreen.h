@@ -8,6 +8,7 @@
 #include "game/ui/MenuCheckbox.h"
 #include "game/ui/MenuList.h"
 #include "game/ui/MenuWidgetGroup.h"
+#include "game/ui/UiServices.h"
 
 #include <memory>
 #include <vector>
@@ -16,7 +17,7 @@ class TutorialsScreen : public IGameState, public IListItemCollection {
 public:
     static constexpr const wchar_t* kNotSavedText = L"The tutorial settings could not be saved.";
 
-    TutorialsScreen() = default;
+    explicit TutorialsScreen(const UiServices& services) : services_(services) {}
     ~TutorialsScreen() override;
 
     void create() override;
@@ -38,7 +39,8 @@ public:
     MenuWidgetGroup* group() const { return group_.get(); }
 
 private:
-    static void onTopicChosen(ListItem* row);
+    UiServices services_;
+    void onTopicChosen(ListItem* row);
 
     std::unique_ptr<SpritePanel> background_;
     std::vector<std::unique_ptr<TutorialListItem>> rows_;

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-UnitList::UnitList(Army* army, float x, float y, UnitRows* rows)
-    : ownRows_(rows ? nullptr : std::make_unique<UnitRows>()), rows_(rows ? rows : ownRows_.get()), army_(army), x_(x),
+UnitList::UnitList(const GameServices& services, Army* army, float x, float y, UnitRows* rows)
+    : services_(services), ownRows_(rows ? nullptr : std::make_unique<UnitRows>(services)), rows_(rows ? rows : ownRows_.get()), army_(army), x_(x),
       y_(y)
 {
     layout();
@@ -35,8 +35,8 @@ void UnitList::addToRenderLayer(uint8_t layer, ArmySpriteProvider* unitPictures,
         slot(i)->addToRenderLayer(layer, unitPictures, rowCallback);
     selectionMarker_ = std::move(selectionMarker);
     hoverMarker_ = std::move(hoverMarker);
-    LayersManager::instance()->addSprite(layer, selectionMarker_.get());
-    LayersManager::instance()->addSprite(layer, hoverMarker_.get());
+    services_.layers.addSprite(layer, selectionMarker_.get());
+    services_.layers.addSprite(layer, hoverMarker_.get());
     placeMarkers();
 }
 
@@ -48,7 +48,7 @@ void UnitList::removeFromRenderLayer()
         slot(i)->hovered = 0;
         slot(i)->removeFromRenderLayer(layer_);
     }
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_.layers;
     if (layer_ < layers->layerCount()) {
         layers->removeSprite(layer_, selectionMarker_.get());
         layers->removeSprite(layer_, hoverMarker_.get());
@@ -60,7 +60,7 @@ void UnitList::removeFromRenderLayer()
 
 void UnitList::layout()
 {
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager* layers = &services_.layers;
     for (size_t i = 0; i < slotCount(); ++i) {
         ListItem* row = slot(i);
         row->x = x_ + float(i % 3) * layers->toCameraX(kColumnStep);

@@ -1,6 +1,7 @@
 // The grid of an army's unit slots, three to a row, with a selected and a hovered slot and a marker
 // on each.
 #pragma once
+#include "game/framework/GameServices.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/screens/UnitRow.h"
 #include "game/ui/ListItem.h"
@@ -21,7 +22,7 @@ public:
 
     // Places the slots (layout); nothing selected or hovered, no markers. The rows are the given
     // ones (grids whose units change places share them) or the list's own.
-    UnitList(Army* army, float x, float y, UnitRows* rows = nullptr);
+    UnitList(const GameServices& services, Army* army, float x, float y, UnitRows* rows = nullptr);
     virtual ~UnitList();
     UnitList(const UnitList&) = delete;
     UnitList& operator=(const UnitList&) = delete;
@@ -64,6 +65,7 @@ public:
     uint8_t previousFocusLatch = 0;
 
 private:
+    GameServices services_;
     size_t slotCount() const;
     UnitRow* slot(size_t i) const { return row(i); }
     void placeMarker(SpriteHandle* marker, uint8_t index) const;

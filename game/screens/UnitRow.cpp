@@ -31,7 +31,7 @@ void takeOff(uint8_t layer, std::unique_ptr<SpriteHandle>& sprite)
 
 }  // namespace
 
-UnitRow::UnitRow(UnitLite& unit) : unit_(&unit)
+UnitRow::UnitRow(const GameServices& services, UnitLite& unit) : services_(services), unit_(&unit)
 {
     setUnitRowSize(*this);
 }
@@ -57,12 +57,12 @@ void UnitRow::addToRenderLayer(uint8_t layer, ArmySpriteProvider* unitPictures, 
     setUnitRowSize(*this);
     if (!hasRowPicture())
         return;
-    LayersManager* layers = LayersManager::instance();
+    LayersManager* layers = &services_.layers;
     if (unitPictures) {
         portrait_ = unitPictures->createUnitSprite(unsigned(unit_->type), true);
         layers->addSprite(layer, portrait_.get());
     }
-    badge_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kBadgeFrame);
+    badge_ = services_.atlases.createSprite(AtlasesManager::kInterface, kBadgeFrame);
     layers->addSprite(layer, badge_.get());
     menBar_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, layers->toCameraX(33) * float(unit_->men) / 10.0f,
                                              layers->toCameraY(6));
@@ -118,7 +118,7 @@ UnitRow& UnitRows::rowFor(UnitLite& unit)
 {
     std::unique_ptr<UnitRow>& row = rows_[&unit];
     if (!row)
-        row = std::make_unique<UnitRow>(unit);
+        row = std::make_unique<UnitRow>(services_, unit);
     return *row;
 }
 

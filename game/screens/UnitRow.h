@@ -1,6 +1,7 @@
 // A unit's row in the unit grids, and the rows of the units a screen shows: pictures drawn from the
 // unit's data, the unit keeping its state and rules.
 #pragma once
+#include "game/framework/GameServices.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/ui/ListItem.h"
 
@@ -17,7 +18,7 @@ class UnitRow : public ListItem {
 public:
     static constexpr uint16_t kBadgeFrame = 4;
 
-    explicit UnitRow(UnitLite& unit);
+    UnitRow(const GameServices& services, UnitLite& unit);
     ~UnitRow() override;
     UnitRow(const UnitRow&) = delete;
     UnitRow& operator=(const UnitRow&) = delete;
@@ -39,6 +40,7 @@ public:
     SpriteHandle* menBar() const { return menBar_.get(); }
 
 private:
+    GameServices services_;
     void placeRow(float left, float top);
 
     UnitLite* unit_;
@@ -52,10 +54,12 @@ private:
 // pictures on it, as grids sharing these rows show.
 class UnitRows {
 public:
+    explicit UnitRows(const GameServices& services) : services_(services) {}
     UnitRow& rowFor(UnitLite& unit);
     // The unit's row, or null when none was made.
     UnitRow* existing(const UnitLite& unit) const;
 
 private:
+    GameServices services_;
     std::map<const UnitLite*, std::unique_ptr<UnitRow>> rows_;
 };

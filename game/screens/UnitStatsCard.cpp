@@ -30,7 +30,7 @@ void setOrClear(Kestra::Graphics2D::String2D& text, const wchar_t* value)
 
 }  // namespace
 
-UnitStatsCard::UnitStatsCard(int originMode)
+UnitStatsCard::UnitStatsCard(const BattleServices& services, int originMode) : services_(services)
 {
     switch (originMode) {
     case 0:
@@ -69,7 +69,7 @@ void UnitStatsCard::attach(uint8_t spriteLayer, uint8_t textLayer, std::unique_p
     background_ = std::move(background);
     if (background_) {
         background_->moveTo(originX_, originY_);
-        layers().addSprite(spriteLayer_, background_.get());
+        services_.layers.addSprite(spriteLayer_, background_.get());
     }
     texts_.assign(kTextCount, {});
     for (size_t k = kTextCount; k-- > 0;) {
@@ -77,11 +77,11 @@ void UnitStatsCard::attach(uint8_t spriteLayer, uint8_t textLayer, std::unique_p
         Kestra::Graphics2D::String2D& text = *texts_[k];
         text.setScale(kCardTextScale, kCardTextScale);
         text.setColour(255, 255, 255, 255);
-        text.setFont(layers().mainFont().get());
+        text.setFont(services_.layers.mainFont().get());
         text.setOffset(0.0f, 0.0f);
         text.setBoxSize(dx(30) / kCardTextScale, dy(20) / kCardTextScale);
         text.setFlags(kNumberFlags);
-        layers().addShape(textLayer_, &text);
+        services_.layers.addShape(textLayer_, &text);
     }
     texts_[0]->setBoxSize(dx(132) / kCardTextScale, dy(25) / kCardTextScale);
     texts_[0]->setPosition(originX_ + px(10), originY_ + py(72));
@@ -91,9 +91,9 @@ void UnitStatsCard::attach(uint8_t spriteLayer, uint8_t textLayer, std::unique_p
         texts_[n]->setPosition(originX_ + numberX(n), originY_ + numberY(n));
     createTooltips();
     for (size_t k = 0; k < badges_.size(); ++k) {
-        badges_[k] = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kBadgeFrame);
+        badges_[k] = services_.atlases.createSprite(AtlasesManager::kInterface, kBadgeFrame);
         badges_[k]->moveTo(originX_ + px(5), originY_ + py(5) + py(20.0f * float(k)));
-        layers().addSprite(textLayer_, badges_[k].get());
+        services_.layers.addSprite(textLayer_, badges_[k].get());
     }
     hide();
 }
@@ -101,7 +101,7 @@ void UnitStatsCard::attach(uint8_t spriteLayer, uint8_t textLayer, std::unique_p
 void UnitStatsCard::createTooltips()
 {
     tooltips_ = std::make_unique<TooltipRegistry>(true);
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager* texts = &services_.texts;
     for (int i = 0; i < 8; ++i) {
         const float x = px(float(108 * (i % 2))), y = py(float(160 + 45 * (i / 2)));
         tooltips_->add(std::make_unique<TooltipArea>(x, y, px(100), py(45),
@@ -114,8 +114,8 @@ void UnitStatsCard::showUnit(const UnitLite& unit, std::unique_ptr<SpriteHandle>
 {
     if (texts_.size() == kTextCount) {
         const int tier = unit.experienceTier();
-        const UnitTypeStats stats = ArmiesManager::instance()->unitTypeStats(unit.type, tier);
-        const TextsManager* texts = TextsManager::instance();
+        const UnitTypeStats stats = services_.armies.unitTypeStats(unit.type, tier);
+        const TextsManager* texts = &services_.texts;
         setOrClear(*texts_[0], UnitLite::isRealType(unit.type) ? texts->unitName(uint8_t(unit.type)) : nullptr);
         const int unitClass = ArmiesManager::unitClassOfType(unit.type);
         setOrClear(*texts_[1], unitClass >= 0 && unitClass < 256 ? texts->unitClassName(uint8_t(unitClass)) : nullptr);
@@ -141,20 +141,20 @@ void UnitStatsCard::showPortrait(std::unique_ptr<SpriteHandle> portrait)
     if (background_)
         background_->setVisible(true);
     if (portrait_) {
-        layers().removeSprite(textLayer_, portrait_.get());
+        services_.layers.removeSprite(textLayer_, portrait_.get());
         portrait_.reset();
     }
     portrait_ = std::move(portrait);
     if (portrait_) {
         portrait_->moveTo(originX_ + px(5), originY_ + py(5));
-        layers().addSprite(textLayer_, portrait_.get());
+        services_.layers.addSprite(textLayer_, portrait_.get());
     }
     // Added again, so that they lie above the portrait.
     for (auto& badge : badges_) {
         if (!badge)
             continue;
-        layers().removeSprite(textLayer_, badge.get());
-        layers().addSprite(textLayer_, badge.get());
+        services_.layers.removeSprite(textLayer_, badge.get());
+        services_.layers.addSprite(textLayer_, badge.get());
     }
 }
 
@@ -171,7 +171,7 @@ void UnitStatsCard::hide()
     if (background_)
         background_->setVisible(false);
     if (tooltips_)
-        GInputManager::instance()->setTooltip(L" ");
+        services_.input.setTooltip(L" ");
 }
 
 void UnitStatsCard::pointerMove(float x, float y)
@@ -183,18 +183,18 @@ void UnitStatsCard::pointerMove(float x, float y)
 void UnitStatsCard::release()
 {
     if (background_)
-        layers().removeSprite(spriteLayer_, background_.get());
+        services_.layers.removeSprite(spriteLayer_, background_.get());
     background_.reset();
     if (portrait_)
-        layers().removeSprite(textLayer_, portrait_.get());
+        services_.layers.removeSprite(textLayer_, portrait_.get());
     portrait_.reset();
     for (auto& badge : badges_) {
         if (badge)
-            layers().removeSprite(textLayer_, badge.get());
+            services_.layers.removeSprite(textLayer_, badge.get());
         badge.reset();
     }
     for (auto& text : texts_)
-        layers().removeShape(textLayer_, text.get());
+        services_.layers.removeShape(textLayer_, text.get());
     texts_.clear();
     tooltips_.reset();
     shown_ = false;

@@ -1,6 +1,7 @@
 // The card of the army screens: a unit's portrait, name, class, eight numbers at its experience
 // tier, up to two tier badges and a tooltip over each number.
 #pragma once
+#include "game/battle/BattleServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/SpriteHandle.h"
@@ -22,7 +23,7 @@ public:
     static constexpr uint16_t kBadgeFrame = 47;
     static constexpr TextId::Label kFirstTooltipLabel = TextId::Label::AttackOnFoot;
 
-    explicit UnitStatsCard(int originMode);
+    UnitStatsCard(const BattleServices& services, int originMode);
     ~UnitStatsCard();
     UnitStatsCard(const UnitStatsCard&) = delete;
     UnitStatsCard& operator=(const UnitStatsCard&) = delete;
@@ -51,6 +52,7 @@ public:
     static float numberY(size_t n);
 
 private:
+    BattleServices services_;
     void createTooltips();
 
     uint8_t spriteLayer_ = 0;

@@ -2,15 +2,18 @@
 // observer and its maker of computer players registered, and a fresh AI for every test.
 #pragma once
 #include "game/ai/AIManager.h"
+#include "game/ui/RUSureDialog.h"
 #include "tests/game/world/WorldFixture.h"
 
 namespace WorldTest {
 
-// The AI deleted, then the world's services.
+// The AI deleted, then the world's services and the dialog (which the world's own tests never
+// bring up).
 inline void destroyServicesAndAI()
 {
     AIManager::destroy();
     destroyServices();
+    RUSureDialog::destroy();
 }
 
 // A base put before the world's fixture: the AI registers before the fixture adds its players

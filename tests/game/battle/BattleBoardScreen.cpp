@@ -59,7 +59,7 @@ void BattleBoardScreen::enter()
     controller_ = std::make_unique<BattleController>(
         nullptr, nullptr, std::make_unique<GeneratedBattleGroundCreator>(record.get()), false, true);
     BattleBoard& board = controller_->board();
-    sprites = std::make_unique<BattleSprites>(board, *armies);
+    sprites = std::make_unique<BattleSprites>(BattleServices::fromSingletons(), board, *armies);
     controller_->enter(makeUnits(L::kUnitsPerSide, 0), makeUnits(L::kUnitsPerSide, 8));
     armies->setTileVariant(controller_->alternativeTiles);
     sprites->paintHexes();

@@ -35,7 +35,7 @@ protected:
 
     NullRenderer renderer;
     BattleBoard board{1, false};
-    BattleInfoPanels panels;
+    BattleInfoPanels panels{GameServices::fromSingletons()};
 };
 
 constexpr PanelColour kRed{255, 0, 0, 255}, kWhite{}, kGreen{0, 200, 0, 255};

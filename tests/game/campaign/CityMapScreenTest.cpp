@@ -59,7 +59,7 @@ protected:
         GInputManager::instance()->bindKeys();
         // As in the game, where the front-end screens' frames come first.
         ContextMenuManager::instance();
-        registerCampaignSubScreens();
+        registerCampaignSubScreens(CampaignServices::fromSingletons());
         setNewCampaign(9);
         map = new CampaignMapScreen(GameData::campaignName(9), false);
         GameStateStack::instance()->push(map);

@@ -25,7 +25,7 @@ using TestSupport::Rgb;
 // A screen under the management screen, as the city screen is.
 class StandInScreen : public TestSupport::IdleScreen {
 public:
-    void render() override { renderScreen(); }
+    void render() override { renderScreen(*LayersManager::instance()); }
 };
 
 class Management : public Fixture {
@@ -45,7 +45,7 @@ protected:
     // Opened, its first-time hint answered.
     ArmiesManagementScreen* openWith(const Args& args, std::unique_ptr<Army> newArmy = nullptr)
     {
-        auto* screen = open(new ArmiesManagementScreen(args, std::move(newArmy)));
+        auto* screen = open(new ArmiesManagementScreen(services(), args, std::move(newArmy)));
         for (int i = 0; i < 5 && !RUSureDialog::instance()->requests().empty(); ++i)
             answer(true);
         return screen;

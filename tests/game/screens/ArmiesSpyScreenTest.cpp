@@ -31,7 +31,7 @@ protected:
 TEST_F(UnitCard, NumbersAndBadgesFollowTheUnitsTier)
 {
     layers().createLayers(2);
-    UnitStatsCard card(2);
+    UnitStatsCard card(services(), 2);
     card.attach(0, 1, nullptr);
     EXPECT_FALSE(card.isShown());
     const TextsManager* texts = TextsManager::instance();
@@ -62,7 +62,7 @@ TEST_F(UnitCard, NumbersAndBadgesFollowTheUnitsTier)
 TEST_F(UnitCard, ThePortraitIsReplacedAndTheBadgesStayAboveIt)
 {
     layers().createLayers(2);
-    UnitStatsCard card(0);
+    UnitStatsCard card(services(), 0);
     card.attach(0, 1, nullptr);
     UnitLite unit(kKey, 4, 5, 10);
     card.showUnit(unit, portrait());
@@ -92,7 +92,7 @@ TEST_F(UnitCard, ThePortraitIsReplacedAndTheBadgesStayAboveIt)
 TEST_F(UnitCard, TooltipsAnswerOnlyWhileTheCardShows)
 {
     layers().createLayers(2);
-    UnitStatsCard card(2);
+    UnitStatsCard card(services(), 2);
     card.attach(0, 1, nullptr);
     const TextsManager* texts = TextsManager::instance();
     const float x = card.originX(), y = card.originY();
@@ -122,7 +122,7 @@ class SpyScreen : public Fixture {
 protected:
     ArmiesSpyScreen* openSpy(Army* shown, uint8_t bareTitle = 0)
     {
-        return open(new ArmiesSpyScreen(shown, bareTitle));
+        return open(new ArmiesSpyScreen(services(), shown, bareTitle));
     }
 };
 

@@ -70,7 +70,7 @@ TEST_F(ChoiceCards, ASpyCardOffersTheTargetsUnknownCitiesInTheirOrder)
         if (c.revealed)
             target->revealCitiesTo(spy);
         City* result = cities[3];
-        auto card = std::make_unique<ChooseCityToSpyCard>(2, spy, &result);
+        auto card = std::make_unique<ChooseCityToSpyCard>(BattleServices::fromSingletons(), 2, spy, &result);
         ChooseCityToSpyCard* raw = card.get();
         std::vector<City*> expected;
         for (int i : c.rows)
@@ -97,7 +97,7 @@ TEST_F(ChoiceCards, TheSpyResultFollowsPressesAndTheWheelNeverTheHover)
         armies.push_back(ArmiesManager::instance()->addArmy(std::move(army), uint16_t(i)));
     }
     Army* result = nullptr;
-    auto card = std::make_unique<ChooseArmyToSpyCard>(2, spy, &result);
+    auto card = std::make_unique<ChooseArmyToSpyCard>(BattleServices::fromSingletons(), 2, spy, &result);
     const List& list = *card->list();
     const std::vector<ListItem*> rows = card->items();
     dialog().showCard({.card = std::move(card), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { answered = true; }, .owner = this});
@@ -252,7 +252,7 @@ TEST_F(ChoiceCards, TheSpyListScrollsByItsArrowOnceAClickAndByTheWheel)
     for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"})
         cities.push_back(addCity(2, name));
     City* result = nullptr;
-    auto card = std::make_unique<ChooseCityToSpyCard>(2, spy, &result);
+    auto card = std::make_unique<ChooseCityToSpyCard>(BattleServices::fromSingletons(), 2, spy, &result);
     const List& list = *card->list();
     dialog().showCard({.card = std::move(card), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { answered = true; }, .owner = this});
     ASSERT_TRUE(list.scrolls());

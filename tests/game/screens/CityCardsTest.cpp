@@ -4,9 +4,12 @@
 #include "tests/game/world/CitiesFixture.h"
 
 #include "game/screens/BuildingMenus.h"
+#include "game/battle/BattleServices.h"
 #include "game/screens/CityView.h"
+#include "game/ui/RUSureDialog.h"
 
 #include "game/ui/BasicTextCard.h"
+#include "game/ui/RUSureDialog.h"
 
 #include <functional>
 
@@ -16,6 +19,8 @@ namespace {
 
 class CityCards : private WithTheAI, public CitiesFixture {
 protected:
+    // The services a city view is made with, as the test has them.
+    static BattleServices services() { return BattleServices::fromSingletons(); }
     void SetUp() override
     {
         const std::string xml =
@@ -39,7 +44,7 @@ TEST_F(CityCards, CancellingATaskAsksByItsKindAndRefundsOnlyOnOk)
     richCity(kHuman);
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 0}});
     setGold(kHuman, 1000);
-    CityView::of(*city).askCancelTask();
+    CityView::of(services(), *city).askCancelTask();
     EXPECT_EQ(cardCount(), 0u) << "no task, no card";
 
     struct Case {
@@ -50,14 +55,14 @@ TEST_F(CityCards, CancellingATaskAsksByItsKindAndRefundsOnlyOnOk)
     const Case cases[] = {
         {"upgrade", [&] { city->startUpgrade(*city->buildingInSlot(1), false); }, L"Stop the upgrade?"},
         {"build", [&] { city->startBuilding(KindInn, 2, false); }, L"Stop building?"},
-        {"recruit", [&] { city->startRecruiting(0, false, false); }, L"Stop recruiting?"},
+        {"recruit", [&] { city->startRecruiting(0, {.repeat = false, .ai = false}); }, L"Stop recruiting?"},
     };
     for (const Case& c : cases) {
         setGold(kHuman, 1000);
         c.start();
         ASSERT_TRUE(city->hasTask()) << c.what;
         const uint16_t paid = gold(kHuman);
-        CityView::of(*city).askCancelTask();
+        CityView::of(services(), *city).askCancelTask();
         EXPECT_EQ(lastText(), c.text) << c.what;
         EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkAndCancel);
         EXPECT_TRUE(city->hasTask()) << c.what << ": the card alone cancels nothing";
@@ -73,11 +78,11 @@ TEST_F(CityCards, ADemolitionIsDoneOnOkWithItsRefund)
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 1}});
     City* other = cityWith(kHuman, {{KindTownHall, 0}, {KindWell, 0}});
     setGold(kHuman, 0);
-    CityView::of(*city).askDemolish(other->buildingInSlot(1));
-    CityView::of(*city).askDemolish(nullptr);
+    CityView::of(services(), *city).askDemolish(other->buildingInSlot(1));
+    CityView::of(services(), *city).askDemolish(nullptr);
     EXPECT_EQ(cardCount(), 0u) << "another city's building and none are ignored";
 
-    CityView::of(*city).askDemolish(city->buildingInSlot(1));
+    CityView::of(services(), *city).askDemolish(city->buildingInSlot(1));
     EXPECT_EQ(lastText(), L"Demolish?");
     EXPECT_EQ(city->buildingInSlot(1)->kind(), KindHouses);
     ok();
@@ -94,8 +99,8 @@ TEST_F(CityCards, TheRepeatQuestionHasItsOwnButtonsAndSetsOrClearsTheRepeat)
     richCity(kHuman);
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindBarracks, 0}});
     setGold(kHuman, 1000);
-    ASSERT_TRUE(city->startRecruiting(0, false, false));
-    CityView::of(*city).askRepeatRecruitment();
+    ASSERT_TRUE(city->startRecruiting(0, {.repeat = false, .ai = false}));
+    CityView::of(services(), *city).askRepeatRecruitment();
     const RUSureDialogRequest& card = lastCard();
     EXPECT_EQ(lastText(), L"Once or again?");
     EXPECT_EQ(std::wstring(card.okText), L"Single");
@@ -117,15 +122,15 @@ TEST_F(CityCards, RequirementCardsAreOkOnlyAndAFreeSlotHasNone)
 {
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 2}});
     setGold(kHuman, 0);
-    CityView::of(*city).showBuildingRequirements(KindEmptySlot);
+    CityView::of(services(), *city).showBuildingRequirements(KindEmptySlot);
     EXPECT_EQ(cardCount(), 0u);
-    CityView::of(*city).showUnitRequirements(0);
+    CityView::of(services(), *city).showUnitRequirements(0);
     ASSERT_EQ(cardCount(), 1u);
     EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkOnly);
     EXPECT_EQ(lastText(), city->unitRequirementsText(0));
-    CityView::of(*city).showBuildingRequirements(KindVault);
+    CityView::of(services(), *city).showBuildingRequirements(KindVault);
     EXPECT_EQ(lastText(), city->buildingRequirementsText(KindVault));
-    CityView::of(*city).showUpgradeRequirements(*city->buildingInSlot(0));
+    CityView::of(services(), *city).showUpgradeRequirements(*city->buildingInSlot(0));
     EXPECT_EQ(lastText(), city->upgradeRequirementsText(*city->buildingInSlot(0)));
     EXPECT_EQ(cardCount(), 3u);
 }

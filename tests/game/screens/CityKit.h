@@ -53,7 +53,7 @@ protected:
     {
         GameStateStack::instance()->clear();
         for (City* city : cities().allCities())
-            CityView::of(*city).setStatsController(nullptr);
+            CityView::of(services(), *city).setStatsController(nullptr);
         cities().clearCities();
         MenuScreens::Fixture::TearDown();
     }

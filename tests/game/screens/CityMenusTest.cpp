@@ -4,7 +4,9 @@
 #include "tests/game/world/CitiesFixture.h"
 
 #include "game/screens/BuildingMenus.h"
+#include "game/battle/BattleServices.h"
 #include "game/screens/CityView.h"
+#include "game/ui/RUSureDialog.h"
 
 #include "game/ui/ContextMenuManager.h"
 #include "game/screens/CityStatsController.h"
@@ -19,9 +21,9 @@ struct RecordingPanels : CityStatsController {
     void openChoiceKind(uint8_t kind) override { opened.push_back(kind); }
     void hidePanels() override { ++hidden; }
     void showSelectedBuilding() override {}
-    void showBuildingStats(const Building* building, bool nextLevel, bool withRefund) override
+    void showBuildingStats(const Building* building, BuildingShown what) override
     {
-        shown.push_back({building, nextLevel, withRefund});
+        shown.push_back({building, what.nextLevel, what.withRefund});
     }
     void showBuildingKind(int kind) override { kinds.push_back(kind); }
     void showUnitStats(int) override {}
@@ -39,6 +41,8 @@ struct RecordingPanels : CityStatsController {
 
 class CityMenus : private WithTheAI, public CitiesFixture {
 protected:
+    // The services a city view is made with, as the test has them.
+    static BattleServices services() { return BattleServices::fromSingletons(); }
     ~CityMenus() override { ContextMenuManager::destroy(); }
     static ContextMenuLevel& top() { return *ContextMenuManager::instance()->topLevel(); }
     static std::wstring detail(size_t row)
@@ -57,10 +61,10 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     adopt();
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 1}, {KindBarracks, 0}, {KindArmoury, 0}});
     RecordingPanels panels;
-    CityView::of(*city).setStatsController(&panels);
+    CityView::of(services(), *city).setStatsController(&panels);
     setGold(kHuman, 100);
     // Houses at level 1: upgrade to level 2 for 300 (greyed: 100 gold), demolish for 209.
-    BuildingMenus::openMenu(*city->buildingInSlot(1), 0, 0);
+    BuildingMenus::openMenu(services(), *city->buildingInSlot(1), 0, 0);
     ASSERT_EQ(top().rowCount(), 2u);
     EXPECT_TRUE(greyed(0));
     EXPECT_EQ(detail(0), L"300");
@@ -70,7 +74,7 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     // The TownHall with a task offers no upgrade; its garrison row is greyed with card 33 while empty.
     city->startBuilding(KindInn, 4, false);
     ASSERT_TRUE(city->hasTask());
-    BuildingMenus::openMenu(*city->buildingInSlot(0), 0, 0);
+    BuildingMenus::openMenu(services(), *city->buildingInSlot(0), 0, 0);
     ASSERT_EQ(top().rowCount(), 2u);
     EXPECT_TRUE(greyed(0));
     EXPECT_EQ(detail(0), L"0");
@@ -81,10 +85,10 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     // The Barracks: recruit greyed while the garrison is full; its submenu lists the kinds the city has.
     for (int i = 0; i < 6; ++i)
         city->garrison().addUnit(std::make_unique<UnitLite>(kHuman, 0, 0, 10), true);
-    BuildingMenus::openMenu(*city->buildingInSlot(2), 0, 0);
+    BuildingMenus::openMenu(services(), *city->buildingInSlot(2), 0, 0);
     EXPECT_TRUE(greyed(0));
     city->garrison().clearUnitsQuietly();
-    BuildingMenus::openMenu(*city->buildingInSlot(2), 0, 0);
+    BuildingMenus::openMenu(services(), *city->buildingInSlot(2), 0, 0);
     ASSERT_FALSE(greyed(0));
     top().row(0)->choice();
     EXPECT_EQ(ContextMenuManager::instance()->levelCount(), 2u);
@@ -96,15 +100,15 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     // A free slot: the wonder row is greyed while the nation holds a wonder.
     city->cancelTask();
     setGold(kHuman, 1000);
-    BuildingMenus::openMenu(*city->buildingInSlot(5), 0, 0);
+    BuildingMenus::openMenu(services(), *city->buildingInSlot(5), 0, 0);
     ASSERT_EQ(top().rowCount(), 3u);
     EXPECT_FALSE(greyed(2));
     cities().playerCities(kHuman).ownsWonder = 1;
-    BuildingMenus::openMenu(*city->buildingInSlot(5), 0, 0);
+    BuildingMenus::openMenu(services(), *city->buildingInSlot(5), 0, 0);
     EXPECT_TRUE(greyed(2));
     ContextMenuManager::instance()->closeAll();
     EXPECT_GT(panels.hidden, 0);
-    CityView::of(*city).setStatsController(nullptr);
+    CityView::of(services(), *city).setStatsController(nullptr);
 }
 
 TEST_F(CityMenus, HoversDescribeWhatARowWouldDoAndADemolitionAsksFirst)
@@ -112,14 +116,14 @@ TEST_F(CityMenus, HoversDescribeWhatARowWouldDoAndADemolitionAsksFirst)
     adopt();
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindHouses, 0}, {KindBarracks, 0}});
     RecordingPanels panels;
-    CityView::of(*city).setStatsController(&panels);
+    CityView::of(services(), *city).setStatsController(&panels);
     setGold(kHuman, 1000);
     Building* houses = city->buildingInSlot(1);
     Building* barracks = city->buildingInSlot(2);
     using Shown = RecordingPanels::Shown;
 
     // The first row comes up highlighted: the upgrade row shows the next level.
-    BuildingMenus::openMenu(*houses, 0, 0);
+    BuildingMenus::openMenu(services(), *houses, 0, 0);
     EXPECT_EQ(panels.shown, (std::vector<Shown>{{houses, true, false}}));
     hover(1);
     EXPECT_EQ(panels.shown.back(), (Shown{houses, false, true})) << "the demolition with its refund";
@@ -132,13 +136,13 @@ TEST_F(CityMenus, HoversDescribeWhatARowWouldDoAndADemolitionAsksFirst)
 
     // The Barracks' choosable recruit row shows the building in its panel.
     panels.shown.clear();
-    BuildingMenus::openMenu(*barracks, 0, 0);
+    BuildingMenus::openMenu(services(), *barracks, 0, 0);
     EXPECT_EQ(panels.shown, (std::vector<Shown>{{barracks, false, false}}));
     // A free slot's wonder row shows the nation's wonder.
-    BuildingMenus::openMenu(*city->buildingInSlot(4), 0, 0);
+    BuildingMenus::openMenu(services(), *city->buildingInSlot(4), 0, 0);
     hover(2);
     EXPECT_EQ(panels.kinds, std::vector<int>{wonderKindForNation(kHuman)});
-    CityView::of(*city).setStatsController(nullptr);
+    CityView::of(services(), *city).setStatsController(nullptr);
     ContextMenuManager::instance()->closeAll();
 }
 

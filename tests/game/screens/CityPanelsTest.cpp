@@ -51,7 +51,7 @@ protected:
 TEST_F(CityPanels, ADemolitionGivesBackSeventyPercentOfEveryLevelTruncated)
 {
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindWell, 2}, {KindQuarry, 0}});
-    BuildingStats panel(city);
+    BuildingStats panel(services(), city);
     panel.build(5);
     const struct {
         uint8_t slot;
@@ -93,7 +93,7 @@ TEST_F(CityPanels, RequirementRowsShowWhatTheLevelStillNeeds)
         adopt();
         City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindQuarry, 1}});
         city->setPopulation(20);
-        BuildingStats panel(city);
+        BuildingStats panel(services(), city);
         panel.build(5);
         panel.showKind(KindWell);
         EXPECT_EQ(activeRows(panel), c.rows);
@@ -121,7 +121,7 @@ TEST_F(CityPanels, AKindTheCityHasShowsTheNextLevelsRequirementsAndTheQuarryShor
     adopt();
     City* plain = cityWith(kHuman, {{KindTownHall, 0}});
     City* built = cityWith(kHuman, {{KindTownHall, 0}, {KindWell, 0}, {KindQuarry, 1}});
-    BuildingStats panel(plain);
+    BuildingStats panel(services(), plain);
     panel.build(5);
     panel.showKind(KindWell);
     EXPECT_EQ(activeRows(panel), std::vector<std::wstring>{L"lvl 1"});
@@ -139,7 +139,7 @@ TEST_F(CityPanels, AKindTheCityHasShowsTheNextLevelsRequirementsAndTheQuarryShor
 TEST_F(CityPanels, SlidesReverseMidWayAndSwappingWhileHiddenKeepsThePanelOutOfView)
 {
     City* city = cityWith(kHuman, {{KindTownHall, 0}});
-    BuildingStats panel(city);
+    BuildingStats panel(services(), city);
     panel.build(5);
     const float right = layers().rightEdge(), left = layers().leftEdge();
     const float width = panel.background()->width();
@@ -183,7 +183,7 @@ TEST_F(CityPanels, AFortifiedCitysRecruitsAreOneTierStrongerAndAlwaysTenMen)
 {
     City* plain = cityWith(kHuman, {{KindTownHall, 0}});
     City* fortified = cityWith(kHuman, {{KindTownHall, 0}, {KindFortification, 1}});
-    CityUnitStats a(plain), b(fortified);
+    CityUnitStats a(services(), plain), b(services(), fortified);
     const uint8_t atlas = a.armyAtlas();
     EXPECT_EQ(atlas, 8 + PlayersManager::instance()->idOfKey(GameData::TribeKey(kHuman)));
     a.build(5);
@@ -238,8 +238,8 @@ TEST_F(CityPanels, ThePopupsChoiceIsOrderedExplainedOrKeptOpen)
             city->setPopulation(60);
             setGold(kHuman, c.gold);
             city->selectSlot(3);
-            auto panels = std::make_unique<CityStatsPanels>(city);
-            EXPECT_EQ(CityView::of(*city).statsController(), panels.get());
+            auto panels = std::make_unique<CityStatsPanels>(services(), city);
+            EXPECT_EQ(CityView::of(services(), *city).statsController(), panels.get());
             panels->build(5);
             panels->openChoiceKind(c.kind);
             CityChoicePopup* popup = panels->popup();
@@ -268,7 +268,7 @@ TEST_F(CityPanels, ThePopupsChoiceIsOrderedExplainedOrKeptOpen)
             EXPECT_EQ(panels->popup() != nullptr, c.staysOpen);
             panels->release();
             panels.reset();
-            EXPECT_EQ(CityView::of(*city).statsController(), nullptr) << "the city forgets a controller that is gone";
+            EXPECT_EQ(CityView::of(services(), *city).statsController(), nullptr) << "the city forgets a controller that is gone";
             cities().clearCities();
         }
     }
@@ -277,7 +277,7 @@ TEST_F(CityPanels, ThePopupsChoiceIsOrderedExplainedOrKeptOpen)
 TEST_F(CityPanels, AClickOutsideThePopupClosesItAndFallsThroughWhileAPressIsSwallowed)
 {
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindBarracks, 0}});
-    CityStatsPanels panels(city);
+    CityStatsPanels panels(services(), city);
     panels.build(5);
     const float outsideX = layers().rightEdge() - layers().toCameraX(2),
                 outsideY = layers().bottomEdge() - layers().toCameraY(2);
@@ -308,7 +308,7 @@ TEST_F(CityPanels, AClickOutsideThePopupClosesItAndFallsThroughWhileAPressIsSwal
 TEST_F(CityPanels, TheBuildingPanelDocksAwayFromTheSlot)
 {
     City* city = cityWith(kHuman, {{KindTownHall, 0}});
-    CityStatsPanels panels(city);
+    CityStatsPanels panels(services(), city);
     panels.build(5);
     const bool left[8] = {false, false, true, true, false, false, true, true};
     for (uint8_t slot = 0; slot < 8; ++slot) {
@@ -326,7 +326,7 @@ TEST_F(CityPanels, BothPanelsDrawnOnEitherSide)
         layers().clearLayers();
         layers().createLayers(6);
         City* city = cityWith(kComputer, {{KindTownHall, 1}, {KindBarracks, 0}});
-        CityStatsPanels panels(city);
+        CityStatsPanels panels(services(), city);
         panels.build(5);
         const TestSupport::Frame empty = drawLayers();
         panels.showBuildingKind(KindBarracks);

@@ -64,7 +64,7 @@ protected:
     }
     CityScreen* openCity(City* city, bool viewOnly = false)
     {
-        auto* screen = open(new CityScreen(city, &action, viewOnly ? 1 : 0, nullptr));
+        auto* screen = open(new CityScreen(services(), city, &action, viewOnly ? 1 : 0, nullptr));
         game.update();
         return screen;
     }
@@ -96,7 +96,7 @@ TEST_F(CityScreenTest, TheBarOffersTheGarrisonAndTheCancelOnlyWhenThereIsSomethi
             addUnit(*city, 1);
         setGold(kHuman, 1000);
         if (c.task) {
-            ASSERT_TRUE(city->startRecruiting(1, false, false));
+            ASSERT_TRUE(city->startRecruiting(1, {.repeat = false, .ai = false}));
         }
         CityScreen* screen = openCity(city, c.viewOnly);
         EXPECT_EQ(barShows(0), c.garrison);
@@ -145,7 +145,7 @@ TEST_F(CityScreenTest, ATaskEndingMidVisitTakesItsLineAndButtonAwayAndStepsRebui
     City* second = cityWith(kHuman, {{KindTownHall, 0}});
     ASSERT_NE(first->index() & 3, second->index() & 3);
     setGold(kHuman, 1000);
-    ASSERT_TRUE(first->startRecruiting(6, false, false));
+    ASSERT_TRUE(first->startRecruiting(6, {.repeat = false, .ai = false}));
     second->startBuilding(KindWell, 1, false);
     ASSERT_TRUE(second->hasTask());
     CityScreen* screen = openCity(first);
@@ -159,9 +159,9 @@ TEST_F(CityScreenTest, ATaskEndingMidVisitTakesItsLineAndButtonAwayAndStepsRebui
     EXPECT_EQ(screen->city(), second);
     EXPECT_EQ(action.cities, std::vector<City*>{second});
     EXPECT_EQ(screen->backgroundVariant(), second->index() & 3);
-    EXPECT_EQ(CityView::of(*second).statsController(), screen->statsPanels());
-    EXPECT_EQ(CityView::of(*first).statsController(), nullptr);
-    EXPECT_FALSE(CityView::of(*first).isCityViewShown());
+    EXPECT_EQ(CityView::of(services(), *second).statsController(), screen->statsPanels());
+    EXPECT_EQ(CityView::of(services(), *first).statsController(), nullptr);
+    EXPECT_FALSE(CityView::of(services(), *first).isCityViewShown());
     EXPECT_EQ(screen->taskIcon(), nullptr) << "the old city's task sprites are gone";
     EXPECT_EQ(screen->taskPicture(), nullptr);
     game.update();
@@ -190,7 +190,7 @@ TEST_F(CityScreenTest, APlayerBuildsThroughASlotsMenuAndThePopupThenCancelsThrou
     setGold(kHuman, city->goldCapacity());
     CityScreen* screen = openCity(city);
     // The pointer selects the free slot 1; a click on it opens its menu.
-    click(*CityView::of(*city).sprite(1));
+    click(*CityView::of(services(), *city).sprite(1));
     const ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
     ASSERT_NE(level, nullptr) << "the free slot's menu";
     const SpritePanel* row = level->row(0)->background();
@@ -235,7 +235,7 @@ TEST_F(CityScreenTest, ABuildingIsDemolishedAndAnotherUpgradedThroughTheirMenus)
     CityScreen* screen = openCity(city);
     // The slot's menu by the pointer, and a row of it chosen by the pointer.
     const auto openMenu = [&](uint8_t slot) {
-        click(*CityView::of(*city).sprite(slot));
+        click(*CityView::of(services(), *city).sprite(slot));
         return ContextMenuManager::instance()->topLevel();
     };
     const auto choose = [&](const ContextMenuLevel& level, size_t row) {
@@ -305,17 +305,17 @@ TEST_F(CityScreenTest, AClickOnAnotherBuildingWhileATaskRunsFlashesTheTaskLineRe
     ASSERT_TRUE(frame.boundingBox(white, line)) << TestSupport::saveFailedFrame(frame);
     EXPECT_FALSE(frame.boundingBox(red, line));
 
-    click(*CityView::of(*city).sprite(1));
+    click(*CityView::of(services(), *city).sprite(1));
     EXPECT_FALSE(ContextMenuManager::instance()->isOpen()) << "no menu while a task runs";
-    ASSERT_TRUE(CityView::of(*city).selectionPulse());
+    ASSERT_TRUE(CityView::of(services(), *city).selectionPulse());
     // 0.2 a frame: from white to red in five frames and back, five reversals at most.
     int redFrames = 0, frames = 0;
-    for (; frames < 40 && CityView::of(*city).selectionPulse(); ++frames) {
+    for (; frames < 40 && CityView::of(services(), *city).selectionPulse(); ++frames) {
         frame = TestSupport::ScreenTest::screen().run(game, 1);
         redFrames += frame.boundingBox(red, line) ? 1 : 0;
     }
     TestSupport::ScreenTest::screen().setFrameDelta(16.666f);
-    EXPECT_FALSE(CityView::of(*city).selectionPulse()) << "the flash ends by itself";
+    EXPECT_FALSE(CityView::of(services(), *city).selectionPulse()) << "the flash ends by itself";
     EXPECT_LE(frames, 26);
     EXPECT_GE(redFrames, 1) << TestSupport::saveFailedFrame(frame);
     frame = TestSupport::ScreenTest::screen().run(game, 1);
@@ -404,9 +404,9 @@ TEST_F(CityScreenTest, TheCampaignOpensItThroughItsMakerButNotWithoutACity)
     auto* screen = dynamic_cast<CityScreen*>(top());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->city(), city);
-    EXPECT_EQ(CityView::of(*city).statsController(), screen->statsPanels());
+    EXPECT_EQ(CityView::of(services(), *city).statsController(), screen->statsPanels());
     GameStateStack::instance()->pop(1);
-    EXPECT_EQ(CityView::of(*city).statsController(), nullptr) << "the city forgets the screen's panels";
+    EXPECT_EQ(CityView::of(services(), *city).statsController(), nullptr) << "the city forgets the screen's panels";
 }
 
 TEST_F(CityScreenTest, MusicFollowsTheTownHall)
@@ -428,7 +428,7 @@ TEST_F(CityScreenTest, ScreenshotsOfARecruitingCityWithTheBuildingPopupOpen)
         CityScreen* screen = openCity(city);
         const TestSupport::Frame idle = shot();
         keep(idle, "city-idle-" + std::to_string(height));
-        ASSERT_TRUE(city->startRecruiting(6, false, false));
+        ASSERT_TRUE(city->startRecruiting(6, {.repeat = false, .ai = false}));
         game.update();
         city->selectSlot(4);
         screen->statsPanels()->openChoiceKind(0);
@@ -480,7 +480,7 @@ TEST_F(CityScreenTest, EveryFigureOfTheBarsAndTheBuildingPanelStandsBesideItsIco
         keep(frame, "city-icons-" + std::to_string(height));
         // A label's text starts at its position; its figures are about 16 pixels high.
         auto beside = [&](size_t label) {
-            const Kestra::Graphics2D::String2D* shape = CityView::of(*city).infoLabel(label);
+            const Kestra::Graphics2D::String2D* shape = CityView::of(services(), *city).infoLabel(label);
             return leftOf(pixelX(shape->position().x), pixelY(shape->position().y) + 8);
         };
         EXPECT_TRUE(iconIn(frame, TestSupport::kIncomeIcon, beside(5))) << "the city's income, top bar";

@@ -14,7 +14,9 @@
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
+#include "game/battle/BattleServices.h"
 #include "game/screens/CityView.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/screens/CityStatsController.h"
 #include "tests/game/ai/AIWorldFixture.h"
@@ -89,7 +91,7 @@ struct RecordingPanels : CityStatsController {
     void openChoiceKind(uint8_t) override {}
     void hidePanels() override { ++hidden; }
     void showSelectedBuilding() override { ++selectedShown; }
-    void showBuildingStats(const Building*, bool, bool) override {}
+    void showBuildingStats(const Building*, BuildingShown) override {}
     void showBuildingKind(int) override {}
     void showUnitStats(int) override {}
     void dockForSlot(uint8_t slot) override { docked.push_back(slot); }
@@ -99,6 +101,8 @@ struct RecordingPanels : CityStatsController {
 
 class CityViewScreen : private WithTheAI, public CitiesFixture {
 protected:
+    // The services a city view is made with, as the test has them.
+    static BattleServices services() { return BattleServices::fromSingletons(); }
     void SetUp() override
     {
         ASSERT_TRUE(data.built);
@@ -123,9 +127,9 @@ protected:
     void TearDown() override
     {
         for (City* city : cities().allCities()) {
-            CityView::of(*city).releaseInfoShapes();
-            CityView::of(*city).releaseCityViewSprites();
-            CityView::of(*city).setStatsController(nullptr);
+            CityView::of(services(), *city).releaseInfoShapes();
+            CityView::of(services(), *city).releaseCityViewSprites();
+            CityView::of(services(), *city).setStatsController(nullptr);
         }
         ContextMenuManager::destroy();
         cities().clearCities();
@@ -155,12 +159,12 @@ protected:
     static bool hover(City& city, int x, int y)
     {
         const Kestra::Vec2 p = point(x, y);
-        return CityView::of(city).hoverBuildingAt(p.x, p.y);
+        return CityView::of(services(), city).hoverBuildingAt(p.x, p.y);
     }
     static bool click(City& city, int x, int y, bool alternative = false)
     {
         const Kestra::Vec2 p = point(x, y);
-        return CityView::of(city).clickBuildingAt(p.x, p.y, alternative, true);
+        return CityView::of(services(), city).clickBuildingAt(p.x, p.y, {.alternative = alternative, .press = true});
     }
     static int cursor() { return GInputManager::instance()->cursorFrame(); }
     static bool menuOpen() { return ContextMenuManager::instance()->isOpen(); }
@@ -180,11 +184,11 @@ TEST_F(CityViewScreen, WallsSlotPicturesLabelsCaptionAndTheTownHallsMenu)
     city->setBuildingInSlot(KindInn, 6);
     city->garrison().addUnit(std::make_unique<UnitLite>(kHuman, 0, 0, 10), true);
     setGold(kHuman, 150);
-    CityView::of(*city).setStatsController(&panels);
-    CityView::of(*city).createCityViewSprites();
-    CityView::of(*city).buildInfoLabels();
-    CityView::of(*city).refreshInfoPanel();
-    CityView::of(*city).selectTownHall();
+    CityView::of(services(), *city).setStatsController(&panels);
+    CityView::of(services(), *city).createCityViewSprites();
+    CityView::of(services(), *city).buildInfoLabels();
+    CityView::of(services(), *city).refreshInfoPanel();
+    CityView::of(services(), *city).selectTownHall();
 
     const TestSupport::Frame frame = shoot();
     // Every slot's picture at its place, the selected TownHall under the marker's light.
@@ -208,15 +212,15 @@ TEST_F(CityViewScreen, WallsSlotPicturesLabelsCaptionAndTheTownHallsMenu)
 
     // The labels: name, population, the nation's population, gold with the net, the city's net,
     // and the caption describing the selected TownHall.
-    EXPECT_EQ(CityView::of(*city).infoLabel(0)->text(), L"City");
-    EXPECT_EQ(CityView::of(*city).infoLabel(1)->text(), L"20");
-    EXPECT_EQ(CityView::of(*city).infoLabel(2)->text(), L"20");
-    EXPECT_EQ(CityView::of(*city).infoLabel(3)->text(), city->infoTexts()[3]);
-    EXPECT_TRUE(CityView::of(*city).infoLabel(3)->text().starts_with(L"150\n"));
-    EXPECT_EQ(CityView::of(*city).infoLabel(5)->text(), std::to_wstring(city->netIncome()));
+    EXPECT_EQ(CityView::of(services(), *city).infoLabel(0)->text(), L"City");
+    EXPECT_EQ(CityView::of(services(), *city).infoLabel(1)->text(), L"20");
+    EXPECT_EQ(CityView::of(services(), *city).infoLabel(2)->text(), L"20");
+    EXPECT_EQ(CityView::of(services(), *city).infoLabel(3)->text(), city->infoTexts()[3]);
+    EXPECT_TRUE(CityView::of(services(), *city).infoLabel(3)->text().starts_with(L"150\n"));
+    EXPECT_EQ(CityView::of(services(), *city).infoLabel(5)->text(), std::to_wstring(city->netIncome()));
     const wchar_t* description = TextsManager::instance()->buildingDescription(KindTownHall, 2);
     ASSERT_NE(description, nullptr);
-    EXPECT_EQ(CityView::of(*city).infoLabel(4)->text(), description);
+    EXPECT_EQ(CityView::of(services(), *city).infoLabel(4)->text(), description);
     auto bright = [](const Rgb& c) { return c.r > 150 && c.g > 150 && c.b > 150; };
     const struct {
         const char* what;
@@ -247,8 +251,8 @@ TEST_F(CityViewScreen, WallsSlotPicturesLabelsCaptionAndTheTownHallsMenu)
     EXPECT_GT(changed, 2000) << "the menu's rows are drawn";
 
     // Releasing the view closes the menu whose rows point into it, and takes every picture away.
-    CityView::of(*city).releaseCityViewSprites();
-    CityView::of(*city).releaseInfoShapes();
+    CityView::of(services(), *city).releaseCityViewSprites();
+    CityView::of(services(), *city).releaseInfoShapes();
     EXPECT_FALSE(menuOpen());
     EXPECT_GT(panels.hidden, 0) << "closing the building menu hides the panels";
     const TestSupport::Frame empty = shoot();
@@ -262,11 +266,11 @@ TEST_F(CityViewScreen, ThePointerSelectsHigherSlotsFirstAndClicksOpenMenusOrPuls
                                    {KindWell, 0}});
     city->garrison().addUnit(std::make_unique<UnitLite>(kHuman, 0, 0, 10), true);
     setGold(kHuman, 1000);
-    CityView::of(*city).setStatsController(&panels);
-    CityView::of(*city).createCityViewSprites();
-    CityView::of(*city).buildInfoLabels();
-    CityView::of(*city).refreshInfoPanel();
-    CityView::of(*city).selectTownHall();
+    CityView::of(services(), *city).setStatsController(&panels);
+    CityView::of(services(), *city).createCityViewSprites();
+    CityView::of(services(), *city).buildInfoLabels();
+    CityView::of(services(), *city).refreshInfoPanel();
+    CityView::of(services(), *city).selectTownHall();
 
     // Wooden walls for a Fortification of level 0.
     TestSupport::Frame frame = shoot();
@@ -298,7 +302,7 @@ TEST_F(CityViewScreen, ThePointerSelectsHigherSlotsFirstAndClicksOpenMenusOrPuls
     // The hovered free slot's caption describes it.
     const wchar_t* freeSlot = TextsManager::instance()->buildingDescription(KindEmptySlot, 0);
     ASSERT_NE(freeSlot, nullptr);
-    EXPECT_EQ(CityView::of(*city).infoLabel(4)->text(), freeSlot);
+    EXPECT_EQ(CityView::of(services(), *city).infoLabel(4)->text(), freeSlot);
 
     // A click on nothing hides the panels; on another building it selects it and docks the panel.
     const int hidden = panels.hidden;
@@ -313,11 +317,11 @@ TEST_F(CityViewScreen, ThePointerSelectsHigherSlotsFirstAndClicksOpenMenusOrPuls
     // While the Barracks trains, a press on it only pulses; the TownHall still opens its menu.
     city->orderRecruit(0);
     ASSERT_TRUE(city->hasTask());
-    EXPECT_FALSE(CityView::of(*city).infoLabel(4)->visible) << "the order hides the caption";
+    EXPECT_FALSE(CityView::of(services(), *city).infoLabel(4)->visible) << "the order hides the caption";
     EXPECT_TRUE(click(*city, bx, by));
-    EXPECT_TRUE(CityView::of(*city).selectionPulse());
+    EXPECT_TRUE(CityView::of(services(), *city).selectionPulse());
     EXPECT_FALSE(menuOpen());
-    CityView::of(*city).clearSelectionPulse();
+    CityView::of(services(), *city).clearSelectionPulse();
     const auto [tx, ty] = insideOf(0);
     EXPECT_TRUE(click(*city, tx, ty));
     EXPECT_TRUE(click(*city, tx, ty));
@@ -332,15 +336,15 @@ TEST_F(CityViewScreen, ThePointerSelectsHigherSlotsFirstAndClicksOpenMenusOrPuls
     ContextMenuManager::instance()->closeAll();
     EXPECT_TRUE(click(*city, bx, by, true));
     EXPECT_TRUE(click(*city, bx, by, true));
-    EXPECT_TRUE(CityView::of(*city).selectionPulse());
+    EXPECT_TRUE(CityView::of(services(), *city).selectionPulse());
     EXPECT_FALSE(menuOpen());
 
     // The Fortification demolished on the card's OK: the walls go and a free slot stands there.
-    CityView::of(*city).askDemolish(city->buildingInSlot(2));
+    CityView::of(services(), *city).askDemolish(city->buildingInSlot(2));
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().back();
     card.okCallback();
     EXPECT_TRUE(city->buildingInSlot(2)->isEmptySlot());
-    EXPECT_EQ(CityView::of(*city).wallSprite(0), nullptr);
+    EXPECT_EQ(CityView::of(services(), *city).wallSprite(0), nullptr);
     frame = shoot();
     EXPECT_TRUE(TestSupport::pixelIs(frame, 10, 200, Rgb{0, 0, 0}, 2));
     const auto [fx, fy] = insideOf(2);

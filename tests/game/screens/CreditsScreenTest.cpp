@@ -48,7 +48,7 @@ TEST_F(Credits, TheLinesRunThroughTheTextsThenOneEmptyLine)
     for (int k : {0, 1, 20}) {
         SCOPED_TRACE(k);
         useCredits(k);
-        CreditsScreen credits;
+        CreditsScreen credits(services());
         credits.create();
         for (int pass = 0; pass < 2; ++pass) {
             for (int i = 0; i < k; ++i)
@@ -59,7 +59,7 @@ TEST_F(Credits, TheLinesRunThroughTheTextsThenOneEmptyLine)
     // Entered at 600 rows: twelve lines with the first twelve texts, one pitch apart from the
     // bottom edge down, transparent.
     useHeight(600);
-    auto* credits = open(new CreditsScreen());
+    auto* credits = open(new CreditsScreen(services()));
     ASSERT_EQ(credits->lines().size(), 12u);
     for (size_t i = 0; i < 12; ++i) {
         EXPECT_EQ(credits->lines()[i].text->text(), credit(int(i)));
@@ -69,13 +69,13 @@ TEST_F(Credits, TheLinesRunThroughTheTextsThenOneEmptyLine)
     EXPECT_EQ(credits->lineCounter(), 12);
     GameStateStack::instance()->pop(1);
     useHeight(768);
-    credits = open(new CreditsScreen());
+    credits = open(new CreditsScreen(services()));
     EXPECT_EQ(credits->lines().size(), 15u);
 }
 
 TEST_F(Credits, ALineIsOpaqueBetweenTheFadeMarks)
 {
-    auto* credits = open(new CreditsScreen());
+    auto* credits = open(new CreditsScreen(services()));
     CreditsScreen::Line& line = credits->lines()[0];
     const float top = layers().topEdge(), height = layers().viewHeight(), pitch = credits->pitch();
     const struct {
@@ -102,7 +102,7 @@ TEST_F(Credits, ALineIsOpaqueBetweenTheFadeMarks)
 
 TEST_F(Credits, ADragOnTheRightPartSetsTheSpeed)
 {
-    auto* credits = open(new CreditsScreen());
+    auto* credits = open(new CreditsScreen(services()));
     EXPECT_FLOAT_EQ(credits->speed(), 0.00005f);
     const float margin = layers().leftEdge() + layers().designX(180);
     const float y = layers().topEdge() + 0.3f * layers().viewHeight();
@@ -137,7 +137,7 @@ TEST_F(Credits, WherePassesMeetTheLinesKeepTheirPitch)
         SCOPED_TRACE(height);
         useHeight(height);
         useCredits(15);
-        auto* credits = open(new CreditsScreen());
+        auto* credits = open(new CreditsScreen(services()));
         screen().setFrameDelta(40.0f);
         shot();
         // 120 seconds: six passes of the view, several over the whole list of texts.
@@ -154,7 +154,7 @@ TEST_F(Credits, WherePassesMeetTheLinesKeepTheirPitch)
 TEST_F(Credits, EscapeAndTheBottomButtonLeave)
 {
     for (bool byKey : {true, false}) {
-        auto* credits = open(new CreditsScreen());
+        auto* credits = open(new CreditsScreen(services()));
         AtlasesManager::instance()->load(39);
         if (byKey)
             keyFrame(12);
@@ -170,7 +170,7 @@ TEST_F(Credits, ScreenshotsAtBothHeights)
     for (int height : {768, 600}) {
         SCOPED_TRACE(height);
         useHeight(height);
-        auto* credits = open(new CreditsScreen());
+        auto* credits = open(new CreditsScreen(services()));
         screen().setFrameDelta(40.0f);
         shot();
         for (int frame = 0; frame < 300; ++frame)

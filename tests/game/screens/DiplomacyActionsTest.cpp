@@ -68,7 +68,7 @@ protected:
 
     DiplomacyScreen* openDiplomacy()
     {
-        auto* screen = open(new DiplomacyScreen(viewer, &rules, nullptr));
+        auto* screen = open(new DiplomacyScreen(services(), viewer, &rules, nullptr));
         for (int i = 0; i < 5 && !RUSureDialog::instance()->requests().empty(); ++i)
             answer(true);
         return screen;

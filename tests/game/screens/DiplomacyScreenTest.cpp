@@ -33,7 +33,7 @@ protected:
     static PlayersManager& players() { return *PlayersManager::instance(); }
     DiplomacyScreen* openDiplomacy()
     {
-        auto* screen = open(new DiplomacyScreen(viewer, &rules, nullptr));
+        auto* screen = open(new DiplomacyScreen(services(), viewer, &rules, nullptr));
         for (int i = 0; i < 5 && !RUSureDialog::instance()->requests().empty(); ++i)
             answer(true);
         return screen;

@@ -106,6 +106,8 @@ protected:
             game.update();
         }
     }
+    // The services the game hands its screens, once it is started.
+    const CampaignServices& services() const { return *game.services(); }
     static IGameState* top() { return GameStateStack::instance()->current(); }
     static GameModeSettings& settings() { return *GameModeSettings::instance(); }
     // Back to the main menu (the second screen from the bottom).

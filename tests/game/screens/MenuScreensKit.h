@@ -83,6 +83,8 @@ protected:
         GameStateStack::instance()->push(screen);
         return screen;
     }
+    // The services the game hands its screens.
+    const CampaignServices& services() const { return *game.services(); }
     static IGameState* top() { return GameStateStack::instance()->current(); }
     static LayersManager& layers() { return *LayersManager::instance(); }
     static GInputManager& input() { return *GInputManager::instance(); }

@@ -57,7 +57,7 @@ TEST_F(Options, EnteringChecksTheStoredDifficultyAndMoveDisplay)
         SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << ", move display " << c.display);
         GameModeSettings::instance()->setDifficulty(c.difficulty);
         GameModeSettings::instance()->setMoveDisplay(c.display);
-        auto* options = open(new OptionsScreen(OptionsScreen::kFromMainMenu));
+        auto* options = open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
         EXPECT_EQ(checkedOf(&OptionsScreen::difficultyButton, *options), c.difficultyButton);
         EXPECT_EQ(checkedOf(&OptionsScreen::moveDisplayButton, *options), c.displayButton);
         EXPECT_EQ(GameModeSettings::instance()->difficulty(), c.difficulty) << "entering changes nothing";
@@ -71,14 +71,14 @@ TEST_F(Options, FromACampaignThereIsNoDifficultyAndTheMoveDisplayRowMovesUp)
         SCOPED_TRACE(height);
         useHeight(height);
         GameModeSettings::instance()->setDifficulty(2);
-        auto* fromMenu = open(new OptionsScreen(OptionsScreen::kFromMainMenu));
+        auto* fromMenu = open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
         const float menuRow = fromMenu->moveDisplayButton(0)->y();
         EXPECT_NEAR(fromMenu->difficultyButton(0)->y(), layers().designY(100) - layers().toCameraY(300), 1e-6);
         EXPECT_NEAR(menuRow, layers().designY(160) - layers().toCameraY(300), 1e-6);
         EXPECT_EQ(fromMenu->group()->widgets().size(), 10u);
         GameStateStack::instance()->pop(1);
 
-        auto* fromCampaign = open(new OptionsScreen(OptionsScreen::kFromCampaign));
+        auto* fromCampaign = open(new OptionsScreen(services(), OptionsScreen::kFromCampaign));
         EXPECT_EQ(fromCampaign->difficultyButton(0), nullptr);
         EXPECT_EQ(fromCampaign->difficultyHeading(), nullptr);
         EXPECT_EQ(fromCampaign->group()->widgets().size(), 7u);
@@ -94,7 +94,7 @@ TEST_F(Options, FromACampaignThereIsNoDifficultyAndTheMoveDisplayRowMovesUp)
 
 TEST_F(Options, EachWidgetSetsItsOptionAtOnce)
 {
-    auto* options = open(new OptionsScreen(OptionsScreen::kFromMainMenu));
+    auto* options = open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
     GameModeSettings* settings = GameModeSettings::instance();
     for (int i : {2, 0, 1}) {
         click(*options->difficultyButton(i)->box());
@@ -129,7 +129,7 @@ TEST_F(Options, EachWidgetSetsItsOptionAtOnce)
 TEST_F(Options, LeavingWritesTheOptionsAndARestartShowsThemWithTheVolumesReset)
 {
     TutorialHintsManager::instance()->setEnabled(false);
-    auto* options = open(new OptionsScreen(OptionsScreen::kFromMainMenu));
+    auto* options = open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
     click(*options->autoSaveBox()->box());
     click(*options->moveRangeBox()->box());
     click(*options->difficultyButton(2)->box());
@@ -152,7 +152,7 @@ TEST_F(Options, LeavingWritesTheOptionsAndARestartShowsThemWithTheVolumesReset)
 
     restart();
     EXPECT_FLOAT_EQ(SoundsManager::instance()->musicVolume(), SoundsManager::kMusicVolume) << "volumes are not kept";
-    options = open(new OptionsScreen(OptionsScreen::kFromMainMenu));
+    options = open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
     EXPECT_FALSE(options->autoSaveBox()->isChecked());
     EXPECT_FALSE(options->moveRangeBox()->isChecked());
     EXPECT_EQ(checkedOf(&OptionsScreen::difficultyButton, *options), 2);
@@ -171,7 +171,7 @@ TEST_F(Options, AWriteThatFailsIsSaidOnACard)
     // A folder where the file should go cannot be replaced by it.
     std::filesystem::remove(folder() / "settings.sav");
     std::filesystem::create_directories(folder() / "settings.sav" / "in the way");
-    open(new OptionsScreen(OptionsScreen::kFromMainMenu));
+    open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
     ASSERT_TRUE(RUSureDialog::instance()->requests().empty());
     keyFrame(12);
     const auto& requests = RUSureDialog::instance()->requests();
@@ -190,7 +190,7 @@ TEST_F(Options, ScreenshotsAtBothHeights)
         GameModeSettings::instance()->setDifficulty(1);
         GameModeSettings::instance()->setAutoSave(true);
         GameModeSettings::instance()->setShowMoveRange(false);
-        auto* options = open(new OptionsScreen(OptionsScreen::kFromMainMenu));
+        auto* options = open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
         const Frame frame = shot();
         keep(frame, "options-" + std::to_string(height));
         // The checked box shows its green tick, the unchecked one none.
@@ -226,7 +226,7 @@ TEST_F(Options, EachVolumeSliderShowsItsWordAGrooveAndAKnobAtBothHeights)
     for (int height : {768, 600}) {
         SCOPED_TRACE(height);
         useHeight(height);
-        auto* options = open(new OptionsScreen(OptionsScreen::kFromMainMenu));
+        auto* options = open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
         options->musicSlider()->setValue(0.0f);
         options->effectsSlider()->setValue(0.0f);
         const Frame frame = shot();

@@ -38,7 +38,7 @@ using StandIn = TestSupport::IdleScreen;
 
 class SingleBattle : public Fixture {
 protected:
-    SingleBattleScreen* openScreen() { return open(new SingleBattleScreen()); }
+    SingleBattleScreen* openScreen() { return open(new SingleBattleScreen(services())); }
     // Slot `slot` holds code, as the slot menu's choices set it.
     static void setSlot(SingleBattleScreen& screen, int slot, int code)
     {
@@ -223,7 +223,7 @@ TEST_F(SingleBattle, ThePopupOffersEachNationOneUnitPerCell)
     for (const auto& [key, kinds] : expected)
         for (int kind = 2; kind <= 5; ++kind) {
             SCOPED_TRACE(testing::Message() << "nation " << key << ", kind " << kind);
-            CityChoicePopup popup(key, kind, 8);
+            CityChoicePopup popup(services(), key, kind, 8);
             popup.attach(1);
             const std::vector<uint8_t>& codes = popup.codes();
             EXPECT_EQ(std::vector<int>(codes.begin(), codes.end()), kinds[size_t(kind - 2)]);
@@ -237,7 +237,7 @@ TEST_F(SingleBattle, ThePopupOffersEachNationOneUnitPerCell)
 TEST_F(SingleBattle, ThePopupsHitTestsAndItsHighlight)
 {
     openScreen();
-    CityChoicePopup popup(15, 2, 8);
+    CityChoicePopup popup(services(), 15, 2, 8);
     popup.attach(1);
     const auto& cells = popup.cells();
     const auto centre = [](const CityChoicePopup::Cell& c) {
@@ -272,7 +272,7 @@ TEST_F(SingleBattle, ThePopupsHitTestsAndItsHighlight)
     ASSERT_NE(city, nullptr);
     CitiesManager::instance()->playerCities(12).gold = 0;
     AtlasesManager::instance()->load(0);
-    CityChoicePopup buildings(city, 0);
+    CityChoicePopup buildings(services(), city, 0);
     EXPECT_EQ(buildings.armyAtlas(), 8 + PlayersManager::instance()->idOfKey(GameData::TribeKey(12)));
     buildings.attach(1);
     // Without gold nothing can be built: the kinds it lacks (grey), then those it has (dark).
@@ -288,7 +288,7 @@ TEST_F(SingleBattle, ThePopupsHitTestsAndItsHighlight)
 
     // With gold, whatever the city may build comes first, in its own colours.
     CitiesManager::instance()->playerCities(12).gold = 60000;
-    CityChoicePopup rich(city, 0);
+    CityChoicePopup rich(services(), city, 0);
     rich.attach(1);
     bool groupEnded = false;
     for (size_t i = 0; i < rich.codes().size(); ++i) {

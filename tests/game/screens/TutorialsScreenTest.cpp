@@ -38,7 +38,7 @@ protected:
 
 TEST_F(Tutorials, ChoosingATopicShowsItsCardAndItsTickAtOnce)
 {
-    auto* tutorials = open(new TutorialsScreen());
+    auto* tutorials = open(new TutorialsScreen(services()));
     ASSERT_EQ(tutorials->items().size(), 25u);
     EXPECT_EQ(tutorials->list()->selectedItem(), tutorials->row(0));
     for (int topic = 0; topic < 4; ++topic)
@@ -62,7 +62,7 @@ TEST_F(Tutorials, ResetClearsTheTicksAndTheSwitchStopsOnlyTheAutomaticHints)
     hints().show(0, false);
     hints().show(3, false);
     answerCards();
-    auto* tutorials = open(new TutorialsScreen());
+    auto* tutorials = open(new TutorialsScreen(services()));
     EXPECT_TRUE(tickShown(*tutorials->row(0)));
     EXPECT_TRUE(tickShown(*tutorials->row(3)));
     EXPECT_TRUE(tutorials->hintsBox()->isChecked());
@@ -82,7 +82,7 @@ TEST_F(Tutorials, ResetClearsTheTicksAndTheSwitchStopsOnlyTheAutomaticHints)
 
 TEST_F(Tutorials, LeavingKeepsTheSwitchAndTheTicksAcrossARestart)
 {
-    auto* tutorials = open(new TutorialsScreen());
+    auto* tutorials = open(new TutorialsScreen(services()));
     choose(*tutorials->row(1));
     keyFrame(11);
     game.update();
@@ -95,7 +95,7 @@ TEST_F(Tutorials, LeavingKeepsTheSwitchAndTheTicksAcrossARestart)
     EXPECT_FALSE(hints().isEnabled());
     EXPECT_TRUE(hints().wasShown(1));
     EXPECT_EQ(hints().shownFlags().count(), 1u);
-    tutorials = open(new TutorialsScreen());
+    tutorials = open(new TutorialsScreen(services()));
     EXPECT_FALSE(tutorials->hintsBox()->isChecked());
     EXPECT_TRUE(tickShown(*tutorials->row(1)));
 
@@ -113,7 +113,7 @@ TEST_F(Tutorials, ScreenshotsAtBothHeights)
     for (int height : {768, 600}) {
         SCOPED_TRACE(height);
         useHeight(height);
-        auto* tutorials = open(new TutorialsScreen());
+        auto* tutorials = open(new TutorialsScreen(services()));
         answerCards();
         const TestSupport::Frame frame = shot();
         keep(frame, "tutorials-" + std::to_string(height));

@@ -151,7 +151,7 @@ TEST_F(FrontEnd, TheMainMenuButtonsOpenTheirScreensAndExitEndsTheGame)
     EXPECT_EQ(slots->mode(), 3);
     EXPECT_EQ(settings().campaignMode(), 3);
     EXPECT_TRUE(settings().isHotSeat()) << "mode 3 leaves hot seat on";
-    popTopScreen();
+    popTopScreen(*GameStateStack::instance());
     // Escape on the two-player screen goes back, hot seat still on.
     GInputManager::instance()->onKeyDown(12, pointer);
     game.update();
@@ -163,29 +163,29 @@ TEST_F(FrontEnd, TheMainMenuButtonsOpenTheirScreensAndExitEndsTheGame)
     ASSERT_NE(slots, nullptr);
     EXPECT_EQ(slots->mode(), 1);
     EXPECT_FALSE(settings().isHotSeat()) << "the campaign's slots turn hot seat off";
-    popTopScreen();
+    popTopScreen(*GameStateStack::instance());
     ASSERT_EQ(top(), menu);
 
     // Tutorials, options (from the menu) and credits; the two-player screen's single battle.
     menu->button(2)->activate();
     EXPECT_NE(dynamic_cast<TutorialsScreen*>(top()), nullptr);
-    popTopScreen();
+    popTopScreen(*GameStateStack::instance());
     menu->button(3)->activate();
     auto* options = dynamic_cast<OptionsScreen*>(top());
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->mode(), OptionsScreen::kFromMainMenu);
-    popTopScreen();
+    popTopScreen(*GameStateStack::instance());
     menu->button(4)->activate();
     EXPECT_NE(dynamic_cast<CreditsScreen*>(top()), nullptr);
-    popTopScreen();
+    popTopScreen(*GameStateStack::instance());
     menu->button(1)->activate();
     twoPlayers = dynamic_cast<MultiCampaignSelectionScreen*>(top());
     ASSERT_NE(twoPlayers, nullptr);
     twoPlayers->button(0)->activate();
     EXPECT_NE(dynamic_cast<SingleBattleScreen*>(top()), nullptr);
     EXPECT_EQ(settings().sessionKind(), 2);
-    popTopScreen();
-    popTopScreen();
+    popTopScreen(*GameStateStack::instance());
+    popTopScreen(*GameStateStack::instance());
     ASSERT_EQ(top(), menu);
 
     menu->button(5)->activate();
@@ -236,7 +236,7 @@ TEST_F(FrontEnd, TheSlotFlowTable)
         c.mode == 3 ? settings().enableHotSeat() : settings().disableHotSeat();
         const size_t cardsBefore = cardsQueued();
 
-        auto* slots = new SlotSelectionScreen(c.mode);
+        auto* slots = new SlotSelectionScreen(services(), c.mode);
         GameStateStack::instance()->push(slots);
         for (int i = 0; i < c.activations; ++i)
             slots->selectSlot(1);
@@ -269,7 +269,7 @@ TEST_F(FrontEnd, TheSlotFlowTable)
             EXPECT_EQ(settings().campaignId(), ownCampaign);
             EXPECT_EQ(settings().sessionKind(), 0);
             // Back on the slot screen nothing starts again, and the banner is gone.
-            popTopScreen();
+            popTopScreen(*GameStateStack::instance());
             frames(3);
             EXPECT_EQ(top(), slots);
             EXPECT_EQ(slots->loadState(), 0);
@@ -295,14 +295,14 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     settings().setSlot(2, fifthTurn);
     ASSERT_TRUE(SavesManager::instance()->saveSettings());
     writeSlotFile(2);
-    auto* slots = new SlotSelectionScreen(1);
+    auto* slots = new SlotSelectionScreen(services(), 1);
     GameStateStack::instance()->push(slots);
     EXPECT_EQ(slots->markedSlot(), SlotSelectionScreen::kNone) << "no marker at entry";
-    EXPECT_EQ(SlotSelectionScreen::slotText(0), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
+    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 0), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
                                                      TextsManager::instance()->campaignTitle(28));
-    EXPECT_EQ(SlotSelectionScreen::slotText(2), std::wstring(TextsManager::instance()->labelText(40)) + L": " +
+    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 2), std::wstring(TextsManager::instance()->labelText(40)) + L": " +
                                                      TextsManager::instance()->campaignTitle(10));
-    EXPECT_EQ(SlotSelectionScreen::slotText(1), TextsManager::instance()->uiText(62));
+    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 1), TextsManager::instance()->uiText(62));
 
     // Nothing is marked yet: details and delete each ask for a saved game to be chosen.
     slots->showSlotInfo();
@@ -373,8 +373,8 @@ TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)
         settings().setCooperative(!c.checkBoxes);
         settings().setMultiCampaignOption2(!c.checkBoxes);
         settings().setCampaignMode(0);
-        CampaignSetupScreen* setup = c.mode == 1 ? static_cast<CampaignSetupScreen*>(new LargeCampaignScreen())
-                                                 : new MultiCampaignScreen();
+        CampaignSetupScreen* setup = c.mode == 1 ? static_cast<CampaignSetupScreen*>(new LargeCampaignScreen(services()))
+                                                 : new MultiCampaignScreen(services());
         GameStateStack::instance()->push(setup);
         EXPECT_EQ(settings().sessionKind(), 0);
         EXPECT_EQ(settings().isHotSeat(), c.mode == 1 ? false : c.hotSeatBefore);
@@ -451,7 +451,7 @@ TEST_F(FrontEnd, ACampaignWhoseMapIsMissingIsNotStarted)
 
     settings().setCurrentSlot(4);
     const Slot before = settings().slot(4);
-    auto* large = new LargeCampaignScreen();
+    auto* large = new LargeCampaignScreen(services());
     GameStateStack::instance()->push(large);
     settings().setCampaignId(7);
     large->startCampaign();
@@ -466,7 +466,7 @@ TEST_F(FrontEnd, ACampaignWhoseMapIsMissingIsNotStarted)
 
     // Continuing the saved game names the same file; the save is not blamed.
     popToMainMenu();
-    auto* slots = new SlotSelectionScreen(1);
+    auto* slots = new SlotSelectionScreen(services(), 1);
     GameStateStack::instance()->push(slots);
     slots->selectSlot(2);
     slots->selectSlot(2);
@@ -491,7 +491,7 @@ TEST_F(FrontEnd, ADamagedSettingsFileIsKeptAsideAndToldOnTheSlotScreen)
     SavesManager::instance()->loadSettings();
     EXPECT_EQ(settings().slotCampaignId(3), 28);
 
-    auto* slots = new SlotSelectionScreen(1);
+    auto* slots = new SlotSelectionScreen(services(), 1);
     GameStateStack::instance()->push(slots);
     wchar_t told[256];
     TextsManager::instance()->formatMessage(told, 256, 76, L"settings.sav.damaged2", 1);
@@ -499,7 +499,7 @@ TEST_F(FrontEnd, ADamagedSettingsFileIsKeptAsideAndToldOnTheSlotScreen)
     saveShot(frames(2), "slots-settings-damaged");
     answerCards(true);
     EXPECT_EQ(cardsQueued(), 0u) << "told once";
-    EXPECT_EQ(SlotSelectionScreen::slotText(3), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
+    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 3), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
                                                      TextsManager::instance()->campaignTitle(28));
     EXPECT_EQ(TestSupport::readBytes(gameFolder() / "settings.sav.damaged2"), TestSupport::bytesOf("cut short again"));
     popToMainMenu();
@@ -513,7 +513,7 @@ TEST_F(FrontEnd, TheQuickCampaignKeepsItsLimitsAndRefusesACampaignWithoutMap)
     settings().setBattleTimeLimit(0);
     settings().setActionLimit(4);
     settings().setAutoCityManagement(true);
-    auto* quick = new QuickCampaignScreen();
+    auto* quick = new QuickCampaignScreen(services());
     GameStateStack::instance()->push(quick);
     EXPECT_EQ(settings().sessionKind(), 1);
     EXPECT_STREQ(quick->button(QuickCampaignScreen::TurnTime)->caption()->text().c_str(),
@@ -527,8 +527,8 @@ TEST_F(FrontEnd, TheQuickCampaignKeepsItsLimitsAndRefusesACampaignWithoutMap)
     quick->choose(QuickCampaignScreen::TurnTime, 2);
     EXPECT_EQ(settings().turnTimeLimit(), 100);
     // Shown again after a screen above it has gone.
-    GameStateStack::instance()->push(new LargeCampaignScreen());
-    popTopScreen();
+    GameStateStack::instance()->push(new LargeCampaignScreen(services()));
+    popTopScreen(*GameStateStack::instance());
     ASSERT_EQ(top(), quick);
     EXPECT_STREQ(quick->button(QuickCampaignScreen::TurnTime)->caption()->text().c_str(), L"100s");
 

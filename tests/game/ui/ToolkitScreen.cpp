@@ -78,7 +78,7 @@ void ToolkitScreen::create()
     army_ = std::make_unique<Army>(registry->playerById(GameData::PlayerId(0)) ? registry->playerById(GameData::PlayerId(0))->tribeKey() : 0, false, 0);
     for (int type : {0, 5, 12, 15, 20, 27})
         army_->restoreUnit(std::make_unique<UnitLite>(army_->owner(), type, 3, uint8_t(4 + type % 7)));
-    units_ = std::make_unique<UnitList>(army_.get(), atX(L::kUnitsX), atY(L::kUnitsY));
+    units_ = std::make_unique<UnitList>(GameServices::fromSingletons(), army_.get(), atX(L::kUnitsX), atY(L::kUnitsY));
     armies = std::make_unique<ArmySpriteProvider>();
     armies->setSideA(PlayersManager::instance()->armySideOfKey(army_->owner()));
 
@@ -121,7 +121,7 @@ void ToolkitScreen::create()
     icon_ = std::make_unique<MenuTexButton>(atX(L::kIconX), atY(L::kIconY), [this] { ++iconCalls; });
     group_->add(icon_.get());
     for (int id = 0; id < L::kCampaignCount; ++id) {
-        campaignRows.push_back(std::make_unique<CampaignListItem>(id));
+        campaignRows.push_back(std::make_unique<CampaignListItem>(GameServices::fromSingletons(), id));
         campaignCollection.rows.push_back(campaignRows.back().get());
     }
     campaigns_ = std::make_unique<MenuList>(&campaignCollection, atX(L::kMenuX), atY(L::kCampaignsY),
@@ -232,7 +232,7 @@ bool ToolkitScreen::openOnKey()
         static const wchar_t* const pages[] = {L"The first page.", L"The second page.", L"The third page."};
         dialog->showCard({.card = std::make_unique<PagedTextCard>(L"Armies", std::vector<const wchar_t*>(pages, pages + 3)), .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('3')) {
-        dialog->showCard({.card = std::make_unique<ChooseCityToSpyCard>(1, first, &spiedCity), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
+        dialog->showCard({.card = std::make_unique<ChooseCityToSpyCard>(BattleServices::fromSingletons(), 1, first, &spiedCity), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('4')) {
         dialog->showCard({.card = std::make_unique<ChooseHumanPlayerCard>(&chosen[0]), .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('5')) {

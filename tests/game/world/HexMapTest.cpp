@@ -5,8 +5,6 @@
 
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
-#include "game/ui/ContextMenuManager.h"
-#include "game/ui/RUSureDialog.h"
 #include "game/world/CampaignPathExplorer.h"
 #include "game/world/MapCamera.h"
 #include "game/world/Renderable.h"
@@ -228,9 +226,10 @@ public:
     // The hex's states, one entry each: "m1" marked, "s101" selected, not marked, for an attack,
     // "a1" shown as an attack's target.
     void showMarked(bool on) override { heard.push_back(on ? "m1" : "m0"); }
-    bool showSelected(bool selected, bool marked, bool forAttack) override
+    bool showSelected(HexSelection selection, bool marked) override
     {
-        heard.push_back(std::string("s") + char('0' + selected) + char('0' + marked) + char('0' + forAttack));
+        heard.push_back(std::string("s") + char('0' + selection.selected) + char('0' + marked) +
+                        char('0' + selection.forAttack));
         return drawsSelection;
     }
     void showAttackTarget(bool on) override { heard.push_back(on ? "a1" : "a0"); }
@@ -286,9 +285,14 @@ TEST_F(HexMapTest, TheHexsMarkAndSelectionReachWhatIsDrawnThereAndAnAttackOnlyWi
     };
     const Case cases[] = {
         {"marked", [](HexNode& n) { n.setMarked(true); }, {"m1"}, {"m1"}},
-        {"selected for an attack", [](HexNode& n) { n.setSelected(true, true); }, {"s111", "a0", "a1"}, {"s111"}},
-        {"selected", [](HexNode& n) { n.setSelected(true, false); }, {"s110", "a0"}, {"s110"}},
-        {"unmarked and deselected", [](HexNode& n) { n.setMarked(false); n.setSelected(false, false); },
+        {"selected for an attack", [](HexNode& n) { n.setSelected({.selected = true, .forAttack = true}); },
+         {"s111", "a0", "a1"}, {"s111"}},
+        {"selected", [](HexNode& n) { n.setSelected({.selected = true, .forAttack = false}); }, {"s110", "a0"}, {"s110"}},
+        {"unmarked and deselected",
+         [](HexNode& n) {
+             n.setMarked(false);
+             n.setSelected({.selected = false, .forAttack = false});
+         },
          {"m0", "s000", "a0"}, {"m0", "s000"}},
     };
     RecordingFigure frame, figure;
@@ -331,10 +335,9 @@ using ArmyMoveTest = ArmyMoveFixture;
 
 TEST_F(ArmyMoveTest, AnArmyIsMadeWalkedSplitAndSavedWithNoScreenServiceUp)
 {
-    // No layers, atlases, dialog or menus: an army's life on the map is the world's own business,
-    // and nothing of a screen is made for it (this program links no toolkit: nothing here can make
-    // a menu).
-    RUSureDialog::destroy();
+    // No layers or atlases (and no dialog or menu: this program links no toolkit, which the check
+    // WorldTestsStayInTheirLayer holds): an army's life on the map is the world's own business, and
+    // nothing of a screen is made for it.
     LayersManager::destroy();
     AtlasesManager::destroy();
     Army* army = addArmy(1, hex(0, 0), {0, 1, 2});
@@ -348,7 +351,7 @@ TEST_F(ArmyMoveTest, AnArmyIsMadeWalkedSplitAndSavedWithNoScreenServiceUp)
 
     // Split: its last unit leaves into a new army on the next hex.
     auto part = std::make_unique<Army>(1, false, 0);
-    part->addUnit(army->removeUnit(army->units().back().get(), false, true), true);
+    part->addUnit(army->removeUnit(army->units().back().get(), {.deleteIt = false, .notify = true}), true);
     Army* split = ArmiesManager::instance()->addArmy(std::move(part), hex(2, 0), true);
     ASSERT_NE(split, nullptr);
     army->notifyMapChanged();
@@ -367,8 +370,6 @@ TEST_F(ArmyMoveTest, AnArmyIsMadeWalkedSplitAndSavedWithNoScreenServiceUp)
 
     EXPECT_EQ(army->view(), nullptr);
     EXPECT_EQ(split->view(), nullptr);
-    EXPECT_EQ(RUSureDialog::existing(), nullptr);
-    EXPECT_EQ(ContextMenuManager::existing(), nullptr);
     EXPECT_EQ(LayersManager::existing(), nullptr);
     EXPECT_EQ(AtlasesManager::existing(), nullptr);
 }

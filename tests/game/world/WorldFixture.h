@@ -4,7 +4,6 @@
 #pragma once
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TextsManager.h"
-#include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
@@ -28,7 +27,6 @@ inline void destroyServices()
     ArmiesManager::destroy();
     CitiesManager::destroy();
     PlayersManager::destroy();
-    RUSureDialog::destroy();
     TextsManager::destroy();
     GameModeSettings::destroy();
 }

@@ -1,0 +1,15 @@
+// The world's context.
+#include "game/world/WorldServices.h"
+
+#include "game/world/ArmiesManager.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/PlayersManager.h"
+
+WorldServices WorldServices::fromSingletons()
+{
+    return WorldServices{
+        .players = *PlayersManager::instance(),
+        .cities = *CitiesManager::instance(),
+        .armies = *ArmiesManager::instance(),
+    };
+}
