@@ -192,9 +192,9 @@ void AIManager::onSpyCaught(uint8_t spy, uint8_t spied, bool wide)
 
 float AIManager::tributeWeight()
 {
-    switch (GameModeSettings::instance()->difficulty()) {
-    case 0: return 6.0f;
-    case 2: return 4.0f;
+    switch (GameModeSettings::instance()->difficultyLevel()) {
+    case Difficulty::Easy: return 6.0f;
+    case Difficulty::Hard: return 4.0f;
     default: return 5.0f;
     }
 }

@@ -167,7 +167,11 @@ public:
     void summonArmies();
     // The units a city sends out of a garrison of the given size: all of it up to the minimum that
     // stays or with a strike city, else a draw from the size table; a lone city never sends one.
-    static uint8_t summonSize(size_t garrison, bool strikeCity, bool oneCity);
+    struct SummoningCity {
+        bool strikeCity = false;
+        bool onlyCity = false;
+    };
+    static uint8_t summonSize(size_t garrison, SummoningCity city);
     // A new army of `count` garrison units on the hex: the weakest in duels against the others
     // first, then the strongest left taken and kept by turns. Null when none could be raised.
     Army* raiseArmy(City* city, uint16_t hex, size_t count);

@@ -79,11 +79,11 @@ uint16_t AIPlayer::nearestPoint(uint16_t position) const
 
 // --- Phase 1.
 
-uint8_t AIPlayer::summonSize(size_t garrison, bool strikeCity, bool oneCity)
+uint8_t AIPlayer::summonSize(size_t garrison, SummoningCity city)
 {
     const TuningParams& tuning = TuningParams::current();
     const size_t minimum = tuning.AS_MINIMAL_GARRISON_SIZE_LEFT;
-    if (garrison <= minimum || strikeCity)
+    if (garrison <= minimum || city.strikeCity)
         return uint8_t(garrison);
     // The table has rows for one to four units above the minimum; a smaller "params.cfg" minimum
     // draws from the last row.
@@ -92,7 +92,7 @@ uint8_t AIPlayer::summonSize(size_t garrison, bool strikeCity, bool oneCity)
     for (size_t i = 0; i < surplus; ++i)
         bag.push(tuning.summonSizeTable[surplus - 1][i]);
     const uint8_t size = uint8_t(bag.pick() + 1);
-    return oneCity && size == 1 ? 0 : size;
+    return city.onlyCity && size == 1 ? 0 : size;
 }
 
 void AIPlayer::summonArmies()
@@ -115,7 +115,8 @@ void AIPlayer::summonArmies()
             continue;
         if (city != strikeCity && !shouldSummonArmy(*this, *city, turnCount()))
             continue;
-        const uint8_t size = summonSize(city->garrison().unitCount(), strikeCity != nullptr, own.size() == 1);
+        const uint8_t size = summonSize(city->garrison().unitCount(),
+                                             {.strikeCity = strikeCity != nullptr, .onlyCity = own.size() == 1});
         if (size > 0)
             raiseArmy(city, hex, size);
     }

@@ -189,7 +189,7 @@ void AIPlayer::updateBookkeeping()
         const float h = manager->hostility(id(), p);
         float value = h * strengthAdvantage(*this, *other);
         if (players->isHumanId(p))
-            value += GameModeSettings::instance()->difficulty() == 2 ? tuning.humanBias : tuning.humanBiasLow;
+            value += GameModeSettings::instance()->difficultyLevel() == Difficulty::Hard ? tuning.humanBias : tuning.humanBiasLow;
         aggression_[p] = value;
     }
 }
@@ -249,13 +249,13 @@ void AIPlayer::conductDiplomacy()
     PlayersManager* players = PlayersManager::instance();
     AIManager* manager = AIManager::instance();
     const uint16_t turn = turnCount();
-    const int difficulty = GameModeSettings::instance()->difficulty();
+    const Difficulty difficulty = GameModeSettings::instance()->difficultyLevel();
     if (GameModeSettings::instance()->isCooperative()) {
         advancePhase();
         return;
     }
     if (atPeaceWithNeighbours()) {
-        const uint32_t chance = difficulty == 0 ? 10 : difficulty == 1 ? 15 : 20;
+        const uint32_t chance = difficulty == Difficulty::Easy ? 10 : difficulty == Difficulty::Normal ? 15 : 20;
         for (Player* neighbour : std::vector<Player*>(neighbours_)) {
             if (!players->isHumanId(neighbour->id()) || !players->isAlive(neighbour) || !isWarCandidate(*this, *neighbour))
                 continue;

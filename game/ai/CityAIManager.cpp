@@ -248,7 +248,7 @@ CityBuildPlanner* CityAIManager::plannerWithMostRecruits(bool basicUnits) const
     CityBuildPlanner* best = nullptr;
     size_t most = 0;
     for (const auto& planner : planners_) {
-        const size_t count = planner->city() ? planner->city()->recruitableUnits(false, basicUnits).size() : 0;
+        const size_t count = planner->city() ? planner->city()->recruitableUnits({.checkGold = false, .addBasic = basicUnits}).size() : 0;
         if (!best || count > most) {
             best = planner.get();
             most = count;

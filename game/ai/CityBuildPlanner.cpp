@@ -245,7 +245,7 @@ void CityBuildPlanner::think()
             fields_.mode = ModeRecruit;
     }
 
-    if (GameModeSettings::instance()->difficulty() == 0 && Kestra::GameRandom::next() % 100 < 35)
+    if (GameModeSettings::instance()->difficultyLevel() == Difficulty::Easy && Kestra::GameRandom::next() % 100 < 35)
         return;
 
     switch (fields_.mode) {
@@ -302,7 +302,7 @@ uint8_t CityBuildPlanner::chooseUnit(bool basicUnits)
 {
     if (!enabled())
         return kNoUnit;
-    const std::set<int> recruitable = city_->recruitableUnits(false, basicUnits);
+    const std::set<int> recruitable = city_->recruitableUnits({.checkGold = false, .addBasic = basicUnits});
     if (recruitable.empty())
         return kNoUnit;
     std::vector<int> candidates(recruitable.begin(), recruitable.end());
@@ -360,7 +360,8 @@ void CityBuildPlanner::recruit()
     }
     // Only gold or people are missing: choose afresh next time. A unit the city can no longer
     // recruit at all (its building gone) is dropped too; only a fresh capture keeps the wait.
-    if (city_->canRecruitWith(unit, false, true) || !city_->canRecruitWith(unit, false, false)) {
+    if (city_->canRecruitWith(unit, {.gold = false, .capture = true}) ||
+        !city_->canRecruitWith(unit, {.gold = false, .capture = false})) {
         fields_.reservedUnit = kNoUnit;
         fields_.mode = ModeUndecided;
     }

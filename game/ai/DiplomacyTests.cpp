@@ -38,7 +38,7 @@ size_t cityCount(uint8_t id)
 bool humanIsWeak(AIPlayer&, uint8_t playerId)
 {
     const PlayersManager* players = PlayersManager::instance();
-    if (gameDifficulty() == 2)
+    if (gameDifficulty() == Difficulty::Hard)
         return false;
     if (players->livingHumanCount() > 1 && players->isAIId(playerId))
         return false;
@@ -58,7 +58,7 @@ bool humanIsWeak(AIPlayer&, uint8_t playerId)
     const float share = float(n) / float(all);
     if (share >= 0.4f)
         return false;
-    const int chance = gameDifficulty() == 0 ? 100 - 8 * int(n) : 100 - 18 * int(n);
+    const int chance = gameDifficulty() == Difficulty::Easy ? 100 - 8 * int(n) : 100 - 18 * int(n);
     return drawBelow(uint32_t(std::max(chance, 0)), 100);
 }
 
@@ -68,10 +68,10 @@ bool acceptsPeace(AIPlayer& ai, uint8_t proposerId, bool ignoreCooldown)
     const AIManager* manager = AIManager::instance();
     const TuningParams& tuning = TuningParams::current();
     const size_t theirs = cityCount(proposerId), mine = ai.cities().size();
-    if (gameDifficulty() != 0) {
+    if (gameDifficulty() != Difficulty::Easy) {
         if (theirs + 2 < mine)
             return false;
-        if (theirs < mine && drawBelow(gameDifficulty() == 1 ? 80 : 95, 100))
+        if (theirs < mine && drawBelow(gameDifficulty() == Difficulty::Normal ? 80 : 95, 100))
             return false;
     }
     if (GameModeSettings::instance()->isCooperative())
@@ -88,7 +88,7 @@ bool acceptsPeace(AIPlayer& ai, uint8_t proposerId, bool ignoreCooldown)
     const float mixed = l + weighted;
     const float scaled = mixed * 100.0f;
     int u = scaled == scaled ? int(std::clamp(std::floor(scaled), -1000.0f, 1000.0f)) : 0;
-    if (gameDifficulty() == 0)
+    if (gameDifficulty() == Difficulty::Easy)
         u += 15;
     if (players->livingAICount() == 1)
         u /= 2;
@@ -115,12 +115,13 @@ bool shouldPayTribute(AIPlayer& ai, uint8_t playerId, uint8_t cooldown, uint16_t
     if (PlayersManager::instance()->isHumanId(playerId)) {
         if (!atWar || !ai.hasPeaceOffer(playerId) || turnCount != ai.peaceOfferDeadline(playerId))
             return false;
-        const uint32_t chance = uint32_t(percentByte(ai.peaceWillingness(playerId))) + (gameDifficulty() == 0 ? 10 : 0);
+        const uint32_t chance =
+            uint32_t(percentByte(ai.peaceWillingness(playerId))) + (gameDifficulty() == Difficulty::Easy ? 10 : 0);
         return drawBelow(chance, 101);
     }
     if (cooldown != TuningParams::current().DIP_TRIBUTE_PAYING_MIN_PEACE_OFFER_DELTA || !atWar)
         return false;
-    if (gameDifficulty() == 0)
+    if (gameDifficulty() == Difficulty::Easy)
         return acceptsPeace(ai, playerId, false);
     return acceptsPeace(ai, playerId, false) && drawBelow(40, 101);
 }
@@ -157,11 +158,11 @@ bool wantsWarWith(AIPlayer& ai, uint16_t turnCount, uint8_t playerId)
     if (!players->isHumanId(playerId)) {
         if (humanIsWeak(ai, playerId))
             return true;
-        biased = gameDifficulty() == 0;
+        biased = gameDifficulty() == Difficulty::Easy;
     } else {
         if (humanIsWeak(ai, playerId))
             return false;
-        biased = gameDifficulty() == 2;
+        biased = gameDifficulty() == Difficulty::Hard;
     }
     const uint32_t draw = Kestra::GameRandom::next() % 100;
     if (ai.aggressionToward(playerId) > tuning.aggressionWarThreshold)

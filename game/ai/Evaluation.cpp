@@ -75,10 +75,10 @@ int warLimit(int turnCount)
 {
     const TuningParams& tuning = TuningParams::current();
     int32_t rating, quiet;
-    switch (GameModeSettings::instance()->difficulty()) {
-    case 0: rating = tuning.DIP_DIFFICULTY_RATING_EASY; quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_EASY; break;
-    case 1: rating = tuning.DIP_DIFFICULTY_RATING_NORMAL; quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_NORMAL; break;
-    case 2: rating = tuning.DIP_DIFFICULTY_RATING_HARD; quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_HARD; break;
+    switch (GameModeSettings::instance()->difficultyLevel()) {
+    case Difficulty::Easy: rating = tuning.DIP_DIFFICULTY_RATING_EASY; quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_EASY; break;
+    case Difficulty::Normal: rating = tuning.DIP_DIFFICULTY_RATING_NORMAL; quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_NORMAL; break;
+    case Difficulty::Hard: rating = tuning.DIP_DIFFICULTY_RATING_HARD; quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_HARD; break;
     default: return 16;
     }
     rating = std::max<int32_t>(rating, 1);
@@ -98,7 +98,7 @@ int terrainAt(const HexMap* map, uint16_t position)
     return node ? node->terrain() : 0;
 }
 
-int gameDifficulty() { return GameModeSettings::instance()->difficulty(); }
+Difficulty gameDifficulty() { return GameModeSettings::instance()->difficultyLevel(); }
 
 namespace {
 
@@ -205,7 +205,7 @@ bool canDefeatArmy(AIPlayer* ai, HexMap* hexMap, Army& attacker, Army& target, i
         return false;
     if (ai && humanTarget && ai->hasPeaceOffer(target.ownerIndex()))
         return false;
-    if (GameModeSettings::instance()->difficulty() > 0 && !humanTarget && hexMap) {
+    if (GameModeSettings::instance()->difficultyLevel() > Difficulty::Easy && !humanTarget && hexMap) {
         const HexNode* node = hexMap->nodeAtPos(target.position());
         if (node && node->territoryOwnerIsHuman() && draw(100) < 75)
             return false;
@@ -350,13 +350,13 @@ float armyStrengthRating(Army& a, Army& b, uint8_t distance, float duelScore, bo
     }
     const float mean = (m + o) / 2.0f;
     float r = l * mean + tuning.ratingBase;
-    const int difficulty = GameModeSettings::instance()->difficulty();
-    if (threat && difficulty > 0)
+    const Difficulty difficulty = GameModeSettings::instance()->difficultyLevel();
+    if (threat && difficulty > Difficulty::Easy)
         r += tuning.threatBonus;
     if (unitsA >= tuning.humanTargetMinUnits && players->isHumanKey(b.owner())) {
-        if (difficulty == 2)
+        if (difficulty == Difficulty::Hard)
             r += tuning.humanBias;
-        else if (difficulty == 1)
+        else if (difficulty == Difficulty::Normal)
             r += tuning.humanBiasLow;
     }
     return r;
@@ -430,7 +430,7 @@ bool shouldSummonArmy(AIPlayer& ai, const City& city, int turnCount)
 {
     const TuningParams& tuning = TuningParams::current();
     const GameModeSettings* mode = GameModeSettings::instance();
-    if (mode->difficulty() == 0 && draw(100) < 70)
+    if (mode->difficultyLevel() == Difficulty::Easy && draw(100) < 70)
         return false;
     if (mode->campaignId() == 28)
         return false;

@@ -1,5 +1,7 @@
 // The strategic AI's shared evaluation functions: strength balance, war limit, unit and army fights, target ratings and army decisions.
 #pragma once
+#include "game/framework/Difficulty.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -30,8 +32,8 @@ int warLimit(int turnCount);
 float strengthOf(Army& army);
 // The terrain of the map's hex at the position; 0 when there is no map or no such hex.
 int terrainAt(const HexMap* map, uint16_t position);
-// The difficulty of the game being played: 0 easy, 1 normal, 2 hard.
-int gameDifficulty();
+// The difficulty of the game being played.
+Difficulty gameDifficulty();
 
 // --- Fights, ratings and the computer players' army decisions.
 

@@ -46,7 +46,7 @@ void addFortification(City& city)
     if (slot == City::kNoSlot)
         return;
     city.setBuildingInSlot(KindFortification, slot);
-    for (int step = 0; step < std::min(gameDifficulty(), 2); ++step)
+    for (int step = 0; step < std::min(int(gameDifficulty()), 2); ++step)
         city.completeUpgrade(slot);
 }
 
@@ -91,9 +91,9 @@ bool ScenarioAIScript::forbidsAttack(uint8_t playerId, uint16_t turnCount)
     const TuningParams& tuning = TuningParams::current();
     const int64_t v = (int64_t(playerId) + settings->campaignId()) * int64_t(seed()) % 5;
     int64_t quiet;
-    switch (settings->difficulty()) {
-    case 0: quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_EASY; break;
-    case 1: quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_NORMAL; break;
+    switch (settings->difficultyLevel()) {
+    case Difficulty::Easy: quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_EASY; break;
+    case Difficulty::Normal: quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_NORMAL; break;
     default: quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_HARD; break;
     }
     return int64_t(turnCount) < v + quiet;
@@ -165,7 +165,7 @@ int ScenarioAIScript::placeScriptedArmies(const HexMap* map)
 
 bool ScenarioAIScript::addScriptedArmy(const ScriptedArmy& entry, const HexMap* map)
 {
-    if (gameDifficulty() < entry.leastDifficulty)
+    if (int(gameDifficulty()) < entry.leastDifficulty)
         return false;
     PlayersManager* players = PlayersManager::instance();
     AIPlayer* owner = players->findAIPlayer(players->playerByKey(GameData::TribeKey(entry.key)));
@@ -260,8 +260,8 @@ uint8_t ScenarioAIScript::extraBuildCount()
     const uint8_t b = uint8_t(lowBit());
     const uint8_t z = campaign() == 0 ? 1 : 0;
     switch (gameDifficulty()) {
-    case 0: return uint8_t(b + z);
-    case 1: return uint8_t(1 + b + z);
+    case Difficulty::Easy: return uint8_t(b + z);
+    case Difficulty::Normal: return uint8_t(1 + b + z);
     default: return uint8_t(4 + b + z);
     }
 }
@@ -272,8 +272,8 @@ uint8_t ScenarioAIScript::recruitCount()
         return 6;
     const uint8_t b = uint8_t(lowBit());
     switch (gameDifficulty()) {
-    case 0: return uint8_t(2 + b);
-    case 1: return uint8_t(3 + b);
+    case Difficulty::Easy: return uint8_t(2 + b);
+    case Difficulty::Normal: return uint8_t(3 + b);
     default: return uint8_t(4 + b);
     }
 }
@@ -318,7 +318,7 @@ void ScenarioAIScript::boostCities(CityBuildPlanner& planner)
     }
     if (!city->hasBuilding(KindFortification, 0) && !city->hasBuilding(KindVault, 0)) {
         static constexpr uint32_t kChance[3] = {15, 30, 50};
-        if (Kestra::GameRandom::next() % 100 < kChance[std::clamp(gameDifficulty(), 0, 2)])
+        if (Kestra::GameRandom::next() % 100 < kChance[std::clamp(int(gameDifficulty()), 0, 2)])
             addFortification(*city);
     }
     city->notifyMapChanged();

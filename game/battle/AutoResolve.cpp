@@ -15,18 +15,18 @@ int autoResolveTerrain(int battleTerrain, unsigned campaignTerrain)
     return campaignTerrain <= 6 ? kTerrains[campaignTerrain] : kTerrainOwnHex;
 }
 
-FavouredSide campaignFavouredSide(bool claimedCity, bool attackerStronger, int difficulty, uint8_t chanceEasy,
+FavouredSide campaignFavouredSide(AttackStanding standing, Difficulty difficulty, uint8_t chanceEasy,
                                   uint8_t chanceNormal, uint8_t chanceHard)
 {
-    if (claimedCity)
+    if (standing.claimedCity)
         return {kClaimedCityFavouredSide, 100};
-    const int side = attackerStronger ? 0 : 1;
+    const int side = standing.attackerStronger ? 0 : 1;
     switch (difficulty) {
-    case 0:
+    case Difficulty::Easy:
         return {side, chanceEasy};
-    case 1:
+    case Difficulty::Normal:
         return {side, chanceNormal};
-    case 2:
+    case Difficulty::Hard:
         return {side, chanceHard};
     default:
         return {side, 85};
@@ -67,9 +67,9 @@ void fightRounds(std::vector<BattleUnit*> (&units)[2], int favouredSide, int fav
                 BattleUnit& attacker = *units[side][size_t(mine[size_t(i)])];
                 BattleUnit& target = *units[other][size_t(theirs[size_t(t)])];
                 if (attacker.ammunition > 0)
-                    target.takeRangedAttack(attacker, 2, terrain, terrain, true, override, visual);
+                    target.takeRangedAttack(attacker, 2, terrain, terrain, override, {.quiet = true, .visual = visual});
                 else
-                    target.takeMeleeAttack(attacker, terrain, terrain, true, override, visual);
+                    target.takeMeleeAttack(attacker, terrain, terrain, override, {.quiet = true, .visual = visual});
                 if (attacker.men <= 0) {
                     if (armyMode && attacker.source && target.source) {
                         target.source->addExperience(1);

@@ -1,6 +1,8 @@
 // Automatic resolution of a battle without the board: the two sides exchange blows in rounds until
 // one has no living unit; and the campaign's choice of the favoured side between computer nations.
 #pragma once
+#include "game/framework/Difficulty.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -38,15 +40,19 @@ struct FavouredSide {
 };
 // When the attacker is the marked player of the defender's marked city, the side it favours.
 constexpr int kClaimedCityFavouredSide = 1;
+// How a computer's attack on another computer stands: on the city the defender's AI marked as
+// claimed by the attacker, and whether the attacker's nation is the stronger.
+struct AttackStanding {
+    bool claimedCity = false;
+    bool attackerStronger = false;
+};
 // The campaign's rule: the claimed city favours kClaimedCityFavouredSide at 100; otherwise the
 // stronger nation's side at the difficulty's tuning chance (easy, normal, hard; 85 for another).
-FavouredSide campaignFavouredSide(bool claimedCity, bool attackerStronger, int difficulty, uint8_t chanceEasy,
+FavouredSide campaignFavouredSide(AttackStanding standing, Difficulty difficulty, uint8_t chanceEasy,
                                   uint8_t chanceNormal, uint8_t chanceHard);
 
 // The campaign's attack between two computer nations: the favoured side from the rule above with
 // the tuning chances and the game's difficulty, then the two armies fight it out (army mode, the
-// battle terrain from the campaign hex's, the strategic AI told of every loss). Whether the target
-// city is the defender's claimed one and whether the attacker's nation is the stronger are the
-// attack mode's to say.
-void resolveComputerAttack(Army& attacker, Army& defender, unsigned campaignTerrain, bool claimedCity,
-                           bool attackerStronger);
+// battle terrain from the campaign hex's, the strategic AI told of every loss). How the attack
+// stands is the attack mode's to say.
+void resolveComputerAttack(Army& attacker, Army& defender, unsigned campaignTerrain, AttackStanding standing);

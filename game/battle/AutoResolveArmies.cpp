@@ -40,15 +40,14 @@ void autoResolveBattle(Army* armyA, Army* armyB, const std::vector<BattleUnit*>*
     owned.clear();
     for (int side = 0; side < 2; ++side)
         for (auto it = dead[side].rbegin(); it != dead[side].rend(); ++it)
-            armies[side]->removeUnit(*it, true, notifyAI);
+            armies[side]->removeUnit(*it, {.deleteIt = true, .notify = notifyAI});
 }
 
-void resolveComputerAttack(Army& attacker, Army& defender, unsigned campaignTerrain, bool claimedCity,
-                           bool attackerStronger)
+void resolveComputerAttack(Army& attacker, Army& defender, unsigned campaignTerrain, AttackStanding standing)
 {
     const TuningParams& tuning = TuningParams::current();
     const FavouredSide favoured =
-        campaignFavouredSide(claimedCity, attackerStronger, GameModeSettings::instance()->difficulty(),
+        campaignFavouredSide(standing, GameModeSettings::instance()->difficultyLevel(),
                              tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_EASY,
                              tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_NORMAL,
                              tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_HARD);

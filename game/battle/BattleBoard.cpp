@@ -343,7 +343,7 @@ void BattleBoard::selectUnit(BattleUnit* unit, bool force)
         showReach(*unit, unit->movementLeft());
 }
 
-BattleUnit* BattleBoard::cycleUnit(BattleUnit* unit, bool forward, bool force)
+BattleUnit* BattleBoard::cycleUnit(BattleUnit* unit, UnitCycle cycle)
 {
     if (!unit || unit->side == turn_.computerSide())
         return nullptr;
@@ -353,14 +353,14 @@ BattleUnit* BattleBoard::cycleUnit(BattleUnit* unit, bool forward, bool force)
     const size_t start = size_t(found - units.begin());
     const size_t count = units.size();
     for (size_t step = 1; step < count; ++step) {
-        BattleUnit* candidate = units[(start + (forward ? step : count - step)) % count];
+        BattleUnit* candidate = units[(start + (cycle.forward ? step : count - step)) % count];
         if (candidate->side == unit->side && candidate->men > 0 && !candidate->spent && canAct(*candidate)) {
-            selectUnit(candidate, force);
+            selectUnit(candidate, cycle.force);
             return candidate;
         }
     }
     if (unit->men > 0)
-        selectUnit(unit, force);
+        selectUnit(unit, cycle.force);
     return unit;
 }
 
@@ -746,8 +746,8 @@ void BattleBoard::meleeResolve()
     BattleUnit* attacker = sel_.selectedHex() ? sel_.selectedHex()->unit : nullptr;
     BattleUnit* target = sel_.targetHex() ? sel_.targetHex()->unit : nullptr;
     if (attacker && target && attacker->men > 0 && target->men > 0)
-        target->takeMeleeAttack(*attacker, sel_.targetHex()->battleTerrain(), sel_.selectedHex()->battleTerrain(),
-                                false, 0, true);
+        target->takeMeleeAttack(*attacker, sel_.targetHex()->battleTerrain(), sel_.selectedHex()->battleTerrain(), 0,
+                                {.quiet = false, .visual = true});
 }
 
 void BattleBoard::clearExchange()
@@ -799,7 +799,7 @@ void BattleBoard::shotResolve(bool aiShot)
     bool firedBack = false;
     if (shooter && target && shooter->men > 0 && target->men > 0)
         firedBack = target->takeRangedAttack(*shooter, sel_.shotDistance(), sel_.targetHex()->battleTerrain(),
-                                             sel_.selectedHex()->battleTerrain(), false, 0, true);
+                                             sel_.selectedHex()->battleTerrain(), 0, {.quiet = false, .visual = true});
     if (firedBack) {
         // The input lock holds until the return missile has landed.
         missile_.clear();
@@ -934,7 +934,7 @@ void BattleBoard::update(uint8_t currentSide_)
             turn_.battleGoesOn();
         } else {
             clearHighlights();
-            showResult(turn_.decideWinner(a, b, currentSide_));
+            showResult(turn_.decideWinner({.firstAlive = a, .otherAlive = b}, currentSide_));
             turn_.endBattle();
             lockInput(false);
         }

@@ -119,10 +119,15 @@ public:
     void selectUnit(BattleUnit* unit, bool force);
     // The units searched for are those of the side that are not spent and can still act; when
     // none is left the unit itself is selected again and returned.
-    BattleUnit* nextUnit(BattleUnit* unit, bool force) { return cycleUnit(unit, true, force); }
-    BattleUnit* previousUnit(BattleUnit* unit) { return cycleUnit(unit, false, true); }
-    // The step of both: forward or back through the units from the given one.
-    BattleUnit* cycleUnit(BattleUnit* unit, bool forward, bool force);
+    BattleUnit* nextUnit(BattleUnit* unit, bool force) { return cycleUnit(unit, {.forward = true, .force = force}); }
+    BattleUnit* previousUnit(BattleUnit* unit) { return cycleUnit(unit, {.forward = false, .force = true}); }
+    // The step of both: forward or back through the units from the given one; the unit found is
+    // selected with force (its reach shown whatever the move-range setting).
+    struct UnitCycle {
+        bool forward = true;
+        bool force = false;
+    };
+    BattleUnit* cycleUnit(BattleUnit* unit, UnitCycle cycle);
     // A living unit that is not spent has something to do: an empty hex within its movement left,
     // or, before it has moved, an enemy next to it or within its shooting range.
     bool canAct(BattleUnit& unit);

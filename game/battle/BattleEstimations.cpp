@@ -131,14 +131,14 @@ void BattleEstimations::fill(const BattleHex* hovered, const BattleHex* referenc
     }
     const BattleUnit& a = *hovered->unit;
     const BattleUnit& b = *reference->unit;
-    fillColumn(a, b, a.meleeTarget, a.rangedTarget);
-    fillColumn(b, a, a.meleeTarget, a.rangedTarget);
+    const Exchanges shown{.melee = a.meleeTarget, .ranged = a.rangedTarget};
+    fillColumn(a, b, shown);
+    fillColumn(b, a, shown);
     placePortraits(offset_);
     show();
 }
 
-void BattleEstimations::fillColumn(const BattleUnit& unit, const BattleUnit& other, bool meleeTarget,
-                                   bool rangedTarget)
+void BattleEstimations::fillColumn(const BattleUnit& unit, const BattleUnit& other, Exchanges shown)
 {
     const int side = unit.side & 1;
     auto& column = figures[size_t(1 - side)];
@@ -146,7 +146,7 @@ void BattleEstimations::fillColumn(const BattleUnit& unit, const BattleUnit& oth
     if (provider)
         setPortrait(side, provider->createUnitIcon(unsigned(unit.unitType), side != 0));
     column[Men].set(std::to_wstring(int(unit.men)));
-    if (meleeTarget) {
+    if (shown.melee) {
         const bool mounted = other.unitClass == 2 || other.unitClass == 3;
         const int attack = mounted ? floored(unit.attackVsMounted, mods.attackVsMounted)
                                    : floored(unit.attackVsFoot, mods.attackVsFoot);
@@ -156,7 +156,7 @@ void BattleEstimations::fillColumn(const BattleUnit& unit, const BattleUnit& oth
         column[MeleeAttack].set(L"-");
         column[MeleeHits].set(L"-");
     }
-    if (rangedTarget) {
+    if (shown.ranged) {
         column[RangedAttack].set(std::to_wstring(floored(unit.rangedAttack, mods.rangedAttack)));
         // The shot at range and its reply: "-" for a unit that cannot shoot from where it stands.
         column[RangedHits].set(canShootAt(unit, other) ? std::to_wstring(expectedRangedHits(unit, other)) : L"-");

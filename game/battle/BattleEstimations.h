@@ -40,7 +40,12 @@ protected:
     void shiftBy(float dx) override;
 
 private:
-    void fillColumn(const BattleUnit& unit, const BattleUnit& other, bool meleeTarget, bool rangedTarget);
+    // Which of the exchange's figures the columns show: the melee's, the shot's.
+    struct Exchanges {
+        bool melee = false;
+        bool ranged = false;
+    };
+    void fillColumn(const BattleUnit& unit, const BattleUnit& other, Exchanges shown);
     void setPortrait(int side, std::unique_ptr<SpriteHandle> sprite);
     void placePortraits(float offset);
 

@@ -12,7 +12,7 @@ void BattleBoard::writeResults(Army* firstArmy, Army* secondArmy)
         // Units of firstSide came from the second army.
         Army* army = unit->side == turn_.firstSide() ? secondArmy : firstArmy;
         if (army && unit->source)
-            army->removeUnit(unit->source, true, true);
+            army->removeUnit(unit->source, {.deleteIt = true, .notify = true});
         unit->source = nullptr;
     }
 }

@@ -59,8 +59,13 @@ public:
     // victory. Two players at one screen are shown the winner's banner, whoever moved last; only
     // when both sides fell together is it a defeat. Against the computer it is a victory only when
     // the first army's side alone has fallen.
-    bool decideWinner(bool firstAlive, bool otherAlive, uint8_t movingSide)
+    struct SidesStanding {
+        bool firstAlive = false;
+        bool otherAlive = false;
+    };
+    bool decideWinner(SidesStanding standing, uint8_t movingSide)
     {
+        const bool firstAlive = standing.firstAlive, otherAlive = standing.otherAlive;
         winnerSide_ = firstAlive == otherAlive ? kNoWinner : firstAlive ? firstSide_ : uint8_t(!firstSide_);
         const bool movingIsFirst = movingSide == firstSide_ && hotSeat_;
         return hotSeat_ ? firstAlive != otherAlive : !firstAlive && otherAlive ? !movingIsFirst : movingIsFirst;

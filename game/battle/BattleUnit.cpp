@@ -216,16 +216,17 @@ int BattleUnit::hitChance(const BattleUnit& starter, const BattleUnit& struck, i
     return chance;
 }
 
-void BattleUnit::takeMeleeAttack(BattleUnit& attacker, int defenderTerrain, int attackerTerrain, bool quiet,
-                                 int chanceOverride, bool visual)
+void BattleUnit::takeMeleeAttack(BattleUnit& attacker, int defenderTerrain, int attackerTerrain, int chanceOverride,
+                                 ExchangeShown shown)
 {
+    const bool quiet = shown.quiet;
     assert(men > 0 && attacker.men > 0);
     // Every melee clashes, quiet ones (automatic resolution) included.
     if (SoundsManager* sounds = SoundsManager::existing())
         sounds->playEffect(SoundEffect::Swords);
     const int chance = hitChance(attacker, *this, chanceOverride);
     int hits = std::min<int>(rollHits(meleeHitValueOf(attacker, *this, attackerTerrain, defenderTerrain), chance), men);
-    applyLosses(hits, 0, quiet, visual);
+    applyLosses(hits, shown);
     if (men <= 0) {
         ++attacker.kills;
         if (!quiet && board)
@@ -234,7 +235,7 @@ void BattleUnit::takeMeleeAttack(BattleUnit& attacker, int defenderTerrain, int 
     }
     hits = std::min<int>(rollHits(meleeHitValueOf(*this, attacker, defenderTerrain, attackerTerrain), chance),
                          attacker.men);
-    attacker.applyLosses(hits, 0, quiet, visual);
+    attacker.applyLosses(hits, shown);
     if (attacker.men <= 0) {
         ++kills;
         if (!quiet && board)
@@ -243,12 +244,13 @@ void BattleUnit::takeMeleeAttack(BattleUnit& attacker, int defenderTerrain, int 
 }
 
 bool BattleUnit::takeRangedAttack(BattleUnit& shooter, int distance, int targetTerrain, int shooterTerrain,
-                                  bool quiet, int chanceOverride, bool visual)
+                                  int chanceOverride, ExchangeShown shown)
 {
+    const bool quiet = shown.quiet;
     assert(men > 0 && shooter.men > 0);
     const int chance = hitChance(shooter, *this, chanceOverride);
     int hits = std::min<int>(rollHits(rangedHitValueOf(shooter, *this, shooterTerrain, targetTerrain), chance), men);
-    applyLosses(hits, 0, quiet, visual);
+    applyLosses(hits, shown);
     shooter.useAmmunition();
     if (men <= 0) {
         ++shooter.kills;
@@ -259,7 +261,7 @@ bool BattleUnit::takeRangedAttack(BattleUnit& shooter, int distance, int targetT
     if (ammunition > 0 && rangeAt(targetTerrain) >= distance) {
         hits = std::min<int>(rollHits(rangedHitValueOf(*this, shooter, targetTerrain, shooterTerrain), chance),
                              shooter.men);
-        shooter.applyLosses(hits, 0, quiet, visual);
+        shooter.applyLosses(hits, shown);
         useAmmunition();
         if (shooter.men <= 0) {
             ++kills;
@@ -273,18 +275,18 @@ bool BattleUnit::takeRangedAttack(BattleUnit& shooter, int distance, int targetT
     return false;
 }
 
-void BattleUnit::applyLosses(int losses, int, bool quiet, bool visual)
+void BattleUnit::applyLosses(int losses, ExchangeShown shown)
 {
     if (losses >= men) {
         men = 0;
-        if (visual && board)
+        if (shown.visual && board)
             board->presentUnitDestroyed(*this);
         return;
     }
     men = int8_t(men - losses);
-    if (visual && board)
+    if (shown.visual && board)
         board->presentMen(*this);
-    if (!quiet && board && hex)
+    if (!shown.quiet && board && hex)
         board->presentHit(*hex, losses);
 }
 

@@ -128,13 +128,19 @@ public:
 
     // The exchange's hit chance, from the unit that starts it against the unit it hits.
     static int hitChance(const BattleUnit& starter, const BattleUnit& struck, int chanceOverride);
-    // Called on the defender; quiet leaves the board alone (no hit effect, no end check).
-    void takeMeleeAttack(BattleUnit& attacker, int defenderTerrain, int attackerTerrain, bool quiet,
-                         int chanceOverride, bool visual);
+    // How an exchange reaches the board: quiet leaves it alone (no hit effect, no end check);
+    // visual shows the men left and a destroyed unit there.
+    struct ExchangeShown {
+        bool quiet = false;
+        bool visual = true;
+    };
+    // Called on the defender.
+    void takeMeleeAttack(BattleUnit& attacker, int defenderTerrain, int attackerTerrain, int chanceOverride,
+                         ExchangeShown shown);
     // Called on the target; true when it fired back.
-    bool takeRangedAttack(BattleUnit& shooter, int distance, int targetTerrain, int shooterTerrain, bool quiet,
-                          int chanceOverride, bool visual);
-    void applyLosses(int losses, int unused, bool quiet, bool visual);
+    bool takeRangedAttack(BattleUnit& shooter, int distance, int targetTerrain, int shooterTerrain,
+                          int chanceOverride, ExchangeShown shown);
+    void applyLosses(int losses, ExchangeShown shown);
     // The AI's simulations: men less floor(x).
     void takeFractionalLosses(float x);
     // Survivors: men capped at 10 here and in the campaign unit, which gains the kills as experience.

@@ -896,7 +896,7 @@ void CampaignMapScreen::clickNode(HexNode* node, bool primary)
     if (node->army() || node->city())
         selectNodeAt(node);
     else if (selectedNode_ && currentInteraction_ == this) {
-        selectedNode_->setSelected(false, false);
+        selectedNode_->setSelected({.selected = false, .forAttack = false});
         selectedNode_ = node;
     }
 }
@@ -922,11 +922,11 @@ void CampaignMapScreen::selectNodeAt(HexNode* node)
     if (!node || !hexMap_ || !hexMap_->nodeAt(node->x(), node->y()) || hexMap_->nodeAt(node->x(), node->y()) != node)
         return;
     if (selectedNode_)
-        selectedNode_->setSelected(false, false);
+        selectedNode_->setSelected({.selected = false, .forAttack = false});
     selectedNode_ = node;
     const bool forAttack =
         currentInteraction_ == &actionPositionInteraction_ || currentInteraction_ == &attackPositionInteraction_;
-    selectedNode_->setSelected(true, forAttack);
+    selectedNode_->setSelected({.selected = true, .forAttack = forAttack});
 }
 
 void CampaignMapScreen::resetArmySelection()

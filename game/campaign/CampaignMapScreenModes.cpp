@@ -264,8 +264,9 @@ void AttackMode::startBattle()
         const bool stronger = strongerPlayer(attackerAI, defenderAI) == attackerAI;
         const TuningParams& tuning = TuningParams::current();
         const FavouredSide favoured = campaignFavouredSide(
-            claimed, stronger, GameModeSettings::instance()->difficulty(), tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_EASY,
-            tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_NORMAL, tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_HARD);
+            {.claimedCity = claimed, .attackerStronger = stronger}, GameModeSettings::instance()->difficultyLevel(),
+            tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_EASY, tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_NORMAL,
+            tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_HARD);
         resolve(favoured.side, favoured.chance);
         onReturn();
         return;

@@ -109,7 +109,7 @@ void HumanPlayerCardBase::attachButtons(Layer layer)
         buttons[size_t(d)]->setChecked(true);
         return;
     }
-    settings->setDifficulty(1);
+    settings->setDifficulty(Difficulty::Normal);
     checkDifficultyButton(buttons, 1);
 }
 

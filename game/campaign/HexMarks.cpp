@@ -104,12 +104,13 @@ void HexMark::showMarked(bool on)
         sprite_->setVisible(on);
 }
 
-bool HexMark::showSelected(bool selected, bool marked, bool forAttack)
+bool HexMark::showSelected(HexSelection selection, bool marked)
 {
     if (!sprite_)
         return false;
+    const bool selected = selection.selected;
     sprite_->setVisible(selected || marked);
-    tint(*sprite_, selected && forAttack ? kAttackColour : selected ? kSelectedColour : kMarkedColour);
+    tint(*sprite_, selected && selection.forAttack ? kAttackColour : selected ? kSelectedColour : kMarkedColour);
     return true;
 }
 

@@ -30,7 +30,7 @@ public:
     // Shown while marked.
     void showMarked(bool on) override;
     // Shown while selected or marked; tinted as selected, for an attack or as marked.
-    bool showSelected(bool selected, bool marked, bool forAttack) override;
+    bool showSelected(HexSelection selection, bool marked) override;
 
 private:
     std::unique_ptr<SpriteHandle> sprite_;

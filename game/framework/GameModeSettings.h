@@ -1,6 +1,7 @@
 // The running game's set-up, the player's options and the six save-slot descriptions ("settings.sav").
 #pragma once
 #include "engine/core/Singleton.h"
+#include "game/framework/Difficulty.h"
 #include "game/framework/Serializable.h"
 #include "game/framework/TurnTimer.h"
 
@@ -95,8 +96,12 @@ public:
 
     void setSessionKind(int kind) { sessionKind_ = kind; }
     int sessionKind() const { return sessionKind_; }
+    // The difficulty as stored (0 easy, 1 normal, 2 hard; records and the options' buttons), and
+    // named for the rules that depend on it.
     void setDifficulty(int difficulty) { difficulty_ = difficulty; }
     int difficulty() const { return difficulty_; }
+    void setDifficulty(Difficulty difficulty) { difficulty_ = int(difficulty); }
+    Difficulty difficultyLevel() const { return Difficulty(difficulty_); }
     void setMoveDisplay(int display) { moveDisplay_ = display; }
     int moveDisplay() const { return moveDisplay_; }
     void setShowMoveRange(bool show) { showMoveRange_ = show; }

@@ -154,7 +154,7 @@ void CityChoicePopup::addUnitChoice(std::initializer_list<int> types)
         picture->setSize(picture->width() * 0.92f, picture->height() * 0.92f);
         Toolkit::modulate(*picture);
         if (city_) {
-            if (!city_->canRecruitWith(type, false, true))
+            if (!city_->canRecruitWith(type, {.gold = false, .capture = true}))
                 tint(*picture, kDark);
             else if (!services_.cities.canAffordUnit(*city_, type))
                 tint(*picture, kGrey);

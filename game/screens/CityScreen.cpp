@@ -264,7 +264,7 @@ void CityScreen::refreshCity(bool keepSelection)
     CityView::of(services_, *city_).selectTownHall();
     if (!keepSelection) {
         stats_->setCity(city_);
-        stats_->showBuildingStats(city_->selectedBuilding(), false, false);
+        stats_->showBuildingStats(city_->selectedBuilding(), {.nextLevel = false, .withRefund = false});
     }
     if (city_->hasTask() && !viewOnly_)
         services_.bottomMenu.showButton2();
@@ -406,7 +406,7 @@ void CityScreen::handleInput()
     if (!CityView::of(services_, *city_).hoverBuildingAt(pointer.x, pointer.y))
         input->setCursor(kDefaultCursor);
     if (input->rightReleased() || input->leftReleased())
-        CityView::of(services_, *city_).clickBuildingAt(event.x, event.y, viewOnly_, true);
+        CityView::of(services_, *city_).clickBuildingAt(event.x, event.y, {.alternative = viewOnly_, .press = true});
 }
 
 void CityScreen::render() { renderScreenWithContextMenus(services_); }

@@ -14,9 +14,13 @@ public:
     virtual void hidePanels() = 0;
     // The building panel docked for the selected building's slot, showing it, slid into view.
     virtual void showSelectedBuilding() = 0;
-    // The building panel describes the building: its next level when asked, else the building with
-    // its demolition refund when asked.
-    virtual void showBuildingStats(const Building* building, bool nextLevel, bool withRefund) = 0;
+    // What the building panel describes of a building: its next level, or the building itself with
+    // or without its demolition refund.
+    struct BuildingShown {
+        bool nextLevel = false;
+        bool withRefund = false;
+    };
+    virtual void showBuildingStats(const Building* building, BuildingShown shown) = 0;
     // The building panel describes the kind at level 0.
     virtual void showBuildingKind(int kind) = 0;
     // The unit panel describes the unit type.

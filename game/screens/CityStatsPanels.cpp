@@ -278,12 +278,12 @@ void CityStatsPanels::showSelectedBuilding()
     buildingPanel_->slideOut();
 }
 
-void CityStatsPanels::showBuildingStats(const Building* building, bool nextLevel, bool withRefund)
+void CityStatsPanels::showBuildingStats(const Building* building, BuildingShown shown)
 {
-    if (nextLevel)
+    if (shown.nextLevel)
         buildingPanel_->showNextLevel(building);
     else
-        buildingPanel_->showBuilding(building, withRefund);
+        buildingPanel_->showBuilding(building, shown.withRefund);
 }
 
 void CityStatsPanels::showBuildingKind(int kind) { buildingPanel_->showKind(kind); }

@@ -51,7 +51,7 @@ public:
     void openChoiceKind(uint8_t kind) override;
     void hidePanels() override;
     void showSelectedBuilding() override;
-    void showBuildingStats(const Building* building, bool nextLevel, bool withRefund) override;
+    void showBuildingStats(const Building* building, BuildingShown shown) override;
     void showBuildingKind(int kind) override;
     void showUnitStats(int type) override;
     void dockForSlot(uint8_t slot) override;

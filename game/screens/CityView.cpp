@@ -324,7 +324,7 @@ void CityView::showBuildingCaption(const Building* building, bool withRefund)
     if (!building)
         return;
     if (CityStatsController* panels = statsController_)
-        panels->showBuildingStats(building, false, withRefund);
+        panels->showBuildingStats(building, {.nextLevel = false, .withRefund = withRefund});
     setCaption(orEmpty(services_.texts.buildingDescription(uint8_t(building->kind()), building->level())));
 }
 
@@ -333,7 +333,7 @@ void CityView::showUpgradeCaption(const Building* building)
     if (!building)
         return;
     if (CityStatsController* panels = statsController_)
-        panels->showBuildingStats(building, true, false);
+        panels->showBuildingStats(building, {.nextLevel = true, .withRefund = false});
     setCaption(orEmpty(
         services_.texts.buildingDescription(uint8_t(building->kind()), uint8_t(building->level() + 1))));
 }
@@ -351,7 +351,7 @@ void CityView::showKindCaption(int kind)
 void CityView::showBuildingStats(const Building* building)
 {
     if (CityStatsController* panels = statsController_; building && panels)
-        panels->showBuildingStats(building, false, false);
+        panels->showBuildingStats(building, {.nextLevel = false, .withRefund = false});
 }
 
 void CityView::showTextCaption(TextId::City id) { setCaption(orEmpty(services_.texts.cityText(id))); }
@@ -386,7 +386,7 @@ bool CityView::hoverBuildingAt(float x, float y)
     return true;
 }
 
-bool CityView::clickBuildingAt(float x, float y, bool alternative, bool press)
+bool CityView::clickBuildingAt(float x, float y, BuildingClick click)
 {
     Building* hit = buildingAt(x, y);
     CityStatsController* panels = statsController_;
@@ -403,7 +403,7 @@ bool CityView::clickBuildingAt(float x, float y, bool alternative, bool press)
         }
         if (!city_.hasTask())
             showBuildingCaption(hit, false);
-    } else if (!press) {
+    } else if (!click.press) {
         return true;
     } else {
         // Menus open at the picture.
@@ -411,7 +411,7 @@ bool CityView::clickBuildingAt(float x, float y, bool alternative, bool press)
         const float menuX = picture ? picture->x() : x;
         const float menuY = picture ? picture->y() : y;
         const bool townHall = hit->kind() == KindTownHall;
-        if (alternative || (city_.hasTask() && !townHall)) {
+        if (click.alternative || (city_.hasTask() && !townHall)) {
             if (townHall)
                 BuildingMenus::openSpyMenu(services_, *hit, menuX, menuY);
             else

@@ -69,11 +69,16 @@ public:
     // slot) or 2 and, when it was not selected, becomes selected with effect 0 and its caption.
     // False when no building is hit.
     bool hoverBuildingAt(float x, float y);
-    // A click in the view (alternative: the city seen through spying; press: the button went up
-    // over it). Another building becomes selected; the selected one opens its menu, or while a
-    // task runs (and in the alternative view) only pulses, the TownHall opening its menu (its spy
-    // menu). A click on nothing hides the panels and returns false.
-    bool clickBuildingAt(float x, float y, bool alternative, bool press);
+    // How a click comes: in the alternative view (the city seen through spying), and with the
+    // button gone up over the building (a press).
+    struct BuildingClick {
+        bool alternative = false;
+        bool press = true;
+    };
+    // A click in the view. Another building becomes selected; the selected one opens its menu, or
+    // while a task runs (and in the alternative view) only pulses, the TownHall opening its menu
+    // (its spy menu). A click on nothing hides the panels and returns false.
+    bool clickBuildingAt(float x, float y, BuildingClick click);
     void selectTownHall();
     // Set by a click that could not open a menu; the city screen flashes the task line and clears it.
     bool selectionPulse() const { return selectionPulse_; }

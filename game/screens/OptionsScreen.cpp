@@ -174,8 +174,8 @@ void OptionsScreen::enter()
 
     const GameModeSettings* settings = &services_.settings;
     if (mode_ == kFromMainMenu) {
-        const int difficulty = settings->difficulty();
-        difficulty_[difficulty == 2 ? 2 : difficulty == 1 ? 1 : 0]->setChecked(true);
+        const Difficulty difficulty = settings->difficultyLevel();
+        difficulty_[difficulty == Difficulty::Hard ? 2 : difficulty == Difficulty::Normal ? 1 : 0]->setChecked(true);
     }
     const int display = settings->moveDisplay();
     moveDisplay_[display == 1 ? 2 : display == 2 ? 1 : 0]->setChecked(true);

@@ -91,7 +91,7 @@ bool Army::addUnit(std::unique_ptr<UnitLite> unit, bool quiet)
     return true;
 }
 
-std::unique_ptr<UnitLite> Army::removeUnit(UnitLite* unit, bool deleteIt, bool notify)
+std::unique_ptr<UnitLite> Army::removeUnit(UnitLite* unit, UnitRemoval removal)
 {
     auto at = std::find_if(units_.begin(), units_.end(), [&](const auto& u) { return u.get() == unit; });
     if (!unit || at == units_.end())
@@ -99,9 +99,9 @@ std::unique_ptr<UnitLite> Army::removeUnit(UnitLite* unit, bool deleteIt, bool n
     std::unique_ptr<UnitLite> removed = std::move(*at);
     units_.erase(at);
     updateMovementAllowance();
-    if (notify)
+    if (removal.notify)
         reportUnitsChanged(*this);
-    if (deleteIt)
+    if (removal.deleteIt)
         removed.reset();
     return removed;
 }

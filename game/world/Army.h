@@ -126,9 +126,14 @@ public:
     // Appends the unit and recomputes the allowance, movement left kept; unless quiet or in a
     // single battle the AI is told. A seventh unit is deleted: false.
     bool addUnit(std::unique_ptr<UnitLite> unit, bool quiet);
-    // Takes the unit out (nothing when it is not here), recomputes the allowance and, with notify
-    // outside a single battle, tells the AI. The unit is deleted with deleteIt, else handed back.
-    std::unique_ptr<UnitLite> removeUnit(UnitLite* unit, bool deleteIt, bool notify);
+    // What removeUnit does beside taking the unit out: delete it (else it is handed back), tell the
+    // AI (outside a single battle).
+    struct UnitRemoval {
+        bool deleteIt = false;
+        bool notify = false;
+    };
+    // Takes the unit out (nothing when it is not here) and recomputes the allowance.
+    std::unique_ptr<UnitLite> removeUnit(UnitLite* unit, UnitRemoval removal);
     // Deletes every unit; the AI is told with notify.
     void clearUnits(bool notify);
     // Hands every unit over; the army is left empty.

@@ -73,9 +73,9 @@ bool ArmyCommands::exchangeUnits(Army* a, Army* b, const std::vector<UnitLite*>&
     }
     std::vector<std::unique_ptr<UnitLite>> toB, toA;
     for (UnitLite* unit : unitsAtoB)
-        toB.push_back(a->removeUnit(unit, false, false));
+        toB.push_back(a->removeUnit(unit, {.deleteIt = false, .notify = false}));
     for (UnitLite* unit : unitsBtoA)
-        toA.push_back(b->removeUnit(unit, false, false));
+        toA.push_back(b->removeUnit(unit, {.deleteIt = false, .notify = false}));
     for (auto& unit : toB) {
         unit->owner = b->owner();
         b->addUnit(std::move(unit), false);
@@ -107,7 +107,7 @@ Army* ArmyCommands::raiseArmy(City* city, const std::vector<UnitLite*>& units, u
         return nullptr;
     auto army = std::make_unique<Army>(city->ownerKey(), false, 0);
     for (UnitLite* unit : units)
-        army->addUnit(city->garrison().removeUnit(unit, false, true), true);
+        army->addUnit(city->garrison().removeUnit(unit, {.deleteIt = false, .notify = true}), true);
     army->setPosition(position);
     army->notifyMapChanged();
     Army* raised = ArmiesManager::instance()->addArmy(std::move(army), position, true);

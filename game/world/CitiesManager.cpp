@@ -232,7 +232,7 @@ uint8_t CitiesManager::wealthRank(const Player* player)
     return found == wealthRanking_.end() ? kNotRanked : uint8_t(found - wealthRanking_.begin());
 }
 
-float CitiesManager::upkeepFactor() { return GameModeSettings::instance()->difficulty() == 0 ? 0.5f : 1.0f; }
+float CitiesManager::upkeepFactor() { return GameModeSettings::instance()->difficultyLevel() == Difficulty::Easy ? 0.5f : 1.0f; }
 
 uint16_t CitiesManager::humanUpkeep(uint32_t buildingSum, uint32_t armySum, uint32_t garrisonSum)
 {
@@ -307,24 +307,24 @@ City* CitiesManager::cityAt(uint8_t index) const
     return index < allCities_.size() ? allCities_[index] : nullptr;
 }
 
-void CitiesManager::transferCity(int newKey, City* city, bool notifyAI, bool rebuild, bool skipMap)
+void CitiesManager::transferCity(int newKey, City* city, CityTransfer transfer)
 {
     if (!city)
         return;
-    const int oldKey = city->ownerKey();
+    const GameData::TribeKey oldKey = city->ownerKey();
     std::vector<City*>& old = records_[oldKey].cities;
     auto it = std::find(old.begin(), old.end(), city);
     if (it != old.end())
         old.erase(it);
     records_[newKey].cities.push_back(city);
-    const uint8_t oldIndex = PlayersManager::instance()->idOfKey(GameData::TribeKey(oldKey));
-    city->changeOwner(newKey, notifyAI);
-    if (!skipMap) {
+    const uint8_t oldIndex = PlayersManager::instance()->idOfKey(oldKey);
+    city->changeOwner(newKey, transfer.notifyAI);
+    if (!transfer.skipMap) {
         refreshMarker(*city);
-        if (rebuild)
+        if (transfer.rebuild)
             rebuildBorders(true);
     }
-    if (WorldObserver* observer = WorldObserver::current(); notifyAI && observer)
+    if (WorldObserver* observer = WorldObserver::current(); transfer.notifyAI && observer)
         observer->onCityOwnerChanged(city, oldIndex);
     updateGoldCap(oldKey);
     updateGoldCap(newKey);
@@ -336,7 +336,7 @@ void CitiesManager::captureCity(Army* army, City* city)
 {
     if (!army || !city)
         return;
-    transferCity(army->owner(), city, true, true, false);
+    transferCity(army->owner(), city, {.notifyAI = true, .rebuild = true, .skipMap = false});
     if (!armyCommands_)
         return;
     std::vector<UnitLite*> moving;

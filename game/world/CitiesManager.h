@@ -31,6 +31,14 @@ struct PlayerCities {
     BorderPieces borders;
 };
 
+// What a change of owner does beside the city itself: tell the AI, draw the borders again,
+// refresh the marker of its node.
+struct CityTransfer {
+    bool notifyAI = false;
+    bool rebuild = false;
+    bool skipMap = true;
+};
+
 class CitiesManager : public Kestra::Singleton<CitiesManager>, public TimedEntity, public BorderContiditonChecker {
 public:
     static constexpr float kBuildingUpkeepRate = 0.05f;
@@ -174,9 +182,8 @@ public:
     static bool isComputerKey(int tribeKey);
 
     // Moves the city to the new owner: the city's task cancelled, its garrison emptied, caps and
-    // wonder marks redone; with notifyAI the AI hears of it, with rebuild the borders are drawn
-    // again, and unless skipMap its node's marker is refreshed.
-    void transferCity(int newKey, City* city, bool notifyAI = false, bool rebuild = false, bool skipMap = true);
+    // wonder marks redone.
+    void transferCity(int newKey, City* city, CityTransfer transfer = {});
     // The army takes the city: its units become the garrison.
     void captureCity(Army* army, City* city);
 

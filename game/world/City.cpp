@@ -457,7 +457,7 @@ void City::payRecruit(int type)
     population_ = uint8_t(population_ > cost.population ? population_ - cost.population : 0);
 }
 
-bool City::startRecruiting(int type, bool repeat, bool ai)
+bool City::startRecruiting(int type, RecruitOrder order)
 {
     CitiesManager* cities = CitiesManager::instance();
     if (hasTask() || type < 0 || type > 27 || !cities->canAffordUnit(*this, type))
@@ -467,9 +467,9 @@ bool City::startRecruiting(int type, bool repeat, bool ai)
     task_.type = TaskRecruit;
     task_.unitType = uint8_t(type);
     task_.turnsNeeded = cities->unitCost(this, type).turns;
-    setFlag(FlagRepeatRecruit, repeat);
+    setFlag(FlagRepeatRecruit, order.repeat);
     tell([&](CityListener& listener) { listener.onCityChanged(); });
-    if (!ai)
+    if (!order.ai)
         chargeOrderAction();
     return true;
 }
@@ -482,7 +482,7 @@ void City::orderBuild(int kind, uint8_t slot)
 
 void City::orderRecruit(int type)
 {
-    startRecruiting(type, false, false);
+    startRecruiting(type, {.repeat = false, .ai = false});
     tell([&](CityListener& listener) { listener.onOrderGiven(); });
 }
 

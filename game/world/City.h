@@ -221,16 +221,33 @@ public:
     bool canStartBuildItem(BuildingLevel item) const;
     std::set<BuildingLevel> buildableKinds(bool check) const;
     bool hasAvailableAction() const;
-    bool canRecruit(int type) const { return canRecruitWith(type, true, true); }
-    bool canRecruitWith(int type, bool checkGold, bool checkCapture) const;
+    // What a recruiting check asks beside the buildings and the nation's units: the treasury, and
+    // that the city was not just captured.
+    struct RecruitChecks {
+        bool gold = true;
+        bool capture = true;
+    };
+    bool canRecruit(int type) const { return canRecruitWith(type, {.gold = true, .capture = true}); }
+    bool canRecruitWith(int type, RecruitChecks checks) const;
     bool canRecruitBasicUnit() const;
-    std::set<int> recruitableUnits(bool checkGold, bool addBasic) const;
+    // Which units the list holds: only those the treasury pays for, and the basic units of a city
+    // without Barracks.
+    struct RecruitList {
+        bool checkGold = true;
+        bool addBasic = true;
+    };
+    std::set<int> recruitableUnits(RecruitList list) const;
 
     // Tasks. Prices are the owner's (a computer owner's scaled); the AI flag marks the computer's
     // orders. Each start expects no running task.
     void startUpgrade(Building& building, bool ai);
     void startBuilding(int kind, uint8_t slot, bool ai);
-    bool startRecruiting(int type, bool repeat, bool ai);
+    // How a recruiting starts: repeated when it ends, and whether it is the computer's order.
+    struct RecruitOrder {
+        bool repeat = false;
+        bool ai = false;
+    };
+    bool startRecruiting(int type, RecruitOrder order);
     void orderBuild(int kind, uint8_t slot);
     void orderRecruit(int type);
     // Refunds by the task's progress (nothing while a repeat waits) and ends the task.

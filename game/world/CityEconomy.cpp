@@ -263,16 +263,16 @@ std::set<BuildingLevel> City::buildableKinds(bool check) const
 
 bool City::hasAvailableAction() const { return !isRecentlyCaptured() && (canUpgradeAny() || !buildableKinds(true).empty()); }
 
-bool City::canRecruitWith(int type, bool checkGold, bool checkCapture) const
+bool City::canRecruitWith(int type, RecruitChecks checks) const
 {
-    if (checkCapture && isRecentlyCaptured())
+    if (checks.capture && isRecentlyCaptured())
         return false;
     const CitiesManager* cities = CitiesManager::instance();
     if (const UnitRequirements* requirements = cities->unitRequirements(type))
         for (const BuildingLevel& b : requirements->direct())
             if (!hasBuildingLevel(b))
                 return false;
-    if (checkGold && !cities->canAffordUnit(*this, type))
+    if (checks.gold && !cities->canAffordUnit(*this, type))
         return false;
     return ArmiesManager::isUnitAvailableTo(type, ownerKey_);
 }
@@ -284,15 +284,15 @@ bool City::canRecruitBasicUnit() const
            (cities->canAffordUnit(*this, kBasicUnits[0]) || cities->canAffordUnit(*this, kBasicUnits[1]));
 }
 
-std::set<int> City::recruitableUnits(bool checkGold, bool addBasic) const
+std::set<int> City::recruitableUnits(RecruitList list) const
 {
     std::set<int> types;
     for (int type = 0; type < GameData::kUnitTypeCount; ++type)
-        if (canRecruitWith(type, checkGold, false))
+        if (canRecruitWith(type, {.gold = list.checkGold, .capture = false}))
             types.insert(type);
-    if (addBasic && buildingLevel(KindBarracks) < 0)
+    if (list.addBasic && buildingLevel(KindBarracks) < 0)
         for (int type : kBasicUnits)
-            if (!checkGold || CitiesManager::instance()->canAffordUnit(*this, type))
+            if (!list.checkGold || CitiesManager::instance()->canAffordUnit(*this, type))
                 types.insert(type);
     return types;
 }
@@ -330,7 +330,7 @@ bool City::aiRecruit(int type)
     if (isRecentlyCaptured() || !CitiesManager::instance()->canAffordUnit(*this, type))
         return false;
     cancelTask();
-    if (!startRecruiting(type, false, true))
+    if (!startRecruiting(type, {.repeat = false, .ai = true}))
         return false;
     setFlag(FlagAIRecruit, true);
     return true;

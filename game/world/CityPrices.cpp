@@ -17,16 +17,16 @@
 uint16_t CitiesManager::scaleCost(uint16_t gold) const
 {
     const TuningParams& tuning = TuningParams::current();
-    const int difficulty = GameModeSettings::instance()->difficulty();
+    const Difficulty difficulty = GameModeSettings::instance()->difficultyLevel();
     uint32_t scaled = gold;
     if (rules_) {
         const int16_t years = int16_t(rules_->yearsElapsed());
         const int start = tuning.CS_BPCR_START_TURN, end = tuning.CS_BPCR_END_TURN;
         float endFactor = 1.0f;
         switch (difficulty) {
-        case 0: endFactor = tuning.CS_CFLOAT_BPCR_END_TURN_MULTIPLIER_EASY; break;
-        case 1: endFactor = tuning.CS_CFLOAT_BPCR_END_TURN_MULTIPLIER_NORMAL; break;
-        case 2: endFactor = tuning.CS_CFLOAT_BPCR_END_TURN_MULTIPLIER_HARD; break;
+        case Difficulty::Easy: endFactor = tuning.CS_CFLOAT_BPCR_END_TURN_MULTIPLIER_EASY; break;
+        case Difficulty::Normal: endFactor = tuning.CS_CFLOAT_BPCR_END_TURN_MULTIPLIER_NORMAL; break;
+        case Difficulty::Hard: endFactor = tuning.CS_CFLOAT_BPCR_END_TURN_MULTIPLIER_HARD; break;
         default: break;
         }
         if (years >= end)
@@ -35,9 +35,9 @@ uint16_t CitiesManager::scaleCost(uint16_t gold) const
             scaled = truncatedProduct(scaled, float(1.0f - float(years - start) * (1.0f - endFactor) / float(end - start)));
     }
     switch (difficulty) {
-    case 0: scaled = truncatedProduct(scaled, tuning.CS_CFLOAT_BUILDING_COST_MULTIPLIER_EASY); break;
-    case 1: scaled = truncatedProduct(scaled, tuning.CS_CFLOAT_BUILDING_COST_MULTIPLIER_NORMAL); break;
-    case 2: scaled = truncatedProduct(scaled, tuning.CS_CFLOAT_BUILDING_COST_MULTIPLIER_HARD); break;
+    case Difficulty::Easy: scaled = truncatedProduct(scaled, tuning.CS_CFLOAT_BUILDING_COST_MULTIPLIER_EASY); break;
+    case Difficulty::Normal: scaled = truncatedProduct(scaled, tuning.CS_CFLOAT_BUILDING_COST_MULTIPLIER_NORMAL); break;
+    case Difficulty::Hard: scaled = truncatedProduct(scaled, tuning.CS_CFLOAT_BUILDING_COST_MULTIPLIER_HARD); break;
     default: break;
     }
     return uint16_t(std::min<uint32_t>(scaled, 0xFFFF));

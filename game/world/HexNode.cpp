@@ -92,19 +92,19 @@ void HexNode::setMarked(bool on)
         object->showMarked(on);
 }
 
-void HexNode::setSelected(bool selected, bool forAttack)
+void HexNode::setSelected(HexSelection selection)
 {
-    setFlag(FlagSelected, selected);
+    setFlag(FlagSelected, selection.selected);
     bool drawn = false;
     for (auto& [object, point] : attachments_)
-        drawn = object->showSelected(selected, flags_ & FlagMarked, forAttack) || drawn;
+        drawn = object->showSelected(selection, flags_ & FlagMarked) || drawn;
     if (!drawn)
         return;
     if (army_)
         army_->showAttackTarget(false);
     for (auto& [object, point] : attachments_)
         object->showAttackTarget(false);
-    if (selected && forAttack) {
+    if (selection.selected && selection.forAttack) {
         if (army_)
             army_->showAttackTarget(true);
         for (auto& [object, point] : attachments_)

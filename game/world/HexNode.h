@@ -2,6 +2,8 @@
 // at it (its frame among them, made by the map's view), its distances to every city and strategic
 // point, and the path search's state.
 #pragma once
+#include "game/world/Renderable.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,7 +14,6 @@ class Army;
 class City;
 class HexMap;
 class MapOverlay;
-class Renderable;
 struct ReachedRecord;
 
 // A point of the map in camera units (map space: the top-left hex's corner is 0, 0).
@@ -89,7 +90,7 @@ public:
     bool isMarked() const { return flags_ & FlagMarked; }
     // 0x08; the attachments show it, and while one draws the selection the army and city on the
     // hex are highlighted for an attack.
-    void setSelected(bool selected, bool forAttack);
+    void setSelected(HexSelection selection);
 
     // Layer origin + map point - scroll offset.
     MapPoint screenPosition() const;

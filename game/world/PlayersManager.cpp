@@ -300,7 +300,7 @@ void PlayersManager::checkNothingLeftToDo(const Player* player)
 
 float PlayersManager::upkeepDifficultyFactor()
 {
-    return GameModeSettings::instance()->difficulty() == 0 ? 0.5f : 1.0f;
+    return GameModeSettings::instance()->difficultyLevel() == Difficulty::Easy ? 0.5f : 1.0f;
 }
 
 uint16_t PlayersManager::turnExpenses(const Player* player) const

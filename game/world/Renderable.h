@@ -6,6 +6,12 @@
 
 class HexNode;
 
+// A hex's selection: selected or not, and whether for an attack.
+struct HexSelection {
+    bool selected = false;
+    bool forAttack = false;
+};
+
 class Renderable {
 public:
     Renderable() = default;
@@ -27,9 +33,9 @@ public:
     virtual void showMarked(bool on) { (void)on; }
     // The hex it stands at was selected (for an attack or not) or deselected, and is marked or not;
     // true when the object draws the hex's selection.
-    virtual bool showSelected(bool selected, bool marked, bool forAttack)
+    virtual bool showSelected(HexSelection selection, bool marked)
     {
-        (void)selected, (void)marked, (void)forAttack;
+        (void)selection, (void)marked;
         return false;
     }
 

@@ -370,7 +370,7 @@ TEST_F(CityPlanning, TheRarestUnitLeadsAndAnOddDrawReachesFurtherDown)
 {
     City* city = cityOf(kComputer, {{KindTownHall, 1}, {KindBarracks, 0}}, hex(4, 2));
     AIPlayer* player = start();
-    const std::set<int> recruitable = city->recruitableUnits(false, false);
+    const std::set<int> recruitable = city->recruitableUnits({.checkGold = false, .addBasic = false});
     constexpr int kRarest = 5;
     ASSERT_TRUE(recruitable.count(kRarest));
     // One unit of every other type the city offers, in armies of six.

@@ -223,7 +223,7 @@ TEST_F(Orders, ACityChangingHandsMidTurnDropsItsTargetAndReplans)
     }
     player->commitAssignment(a, findOrCreateCityTarget(*city, 1), 1.0f);
     findOrCreateCityTarget(*CitiesManager::instance()->cityAt(0), 1);
-    CitiesManager::instance()->transferCity(1, city, true);
+    CitiesManager::instance()->transferCity(1, city, {.notifyAI = true});
     EXPECT_EQ(player->phase(), 2);
     EXPECT_EQ(findCityTarget(*city, 1), nullptr);
     EXPECT_NE(findCityTarget(*CitiesManager::instance()->cityAt(0), 1), nullptr);
@@ -277,7 +277,7 @@ TEST_F(Orders, ADeadComputerForgetsARemovedArmyToo)
     Army* human = addArmy(0, hex(8, 0), {0});
     AIPlayer* dead = computer(2);
     findOrCreateArmyTarget(*human, 2);
-    CitiesManager::instance()->transferCity(1, CitiesManager::instance()->cityAt(2), true);
+    CitiesManager::instance()->transferCity(1, CitiesManager::instance()->cityAt(2), {.notifyAI = true});
     ASSERT_FALSE(PlayersManager::instance()->isAlive(dead));
     ArmiesManager::instance()->removeArmy(human);
     EXPECT_EQ(targetCount(2), 0u);
@@ -541,7 +541,7 @@ TEST_F(Orders, ACityTakenMidTurnMovesItsPlannerAndDropsItsTarget)
     player->queueJointAttack({a}, hex(9, 0));
     const size_t before = player->cityAI().planners().size();
 
-    CitiesManager::instance()->transferCity(1, taken, true);
+    CitiesManager::instance()->transferCity(1, taken, {.notifyAI = true});
     EXPECT_EQ(player->phase(), 2);
     EXPECT_EQ(loser->phase(), 0);  // not its turn
     EXPECT_EQ(findCityTarget(*taken, 1), nullptr);
@@ -554,7 +554,7 @@ TEST_F(Orders, ACityTakenMidTurnMovesItsPlannerAndDropsItsTarget)
     EXPECT_EQ(loser->cityAI().planners().size(), 1u);
 
     // Its last city gone, the loser keeps no planner at all.
-    CitiesManager::instance()->transferCity(1, last, true);
+    CitiesManager::instance()->transferCity(1, last, {.notifyAI = true});
     EXPECT_TRUE(loser->cityAI().planners().empty());
     for (int steps = 0; steps < 100 && sink.ends == 0; ++steps)
         step(player);

@@ -170,13 +170,13 @@ TEST_F(Summon, TheSizeOfANewArmyByGarrisonDrawAndStrikeCity)
         SCOPED_TRACE(c.name);
         pinDraw(c.draw < 0 ? 0 : uint32_t(c.draw));
         const RandomState before = RandomState::now();
-        EXPECT_EQ(AIPlayer::summonSize(c.garrison, c.strikeCity, c.oneCity), c.expected);
+        EXPECT_EQ(AIPlayer::summonSize(c.garrison, {.strikeCity = c.strikeCity, .onlyCity = c.oneCity}), c.expected);
         EXPECT_EQ(drawsSince(before), c.draw < 0 ? 0 : 1);
     }
     // A minimum of 0 lets six units lie above it: the last row.
     TuningParams::current().AS_MINIMAL_GARRISON_SIZE_LEFT = 0;
     pinDraw(99);
-    EXPECT_EQ(AIPlayer::summonSize(6, false, false), 4);
+    EXPECT_EQ(AIPlayer::summonSize(6, {.strikeCity = false, .onlyCity = false}), 4);
 }
 
 TEST_F(Summon, ANewArmyTakesTheWeakestInDuelsThenTheStrongestByTurns)

@@ -68,7 +68,7 @@ TEST_F(Turn, APendingOrderReturnsToTheOrdersAndAChangeInTheWorldReplans)
     ArmiesManager::instance()->removeArmy(army);
     EXPECT_EQ(player->phase(), 2);
     player->setPhase(7);
-    CitiesManager::instance()->transferCity(2, CitiesManager::instance()->cityAt(0), true);
+    CitiesManager::instance()->transferCity(2, CitiesManager::instance()->cityAt(0), {.notifyAI = true});
     EXPECT_EQ(player->phase(), 2);
 
     // Between turns nothing moves.

@@ -131,8 +131,8 @@ TEST_F(WorldRecords, PlayerDistancesAndProximityNeverDivideByZero)
     EXPECT_EQ(ai().nearestOwnCity(0, a), nullptr);
 
     // One nation holding every city: no distance is known anywhere.
-    CitiesManager::instance()->transferCity(0, b, false);
-    CitiesManager::instance()->transferCity(0, c, false);
+    CitiesManager::instance()->transferCity(0, b, {.notifyAI = false});
+    CitiesManager::instance()->transferCity(0, c, {.notifyAI = false});
     addArmy(1, hex(5, 0), {0});
     addArmy(2, hex(7, 0), {0});
     ai().initForCampaign(map.get(), nullptr, {});
@@ -189,7 +189,7 @@ TEST_F(WorldRecords, ACaptureDeclaresWarAndLeavesOnlyTheGarrisonInTheRecord)
     ai().initForCampaign(map.get(), nullptr, {});
     ASSERT_EQ(ai().cityRecord(theirs)->enemyContributions.count(visitor), 1u);
     EXPECT_EQ(ai().playerDistance(0, 1), 5);
-    CitiesManager::instance()->transferCity(0, theirs, true);
+    CitiesManager::instance()->transferCity(0, theirs, {.notifyAI = true});
     EXPECT_EQ(ai().relationState(0, 1), 1);
     EXPECT_EQ(ai().cityRecord(theirs)->enemyContributions.count(visitor), 0u);
     EXPECT_EQ(ai().cityThreat(theirs), 0.0f);  // an empty garrison

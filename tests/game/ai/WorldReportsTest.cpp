@@ -55,12 +55,12 @@ TEST_F(ArmiesTest, UnitsComeAndGoAndArmiesRefillAndFinishTheirTurns)
     EXPECT_EQ(army->unitCount(), 6u);
     EXPECT_EQ(army->movementAllowance(), 6);
     UnitLite* slow = army->units()[3].get();
-    std::unique_ptr<UnitLite> taken = army->removeUnit(slow, false, false);
+    std::unique_ptr<UnitLite> taken = army->removeUnit(slow, {.deleteIt = false, .notify = false});
     EXPECT_EQ(taken.get(), slow);
     EXPECT_EQ(army->unitCount(), 5u);
-    EXPECT_EQ(army->removeUnit(slow, true, true), nullptr);  // not in the army: nothing
+    EXPECT_EQ(army->removeUnit(slow, {.deleteIt = true, .notify = true}), nullptr);  // not in the army: nothing
     EXPECT_EQ(army->unitCount(), 5u);
-    EXPECT_EQ(army->removeUnit(army->units()[3].get(), true, false), nullptr);
+    EXPECT_EQ(army->removeUnit(army->units()[3].get(), {.deleteIt = true, .notify = false}), nullptr);
     EXPECT_EQ(army->movementAllowance(), 6);
     EXPECT_EQ(army->releaseUnits().size(), 4u);
     EXPECT_EQ(army->unitCount(), 0u);
@@ -201,7 +201,7 @@ TEST_F(ArmiesTest, TheWorldReportsToItsObserverWithoutMakingTheAI)
     map->finishArmyMove();
     City* city = addCity(2, hex(3, 2));
     city->garrison().addUnit(std::make_unique<UnitLite>(2, 1, 0, 10), false);
-    CitiesManager::instance()->transferCity(1, city, true);  // the garrison is emptied, then the owner told
+    CitiesManager::instance()->transferCity(1, city, {.notifyAI = true});  // the garrison is emptied, then the owner told
     armies->removeArmy(army);
     EXPECT_EQ(observer.events,
               (std::vector<std::string>{"created", "units changed", "placed over 3", "move ended", "garrison changed",

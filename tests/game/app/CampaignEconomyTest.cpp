@@ -144,9 +144,10 @@ protected:
             break;
         }
         case 2: {
-            const std::set<int> types = city.recruitableUnits(true, true);
+            const std::set<int> types = city.recruitableUnits({.checkGold = true, .addBasic = true});
             if (!types.empty() && !city.isGarrisonFull())
-                city.startRecruiting(pick(random, std::vector<int>(types.begin(), types.end())), true, false);
+                city.startRecruiting(pick(random, std::vector<int>(types.begin(), types.end())),
+                                     {.repeat = true, .ai = false});
             break;
         }
         case 4: {

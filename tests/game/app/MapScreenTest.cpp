@@ -65,8 +65,8 @@ TEST(MapScreen, TheReachableHexesAreMarkedAndTheArmysHexSelected)
         marked.push_back(r->position);
     ASSERT_GT(marked.size(), 3u);
     map.markNodes(std::move(reached), home);
-    home->setSelected(true, true);
-    home->setSelected(true, false);
+    home->setSelected({.selected = true, .forAttack = true});
+    home->setSelected({.selected = true, .forAttack = false});
     map.updateVisibleWindow(true);
 
     Kestra::Renderer* renderer = Kestra::getBase()->renderer;

@@ -145,10 +145,10 @@ TEST_F(BattleBoardShot, MarksLossesAndTheResultReachThePictures)
     EXPECT_EQ(armies.movedMarker(&enemy), nullptr);
 
     const int men = enemy.men;
-    enemy.applyLosses(2, 0, false, true);
+    enemy.applyLosses(2, {.quiet = false, .visual = true});
     EXPECT_EQ(enemy.label->text(), std::to_wstring(men - 2));
     EXPECT_TRUE(armies.hitEffect(0)->isActive()) << "the hit flashes over the hex";
-    enemy.applyLosses(enemy.men, 0, false, true);
+    enemy.applyLosses(enemy.men, {.quiet = false, .visual = true});
     EXPECT_FALSE(enemy.picture->isVisible()) << "a destroyed unit leaves the board's picture";
 
     board.showResult(true);

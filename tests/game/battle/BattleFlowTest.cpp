@@ -256,7 +256,9 @@ TEST(AutoResolve, TerrainsFavouredSideAndTheCampaignRule)
     };
     EXPECT_EQ(kClaimedCityFavouredSide, 1) << "a claimed city favours the defender";
     for (const RuleCase& r : rules)
-        EXPECT_EQ(campaignFavouredSide(r.claimed, r.attackerStronger, r.difficulty, 70, 85, 100), r.expected);
+        EXPECT_EQ(campaignFavouredSide({.claimedCity = r.claimed, .attackerStronger = r.attackerStronger},
+                                       Difficulty(r.difficulty), 70, 85, 100),
+                  r.expected);
 
     // Favoured side 1 at 100: every roll of side 1's exchanges hits, side 0's use 60; and each
     // exchange draws one target and its dice from the battle stream, none for the shuffle.

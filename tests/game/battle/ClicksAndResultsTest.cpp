@@ -245,7 +245,7 @@ TEST(AutoResolve, TheComputersAttackFavoursTheDefenderOfAClaimedCity)
         auto [a2, b2] = armies();
         Kestra::GameRandom::seed(seed);
         ShuffleRandom::shared().seed(seed);
-        resolveComputerAttack(*a1, *b1, 2, true, true);
+        resolveComputerAttack(*a1, *b1, 2, {.claimedCity = true, .attackerStronger = true});
         Kestra::GameRandom::seed(seed);
         ShuffleRandom::shared().seed(seed);
         autoResolveBattle(a2.get(), b2.get(), nullptr, nullptr, kClaimedCityFavouredSide, 100, 666, 2, false);

@@ -104,7 +104,7 @@ TEST_F(ExchangeFixture, MeleeRepliesWithTheSameChanceAndTheDeadDoNotReply)
         defenderStats.men = c.defenderMen;
         BattleUnit* defender = put(fresh, uint8_t(!c.attackerSide), 2, 4, defenderStats);
         ScriptedDraws draws({c.attackDie, c.replyDie});
-        defender->takeMeleeAttack(*attacker, 0, 0, false, c.override, true);
+        defender->takeMeleeAttack(*attacker, 0, 0, c.override, {.quiet = false, .visual = true});
         EXPECT_EQ(attacker->men, c.attackerMen) << c.what;
         EXPECT_EQ(defender->men, c.defenderMen2) << c.what;
         EXPECT_EQ(attacker->kills, c.attackerKills) << c.what;
@@ -143,7 +143,7 @@ TEST_F(ExchangeFixture, ReturnFireNeedsAmmunitionRangeAndNoEnemyAlongside)
         if (c.enemyAlongside)
             put(fresh, 1, 2, 4);
         ScriptedDraws draws(std::vector<uint32_t>(8, 0));
-        EXPECT_EQ(target->takeRangedAttack(*shooter, c.distance, 0, 0, false, 0, true), c.firedBack) << c.what;
+        EXPECT_EQ(target->takeRangedAttack(*shooter, c.distance, 0, 0, 0, {.quiet = false, .visual = true}), c.firedBack) << c.what;
         EXPECT_EQ(shooter->ammunition, 2) << c.what;
         EXPECT_EQ(target->ammunition, c.firedBack ? c.targetAmmunition - 1 : c.targetAmmunition) << c.what;
         EXPECT_EQ(shooter->men, c.firedBack ? 9 : 10) << c.what;

@@ -212,7 +212,7 @@ TEST_F(ArmyOrdersTest, EachModeHandsOverAsItsSubScreenReturns)
     queue.clear();
     SplitArmiesMode& split = screen->splitMode();
     split.setArmies(field, 8, 0);
-    split.newArmy()->addUnit(field->removeUnit(field->units().back().get(), false, false), false);
+    split.newArmy()->addUnit(field->removeUnit(field->units().back().get(), {.deleteIt = false, .notify = false}), false);
     split.onReturn();
     EXPECT_EQ(screen->currentMode(), &screen->positioningMode());
     EXPECT_EQ(field->movementLeft(), 0);
@@ -260,7 +260,7 @@ TEST_F(ArmyOrdersTest, APositioningWithoutAFreeNeighbourGivesTheUnitsBackAndTheM
     walled->clearMovementLeft();
     SplitArmiesMode& split = screen->splitMode();
     split.setArmies(walled, 8, 0);
-    split.newArmy()->addUnit(walled->removeUnit(walled->units().back().get(), false, false), false);
+    split.newArmy()->addUnit(walled->removeUnit(walled->units().back().get(), {.deleteIt = false, .notify = false}), false);
     split.onReturn();
     EXPECT_EQ(screen->currentMode(), &screen->defaultMode());
     EXPECT_EQ(walled->unitCount(), 2u);
@@ -271,7 +271,7 @@ TEST_F(ArmyOrdersTest, APositioningWithoutAFreeNeighbourGivesTheUnitsBackAndTheM
     const uint8_t movement = walled->movementLeft();
     ASSERT_GT(movement, 0);
     split.setArmies(walled, 8, 0);
-    split.newArmy()->addUnit(walled->removeUnit(walled->units().back().get(), false, false), false);
+    split.newArmy()->addUnit(walled->removeUnit(walled->units().back().get(), {.deleteIt = false, .notify = false}), false);
     split.onReturn();
     EXPECT_EQ(walled->unitCount(), 2u);
     EXPECT_EQ(walled->movementLeft(), movement);

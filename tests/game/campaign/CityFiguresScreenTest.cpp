@@ -242,9 +242,11 @@ TEST(CityMapScreen, TheFiguresFollowTheCitysRulesWhileTheViewIsUpAndNoneIsMadeWi
          {4, 4}, [&] { return kOwnerRgb[city->ownerIndex() % 4]; }},
         {"a new owner", [&] { cities->transferCity(taker, city); },
          {6, 18}, [&] { return kOwnerRgb[city->ownerIndex() % 4]; }},
-        {"its hex selected for an attack", [&] { map.nodeAtPos(city->position())->setSelected(true, true); },
+        {"its hex selected for an attack",
+         [&] { map.nodeAtPos(city->position())->setSelected({.selected = true, .forAttack = true}); },
          {30, 30}, [] { return Rgb{0x20 * 155 / 255, 0, 0}; }},
-        {"its hex deselected", [&] { map.nodeAtPos(city->position())->setSelected(false, false); },
+        {"its hex deselected",
+         [&] { map.nodeAtPos(city->position())->setSelected({.selected = false, .forAttack = false}); },
          {30, 30}, [] { return Rgb{0x20, 0x40, 0xe0}; }},
     };
     for (const Case& c : cases) {
@@ -362,7 +364,7 @@ TEST(CityMapScreen, TheBorderMarksFollowCapturesWhileTheViewIsUpAndGoWithIt)
     const Case cases[] = {{"taken", taker, false}, {"given back", owner, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
-        cities->transferCity(c.newOwner, city, false, true, false);
+        cities->transferCity(c.newOwner, city, {.notifyAI = false, .rebuild = true, .skipMap = false});
         expectFiguresOfThePieces();
         frame = shoot();
         EXPECT_EQ(shown(frame, before, colour) > 0, c.marksShow);

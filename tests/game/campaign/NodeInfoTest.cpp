@@ -176,7 +176,7 @@ TEST_F(NodeInfoTest, AKnownCityRecruitingShowsItsRecruitAfterTheGarrisonWhileThe
 {
     City* city = addCity(1, hex(3, 3));
     CitiesManager::instance()->playerCities(1).gold = 5000;
-    ASSERT_TRUE(city->startRecruiting(0, false, true));
+    ASSERT_TRUE(city->startRecruiting(0, {.repeat = false, .ai = true}));
     for (int i = 0; i < 5; ++i)
         city->garrison().addUnit(std::make_unique<UnitLite>(1, 0, 0, 10), true);
     hover(3, 3);

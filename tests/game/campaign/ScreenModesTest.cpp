@@ -145,7 +145,7 @@ TEST_F(ScreenModesTest, SplitMergeAndPeekOpenTheirScreensAndHandOverWhenTheMapIs
     EXPECT_EQ(args.fromMap, 1);
     EXPECT_EQ(screen->currentMode(), &split);
     // One unit moved on the screen: the new army is positioned and the field army's turn is spent.
-    split.newArmy()->addUnit(field->removeUnit(field->units().back().get(), false, false), false);
+    split.newArmy()->addUnit(field->removeUnit(field->units().back().get(), {.deleteIt = false, .notify = false}), false);
     screen->currentMode()->onReturn();
     EXPECT_EQ(screen->currentMode(), &screen->positioningMode());
     EXPECT_EQ(field->movementLeft(), 0);
@@ -165,7 +165,7 @@ TEST_F(ScreenModesTest, SplitMergeAndPeekOpenTheirScreensAndHandOverWhenTheMapIs
     // Merging into a recruiting city names the unit in production; the emptied field army leaves
     // the map, the garrison never does.
     PlayersManager::instance()->playerByKey(GameData::TribeKey(8))->setGold(60000);
-    ASSERT_TRUE(city->startRecruiting(4, false, false));
+    ASSERT_TRUE(city->startRecruiting(4, {.repeat = false, .ai = false}));
     screen->enterMergeArmiesMode(field, &city->garrison(), 1);
     EXPECT_EQ(record.management.back().recruitType, 4);
     EXPECT_EQ(record.management.back().merge, 1);
@@ -409,7 +409,7 @@ TEST_F(ScreenModesTest, APositioningOffersOnlyFreeOpenNeighboursAndAnUnplacedSpl
     source->clearMovementLeft();
     SplitArmiesMode& split = screen->splitMode();
     split.setArmies(source, 8, 0);
-    split.newArmy()->addUnit(source->removeUnit(source->units().back().get(), false, false), false);
+    split.newArmy()->addUnit(source->removeUnit(source->units().back().get(), {.deleteIt = false, .notify = false}), false);
     split.onReturn();
     ASSERT_EQ(screen->currentMode(), &screen->positioningMode());
     std::vector<uint16_t> candidates;
@@ -530,7 +530,7 @@ TEST_F(ArmyInteractionTest, PrimaryClicksSplitMergeAndAttackAndARowAnsweredLateD
     PlayersManager::instance()->playerByKey(GameData::TribeKey(8))->setGold(60000);
     for (int i = 0; i < 2; ++i)
         ownCity->garrison().addUnit(std::make_unique<UnitLite>(8, 0, 0, 10), true);
-    ASSERT_TRUE(ownCity->startRecruiting(4, false, false));
+    ASSERT_TRUE(ownCity->startRecruiting(4, {.repeat = false, .ai = false}));
     Army* four = addArmy(8, hex(2, 2), {0, 0, 0, 0});
     select(four);
     screen->clickNode(map->nodeAtPos(hex(1, 2)), true);
@@ -636,7 +636,7 @@ TEST_F(ArmyInteractionTest, AMoveQueuesItsFollowUpWhoseClicksMergeAttackOrEndIt)
         ownCity->garrison().addUnit(std::make_unique<UnitLite>(8, 0, 0, 10), true);
     EXPECT_TRUE(ActionPositionInteractionMode::fitsDirectly(four, ownCity->garrison(), ownCity));
     PlayersManager::instance()->playerByKey(GameData::TribeKey(8))->setGold(60000);
-    ASSERT_TRUE(ownCity->startRecruiting(4, false, false));
+    ASSERT_TRUE(ownCity->startRecruiting(4, {.repeat = false, .ai = false}));
     EXPECT_FALSE(ActionPositionInteractionMode::fitsDirectly(four, ownCity->garrison(), ownCity));
 
     // Offered hexes: a primary click on the own army merges directly, the menu row through the

@@ -54,7 +54,7 @@ TEST_F(CityCards, CancellingATaskAsksByItsKindAndRefundsOnlyOnOk)
     const Case cases[] = {
         {"upgrade", [&] { city->startUpgrade(*city->buildingInSlot(1), false); }, L"Stop the upgrade?"},
         {"build", [&] { city->startBuilding(KindInn, 2, false); }, L"Stop building?"},
-        {"recruit", [&] { city->startRecruiting(0, false, false); }, L"Stop recruiting?"},
+        {"recruit", [&] { city->startRecruiting(0, {.repeat = false, .ai = false}); }, L"Stop recruiting?"},
     };
     for (const Case& c : cases) {
         setGold(kHuman, 1000);
@@ -98,7 +98,7 @@ TEST_F(CityCards, TheRepeatQuestionHasItsOwnButtonsAndSetsOrClearsTheRepeat)
     richCity(kHuman);
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindBarracks, 0}});
     setGold(kHuman, 1000);
-    ASSERT_TRUE(city->startRecruiting(0, false, false));
+    ASSERT_TRUE(city->startRecruiting(0, {.repeat = false, .ai = false}));
     CityView::of(services(), *city).askRepeatRecruitment();
     const RUSureDialogRequest& card = lastCard();
     EXPECT_EQ(lastText(), L"Once or again?");

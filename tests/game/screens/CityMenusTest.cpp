@@ -21,9 +21,9 @@ struct RecordingPanels : CityStatsController {
     void openChoiceKind(uint8_t kind) override { opened.push_back(kind); }
     void hidePanels() override { ++hidden; }
     void showSelectedBuilding() override {}
-    void showBuildingStats(const Building* building, bool nextLevel, bool withRefund) override
+    void showBuildingStats(const Building* building, BuildingShown what) override
     {
-        shown.push_back({building, nextLevel, withRefund});
+        shown.push_back({building, what.nextLevel, what.withRefund});
     }
     void showBuildingKind(int kind) override { kinds.push_back(kind); }
     void showUnitStats(int) override {}

@@ -96,7 +96,7 @@ TEST_F(CityScreenTest, TheBarOffersTheGarrisonAndTheCancelOnlyWhenThereIsSomethi
             addUnit(*city, 1);
         setGold(kHuman, 1000);
         if (c.task) {
-            ASSERT_TRUE(city->startRecruiting(1, false, false));
+            ASSERT_TRUE(city->startRecruiting(1, {.repeat = false, .ai = false}));
         }
         CityScreen* screen = openCity(city, c.viewOnly);
         EXPECT_EQ(barShows(0), c.garrison);
@@ -145,7 +145,7 @@ TEST_F(CityScreenTest, ATaskEndingMidVisitTakesItsLineAndButtonAwayAndStepsRebui
     City* second = cityWith(kHuman, {{KindTownHall, 0}});
     ASSERT_NE(first->index() & 3, second->index() & 3);
     setGold(kHuman, 1000);
-    ASSERT_TRUE(first->startRecruiting(6, false, false));
+    ASSERT_TRUE(first->startRecruiting(6, {.repeat = false, .ai = false}));
     second->startBuilding(KindWell, 1, false);
     ASSERT_TRUE(second->hasTask());
     CityScreen* screen = openCity(first);
@@ -428,7 +428,7 @@ TEST_F(CityScreenTest, ScreenshotsOfARecruitingCityWithTheBuildingPopupOpen)
         CityScreen* screen = openCity(city);
         const TestSupport::Frame idle = shot();
         keep(idle, "city-idle-" + std::to_string(height));
-        ASSERT_TRUE(city->startRecruiting(6, false, false));
+        ASSERT_TRUE(city->startRecruiting(6, {.repeat = false, .ai = false}));
         game.update();
         city->selectSlot(4);
         screen->statsPanels()->openChoiceKind(0);

@@ -91,7 +91,7 @@ struct RecordingPanels : CityStatsController {
     void openChoiceKind(uint8_t) override {}
     void hidePanels() override { ++hidden; }
     void showSelectedBuilding() override { ++selectedShown; }
-    void showBuildingStats(const Building*, bool, bool) override {}
+    void showBuildingStats(const Building*, BuildingShown) override {}
     void showBuildingKind(int) override {}
     void showUnitStats(int) override {}
     void dockForSlot(uint8_t slot) override { docked.push_back(slot); }
@@ -164,7 +164,7 @@ protected:
     static bool click(City& city, int x, int y, bool alternative = false)
     {
         const Kestra::Vec2 p = point(x, y);
-        return CityView::of(services(), city).clickBuildingAt(p.x, p.y, alternative, true);
+        return CityView::of(services(), city).clickBuildingAt(p.x, p.y, {.alternative = alternative, .press = true});
     }
     static int cursor() { return GInputManager::instance()->cursorFrame(); }
     static bool menuOpen() { return ContextMenuManager::instance()->isOpen(); }

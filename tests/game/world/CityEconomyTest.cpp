@@ -239,7 +239,7 @@ TEST_F(CityEconomy, AHumansOrderSpendsOneActionOfALimitedTurnAndAComputersNone)
     } orders[] = {
         {"build", [](City& c, bool ai) { return c.startBuilding(KindInn, 3, ai), c.hasTask(); }},
         {"upgrade", [](City& c, bool ai) { return c.startUpgrade(*c.buildingInSlot(1), ai), c.hasTask(); }},
-        {"recruit", [](City& c, bool ai) { return c.startRecruiting(5, false, ai); }},
+        {"recruit", [](City& c, bool ai) { return c.startRecruiting(5, {.repeat = false, .ai = ai}); }},
     };
     GameModeSettings* settings = GameModeSettings::instance();
     for (const auto& o : orders)
@@ -334,7 +334,7 @@ TEST_F(CityEconomy, RecruitsJoinWithTheFortificationsExperienceAndAreHeldWhileTh
     adopt();
     City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindFortification, 2}, {KindVault, 2}});
     setGold(kHuman, 1000);
-    ASSERT_TRUE(city->startRecruiting(5, false, false));
+    ASSERT_TRUE(city->startRecruiting(5, {.repeat = false, .ai = false}));
     EXPECT_EQ(gold(kHuman), 900);
     EXPECT_EQ(city->population(), 15);
     city->processTurn();
@@ -345,7 +345,7 @@ TEST_F(CityEconomy, RecruitsJoinWithTheFortificationsExperienceAndAreHeldWhileTh
     EXPECT_FALSE(city->hasTask());
 
     // Finished into a full garrison: held at its turns, paid once, joining when a unit leaves.
-    ASSERT_TRUE(city->startRecruiting(6, false, false));
+    ASSERT_TRUE(city->startRecruiting(6, {.repeat = false, .ai = false}));
     for (int i = 0; i < 5; ++i)
         city->garrison().addUnit(std::make_unique<UnitLite>(kHuman, 0, 0, 10), true);
     const uint16_t paid = gold(kHuman);
@@ -382,7 +382,7 @@ TEST_F(CityEconomy, ARepeatedRecruitmentPaysAgainWaitsAndResumes)
     City* city = cityWith(kHuman, {{KindTownHall, 2}, {KindVault, 2}});
     city->setPopulation(100);
     setGold(kHuman, 150);
-    ASSERT_TRUE(city->startRecruiting(0, true, false));
+    ASSERT_TRUE(city->startRecruiting(0, {.repeat = true, .ai = false}));
     EXPECT_EQ(gold(kHuman), 50);
     city->processTurn();
     city->processTurn();  // the first joins; 50 gold cannot pay the next: it waits
@@ -394,7 +394,7 @@ TEST_F(CityEconomy, ARepeatedRecruitmentPaysAgainWaitsAndResumes)
     City* other = cityWith(kHuman, {{KindTownHall, 2}});
     other->setPopulation(100);
     setGold(kHuman, 100);
-    ASSERT_TRUE(other->startRecruiting(1, true, false));
+    ASSERT_TRUE(other->startRecruiting(1, {.repeat = true, .ai = false}));
     other->processTurn();
     other->processTurn();
     ASSERT_TRUE(other->isRecruitWaiting());

@@ -64,7 +64,7 @@ TEST_F(CityRecord, TaskProgressAndTheWaitingMarkSurviveAReload)
     City* city = cityWith(kHuman, {{KindTownHall, 2}, {KindVault, 2}});
     city->setPopulation(100);
     setGold(kHuman, 1000);
-    ASSERT_TRUE(city->startRecruiting(0, true, false));
+    ASSERT_TRUE(city->startRecruiting(0, {.repeat = true, .ai = false}));
     for (int i = 0; i < 5; ++i)
         city->processTurn();
     EXPECT_EQ(city->taskTurnsDone(), 5);
@@ -84,7 +84,7 @@ TEST_F(CityRecord, TaskProgressAndTheWaitingMarkSurviveAReload)
     City* waiting = cityWith(kHuman, {{KindTownHall, 2}});
     waiting->setPopulation(100);
     setGold(kHuman, 100);
-    ASSERT_TRUE(waiting->startRecruiting(0, true, false));
+    ASSERT_TRUE(waiting->startRecruiting(0, {.repeat = true, .ai = false}));
     for (int i = 0; i < 9; ++i)
         waiting->processTurn();
     ASSERT_TRUE(waiting->isRecruitWaiting());

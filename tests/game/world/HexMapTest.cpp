@@ -226,9 +226,10 @@ public:
     // The hex's states, one entry each: "m1" marked, "s101" selected, not marked, for an attack,
     // "a1" shown as an attack's target.
     void showMarked(bool on) override { heard.push_back(on ? "m1" : "m0"); }
-    bool showSelected(bool selected, bool marked, bool forAttack) override
+    bool showSelected(HexSelection selection, bool marked) override
     {
-        heard.push_back(std::string("s") + char('0' + selected) + char('0' + marked) + char('0' + forAttack));
+        heard.push_back(std::string("s") + char('0' + selection.selected) + char('0' + marked) +
+                        char('0' + selection.forAttack));
         return drawsSelection;
     }
     void showAttackTarget(bool on) override { heard.push_back(on ? "a1" : "a0"); }
@@ -284,9 +285,14 @@ TEST_F(HexMapTest, TheHexsMarkAndSelectionReachWhatIsDrawnThereAndAnAttackOnlyWi
     };
     const Case cases[] = {
         {"marked", [](HexNode& n) { n.setMarked(true); }, {"m1"}, {"m1"}},
-        {"selected for an attack", [](HexNode& n) { n.setSelected(true, true); }, {"s111", "a0", "a1"}, {"s111"}},
-        {"selected", [](HexNode& n) { n.setSelected(true, false); }, {"s110", "a0"}, {"s110"}},
-        {"unmarked and deselected", [](HexNode& n) { n.setMarked(false); n.setSelected(false, false); },
+        {"selected for an attack", [](HexNode& n) { n.setSelected({.selected = true, .forAttack = true}); },
+         {"s111", "a0", "a1"}, {"s111"}},
+        {"selected", [](HexNode& n) { n.setSelected({.selected = true, .forAttack = false}); }, {"s110", "a0"}, {"s110"}},
+        {"unmarked and deselected",
+         [](HexNode& n) {
+             n.setMarked(false);
+             n.setSelected({.selected = false, .forAttack = false});
+         },
          {"m0", "s000", "a0"}, {"m0", "s000"}},
     };
     RecordingFigure frame, figure;
@@ -345,7 +351,7 @@ TEST_F(ArmyMoveTest, AnArmyIsMadeWalkedSplitAndSavedWithNoScreenServiceUp)
 
     // Split: its last unit leaves into a new army on the next hex.
     auto part = std::make_unique<Army>(1, false, 0);
-    part->addUnit(army->removeUnit(army->units().back().get(), false, true), true);
+    part->addUnit(army->removeUnit(army->units().back().get(), {.deleteIt = false, .notify = true}), true);
     Army* split = ArmiesManager::instance()->addArmy(std::move(part), hex(2, 0), true);
     ASSERT_NE(split, nullptr);
     army->notifyMapChanged();
