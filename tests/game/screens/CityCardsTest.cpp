@@ -6,7 +6,6 @@
 #include "game/screens/BuildingMenus.h"
 #include "game/battle/BattleServices.h"
 #include "game/screens/CityView.h"
-#include "game/ui/RUSureDialog.h"
 
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/RUSureDialog.h"
