@@ -27,6 +27,21 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 
+namespace {
+
+// A human's turn begins: the turn timer runs from the start again and the actions are refilled.
+void renewTurnAllowances(GameModeSettings& settings)
+{
+    if (settings.hasTurnTimer()) {
+        settings.restartTurnTimer();
+        settings.resumeTurnTimer();
+    }
+    if (settings.hasActionLimit())
+        settings.refillActions();
+}
+
+}  // namespace
+
 CampaignTurnLoop::CampaignTurnLoop(CampaignMapScreen& screen, bool hotSeat)
     : screen_(screen), secondIntroPending_(hotSeat)
 {
@@ -132,12 +147,7 @@ void CampaignTurnLoop::beginWithHumanPlayers(Player* first, Player* second, bool
     if (second)
         players->makeHuman(second);
     GameModeSettings* settings = GameModeSettings::instance();
-    if (settings->hasTurnTimer()) {
-        settings->restartTurnTimer();
-        settings->resumeTurnTimer();
-    }
-    if (settings->hasActionLimit())
-        settings->refillActions();
+    renewTurnAllowances(*settings);
     // The players' places among the campaign's nations go into the save.
     std::vector<int> nations;
     GameModeSettings::playableNations(settings->campaignId(), nations);
@@ -336,12 +346,7 @@ void CampaignTurnLoop::runEndTurn()
             screen_.rules()->createObjectivesProcessor(next);
         ArmiesManager::instance()->setSelectedArmy(nullptr);
         GameModeSettings* settings = GameModeSettings::instance();
-        if (settings->hasTurnTimer()) {
-            settings->restartTurnTimer();
-            settings->resumeTurnTimer();
-        }
-        if (settings->hasActionLimit())
-            settings->refillActions();
+        renewTurnAllowances(*settings);
         // Two humans at one machine: the seat changes hands behind the turn's first cards, which
         // hide the map until their OK.
         const bool wasFramed = framedCards_;
