@@ -68,7 +68,7 @@ TEST_F(UnitLists, SixSlotsStandThreeToARowIn123And138PixelSteps)
 {
     auto six = army({0, 1, 2, 3, 4, 5});
     const float x = atX(20), y = atY(30);
-    UnitList list(six.get(), x, y);
+    UnitList list(GameServices::fromSingletons(), six.get(), x, y);
     const auto& rows = rowsOf(list);
     ASSERT_EQ(rows.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
@@ -115,7 +115,7 @@ TEST_F(UnitLists, SixSlotsStandThreeToARowIn123And138PixelSteps)
 TEST_F(UnitLists, ThreeUnitsFillThreeSlots)
 {
     auto three = army({7, 8, 9});
-    UnitList list(three.get(), atX(20), atY(30));
+    UnitList list(GameServices::fromSingletons(), three.get(), atX(20), atY(30));
     attach(list);
     EXPECT_EQ(onLayer(1), 3u * 3 + 2);
     const auto& rows = rowsOf(list);
@@ -138,7 +138,7 @@ TEST_F(UnitLists, ThreeUnitsFillThreeSlots)
 TEST_F(UnitLists, AnArmyWithoutUnitsMakesEveryOperationANoOp)
 {
     auto none = army({});
-    UnitList list(none.get(), atX(20), atY(30));
+    UnitList list(GameServices::fromSingletons(), none.get(), atX(20), atY(30));
     attach(list);
     EXPECT_EQ(onLayer(1), 2u) << "the markers only";
     EXPECT_FALSE(list.onPress(atX(25), atY(35)));
@@ -152,14 +152,14 @@ TEST_F(UnitLists, AnArmyWithoutUnitsMakesEveryOperationANoOp)
     list.removeFromRenderLayer();
     EXPECT_EQ(onLayer(1), 0u);
 
-    UnitList nobody(nullptr, 0.0f, 0.0f);
+    UnitList nobody(GameServices::fromSingletons(), nullptr, 0.0f, 0.0f);
     EXPECT_FALSE(nobody.onPress(0.0f, 0.0f));
 }
 
 TEST_F(UnitLists, EmptySlotsAndPlaceholdersLeaveNothingBehind)
 {
     auto mixed = army({4, 30, 29, 30, 11});
-    UnitList list(mixed.get(), atX(20), atY(30));
+    UnitList list(GameServices::fromSingletons(), mixed.get(), atX(20), atY(30));
     for (int round = 0; round < 2; ++round) {
         attach(list);
         EXPECT_EQ(onLayer(1), 2u * 3 + 2) << "only the two real units have pictures";

@@ -150,7 +150,7 @@ TEST_F(GameRows, UnitRowsRemoveWhatTheyAddAndEmptySlotsAndPlaceholdersAddNothing
     for (const Case c : {Case{5, 3}, Case{0, 3}, Case{29, 0}, Case{30, 0}}) {
         SCOPED_TRACE(c.type);
         UnitLite unit(3, c.type, 0, 7);
-        UnitRow row(unit);
+        UnitRow row(GameServices::fromSingletons(), unit);
         EXPECT_FLOAT_EQ(row.w, layers().designX(60));
         EXPECT_FLOAT_EQ(row.h, layers().designY(60));
         row.addToRenderLayer(1, &provider, record);
@@ -162,7 +162,7 @@ TEST_F(GameRows, UnitRowsRemoveWhatTheyAddAndEmptySlotsAndPlaceholdersAddNothing
 
     // A unit that became an empty slot while on the layer still takes its pictures off.
     UnitLite unit(3, 12, 3, 7);
-    UnitRow row(unit);
+    UnitRow row(GameServices::fromSingletons(), unit);
     row.addToRenderLayer(1, &provider, record);
     unit.type = UnitLite::kEmptySlot;
     row.removeFromRenderLayer(1);
@@ -176,7 +176,7 @@ TEST_F(GameRows, AUnitRowPlacesPictureBadgeAndMenBarAndCallsBackWithItself)
     ArmySpriteProvider provider;
     provider.setSideA(PlayersManager::instance()->armySideOfKey(3));
     UnitLite unit(3, 5, 0, 7);
-    UnitRow row(unit);
+    UnitRow row(GameServices::fromSingletons(), unit);
     row.x = atX(100);
     row.y = atY(100);
     row.addToRenderLayer(2, &provider, record);
@@ -200,7 +200,7 @@ TEST_F(GameRows, AUnitRowPlacesPictureBadgeAndMenBarAndCallsBackWithItself)
     EXPECT_EQ(calls[0].row, &row);
 
     UnitLite copy(unit);
-    UnitRow copyRow(copy);
+    UnitRow copyRow(GameServices::fromSingletons(), copy);
     EXPECT_EQ(copyRow.portrait(), nullptr) << "a copy shares no pictures";
     EXPECT_EQ(copy.type, 5);
     copyRow.activate();
@@ -212,13 +212,13 @@ TEST_F(GameRows, AUnitRowPlacesPictureBadgeAndMenBarAndCallsBackWithItself)
 TEST_F(GameRows, AUnitsCopyShowsNothingOfTheOriginalsRow)
 {
     UnitLite unit(1, 1, 0, 6);
-    UnitRow row(unit);
+    UnitRow row(GameServices::fromSingletons(), unit);
     row.addToRenderLayer(0, nullptr, nullptr);
     ASSERT_NE(row.badge(), nullptr);
     ASSERT_NE(row.menBar(), nullptr);
     {
         UnitLite copy(unit);
-        UnitRow copyRow(copy);
+        UnitRow copyRow(GameServices::fromSingletons(), copy);
         EXPECT_EQ(copyRow.badge(), nullptr);
         EXPECT_EQ(copyRow.menBar(), nullptr);
         EXPECT_EQ(copyRow.portrait(), nullptr);
@@ -235,7 +235,7 @@ TEST_F(GameRows, AUnitsCopyShowsNothingOfTheOriginalsRow)
 TEST_F(GameRows, RelationRowsShowTheAttitudeAsANumberAndABarFromRedToGreen)
 {
     PlayersManager::instance()->addPlayer(7, true);
-    Relation relation(PlayersManager::instance()->playerByKey(GameData::TribeKey(7)), 0.0f);
+    Relation relation(GameServices::fromSingletons(), PlayersManager::instance()->playerByKey(GameData::TribeKey(7)), 0.0f);
     EXPECT_FLOAT_EQ(relation.w, layers().designX(140));
     EXPECT_FLOAT_EQ(relation.h, layers().designY(40));
     relation.addToRenderLayer(0, nullptr, record);
@@ -281,7 +281,7 @@ TEST_F(GameRows, RelationRowsShowTheAttitudeAsANumberAndABarFromRedToGreen)
 TEST_F(GameRows, CampaignAndTutorialRowsAreBannersWithTheirTitles)
 {
     const Kestra::Vec2 banner = frameSize(18);
-    CampaignListItem campaign(2);
+    CampaignListItem campaign(GameServices::fromSingletons(), 2);
     EXPECT_FLOAT_EQ(campaign.w, banner.x);
     EXPECT_FLOAT_EQ(campaign.h, banner.y);
     EXPECT_EQ(campaign.title()->text(), TextsManager::instance()->campaignTitle(2));
@@ -296,7 +296,7 @@ TEST_F(GameRows, CampaignAndTutorialRowsAreBannersWithTheirTitles)
     EXPECT_EQ(onLayer(0), 0u);
 
     TutorialHintsManager::instance()->resetAll();
-    TutorialListItem seen(4), unseen(5);
+    TutorialListItem seen(GameServices::fromSingletons(), 4), unseen(GameServices::fromSingletons(), 5);
     EXPECT_FLOAT_EQ(seen.w, banner.x);
     EXPECT_EQ(seen.title()->text(), TextsManager::instance()->tutorialTitle(4));
     EXPECT_FLOAT_EQ(seen.title()->scale().x, 0.8f);
