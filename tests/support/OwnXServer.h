@@ -1,6 +1,8 @@
 // An X server (Xvfb) of a test's own, on a free display number that -displayfd picks, stopped when it
 // goes; and one that DISPLAY names while it lives.
 #pragma once
+#include "tests/support/Deadlines.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -43,7 +45,7 @@ public:
         // The number arrives once the server accepts connections.
         pollfd ready{fds[0], POLLIN, 0};
         char c = 0;
-        while (spawned && poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+        while (spawned && poll(&ready, 1, kStartMs) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
             name_ += c;
         close(fds[0]);
         if (!name_.empty())
