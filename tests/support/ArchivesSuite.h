@@ -15,6 +15,13 @@ protected:
         data = new Archives();
         screen_ = new Screen();
     }
+    // A test stops here when its data did not build or the engine's window could not be opened (no
+    // display), rather than reaching a renderer that is not there.
+    void SetUp() override
+    {
+        ASSERT_TRUE(data->ok()) << "the test data did not build";
+        ASSERT_TRUE(screen_->ok()) << "no window or OpenGL context";
+    }
     static void TearDownTestSuite()
     {
         delete screen_;
