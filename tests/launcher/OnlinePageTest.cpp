@@ -175,6 +175,8 @@ protected:
     void SetUp() override
     {
         LauncherPage::SetUp();
+        if (HasFatalFailure())
+            return;
         surface = SDL_CreateRGBSurfaceWithFormat(0, 345, 423, 32, SDL_PIXELFORMAT_RGBA32);
         renderer = SDL_CreateSoftwareRenderer(surface);
         ASSERT_TRUE(renderer);

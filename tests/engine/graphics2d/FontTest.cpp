@@ -122,6 +122,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
         assets.files.files["font/test_0.tex"] = Content::writePng({4, 4, std::vector<uint8_t>(64, 255)});
     }
 

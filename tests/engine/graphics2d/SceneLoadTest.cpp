@@ -29,6 +29,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
         auto& files = assets.files;
         // Green over blue, to show which way up the image is drawn.
         files.files["img/halves.tex"] = Content::writePng(image(8, 8, [](int, int y) { return y < 4 ? kGreen : kBlue; }));

@@ -52,6 +52,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
         font = assets.mainFont(MERIDAN_DATA_DIR);
         ASSERT_TRUE(font);
         camera = new CameraOrtho("ortho");

@@ -67,6 +67,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
         camera = new CameraOrtho("ortho");
         renderer().fitCamera(*camera);
         renderer().camera2D = camera.get();

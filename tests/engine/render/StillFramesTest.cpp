@@ -82,6 +82,8 @@ protected:
     void SetUp() override
     {
         Drawing::ScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
         camera = new CameraOrtho("ortho");
         renderer().fitCamera(*camera);
         renderer().camera2D = camera.get();

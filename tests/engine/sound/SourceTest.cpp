@@ -21,6 +21,8 @@ protected:
     void SetUp() override
     {
         NullDevice::SetUp();
+        if (HasFatalFailure())
+            return;
         factory = std::make_unique<Kestra::PCSoundAssetsManager>(nullptr, al);
         tone.reset(new Kestra::WavSoundFile(memoryFile(Content::writeWav16(sine16(440, 0.5, 22050), 1, 22050)), al));
     }

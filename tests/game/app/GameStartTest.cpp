@@ -59,6 +59,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
         setenv("XDG_DATA_HOME", home.path().c_str(), 1);
         useArchives(MERIDAN_RUN_DIR);
         boxesBefore = screen().messageBoxes().size();

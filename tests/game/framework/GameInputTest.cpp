@@ -31,6 +31,8 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         Kestra::getBase()->input = &raw;
         GInputManager::instance()->bindKeys();
     }

@@ -17,6 +17,8 @@ public:
     void SetUp() override
     {
         Recording::Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         stack()->turnTimer = &timer;
     }
 

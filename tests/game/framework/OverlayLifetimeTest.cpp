@@ -13,6 +13,8 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         layers().createLayers(10);
     }
     size_t on(uint8_t layer) const { return layers().layer(layer)->children().size(); }

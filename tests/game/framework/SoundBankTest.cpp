@@ -138,6 +138,8 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         Kestra::getBase()->soundDevice = &device;
         Kestra::getBase()->soundAssets = &factory;
     }

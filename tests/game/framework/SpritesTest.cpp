@@ -125,6 +125,8 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         layers().createLayers(3);
     }
     // The next frame lasts ms; then the overlay's update.

@@ -18,6 +18,8 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         GInputManager::instance()->bindKeys();
     }
     static std::wstring tooltip() { return GInputManager::instance()->tooltip()->text(); }

@@ -60,6 +60,8 @@ protected:
     void SetUp() override
     {
         MenuScreens::Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         PlayersManager::instance()->addPlayer(kKey, true);
         PlayersManager::instance()->addPlayer(kCitylessKey, true);
         city = CitiesManager::instance()->addCity(kKey, std::make_unique<City>("Tarsa", kKey), kCityHex);

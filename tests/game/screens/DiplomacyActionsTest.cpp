@@ -35,6 +35,8 @@ protected:
     void SetUp() override
     {
         ArmyScreens::Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         players().addPlayer(kHuman, true);
         ossa = CitiesManager::instance()->addCity(kComputer, std::make_unique<City>("Ossa", kComputer), 0x0807);
         computerArmy = ArmiesManager::instance()->addArmy(army({1}, kComputer), 0x0909);

@@ -21,6 +21,8 @@ protected:
     void SetUp() override
     {
         ArmyScreens::Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // Key 3 (the viewer) and 5 hold cities, 9 a field army, 7 nothing: 7 is dead.
         players().addPlayer(7, true);
         players().addPlayer(9, true);

@@ -34,6 +34,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
         setenv("XDG_DATA_HOME", home.path().c_str(), 1);
         static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)
             ->setArchiveFolder(MERIDAN_RUN_DIR);

@@ -22,6 +22,8 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         PlayersManager::instance()->addPlayer(kKey, true);
         provider.setSideA(PlayersManager::instance()->armySideOfKey(kKey));
         calls.clear();

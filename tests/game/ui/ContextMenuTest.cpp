@@ -16,6 +16,8 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         menus().setFont(layers().mainFont());
         self = this;
     }

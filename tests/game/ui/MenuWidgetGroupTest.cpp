@@ -17,6 +17,8 @@ protected:
     void SetUp() override
     {
         WidgetFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         made.push_back(button(20, 20));
         made.push_back(button(20, 60));
         made.push_back(checkbox(20, 110));

@@ -14,6 +14,8 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         layers().createLayers(10);
     }
     static std::unique_ptr<SpriteHandle> box(float width, float height)

@@ -42,6 +42,8 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
         calls.clear();
     }
 };
