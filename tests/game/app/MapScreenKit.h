@@ -6,6 +6,7 @@
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/render/RendererWin.h"
 #include "game/app/Game.h"
+#include "game/framework/GameStateStack.h"
 #include "game/campaign/CampaignLoad.h"
 #include "game/campaign/HexMarks.h"
 #include "game/framework/AtlasesManager.h"
@@ -100,6 +101,16 @@ public:
         return "";
     }
     HexMap& map() { return *world.hexMap; }
+    // The layers cleared, the campaign unloaded, the stack and every service deleted; a test hides
+    // the map's visuals (and releases what it drew) first.
+    void close()
+    {
+        LayersManager::instance()->clearLayers();
+        unloadCampaignWorld(world);
+        GameStateStack::destroy();
+        for (const Game::ServiceRank& service : Game::serviceRanks())
+            service.destroy();
+    }
 
     TestSupport::Screen screen;
     std::unique_ptr<TestSupport::LogCapture> log;

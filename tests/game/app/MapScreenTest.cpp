@@ -99,11 +99,7 @@ TEST(MapScreen, TheReachableHexesAreMarkedAndTheArmysHexSelected)
     EXPECT_TRUE(TestSupport::pixelIs(frame, fx, fy, Rgb{0, 0, 0}, 2)) << "a hex out of reach";
 
     map.hideAllVisuals();
-    layers->clearLayers();
-    unloadCampaignWorld(scene.world);
-    GameStateStack::destroy();
-    for (const Game::ServiceRank& service : Game::serviceRanks())
-        service.destroy();
+    scene.close();
 }
 
 namespace {
@@ -296,11 +292,7 @@ TEST(MapScreen, ArmiesStandAsTheirStrongestClassInTheirOwnersColourAndWalkTheirP
     EXPECT_TRUE(TestSupport::pixelIs(arrived, ax, ay, walkerColour, 4)) << "the walker at the end of its path";
 
     map.hideAllVisuals();
-    layers->clearLayers();
-    unloadCampaignWorld(scene.world);
-    GameStateStack::destroy();
-    for (const Game::ServiceRank& service : Game::serviceRanks())
-        service.destroy();
+    scene.close();
 }
 
 // The same figures with the game's own art from the run folder: each class and owner shows its
@@ -372,9 +364,5 @@ TEST(MapScreen, TheGamesFiguresDifferByClassAndOwnerAndRedden)
     EXPECT_TRUE(same(cell(screen.run(draw, 2), target->position()), before)) << "the highlight goes again";
 
     map.hideAllVisuals();
-    layers->clearLayers();
-    unloadCampaignWorld(scene.world);
-    GameStateStack::destroy();
-    for (const Game::ServiceRank& service : Game::serviceRanks())
-        service.destroy();
+    scene.close();
 }

@@ -170,11 +170,7 @@ TEST(CityMapScreen, CitiesShowFigureBannerGarrisonAndTheBordersBetweenOwners)
 
     map.hideAllVisuals();
     view.releaseMapSprites();
-    layers->clearLayers();
-    unloadCampaignWorld(scene.world);
-    GameStateStack::destroy();
-    for (const Game::ServiceRank& service : Game::serviceRanks())
-        service.destroy();
+    scene.close();
 }
 
 TEST(CityMapScreen, TheFiguresFollowTheCitysRulesWhileTheViewIsUpAndNoneIsMadeWithoutIt)
@@ -267,11 +263,7 @@ TEST(CityMapScreen, TheFiguresFollowTheCitysRulesWhileTheViewIsUpAndNoneIsMadeWi
     EXPECT_FALSE(TestSupport::pixelIs(frame, x + 30, y + 30, blue, 4)) << "no figure once released";
 
     map.hideAllVisuals();
-    layers->clearLayers();
-    unloadCampaignWorld(scene.world);
-    GameStateStack::destroy();
-    for (const Game::ServiceRank& service : Game::serviceRanks())
-        service.destroy();
+    scene.close();
 }
 
 TEST(CityMapScreen, TheBorderMarksFollowCapturesWhileTheViewIsUpAndGoWithIt)
@@ -380,9 +372,5 @@ TEST(CityMapScreen, TheBorderMarksFollowCapturesWhileTheViewIsUpAndGoWithIt)
     EXPECT_EQ(shown(frame, before, colour), 0) << "no marks once released";
 
     map.hideAllVisuals();
-    layers->clearLayers();
-    unloadCampaignWorld(scene.world);
-    GameStateStack::destroy();
-    for (const Game::ServiceRank& service : Game::serviceRanks())
-        service.destroy();
+    scene.close();
 }
