@@ -42,16 +42,46 @@ export DISPLAY=":$display"
 # How long a stage's build took, said before its tests run (ctest says how long those took, last).
 built() { echo "test.sh: the $1 build took $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"; }
 
+# The plain tests leave part of the processors idle (they wait for windows, frames and programs):
+# the sanitizer build runs beside them at the lowest priority, so it takes only what they leave.
+# setsid gives it a process group of its own, ended with the command if that stops early.
+sanitizer_build_pid=""
+stop_sanitizer_build() {
+  [ -z "$sanitizer_build_pid" ] || kill -- "-$sanitizer_build_pid" 2>/dev/null || true
+  kill $xvfb_pid 2>/dev/null || true
+  rm -f "$fifo" "${sanitizer_log:-}"
+}
+trap stop_sanitizer_build EXIT
+
 for stage in "${stages[@]}"; do
   started=$SECONDS
   case $stage in
     plain)
       "$top/scripts/build.sh" --target plain_stage_tests
       built plain
+      if [ "${stages[*]}" = "plain sanitize" ]; then
+        sanitizer_log=$(mktemp)
+        sanitizer_started=$SECONDS
+        # A session of its own is also a scheduling group of its own (autogroup), which the kernel
+        # shares out against the tests' group by the group's nice value, not the processes'.
+        setsid sh -c 'echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 "$@"' build \
+          "$top/scripts/build.sh" --sanitize --target sanitizer_stage_tests >"$sanitizer_log" 2>&1 &
+        sanitizer_build_pid=$!
+      fi
       # The headless programs are not built here; CTest names each "<program>_NOT_BUILT".
       (cd "$top/build" && ctest --output-on-failure -j "$(nproc)" -LE headless -E '_NOT_BUILT$' "$@") ;;
     sanitize)
-      "$top/scripts/build.sh" --sanitize --target sanitizer_stage_tests
+      if [ -n "$sanitizer_build_pid" ]; then
+        echo "test.sh: the sanitizer build began beside the plain tests; its output:"
+        status=0
+        wait "$sanitizer_build_pid" || status=$?
+        sanitizer_build_pid=""
+        cat "$sanitizer_log"
+        started=$sanitizer_started
+        [ "$status" = 0 ] || exit "$status"
+      else
+        "$top/scripts/build.sh" --sanitize --target sanitizer_stage_tests
+      fi
       built sanitizer
       (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" -L 'headless|deep|sanitized' "$@") ;;
     sanitize-all)
