@@ -4,7 +4,7 @@
 # with Mesa's software renderer and silent OpenAL. The plain stage builds into build/ the game, the
 # launcher, the content and every test program that needs a window (or brings a sanitizer of its
 # own) and runs them. The sanitizer stage builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-sanitize/ and runs the tests that need no window (label "headless"), those that run only
+# into build-sanitize/ (beside the plain tests, at the lowest priority; its output follows theirs) and runs the tests that need no window (label "headless"), those that run only
 # sanitized (label "sanitized": the toolkit, screens and overlays deleted from their own callbacks,
 # readers of damaged files), each fuzz target for two seconds over its seeds, and the whole battles
 # and campaigns of label "deep", which the plain stage runs too, in full (fewer of them sanitized).
