@@ -28,7 +28,7 @@ constexpr size_t kMessageSize = 256;
 
 }  // namespace
 
-AIManager::AIManager() : services_(AIServices::fromSingletons()) { observeWorld(); }
+AIManager::AIManager() : services_(AIServices::fromSingletons()), script_(services_, *this) { observeWorld(); }
 
 const wchar_t* AIManager::nationOf(uint8_t id) const
 {
@@ -352,7 +352,7 @@ void AIManager::randomizeRelations()
             setAttitude(p, h, float(marked[p] ? -value : value));
         }
     }
-    ScenarioAIScript::instance().scriptRelations();
+    script_.scriptRelations();
 }
 
 void AIManager::initRelations()
@@ -437,12 +437,11 @@ void AIManager::runScenarioSetup()
 {
     if (setupDone_)
         return;
-    ScenarioAIScript& script = ScenarioAIScript::instance();
     for (AIPlayer* computer : std::vector<AIPlayer*>(services_.players.aiPlayers()))
-        computer->cityAI().prepare([&script](CityBuildPlanner& planner) { script.preparePlanner(planner); });
+        computer->cityAI().prepare([this](CityBuildPlanner& planner) { script_.preparePlanner(planner); });
     setupDone_ = true;
-    script.placeScriptedArmies(hexMap_);
-    script.placeScenarioUnits(hexMap_);
+    script_.placeScriptedArmies(hexMap_);
+    script_.placeScenarioUnits(hexMap_);
 }
 
 // --- Stepping.

@@ -2,6 +2,7 @@
 #pragma once
 #include "engine/core/Singleton.h"
 #include "game/ai/AIServices.h"
+#include "game/ai/ScenarioAIScript.h"
 #include "game/framework/Serializable.h"
 #include "game/world/Diplomacy.h"
 #include "game/world/StrategicPoints.h"
@@ -195,6 +196,8 @@ public:
     bool isSetupDone() const { return setupDone_; }
     // The context the manager works on, handed on to what it sets up.
     const AIServices& services() const { return services_; }
+    // The campaign's scenario script: the grace period, the opening attitudes and what it places.
+    ScenarioAIScript& script() { return script_; }
     // Every player's strengths refreshed (each end of turn).
     void updateAllPlayers();
 
@@ -283,6 +286,7 @@ private:
     const wchar_t* nationOf(uint8_t id) const;
 
     AIServices services_;
+    ScenarioAIScript script_;
     uint8_t pendingOffer_[2] = {kNone, kNone};
     bool worldIdle_ = false;
     HexMap* hexMap_ = nullptr;

@@ -89,7 +89,7 @@ void AIManager::clear()
     hooks_ = HookCalls{};
     turnSink_ = nullptr;
     releaseTargetRegistries();
-    ScenarioAIScript::instance().reset();
+    script_.reset();
 }
 
 AIManager::WorkingState AIManager::workingState() const
@@ -102,7 +102,7 @@ AIManager::WorkingState AIManager::workingState() const
     state.playerDistances = playerDistances_;
     state.maxPlayerDistance = maxPlayerDistance_;
     state.maxCityStrength = maxCityStrength_;
-    const std::optional<uint32_t> seed = ScenarioAIScript::instance().drawnSeed();
+    const std::optional<uint32_t> seed = script_.drawnSeed();
     state.scriptSeeded = seed.has_value();
     state.scriptSeed = seed.value_or(0);
     return state;
@@ -127,7 +127,7 @@ bool AIManager::restoreWorkingState(const WorkingState& state)
     playerDistances_ = state.playerDistances;
     maxPlayerDistance_ = state.maxPlayerDistance;
     maxCityStrength_ = state.maxCityStrength;
-    ScenarioAIScript::instance().restoreSeed(state.scriptSeeded ? std::optional<uint32_t>(state.scriptSeed)
+    script_.restoreSeed(state.scriptSeeded ? std::optional<uint32_t>(state.scriptSeed)
                                                                 : std::nullopt);
     return true;
 }
@@ -505,7 +505,9 @@ public:
 
 PlayersManager::ComputerPlayer makeComputerPlayer(GameData::PlayerId id, GameData::TribeKey tribeKey)
 {
-    auto computer = std::make_unique<AIPlayer>(id, tribeKey);
+    // The registry makes its computer players without the AI's manager, which a program with
+    // players alone never makes: the player takes the services as they are.
+    auto computer = std::make_unique<AIPlayer>(AIServices::fromSingletons(), id, tribeKey);
     AIPlayer* listed = computer.get();
     return {std::move(computer), listed};
 }
@@ -575,7 +577,7 @@ void AIManager::onArmyRemoved(Army* army)
     ++hooks_.armyRemoved;
     if (!army)
         return;
-    ArmyGroups::instance().onArmyRemoved(*army);
+    ArmyGroups::instance().onArmyRemoved(*army, services_.armies);
     updateThreatRecords(*army, true);
     PlayersManager& players = services_.players;
     // A dead computer player forgets the army too, without replanning: nothing it keeps may point
