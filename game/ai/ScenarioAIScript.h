@@ -45,6 +45,8 @@ public:
     static const std::vector<ScriptedCity>& scriptedCities(int campaignId);
 
     ScenarioAIScript(const AIServices& services, AIManager& manager);
+    ScenarioAIScript(const ScenarioAIScript&) = delete;
+    ScenarioAIScript& operator=(const ScenarioAIScript&) = delete;
     // The seed is drawn again (next value mod 3517) at its next use: each campaign draws its own,
     // so grace periods do not depend on what ran before in the same program.
     void reset() { seed_.reset(); }
