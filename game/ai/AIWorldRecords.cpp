@@ -127,8 +127,7 @@ bool AIManager::restoreWorkingState(const WorkingState& state)
     playerDistances_ = state.playerDistances;
     maxPlayerDistance_ = state.maxPlayerDistance;
     maxCityStrength_ = state.maxCityStrength;
-    script_.restoreSeed(state.scriptSeeded ? std::optional<uint32_t>(state.scriptSeed)
-                                                                : std::nullopt);
+    script_.restoreSeed(state.scriptSeeded ? std::optional<uint32_t>(state.scriptSeed) : std::nullopt);
     return true;
 }
 
