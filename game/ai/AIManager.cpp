@@ -26,33 +26,32 @@ size_t pairCount(uint8_t players) { return players < 2 ? 0 : size_t(players) * (
 
 constexpr size_t kMessageSize = 256;
 
-const wchar_t* nationOf(uint8_t id)
+}  // namespace
+
+AIManager::AIManager() : services_(AIServices::fromSingletons()), script_(services_, *this) { observeWorld(); }
+
+const wchar_t* AIManager::nationOf(uint8_t id) const
 {
-    const Player* player = PlayersManager::instance()->playerById(GameData::PlayerId(id));
-    const wchar_t* name = player ? TextsManager::instance()->nationName(uint8_t(player->tribeKey())) : nullptr;
+    const Player* player = services_.players.playerById(GameData::PlayerId(id));
+    const wchar_t* name = player ? services_.texts.nationName(uint8_t(player->tribeKey())) : nullptr;
     return name ? name : L"";
 }
 
-bool hotSeatWithHumans()
+bool AIManager::hotSeatWithHumans() const
 {
-    return GameModeSettings::instance()->isHotSeat() && PlayersManager::instance()->livingHumanCount() > 1;
+    return services_.settings.isHotSeat() && services_.players.livingHumanCount() > 1;
 }
-
-
-}  // namespace
-
-AIManager::AIManager() { observeWorld(); }
 
 AIManager::~AIManager() { clear(); }
 
-Diplomacy& AIManager::relations() { return PlayersManager::instance()->diplomacy(); }
+Diplomacy& AIManager::relations() const { return services_.players.diplomacy(); }
 
 int AIManager::warCount(uint8_t a) const
 {
-    const PlayersManager* players = PlayersManager::instance();
+    const PlayersManager& players = services_.players;
     int count = 0;
-    for (const AIPlayer* ai : players->aiPlayers())
-        if (ai->id() != a && players->isAlive(ai) && atWar(a, ai->id()))
+    for (const AIPlayer* ai : players.aiPlayers())
+        if (ai->id() != a && players.isAlive(ai) && atWar(a, ai->id()))
             ++count;
     return count;
 }
@@ -74,18 +73,18 @@ void AIManager::showMessage(const std::wstring& text, int mode, AICardSink::Call
 std::wstring AIManager::nationMessage(TextId::Message id, TextId::Message pairedId, uint8_t computer, uint8_t human) const
 {
     wchar_t buffer[kMessageSize] = {};
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager& texts = services_.texts;
     if (hotSeatWithHumans())
-        texts->formatMessage(buffer, kMessageSize, pairedId, nationOf(computer), nationOf(human));
+        texts.formatMessage(buffer, kMessageSize, pairedId, nationOf(computer), nationOf(human));
     else
-        texts->formatMessage(buffer, kMessageSize, id, nationOf(computer));
+        texts.formatMessage(buffer, kMessageSize, id, nationOf(computer));
     return buffer;
 }
 
 void AIManager::declareWar(uint8_t a, uint8_t b, bool notify)
 {
-    PlayersManager* players = PlayersManager::instance();
-    if (!isPair(a, b) || !players->isAliveById(a) || !players->isAliveById(b) || atWar(a, b))
+    PlayersManager& players = services_.players;
+    if (!isPair(a, b) || !players.isAliveById(a) || !players.isAliveById(b) || atWar(a, b))
         return;
     setRelation(a, b, Diplomacy::Relation::War);
     const float e = std::clamp(storedAttitude(a, b) + 100.0f, 0.0f, 200.0f);
@@ -94,11 +93,11 @@ void AIManager::declareWar(uint8_t a, uint8_t b, bool notify)
     const float pulled = e * 0.62f;
     const float h = std::clamp(pulled - g2, 0.0f, 200.0f);
     changeAttitude(a, b, h - e);
-    if (AIPlayer* ai = players->aiPlayerById(a))
+    if (AIPlayer* ai = players.aiPlayerById(a))
         ai->startWarCooldown(b);
-    if (AIPlayer* ai = players->aiPlayerById(b))
+    if (AIPlayer* ai = players.aiPlayerById(b))
         ai->startWarCooldown(a);
-    const bool aComputer = players->isAIId(a), bComputer = players->isAIId(b);
+    const bool aComputer = players.isAIId(a), bComputer = players.isAIId(b);
     if (notify && aComputer != bComputer)
         showMessage(warNotice(a, b), 0, nullptr);
 }
@@ -107,10 +106,10 @@ std::wstring AIManager::warNotice(uint8_t declarer, uint8_t other) const
 {
     // With two humans at the seat the notice names both nations, the declaring one first. A lone
     // human is told by the computer that declared, or reads back the war it declared itself.
-    if (hotSeatWithHumans() || PlayersManager::instance()->isAIId(declarer))
+    if (hotSeatWithHumans() || services_.players.isAIId(declarer))
         return nationMessage(TextId::Message::WarDeclaredOnYou, TextId::Message::NationDeclaredWarOn, declarer, other);
     wchar_t buffer[kMessageSize] = {};
-    TextsManager::instance()->formatMessage(buffer, kMessageSize, TextId::Message::WarDeclaredByYou, nationOf(other));
+    services_.texts.formatMessage(buffer, kMessageSize, TextId::Message::WarDeclaredByYou, nationOf(other));
     return buffer;
 }
 
@@ -130,9 +129,9 @@ void AIManager::makePeace(uint8_t a, uint8_t b)
 
 bool AIManager::proposePeace(uint8_t proposer, uint8_t target)
 {
-    PlayersManager* players = PlayersManager::instance();
-    AIPlayer* ai = players->aiPlayerById(target);
-    if (!ai || !isPair(proposer, target) || !players->isAliveById(proposer) || !players->isAliveById(target))
+    PlayersManager& players = services_.players;
+    AIPlayer* ai = players.aiPlayerById(target);
+    if (!ai || !isPair(proposer, target) || !players.isAliveById(proposer) || !players.isAliveById(target))
         return false;
     const bool accepted = respondToPeaceProposal(*ai, proposer);
     if (accepted)
@@ -148,14 +147,14 @@ void AIManager::onPeaceRefused(uint8_t a, uint8_t b)
         return;
     const uint8_t hi = std::max(a, b), lo = std::min(a, b);
     changeAttitude(hi, lo, TuningParams::current().peaceRefusalPenalty);
-    if (AIPlayer* ai = PlayersManager::instance()->aiPlayerById(lo))
+    if (AIPlayer* ai = services_.players.aiPlayerById(lo))
         ai->startWarCooldown(hi);
 }
 
 void AIManager::sendDiplomaticMessage(uint8_t c, uint8_t h)
 {
-    const PlayersManager* players = PlayersManager::instance();
-    const uint8_t computer = players->isAIId(c) ? c : h, human = computer == c ? h : c;
+    const PlayersManager& players = services_.players;
+    const uint8_t computer = players.isAIId(c) ? c : h, human = computer == c ? h : c;
     const std::wstring text = nationMessage(TextId::Message::PeaceOffered, TextId::Message::NationOffersPeaceTo, computer, human);
     pendingOffer_[0] = c;
     pendingOffer_[1] = h;
@@ -171,12 +170,12 @@ void AIManager::acceptPendingPeace()
 
 void AIManager::onAttack(uint8_t attacker, uint8_t defender)
 {
-    PlayersManager* players = PlayersManager::instance();
-    if (!isPair(attacker, defender) || !players->isAliveById(attacker) || !players->isAliveById(defender))
+    PlayersManager& players = services_.players;
+    if (!isPair(attacker, defender) || !players.isAliveById(attacker) || !players.isAliveById(defender))
         return;
-    if (AIPlayer* ai = players->aiPlayerById(attacker))
+    if (AIPlayer* ai = players.aiPlayerById(attacker))
         ai->clearPeaceOffer(defender);
-    if (AIPlayer* ai = players->aiPlayerById(defender))
+    if (AIPlayer* ai = players.aiPlayerById(defender))
         ai->clearPeaceOffer(attacker);
     if (!atWar(attacker, defender))
         declareWar(attacker, defender, true);
@@ -190,9 +189,9 @@ void AIManager::onSpyCaught(uint8_t spy, uint8_t spied, bool wide)
     changeAttitude(spy, spied, delta);
 }
 
-float AIManager::tributeWeight()
+float AIManager::tributeWeight() const
 {
-    switch (GameModeSettings::instance()->difficultyLevel()) {
+    switch (services_.settings.difficultyLevel()) {
     case Difficulty::Easy: return 6.0f;
     case Difficulty::Hard: return 4.0f;
     default: return 5.0f;
@@ -253,21 +252,21 @@ void AIManager::payTribute(uint8_t a, uint8_t b, uint32_t gold)
 void AIManager::showTributeNotice(uint16_t gold, uint8_t payer, uint8_t receiver)
 {
     wchar_t buffer[kMessageSize] = {};
-    const TextsManager* texts = TextsManager::instance();
+    const TextsManager& texts = services_.texts;
     if (hotSeatWithHumans())
-        texts->formatMessage(buffer, kMessageSize, TextId::Message::NationReceivesTribute, nationOf(receiver), int(gold),
+        texts.formatMessage(buffer, kMessageSize, TextId::Message::NationReceivesTribute, nationOf(receiver), int(gold),
                              nationOf(payer));
     else
-        texts->formatMessage(buffer, kMessageSize, TextId::Message::TributeReceived, int(gold), nationOf(payer));
+        texts.formatMessage(buffer, kMessageSize, TextId::Message::TributeReceived, int(gold), nationOf(payer));
     showMessage(buffer, 0, nullptr);
 }
 
-uint8_t AIManager::ownerIdOf(const Army& army) { return PlayersManager::instance()->idOfKey(army.owner()); }
+uint8_t AIManager::ownerIdOf(const Army& army) const { return services_.players.idOfKey(army.owner()); }
 
 void AIManager::applyTrespass(const Army& army, const std::vector<uint16_t>& path)
 {
-    const CitiesManager* cities = CitiesManager::instance();
-    const HexMap* map = hexMap_ ? hexMap_ : cities->hexMap();
+    const CitiesManager& cities = services_.cities;
+    const HexMap* map = hexMap_ ? hexMap_ : cities.hexMap();
     if (!map)
         return;
     const uint8_t mover = ownerIdOf(army);
@@ -275,7 +274,7 @@ void AIManager::applyTrespass(const Army& army, const std::vector<uint16_t>& pat
     auto foreignCity = [&](const HexNode* node) -> const City* {
         if (!node || node->territory() == HexNode::kNoTerritory)
             return nullptr;
-        const City* city = cities->cityAt(node->territory());
+        const City* city = cities.cityAt(node->territory());
         if (!city || city->ownerIndex() == PlayersManager::kNone || city->ownerIndex() == mover)
             return nullptr;
         return city;
@@ -310,17 +309,17 @@ void AIManager::applyTrespass(const Army& army, const std::vector<uint16_t>& pat
 
 void AIManager::randomizeRelations()
 {
-    PlayersManager* players = PlayersManager::instance();
+    PlayersManager& players = services_.players;
     const TuningParams& tuning = TuningParams::current();
-    const HexMap* map = hexMap_ ? hexMap_ : CitiesManager::instance()->hexMap();
+    const HexMap* map = hexMap_ ? hexMap_ : services_.cities.hexMap();
     relations().fillAttitudes(40.0f);
     const int rival = tuning.dislikeThreshold + tuning.rivalAttitudeOffset;
     const uint32_t rivalSpread = uint32_t(std::max(1, tuning.initialAttitudeSpread - rival));
     const uint32_t openSpread = uint32_t(std::max(1, tuning.initialAttitudeSpread - tuning.initialAttitudeFloor));
-    const uint8_t count = players->playerCount();
-    for (const Player* human : std::vector<Player*>(players->humanPlayers())) {
+    const uint8_t count = players.playerCount();
+    for (const Player* human : std::vector<Player*>(players.humanPlayers())) {
         const uint8_t h = human->id();
-        size_t quota = (players->aiPlayers().size() + 1) / 2;
+        size_t quota = (players.aiPlayers().size() + 1) / 2;
         std::vector<bool> marked(count, false);
         for (uint8_t k = 0; k < count; ++k)
             if (k != h)
@@ -331,7 +330,7 @@ void AIManager::randomizeRelations()
         for (const Player* neighbour : neighbours) {
             if (quota == 0)
                 break;
-            if (!players->isAIId(neighbour->id()))
+            if (!players.isAIId(neighbour->id()))
                 continue;
             marked[neighbour->id()] = true;
             --quota;
@@ -340,39 +339,39 @@ void AIManager::randomizeRelations()
         }
         while (quota > 0) {
             const uint8_t k = uint8_t(Kestra::GameRandom::next() % uint16_t(count));
-            if (!marked[k] && players->isAIId(k)) {
+            if (!marked[k] && players.isAIId(k)) {
                 marked[k] = true;
                 --quota;
             }
         }
         for (uint8_t p = 0; p < count; ++p) {
-            if (!players->isAliveById(p) || !players->isAIId(p) || attitude(p, h) != 0.0f)
+            if (!players.isAliveById(p) || !players.isAIId(p) || attitude(p, h) != 0.0f)
                 continue;
             const uint32_t r = Kestra::GameRandom::next() % openSpread;
             const int value = tuning.initialAttitudeFloor + int(r);
             setAttitude(p, h, float(marked[p] ? -value : value));
         }
     }
-    ScenarioAIScript::instance().scriptRelations();
+    script_.scriptRelations();
 }
 
 void AIManager::initRelations()
 {
     ++relationInits_;
-    PlayersManager* players = PlayersManager::instance();
-    if (relations().tablePlayers() != players->playerCount())
+    PlayersManager& players = services_.players;
+    if (relations().tablePlayers() != players.playerCount())
         resetRelationTables();
     relations().fillAttitudes(0.0f);
-    for (const Player* human : std::vector<Player*>(players->humanPlayers()))
-        for (const AIPlayer* computer : std::vector<AIPlayer*>(players->aiPlayers()))
-            if (players->isAlive(human) && players->isAlive(computer))
+    for (const Player* human : std::vector<Player*>(players.humanPlayers()))
+        for (const AIPlayer* computer : std::vector<AIPlayer*>(players.aiPlayers()))
+            if (players.isAlive(human) && players.isAlive(computer))
                 declareWar(human->id(), computer->id(), false);
-    for (const Player* human : std::vector<Player*>(players->humanPlayers())) {
-        if (!players->isAlive(human))
+    for (const Player* human : std::vector<Player*>(players.humanPlayers())) {
+        if (!players.isAlive(human))
             continue;
-        for (uint8_t p = 0; p < players->playerCount(); ++p)
-            if (p != human->id() && players->isAliveById(p))
-                setAttitude(p, human->id(), players->isAIId(p) ? -100.0f : 100.0f);
+        for (uint8_t p = 0; p < players.playerCount(); ++p)
+            if (p != human->id() && players.isAliveById(p))
+                setAttitude(p, human->id(), players.isAIId(p) ? -100.0f : 100.0f);
     }
 }
 
@@ -408,7 +407,7 @@ bool AIManager::isValid(const Record& record)
 
 std::vector<uint8_t> AIManager::record() const
 {
-    uint8_t players = PlayersManager::instance()->playerCount();
+    uint8_t players = services_.players.playerCount();
     RecordWriter out(kRecordSize);
     for (uint8_t i = 1; i < players; ++i)
         for (uint8_t k = 0; k < i; ++k)
@@ -422,7 +421,7 @@ std::vector<uint8_t> AIManager::record() const
 bool AIManager::read(std::vector<uint8_t> buffer)
 {
     Record record;
-    uint8_t players = PlayersManager::instance()->playerCount();
+    uint8_t players = services_.players.playerCount();
     if (!decode(buffer.data(), buffer.size(), players, record))
         return false;
     setupDone_ = true;
@@ -438,12 +437,11 @@ void AIManager::runScenarioSetup()
 {
     if (setupDone_)
         return;
-    ScenarioAIScript& script = ScenarioAIScript::instance();
-    for (AIPlayer* computer : std::vector<AIPlayer*>(PlayersManager::instance()->aiPlayers()))
-        computer->cityAI().prepare([&script](CityBuildPlanner& planner) { script.preparePlanner(planner); });
+    for (AIPlayer* computer : std::vector<AIPlayer*>(services_.players.aiPlayers()))
+        computer->cityAI().prepare([this](CityBuildPlanner& planner) { script_.preparePlanner(planner); });
     setupDone_ = true;
-    script.placeScriptedArmies(hexMap_);
-    script.placeScenarioUnits(hexMap_);
+    script_.placeScriptedArmies(hexMap_);
+    script_.placeScenarioUnits(hexMap_);
 }
 
 // --- Stepping.

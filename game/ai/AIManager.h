@@ -1,6 +1,8 @@
 // The strategic AI's world object: diplomatic events between nations, the threat and distance records, stepping and the 496-byte save record of the relations.
 #pragma once
 #include "engine/core/Singleton.h"
+#include "game/ai/AIServices.h"
+#include "game/ai/ScenarioAIScript.h"
 #include "game/framework/Serializable.h"
 #include "game/world/Diplomacy.h"
 #include "game/world/StrategicPoints.h"
@@ -67,7 +69,8 @@ public:
     // A damaged attitude read back: NaN gives 0, anything else is clamped to -100..100.
     static float sanitizeAttitude(float attitude);
 
-    // Also makes sure the world reports to the AI (observeWorld).
+    // Also makes sure the world reports to the AI (observeWorld). The manager, made on first use,
+    // works on the services of that moment.
     AIManager();
     ~AIManager() override;
 
@@ -106,7 +109,7 @@ public:
     // --- Relations. The tables are the world's (PlayersManager::diplomacy); these read and write
     // them. Every pair accessor takes ids in either order; a pair outside the tables (an id not
     // below N, or a player paired with itself) reads 0 and is never written.
-    static Diplomacy& relations();
+    Diplomacy& relations() const;
     void resetRelationTables() { relations().resetRelationTables(); }
     bool isPair(uint8_t a, uint8_t b) const { return relations().isPair(a, b); }
     float storedAttitude(uint8_t a, uint8_t b) const { return relations().storedAttitude(a, b); }
@@ -141,7 +144,7 @@ public:
     void onAttack(uint8_t attacker, uint8_t defender);
     void onSpyCaught(uint8_t spy, uint8_t spied, bool wide);
     // Tribute weight by difficulty: 6 easy, 5 normal, 4 hard.
-    static float tributeWeight();
+    float tributeWeight() const;
     float attitudeGainForTribute(uint8_t a, uint8_t b, uint32_t gold) const;
     // The least gold that lifts a's attitude to b to the wanted one (floors compared), at most 65535.
     uint16_t tributeForAttitude(uint8_t a, uint8_t b, float wanted) const;
@@ -191,12 +194,16 @@ public:
     HexMap* hexMap() const { return hexMap_; }
     CampaignRules* rules() const { return rules_; }
     bool isSetupDone() const { return setupDone_; }
+    // The context the manager works on, handed on to what it sets up.
+    const AIServices& services() const { return services_; }
+    // The campaign's scenario script: the grace period, the opening attitudes and what it places.
+    ScenarioAIScript& script() { return script_; }
     // Every player's strengths refreshed (each end of turn).
     void updateAllPlayers();
 
     // The strategic points are the world's (CitiesManager::strategicPoints); the AI sets them up.
     static constexpr uint8_t kNoPoint = StrategicPoints::kNoPoint;
-    static StrategicPoints& points();
+    StrategicPoints& points() const;
     // The index under which the point at this position is kept (a point listed twice keeps its
     // later place); 255 for a position that is no point.
     uint8_t pointIndex(uint16_t position) const { return points().pointIndex(position); }
@@ -274,8 +281,12 @@ private:
     void propagateCityThreat(size_t cityIndex, float oldThreat, float newThreat);
     void recomputeMaxCityStrength();
     CityThreatRecord* recordOf(const City* city);
-    static uint8_t ownerIdOf(const Army& army);
+    uint8_t ownerIdOf(const Army& army) const;
+    bool hotSeatWithHumans() const;
+    const wchar_t* nationOf(uint8_t id) const;
 
+    AIServices services_;
+    ScenarioAIScript script_;
     uint8_t pendingOffer_[2] = {kNone, kNone};
     bool worldIdle_ = false;
     HexMap* hexMap_ = nullptr;

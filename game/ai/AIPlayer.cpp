@@ -31,10 +31,11 @@ bool isWeight(float w) { return std::isfinite(w) && w >= 0.0f && w <= 1.0f; }
 
 }  // namespace
 
-AIPlayer::AIPlayer(GameData::PlayerId id, GameData::TribeKey tribeKey) : Player(id, tribeKey), cityAIManager_(this)
+AIPlayer::AIPlayer(const AIServices& services, GameData::PlayerId id, GameData::TribeKey tribeKey)
+    : Player(id, tribeKey), services_(services), cityAIManager_(this, services)
 {
     cityAIManager_.setStrikeCheck(
-        [this] { return findStrikeTarget(PlayersManager::instance()->humanPlayers()).second != nullptr; });
+        [this] { return findStrikeTarget(services_.players.humanPlayers()).second != nullptr; });
 }
 
 void AIPlayer::initForCampaign(HexMap* map, CampaignRules* rules)
@@ -43,12 +44,12 @@ void AIPlayer::initForCampaign(HexMap* map, CampaignRules* rules)
     rules_ = rules;
     // Sized for this campaign's registry; AIManager releases them when a campaign ends.
     if (!targetRegistriesReady())
-        initTargetRegistries();
+        initTargetRegistries(services_.players);
     groupWaitDone_ = 0;
     clearTurnLists();
     threatArmies_.clear();
-    warCooldown_.assign(PlayersManager::instance()->playerCount(), 0);
-    aggression_.assign(PlayersManager::instance()->playerCount(), 0.0f);
+    warCooldown_.assign(services_.players.playerCount(), 0);
+    aggression_.assign(services_.players.playerCount(), 0.0f);
     neighbours_.clear();
     phase_ = 0;
     turnActive_ = 0;
@@ -69,10 +70,10 @@ AIPlayer::WorkingState AIPlayer::workingState() const
 
 bool AIPlayer::restoreWorkingState(const WorkingState& state)
 {
-    const PlayersManager* players = PlayersManager::instance();
+    const PlayersManager& players = services_.players;
     std::vector<Player*> neighbours;
     for (uint8_t id : state.neighbours) {
-        Player* neighbour = players->playerById(GameData::PlayerId(id));
+        Player* neighbour = players.playerById(GameData::PlayerId(id));
         if (!neighbour)
             return false;
         neighbours.push_back(neighbour);
@@ -101,24 +102,24 @@ void AIPlayer::notePeaceAccepted(uint8_t id) { setPeaceOfferTurn(id, TuningParam
 
 void AIPlayer::setPeaceOfferTurn(uint8_t id, uint16_t turn)
 {
-    const uint8_t index = PlayersManager::instance()->humanIndexOfId(id);
+    const uint8_t index = services_.players.humanIndexOfId(id);
     if (index < 2)
         peaceOfferTurn_[index] = turn;
 }
 
 bool AIPlayer::hasPeaceOffer(uint8_t id) const
 {
-    return peaceOfferTurn(PlayersManager::instance()->humanIndexOfId(id)) != 0;
+    return peaceOfferTurn(services_.players.humanIndexOfId(id)) != 0;
 }
 
 uint16_t AIPlayer::peaceOfferDeadline(uint8_t human) const
 {
-    const uint16_t t = peaceOfferTurn(PlayersManager::instance()->humanIndexOfId(human));
+    const uint16_t t = peaceOfferTurn(services_.players.humanIndexOfId(human));
     if (t == 0)
         return 0;
     // A "params.cfg" offset of 0 counts as 1.
     const uint32_t offset = std::max<uint32_t>(1, TuningParams::current().DIP_HUMAN_PEACE_OFFER_OFFSET);
-    const uint32_t cities = uint32_t(CitiesManager::instance()->allCities().size());
+    const uint32_t cities = uint32_t(services_.cities.allCities().size());
     return uint16_t(t + (t + id() + cities) % offset);
 }
 
@@ -137,7 +138,7 @@ void AIPlayer::onArmyRemoved(Army* army)
 
 void AIPlayer::onCityOwnerChanged(City* city, uint8_t previousOwnerId)
 {
-    if (!PlayersManager::instance()->isAlive(this)) {
+    if (!services_.players.isAlive(this)) {
         cityAIManager_.deleteAllPlanners();
         return;
     }
@@ -156,7 +157,7 @@ void AIPlayer::onCityOwnerChanged(City* city, uint8_t previousOwnerId)
 
 size_t AIPlayer::ownedCityCount() const
 {
-    return CitiesManager::instance()->playerCities(tribeKey()).cities.size();
+    return services_.cities.playerCities(tribeKey()).cities.size();
 }
 
 uint16_t AIPlayer::saveSize() const { return recordSize(ownedCityCount()); }
@@ -205,15 +206,15 @@ bool AIPlayer::isValid(const Record& record, uint8_t ownId, const std::vector<ui
 
 std::vector<uint8_t> AIPlayer::record() const
 {
-    const PlayersManager* players = PlayersManager::instance();
-    const std::vector<City*>& allCities = CitiesManager::instance()->allCities();
+    const PlayersManager& players = services_.players;
+    const std::vector<City*>& allCities = services_.cities.allCities();
     size_t cities = ownedCityCount();
     const auto& planners = cityAIManager_.planners();
     RecordWriter out(recordSize(cities));
     if (cities > 0 && planners.size() != cities) {
         return {};
     }
-    for (uint8_t i = 0; i < players->playerCount(); ++i)
+    for (uint8_t i = 0; i < players.playerCount(); ++i)
         if (i != id())
             out.write(warCooldown(i), kCooldownBits);
     for (uint16_t turn : peaceOfferTurn_)
@@ -241,10 +242,10 @@ std::vector<uint8_t> AIPlayer::record() const
 
 bool AIPlayer::read(std::vector<uint8_t> buffer)
 {
-    const PlayersManager* players = PlayersManager::instance();
-    CitiesManager* citiesManager = CitiesManager::instance();
+    const PlayersManager& players = services_.players;
+    CitiesManager& citiesManager = services_.cities;
     Record record;
-    if (!decode(buffer.data(), buffer.size(), id(), players->playerCount(), ownedCityCount(), record))
+    if (!decode(buffer.data(), buffer.size(), id(), players.playerCount(), ownedCityCount(), record))
         return false;
 
     if (warCooldown_.size() < record.warCooldown.size())
@@ -258,7 +259,7 @@ bool AIPlayer::read(std::vector<uint8_t> buffer)
     // left without one get a new planner.
     cityAIManager_.deleteAllPlanners();
     for (const PlannerRecord& planner : record.planners) {
-        City* city = citiesManager->cityAt(planner.cityIndex);
+        City* city = citiesManager.cityAt(planner.cityIndex);
         if (!city || city->ownerIndex() != id() || cityAIManager_.findPlanner(city))
             continue;
         CityBuildPlanner::SavedFields fields = planner.fields;

@@ -1,5 +1,6 @@
 // A computer-controlled nation: a Player with its war cooldowns, peace-offer turns, city planners and save record.
 #pragma once
+#include "game/ai/AIServices.h"
 #include "game/ai/AITarget.h"
 #include "game/ai/CityAIManager.h"
 #include "game/ai/Evaluation.h"
@@ -42,7 +43,10 @@ public:
     // the owner id of every city by city index) and its fields are within their ranges.
     static bool isValid(const Record& record, uint8_t ownId, const std::vector<uint8_t>& cityOwnerIds);
 
-    AIPlayer(GameData::PlayerId id, GameData::TribeKey tribeKey);
+    // The player works on the services it is handed: the registry that makes it, and the rest
+    // of the world and the settings of that moment.
+    AIPlayer(const AIServices& services, GameData::PlayerId id, GameData::TribeKey tribeKey);
+    const AIServices& services() const { return services_; }
 
     // Null when the planners do not match the cities the player owns.
     std::vector<uint8_t> record() const override;
@@ -220,6 +224,7 @@ private:
     // The turn's work lists emptied.
     void clearTurnLists();
 
+    AIServices services_;
     uint8_t phase_ = 0;
     uint8_t turnActive_ = 0;
     Army* pendingOrderArmy_ = nullptr;

@@ -25,7 +25,7 @@ constexpr uint8_t kWaitingGroupMembers = 3;
 
 }  // namespace
 
-ArmyCommands* AIPlayer::armyCommands() const { return CitiesManager::instance()->armyCommands(); }
+ArmyCommands* AIPlayer::armyCommands() const { return services_.cities.armyCommands(); }
 
 bool AIPlayer::isBusy(const Army* army) const { return army && busyArmies_.count(army->serial()) != 0; }
 
@@ -42,13 +42,13 @@ void AIPlayer::collectThreatArmies()
     threatArmies_.clear();
     if (!hexMap_)
         return;
-    const PlayersManager* players = PlayersManager::instance();
+    const PlayersManager& players = services_.players;
     const uint8_t near = TuningParams::current().nearHexRadius;
     std::vector<const City*> computerCities;
-    for (const City* city : CitiesManager::instance()->allCities())
-        if (players->isAIId(city->ownerIndex()))
+    for (const City* city : services_.cities.allCities())
+        if (players.isAIId(city->ownerIndex()))
             computerCities.push_back(city);
-    for (const Player* human : players->humanPlayers())
+    for (const Player* human : players.humanPlayers())
         for (Army* army : human->armies()) {
             const HexNode* node = hexMap_->nodeAtPos(army->position());
             if (node && std::any_of(computerCities.begin(), computerCities.end(),
@@ -64,7 +64,7 @@ void AIPlayer::resetTargets()
     deleteAllDefendPointTargets();
     busyArmies_.clear();
     groupWaitDone_ = 0;
-    resetAllTargets();
+    resetAllTargets(services_.players);
     collectThreatArmies();
 }
 
@@ -90,11 +90,11 @@ bool AIPlayer::gatherJointAttack(uint16_t target, Army* attacker, std::vector<Ar
     if (!node)
         return false;
     uint8_t owner = PlayersManager::kNone;
-    if (const City* city = CitiesManager::instance()->cityAtHex(target, CitiesManager::kAnyOwner))
+    if (const City* city = services_.cities.cityAtHex(target, CitiesManager::kAnyOwner))
         owner = city->ownerIndex();
     else if (const Army* army = node->army())
         owner = army->ownerIndex();
-    if (owner == PlayersManager::kNone || !PlayersManager::instance()->isHumanId(owner))
+    if (owner == PlayersManager::kNone || !services_.players.isHumanId(owner))
         return false;
 
     CampaignPathExplorer& explorer = hexMap_->explorer();
@@ -123,7 +123,7 @@ void AIPlayer::queueJointAttack(const std::vector<Army*>& armies, uint16_t targe
     if (!node || armies.empty())
         return;
     AITarget* goal = nullptr;
-    if (City* city = CitiesManager::instance()->cityAtHex(target, CitiesManager::kAnyOwner))
+    if (City* city = services_.cities.cityAtHex(target, CitiesManager::kAnyOwner))
         goal = findOrCreateCityTarget(*city, id());
     else if (Army* army = node->army())
         goal = findOrCreateArmyTarget(*army, id());
@@ -269,7 +269,7 @@ void AIPlayer::runPendingOrder()
     Army* army = pendingOrderArmy_;
     const uint16_t hex = pendingOrderHex_;
     if (army) {
-        City* city = CitiesManager::instance()->cityAtHex(hex, CitiesManager::kAnyOwner);
+        City* city = services_.cities.cityAtHex(hex, CitiesManager::kAnyOwner);
         const HexNode* node = hexMap_ ? hexMap_->nodeAtPos(hex) : nullptr;
         Army* standing = node ? node->army() : nullptr;
         if (city && city->ownerIndex() == id()) {

@@ -104,7 +104,7 @@ void AIPlayer::collectCandidates()
 void AIPlayer::commitOpenTargets()
 {
     for (const TargetProposal& candidate : candidates_)
-        if (canBeCommitted(candidate) && !candidate.target->isSatisfied())
+        if (canBeCommitted(candidate) && !candidate.target->isSatisfied(services_.settings))
             commit(candidate);
 }
 
@@ -132,7 +132,7 @@ void AIPlayer::assignArmiesByScore()
 void AIPlayer::planArmyTargets()
 {
     const TuningParams& tuning = TuningParams::current();
-    const PlayersManager* players = PlayersManager::instance();
+    const PlayersManager& players = services_.players;
     const AIManager* manager = AIManager::instance();
     const uint16_t turn = turnCount();
     PlanningCache cache(*this);
@@ -151,9 +151,9 @@ void AIPlayer::planArmyTargets()
             const HexNode* node = hexMap_ ? hexMap_->nodeAtPos(other.position()) : nullptr;
             return node ? node->pointDistance(from) : 255;
         };
-        for (uint8_t p = 0; p < players->playerCount(); ++p) {
-            Player* player = players->playerById(GameData::PlayerId(p));
-            if (!player || !players->isAlive(player) || !considers(*player))
+        for (uint8_t p = 0; p < players.playerCount(); ++p) {
+            Player* player = players.playerById(GameData::PlayerId(p));
+            if (!player || !players.isAlive(player) || !considers(*player))
                 continue;
             if (p == id()) {
                 for (Army* partner : own) {
@@ -162,7 +162,7 @@ void AIPlayer::planArmyTargets()
                     const uint8_t d = distanceTo(*partner);
                     if (d < tuning.armyTargetRange && canMergeArmies(*this, *army, *partner))
                         addProposal({army, findOrCreateArmyTarget(*partner, id()),
-                                     armyStrengthRating(*army, *partner, d, 0.0f, false)});
+                                     armyStrengthRating(services_, *army, *partner, d, 0.0f, false)});
                 }
                 continue;
             }
@@ -174,8 +174,9 @@ void AIPlayer::planArmyTargets()
                     continue;
                 const float duel = averageDuelScore(mine, cache.of(*enemy));
                 const bool threat = isThreatArmy(enemy);
-                if (canDefeatArmy(this, hexMap_, *army, *enemy, terrainAt(hexMap_, enemy->position()), this))
-                    addProposal({army, findOrCreateArmyTarget(*enemy, id()), armyStrengthRating(*army, *enemy, d, duel, threat)});
+                if (canDefeatArmy(services_, this, hexMap_, *army, *enemy, terrainAt(hexMap_, enemy->position()), this))
+                    addProposal({army, findOrCreateArmyTarget(*enemy, id()),
+                                 armyStrengthRating(services_, *army, *enemy, d, duel, threat)});
             }
         }
     }
@@ -184,7 +185,7 @@ void AIPlayer::planArmyTargets()
 void AIPlayer::planCityTargets()
 {
     const TuningParams& tuning = TuningParams::current();
-    PlayersManager* players = PlayersManager::instance();
+    PlayersManager& players = services_.players;
     const AIManager* manager = AIManager::instance();
     const uint16_t turn = turnCount();
     PlanningCache cache(*this);
@@ -194,9 +195,9 @@ void AIPlayer::planCityTargets()
         City* city;
     };
     std::vector<Entry> list;
-    for (uint8_t m = 0; m < players->playerCount(); ++m) {
-        Player* player = players->playerById(GameData::PlayerId(m));
-        if (m == id() || !player || !players->isAlive(player) || !considers(*player))
+    for (uint8_t m = 0; m < players.playerCount(); ++m) {
+        Player* player = players.playerById(GameData::PlayerId(m));
+        if (m == id() || !player || !players.isAlive(player) || !considers(*player))
             continue;
         const std::vector<City*> theirs = player->cities();
         if (!ownsCity) {
@@ -214,7 +215,7 @@ void AIPlayer::planCityTargets()
                 const float sum = weakness + nearness;
                 const float mean = sum / 3.0f;
                 float priority = mean * h;
-                if (players->isHumanId(m))
+                if (players.isHumanId(m))
                     priority += tuning.humanBias;
                 list.push_back({priority, city});
             }
@@ -236,13 +237,13 @@ void AIPlayer::planCityTargets()
         planCityTarget(*list[list.size() - 1 - i].city, false);
 
     if (cityAI().hasMarkedCity()) {
-        const auto [army, city] = findStrikeTarget(players->humanPlayers());
+        const auto [army, city] = findStrikeTarget(players.humanPlayers());
         if (army && city && !isBusy(army) && !army->isGarrison())
             addProposal({army, findOrCreateCityTarget(*city, id()), 100.0f});
     }
     // The leading computer player claims the cities the others have marked, unless a
     // co-operative game keeps it from their cities.
-    for (AIPlayer* other : std::vector<AIPlayer*>(players->aiPlayers())) {
+    for (AIPlayer* other : std::vector<AIPlayer*>(players.aiPlayers())) {
         if (other == this)
             continue;
         CityAIManager& theirs = other->cityAI();
@@ -260,10 +261,10 @@ void AIPlayer::planCityTargets()
 void AIPlayer::planCityTarget(City& city, bool marked)
 {
     const uint16_t turn = turnCount();
-    if (ScenarioAIScript::instance().forbidsAttack(id(), turn))
+    if (AIManager::instance()->script().forbidsAttack(id(), turn))
         return;
     const uint8_t owner = city.ownerIndex();
-    if (PlayersManager::instance()->isHumanId(owner)) {
+    if (services_.players.isHumanId(owner)) {
         if (AIManager::instance()->stance(id(), owner) == AIManager::kFriendly || hasPeaceOffer(owner))
             return;
         if (!mayAttackPlayer(*this, turn, owner))
@@ -281,7 +282,7 @@ void AIPlayer::planCityTarget(City& city, bool marked)
         if (!node || node->cityDistance(city) >= tuning.cityTargetRange)
             continue;
         const float duel = averageDuelScore(cache.of(*army), defenders);
-        if (!canDefeatArmy(this, hexMap_, *army, garrison, terrain, this))
+        if (!canDefeatArmy(services_, this, hexMap_, *army, garrison, terrain, this))
             continue;
         float score = cityTargetRating(*army, city, duel);
         if (marked)
@@ -295,14 +296,14 @@ void AIPlayer::planCityTarget(City& city, bool marked)
 void AIPlayer::planDefence()
 {
     const uint16_t turn = turnCount();
-    if (!hexMap_ || ScenarioAIScript::instance().forbidsAttack(id(), turn))
+    if (!hexMap_ || AIManager::instance()->script().forbidsAttack(id(), turn))
         return;
     std::vector<uint16_t> points;
     collectDefendPoints(*this, hexMap_, points);
     const std::vector<Army*> own = armies();
     for (uint16_t point : points) {
         const HexNode* node = hexMap_->nodeAtPos(point);
-        const City* city = node ? CitiesManager::instance()->cityAt(node->territory()) : nullptr;
+        const City* city = node ? services_.cities.cityAt(node->territory()) : nullptr;
         if (!city)
             continue;
         const uint8_t owner = city->ownerIndex();

@@ -37,10 +37,11 @@ std::pair<Army*, City*> AIPlayer::findStrikeTarget(const std::vector<Player*>& p
     Army& target = weakest->garrison();
     const int terrain = terrainAt(hexMap_, weakest->position());
     for (Army* army : std::vector<Army*>(armies()))
-        if (canDefeatArmy(this, hexMap_, *army, target, terrain, this))
+        if (canDefeatArmy(services_, this, hexMap_, *army, target, terrain, this))
             return {army, weakest};
     for (City* own : std::vector<City*>(cities()))
-        if (own->garrison().unitCount() > 0 && canDefeatArmy(this, hexMap_, own->garrison(), target, terrain, this))
+        if (own->garrison().unitCount() > 0 &&
+            canDefeatArmy(services_, this, hexMap_, own->garrison(), target, terrain, this))
             return {&own->garrison(), weakest};
     return {nullptr, nullptr};
 }
@@ -61,7 +62,7 @@ uint16_t AIPlayer::nearestPoint(uint16_t position) const
         }
     if (best)
         return *best;
-    if (GameModeSettings::instance()->campaignId() == ScenarioAIScript::kQBabylon)
+    if (services_.settings.campaignId() == ScenarioAIScript::kQBabylon)
         return uint16_t(11 | (4 << 8));
     if (points.empty())
         return position;
@@ -101,17 +102,17 @@ void AIPlayer::summonArmies()
         return;
     City* strikeCity = nullptr;
     if (cityAIWantsArmies()) {
-        const std::pair<Army*, City*> strike = findStrikeTarget(PlayersManager::instance()->humanPlayers());
+        const std::pair<Army*, City*> strike = findStrikeTarget(services_.players.humanPlayers());
         if (strike.first && strike.first->isGarrison())
             for (City* city : cities())
                 if (&city->garrison() == strike.first)
                     strikeCity = city;
     }
-    ArmiesManager* armiesManager = ArmiesManager::instance();
+    ArmiesManager& armiesManager = services_.armies;
     const std::vector<City*> own = cities();
     for (City* city : own) {
         uint16_t hex = 0xFFFF;
-        if (!armiesManager->canRaiseArmy(tribeKey()) || !findSummonHex(*hexMap_, *city, hex))
+        if (!armiesManager.canRaiseArmy(tribeKey()) || !findSummonHex(*hexMap_, *city, hex))
             continue;
         if (city != strikeCity && !shouldSummonArmy(*this, *city, turnCount()))
             continue;
@@ -182,6 +183,6 @@ void AIPlayer::resetTurnLists()
         dropAssignment(entry);
     for (Army* army : std::vector<Army*>(armies()))
         army->leaveGroup();
-    recomputeAllTargets();
+    recomputeAllTargets(services_.players);
     proposals_.clear();
 }

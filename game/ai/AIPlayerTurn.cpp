@@ -33,7 +33,7 @@ int handlerOf(uint8_t phase)
 
 void AIPlayer::think()
 {
-    if (!PlayersManager::instance()->isAlive(this)) {
+    if (!services_.players.isAlive(this)) {
         phase_ = kEndPhase;
         endTurn();
     }
@@ -145,27 +145,27 @@ void AIPlayer::queuePendingOrder(Army* army, uint16_t hex)
 
 bool AIPlayer::considers(const Player& player) const
 {
-    return !(GameModeSettings::instance()->isCooperative() && player.id() != id() &&
-             PlayersManager::instance()->isAIId(player.id()));
+    return !(services_.settings.isCooperative() && player.id() != id() &&
+             services_.players.isAIId(player.id()));
 }
 
 void AIPlayer::updateBookkeeping()
 {
-    const PlayersManager* players = PlayersManager::instance();
+    const PlayersManager& players = services_.players;
     const AIManager* manager = AIManager::instance();
     const TuningParams& tuning = TuningParams::current();
     // Asked again within one step (peace answers and willingness), the same inputs give the same
     // result: kept until a relation, a strength, a city or a life changes.
     std::vector<float> inputs;
-    inputs.reserve(size_t(players->playerCount()) * 7 + 4);
-    inputs.push_back(float(GameModeSettings::instance()->difficulty()));
-    inputs.push_back(GameModeSettings::instance()->isCooperative() ? 1.0f : 0.0f);
+    inputs.reserve(size_t(players.playerCount()) * 7 + 4);
+    inputs.push_back(float(services_.settings.difficulty()));
+    inputs.push_back(services_.settings.isCooperative() ? 1.0f : 0.0f);
     inputs.push_back(totalArmyStrength());
     inputs.push_back(float(cities().size()));
-    for (uint8_t p = 0; p < players->playerCount(); ++p) {
-        const Player* other = players->playerById(GameData::PlayerId(p));
-        inputs.push_back(players->isAlive(other) ? 1.0f : 0.0f);
-        inputs.push_back(players->isHumanId(p) ? 1.0f : 0.0f);
+    for (uint8_t p = 0; p < players.playerCount(); ++p) {
+        const Player* other = players.playerById(GameData::PlayerId(p));
+        inputs.push_back(players.isAlive(other) ? 1.0f : 0.0f);
+        inputs.push_back(players.isHumanId(p) ? 1.0f : 0.0f);
         inputs.push_back(manager->storedAttitude(id(), p));
         inputs.push_back(float(manager->relation(id(), p)));
         inputs.push_back(other ? other->totalArmyStrength() : 0.0f);
@@ -181,15 +181,15 @@ void AIPlayer::updateBookkeeping()
     bookkeepingMap_ = hexMap_;
     bookkeepingInputs_ = std::move(inputs);
     neighbours_ = hexMap_ ? neighbourPlayers(*hexMap_) : std::vector<Player*>{};
-    aggression_.assign(players->playerCount(), 0.0f);
-    for (uint8_t p = 0; p < players->playerCount(); ++p) {
-        const Player* other = players->playerById(GameData::PlayerId(p));
-        if (p == id() || !players->isAlive(other) || !considers(*other))
+    aggression_.assign(players.playerCount(), 0.0f);
+    for (uint8_t p = 0; p < players.playerCount(); ++p) {
+        const Player* other = players.playerById(GameData::PlayerId(p));
+        if (p == id() || !players.isAlive(other) || !considers(*other))
             continue;
         const float h = manager->hostility(id(), p);
         float value = h * strengthAdvantage(*this, *other);
-        if (players->isHumanId(p))
-            value += GameModeSettings::instance()->difficultyLevel() == Difficulty::Hard ? tuning.humanBias : tuning.humanBiasLow;
+        if (players.isHumanId(p))
+            value += services_.settings.difficultyLevel() == Difficulty::Hard ? tuning.humanBias : tuning.humanBiasLow;
         aggression_[p] = value;
     }
 }
@@ -209,7 +209,7 @@ bool AIPlayer::atPeaceWithNeighbours() const
 float AIPlayer::peaceWillingness(uint8_t playerId)
 {
     updateBookkeeping();
-    const Player* other = PlayersManager::instance()->playerById(GameData::PlayerId(playerId));
+    const Player* other = services_.players.playerById(GameData::PlayerId(playerId));
     const float s = other ? strengthAdvantage(*this, *other) : 0.0f;
     const float h = AIManager::instance()->hostility(playerId, id());
     const float yielding = 1.0f - s;
@@ -223,7 +223,7 @@ bool AIPlayer::leadsComputerPlayers(const Player* excluded) const
     if (excluded == this)
         return false;
     const size_t mine = cities().size();
-    for (const AIPlayer* other : PlayersManager::instance()->aiPlayers()) {
+    for (const AIPlayer* other : services_.players.aiPlayers()) {
         if (other == this || other == excluded)
             continue;
         const size_t theirs = other->cities().size();
@@ -236,7 +236,7 @@ bool AIPlayer::leadsComputerPlayers(const Player* excluded) const
 bool AIPlayer::isStrongCityAI() const
 {
     return leadsComputerPlayers(nullptr) &&
-           PlayersManager::instance()->livingAICount() >=
+           services_.players.livingAICount() >=
                TuningParams::current().AS_STRONG_CITY_AI_SUMMONING_APPREHENSION_TOTAL_AI_COUNT;
 }
 
@@ -246,18 +246,18 @@ void AIPlayer::conductDiplomacy()
 {
     if (phase_ != 15)
         return;
-    PlayersManager* players = PlayersManager::instance();
+    PlayersManager& players = services_.players;
     AIManager* manager = AIManager::instance();
     const uint16_t turn = turnCount();
-    const Difficulty difficulty = GameModeSettings::instance()->difficultyLevel();
-    if (GameModeSettings::instance()->isCooperative()) {
+    const Difficulty difficulty = services_.settings.difficultyLevel();
+    if (services_.settings.isCooperative()) {
         advancePhase();
         return;
     }
     if (atPeaceWithNeighbours()) {
         const uint32_t chance = difficulty == Difficulty::Easy ? 10 : difficulty == Difficulty::Normal ? 15 : 20;
         for (Player* neighbour : std::vector<Player*>(neighbours_)) {
-            if (!players->isHumanId(neighbour->id()) || !players->isAlive(neighbour) || !isWarCandidate(*this, *neighbour))
+            if (!players.isHumanId(neighbour->id()) || !players.isAlive(neighbour) || !isWarCandidate(*this, *neighbour))
                 continue;
             if (Kestra::GameRandom::next() % 100 < chance && mayAttackPlayer(*this, turn, neighbour->id())) {
                 manager->declareWar(id(), neighbour->id(), true);
@@ -267,21 +267,21 @@ void AIPlayer::conductDiplomacy()
         }
     }
     uint8_t target = PlayersManager::kNone;
-    if (chooseWarTarget(*this, turn, target) && players->isHumanId(target)) {
+    if (chooseWarTarget(*this, turn, target) && players.isHumanId(target)) {
         manager->declareWar(id(), target, true);
         clearPeaceOffer(target);
     } else {
         readyPeaceOffers();
         offerTributes();
     }
-    for (uint8_t p = 0; p < players->playerCount(); ++p) {
-        if (p == id() || !players->isAliveById(p) || !manager->atWar(id(), p))
+    for (uint8_t p = 0; p < players.playerCount(); ++p) {
+        if (p == id() || !players.isAliveById(p) || !manager->atWar(id(), p))
             continue;
-        if (players->isAIId(p)) {
+        if (players.isAIId(p)) {
             if (acceptsPeace(*this, p, false))
                 manager->proposePeace(id(), p);
         } else if (hasPeaceOffer(p)) {
-            const uint16_t entry = peaceOfferTurn(players->humanIndexOfId(p));
+            const uint16_t entry = peaceOfferTurn(players.humanIndexOfId(p));
             if (uint16_t(turn - entry) == TuningParams::current().DIP_HUMAN_PEACE_OFFER_OFFSET)
                 manager->sendDiplomaticMessage(id(), p);
         }
@@ -291,9 +291,9 @@ void AIPlayer::conductDiplomacy()
 
 void AIPlayer::readyPeaceOffers()
 {
-    const PlayersManager* players = PlayersManager::instance();
+    const PlayersManager& players = services_.players;
     const AIManager* manager = AIManager::instance();
-    for (const Player* human : std::vector<Player*>(players->humanPlayers())) {
+    for (const Player* human : std::vector<Player*>(players.humanPlayers())) {
         const uint8_t h = human->id();
         if (manager->atWar(id(), h) && cooldownOver(h) && !hasPeaceOffer(h) && acceptsPeace(*this, h, false))
             setPeaceOfferTurn(h, turnCount());
@@ -302,17 +302,17 @@ void AIPlayer::readyPeaceOffers()
 
 void AIPlayer::offerTributes()
 {
-    PlayersManager* players = PlayersManager::instance();
+    PlayersManager& players = services_.players;
     AIManager* manager = AIManager::instance();
     const TuningParams& tuning = TuningParams::current();
-    std::vector<uint8_t> order(players->playerCount());
+    std::vector<uint8_t> order(players.playerCount());
     for (uint8_t i = 0; i < order.size(); ++i)
         order[i] = i;
     // The uniform shuffle draws from the second stream, so the game's own draws stay as they are.
     for (size_t i = 1; i < order.size(); ++i)
         std::swap(order[i], order[ShuffleRandom::shared().next() % uint32_t(i + 1)]);
     for (uint8_t p : order) {
-        if (p == id() || !players->isAliveById(p) || !shouldPayTribute(*this, p, warCooldown(p), turnCount()))
+        if (p == id() || !players.isAliveById(p) || !shouldPayTribute(*this, p, warCooldown(p), turnCount()))
             continue;
         const float goal = manager->attitude(id(), p) + tuning.tributeAttitudeGoal;
         const uint32_t cap = uint32_t(gold()) * tuning.DIP_MAX_GOLD_PERCENTEGE_FOR_TRIBUTE_PER_PLAYER / 100;
@@ -320,10 +320,10 @@ void AIPlayer::offerTributes()
         if (cap < need)
             continue;
         const uint32_t amount = need + Kestra::GameRandom::next() % (cap - need + 1);
-        const Player* payee = players->playerById(GameData::PlayerId(p));
-        CitiesManager::instance()->addGold(payee->tribeKey(), int16_t(std::min<uint32_t>(amount, 32767)), false);
+        const Player* payee = players.playerById(GameData::PlayerId(p));
+        services_.cities.addGold(payee->tribeKey(), int16_t(std::min<uint32_t>(amount, 32767)), false);
         manager->payTribute(p, id(), amount);
-        if (players->isHumanId(p))
+        if (players.isHumanId(p))
             manager->showTributeNotice(uint16_t(amount), id(), p);
     }
 }

@@ -50,9 +50,9 @@ Registries& registries()
 }
 
 template <class Map, class Fn>
-void forEachComputerTarget(std::vector<Map>& registry, Fn fn)
+void forEachComputerTarget(const PlayersManager& players, std::vector<Map>& registry, Fn fn)
 {
-    for (const AIPlayer* ai : PlayersManager::instance()->aiPlayers())
+    for (const AIPlayer* ai : players.aiPlayers())
         if (ai->id() < registry.size())
             for (auto& entry : registry[ai->id()])
                 fn(*entry.second);
@@ -115,9 +115,9 @@ float AITarget::scoreGain(float x)
     return gain / before;
 }
 
-bool AITarget::isSatisfied() const
+bool AITarget::isSatisfied(const GameModeSettings& settings) const
 {
-    return GameModeSettings::instance()->isSandboxMode() || score() > TuningParams::current().targetSatisfiedScore;
+    return settings.isSandboxMode() || score() > TuningParams::current().targetSatisfiedScore;
 }
 
 bool AITarget::orderArmy(const OrderRequest&) { return false; }
@@ -170,7 +170,7 @@ bool AITarget::orderToward(const OrderRequest& request, uint16_t hex, bool cityR
             attackAt(at);
         return true;
     }
-    const City* city = CitiesManager::instance()->cityAtHex(at, CitiesManager::kAnyOwner);
+    const City* city = request.player.services().cities.cityAtHex(at, CitiesManager::kAnyOwner);
     if (standing) {
         if (standing->ownerIndex() == mover)
             request.commands.queueMove(map, &army, path);
@@ -259,10 +259,10 @@ bool ProposalByArmyThenTarget::operator()(const TargetProposal& a, const TargetP
 
 // --- Registries.
 
-void initTargetRegistries()
+void initTargetRegistries(const PlayersManager& registry)
 {
     Registries& r = registries();
-    const size_t players = PlayersManager::instance()->playerCount();
+    const size_t players = registry.playerCount();
     r.armies.clear();
     r.cities.clear();
     r.points.clear();
@@ -360,20 +360,20 @@ void deleteCityTarget(const City& city, uint8_t playerId)
         registries().cities[playerId].erase(city.index());
 }
 
-void resetAllTargets()
+void resetAllTargets(const PlayersManager& players)
 {
     Registries& r = registries();
-    forEachComputerTarget(r.armies, [](AITarget& t) { t.reset(); });
-    forEachComputerTarget(r.cities, [](AITarget& t) { t.reset(); });
-    forEachComputerTarget(r.points, [](AITarget& t) { t.reset(); });
+    forEachComputerTarget(players, r.armies, [](AITarget& t) { t.reset(); });
+    forEachComputerTarget(players, r.cities, [](AITarget& t) { t.reset(); });
+    forEachComputerTarget(players, r.points, [](AITarget& t) { t.reset(); });
 }
 
-void recomputeAllTargets()
+void recomputeAllTargets(const PlayersManager& players)
 {
     Registries& r = registries();
-    forEachComputerTarget(r.armies, [](AITarget& t) { t.recomputeStrength(); });
-    forEachComputerTarget(r.cities, [](AITarget& t) { t.recomputeStrength(); });
-    forEachComputerTarget(r.points, [](AITarget& t) { t.recomputeStrength(); });
+    forEachComputerTarget(players, r.armies, [](AITarget& t) { t.recomputeStrength(); });
+    forEachComputerTarget(players, r.cities, [](AITarget& t) { t.recomputeStrength(); });
+    forEachComputerTarget(players, r.points, [](AITarget& t) { t.recomputeStrength(); });
 }
 
 void deleteAllArmyTargets() { deleteAll(registries().armies); }

@@ -9,7 +9,9 @@ class AIPlayer;
 class Army;
 class ArmyCommands;
 class City;
+class GameModeSettings;
 class HexMap;
+class PlayersManager;
 
 // The army's cached strength; a field army whose cache is 0 is measured first.
 float armyStrength(Army& army);
@@ -42,7 +44,7 @@ public:
     // as it was.
     float scoreGain(float x);
     // Always in a sandbox game, else a score above the satisfied mark.
-    bool isSatisfied() const;
+    bool isSatisfied(const GameModeSettings& settings) const;
     // The order that takes the army toward the target: a move, an attack, or a move with a pending
     // order for the player. False when the army has no way there; true with no order when it
     // cannot leave its hex this turn.
@@ -141,7 +143,7 @@ struct ProposalByScore {
 
 // The registries: one map per player id and kind, keyed by army creation order, city index and
 // point position. They own their targets. Ids not below the size at sizing time find nothing.
-void initTargetRegistries();
+void initTargetRegistries(const PlayersManager& players);
 void releaseTargetRegistries();
 bool targetRegistriesReady();
 size_t targetRegistrySize();
@@ -155,8 +157,8 @@ CityTarget* findCityTarget(const City& city, uint8_t playerId);
 void deleteArmyTarget(const Army& army, uint8_t playerId);
 void deleteCityTarget(const City& city, uint8_t playerId);
 // Every computer player's targets, army then city then point registry, in key order.
-void resetAllTargets();
-void recomputeAllTargets();
+void resetAllTargets(const PlayersManager& players);
+void recomputeAllTargets(const PlayersManager& players);
 void deleteAllArmyTargets();
 void deleteAllCityTargets();
 void deleteAllDefendPointTargets();

@@ -42,19 +42,19 @@ void AIManager::initForCampaign(HexMap* map, CampaignRules* rules, const std::ve
     hexMap_ = map;
     rules_ = rules;
     setupDone_ = false;
-    PlayersManager* players = PlayersManager::instance();
-    for (AIPlayer* ai : players->aiPlayers())
+    PlayersManager& players = services_.players;
+    for (AIPlayer* ai : players.aiPlayers())
         ai->initForCampaign(map, rules);
     setStrategicPoints(points);
     buildCityDistances();
     buildPlayerDistances();
     resetRelationTables();
-    for (uint8_t id = 0; id < players->playerCount(); ++id)
-        players->playerById(GameData::PlayerId(id))->updateStrongestArmy();
+    for (uint8_t id = 0; id < players.playerCount(); ++id)
+        players.playerById(GameData::PlayerId(id))->updateStrongestArmy();
     // Every city's record exists before any garrison is counted, so that a garrison counts
     // towards every city near it, those listed after its own too.
     cityRecords_.clear();
-    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
+    const std::vector<City*>& cities = services_.cities.allCities();
     for (City* city : cities)
         cityRecords_.emplace_back().city = city;
     for (City* city : cities) {
@@ -62,7 +62,7 @@ void AIManager::initForCampaign(HexMap* map, CampaignRules* rules, const std::ve
         garrison.updateStrength();
         updateThreatRecords(garrison, false);
     }
-    for (Army* army : std::vector<Army*>(ArmiesManager::instance()->allArmies())) {
+    for (Army* army : std::vector<Army*>(services_.armies.allArmies())) {
         army->updateStrengthAndNote();
         onArmyUnitsChanged(army);
     }
@@ -89,7 +89,7 @@ void AIManager::clear()
     hooks_ = HookCalls{};
     turnSink_ = nullptr;
     releaseTargetRegistries();
-    ScenarioAIScript::instance().reset();
+    script_.reset();
 }
 
 AIManager::WorkingState AIManager::workingState() const
@@ -102,7 +102,7 @@ AIManager::WorkingState AIManager::workingState() const
     state.playerDistances = playerDistances_;
     state.maxPlayerDistance = maxPlayerDistance_;
     state.maxCityStrength = maxCityStrength_;
-    const std::optional<uint32_t> seed = ScenarioAIScript::instance().drawnSeed();
+    const std::optional<uint32_t> seed = script_.drawnSeed();
     state.scriptSeeded = seed.has_value();
     state.scriptSeed = seed.value_or(0);
     return state;
@@ -110,7 +110,7 @@ AIManager::WorkingState AIManager::workingState() const
 
 bool AIManager::restoreWorkingState(const WorkingState& state)
 {
-    const uint8_t players = PlayersManager::instance()->playerCount();
+    const uint8_t players = services_.players.playerCount();
     if (state.cities.size() != cityRecords_.size() || state.pointThreats.size() != points().positions().size() ||
         state.playerDistances.size() != triangleSize(players))
         return false;
@@ -127,16 +127,15 @@ bool AIManager::restoreWorkingState(const WorkingState& state)
     playerDistances_ = state.playerDistances;
     maxPlayerDistance_ = state.maxPlayerDistance;
     maxCityStrength_ = state.maxCityStrength;
-    ScenarioAIScript::instance().restoreSeed(state.scriptSeeded ? std::optional<uint32_t>(state.scriptSeed)
-                                                                : std::nullopt);
+    script_.restoreSeed(state.scriptSeeded ? std::optional<uint32_t>(state.scriptSeed) : std::nullopt);
     return true;
 }
 
 void AIManager::updateAllPlayers()
 {
-    PlayersManager* players = PlayersManager::instance();
-    for (uint8_t id = 0; id < players->playerCount(); ++id)
-        players->playerById(GameData::PlayerId(id))->updateArmyStrength();
+    PlayersManager& players = services_.players;
+    for (uint8_t id = 0; id < players.playerCount(); ++id)
+        players.playerById(GameData::PlayerId(id))->updateArmyStrength();
 }
 
 // --- Strategic points.
@@ -154,7 +153,7 @@ void AIManager::setStrategicPoints(const std::vector<StrategicPoint>& points)
 
 void AIManager::linkPointsToCities()
 {
-    cityPoints_.assign(CitiesManager::instance()->allCities().size(), {});
+    cityPoints_.assign(services_.cities.allCities().size(), {});
     if (!hexMap_)
         return;
     CampaignPathExplorer& explorer = hexMap_->explorer();
@@ -171,7 +170,7 @@ void AIManager::linkPointsToCities()
     }
 }
 
-StrategicPoints& AIManager::points() { return CitiesManager::instance()->strategicPoints(); }
+StrategicPoints& AIManager::points() const { return services_.cities.strategicPoints(); }
 
 uint8_t AIManager::pointOwner(uint16_t position) const
 {
@@ -189,7 +188,7 @@ float AIManager::pointThreat(uint16_t position) const
 
 void AIManager::buildCityDistances()
 {
-    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
+    const std::vector<City*>& cities = services_.cities.allCities();
     cityDistances_.assign(triangleSize(cities.size()), 255);
     if (!hexMap_)
         return;
@@ -203,14 +202,14 @@ uint8_t AIManager::cityDistance(uint8_t i, uint8_t j) const
 {
     if (i == j)
         return 0;
-    const size_t rows = CitiesManager::instance()->allCities().size();
+    const size_t rows = services_.cities.allCities().size();
     const long index = triangleIndex(i, j, rows);
     return index < 0 || size_t(index) >= cityDistances_.size() ? 255 : cityDistances_[size_t(index)];
 }
 
 void AIManager::buildPlayerDistances()
 {
-    const uint8_t count = PlayersManager::instance()->playerCount();
+    const uint8_t count = services_.players.playerCount();
     playerDistances_.assign(triangleSize(count), 255);
     maxPlayerDistance_ = 0;
     for (uint8_t i = 1; i < count; ++i)
@@ -221,13 +220,13 @@ void AIManager::buildPlayerDistances()
 
 void AIManager::updatePlayerDistance(uint8_t a, uint8_t b)
 {
-    const PlayersManager* players = PlayersManager::instance();
-    const long index = triangleIndex(a, b, players->playerCount());
+    const PlayersManager& players = services_.players;
+    const long index = triangleIndex(a, b, players.playerCount());
     if (index < 0 || size_t(index) >= playerDistances_.size())
         return;
     uint8_t best = 255;
-    const Player* p = players->playerById(GameData::PlayerId(a));
-    const Player* q = players->playerById(GameData::PlayerId(b));
+    const Player* p = players.playerById(GameData::PlayerId(a));
+    const Player* q = players.playerById(GameData::PlayerId(b));
     for (const City* x : p->cities())
         for (const City* y : q->cities())
             best = std::min(best, cityDistance(x->index(), y->index()));
@@ -246,7 +245,7 @@ void AIManager::fillUnknownPlayerDistances()
 
 void AIManager::recomputeMaxPlayerDistance()
 {
-    const uint8_t count = PlayersManager::instance()->playerCount();
+    const uint8_t count = services_.players.playerCount();
     maxPlayerDistance_ = 0;
     for (uint8_t i = 1; i < count; ++i)
         for (uint8_t j = 0; j < i; ++j) {
@@ -258,7 +257,7 @@ void AIManager::recomputeMaxPlayerDistance()
 
 void AIManager::updatePlayerDistancesOf(uint8_t id)
 {
-    const uint8_t count = PlayersManager::instance()->playerCount();
+    const uint8_t count = services_.players.playerCount();
     for (uint8_t other = 0; other < count; ++other)
         updatePlayerDistance(id, other);
     fillUnknownPlayerDistances();
@@ -266,18 +265,18 @@ void AIManager::updatePlayerDistancesOf(uint8_t id)
 
 uint8_t AIManager::playerDistance(uint8_t a, uint8_t b) const
 {
-    const PlayersManager* players = PlayersManager::instance();
-    const long index = triangleIndex(a, b, players->playerCount());
-    if (index < 0 || size_t(index) >= playerDistances_.size() || !players->isAliveById(a) ||
-        !players->isAliveById(b))
+    const PlayersManager& players = services_.players;
+    const long index = triangleIndex(a, b, players.playerCount());
+    if (index < 0 || size_t(index) >= playerDistances_.size() || !players.isAliveById(a) ||
+        !players.isAliveById(b))
         return 255;
     return playerDistances_[size_t(index)];
 }
 
 float AIManager::proximity(uint8_t a, uint8_t b) const
 {
-    const PlayersManager* players = PlayersManager::instance();
-    if (!players->isAliveById(a) || !players->isAliveById(b))
+    const PlayersManager& players = services_.players;
+    if (!players.isAliveById(a) || !players.isAliveById(b))
         return 0.0f;
     const uint8_t d = playerDistance(a, b);
     if (d == 255)
@@ -291,7 +290,7 @@ float AIManager::proximity(uint8_t a, uint8_t b) const
 
 City* AIManager::nearestOwnCity(uint8_t playerId, const City* city) const
 {
-    const Player* player = PlayersManager::instance()->playerById(GameData::PlayerId(playerId));
+    const Player* player = services_.players.playerById(GameData::PlayerId(playerId));
     if (!player || !city)
         return nullptr;
     City* best = nullptr;
@@ -448,14 +447,14 @@ Army* AIManager::nearestHostileArmy(uint16_t position, uint8_t playerId, uint8_t
     HexNode* start = hexMap_ ? hexMap_->nodeAtPos(position) : nullptr;
     if (!start)
         return nullptr;
-    const PlayersManager* players = PlayersManager::instance();
+    const PlayersManager& players = services_.players;
     CampaignPathExplorer& explorer = hexMap_->explorer();
     explorer.explore(*start, reach, ConstCostAlg(1), false);
     Army* best = nullptr;
     float bestHostility = 0.0f;
     for (const HexNode* node : explorer.reachedNodes()) {
         Army* army = node->army();
-        if (!army || !players->isHumanId(ownerIdOf(*army)))
+        if (!army || !players.isHumanId(ownerIdOf(*army)))
             continue;
         const float h = hostility(playerId, ownerIdOf(*army));
         if (!best || h > bestHostility) {
@@ -495,7 +494,8 @@ public:
     void onArmyUnitsChanged(Army* army) override { AIManager::instance()->onArmyUnitsChanged(army); }
     void onSpyCaught(uint8_t spy, uint8_t spied, bool wide) override
     {
-        // A computer whose army or city a human spied on holds it against the spy.
+        // A computer whose army or city a human spied on holds it against the spy. The registry
+        // is asked first, so that a spy among humans alone does not make the AI.
         const PlayersManager* players = PlayersManager::instance();
         if (players->isHumanId(spy) && players->aiPlayerById(spied))
             AIManager::instance()->onSpyCaught(spy, spied, wide);
@@ -504,7 +504,9 @@ public:
 
 PlayersManager::ComputerPlayer makeComputerPlayer(GameData::PlayerId id, GameData::TribeKey tribeKey)
 {
-    auto computer = std::make_unique<AIPlayer>(id, tribeKey);
+    // The registry makes its computer players without the AI's manager, which a program with
+    // players alone never makes: the player takes the services as they are.
+    auto computer = std::make_unique<AIPlayer>(AIServices::fromSingletons(), id, tribeKey);
     AIPlayer* listed = computer.get();
     return {std::move(computer), listed};
 }
@@ -536,9 +538,9 @@ void AIManager::onCityOwnerChanged(City* city, uint8_t oldOwnerId)
     hooks_.lastCityOldOwnerId = oldOwnerId;
     if (!city)
         return;
-    PlayersManager* players = PlayersManager::instance();
+    PlayersManager& players = services_.players;
     const uint8_t newOwner = city->ownerIndex();
-    if (players->isAliveById(oldOwnerId) && !atWar(newOwner, oldOwnerId))
+    if (players.isAliveById(oldOwnerId) && !atWar(newOwner, oldOwnerId))
         declareWar(newOwner, oldOwnerId, true);
     // The record starts again from the garrison; the points see the threat move from its old
     // value to the garrison's once.
@@ -556,7 +558,7 @@ void AIManager::onCityOwnerChanged(City* city, uint8_t oldOwnerId)
     updatePlayerDistancesOf(oldOwnerId);
     updatePlayerDistancesOf(newOwner);
     recomputeMaxPlayerDistance();
-    for (AIPlayer* ai : std::vector<AIPlayer*>(players->aiPlayers()))
+    for (AIPlayer* ai : std::vector<AIPlayer*>(players.aiPlayers()))
         ai->onCityOwnerChanged(city, oldOwnerId);
 }
 
@@ -565,7 +567,7 @@ void AIManager::onArmyCreated(Army* army)
     ++hooks_.armyCreated;
     if (!army)
         return;
-    if (AIPlayer* ai = PlayersManager::instance()->aiPlayerById(ownerIdOf(*army)))
+    if (AIPlayer* ai = services_.players.aiPlayerById(ownerIdOf(*army)))
         ai->onArmyCreated(army);
 }
 
@@ -574,13 +576,13 @@ void AIManager::onArmyRemoved(Army* army)
     ++hooks_.armyRemoved;
     if (!army)
         return;
-    ArmyGroups::instance().onArmyRemoved(*army);
+    ArmyGroups::instance().onArmyRemoved(*army, services_.armies);
     updateThreatRecords(*army, true);
-    PlayersManager* players = PlayersManager::instance();
+    PlayersManager& players = services_.players;
     // A dead computer player forgets the army too, without replanning: nothing it keeps may point
     // at a deleted army.
-    for (AIPlayer* ai : std::vector<AIPlayer*>(players->aiPlayers())) {
-        if (players->isAlive(ai))
+    for (AIPlayer* ai : std::vector<AIPlayer*>(players.aiPlayers())) {
+        if (players.isAlive(ai))
             ai->onArmyRemoved(army);
         else
             ai->forgetRemovedArmy(army);

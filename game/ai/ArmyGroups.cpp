@@ -145,13 +145,13 @@ bool ArmyGroups::isLeader(Army& a, const BusyQuery& isBusy)
     return best == &a;
 }
 
-void ArmyGroups::onArmyRemoved(Army& removed)
+void ArmyGroups::onArmyRemoved(Army& removed, const ArmiesManager& armies)
 {
     // A link to another player's army (an attack target) is no group to close.
     if (isGrouped(removed))
         leave(removed);
     removed.leaveGroup();
-    for (Army* army : ArmiesManager::instance()->allArmies())
+    for (Army* army : armies.allArmies())
         if (army != &removed && army->groupNext() == &removed)
             army->leaveGroup();
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+class ArmiesManager;
 class Army;
 
 // Every walk along a ring stops after kMaxLinks links: a ring that does not come back by then is
@@ -37,7 +38,7 @@ public:
     // wins ties, and leads when every member is busy.
     bool isLeader(Army& a, const BusyQuery& isBusy = nullptr);
     // The army is going away: it leaves its group and every army linked to it forgets the link.
-    void onArmyRemoved(Army& removed);
+    void onArmyRemoved(Army& removed, const ArmiesManager& armies);
 
 private:
     ArmyGroups() = default;

@@ -33,12 +33,12 @@ void CityAIManager::createPlanners()
     if (!owner_)
         return;
     for (City* city : owner_->cities())
-        planners_.push_back(std::make_unique<CityBuildPlanner>(this, rules_, city));
+        planners_.push_back(std::make_unique<CityBuildPlanner>(services_, this, rules_, city));
 }
 
 CityBuildPlanner* CityAIManager::addPlanner(City* city, bool resetDelay)
 {
-    planners_.push_back(std::make_unique<CityBuildPlanner>(this, rules_, city));
+    planners_.push_back(std::make_unique<CityBuildPlanner>(services_, this, rules_, city));
     if (resetDelay)
         planners_.back()->resetDelay();
     return planners_.back().get();
@@ -60,7 +60,7 @@ void CityAIManager::removePlanner(const City* city)
 CityBuildPlanner* CityAIManager::addRestoredPlanner(City* city, const CityBuildPlanner::SavedFields& fields)
 {
     removePlanner(city);
-    planners_.push_back(std::make_unique<CityBuildPlanner>(this, rules_, city, fields));
+    planners_.push_back(std::make_unique<CityBuildPlanner>(services_, this, rules_, city, fields));
     return planners_.back().get();
 }
 
@@ -77,8 +77,8 @@ CityAIManager::WorkingState CityAIManager::workingState() const
 
 bool CityAIManager::restoreWorkingState(const WorkingState& state)
 {
-    City* city = state.markedCity == 255 ? nullptr : CitiesManager::instance()->cityAt(state.markedCity);
-    Player* player = state.markedPlayer == 255 ? nullptr : PlayersManager::instance()->playerById(GameData::PlayerId(state.markedPlayer));
+    City* city = state.markedCity == 255 ? nullptr : services_.cities.cityAt(state.markedCity);
+    Player* player = state.markedPlayer == 255 ? nullptr : services_.players.playerById(GameData::PlayerId(state.markedPlayer));
     if ((state.markedCity != 255 && !city) || (state.markedPlayer != 255 && !player))
         return false;
     markedCity_ = city;

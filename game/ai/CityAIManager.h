@@ -1,5 +1,6 @@
 // A computer player's city build planners, one per city it owns, and the queries the turn phases ask of them.
 #pragma once
+#include "game/ai/AIServices.h"
 #include "game/ai/CityBuildPlanner.h"
 
 #include <array>
@@ -23,7 +24,7 @@ public:
     // AIPlayer gives its strike search over the human players.
     using StrikeCheck = std::function<bool()>;
 
-    explicit CityAIManager(AIPlayer* owner) : owner_(owner) {}
+    CityAIManager(AIPlayer* owner, const AIServices& services) : owner_(owner), services_(services) {}
 
     // Clears the marks and creates a planner for every city the owner holds.
     void init(CampaignRules* rules);
@@ -99,6 +100,7 @@ public:
 
 private:
     AIPlayer* owner_;
+    AIServices services_;
     CampaignRules* rules_ = nullptr;
     City* markedCity_ = nullptr;
     Player* markedPlayer_ = nullptr;

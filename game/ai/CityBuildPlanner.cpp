@@ -31,8 +31,8 @@ bool isNothing(BuildingLevel item) { return item.kind == KindNone; }
 
 }  // namespace
 
-CityBuildPlanner::CityBuildPlanner(CityAIManager* manager, CampaignRules* rules, City* city)
-    : manager_(manager), rules_(rules), city_(city)
+CityBuildPlanner::CityBuildPlanner(const AIServices& services, CityAIManager* manager, CampaignRules* rules, City* city)
+    : services_(services), manager_(manager), rules_(rules), city_(city)
 {
     const TuningParams& tuning = TuningParams::current();
     fields_.valueWeight = jitter(tuning.unitValueWeight, tuning.plannerWeightJitter);
@@ -40,8 +40,9 @@ CityBuildPlanner::CityBuildPlanner(CityAIManager* manager, CampaignRules* rules,
     reinit();
 }
 
-CityBuildPlanner::CityBuildPlanner(CityAIManager* manager, CampaignRules* rules, City* city, const SavedFields& fields)
-    : manager_(manager), rules_(rules), city_(city), fields_(fields), restored_(true)
+CityBuildPlanner::CityBuildPlanner(const AIServices& services, CityAIManager* manager, CampaignRules* rules, City* city,
+                                   const SavedFields& fields)
+    : services_(services), manager_(manager), rules_(rules), city_(city), fields_(fields), restored_(true)
 {
     reinit();
 }
@@ -62,7 +63,7 @@ void CityBuildPlanner::restoreWorkingState(const WorkingState& state)
     recruitWeight_ = state.recruitWeight;
 }
 
-bool CityBuildPlanner::enabled() { return GameModeSettings::instance()->isAutoCityManagement(); }
+bool CityBuildPlanner::enabled() const { return services_.settings.isAutoCityManagement(); }
 
 const std::vector<BuildingLevel>& CityBuildPlanner::currentList() const
 {
@@ -150,7 +151,7 @@ int CityBuildPlanner::wonderKind() const
 
 BuildingLevel CityBuildPlanner::nextItem() const
 {
-    const bool ownsWonder = CitiesManager::instance()->playerCities(city_->ownerKey()).ownsWonder != 0;
+    const bool ownsWonder = services_.cities.playerCities(city_->ownerKey()).ownsWonder != 0;
     for (const BuildingLevel& item : currentList()) {
         BuildingLevel candidate{resolveItemCode(item.kind), item.level};
         // One wonder a nation: another city of the owner holds or builds it.
@@ -158,7 +159,7 @@ BuildingLevel CityBuildPlanner::nextItem() const
             candidate.kind = KindFortification;
         if (city_->hasBuildingLevel(candidate))
             continue;
-        const BuildingLevel missing = CitiesManager::instance()->firstMissingRequirement(*city_, candidate);
+        const BuildingLevel missing = services_.cities.firstMissingRequirement(*city_, candidate);
         return isNothing(missing) ? candidate : missing;
     }
     return {KindNone, 0};
@@ -166,9 +167,9 @@ BuildingLevel CityBuildPlanner::nextItem() const
 
 bool CityBuildPlanner::canAfford(BuildingLevel item) const
 {
-    const CitiesManager* cities = CitiesManager::instance();
-    return city_->ownerGold() >= cities->buildingGoldCost(*city_, item.kind, item.level) &&
-           city_->populationCap() >= cities->requiredPopulation(item.kind, item.level);
+    const CitiesManager& cities = services_.cities;
+    return city_->ownerGold() >= cities.buildingGoldCost(*city_, item.kind, item.level) &&
+           city_->populationCap() >= cities.requiredPopulation(item.kind, item.level);
 }
 
 bool CityBuildPlanner::wantsVaultUpgrade() const
@@ -245,7 +246,7 @@ void CityBuildPlanner::think()
             fields_.mode = ModeRecruit;
     }
 
-    if (GameModeSettings::instance()->difficultyLevel() == Difficulty::Easy && Kestra::GameRandom::next() % 100 < 35)
+    if (services_.settings.difficultyLevel() == Difficulty::Easy && Kestra::GameRandom::next() % 100 < 35)
         return;
 
     switch (fields_.mode) {
@@ -316,13 +317,13 @@ uint8_t CityBuildPlanner::chooseUnit(bool basicUnits)
         }
     }
 
-    ArmiesManager* armies = ArmiesManager::instance();
-    armies->updateMaxUnitValue();
-    const float maxValue = armies->maxUnitValue();
+    ArmiesManager& armies = services_.armies;
+    armies.updateMaxUnitValue();
+    const float maxValue = armies.maxUnitValue();
     const int tier = city_->recruitExperienceTier();
     const int most = manager_ ? manager_->maxUnitCount() : 0;
     auto desirability = [&](int type) {
-        const float value = maxValue > 0.0f ? fields_.valueWeight * armies->unitValue(type, tier) / maxValue : 0.0f;
+        const float value = maxValue > 0.0f ? fields_.valueWeight * armies.unitValue(type, tier) / maxValue : 0.0f;
         float rarity = 0.0f;
         if (most > 0)
             rarity = float(most - manager_->unitCount(size_t(type))) / float(most);
@@ -373,7 +374,7 @@ void CityBuildPlanner::decide(bool instant)
         return;
     if (!instant && (done_ || !city_->hasAvailableAction()))
         return;
-    CitiesManager* cities = CitiesManager::instance();
+    CitiesManager& cities = services_.cities;
 
     if (vault_) {
         const int vaultLevel = city_->buildingLevel(KindVault);
@@ -387,7 +388,7 @@ void CityBuildPlanner::decide(bool instant)
         } else {
             // Affordable but blocked: its first missing building comes first; with none to start
             // the city goes on with its plan rather than wait for ever.
-            const BuildingLevel missing = cities->firstMissingRequirement(*city_, vault);
+            const BuildingLevel missing = cities.firstMissingRequirement(*city_, vault);
             if (!isNothing(missing) && missing != vault && city_->canStartBuildItem(missing)) {
                 city_->aiPerformBuildItem(missing.kind, missing.level > 0);
                 return;
@@ -428,7 +429,7 @@ void CityBuildPlanner::decide(bool instant)
     }
     if (next == BuildingLevel{KindTownHall, 2} && city_->hasBuilding(KindQuarry, 0) && !city_->hasBuilding(KindQuarry, 1))
         next = {KindQuarry, 1};
-    const BuildingLevel missing = cities->firstMissingRequirement(*city_, next);
+    const BuildingLevel missing = cities.firstMissingRequirement(*city_, next);
     if (!isNothing(missing))
         next = missing;
 

@@ -1,5 +1,6 @@
 // The build planner of one computer player's city: its build order, what it recruits, builds or saves for each turn, and the fields its owner's save record keeps.
 #pragma once
+#include "game/ai/AIServices.h"
 #include "game/data/RuleTables.h"
 
 #include <cstddef>
@@ -32,9 +33,10 @@ public:
 
     // A new planner: undecided, the unit weights jittered around 0.35 and 0.65, then a plan that
     // fits the city's buildings.
-    CityBuildPlanner(CityAIManager* manager, CampaignRules* rules, City* city);
+    CityBuildPlanner(const AIServices& services, CityAIManager* manager, CampaignRules* rules, City* city);
     // A planner rebuilt from a save: its plan, mode, reservation and weights as saved.
-    CityBuildPlanner(CityAIManager* manager, CampaignRules* rules, City* city, const SavedFields& fields);
+    CityBuildPlanner(const AIServices& services, CityAIManager* manager, CampaignRules* rules, City* city,
+                     const SavedFields& fields);
 
     // What the planner works from besides its saved fields: the order of its military buildings,
     // whether it saves gold (for its next item or for a Vault), whether its plan is done, whether
@@ -73,7 +75,7 @@ public:
     const std::vector<BuildingLevel>& currentList() const;
 
     // Automatic city management: without it no planner operation changes anything.
-    static bool enabled();
+    bool enabled() const;
 
     // Weights back to 45 / 55; the plan and military order chosen again; a restored planner's
     // saving recomputed.
@@ -140,6 +142,7 @@ private:
     void refreshList();
     uint16_t yearsElapsed() const;
 
+    AIServices services_;
     CityAIManager* manager_;
     CampaignRules* rules_;
     City* city_;

@@ -71,11 +71,11 @@ const Player* strongerPlayer(const Player* p, const Player* q)
     return p->totalArmyStrength() > q->totalArmyStrength() ? p : q;
 }
 
-int warLimit(int turnCount)
+int warLimit(Difficulty difficulty, int turnCount)
 {
     const TuningParams& tuning = TuningParams::current();
     int32_t rating, quiet;
-    switch (GameModeSettings::instance()->difficultyLevel()) {
+    switch (difficulty) {
     case Difficulty::Easy: rating = tuning.DIP_DIFFICULTY_RATING_EASY; quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_EASY; break;
     case Difficulty::Normal: rating = tuning.DIP_DIFFICULTY_RATING_NORMAL; quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_NORMAL; break;
     case Difficulty::Hard: rating = tuning.DIP_DIFFICULTY_RATING_HARD; quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_HARD; break;
@@ -98,8 +98,6 @@ int terrainAt(const HexMap* map, uint16_t position)
     return node ? node->terrain() : 0;
 }
 
-Difficulty gameDifficulty() { return GameModeSettings::instance()->difficultyLevel(); }
-
 namespace {
 
 // One step of the game's generator below `range` (range > 0).
@@ -108,9 +106,9 @@ uint32_t draw(uint32_t range)
     return Kestra::GameRandom::next() % range;
 }
 
-bool isHumanOwned(const Army& army)
+bool isHumanOwned(const PlayersManager& players, const Army& army)
 {
-    return PlayersManager::instance()->isHumanKey(army.owner());
+    return players.isHumanKey(army.owner());
 }
 
 // A fight of the units: each side's hit values on the other times 0.6, 30 points each.
@@ -198,21 +196,22 @@ int bestResponseUnit(int column, int rows, const float* men, const DuelTable& ta
     return best;
 }
 
-bool canDefeatArmy(AIPlayer* ai, HexMap* hexMap, Army& attacker, Army& target, int terrain, JointAttackPlanner* joint)
+bool canDefeatArmy(const AIServices& services, AIPlayer* ai, HexMap* hexMap, Army& attacker, Army& target, int terrain,
+                   JointAttackPlanner* joint)
 {
-    const bool humanTarget = isHumanOwned(target);
+    const bool humanTarget = isHumanOwned(services.players, target);
     if (!humanTarget && isCommittedToHuman(ai, hexMap, attacker))
         return false;
     if (ai && humanTarget && ai->hasPeaceOffer(target.ownerIndex()))
         return false;
-    if (GameModeSettings::instance()->difficultyLevel() > Difficulty::Easy && !humanTarget && hexMap) {
+    if (services.settings.difficultyLevel() > Difficulty::Easy && !humanTarget && hexMap) {
         const HexNode* node = hexMap->nodeAtPos(target.position());
         if (node && node->territoryOwnerIsHuman() && draw(100) < 75)
             return false;
     }
     const int t = terrain < 5 ? terrain : 0;
     const City* city =
-        target.isGarrison() ? CitiesManager::instance()->cityAtHex(target.position(), CitiesManager::kAnyOwner) : nullptr;
+        target.isGarrison() ? services.cities.cityAtHex(target.position(), CitiesManager::kAnyOwner) : nullptr;
 
     const size_t targetUnits = std::min(target.unitCount(), Army::kMaxUnits);
     float men[6] = {0, 0, 0, 0, 0, 0};
@@ -306,10 +305,10 @@ float maxGarrisonDuel(Army& x, Army& y)
     return maxDuelScore(createBattleUnits(x), createBattleUnits(y));
 }
 
-float armyStrengthRating(Army& a, Army& b, uint8_t distance, float duelScore, bool threat)
+float armyStrengthRating(const AIServices& services, Army& a, Army& b, uint8_t distance, float duelScore, bool threat)
 {
     const TuningParams& tuning = TuningParams::current();
-    const PlayersManager* players = PlayersManager::instance();
+    const PlayersManager& players = services.players;
     const float c = engageCloseness(distance);
     const size_t unitsA = a.unitCount();
     const size_t unitsB = b.unitCount();
@@ -319,7 +318,7 @@ float armyStrengthRating(Army& a, Army& b, uint8_t distance, float duelScore, bo
             const size_t gap = unitsA > unitsB ? unitsA - unitsB : unitsB - unitsA;
             return gap >= 3 ? c : 0.0f;
         }
-        const AIPlayer* owner = players->aiPlayerById(a.ownerIndex());
+        const AIPlayer* owner = players.aiPlayerById(a.ownerIndex());
         const float lead = tuning.mergeLeadWeight * (owner ? owner->leadFactor() : 0.5f);
         const float size = 6.0f * float(n) + c;
         return lead + 2.0f * size;
@@ -333,7 +332,7 @@ float armyStrengthRating(Army& a, Army& b, uint8_t distance, float duelScore, bo
         return 0.0f;
     const float share = sa / total;
     float h = 0.0f;
-    if (const Player* owner = players->playerById(a.ownerIndex()); owner && !owner->cities().empty()) {
+    if (const Player* owner = players.playerById(a.ownerIndex()); owner && !owner->cities().empty()) {
         const AIManager* manager = AIManager::instance();
         for (const City* city : owner->cities())
             h += manager->closenessToCity(*city, b.position(), tuning.farHexRadius);
@@ -350,10 +349,10 @@ float armyStrengthRating(Army& a, Army& b, uint8_t distance, float duelScore, bo
     }
     const float mean = (m + o) / 2.0f;
     float r = l * mean + tuning.ratingBase;
-    const Difficulty difficulty = GameModeSettings::instance()->difficultyLevel();
+    const Difficulty difficulty = services.settings.difficultyLevel();
     if (threat && difficulty > Difficulty::Easy)
         r += tuning.threatBonus;
-    if (unitsA >= tuning.humanTargetMinUnits && players->isHumanKey(b.owner())) {
+    if (unitsA >= tuning.humanTargetMinUnits && players.isHumanKey(b.owner())) {
         if (difficulty == Difficulty::Hard)
             r += tuning.humanBias;
         else if (difficulty == Difficulty::Normal)
@@ -429,10 +428,10 @@ int summonProhibition(const City& city)
 bool shouldSummonArmy(AIPlayer& ai, const City& city, int turnCount)
 {
     const TuningParams& tuning = TuningParams::current();
-    const GameModeSettings* mode = GameModeSettings::instance();
-    if (mode->difficultyLevel() == Difficulty::Easy && draw(100) < 70)
+    const GameModeSettings& mode = ai.services().settings;
+    if (mode.difficultyLevel() == Difficulty::Easy && draw(100) < 70)
         return false;
-    if (mode->campaignId() == 28)
+    if (mode.campaignId() == ScenarioAIScript::kQBabylon)
         return false;
     if (draw(100) < uint32_t(summonProhibition(city)))
         return false;
@@ -466,7 +465,7 @@ bool isCommittedToHuman(const AIPlayer* ai, const HexMap* hexMap, const Army& ar
         return true;
     if (army.unitCount() != 5 || !ai)
         return false;
-    const City* city = CitiesManager::instance()->cityAt(node->territory());
+    const City* city = ai->services().cities.cityAt(node->territory());
     return city && AIManager::instance()->atWar(ai->id(), city->ownerIndex());
 }
 
@@ -485,11 +484,11 @@ void collectDefendPoints(const AIPlayer& ai, const HexMap* hexMap, std::vector<u
     out.reserve(28);
     if (!hexMap)
         return;
-    const PlayersManager* players = PlayersManager::instance();
+    const PlayersManager& players = ai.services().players;
     const AIManager* manager = AIManager::instance();
     const auto& lists = manager->cityPointLists();
-    for (const Player* human : players->humanPlayers()) {
-        if (!players->isAlive(human) || ai.hasPeaceOffer(human->id())
+    for (const Player* human : players.humanPlayers()) {
+        if (!players.isAlive(human) || ai.hasPeaceOffer(human->id())
             || manager->stance(ai.id(), human->id()) == AIManager::kFriendly)
             continue;
         for (const City* city : human->cities()) {
@@ -510,11 +509,10 @@ void collectDefendPoints(const AIPlayer& ai, const HexMap* hexMap, std::vector<u
 
 bool shouldHoldGold(const AIPlayer& ai, int turnCount)
 {
-    if (ai.gold() == CitiesManager::instance()->playerCities(ai.tribeKey()).goldCap)
+    if (ai.gold() == ai.services().cities.playerCities(ai.tribeKey()).goldCap)
         return false;
-    const PlayersManager* players = PlayersManager::instance();
     const AIManager* manager = AIManager::instance();
-    for (const Player* human : players->humanPlayers()) {
+    for (const Player* human : ai.services().players.humanPlayers()) {
         if (!manager->atWar(human->id(), ai.id()) || !ai.hasPeaceOffer(human->id()))
             continue;
         // The deadline is compared as a byte, as the turn counter of the offer's rules was.

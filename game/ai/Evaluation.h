@@ -8,6 +8,7 @@
 #include <vector>
 
 class AIPlayer;
+struct AIServices;
 class Army;
 class BattleUnit;
 class City;
@@ -27,13 +28,11 @@ float strengthAdvantage(const Player& p, const Player& q);
 const Player* strongerPlayer(const Player* p, const Player* q);
 // Computer players that may be at war with one target at turn t, by difficulty: (R + t - W - 1) / R;
 // a rating of 0 from "params.cfg" counts as 1; 16 for an unknown difficulty.
-int warLimit(int turnCount);
+int warLimit(Difficulty difficulty, int turnCount);
 // The army's strength total, a field army's recomputed first while it reads 0.
 float strengthOf(Army& army);
 // The terrain of the map's hex at the position; 0 when there is no map or no such hex.
 int terrainAt(const HexMap* map, uint16_t position);
-// The difficulty of the game being played.
-Difficulty gameDifficulty();
 
 // --- Fights, ratings and the computer players' army decisions.
 
@@ -65,8 +64,8 @@ public:
 // human's army that survives the attacker the companions the planner gathers fight on; when they
 // beat it the joint attack is queued, and the answer is still false. Without a planner no joint
 // attack is formed.
-bool canDefeatArmy(AIPlayer* ai, HexMap* hexMap, Army& attacker, Army& target, int terrain,
-                   JointAttackPlanner* joint = nullptr);
+bool canDefeatArmy(const AIServices& services, AIPlayer* ai, HexMap* hexMap, Army& attacker, Army& target,
+                   int terrain, JointAttackPlanner* joint = nullptr);
 
 // The mean duel score over every pair (ratingCap when B is empty, -ratingCap when A is).
 float averageDuelScore(const BattleUnitList& a, const BattleUnitList& b);
@@ -78,7 +77,8 @@ float maxGarrisonDuel(Army& x, Army& y);
 
 // How much a computer player's army A wants to meet army B at distance d with duel score s: a
 // merge when both are its own, else an attack (0 when B has more units, or neither has strength).
-float armyStrengthRating(Army& a, Army& b, uint8_t distance, float duelScore, bool threat);
+float armyStrengthRating(const AIServices& services, Army& a, Army& b, uint8_t distance, float duelScore,
+                         bool threat);
 // How much army A wants the city: an own city's defence, or a foreign city's capture.
 float cityTargetRating(Army& a, const City& city, float duelScore);
 inline float defendPointRating() { return 10.0f; }

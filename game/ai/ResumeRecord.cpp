@@ -153,10 +153,10 @@ struct Snapshot {
 };
 
 // Every army the record may name: field armies in list order, then the garrisons in city order.
-std::vector<Army*> namedArmies()
+std::vector<Army*> namedArmies(const AIServices& services)
 {
-    std::vector<Army*> armies = ArmiesManager::instance()->allArmies();
-    for (City* city : CitiesManager::instance()->allCities())
+    std::vector<Army*> armies = services.armies.allArmies();
+    for (City* city : services.cities.allCities())
         armies.push_back(&city->garrison());
     return armies;
 }
@@ -218,7 +218,7 @@ std::vector<std::pair<uint16_t, float>> readContributions(In& in)
     return contributions;
 }
 
-std::vector<uint8_t> payloadOfWorld()
+std::vector<uint8_t> payloadOfWorld(const AIManager& manager)
 {
     Out out;
     const Generators state = generators();
@@ -227,10 +227,10 @@ std::vector<uint8_t> payloadOfWorld()
     for (uint16_t word : state.shuffle)
         out.u16(word);
 
-    PlayersManager* players = PlayersManager::instance();
-    out.u8(players->playerCount());
-    for (uint8_t id = 0; id < players->playerCount(); ++id) {
-        const Player* player = players->playerById(GameData::PlayerId(id));
+    PlayersManager& players = manager.services().players;
+    out.u8(players.playerCount());
+    for (uint8_t id = 0; id < players.playerCount(); ++id) {
+        const Player* player = players.playerById(GameData::PlayerId(id));
         out.f32(player->totalArmyStrength());
         out.f32(player->strongestArmy());
         const std::vector<City*>& owned = player->cities();
@@ -239,15 +239,15 @@ std::vector<uint8_t> payloadOfWorld()
             out.u8(city->index());
     }
 
-    ArmiesManager* armiesManager = ArmiesManager::instance();
-    const size_t fieldArmies = armiesManager->allArmies().size();
-    const std::vector<Army*> armies = namedArmies();
+    ArmiesManager& armiesManager = manager.services().armies;
+    const size_t fieldArmies = armiesManager.allArmies().size();
+    const std::vector<Army*> armies = namedArmies(manager.services());
     std::map<const Army*, uint16_t> refs;
     for (size_t i = 0; i < armies.size(); ++i)
         refs[armies[i]] = refOf(i, fieldArmies);
     out.u64(Army::lastSerial());
     out.u16(uint16_t(fieldArmies));
-    out.u8(uint8_t(CitiesManager::instance()->allCities().size()));
+    out.u8(uint8_t(manager.services().cities.allCities().size()));
     for (const Army* army : armies) {
         const Army::WorkingState state = army->workingState();
         out.u8(state.movementLeft);
@@ -260,13 +260,13 @@ std::vector<uint8_t> payloadOfWorld()
         out.u16(next == refs.end() ? kNoArmy : next->second);
     }
 
-    writeIds(out, armiesManager->strengthRanking());
-    out.u8(armiesManager->isStrengthRankingSorted());
-    const CitiesManager* cities = CitiesManager::instance();
-    writeIds(out, cities->wealthRanking());
-    out.u8(cities->isWealthRankingSorted());
+    writeIds(out, armiesManager.strengthRanking());
+    out.u8(armiesManager.isStrengthRankingSorted());
+    const CitiesManager& cities = manager.services().cities;
+    writeIds(out, cities.wealthRanking());
+    out.u8(cities.isWealthRankingSorted());
 
-    const AIManager::WorkingState ai = AIManager::instance()->workingState();
+    const AIManager::WorkingState ai = manager.workingState();
     out.u8(uint8_t(ai.cities.size()));
     for (const AIManager::WorkingState::CityThreats& city : ai.cities) {
         out.f32(city.threat);
@@ -284,7 +284,7 @@ std::vector<uint8_t> payloadOfWorld()
     out.f32(ai.maxCityStrength);
     out.u8(ai.scriptSeeded);
     out.u32(ai.scriptSeed);
-    const CampaignRules* rules = AIManager::instance()->rules();
+    const CampaignRules* rules = manager.rules();
     const std::vector<CampaignRules::ObjectiveProgress> objectives =
         rules ? rules->objectiveProgress() : std::vector<CampaignRules::ObjectiveProgress>{};
     out.u8(uint8_t(objectives.size()));
@@ -293,7 +293,7 @@ std::vector<uint8_t> payloadOfWorld()
         out.u8(objective.counter);
     }
 
-    const std::vector<AIPlayer*>& computers = players->aiPlayers();
+    const std::vector<AIPlayer*>& computers = players.aiPlayers();
     out.u8(uint8_t(computers.size()));
     for (const AIPlayer* computer : computers) {
         out.u8(computer->id());
@@ -450,18 +450,18 @@ bool allFinite(const Snapshot& s)
 }
 
 // The snapshot's fit to the loaded campaign; empty when it fits.
-std::string misfit(const Snapshot& s, const std::vector<Army*>& armies, size_t fieldArmies)
+std::string misfit(const AIManager& manager, const Snapshot& s, const std::vector<Army*>& armies, size_t fieldArmies)
 {
     if (!allFinite(s))
         return "a number that is no number";
-    const PlayersManager* players = PlayersManager::instance();
-    const uint8_t playerCount = players->playerCount();
-    const size_t cityCount = CitiesManager::instance()->allCities().size();
+    const PlayersManager& players = manager.services().players;
+    const uint8_t playerCount = players.playerCount();
+    const size_t cityCount = manager.services().cities.allCities().size();
     if (s.strengths.size() != playerCount)
         return "another number of players";
     for (uint8_t id = 0; id < playerCount; ++id) {
         std::vector<uint8_t> listed, saved = s.cityOrders[id];
-        for (const City* city : players->playerById(GameData::PlayerId(id))->cities())
+        for (const City* city : players.playerById(GameData::PlayerId(id))->cities())
             listed.push_back(city->index());
         std::sort(listed.begin(), listed.end());
         std::sort(saved.begin(), saved.end());
@@ -482,7 +482,7 @@ std::string misfit(const Snapshot& s, const std::vector<Army*>& armies, size_t f
     }
     if (!isPlayerList(s.strengthRanking, playerCount) || !isPlayerList(s.wealthRanking, playerCount))
         return "a ranking of other players";
-    const AIManager::WorkingState ai = AIManager::instance()->workingState();
+    const AIManager::WorkingState ai = manager.workingState();
     if (s.cities.size() != ai.cities.size())
         return "another number of cities";
     for (const CityThreats& city : s.cities)
@@ -492,13 +492,13 @@ std::string misfit(const Snapshot& s, const std::vector<Army*>& armies, size_t f
                     return "a threat naming no army";
     if (s.pointThreats.size() != ai.pointThreats.size() || s.playerDistances.size() != ai.playerDistances.size())
         return "other strategic points or players";
-    const CampaignRules* rules = AIManager::instance()->rules();
+    const CampaignRules* rules = manager.rules();
     if (s.objectives.size() != (rules ? rules->objectiveCount() : 0))
         return "other objectives";
     for (const CampaignRules::ObjectiveProgress& objective : s.objectives)
         if (objective.status > CampaignRules::TimeOver)
             return "an objective's result";
-    const std::vector<AIPlayer*>& computers = players->aiPlayers();
+    const std::vector<AIPlayer*>& computers = players.aiPlayers();
     if (s.computers.size() != computers.size())
         return "another number of computer players";
     for (size_t c = 0; c < computers.size(); ++c) {
@@ -527,17 +527,17 @@ std::string misfit(const Snapshot& s, const std::vector<Army*>& armies, size_t f
     return {};
 }
 
-void applySnapshot(const Snapshot& s, const std::vector<Army*>& armies, size_t fieldArmies)
+void applySnapshot(AIManager& manager, const Snapshot& s, const std::vector<Army*>& armies, size_t fieldArmies)
 {
-    PlayersManager* players = PlayersManager::instance();
-    CitiesManager* cities = CitiesManager::instance();
-    for (uint8_t id = 0; id < players->playerCount(); ++id) {
-        Player* player = players->playerById(GameData::PlayerId(id));
+    PlayersManager& players = manager.services().players;
+    CitiesManager& cities = manager.services().cities;
+    for (uint8_t id = 0; id < players.playerCount(); ++id) {
+        Player* player = players.playerById(GameData::PlayerId(id));
         player->restoreArmyStrengths(s.strengths[id].first, s.strengths[id].second);
         std::vector<City*> order;
         for (uint8_t index : s.cityOrders[id])
-            order.push_back(cities->cityAt(index));
-        cities->restoreCityOrder(player->tribeKey(), order);
+            order.push_back(cities.cityAt(index));
+        cities.restoreCityOrder(player->tribeKey(), order);
     }
     for (size_t i = 0; i < armies.size(); ++i) {
         // The link first: setting it marks the army grouped, which the flags then say as they were.
@@ -545,14 +545,14 @@ void applySnapshot(const Snapshot& s, const std::vector<Army*>& armies, size_t f
         armies[i]->restoreWorkingState(s.armies[i].state);
     }
     Army::restoreLastSerial(s.lastSerial);
-    auto playersOf = [players](const std::vector<uint8_t>& ids) {
+    auto playersOf = [&players](const std::vector<uint8_t>& ids) {
         std::vector<Player*> list;
         for (uint8_t id : ids)
-            list.push_back(players->playerById(GameData::PlayerId(id)));
+            list.push_back(players.playerById(GameData::PlayerId(id)));
         return list;
     };
-    ArmiesManager::instance()->restoreStrengthRanking(playersOf(s.strengthRanking), s.strengthSorted);
-    cities->restoreWealthRanking(playersOf(s.wealthRanking), s.wealthSorted);
+    manager.services().armies.restoreStrengthRanking(playersOf(s.strengthRanking), s.strengthSorted);
+    cities.restoreWealthRanking(playersOf(s.wealthRanking), s.wealthSorted);
 
     AIManager::WorkingState ai;
     for (const CityThreats& city : s.cities) {
@@ -569,11 +569,11 @@ void applySnapshot(const Snapshot& s, const std::vector<Army*>& armies, size_t f
     ai.maxCityStrength = s.maxCityStrength;
     ai.scriptSeeded = s.scriptSeeded;
     ai.scriptSeed = s.scriptSeed;
-    AIManager::instance()->restoreWorkingState(ai);
-    if (CampaignRules* rules = AIManager::instance()->rules())
+    manager.restoreWorkingState(ai);
+    if (CampaignRules* rules = manager.rules())
         rules->restoreObjectiveProgress(s.objectives);
 
-    const std::vector<AIPlayer*>& computers = players->aiPlayers();
+    const std::vector<AIPlayer*>& computers = players.aiPlayers();
     for (size_t c = 0; c < computers.size(); ++c) {
         const ComputerEntry& entry = s.computers[c];
         computers[c]->restoreWorkingState(entry.player);
@@ -631,9 +631,11 @@ uint64_t fingerprint(const uint8_t* bytes, size_t size)
     return h;
 }
 
+// The record's two entry points belong to the campaign's save and load, which reach the AI through
+// its manager; the world they read and restore is the one the manager works on.
 std::vector<uint8_t> capture(const std::vector<uint8_t>& slotImage)
 {
-    const std::vector<uint8_t> payload = payloadOfWorld();
+    const std::vector<uint8_t> payload = payloadOfWorld(*AIManager::instance());
     Out out;
     for (uint8_t c : kMagic)
         out.u8(c);
@@ -682,12 +684,13 @@ bool apply(const std::vector<uint8_t>& record, const std::vector<uint8_t>& slotI
         why = "it is damaged";
         return false;
     }
-    const std::vector<Army*> armies = namedArmies();
-    const size_t fieldArmies = ArmiesManager::instance()->allArmies().size();
-    why = misfit(snapshot, armies, fieldArmies);
+    AIManager& manager = *AIManager::instance();
+    const std::vector<Army*> armies = namedArmies(manager.services());
+    const size_t fieldArmies = manager.services().armies.allArmies().size();
+    why = misfit(manager, snapshot, armies, fieldArmies);
     if (!why.empty())
         return false;
-    applySnapshot(snapshot, armies, fieldArmies);
+    applySnapshot(manager, snapshot, armies, fieldArmies);
     return true;
 }
 

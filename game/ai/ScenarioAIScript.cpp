@@ -29,24 +29,23 @@ namespace {
 constexpr uint8_t kFullMen = 10;
 constexpr size_t kArmyRoom = 6;
 
-int campaign() { return GameModeSettings::instance()->campaignId(); }
 uint32_t lowBit() { return Kestra::GameRandom::next() & 1u; }
 
-void logSkipped(const ScenarioAIScript::ScriptedArmy& entry, const char* why)
+void logSkipped(const ScenarioAIScript::ScriptedArmy& entry, int campaign, const char* why)
 {
     Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
                            "Scripted army of nation %d at (%d, %d) in campaign %d not placed: %s\n", int(entry.key),
-                           int(entry.column), int(entry.row), campaign(), why);
+                           int(entry.column), int(entry.row), campaign, why);
 }
 
 // A Fortification put into a free slot and raised once per difficulty step.
-void addFortification(City& city)
+void addFortification(City& city, Difficulty difficulty)
 {
     const uint8_t slot = city.randomEmptySlot();
     if (slot == City::kNoSlot)
         return;
     city.setBuildingInSlot(KindFortification, slot);
-    for (int step = 0; step < std::min(int(gameDifficulty()), 2); ++step)
+    for (int step = 0; step < std::min(int(difficulty), 2); ++step)
         city.completeUpgrade(slot);
 }
 
@@ -70,11 +69,14 @@ void ensureBuilding(City& city, int kind)
 
 }  // namespace
 
-ScenarioAIScript& ScenarioAIScript::instance()
+ScenarioAIScript::ScenarioAIScript(const AIServices& services, AIManager& manager)
+    : services_(services), manager_(manager)
 {
-    static ScenarioAIScript script;
-    return script;
 }
+
+int ScenarioAIScript::campaign() const { return services_.settings.campaignId(); }
+
+Difficulty ScenarioAIScript::difficulty() const { return services_.settings.difficultyLevel(); }
 
 uint32_t ScenarioAIScript::seed()
 {
@@ -85,13 +87,13 @@ uint32_t ScenarioAIScript::seed()
 
 bool ScenarioAIScript::forbidsAttack(uint8_t playerId, uint16_t turnCount)
 {
-    const GameModeSettings* settings = GameModeSettings::instance();
-    if (settings->campaignId() == kQBabylon)
+    const GameModeSettings& settings = services_.settings;
+    if (settings.campaignId() == kQBabylon)
         return true;
     const TuningParams& tuning = TuningParams::current();
-    const int64_t v = (int64_t(playerId) + settings->campaignId()) * int64_t(seed()) % 5;
+    const int64_t v = (int64_t(playerId) + settings.campaignId()) * int64_t(seed()) % 5;
     int64_t quiet;
-    switch (settings->difficultyLevel()) {
+    switch (settings.difficultyLevel()) {
     case Difficulty::Easy: quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_EASY; break;
     case Difficulty::Normal: quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_NORMAL; break;
     default: quiet = tuning.DIP_TURNS_WITHOUT_ATTACK_HARD; break;
@@ -106,47 +108,47 @@ int ScenarioAIScript::drawAttitude(int magnitude)
     return magnitude < 0 ? -value : value;
 }
 
-void ScenarioAIScript::setAttitudeRandom(int keyA, int keyB, int magnitude, int leastDifficulty)
+void ScenarioAIScript::setAttitudeRandom(int keyA, int keyB, int magnitude, Difficulty leastDifficulty)
 {
-    if (GameModeSettings::instance()->difficulty() < leastDifficulty)
+    if (difficulty() < leastDifficulty)
         return;
-    const PlayersManager* players = PlayersManager::instance();
-    const uint8_t a = players->idOfKey(GameData::TribeKey(keyA)), b = players->idOfKey(GameData::TribeKey(keyB));
+    const PlayersManager& players = services_.players;
+    const uint8_t a = players.idOfKey(GameData::TribeKey(keyA)), b = players.idOfKey(GameData::TribeKey(keyB));
     if (a == PlayersManager::kNone || b == PlayersManager::kNone)
         return;
-    AIManager::instance()->setAttitude(a, b, float(drawAttitude(magnitude)));
+    manager_.setAttitude(a, b, float(drawAttitude(magnitude)));
 }
 
-void ScenarioAIScript::setHumanAttitudes(int key, int magnitude, int leastDifficulty)
+void ScenarioAIScript::setHumanAttitudes(int key, int magnitude, Difficulty leastDifficulty)
 {
-    if (GameModeSettings::instance()->difficulty() < leastDifficulty)
+    if (difficulty() < leastDifficulty)
         return;
-    const PlayersManager* players = PlayersManager::instance();
-    const uint8_t nation = players->idOfKey(GameData::TribeKey(key));
+    const PlayersManager& players = services_.players;
+    const uint8_t nation = players.idOfKey(GameData::TribeKey(key));
     if (nation == PlayersManager::kNone)
         return;
-    for (const Player* human : std::vector<Player*>(players->humanPlayers())) {
+    for (const Player* human : std::vector<Player*>(players.humanPlayers())) {
         int value = drawAttitude(magnitude);
         if (value > 80)
             value -= 20;
         else if (value < -90)
             value += 15;
-        AIManager::instance()->setAttitude(human->id(), nation, float(value));
+        manager_.setAttitude(human->id(), nation, float(value));
     }
 }
 
 void ScenarioAIScript::scriptRelations()
 {
-    switch (GameModeSettings::instance()->campaignId()) {
+    switch (campaign()) {
     case 0:
-        setHumanAttitudes(8, -45, 0);
-        setHumanAttitudes(10, -45, 0);
-        setAttitudeRandom(8, 10, 90, 0);
+        setHumanAttitudes(8, -45, Difficulty::Easy);
+        setHumanAttitudes(10, -45, Difficulty::Easy);
+        setAttitudeRandom(8, 10, 90, Difficulty::Easy);
         break;
     case 3:
-        setHumanAttitudes(1, -45, 1);
-        setAttitudeRandom(1, 10, 85, 0);
-        setAttitudeRandom(15, 10, 85, 0);
+        setHumanAttitudes(1, -45, Difficulty::Normal);
+        setAttitudeRandom(1, 10, 85, Difficulty::Easy);
+        setAttitudeRandom(15, 10, 85, Difficulty::Easy);
         break;
     default:
         break;
@@ -156,44 +158,44 @@ void ScenarioAIScript::scriptRelations()
 int ScenarioAIScript::placeScriptedArmies(const HexMap* map)
 {
     int placed = 0;
-    const GameModeSettings* settings = GameModeSettings::instance();
-    for (const ScriptedArmy& entry : scriptedArmies(settings->campaignId(), settings->isCooperative()))
+    const GameModeSettings& settings = services_.settings;
+    for (const ScriptedArmy& entry : scriptedArmies(settings.campaignId(), settings.isCooperative()))
         placed += addScriptedArmy(entry, map) ? 1 : 0;
-    ArmiesManager::instance()->markStrengthRankingUnsorted();
+    services_.armies.markStrengthRankingUnsorted();
     return placed;
 }
 
 bool ScenarioAIScript::addScriptedArmy(const ScriptedArmy& entry, const HexMap* map)
 {
-    if (int(gameDifficulty()) < entry.leastDifficulty)
+    if (difficulty() < Difficulty(entry.leastDifficulty))
         return false;
-    PlayersManager* players = PlayersManager::instance();
-    AIPlayer* owner = players->findAIPlayer(players->playerByKey(GameData::TribeKey(entry.key)));
+    PlayersManager& players = services_.players;
+    AIPlayer* owner = players.findAIPlayer(players.playerByKey(GameData::TribeKey(entry.key)));
     if (!owner) {
-        logSkipped(entry, "no computer player");
+        logSkipped(entry, campaign(), "no computer player");
         return false;
     }
     CityBuildPlanner* planner = owner->cityAI().plannerWithMostRecruits(true);
     if (!planner || !planner->city()) {
-        logSkipped(entry, "the nation has no city");
+        logSkipped(entry, campaign(), "the nation has no city");
         return false;
     }
     if (!map || !map->isFreeForArmy(entry.position())) {
-        logSkipped(entry, "the hex is not free");
+        logSkipped(entry, campaign(), "the hex is not free");
         return false;
     }
-    ArmiesManager* armies = ArmiesManager::instance();
-    if (!armies->canRaiseArmy(entry.key)) {
-        logSkipped(entry, "the nation may raise no more armies");
+    ArmiesManager& armies = services_.armies;
+    if (!armies.canRaiseArmy(entry.key)) {
+        logSkipped(entry, campaign(), "the nation may raise no more armies");
         return false;
     }
     auto army = std::make_unique<Army>(entry.key, false, 0);
     const int count = 4 + int(lowBit());
     if (addRecruits(*army, *planner, count) == 0) {
-        logSkipped(entry, "no unit to recruit");
+        logSkipped(entry, campaign(), "no unit to recruit");
         return false;
     }
-    Army* added = armies->addArmy(std::move(army), entry.position(), true);
+    Army* added = armies.addArmy(std::move(army), entry.position(), true);
     if (added)
         added->notifyMapChanged();
     return added != nullptr;
@@ -203,10 +205,10 @@ void ScenarioAIScript::placeScenarioUnits(HexMap* map)
 {
     if (!map)
         return;
-    CitiesManager* cities = CitiesManager::instance();
+    CitiesManager& cities = services_.cities;
     for (const ScriptedCity& change : scriptedCities(campaign())) {
         const HexNode* node = map->nodeAtPos(change.position());
-        City* city = node ? cities->cityAtHex(change.position(), CitiesManager::kAnyOwner) : nullptr;
+        City* city = node ? cities.cityAtHex(change.position(), CitiesManager::kAnyOwner) : nullptr;
         if (!city) {
             Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
                                    "Scripted city at (%d, %d) in campaign %d not found\n", int(change.column),
@@ -224,15 +226,15 @@ void ScenarioAIScript::placeScenarioUnits(HexMap* map)
         city->notifyMapChanged();
         // The units came quietly: the garrison's strength and the AI's account of the city follow.
         garrison.updateStrength();
-        AIManager::instance()->onArmyChanged(&garrison);
+        manager_.onArmyChanged(&garrison);
     }
-    ArmiesManager::instance()->markStrengthRankingUnsorted();
+    services_.armies.markStrengthRankingUnsorted();
 }
 
 void ScenarioAIScript::preparePlanner(CityBuildPlanner& planner)
 {
     City* city = planner.city();
-    if (!CityBuildPlanner::enabled() || !city)
+    if (!planner.enabled() || !city)
         return;
     Army& garrison = city->garrison();
     garrison.clearUnits(false);
@@ -243,23 +245,23 @@ void ScenarioAIScript::preparePlanner(CityBuildPlanner& planner)
         boostCities(planner);
         addRecruits(garrison, planner, recruitCount());
         if (campaign() == 0 && !city->hasBuilding(KindFortification, 0) && city->hasEmptySlot())
-            addFortification(*city);
+            addFortification(*city, difficulty());
     } else {
         addRecruits(garrison, planner, 1);
-        CitiesManager::instance()->playerCities(city->ownerKey()).gold = 60;
+        services_.cities.playerCities(city->ownerKey()).gold = 60;
     }
     city->notifyMapChanged();
-    ArmiesManager::instance()->markStrengthRankingUnsorted();
+    services_.armies.markStrengthRankingUnsorted();
     // The garrison changed quietly: its cached strength and the city's threat record follow it.
     garrison.updateStrength();
-    AIManager::instance()->onArmyChanged(&garrison);
+    manager_.onArmyChanged(&garrison);
 }
 
 uint8_t ScenarioAIScript::extraBuildCount()
 {
     const uint8_t b = uint8_t(lowBit());
     const uint8_t z = campaign() == 0 ? 1 : 0;
-    switch (gameDifficulty()) {
+    switch (difficulty()) {
     case Difficulty::Easy: return uint8_t(b + z);
     case Difficulty::Normal: return uint8_t(1 + b + z);
     default: return uint8_t(4 + b + z);
@@ -271,7 +273,7 @@ uint8_t ScenarioAIScript::recruitCount()
     if (campaign() == 0)
         return 6;
     const uint8_t b = uint8_t(lowBit());
-    switch (gameDifficulty()) {
+    switch (difficulty()) {
     case Difficulty::Easy: return uint8_t(2 + b);
     case Difficulty::Normal: return uint8_t(3 + b);
     default: return uint8_t(4 + b);
@@ -281,7 +283,7 @@ uint8_t ScenarioAIScript::recruitCount()
 int ScenarioAIScript::addRecruits(Army& army, CityBuildPlanner& planner, int count)
 {
     City* city = planner.city();
-    if (!CityBuildPlanner::enabled() || !city || count <= 0)
+    if (!planner.enabled() || !city || count <= 0)
         return 0;
     int added = 0;
     for (int i = 0; i < std::min<int>(count, int(kArmyRoom)); ++i) {
@@ -297,7 +299,7 @@ int ScenarioAIScript::addRecruits(Army& army, CityBuildPlanner& planner, int cou
 
 void ScenarioAIScript::runExtraBuilds(CityBuildPlanner& planner, int count)
 {
-    if (!CityBuildPlanner::enabled())
+    if (!planner.enabled())
         return;
     // Instant: a build that stands at once leaves the city free for the next one.
     for (int i = 0; i < count; ++i)
@@ -309,7 +311,7 @@ void ScenarioAIScript::boostCities(CityBuildPlanner& planner)
     City* city = planner.city();
     if (!city || city->emptySlotCount() == 0)
         return;
-    const std::vector<City*>& owned = CitiesManager::instance()->playerCities(city->ownerKey()).cities;
+    const std::vector<City*>& owned = services_.cities.playerCities(city->ownerKey()).cities;
     const bool anyVault = std::any_of(owned.begin(), owned.end(), [](const City* c) { return c->hasBuilding(KindVault, 0); });
     if (owned.size() < 3 && !anyVault && Kestra::GameRandom::next() % 3 == 0) {
         const uint8_t slot = city->randomEmptySlot();
@@ -318,8 +320,8 @@ void ScenarioAIScript::boostCities(CityBuildPlanner& planner)
     }
     if (!city->hasBuilding(KindFortification, 0) && !city->hasBuilding(KindVault, 0)) {
         static constexpr uint32_t kChance[3] = {15, 30, 50};
-        if (Kestra::GameRandom::next() % 100 < kChance[std::clamp(int(gameDifficulty()), 0, 2)])
-            addFortification(*city);
+        if (Kestra::GameRandom::next() % 100 < kChance[std::clamp(int(difficulty()), 0, 2)])
+            addFortification(*city, difficulty());
     }
     city->notifyMapChanged();
 }

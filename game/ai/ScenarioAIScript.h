@@ -1,14 +1,19 @@
 // Hand-made adjustments of the computer players per campaign: the grace period before they attack, the opening attitudes between chosen nations, scripted armies and garrisons, and the preparation of their cities at a campaign's start.
 #pragma once
+#include "game/ai/AIServices.h"
+#include "game/framework/Difficulty.h"
+
 #include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
+class AIManager;
 class Army;
 class CityBuildPlanner;
 class HexMap;
 
+// The AI's manager keeps the script of its campaign and hands it its services.
 class ScenarioAIScript {
 public:
     static constexpr int kQBabylon = 28;
@@ -39,7 +44,9 @@ public:
     static const std::vector<ScriptedArmy>& scriptedArmies(int campaignId, bool cooperative);
     static const std::vector<ScriptedCity>& scriptedCities(int campaignId);
 
-    static ScenarioAIScript& instance();
+    ScenarioAIScript(const AIServices& services, AIManager& manager);
+    ScenarioAIScript(const ScenarioAIScript&) = delete;
+    ScenarioAIScript& operator=(const ScenarioAIScript&) = delete;
     // The seed is drawn again (next value mod 3517) at its next use: each campaign draws its own,
     // so grace periods do not depend on what ran before in the same program.
     void reset() { seed_.reset(); }
@@ -57,10 +64,10 @@ public:
     // A signed magnitude m gives |m| + (draw mod (101 - |m|)) with m's sign.
     static int drawAttitude(int magnitude);
     // Nothing below the least difficulty, or when a key names no player.
-    void setAttitudeRandom(int keyA, int keyB, int magnitude, int leastDifficulty);
+    void setAttitudeRandom(int keyA, int keyB, int magnitude, Difficulty leastDifficulty);
     // Every human toward the key's nation, a value drawn for each; above 80 lowered by 20, below -90
     // raised by 15.
-    void setHumanAttitudes(int key, int magnitude, int leastDifficulty);
+    void setHumanAttitudes(int key, int magnitude, Difficulty leastDifficulty);
 
     // The campaign's scripted armies, each where it may stand; the number placed.
     int placeScriptedArmies(const HexMap* map);
@@ -91,6 +98,11 @@ public:
     void boostCities(CityBuildPlanner& planner);
 
 private:
-    ScenarioAIScript() = default;
+    int campaign() const;
+    Difficulty difficulty() const;
+
+    AIServices services_;
+    // Told of the attitudes the script sets and the garrisons it changes.
+    AIManager& manager_;
     std::optional<uint32_t> seed_;
 };

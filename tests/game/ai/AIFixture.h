@@ -180,6 +180,7 @@ protected:
     }
 
     static AIManager& ai() { return *AIManager::instance(); }
+    static const AIServices& services() { return ai().services(); }
     static AIPlayer* computer(uint8_t id) { return PlayersManager::instance()->aiPlayerById(id); }
 
     CardRecorder cards;

@@ -14,7 +14,7 @@ class Diplomacy : public AIFixture {
 protected:
     Diplomacy()
     {
-        ScenarioAIScript::instance().setSeed(0);
+        ai().script().setSeed(0);
         GameModeSettings::instance()->setCampaignId(9);
     }
     // The set-up of a campaign on the fixture's map; relations start at 0.

@@ -72,13 +72,11 @@ TEST_F(Evaluation, SmoothingWarLimitAndStrongerPlayer)
     };
     for (Case c : {Case{0, 8, 0}, {0, 9, 1}, {0, 29, 2}, {1, 4, 0}, {1, 5, 1}, {2, 0, 0}, {2, 1, 0}, {2, 2, 1}, {2, 7, 1},
                    {2, 8, 2}, {7, 0, 16}}) {
-        GameModeSettings::instance()->setDifficulty(c.difficulty);
-        EXPECT_EQ(warLimit(c.turn), c.limit) << "difficulty " << c.difficulty << " turn " << c.turn;
+        EXPECT_EQ(warLimit(Difficulty(c.difficulty), c.turn), c.limit) << "difficulty " << c.difficulty << " turn " << c.turn;
     }
     // A partial "params.cfg" leaves ratings of 0: they count as 1.
     TuningParams::current().DIP_DIFFICULTY_RATING_HARD = 0;
-    GameModeSettings::instance()->setDifficulty(2);
-    EXPECT_EQ(warLimit(5), 4);  // (1 + 5 - 1 - 1) / 1
+    EXPECT_EQ(warLimit(Difficulty::Hard, 5), 4);  // (1 + 5 - 1 - 1) / 1
 
     addNations(3);
     addCity(1, hex(5, 1));

@@ -2,6 +2,7 @@
 // one army of six units against each of 59 others of six (a sixteen-nation campaign's field
 // armies), the fight simulation and the mean duel score of each pair. A phase should stay well
 // within a millisecond for a player's few armies.
+#include "game/ai/AIServices.h"
 #include "game/ai/Evaluation.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/world/ArmiesManager.h"
@@ -70,9 +71,10 @@ void fightSimulationAgainstEveryArmy(benchmark::State& state)
 {
     SixteenNations world;
     Army& attacker = *world.armies[0];
+    const AIServices services = AIServices::fromSingletons();
     for (auto _ : state)
         for (size_t i = 1; i < world.armies.size(); ++i)
-            benchmark::DoNotOptimize(canDefeatArmy(nullptr, &world.map, attacker, *world.armies[i], 0));
+            benchmark::DoNotOptimize(canDefeatArmy(services, nullptr, &world.map, attacker, *world.armies[i], 0));
 }
 BENCHMARK(fightSimulationAgainstEveryArmy)->Unit(benchmark::kMicrosecond);
 

@@ -187,8 +187,8 @@ TEST_F(ArmyEvaluation, AnArmyBeatsAnotherAloneOrByAJointAttackOnAHuman)
 
     JointAttackRecorder joint;
     const RandomState before = RandomState::now();
-    EXPECT_TRUE(canDefeatArmy(me, map.get(), *swords, *weakTarget, 0, &joint));
-    EXPECT_FALSE(canDefeatArmy(me, map.get(), *militia, *strongTarget, 0, &joint));
+    EXPECT_TRUE(canDefeatArmy(services(), me, map.get(), *swords, *weakTarget, 0, &joint));
+    EXPECT_FALSE(canDefeatArmy(services(), me, map.get(), *militia, *strongTarget, 0, &joint));
     EXPECT_EQ(joint.gathers, 0);  // a computer's army is never attacked jointly
     EXPECT_EQ(drawsSince(before), 0);
 
@@ -205,7 +205,7 @@ TEST_F(ArmyEvaluation, AnArmyBeatsAnotherAloneOrByAJointAttackOnAHuman)
     for (const Case& c : cases) {
         joint = {};
         joint.offer = c.offer;
-        EXPECT_FALSE(canDefeatArmy(me, map.get(), *militia, *human, 0, &joint)) << c.what;
+        EXPECT_FALSE(canDefeatArmy(services(), me, map.get(), *militia, *human, 0, &joint)) << c.what;
         EXPECT_EQ(joint.gathers, 1) << c.what;
         if (c.queued) {
             EXPECT_EQ(joint.queued, (std::vector<Army*>{companion, militia})) << c.what;
@@ -219,7 +219,7 @@ TEST_F(ArmyEvaluation, AnArmyBeatsAnotherAloneOrByAJointAttackOnAHuman)
     joint = {};
     joint.offer = {companion};
     me->setPeaceOfferTurn(0, 5);
-    EXPECT_FALSE(canDefeatArmy(me, map.get(), *swords, *human, 0, &joint));
+    EXPECT_FALSE(canDefeatArmy(services(), me, map.get(), *swords, *human, 0, &joint));
     EXPECT_EQ(joint.gathers, 0);
 }
 
@@ -234,20 +234,20 @@ TEST_F(ArmyEvaluation, HumanTerritoryHoldsBackFightsAmongComputers)
     for (bool spare : {true, false}) {
         pinDraws(1, [spare](const std::vector<uint32_t>& d) { return (d[0] % 100 < 75) == spare; });
         const RandomState before = RandomState::now();
-        EXPECT_EQ(canDefeatArmy(me, map.get(), *swords, *target, 0), !spare);
+        EXPECT_EQ(canDefeatArmy(services(), me, map.get(), *swords, *target, 0), !spare);
         EXPECT_EQ(drawsSince(before), 1);
     }
     GameModeSettings::instance()->setDifficulty(0);
     const RandomState before = RandomState::now();
-    EXPECT_TRUE(canDefeatArmy(me, map.get(), *swords, *target, 0));
+    EXPECT_TRUE(canDefeatArmy(services(), me, map.get(), *swords, *target, 0));
     EXPECT_EQ(drawsSince(before), 0);
 
     // A full army on a human's land is kept for the human: no fight with a computer's army.
     Army* full = army(1, hex(9, 2), {kSword, kSword, kSword, kSword, kSword, kSword});
     Army* elsewhere = army(2, hex(11, 2), {kMilitia});
-    EXPECT_TRUE(canDefeatArmy(me, map.get(), *full, *elsewhere, 0));
+    EXPECT_TRUE(canDefeatArmy(services(), me, map.get(), *full, *elsewhere, 0));
     humanTerritory(full->position());
-    EXPECT_FALSE(canDefeatArmy(me, map.get(), *full, *elsewhere, 0));
+    EXPECT_FALSE(canDefeatArmy(services(), me, map.get(), *full, *elsewhere, 0));
 }
 
 TEST_F(ArmyEvaluation, CommitmentToAHumanAndDefendingPoints)
@@ -342,14 +342,15 @@ TEST_F(ArmyEvaluation, RatingsOfMergesAttacksAndCities)
     // leads the computers (as many cities as 2, lower id), player 2 does not.
     Army* two = army(1, hex(3, 2), {kSword, kSword});
     Army* three = army(1, hex(4, 2), {kSword, kSword, kSword});
-    EXPECT_NEAR(armyStrengthRating(*two, *three, 0, 0, false), 2.2f + 62.0f, 1e-4f);
-    EXPECT_NEAR(armyStrengthRating(*army(2, hex(3, 3), {kSword, kSword}), *army(2, hex(4, 3), {kSword, kSword, kSword}), 0, 0, false),
+    EXPECT_NEAR(armyStrengthRating(services(), *two, *three, 0, 0, false), 2.2f + 62.0f, 1e-4f);
+    EXPECT_NEAR(armyStrengthRating(services(), *army(2, hex(3, 3), {kSword, kSword}),
+                                   *army(2, hex(4, 3), {kSword, kSword, kSword}), 0, 0, false),
                 1.1f + 62.0f, 1e-4f);
     // Too many units together: only a lopsided pair still draws by closeness.
     Army* five = army(1, hex(5, 2), {kSword, kSword, kSword, kSword, kSword});
     Army* four = army(1, hex(6, 2), {kSword, kSword, kSword, kSword});
-    EXPECT_NEAR(armyStrengthRating(*five, *two, 5, 0, false), 0.5f, 1e-6f);
-    EXPECT_EQ(armyStrengthRating(*four, *three, 5, 0, false), 0.0f);
+    EXPECT_NEAR(armyStrengthRating(services(), *five, *two, 5, 0, false), 0.5f, 1e-6f);
+    EXPECT_EQ(armyStrengthRating(services(), *four, *three, 5, 0, false), 0.0f);
 
     // Attacks on a human's army of equal strength, out of reach of every city, at hostility 0.5:
     // (closeness 0 + share 0.5 + 0) / 3, lifted toward 1 by the duel score, halved with hostility.
@@ -374,13 +375,13 @@ TEST_F(ArmyEvaluation, RatingsOfMergesAttacksAndCities)
     for (const Case& c : cases) {
         GameModeSettings::instance()->setDifficulty(c.difficulty);
         Army& a = c.target == human ? *four : *three;
-        EXPECT_NEAR(armyStrengthRating(a, *c.target, 10, c.score, c.threat), c.rating, 1e-5f)
+        EXPECT_NEAR(armyStrengthRating(services(), a, *c.target, 10, c.score, c.threat), c.rating, 1e-5f)
             << c.score << " " << c.threat << " " << c.difficulty;
     }
-    EXPECT_EQ(armyStrengthRating(*three, *human, 10, 0, false), 0.0f);  // the target has more units
+    EXPECT_EQ(armyStrengthRating(services(), *three, *human, 10, 0, false), 0.0f);  // the target has more units
     // Armies without strength rate 0, never NaN.
     Army* idle = army(1, hex(12, 2), {kPeasant});
-    EXPECT_EQ(armyStrengthRating(*idle, *army(2, hex(13, 2), {kPeasant}), 10, 0, false), 0.0f);
+    EXPECT_EQ(armyStrengthRating(services(), *idle, *army(2, hex(13, 2), {kPeasant}), 10, 0, false), 0.0f);
 
     // Cities: an own city short of its garrison calls small armies home; a foreign one is rated
     // by hostility and the duel score.

@@ -193,7 +193,7 @@ protected:
         TuningParams& tuning = TuningParams::current();
         tuning.DIP_TURNS_WITHOUT_ATTACK_EASY = tuning.DIP_TURNS_WITHOUT_ATTACK_NORMAL = 0;
         tuning.DIP_TURNS_WITHOUT_ATTACK_HARD = 0;
-        ScenarioAIScript::instance().setSeed(0);
+        ai().script().setSeed(0);
         GameModeSettings::instance()->setDifficulty(2);
     }
     // Every computer wants war with everyone it may fight (or with nobody).
@@ -338,7 +338,8 @@ TEST_F(PlanningWorld, WithoutStrategicPointsOrAWayToACityPlanningGoesOn)
     ASSERT_EQ(me.proposals().size(), 1u);
     const TargetProposal& p = *me.proposals().begin();
     EXPECT_EQ(p.target, findArmyTarget(*near, me.id()));
-    EXPECT_EQ(p.score, armyStrengthRating(*army, *near, 2, averageDuelScore(createBattleUnits(*army), createBattleUnits(*near)), false));
+    EXPECT_EQ(p.score, armyStrengthRating(services(), *army, *near, 2,
+                                          averageDuelScore(createBattleUnits(*army), createBattleUnits(*near)), false));
 
     me.planCityTargets();  // lists the unreachable city, which no army can reach either
     EXPECT_EQ(findCityTarget(*cityOf(2), me.id()), nullptr);

@@ -9,6 +9,25 @@ namespace {
 
 class Relations : public AIFixture {};
 
+TEST_F(Relations, AWorldMadeAfreshIsTheOneTheAIAndItsPlayersWorkOn)
+{
+    addNations(2, {0});
+    ai().declareWar(1, 0, true);
+    ASSERT_EQ(cards.cards.size(), 1u);
+    freshServices();
+    addNations(3, {0});
+    EXPECT_EQ(&ai().services().players, PlayersManager::instance());
+    EXPECT_EQ(&computer(2)->services().players, PlayersManager::instance());
+    EXPECT_EQ(&computer(2)->services().cities, CitiesManager::instance());
+    EXPECT_FALSE(ai().atWar(1, 0));  // the old world's war went with it
+    ai().declareWar(2, 0, true);
+    EXPECT_TRUE(ai().atWar(2, 0));
+    EXPECT_GE(computer(2)->warCooldown(0), 8);
+    // The notice names the new world's nation, read from its texts.
+    ASSERT_EQ(cards.cards.size(), 2u);
+    EXPECT_EQ(cards.cards.back().text, L"war 6 N2");
+}
+
 TEST_F(Relations, WarAndPeaceFollowTheirCurves)
 {
     addNations(2);

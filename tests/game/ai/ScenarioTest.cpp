@@ -32,7 +32,7 @@ protected:
         settings->setCampaignId(9);
         settings->setCooperative(false);
         settings->setAutoCityManagement(true);
-        ScenarioAIScript::instance().setSeed(0);
+        ai().script().setSeed(0);
         adoptPlainCityRules();
         makeMap(8, 6);
         addPlayer(kHuman);
@@ -155,7 +155,7 @@ TEST_F(Scenario, AScriptedArmyStandsOnlyOnAFreeHexWithinItsNationsQuota)
         const size_t before = armyCount();
         const HexNode* target = map->nodeAtPos(tried.position());
         const Army* standing = target ? target->army() : nullptr;
-        const bool placed = ScenarioAIScript::instance().addScriptedArmy(tried, map.get());
+        const bool placed = ai().script().addScriptedArmy(tried, map.get());
         EXPECT_EQ(placed, block == None) << block;
         EXPECT_EQ(armyCount(), before + (placed ? 1 : 0)) << block;
         expectSoundArmies("case " + std::to_string(block));
@@ -183,7 +183,7 @@ TEST_F(Scenario, RecruitAndExtraBuildCountsFollowDifficultyAndCampaign)
     for (Case c : {Case{5, 0, 2, 0}, {5, 1, 3, 1}, {5, 2, 4, 4}, {0, 0, 6, 1}, {0, 2, 6, 5}}) {
         GameModeSettings::instance()->setCampaignId(c.campaign);
         GameModeSettings::instance()->setDifficulty(c.difficulty);
-        ScenarioAIScript& script = ScenarioAIScript::instance();
+        ScenarioAIScript& script = ai().script();
         for (int pass = 0; pass < 4; ++pass) {
             const int bit = int(peekDraws(1)[0] & 1);
             RandomState before = RandomState::now();
@@ -214,7 +214,7 @@ TEST_F(Scenario, APreparedCityKeepsItsTownHallAndGetsItsCampaignsRecruitsAndBuil
         CitiesManager::instance()->playerCities(kComputer).gold = 100;
         start();
         CityBuildPlanner& planner = *computer(1)->cityAI().findPlanner(city);
-        ScenarioAIScript::instance().preparePlanner(planner);
+        ai().script().preparePlanner(planner);
         const std::string label = std::to_string(c.campaign) + "/" + std::to_string(c.difficulty);
         EXPECT_GE(city->garrisonSize(), c.leastRecruits) << label;
         EXPECT_LE(city->garrisonSize(), c.mostRecruits) << label;
@@ -239,7 +239,7 @@ TEST_F(Scenario, APreparedCityKeepsItsTownHallAndGetsItsCampaignsRecruitsAndBuil
     fillGarrison(city, 6, 2);
     start();
     const std::vector<BuildingLevel> before = city->builtBuildings();
-    ScenarioAIScript::instance().preparePlanner(*computer(1)->cityAI().findPlanner(city));
+    ai().script().preparePlanner(*computer(1)->cityAI().findPlanner(city));
     EXPECT_EQ(city->builtBuildings(), before);
     EXPECT_EQ(city->garrisonSize(), 6u);
 }
@@ -298,7 +298,7 @@ TEST_F(Scenario, TheSetUpRunsOnceAndLeavesTheThreatRecordsUpToDate)
 
 TEST_F(Scenario, TheGracePeriodFollowsDifficultyAndEachCampaignDrawsItsSeed)
 {
-    ScenarioAIScript& script = ScenarioAIScript::instance();
+    ScenarioAIScript& script = ai().script();
     GameModeSettings::instance()->setCampaignId(9);
     for (int difficulty : {0, 1, 2}) {
         GameModeSettings::instance()->setDifficulty(difficulty);

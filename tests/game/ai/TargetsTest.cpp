@@ -46,13 +46,13 @@ TEST_F(Targets, ScoresGainsAndSatisfactionFollowTheAssignedStrength)
     EXPECT_EQ(target->requiredStrength(), 18.0f);
     EXPECT_EQ(target->score(), 0.0f);
     EXPECT_EQ(target->scoreGain(18.0f), 100.0f);  // from nothing
-    EXPECT_FALSE(target->isSatisfied());
+    EXPECT_FALSE(target->isSatisfied(services().settings));
 
     target->assign(*a);
     target->assign(*b);
     EXPECT_EQ(target->assignedCount(), 2);
     EXPECT_EQ(target->score(), 0.5f);  // 18 of 36
-    EXPECT_FALSE(target->isSatisfied());  // only above one half
+    EXPECT_FALSE(target->isSatisfied(services().settings));  // only above one half
     EXPECT_FLOAT_EQ(target->scoreGain(18.0f), (36.0f / 54.0f - 0.5f) / 0.5f);
     EXPECT_EQ(target->assignedStrength(), 18.0f);  // the gain left it as it was
     EXPECT_EQ(a->groupNext(), enemy);  // an army sent against an army is linked to it
@@ -74,7 +74,7 @@ TEST_F(Targets, ScoresGainsAndSatisfactionFollowTheAssignedStrength)
     sandbox.record.sandbox = true;
     GameModeSettings::instance()->setSlot(0, sandbox);
     GameModeSettings::instance()->loadSlot(0, false);
-    EXPECT_TRUE(target->isSatisfied());
+    EXPECT_TRUE(target->isSatisfied(services().settings));
 }
 
 TEST_F(Targets, UnassigningAGroupMemberClosesTheRingOverIt)
