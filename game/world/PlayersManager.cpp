@@ -49,7 +49,11 @@ PlayersManager::PlayersManager()
     humans_.reserve(2);
 }
 
-PlayersManager::~PlayersManager() { clear(); }
+PlayersManager::~PlayersManager()
+{
+    WorldServices::forgetHeldContexts();
+    clear();
+}
 
 Player* PlayersManager::addPlayer(int tribeKey, bool playable)
 {

@@ -3,6 +3,7 @@
 #include "engine/core/Singleton.h"
 #include "game/data/Tribes.h"
 #include "game/world/Diplomacy.h"
+#include "game/world/WorldServices.h"
 
 #include <cstdint>
 #include <map>
@@ -51,6 +52,11 @@ public:
     ~PlayersManager();
     PlayersManager(const PlayersManager&) = delete;
     PlayersManager& operator=(const PlayersManager&) = delete;
+
+    // The registries the manager's rules reach (the players, the cities and the armies).
+    const WorldServices& services() const { return services_.get(); }
+    // Forgets them (a registry is going); they are named again when next asked.
+    void forgetServices() { services_.forget(); }
 
     // Adds a computer player with the next id, made by the registered maker (a plain player when
     // none is registered); nothing when the key is registered already, the registry is full (ids
@@ -169,4 +175,5 @@ private:
     Diplomacy diplomacy_{*this};
 
     static inline ComputerPlayerMaker maker_ = nullptr;
+    HeldWorldServices services_;
 };

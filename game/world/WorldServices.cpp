@@ -13,3 +13,13 @@ WorldServices WorldServices::fromSingletons()
         .armies = *ArmiesManager::instance(),
     };
 }
+
+void WorldServices::forgetHeldContexts()
+{
+    if (PlayersManager* players = PlayersManager::existing())
+        players->forgetServices();
+    if (CitiesManager* cities = CitiesManager::existing())
+        cities->forgetServices();
+    if (ArmiesManager* armies = ArmiesManager::existing())
+        armies->forgetServices();
+}
