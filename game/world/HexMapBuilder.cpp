@@ -70,7 +70,7 @@ std::unique_ptr<City> TamarokMapBuilder::createCity(MapCityRecord& record)
     }
     std::vector<uint16_t> territory, points;
     splitCityHexes(record, territory, points);
-    auto city = std::make_unique<City>(record.name, record.owner, slots, std::move(territory));
+    auto city = std::make_unique<City>(record.name, record.owner, slots, std::move(territory), world());
     for (uint16_t point : points)
         points_.push_back({city.get(), point});
     cities_.addGold(record.owner, int16_t(record.gold), true);
