@@ -187,10 +187,11 @@ bool CampaignSaves::check(const std::vector<uint8_t>& image, uint8_t slot, bool 
         return damaged("more cities than the map has");
     if (!allZero(image, kArmiesOffset + header.armyCount * Army::kRecordSize, kAIPlayersOffset))
         return damaged("more armies than its header counts");
+    const HexMap* map = services_.campaignMap();
     for (size_t i = 0; i < header.armyCount; ++i) {
         Army::Record army;
         if (!Army::decode(image.data() + kArmiesOffset + i * Army::kRecordSize, Army::kRecordSize, army) ||
-            !Army::isValid(army, playerCount, humanCount))
+            !Army::isValid(army, map, playerCount, humanCount))
             return damaged("army " + std::to_string(i));
         if (withoutMen(army.units))
             return damaged("a unit without men in army " + std::to_string(i));
@@ -243,7 +244,7 @@ bool CampaignSaves::restore(const std::vector<uint8_t>& image, const BeginWithHu
     ArmiesManager& armies = services_.armies;
     armies.deleteAllArmies();
     for (size_t i = 0; i < params.armyCount(); ++i) {
-        auto army = std::make_unique<Army>(15, false, 0);
+        auto army = std::make_unique<Army>(15, false, 0, services_);
         const bool read = army->read(slice(image, kArmiesOffset + i * Army::kRecordSize, Army::kRecordSize));
         if (!read) {
             // The records were checked first, so this is a world the check did not foresee; the

@@ -185,7 +185,7 @@ public:
     // of the building's levels down to the first without requirements.
     bool isRequiredBy(BuildingLevel building, int kind, uint8_t level, bool exact) const;
     // The tribe's owner is a computer player.
-    static bool isComputerKey(int tribeKey);
+    bool isComputerKey(int tribeKey) const;
 
     // Moves the city to the new owner: the city's task cancelled, its garrison emptied, caps and
     // wonder marks redone.

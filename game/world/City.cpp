@@ -34,7 +34,8 @@ constexpr float kRefundFactor = 0.7f;
 }  // namespace
 
 City::City(std::string name, int ownerKey, const WorldServices& services)
-    : services_(services), name_(std::move(name)), ownerKey_(ownerKey), garrison_(std::make_unique<Army>(ownerKey, true, 0))
+    : services_(services), name_(std::move(name)), ownerKey_(ownerKey),
+      garrison_(std::make_unique<Army>(ownerKey, true, 0, services))
 {
 }
 

@@ -109,9 +109,9 @@ int City::netIncome() const
 
 uint16_t City::buildingUpkeepBase() const
 {
-    if (CitiesManager::isComputerKey(ownerKey_))
-        return 0;
     const CitiesManager& cities = services_.cities;
+    if (cities.isComputerKey(ownerKey_))
+        return 0;
     uint16_t sum = 0;
     for (const auto& b : buildings_)
         if (b && !b->isEmptySlot())

@@ -67,7 +67,7 @@ Player* PlayersManager::addPlayer(int tribeKey, bool playable)
         if (!made.player || !made.computer)
             return nullptr;
     } else {
-        made.player = std::make_unique<Player>(id, key);
+        made.player = std::make_unique<Player>(id, key, services());
     }
     Player* added = made.player.get();
     computerPlayers_.push_back(added);

@@ -14,6 +14,8 @@ WorldServices WorldServices::fromSingletons()
     };
 }
 
+HexMap* WorldServices::campaignMap() const { return armies.hexMap() ? armies.hexMap() : cities.hexMap(); }
+
 void WorldServices::forgetHeldContexts()
 {
     if (PlayersManager* players = PlayersManager::existing())

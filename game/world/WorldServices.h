@@ -5,6 +5,7 @@
 
 class ArmiesManager;
 class CitiesManager;
+class HexMap;
 class PlayersManager;
 
 // Nothing of the screens: the world's rules are handed this alone.
@@ -14,6 +15,8 @@ struct WorldServices {
     ArmiesManager& armies;
 
     static WorldServices fromSingletons();
+    // The map the campaign stands on: the armies' link to it, else the cities' (null before one is built).
+    HexMap* campaignMap() const;
     // A registry is going: each one still alive forgets the context it holds, and names the
     // registries again when next asked (a registry made after is then the one reached).
     static void forgetHeldContexts();
