@@ -159,7 +159,7 @@ void Army::finishTurn()
 {
     flags_ |= FlagTurnFinished;
     movementLeft_ = 0;
-    if (services_.players.isHumanKey(owner_))
+    if (services_.players.isHumanKey(owner()))
         services_.armies.setLastFinishedArmy(owner_, this);
 }
 

@@ -158,7 +158,7 @@ void CampaignRules::checkElimination(int tribeA, int tribeB, CampaignResultSink*
     }
     if (tribeA == GameData::kNoTribe || players.isAliveByKey(tribeA))
         return;
-    const bool aHuman = players.isHumanKey(tribeA);
+    const bool aHuman = players.isHumanKey(GameData::TribeKey(tribeA));
     const bool computersAlive = players.livingAICount() > 0;
     auto show = [&](bool victory, int key) {
         if (screen)

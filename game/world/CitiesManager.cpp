@@ -263,7 +263,7 @@ void CitiesManager::processTurn(int tribeKey)
         refreshMarker(*city);
     }
     const PlayersManager& players = services().players;
-    if (players.isHumanKey(tribeKey)) {
+    if (players.isHumanKey(GameData::TribeKey(tribeKey))) {
         Player* player = players.playerByKey(GameData::TribeKey(tribeKey));
         uint16_t armySum = 0;
         if (player)

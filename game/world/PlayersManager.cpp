@@ -190,7 +190,7 @@ uint8_t PlayersManager::humanIndexOfId(uint8_t id) const
     return kNone;
 }
 
-bool PlayersManager::isHumanKey(int tribeKey) const
+bool PlayersManager::isHumanKey(GameData::TribeKey tribeKey) const
 {
     return std::any_of(humans_.begin(), humans_.end(),
                        [&](const Player* p) { return p->tribeKey() == tribeKey; });

@@ -98,7 +98,7 @@ public:
     // 255 when the id is not a human's.
     uint8_t humanIndexOfId(uint8_t id) const;
     bool isHumanId(uint8_t id) const { return humanIndexOfId(id) != kNone; }
-    bool isHumanKey(int tribeKey) const;
+    bool isHumanKey(GameData::TribeKey tribeKey) const;
     bool isAIId(uint8_t id) const { return id < players_.size() && !isHumanId(id); }
 
     // The players a human may choose, in id order.
