@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-class HexMap;
-
 class ArmyView;
+class HexMap;
 class HexNode;
 class Player;
 

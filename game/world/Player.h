@@ -12,7 +12,7 @@ class HexMap;
 
 class Player {
 public:
-    // No player is added anywhere: the registry adds players itself. The player's cities, armies
+    // The registry adds players itself: making one registers nothing. The player's cities, armies
     // and gold are those the registries given hold (by default the game's).
     Player(GameData::PlayerId id, GameData::TribeKey tribeKey,
            const WorldServices& services = WorldServices::fromSingletons())
