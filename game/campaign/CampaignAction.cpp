@@ -65,7 +65,7 @@ bool adjacentHexes(const HexMap& map, uint16_t a, uint16_t b)
     return std::find(list.begin(), list.end(), b) != list.end();
 }
 
-bool isHumanKey(int key) { return PlayersManager::instance()->isHumanKey(key); }
+bool isHumanKey(int key) { return PlayersManager::instance()->isHumanKey(GameData::TribeKey(key)); }
 
 }  // namespace
 

@@ -362,7 +362,7 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
     City* city = target.city();
     const PlayersManager* players = PlayersManager::instance();
     const int defenderKey = there ? there->owner() : city ? city->ownerKey() : 55;
-    if (GameModeSettings::instance()->isCooperative() && players->isHumanKey(defenderKey)) {
+    if (GameModeSettings::instance()->isCooperative() && players->isHumanKey(GameData::TribeKey(defenderKey))) {
         reset();
         return;
     }
@@ -435,7 +435,7 @@ std::vector<uint16_t> ArmyInteractionMode::interactionList(uint16_t target) cons
                 continue;
             if (key == owner)
                 take = true;
-            else if (!cooperative || !players->isHumanKey(key))
+            else if (!cooperative || !players->isHumanKey(GameData::TribeKey(key)))
                 take = true;
         }
         if (take)
@@ -612,7 +612,7 @@ void ActionPositionInteractionMode::endFollowUp()
     // The owner and its player are read before the clean-up forgets the army.
     const int owner = army ? army->owner() : -1;
     const Player* player = owner >= 0 ? players->playerByKey(GameData::TribeKey(owner)) : nullptr;
-    if (army && players->isHumanKey(owner))
+    if (army && players->isHumanKey(GameData::TribeKey(owner)))
         players->checkNothingLeftToDo(players->playerByKey(GameData::TribeKey(owner)));
     HexNode* node = clicked_ ? clicked_ : (army && map_ ? map_->nodeAtPos(army->position()) : nullptr);
     cleanUp();

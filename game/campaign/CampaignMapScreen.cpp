@@ -375,8 +375,8 @@ void CampaignMapScreen::announceAttack(int attackerKey, int defenderKey, bool st
 void CampaignMapScreen::announceCapture(int attackerKey, int formerOwnerKey, const City& city)
 {
     const PlayersManager* players = PlayersManager::instance();
-    const bool attackerHuman = players->isHumanKey(attackerKey);
-    const bool formerHuman = players->isHumanKey(formerOwnerKey);
+    const bool attackerHuman = players->isHumanKey(GameData::TribeKey(attackerKey));
+    const bool formerHuman = players->isHumanKey(GameData::TribeKey(formerOwnerKey));
     if (!attackerHuman && !formerHuman)
         return;
     if (!attackerHuman && players->livingHumanCount() < 2) {

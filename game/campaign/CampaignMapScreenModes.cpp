@@ -53,7 +53,7 @@ constexpr uint8_t kNoRecruit = 29;
 void checkNothingLeftToDo(int tribeKey)
 {
     PlayersManager* players = PlayersManager::instance();
-    if (players->isHumanKey(tribeKey))
+    if (players->isHumanKey(GameData::TribeKey(tribeKey)))
         players->checkNothingLeftToDo(players->playerByKey(GameData::TribeKey(tribeKey)));
 }
 
@@ -206,7 +206,7 @@ void AttackMode::enter()
         cancel();
         return;
     }
-    if (!PlayersManager::instance()->isHumanKey(attackerKey_)) {
+    if (!PlayersManager::instance()->isHumanKey(GameData::TribeKey(attackerKey_))) {
         startBattle();
         return;
     }
@@ -278,8 +278,8 @@ void AttackMode::startBattle()
         onReturn();
         return;
     }
-    const bool attackerHuman = players->isHumanKey(attackerKey_);
-    const bool hotSeat = attackerHuman && players->isHumanKey(defenderKey_);
+    const bool attackerHuman = players->isHumanKey(GameData::TribeKey(attackerKey_));
+    const bool hotSeat = attackerHuman && players->isHumanKey(GameData::TribeKey(defenderKey_));
     // The computer's army goes first when the human attacks.
     Army* first = attackerHuman ? defender_ : attacker_;
     Army* second = attackerHuman ? attacker_ : defender_;

@@ -51,18 +51,49 @@ std::vector<uint8_t> slice(const std::vector<uint8_t>& image, size_t offset, siz
     return std::vector<uint8_t>(image.begin() + long(offset), image.begin() + long(offset + length));
 }
 
+// The keeper SavesManager holds: each call goes to the records of the services as they are then.
+class CurrentCampaignSaves : public CampaignSlotImage {
+public:
+    bool write(uint8_t savingPlayerId, bool computersOnly, std::vector<uint8_t>& image) override
+    {
+        return now().write(savingPlayerId, computersOnly, image);
+    }
+    bool check(const std::vector<uint8_t>& image, uint8_t slot, bool computersOnly) const override
+    {
+        return now().check(image, slot, computersOnly);
+    }
+    bool restore(const std::vector<uint8_t>& image, const BeginWithHumans& begin, bool computersOnly,
+                 const std::string& slotPath) override
+    {
+        return now().restore(image, begin, computersOnly, slotPath);
+    }
+    bool finish(const std::vector<uint8_t>& image) override { return now().finish(image); }
+
+private:
+    static CampaignSaves now() { return CampaignSaves(CampaignSaveServices::fromSingletons()); }
+};
+
 }  // namespace
 
-CampaignSaves& CampaignSaves::keeper()
+CampaignSaveServices CampaignSaveServices::fromSingletons()
 {
-    static CampaignSaves saves;
+    return CampaignSaveServices{
+        {WorldServices::fromSingletons()},
+        *AIManager::instance(),
+        *GameModeSettings::instance(),
+    };
+}
+
+CampaignSlotImage& CampaignSaves::keeper()
+{
+    static CurrentCampaignSaves saves;
     return saves;
 }
 
 bool CampaignSaves::write(uint8_t savingPlayerId, bool computersOnly, std::vector<uint8_t>& image)
 {
-    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
-    const std::vector<Army*>& armies = ArmiesManager::instance()->allArmies();
+    const std::vector<City*>& cities = services_.cities.allCities();
+    const std::vector<Army*>& armies = services_.armies.allArmies();
     if (cities.size() > CitiesManager::kMaxCities) {
         logf(LogStream::Error, "Could not save the game: %zu cities, the save holds %zu\n", cities.size(),
              CitiesManager::kMaxCities);
@@ -74,7 +105,7 @@ bool CampaignSaves::write(uint8_t savingPlayerId, bool computersOnly, std::vecto
         return false;
     }
 
-    GameSaveParams params(savingPlayerId);
+    GameSaveParams params(services_, savingPlayerId);
     params.allowNoHumans(computersOnly);
     if (!placeRecord(params, image, kParamsOffset, GameSaveParams::kRecordSize, "the header"))
         return false;
@@ -91,7 +122,7 @@ bool CampaignSaves::write(uint8_t savingPlayerId, bool computersOnly, std::vecto
         offset += Army::kRecordSize;
     }
     offset = kAIPlayersOffset;
-    for (AIPlayer* player : PlayersManager::instance()->aiPlayers()) {
+    for (AIPlayer* player : services_.players.aiPlayers()) {
         size_t size = player->saveSize();
         if (offset + size > kAIManagerOffset) {
             logf(LogStream::Error, "Could not save the game: the computer players need more than %zu bytes\n",
@@ -102,15 +133,15 @@ bool CampaignSaves::write(uint8_t savingPlayerId, bool computersOnly, std::vecto
             return false;
         offset += size;
     }
-    if (!placeRecord(*AIManager::instance(), image, kAIManagerOffset, AIManager::kRecordSize, "the AI"))
+    if (!placeRecord(services_.ai, image, kAIManagerOffset, AIManager::kRecordSize, "the AI"))
         return false;
     return true;
 }
 
 bool CampaignSaves::check(const std::vector<uint8_t>& image, uint8_t slot, bool computersOnly) const
 {
-    const PlayersManager* players = PlayersManager::instance();
-    uint8_t playerCount = players->playerCount();
+    const PlayersManager& players = services_.players;
+    uint8_t playerCount = players.playerCount();
     auto damaged = [](const std::string& what) {
         logf(LogStream::Error, "The save does not fit this campaign: %s\n", what.c_str());
         return false;
@@ -122,16 +153,16 @@ bool CampaignSaves::check(const std::vector<uint8_t>& image, uint8_t slot, bool 
         return damaged("its header");
     uint8_t humanCount = header.firstPlayerId == header.secondPlayerId ? 1 : 2;
     // The humans of the header are the nations the slot's description names.
-    const GameModeSettings* settings = GameModeSettings::instance();
-    if (!computersOnly && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
-        const int first = settings->slotHumanNation(slot);
-        const int second = settings->slotCampaignMode(slot) == GameModeSettings::kMultiCampaign ? settings->slotSecondHumanNation(slot) : first;
-        if (players->playerById(GameData::PlayerId(header.firstPlayerId))->tribeKey() != first ||
-            players->playerById(GameData::PlayerId(header.secondPlayerId))->tribeKey() != second)
+    const GameModeSettings& settings = services_.settings;
+    if (!computersOnly && settings.slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
+        const int first = settings.slotHumanNation(slot);
+        const int second = settings.slotCampaignMode(slot) == GameModeSettings::kMultiCampaign ? settings.slotSecondHumanNation(slot) : first;
+        if (players.playerById(GameData::PlayerId(header.firstPlayerId))->tribeKey() != first ||
+            players.playerById(GameData::PlayerId(header.secondPlayerId))->tribeKey() != second)
             return damaged("its human players are not the nations of the slot");
     }
 
-    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
+    const std::vector<City*>& cities = services_.cities.allCities();
     if (cities.size() > CitiesManager::kMaxCities)
         return damaged("too many cities");
     // A unit of the game is never without men: the fallen are taken out of their army.
@@ -156,10 +187,11 @@ bool CampaignSaves::check(const std::vector<uint8_t>& image, uint8_t slot, bool 
         return damaged("more cities than the map has");
     if (!allZero(image, kArmiesOffset + header.armyCount * Army::kRecordSize, kAIPlayersOffset))
         return damaged("more armies than its header counts");
+    const HexMap* map = services_.campaignMap();
     for (size_t i = 0; i < header.armyCount; ++i) {
         Army::Record army;
         if (!Army::decode(image.data() + kArmiesOffset + i * Army::kRecordSize, Army::kRecordSize, army) ||
-            !Army::isValid(army, playerCount, humanCount))
+            !Army::isValid(army, map, playerCount, humanCount))
             return damaged("army " + std::to_string(i));
         if (withoutMen(army.units))
             return damaged("a unit without men in army " + std::to_string(i));
@@ -193,57 +225,56 @@ bool CampaignSaves::check(const std::vector<uint8_t>& image, uint8_t slot, bool 
 bool CampaignSaves::restore(const std::vector<uint8_t>& image, const BeginWithHumans& begin, bool computersOnly,
                             const std::string& slotPath)
 {
-    PlayersManager* players = PlayersManager::instance();
-    GameSaveParams params;
+    const PlayersManager& players = services_.players;
+    GameSaveParams params(services_);
     params.read(slice(image, kParamsOffset, GameSaveParams::kRecordSize));
     if (begin && !computersOnly)
-        begin(players->playerById(GameData::PlayerId(params.firstPlayerId())), players->playerById(GameData::PlayerId(params.secondPlayerId())), true,
+        begin(players.playerById(GameData::PlayerId(params.firstPlayerId())), players.playerById(GameData::PlayerId(params.secondPlayerId())), true,
               params.savedByFirst());
 
-    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
+    const std::vector<City*>& cities = services_.cities.allCities();
     for (size_t i = 0; i < cities.size(); ++i) {
         cities[i]->read(slice(image, kCitiesOffset + i * City::kRecordSize, City::kRecordSize));
     }
     // Reading a city may move it between treasuries; the header's gold stands, clipped once to
     // the caps of the cities as they were saved (a Vault built in play counts).
     params.reapplyGold();
-    CitiesManager::instance()->finishLoading();
+    services_.cities.finishLoading();
 
-    ArmiesManager* armies = ArmiesManager::instance();
-    armies->deleteAllArmies();
+    ArmiesManager& armies = services_.armies;
+    armies.deleteAllArmies();
     for (size_t i = 0; i < params.armyCount(); ++i) {
-        auto army = std::make_unique<Army>(15, false, 0);
+        auto army = std::make_unique<Army>(15, false, 0, services_);
         const bool read = army->read(slice(image, kArmiesOffset + i * Army::kRecordSize, Army::kRecordSize));
         if (!read) {
             // The records were checked first, so this is a world the check did not foresee; the
             // campaign cannot go on half restored.
             logf(LogStream::Error, "Could not load %s: army %zu could not be restored\n", slotPath.c_str(), i);
-            armies->deleteAllArmies();
+            armies.deleteAllArmies();
             return false;
         }
         uint16_t position = army->position();
-        armies->addArmy(std::move(army), position);
+        armies.addArmy(std::move(army), position);
     }
     return true;
 }
 
 bool CampaignSaves::finish(const std::vector<uint8_t>& image)
 {
-    const PlayersManager* players = PlayersManager::instance();
-    const CitiesManager* cities = CitiesManager::instance();
+    const PlayersManager& players = services_.players;
     std::vector<uint8_t> cityOwners;
-    for (const City* city : cities->allCities())
-        cityOwners.push_back(players->idOfKey(city->ownerKey()));
+    for (const City* city : services_.cities.allCities())
+        cityOwners.push_back(players.idOfKey(city->ownerKey()));
 
     // Every record is checked before the first is applied.
     std::vector<size_t> offsets;
     size_t offset = kAIPlayersOffset;
-    for (AIPlayer* player : players->aiPlayers()) {
+    for (AIPlayer* player : players.aiPlayers()) {
         size_t owned = size_t(std::count(cityOwners.begin(), cityOwners.end(), player->id()));
         size_t size = AIPlayer::recordSize(owned);
         AIPlayer::Record record;
         if (offset + size > kAIManagerOffset ||
-            !AIPlayer::decode(image.data() + offset, size, player->id(), players->playerCount(), owned, record) ||
+            !AIPlayer::decode(image.data() + offset, size, player->id(), players.playerCount(), owned, record) ||
             !AIPlayer::isValid(record, player->id(), cityOwners)) {
             logf(LogStream::Error, "Could not restore the computer players of the save\n");
             return false;
@@ -252,18 +283,17 @@ bool CampaignSaves::finish(const std::vector<uint8_t>& image)
         offset += size;
     }
     AIManager::Record relations;
-    if (!AIManager::decode(image.data() + kAIManagerOffset, AIManager::kRecordSize, players->playerCount(),
+    if (!AIManager::decode(image.data() + kAIManagerOffset, AIManager::kRecordSize, players.playerCount(),
                            relations) ||
         !AIManager::isValid(relations)) {
         logf(LogStream::Error, "Could not restore the relations between nations of the save\n");
         return false;
     }
 
-    const std::vector<AIPlayer*>& computers = players->aiPlayers();
+    const std::vector<AIPlayer*>& computers = players.aiPlayers();
     for (size_t i = 0; i < computers.size(); ++i) {
         computers[i]->read(slice(image, offsets[i], computers[i]->saveSize()));
     }
-    AIManager* ai = AIManager::instance();
-    ai->read(slice(image, kAIManagerOffset, AIManager::kRecordSize));
+    services_.ai.read(slice(image, kAIManagerOffset, AIManager::kRecordSize));
     return true;
 }

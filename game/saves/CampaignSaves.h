@@ -2,11 +2,28 @@
 // checked against the campaign and restored from it.
 #pragma once
 #include "game/framework/SavesManager.h"
+#include "game/world/WorldServices.h"
+
+class AIManager;
+class GameModeSettings;
+
+// What the campaign's records are taken from and put back into: the world's registries, the AI and
+// the settings (the slot's description).
+struct CampaignSaveServices : WorldServices {
+    AIManager& ai;
+    const GameModeSettings& settings;
+
+    static CampaignSaveServices fromSingletons();
+};
 
 class CampaignSaves : public CampaignSlotImage {
 public:
-    // The one the campaign's loader hands SavesManager (SavesManager::setCampaignImage).
-    static CampaignSaves& keeper();
+    explicit CampaignSaves(const CampaignSaveServices& services) : services_(services) {}
+
+    // The one the campaign's loader hands SavesManager (SavesManager::setCampaignImage). It stays
+    // for the process; each save or load is done by the records of the services of that moment
+    // (a registry may be made again between two, as a fresh run of the game does).
+    static CampaignSlotImage& keeper();
 
     // The header, then the cities, the armies, the computer players and the relations in their
     // regions. False when the image does not hold them (more than 28 cities, 84 armies or 470
@@ -23,4 +40,7 @@ public:
                  const std::string& slotPath) override;
     // Every computer player's record and the relations, all checked before the first is applied.
     bool finish(const std::vector<uint8_t>& image) override;
+
+private:
+    CampaignSaveServices services_;
 };

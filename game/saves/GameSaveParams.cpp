@@ -42,9 +42,9 @@ bool GameSaveParams::isValid(const Record& record, uint8_t playerCount)
 
 std::vector<uint8_t> GameSaveParams::record() const
 {
-    const PlayersManager* players = PlayersManager::instance();
-    const std::vector<Player*>& humans = players->humanPlayers();
-    size_t armies = ArmiesManager::instance()->allArmies().size();
+    const PlayersManager& players = services_.players;
+    const std::vector<Player*>& humans = players.humanPlayers();
+    size_t armies = services_.armies.allArmies().size();
     RecordWriter out(kRecordSize);
     if ((humans.empty() && !allowNoHumans_) || armies > ArmiesManager::kMaxArmies) {
         return {};
@@ -56,8 +56,8 @@ std::vector<uint8_t> GameSaveParams::record() const
     out.write(first ? first->id() : 0u, kIdBits);
     out.write(second ? second->id() : 0u, kIdBits);
     out.write(first && first->id() == firstPlayerId_, 1);
-    for (uint8_t id = 0; id < players->playerCount(); ++id) {
-        const Player* p = players->playerById(GameData::PlayerId(id));
+    for (uint8_t id = 0; id < players.playerCount(); ++id) {
+        const Player* p = players.playerById(GameData::PlayerId(id));
         out.write(std::min(p->gold(), kMaxSavedGold), kGoldBits);
         uint32_t cities = first ? (p->revealsCitiesTo(first) ? 1 : 0) | (twoHumans && p->revealsCitiesTo(second) ? 2 : 0) : 0;
         uint32_t armiesCode =
@@ -70,20 +70,20 @@ std::vector<uint8_t> GameSaveParams::record() const
 
 bool GameSaveParams::read(std::vector<uint8_t> buffer)
 {
-    PlayersManager* players = PlayersManager::instance();
+    const PlayersManager& players = services_.players;
     Record record;
-    if (!decode(buffer.data(), buffer.size(), players->playerCount(), record) ||
-        !isValid(record, players->playerCount()))
+    if (!decode(buffer.data(), buffer.size(), players.playerCount(), record) ||
+        !isValid(record, players.playerCount()))
         return false;
     armyCount_ = record.armyCount;
     firstPlayerId_ = record.firstPlayerId;
     secondPlayerId_ = record.secondPlayerId;
     savedByFirst_ = record.savedByFirst;
     gold_.clear();
-    Player* first = players->playerById(GameData::PlayerId(firstPlayerId_));
-    Player* second = players->playerById(GameData::PlayerId(secondPlayerId_));
+    Player* first = players.playerById(GameData::PlayerId(firstPlayerId_));
+    Player* second = players.playerById(GameData::PlayerId(secondPlayerId_));
     for (uint8_t id = 0; id < record.players.size(); ++id) {
-        Player* p = players->playerById(GameData::PlayerId(id));
+        Player* p = players.playerById(GameData::PlayerId(id));
         const PlayerEntry& entry = record.players[id];
         gold_.push_back(entry.gold);
         p->setGold(entry.gold);
@@ -101,8 +101,7 @@ bool GameSaveParams::read(std::vector<uint8_t> buffer)
 
 void GameSaveParams::reapplyGold() const
 {
-    const PlayersManager* players = PlayersManager::instance();
     for (uint8_t id = 0; id < gold_.size(); ++id)
-        if (Player* p = players->playerById(GameData::PlayerId(id)))
+        if (Player* p = services_.players.playerById(GameData::PlayerId(id)))
             p->setGold(gold_[id]);
 }

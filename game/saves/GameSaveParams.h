@@ -1,6 +1,7 @@
 // The 40-byte header of a save slot: army count, the human players, and every player's gold and reveal codes.
 #pragma once
 #include "game/framework/Serializable.h"
+#include "game/world/WorldServices.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,8 +30,11 @@ public:
     // The army count fits the image and both human ids are registered players.
     static bool isValid(const Record& record, uint8_t playerCount);
 
-    // Writing: the id of the player who saves.
-    explicit GameSaveParams(uint8_t savingPlayerId = 0) : firstPlayerId_(savingPlayerId) {}
+    // The header of the registries' players and armies; writing: the id of the player who saves.
+    explicit GameSaveParams(const WorldServices& services, uint8_t savingPlayerId = 0)
+        : services_(services), firstPlayerId_(savingPlayerId)
+    {
+    }
 
     // Null when there is no human player or more armies than the image holds.
     std::vector<uint8_t> record() const override;
@@ -49,6 +53,7 @@ public:
     bool savedByFirst() const { return savedByFirst_; }
 
 private:
+    WorldServices services_;
     uint8_t armyCount_ = 0;
     uint8_t firstPlayerId_;
     uint8_t secondPlayerId_ = 0;

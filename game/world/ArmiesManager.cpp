@@ -42,7 +42,11 @@ constexpr TypeRule kTypeRules[kUnitTypes] = {
 }  // namespace
 
 ArmiesManager::ArmiesManager() = default;
-ArmiesManager::~ArmiesManager() { clear(); }
+ArmiesManager::~ArmiesManager()
+{
+    WorldServices::forgetHeldContexts();
+    clear();
+}
 
 int ArmiesManager::unitClassOfType(int type)
 {
@@ -332,12 +336,12 @@ Army* ArmiesManager::cycleArmy(const Player* player, bool forward)
 
 uint8_t ArmiesManager::armyQuota(int tribeKey) const
 {
-    const CitiesManager* cities = CitiesManager::instance();
-    const uint8_t total = uint8_t(cities->allCities().size());
+    const std::vector<City*>& cities = services().cities.allCities();
+    const uint8_t total = uint8_t(cities.size());
     if (total == 0)
         return 0;
     size_t owned = 0;
-    for (const City* city : cities->allCities())
+    for (const City* city : cities)
         owned += city->ownerKey() == tribeKey;
     return uint8_t((kMaxArmies / total) * owned);
 }
@@ -347,9 +351,9 @@ bool ArmiesManager::canRaiseArmy(int tribeKey)
     assert(tribeKey >= 0 && tribeKey < GameData::kTribeKeyCount);
     if (armiesOf(tribeKey).size() >= armyQuota(tribeKey))
         return false;
-    const PlayersManager* players = PlayersManager::instance();
-    const bool citiesOnly = players->hasCitiesButNoArmies(players->playerByKey(GameData::TribeKey(tribeKey)));
-    const size_t reserve = citiesOnly ? 0 : players->countCitiesOnlyPlayers();
+    const PlayersManager& players = services().players;
+    const bool citiesOnly = players.hasCitiesButNoArmies(players.playerByKey(GameData::TribeKey(tribeKey)));
+    const size_t reserve = citiesOnly ? 0 : players.countCitiesOnlyPlayers();
     return allArmies_.size() + reserve < kMaxArmies;
 }
 
@@ -361,13 +365,13 @@ bool ArmiesManager::hasArmyUnknownTo(int tribeKey, const Player* player)
 
 Army* ArmiesManager::lastFinishedArmy(int tribeKey) const
 {
-    const Player* first = PlayersManager::instance()->humanAt(0);
+    const Player* first = services().players.humanAt(0);
     return first && first->tribeKey() == tribeKey ? lastFinishedFirstHuman_ : lastFinishedOthers_;
 }
 
 void ArmiesManager::setLastFinishedArmy(int tribeKey, Army* army)
 {
-    const Player* first = PlayersManager::instance()->humanAt(0);
+    const Player* first = services().players.humanAt(0);
     (first && first->tribeKey() == tribeKey ? lastFinishedFirstHuman_ : lastFinishedOthers_) = army;
 }
 
@@ -413,15 +417,15 @@ void ArmiesManager::moveArmy(Army* army, uint16_t position)
 void ArmiesManager::initStrengthRanking()
 {
     strengthRanking_.clear();
-    const PlayersManager* players = PlayersManager::instance();
-    for (uint8_t id = 0; id < players->playerCount(); ++id)
-        strengthRanking_.push_back(players->playerById(GameData::PlayerId(id)));
+    const PlayersManager& players = services().players;
+    for (uint8_t id = 0; id < players.playerCount(); ++id)
+        strengthRanking_.push_back(players.playerById(GameData::PlayerId(id)));
     rankingSorted_ = false;
 }
 
 bool ArmiesManager::restoreStrengthRanking(const std::vector<Player*>& ranking, bool sorted)
 {
-    if (!PlayersManager::instance()->isOrderOfAllPlayers(ranking))
+    if (!services().players.isOrderOfAllPlayers(ranking))
         return false;
     strengthRanking_ = ranking;
     rankingSorted_ = sorted;
@@ -445,7 +449,7 @@ bool ArmiesManager::isFreeHex(int x, int y) const
     const HexNode* node = hexMap_ ? hexMap_->nodeAt(x, y) : nullptr;
     return node && node->isOpen() && ArmyMovementCostAlg::terrainCostOf(node->terrain(), 0) != CostAlgorithm::kImpassable &&
            !node->army() && !armyAt(node->position(), kAnyOwner) &&
-           !CitiesManager::instance()->cityAtHex(node->position(), CitiesManager::kAnyOwner);
+           !services().cities.cityAtHex(node->position(), CitiesManager::kAnyOwner);
 }
 
 bool ArmiesManager::findArrivalHex(uint16_t& position) const

@@ -5,6 +5,7 @@
 #include "game/data/RuleTables.h"
 #include "game/data/Tribes.h"
 #include "game/world/TimedEntity.h"
+#include "game/world/WorldServices.h"
 
 #include <cstdint>
 #include <map>
@@ -27,6 +28,11 @@ public:
     ~ArmiesManager() override;
     ArmiesManager(const ArmiesManager&) = delete;
     ArmiesManager& operator=(const ArmiesManager&) = delete;
+
+    // The registries the manager's rules reach (the players, the cities and the armies).
+    const WorldServices& services() const { return services_.get(); }
+    // Forgets them (a registry is going); they are named again when next asked.
+    void forgetServices() { services_.forget(); }
 
     // 0 for types 1, 3, 6, 7, 11, 12; 3 for 13, 14, 17-19; 2 for 15, 16, 20, 21; 4 for 22-27;
     // 1 for the other types up to 27; 100 above.
@@ -152,4 +158,5 @@ private:
     float maxUnitValue_ = 0;
     std::vector<Player*> strengthRanking_;
     bool rankingSorted_ = false;
+    HeldWorldServices services_;
 };

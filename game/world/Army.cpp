@@ -46,8 +46,8 @@ uint64_t Army::lastSerial() { return nextArmySerial; }
 
 void Army::restoreLastSerial(uint64_t serial) { nextArmySerial = serial; }
 
-Army::Army(int owner, bool garrison, uint8_t arrivalLimit)
-    : owner_(owner), arrivalLimit_(arrivalLimit), serial_(++nextArmySerial)
+Army::Army(int owner, bool garrison, uint8_t arrivalLimit, const WorldServices& services)
+    : services_(services), owner_(owner), arrivalLimit_(arrivalLimit), serial_(++nextArmySerial)
 {
     if (garrison)
         flags_ |= FlagGarrison;
@@ -59,7 +59,7 @@ Army::~Army()
         view->onArmyDestroyed();
 }
 
-GameData::PlayerId Army::ownerIndex() const { return PlayersManager::instance()->idOfKey(owner()); }
+GameData::PlayerId Army::ownerIndex() const { return services_.players.idOfKey(owner()); }
 
 namespace {
 
@@ -159,27 +159,27 @@ void Army::finishTurn()
 {
     flags_ |= FlagTurnFinished;
     movementLeft_ = 0;
-    if (PlayersManager::instance()->isHumanKey(owner_))
-        ArmiesManager::instance()->setLastFinishedArmy(owner_, this);
+    if (services_.players.isHumanKey(owner()))
+        services_.armies.setLastFinishedArmy(owner_, this);
 }
 
 uint16_t Army::upkeep() const
 {
-    const CitiesManager* cities = CitiesManager::instance();
+    const CitiesManager& cities = services_.cities;
     uint32_t sum = 0;
     for (const auto& unit : units_)
-        if (const UnitCost* cost = cities->unitCostRow(unit->type))
+        if (const UnitCost* cost = cities.unitCostRow(unit->type))
             sum += cost->gold;
     return uint16_t(sum & 0xFFFF);
 }
 
 void Army::updateStrength()
 {
-    const ArmiesManager* armies = ArmiesManager::instance();
+    const ArmiesManager& armies = services_.armies;
     strength_ = 0;
     value_ = 0;
     for (const auto& unit : units_) {
-        const float value = armies->unitValue(unit->type, ArmiesManager::experienceTier(unit->experience));
+        const float value = armies.unitValue(unit->type, ArmiesManager::experienceTier(unit->experience));
         strength_ += value * float(unit->men) / 10.0f;
         value_ += value;
     }
@@ -189,20 +189,20 @@ void Army::updateStrengthAndNote()
 {
     updateStrength();
     if (!isGarrison())
-        if (Player* owner = PlayersManager::instance()->playerById(ownerIndex()))
+        if (Player* owner = services_.players.playerById(ownerIndex()))
             owner->noteArmyStrength(*this);
 }
 
 int Army::strongestUnitClass() const
 {
-    const ArmiesManager* armies = ArmiesManager::instance();
+    const ArmiesManager& armies = services_.armies;
     int current = ArmiesManager::kNoClass;
     float best = 0;
     for (const auto& unit : units_) {
         const int unitClass = ArmiesManager::unitClassOfType(unit->type);
         if (unitClass == current)
             continue;
-        const float value = armies->unitValue(unit->type, ArmiesManager::experienceTier(unit->experience));
+        const float value = armies.unitValue(unit->type, ArmiesManager::experienceTier(unit->experience));
         if (value > best) {
             best = value;
             current = unitClass;
@@ -276,7 +276,7 @@ void Army::addSpiedBy(Player* player)
 
 bool Army::isKnownTo(const Player* player) const
 {
-    const Player* owner = PlayersManager::instance()->playerByKey(this->owner());
+    const Player* owner = services_.players.playerByKey(this->owner());
     if (owner && owner->revealsArmiesTo(player))
         return true;
     return std::find(spiedBy_.begin(), spiedBy_.end(), player) != spiedBy_.end();
@@ -333,13 +333,10 @@ bool Army::decode(const uint8_t* bytes, size_t size, Record& record)
     return !in.failed();
 }
 
-bool Army::isValid(const Record& record, uint8_t playerCount, uint8_t)
+bool Army::isValid(const Record& record, const HexMap* map, uint8_t playerCount, uint8_t)
 {
     if (record.ownerId >= playerCount)
         return false;
-    const HexMap* map = ArmiesManager::instance()->hexMap();
-    if (!map)
-        map = CitiesManager::instance()->hexMap();
     if (map && !map->nodeAt(record.column, record.row))
         return false;
     for (const Record::Unit& unit : record.units)
@@ -351,8 +348,8 @@ bool Army::isValid(const Record& record, uint8_t playerCount, uint8_t)
 
 std::vector<uint8_t> Army::record() const
 {
-    const PlayersManager* players = PlayersManager::instance();
-    uint8_t ownerId = players->idOfKey(owner());
+    const PlayersManager& players = services_.players;
+    uint8_t ownerId = players.idOfKey(owner());
     RecordWriter out(kRecordSize);
     if (ownerId == PlayersManager::kNone || column_ > kMaxPosition || row_ > kMaxPosition ||
         units_.size() > kMaxUnits) {
@@ -366,8 +363,8 @@ std::vector<uint8_t> Army::record() const
     out.write(column_, kPositionBits);
     out.write(row_, kPositionBits);
     for (size_t i = 0; i < 2; ++i) {
-        uint8_t spy = i < spiedBy_.size() ? players->humanIndexOf(spiedBy_[i]) : RecordBits::kNoSpy;
-        out.write(spy < players->humanPlayers().size() ? spy : RecordBits::kNoSpy, RecordBits::kSpiedBits);
+        uint8_t spy = i < spiedBy_.size() ? players.humanIndexOf(spiedBy_[i]) : RecordBits::kNoSpy;
+        out.write(spy < players.humanPlayers().size() ? spy : RecordBits::kNoSpy, RecordBits::kSpiedBits);
     }
     for (size_t i = 0; i < kMaxUnits; ++i) {
         const UnitLite* unit = i < units_.size() ? units_[i].get() : nullptr;
@@ -381,11 +378,11 @@ std::vector<uint8_t> Army::record() const
 bool Army::read(std::vector<uint8_t> buffer)
 {
     Record record;
-    PlayersManager* players = PlayersManager::instance();
-    if (!decode(buffer.data(), buffer.size(), record) || !isValid(record, players->playerCount(), 2))
+    PlayersManager& players = services_.players;
+    if (!decode(buffer.data(), buffer.size(), record) || !isValid(record, services_.campaignMap(), players.playerCount(), 2))
         return false;
 
-    owner_ = players->playerById(GameData::PlayerId(record.ownerId))->tribeKey();
+    owner_ = players.playerById(GameData::PlayerId(record.ownerId))->tribeKey();
     flags_ &= uint8_t(~(FlagRefilled | FlagTurnFinished));
     if (record.refilled)
         flags_ |= FlagRefilled;
@@ -396,7 +393,7 @@ bool Army::read(std::vector<uint8_t> buffer)
     spiedBy_.clear();
     for (uint8_t spy : record.spiedBy)
         if (spy != RecordBits::kNoSpy)
-            addSpiedBy(players->humanAt(spy));  // null (skipped) when it names no human
+            addSpiedBy(players.humanAt(spy));  // null (skipped) when it names no human
     units_.clear();
     // Placeholders are units of the army too: they come back where they were.
     for (const Record::Unit& unit : record.units)

@@ -3,6 +3,7 @@
 #include "game/data/Tribes.h"
 #include "game/framework/Serializable.h"
 #include "game/world/UnitLite.h"
+#include "game/world/WorldServices.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class ArmyView;
+class HexMap;
 class HexNode;
 class Player;
 
@@ -45,12 +47,13 @@ public:
     // Reads a record; false when it is short.
     static bool decode(const uint8_t* bytes, size_t size, Record& record);
     // True when a record's owner is a registered player, its hex lies on the campaign's map (when
-    // one is built) and its units' (and placeholders') experience and men are within their
-    // ranges. Unit types that are no unit (28, 29, 31) and spied-by entries naming no human are
-    // read as none; a placeholder (30) is read as one.
-    static bool isValid(const Record& record, uint8_t playerCount, uint8_t humanCount);
+    // one is built: `map`, else null) and its units' (and placeholders') experience and men are
+    // within their ranges. Unit types that are no unit (28, 29, 31) and spied-by entries naming no
+    // human are read as none; a placeholder (30) is read as one.
+    static bool isValid(const Record& record, const HexMap* map, uint8_t playerCount, uint8_t humanCount);
 
-    Army(int owner, bool garrison, uint8_t arrivalLimit);
+    // Its rules reach the registries given (by default the game's).
+    Army(int owner, bool garrison, uint8_t arrivalLimit, const WorldServices& services = WorldServices::fromSingletons());
     // Its view, if any, hears that the army goes.
     ~Army() override;
     Army(const Army&) = delete;
@@ -203,6 +206,7 @@ public:
     static void setViewMaker(ViewMaker maker);
 
 private:
+    WorldServices services_;
     uint8_t flags_ = 0;
     int owner_;
     std::string name_;

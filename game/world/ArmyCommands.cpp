@@ -89,7 +89,7 @@ bool ArmyCommands::exchangeUnits(Army* a, Army* b, const std::vector<UnitLite*>&
         if (army->unitCount() > 0 || army->isGarrison()) {
             army->clearMovementLeft();
         } else {
-            ArmiesManager::instance()->removeArmy(army);
+            services_.armies.removeArmy(army);
             removed = true;
         }
     }
@@ -102,15 +102,15 @@ Army* ArmyCommands::raiseArmy(City* city, const std::vector<UnitLite*>& units, u
 {
     if (!city || units.empty() || units.size() > kMaxUnits || !holdsAll(city->garrison(), units))
         return nullptr;
-    HexMap* map = ArmiesManager::instance()->hexMap();
+    HexMap* map = services_.armies.hexMap();
     if (map && !map->isFreeForArmy(position))
         return nullptr;
-    auto army = std::make_unique<Army>(city->ownerKey(), false, 0);
+    auto army = std::make_unique<Army>(city->ownerKey(), false, 0, services_);
     for (UnitLite* unit : units)
         army->addUnit(city->garrison().removeUnit(unit, {.deleteIt = false, .notify = true}), true);
     army->setPosition(position);
     army->notifyMapChanged();
-    Army* raised = ArmiesManager::instance()->addArmy(std::move(army), position, true);
+    Army* raised = services_.armies.addArmy(std::move(army), position, true);
     if (map)
         map->updateVisibleWindow(true);
     armiesChanged();

@@ -2,6 +2,7 @@
 // campaign map, and the unit exchanges and raised armies that change the world at once.
 #pragma once
 #include "game/world/CampaignPathExplorer.h"
+#include "game/world/WorldServices.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,10 @@ public:
     // The most units an army or a garrison holds.
     static constexpr size_t kMaxUnits = 6;
 
+    // The orders over the armies and cities of the registries given.
+    explicit ArmyCommands(const WorldServices& services) : services_(services) {}
+    // The same over the game's registries.
+    ArmyCommands() : ArmyCommands(WorldServices::fromSingletons()) {}
     virtual ~ArmyCommands() = default;
     // The path to the target within the reachable set, queued as a move; false when there is none.
     virtual bool moveArmyWithin(HexMap& map, Army* army, uint16_t target, const ReachedList& reachable);
@@ -46,4 +51,7 @@ public:
 protected:
     // After an army left the map or joined it.
     virtual void armiesChanged() {}
+
+private:
+    WorldServices services_;
 };

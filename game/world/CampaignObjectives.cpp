@@ -29,9 +29,14 @@ enum ObjectiveText : uint8_t {
 
 }  // namespace
 
-std::wstring CampaignObjective::cityName(uint16_t position)
+void CampaignObjective::describe(wchar_t* buffer, size_t size) const
 {
-    const City* city = CitiesManager::instance()->cityAtHex(position, CitiesManager::kAnyOwner);
+    describe(buffer, size, WorldServices::fromSingletons(), *TextsManager::instance());
+}
+
+std::wstring CampaignObjective::cityName(const CitiesManager& cities, uint16_t position)
+{
+    const City* city = cities.cityAtHex(position, CitiesManager::kAnyOwner);
     if (!city)
         return {};
     const std::string& name = city->name();
@@ -41,81 +46,85 @@ std::wstring CampaignObjective::cityName(uint16_t position)
     return wide;
 }
 
-std::wstring CampaignObjective::cityNames(const std::vector<uint16_t>& positions)
+std::wstring CampaignObjective::cityNames(const CitiesManager& cities, const std::vector<uint16_t>& positions)
 {
     std::wstring names;
     for (size_t i = 0; i < positions.size(); ++i) {
         if (i > 0)
             names += L", ";
-        names += cityName(positions[i]);
+        names += cityName(cities, positions[i]);
     }
     return names;
 }
 
-void ConquerAllCitiesAndArmiesObjective::describe(wchar_t* buffer, size_t size) const
+void ConquerAllCitiesAndArmiesObjective::describe(wchar_t* buffer, size_t size, const WorldServices&,
+                                                  const TextsManager& texts) const
 {
-    TextsManager::instance()->formatObjective(buffer, size, ConquerAllText);
+    texts.formatObjective(buffer, size, ConquerAllText);
 }
 
-void FixedArmySurviveObjective::describe(wchar_t* buffer, size_t size) const
+void FixedArmySurviveObjective::describe(wchar_t* buffer, size_t size, const WorldServices&,
+                                         const TextsManager& texts) const
 {
-    TextsManager::instance()->formatObjective(buffer, size, FixedArmyText);
+    texts.formatObjective(buffer, size, FixedArmyText);
 }
 
-void SurviveObjective::describe(wchar_t* buffer, size_t size) const
+void SurviveObjective::describe(wchar_t* buffer, size_t size, const WorldServices&, const TextsManager& texts) const
 {
-    TextsManager::instance()->formatObjective(buffer, size, SurviveText, int(year));
+    texts.formatObjective(buffer, size, SurviveText, int(year));
 }
 
-void MostControlledHexObjective::describe(wchar_t* buffer, size_t size) const
+void MostControlledHexObjective::describe(wchar_t* buffer, size_t size, const WorldServices& world,
+                                          const TextsManager& texts) const
 {
-    const PlayersManager* players = PlayersManager::instance();
-    const Player* human = players->humanAt(0);
-    const size_t own = human ? CampaignObjectivesProcessor::citiesOf(human->tribeKey()) : 0;
+    const PlayersManager& players = world.players;
+    const Player* human = players.humanAt(0);
+    const size_t own = human ? CampaignObjectivesProcessor::citiesOf(world.cities, human->tribeKey()) : 0;
     size_t rival = 0;
-    for (const Player* computer : players->computerPlayers())
-        if (players->isAlive(computer))
-            rival = std::max(rival, CampaignObjectivesProcessor::citiesOf(computer->tribeKey()));
-    TextsManager::instance()->formatObjective(buffer, size, MostControlledText, int(year), int(own), int(rival));
+    for (const Player* computer : players.computerPlayers())
+        if (players.isAlive(computer))
+            rival = std::max(rival, CampaignObjectivesProcessor::citiesOf(world.cities, computer->tribeKey()));
+    texts.formatObjective(buffer, size, MostControlledText, int(year), int(own), int(rival));
 }
 
-void DefeatTribeObjective::describe(wchar_t* buffer, size_t size) const
+void DefeatTribeObjective::describe(wchar_t* buffer, size_t size, const WorldServices&, const TextsManager& texts) const
 {
-    const TextsManager* texts = TextsManager::instance();
-    texts->formatObjective(buffer, size, DefeatTribeText, orEmpty(texts->nationName(uint8_t(tribeKey))), int(year));
+    texts.formatObjective(buffer, size, DefeatTribeText, orEmpty(texts.nationName(uint8_t(tribeKey))), int(year));
 }
 
-void ControlTerritoryObjective::describe(wchar_t* buffer, size_t size) const
+void ControlTerritoryObjective::describe(wchar_t* buffer, size_t size, const WorldServices& world,
+                                         const TextsManager& texts) const
 {
-    const std::wstring names = cityNames(cities);
-    TextsManager::instance()->formatObjective(buffer, size, ControlTerritoryText, int(percent), names.c_str());
+    const std::wstring names = cityNames(world.cities, cities);
+    texts.formatObjective(buffer, size, ControlTerritoryText, int(percent), names.c_str());
 }
 
-void ContinuouslyControlCitiesObjective::describe(wchar_t* buffer, size_t size) const
+void ContinuouslyControlCitiesObjective::describe(wchar_t* buffer, size_t size, const WorldServices& world,
+                                                  const TextsManager& texts) const
 {
-    const std::wstring names = cityNames(cities);
-    TextsManager::instance()->formatObjective(buffer, size, ContinuouslyControlText, names.c_str(),
-                                              int(requiredTurns));
+    const std::wstring names = cityNames(world.cities, cities);
+    texts.formatObjective(buffer, size, ContinuouslyControlText, names.c_str(), int(requiredTurns));
 }
 
-void CityTakenObjective::describe(wchar_t* buffer, size_t size) const
+void CityTakenObjective::describe(wchar_t* buffer, size_t size, const WorldServices& world,
+                                  const TextsManager& texts) const
 {
-    const std::wstring name = cityName(position);
-    TextsManager::instance()->formatObjective(buffer, size, CityTakenText, name.c_str());
+    const std::wstring name = cityName(world.cities, position);
+    texts.formatObjective(buffer, size, CityTakenText, name.c_str());
 }
 
-size_t CampaignObjectivesProcessor::citiesOf(int tribeKey)
+size_t CampaignObjectivesProcessor::citiesOf(const CitiesManager& cities, int tribeKey)
 {
-    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
-    return size_t(std::count_if(cities.begin(), cities.end(), [&](const City* c) { return c->ownerKey() == tribeKey; }));
+    const std::vector<City*>& all = cities.allCities();
+    return size_t(std::count_if(all.begin(), all.end(), [&](const City* c) { return c->ownerKey() == tribeKey; }));
 }
 
-int CampaignObjectivesProcessor::leadingTribe()
+int CampaignObjectivesProcessor::leadingTribe(const CitiesManager& cities)
 {
     int leader = 0;
     size_t most = 0;
     for (int key = 0; key < GameData::kTribeKeyCount; ++key)
-        if (const size_t count = citiesOf(key); count > most) {
+        if (const size_t count = citiesOf(cities, key); count > most) {
             most = count;
             leader = key;
         }
@@ -124,32 +133,32 @@ int CampaignObjectivesProcessor::leadingTribe()
 
 bool CampaignObjectivesProcessor::owns(uint16_t position) const
 {
-    const City* city = CitiesManager::instance()->cityAtHex(position, CitiesManager::kAnyOwner);
+    const City* city = services_.cities.cityAtHex(position, CitiesManager::kAnyOwner);
     return city && player_ && city->ownerKey() == player_->tribeKey();
 }
 
 void CampaignObjectivesProcessor::visitConquerAll(ConquerAllCitiesAndArmiesObjective& objective)
 {
-    const PlayersManager* players = PlayersManager::instance();
-    if (players->livingAICount() > 0)
+    const PlayersManager& players = services_.players;
+    if (players.livingAICount() > 0)
         result_ = GoOn;
     else if (objective.cooperative)
-        result_ = players->livingHumanCount() >= 1 ? Met : GoOn;
+        result_ = players.livingHumanCount() >= 1 ? Met : GoOn;
     else
-        result_ = players->livingHumanCount() == 1 ? Met : GoOn;
+        result_ = players.livingHumanCount() == 1 ? Met : GoOn;
 }
 
 void CampaignObjectivesProcessor::visitFixedArmySurvive(FixedArmySurviveObjective& objective)
 {
-    ArmiesManager* armies = ArmiesManager::instance();
-    const std::vector<Army*>& all = armies->allArmies();
+    const ArmiesManager& armies = services_.armies;
+    const std::vector<Army*>& all = armies.allArmies();
     const bool hasArmy = std::any_of(all.begin(), all.end(), [&](const Army* a) { return a->owner() == objective.tribeKey; });
     if (!hasArmy)
         result_ = Failed;
     else if (std::any_of(all.begin(), all.end(), [&](const Army* a) { return a->owner() != objective.tribeKey; }))
         result_ = GoOn;
     else
-        result_ = armies->waitingArmies().empty() ? Met : GoOn;
+        result_ = armies.waitingArmies().empty() ? Met : GoOn;
 }
 
 void CampaignObjectivesProcessor::visitSurvive(SurviveObjective& objective)
@@ -157,13 +166,13 @@ void CampaignObjectivesProcessor::visitSurvive(SurviveObjective& objective)
     if (calendar_.currentYear() != objective.year)
         result_ = GoOn;
     else
-        result_ = player_ && citiesOf(player_->tribeKey()) > 0 ? Met : Failed;
+        result_ = player_ && citiesOf(services_.cities, player_->tribeKey()) > 0 ? Met : Failed;
 }
 
 void CampaignObjectivesProcessor::visitMostControlledHex(MostControlledHexObjective& objective)
 {
     const uint16_t year = calendar_.currentYear();
-    if (player_ && leadingTribe() == player_->tribeKey())
+    if (player_ && leadingTribe(services_.cities) == player_->tribeKey())
         result_ = Met;
     else if (year == objective.year)
         result_ = Failed;
@@ -173,9 +182,9 @@ void CampaignObjectivesProcessor::visitMostControlledHex(MostControlledHexObject
 
 void CampaignObjectivesProcessor::visitDefeatTribe(DefeatTribeObjective& objective)
 {
-    const std::vector<Army*>& all = ArmiesManager::instance()->allArmies();
+    const std::vector<Army*>& all = services_.armies.allArmies();
     const bool hasArmy = std::any_of(all.begin(), all.end(), [&](const Army* a) { return a->owner() == objective.tribeKey; });
-    if (citiesOf(objective.tribeKey) == 0 && !hasArmy)
+    if (citiesOf(services_.cities, objective.tribeKey) == 0 && !hasArmy)
         result_ = Met;
     else
         result_ = calendar_.currentYear() == objective.year ? Failed : GoOn;

@@ -1,5 +1,7 @@
 // A campaign's objectives (from its map file or its game mode) and the visitor that goes over them.
 #pragma once
+#include "game/world/WorldServices.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -14,6 +16,7 @@ class DefeatTribeObjective;
 class ControlTerritoryObjective;
 class ContinuouslyControlCitiesObjective;
 class CityTakenObjective;
+class TextsManager;
 
 class CampaignObjectiveVisitor {
 public:
@@ -45,15 +48,18 @@ class CampaignObjective {
 public:
     virtual ~CampaignObjective() = default;
     virtual void accept(CampaignObjectiveVisitor& visitor) = 0;
-    // The objective's sentence (objective texts) into a buffer of `size` characters.
-    virtual void describe(wchar_t* buffer, size_t size) const = 0;
+    // The objective's sentence (objective texts) into a buffer of `size` characters; the cities and
+    // players it names are the registries'.
+    virtual void describe(wchar_t* buffer, size_t size, const WorldServices& world, const TextsManager& texts) const = 0;
+    // The same with the game's registries and texts.
+    void describe(wchar_t* buffer, size_t size) const;
     virtual bool isCityTarget() const { return false; }
     virtual bool isContinuous() const { return false; }
 
     // The name of the city at the position as wide characters, at most 80 (empty without a city).
-    static std::wstring cityName(uint16_t position);
+    static std::wstring cityName(const CitiesManager& cities, uint16_t position);
     // The names of the cities at the positions, in list order, joined by ", ".
-    static std::wstring cityNames(const std::vector<uint16_t>& positions);
+    static std::wstring cityNames(const CitiesManager& cities, const std::vector<uint16_t>& positions);
 };
 
 // Win when no computer player is left (the humans together when co-operative).
@@ -64,7 +70,7 @@ public:
     {
     }
     void accept(CampaignObjectiveVisitor& v) override { v.visitConquerAll(*this); }
-    void describe(wchar_t* buffer, size_t size) const override;
+    void describe(wchar_t* buffer, size_t size, const WorldServices& world, const TextsManager& texts) const override;
     std::set<int> tribeKeys;
     bool cooperative;
 };
@@ -73,7 +79,7 @@ class FixedArmySurviveObjective : public CampaignObjective {
 public:
     explicit FixedArmySurviveObjective(int tribeKey) : tribeKey(tribeKey) {}
     void accept(CampaignObjectiveVisitor& v) override { v.visitFixedArmySurvive(*this); }
-    void describe(wchar_t* buffer, size_t size) const override;
+    void describe(wchar_t* buffer, size_t size, const WorldServices& world, const TextsManager& texts) const override;
     int tribeKey;
 };
 
@@ -81,7 +87,7 @@ class SurviveObjective : public CampaignObjective {
 public:
     explicit SurviveObjective(uint16_t year) : year(year) {}
     void accept(CampaignObjectiveVisitor& v) override { v.visitSurvive(*this); }
-    void describe(wchar_t* buffer, size_t size) const override;
+    void describe(wchar_t* buffer, size_t size, const WorldServices& world, const TextsManager& texts) const override;
     uint16_t year;
 };
 
@@ -89,7 +95,7 @@ class MostControlledHexObjective : public CampaignObjective {
 public:
     explicit MostControlledHexObjective(uint16_t year) : year(year) {}
     void accept(CampaignObjectiveVisitor& v) override { v.visitMostControlledHex(*this); }
-    void describe(wchar_t* buffer, size_t size) const override;
+    void describe(wchar_t* buffer, size_t size, const WorldServices& world, const TextsManager& texts) const override;
     uint16_t year;
 };
 
@@ -97,7 +103,7 @@ class DefeatTribeObjective : public CampaignObjective {
 public:
     DefeatTribeObjective(uint16_t year, int tribeKey) : year(year), tribeKey(tribeKey) {}
     void accept(CampaignObjectiveVisitor& v) override { v.visitDefeatTribe(*this); }
-    void describe(wchar_t* buffer, size_t size) const override;
+    void describe(wchar_t* buffer, size_t size, const WorldServices& world, const TextsManager& texts) const override;
     uint16_t year;
     int tribeKey;
 };
@@ -107,7 +113,7 @@ class ControlTerritoryObjective : public CampaignObjective {
 public:
     ControlTerritoryObjective(uint8_t percent, std::vector<uint16_t> cities) : percent(percent), cities(std::move(cities)) {}
     void accept(CampaignObjectiveVisitor& v) override { v.visitControlTerritory(*this); }
-    void describe(wchar_t* buffer, size_t size) const override;
+    void describe(wchar_t* buffer, size_t size, const WorldServices& world, const TextsManager& texts) const override;
     uint8_t percent;
     std::vector<uint16_t> cities;
 };
@@ -119,7 +125,7 @@ public:
     {
     }
     void accept(CampaignObjectiveVisitor& v) override { v.visitContinuouslyControlCities(*this); }
-    void describe(wchar_t* buffer, size_t size) const override;
+    void describe(wchar_t* buffer, size_t size, const WorldServices& world, const TextsManager& texts) const override;
     bool isContinuous() const override { return true; }
     std::vector<uint16_t> cityPositions() const { return cities; }
     uint8_t requiredTurns;
@@ -133,7 +139,7 @@ class CityTakenObjective : public CampaignObjective {
 public:
     explicit CityTakenObjective(uint16_t position) : position(position) {}
     void accept(CampaignObjectiveVisitor& v) override { v.visitCityTaken(*this); }
-    void describe(wchar_t* buffer, size_t size) const override;
+    void describe(wchar_t* buffer, size_t size, const WorldServices& world, const TextsManager& texts) const override;
     bool isCityTarget() const override { return true; }
     uint16_t position;
 };

@@ -10,8 +10,8 @@ public:
     enum Result : int { GoOn = 0, Met = 1, Failed = 2 };
 
     // The player may be null: it then holds nothing.
-    CampaignObjectivesProcessor(const CampaignRules& calendar, const Player* player)
-        : calendar_(calendar), player_(player)
+    CampaignObjectivesProcessor(const WorldServices& services, const CampaignRules& calendar, const Player* player)
+        : services_(services), calendar_(calendar), player_(player)
     {
     }
     const Player* player() const { return player_; }
@@ -28,13 +28,14 @@ public:
     void visitCityTaken(CityTakenObjective& objective) override;
 
     // Cities standing on the map that belong to the tribe.
-    static size_t citiesOf(int tribeKey);
+    static size_t citiesOf(const CitiesManager& cities, int tribeKey);
     // The tribe with the most cities (the lowest key among equals; key 0 when no one has any).
-    static int leadingTribe();
+    static int leadingTribe(const CitiesManager& cities);
 
 private:
     bool owns(uint16_t position) const;
 
+    WorldServices services_;
     const CampaignRules& calendar_;
     const Player* player_;
     int result_ = GoOn;

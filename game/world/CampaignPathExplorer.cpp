@@ -218,8 +218,8 @@ uint16_t CampaignPathExplorer::searchFromArmy(Army& army, HexNode& target, uint1
     start->search.predecessor = nullptr;
     heap.push(start);
     touch(*start);
-    const CitiesManager* cities = CitiesManager::instance();
-    const bool targetOccupied = target.army() || cities->cityAtHex(target.position(), CitiesManager::kAnyOwner);
+    const CitiesManager& cities = map_.services().cities;
+    const bool targetOccupied = target.army() || cities.cityAtHex(target.position(), CitiesManager::kAnyOwner);
     while (!heap.empty()) {
         HexNode* f = heap.pop();
         if (f == &target)
@@ -300,7 +300,7 @@ HexNode* CampaignPathExplorer::furthestReachable(Army& army, HexNode& target, st
         return nullptr;
     std::reverse(chain.begin(), chain.end());
 
-    const CitiesManager* cities = CitiesManager::instance();
+    const CitiesManager& cities = map_.services().cities;
     int8_t movement = int8_t(army.movementLeft());
     // Indexes into chain; -1 is the army's own hex, the first stopping place.
     int lastStop = -1, walked = -1;
@@ -314,7 +314,7 @@ HexNode* CampaignPathExplorer::furthestReachable(Army& army, HexNode& target, st
             break;
         movement = left;
         walked = int(i);
-        if (!chain[i]->army() && !cities->cityAtHex(chain[i]->position(), CitiesManager::kAnyOwner))
+        if (!chain[i]->army() && !cities.cityAtHex(chain[i]->position(), CitiesManager::kAnyOwner))
             lastStop = int(i);
     }
     for (int i = 0; i <= lastStop; ++i)

@@ -8,7 +8,8 @@
 #include "game/world/PlayersManager.h"
 #include "game/world/TimedEntity.h"
 
-CampaignRules::CampaignRules() = default;
+CampaignRules::CampaignRules(const WorldServices& services) : services_(services) {}
+CampaignRules::CampaignRules() : CampaignRules(WorldServices::fromSingletons()) {}
 CampaignRules::~CampaignRules() = default;
 
 void CampaignRules::setYears(uint16_t start, uint16_t end)
@@ -52,7 +53,7 @@ void CampaignRules::setObjectives(std::vector<std::unique_ptr<CampaignObjective>
 void CampaignRules::setDefaultObjectives()
 {
     std::set<int> keys;
-    for (const Player* human : PlayersManager::instance()->humanPlayers())
+    for (const Player* human : services_.players.humanPlayers())
         keys.insert(human->tribeKey());
     std::vector<std::unique_ptr<CampaignObjective>> list;
     list.push_back(std::make_unique<ConquerAllCitiesAndArmiesObjective>(std::move(keys),
@@ -87,7 +88,7 @@ void CampaignRules::applyParameters()
 
 void CampaignRules::createObjectivesProcessor(const Player* player)
 {
-    objectivesProcessor_ = std::make_unique<CampaignObjectivesProcessor>(*this, player);
+    objectivesProcessor_ = std::make_unique<CampaignObjectivesProcessor>(services_, *this, player);
 }
 
 std::vector<CampaignRules::ObjectiveProgress> CampaignRules::objectiveProgress() const
@@ -120,7 +121,7 @@ int CampaignRules::evaluateObjectives()
     if (!objectivesProcessor_)
         return GoOn;
     // With no human the objectives concern nobody: the campaign only runs out of years.
-    if (PlayersManager::instance()->humanPlayers().empty())
+    if (services_.players.humanPlayers().empty())
         return currentYear_ != endYear_ || GameModeSettings::instance()->isPlayOn() ? GoOn : TimeOver;
     size_t met = 0;
     for (ObjectiveEntry& entry : objectives_) {
@@ -149,16 +150,16 @@ int CampaignRules::endYear()
 
 void CampaignRules::checkElimination(int tribeA, int tribeB, CampaignResultSink* screen) const
 {
-    const PlayersManager* players = PlayersManager::instance();
-    if (players->isAliveByKey(tribeA)) {
-        if (players->isAliveByKey(tribeB))
+    const PlayersManager& players = services_.players;
+    if (players.isAliveByKey(tribeA)) {
+        if (players.isAliveByKey(tribeB))
             return;
         std::swap(tribeA, tribeB);
     }
-    if (tribeA == GameData::kNoTribe || players->isAliveByKey(tribeA))
+    if (tribeA == GameData::kNoTribe || players.isAliveByKey(tribeA))
         return;
-    const bool aHuman = players->isHumanKey(tribeA);
-    const bool computersAlive = players->livingAICount() > 0;
+    const bool aHuman = players.isHumanKey(GameData::TribeKey(tribeA));
+    const bool computersAlive = players.livingAICount() > 0;
     auto show = [&](bool victory, int key) {
         if (screen)
             screen->showCampaignResult(victory, key, false);
@@ -167,7 +168,7 @@ void CampaignRules::checkElimination(int tribeA, int tribeB, CampaignResultSink*
     if (settings->isHotSeat() && !settings->isCooperative()) {
         if (aHuman)
             show(!computersAlive, computersAlive ? tribeA : tribeB);
-        else if (!computersAlive && players->livingHumanCount() == 1)
+        else if (!computersAlive && players.livingHumanCount() == 1)
             show(true, tribeB);
         return;
     }

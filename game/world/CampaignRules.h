@@ -2,6 +2,7 @@
 #pragma once
 #include "game/world/CampaignObjectives.h"
 #include "game/world/CampaignParameters.h"
+#include "game/world/WorldServices.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,9 @@ public:
         int status = 0;
     };
 
+    // The rules of the campaign the registries hold.
+    explicit CampaignRules(const WorldServices& services);
+    // The same over the game's registries.
     CampaignRules();
     ~CampaignRules();
     CampaignRules(const CampaignRules&) = delete;
@@ -95,6 +99,7 @@ public:
     void checkElimination(int tribeA, int tribeB, CampaignResultSink* screen) const;
 
 private:
+    WorldServices services_;
     bool countingUp_ = true;
     uint16_t startYear_ = 0;
     uint16_t endYear_ = 0;

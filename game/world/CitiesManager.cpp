@@ -22,7 +22,11 @@ using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
 
 CitiesManager::CitiesManager() = default;
-CitiesManager::~CitiesManager() { clearCities(); }
+CitiesManager::~CitiesManager()
+{
+    WorldServices::forgetHeldContexts();
+    clearCities();
+}
 
 City* CitiesManager::addCity(int tribeKey, std::unique_ptr<City> city, uint16_t position)
 {
@@ -165,15 +169,15 @@ void CitiesManager::updateWonderFlags()
 void CitiesManager::initWealthRanking()
 {
     wealthRanking_.clear();
-    const PlayersManager* players = PlayersManager::instance();
-    for (uint8_t id = 0; id < players->playerCount(); ++id)
-        wealthRanking_.push_back(players->playerById(GameData::PlayerId(id)));
+    const PlayersManager& players = services().players;
+    for (uint8_t id = 0; id < players.playerCount(); ++id)
+        wealthRanking_.push_back(players.playerById(GameData::PlayerId(id)));
     wealthSorted_ = false;
 }
 
 bool CitiesManager::restoreWealthRanking(const std::vector<Player*>& ranking, bool sorted)
 {
-    if (!PlayersManager::instance()->isOrderOfAllPlayers(ranking))
+    if (!services().players.isOrderOfAllPlayers(ranking))
         return false;
     wealthRanking_ = ranking;
     wealthSorted_ = sorted;
@@ -258,9 +262,9 @@ void CitiesManager::processTurn(int tribeKey)
         city->processTurn();
         refreshMarker(*city);
     }
-    PlayersManager* players = PlayersManager::instance();
-    if (players->isHumanKey(tribeKey)) {
-        Player* player = players->playerByKey(GameData::TribeKey(tribeKey));
+    const PlayersManager& players = services().players;
+    if (players.isHumanKey(GameData::TribeKey(tribeKey))) {
+        Player* player = players.playerByKey(GameData::TribeKey(tribeKey));
         uint16_t armySum = 0;
         if (player)
             for (const Army* army : player->armies())
@@ -317,7 +321,7 @@ void CitiesManager::transferCity(int newKey, City* city, CityTransfer transfer)
     if (it != old.end())
         old.erase(it);
     records_[newKey].cities.push_back(city);
-    const uint8_t oldIndex = PlayersManager::instance()->idOfKey(oldKey);
+    const uint8_t oldIndex = services().players.idOfKey(oldKey);
     city->changeOwner(newKey, transfer.notifyAI);
     if (!transfer.skipMap) {
         refreshMarker(*city);

@@ -7,6 +7,7 @@
 #include "game/world/BorderPiece.h"
 #include "game/world/StrategicPoints.h"
 #include "game/world/TimedEntity.h"
+#include "game/world/WorldServices.h"
 
 #include <cstdint>
 #include <map>
@@ -55,6 +56,11 @@ public:
     ~CitiesManager() override;
     CitiesManager(const CitiesManager&) = delete;
     CitiesManager& operator=(const CitiesManager&) = delete;
+
+    // The registries the manager's rules reach (the players, the cities and the armies).
+    const WorldServices& services() const { return services_.get(); }
+    // Forgets them (a registry is going); they are named again when next asked.
+    void forgetServices() { services_.forget(); }
 
     // Takes the city over for the tribe at the packed hex position (attached to its node when a
     // map is linked). Returns it.
@@ -179,7 +185,7 @@ public:
     // of the building's levels down to the first without requirements.
     bool isRequiredBy(BuildingLevel building, int kind, uint8_t level, bool exact) const;
     // The tribe's owner is a computer player.
-    static bool isComputerKey(int tribeKey);
+    bool isComputerKey(int tribeKey) const;
 
     // Moves the city to the new owner: the city's task cancelled, its garrison emptied, caps and
     // wonder marks redone.
@@ -224,4 +230,5 @@ private:
     // The map screen's marker over the city's hex is made again (its owner or idleness changed).
     void refreshMarker(const City& city);
     void tellBorderListeners(bool redraw);
+    HeldWorldServices services_;
 };

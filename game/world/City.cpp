@@ -33,13 +33,15 @@ constexpr float kRefundFactor = 0.7f;
 
 }  // namespace
 
-City::City(std::string name, int ownerKey)
-    : name_(std::move(name)), ownerKey_(ownerKey), garrison_(std::make_unique<Army>(ownerKey, true, 0))
+City::City(std::string name, int ownerKey, const WorldServices& services)
+    : services_(services), name_(std::move(name)), ownerKey_(ownerKey),
+      garrison_(std::make_unique<Army>(ownerKey, true, 0, services))
 {
 }
 
-City::City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& slots, std::vector<uint16_t> territory)
-    : City(std::move(name), ownerKey)
+City::City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& slots, std::vector<uint16_t> territory,
+           const WorldServices& services)
+    : City(std::move(name), ownerKey, services)
 {
     territory_ = std::move(territory);
     setSlots(slots);
@@ -72,7 +74,7 @@ City::Slot City::slot(uint8_t slot) const
 
 size_t City::garrisonSize() const { return garrison_->units().size(); }
 
-uint16_t City::ownerGold() const { return CitiesManager::instance()->playerCities(ownerKey_).gold; }
+uint16_t City::ownerGold() const { return services_.cities.playerCities(ownerKey_).gold; }
 
 void City::selectSlot(uint8_t slot)
 {
@@ -149,7 +151,7 @@ uint8_t City::randomEmptySlot() const
     return lowest;
 }
 
-GameData::PlayerId City::ownerIndex() const { return PlayersManager::instance()->idOfKey(ownerKey()); }
+GameData::PlayerId City::ownerIndex() const { return services_.players.idOfKey(ownerKey()); }
 
 void City::markTerritory(HexMap& map) const
 {
@@ -221,7 +223,7 @@ void City::addSpiedBy(Player* player)
 
 bool City::isKnownTo(const Player* player) const
 {
-    const Player* owner = PlayersManager::instance()->playerByKey(ownerKey());
+    const Player* owner = services_.players.playerByKey(ownerKey());
     if (owner && owner->revealsCitiesTo(player))
         return true;
     return std::find(spiedBy_.begin(), spiedBy_.end(), player) != spiedBy_.end();
@@ -276,8 +278,8 @@ bool City::isValid(const Record& record, uint8_t playerCount, uint8_t)
 
 std::vector<uint8_t> City::record() const
 {
-    const PlayersManager* players = PlayersManager::instance();
-    uint8_t ownerId = players->idOfKey(ownerKey());
+    const PlayersManager& players = services_.players;
+    uint8_t ownerId = players.idOfKey(ownerKey());
     RecordWriter out(kRecordSize);
     if (ownerId == PlayersManager::kNone || garrison_->units().size() > kGarrisonRoom) {
         return {};
@@ -294,8 +296,8 @@ std::vector<uint8_t> City::record() const
     out.write((flags_ & FlagAIRecruit) != 0, 1);
     out.write((flags_ & FlagRepeatRecruit) != 0, 1);
     for (size_t i = 0; i < 2; ++i) {
-        uint8_t spy = i < spiedBy_.size() ? players->humanIndexOf(spiedBy_[i]) : RecordBits::kNoSpy;
-        out.write(spy < players->humanPlayers().size() ? spy : RecordBits::kNoSpy, RecordBits::kSpiedBits);
+        uint8_t spy = i < spiedBy_.size() ? players.humanIndexOf(spiedBy_[i]) : RecordBits::kNoSpy;
+        out.write(spy < players.humanPlayers().size() ? spy : RecordBits::kNoSpy, RecordBits::kSpiedBits);
     }
     for (uint8_t i = 0; i < kSlotCount; ++i) {
         const Slot s = slot(i);
@@ -318,17 +320,17 @@ std::vector<uint8_t> City::record() const
 bool City::read(std::vector<uint8_t> buffer)
 {
     Record record;
-    PlayersManager* players = PlayersManager::instance();
-    if (!decode(buffer.data(), buffer.size(), record) || !isValid(record, players->playerCount(), 2))
+    PlayersManager& players = services_.players;
+    if (!decode(buffer.data(), buffer.size(), record) || !isValid(record, players.playerCount(), 2))
         return false;
-    const Player* ownerPlayer = players->playerById(GameData::PlayerId(record.ownerId));
+    const Player* ownerPlayer = players.playerById(GameData::PlayerId(record.ownerId));
     if (!ownerPlayer)
         return false;
 
     loading_ = true;
     const int owner = ownerPlayer->tribeKey();
     if (owner != ownerKey_)
-        CitiesManager::instance()->transferCity(owner, this);
+        services_.cities.transferCity(owner, this);
     population_ = record.population;
     setFlag(FlagRecentlyCaptured, record.recentlyCaptured);
     setFlag(FlagAIRecruit, record.aiRecruit);
@@ -342,7 +344,7 @@ bool City::read(std::vector<uint8_t> buffer)
     spiedBy_.clear();
     for (uint8_t spy : record.spiedBy)
         if (spy != RecordBits::kNoSpy)
-            addSpiedBy(players->humanAt(spy));
+            addSpiedBy(players.humanAt(spy));
     std::array<Slot, kSlotCount> slots;
     for (uint8_t i = 0; i < kSlotCount; ++i) {
         slots[i] = record.slots[i];
@@ -364,7 +366,7 @@ bool City::read(std::vector<uint8_t> buffer)
             task_.turnsNeeded = 1;
         break;
     case TaskBuild: task_.turnsNeeded = turnsFor(task_.buildingKind, 0); break;
-    case TaskRecruit: task_.turnsNeeded = CitiesManager::instance()->unitCost(this, task_.unitType).turns; break;
+    case TaskRecruit: task_.turnsNeeded = services_.cities.unitCost(this, task_.unitType).turns; break;
     default: break;
     }
 
@@ -393,11 +395,11 @@ std::wstring City::taskName() const
     }
 }
 
-uint16_t City::price(int kind, uint8_t level) const { return CitiesManager::instance()->buildingGoldCost(*this, kind, level); }
+uint16_t City::price(int kind, uint8_t level) const { return services_.cities.buildingGoldCost(*this, kind, level); }
 
 uint8_t City::turnsFor(int kind, uint8_t level) const
 {
-    const uint8_t turns = CitiesManager::instance()->buildingCost(kind, level, false).turns;
+    const uint8_t turns = services_.cities.buildingCost(kind, level, false).turns;
     return turns > quarryBonus_ ? uint8_t(turns - quarryBonus_) : 1;
 }
 
@@ -413,7 +415,7 @@ void City::startUpgrade(Building& building, bool ai)
     if (hasTask() || building.city() != this || building.isEmptySlot())
         return;
     const uint8_t level = uint8_t(building.level() + 1);
-    CitiesManager::instance()->pay(ownerKey_, price(building.kind(), level));
+    services_.cities.pay(ownerKey_, price(building.kind(), level));
     task_ = Task{};
     task_.type = TaskUpgrade;
     task_.slot = building.slotIndex();
@@ -431,15 +433,15 @@ void City::startBuilding(int kind, uint8_t slot, bool ai)
 {
     if (hasTask() || !isBuildingKind(kind) || !buildingInSlot(slot) || !buildingInSlot(slot)->isEmptySlot())
         return;
-    CitiesManager* cities = CitiesManager::instance();
-    cities->pay(ownerKey_, price(kind, 0));
+    CitiesManager& cities = services_.cities;
+    cities.pay(ownerKey_, price(kind, 0));
     task_ = Task{};
     task_.type = TaskBuild;
     task_.slot = slot;
     task_.buildingKind = uint8_t(kind);
     task_.turnsNeeded = turnsFor(kind, 0);
     if (isWonderKind(kind))
-        cities->playerCities(ownerKey_).ownsWonder = 1;
+        cities.playerCities(ownerKey_).ownsWonder = 1;
     if (ai)
         return;
     tell([](CityListener& listener) {
@@ -451,22 +453,22 @@ void City::startBuilding(int kind, uint8_t slot, bool ai)
 
 void City::payRecruit(int type)
 {
-    CitiesManager* cities = CitiesManager::instance();
-    const UnitCost cost = cities->unitCost(this, type);
-    cities->pay(ownerKey_, cost.gold);
+    CitiesManager& cities = services_.cities;
+    const UnitCost cost = cities.unitCost(this, type);
+    cities.pay(ownerKey_, cost.gold);
     population_ = uint8_t(population_ > cost.population ? population_ - cost.population : 0);
 }
 
 bool City::startRecruiting(int type, RecruitOrder order)
 {
-    CitiesManager* cities = CitiesManager::instance();
-    if (hasTask() || type < 0 || type > 27 || !cities->canAffordUnit(*this, type))
+    CitiesManager& cities = services_.cities;
+    if (hasTask() || type < 0 || type > 27 || !cities.canAffordUnit(*this, type))
         return false;
     payRecruit(type);
     task_ = Task{};
     task_.type = TaskRecruit;
     task_.unitType = uint8_t(type);
-    task_.turnsNeeded = cities->unitCost(this, type).turns;
+    task_.turnsNeeded = cities.unitCost(this, type).turns;
     setFlag(FlagRepeatRecruit, order.repeat);
     tell([&](CityListener& listener) { listener.onCityChanged(); });
     if (!order.ai)
@@ -492,7 +494,7 @@ void City::cancelTaskFor(int refundKey)
 {
     if (!hasTask())
         return;
-    CitiesManager* cities = CitiesManager::instance();
+    CitiesManager& cities = services_.cities;
     uint32_t gold = 0;
     switch (task_.type) {
     case TaskUpgrade:
@@ -501,7 +503,7 @@ void City::cancelTaskFor(int refundKey)
         break;
     case TaskBuild: gold = price(task_.buildingKind, 0); break;
     case TaskRecruit: {
-        const UnitCost cost = cities->unitCost(this, task_.unitType);
+        const UnitCost cost = cities.unitCost(this, task_.unitType);
         gold = cost.gold;
         // A repeat waiting for room or gold has not paid: nothing comes back.
         if (!isRecruitWaiting())
@@ -513,11 +515,11 @@ void City::cancelTaskFor(int refundKey)
     const bool wonder = task_.type == TaskBuild && isWonderKind(task_.buildingKind);
     if (!isRecruitWaiting() && !loading_ && gold > 0) {
         const uint32_t refund = task_.turnsDone == 0 ? gold : truncatedProduct(gold, kRefundFactor);
-        cities->addGold(refundKey, int16_t(std::min<uint32_t>(refund, 0x7FFF)), false);
+        cities.addGold(refundKey, int16_t(std::min<uint32_t>(refund, 0x7FFF)), false);
     }
     clearTask();
     if (wonder)
-        cities->updateWonderFlags();
+        cities.updateWonderFlags();
     tell([&](CityListener& listener) { listener.onCityChanged(); });
 }
 
@@ -526,17 +528,17 @@ void City::demolishSlot(uint8_t slot)
     Building* building = buildingInSlot(slot);
     if (!building || building->isEmptySlot() || building->kind() == KindTownHall)
         return;
-    CitiesManager* cities = CitiesManager::instance();
+    CitiesManager& cities = services_.cities;
     uint16_t sum = 0;
     for (uint8_t level = 0; level <= building->level(); ++level)
-        sum = uint16_t(sum + cities->buildingCost(building->kind(), level, false).gold);
-    cities->addGold(ownerKey_, int16_t(std::min<uint32_t>(truncatedProduct(sum, kRefundFactor), 0x7FFF)), false);
+        sum = uint16_t(sum + cities.buildingCost(building->kind(), level, false).gold);
+    cities.addGold(ownerKey_, int16_t(std::min<uint32_t>(truncatedProduct(sum, kRefundFactor), 0x7FFF)), false);
     buildings_[slot] = std::make_unique<EmptyBuildingSlot>(this, slot);
     tell([&](CityListener& listener) { listener.onSlotChanged(slot); });
     selectSlot(slot);
     recomputeBuildingEffects();
     tell([&](CityListener& listener) { listener.onDemolished(slot); });
-    cities->updateWonderFlags();
+    cities.updateWonderFlags();
 }
 
 bool City::demolishBuilding(int kind, bool refund)
@@ -544,11 +546,11 @@ bool City::demolishBuilding(int kind, bool refund)
     Building* building = findBuilding(kind);
     if (!building || building->isEmptySlot())
         return false;
-    CitiesManager* cities = CitiesManager::instance();
+    CitiesManager& cities = services_.cities;
     for (;;) {
         if (refund) {
             const uint16_t gold = price(kind, building->level());
-            cities->addGold(ownerKey_, int16_t(std::min<uint32_t>(truncatedProduct(gold, kRefundFactor), 0x7FFF)), false);
+            cities.addGold(ownerKey_, int16_t(std::min<uint32_t>(truncatedProduct(gold, kRefundFactor), 0x7FFF)), false);
         }
         if (building->level() == 0)
             break;
@@ -567,9 +569,9 @@ bool City::isUnneeded(int kind, uint8_t level, bool exact) const
 {
     if (kind == KindTownHall)
         return false;
-    const CitiesManager* cities = CitiesManager::instance();
+    const CitiesManager& cities = services_.cities;
     for (const auto& b : buildings_)
-        if (b && !b->isEmptySlot() && b->kind() != kind && cities->isRequiredBy(b->kindAndLevel(), kind, level, exact))
+        if (b && !b->isEmptySlot() && b->kind() != kind && cities.isRequiredBy(b->kindAndLevel(), kind, level, exact))
             return false;
     return true;
 }

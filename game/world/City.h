@@ -5,6 +5,7 @@
 #include "game/framework/Serializable.h"
 #include "game/world/BorderPiece.h"
 #include "game/world/Building.h"
+#include "game/world/WorldServices.h"
 
 #include <array>
 #include <cstdint>
@@ -91,11 +92,13 @@ public:
     // unit (30) is read as one.
     static bool isValid(const Record& record, uint8_t playerCount, uint8_t humanCount);
 
-    // A city of the owner's tribe with all slots closed and an empty garrison of the same owner.
-    City(std::string name, int ownerKey);
+    // A city of the owner's tribe with all slots closed and an empty garrison of the same owner;
+    // its rules reach the registries given (by default the game's).
+    City(std::string name, int ownerKey, const WorldServices& services = WorldServices::fromSingletons());
     // A city as the campaign map builds it: its eight slots {kind, level} (16 a closed slot, 15
     // an empty one) and its territory hexes.
-    City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& slots, std::vector<uint16_t> territory);
+    City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& slots, std::vector<uint16_t> territory,
+         const WorldServices& services = WorldServices::fromSingletons());
     ~City() override;
     City(const City&) = delete;
     City& operator=(const City&) = delete;
@@ -320,6 +323,7 @@ private:
             report(*listener);
     }
 
+    WorldServices services_;
     std::string name_;
     int ownerKey_;
     uint16_t flags_ = FlagGarrisonFresh;

@@ -22,7 +22,7 @@ uint8_t addCapped(uint8_t a, unsigned b) { return uint8_t(std::min<unsigned>(uns
 
 void City::recomputeBuildingEffects()
 {
-    CitiesManager* cities = CitiesManager::instance();
+    CitiesManager& cities = services_.cities;
     taxRate_ = 1.0f;
     marketRate_ = 0.0f;
     incomeMultiplier_ = 1.0f;
@@ -87,10 +87,10 @@ void City::recomputeBuildingEffects()
             continue;
         ++buildingCount_;
         for (uint8_t level = 0; level <= b->level(); ++level)
-            buildingsValue_ = uint16_t(buildingsValue_ + cities->buildingCost(b->kind(), level, false).gold);
+            buildingsValue_ = uint16_t(buildingsValue_ + cities.buildingCost(b->kind(), level, false).gold);
     }
-    cities->markRankingUnsorted();
-    cities->updateGoldCap(ownerKey_);
+    cities.markRankingUnsorted();
+    cities.updateGoldCap(ownerKey_);
 }
 
 uint16_t City::income() const
@@ -109,13 +109,13 @@ int City::netIncome() const
 
 uint16_t City::buildingUpkeepBase() const
 {
-    if (CitiesManager::isComputerKey(ownerKey_))
+    const CitiesManager& cities = services_.cities;
+    if (cities.isComputerKey(ownerKey_))
         return 0;
-    const CitiesManager* cities = CitiesManager::instance();
     uint16_t sum = 0;
     for (const auto& b : buildings_)
         if (b && !b->isEmptySlot())
-            sum = uint16_t(sum + cities->buildingCost(b->kind(), b->level(), false).gold);
+            sum = uint16_t(sum + cities.buildingCost(b->kind(), b->level(), false).gold);
     return sum;
 }
 
@@ -131,17 +131,17 @@ void City::refillGarrison() { garrison_->refill(true); }
 
 void City::processTurn()
 {
-    CitiesManager* cities = CitiesManager::instance();
+    CitiesManager& cities = services_.cities;
     if (isRecruitWaiting() && task_.type != TaskRecruit)
         setFlag(FlagRecruitWaiting, false);
-    if (isRecruitWaiting() && !isGarrisonFull() && cities->canAffordUnit(*this, task_.unitType)) {
+    if (isRecruitWaiting() && !isGarrisonFull() && cities.canAffordUnit(*this, task_.unitType)) {
         payRecruit(task_.unitType);
         setFlag(FlagRecruitWaiting, false);
     }
     setFlag(FlagGarrisonFresh, true);
     setFlag(FlagRecentlyCaptured, false);
-    if (!PlayersManager::instance()->isHumanKey(ownerKey_))
-        cities->addGold(ownerKey_, int16_t(std::min<uint16_t>(income(), 0x7FFF)), false);
+    if (!services_.players.isHumanKey(ownerKey()))
+        cities.addGold(ownerKey_, int16_t(std::min<uint16_t>(income(), 0x7FFF)), false);
     if (population_ < populationCap_)
         population_ = uint8_t(std::min<unsigned>(unsigned(population_) + 1 + growthBonus_, populationCap_));
     refillGarrison();
@@ -151,7 +151,7 @@ void City::processTurn()
 
 void City::advanceTask()
 {
-    CitiesManager* cities = CitiesManager::instance();
+    CitiesManager& cities = services_.cities;
     if (!hasTask())
         return;
     const uint8_t needed = std::max<uint8_t>(task_.turnsNeeded, 1);
@@ -172,7 +172,7 @@ void City::advanceTask()
                                                       UnitLite::experienceThreshold(recruitExperienceTier()), kFullMen),
                            false);
         if (!isAIRecruit() && (flags_ & FlagRepeatRecruit)) {
-            if (!isGarrisonFull() && cities->canAffordUnit(*this, task_.unitType))
+            if (!isGarrisonFull() && cities.canAffordUnit(*this, task_.unitType))
                 payRecruit(task_.unitType);
             else
                 setFlag(FlagRecruitWaiting, true);
@@ -208,7 +208,7 @@ void City::setBuildingInSlot(int kind, uint8_t slot)
     buildings_[slot] = Building::create(this, slot, kind, 0);
     tell([&](CityListener& listener) { listener.onSlotChanged(slot); });
     if (isWonderKind(kind))
-        CitiesManager::instance()->playerCities(ownerKey_).ownsWonder = 1;
+        services_.cities.playerCities(ownerKey_).ownsWonder = 1;
     selectSlot(selectedSlot_);
     recomputeBuildingEffects();
     if (kind == KindFortification)
@@ -219,22 +219,22 @@ bool City::canUpgrade(int kind) const
 {
     const Building* building = findBuilding(kind);
     return !isRecentlyCaptured() && building && !building->isEmptySlot() &&
-           building->level() + 1 < CitiesManager::instance()->levelCount(kind);
+           building->level() + 1 < services_.cities.levelCount(kind);
 }
 
 bool City::canUpgradeAny() const
 {
     if (isRecentlyCaptured())
         return false;
-    const CitiesManager* cities = CitiesManager::instance();
+    const CitiesManager& cities = services_.cities;
     return std::any_of(buildings_.begin(), buildings_.end(), [&](const auto& b) {
-        return b && !b->isEmptySlot() && b->level() + 1 < cities->levelCount(b->kind());
+        return b && !b->isEmptySlot() && b->level() + 1 < cities.levelCount(b->kind());
     });
 }
 
 bool City::canStartBuildItem(BuildingLevel item) const
 {
-    if (isRecentlyCaptured() || !CitiesManager::instance()->canBuild(*this, item.kind, item.level, true))
+    if (isRecentlyCaptured() || !services_.cities.canBuild(*this, item.kind, item.level, true))
         return false;
     if (item.level > 0)
         return hasBuilding(item.kind, uint8_t(item.level - 1)) && canUpgrade(item.kind);
@@ -246,17 +246,17 @@ std::set<BuildingLevel> City::buildableKinds(bool check) const
     std::set<BuildingLevel> kinds;
     if (check && !hasEmptySlot())
         return kinds;
-    CitiesManager* cities = CitiesManager::instance();
+    CitiesManager& cities = services_.cities;
     auto consider = [&](int kind) {
         const int level = buildingLevel(uint8_t(kind));
         const uint8_t next = uint8_t(level + 1);
-        if (cities->canBuild(*this, kind, next, check))
+        if (cities.canBuild(*this, kind, next, check))
             kinds.insert({kind, next});
     };
     for (int kind = KindFortification; kind >= 0; --kind)
         consider(kind);
     const int wonder = wonderKindForNation(ownerKey_);
-    if (!cities->playerCities(ownerKey_).ownsWonder || buildingLevel(uint8_t(wonder)) >= 0)
+    if (!cities.playerCities(ownerKey_).ownsWonder || buildingLevel(uint8_t(wonder)) >= 0)
         consider(wonder);
     return kinds;
 }
@@ -267,21 +267,21 @@ bool City::canRecruitWith(int type, RecruitChecks checks) const
 {
     if (checks.capture && isRecentlyCaptured())
         return false;
-    const CitiesManager* cities = CitiesManager::instance();
-    if (const UnitRequirements* requirements = cities->unitRequirements(type))
+    const CitiesManager& cities = services_.cities;
+    if (const UnitRequirements* requirements = cities.unitRequirements(type))
         for (const BuildingLevel& b : requirements->direct())
             if (!hasBuildingLevel(b))
                 return false;
-    if (checks.gold && !cities->canAffordUnit(*this, type))
+    if (checks.gold && !cities.canAffordUnit(*this, type))
         return false;
     return ArmiesManager::isUnitAvailableTo(type, ownerKey_);
 }
 
 bool City::canRecruitBasicUnit() const
 {
-    const CitiesManager* cities = CitiesManager::instance();
+    const CitiesManager& cities = services_.cities;
     return !isRecentlyCaptured() && buildingLevel(KindBarracks) >= 0 &&
-           (cities->canAffordUnit(*this, kBasicUnits[0]) || cities->canAffordUnit(*this, kBasicUnits[1]));
+           (cities.canAffordUnit(*this, kBasicUnits[0]) || cities.canAffordUnit(*this, kBasicUnits[1]));
 }
 
 std::set<int> City::recruitableUnits(RecruitList list) const
@@ -292,20 +292,20 @@ std::set<int> City::recruitableUnits(RecruitList list) const
             types.insert(type);
     if (list.addBasic && buildingLevel(KindBarracks) < 0)
         for (int type : kBasicUnits)
-            if (!list.checkGold || CitiesManager::instance()->canAffordUnit(*this, type))
+            if (!list.checkGold || services_.cities.canAffordUnit(*this, type))
                 types.insert(type);
     return types;
 }
 
 bool City::aiBuild(int kind)
 {
-    if (isRecentlyCaptured() || !CitiesManager::instance()->canBuild(*this, kind, 0, true))
+    if (isRecentlyCaptured() || !services_.cities.canBuild(*this, kind, 0, true))
         return false;
     const uint8_t slot = randomEmptySlot();
     if (slot == kNoSlot)
         return false;
     cancelTask();
-    if (!CitiesManager::instance()->canBuild(*this, kind, 0, true))
+    if (!services_.cities.canBuild(*this, kind, 0, true))
         return false;
     startBuilding(kind, slot, true);
     return true;
@@ -317,8 +317,8 @@ bool City::aiUpgrade(int kind)
     if (isRecentlyCaptured() || !building || building->isEmptySlot())
         return false;
     const uint8_t next = uint8_t(building->level() + 1);
-    CitiesManager* cities = CitiesManager::instance();
-    if (next >= cities->levelCount(kind) || !cities->canBuild(*this, kind, next, true))
+    CitiesManager& cities = services_.cities;
+    if (next >= cities.levelCount(kind) || !cities.canBuild(*this, kind, next, true))
         return false;
     cancelTask();
     startUpgrade(*building, true);
@@ -327,7 +327,7 @@ bool City::aiUpgrade(int kind)
 
 bool City::aiRecruit(int type)
 {
-    if (isRecentlyCaptured() || !CitiesManager::instance()->canAffordUnit(*this, type))
+    if (isRecentlyCaptured() || !services_.cities.canAffordUnit(*this, type))
         return false;
     cancelTask();
     if (!startRecruiting(type, {.repeat = false, .ai = true}))

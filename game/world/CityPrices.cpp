@@ -54,10 +54,10 @@ CitiesManager::Price CitiesManager::buildingCost(int kind, uint8_t level, bool s
     return {gold == 0 ? uint16_t(1) : gold, spec->turns[level]};
 }
 
-bool CitiesManager::isComputerKey(int tribeKey)
+bool CitiesManager::isComputerKey(int tribeKey) const
 {
-    const PlayersManager* players = PlayersManager::instance();
-    return players->isAIId(players->idOfKey(GameData::TribeKey(tribeKey)));
+    const PlayersManager& players = services().players;
+    return players.isAIId(players.idOfKey(GameData::TribeKey(tribeKey)));
 }
 
 uint16_t CitiesManager::buildingGoldCost(const City& city, int kind, uint8_t level) const

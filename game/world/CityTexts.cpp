@@ -47,14 +47,14 @@ std::wstring City::goldAndNetText(uint16_t gold, int net)
 
 std::array<std::wstring, 6> City::infoTexts() const
 {
-    CitiesManager* cities = CitiesManager::instance();
-    const PlayersManager* players = PlayersManager::instance();
+    CitiesManager& cities = services_.cities;
+    const PlayersManager& players = services_.players;
     std::array<std::wstring, 6> texts;
     const std::string shown = name_.substr(0, kPanelNameLength);
     texts[0] = std::wstring(shown.begin(), shown.end());
     texts[1] = std::to_wstring(population_);
-    texts[2] = std::to_wstring(cities->playerPopulation(ownerKey_));
-    const int net = int(cities->playerIncome(ownerKey_)) - int(players->turnExpenses(players->playerByKey(ownerKey())));
+    texts[2] = std::to_wstring(cities.playerPopulation(ownerKey_));
+    const int net = int(cities.playerIncome(ownerKey_)) - int(players.turnExpenses(players.playerByKey(ownerKey())));
     texts[3] = goldAndNetText(ownerGold(), net);
     texts[5] = std::to_wstring(netIncome());
     return texts;
@@ -64,8 +64,8 @@ std::wstring City::buildingRequirementsText(int kind) const
 {
     if (kind == KindEmptySlot || kind == KindNone)
         return L"";
-    CitiesManager* cities = CitiesManager::instance();
-    if (isWonderKind(kind) && cities->playerCities(ownerKey_).ownsWonder)
+    CitiesManager& cities = services_.cities;
+    if (isWonderKind(kind) && cities.playerCities(ownerKey_).ownsWonder)
         return message(TextId::Message::WonderBuilt);
     return levelRequirementsText(kind, 0);
 }
@@ -79,10 +79,10 @@ std::wstring City::upgradeRequirementsText(const Building& building) const
 
 std::wstring City::levelRequirementsText(int kind, uint8_t level) const
 {
-    CitiesManager* cities = CitiesManager::instance();
-    const BuildingRequirements* requirements = cities->buildingRequirements(kind, level);
+    CitiesManager& cities = services_.cities;
+    const BuildingRequirements* requirements = cities.buildingRequirements(kind, level);
     std::wstring text = message(TextId::Message::BuildingNotYet);
-    if (ownerGold() < cities->buildingGoldCost(*this, kind, level))
+    if (ownerGold() < cities.buildingGoldCost(*this, kind, level))
         text += L"\n" + label(TextId::Label::NotEnoughGold);
     if (requirements && population_ < requirements->population)
         text += L"\n" + label(TextId::Label::NotEnoughPeople);
@@ -95,14 +95,14 @@ std::wstring City::levelRequirementsText(int kind, uint8_t level) const
 
 std::wstring City::unitRequirementsText(int type) const
 {
-    CitiesManager* cities = CitiesManager::instance();
+    CitiesManager& cities = services_.cities;
     std::wstring text = message(TextId::Message::UnitNotYet) + L"\n";
-    if (const UnitRequirements* requirements = cities->unitRequirements(type))
+    if (const UnitRequirements* requirements = cities.unitRequirements(type))
         for (const BuildingLevel& b : requirements->direct())
             if (!hasBuildingLevel(b))
                 text += missingBuilding(b) + L"\n";
-    const UnitCost* row = cities->unitCostRow(type);
-    if (ownerGold() < cities->unitCost(this, type).gold)
+    const UnitCost* row = cities.unitCostRow(type);
+    if (ownerGold() < cities.unitCost(this, type).gold)
         text += label(TextId::Label::NotEnoughGold) + L"\n";
     if (row && population_ < row->population)
         text += label(TextId::Label::NotEnoughPeople);
@@ -116,7 +116,7 @@ std::wstring City::unitCaption(int type) const
     if (canRecruit(type))
         return text;
     text += L" ";
-    if (const UnitRequirements* requirements = CitiesManager::instance()->unitRequirements(type))
+    if (const UnitRequirements* requirements = services_.cities.unitRequirements(type))
         for (const BuildingLevel& b : requirements->direct())
             if (!hasBuildingLevel(b))
                 text += missingBuilding(b) + L" ";

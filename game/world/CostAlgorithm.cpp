@@ -25,7 +25,7 @@ uint8_t ArmyMovementCostAlg::costAt(int x, int y) const
 
 uint8_t ArmyMovementCostAlg::nodeCost(const HexNode& node) const
 {
-    if (!node.isOpen() || CitiesManager::instance()->cityAtHex(node.position(), CitiesManager::kAnyOwner))
+    if (!node.isOpen() || map_.services().cities.cityAtHex(node.position(), CitiesManager::kAnyOwner))
         return kImpassable;
     return occupiedCost(node);
 }
@@ -41,13 +41,13 @@ uint8_t ArmyMovementCostAlg::occupiedCost(const HexNode& node) const
     const uint8_t cost = terrainCost(node.terrain());
     if (!node.army())
         return cost;
-    const PlayersManager* players = PlayersManager::instance();
-    return players->diplomacy().passCostThroughArmy(cost, players->idOfKey(ownerKey()), node.army());
+    const PlayersManager& players = map_.services().players;
+    return players.diplomacy().passCostThroughArmy(cost, players.idOfKey(ownerKey()), node.army());
 }
 
 bool ArmyInteractionCostAlg::mayEndOn(const HexNode& node) const
 {
-    return node.army() || CitiesManager::instance()->cityAtHex(node.position(), CitiesManager::kAnyOwner);
+    return node.army() || map_.services().cities.cityAtHex(node.position(), CitiesManager::kAnyOwner);
 }
 
 uint8_t AIArmyAStarPenaltyCostAlg::occupiedCost(const HexNode& node) const

@@ -41,8 +41,8 @@ MapGeometry MapGeometry::reference(float bottomMarginPixels)
     return {76.0f * unit, 66.0f * unit, -512.0f * unit, -0.5f, 1024.0f * unit, 1.0f - bottomMarginPixels * unit};
 }
 
-HexMap::HexMap(uint8_t width, uint8_t height, MapGeometry geometry)
-    : width_(width), height_(height), geometry_(geometry)
+HexMap::HexMap(uint8_t width, uint8_t height, MapGeometry geometry, const WorldServices& services)
+    : services_(services), width_(width), height_(height), geometry_(geometry)
 {
     columns_.resize(width);
     for (uint8_t x = 0; x < width; ++x) {
@@ -143,8 +143,8 @@ bool HexMap::isFreeForArmy(uint16_t position) const
     const HexNode* node = nodeAtPos(position);
     if (!node || node->terrain() == kBlocked || !node->isOpen())
         return false;
-    return !CitiesManager::instance()->cityAtHex(position, CitiesManager::kAnyOwner) &&
-           !ArmiesManager::instance()->armyAt(position, ArmiesManager::kAnyOwner);
+    return !services_.cities.cityAtHex(position, CitiesManager::kAnyOwner) &&
+           !services_.armies.armyAt(position, ArmiesManager::kAnyOwner);
 }
 
 void HexMap::markNodes(ReachedList records, HexNode* origin)
@@ -152,12 +152,12 @@ void HexMap::markNodes(ReachedList records, HexNode* origin)
     if (!marked_.empty())
         clearMarkedNodes();
     marked_ = std::move(records);
-    const CitiesManager* cities = CitiesManager::instance();
+    const CitiesManager& cities = services_.cities;
     for (const auto& record : marked_) {
         HexNode* node = nodeAtPos(record->position);
         if (!node || node->terrain() == kBlocked || !node->isOpen())
             continue;
-        const bool free = !node->army() && !cities->cityAtHex(node->position(), CitiesManager::kAnyOwner);
+        const bool free = !node->army() && !cities.cityAtHex(node->position(), CitiesManager::kAnyOwner);
         if (free || (origin && areAdjacent(origin, node)))
             node->setMarked(true);
     }
@@ -181,14 +181,14 @@ void HexMap::previewPath(uint16_t target)
 
 void HexMap::refreshCityMarkers(MapOverlay& overlay) const
 {
-    for (City* city : CitiesManager::instance()->allCities())
+    for (City* city : services_.cities.allCities())
         if (HexNode* node = nodeAtPos(city->position()))
             overlay.refreshMarker(*node);
 }
 
 void HexMap::refreshArmyMarkers(MapOverlay& overlay) const
 {
-    for (Army* army : ArmiesManager::instance()->allArmies())
+    for (Army* army : services_.armies.allArmies())
         if (HexNode* node = nodeAtPos(army->position()))
             overlay.refreshMarker(*node);
 }
@@ -319,7 +319,7 @@ void HexMap::assignNearestCity(HexNode& node)
 {
     if (node.terrain() == kBlocked || !node.isOpen() || node.territory() != HexNode::kNoTerritory)
         return;
-    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
+    const std::vector<City*>& cities = services_.cities.allCities();
     if (cities.empty())
         return;
     size_t best = 0;
@@ -333,8 +333,8 @@ void HexMap::moveArmyAlongPath(Army* army, const std::vector<uint16_t>& path)
 {
     if (!army)
         return;
-    const PlayersManager* players = PlayersManager::instance();
-    if (players->isAIId(players->idOfKey(army->owner())) && GameModeSettings::instance()->moveDisplay() != 0) {
+    const PlayersManager& players = services_.players;
+    if (players.isAIId(players.idOfKey(army->owner())) && GameModeSettings::instance()->moveDisplay() != 0) {
         jumpArmy(army, path);
         return;
     }
@@ -357,9 +357,9 @@ void HexMap::jumpArmy(Army* army, const std::vector<uint16_t>& path)
 {
     // The jump ends as the walk of the same path does: every hex paid, the turn finished.
     HexNode* from = nodeAtPos(army->position());
-    ArmiesManager* armies = ArmiesManager::instance();
+    ArmiesManager& armies = services_.armies;
     for (uint16_t hex : path)
-        armies->moveArmy(army, hex);
+        armies.moveArmy(army, hex);
     if (from && from->army() == army)
         from->setArmy(nullptr);
     if (HexNode* to = nodeAtPos(army->position()))
@@ -444,7 +444,7 @@ void HexMap::stepArmyMove(float frameMilliseconds)
     MapPoint current = attached ? (walkNode_ == node ? walkPoint_ : node->mapPoint()) : target;
     if (current == target) {
         movingNode_ = nodeAtPos(next);
-        ArmiesManager::instance()->moveArmy(army, next);
+        services_.armies.moveArmy(army, next);
         if (remaining_.size() == 1 && movingNode_)
             movingNode_->setArmy(army);
         remaining_.pop_front();

@@ -3,6 +3,7 @@
 #pragma once
 #include "game/world/CampaignPathExplorer.h"
 #include "game/world/HexNode.h"
+#include "game/world/WorldServices.h"
 
 #include <cstdint>
 #include <deque>
@@ -36,12 +37,16 @@ public:
     static constexpr float kMoveSpeed = 0.001f;  // camera units per millisecond
     static constexpr uint16_t kNoHex = 0xFFFF;
 
-    // The campaign's map gets the geometry the map screen shows it in (TamarokMapBuilder).
-    HexMap(uint8_t width, uint8_t height, MapGeometry geometry = MapGeometry::reference());
+    // The campaign's map gets the geometry the map screen shows it in (TamarokMapBuilder). Its
+    // rules reach the cities and armies of the registries given (by default the game's).
+    HexMap(uint8_t width, uint8_t height, MapGeometry geometry = MapGeometry::reference(),
+           const WorldServices& services = WorldServices::fromSingletons());
     ~HexMap();
     HexMap(const HexMap&) = delete;
     HexMap& operator=(const HexMap&) = delete;
 
+    // The registries whose cities and armies stand on the map.
+    const WorldServices& services() const { return services_; }
     uint8_t width() const { return width_; }
     uint8_t height() const { return height_; }
     const MapGeometry& geometry() const { return geometry_; }
@@ -141,6 +146,7 @@ private:
     Window windowOf(MapPoint scroll) const;
     void collectWindow(const Window& w, std::vector<HexNode*>& list) const;
 
+    WorldServices services_;
     uint8_t width_;
     uint8_t height_;
     MapGeometry geometry_;

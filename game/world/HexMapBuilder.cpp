@@ -32,7 +32,7 @@ TamarokMapBuilder::~TamarokMapBuilder() = default;
 
 void TamarokMapBuilder::createMap(uint8_t width, uint8_t height)
 {
-    mapSlot_ = std::make_unique<HexMap>(width, height, geometry_);
+    mapSlot_ = std::make_unique<HexMap>(width, height, geometry_, world());
     cities_.setHexMap(mapSlot_.get());
 }
 
@@ -70,7 +70,7 @@ std::unique_ptr<City> TamarokMapBuilder::createCity(MapCityRecord& record)
     }
     std::vector<uint16_t> territory, points;
     splitCityHexes(record, territory, points);
-    auto city = std::make_unique<City>(record.name, record.owner, slots, std::move(territory));
+    auto city = std::make_unique<City>(record.name, record.owner, slots, std::move(territory), world());
     for (uint16_t point : points)
         points_.push_back({city.get(), point});
     cities_.addGold(record.owner, int16_t(record.gold), true);
@@ -85,7 +85,7 @@ std::unique_ptr<Army> TamarokMapBuilder::createArmy(const MapArmyRecord& record)
         if (std::sscanf(record.name.c_str(), "Army_%d", &arrival) != 1)
             arrival = 0;
     }
-    auto army = std::make_unique<Army>(record.owner, false, uint8_t(arrival > 0 ? arrival - 1 : 0));
+    auto army = std::make_unique<Army>(record.owner, false, uint8_t(arrival > 0 ? arrival - 1 : 0), world());
     for (const MapArmyRecord::Unit& unit : record.units)
         army->addUnit(std::make_unique<UnitLite>(record.owner, unit.type, unit.experience, kMen), true);
     return army;

@@ -6,6 +6,7 @@
 #include "game/world/CampaignParameters.h"
 #include "game/world/HexMap.h"
 #include "game/world/StrategicPoint.h"
+#include "game/world/WorldServices.h"
 
 #include <cstdint>
 #include <memory>
@@ -67,6 +68,9 @@ public:
     const std::set<int>& owners() const { return owners_; }
 
 private:
+    // The registries the builder fills, as the context of what it makes.
+    WorldServices world() const { return {players_, cities_, armies_}; }
+
     std::string campaignName_;
     std::unique_ptr<HexMap>& mapSlot_;
     MapGeometry geometry_;

@@ -27,12 +27,12 @@ void addOnce(std::vector<Player*>& list, Player* player)
 
 uint16_t Player::gold() const
 {
-    return CitiesManager::instance()->playerCities(tribeKey_).gold;
+    return services_.cities.playerCities(tribeKey_).gold;
 }
 
 void Player::setGold(uint16_t gold)
 {
-    CitiesManager::instance()->playerCities(tribeKey_).gold = gold;
+    services_.cities.playerCities(tribeKey_).gold = gold;
 }
 
 bool Player::revealsCitiesTo(const Player* other) const { return contains(citiesRevealedTo_, other); }
@@ -42,22 +42,22 @@ void Player::revealArmiesTo(Player* other) { addOnce(armiesRevealedTo_, other); 
 
 const std::vector<City*>& Player::cities() const
 {
-    return CitiesManager::instance()->playerCities(tribeKey_).cities;
+    return services_.cities.playerCities(tribeKey_).cities;
 }
 
 const std::vector<Army*>& Player::armies() const
 {
-    return ArmiesManager::instance()->armiesOf(tribeKey_);
+    return services_.armies.armiesOf(tribeKey_);
 }
 
 bool Player::allCitiesKnownTo(const Player* other) const
 {
-    return revealsCitiesTo(other) || !CitiesManager::instance()->hasCityHiddenFrom(tribeKey_, other);
+    return revealsCitiesTo(other) || !services_.cities.hasCityHiddenFrom(tribeKey_, other);
 }
 
 bool Player::allArmiesKnownTo(const Player* other) const
 {
-    return revealsArmiesTo(other) || !ArmiesManager::instance()->hasArmyUnknownTo(tribeKey_, other);
+    return revealsArmiesTo(other) || !services_.armies.hasArmyUnknownTo(tribeKey_, other);
 }
 
 namespace {
@@ -102,18 +102,18 @@ std::vector<Player*> Player::neighbourPlayers(const HexMap& map) const
 {
     std::vector<Player*> result;
     result.reserve(16);
-    const CitiesManager* citiesManager = CitiesManager::instance();
-    const PlayersManager* players = PlayersManager::instance();
+    const CitiesManager& citiesManager = services_.cities;
+    const PlayersManager& players = services_.players;
     for (const City* city : cities())
         for (uint16_t piece : city->territoryOutline(map))
             for (uint16_t around : map.neighbours(piece)) {
                 const HexNode* node = map.nodeAtPos(around);
                 if (!node || node->territory() == HexNode::kNoTerritory)
                     continue;
-                const City* other = citiesManager->cityAt(node->territory());
+                const City* other = citiesManager.cityAt(node->territory());
                 if (!other || other->ownerKey() == tribeKey_)
                     continue;
-                Player* owner = players->playerById(other->ownerIndex());
+                Player* owner = players.playerById(other->ownerIndex());
                 if (owner && !contains(result, owner))
                     result.push_back(owner);
             }

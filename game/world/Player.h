@@ -1,6 +1,7 @@
 // One nation of a campaign: its registry id, tribe key, gold and whom it reveals its cities and armies to.
 #pragma once
 #include "game/data/Tribes.h"
+#include "game/world/WorldServices.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,8 +12,13 @@ class HexMap;
 
 class Player {
 public:
-    // No side effects: the registry adds players itself.
-    Player(GameData::PlayerId id, GameData::TribeKey tribeKey) : id_(id.value), tribeKey_(tribeKey.value) {}
+    // The registry adds players itself: making one registers nothing. The player's cities, armies
+    // and gold are those the registries given hold (by default the game's).
+    Player(GameData::PlayerId id, GameData::TribeKey tribeKey,
+           const WorldServices& services = WorldServices::fromSingletons())
+        : services_(services), id_(id.value), tribeKey_(tribeKey.value)
+    {
+    }
     virtual ~Player() = default;
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -55,6 +61,7 @@ public:
     std::vector<Player*> neighbourPlayers(const HexMap& map) const;
 
 private:
+    WorldServices services_;
     uint8_t id_;
     int tribeKey_;
     std::vector<Player*> citiesRevealedTo_;

@@ -49,7 +49,11 @@ PlayersManager::PlayersManager()
     humans_.reserve(2);
 }
 
-PlayersManager::~PlayersManager() { clear(); }
+PlayersManager::~PlayersManager()
+{
+    WorldServices::forgetHeldContexts();
+    clear();
+}
 
 Player* PlayersManager::addPlayer(int tribeKey, bool playable)
 {
@@ -63,7 +67,7 @@ Player* PlayersManager::addPlayer(int tribeKey, bool playable)
         if (!made.player || !made.computer)
             return nullptr;
     } else {
-        made.player = std::make_unique<Player>(id, key);
+        made.player = std::make_unique<Player>(id, key, services());
     }
     Player* added = made.player.get();
     computerPlayers_.push_back(added);
@@ -186,7 +190,7 @@ uint8_t PlayersManager::humanIndexOfId(uint8_t id) const
     return kNone;
 }
 
-bool PlayersManager::isHumanKey(int tribeKey) const
+bool PlayersManager::isHumanKey(GameData::TribeKey tribeKey) const
 {
     return std::any_of(humans_.begin(), humans_.end(),
                        [&](const Player* p) { return p->tribeKey() == tribeKey; });

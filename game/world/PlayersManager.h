@@ -3,6 +3,7 @@
 #include "engine/core/Singleton.h"
 #include "game/data/Tribes.h"
 #include "game/world/Diplomacy.h"
+#include "game/world/WorldServices.h"
 
 #include <cstdint>
 #include <map>
@@ -52,6 +53,11 @@ public:
     PlayersManager(const PlayersManager&) = delete;
     PlayersManager& operator=(const PlayersManager&) = delete;
 
+    // The registries the manager's rules reach (the players, the cities and the armies).
+    const WorldServices& services() const { return services_.get(); }
+    // Forgets them (a registry is going); they are named again when next asked.
+    void forgetServices() { services_.forget(); }
+
     // Adds a computer player with the next id, made by the registered maker (a plain player when
     // none is registered); nothing when the key is registered already, the registry is full (ids
     // are saved in 4 bits) or the maker makes nothing. The new player, or null.
@@ -92,7 +98,7 @@ public:
     // 255 when the id is not a human's.
     uint8_t humanIndexOfId(uint8_t id) const;
     bool isHumanId(uint8_t id) const { return humanIndexOfId(id) != kNone; }
-    bool isHumanKey(int tribeKey) const;
+    bool isHumanKey(GameData::TribeKey tribeKey) const;
     bool isAIId(uint8_t id) const { return id < players_.size() && !isHumanId(id); }
 
     // The players a human may choose, in id order.
@@ -169,4 +175,5 @@ private:
     Diplomacy diplomacy_{*this};
 
     static inline ComputerPlayerMaker maker_ = nullptr;
+    HeldWorldServices services_;
 };

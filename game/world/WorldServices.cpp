@@ -13,3 +13,15 @@ WorldServices WorldServices::fromSingletons()
         .armies = *ArmiesManager::instance(),
     };
 }
+
+HexMap* WorldServices::campaignMap() const { return armies.hexMap() ? armies.hexMap() : cities.hexMap(); }
+
+void WorldServices::forgetHeldContexts()
+{
+    if (PlayersManager* players = PlayersManager::existing())
+        players->forgetServices();
+    if (CitiesManager* cities = CitiesManager::existing())
+        cities->forgetServices();
+    if (ArmiesManager* armies = ArmiesManager::existing())
+        armies->forgetServices();
+}

@@ -248,7 +248,7 @@ protected:
                 const int key = players->playerById(GameData::PlayerId(id))->tribeKey();
                 const std::vector<City*> own = cities->playerCities(key).cities;
                 for (City* city : own) {
-                    if (players->isHumanKey(key))
+                    if (players->isHumanKey(GameData::TribeKey(key)))
                         humanOrder(random, *city);
                     else
                         computerOrder(random, *city);

@@ -237,8 +237,8 @@ TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCa
     request.okCallback();
 
     PlayersManager* players = PlayersManager::instance();
-    EXPECT_TRUE(players->isHumanKey(10) && players->isHumanKey(12));
-    EXPECT_FALSE(players->isHumanKey(11) || players->isHumanKey(8));
+    EXPECT_TRUE(players->isHumanKey(GameData::TribeKey(10)) && players->isHumanKey(GameData::TribeKey(12)));
+    EXPECT_FALSE(players->isHumanKey(GameData::TribeKey(11)) || players->isHumanKey(GameData::TribeKey(8)));
     ASSERT_NE(screen->turns().currentPlayer(), nullptr);
     EXPECT_EQ(screen->turns().currentPlayer()->tribeKey(), 10);
     EXPECT_FALSE(GameStateStack::instance()->inputLocked());

@@ -149,8 +149,8 @@ TEST_F(SingleBattle, AStartBuildsBothArmiesInReverseSlotOrderAndTheDescriptor)
         ASSERT_NE(screen->creator(), nullptr);
         const auto& humans = PlayersManager::instance()->humanPlayers();
         ASSERT_EQ(humans.size(), 2u);
-        EXPECT_TRUE(PlayersManager::instance()->isHumanKey(15));
-        EXPECT_TRUE(PlayersManager::instance()->isHumanKey(13));
+        EXPECT_TRUE(PlayersManager::instance()->isHumanKey(GameData::TribeKey(15)));
+        EXPECT_TRUE(PlayersManager::instance()->isHumanKey(GameData::TribeKey(13)));
     }
 }
 

@@ -15,7 +15,10 @@ public:
         ++visits;
         inner->accept(visitor);
     }
-    void describe(wchar_t* buffer, size_t size) const override { inner->describe(buffer, size); }
+    void describe(wchar_t* buffer, size_t size, const WorldServices& world, const TextsManager& texts) const override
+    {
+        inner->describe(buffer, size, world, texts);
+    }
     std::unique_ptr<CampaignObjective> inner;
     int visits = 0;
 };

@@ -1,7 +1,8 @@
 // Players: who is alive, the turn order and its rounds, the nothing-left-to-do notice, colours and
 // neighbours (the registry's computer players are in tests/game/ai/WorldReportsTest.cpp, the turn
 // finances and their card in tests/game/campaign/FinanceReportTest.cpp); a tribe key and a
-// registry id cannot stand in for each other where a player is made.
+// registry id cannot stand in for each other where a player is made or looked up; the registries
+// reach each other as they are, one made again among them.
 #include "tests/game/world/WorldKits.h"
 
 #include "game/world/Army.h"
@@ -9,6 +10,8 @@
 #include "game/world/PlayersManager.h"
 #include "game/world/TurnListener.h"
 
+#include <array>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -38,6 +41,10 @@ static_assert(!FindsById<GameData::TribeKey> && !FindsById<int> && !FindsById<ui
 static_assert(FindsByKey<GameData::TribeKey> && FindsByKey<OwnerKey> && FindsByKey<ArmyOwner>);
 static_assert(!FindsByKey<GameData::PlayerId> && !FindsByKey<int> && !FindsByKey<IdOfKey>);
 static_assert(GivesIdOf<GameData::TribeKey> && !GivesIdOf<GameData::PlayerId> && !GivesIdOf<int>);
+template <class Arg>
+concept AsksIfHuman = requires(const PlayersManager& players, Arg arg) { players.isHumanKey(arg); };
+static_assert(AsksIfHuman<GameData::TribeKey> && AsksIfHuman<OwnerKey> && AsksIfHuman<ArmyOwner>);
+static_assert(!AsksIfHuman<int> && !AsksIfHuman<GameData::PlayerId>);
 
 class CountingListener : public TurnListener {
 public:
@@ -145,4 +152,30 @@ TEST_F(PlayersTest, ColoursAndNeighboursAcrossTerritoryEdges)
     CitiesManager::instance()->indexCities();
     EXPECT_EQ(middle->neighbourPlayers(m), (std::vector<Player*>{west, east}));
     EXPECT_EQ(west->neighbourPlayers(m), std::vector<Player*>{middle});
+}
+
+// A registry made again (as a test or a fresh run does) is the one the others reach, and the new
+// one reaches those still standing: none keeps the registry that went.
+TEST_F(PlayersTest, EachRegistryReachesTheOthersAsTheyAreAfterOneIsMadeAgain)
+{
+    CitiesManager& cities = *CitiesManager::instance();
+    ArmiesManager& armies = *ArmiesManager::instance();
+    EXPECT_EQ(&cities.services().players, &players());
+    EXPECT_EQ(&armies.services().players, &players());
+
+    PlayersManager::destroy();
+    // The memory the registry had stays taken, so the new one cannot stand where it stood.
+    const auto taken = std::make_unique<std::array<char, sizeof(PlayersManager)>>();
+    addPlayer(4);
+    addPlayer(5);
+    ASSERT_EQ(&cities.services().players, &players());
+    ASSERT_EQ(&armies.services().players, &players());
+    EXPECT_EQ(&players().services().cities, &cities);
+    EXPECT_EQ(&players().services().armies, &armies);
+    // The rankings list the players of the registry made again.
+    cities.initWealthRanking();
+    armies.initStrengthRanking();
+    const std::vector<Player*> both = {id(0), id(1)};
+    EXPECT_EQ(cities.wealthRanking(), both);
+    EXPECT_EQ(armies.strengthRanking(), both);
 }

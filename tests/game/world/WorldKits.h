@@ -118,7 +118,7 @@ protected:
     // The result of judging one objective for the human at the current year.
     int judge(CampaignObjective& objective)
     {
-        CampaignObjectivesProcessor processor(rules, human);
+        CampaignObjectivesProcessor processor(WorldServices::fromSingletons(), rules, human);
         objective.accept(processor);
         return processor.result();
     }
