@@ -9,6 +9,7 @@
 #include "game/campaign/CampaignMapScreenController.h"
 #include "game/campaign/CampaignMapScreenMode.h"
 #include "game/campaign/CampaignMapScreenModes.h"
+#include "game/campaign/CampaignServices.h"
 #include "game/campaign/CampaignTurnLoop.h"
 #include "game/framework/IGameState.h"
 
@@ -33,7 +34,9 @@ class CampaignMapScreen : public IGameState, public CampaignMapScreenController 
 public:
     static constexpr uint8_t kLayerCount = 9;
 
-    explicit CampaignMapScreen(std::string basePath = {}, bool continueFromSave = false);
+    // The screen and every part it owns or makes reach the game's services through `services`.
+    explicit CampaignMapScreen(const CampaignServices& services, std::string basePath = {},
+                               bool continueFromSave = false);
     ~CampaignMapScreen() override;
     CampaignMapScreen(const CampaignMapScreen&) = delete;
     CampaignMapScreen& operator=(const CampaignMapScreen&) = delete;
@@ -102,8 +105,9 @@ public:
     // stays the autosave's.
     void saveInto(uint8_t slot);
     // The menu row of a slot: "N. <campaign>" or "N. Empty slot", "(Autosave)" after the campaign's own.
-    static std::wstring saveRowText(uint8_t slot);
+    std::wstring saveRowText(uint8_t slot) const;
 
+    const CampaignServices& services() const { return services_; }
     CampaignMapScreenMode* currentMode() const { return currentMode_; }
     ArmyPositioningMode& positioningMode() { return positioningMode_; }
     AttackMode& attackMode() { return attackMode_; }
@@ -129,6 +133,7 @@ private:
     void writeSave(uint8_t slot);
     uint8_t pendingSaveSlot_ = 255;
 
+    CampaignServices services_;
     std::string basePath_;
     bool continueFromSave_;
     CampaignRules* rules_ = nullptr;
@@ -157,5 +162,5 @@ private:
     CampaignMapScreenMode* currentMode_;
     CampaignTurnLoop turns_;
     CampaignMapInteraction interaction_;
-    CampaignMapInput input_{*this};
+    CampaignMapInput input_;
 };

@@ -2,6 +2,7 @@
 // a round, the busy banner while the computers move, and the campaign's verdict.
 #pragma once
 #include "game/ai/AIManager.h"
+#include "game/campaign/CampaignServices.h"
 #include "game/data/Tribes.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/CampaignRules.h"
@@ -33,7 +34,7 @@ public:
     // The intro and verdict texts are cut to this many characters.
     static constexpr size_t kLongCardLength = 1024;
 
-    explicit CampaignTurnLoop(CampaignMapScreen& screen, bool hotSeat);
+    CampaignTurnLoop(CampaignMapScreen& screen, const CampaignServices& services, bool hotSeat);
     CampaignTurnLoop(const CampaignTurnLoop&) = delete;
     CampaignTurnLoop& operator=(const CampaignTurnLoop&) = delete;
 
@@ -121,9 +122,10 @@ private:
     void focusTurnStart(int tribeKey);
     RUSureDialogRequest::Callback endTurnAnswer();
     RUSureDialogRequest::Callback leaveAnswer();
-    static void lockInput(bool locked);
+    void lockInput(bool locked);
 
     CampaignMapScreen& screen_;
+    CampaignServices services_;
     bool leaveRequested_ = false;
     bool playersChosen_ = false;
     bool choosingPlayers_ = false;

@@ -45,7 +45,7 @@ static void ArmySelection(benchmark::State& state)
     MapBackground background(63, 63, 9);
     MapScroller scroller(1024, 768, &map, &background, [] { return nullptr; });
     {
-        CampaignMapScreen screen;
+        CampaignMapScreen screen(CampaignServices::fromSingletons());
         screen.setWorld(&rules, &map, nullptr, &scroller);
         HexNode* node = map.nodeAtPos(army->position());
         const Player* player = PlayersManager::instance()->playerById(GameData::PlayerId(0));

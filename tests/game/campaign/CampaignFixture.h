@@ -46,7 +46,7 @@ protected:
                        std::unique_ptr<MapBackground>& background, std::unique_ptr<MapScroller>& scroller)
     {
         rules.setYears(600, 590);
-        screen = std::make_unique<CampaignMapScreen>();
+        screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons());
         background = std::make_unique<MapBackground>(width, height, 9, 1024, 768);
         scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(),
                                                  [&screen] { return screen->turns().currentPlayer(); });

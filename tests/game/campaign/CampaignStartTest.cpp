@@ -66,7 +66,7 @@ protected:
         settings->setAutoSave(false);
         hotSeat ? settings->enableHotSeat() : settings->disableHotSeat();
         GameStateStack::instance()->lockInput(false);
-        screen = std::make_unique<CampaignMapScreen>(GameData::campaignName(type), false);
+        screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons(), GameData::campaignName(type), false);
         screen->create();
         EXPECT_TRUE(screen->isLoaded()) << screen->loadError();
         screen->enter();
@@ -335,7 +335,7 @@ TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCa
     auto* mainMenu = new RecordingScreen(menu, false);
     stack->push(mainMenu);
     stack->mark(mainMenu);  // as the main menu marks itself: where leaving a game returns to
-    auto* map = new CampaignMapScreen(GameData::campaignName(9), false);
+    auto* map = new CampaignMapScreen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
     stack->push(map);
     ASSERT_EQ(stack->current(), map);
     ASSERT_TRUE(map->isLoaded()) << map->loadError();

@@ -109,7 +109,7 @@ protected:
             addPlayer(key);
         AIManager::instance()->resetRelationTables();
         rules.setYears(600, 590);
-        screen = std::make_unique<CampaignMapScreen>();
+        screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons());
         background = std::make_unique<MapBackground>(8, 6, 9, 1024, 768);
         scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(),
                                                  [this] { return screen->turns().currentPlayer(); });

@@ -270,8 +270,8 @@ TEST_F(TurnLoopTest, AManualSaveGoesToTheChosenSlotAndTheAutosaveKeepsToTheCampa
     ContextMenuLevel* menu = ContextMenuManager::instance()->topLevel();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->rowCount(), 7u) << "six slots and cancel";
-    EXPECT_NE(CampaignMapScreen::saveRowText(0).find(L"("), std::wstring::npos) << "slot 0 is the autosave's";
-    EXPECT_EQ(CampaignMapScreen::saveRowText(2).find(L"("), std::wstring::npos);
+    EXPECT_NE(screen->saveRowText(0).find(L"("), std::wstring::npos) << "slot 0 is the autosave's";
+    EXPECT_EQ(screen->saveRowText(2).find(L"("), std::wstring::npos);
     ContextMenuManager::instance()->closeAll();
 
     // A copy in slot 2: written, the campaign still in slot 0, which the end of turn writes.
@@ -383,7 +383,7 @@ TEST_F(TurnLoopTest, TheVerdictCardsByGameAndCase)
             for (int key : {3, 12})
                 for (Army* army : std::vector<Army*>(ArmiesManager::instance()->armiesOf(key)))
                     ArmiesManager::instance()->removeArmy(army);
-        CampaignMapScreen verdict;
+        CampaignMapScreen verdict(CampaignServices::fromSingletons());
         verdict.setWorld(&rules, map.get(), nullptr, nullptr);
         verdict.turns().showCampaignResult(c.victory, 8, c.timeOver);
         const auto& requests = RUSureDialog::instance()->requests();
