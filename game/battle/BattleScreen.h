@@ -44,9 +44,6 @@ public:
     // human, the first army's side moves first. The armies stay the caller's.
     BattleScreen(const BattleServices& services, Army* army, Army* otherArmy, std::unique_ptr<BattleGroundCreator> creator,
                  bool hotSeat);
-    // As above with the services as their classes give them, for the campaign map, which is not
-    // yet made with the services.
-    BattleScreen(Army* army, Army* otherArmy, std::unique_ptr<BattleGroundCreator> creator, bool hotSeat);
     ~BattleScreen() override;
 
     void create() override;
