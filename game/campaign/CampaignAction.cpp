@@ -94,7 +94,7 @@ bool AttackAction::execute()
 {
     if (!isRegisteredArmy(attacker_))
         return true;
-    const int attackerKey = attacker_->owner();
+    const GameData::TribeKey attackerKey = attacker_->owner();
     const bool attackerHuman = isHumanKey(attackerKey);
     const MapPoint at = map_.nodeScreenPosition(target_);
     if (!scrolled_) {
@@ -128,10 +128,10 @@ bool AttackAction::execute()
     }
     if (!city)
         return true;
-    const int formerOwner = city->ownerKey();
+    const GameData::TribeKey formerOwner = city->ownerKey();
     humanInvolved = humanInvolved || isHumanKey(formerOwner);
     if (!attackerHuman && isHumanKey(formerOwner))
-        screen_.announceAttack(attackerKey, formerOwner, false, city, true);
+        screen_.announceAttack(attackerKey, formerOwner, city, CampaignMapScreen::AttackNotice::CityTaken);
     CitiesManager::instance()->captureCity(attacker_, city);
     if (attackerHuman)
         screen_.announceCapture(attackerKey, formerOwner, *city);

@@ -114,8 +114,9 @@ void CampaignMapScreen::create()
         settings.setLoadingSave(true);
         setup.loadSave = [this, &settings] {
             const SavesManager::LoadResult result = services_.saves.loadGame(
-                settings.currentSlot(), [this](Player* first, Player* second, bool deferStart, bool useFirst) {
-                    turns_.beginWithHumanPlayers(first, second, deferStart, useFirst);
+                settings.currentSlot(), [this](Player* first, Player* second, SavesManager::SavedHumans saved) {
+                    turns_.beginWithHumanPlayers(first, second,
+                                                 {.deferStart = saved.loaded, .firstPlays = saved.savedByFirst});
                 });
             if (result != SavesManager::LoadResult::Ok) {
                 loadError_ = SavesManager::describe(result);
@@ -322,7 +323,7 @@ void CampaignMapScreen::enterAttackMode(Army* attacker, Army* defender, HexNode*
     const PlayersManager& players = services_.players;
     if (attacker && defender && !players.isHumanKey(attacker->owner()) && players.isHumanKey(defender->owner())) {
         City* city = defender->isGarrison() && node ? node->city() : nullptr;
-        announceAttack(attacker->owner(), defender->owner(), true, city, false);
+        announceAttack(attacker->owner(), defender->owner(), city, AttackNotice::BeforeAttack);
         return;
     }
     currentMode_ = &attackMode_;
@@ -340,7 +341,8 @@ void CampaignMapScreen::enterCityManagementMode(City* city, uint8_t viewOnly)
 
 // Notices, cycling, leaving and saving.
 
-void CampaignMapScreen::announceAttack(int attackerKey, int defenderKey, bool startAttack, City* city, bool cityNotice)
+void CampaignMapScreen::announceAttack(GameData::TribeKey attackerKey, GameData::TribeKey defenderKey, City* city,
+                                       AttackNotice notice)
 {
     const TextsManager& texts = services_.texts;
     auto nation = [&texts](int key) {
@@ -356,7 +358,8 @@ void CampaignMapScreen::announceAttack(int attackerKey, int defenderKey, bool st
             texts.formatMessage(buffer, 256, TextId::Message::NationAttacksYourArmy, nation(attackerKey));
         else
             texts.formatMessage(buffer, 256,
-                                 cityNotice ? TextId::Message::NationTookYourCity : TextId::Message::NationAttacksYourCity,
+                                 notice == AttackNotice::CityTaken ? TextId::Message::NationTookYourCity
+                                                                   : TextId::Message::NationAttacksYourCity,
                                  nation(attackerKey), cityName.c_str());
     } else if (city) {
         texts.formatMessage(buffer, 256, TextId::Message::NationAttacksNationCity, nation(attackerKey), nation(defenderKey),
@@ -365,7 +368,7 @@ void CampaignMapScreen::announceAttack(int attackerKey, int defenderKey, bool st
         texts.formatMessage(buffer, 256, TextId::Message::NationAttacksNationArmy, nation(attackerKey), nation(defenderKey));
     }
     RUSureDialogRequest::Callback attack;
-    if (startAttack)
+    if (notice == AttackNotice::BeforeAttack)
         attack = [this] {
             currentMode_ = &attackMode_;
             attackMode_.enter();
@@ -373,7 +376,8 @@ void CampaignMapScreen::announceAttack(int attackerKey, int defenderKey, bool st
     services_.dialog.showCard({.text = buffer, .onOk = std::move(attack), .owner = this});
 }
 
-void CampaignMapScreen::announceCapture(int attackerKey, int formerOwnerKey, const City& city)
+void CampaignMapScreen::announceCapture(GameData::TribeKey attackerKey, GameData::TribeKey formerOwnerKey,
+                                        const City& city)
 {
     const PlayersManager& players = services_.players;
     const bool attackerHuman = players.isHumanKey(attackerKey);
@@ -381,7 +385,7 @@ void CampaignMapScreen::announceCapture(int attackerKey, int formerOwnerKey, con
     if (!attackerHuman && !formerHuman)
         return;
     if (!attackerHuman && players.livingHumanCount() < 2) {
-        announceAttack(attackerKey, formerOwnerKey, false, const_cast<City*>(&city), true);
+        announceAttack(attackerKey, formerOwnerKey, const_cast<City*>(&city), AttackNotice::CityTaken);
         return;
     }
     const TextsManager& texts = services_.texts;

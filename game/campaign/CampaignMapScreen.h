@@ -11,6 +11,7 @@
 #include "game/campaign/CampaignMapScreenModes.h"
 #include "game/campaign/CampaignServices.h"
 #include "game/campaign/CampaignTurnLoop.h"
+#include "game/data/Tribes.h"
 #include "game/framework/IGameState.h"
 
 #include <memory>
@@ -89,13 +90,18 @@ public:
     void refreshMinimap() override;
     void refreshNodeInfo() override;
 
-    // The attack notice for a human whose army or city a computer attacks: NationAttacksYourArmy, NationTookYourCity or NationAttacksYourCity
-    // with one living human, 11 or 12 with two; with startAttack its OK starts the attack mode.
-    void announceAttack(int attackerKey, int defenderKey, bool startAttack, City* city, bool cityNotice);
+    // What the attack notice tells: an attack about to be fought, whose OK starts the attack mode,
+    // or a city taken, whose OK only closes the card.
+    enum class AttackNotice { BeforeAttack, CityTaken };
+    // The attack notice for a human whose army or city a computer attacks: NationAttacksYourArmy,
+    // NationTookYourCity or NationAttacksYourCity with one living human, NationAttacksNationCity
+    // or NationAttacksNationArmy with two.
+    void announceAttack(GameData::TribeKey attackerKey, GameData::TribeKey defenderKey, City* city,
+                        AttackNotice notice);
     // A city has changed hands in an attack: the human who took it is told (with two humans
     // playing, both hear who took it from whom); a computer taking a lone human's city is told
     // with the attack notice's NationTookYourCity.
-    void announceCapture(int attackerKey, int formerOwnerKey, const City& city);
+    void announceCapture(GameData::TribeKey attackerKey, GameData::TribeKey formerOwnerKey, const City& city);
     // The slot and the settings saved with the current player, then GameSaved.
     // The Save button: a menu of the six slots at the pointer. The campaign's own slot, which the
     // end of every turn also writes, is marked as the autosave's; another slot keeps a copy that

@@ -198,8 +198,8 @@ void AttackMode::setBattle(Army* attacker, Army* defender, HexNode* node)
     attacker_ = attacker;
     defender_ = defender;
     node_ = node;
-    attackerKey_ = attacker ? attacker->owner() : 55;
-    defenderKey_ = defender ? defender->owner() : 55;
+    attackerKey_ = attacker ? attacker->owner() : GameData::TribeKey(GameData::kNoTribe);
+    defenderKey_ = defender ? defender->owner() : GameData::TribeKey(GameData::kNoTribe);
 }
 
 void AttackMode::enter()

@@ -105,8 +105,8 @@ private:
     Army* attacker_ = nullptr;
     Army* defender_ = nullptr;
     HexNode* node_ = nullptr;
-    int attackerKey_ = GameData::kNoTribe;
-    int defenderKey_ = GameData::kNoTribe;
+    GameData::TribeKey attackerKey_{GameData::kNoTribe};
+    GameData::TribeKey defenderKey_{GameData::kNoTribe};
 };
 
 class CityManagementMode : public CampaignMapScreenMode, public CityAction {

@@ -139,7 +139,7 @@ void CampaignTurnLoop::showAiProgress(const Player* player)
     showAiProgressFor(services_.busy, player);
 }
 
-void CampaignTurnLoop::beginWithHumanPlayers(Player* first, Player* second, bool deferStart, bool useFirst)
+void CampaignTurnLoop::beginWithHumanPlayers(Player* first, Player* second, HumanStart start)
 {
     PlayersManager& players = services_.players;
     if (first)
@@ -158,8 +158,8 @@ void CampaignTurnLoop::beginWithHumanPlayers(Player* first, Player* second, bool
         return uint8_t(0);
     };
     settings.setHumanPlayers(indexOf(first), settings.isHotSeat() ? indexOf(second) : uint8_t(0));
-    currentPlayer_ = useFirst || !second ? first : second;
-    if (deferStart) {
+    currentPlayer_ = start.firstPlays || !second ? first : second;
+    if (start.deferStart) {
         playersChosen_ = true;
     } else {
         startFirstTurn(currentPlayer_, true);
@@ -323,7 +323,7 @@ void CampaignTurnLoop::runEndTurn()
         endTurnPending_ = false;
         hideBanner();
         const Player* human = players.humanAt(0);
-        showCampaignResult(false, human ? human->tribeKey() : 55, false);
+        showCampaignResult({.victory = false, .tribeKey = human ? human->tribeKey() : 55});
         return;
     }
     currentPlayer_ = next;
@@ -365,7 +365,9 @@ void CampaignTurnLoop::runEndTurn()
         ++yearsClosed_;
         if (verdict != 0) {
             const Player* concerned = human ? next : players.humanAt(0);
-            showCampaignResult(verdict == 1, concerned ? concerned->tribeKey() : 55, verdict == 3);
+            showCampaignResult({.victory = verdict == CampaignRules::AllMet,
+                                .tribeKey = concerned ? concerned->tribeKey() : 55,
+                                .timeOver = verdict == CampaignRules::TimeOver});
         }
         for (Player* p : players.playablePlayers())
             p->updateArmyStrength();
@@ -386,10 +388,10 @@ void CampaignTurnLoop::runEndTurn()
         screen_.hexMap()->updateVisibleWindow(true);
 }
 
-void CampaignTurnLoop::showCampaignResult(bool victory, int tribeKey, bool timeOver)
+void CampaignTurnLoop::showCampaignResult(const Result& result)
 {
     if (!pending_)
-        pending_ = Result{victory, tribeKey, timeOver};
+        pending_ = result;
     // Computer players alone (a simulated campaign) are shown nothing.
     if (services_.players.humanPlayers().empty())
         return;
@@ -397,12 +399,12 @@ void CampaignTurnLoop::showCampaignResult(bool victory, int tribeKey, bool timeO
     lockInput(false);
     const PlayersManager& players = services_.players;
     const GameModeSettings& settings = services_.settings;
-    const wchar_t* nation = services_.texts.nationName(uint8_t(tribeKey));
+    const wchar_t* nation = services_.texts.nationName(uint8_t(result.tribeKey));
     const std::wstring name = nation ? nation : L"";
     if (settings.isHotSeat()) {
-        if (timeOver)
+        if (result.timeOver)
             return showCard(message(TextId::Message::Defeat), false, leaveAnswer());
-        if (victory)
+        if (result.victory)
             return showCard(settings.isCooperative() ? message(TextId::Message::Victory) : message(TextId::Message::NationWon) + L" " + name, false,
                             [this] { leaveWonCampaign(); });
         if (!settings.isCooperative() && players.livingAICount() == 0)
@@ -411,10 +413,10 @@ void CampaignTurnLoop::showCampaignResult(bool victory, int tribeKey, bool timeO
             return showCard(message(TextId::Message::NationDefeated) + L" " + name, false, nullptr);
         return showCard(message(TextId::Message::NationDefeated) + L" " + name, false, leaveAnswer());
     }
-    if (victory && !settings.isSandboxMode() && players.livingAICount() > 0)
+    if (result.victory && !settings.isSandboxMode() && players.livingAICount() > 0)
         return showCard(message(TextId::Message::VictoryPlayOn), true, [this] { continueAfterEnd(); },
                         [this] { leaveWonCampaign(); });
-    if (victory)
+    if (result.victory)
         return showCard(message(TextId::Message::Victory), false,
                         [this] { leaveWonCampaign(); });
     showCard(message(TextId::Message::Defeat), false, leaveAnswer());
@@ -481,7 +483,7 @@ void CampaignTurnLoop::playersChosen()
     // A card answered with no nation (none playable) leaves the campaign unstarted.
     if (!currentPlayer_)
         return;
-    beginWithHumanPlayers(currentPlayer_, second, false, true);
+    beginWithHumanPlayers(currentPlayer_, second);
     refreshHumanMarkers();
     lockInput(!isHuman(currentPlayer_));
     if (screen_.hexMap())

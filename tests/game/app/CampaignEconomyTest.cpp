@@ -92,7 +92,7 @@ protected:
         settings->setLoadingSave(true);
         CampaignLoadSetup setup;
         setup.loadSave = [saves] {
-            return saves->loadGame(kSlot, [](Player* first, Player* second, bool, bool) {
+            return saves->loadGame(kSlot, [](Player* first, Player* second, SavesManager::SavedHumans) {
                 PlayersManager::instance()->makeHuman(first);
                 PlayersManager::instance()->makeHuman(second);
             }) == SavesManager::LoadResult::Ok;

@@ -185,7 +185,7 @@ TEST_F(CampaignRoundsTest, ASavedCampaignLoadsBackIntoTheSameImage)
     PlayersManager* players = PlayersManager::instance();
     CampaignLoadSetup setup;
     setup.loadSave = [&] {
-        return saves->loadGame(0, [&](Player* first, Player* second, bool, bool) {
+        return saves->loadGame(0, [&](Player* first, Player* second, SavesManager::SavedHumans) {
                    players->makeHuman(first);
                    if (second != first)
                        players->makeHuman(second);
@@ -300,7 +300,7 @@ TEST_F(CampaignRoundsTest, ASlotThatDoesNotFitItsCampaignIsRefusedBeforeThePlayG
         SavesManager::LoadResult result = SavesManager::LoadResult::Missing;
         CampaignLoadSetup setup;
         setup.loadSave = [&] {
-            result = saves->loadGame(0, [&](Player* first, Player* second, bool, bool) {
+            result = saves->loadGame(0, [&](Player* first, Player* second, SavesManager::SavedHumans) {
                 players->makeHuman(first);
                 if (second != first)
                     players->makeHuman(second);

@@ -28,8 +28,7 @@ protected:
     }
     void begin()
     {
-        screen->turns().beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr,
-                                              false, true);
+        screen->turns().beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr);
         screen->enterDefaultMode();
     }
     ArmyCommandsImpl& commands() { return *screen->armyCommands(); }

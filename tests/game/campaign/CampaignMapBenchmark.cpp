@@ -141,7 +141,7 @@ void UpdateLargestMap(benchmark::State& state)
     }
     screen.enter();
     Player* human = PlayersManager::instance()->playerByKey(GameData::TribeKey(12));
-    screen.turns().beginWithHumanPlayers(human, nullptr, false, true);
+    screen.turns().beginWithHumanPlayers(human, nullptr);
     state.counters["armies"] = double(ArmiesManager::instance()->allArmies().size());
     state.counters["cities"] = double(CitiesManager::instance()->allCities().size());
     screen.update();

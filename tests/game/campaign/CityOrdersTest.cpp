@@ -133,7 +133,7 @@ protected:
     }
     void begin()
     {
-        screen->turns().beginWithHumanPlayers(human(), nullptr, false, true);
+        screen->turns().beginWithHumanPlayers(human(), nullptr);
         screen->enterDefaultMode();
     }
     static Player* human() { return PlayersManager::instance()->playerByKey(GameData::TribeKey(8)); }

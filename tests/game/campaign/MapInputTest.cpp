@@ -121,7 +121,7 @@ protected:
         hidden = addArmy(3, hex(5, 2), {0});
         other = addArmy(3, hex(5, 4), {0});
         seen = addArmy(12, hex(1, 4), {0});
-        screen->turns().beginWithHumanPlayers(human(), nullptr, false, true);
+        screen->turns().beginWithHumanPlayers(human(), nullptr);
         seen->addSpiedBy(human());
         screen->enterDefaultMode();
     }

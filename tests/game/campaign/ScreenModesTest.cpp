@@ -75,8 +75,7 @@ protected:
     }
     void begin()
     {
-        screen->turns().beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr,
-                                              false, true);
+        screen->turns().beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr);
         screen->enterDefaultMode();
     }
     // The resolution records its arguments, then `loser` (0 attacker, 1 defender) loses every unit.

@@ -222,7 +222,7 @@ public:
         settings->setLoadingSave(true);
         CampaignLoadSetup setup;
         setup.loadSave = [slot] {
-            return SavesManager::instance()->loadGame(slot, [](Player* first, Player* second, bool, bool) {
+            return SavesManager::instance()->loadGame(slot, [](Player* first, Player* second, SavesManager::SavedHumans) {
                 PlayersManager::instance()->makeHuman(first);
                 PlayersManager::instance()->makeHuman(second);
             }) == SavesManager::LoadResult::Ok;
