@@ -23,8 +23,9 @@ namespace {
 }  // namespace
 
 CampaignMapPanels::CampaignMapPanels(CampaignMapScreen& screen, const CampaignServices& services)
-    : screen_(screen), services_(services), minimap_(std::make_unique<Minimap>(screen.hexMap(), screen.scroller(), screen.rules())),
-      menu_(std::make_unique<CampaignMenu>(this)), nodeInfo_(std::make_unique<CampaignNodeInfo>())
+    : screen_(screen), services_(services),
+      minimap_(std::make_unique<Minimap>(services, screen.hexMap(), screen.scroller(), screen.rules())),
+      menu_(std::make_unique<CampaignMenu>(services, this)), nodeInfo_(std::make_unique<CampaignNodeInfo>(services))
 {
 }
 

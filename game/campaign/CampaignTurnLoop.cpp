@@ -463,12 +463,12 @@ void CampaignTurnLoop::choosePlayers(bool continuedGame)
         const std::vector<Player*> playable = services_.players.playablePlayers();
         currentPlayer_ = playable.empty() ? nullptr : playable.front();
         services_.dialog.showCard(
-            {.card = std::make_unique<ChooseMultiHumanPlayerCard>(&currentPlayer_, &secondHuman_),
+            {.card = std::make_unique<ChooseMultiHumanPlayerCard>(services_, &currentPlayer_, &secondHuman_),
              .onOk = [this] { playersChosen(); },
              .owner = &screen_,
              .opaqueBackdrop = framedCards_});
     } else {
-        services_.dialog.showCard({.card = std::make_unique<ChooseHumanPlayerCard>(&currentPlayer_),
+        services_.dialog.showCard({.card = std::make_unique<ChooseHumanPlayerCard>(services_, &currentPlayer_),
                                             .onOk = [this] { playersChosen(); },
                                             .owner = &screen_,
                                             .opaqueBackdrop = framedCards_});

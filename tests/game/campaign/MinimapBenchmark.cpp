@@ -42,7 +42,7 @@ static void MinimapUpdate(benchmark::State& state)
     MapBackground background(63, 63, 9);
     MapScroller scroller(1024, 768, &map, &background, [] { return nullptr; });
     CampaignRules rules;
-    Minimap minimap(&map, &scroller, &rules, 9);
+    Minimap minimap(CampaignServices::fromSingletons(), &map, &scroller, &rules, 9);
     minimap.build(6, 7, false);
     minimap.update();
     for (auto _ : state)
