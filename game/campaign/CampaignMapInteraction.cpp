@@ -24,8 +24,9 @@
 #include "game/world/SpyMission.h"
 
 CampaignMapInteraction::CampaignMapInteraction(CampaignMapScreen& screen, const CampaignServices& services)
-    : screen_(screen), services_(services), armyInteraction_(*this, screen), cityInteraction_(*this, screen),
-      attackPositionInteraction_(*this), actionPositionInteraction_(*this), currentInteraction_(this)
+    : screen_(screen), services_(services), armyInteraction_(*this, screen, services),
+      cityInteraction_(*this, screen, services),
+      attackPositionInteraction_(*this), actionPositionInteraction_(*this, services), currentInteraction_(this)
 {
 }
 
@@ -137,7 +138,7 @@ Army* CampaignMapInteraction::orderedArmy() const
     return selectedArmy();
 }
 
-Army* CampaignMapInteraction::spyTarget() const { return isRegisteredArmy(spyTarget_) ? spyTarget_ : nullptr; }
+Army* CampaignMapInteraction::spyTarget() const { return isRegisteredArmy(services_, spyTarget_) ? spyTarget_ : nullptr; }
 
 void CampaignMapInteraction::onNodeClicked(HexNode* node, bool primary)
 {

@@ -41,7 +41,7 @@
 
 CampaignMapScreen::CampaignMapScreen(const CampaignServices& services, std::string basePath, bool continueFromSave)
     : services_(services), basePath_(std::move(basePath)), continueFromSave_(continueFromSave),
-      defaultMode_(services.ai), cityMapView_(std::make_unique<CityMapView>()), hexMarks_(std::make_unique<HexMarks>()),
+      defaultMode_(services.ai), queue_(services.ai), cityMapView_(std::make_unique<CityMapView>()), hexMarks_(std::make_unique<HexMarks>()),
       positioningMode_(*this, services), attackMode_(*this, *this, services),
       cityManagementMode_(*this, *this, services), mergeMode_(*this, services), peekMode_(*this, services),
       splitMode_(*this, services), currentMode_(&defaultMode_), turns_(*this, services, services.settings.isHotSeat()),
@@ -77,7 +77,7 @@ void CampaignMapScreen::setWorld(CampaignRules* rules, HexMap* map, CampaignMapM
         services_.cities.setArmyCommands(nullptr);
     armyCommands_.reset();
     if (map) {
-        armyCommands_ = std::make_unique<ArmyCommandsImpl>(*map, *this, scroller, *this, interaction_);
+        armyCommands_ = std::make_unique<ArmyCommandsImpl>(services_, *map, *this, scroller, *this, interaction_);
         services_.cities.setArmyCommands(armyCommands_.get());
     }
 }

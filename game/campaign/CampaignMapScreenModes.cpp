@@ -251,7 +251,7 @@ void AttackMode::resolve(int favouredSide, int favouredChance)
 
 void AttackMode::startBattle()
 {
-    if (!isRegisteredArmy(attacker_) || !isLiveArmy(defender_) || !node_) {
+    if (!isRegisteredArmy(services_, attacker_) || !isLiveArmy(services_, defender_) || !node_) {
         cancel();
         return;
     }
@@ -304,18 +304,18 @@ void AttackMode::onReturn()
     armies.initStrengthRanking();
     if (defender_ && defender_->isGarrison() && defender_->unitCount() == 0) {
         City* city = services_.cities.cityAtHex(node_->position(), defenderKey_);
-        if (city && isRegisteredArmy(attacker_) && attacker_->unitCount() > 0) {
+        if (city && isRegisteredArmy(services_, attacker_) && attacker_->unitCount() > 0) {
             services_.cities.captureCity(attacker_, city);
             attacker_ = nullptr;
             controller_.refreshMinimap();
             screen_.announceCapture(attackerKey_, defenderKey_, *city);
         }
     }
-    if (attacker_ && isRegisteredArmy(attacker_) && attacker_->unitCount() == 0) {
+    if (attacker_ && isRegisteredArmy(services_, attacker_) && attacker_->unitCount() == 0) {
         armies.removeArmy(attacker_);
         controller_.refreshMinimap();
     }
-    if (defender_ && !defender_->isGarrison() && isRegisteredArmy(defender_) && defender_->unitCount() == 0) {
+    if (defender_ && !defender_->isGarrison() && isRegisteredArmy(services_, defender_) && defender_->unitCount() == 0) {
         armies.removeArmy(defender_);
         controller_.refreshMinimap();
     }
@@ -378,12 +378,12 @@ void CityManagementMode::onReturn()
             controller_.enterDefaultMode();
         }
     } else if (viewGarrison_) {
-        controller_.queueAction(std::make_unique<GoToGarrisonAction>(controller_, city, true));
+        controller_.queueAction(std::make_unique<GoToGarrisonAction>(services_, controller_, city, true));
     } else if (close_) {
         controller_.enterDefaultMode();
         checkNothingLeftToDo(services_.players, city->ownerKey());
     } else {
-        controller_.queueAction(std::make_unique<GoToGarrisonAction>(controller_, city, false));
+        controller_.queueAction(std::make_unique<GoToGarrisonAction>(services_, controller_, city, false));
     }
     if (!raised)
         controller_.scrollToAndSelect(city->position());
@@ -418,7 +418,7 @@ void MergeArmiesMode::setArmies(Army* first, Army* second, uint8_t garrison)
 
 void MergeArmiesMode::enter()
 {
-    if (!isLiveArmy(first_) || !isLiveArmy(second_)) {
+    if (!isLiveArmy(services_, first_) || !isLiveArmy(services_, second_)) {
         cancel();
         return;
     }
@@ -443,7 +443,7 @@ void MergeArmiesMode::onReturn()
 {
     const int key = first_ ? first_->owner() : 55;
     for (Army* army : {first_, second_})
-        if (army && !army->isGarrison() && isRegisteredArmy(army) && army->unitCount() == 0) {
+        if (army && !army->isGarrison() && isRegisteredArmy(services_, army) && army->unitCount() == 0) {
             services_.armies.removeArmy(army);
             controller_.refreshMinimap();
         }
@@ -468,7 +468,7 @@ void PeekArmiesMode::setArmy(Army* army, uint8_t fromCity)
 
 void PeekArmiesMode::enter()
 {
-    if (!isLiveArmy(army_) || !CampaignSubScreens::pushArmiesSpy(army_, fromCity_))
+    if (!isLiveArmy(services_, army_) || !CampaignSubScreens::pushArmiesSpy(army_, fromCity_))
         cancel();
 }
 
@@ -480,7 +480,7 @@ void PeekArmiesMode::onReturn()
             if (HexNode* node = map->nodeAtPos(army_->position()))
                 city = node->city();
     if (city)
-        controller_.queueAction(std::make_unique<SetCityModeAction>(controller_, city, 1));
+        controller_.queueAction(std::make_unique<SetCityModeAction>(services_, controller_, city, 1));
     else
         controller_.enterDefaultMode();
     army_ = nullptr;
@@ -510,7 +510,7 @@ void SplitArmiesMode::setArmies(Army* source, int ownerKey, uint8_t fromCity)
 
 void SplitArmiesMode::enter()
 {
-    if (!isLiveArmy(source_) || !newArmy_) {
+    if (!isLiveArmy(services_, source_) || !newArmy_) {
         cancel();
         return;
     }
@@ -542,7 +542,7 @@ void SplitArmiesMode::onReturn()
     HexMap* map = services_.armies.hexMap();
     City* city = fromCity_ && map && map->nodeAtPos(position) ? map->nodeAtPos(position)->city() : nullptr;
     if (city && services_.settings.isAutoCityManagement()) {
-        controller_.queueAction(std::make_unique<SetCityModeAction>(controller_, city, 0));
+        controller_.queueAction(std::make_unique<SetCityModeAction>(services_, controller_, city, 0));
     } else {
         controller_.enterDefaultMode();
         if (newArmy_)
@@ -559,7 +559,7 @@ void SplitArmiesMode::cancel()
 
 void SplitArmiesMode::finish(bool placed, bool cancelledAtOnce)
 {
-    if (source_ && !source_->isGarrison() && isRegisteredArmy(source_) && source_->unitCount() == 0) {
+    if (source_ && !source_->isGarrison() && isRegisteredArmy(services_, source_) && source_->unitCount() == 0) {
         services_.armies.removeArmy(source_);
         controller_.refreshMinimap();
         source_ = nullptr;

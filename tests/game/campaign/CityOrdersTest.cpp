@@ -415,7 +415,7 @@ TEST_F(CityOrdersTest, OrdersOpenTheCityRaiseArmiesAndShowGarrisonsOrSayWhyNot)
     EXPECT_EQ(opened[3].screen, "spy");
     EXPECT_EQ(opened[3].army, &foreign->garrison());
     subScreenReturns();
-    EXPECT_TRUE(isRegisteredArmy(first));
+    EXPECT_TRUE(isRegisteredArmy(WorldServices::fromSingletons(), first));
 }
 
 TEST_F(CityOrdersTest, SpyingOnCitiesPaysAndSucceedsBelowItsChanceAndACaughtSpyAngersTheComputer)

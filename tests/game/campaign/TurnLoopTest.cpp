@@ -88,7 +88,7 @@ protected:
 TEST_F(TurnLoopTest, ThePumpStartsAndPopsOneActionAFrameAndDrainsOnlyOnTheEmptyingPop)
 {
     AIManager* ai = AIManager::instance();
-    ActionQueue queue;
+    ActionQueue queue(*AIManager::instance());
     auto first = std::make_unique<ScriptedAction>(std::vector<bool>{false, false, true}, std::vector<bool>{false, true});
     auto second = std::make_unique<ScriptedAction>(std::vector<bool>{}, std::vector<bool>{});
     ScriptedAction* a = first.get();
