@@ -75,7 +75,7 @@ bool loadCampaignWorld(const CampaignServices& services, const std::string& base
         return false;
     }
     {
-        TamarokMapBuilder builder(baseName, world.hexMap, mapGeometryFromLayers(), players, cities, armies,
+        TamarokMapBuilder builder(baseName, world.hexMap, mapGeometryFromLayers(services.layers), players, cities, armies,
                                   *world.rules, world.points);
         if (!CampaignMapReader::read(context, builder, error)) {
             unloadCampaignWorld(services, world);

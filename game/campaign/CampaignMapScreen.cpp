@@ -146,7 +146,7 @@ void CampaignMapScreen::create()
     const Kestra::Renderer* renderer = Kestra::getBase()->renderer;
     const int height = renderer && renderer->height() > 0 ? int(renderer->height()) : 768;
     ownedMarkers_ = std::make_unique<CampaignMapMarkers>(services_);
-    ownedScroller_ = std::make_unique<MapScroller>(1024, uint16_t(height), world_.hexMap.get(), world_.background.get(),
+    ownedScroller_ = std::make_unique<MapScroller>(services_, 1024, uint16_t(height), world_.hexMap.get(), world_.background.get(),
                                                    [this] { return turns_.currentPlayer(); });
     // The campaign menu docks over the view's right edge: the map's last columns scroll out from
     // under it.

@@ -72,7 +72,7 @@ void CampaignTurnLoop::restoreBanner()
     } else if (banner.isSuspendedHidden()) {
         banner.resume();
         if (banner.isShown() && currentPlayer_ && !isHuman(currentPlayer_))
-            bannerText_ = aiProgressText(currentPlayer_);
+            bannerText_ = aiProgressText(services_.players, currentPlayer_);
     }
 }
 
@@ -135,8 +135,8 @@ void CampaignTurnLoop::hideBanner()
 
 void CampaignTurnLoop::showAiProgress(const Player* player)
 {
-    bannerText_ = aiProgressText(player);
-    showAiProgressFor(services_.busy, player);
+    bannerText_ = aiProgressText(services_.players, player);
+    showAiProgressFor(services_, player);
 }
 
 void CampaignTurnLoop::beginWithHumanPlayers(Player* first, Player* second, HumanStart start)
@@ -351,7 +351,7 @@ void CampaignTurnLoop::runEndTurn()
         // hide the map until their OK.
         const bool wasFramed = framedCards_;
         framedCards_ = framedCards_ || (settings.isHotSeat() && players.livingHumanCount() > 1);
-        showFinanceReport(next, framedCards_);
+        showFinanceReport(services_, next, framedCards_);
         if (settings.isHotSeat() && secondIntroPending_) {
             showIntroCard();
             secondIntroPending_ = false;

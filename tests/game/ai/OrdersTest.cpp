@@ -301,7 +301,7 @@ TEST_F(Orders, AJumpOrderLeavesTheWorldIdleAgainAndTheTurnRunsToItsEnd)
     } orders;
     orders.queue = &queue;
     CitiesManager::instance()->setArmyCommands(&orders);
-    MapScroller camera;
+    MapScroller camera(CampaignServices::fromSingletons());
     addArmy(0, hex(12, 0), {0});
     Army* army = addArmy(1, hex(4, 0), {0, 0, 0, 0, 0});
     auto frame = [&] {

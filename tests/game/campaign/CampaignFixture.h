@@ -48,7 +48,7 @@ protected:
         rules.setYears(600, 590);
         screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons());
         background = std::make_unique<MapBackground>(width, height, 9, 1024, 768);
-        scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(),
+        scroller = std::make_unique<MapScroller>(CampaignServices::fromSingletons(), 1024, 768, map.get(), background.get(),
                                                  [&screen] { return screen->turns().currentPlayer(); });
         screen->setWorld(&rules, map.get(), nullptr, scroller.get());
         GameModeSettings::instance()->setCampaignId(9);

@@ -104,14 +104,14 @@ protected:
     MapInputTest()
     {
         GameStateStack::instance()->lockInput(false);
-        makeMap(8, 6, mapGeometryFromLayers());
+        makeMap(8, 6, mapGeometryFromLayers(layers()));
         for (int key : {3, 8, 12})
             addPlayer(key);
         AIManager::instance()->resetRelationTables();
         rules.setYears(600, 590);
         screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons());
         background = std::make_unique<MapBackground>(8, 6, 9, 1024, 768);
-        scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(),
+        scroller = std::make_unique<MapScroller>(CampaignServices::fromSingletons(), 1024, 768, map.get(), background.get(),
                                                  [this] { return screen->turns().currentPlayer(); });
         map->setScroller(scroller.get());
         screen->setWorld(&rules, map.get(), nullptr, scroller.get());
