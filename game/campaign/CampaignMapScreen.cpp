@@ -41,7 +41,7 @@
 
 CampaignMapScreen::CampaignMapScreen(const CampaignServices& services, std::string basePath, bool continueFromSave)
     : services_(services), basePath_(std::move(basePath)), continueFromSave_(continueFromSave),
-      defaultMode_(services.ai), queue_(services.ai), cityMapView_(std::make_unique<CityMapView>()), hexMarks_(std::make_unique<HexMarks>()),
+      defaultMode_(services.ai), queue_(services.ai), cityMapView_(std::make_unique<CityMapView>(services.cities)), hexMarks_(std::make_unique<HexMarks>()),
       positioningMode_(*this, services), attackMode_(*this, *this, services),
       cityManagementMode_(*this, *this, services), mergeMode_(*this, services), peekMode_(*this, services),
       splitMode_(*this, services), currentMode_(&defaultMode_), turns_(*this, services, services.settings.isHotSeat()),
@@ -103,7 +103,9 @@ void DefaultCampaignMapScreenMode::tick()
 void CampaignMapScreen::create()
 {
     turns_.setFramedCards(true);
-    auto background = [](uint8_t w, uint8_t h) { return MapBackground::forRunningCampaign(w, h); };
+    auto background = [this](uint8_t w, uint8_t h) {
+        return MapBackground::forRunningCampaign(w, h, services_.settings.campaignId());
+    };
     CampaignLoadSetup setup;
     setup.backgroundFactory = background;
     setup.turnListener = &turns_;
