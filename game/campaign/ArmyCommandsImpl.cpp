@@ -25,13 +25,15 @@ bool ArmyCommandsImpl::queueMove(HexMap& map, Army* army, const std::vector<uint
 void ArmyCommandsImpl::queueAttack(Army* attacker, uint16_t hex)
 {
     if (attacker)
-        controller_.queueAction(std::make_unique<AttackAction>(services_, map_, attacker, hex, controller_, scroller_, screen_));
+        controller_.queueAction(
+            std::make_unique<AttackAction>(services_, map_, attacker, hex, controller_, scroller_, screen_));
 }
 
 void ArmyCommandsImpl::queueMerge(Army* source, Army* target, uint8_t value, bool direct)
 {
     if (source && target && source != target)
-        controller_.queueAction(std::make_unique<MergeAction>(services_, source, target, value, direct, controller_, map_));
+        controller_.queueAction(
+            std::make_unique<MergeAction>(services_, source, target, value, direct, controller_, map_));
 }
 
 void ArmyCommandsImpl::queueWaitForDecision(uint16_t value, std::vector<uint16_t> hexes, Army* army)

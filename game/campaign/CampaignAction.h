@@ -103,9 +103,10 @@ private:
 // owner's elimination tested, a garrisoned one is fought.
 class AttackAction : public CampaignAction {
 public:
-    AttackAction(const WorldServices& world, HexMap& map, Army* attacker, uint16_t target, CampaignMapScreenController& controller,
-                 MapScroller* scroller, CampaignMapScreen& screen)
-        : services_(world), map_(map), attacker_(attacker), target_(target), controller_(controller), scroller_(scroller), screen_(screen)
+    AttackAction(const WorldServices& world, HexMap& map, Army* attacker, uint16_t target,
+                 CampaignMapScreenController& controller, MapScroller* scroller, CampaignMapScreen& screen)
+        : services_(world), map_(map), attacker_(attacker), target_(target), controller_(controller),
+          scroller_(scroller), screen_(screen)
     {
     }
     bool execute() override;
@@ -127,9 +128,10 @@ private:
 // fit), the source leaves the map and the target's turn is over.
 class MergeAction : public CampaignAction {
 public:
-    MergeAction(const WorldServices& world, Army* source, Army* target, uint8_t value, bool direct, CampaignMapScreenController& controller,
-                HexMap& map)
-        : services_(world), source_(source), target_(target), value_(value), direct_(direct), controller_(controller), map_(map)
+    MergeAction(const WorldServices& world, Army* source, Army* target, uint8_t value, bool direct,
+                CampaignMapScreenController& controller, HexMap& map)
+        : services_(world), source_(source), target_(target), value_(value), direct_(direct), controller_(controller),
+          map_(map)
     {
     }
     bool execute() override;

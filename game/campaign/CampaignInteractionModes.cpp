@@ -391,10 +391,10 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
         const int place = defender ? int(services_.armies.strengthRank(defender)) + 1 : 1;
         services_.texts.formatMessage(buffer, 256, kWarMessage, nation ? nation : L"", place);
         services_.dialog.showCard({.text = buffer,
-                                            .buttons = RUSureDialogRequest::OkAndCancel,
-                                            .onOk = [this] { runAction(Attack); },
-                                            .onCancel = [this] { reset(); },
-                                            .owner = this});
+                                   .buttons = RUSureDialogRequest::OkAndCancel,
+                                   .onOk = [this] { runAction(Attack); },
+                                   .onCancel = [this] { reset(); },
+                                   .owner = this});
     } else {
         runAction(Attack);
     }

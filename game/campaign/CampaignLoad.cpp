@@ -75,8 +75,8 @@ bool loadCampaignWorld(const CampaignServices& services, const std::string& base
         return false;
     }
     {
-        TamarokMapBuilder builder(baseName, world.hexMap, mapGeometryFromLayers(services.layers), players, cities, armies,
-                                  *world.rules, world.points);
+        TamarokMapBuilder builder(baseName, world.hexMap, mapGeometryFromLayers(services.layers), players, cities,
+                                  armies, *world.rules, world.points);
         if (!CampaignMapReader::read(context, builder, error)) {
             unloadCampaignWorld(services, world);
             return false;

@@ -18,8 +18,9 @@ public:
     // A long frame (a load, a hitch) scrolls no further than this many milliseconds' worth.
     static constexpr int kMaxScrollDelta = 100;
 
-    CampaignMapInput(CampaignMapScreen& screen, const CampaignServices& services)
-        : screen_(screen), services_(services) {}
+    CampaignMapInput(CampaignMapScreen& screen, const CampaignServices& services) : screen_(screen), services_(services)
+    {
+    }
     CampaignMapInput(const CampaignMapInput&) = delete;
     CampaignMapInput& operator=(const CampaignMapInput&) = delete;
 

@@ -25,8 +25,8 @@
 
 CampaignMapInteraction::CampaignMapInteraction(CampaignMapScreen& screen, const CampaignServices& services)
     : screen_(screen), services_(services), armyInteraction_(*this, screen, services),
-      cityInteraction_(*this, screen, services),
-      attackPositionInteraction_(*this), actionPositionInteraction_(*this, services), currentInteraction_(this)
+      cityInteraction_(*this, screen, services), attackPositionInteraction_(*this),
+      actionPositionInteraction_(*this, services), currentInteraction_(this)
 {
 }
 
@@ -67,9 +67,10 @@ void CampaignMapInteraction::reselect()
         if (city->ownerKey() == player()->tribeKey())
             selectCity(node, {});
         else if (city->isVisibleTo(player()))
-            selectCity(node, {.visible = true,
-                              .offerSpying = services_.players.playerByKey(city->ownerKey()) &&
-                                             !services_.players.playerByKey(city->ownerKey())->allCitiesKnownTo(player())});
+            selectCity(node,
+                       {.visible = true,
+                        .offerSpying = services_.players.playerByKey(city->ownerKey()) &&
+                                       !services_.players.playerByKey(city->ownerKey())->allCitiesKnownTo(player())});
         else
             selectCity(node, {.offerSpying = true});
     }
@@ -138,7 +139,10 @@ Army* CampaignMapInteraction::orderedArmy() const
     return selectedArmy();
 }
 
-Army* CampaignMapInteraction::spyTarget() const { return isRegisteredArmy(services_, spyTarget_) ? spyTarget_ : nullptr; }
+Army* CampaignMapInteraction::spyTarget() const
+{
+    return isRegisteredArmy(services_, spyTarget_) ? spyTarget_ : nullptr;
+}
 
 void CampaignMapInteraction::onNodeClicked(HexNode* node, bool primary)
 {
@@ -164,9 +168,9 @@ void CampaignMapInteraction::onNodeClicked(HexNode* node, bool primary)
         } else if (sameAgain) {
             if (canPayForSpying(*player(), SpyScope::OneArmy))
                 services_.dialog.showCard({.text = screen_.turns().message(TextId::Message::SpyOnArmyCost),
-                                                    .buttons = RUSureDialogRequest::OkAndCancel,
-                                                    .onOk = [this] { onSpyMissionResult(); },
-                                                    .owner = &screen_});
+                                           .buttons = RUSureDialogRequest::OkAndCancel,
+                                           .onOk = [this] { onSpyMissionResult(); },
+                                           .owner = &screen_});
             else
                 screen_.turns().showCard(screen_.turns().message(TextId::Message::NoGoldForArmySpy), false, nullptr);
         }

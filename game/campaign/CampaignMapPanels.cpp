@@ -78,8 +78,7 @@ bool CampaignMapPanels::handleInput()
 {
     const GInputManager& input = services_.input;
     const Kestra::Vec2 pointer = input.pointerPosition;
-    if ((input.leftHeld() || input.leftReleased() || input.leftPressed()) &&
-        minimap_->onPointer(pointer.x, pointer.y))
+    if ((input.leftHeld() || input.leftReleased() || input.leftPressed()) && minimap_->onPointer(pointer.x, pointer.y))
         return true;
     return menu_->handleInput(pointer.x, pointer.y);
 }

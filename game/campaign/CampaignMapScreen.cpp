@@ -41,8 +41,8 @@
 
 CampaignMapScreen::CampaignMapScreen(const CampaignServices& services, std::string basePath, bool continueFromSave)
     : services_(services), basePath_(std::move(basePath)), continueFromSave_(continueFromSave),
-      defaultMode_(services.ai), queue_(services.ai), cityMapView_(std::make_unique<CityMapView>(services.cities)), hexMarks_(std::make_unique<HexMarks>()),
-      positioningMode_(*this, services), attackMode_(*this, *this, services),
+      defaultMode_(services.ai), queue_(services.ai), cityMapView_(std::make_unique<CityMapView>(services.cities)),
+      hexMarks_(std::make_unique<HexMarks>()), positioningMode_(*this, services), attackMode_(*this, *this, services),
       cityManagementMode_(*this, *this, services), mergeMode_(*this, services), peekMode_(*this, services),
       splitMode_(*this, services), currentMode_(&defaultMode_), turns_(*this, services, services.settings.isHotSeat()),
       interaction_(*this, services), input_(*this, services)
@@ -148,8 +148,8 @@ void CampaignMapScreen::create()
     const Kestra::Renderer* renderer = Kestra::getBase()->renderer;
     const int height = renderer && renderer->height() > 0 ? int(renderer->height()) : 768;
     ownedMarkers_ = std::make_unique<CampaignMapMarkers>(services_);
-    ownedScroller_ = std::make_unique<MapScroller>(services_, 1024, uint16_t(height), world_.hexMap.get(), world_.background.get(),
-                                                   [this] { return turns_.currentPlayer(); });
+    ownedScroller_ = std::make_unique<MapScroller>(services_, 1024, uint16_t(height), world_.hexMap.get(),
+                                                   world_.background.get(), [this] { return turns_.currentPlayer(); });
     // The campaign menu docks over the view's right edge: the map's last columns scroll out from
     // under it.
     AtlasesManager& atlases = services_.atlases;
@@ -360,14 +360,15 @@ void CampaignMapScreen::announceAttack(GameData::TribeKey attackerKey, GameData:
             texts.formatMessage(buffer, 256, TextId::Message::NationAttacksYourArmy, nation(attackerKey));
         else
             texts.formatMessage(buffer, 256,
-                                 notice == AttackNotice::CityTaken ? TextId::Message::NationTookYourCity
-                                                                   : TextId::Message::NationAttacksYourCity,
-                                 nation(attackerKey), cityName.c_str());
+                                notice == AttackNotice::CityTaken ? TextId::Message::NationTookYourCity
+                                                                  : TextId::Message::NationAttacksYourCity,
+                                nation(attackerKey), cityName.c_str());
     } else if (city) {
-        texts.formatMessage(buffer, 256, TextId::Message::NationAttacksNationCity, nation(attackerKey), nation(defenderKey),
-                             cityName.c_str());
+        texts.formatMessage(buffer, 256, TextId::Message::NationAttacksNationCity, nation(attackerKey),
+                            nation(defenderKey), cityName.c_str());
     } else {
-        texts.formatMessage(buffer, 256, TextId::Message::NationAttacksNationArmy, nation(attackerKey), nation(defenderKey));
+        texts.formatMessage(buffer, 256, TextId::Message::NationAttacksNationArmy, nation(attackerKey),
+                            nation(defenderKey));
     }
     RUSureDialogRequest::Callback attack;
     if (notice == AttackNotice::BeforeAttack)
@@ -401,7 +402,7 @@ void CampaignMapScreen::announceCapture(GameData::TribeKey attackerKey, GameData
         texts.formatMessage(buffer, 256, TextId::Message::CityTaken, cityName.c_str());
     else
         texts.formatMessage(buffer, 256, TextId::Message::NationTookCityFrom, nation(attackerKey), cityName.c_str(),
-                             nation(formerOwnerKey));
+                            nation(formerOwnerKey));
     turns_.showCard(buffer, false, nullptr);
 }
 

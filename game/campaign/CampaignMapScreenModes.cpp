@@ -214,21 +214,20 @@ void AttackMode::enter()
     }
     wchar_t buffer[256] = {};
     const wchar_t* nation = services_.texts.nationName(uint8_t(defenderKey_));
-    const City* city = defender_->isGarrison() ? services_.cities.cityAtHex(node_->position(), defenderKey_)
-                                               : nullptr;
+    const City* city = defender_->isGarrison() ? services_.cities.cityAtHex(node_->position(), defenderKey_) : nullptr;
     if (city) {
         const std::string& name = city->name();
         const std::wstring cityName(name.begin(), name.begin() + std::min(name.size(), kCityNameLength));
         services_.texts.formatMessage(buffer, 256, TextId::Message::AttackCity, cityName.c_str(),
-                                                nation ? nation : L"");
+                                      nation ? nation : L"");
     } else {
         services_.texts.formatMessage(buffer, 256, TextId::Message::AttackNation, nation ? nation : L"");
     }
     services_.dialog.showCard({.text = buffer,
-                                        .buttons = RUSureDialogRequest::OkAndCancel,
-                                        .onOk = [this] { startBattle(); },
-                                        .onCancel = [this] { cancel(); },
-                                        .owner = this});
+                               .buttons = RUSureDialogRequest::OkAndCancel,
+                               .onOk = [this] { startBattle(); },
+                               .onCancel = [this] { cancel(); },
+                               .owner = this});
 }
 
 void AttackMode::setBattleHooks(BattleHooks hooks) { battleHooks() = std::move(hooks); }
@@ -315,7 +314,8 @@ void AttackMode::onReturn()
         armies.removeArmy(attacker_);
         controller_.refreshMinimap();
     }
-    if (defender_ && !defender_->isGarrison() && isRegisteredArmy(services_, defender_) && defender_->unitCount() == 0) {
+    if (defender_ && !defender_->isGarrison() && isRegisteredArmy(services_, defender_) &&
+        defender_->unitCount() == 0) {
         armies.removeArmy(defender_);
         controller_.refreshMinimap();
     }

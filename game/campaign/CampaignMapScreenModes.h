@@ -111,7 +111,8 @@ private:
 
 class CityManagementMode : public CampaignMapScreenMode, public CityAction {
 public:
-    CityManagementMode(CampaignMapScreenController& controller, CampaignMapScreen& screen, const CampaignServices& services)
+    CityManagementMode(CampaignMapScreenController& controller, CampaignMapScreen& screen,
+                       const CampaignServices& services)
         : controller_(controller), screen_(screen), services_(services)
     {
     }
@@ -143,7 +144,9 @@ private:
 class MergeArmiesMode : public CampaignMapScreenMode {
 public:
     MergeArmiesMode(CampaignMapScreenController& controller, const CampaignServices& services)
-        : controller_(controller), services_(services) {}
+        : controller_(controller), services_(services)
+    {
+    }
     void setArmies(Army* first, Army* second, uint8_t garrison);
     void enter() override;
     // Emptied field armies leave the map (a garrison never does); the default mode.
@@ -161,7 +164,9 @@ private:
 class PeekArmiesMode : public CampaignMapScreenMode {
 public:
     PeekArmiesMode(CampaignMapScreenController& controller, const CampaignServices& services)
-        : controller_(controller), services_(services) {}
+        : controller_(controller), services_(services)
+    {
+    }
     void setArmy(Army* army, uint8_t fromCity);
     void enter() override;
     void onReturn() override;

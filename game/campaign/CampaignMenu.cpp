@@ -47,8 +47,7 @@ std::wstring cut(std::wstring text)
 
 }  // namespace
 
-CampaignMenu::CampaignMenu(const CampaignServices& services, Navigation* owner)
-    : services_(services), owner_(owner)
+CampaignMenu::CampaignMenu(const CampaignServices& services, Navigation* owner) : services_(services), owner_(owner)
 {
     playEffect_ = [](int e) {
         if (SoundsManager* sounds = SoundsManager::existing())

@@ -355,8 +355,7 @@ void CampaignNodeInfo::showKnownArmy(const Army& army, float x, float y, bool ke
         return;
     if (!keepTitle) {
         showCardSprites(false);
-        setText(title_.get(), bounded(wide(army.name(), 16) + text(services_.texts.uiText(kArmyText)),
-                                      kKnownTitle));
+        setText(title_.get(), bounded(wide(army.name(), 16) + text(services_.texts.uiText(kArmyText)), kKnownTitle));
         kind_ = KindArmy;
         ++builds_;
     }

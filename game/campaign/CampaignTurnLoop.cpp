@@ -48,10 +48,7 @@ CampaignTurnLoop::CampaignTurnLoop(CampaignMapScreen& screen, const CampaignServ
 }
 
 // The screens take no input while the computer players move.
-void CampaignTurnLoop::lockInput(bool locked)
-{
-    services_.stack.lockInput(locked);
-}
+void CampaignTurnLoop::lockInput(bool locked) { services_.stack.lockInput(locked); }
 
 bool CampaignTurnLoop::humanPlays() const
 {
@@ -103,11 +100,11 @@ void CampaignTurnLoop::showCard(const std::wstring& text, bool withCancel, RUSur
                                 RUSureDialogRequest::Callback cancel)
 {
     services_.dialog.showCard({.text = text,
-                                        .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
-                                        .onOk = std::move(ok),
-                                        .onCancel = std::move(cancel),
-                                        .owner = &screen_,
-                                        .opaqueBackdrop = framedCards_});
+                               .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                               .onOk = std::move(ok),
+                               .onCancel = std::move(cancel),
+                               .owner = &screen_,
+                               .opaqueBackdrop = framedCards_});
 }
 
 RUSureDialogRequest::Callback CampaignTurnLoop::endTurnAnswer()
@@ -123,8 +120,7 @@ RUSureDialogRequest::Callback CampaignTurnLoop::leaveAnswer()
 void CampaignTurnLoop::showBanner(const std::wstring& text)
 {
     bannerText_ = text;
-    services_.busy.showWithIcon(text.c_str(),
-                                                services_.atlases.createSprite(AtlasesManager::kInterface, 16));
+    services_.busy.showWithIcon(text.c_str(), services_.atlases.createSprite(AtlasesManager::kInterface, 16));
 }
 
 void CampaignTurnLoop::hideBanner()
@@ -262,8 +258,7 @@ void CampaignTurnLoop::focusTurnStart(int tribeKey)
     uint16_t target = 0;
     if (Army* last = services_.armies.lastFinishedArmy(tribeKey))
         target = last->position();
-    else if (const Player* p = services_.players.playerByKey(GameData::TribeKey(tribeKey)); p &&
-             !p->cities().empty())
+    else if (const Player* p = services_.players.playerByKey(GameData::TribeKey(tribeKey)); p && !p->cities().empty())
         target = p->cities().front()->position();
     else if (!services_.armies.armiesOf(tribeKey).empty())
         target = services_.armies.armiesOf(tribeKey).front()->position();
@@ -307,8 +302,7 @@ void CampaignTurnLoop::endAITurn()
 void CampaignTurnLoop::autoSave()
 {
     // A failed save is told; the turn ends all the same.
-    if (currentPlayer_ &&
-        !services_.saves.saveGame(services_.settings.currentSlot(), currentPlayer_->id()))
+    if (currentPlayer_ && !services_.saves.saveGame(services_.settings.currentSlot(), currentPlayer_->id()))
         showCard(message(TextId::Message::SaveFailed), false, nullptr);
 }
 
@@ -405,8 +399,9 @@ void CampaignTurnLoop::showCampaignResult(const Result& result)
         if (result.timeOver)
             return showCard(message(TextId::Message::Defeat), false, leaveAnswer());
         if (result.victory)
-            return showCard(settings.isCooperative() ? message(TextId::Message::Victory) : message(TextId::Message::NationWon) + L" " + name, false,
-                            [this] { leaveWonCampaign(); });
+            return showCard(settings.isCooperative() ? message(TextId::Message::Victory)
+                                                     : message(TextId::Message::NationWon) + L" " + name,
+                            false, [this] { leaveWonCampaign(); });
         if (!settings.isCooperative() && players.livingAICount() == 0)
             return;
         if (players.livingHumanCount() > 0)
@@ -469,9 +464,9 @@ void CampaignTurnLoop::choosePlayers(bool continuedGame)
              .opaqueBackdrop = framedCards_});
     } else {
         services_.dialog.showCard({.card = std::make_unique<ChooseHumanPlayerCard>(services_, &currentPlayer_),
-                                            .onOk = [this] { playersChosen(); },
-                                            .owner = &screen_,
-                                            .opaqueBackdrop = framedCards_});
+                                   .onOk = [this] { playersChosen(); },
+                                   .owner = &screen_,
+                                   .opaqueBackdrop = framedCards_});
     }
 }
 

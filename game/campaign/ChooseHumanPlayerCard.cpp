@@ -42,10 +42,10 @@ std::unique_ptr<SpriteHandle> listHighlight(AtlasesManager& atlases, uint16_t fr
 
 }  // namespace
 
-HumanPlayerCollection::HumanPlayerCollection(PlayersManager& players)
+HumanPlayerCollection::HumanPlayerCollection(const CampaignServices& services)
 {
-    for (const Player* player : players.playablePlayers()) {
-        ownedRows.push_back(std::make_unique<PlayerRow>(*player, kNarrowRowFrame));
+    for (const Player* player : services.players.playablePlayers()) {
+        ownedRows.push_back(std::make_unique<PlayerRow>(services.texts, *player, kNarrowRowFrame));
         rows.push_back(ownedRows.back().get());
     }
 }
@@ -148,7 +148,7 @@ ChooseHumanPlayerCard::ChooseHumanPlayerCard(const CampaignServices& services, P
     std::stable_sort(players.begin(), players.end(),
                      [this](const Player* a, const Player* b) { return compareNationsBySize(services_, a, b); });
     for (const Player* player : players) {
-        ownedRows.push_back(std::make_unique<PlayerRow>(*player));
+        ownedRows.push_back(std::make_unique<PlayerRow>(services_.texts, *player));
         rows.push_back(ownedRows.back().get());
     }
     const LayersManager& layers = services_.layers;
@@ -185,8 +185,8 @@ void ChooseHumanPlayerCard::onNationChosen()
 
 ChooseMultiHumanPlayerCard::ChooseMultiHumanPlayerCard(const CampaignServices& services, Player** firstResult,
                                                        Player** secondResult)
-    : HumanPlayerCardBase(services, cardY(services.layers, 360), true), firstRows(services.players),
-      secondRows(services.players), firstResult(firstResult), secondResult(secondResult)
+    : HumanPlayerCardBase(services, cardY(services.layers, 360), true), firstRows(services), secondRows(services),
+      firstResult(firstResult), secondResult(secondResult)
 {
     const LayersManager& layers = services_.layers;
     first = std::make_unique<MenuList>(&firstRows, layers.leftEdge() + layers.toCameraX(155), cardY(layers, 140),

@@ -16,13 +16,12 @@
 #include <vector>
 
 class Player;
-class PlayersManager;
 
 // One new row per playable player, with the registry player's id and tribe key, shown as a banner
 // narrower than the registry players' own; deleted with the collection.
 class HumanPlayerCollection : public IListItemCollection {
 public:
-    explicit HumanPlayerCollection(PlayersManager& players);
+    explicit HumanPlayerCollection(const CampaignServices& services);
     ~HumanPlayerCollection() override;
     std::vector<ListItem*>& items() override { return rows; }
 

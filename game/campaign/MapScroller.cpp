@@ -116,9 +116,8 @@ bool MapScroller::followsCurrentPlayer() const
     case 1:
         return false;
     case 2:
-        return std::all_of(players.humanPlayers().begin(), players.humanPlayers().end(), [&](const Player* human) {
-            return services_.ai.atWar(human->id(), current->id());
-        });
+        return std::all_of(players.humanPlayers().begin(), players.humanPlayers().end(),
+                           [&](const Player* human) { return services_.ai.atWar(human->id(), current->id()); });
     default:
         return true;
     }

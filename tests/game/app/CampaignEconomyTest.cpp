@@ -58,7 +58,9 @@ protected:
         settings->setCampaignMode(1);
         settings->setDifficulty(1);
         std::string error;
-        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(kCampaignType), {}, world, error)) << error;
+        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(kCampaignType), {},
+                                      world, error))
+            << error;
         PlayersManager* players = PlayersManager::instance();
         ASSERT_FALSE(players->playablePlayers().empty());
         players->makeHuman(players->playablePlayers().front());
@@ -98,7 +100,9 @@ protected:
             }) == SavesManager::LoadResult::Ok;
         };
         std::string error;
-        EXPECT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(settings->campaignId()), setup, world, error)) << error;
+        EXPECT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(),
+                                      GameData::campaignName(settings->campaignId()), setup, world, error))
+            << error;
         settings->setLoadingSave(false);
         EXPECT_TRUE(saves->finishLoad());
         CitiesManager::instance()->setArmyCommands(&commands);

@@ -225,7 +225,9 @@ TEST_F(CampaignLoadTest, TheScriptedSetUpsNationsAreOnTheirMaps)
     for (const auto& c : cases) {
         GameModeSettings::instance()->setCampaignId(c.type);
         std::string error;
-        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(c.type), {}, world, error)) << error;
+        ASSERT_TRUE(
+            loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(c.type), {}, world, error))
+            << error;
         for (int key : c.keys)
             EXPECT_NE(PlayersManager::instance()->idOfKey(GameData::TribeKey(key)), PlayersManager::kNone) << c.type << ": " << key;
         unloadCampaignWorld(CampaignServices::fromSingletons(), world);

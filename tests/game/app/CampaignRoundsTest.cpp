@@ -44,7 +44,9 @@ protected:
         settings->setCampaignId(type);
         settings->disableHotSeat();
         std::string error;
-        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(type), {}, world, error)) << error;
+        ASSERT_TRUE(
+            loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(type), {}, world, error))
+            << error;
         PlayersManager* players = PlayersManager::instance();
         human = players->playerByKey(GameData::TribeKey(GameData::playableNations(type).front()));
         ASSERT_NE(human, nullptr);
@@ -192,7 +194,9 @@ TEST_F(CampaignRoundsTest, ASavedCampaignLoadsBackIntoTheSameImage)
                }) == SavesManager::LoadResult::Ok;
     };
     std::string error;
-    ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(kVictoryOfTheDefeated), setup, world, error)) << error;
+    ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(kVictoryOfTheDefeated),
+                                  setup, world, error))
+        << error;
     ASSERT_TRUE(saves->finishLoad());
     EXPECT_EQ(world.rules->yearsElapsed(), 2);
     EXPECT_EQ(armies->allArmies().size(), armyCount);
@@ -308,7 +312,8 @@ TEST_F(CampaignRoundsTest, ASlotThatDoesNotFitItsCampaignIsRefusedBeforeThePlayG
             return result == SavesManager::LoadResult::Ok;
         };
         std::string error;
-        const bool opened = loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(kVictoryOfTheDefeated), setup, world, error);
+        const bool opened = loadCampaignWorld(CampaignServices::fromSingletons(),
+                                              GameData::campaignName(kVictoryOfTheDefeated), setup, world, error);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(opened, c.result == SavesManager::LoadResult::Ok) << error;
         if (opened) {

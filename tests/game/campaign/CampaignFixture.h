@@ -48,8 +48,9 @@ protected:
         rules.setYears(600, 590);
         screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons());
         background = std::make_unique<MapBackground>(width, height, 9, 1024, 768);
-        scroller = std::make_unique<MapScroller>(CampaignServices::fromSingletons(), 1024, 768, map.get(), background.get(),
-                                                 [&screen] { return screen->turns().currentPlayer(); });
+        scroller =
+            std::make_unique<MapScroller>(CampaignServices::fromSingletons(), 1024, 768, map.get(), background.get(),
+                                          [&screen] { return screen->turns().currentPlayer(); });
         screen->setWorld(&rules, map.get(), nullptr, scroller.get());
         GameModeSettings::instance()->setCampaignId(9);
         GameModeSettings::instance()->setAutoSave(false);

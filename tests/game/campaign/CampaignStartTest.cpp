@@ -66,7 +66,8 @@ protected:
         settings->setAutoSave(false);
         hotSeat ? settings->enableHotSeat() : settings->disableHotSeat();
         GameStateStack::instance()->lockInput(false);
-        screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons(), GameData::campaignName(type), false);
+        screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons(), GameData::campaignName(type),
+                                                     false);
         screen->create();
         EXPECT_TRUE(screen->isLoaded()) << screen->loadError();
         screen->enter();

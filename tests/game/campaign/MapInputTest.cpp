@@ -111,8 +111,8 @@ protected:
         rules.setYears(600, 590);
         screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons());
         background = std::make_unique<MapBackground>(8, 6, 9, 1024, 768);
-        scroller = std::make_unique<MapScroller>(CampaignServices::fromSingletons(), 1024, 768, map.get(), background.get(),
-                                                 [this] { return screen->turns().currentPlayer(); });
+        scroller = std::make_unique<MapScroller>(CampaignServices::fromSingletons(), 1024, 768, map.get(),
+                                                 background.get(), [this] { return screen->turns().currentPlayer(); });
         map->setScroller(scroller.get());
         screen->setWorld(&rules, map.get(), nullptr, scroller.get());
         GameModeSettings::instance()->setCampaignId(9);

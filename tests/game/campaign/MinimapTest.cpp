@@ -27,8 +27,10 @@ protected:
         scroller.reset();
         makeMap(w, h);
         background = std::make_unique<MapBackground>(w, h, type, 1024, 768);
-        scroller = std::make_unique<MapScroller>(CampaignServices::fromSingletons(), 1024, 768, map.get(), background.get(), [] { return nullptr; });
-        minimap = std::make_unique<Minimap>(CampaignServices::fromSingletons(), map.get(), scroller.get(), &rules, type);
+        scroller = std::make_unique<MapScroller>(CampaignServices::fromSingletons(), 1024, 768, map.get(),
+                                                 background.get(), [] { return nullptr; });
+        minimap =
+            std::make_unique<Minimap>(CampaignServices::fromSingletons(), map.get(), scroller.get(), &rules, type);
         layers().createLayers(9);
         red = addPlayer(1);
         blue = addPlayer(2);

@@ -143,8 +143,10 @@ TEST_F(ChoiceCards, NationsStandBySizeTheSmallestFirstAndTiesKeepTheirOrder)
     addPlayer(4);
     addPlayer(5);
     PlayersManager* players = PlayersManager::instance();
-    EXPECT_TRUE(compareNationsBySize(WorldServices::fromSingletons(), players->playerByKey(GameData::TribeKey(3)), players->playerByKey(GameData::TribeKey(1))));
-    EXPECT_FALSE(compareNationsBySize(WorldServices::fromSingletons(), players->playerByKey(GameData::TribeKey(4)), players->playerByKey(GameData::TribeKey(5))));
+    EXPECT_TRUE(compareNationsBySize(WorldServices::fromSingletons(), players->playerByKey(GameData::TribeKey(3)),
+                                     players->playerByKey(GameData::TribeKey(1))));
+    EXPECT_FALSE(compareNationsBySize(WorldServices::fromSingletons(), players->playerByKey(GameData::TribeKey(4)),
+                                      players->playerByKey(GameData::TribeKey(5))));
     Player* chosen = nullptr;
     ChooseHumanPlayerCard card(CampaignServices::fromSingletons(), &chosen);
     std::vector<int> keys;
@@ -235,7 +237,10 @@ TEST_F(ChoiceCards, AHotSeatCardWithOneNationLeavesTheSecondPlayerEmptyAndCanBeA
     addPlayer(1);
     Player* first = nullptr;
     Player* second = reinterpret_cast<Player*>(&answered);
-    dialog().showCard({.card = std::make_unique<ChooseMultiHumanPlayerCard>(CampaignServices::fromSingletons(), &first, &second), .onOk = [this] { answered = true; }, .owner = this});
+    dialog().showCard(
+        {.card = std::make_unique<ChooseMultiHumanPlayerCard>(CampaignServices::fromSingletons(), &first, &second),
+         .onOk = [this] { answered = true; },
+         .owner = this});
     EXPECT_EQ(first, PlayersManager::instance()->playerById(GameData::PlayerId(0)));
     EXPECT_EQ(second, nullptr);
     frame();

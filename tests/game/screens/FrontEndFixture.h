@@ -144,7 +144,9 @@ protected:
         s.setLoadingSave(false);
         CampaignWorld world;
         std::string error;
-        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(described.campaignId), {}, world, error)) << error;
+        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(described.campaignId),
+                                      {}, world, error))
+            << error;
         const std::vector<int>& nations = GameData::playableNations(described.campaignId);
         PlayersManager* players = PlayersManager::instance();
         Player* first = players->playerByKey(GameData::TribeKey(nations.at(described.humans[0])));

@@ -69,7 +69,7 @@ void ToolkitScreen::create()
     ownedPlayerRows.clear();
     for (uint8_t id = 0; id < L::kPlayerCount; ++id)
         if (const Player* player = registry->playerById(GameData::PlayerId(id))) {
-            ownedPlayerRows.push_back(std::make_unique<PlayerRow>(*player));
+            ownedPlayerRows.push_back(std::make_unique<PlayerRow>(*TextsManager::instance(), *player));
             playerRows.push_back(ownedPlayerRows.back().get());
         }
     players_ = std::make_unique<List>(this, atX(L::kPlayersX), atY(L::kPlayersY),
