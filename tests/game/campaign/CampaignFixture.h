@@ -11,6 +11,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SavesManager.h"
 #include "game/saves/CampaignSaves.h"
+#include "game/ui/RUSureDialog.h"
 #include "tests/game/framework/PresentationFixture.h"
 #include "tests/game/ai/AIWorldFixture.h"
 
@@ -40,6 +41,14 @@ protected:
         Kestra::getBase()->timer = nullptr;
     }
     static LayersManager& layers() { return *LayersManager::instance(); }
+    // Every card dropped unanswered, the dialog itself kept: a map screen holds it among its
+    // services for as long as it lives.
+    static void dropCards()
+    {
+        RUSureDialog& dialog = *RUSureDialog::instance();
+        while (!dialog.requests().empty())
+            dialog.withdraw(dialog.requests().front().owner);
+    }
     // A campaign map screen over the fixture's map (whose size it is given), its background and
     // scroller, rules of 600 to 590, campaign type 9, no autosave. The caller owns them all.
     void openMapScreen(uint8_t width, uint8_t height, CampaignRules& rules, std::unique_ptr<CampaignMapScreen>& screen,

@@ -307,7 +307,7 @@ TEST_F(TurnLoopTest, LeavingAWonCampaignEmptiesItsSlot)
     for (int key : {3, 12})
         for (Army* army : std::vector<Army*>(ArmiesManager::instance()->armiesOf(key)))
             ArmiesManager::instance()->removeArmy(army);
-    RUSureDialog::destroy();
+    dropCards();
     screen->turns().showCampaignResult({.victory = true, .tribeKey = 8});
     ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().front();
@@ -316,7 +316,7 @@ TEST_F(TurnLoopTest, LeavingAWonCampaignEmptiesItsSlot)
     EXPECT_EQ(settings->slotCampaignId(0), GameModeSettings::kNoCampaign) << "the won game is not offered again";
     // A lost campaign keeps its slot: the last turn may be tried again.
     screen->saveInto(0);
-    RUSureDialog::destroy();
+    dropCards();
     screen->turns().showCampaignResult({.victory = false, .tribeKey = 8});
     const RUSureDialogRequest& lost = RUSureDialog::instance()->requests().front();
     lost.okCallback();
@@ -373,7 +373,7 @@ TEST_F(TurnLoopTest, TheVerdictCardsByGameAndCase)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(++n);
-        RUSureDialog::destroy();
+        dropCards();
         if (c.hotSeat)
             GameModeSettings::instance()->enableHotSeat();
         else
