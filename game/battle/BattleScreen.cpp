@@ -46,11 +46,6 @@ void showHintNow(const UiServices& services, TextId::Tutorial topic)
 
 }  // namespace
 
-BattleScreen::BattleScreen(Army* army, Army* otherArmy, std::unique_ptr<BattleGroundCreator> creator, bool hotSeat)
-    : BattleScreen(BattleServices::fromSingletons(), army, otherArmy, std::move(creator), hotSeat)
-{
-}
-
 BattleScreen::BattleScreen(const BattleServices& services, Army* army, Army* otherArmy,
                            std::unique_ptr<BattleGroundCreator> creator, bool hotSeat)
     : services_(services)

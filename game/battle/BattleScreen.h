@@ -42,11 +42,8 @@ public:
     // The armies as the attack or the single battle gives them: the human's army goes first
     // (side 1, the left-hand zone), so a computer's army passed first goes second. Hot seat: both
     // human, the first army's side moves first. The armies stay the caller's.
-    BattleScreen(const BattleServices& services, Army* army, Army* otherArmy, std::unique_ptr<BattleGroundCreator> creator,
-                 bool hotSeat);
-    // As above with the services as their classes give them, for the campaign map, which is not
-    // yet made with the services.
-    BattleScreen(Army* army, Army* otherArmy, std::unique_ptr<BattleGroundCreator> creator, bool hotSeat);
+    BattleScreen(const BattleServices& services, Army* army, Army* otherArmy,
+                 std::unique_ptr<BattleGroundCreator> creator, bool hotSeat);
     ~BattleScreen() override;
 
     void create() override;

@@ -1,6 +1,7 @@
 // The map screen's army orders: the moves, attacks, merges and decisions it queues as actions.
 #pragma once
 #include "game/world/ArmyCommands.h"
+#include "game/world/WorldServices.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,8 +16,8 @@ class MapScroller;
 // The map screen's orders: moves, attacks, merges and decisions become actions on its queue.
 class ArmyCommandsImpl : public ArmyCommands {
 public:
-    ArmyCommandsImpl(HexMap& map, CampaignMapScreenController& controller, MapScroller* scroller,
-                     CampaignMapScreen& screen, CampaignInteractionsLogicsManager& logics);
+    ArmyCommandsImpl(const WorldServices& world, HexMap& map, CampaignMapScreenController& controller,
+                     MapScroller* scroller, CampaignMapScreen& screen, CampaignInteractionsLogicsManager& logics);
     bool queueMove(HexMap& map, Army* army, const std::vector<uint16_t>& path) override;
     void queueAttack(Army* attacker, uint16_t hex) override;
     void queueMerge(Army* source, Army* target, uint8_t value, bool direct) override;
@@ -27,6 +28,7 @@ protected:
     void armiesChanged() override;
 
 private:
+    WorldServices services_;
     HexMap& map_;
     CampaignMapScreenController& controller_;
     MapScroller* scroller_;

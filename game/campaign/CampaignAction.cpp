@@ -22,8 +22,7 @@ void ActionQueue::pump()
 {
     if (actions_.empty())
         return;
-    AIManager* ai = AIManager::instance();
-    ai->setWorldIdle(false);
+    ai_.setWorldIdle(false);
     CampaignAction& front = *actions_.front();
     if (!front.started) {
         front.started = front.execute();
@@ -33,7 +32,7 @@ void ActionQueue::pump()
         return;
     actions_.pop_front();
     if (actions_.empty())
-        ai->markReady(AIManager::kReadyQueueDrained);
+        ai_.markReady(AIManager::kReadyQueueDrained);
 }
 
 bool ActionQueue::holdsEndOfTurn() const
@@ -41,19 +40,19 @@ bool ActionQueue::holdsEndOfTurn() const
     return std::any_of(actions_.begin(), actions_.end(), [](const auto& a) { return a->endsTurn(); });
 }
 
-bool isRegisteredArmy(const Army* army)
+bool isRegisteredArmy(const WorldServices& world, const Army* army)
 {
-    const std::vector<Army*>& armies = ArmiesManager::instance()->allArmies();
+    const std::vector<Army*>& armies = world.armies.allArmies();
     return army && std::find(armies.begin(), armies.end(), army) != armies.end();
 }
 
-bool isLiveArmy(const Army* army)
+bool isLiveArmy(const WorldServices& world, const Army* army)
 {
     if (!army)
         return false;
-    if (isRegisteredArmy(army))
+    if (isRegisteredArmy(world, army))
         return true;
-    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
+    const std::vector<City*>& cities = world.cities.allCities();
     return std::any_of(cities.begin(), cities.end(), [army](const City* c) { return &c->garrison() == army; });
 }
 
@@ -64,8 +63,6 @@ bool adjacentHexes(const HexMap& map, uint16_t a, uint16_t b)
     const std::vector<uint16_t> list = map.neighbours(a);
     return std::find(list.begin(), list.end(), b) != list.end();
 }
-
-bool isHumanKey(int key) { return PlayersManager::instance()->isHumanKey(GameData::TribeKey(key)); }
 
 }  // namespace
 
@@ -83,7 +80,7 @@ bool AutoSaveAction::execute()
 
 bool MoveArmyAction::execute()
 {
-    if (isRegisteredArmy(army_))
+    if (isRegisteredArmy(services_, army_))
         map_.moveArmyAlongPath(army_, path_);
     return true;
 }
@@ -92,10 +89,10 @@ bool MoveArmyAction::isFinished() { return map_.movingArmy() == nullptr; }
 
 bool AttackAction::execute()
 {
-    if (!isRegisteredArmy(attacker_))
+    if (!isRegisteredArmy(services_, attacker_))
         return true;
-    const int attackerKey = attacker_->owner();
-    const bool attackerHuman = isHumanKey(attackerKey);
+    const GameData::TribeKey attackerKey = attacker_->owner();
+    const bool attackerHuman = services_.players.isHumanKey(attackerKey);
     const MapPoint at = map_.nodeScreenPosition(target_);
     if (!scrolled_) {
         if (scroller_)
@@ -118,7 +115,7 @@ bool AttackAction::execute()
     else if (city && !city->isGarrisonEmpty())
         defender = &city->garrison();
     if (defender) {
-        humanInvolved = humanInvolved || isHumanKey(defender->owner());
+        humanInvolved = humanInvolved || services_.players.isHumanKey(defender->owner());
         controller_.enterAttackMode(attacker_, defender, node);
         // The attack may have removed the attacker: only its stored hex is used from here.
         const MapPoint from = map_.nodeScreenPosition(attackerHex);
@@ -128,11 +125,11 @@ bool AttackAction::execute()
     }
     if (!city)
         return true;
-    const int formerOwner = city->ownerKey();
-    humanInvolved = humanInvolved || isHumanKey(formerOwner);
-    if (!attackerHuman && isHumanKey(formerOwner))
-        screen_.announceAttack(attackerKey, formerOwner, false, city, true);
-    CitiesManager::instance()->captureCity(attacker_, city);
+    const GameData::TribeKey formerOwner = city->ownerKey();
+    humanInvolved = humanInvolved || services_.players.isHumanKey(formerOwner);
+    if (!attackerHuman && services_.players.isHumanKey(formerOwner))
+        screen_.announceAttack(attackerKey, formerOwner, city, CampaignMapScreen::AttackNotice::CityTaken);
+    services_.cities.captureCity(attacker_, city);
     if (attackerHuman)
         screen_.announceCapture(attackerKey, formerOwner, *city);
     if (scroller_)
@@ -147,7 +144,7 @@ bool AttackAction::execute()
 
 bool MergeAction::execute()
 {
-    if (!isLiveArmy(source_) || !isLiveArmy(target_) || source_ == target_)
+    if (!isLiveArmy(services_, source_) || !isLiveArmy(services_, target_) || source_ == target_)
         return true;
     if (!direct_) {
         controller_.enterMergeArmiesMode(source_, target_, value_);
@@ -162,7 +159,7 @@ bool MergeAction::execute()
         target_->addUnit(std::move(unit), false);
     }
     if (!source_->isGarrison())
-        ArmiesManager::instance()->removeArmy(source_);
+        services_.armies.removeArmy(source_);
     target_->clearMovementLeft();
     target_->finishTurn();
     HexNode* node = map_.nodeAtPos(target_->position());
@@ -180,7 +177,7 @@ bool MergeAction::execute()
 
 bool GoToGarrisonAction::execute()
 {
-    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
+    const std::vector<City*>& cities = services_.cities.allCities();
     if (std::find(cities.begin(), cities.end(), city_) == cities.end())
         return true;
     if (peek_)
@@ -192,7 +189,7 @@ bool GoToGarrisonAction::execute()
 
 bool SetCityModeAction::execute()
 {
-    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
+    const std::vector<City*>& cities = services_.cities.allCities();
     if (std::find(cities.begin(), cities.end(), city_) != cities.end())
         controller_.enterCityManagementMode(city_, value_);
     return true;
@@ -200,19 +197,19 @@ bool SetCityModeAction::execute()
 
 bool Wait4DecisionAction::execute()
 {
-    if (!isRegisteredArmy(army_))
+    if (!isRegisteredArmy(services_, army_))
         return true;
     if (!hexes_.empty()) {
         logics_.chooseActionPosition(value_, hexes_, army_);
         return true;
     }
-    PlayersManager* players = PlayersManager::instance();
-    if (!isHumanKey(army_->owner()))
+    PlayersManager& players = services_.players;
+    if (!players.isHumanKey(army_->owner()))
         return true;
     const int owner = army_->owner();
     // The army stays selected where it stopped, its reach marked; no menu opens under the pointer.
     logics_.selectArmy(&blankHexNode(), false, 0);
-    players->checkNothingLeftToDo(players->playerByKey(GameData::TribeKey(owner)));
+    players.checkNothingLeftToDo(players.playerByKey(GameData::TribeKey(owner)));
     return true;
 }
 

@@ -1,11 +1,14 @@
 // Orders of the campaign map that take more than one frame, and the queue that runs them one at a
 // time and tells the strategic AI when the world has gone quiet.
 #pragma once
+#include "game/world/WorldServices.h"
+
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
 
+class AIManager;
 class Army;
 class CampaignInteractionsLogicsManager;
 class CampaignMapScreen;
@@ -32,6 +35,7 @@ public:
 // finishes and is deleted; the pop that empties the queue sets the AI's queue-drained bit.
 class ActionQueue {
 public:
+    explicit ActionQueue(AIManager& ai) : ai_(ai) {}
     void push(std::unique_ptr<CampaignAction> action) { actions_.push_back(std::move(action)); }
     void pump();
     void clear() { actions_.clear(); }
@@ -42,18 +46,19 @@ public:
     bool holdsEndOfTurn() const;
 
 private:
+    AIManager& ai_;
     std::deque<std::unique_ptr<CampaignAction>> actions_;
 };
 
 // An army order holds the army by pointer but acts only while the armies manager still lists it:
 // an order whose army has gone (beaten, merged, captured) is dropped.
-bool isRegisteredArmy(const Army* army);
+bool isRegisteredArmy(const WorldServices& world, const Army* army);
 class HexNode;
 // The node handed over for "the selected hex": on no map, at MapPoint's default point.
 constexpr uint16_t kBlankHexPosition = 0xFFFF;
 HexNode& blankHexNode();
 // A listed army or the garrison of a listed city.
-bool isLiveArmy(const Army* army);
+bool isLiveArmy(const WorldServices& world, const Army* army);
 
 class EndTurnAction : public CampaignAction {
 public:
@@ -77,8 +82,8 @@ private:
 
 class MoveArmyAction : public CampaignAction {
 public:
-    MoveArmyAction(HexMap& map, Army* army, std::vector<uint16_t> path)
-        : map_(map), army_(army), path_(std::move(path))
+    MoveArmyAction(const WorldServices& world, HexMap& map, Army* army, std::vector<uint16_t> path)
+        : services_(world), map_(map), army_(army), path_(std::move(path))
     {
     }
     bool execute() override;
@@ -86,6 +91,7 @@ public:
     bool isFinished() override;
 
 private:
+    WorldServices services_;
     HexMap& map_;
     Army* army_;
     std::vector<uint16_t> path_;
@@ -97,9 +103,10 @@ private:
 // owner's elimination tested, a garrisoned one is fought.
 class AttackAction : public CampaignAction {
 public:
-    AttackAction(HexMap& map, Army* attacker, uint16_t target, CampaignMapScreenController& controller,
-                 MapScroller* scroller, CampaignMapScreen& screen)
-        : map_(map), attacker_(attacker), target_(target), controller_(controller), scroller_(scroller), screen_(screen)
+    AttackAction(const WorldServices& world, HexMap& map, Army* attacker, uint16_t target,
+                 CampaignMapScreenController& controller, MapScroller* scroller, CampaignMapScreen& screen)
+        : services_(world), map_(map), attacker_(attacker), target_(target), controller_(controller),
+          scroller_(scroller), screen_(screen)
     {
     }
     bool execute() override;
@@ -107,6 +114,7 @@ public:
     const Army* attacker() const { return attacker_; }
 
 private:
+    WorldServices services_;
     HexMap& map_;
     Army* attacker_;
     uint16_t target_;
@@ -120,15 +128,17 @@ private:
 // fit), the source leaves the map and the target's turn is over.
 class MergeAction : public CampaignAction {
 public:
-    MergeAction(Army* source, Army* target, uint8_t value, bool direct, CampaignMapScreenController& controller,
-                HexMap& map)
-        : source_(source), target_(target), value_(value), direct_(direct), controller_(controller), map_(map)
+    MergeAction(const WorldServices& world, Army* source, Army* target, uint8_t value, bool direct,
+                CampaignMapScreenController& controller, HexMap& map)
+        : services_(world), source_(source), target_(target), value_(value), direct_(direct), controller_(controller),
+          map_(map)
     {
     }
     bool execute() override;
     bool isDirect() const { return direct_; }
 
 private:
+    WorldServices services_;
     Army* source_;
     Army* target_;
     uint8_t value_;
@@ -140,14 +150,15 @@ private:
 // A city's garrison: viewed (peek) or managed (split).
 class GoToGarrisonAction : public CampaignAction {
 public:
-    GoToGarrisonAction(CampaignMapScreenController& controller, City* city, bool peek)
-        : city_(city), controller_(controller), peek_(peek)
+    GoToGarrisonAction(const WorldServices& world, CampaignMapScreenController& controller, City* city, bool peek)
+        : services_(world), city_(city), controller_(controller), peek_(peek)
     {
     }
     bool execute() override;
     bool isPeek() const { return peek_; }
 
 private:
+    WorldServices services_;
     City* city_;
     CampaignMapScreenController& controller_;
     bool peek_;
@@ -155,14 +166,15 @@ private:
 
 class SetCityModeAction : public CampaignAction {
 public:
-    SetCityModeAction(CampaignMapScreenController& controller, City* city, uint8_t value)
-        : city_(city), controller_(controller), value_(value)
+    SetCityModeAction(const WorldServices& world, CampaignMapScreenController& controller, City* city, uint8_t value)
+        : services_(world), city_(city), controller_(controller), value_(value)
     {
     }
     bool execute() override;
     uint8_t value() const { return value_; }
 
 private:
+    WorldServices services_;
     City* city_;
     CampaignMapScreenController& controller_;
     uint8_t value_;
@@ -172,14 +184,16 @@ private:
 // interaction starts again where it stands.
 class Wait4DecisionAction : public CampaignAction {
 public:
-    Wait4DecisionAction(CampaignInteractionsLogicsManager& logics, uint16_t value, std::vector<uint16_t> hexes, Army* army)
-        : logics_(logics), value_(value), hexes_(std::move(hexes)), army_(army)
+    Wait4DecisionAction(const WorldServices& world, CampaignInteractionsLogicsManager& logics, uint16_t value,
+                        std::vector<uint16_t> hexes, Army* army)
+        : services_(world), logics_(logics), value_(value), hexes_(std::move(hexes)), army_(army)
     {
     }
     bool execute() override;
     const std::vector<uint16_t>& hexes() const { return hexes_; }
 
 private:
+    WorldServices services_;
     CampaignInteractionsLogicsManager& logics_;
     uint16_t value_;
     std::vector<uint16_t> hexes_;

@@ -64,7 +64,7 @@ void ArmyInteractionMode::setSelection(HexNode* node, HexMap* map, ArmyCommandsI
 Army* ArmyInteractionMode::army() const
 {
     Army* army = selected_ ? selected_->army() : nullptr;
-    return army && isRegisteredArmy(army) ? army : nullptr;
+    return army && isRegisteredArmy(services_, army) ? army : nullptr;
 }
 
 void ArmyInteractionMode::clearSelection()
@@ -340,7 +340,7 @@ void ArmyInteractionMode::merge(HexNode& target)
         clearSelection();
         if (source && second && map) {
             chargeOrderAction();
-            MergeAction(source, second, c ? 1 : 0, true, controller_, *map).execute();
+            MergeAction(services_, source, second, c ? 1 : 0, true, controller_, *map).execute();
         }
         logics_.resetInteraction(nullptr);
     };
@@ -360,9 +360,9 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
     }
     Army* there = fieldArmyOn(target);
     City* city = target.city();
-    const PlayersManager* players = PlayersManager::instance();
+    const PlayersManager& players = services_.players;
     const int defenderKey = there ? there->owner() : city ? city->ownerKey() : 55;
-    if (GameModeSettings::instance()->isCooperative() && players->isHumanKey(GameData::TribeKey(defenderKey))) {
+    if (services_.settings.isCooperative() && players.isHumanKey(GameData::TribeKey(defenderKey))) {
         reset();
         return;
     }
@@ -370,9 +370,9 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
         return;
     if (!map_ || !map_->areAdjacent(selected_, &target))
         return;
-    const Player* defender = players->playerByKey(GameData::TribeKey(defenderKey));
+    const Player* defender = players.playerByKey(GameData::TribeKey(defenderKey));
     const uint8_t defenderIndex = defender ? defender->id() : 255;
-    if (!AIManager::instance()->atWar(defenderIndex, own->ownerIndex()))
+    if (!services_.ai.atWar(defenderIndex, own->ownerIndex()))
         warPending_ = true;
     defenderKey_ = defenderKey;
     const uint16_t position = target.position();
@@ -387,14 +387,14 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
     if (warPending_) {
         warPending_ = false;
         wchar_t buffer[256] = {};
-        const wchar_t* nation = TextsManager::instance()->nationName(uint8_t(defenderKey_));
-        const int place = defender ? int(ArmiesManager::instance()->strengthRank(defender)) + 1 : 1;
-        TextsManager::instance()->formatMessage(buffer, 256, kWarMessage, nation ? nation : L"", place);
-        RUSureDialog::instance()->showCard({.text = buffer,
-                                            .buttons = RUSureDialogRequest::OkAndCancel,
-                                            .onOk = [this] { runAction(Attack); },
-                                            .onCancel = [this] { reset(); },
-                                            .owner = this});
+        const wchar_t* nation = services_.texts.nationName(uint8_t(defenderKey_));
+        const int place = defender ? int(services_.armies.strengthRank(defender)) + 1 : 1;
+        services_.texts.formatMessage(buffer, 256, kWarMessage, nation ? nation : L"", place);
+        services_.dialog.showCard({.text = buffer,
+                                   .buttons = RUSureDialogRequest::OkAndCancel,
+                                   .onOk = [this] { runAction(Attack); },
+                                   .onCancel = [this] { reset(); },
+                                   .owner = this});
     } else {
         runAction(Attack);
     }
@@ -405,7 +405,7 @@ void ArmyInteractionMode::foreignCityView(HexNode& target)
 {
     const City* city = target.city();
     if (city->isVisibleTo(player_)) {
-        const Player* owner = PlayersManager::instance()->playerByKey(city->ownerKey());
+        const Player* owner = services_.players.playerByKey(city->ownerKey());
         const bool allKnown = owner && owner->allCitiesKnownTo(player_);
         logics_.selectCity(&target, {.visible = true, .offerSpying = !allKnown, .openMenu = true});
     } else {
@@ -420,8 +420,8 @@ std::vector<uint16_t> ArmyInteractionMode::interactionList(uint16_t target) cons
     const Army* moving = army();
     if (!map_ || !moving)
         return list;
-    const PlayersManager* players = PlayersManager::instance();
-    const bool cooperative = GameModeSettings::instance()->isCooperative();
+    const PlayersManager& players = services_.players;
+    const bool cooperative = services_.settings.isCooperative();
     const int owner = moving->owner();
     for (uint16_t position : map_->neighbours(target)) {
         const HexNode* node = map_->nodeAtPos(position);
@@ -435,7 +435,7 @@ std::vector<uint16_t> ArmyInteractionMode::interactionList(uint16_t target) cons
                 continue;
             if (key == owner)
                 take = true;
-            else if (!cooperative || !players->isHumanKey(GameData::TribeKey(key)))
+            else if (!cooperative || !players.isHumanKey(GameData::TribeKey(key)))
                 take = true;
         }
         if (take)
@@ -498,7 +498,7 @@ void ActionPositionInteractionMode::start(uint16_t target, const std::vector<uin
     logics_.selectNode(map_->nodeAtPos(hexes_.front()));
 }
 
-Army* ActionPositionInteractionMode::movedArmy() const { return isRegisteredArmy(army_) ? army_ : nullptr; }
+Army* ActionPositionInteractionMode::movedArmy() const { return isRegisteredArmy(services_, army_) ? army_ : nullptr; }
 
 bool ActionPositionInteractionMode::fitsDirectly(const Army& army, const Army& target, const City* city)
 {
@@ -608,12 +608,12 @@ void ActionPositionInteractionMode::reset() { endFollowUp(); }
 void ActionPositionInteractionMode::endFollowUp()
 {
     Army* army = movedArmy();
-    PlayersManager* players = PlayersManager::instance();
+    PlayersManager& players = services_.players;
     // The owner and its player are read before the clean-up forgets the army.
     const int owner = army ? army->owner() : -1;
-    const Player* player = owner >= 0 ? players->playerByKey(GameData::TribeKey(owner)) : nullptr;
-    if (army && players->isHumanKey(GameData::TribeKey(owner)))
-        players->checkNothingLeftToDo(players->playerByKey(GameData::TribeKey(owner)));
+    const Player* player = owner >= 0 ? players.playerByKey(GameData::TribeKey(owner)) : nullptr;
+    if (army && players.isHumanKey(GameData::TribeKey(owner)))
+        players.checkNothingLeftToDo(players.playerByKey(GameData::TribeKey(owner)));
     HexNode* node = clicked_ ? clicked_ : (army && map_ ? map_->nodeAtPos(army->position()) : nullptr);
     cleanUp();
     if (!army) {

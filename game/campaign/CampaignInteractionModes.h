@@ -2,6 +2,7 @@
 // picks a hex to act on after a move or for a new army.
 #pragma once
 #include "game/campaign/CampaignMapScreenController.h"
+#include "game/campaign/CampaignServices.h"
 #include "game/campaign/CityInteractionMode.h"
 #include "game/data/Tribes.h"
 #include "generated/TextIds.h"
@@ -47,8 +48,9 @@ public:
                                       kAttackHint = TextId::Tutorial::WarAndDiplomacy,
                                       kHiddenCityHint = TextId::Tutorial::UnknownCities;
 
-    ArmyInteractionMode(CampaignInteractionsLogicsManager& logics, CampaignMapScreenController& controller)
-        : logics_(logics), controller_(controller)
+    ArmyInteractionMode(CampaignInteractionsLogicsManager& logics, CampaignMapScreenController& controller,
+                        const CampaignServices& services)
+        : logics_(logics), controller_(controller), services_(services)
     {
     }
     // With openMenu the army's own menu opens at once.
@@ -88,6 +90,7 @@ private:
 
     CampaignInteractionsLogicsManager& logics_;
     CampaignMapScreenController& controller_;
+    CampaignServices services_;
     HexNode* selected_ = nullptr;
     HexNode* clicked_ = nullptr;
     HexMap* map_ = nullptr;
@@ -121,7 +124,10 @@ public:
                                 kOwnCityText = TextId::Ui::JoinGarrison, kOwnArmyText = TextId::Ui::Manage,
                                 kAttackText = TextId::Ui::Attack;
 
-    explicit ActionPositionInteractionMode(CampaignInteractionsLogicsManager& logics) : logics_(logics) {}
+    ActionPositionInteractionMode(CampaignInteractionsLogicsManager& logics, const CampaignServices& services)
+        : logics_(logics), services_(services)
+    {
+    }
     void start(uint16_t target, const std::vector<uint16_t>& hexes, Army* army, HexMap* map,
                ArmyCommandsImpl* commands);
     void onNodeClicked(HexNode* node, bool primary) override;
@@ -145,6 +151,7 @@ private:
     void cleanUp();
 
     CampaignInteractionsLogicsManager& logics_;
+    CampaignServices services_;
     Army* army_ = nullptr;
     HexMap* map_ = nullptr;
     ArmyCommandsImpl* commands_ = nullptr;

@@ -27,9 +27,8 @@ constexpr uint8_t kQBabylonDistance = 10;
 constexpr uint16_t kQBabylonHexes[] = {0x0103, 0x0404, 0x080A};
 constexpr uint16_t kQBabylonPoints[] = {0x0201, 0x040B};
 
-void patchQBabylonDistances(HexMap& map)
+void patchQBabylonDistances(const AIManager& ai, HexMap& map)
 {
-    const AIManager* ai = AIManager::instance();
     for (uint16_t hex : kQBabylonHexes) {
         HexNode* node = map.nodeAtPos(hex);
         if (!node)
@@ -37,7 +36,7 @@ void patchQBabylonDistances(HexMap& map)
         for (size_t i = 0; i < map.cityTableSize(); ++i)
             node->setCityDistance(i, kQBabylonDistance);
         for (uint16_t point : kQBabylonPoints)
-            if (ai->pointIndex(point) != AIManager::kNoPoint)
+            if (ai.pointIndex(point) != AIManager::kNoPoint)
                 node->setPointDistanceFor(point, kQBabylonDistance);
     }
 }
@@ -49,22 +48,22 @@ CampaignWorld::~CampaignWorld() = default;
 CampaignWorld::CampaignWorld(CampaignWorld&&) noexcept = default;
 CampaignWorld& CampaignWorld::operator=(CampaignWorld&&) noexcept = default;
 
-bool loadCampaignWorld(const std::string& baseName, const CampaignLoadSetup& setup, CampaignWorld& world,
-                       std::string& error)
+bool loadCampaignWorld(const CampaignServices& services, const std::string& baseName, const CampaignLoadSetup& setup,
+                       CampaignWorld& world, std::string& error)
 {
-    GameModeSettings* settings = GameModeSettings::instance();
-    PlayersManager* players = PlayersManager::instance();
-    CitiesManager* cities = CitiesManager::instance();
-    ArmiesManager* armies = ArmiesManager::instance();
-    AIManager* ai = AIManager::instance();
+    GameModeSettings& settings = services.settings;
+    PlayersManager& players = services.players;
+    CitiesManager& cities = services.cities;
+    ArmiesManager& armies = services.armies;
+    AIManager& ai = services.ai;
     // The campaign's saves write the world and the AI into the slot, and keep beside each slot
     // what the slot cannot hold.
     SavesManager::setCampaignImage(&CampaignSaves::keeper());
-    SavesManager::instance()->setSideRecord(&ResumeRecord::keeper());
+    services.saves.setSideRecord(&ResumeRecord::keeper());
 
     world.rules = std::make_unique<CampaignRules>();
-    world.rules->addTurnListener(armies);
-    world.rules->addTurnListener(cities);
+    world.rules->addTurnListener(&armies);
+    world.rules->addTurnListener(&cities);
 
     MapLoadContext context;
     context.fileName = baseName + ".dsm";
@@ -72,58 +71,58 @@ bool loadCampaignWorld(const std::string& baseName, const CampaignLoadSetup& set
     Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
     if (!files || !files->readWholeFile(context.fileName, context.bytes) || context.bytes.empty()) {
         error = context.fileName + " is missing";
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(services, world);
         return false;
     }
     {
-        TamarokMapBuilder builder(baseName, world.hexMap, mapGeometryFromLayers(), *players, *cities, *armies,
-                                  *world.rules, world.points);
+        TamarokMapBuilder builder(baseName, world.hexMap, mapGeometryFromLayers(services.layers), players, cities,
+                                  armies, *world.rules, world.points);
         if (!CampaignMapReader::read(context, builder, error)) {
-            unloadCampaignWorld(world);
+            unloadCampaignWorld(services, world);
             return false;
         }
     }
     if (setup.backgroundFactory && world.hexMap)
         world.background = setup.backgroundFactory(world.hexMap->width(), world.hexMap->height());
-    if (settings->isLoadingSave()) {
-        settings->loadSlot(settings->currentSlot(), false);
-        world.rules->setYearsElapsed(settings->year());
-        if (settings->isPlayOn())
+    if (settings.isLoadingSave()) {
+        settings.loadSlot(settings.currentSlot(), false);
+        world.rules->setYearsElapsed(settings.year());
+        if (settings.isPlayOn())
             world.rules->setDefaultObjectives();
     }
 
     HexMap* map = world.hexMap.get();
     map->setScroller(setup.scroller);
-    armies->setHexMap(map);
-    cities->setHexMap(map);
-    players->setTurnListener(setup.turnListener);
+    armies.setHexMap(map);
+    cities.setHexMap(map);
+    players.setTurnListener(setup.turnListener);
     world.rules->createParametersProcessor(map);
     world.rules->preprocessObjectives();
 
-    DistanceTableReader distances(map, cities->allCities().size(), world.points.size());
+    DistanceTableReader distances(map, cities.allCities().size(), world.points.size());
     distances.read(baseName + ".dist");
     distances.detach();
     if (!distances.damage().empty()) {
         error = distances.damage();
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(services, world);
         return false;
     }
 
-    ai->initForCampaign(map, world.rules.get(), world.points);
-    if (settings->campaignId() == GameData::kQBabylonType)
-        patchQBabylonDistances(*map);
+    ai.initForCampaign(map, world.rules.get(), world.points);
+    if (settings.campaignId() == GameData::kQBabylonType)
+        patchQBabylonDistances(ai, *map);
 
-    cities->updateWonderFlags();
-    cities->setCampaignRules(world.rules.get());
+    cities.updateWonderFlags();
+    cities.setCampaignRules(world.rules.get());
     return true;
 }
 
-void unloadCampaignWorld(CampaignWorld& world)
+void unloadCampaignWorld(const CampaignServices& services, CampaignWorld& world)
 {
-    AIManager::instance()->clear();
-    ArmiesManager::instance()->clear();
-    CitiesManager::instance()->clearCities();
-    PlayersManager::instance()->clear();
+    services.ai.clear();
+    services.armies.clear();
+    services.cities.clearCities();
+    services.players.clear();
     world.points.clear();
     world.hexMap.reset();
     world.background.reset();

@@ -1,6 +1,7 @@
 // Loading a campaign's world from its files: what the campaign map screen does while it creates
 // itself, short of its views and modes, so that it also runs without a window.
 #pragma once
+#include "game/campaign/CampaignServices.h"
 #include "game/world/StrategicPoint.h"
 
 #include <cstdint>
@@ -49,9 +50,9 @@ struct CampaignLoadSetup {
 // AI's keeper of the slots' side records (ResumeRecord). False with `error` naming the file and its fault when the map file is
 // missing, damaged or refused: then nothing of the campaign is left. A missing or short distance
 // file is logged and the campaign loads with unknown distances.
-bool loadCampaignWorld(const std::string& baseName, const CampaignLoadSetup& setup, CampaignWorld& world,
-                       std::string& error);
+bool loadCampaignWorld(const CampaignServices& services, const std::string& baseName, const CampaignLoadSetup& setup,
+                       CampaignWorld& world, std::string& error);
 
 // The world part of leaving a campaign: the AI, armies, cities and players cleared, the world's
 // objects deleted.
-void unloadCampaignWorld(CampaignWorld& world);
+void unloadCampaignWorld(const CampaignServices& services, CampaignWorld& world);

@@ -21,17 +21,17 @@ void CampaignMapInput::handleInput()
     CampaignMapPanels* panels = screen_.panels();
     if (!map || !scroller || !screen_.turns().humanPlays() || (panels && panels->handleInput()))
         return;
-    GInputManager* input = GInputManager::instance();
+    GInputManager& input = services_.input;
     const Kestra::Timer* timer = Kestra::getBase()->timer;
     const int delta = timer ? std::min(int(timer->frameDelta()), kMaxScrollDelta) : 0;
-    const Kestra::Vec2 pointer = input->pointerPosition;
+    const Kestra::Vec2 pointer = input.pointerPosition;
     const MapPoint pointerPoint{pointer.x, pointer.y};
     if (HexNode* hovered = map->nodeAtScreenPoint(pointerPoint)) {
         CampaignMapScreenMode* mode = screen_.currentMode();
         if (mode && mode != &screen_.defaultMode())
             mode->nodeHover(hovered);
         else
-            input->setCursor(screen_.interaction().cursorFor(*hovered));
+            input.setCursor(screen_.interaction().cursorFor(*hovered));
     }
     if (CampaignMapScreenMode* mode = screen_.currentMode(); mode && mode->capturesClicks()) {
         mode->pointerHover(-1.0f, -1.0f);
@@ -42,46 +42,46 @@ void CampaignMapInput::handleInput()
     if (menuOpen)
         return;
     edgeScroll(pointer, delta);
-    if (input->leftPressed()) {
+    if (input.leftPressed()) {
         dragMoved_ = false;
-        dragStart_ = dragLast_ = input->buttonPosition;
+        dragStart_ = dragLast_ = input.buttonPosition;
     }
     const bool dragging = dragStart_.has_value();
-    if (input->leftHeld() && dragging) {
-        const Kestra::Vec2 at = input->buttonPosition;
+    if (input.leftHeld() && dragging) {
+        const Kestra::Vec2 at = input.buttonPosition;
         const float dx = dragLast_.x - at.x, dy = dragLast_.y - at.y;
         const float fromStartX = at.x - dragStart_->x, fromStartY = at.y - dragStart_->y;
         if (std::sqrt(fromStartX * fromStartX + fromStartY * fromStartY) > kDragThreshold)
             dragMoved_ = true;
-        const LayersManager* layers = LayersManager::instance();
-        scroller->scrollBy(layers->toPixelsX(dx), layers->toPixelsY(dy), true);
+        const LayersManager& layers = services_.layers;
+        scroller->scrollBy(layers.toPixelsX(dx), layers.toPixelsY(dy), true);
         dragLast_ = at;
     }
-    if (input->leftReleased() && dragging) {
+    if (input.leftReleased() && dragging) {
         const bool moved = dragMoved_;
         dragStart_.reset();
         dragMoved_ = false;
         if (!moved)
-            clickAt(input->buttonPosition, true);
+            clickAt(input.buttonPosition, true);
     }
-    if (input->rightReleased() && !input->rightPressed()) {
+    if (input.rightReleased() && !input.rightPressed()) {
         dragStart_.reset();
-        clickAt(input->buttonPosition, false);
+        clickAt(input.buttonPosition, false);
     }
-    const int dx = input->isHeld(InputAction::Left) ? -1 : input->isHeld(InputAction::Right) ? 1 : 0;
-    const int dy = input->isHeld(InputAction::Up) ? -1 : input->isHeld(InputAction::Down) ? 1 : 0;
+    const int dx = input.isHeld(InputAction::Left) ? -1 : input.isHeld(InputAction::Right) ? 1 : 0;
+    const int dy = input.isHeld(InputAction::Up) ? -1 : input.isHeld(InputAction::Down) ? 1 : 0;
     scroller->scrollBy(int16_t(delta * dx), int16_t(delta * dy), true);
-    if (input->isPressed(InputAction::Home))
+    if (input.isPressed(InputAction::Home))
         screen_.interaction().cycleCity(true);
-    else if (input->isPressed(InputAction::End))
+    else if (input.isPressed(InputAction::End))
         screen_.interaction().cycleCity(false);
-    else if (input->isPressed(InputAction::PageUp))
+    else if (input.isPressed(InputAction::PageUp))
         screen_.interaction().cycleArmy(true);
-    else if (input->isPressed(InputAction::PageDown))
+    else if (input.isPressed(InputAction::PageDown))
         screen_.interaction().cycleArmy(false);
-    else if (input->isPressed(InputAction::Escape))
+    else if (input.isPressed(InputAction::Escape))
         screen_.turns().confirmLeave();
-    else if (input->isPressed(InputAction::Enter))
+    else if (input.isPressed(InputAction::Enter))
         screen_.turns().confirmEndTurn();
 }
 
@@ -91,10 +91,10 @@ void CampaignMapInput::edgeScroll(const Kestra::Vec2& pointer, int delta)
     lastPointer_ = pointer;
     if (!resting)
         return;
-    const LayersManager* layers = LayersManager::instance();
-    const float marginX = layers->toCameraX(kEdgeMarginX), marginY = layers->toCameraY(kEdgeMarginY);
-    const float left = layers->leftEdge(), right = layers->rightEdge();
-    const float top = layers->topEdge(), bottom = layers->bottomEdge();
+    const LayersManager& layers = services_.layers;
+    const float marginX = layers.toCameraX(kEdgeMarginX), marginY = layers.toCameraY(kEdgeMarginY);
+    const float left = layers.leftEdge(), right = layers.rightEdge();
+    const float top = layers.topEdge(), bottom = layers.bottomEdge();
     const int hx = pointer.x <= left + marginX ? -1 : pointer.x >= right - marginX ? 1 : 0;
     const int vy = pointer.y <= top + marginY ? -1 : (pointer.y >= bottom - marginY && pointer.y <= bottom) ? 1 : 0;
     if (hx || vy)

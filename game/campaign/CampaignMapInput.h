@@ -2,6 +2,7 @@
 // keys that scroll, cycle, leave and end the turn.
 #pragma once
 #include "engine/graphics2d/Vec2.h"
+#include "game/campaign/CampaignServices.h"
 
 #include <optional>
 
@@ -17,7 +18,9 @@ public:
     // A long frame (a load, a hitch) scrolls no further than this many milliseconds' worth.
     static constexpr int kMaxScrollDelta = 100;
 
-    explicit CampaignMapInput(CampaignMapScreen& screen) : screen_(screen) {}
+    CampaignMapInput(CampaignMapScreen& screen, const CampaignServices& services) : screen_(screen), services_(services)
+    {
+    }
     CampaignMapInput(const CampaignMapInput&) = delete;
     CampaignMapInput& operator=(const CampaignMapInput&) = delete;
 
@@ -34,6 +37,7 @@ private:
     void clickAt(const Kestra::Vec2& at, bool primary);
 
     CampaignMapScreen& screen_;
+    CampaignServices services_;
     bool dragMoved_ = false;
     Kestra::Vec2 lastPointer_{0.0f, 0.0f};
     // Where the left button went down and where the pointer last was while it is held; none

@@ -23,9 +23,10 @@
 #include "game/world/PlayersManager.h"
 #include "game/world/SpyMission.h"
 
-CampaignMapInteraction::CampaignMapInteraction(CampaignMapScreen& screen)
-    : screen_(screen), armyInteraction_(*this, screen), cityInteraction_(*this, screen),
-      attackPositionInteraction_(*this), actionPositionInteraction_(*this), currentInteraction_(this)
+CampaignMapInteraction::CampaignMapInteraction(CampaignMapScreen& screen, const CampaignServices& services)
+    : screen_(screen), services_(services), armyInteraction_(*this, screen, services),
+      cityInteraction_(*this, screen, services), attackPositionInteraction_(*this),
+      actionPositionInteraction_(*this, services), currentInteraction_(this)
 {
 }
 
@@ -66,9 +67,10 @@ void CampaignMapInteraction::reselect()
         if (city->ownerKey() == player()->tribeKey())
             selectCity(node, {});
         else if (city->isVisibleTo(player()))
-            selectCity(node, {.visible = true,
-                              .offerSpying = PlayersManager::instance()->playerByKey(city->ownerKey()) &&
-                                             !PlayersManager::instance()->playerByKey(city->ownerKey())->allCitiesKnownTo(player())});
+            selectCity(node,
+                       {.visible = true,
+                        .offerSpying = services_.players.playerByKey(city->ownerKey()) &&
+                                       !services_.players.playerByKey(city->ownerKey())->allCitiesKnownTo(player())});
         else
             selectCity(node, {.offerSpying = true});
     }
@@ -137,7 +139,10 @@ Army* CampaignMapInteraction::orderedArmy() const
     return selectedArmy();
 }
 
-Army* CampaignMapInteraction::spyTarget() const { return isRegisteredArmy(spyTarget_) ? spyTarget_ : nullptr; }
+Army* CampaignMapInteraction::spyTarget() const
+{
+    return isRegisteredArmy(services_, spyTarget_) ? spyTarget_ : nullptr;
+}
 
 void CampaignMapInteraction::onNodeClicked(HexNode* node, bool primary)
 {
@@ -147,7 +152,7 @@ void CampaignMapInteraction::onNodeClicked(HexNode* node, bool primary)
     Army* army = node->army() && !node->army()->isGarrison() ? node->army() : nullptr;
     City* city = node->city();
     if (army && army->owner() == key) {
-        ArmiesManager::instance()->setSelectedArmy(army);
+        services_.armies.setSelectedArmy(army);
         selectArmy(node, false, 0);
     } else if (army) {
         const bool visible = army->isVisibleTo(player());
@@ -162,10 +167,10 @@ void CampaignMapInteraction::onNodeClicked(HexNode* node, bool primary)
             openSpiedArmy();
         } else if (sameAgain) {
             if (canPayForSpying(*player(), SpyScope::OneArmy))
-                RUSureDialog::instance()->showCard({.text = screen_.turns().message(TextId::Message::SpyOnArmyCost),
-                                                    .buttons = RUSureDialogRequest::OkAndCancel,
-                                                    .onOk = [this] { onSpyMissionResult(); },
-                                                    .owner = &screen_});
+                services_.dialog.showCard({.text = screen_.turns().message(TextId::Message::SpyOnArmyCost),
+                                           .buttons = RUSureDialogRequest::OkAndCancel,
+                                           .onOk = [this] { onSpyMissionResult(); },
+                                           .owner = &screen_});
             else
                 screen_.turns().showCard(screen_.turns().message(TextId::Message::NoGoldForArmySpy), false, nullptr);
         }
@@ -174,7 +179,7 @@ void CampaignMapInteraction::onNodeClicked(HexNode* node, bool primary)
         if (city->ownerKey() == key) {
             selectCity(node, {});
         } else if (city->isVisibleTo(player())) {
-            const Player* owner = PlayersManager::instance()->playerByKey(city->ownerKey());
+            const Player* owner = services_.players.playerByKey(city->ownerKey());
             selectCity(node, {.visible = true, .offerSpying = owner && !owner->allCitiesKnownTo(player())});
         } else {
             selectCity(node, {.offerSpying = true});
@@ -199,12 +204,12 @@ void CampaignMapInteraction::openSpyMenu(HexNode& node, Army& army, bool visible
     ContextMenuManager* menus = ContextMenuManager::existing();
     if (!menus)
         return;
-    const TextsManager* texts = TextsManager::instance();
-    auto ui = [texts](TextId::Ui id) {
-        const wchar_t* text = texts->uiText(id);
+    const TextsManager& texts = services_.texts;
+    auto ui = [&texts](TextId::Ui id) {
+        const wchar_t* text = texts.uiText(id);
         return text ? text : L"";
     };
-    const bool sandbox = GameModeSettings::instance()->isSandboxMode();
+    const bool sandbox = services_.settings.isSandboxMode();
     const MapPoint at = node.screenPosition();
     menus->closeAll();
     ContextMenuLevel* level = menus->open(at.x, at.y, ui(TextId::Ui::Army), 1);
@@ -223,7 +228,7 @@ void CampaignMapInteraction::openSpyMenu(HexNode& node, Army& army, bool visible
         level->addOption(menus->makeOption({.text = ui(TextId::Ui::SpyOnArmy), .secondText = oneCost.c_str(), .choice = spyOne}));
     else
         level->addOption(menus->makeLabel({.text = ui(TextId::Ui::SpyOnArmy), .secondText = oneCost.c_str()}));
-    const Player* owner = PlayersManager::instance()->playerByKey(army.owner());
+    const Player* owner = services_.players.playerByKey(army.owner());
     const bool allKnown = owner && owner->allArmiesKnownTo(player());
     if (!sandbox && !(visible && allKnown)) {
         if (canPayForSpying(*player(), SpyScope::AllArmies))
@@ -368,13 +373,13 @@ void CampaignMapInteraction::cycleArmy(bool next)
 {
     if (ContextMenuManager* menus = ContextMenuManager::existing())
         menus->closeAll();
-    if (!player() || !screen_.hexMap() || ArmiesManager::instance()->armiesOf(player()->tribeKey()).empty())
+    if (!player() || !screen_.hexMap() || services_.armies.armiesOf(player()->tribeKey()).empty())
         return;
-    Army* army = ArmiesManager::instance()->cycleArmy(player(), next);
+    Army* army = services_.armies.cycleArmy(player(), next);
     HexNode* node = army ? screen_.hexMap()->nodeAtPos(army->position()) : nullptr;
     if (!node)
         return;
-    ArmiesManager::instance()->setSelectedArmy(army);
+    services_.armies.setSelectedArmy(army);
     selectNodeAt(node);
     scrollToHex(node->position());
     selectArmy(node, false, 0);
@@ -387,7 +392,7 @@ void CampaignMapInteraction::cycleCity(bool next)
         menus->closeAll();
     if (!player() || !screen_.hexMap())
         return;
-    City* city = CitiesManager::instance()->cycleCity(player(), next);
+    City* city = services_.cities.cycleCity(player(), next);
     HexNode* node = city ? screen_.hexMap()->nodeAtPos(city->position()) : nullptr;
     if (!node)
         return;

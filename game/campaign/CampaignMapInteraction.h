@@ -3,6 +3,7 @@
 #pragma once
 #include "game/campaign/CampaignInteractionModes.h"
 #include "game/campaign/CampaignMapScreenController.h"
+#include "game/campaign/CampaignServices.h"
 #include "game/campaign/CityInteractionMode.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ class Player;
 // take the map's clicks; the map screen owns it.
 class CampaignMapInteraction : public CampaignInteractionMode, public CampaignInteractionsLogicsManager {
 public:
-    explicit CampaignMapInteraction(CampaignMapScreen& screen);
+    CampaignMapInteraction(CampaignMapScreen& screen, const CampaignServices& services);
     CampaignMapInteraction(const CampaignMapInteraction&) = delete;
     CampaignMapInteraction& operator=(const CampaignMapInteraction&) = delete;
 
@@ -85,6 +86,7 @@ private:
     Player* player() const;
 
     CampaignMapScreen& screen_;
+    CampaignServices services_;
     HexNode* selectedNode_ = nullptr;
     Army* spyTarget_ = nullptr;
     ArmyInteractionMode armyInteraction_;

@@ -18,23 +18,23 @@ namespace {
 
 constexpr double kBobRate = 7.000000186963007e-05;
 
-bool atWar(const Player* viewer, int ownerKey)
-{
-    const uint8_t owner = PlayersManager::instance()->idOfKey(GameData::TribeKey(ownerKey));
-    return AIManager::instance()->atWar(viewer->id(), owner);
-}
-
 }  // namespace
+
+bool CampaignMapMarkers::atWar(const Player* viewer, int ownerKey) const
+{
+    const uint8_t owner = services_.players.idOfKey(GameData::TribeKey(ownerKey));
+    return services_.ai.atWar(viewer->id(), owner);
+}
 
 CampaignMapMarkers::~CampaignMapMarkers()
 {
     removeAll();
     if (selection_ && attached_)
-        LayersManager::instance()->removeSprite(kSelectionLayer, selection_.get());
+        services_.layers.removeSprite(kSelectionLayer, selection_.get());
     viewer_ = nullptr;
 }
 
-int CampaignMapMarkers::frameFor(const HexNode& node, const Player* viewer, bool sandbox)
+int CampaignMapMarkers::frameFor(const HexNode& node, const Player* viewer, bool sandbox) const
 {
     if (!viewer)
         return kNoMarker;
@@ -65,14 +65,14 @@ int CampaignMapMarkers::frameFor(const HexNode& node, const Player* viewer, bool
 
 void CampaignMapMarkers::attach()
 {
-    AtlasesManager* atlases = AtlasesManager::instance();
+    AtlasesManager& atlases = services_.atlases;
     if (!attached_)
         for (uint8_t id : {kBordersAtlas, kSelectionAtlas, kFiguresAtlas, kIconsAtlas})
-            atlases->load(id);
+            atlases.load(id);
     if (!selection_) {
-        selection_ = atlases->createSprite(kSelectionAtlas, kSelectionFrame, 0);
+        selection_ = atlases.createSprite(kSelectionAtlas, kSelectionFrame, 0);
         selection_->setVisible(false);
-        LayersManager::instance()->addSprite(kSelectionLayer, selection_.get());
+        services_.layers.addSprite(kSelectionLayer, selection_.get());
     }
     attached_ = true;
 }
@@ -83,11 +83,11 @@ void CampaignMapMarkers::detach()
         return;
     removeAll();
     if (selection_)
-        LayersManager::instance()->removeSprite(kSelectionLayer, selection_.get());
+        services_.layers.removeSprite(kSelectionLayer, selection_.get());
     selection_.reset();
-    AtlasesManager* atlases = AtlasesManager::instance();
+    AtlasesManager& atlases = services_.atlases;
     for (uint8_t id : {kBordersAtlas, kSelectionAtlas, kFiguresAtlas, kIconsAtlas})
-        atlases->unload(id);
+        atlases.unload(id);
     attached_ = false;
 }
 
@@ -95,14 +95,14 @@ void CampaignMapMarkers::addMarker(HexNode& node)
 {
     if (!viewer_ || !attached_ || markers_.count(node.position()))
         return;
-    const int frame = frameFor(node, viewer_, GameModeSettings::instance()->isSandboxMode());
+    const int frame = frameFor(node, viewer_, services_.settings.isSandboxMode());
     if (frame == kNoMarker)
         return;
-    std::unique_ptr<SpriteHandle> sprite = AtlasesManager::instance()->createSprite(kIconsAtlas, uint16_t(frame), 0);
+    std::unique_ptr<SpriteHandle> sprite = services_.atlases.createSprite(kIconsAtlas, uint16_t(frame), 0);
     sprite->setSize(sprite->width() * kMarkerScale, sprite->height() * kMarkerScale);
     Marker& marker = markers_[node.position()] = Marker{&node, std::move(sprite), frame};
     place(marker);
-    LayersManager::instance()->addSprite(kMarkerLayer, marker.sprite.get());
+    services_.layers.addSprite(kMarkerLayer, marker.sprite.get());
 }
 
 void CampaignMapMarkers::removeMarker(HexNode& node)
@@ -110,7 +110,7 @@ void CampaignMapMarkers::removeMarker(HexNode& node)
     auto found = markers_.find(node.position());
     if (found == markers_.end())
         return;
-    LayersManager::instance()->removeSprite(kMarkerLayer, found->second.sprite.get());
+    services_.layers.removeSprite(kMarkerLayer, found->second.sprite.get());
     markers_.erase(found);
 }
 
@@ -141,7 +141,7 @@ SpriteHandle* CampaignMapMarkers::markerAt(uint16_t position) const
     return found == markers_.end() ? nullptr : found->second.sprite.get();
 }
 
-float CampaignMapMarkers::bobAmplitude() const { return LayersManager::instance()->toCameraY(25) * 1.875f; }
+float CampaignMapMarkers::bobAmplitude() const { return services_.layers.toCameraY(25) * 1.875f; }
 
 void CampaignMapMarkers::bob(float milliseconds)
 {
@@ -158,11 +158,11 @@ void CampaignMapMarkers::bob(float milliseconds)
 
 void CampaignMapMarkers::place(Marker& marker) const
 {
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager& layers = services_.layers;
     const MapPoint at = marker.node->screenPosition();
     SpriteHandle& s = *marker.sprite;
-    s.moveTo(at.x + layers->toCameraX(16) + (layers->toCameraX(60) - s.width()) * 0.5f,
-             at.y - s.height() + layers->toCameraY(10) * 1.875f - bobOffset_);
+    s.moveTo(at.x + layers.toCameraX(16) + (layers.toCameraX(60) - s.width()) * 0.5f,
+             at.y - s.height() + layers.toCameraY(10) * 1.875f - bobOffset_);
 }
 
 void CampaignMapMarkers::animate()

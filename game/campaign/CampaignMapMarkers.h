@@ -2,6 +2,7 @@
 // its armies can still move, which of its cities are idle and which foreign ones are at war with
 // it, bobbing slowly; and the selection frame under the selected hex.
 #pragma once
+#include "game/campaign/CampaignServices.h"
 #include "game/world/MapOverlay.h"
 
 #include <cstdint>
@@ -32,14 +33,14 @@ public:
         FrameOwnDone = 14,
     };
 
-    CampaignMapMarkers() = default;
+    explicit CampaignMapMarkers(const CampaignServices& services) : services_(services) {}
     ~CampaignMapMarkers() override;
     CampaignMapMarkers(const CampaignMapMarkers&) = delete;
     CampaignMapMarkers& operator=(const CampaignMapMarkers&) = delete;
 
     // The frame of the hex's marker as the viewer sees it, or kNoMarker: an army (not a garrison)
     // before the city on its hex.
-    static int frameFor(const HexNode& node, const Player* viewer, bool sandbox);
+    int frameFor(const HexNode& node, const Player* viewer, bool sandbox) const;
 
     // Scene set-up: the atlases 31, 33, 34 and 32 loaded and the selection frame made (hidden, on
     // layer 1); markers may be made from now on.
@@ -74,6 +75,10 @@ public:
     SpriteHandle* selectionSprite() const { return selection_.get(); }
 
 private:
+    // The owner of the key is at war with the viewer.
+    bool atWar(const Player* viewer, int ownerKey) const;
+
+    CampaignServices services_;
     struct Marker {
         HexNode* node;
         std::unique_ptr<SpriteHandle> sprite;

@@ -22,9 +22,10 @@ namespace {
 
 }  // namespace
 
-CampaignMapPanels::CampaignMapPanels(CampaignMapScreen& screen)
-    : screen_(screen), minimap_(std::make_unique<Minimap>(screen.hexMap(), screen.scroller(), screen.rules())),
-      menu_(std::make_unique<CampaignMenu>(this)), nodeInfo_(std::make_unique<CampaignNodeInfo>())
+CampaignMapPanels::CampaignMapPanels(CampaignMapScreen& screen, const CampaignServices& services)
+    : screen_(screen), services_(services),
+      minimap_(std::make_unique<Minimap>(services, screen.hexMap(), screen.scroller(), screen.rules())),
+      menu_(std::make_unique<CampaignMenu>(services, this)), nodeInfo_(std::make_unique<CampaignNodeInfo>(services))
 {
 }
 
@@ -34,15 +35,15 @@ void CampaignMapPanels::enter()
 {
     minimap_->build(kMinimapPictureLayer, kMinimapMarkerLayer, false);
     menu_->attach(kMenuLayer);
-    const TextsManager* texts = TextsManager::instance();
-    menu_->setButton4(texts->uiText(TextId::Ui::EndTurn), [this] { screen_.turns().confirmEndTurn(); });
+    const TextsManager& texts = services_.texts;
+    menu_->setButton4(texts.uiText(TextId::Ui::EndTurn), [this] { screen_.turns().confirmEndTurn(); });
     // No diplomacy in a sandbox game: its button stays hidden.
-    if (!GameModeSettings::instance()->isSandboxMode())
-        menu_->setButton5(texts->uiText(TextId::Ui::Diplomacy), [this] { openDiplomacy(); });
-    menu_->setButton6(texts->uiText(TextId::Ui::Objectives), [this] { screen_.turns().showIntroCard(); });
-    menu_->setButton7(texts->uiText(TextId::Ui::Options), [this] { openOptions(); });
-    menu_->setButton8(texts->uiText(TextId::Ui::Save), [this] { screen_.saveGame(); });
-    menu_->setButton9(texts->uiText(TextId::Ui::Exit), [this] { screen_.turns().confirmLeave(); });
+    if (!services_.settings.isSandboxMode())
+        menu_->setButton5(texts.uiText(TextId::Ui::Diplomacy), [this] { openDiplomacy(); });
+    menu_->setButton6(texts.uiText(TextId::Ui::Objectives), [this] { screen_.turns().showIntroCard(); });
+    menu_->setButton7(texts.uiText(TextId::Ui::Options), [this] { openOptions(); });
+    menu_->setButton8(texts.uiText(TextId::Ui::Save), [this] { screen_.saveGame(); });
+    menu_->setButton9(texts.uiText(TextId::Ui::Exit), [this] { screen_.turns().confirmLeave(); });
     nodeInfo_->build(kCardLayer);
     nodeInfo_->setHexMap(screen_.hexMap());
 }
@@ -62,10 +63,10 @@ void CampaignMapPanels::update()
         minimap_->setViewingPlayer(player);
     }
     minimap_->update();
-    const bool human = player && PlayersManager::instance()->isHumanKey(player->tribeKey());
+    const bool human = player && services_.players.isHumanKey(player->tribeKey());
     if (human && screen_.rules())
         menu_->updateStatusBar(screen_.rules()->currentYear(), player->tribeKey());
-    const Kestra::Vec2 pointer = GInputManager::instance()->pointerPosition;
+    const Kestra::Vec2 pointer = services_.input.pointerPosition;
     const ContextMenuManager* menus = ContextMenuManager::existing();
     const bool overPanels = menu_->containsPointer() || minimap_->contains(pointer.x, pointer.y);
     nodeInfo_->setEnabled(human && !(menus && menus->isOpen()) && !overPanels);
@@ -75,10 +76,9 @@ void CampaignMapPanels::update()
 
 bool CampaignMapPanels::handleInput()
 {
-    const GInputManager* input = GInputManager::instance();
-    const Kestra::Vec2 pointer = input->pointerPosition;
-    if ((input->leftHeld() || input->leftReleased() || input->leftPressed()) &&
-        minimap_->onPointer(pointer.x, pointer.y))
+    const GInputManager& input = services_.input;
+    const Kestra::Vec2 pointer = input.pointerPosition;
+    if ((input.leftHeld() || input.leftReleased() || input.leftPressed()) && minimap_->onPointer(pointer.x, pointer.y))
         return true;
     return menu_->handleInput(pointer.x, pointer.y);
 }

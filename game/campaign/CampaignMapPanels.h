@@ -4,6 +4,7 @@
 #pragma once
 #include "game/campaign/CampaignMenu.h"
 #include "game/campaign/CampaignNodeInfo.h"
+#include "game/campaign/CampaignServices.h"
 #include "game/campaign/Minimap.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ public:
     static constexpr uint8_t kOptionsMode = 1;
 
     // After the campaign is loaded: the screen's map, scroller and rules.
-    explicit CampaignMapPanels(CampaignMapScreen& screen);
+    CampaignMapPanels(CampaignMapScreen& screen, const CampaignServices& services);
     ~CampaignMapPanels() override;
 
     void enter();
@@ -44,6 +45,7 @@ public:
 
 private:
     CampaignMapScreen& screen_;
+    CampaignServices services_;
     std::unique_ptr<Minimap> minimap_;
     std::unique_ptr<CampaignMenu> menu_;
     std::unique_ptr<CampaignNodeInfo> nodeInfo_;

@@ -39,12 +39,13 @@
 
 #include <algorithm>
 
-CampaignMapScreen::CampaignMapScreen(std::string basePath, bool continueFromSave)
-    : basePath_(std::move(basePath)), continueFromSave_(continueFromSave),
-      cityMapView_(std::make_unique<CityMapView>()), hexMarks_(std::make_unique<HexMarks>()),
-      positioningMode_(*this), attackMode_(*this, *this),
-      cityManagementMode_(*this, *this), mergeMode_(*this), peekMode_(*this), splitMode_(*this),
-      currentMode_(&defaultMode_), turns_(*this, GameModeSettings::instance()->isHotSeat()), interaction_(*this)
+CampaignMapScreen::CampaignMapScreen(const CampaignServices& services, std::string basePath, bool continueFromSave)
+    : services_(services), basePath_(std::move(basePath)), continueFromSave_(continueFromSave),
+      defaultMode_(services.ai), queue_(services.ai), cityMapView_(std::make_unique<CityMapView>(services.cities)),
+      hexMarks_(std::make_unique<HexMarks>()), positioningMode_(*this, services), attackMode_(*this, *this, services),
+      cityManagementMode_(*this, *this, services), mergeMode_(*this, services), peekMode_(*this, services),
+      splitMode_(*this, services), currentMode_(&defaultMode_), turns_(*this, services, services.settings.isHotSeat()),
+      interaction_(*this, services), input_(*this, services)
 {
 }
 
@@ -71,13 +72,13 @@ void CampaignMapScreen::setWorld(CampaignRules* rules, HexMap* map, CampaignMapM
     markers_ = markers;
     scroller_ = scroller;
     defaultMode_.setHexMap(map);
-    AIManager::instance()->setTurnSink(&turns_);
-    if (CitiesManager::instance()->armyCommands() == armyCommands_.get())
-        CitiesManager::instance()->setArmyCommands(nullptr);
+    services_.ai.setTurnSink(&turns_);
+    if (services_.cities.armyCommands() == armyCommands_.get())
+        services_.cities.setArmyCommands(nullptr);
     armyCommands_.reset();
     if (map) {
-        armyCommands_ = std::make_unique<ArmyCommandsImpl>(*map, *this, scroller, *this, interaction_);
-        CitiesManager::instance()->setArmyCommands(armyCommands_.get());
+        armyCommands_ = std::make_unique<ArmyCommandsImpl>(services_, *map, *this, scroller, *this, interaction_);
+        services_.cities.setArmyCommands(armyCommands_.get());
     }
 }
 
@@ -94,7 +95,7 @@ void DefaultCampaignMapScreenMode::tick()
     if (hexMap_)
         hexMap_->updateArmyMove();
     if (ai_)
-        AIManager::instance()->stepAI(ai_);
+        aiManager_.stepAI(ai_);
 }
 
 // The screen's life: loading, the scene, input and the frame.
@@ -102,19 +103,22 @@ void DefaultCampaignMapScreenMode::tick()
 void CampaignMapScreen::create()
 {
     turns_.setFramedCards(true);
-    auto background = [](uint8_t w, uint8_t h) { return MapBackground::forRunningCampaign(w, h); };
+    auto background = [this](uint8_t w, uint8_t h) {
+        return MapBackground::forRunningCampaign(w, h, services_.settings.campaignId());
+    };
     CampaignLoadSetup setup;
     setup.backgroundFactory = background;
     setup.turnListener = &turns_;
-    GameModeSettings* settings = GameModeSettings::instance();
+    GameModeSettings& settings = services_.settings;
     if (continueFromSave_) {
         // The save is read while the map is: its players, cities and armies; the computer players
         // and the AI's relations follow once the AI knows the map.
-        settings->setLoadingSave(true);
-        setup.loadSave = [this, settings] {
-            const SavesManager::LoadResult result = SavesManager::instance()->loadGame(
-                settings->currentSlot(), [this](Player* first, Player* second, bool deferStart, bool useFirst) {
-                    turns_.beginWithHumanPlayers(first, second, deferStart, useFirst);
+        settings.setLoadingSave(true);
+        setup.loadSave = [this, &settings] {
+            const SavesManager::LoadResult result = services_.saves.loadGame(
+                settings.currentSlot(), [this](Player* first, Player* second, SavesManager::SavedHumans saved) {
+                    turns_.beginWithHumanPlayers(first, second,
+                                                 {.deferStart = saved.loaded, .firstPlays = saved.savedByFirst});
                 });
             if (result != SavesManager::LoadResult::Ok) {
                 loadError_ = SavesManager::describe(result);
@@ -123,43 +127,43 @@ void CampaignMapScreen::create()
             return result == SavesManager::LoadResult::Ok;
         };
     }
-    bool loaded = loadCampaignWorld(basePath_, setup, world_, loadError_);
-    if (loaded && continueFromSave_ && !SavesManager::instance()->finishLoad()) {
+    bool loaded = loadCampaignWorld(services_, basePath_, setup, world_, loadError_);
+    if (loaded && continueFromSave_ && !services_.saves.finishLoad()) {
         loadError_ = "The saved game's computer players could not be restored";
         loadErrorText_ = turns_.message(TextId::Message::SavedGameDamaged);
-        unloadCampaignWorld(world_);
+        unloadCampaignWorld(services_, world_);
         loaded = false;
     }
     // A new campaign is no longer a saved one; a continued one stays marked for the way back.
-    settings->setLoadingSave(continueFromSave_);
+    settings.setLoadingSave(continueFromSave_);
     if (!loaded) {
         turns_.forgetPlayers();
         std::string error = loadError_;
         // A save that does not hold is said in the game's words; a campaign file at fault by name.
         turns_.showCard(loadErrorText_.empty() ? std::wstring(error.begin(), error.end()) : loadErrorText_, false,
                         nullptr);
-        GameStateStack::instance()->pop(1);
+        services_.stack.pop(1);
         return;
     }
     const Kestra::Renderer* renderer = Kestra::getBase()->renderer;
     const int height = renderer && renderer->height() > 0 ? int(renderer->height()) : 768;
-    ownedMarkers_ = std::make_unique<CampaignMapMarkers>();
-    ownedScroller_ = std::make_unique<MapScroller>(1024, uint16_t(height), world_.hexMap.get(), world_.background.get(),
-                                                   [this] { return turns_.currentPlayer(); });
+    ownedMarkers_ = std::make_unique<CampaignMapMarkers>(services_);
+    ownedScroller_ = std::make_unique<MapScroller>(services_, 1024, uint16_t(height), world_.hexMap.get(),
+                                                   world_.background.get(), [this] { return turns_.currentPlayer(); });
     // The campaign menu docks over the view's right edge: the map's last columns scroll out from
     // under it.
-    AtlasesManager* atlases = AtlasesManager::instance();
-    if (atlases->isLoaded(AtlasesManager::kInterface)) {
-        const float panel = atlases->frameSize(AtlasesManager::kInterface, CampaignMenu::kPanelFrame).x;
-        const int covered = LayersManager::instance()->toPixelsX(panel) - CampaignMenu::kDockedOverlap;
+    AtlasesManager& atlases = services_.atlases;
+    if (atlases.isLoaded(AtlasesManager::kInterface)) {
+        const float panel = atlases.frameSize(AtlasesManager::kInterface, CampaignMenu::kPanelFrame).x;
+        const int covered = services_.layers.toPixelsX(panel) - CampaignMenu::kDockedOverlap;
         ownedScroller_->setCoveredRight(uint16_t(std::max(0, covered)));
     }
     // The scroller made above is the map's camera; the armies ask the map for it.
-    ArmiesManager::instance()->setHexMap(world_.hexMap.get());
+    services_.armies.setHexMap(world_.hexMap.get());
     // Battles are fought on the battlegrounds of this map's hexes for as long as the screen lives.
-    BattleGroundsManager::instance()->bindMap(world_.hexMap.get());
+    services_.grounds.bindMap(world_.hexMap.get());
     setWorld(world_.rules.get(), world_.hexMap.get(), ownedMarkers_.get(), ownedScroller_.get());
-    panels_ = std::make_unique<CampaignMapPanels>(*this);
+    panels_ = std::make_unique<CampaignMapPanels>(*this, services_);
     queue_.clear();
     enterDefaultMode();
     if (world_.hexMap->width() > 0 && world_.hexMap->height() > 0)
@@ -175,9 +179,9 @@ void CampaignMapScreen::destroy()
     turns_.forgetPlayers();
     queue_.clear();
     unbindBattleGrounds();
-    AIManager::instance()->setTurnSink(nullptr);
-    if (CitiesManager::instance()->armyCommands() == armyCommands_.get())
-        CitiesManager::instance()->setArmyCommands(nullptr);
+    services_.ai.setTurnSink(nullptr);
+    if (services_.cities.armyCommands() == armyCommands_.get())
+        services_.cities.setArmyCommands(nullptr);
     armyCommands_.reset();
     if (world_.hexMap)
         world_.hexMap->setOverlay(nullptr);
@@ -189,7 +193,7 @@ void CampaignMapScreen::destroy()
     rules_ = nullptr;
     markers_ = nullptr;
     scroller_ = nullptr;
-    unloadCampaignWorld(world_);
+    unloadCampaignWorld(services_, world_);
 }
 
 void CampaignMapScreen::enter()
@@ -199,10 +203,10 @@ void CampaignMapScreen::enter()
     if (!isLoaded())
         return;
     turns_.setFramedCards(true);
-    LayersManager* layers = LayersManager::instance();
-    layers->createLayers(kLayerCount);
+    LayersManager& layers = services_.layers;
+    layers.createLayers(kLayerCount);
     if (ContextMenuManager* menus = ContextMenuManager::existing())
-        menus->setFont(layers->mainFont());
+        menus->setFont(layers.mainFont());
     markers_->attach();
     hexMap_->setOverlay(markers_);
     hexMarks_->createMapSprites(*hexMap_);
@@ -221,7 +225,7 @@ void CampaignMapScreen::enter()
     panels_->enter();
     turns_.refreshHumanMarkers();
     // Input only while a human plays: a computer's turn keeps it locked.
-    GameStateStack::instance()->lockInput(!turns_.humanPlays());
+    services_.stack.lockInput(!turns_.humanPlays());
     interaction_.reselect();
 }
 
@@ -238,7 +242,7 @@ void CampaignMapScreen::leave()
     hexMarks_->releaseMapSprites();
     markers_->detach();
     panels_->leave();
-    LayersManager::instance()->clearLayers();
+    services_.layers.clearLayers();
     turns_.hideBanner();
     sceneBuilt_ = false;
 }
@@ -248,7 +252,7 @@ void CampaignMapScreen::render()
     Kestra::Renderer* renderer = Kestra::getBase()->renderer;
     if (renderer)
         renderer->clear();
-    LayersManager::instance()->submitLayers();
+    services_.layers.submitLayers();
     if (ContextMenuManager* menus = ContextMenuManager::existing())
         menus->render();
 }
@@ -261,9 +265,9 @@ void CampaignMapScreen::update()
     }
     if (!isLoaded())
         return;
-    RUSureDialog::instance()->keepScreenUpdating = false;
-    TutorialHintsManager* hints = TutorialHintsManager::instance();
-    hints->showOnce(TextId::Tutorial::CampaignMap, turns_.framedCards());
+    services_.dialog.keepScreenUpdating = false;
+    TutorialHintsManager& hints = services_.hints;
+    hints.showOnce(TextId::Tutorial::CampaignMap, turns_.framedCards());
     world_.background->placeVisibleTiles();
     hexMap_->updateVisibleWindow(false);
     markers_->updateSelection(interaction_.selectedNode());
@@ -272,7 +276,7 @@ void CampaignMapScreen::update()
         panels_->update();
     stepFrame();
     if (rules_ && rules_->yearsElapsed() == 1)
-        hints->showOnce(TextId::Tutorial::NewYear, turns_.framedCards());
+        hints.showOnce(TextId::Tutorial::NewYear, turns_.framedCards());
     turns_.checkTurnLimits();
 }
 
@@ -318,10 +322,10 @@ bool CampaignMapScreen::enterArmyPositioningMode(std::unique_ptr<Army> army, uin
 void CampaignMapScreen::enterAttackMode(Army* attacker, Army* defender, HexNode* node)
 {
     attackMode_.setBattle(attacker, defender, node);
-    const PlayersManager* players = PlayersManager::instance();
-    if (attacker && defender && !players->isHumanKey(attacker->owner()) && players->isHumanKey(defender->owner())) {
+    const PlayersManager& players = services_.players;
+    if (attacker && defender && !players.isHumanKey(attacker->owner()) && players.isHumanKey(defender->owner())) {
         City* city = defender->isGarrison() && node ? node->city() : nullptr;
-        announceAttack(attacker->owner(), defender->owner(), true, city, false);
+        announceAttack(attacker->owner(), defender->owner(), city, AttackNotice::BeforeAttack);
         return;
     }
     currentMode_ = &attackMode_;
@@ -339,62 +343,66 @@ void CampaignMapScreen::enterCityManagementMode(City* city, uint8_t viewOnly)
 
 // Notices, cycling, leaving and saving.
 
-void CampaignMapScreen::announceAttack(int attackerKey, int defenderKey, bool startAttack, City* city, bool cityNotice)
+void CampaignMapScreen::announceAttack(GameData::TribeKey attackerKey, GameData::TribeKey defenderKey, City* city,
+                                       AttackNotice notice)
 {
-    const TextsManager* texts = TextsManager::instance();
-    auto nation = [texts](int key) {
-        const wchar_t* name = texts->nationName(uint8_t(key));
+    const TextsManager& texts = services_.texts;
+    auto nation = [&texts](int key) {
+        const wchar_t* name = texts.nationName(uint8_t(key));
         return name ? name : L"";
     };
     std::wstring cityName;
     if (city)
         cityName = std::wstring(city->name().begin(), city->name().end()).substr(0, 24);
     wchar_t buffer[256] = {};
-    if (PlayersManager::instance()->livingHumanCount() < 2) {
+    if (services_.players.livingHumanCount() < 2) {
         if (!city)
-            texts->formatMessage(buffer, 256, TextId::Message::NationAttacksYourArmy, nation(attackerKey));
+            texts.formatMessage(buffer, 256, TextId::Message::NationAttacksYourArmy, nation(attackerKey));
         else
-            texts->formatMessage(buffer, 256,
-                                 cityNotice ? TextId::Message::NationTookYourCity : TextId::Message::NationAttacksYourCity,
-                                 nation(attackerKey), cityName.c_str());
+            texts.formatMessage(buffer, 256,
+                                notice == AttackNotice::CityTaken ? TextId::Message::NationTookYourCity
+                                                                  : TextId::Message::NationAttacksYourCity,
+                                nation(attackerKey), cityName.c_str());
     } else if (city) {
-        texts->formatMessage(buffer, 256, TextId::Message::NationAttacksNationCity, nation(attackerKey), nation(defenderKey),
-                             cityName.c_str());
+        texts.formatMessage(buffer, 256, TextId::Message::NationAttacksNationCity, nation(attackerKey),
+                            nation(defenderKey), cityName.c_str());
     } else {
-        texts->formatMessage(buffer, 256, TextId::Message::NationAttacksNationArmy, nation(attackerKey), nation(defenderKey));
+        texts.formatMessage(buffer, 256, TextId::Message::NationAttacksNationArmy, nation(attackerKey),
+                            nation(defenderKey));
     }
     RUSureDialogRequest::Callback attack;
-    if (startAttack)
+    if (notice == AttackNotice::BeforeAttack)
         attack = [this] {
             currentMode_ = &attackMode_;
             attackMode_.enter();
         };
-    RUSureDialog::instance()->showCard({.text = buffer, .onOk = std::move(attack), .owner = this});
+    services_.dialog.showCard({.text = buffer, .onOk = std::move(attack), .owner = this});
 }
 
-void CampaignMapScreen::announceCapture(int attackerKey, int formerOwnerKey, const City& city)
+void CampaignMapScreen::announceCapture(GameData::TribeKey attackerKey, GameData::TribeKey formerOwnerKey,
+                                        const City& city)
 {
-    const PlayersManager* players = PlayersManager::instance();
-    const bool attackerHuman = players->isHumanKey(GameData::TribeKey(attackerKey));
-    const bool formerHuman = players->isHumanKey(GameData::TribeKey(formerOwnerKey));
+    const PlayersManager& players = services_.players;
+    const bool attackerHuman = players.isHumanKey(attackerKey);
+    const bool formerHuman = players.isHumanKey(formerOwnerKey);
     if (!attackerHuman && !formerHuman)
         return;
-    if (!attackerHuman && players->livingHumanCount() < 2) {
-        announceAttack(attackerKey, formerOwnerKey, false, const_cast<City*>(&city), true);
+    if (!attackerHuman && players.livingHumanCount() < 2) {
+        announceAttack(attackerKey, formerOwnerKey, const_cast<City*>(&city), AttackNotice::CityTaken);
         return;
     }
-    const TextsManager* texts = TextsManager::instance();
-    auto nation = [texts](int key) {
-        const wchar_t* name = texts->nationName(uint8_t(key));
+    const TextsManager& texts = services_.texts;
+    auto nation = [&texts](int key) {
+        const wchar_t* name = texts.nationName(uint8_t(key));
         return name ? name : L"";
     };
     const std::wstring cityName = std::wstring(city.name().begin(), city.name().end()).substr(0, 24);
     wchar_t buffer[256] = {};
-    if (players->livingHumanCount() < 2)
-        texts->formatMessage(buffer, 256, TextId::Message::CityTaken, cityName.c_str());
+    if (players.livingHumanCount() < 2)
+        texts.formatMessage(buffer, 256, TextId::Message::CityTaken, cityName.c_str());
     else
-        texts->formatMessage(buffer, 256, TextId::Message::NationTookCityFrom, nation(attackerKey), cityName.c_str(),
-                             nation(formerOwnerKey));
+        texts.formatMessage(buffer, 256, TextId::Message::NationTookCityFrom, nation(attackerKey), cityName.c_str(),
+                            nation(formerOwnerKey));
     turns_.showCard(buffer, false, nullptr);
 }
 
@@ -408,7 +416,7 @@ void CampaignMapScreen::refreshNodeInfo()
 {
     if (!panels_ || !hexMap_)
         return;
-    const Kestra::Vec2 pointer = GInputManager::instance()->pointerPosition;
+    const Kestra::Vec2 pointer = services_.input.pointerPosition;
     panels_->nodeInfo().refresh(turns_.currentPlayer(), hexMap_->nodeAtScreenPoint(MapPoint{pointer.x, pointer.y}));
 }
 
@@ -416,34 +424,34 @@ void CampaignMapScreen::saveGame()
 {
     if (!turns_.currentPlayer())
         return;
-    ContextMenuManager* menus = ContextMenuManager::instance();
-    const Kestra::Vec2 at = GInputManager::instance()->pointerPosition;
-    ContextMenuLevel* level = menus->open(at.x, at.y, L"", 1);
+    ContextMenuManager& menus = services_.menus;
+    const Kestra::Vec2 at = services_.input.pointerPosition;
+    ContextMenuLevel* level = menus.open(at.x, at.y, L"", 1);
     if (!level)
         return;
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
         level->addOption(
-            menus->makeOption({.text = saveRowText(slot).c_str(), .choice = [this, slot] { saveInto(slot); }}));
-    const wchar_t* cancel = TextsManager::instance()->uiText(TextId::Ui::Cancel);
-    level->addOption(menus->makeOption({.text = cancel ? cancel : L""}));
-    menus->show();
+            menus.makeOption({.text = saveRowText(slot).c_str(), .choice = [this, slot] { saveInto(slot); }}));
+    const wchar_t* cancel = services_.texts.uiText(TextId::Ui::Cancel);
+    level->addOption(menus.makeOption({.text = cancel ? cancel : L""}));
+    menus.show();
     // The button acts on the press: the release still to come would choose the row that opened
     // under the pointer.
-    const GInputManager* input = GInputManager::instance();
-    if ((input->leftPressed() && !input->leftReleased()) || input->leftHeld())
-        menus->ignoreOpeningRelease();
+    const GInputManager& input = services_.input;
+    if ((input.leftPressed() && !input.leftReleased()) || input.leftHeld())
+        menus.ignoreOpeningRelease();
 }
 
-std::wstring CampaignMapScreen::saveRowText(uint8_t slot)
+std::wstring CampaignMapScreen::saveRowText(uint8_t slot) const
 {
-    const GameModeSettings* settings = GameModeSettings::instance();
-    const TextsManager* texts = TextsManager::instance();
-    const int campaign = settings->slotCampaignId(slot);
-    const wchar_t* name = campaign == GameModeSettings::kNoCampaign ? texts->uiText(TextId::Ui::EmptySlot)
-                                                                    : texts->campaignTitle(uint8_t(campaign));
+    const GameModeSettings& settings = services_.settings;
+    const TextsManager& texts = services_.texts;
+    const int campaign = settings.slotCampaignId(slot);
+    const wchar_t* name = campaign == GameModeSettings::kNoCampaign ? texts.uiText(TextId::Ui::EmptySlot)
+                                                                    : texts.campaignTitle(uint8_t(campaign));
     std::wstring row = std::to_wstring(slot + 1) + L". " + (name ? name : L"");
-    if (slot == settings->currentSlot()) {
-        const wchar_t* autosave = texts->uiText(TextId::Ui::Autosave);
+    if (slot == settings.currentSlot()) {
+        const wchar_t* autosave = texts.uiText(TextId::Ui::Autosave);
         row += L" (" + std::wstring(autosave ? autosave : L"") + L")";
     }
     return row;
@@ -451,10 +459,10 @@ std::wstring CampaignMapScreen::saveRowText(uint8_t slot)
 
 void CampaignMapScreen::saveInto(uint8_t slot)
 {
-    const GameModeSettings* settings = GameModeSettings::instance();
+    const GameModeSettings& settings = services_.settings;
     if (!turns_.currentPlayer() || slot >= GameModeSettings::kSlotCount)
         return;
-    if (slot != settings->currentSlot() && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
+    if (slot != settings.currentSlot() && settings.slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
         pendingSaveSlot_ = slot;
         turns_.showCard(turns_.message(TextId::Message::ReplaceSavedGame), true,
                  [this] { writeSave(pendingSaveSlot_); });
@@ -465,21 +473,21 @@ void CampaignMapScreen::saveInto(uint8_t slot)
 
 void CampaignMapScreen::writeSave(uint8_t slot)
 {
-    GameModeSettings* settings = GameModeSettings::instance();
+    GameModeSettings& settings = services_.settings;
     if (!turns_.currentPlayer() || slot >= GameModeSettings::kSlotCount)
         return;
-    const uint8_t own = settings->currentSlot();
-    const bool saved = SavesManager::instance()->saveGame(slot, turns_.currentPlayer()->id());
+    const uint8_t own = settings.currentSlot();
+    const bool saved = services_.saves.saveGame(slot, turns_.currentPlayer()->id());
     // A copy in another slot: the campaign goes on in its own, where the autosave writes (a
     // campaign without one takes the slot it was saved in).
     if (own < GameModeSettings::kSlotCount)
-        settings->setCurrentSlot(own);
+        settings.setCurrentSlot(own);
     turns_.showCard(turns_.message(saved ? TextId::Message::GameSaved : TextId::Message::SaveFailed), false, nullptr);
 }
 
 void CampaignMapScreen::leaveToMenu()
 {
     // Back over the front-end screens that led here, whichever they were, to the marked main menu.
-    GameStateStack* stack = GameStateStack::instance();
-    stack->popTo(stack->marked());
+    GameStateStack& stack = services_.stack;
+    stack.popTo(stack.marked());
 }

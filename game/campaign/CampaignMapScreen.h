@@ -9,7 +9,9 @@
 #include "game/campaign/CampaignMapScreenController.h"
 #include "game/campaign/CampaignMapScreenMode.h"
 #include "game/campaign/CampaignMapScreenModes.h"
+#include "game/campaign/CampaignServices.h"
 #include "game/campaign/CampaignTurnLoop.h"
+#include "game/data/Tribes.h"
 #include "game/framework/IGameState.h"
 
 #include <memory>
@@ -33,7 +35,9 @@ class CampaignMapScreen : public IGameState, public CampaignMapScreenController 
 public:
     static constexpr uint8_t kLayerCount = 9;
 
-    explicit CampaignMapScreen(std::string basePath = {}, bool continueFromSave = false);
+    // The screen and every part it owns or makes reach the game's services through `services`.
+    explicit CampaignMapScreen(const CampaignServices& services, std::string basePath = {},
+                               bool continueFromSave = false);
     ~CampaignMapScreen() override;
     CampaignMapScreen(const CampaignMapScreen&) = delete;
     CampaignMapScreen& operator=(const CampaignMapScreen&) = delete;
@@ -86,13 +90,18 @@ public:
     void refreshMinimap() override;
     void refreshNodeInfo() override;
 
-    // The attack notice for a human whose army or city a computer attacks: NationAttacksYourArmy, NationTookYourCity or NationAttacksYourCity
-    // with one living human, 11 or 12 with two; with startAttack its OK starts the attack mode.
-    void announceAttack(int attackerKey, int defenderKey, bool startAttack, City* city, bool cityNotice);
+    // What the attack notice tells: an attack about to be fought, whose OK starts the attack mode,
+    // or a city taken, whose OK only closes the card.
+    enum class AttackNotice { BeforeAttack, CityTaken };
+    // The attack notice for a human whose army or city a computer attacks: NationAttacksYourArmy,
+    // NationTookYourCity or NationAttacksYourCity with one living human, NationAttacksNationCity
+    // or NationAttacksNationArmy with two.
+    void announceAttack(GameData::TribeKey attackerKey, GameData::TribeKey defenderKey, City* city,
+                        AttackNotice notice);
     // A city has changed hands in an attack: the human who took it is told (with two humans
     // playing, both hear who took it from whom); a computer taking a lone human's city is told
     // with the attack notice's NationTookYourCity.
-    void announceCapture(int attackerKey, int formerOwnerKey, const City& city);
+    void announceCapture(GameData::TribeKey attackerKey, GameData::TribeKey formerOwnerKey, const City& city);
     // The slot and the settings saved with the current player, then GameSaved.
     // The Save button: a menu of the six slots at the pointer. The campaign's own slot, which the
     // end of every turn also writes, is marked as the autosave's; another slot keeps a copy that
@@ -102,8 +111,9 @@ public:
     // stays the autosave's.
     void saveInto(uint8_t slot);
     // The menu row of a slot: "N. <campaign>" or "N. Empty slot", "(Autosave)" after the campaign's own.
-    static std::wstring saveRowText(uint8_t slot);
+    std::wstring saveRowText(uint8_t slot) const;
 
+    const CampaignServices& services() const { return services_; }
     CampaignMapScreenMode* currentMode() const { return currentMode_; }
     ArmyPositioningMode& positioningMode() { return positioningMode_; }
     AttackMode& attackMode() { return attackMode_; }
@@ -129,6 +139,7 @@ private:
     void writeSave(uint8_t slot);
     uint8_t pendingSaveSlot_ = 255;
 
+    CampaignServices services_;
     std::string basePath_;
     bool continueFromSave_;
     CampaignRules* rules_ = nullptr;
@@ -157,5 +168,5 @@ private:
     CampaignMapScreenMode* currentMode_;
     CampaignTurnLoop turns_;
     CampaignMapInteraction interaction_;
-    CampaignMapInput input_{*this};
+    CampaignMapInput input_;
 };

@@ -2,6 +2,7 @@
 // opens. The default mode steps army moves and the computer player whose turn it is.
 #pragma once
 
+class AIManager;
 class AIPlayer;
 class HexMap;
 class HexNode;
@@ -25,6 +26,9 @@ public:
 
 class DefaultCampaignMapScreenMode : public CampaignMapScreenMode {
 public:
+    // The computer players think through `ai`.
+    explicit DefaultCampaignMapScreenMode(AIManager& ai) : aiManager_(ai) {}
+
     void setHexMap(HexMap* map) { hexMap_ = map; }
     HexMap* hexMap() const { return hexMap_; }
     // The computer player whose turn it is (null: a human's turn, remembered as `human`).
@@ -39,6 +43,7 @@ public:
     void tick() override;
 
 private:
+    AIManager& aiManager_;
     HexMap* hexMap_ = nullptr;
     AIPlayer* ai_ = nullptr;
     const Player* human_ = nullptr;

@@ -50,11 +50,10 @@ constexpr size_t kCityNameLength = 24;
 // The army management screen's "no unit in production".
 constexpr uint8_t kNoRecruit = 29;
 
-void checkNothingLeftToDo(int tribeKey)
+void checkNothingLeftToDo(PlayersManager& players, int tribeKey)
 {
-    PlayersManager* players = PlayersManager::instance();
-    if (players->isHumanKey(GameData::TribeKey(tribeKey)))
-        players->checkNothingLeftToDo(players->playerByKey(GameData::TribeKey(tribeKey)));
+    if (players.isHumanKey(GameData::TribeKey(tribeKey)))
+        players.checkNothingLeftToDo(players.playerByKey(GameData::TribeKey(tribeKey)));
 }
 
 void playClick()
@@ -67,7 +66,10 @@ void playClick()
 
 // Army positioning.
 
-ArmyPositioningMode::ArmyPositioningMode(CampaignMapScreen& screen) : screen_(screen) {}
+ArmyPositioningMode::ArmyPositioningMode(CampaignMapScreen& screen, const CampaignServices& services)
+    : screen_(screen), services_(services)
+{
+}
 
 ArmyPositioningMode::~ArmyPositioningMode() = default;
 
@@ -78,7 +80,7 @@ void ArmyPositioningMode::setArmy(HexMap* map, std::unique_ptr<Army> army, uint1
     origin_ = origin;
     cancelled_ = false;
     receiverMovement_ = 0;
-    if (Army* receiver = ArmiesManager::instance()->armyAt(origin, army_ ? army_->owner() : 55))
+    if (Army* receiver = services_.armies.armyAt(origin, army_ ? army_->owner() : 55))
         receiverMovement_ = receiver->movementLeft();
 }
 
@@ -106,15 +108,15 @@ void ArmyPositioningMode::enter()
 void ArmyPositioningMode::nodeHover(HexNode* node)
 {
     const bool free = node && node->isMarked() && !node->city() && !node->army();
-    GInputManager::instance()->setCursor(free ? kFreeCandidateCursor : kPlainCursor);
+    services_.input.setCursor(free ? kFreeCandidateCursor : kPlainCursor);
 }
 
 void ArmyPositioningMode::pointerHover(float, float)
 {
-    const GInputManager* input = GInputManager::instance();
-    if (!input->leftPressed() || !map_)
+    const GInputManager& input = services_.input;
+    if (!input.leftPressed() || !map_)
         return;
-    const Kestra::Vec2 at = input->buttonPosition;
+    const Kestra::Vec2 at = input.buttonPosition;
     if (HexNode* node = map_->nodeAtScreenPoint({at.x, at.y}))
         pressAt(node);
 }
@@ -132,12 +134,12 @@ void ArmyPositioningMode::pressAt(HexNode* node)
     }
     ArmyFigure::of(*army_).refreshMapSprite();
     const int owner = army_->owner();
-    ArmiesManager::instance()->addArmy(std::move(army_), node->position(), true);
+    services_.armies.addArmy(std::move(army_), node->position(), true);
     map_->updateVisibleWindow(true);
     screen_.refreshMinimap();
     finish(true);
     screen_.enterDefaultMode();
-    checkNothingLeftToDo(owner);
+    checkNothingLeftToDo(services_.players, owner);
 }
 
 void ArmyPositioningMode::cancel()
@@ -148,14 +150,14 @@ void ArmyPositioningMode::cancel()
         return;
     }
     const int owner = army_->owner();
-    Army* receiver = ArmiesManager::instance()->armyAt(origin_, owner);
-    City* city = CitiesManager::instance()->cityAtHex(origin_, owner);
+    Army* receiver = services_.armies.armyAt(origin_, owner);
+    City* city = services_.cities.cityAtHex(origin_, owner);
     if (!receiver && city)
         receiver = &city->garrison();
     if (!receiver && map_ && map_->isFreeForArmy(origin_)) {
         // The army the units came from has gone: they stay where they were, as a new army.
         ArmyFigure::of(*army_).refreshMapSprite();
-        ArmiesManager::instance()->addArmy(std::move(army_), origin_, true);
+        services_.armies.addArmy(std::move(army_), origin_, true);
     } else if (receiver) {
         for (auto& unit : army_->releaseUnits())
             receiver->addUnit(std::move(unit), false);
@@ -196,8 +198,8 @@ void AttackMode::setBattle(Army* attacker, Army* defender, HexNode* node)
     attacker_ = attacker;
     defender_ = defender;
     node_ = node;
-    attackerKey_ = attacker ? attacker->owner() : 55;
-    defenderKey_ = defender ? defender->owner() : 55;
+    attackerKey_ = attacker ? attacker->owner() : GameData::TribeKey(GameData::kNoTribe);
+    defenderKey_ = defender ? defender->owner() : GameData::TribeKey(GameData::kNoTribe);
 }
 
 void AttackMode::enter()
@@ -206,27 +208,26 @@ void AttackMode::enter()
         cancel();
         return;
     }
-    if (!PlayersManager::instance()->isHumanKey(GameData::TribeKey(attackerKey_))) {
+    if (!services_.players.isHumanKey(attackerKey_)) {
         startBattle();
         return;
     }
     wchar_t buffer[256] = {};
-    const wchar_t* nation = TextsManager::instance()->nationName(uint8_t(defenderKey_));
-    const City* city = defender_->isGarrison() ? CitiesManager::instance()->cityAtHex(node_->position(), defenderKey_)
-                                               : nullptr;
+    const wchar_t* nation = services_.texts.nationName(uint8_t(defenderKey_));
+    const City* city = defender_->isGarrison() ? services_.cities.cityAtHex(node_->position(), defenderKey_) : nullptr;
     if (city) {
         const std::string& name = city->name();
         const std::wstring cityName(name.begin(), name.begin() + std::min(name.size(), kCityNameLength));
-        TextsManager::instance()->formatMessage(buffer, 256, TextId::Message::AttackCity, cityName.c_str(),
-                                                nation ? nation : L"");
+        services_.texts.formatMessage(buffer, 256, TextId::Message::AttackCity, cityName.c_str(),
+                                      nation ? nation : L"");
     } else {
-        TextsManager::instance()->formatMessage(buffer, 256, TextId::Message::AttackNation, nation ? nation : L"");
+        services_.texts.formatMessage(buffer, 256, TextId::Message::AttackNation, nation ? nation : L"");
     }
-    RUSureDialog::instance()->showCard({.text = buffer,
-                                        .buttons = RUSureDialogRequest::OkAndCancel,
-                                        .onOk = [this] { startBattle(); },
-                                        .onCancel = [this] { cancel(); },
-                                        .owner = this});
+    services_.dialog.showCard({.text = buffer,
+                               .buttons = RUSureDialogRequest::OkAndCancel,
+                               .onOk = [this] { startBattle(); },
+                               .onCancel = [this] { cancel(); },
+                               .owner = this});
 }
 
 void AttackMode::setBattleHooks(BattleHooks hooks) { battleHooks() = std::move(hooks); }
@@ -249,47 +250,47 @@ void AttackMode::resolve(int favouredSide, int favouredChance)
 
 void AttackMode::startBattle()
 {
-    if (!isRegisteredArmy(attacker_) || !isLiveArmy(defender_) || !node_) {
+    if (!isRegisteredArmy(services_, attacker_) || !isLiveArmy(services_, defender_) || !node_) {
         cancel();
         return;
     }
-    PlayersManager* players = PlayersManager::instance();
-    AIManager::instance()->onAttack(attacker_->ownerIndex(), defender_->ownerIndex());
-    AIPlayer* attackerAI = players->aiPlayerById(attacker_->ownerIndex());
-    AIPlayer* defenderAI = players->aiPlayerById(defender_->ownerIndex());
+    PlayersManager& players = services_.players;
+    services_.ai.onAttack(attacker_->ownerIndex(), defender_->ownerIndex());
+    AIPlayer* attackerAI = players.aiPlayerById(attacker_->ownerIndex());
+    AIPlayer* defenderAI = players.aiPlayerById(defender_->ownerIndex());
     if (attackerAI && defenderAI) {
-        const City* city = CitiesManager::instance()->cityAtHex(node_->position(), defenderKey_);
+        const City* city = services_.cities.cityAtHex(node_->position(), defenderKey_);
         const bool claimed = city && defenderAI->cityAI().markedCity() == city &&
                              defenderAI->cityAI().markedPlayer() == attackerAI;
         const bool stronger = strongerPlayer(attackerAI, defenderAI) == attackerAI;
         const TuningParams& tuning = TuningParams::current();
         const FavouredSide favoured = campaignFavouredSide(
-            {.claimedCity = claimed, .attackerStronger = stronger}, GameModeSettings::instance()->difficultyLevel(),
+            {.claimedCity = claimed, .attackerStronger = stronger}, services_.settings.difficultyLevel(),
             tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_EASY, tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_NORMAL,
             tuning.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_HARD);
         resolve(favoured.side, favoured.chance);
         onReturn();
         return;
     }
-    std::unique_ptr<BattleGroundCreator> creator = BattleGroundsManager::instance()->createForHex(node_->position());
+    std::unique_ptr<BattleGroundCreator> creator = services_.grounds.createForHex(node_->position());
     if (!creator) {
         // No battleground for the hex's terrain: fought out at once, neither side favoured.
         resolve(kNoFavouredSide, 0);
         onReturn();
         return;
     }
-    const bool attackerHuman = players->isHumanKey(GameData::TribeKey(attackerKey_));
-    const bool hotSeat = attackerHuman && players->isHumanKey(GameData::TribeKey(defenderKey_));
+    const bool attackerHuman = players.isHumanKey(attackerKey_);
+    const bool hotSeat = attackerHuman && players.isHumanKey(defenderKey_);
     // The computer's army goes first when the human attacks.
     Army* first = attackerHuman ? defender_ : attacker_;
     Army* second = attackerHuman ? attacker_ : defender_;
     IGameState* battle = battleHooks().makeScreen
                              ? battleHooks().makeScreen(first, second, std::move(creator), hotSeat)
-                             : new BattleScreen(first, second, std::move(creator), hotSeat);
+                             : new BattleScreen(services_, first, second, std::move(creator), hotSeat);
     const Player* current = screen_.turns().currentPlayer();
-    if (current && players->isAIId(current->id()))
-        BusyStateNotifier::instance()->suspend();
-    GameStateStack::instance()->push(battle);
+    if (current && players.isAIId(current->id()))
+        services_.busy.suspend();
+    services_.stack.push(battle);
 }
 
 void AttackMode::onReturn()
@@ -298,23 +299,24 @@ void AttackMode::onReturn()
         clear();
         return;
     }
-    ArmiesManager* armies = ArmiesManager::instance();
-    armies->initStrengthRanking();
+    ArmiesManager& armies = services_.armies;
+    armies.initStrengthRanking();
     if (defender_ && defender_->isGarrison() && defender_->unitCount() == 0) {
-        City* city = CitiesManager::instance()->cityAtHex(node_->position(), defenderKey_);
-        if (city && isRegisteredArmy(attacker_) && attacker_->unitCount() > 0) {
-            CitiesManager::instance()->captureCity(attacker_, city);
+        City* city = services_.cities.cityAtHex(node_->position(), defenderKey_);
+        if (city && isRegisteredArmy(services_, attacker_) && attacker_->unitCount() > 0) {
+            services_.cities.captureCity(attacker_, city);
             attacker_ = nullptr;
             controller_.refreshMinimap();
             screen_.announceCapture(attackerKey_, defenderKey_, *city);
         }
     }
-    if (attacker_ && isRegisteredArmy(attacker_) && attacker_->unitCount() == 0) {
-        armies->removeArmy(attacker_);
+    if (attacker_ && isRegisteredArmy(services_, attacker_) && attacker_->unitCount() == 0) {
+        armies.removeArmy(attacker_);
         controller_.refreshMinimap();
     }
-    if (defender_ && !defender_->isGarrison() && isRegisteredArmy(defender_) && defender_->unitCount() == 0) {
-        armies->removeArmy(defender_);
+    if (defender_ && !defender_->isGarrison() && isRegisteredArmy(services_, defender_) &&
+        defender_->unitCount() == 0) {
+        armies.removeArmy(defender_);
         controller_.refreshMinimap();
     }
     chargeOrderAction();
@@ -363,7 +365,7 @@ void CityManagementMode::onReturn()
     }
     bool raised = false;
     if (raiseArmy_) {
-        if (!city->isGarrisonEmpty() && ArmiesManager::instance()->canRaiseArmy(city->ownerKey())) {
+        if (!city->isGarrisonEmpty() && services_.armies.canRaiseArmy(city->ownerKey())) {
             auto army = std::make_unique<Army>(city->ownerKey(), false, 0);
             for (auto& unit : city->garrison().releaseUnits())
                 army->addUnit(std::move(unit), true);
@@ -376,12 +378,12 @@ void CityManagementMode::onReturn()
             controller_.enterDefaultMode();
         }
     } else if (viewGarrison_) {
-        controller_.queueAction(std::make_unique<GoToGarrisonAction>(controller_, city, true));
+        controller_.queueAction(std::make_unique<GoToGarrisonAction>(services_, controller_, city, true));
     } else if (close_) {
         controller_.enterDefaultMode();
-        checkNothingLeftToDo(city->ownerKey());
+        checkNothingLeftToDo(services_.players, city->ownerKey());
     } else {
-        controller_.queueAction(std::make_unique<GoToGarrisonAction>(controller_, city, false));
+        controller_.queueAction(std::make_unique<GoToGarrisonAction>(services_, controller_, city, false));
     }
     if (!raised)
         controller_.scrollToAndSelect(city->position());
@@ -416,13 +418,13 @@ void MergeArmiesMode::setArmies(Army* first, Army* second, uint8_t garrison)
 
 void MergeArmiesMode::enter()
 {
-    if (!isLiveArmy(first_) || !isLiveArmy(second_)) {
+    if (!isLiveArmy(services_, first_) || !isLiveArmy(services_, second_)) {
         cancel();
         return;
     }
     // The unit a receiving city is recruiting takes a place in the screen's count.
     uint8_t recruitType = kNoRecruit;
-    if (const City* city = CitiesManager::instance()->cityAtHex(second_->position(), second_->owner()))
+    if (const City* city = services_.cities.cityAtHex(second_->position(), second_->owner()))
         if (city->hasTask() && city->task().type == City::TaskRecruit &&
             city->garrisonSize() < ArmyCommands::kMaxUnits)
             recruitType = city->task().unitType;
@@ -441,11 +443,11 @@ void MergeArmiesMode::onReturn()
 {
     const int key = first_ ? first_->owner() : 55;
     for (Army* army : {first_, second_})
-        if (army && !army->isGarrison() && isRegisteredArmy(army) && army->unitCount() == 0) {
-            ArmiesManager::instance()->removeArmy(army);
+        if (army && !army->isGarrison() && isRegisteredArmy(services_, army) && army->unitCount() == 0) {
+            services_.armies.removeArmy(army);
             controller_.refreshMinimap();
         }
-    checkNothingLeftToDo(key);
+    checkNothingLeftToDo(services_.players, key);
     controller_.enterDefaultMode();
     first_ = second_ = nullptr;
 }
@@ -466,7 +468,7 @@ void PeekArmiesMode::setArmy(Army* army, uint8_t fromCity)
 
 void PeekArmiesMode::enter()
 {
-    if (!isLiveArmy(army_) || !CampaignSubScreens::pushArmiesSpy(army_, fromCity_))
+    if (!isLiveArmy(services_, army_) || !CampaignSubScreens::pushArmiesSpy(army_, fromCity_))
         cancel();
 }
 
@@ -474,11 +476,11 @@ void PeekArmiesMode::onReturn()
 {
     City* city = nullptr;
     if (fromCity_ && army_)
-        if (HexMap* map = ArmiesManager::instance()->hexMap())
+        if (HexMap* map = services_.armies.hexMap())
             if (HexNode* node = map->nodeAtPos(army_->position()))
                 city = node->city();
     if (city)
-        controller_.queueAction(std::make_unique<SetCityModeAction>(controller_, city, 1));
+        controller_.queueAction(std::make_unique<SetCityModeAction>(services_, controller_, city, 1));
     else
         controller_.enterDefaultMode();
     army_ = nullptr;
@@ -492,7 +494,10 @@ void PeekArmiesMode::cancel()
 
 // Split.
 
-SplitArmiesMode::SplitArmiesMode(CampaignMapScreenController& controller) : controller_(controller) {}
+SplitArmiesMode::SplitArmiesMode(CampaignMapScreenController& controller, const CampaignServices& services)
+    : controller_(controller), services_(services)
+{
+}
 
 SplitArmiesMode::~SplitArmiesMode() = default;
 
@@ -505,7 +510,7 @@ void SplitArmiesMode::setArmies(Army* source, int ownerKey, uint8_t fromCity)
 
 void SplitArmiesMode::enter()
 {
-    if (!isLiveArmy(source_) || !newArmy_) {
+    if (!isLiveArmy(services_, source_) || !newArmy_) {
         cancel();
         return;
     }
@@ -534,14 +539,14 @@ void SplitArmiesMode::onReturn()
         finish(true, !waiting);
         return;
     }
-    HexMap* map = ArmiesManager::instance()->hexMap();
+    HexMap* map = services_.armies.hexMap();
     City* city = fromCity_ && map && map->nodeAtPos(position) ? map->nodeAtPos(position)->city() : nullptr;
-    if (city && GameModeSettings::instance()->isAutoCityManagement()) {
-        controller_.queueAction(std::make_unique<SetCityModeAction>(controller_, city, 0));
+    if (city && services_.settings.isAutoCityManagement()) {
+        controller_.queueAction(std::make_unique<SetCityModeAction>(services_, controller_, city, 0));
     } else {
         controller_.enterDefaultMode();
         if (newArmy_)
-            checkNothingLeftToDo(newArmy_->owner());
+            checkNothingLeftToDo(services_.players, newArmy_->owner());
     }
     finish(false, false);
 }
@@ -554,8 +559,8 @@ void SplitArmiesMode::cancel()
 
 void SplitArmiesMode::finish(bool placed, bool cancelledAtOnce)
 {
-    if (source_ && !source_->isGarrison() && isRegisteredArmy(source_) && source_->unitCount() == 0) {
-        ArmiesManager::instance()->removeArmy(source_);
+    if (source_ && !source_->isGarrison() && isRegisteredArmy(services_, source_) && source_->unitCount() == 0) {
+        services_.armies.removeArmy(source_);
         controller_.refreshMinimap();
         source_ = nullptr;
     }

@@ -3,6 +3,7 @@
 // opened goes back to the default mode.
 #pragma once
 #include "game/campaign/CampaignMapScreenMode.h"
+#include "game/campaign/CampaignServices.h"
 #include "game/data/Tribes.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ public:
 // press sends its units back.
 class ArmyPositioningMode : public CampaignMapScreenMode {
 public:
-    explicit ArmyPositioningMode(CampaignMapScreen& screen);
+    ArmyPositioningMode(CampaignMapScreen& screen, const CampaignServices& services);
     ~ArmyPositioningMode() override;
     void setArmy(HexMap* map, std::unique_ptr<Army> army, uint16_t origin);
     void enter() override;
@@ -52,6 +53,7 @@ private:
     void finish(bool spendAction);
 
     CampaignMapScreen& screen_;
+    CampaignServices services_;
     HexMap* map_ = nullptr;
     std::unique_ptr<Army> army_;
     uint16_t origin_ = 0;
@@ -75,8 +77,8 @@ public:
     };
     static void setBattleHooks(BattleHooks hooks);
 
-    AttackMode(CampaignMapScreenController& controller, CampaignMapScreen& screen)
-        : controller_(controller), screen_(screen)
+    AttackMode(CampaignMapScreenController& controller, CampaignMapScreen& screen, const CampaignServices& services)
+        : controller_(controller), screen_(screen), services_(services)
     {
     }
     void setBattle(Army* attacker, Army* defender, HexNode* node);
@@ -99,17 +101,19 @@ private:
 
     CampaignMapScreenController& controller_;
     CampaignMapScreen& screen_;
+    CampaignServices services_;
     Army* attacker_ = nullptr;
     Army* defender_ = nullptr;
     HexNode* node_ = nullptr;
-    int attackerKey_ = GameData::kNoTribe;
-    int defenderKey_ = GameData::kNoTribe;
+    GameData::TribeKey attackerKey_{GameData::kNoTribe};
+    GameData::TribeKey defenderKey_{GameData::kNoTribe};
 };
 
 class CityManagementMode : public CampaignMapScreenMode, public CityAction {
 public:
-    CityManagementMode(CampaignMapScreenController& controller, CampaignMapScreen& screen)
-        : controller_(controller), screen_(screen)
+    CityManagementMode(CampaignMapScreenController& controller, CampaignMapScreen& screen,
+                       const CampaignServices& services)
+        : controller_(controller), screen_(screen), services_(services)
     {
     }
     void setCityMode(City* city, uint8_t viewOnly);
@@ -129,6 +133,7 @@ private:
 
     CampaignMapScreenController& controller_;
     CampaignMapScreen& screen_;
+    CampaignServices services_;
     City* city_ = nullptr;
     uint8_t viewOnly_ = 0;
     bool close_ = true;
@@ -138,7 +143,10 @@ private:
 
 class MergeArmiesMode : public CampaignMapScreenMode {
 public:
-    explicit MergeArmiesMode(CampaignMapScreenController& controller) : controller_(controller) {}
+    MergeArmiesMode(CampaignMapScreenController& controller, const CampaignServices& services)
+        : controller_(controller), services_(services)
+    {
+    }
     void setArmies(Army* first, Army* second, uint8_t garrison);
     void enter() override;
     // Emptied field armies leave the map (a garrison never does); the default mode.
@@ -147,6 +155,7 @@ public:
 
 private:
     CampaignMapScreenController& controller_;
+    CampaignServices services_;
     Army* first_ = nullptr;
     Army* second_ = nullptr;
     uint8_t garrison_ = 0;
@@ -154,7 +163,10 @@ private:
 
 class PeekArmiesMode : public CampaignMapScreenMode {
 public:
-    explicit PeekArmiesMode(CampaignMapScreenController& controller) : controller_(controller) {}
+    PeekArmiesMode(CampaignMapScreenController& controller, const CampaignServices& services)
+        : controller_(controller), services_(services)
+    {
+    }
     void setArmy(Army* army, uint8_t fromCity);
     void enter() override;
     void onReturn() override;
@@ -162,13 +174,14 @@ public:
 
 private:
     CampaignMapScreenController& controller_;
+    CampaignServices services_;
     Army* army_ = nullptr;
     uint8_t fromCity_ = 0;
 };
 
 class SplitArmiesMode : public CampaignMapScreenMode {
 public:
-    explicit SplitArmiesMode(CampaignMapScreenController& controller);
+    SplitArmiesMode(CampaignMapScreenController& controller, const CampaignServices& services);
     ~SplitArmiesMode() override;
     // The source and a fresh empty army of the owner's nation to receive the split units.
     void setArmies(Army* source, int ownerKey, uint8_t fromCity);
@@ -183,6 +196,7 @@ private:
     void finish(bool placed, bool cancelledAtOnce);
 
     CampaignMapScreenController& controller_;
+    CampaignServices services_;
     Army* source_ = nullptr;
     std::unique_ptr<Army> newArmy_;
     uint8_t fromCity_ = 0;

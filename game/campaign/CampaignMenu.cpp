@@ -47,16 +47,16 @@ std::wstring cut(std::wstring text)
 
 }  // namespace
 
-CampaignMenu::CampaignMenu(Navigation* owner) : owner_(owner)
+CampaignMenu::CampaignMenu(const CampaignServices& services, Navigation* owner) : services_(services), owner_(owner)
 {
     playEffect_ = [](int e) {
         if (SoundsManager* sounds = SoundsManager::existing())
             sounds->playEffect(e);
     };
-    const LayersManager* layers = LayersManager::instance();
-    const Kestra::Vec2 panel = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kPanelFrame);
-    dockedX_ = layers->rightEdge() - panel.x + layers->toCameraX(19);
-    dockedY_ = layers->topEdge() - layers->toCameraY(4);
+    const LayersManager& layers = services_.layers;
+    const Kestra::Vec2 panel = services_.atlases.frameSize(AtlasesManager::kInterface, kPanelFrame);
+    dockedX_ = layers.rightEdge() - panel.x + layers.toCameraX(19);
+    dockedY_ = layers.topEdge() - layers.toCameraY(4);
     // The first four buttons page the menu; the others get their actions from setButton.
     for (size_t i = 0; i < kButtonCount; ++i)
         buttons_[i] = std::make_unique<TexButton>(
@@ -87,15 +87,15 @@ void CampaignMenu::attach(uint8_t layer)
     if (isAttached())
         detach();
     layer_ = layer;
-    LayersManager* layers = LayersManager::instance();
-    AtlasesManager* atlases = AtlasesManager::instance();
-    atlases->load(AtlasesManager::kInterface);
-    panel_ = atlases->createSprite(AtlasesManager::kInterface, kPanelFrame);
-    layers->addSprite(layer_, panel_.get());
-    Kestra::Font* font = layers->mainFont().get();
+    LayersManager& layers = services_.layers;
+    AtlasesManager& atlases = services_.atlases;
+    atlases.load(AtlasesManager::kInterface);
+    panel_ = atlases.createSprite(AtlasesManager::kInterface, kPanelFrame);
+    layers.addSprite(layer_, panel_.get());
+    Kestra::Font* font = layers.mainFont().get();
     for (size_t i = 0; i < 4; ++i) {
-        auto face = atlases->createSprite(AtlasesManager::kInterface, kArrowFrame);
-        auto highlight = atlases->createSprite(AtlasesManager::kInterface, kArrowHighlightFrame);
+        auto face = atlases.createSprite(AtlasesManager::kInterface, kArrowFrame);
+        auto highlight = atlases.createSprite(AtlasesManager::kInterface, kArrowHighlightFrame);
         if (kArrows[i].mirrored) {
             mirror(*face);
             mirror(*highlight);
@@ -104,7 +104,7 @@ void CampaignMenu::attach(uint8_t layer)
         buttons_[i]->setHighlightSprite(std::move(highlight));
     }
     for (size_t i = kFirstActionButton; i < kButtonCount; ++i) {
-        buttons_[i]->attachToRenderLayer(layer_, atlases->createSprite(AtlasesManager::kInterface, kActionFrame), font);
+        buttons_[i]->attachToRenderLayer(layer_, atlases.createSprite(AtlasesManager::kInterface, kActionFrame), font);
         buttons_[i]->setVisible(false);
     }
     for (size_t i = 0; i < labels_.size(); ++i) {
@@ -114,38 +114,38 @@ void CampaignMenu::attach(uint8_t layer)
         labels_[i]->setScale(kMenuTextScale, kMenuTextScale);
         labels_[i]->setFlags(Kestra::Graphics2D::TextWrap | Kestra::Graphics2D::TextCentre |
                              Kestra::Graphics2D::TextCentreVertically);
-        labels_[i]->setBoxSize(layers->toCameraX(kLabels[i].width) / kMenuBoxScale,
-                               layers->toCameraY(kLabels[i].height) / kMenuBoxScale);
-        layers->addShape(layer_, labels_[i].get());
+        labels_[i]->setBoxSize(layers.toCameraX(kLabels[i].width) / kMenuBoxScale,
+                               layers.toCameraY(kLabels[i].height) / kMenuBoxScale);
+        layers.addShape(layer_, labels_[i].get());
     }
-    dockedX_ = layers->rightEdge() - panel_->width() + layers->toCameraX(kDockedOverlap);
+    dockedX_ = layers.rightEdge() - panel_->width() + layers.toCameraX(kDockedOverlap);
     x_ = dockedX_;
     y_ = dockedY_;
     layout();
     tooltips_ = std::make_unique<TooltipRegistry>(true);
-    const TextsManager* texts = TextsManager::instance();
-    const float right = layers->rightEdge(), top = layers->topEdge();
-    tooltips_->add(std::make_unique<TooltipArea>(right - layers->toCameraX(140), top + layers->toCameraY(135),
-                                                 layers->toCameraX(135), layers->toCameraY(68),
-                                                 texts->labelText(TextId::Label::Population)),
+    const TextsManager& texts = services_.texts;
+    const float right = layers.rightEdge(), top = layers.topEdge();
+    tooltips_->add(std::make_unique<TooltipArea>(right - layers.toCameraX(140), top + layers.toCameraY(135),
+                                                 layers.toCameraX(135), layers.toCameraY(68),
+                                                 texts.labelText(TextId::Label::Population)),
                    nullptr);
-    tooltips_->add(std::make_unique<TooltipArea>(right - layers->toCameraX(140), top + layers->toCameraY(204),
-                                                 layers->toCameraX(135), layers->toCameraY(88),
-                                                 texts->labelText(TextId::Label::Treasury)),
+    tooltips_->add(std::make_unique<TooltipArea>(right - layers.toCameraX(140), top + layers.toCameraY(204),
+                                                 layers.toCameraX(135), layers.toCameraY(88),
+                                                 texts.labelText(TextId::Label::Treasury)),
                    nullptr);
 }
 
 void CampaignMenu::layout()
 {
-    const LayersManager* layers = LayersManager::instance();
-    auto at = [&](int px, int py) { return Kestra::Vec2{x_ + layers->toCameraX(px), y_ + layers->toCameraY(py)}; };
+    const LayersManager& layers = services_.layers;
+    auto at = [&](int px, int py) { return Kestra::Vec2{x_ + layers.toCameraX(px), y_ + layers.toCameraY(py)}; };
     if (panel_)
         panel_->moveTo(x_, y_);
     for (size_t i = 0; i < 4; ++i) {
         const Kestra::Vec2 p = at(kArrows[i].x, kArrows[i].y);
         buttons_[i]->setPosition(p.x, p.y);
     }
-    const float step = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kActionFrame).y;
+    const float step = services_.atlases.frameSize(AtlasesManager::kInterface, kActionFrame).y;
     for (size_t k = 0; k + kFirstActionButton < kButtonCount; ++k) {
         const Kestra::Vec2 p = at(30, 320);
         buttons_[k + kFirstActionButton]->setPosition(p.x, p.y + float(k) * step);
@@ -176,8 +176,8 @@ bool CampaignMenu::handleInput(float x, float y)
 {
     if (!isAttached())
         return false;
-    GInputManager* input = GInputManager::instance();
-    const Kestra::Vec2 pointer = input->pointerPosition;
+    GInputManager& input = services_.input;
+    const Kestra::Vec2 pointer = input.pointerPosition;
     for (size_t i = 0; i < kButtonCount; ++i) {
         TexButton& b = *buttons_[i];
         if (b.hitTest(pointer.x, pointer.y)) {
@@ -192,7 +192,7 @@ bool CampaignMenu::handleInput(float x, float y)
     tooltips_->updatePointer(pointer.x, pointer.y);
     if (!containsPointer())
         return false;
-    if (input->leftPressed())
+    if (input.leftPressed())
         for (size_t i = 0; i < kButtonCount; ++i)
             if (buttons_[i]->hitTest(x, y)) {
                 effect(ConfirmEffect);
@@ -207,12 +207,12 @@ bool CampaignMenu::containsPointer()
 {
     if (!panel_)
         return false;
-    GInputManager* input = GInputManager::instance();
-    const Kestra::Vec2 p = input->pointerPosition;
+    GInputManager& input = services_.input;
+    const Kestra::Vec2 p = input.pointerPosition;
     const bool inside = p.x >= panel_->x() && p.x <= panel_->x() + panel_->width() && p.y >= panel_->y() &&
                         p.y <= panel_->y() + panel_->height();
     if (inside)
-        input->setCursor(kCursorFrame);
+        input.setCursor(kCursorFrame);
     return inside;
 }
 
@@ -237,15 +237,15 @@ void CampaignMenu::setLabel(Kestra::Graphics2D::String2D* label, const std::wstr
 
 void CampaignMenu::updateStatusBar(uint16_t year, int tribeKey)
 {
-    CitiesManager* cities = CitiesManager::instance();
-    const PlayersManager* players = PlayersManager::instance();
+    CitiesManager& cities = services_.cities;
+    const PlayersManager& players = services_.players;
     setLabel(labels_[0].get(), yearText(year));
-    setLabel(labels_[2].get(), populationText(uint16_t(cities->playerPopulation(tribeKey))));
+    setLabel(labels_[2].get(), populationText(uint16_t(cities.playerPopulation(tribeKey))));
     if (tribeKey < 0 || tribeKey > 43)
         return;
-    const PlayerCities& record = cities->playerCities(tribeKey);
-    const int16_t net = int16_t(uint16_t(cities->playerIncome(tribeKey) -
-                                         players->turnExpenses(players->playerByKey(GameData::TribeKey(tribeKey)))));
+    const PlayerCities& record = cities.playerCities(tribeKey);
+    const int16_t net = int16_t(uint16_t(cities.playerIncome(tribeKey) -
+                                         players.turnExpenses(players.playerByKey(GameData::TribeKey(tribeKey)))));
     setLabel(labels_[1].get(), treasuryText(record.gold, record.goldCap, net));
 }
 

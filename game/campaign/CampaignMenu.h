@@ -5,6 +5,7 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
+#include "game/campaign/CampaignServices.h"
 #include "game/framework/SoundEffect.h"
 #include "game/ui/HighlightPulse.h"
 #include "game/ui/TexButton.h"
@@ -49,7 +50,7 @@ public:
         ClickEffect = effectIndex(SoundEffect::Click),
     };
 
-    explicit CampaignMenu(Navigation* owner);
+    CampaignMenu(const CampaignServices& services, Navigation* owner);
     virtual ~CampaignMenu();
     CampaignMenu(const CampaignMenu&) = delete;
     CampaignMenu& operator=(const CampaignMenu&) = delete;
@@ -101,6 +102,7 @@ private:
     void effect(int e) const;
     static void setLabel(Kestra::Graphics2D::String2D* label, const std::wstring& text);
 
+    CampaignServices services_;
     std::unique_ptr<TooltipRegistry> tooltips_;
     Navigation* owner_;
     uint8_t layer_ = 0;

@@ -25,8 +25,9 @@ constexpr float kHiddenUnitScale = 0.4f;
 constexpr size_t kKnownTitle = 50;
 constexpr size_t kForeignTitle = 100;
 
-float px(float pixels) { return LayersManager::instance()->toCameraX(1) * pixels; }
-float py(float pixels) { return LayersManager::instance()->toCameraY(1) * pixels; }
+// So many screen pixels in camera units.
+float px(const LayersManager& layers, float pixels) { return layers.toCameraX(1) * pixels; }
+float py(const LayersManager& layers, float pixels) { return layers.toCameraY(1) * pixels; }
 
 std::wstring wide(const std::string& narrow, size_t most)
 {
@@ -45,10 +46,10 @@ std::wstring bounded(std::wstring s, size_t buffer)
     return s;
 }
 
-void addToLayer(uint8_t layer, SpriteHandle* sprite)
+void addToLayer(LayersManager& layers, uint8_t layer, SpriteHandle* sprite)
 {
     if (sprite)
-        LayersManager::instance()->addSprite(layer, sprite);
+        layers.addSprite(layer, sprite);
 }
 
 void halfTransparent(SpriteHandle* sprite)
@@ -65,10 +66,11 @@ void NodeInfoUnitSlot::show(const UnitLite& unit, bool hidden)
 {
     removeFromLayer();
     release();
-    AtlasesManager* atlases = AtlasesManager::instance();
+    AtlasesManager& atlases = services_.atlases;
+    LayersManager& layers = services_.layers;
     hiddenUnit_ = hidden;
     if (hidden) {
-        portrait_ = atlases->createSprite(AtlasesManager::kInterface, kHiddenUnitFrame);
+        portrait_ = atlases.createSprite(AtlasesManager::kInterface, kHiddenUnitFrame);
         portrait_->setSize(portrait_->width() * kHiddenUnitScale, portrait_->height() * kHiddenUnitScale);
     } else if (provider_) {
         portrait_ = provider_->createUnitIcon(unsigned(unit.type), true);
@@ -77,20 +79,20 @@ void NodeInfoUnitSlot::show(const UnitLite& unit, bool hidden)
         Kestra::FrameRect& rect = portrait_->node()->textureRect;
         rect.bottom = rect.top + (rect.bottom - rect.top) / 2;
     }
-    addToLayer(layer_, portrait_.get());
+    addToLayer(layers, layer_, portrait_.get());
     for (auto& marker : markers_) {
-        marker = atlases->createSprite(AtlasesManager::kInterface, kExperienceFrame);
+        marker = atlases.createSprite(AtlasesManager::kInterface, kExperienceFrame);
         marker->setVisible(false);
-        addToLayer(layer_, marker.get());
+        addToLayer(layers, layer_, marker.get());
     }
     onLayer_ = true;
     if (hidden)
         return;
-    frame_ = atlases->createSprite(CampaignNodeInfo::kCardAtlas, CampaignNodeInfo::kSlotFrame);
-    addToLayer(layer_, frame_.get());
-    bar_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, px(barPixels(unit.men)), py(kBarHeight));
+    frame_ = atlases.createSprite(CampaignNodeInfo::kCardAtlas, CampaignNodeInfo::kSlotFrame);
+    addToLayer(layers, layer_, frame_.get());
+    bar_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, px(layers, barPixels(unit.men)), py(layers, kBarHeight));
     Toolkit::setColour(*bar_, 255, 0, 0, 255);
-    addToLayer(layer_, bar_.get());
+    addToLayer(layers, layer_, bar_.get());
     const int tier = unit.experienceTier();
     markers_[0]->setVisible(tier >= 1);
     markers_[1]->setVisible(tier >= 2);
@@ -102,22 +104,22 @@ void NodeInfoUnitSlot::show(const UnitLite& unit, bool hidden)
 
 void NodeInfoUnitSlot::setPosition(float x, float y)
 {
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager& layers = services_.layers;
     if (portrait_) {
         if (hiddenUnit_)
-            portrait_->moveTo(x + px(10), y + py(5));
+            portrait_->moveTo(x + px(layers, 10), y + py(layers, 5));
         else
             portrait_->moveTo(x, y);
     }
     if (markers_[0])
         markers_[0]->moveTo(x, y);
     if (markers_[1])
-        markers_[1]->moveTo(x, y + py(20));
-    const float fx = x + layers->designX(7), fy = y + layers->designY(19);
+        markers_[1]->moveTo(x, y + py(layers, 20));
+    const float fx = x + layers.designX(7), fy = y + layers.designY(19);
     if (frame_)
         frame_->moveTo(fx, fy);
     if (bar_)
-        bar_->moveTo(fx + px(3), fy + py(2));
+        bar_->moveTo(fx + px(layers, 3), fy + py(layers, 2));
 }
 
 void NodeInfoUnitSlot::removeFromLayer()
@@ -141,10 +143,11 @@ void NodeInfoUnitSlot::release()
         marker.reset();
 }
 
-CampaignNodeInfo::CampaignNodeInfo() : provider_(std::make_unique<ArmySpriteProvider>())
+CampaignNodeInfo::CampaignNodeInfo(const CampaignServices& services)
+    : services_(services), provider_(std::make_unique<ArmySpriteProvider>())
 {
     for (auto& slot : slots_)
-        slot = std::make_unique<NodeInfoUnitSlot>();
+        slot = std::make_unique<NodeInfoUnitSlot>(services);
 }
 
 CampaignNodeInfo::~CampaignNodeInfo() { clear(); }
@@ -154,17 +157,17 @@ void CampaignNodeInfo::build(uint8_t layer)
     if (built_)
         clear();
     layer_ = layer;
-    LayersManager* layers = LayersManager::instance();
-    AtlasesManager* atlases = AtlasesManager::instance();
-    atlases->load(AtlasesManager::kInterface);
-    atlases->load(kCardAtlas);
-    header_ = atlases->createSprite(kCardAtlas, kHeaderFrame);
-    middle_ = atlases->createSprite(kCardAtlas, kMiddleFrame);
-    bottom_ = atlases->createSprite(kCardAtlas, kBottomFrame);
+    LayersManager& layers = services_.layers;
+    AtlasesManager& atlases = services_.atlases;
+    atlases.load(AtlasesManager::kInterface);
+    atlases.load(kCardAtlas);
+    header_ = atlases.createSprite(kCardAtlas, kHeaderFrame);
+    middle_ = atlases.createSprite(kCardAtlas, kMiddleFrame);
+    bottom_ = atlases.createSprite(kCardAtlas, kBottomFrame);
     for (SpriteHandle* s : {header_.get(), middle_.get(), bottom_.get()})
-        layers->addSprite(layer_, s);
+        layers.addSprite(layer_, s);
     provider_->useNeutralSideA();
-    Kestra::Font* font = layers->mainFont().get();
+    Kestra::Font* font = layers.mainFont().get();
     auto label = [&](int w, int h) {
         Kestra::CountedRef<Kestra::Graphics2D::String2D> l = new Kestra::Graphics2D::String2D();
         l->setFont(font);
@@ -172,8 +175,8 @@ void CampaignNodeInfo::build(uint8_t layer)
         l->setScale(kInfoTextScale, kInfoTextScale);
         l->setFlags(Kestra::Graphics2D::TextWrap | Kestra::Graphics2D::TextCentre |
                     Kestra::Graphics2D::TextCentreVertically);
-        l->setBoxSize(layers->toCameraX(w) / kInfoBoxScale, layers->toCameraY(h) / kInfoBoxScale);
-        layers->addShape(layer_, l.get());
+        l->setBoxSize(layers.toCameraX(w) / kInfoBoxScale, layers.toCameraY(h) / kInfoBoxScale);
+        layers.addShape(layer_, l.get());
         return l;
     };
     title_ = label(180, 50);
@@ -245,10 +248,10 @@ void CampaignNodeInfo::update(const Player* player)
             hide();
         return;
     }
-    const GInputManager* input = GInputManager::instance();
-    const Kestra::Vec2 pointer = input->pointerPosition;
+    const GInputManager& input = services_.input;
+    const Kestra::Vec2 pointer = input.pointerPosition;
     // A pointer that left the window rests on nothing.
-    HexNode* node = hexMap_ && input->pointerInside ? hexMap_->nodeAtScreenPoint({pointer.x, pointer.y}) : nullptr;
+    HexNode* node = hexMap_ && input.pointerInside ? hexMap_->nodeAtScreenPoint({pointer.x, pointer.y}) : nullptr;
     if (node && orderedArmy_ && node->army() == orderedArmy_)
         node = nullptr;
     if (!node) {
@@ -352,8 +355,7 @@ void CampaignNodeInfo::showKnownArmy(const Army& army, float x, float y, bool ke
         return;
     if (!keepTitle) {
         showCardSprites(false);
-        setText(title_.get(), bounded(wide(army.name(), 16) + text(TextsManager::instance()->uiText(kArmyText)),
-                                      kKnownTitle));
+        setText(title_.get(), bounded(wide(army.name(), 16) + text(services_.texts.uiText(kArmyText)), kKnownTitle));
         kind_ = KindArmy;
         ++builds_;
     }
@@ -366,10 +368,10 @@ void CampaignNodeInfo::showForeignArmy(const Army& army, float x, float y, bool 
     if (!built_)
         return;
     if (!keepTitle) {
-        const TextsManager* texts = TextsManager::instance();
+        const TextsManager& texts = services_.texts;
         showCardSprites(false);
-        setText(title_.get(), bounded(wide(army.name(), 16) + text(texts->uiText(kArmyText)) + L" (" +
-                                          text(texts->nationName(uint8_t(army.owner()))) + L")",
+        setText(title_.get(), bounded(wide(army.name(), 16) + text(texts.uiText(kArmyText)) + L" (" +
+                                          text(texts.nationName(uint8_t(army.owner()))) + L")",
                                       kForeignTitle));
         kind_ = KindArmy;
         ++builds_;
@@ -405,7 +407,7 @@ void CampaignNodeInfo::showForeignCity(const City& city, float x, float y)
         return;
     showCardSprites(true);
     setText(title_.get(), bounded(wide(city.name(), kKnownTitle - 1) + L" (" +
-                                      text(TextsManager::instance()->nationName(uint8_t(city.ownerKey()))) + L")",
+                                      text(services_.texts.nationName(uint8_t(city.ownerKey()))) + L")",
                                   kForeignTitle));
     setText(figures_[0].get(), std::to_wstring(city.ownerGold()));
     setText(figures_[1].get(), std::to_wstring(city.population()));
@@ -427,10 +429,10 @@ void CampaignNodeInfo::place(float x, float y)
 {
     if (kind_ == KindNone || !header_)
         return;
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager& layers = services_.layers;
     const float w = header_->width(), h = cardHeight();
-    const float left = nodePosition_.x > 0 ? x - w : x + px(40);
-    const float top = nodePosition_.y > layers->topEdge() + h ? y - h : layers->topEdge();
+    const float left = nodePosition_.x > 0 ? x - w : x + px(layers, 40);
+    const float top = nodePosition_.y > layers.topEdge() + h ? y - h : layers.topEdge();
     cardX_ = left;
     cardY_ = top;
     header_->moveTo(left, top);
@@ -441,15 +443,15 @@ void CampaignNodeInfo::place(float x, float y)
         below += middle_->height();
     }
     bottom_->moveTo(left, below);
-    title_->setPosition(left + px(26), top + py(27));
+    title_->setPosition(left + px(layers, 26), top + py(layers, 27));
     if (city)
         for (int i = 0; i < 3; ++i)
-            figures_[size_t(i)]->setPosition(left + px(28 + 60 * i), top + py(111));
-    const float shift = known_ ? layers->designX(6) : 0.0f;
+            figures_[size_t(i)]->setPosition(left + px(layers, 28 + 60 * i), top + py(layers, 111));
+    const float shift = known_ ? layers.designX(6) : 0.0f;
     for (size_t k = 0; k < kSlots; ++k) {
         const int c = int(k % 3), r = int(k / 3);
-        const float sx = left + px(float(city ? 34 : 33) + 60.0f * c) - shift;
-        const float sy = top + py(float(city ? 136 : 78) + 50.0f * r);
+        const float sx = left + px(layers, float(city ? 34 : 33) + 60.0f * c) - shift;
+        const float sy = top + py(layers, float(city ? 136 : 78) + 50.0f * r);
         slots_[k]->setPosition(sx, sy);
     }
 }

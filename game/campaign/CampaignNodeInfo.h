@@ -2,6 +2,7 @@
 // card beside it names the object and shows its units in six portrait slots; a city card adds its
 // net income, population and buildings. Objects the player does not know show hidden units.
 #pragma once
+#include "game/campaign/CampaignServices.h"
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/ui/PanelInterfaces.h"
@@ -28,7 +29,7 @@ public:
     static constexpr float kBarPixelsPerTenMen = 33.0f;
     static constexpr int kBarHeight = 6;
 
-    NodeInfoUnitSlot() = default;
+    explicit NodeInfoUnitSlot(const GameServices& services) : services_(services) {}
     ~NodeInfoUnitSlot() { release(); }
     NodeInfoUnitSlot(const NodeInfoUnitSlot&) = delete;
     NodeInfoUnitSlot& operator=(const NodeInfoUnitSlot&) = delete;
@@ -56,6 +57,7 @@ public:
     static float barPixels(uint8_t men) { return kBarPixelsPerTenMen * float(men) / 10.0f; }
 
 private:
+    GameServices services_;
     std::unique_ptr<SpriteHandle> portrait_;
     std::unique_ptr<SpriteHandle> bar_;
     std::unique_ptr<SpriteHandle> frame_;
@@ -77,7 +79,7 @@ public:
     static constexpr uint16_t kSlotFrame = 1;
     static constexpr TextId::Ui kArmyText = TextId::Ui::Army;
 
-    CampaignNodeInfo();
+    explicit CampaignNodeInfo(const CampaignServices& services);
     virtual ~CampaignNodeInfo();
     CampaignNodeInfo(const CampaignNodeInfo&) = delete;
     CampaignNodeInfo& operator=(const CampaignNodeInfo&) = delete;
@@ -128,6 +130,7 @@ private:
     bool knows(const Player* player, const Army& army) const;
     bool knows(const Player* player, const City& city) const;
 
+    CampaignServices services_;
     bool enabled_ = true;
     bool known_ = false;
     int kind_ = KindNone;

@@ -42,16 +42,13 @@ void renewTurnAllowances(GameModeSettings& settings)
 
 }  // namespace
 
-CampaignTurnLoop::CampaignTurnLoop(CampaignMapScreen& screen, bool hotSeat)
-    : screen_(screen), secondIntroPending_(hotSeat)
+CampaignTurnLoop::CampaignTurnLoop(CampaignMapScreen& screen, const CampaignServices& services, bool hotSeat)
+    : screen_(screen), services_(services), secondIntroPending_(hotSeat)
 {
 }
 
 // The screens take no input while the computer players move.
-void CampaignTurnLoop::lockInput(bool locked)
-{
-    GameStateStack::instance()->lockInput(locked);
-}
+void CampaignTurnLoop::lockInput(bool locked) { services_.stack.lockInput(locked); }
 
 bool CampaignTurnLoop::humanPlays() const
 {
@@ -66,28 +63,28 @@ void CampaignTurnLoop::forgetPlayers()
 
 void CampaignTurnLoop::restoreBanner()
 {
-    BusyStateNotifier* banner = BusyStateNotifier::instance();
-    if (banner->state == BusyStateNotifier::Picture) {
-        banner->hide();
-    } else if (banner->isSuspendedHidden()) {
-        banner->resume();
-        if (banner->isShown() && currentPlayer_ && !isHuman(currentPlayer_))
-            bannerText_ = aiProgressText(currentPlayer_);
+    BusyStateNotifier& banner = services_.busy;
+    if (banner.state == BusyStateNotifier::Picture) {
+        banner.hide();
+    } else if (banner.isSuspendedHidden()) {
+        banner.resume();
+        if (banner.isShown() && currentPlayer_ && !isHuman(currentPlayer_))
+            bannerText_ = aiProgressText(services_.players, currentPlayer_);
     }
 }
 
 bool CampaignTurnLoop::isHuman(const Player* player) const
 {
-    return player && PlayersManager::instance()->isHumanId(player->id());
+    return player && services_.players.isHumanId(player->id());
 }
 
 Player* CampaignTurnLoop::nextLivingPlayer(const Player* player) const
 {
-    const PlayersManager* players = PlayersManager::instance();
+    const PlayersManager& players = services_.players;
     const Player* p = player;
     for (int i = 0; i < kMaxPlayers && p; ++i) {
-        p = players->nextLivingPlayer(p);
-        if (p && players->isAlive(p))
+        p = players.nextLivingPlayer(p);
+        if (p && players.isAlive(p))
             return const_cast<Player*>(p);
     }
     return nullptr;
@@ -95,19 +92,19 @@ Player* CampaignTurnLoop::nextLivingPlayer(const Player* player) const
 
 std::wstring CampaignTurnLoop::message(TextId::Message id) const
 {
-    const wchar_t* text = TextsManager::instance()->text(GameData::kMessages, uint8_t(id));
+    const wchar_t* text = services_.texts.text(GameData::kMessages, uint8_t(id));
     return text ? text : L"";
 }
 
 void CampaignTurnLoop::showCard(const std::wstring& text, bool withCancel, RUSureDialogRequest::Callback ok,
                                 RUSureDialogRequest::Callback cancel)
 {
-    RUSureDialog::instance()->showCard({.text = text,
-                                        .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
-                                        .onOk = std::move(ok),
-                                        .onCancel = std::move(cancel),
-                                        .owner = &screen_,
-                                        .opaqueBackdrop = framedCards_});
+    services_.dialog.showCard({.text = text,
+                               .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                               .onOk = std::move(ok),
+                               .onCancel = std::move(cancel),
+                               .owner = &screen_,
+                               .opaqueBackdrop = framedCards_});
 }
 
 RUSureDialogRequest::Callback CampaignTurnLoop::endTurnAnswer()
@@ -123,66 +120,65 @@ RUSureDialogRequest::Callback CampaignTurnLoop::leaveAnswer()
 void CampaignTurnLoop::showBanner(const std::wstring& text)
 {
     bannerText_ = text;
-    BusyStateNotifier::instance()->showWithIcon(text.c_str(),
-                                                AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, 16));
+    services_.busy.showWithIcon(text.c_str(), services_.atlases.createSprite(AtlasesManager::kInterface, 16));
 }
 
 void CampaignTurnLoop::hideBanner()
 {
     bannerText_.clear();
-    BusyStateNotifier::instance()->hide();
+    services_.busy.hide();
 }
 
 void CampaignTurnLoop::showAiProgress(const Player* player)
 {
-    bannerText_ = aiProgressText(player);
-    showAiProgressFor(*BusyStateNotifier::instance(), player);
+    bannerText_ = aiProgressText(services_.players, player);
+    showAiProgressFor(services_, player);
 }
 
-void CampaignTurnLoop::beginWithHumanPlayers(Player* first, Player* second, bool deferStart, bool useFirst)
+void CampaignTurnLoop::beginWithHumanPlayers(Player* first, Player* second, HumanStart start)
 {
-    PlayersManager* players = PlayersManager::instance();
+    PlayersManager& players = services_.players;
     if (first)
-        players->makeHuman(first);
+        players.makeHuman(first);
     if (second)
-        players->makeHuman(second);
-    GameModeSettings* settings = GameModeSettings::instance();
-    renewTurnAllowances(*settings);
+        players.makeHuman(second);
+    GameModeSettings& settings = services_.settings;
+    renewTurnAllowances(settings);
     // The players' places among the campaign's nations go into the save.
     std::vector<int> nations;
-    GameModeSettings::playableNations(settings->campaignId(), nations);
+    GameModeSettings::playableNations(settings.campaignId(), nations);
     auto indexOf = [&nations](const Player* player) {
         for (size_t i = 0; player && i < nations.size(); ++i)
             if (nations[i] == player->tribeKey())
                 return uint8_t(i);
         return uint8_t(0);
     };
-    settings->setHumanPlayers(indexOf(first), settings->isHotSeat() ? indexOf(second) : uint8_t(0));
-    currentPlayer_ = useFirst || !second ? first : second;
-    if (deferStart) {
+    settings.setHumanPlayers(indexOf(first), settings.isHotSeat() ? indexOf(second) : uint8_t(0));
+    currentPlayer_ = start.firstPlays || !second ? first : second;
+    if (start.deferStart) {
         playersChosen_ = true;
     } else {
         startFirstTurn(currentPlayer_, true);
     }
     if (screen_.markers())
         screen_.markers()->setViewer(currentPlayer_);
-    players->setRoundStartPlayer(first);
+    players.setRoundStartPlayer(first);
 }
 
 void CampaignTurnLoop::startFirstTurn(Player* player, bool newGame)
 {
     playersChosen_ = false;
     // A loaded game keeps the relations its save restored.
-    const GameModeSettings* settings = GameModeSettings::instance();
+    const GameModeSettings& settings = services_.settings;
     // A new campaign's computer players get their scripted armies and prepared cities first.
     if (newGame)
-        AIManager::instance()->runScenarioSetup();
-    if (newGame && (settings->isCooperative() || settings->isSandboxMode()))
-        AIManager::instance()->initRelations();
+        services_.ai.runScenarioSetup();
+    if (newGame && (settings.isCooperative() || settings.isSandboxMode()))
+        services_.ai.initRelations();
     else if (newGame)
-        AIManager::instance()->randomizeRelations();
+        services_.ai.randomizeRelations();
     if (!isHuman(player))
-        screen_.defaultMode().setAIPlayer(PlayersManager::instance()->findAIPlayer(player));
+        screen_.defaultMode().setAIPlayer(services_.players.findAIPlayer(player));
     else
         screen_.defaultMode().setAIPlayer(nullptr, player);
     if (screen_.rules())
@@ -198,13 +194,13 @@ void CampaignTurnLoop::startFirstTurn(Player* player, bool newGame)
 void CampaignTurnLoop::beginWithComputerPlayers(Player* first, bool newGame)
 {
     currentPlayer_ = first;
-    PlayersManager::instance()->setRoundStartPlayer(first);
+    services_.players.setRoundStartPlayer(first);
     startFirstTurn(first, newGame);
 }
 
 std::wstring CampaignTurnLoop::objectivesText() const
 {
-    const wchar_t* title = TextsManager::instance()->uiText(TextId::Ui::Objectives);
+    const wchar_t* title = services_.texts.uiText(TextId::Ui::Objectives);
     std::wstring text = L"\n \n" + std::wstring(title ? title : L"") + L": \n";
     if (!screen_.rules())
         return text;
@@ -221,12 +217,12 @@ void CampaignTurnLoop::showIntroCard()
 {
     if (!currentPlayer_)
         return;
-    const TextsManager* texts = TextsManager::instance();
-    auto label = [texts](TextId::Label id) {
-        const wchar_t* text = texts->labelText(id);
+    const TextsManager& texts = services_.texts;
+    auto label = [&texts](TextId::Label id) {
+        const wchar_t* text = texts.labelText(id);
         return std::wstring(text ? text : L"");
     };
-    const wchar_t* nation = texts->nationName(uint8_t(currentPlayer_->tribeKey()));
+    const wchar_t* nation = texts.nationName(uint8_t(currentPlayer_->tribeKey()));
     std::wstring text = label(TextId::Label::YourNation) + L": " + (nation ? nation : L"") + L"\n" + label(TextId::Label::Cities) + L": ";
     bool first = true;
     for (const City* city : currentPlayer_->cities()) {
@@ -241,10 +237,10 @@ void CampaignTurnLoop::showTurnNotices()
 {
     if (!currentPlayer_)
         return;
-    const uint16_t cap = CitiesManager::instance()->playerCities(currentPlayer_->tribeKey()).goldCap;
+    const uint16_t cap = services_.cities.playerCities(currentPlayer_->tribeKey()).goldCap;
     if (cap > 0 && currentPlayer_->gold() >= cap) {
         wchar_t buffer[256] = {};
-        TextsManager::instance()->formatMessage(buffer, 256, TextId::Message::TreasuryFull, int(cap));
+        services_.texts.formatMessage(buffer, 256, TextId::Message::TreasuryFull, int(cap));
         showCard(buffer, false, nullptr);
     }
 }
@@ -260,13 +256,12 @@ void CampaignTurnLoop::focusTurnStart(int tribeKey)
     if (!screen_.hexMap())
         return;
     uint16_t target = 0;
-    if (Army* last = ArmiesManager::instance()->lastFinishedArmy(tribeKey))
+    if (Army* last = services_.armies.lastFinishedArmy(tribeKey))
         target = last->position();
-    else if (const Player* p = PlayersManager::instance()->playerByKey(GameData::TribeKey(tribeKey)); p &&
-             !p->cities().empty())
+    else if (const Player* p = services_.players.playerByKey(GameData::TribeKey(tribeKey)); p && !p->cities().empty())
         target = p->cities().front()->position();
-    else if (!ArmiesManager::instance()->armiesOf(tribeKey).empty())
-        target = ArmiesManager::instance()->armiesOf(tribeKey).front()->position();
+    else if (!services_.armies.armiesOf(tribeKey).empty())
+        target = services_.armies.armiesOf(tribeKey).front()->position();
     if (screen_.scroller()) {
         const MapPoint at = screen_.hexMap()->nodeScreenPosition(target);
         screen_.scroller()->scrollToPoint(at.x, at.y, nullptr, false);
@@ -284,13 +279,13 @@ void CampaignTurnLoop::endTurn()
 {
     if (endTurnPending_ || !isHuman(currentPlayer_))
         return;
-    PlayersManager::instance()->computeFinances(currentPlayer_);
+    services_.players.computeFinances(currentPlayer_);
     const Player* next = nextLivingPlayer(currentPlayer_);
     if (next && !isHuman(next)) {
-        const wchar_t* label = TextsManager::instance()->labelText(kBannerLabel);
+        const wchar_t* label = services_.texts.labelText(kBannerLabel);
         showBanner(std::wstring(label ? label : L"").substr(0, kBannerLength));
     }
-    if (GameModeSettings::instance()->isAutoSave())
+    if (services_.settings.isAutoSave())
         screen_.queueAction(std::make_unique<AutoSaveAction>(*this));
     screen_.queueAction(std::make_unique<EndTurnAction>(*this));
     framedCards_ = false;
@@ -307,14 +302,13 @@ void CampaignTurnLoop::endAITurn()
 void CampaignTurnLoop::autoSave()
 {
     // A failed save is told; the turn ends all the same.
-    if (currentPlayer_ &&
-        !SavesManager::instance()->saveGame(GameModeSettings::instance()->currentSlot(), currentPlayer_->id()))
+    if (currentPlayer_ && !services_.saves.saveGame(services_.settings.currentSlot(), currentPlayer_->id()))
         showCard(message(TextId::Message::SaveFailed), false, nullptr);
 }
 
 void CampaignTurnLoop::runEndTurn()
 {
-    PlayersManager* players = PlayersManager::instance();
+    PlayersManager& players = services_.players;
     if (screen_.rules() && currentPlayer_)
         screen_.rules()->notifyTurnEnded(currentPlayer_->tribeKey());
     Player* next = currentPlayer_ ? nextLivingPlayer(currentPlayer_) : nullptr;
@@ -322,8 +316,8 @@ void CampaignTurnLoop::runEndTurn()
         // Nobody is left alive: the campaign is over.
         endTurnPending_ = false;
         hideBanner();
-        const Player* human = players->humanAt(0);
-        showCampaignResult(false, human ? human->tribeKey() : 55, false);
+        const Player* human = players.humanAt(0);
+        showCampaignResult({.victory = false, .tribeKey = human ? human->tribeKey() : 55});
         return;
     }
     currentPlayer_ = next;
@@ -333,26 +327,26 @@ void CampaignTurnLoop::runEndTurn()
         focusTurnStart(next->tribeKey());
     if (SoundsManager* sounds = SoundsManager::existing())
         sounds->playEffect(SoundEffect::Gong);
-    players->resetTurnNotice();
+    players.resetTurnNotice();
     hideBanner();
     if (!human) {
         lockInput(true);
-        screen_.defaultMode().setAIPlayer(players->findAIPlayer(next));
+        screen_.defaultMode().setAIPlayer(players.findAIPlayer(next));
         showAiProgress(next);
     } else {
         lockInput(false);
         screen_.defaultMode().setAIPlayer(nullptr, next);
         if (screen_.rules())
             screen_.rules()->createObjectivesProcessor(next);
-        ArmiesManager::instance()->setSelectedArmy(nullptr);
-        GameModeSettings* settings = GameModeSettings::instance();
-        renewTurnAllowances(*settings);
+        services_.armies.setSelectedArmy(nullptr);
+        GameModeSettings& settings = services_.settings;
+        renewTurnAllowances(settings);
         // Two humans at one machine: the seat changes hands behind the turn's first cards, which
         // hide the map until their OK.
         const bool wasFramed = framedCards_;
-        framedCards_ = framedCards_ || (settings->isHotSeat() && players->livingHumanCount() > 1);
-        showFinanceReport(next, framedCards_);
-        if (settings->isHotSeat() && secondIntroPending_) {
+        framedCards_ = framedCards_ || (settings.isHotSeat() && players.livingHumanCount() > 1);
+        showFinanceReport(services_, next, framedCards_);
+        if (settings.isHotSeat() && secondIntroPending_) {
             showIntroCard();
             secondIntroPending_ = false;
         }
@@ -360,14 +354,16 @@ void CampaignTurnLoop::runEndTurn()
         showTurnNotices();
         endTurnPending_ = false;
     }
-    if (players->opensRound(next) && screen_.rules()) {
+    if (players.opensRound(next) && screen_.rules()) {
         const int verdict = screen_.rules()->endYear();
         ++yearsClosed_;
         if (verdict != 0) {
-            const Player* concerned = human ? next : players->humanAt(0);
-            showCampaignResult(verdict == 1, concerned ? concerned->tribeKey() : 55, verdict == 3);
+            const Player* concerned = human ? next : players.humanAt(0);
+            showCampaignResult({.victory = verdict == CampaignRules::AllMet,
+                                .tribeKey = concerned ? concerned->tribeKey() : 55,
+                                .timeOver = verdict == CampaignRules::TimeOver});
         }
-        for (Player* p : players->playablePlayers())
+        for (Player* p : players.playablePlayers())
             p->updateArmyStrength();
     }
     screen_.interaction().reset();
@@ -386,35 +382,36 @@ void CampaignTurnLoop::runEndTurn()
         screen_.hexMap()->updateVisibleWindow(true);
 }
 
-void CampaignTurnLoop::showCampaignResult(bool victory, int tribeKey, bool timeOver)
+void CampaignTurnLoop::showCampaignResult(const Result& result)
 {
     if (!pending_)
-        pending_ = Result{victory, tribeKey, timeOver};
+        pending_ = result;
     // Computer players alone (a simulated campaign) are shown nothing.
-    if (PlayersManager::instance()->humanPlayers().empty())
+    if (services_.players.humanPlayers().empty())
         return;
     framedCards_ = true;
     lockInput(false);
-    const PlayersManager* players = PlayersManager::instance();
-    const GameModeSettings* settings = GameModeSettings::instance();
-    const wchar_t* nation = TextsManager::instance()->nationName(uint8_t(tribeKey));
+    const PlayersManager& players = services_.players;
+    const GameModeSettings& settings = services_.settings;
+    const wchar_t* nation = services_.texts.nationName(uint8_t(result.tribeKey));
     const std::wstring name = nation ? nation : L"";
-    if (settings->isHotSeat()) {
-        if (timeOver)
+    if (settings.isHotSeat()) {
+        if (result.timeOver)
             return showCard(message(TextId::Message::Defeat), false, leaveAnswer());
-        if (victory)
-            return showCard(settings->isCooperative() ? message(TextId::Message::Victory) : message(TextId::Message::NationWon) + L" " + name, false,
-                            [this] { leaveWonCampaign(); });
-        if (!settings->isCooperative() && players->livingAICount() == 0)
+        if (result.victory)
+            return showCard(settings.isCooperative() ? message(TextId::Message::Victory)
+                                                     : message(TextId::Message::NationWon) + L" " + name,
+                            false, [this] { leaveWonCampaign(); });
+        if (!settings.isCooperative() && players.livingAICount() == 0)
             return;
-        if (players->livingHumanCount() > 0)
+        if (players.livingHumanCount() > 0)
             return showCard(message(TextId::Message::NationDefeated) + L" " + name, false, nullptr);
         return showCard(message(TextId::Message::NationDefeated) + L" " + name, false, leaveAnswer());
     }
-    if (victory && !settings->isSandboxMode() && players->livingAICount() > 0)
+    if (result.victory && !settings.isSandboxMode() && players.livingAICount() > 0)
         return showCard(message(TextId::Message::VictoryPlayOn), true, [this] { continueAfterEnd(); },
                         [this] { leaveWonCampaign(); });
-    if (victory)
+    if (result.victory)
         return showCard(message(TextId::Message::Victory), false,
                         [this] { leaveWonCampaign(); });
     showCard(message(TextId::Message::Defeat), false, leaveAnswer());
@@ -422,9 +419,9 @@ void CampaignTurnLoop::showCampaignResult(bool victory, int tribeKey, bool timeO
 
 void CampaignTurnLoop::leaveWonCampaign()
 {
-    const uint8_t slot = GameModeSettings::instance()->currentSlot();
+    const uint8_t slot = services_.settings.currentSlot();
     if (slot < GameModeSettings::kSlotCount)
-        SavesManager::instance()->clearSlot(slot);
+        services_.saves.clearSlot(slot);
     requestLeave();
 }
 
@@ -439,7 +436,7 @@ void CampaignTurnLoop::continueAfterEnd()
 {
     if (screen_.rules())
         screen_.rules()->setDefaultObjectives();
-    GameModeSettings::instance()->setPlayOn(true);
+    services_.settings.setPlayOn(true);
 }
 
 void CampaignTurnLoop::choosePlayers(bool continuedGame)
@@ -455,21 +452,21 @@ void CampaignTurnLoop::choosePlayers(bool continuedGame)
         return;
     choosingPlayers_ = true;
     // A new campaign opens with the hints on choosing a nation and on objectives, before the card.
-    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::ChoosingNation, framedCards_);
-    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::Objectives, framedCards_);
-    if (GameModeSettings::instance()->isHotSeat()) {
-        const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
+    services_.hints.showOnce(TextId::Tutorial::ChoosingNation, framedCards_);
+    services_.hints.showOnce(TextId::Tutorial::Objectives, framedCards_);
+    if (services_.settings.isHotSeat()) {
+        const std::vector<Player*> playable = services_.players.playablePlayers();
         currentPlayer_ = playable.empty() ? nullptr : playable.front();
-        RUSureDialog::instance()->showCard(
-            {.card = std::make_unique<ChooseMultiHumanPlayerCard>(&currentPlayer_, &secondHuman_),
+        services_.dialog.showCard(
+            {.card = std::make_unique<ChooseMultiHumanPlayerCard>(services_, &currentPlayer_, &secondHuman_),
              .onOk = [this] { playersChosen(); },
              .owner = &screen_,
              .opaqueBackdrop = framedCards_});
     } else {
-        RUSureDialog::instance()->showCard({.card = std::make_unique<ChooseHumanPlayerCard>(&currentPlayer_),
-                                            .onOk = [this] { playersChosen(); },
-                                            .owner = &screen_,
-                                            .opaqueBackdrop = framedCards_});
+        services_.dialog.showCard({.card = std::make_unique<ChooseHumanPlayerCard>(services_, &currentPlayer_),
+                                   .onOk = [this] { playersChosen(); },
+                                   .owner = &screen_,
+                                   .opaqueBackdrop = framedCards_});
     }
 }
 
@@ -481,7 +478,7 @@ void CampaignTurnLoop::playersChosen()
     // A card answered with no nation (none playable) leaves the campaign unstarted.
     if (!currentPlayer_)
         return;
-    beginWithHumanPlayers(currentPlayer_, second, false, true);
+    beginWithHumanPlayers(currentPlayer_, second);
     refreshHumanMarkers();
     lockInput(!isHuman(currentPlayer_));
     if (screen_.hexMap())
@@ -498,12 +495,12 @@ void CampaignTurnLoop::refreshHumanMarkers()
 
 void CampaignTurnLoop::checkTurnLimits()
 {
-    const GameModeSettings* settings = GameModeSettings::instance();
+    const GameModeSettings& settings = services_.settings;
     if (endTurnPending_ || !isHuman(currentPlayer_))
         return;
-    if (settings->hasTurnTimer() && settings->turnTimeLeft() <= 0.0f)
+    if (settings.hasTurnTimer() && settings.turnTimeLeft() <= 0.0f)
         forceEndTurn(TextId::Message::TimeUp);
-    else if (settings->hasActionLimit() && settings->actionsLeft() == 0)
+    else if (settings.hasActionLimit() && settings.actionsLeft() == 0)
         forceEndTurn(TextId::Message::NoActionsLeft);
 }
 

@@ -2,6 +2,7 @@
 // a round, the busy banner while the computers move, and the campaign's verdict.
 #pragma once
 #include "game/ai/AIManager.h"
+#include "game/campaign/CampaignServices.h"
 #include "game/data/Tribes.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/CampaignRules.h"
@@ -16,16 +17,19 @@
 class CampaignMapScreen;
 class Player;
 
+// How chosen humans begin: the first turn waits for the map's scene (a save being loaded), and the
+// first human plays first (else the second, when there is one).
+struct CampaignHumanStart {
+    bool deferStart = false;
+    bool firstPlays = true;
+};
+
 // Passes the turn from player to player on the map screen that owns it, closing a year after
 // every round; the cards it shows belong to the screen.
 class CampaignTurnLoop : public CampaignResultSink, public AITurnSink, public TurnListener {
 public:
-    struct Result {
-        bool victory = false;
-        int tribeKey = GameData::kNoTribe;
-        bool timeOver = false;
-        bool operator==(const Result&) const = default;
-    };
+    using Result = CampaignResult;
+    using HumanStart = CampaignHumanStart;
     // The most players a campaign has: the walks over players stop after as many steps.
     static constexpr int kMaxPlayers = 16;
     static constexpr TextId::Label kBannerLabel = TextId::Label::OtherNationsMoving;
@@ -33,12 +37,12 @@ public:
     // The intro and verdict texts are cut to this many characters.
     static constexpr size_t kLongCardLength = 1024;
 
-    explicit CampaignTurnLoop(CampaignMapScreen& screen, bool hotSeat);
+    CampaignTurnLoop(CampaignMapScreen& screen, const CampaignServices& services, bool hotSeat);
     CampaignTurnLoop(const CampaignTurnLoop&) = delete;
     CampaignTurnLoop& operator=(const CampaignTurnLoop&) = delete;
 
     // Makes the chosen players human; a deferred start waits for the next scene set-up.
-    void beginWithHumanPlayers(Player* first, Player* second, bool deferStart, bool useFirst);
+    void beginWithHumanPlayers(Player* first, Player* second, HumanStart start = {});
     // The first turn of a campaign, or of a loaded game (newGame false: its relations stay).
     void startFirstTurn(Player* player, bool newGame);
     // A campaign with no human (never in the game): the first player opens every round and starts.
@@ -66,7 +70,7 @@ public:
     void showAllDoneNotice() override;
     std::wstring objectivesText() const;
     // The campaign verdict's card (kept too for whoever asks).
-    void showCampaignResult(bool victory, int tribeKey, bool timeOver) override;
+    void showCampaignResult(const Result& result) override;
     const std::optional<Result>& pendingResult() const { return pending_; }
     std::optional<Result> takeResult();
     // The play-on card's OK: the default objectives from now on, remembered in the settings.
@@ -121,9 +125,10 @@ private:
     void focusTurnStart(int tribeKey);
     RUSureDialogRequest::Callback endTurnAnswer();
     RUSureDialogRequest::Callback leaveAnswer();
-    static void lockInput(bool locked);
+    void lockInput(bool locked);
 
     CampaignMapScreen& screen_;
+    CampaignServices services_;
     bool leaveRequested_ = false;
     bool playersChosen_ = false;
     bool choosingPlayers_ = false;

@@ -32,37 +32,30 @@ int rankOf(const std::vector<Player*>& ranking, const Player* player)
     return found != ranking.end() ? int(found - ranking.begin()) : 99;
 }
 
-std::unique_ptr<SpriteHandle> listHighlight(uint16_t frame = kHighlightFrame)
+std::unique_ptr<SpriteHandle> listHighlight(AtlasesManager& atlases, uint16_t frame = kHighlightFrame)
 {
-    std::unique_ptr<SpriteHandle> highlight = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, frame, 0);
+    std::unique_ptr<SpriteHandle> highlight = atlases.createSprite(AtlasesManager::kInterface, frame, 0);
     Toolkit::modulate(*highlight);
     Toolkit::setColour(*highlight, 255, 255, 255, 127);
     return highlight;
 }
 
-// y of a thing placed n reference pixels down from the card's 300.
-float cardY(int n)
-{
-    const LayersManager* layers = LayersManager::instance();
-    return layers->toCameraY(n) - layers->toCameraY(300);
-}
-
 }  // namespace
 
-HumanPlayerCollection::HumanPlayerCollection()
+HumanPlayerCollection::HumanPlayerCollection(const CampaignServices& services)
 {
-    for (const Player* player : PlayersManager::instance()->playablePlayers()) {
-        ownedRows.push_back(std::make_unique<PlayerRow>(*player, kNarrowRowFrame));
+    for (const Player* player : services.players.playablePlayers()) {
+        ownedRows.push_back(std::make_unique<PlayerRow>(services.texts, *player, kNarrowRowFrame));
         rows.push_back(ownedRows.back().get());
     }
 }
 
 HumanPlayerCollection::~HumanPlayerCollection() = default;
 
-bool compareNationsBySize(const Player* a, const Player* b)
+bool compareNationsBySize(const WorldServices& world, const Player* a, const Player* b)
 {
-    const std::vector<Player*>& wealth = CitiesManager::instance()->wealthRanking();
-    const std::vector<Player*>& strength = ArmiesManager::instance()->strengthRanking();
+    const std::vector<Player*>& wealth = world.cities.wealthRanking();
+    const std::vector<Player*>& strength = world.armies.strengthRanking();
     return rankOf(wealth, a) + rankOf(strength, a) > rankOf(wealth, b) + rankOf(strength, b);
 }
 
@@ -73,13 +66,13 @@ void checkDifficultyButton(const std::array<std::unique_ptr<MenuRadioButton>, 3>
     buttons[size_t(n)]->setChecked(true);
 }
 
-HumanPlayerCardBase::HumanPlayerCardBase(float buttonsY, bool horizontalGroup)
-    : radioGroup(std::make_unique<MenuRadioGroup>(horizontalGroup))
+HumanPlayerCardBase::HumanPlayerCardBase(const CampaignServices& services, float buttonsY, bool horizontalGroup)
+    : services_(services), radioGroup(std::make_unique<MenuRadioGroup>(horizontalGroup))
 {
     widgets.leaveEnterToTheDialog();
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager& layers = services_.layers;
     for (size_t i = 0; i < 3; ++i)
-        buttons[i] = std::make_unique<MenuRadioButton>(layers->leftEdge() + layers->toCameraX(kButtonX[i]), buttonsY,
+        buttons[i] = std::make_unique<MenuRadioButton>(layers.leftEdge() + layers.toCameraX(kButtonX[i]), buttonsY,
                                                        [this, i] { setDifficulty(int(i)); });
 }
 
@@ -95,21 +88,21 @@ void HumanPlayerCardBase::addButtonsToGroup()
 
 void HumanPlayerCardBase::attachButtons(Layer layer)
 {
-    AtlasesManager* atlases = AtlasesManager::instance();
-    const TextsManager* texts = TextsManager::instance();
+    AtlasesManager& atlases = services_.atlases;
+    const TextsManager& texts = services_.texts;
     for (size_t i = 0; i < 3; ++i) {
-        buttons[i]->createCardVisuals(layer, L"", atlases->createSprite(AtlasesManager::kInterface, kRadioBox, 0),
-                                      atlases->createSprite(AtlasesManager::kInterface, kRadioHighlight, 0),
-                                      atlases->createSprite(AtlasesManager::kInterface, kRadioDot, 0));
-        buttons[i]->setText(texts->uiText(kDifficultyTexts[i]));
+        buttons[i]->createCardVisuals(layer, L"", atlases.createSprite(AtlasesManager::kInterface, kRadioBox, 0),
+                                      atlases.createSprite(AtlasesManager::kInterface, kRadioHighlight, 0),
+                                      atlases.createSprite(AtlasesManager::kInterface, kRadioDot, 0));
+        buttons[i]->setText(texts.uiText(kDifficultyTexts[i]));
     }
-    GameModeSettings* settings = GameModeSettings::instance();
-    const int d = settings->difficulty();
+    GameModeSettings& settings = services_.settings;
+    const int d = settings.difficulty();
     if (d >= 0 && d <= 2) {
         buttons[size_t(d)]->setChecked(true);
         return;
     }
-    settings->setDifficulty(Difficulty::Normal);
+    settings.setDifficulty(Difficulty::Normal);
     checkDifficultyButton(buttons, 1);
 }
 
@@ -119,10 +112,15 @@ void HumanPlayerCardBase::releaseButtons()
         button->releaseVisuals();
 }
 
-Player* HumanPlayerCardBase::registryPlayerOf(const MenuList& list)
+float HumanPlayerCardBase::cardY(const LayersManager& layers, int n)
+{
+    return layers.toCameraY(n) - layers.toCameraY(300);
+}
+
+Player* HumanPlayerCardBase::registryPlayerOf(const MenuList& list) const
 {
     const ListItem* row = list.selectedItem();
-    return row ? PlayersManager::instance()->playerById(static_cast<const PlayerRow*>(row)->id()) : nullptr;
+    return row ? services_.players.playerById(static_cast<const PlayerRow*>(row)->id()) : nullptr;
 }
 
 bool HumanPlayerCardBase::onPointer(float, float, bool)
@@ -132,28 +130,30 @@ bool HumanPlayerCardBase::onPointer(float, float, bool)
 
 bool HumanPlayerCardBase::onInput()
 {
-    widgets.onPointerMove(GInputManager::instance()->pointerPosition.x, GInputManager::instance()->pointerPosition.y);
+    widgets.onPointerMove(services_.input.pointerPosition.x, services_.input.pointerPosition.y);
     return widgets.handleKeys();
 }
 
 
 void HumanPlayerCardBase::setDifficulty(int n)
 {
-    GameModeSettings::instance()->setDifficulty(n);
+    services_.settings.setDifficulty(n);
     checkDifficultyButton(buttons, n);
 }
 
-ChooseHumanPlayerCard::ChooseHumanPlayerCard(Player** result) : HumanPlayerCardBase(cardY(330), false), result(result)
+ChooseHumanPlayerCard::ChooseHumanPlayerCard(const CampaignServices& services, Player** result)
+    : HumanPlayerCardBase(services, cardY(services.layers, 330), false), result(result)
 {
-    std::vector<Player*> players = PlayersManager::instance()->playablePlayers();
-    std::stable_sort(players.begin(), players.end(), compareNationsBySize);
+    std::vector<Player*> players = services_.players.playablePlayers();
+    std::stable_sort(players.begin(), players.end(),
+                     [this](const Player* a, const Player* b) { return compareNationsBySize(services_, a, b); });
     for (const Player* player : players) {
-        ownedRows.push_back(std::make_unique<PlayerRow>(*player));
+        ownedRows.push_back(std::make_unique<PlayerRow>(services_.texts, *player));
         rows.push_back(ownedRows.back().get());
     }
-    const LayersManager* layers = LayersManager::instance();
-    const float w = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kRowFrame).x;
-    list = std::make_unique<MenuList>(this, -w / 2.0f, cardY(140), layers->designY(100));
+    const LayersManager& layers = services_.layers;
+    const float w = services_.atlases.frameSize(AtlasesManager::kInterface, kRowFrame).x;
+    list = std::make_unique<MenuList>(this, -w / 2.0f, cardY(layers, 140), layers.designY(100));
     widgets.add(list.get());
     addButtonsToGroup();
 }
@@ -162,7 +162,7 @@ ChooseHumanPlayerCard::~ChooseHumanPlayerCard() = default;
 
 void ChooseHumanPlayerCard::attach(Layer layer)
 {
-    list->createCardVisuals(layer, listHighlight(), nullptr, [this](ListItem*) { onNationChosen(); });
+    list->createCardVisuals(layer, listHighlight(services_.atlases), nullptr, [this](ListItem*) { onNationChosen(); });
     list->select(0);
     list->activate();
     if (result)
@@ -183,14 +183,16 @@ void ChooseHumanPlayerCard::onNationChosen()
     list->setRowMarked(true);
 }
 
-ChooseMultiHumanPlayerCard::ChooseMultiHumanPlayerCard(Player** firstResult, Player** secondResult)
-    : HumanPlayerCardBase(cardY(360), true), firstResult(firstResult), secondResult(secondResult)
+ChooseMultiHumanPlayerCard::ChooseMultiHumanPlayerCard(const CampaignServices& services, Player** firstResult,
+                                                       Player** secondResult)
+    : HumanPlayerCardBase(services, cardY(services.layers, 360), true), firstRows(services), secondRows(services),
+      firstResult(firstResult), secondResult(secondResult)
 {
-    const LayersManager* layers = LayersManager::instance();
-    first = std::make_unique<MenuList>(&firstRows, layers->leftEdge() + layers->toCameraX(155), cardY(140),
-                                       layers->toCameraY(160));
-    second = std::make_unique<MenuList>(&secondRows, layers->leftEdge() + layers->toCameraX(510), cardY(140),
-                                        layers->toCameraY(160));
+    const LayersManager& layers = services_.layers;
+    first = std::make_unique<MenuList>(&firstRows, layers.leftEdge() + layers.toCameraX(155), cardY(layers, 140),
+                                       layers.toCameraY(160));
+    second = std::make_unique<MenuList>(&secondRows, layers.leftEdge() + layers.toCameraX(510), cardY(layers, 140),
+                                        layers.toCameraY(160));
     widgets.add(first.get());
     widgets.add(second.get());
     addButtonsToGroup();
@@ -202,44 +204,44 @@ void ChooseMultiHumanPlayerCard::attach(Layer layer)
 {
     using namespace Kestra::Graphics2D;
     first->useMarkerFrame(kNarrowHighlightFrame);
-    first->createCardVisuals(layer, listHighlight(kNarrowHighlightFrame), nullptr,
+    first->createCardVisuals(layer, listHighlight(services_.atlases, kNarrowHighlightFrame), nullptr,
                              [this](ListItem*) { nationChosen(*first, firstResult); });
     first->select(0);
     if (firstResult)
         *firstResult = registryPlayerOf(*first);
     first->activate();
     second->useMarkerFrame(kNarrowHighlightFrame);
-    second->createCardVisuals(layer, listHighlight(kNarrowHighlightFrame), nullptr,
+    second->createCardVisuals(layer, listHighlight(services_.atlases, kNarrowHighlightFrame), nullptr,
                               [this](ListItem*) { nationChosen(*second, secondResult); });
     second->select(1);
     if (secondResult)
         *secondResult = registryPlayerOf(*second);
     second->activate();
 
-    LayersManager* layers = LayersManager::instance();
-    const TextsManager* texts = TextsManager::instance();
+    LayersManager& layers = services_.layers;
+    const TextsManager& texts = services_.texts;
     for (Kestra::CountedRef<String2D>& caption : captions) {
         caption = new String2D();
         caption->setColour(255, 255, 255, 255);
-        caption->setFont(layers->mainFont().get());
-        caption->setBoxSize(layers->designX(150), layers->designY(20));
+        caption->setFont(layers.mainFont().get());
+        caption->setBoxSize(layers.designX(150), layers.designY(20));
         caption->setFlags(8);
         layer->addChild(caption.get());
     }
     wchar_t buffer[256];
-    texts->formatMessage(buffer, 256, TextId::Message::DifferentNations);
+    texts.formatMessage(buffer, 256, TextId::Message::DifferentNations);
     captions[2]->setText(buffer);
     captions[2]->visible = false;
     captions[2]->setScale(0.8f, 0.8f);
-    captions[2]->setBoxSize(layers->designX(340) / 0.8f, layers->designY(20) / 0.8f);
+    captions[2]->setBoxSize(layers.designX(340) / 0.8f, layers.designY(20) / 0.8f);
     captions[2]->setFlags(0x90);
-    Kestra::formatWide(buffer, 256, L"%ls 1:", texts->labelText(TextId::Label::Player));
+    Kestra::formatWide(buffer, 256, L"%ls 1:", texts.labelText(TextId::Label::Player));
     captions[0]->setText(buffer);
-    Kestra::formatWide(buffer, 256, L"%ls 2:", texts->labelText(TextId::Label::Player));
+    Kestra::formatWide(buffer, 256, L"%ls 2:", texts.labelText(TextId::Label::Player));
     captions[1]->setText(buffer);
-    captions[2]->setPosition(-layers->designX(170), cardY(310));
-    captions[0]->setPosition(layers->leftEdge() + layers->designX(130), cardY(110));
-    captions[1]->setPosition(layers->leftEdge() + layers->designX(295), cardY(110));
+    captions[2]->setPosition(-layers.designX(170), cardY(layers, 310));
+    captions[0]->setPosition(layers.leftEdge() + layers.designX(130), cardY(layers, 110));
+    captions[1]->setPosition(layers.leftEdge() + layers.designX(295), cardY(layers, 110));
     attachButtons(layer);
     update();
 }
@@ -273,7 +275,7 @@ bool ChooseMultiHumanPlayerCard::onInput()
     if (HumanPlayerCardBase::onInput())
         return true;
     // Enter is refused like the OK button while both lists hold the same nation.
-    return sameNation() && GInputManager::instance()->isPressed(InputAction::Enter);
+    return sameNation() && services_.input.isPressed(InputAction::Enter);
 }
 
 void ChooseMultiHumanPlayerCard::update()

@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
+#include "game/campaign/CampaignServices.h"
 #include "game/campaign/WorldRows.h"
 #include "game/ui/ListItem.h"
 #include "game/ui/MenuList.h"
@@ -20,7 +21,7 @@ class Player;
 // narrower than the registry players' own; deleted with the collection.
 class HumanPlayerCollection : public IListItemCollection {
 public:
-    HumanPlayerCollection();
+    explicit HumanPlayerCollection(const CampaignServices& services);
     ~HumanPlayerCollection() override;
     std::vector<ListItem*>& items() override { return rows; }
 
@@ -30,8 +31,8 @@ private:
 };
 
 // True when a stands before b: the larger sum of its wealth and strength ranks (0 the first place,
-// 99 when absent) first.
-bool compareNationsBySize(const Player* a, const Player* b);
+// 99 when absent) first, as the cities' and the armies' registries rank them.
+bool compareNationsBySize(const WorldServices& world, const Player* a, const Player* b);
 
 // What both cards share: three difficulty buttons that write the settings at once, and a widget
 // group routing the pointer and the keys (Escape is the group's, so it neither answers nor closes).
@@ -46,13 +47,16 @@ public:
 
 protected:
     // Buttons at the given y; the group adds the lists first, then the buttons.
-    HumanPlayerCardBase(float buttonsY, bool horizontalGroup);
+    HumanPlayerCardBase(const CampaignServices& services, float buttonsY, bool horizontalGroup);
     void addButtonsToGroup();
     void attachButtons(Layer layer);
     void releaseButtons();
     // The player of the list's selected row in the registry; null when none is selected.
-    static Player* registryPlayerOf(const MenuList& list);
+    Player* registryPlayerOf(const MenuList& list) const;
+    // y of a thing placed n reference pixels down from the card's 300.
+    static float cardY(const LayersManager& layers, int n);
 
+    CampaignServices services_;
     std::array<std::unique_ptr<MenuRadioButton>, 3> buttons;
     std::unique_ptr<MenuRadioGroup> radioGroup;
     MenuWidgetGroup widgets;
@@ -66,7 +70,7 @@ void checkDifficultyButton(const std::array<std::unique_ptr<MenuRadioButton>, 3>
 
 class ChooseHumanPlayerCard : public HumanPlayerCardBase, public IListItemCollection {
 public:
-    explicit ChooseHumanPlayerCard(Player** result);
+    ChooseHumanPlayerCard(const CampaignServices& services, Player** result);
     ~ChooseHumanPlayerCard() override;
     void attach(Layer layer) override;
     void detach(Layer layer) override;
@@ -88,7 +92,7 @@ private:
 // list has nothing selected, its result is null and OK is not refused, so the card can be answered.
 class ChooseMultiHumanPlayerCard : public HumanPlayerCardBase {
 public:
-    ChooseMultiHumanPlayerCard(Player** firstResult, Player** secondResult);
+    ChooseMultiHumanPlayerCard(const CampaignServices& services, Player** firstResult, Player** secondResult);
     ~ChooseMultiHumanPlayerCard() override;
     void attach(Layer layer) override;
     void detach(Layer layer) override;
@@ -105,7 +109,7 @@ public:
 
 private:
     // A list's activation: its nation is the result and its row is marked.
-    static void nationChosen(MenuList& list, Player** result);
+    void nationChosen(MenuList& list, Player** result);
 
     HumanPlayerCollection firstRows;
     HumanPlayerCollection secondRows;

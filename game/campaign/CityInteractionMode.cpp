@@ -34,17 +34,6 @@ constexpr int kMenuOffset = 30;
 constexpr float kMenuOffsetScaleX = 2.1333334f;
 constexpr float kMenuOffsetScaleY = 1.875f;
 
-void showMessage(TextId::Message id, bool withCancel = false, const void* owner = nullptr,
-                 RUSureDialogRequest::Callback ok = nullptr)
-{
-    const wchar_t* text = TextsManager::instance()->text(GameData::kMessages, uint8_t(id));
-    RUSureDialog::instance()->showCard({.text = text ? text : L"",
-                                        .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
-                                        .onOk = std::move(ok),
-                                        .owner = owner,
-                                        .opaqueBackdrop = true});
-}
-
 void closeMenus()
 {
     if (ContextMenuManager* menus = ContextMenuManager::existing())
@@ -53,13 +42,24 @@ void closeMenus()
 
 }  // namespace
 
+void CityInteractionMode::showMessage(TextId::Message id, bool withCancel, const void* owner,
+                                      RUSureDialogRequest::Callback ok) const
+{
+    const wchar_t* text = services_.texts.text(GameData::kMessages, uint8_t(id));
+    services_.dialog.showCard({.text = text ? text : L"",
+                               .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
+                               .onOk = std::move(ok),
+                               .owner = owner,
+                               .opaqueBackdrop = true});
+}
+
 void CityInteractionMode::setSelection(HexNode* node, Player* player, CitySelection selection)
 {
     node_ = node;
     player_ = player;
     visible_ = selection.visible;
     offerSpying_ = selection.offerSpying;
-    map_ = CitiesManager::instance()->hexMap();
+    map_ = services_.cities.hexMap();
     if (map_ && node_) {
         ReachedList marked;
         marked.push_back(std::make_unique<ReachedRecord>());
@@ -94,7 +94,7 @@ bool CityInteractionMode::isOwn(const City& city) const
 
 bool CityInteractionMode::allCitiesKnown(const City& city) const
 {
-    const Player* owner = PlayersManager::instance()->playerByKey(city.ownerKey());
+    const Player* owner = services_.players.playerByKey(city.ownerKey());
     return !owner || owner->allCitiesKnownTo(player_);
 }
 
@@ -143,7 +143,7 @@ void CityInteractionMode::onNodeClicked(HexNode* node, bool primary)
             logics_.selectCity(node, {.visible = true, .offerSpying = spying, .openMenu = menu});
         } else {
             logics_.selectCity(node, {.offerSpying = true, .openMenu = menu});
-            TutorialHintsManager::instance()->showOnce(TextId::Tutorial::UnknownCities, false);
+            services_.hints.showOnce(TextId::Tutorial::UnknownCities, false);
         }
     } else {
         clear();
@@ -156,7 +156,7 @@ bool CityInteractionMode::openMenu()
     City* selected = city();
     if (!selected || !player_)
         return false;
-    if (!GameModeSettings::instance()->isAutoCityManagement()) {
+    if (!services_.settings.isAutoCityManagement()) {
         // The rows for recruiting and tasks by hand would belong to this case, but the menu is
         // offered only with automatic management.
         static bool logged = false;
@@ -171,13 +171,13 @@ bool CityInteractionMode::openMenu()
     ContextMenuManager* menus = ContextMenuManager::existing();
     if (!menus)
         return false;
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager& layers = services_.layers;
     const MapPoint at = node_->screenPosition();
     const std::string& name = selected->name();
     const std::wstring title(name.begin(), name.begin() + std::ptrdiff_t(std::min(name.size(), kTitleLength)));
     menus->closeAll();
-    ContextMenuLevel* level = menus->open(at.x + layers->toCameraX(kMenuOffset) * kMenuOffsetScaleX,
-                                          at.y + layers->toCameraY(kMenuOffset) * kMenuOffsetScaleY, title.c_str(), 1);
+    ContextMenuLevel* level = menus->open(at.x + layers.toCameraX(kMenuOffset) * kMenuOffsetScaleX,
+                                          at.y + layers.toCameraY(kMenuOffset) * kMenuOffsetScaleY, title.c_str(), 1);
     const ContextMenuOption::Action open = [this] { openCity(); };
     const ContextMenuOption::Action view = [this] { viewGarrison(); };
     const ContextMenuOption::Action manage = [this] { manageGarrison(); };
@@ -203,7 +203,7 @@ bool CityInteractionMode::openMenu()
     } else {
         // Grey rows still answer, with the card that says why nothing happens.
         const bool empty = selected->isGarrisonEmpty();
-        const bool raisable = !empty && ArmiesManager::instance()->canRaiseArmy(selected->ownerKey());
+        const bool raisable = !empty && services_.armies.canRaiseArmy(selected->ownerKey());
         level->addOption(menus->makeOption({.text = uiTextOrEmpty(TextId::Ui::EnterCity), .choice = open}));
         const MenuRow garrison{.text = uiTextOrEmpty(TextId::Ui::Garrison), .choice = manage};
         level->addOption(empty ? menus->makeGreyedOption(garrison) : menus->makeOption(garrison));
@@ -268,16 +268,16 @@ void CityInteractionMode::raiseArmy()
     City* selected = city();
     if (!selected)
         return;
-    TutorialHintsManager::instance()->showOnce(TextId::Tutorial::RaisingArmy, false);
-    ArmiesManager* armies = ArmiesManager::instance();
+    services_.hints.showOnce(TextId::Tutorial::RaisingArmy, false);
+    ArmiesManager& armies = services_.armies;
     const int owner = selected->ownerKey();
-    if (selected->isGarrisonEmpty() || !armies->canRaiseArmy(owner)) {
+    if (selected->isGarrisonEmpty() || !armies.canRaiseArmy(owner)) {
         showMessage(selected->isGarrisonEmpty() ? TextId::Message::GarrisonEmpty : TextId::Message::NoFurtherArmy);
         reset();
         return;
     }
     auto army = std::make_unique<Army>(owner, false, 0);
-    army->setName(TextsManager::ordinal(int(armies->armiesOf(owner).size()) + 1));
+    army->setName(TextsManager::ordinal(int(armies.armiesOf(owner).size()) + 1));
     for (auto& unit : selected->garrison().releaseUnits())
         army->addUnit(std::move(unit), true);
     // Movement only while the city has not used its garrison this turn.

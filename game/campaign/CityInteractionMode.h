@@ -2,7 +2,10 @@
 // orders (the garrison, a new army raised from it) and spying on foreign cities.
 #pragma once
 #include "game/campaign/CampaignMapScreenController.h"
+#include "game/campaign/CampaignServices.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/world/SpyMission.h"
+#include "generated/TextIds.h"
 
 #include <cstdint>
 
@@ -19,8 +22,9 @@ class CityInteractionMode : public CampaignInteractionMode {
 public:
     static constexpr size_t kTitleLength = 32;
 
-    CityInteractionMode(CampaignInteractionsLogicsManager& logics, CampaignMapScreenController& controller)
-        : logics_(logics), controller_(controller)
+    CityInteractionMode(CampaignInteractionsLogicsManager& logics, CampaignMapScreenController& controller,
+                        const CampaignServices& services)
+        : logics_(logics), controller_(controller), services_(services)
     {
     }
     // visible: the player may look into the city (0 for an own city, whose screen opens for
@@ -57,9 +61,13 @@ private:
     bool allCitiesKnown(const City& city) const;
     bool canSpy(const City& city, SpyScope scope) const;
     void spy(bool allCities);
+    // The message's card on the opaque backdrop: OK only, or OK and Cancel.
+    void showMessage(TextId::Message id, bool withCancel = false, const void* owner = nullptr,
+                     RUSureDialogRequest::Callback ok = nullptr) const;
 
     CampaignInteractionsLogicsManager& logics_;
     CampaignMapScreenController& controller_;
+    CampaignServices services_;
     HexNode* node_ = nullptr;
     HexMap* map_ = nullptr;
     Player* player_ = nullptr;

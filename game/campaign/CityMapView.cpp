@@ -6,7 +6,7 @@
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
 
-CityMapView::CityMapView() = default;
+CityMapView::CityMapView(CitiesManager& cities) : cities_(cities) {}
 
 CityMapView::~CityMapView()
 {
@@ -18,13 +18,12 @@ CityMapView::~CityMapView()
 
 void CityMapView::createMapSprites()
 {
-    CitiesManager* cities = CitiesManager::instance();
-    cities->addBorderListener(this);
+    cities_.addBorderListener(this);
     drawBorders();
-    for (City* city : cities->allCities()) {
+    for (City* city : cities_.allCities()) {
         std::unique_ptr<CityFigure>& figure = figures_[city];
         if (!figure)
-            figure = std::make_unique<CityFigure>(*city, cities->hexMap(),
+            figure = std::make_unique<CityFigure>(*city, cities_.hexMap(),
                                                   [this](CityFigure& gone) { figures_.erase(&gone.city()); });
         figure->placeMapSprites(true);
     }
@@ -54,11 +53,10 @@ void CityMapView::onBordersChanged(bool redraw)
 void CityMapView::drawBorders()
 {
     borders_.clear();
-    const CitiesManager* cities = CitiesManager::instance();
-    HexMap* map = cities->hexMap();
+    HexMap* map = cities_.hexMap();
     for (int key = 0; key <= CitiesManager::kLastTribeKey; ++key) {
         BorderFigures tribe;
-        for (const auto& piece : cities->borderPieces(key))
+        for (const auto& piece : cities_.borderPieces(key))
             tribe.push_back(std::make_unique<BorderFigure>(*piece));
         createBorderSprites(tribe);
         for (auto& figure : tribe) {

@@ -8,12 +8,14 @@
 #include <map>
 #include <memory>
 
+class CitiesManager;
 class City;
 class CityFigure;
 
 class CityMapView : public BorderListener {
 public:
-    CityMapView();
+    // The figures of the cities that `cities` holds.
+    explicit CityMapView(CitiesManager& cities);
     ~CityMapView() override;
     CityMapView(const CityMapView&) = delete;
     CityMapView& operator=(const CityMapView&) = delete;
@@ -35,6 +37,7 @@ public:
     void onBordersChanged(bool redraw) override;
 
 private:
+    CitiesManager& cities_;
     std::map<const City*, std::unique_ptr<CityFigure>> figures_;
     BorderFigures borders_;
     // A figure with its sprites for each of the cities' border pieces, attached at its hex.

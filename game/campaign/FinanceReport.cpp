@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-void showFinanceReport(const Player* player, bool frameFlag)
+void showFinanceReport(const BattleServices& services, const Player* player, bool frameFlag)
 {
-    std::wstring text = PlayersManager::instance()->financeReportText(player);
+    std::wstring text = services.players.financeReportText(player);
     if (text.empty())
         return;
-    RUSureDialog::instance()->showCard({.text = std::move(text), .opaqueBackdrop = frameFlag});
+    services.dialog.showCard({.text = std::move(text), .opaqueBackdrop = frameFlag});
 }

@@ -6,7 +6,6 @@
 #include "engine/platform/LogSink.h"
 #include "engine/render/BitmapTextureData.h"
 #include "engine/render/Renderer.h"
-#include "game/framework/GameModeSettings.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SpriteHandle.h"
 
@@ -33,12 +32,12 @@ MapBackground::MapBackground(uint8_t columns, uint8_t rows, int campaignType, in
                 GameData::backgroundTileNumber(grid_.firstColumn + i, grid_.firstRow + j)));
 }
 
-std::unique_ptr<MapBackground> MapBackground::forRunningCampaign(uint8_t columns, uint8_t rows)
+std::unique_ptr<MapBackground> MapBackground::forRunningCampaign(uint8_t columns, uint8_t rows, int campaignType)
 {
     const Kestra::Renderer* renderer = Kestra::getBase()->renderer;
     const int width = renderer && renderer->width() > 0 ? int(renderer->width()) : 1024;
     const int height = renderer && renderer->height() > 0 ? int(renderer->height()) : 768;
-    return std::make_unique<MapBackground>(columns, rows, GameModeSettings::instance()->campaignId(), width, height);
+    return std::make_unique<MapBackground>(columns, rows, campaignType, width, height);
 }
 
 MapBackground::~MapBackground() { detach(); }

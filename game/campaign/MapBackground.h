@@ -50,8 +50,8 @@ public:
     // The background of a map of so many columns and rows of a campaign type on a display of the
     // given size.
     MapBackground(uint8_t columns, uint8_t rows, int campaignType, int displayWidth = 1024, int displayHeight = 768);
-    // The same for the running campaign type (GameModeSettings) and the renderer's size.
-    static std::unique_ptr<MapBackground> forRunningCampaign(uint8_t columns, uint8_t rows);
+    // The same for the renderer's size.
+    static std::unique_ptr<MapBackground> forRunningCampaign(uint8_t columns, uint8_t rows, int campaignType);
     virtual ~MapBackground();
     MapBackground(const MapBackground&) = delete;
     MapBackground& operator=(const MapBackground&) = delete;

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-SmoothScrollMode::SmoothScrollMode(MapScroller& scroller)
-    : scroller_(scroller), targetX_(scroller.x()), targetY_(scroller.y())
+SmoothScrollMode::SmoothScrollMode(MapScroller& scroller, AIManager& ai)
+    : scroller_(scroller), ai_(ai), targetX_(scroller.x()), targetY_(scroller.y())
 {
 }
 
@@ -28,14 +28,14 @@ void SmoothScrollMode::setTarget(int16_t x, int16_t y)
 {
     targetX_ = x;
     targetY_ = y;
-    AIManager::instance()->setWorldIdle(false);
+    ai_.setWorldIdle(false);
     scrolling_ = true;
 }
 
 void SmoothScrollMode::step()
 {
     if (scroller_.x() == targetX_ && scroller_.y() == targetY_) {
-        AIManager::instance()->markReady(AIManager::kReadyCameraArrived);
+        ai_.markReady(AIManager::kReadyCameraArrived);
         scrolling_ = false;
         return;
     }
@@ -51,11 +51,14 @@ void SmoothScrollMode::step()
     moved_ = true;
 }
 
-MapScroller::MapScroller() : mode_(std::make_unique<SmoothScrollMode>(*this)) {}
+MapScroller::MapScroller(const CampaignServices& services)
+    : services_(services), mode_(std::make_unique<SmoothScrollMode>(*this, services.ai))
+{
+}
 
-MapScroller::MapScroller(uint16_t viewWidth, uint16_t viewHeight, HexMap* hexMap, MapBackground* background,
-                         CurrentPlayer currentPlayer)
-    : viewWidth_(viewWidth), viewHeight_(viewHeight), hexMap_(hexMap), background_(background),
+MapScroller::MapScroller(const CampaignServices& services, uint16_t viewWidth, uint16_t viewHeight, HexMap* hexMap,
+                         MapBackground* background, CurrentPlayer currentPlayer)
+    : services_(services), viewWidth_(viewWidth), viewHeight_(viewHeight), hexMap_(hexMap), background_(background),
       currentPlayer_(std::move(currentPlayer))
 {
     if (background_) {
@@ -64,7 +67,7 @@ MapScroller::MapScroller(uint16_t viewWidth, uint16_t viewHeight, HexMap* hexMap
     }
     if (hexMap_)
         hexMap_->setScroller(this);
-    mode_ = std::make_unique<SmoothScrollMode>(*this);
+    mode_ = std::make_unique<SmoothScrollMode>(*this, services_.ai);
 }
 
 void MapScroller::setCoveredRight(uint16_t pixels)
@@ -105,17 +108,16 @@ void MapScroller::moveBy(int dx, int dy)
 bool MapScroller::followsCurrentPlayer() const
 {
     const Player* current = currentPlayer_ ? currentPlayer_() : nullptr;
-    const PlayersManager* players = PlayersManager::instance();
-    const GameModeSettings* settings = GameModeSettings::instance();
-    if (!current || players->isHumanId(current->id()) || settings->isSandboxMode())
+    const PlayersManager& players = services_.players;
+    const GameModeSettings& settings = services_.settings;
+    if (!current || players.isHumanId(current->id()) || settings.isSandboxMode())
         return true;
-    switch (settings->moveDisplay()) {
+    switch (settings.moveDisplay()) {
     case 1:
         return false;
     case 2:
-        return std::all_of(players->humanPlayers().begin(), players->humanPlayers().end(), [&](const Player* human) {
-            return AIManager::instance()->atWar(human->id(), current->id());
-        });
+        return std::all_of(players.humanPlayers().begin(), players.humanPlayers().end(),
+                           [&](const Player* human) { return services_.ai.atWar(human->id(), current->id()); });
     default:
         return true;
     }
@@ -123,11 +125,11 @@ bool MapScroller::followsCurrentPlayer() const
 
 void MapScroller::scrollToPoint(float x, float y, Army*, bool force)
 {
-    mode_ = std::make_unique<SmoothScrollMode>(*this);
+    mode_ = std::make_unique<SmoothScrollMode>(*this, services_.ai);
     if (!force && !followsCurrentPlayer())
         return;
-    const LayersManager* layers = LayersManager::instance();
-    scrollTo(layers->toPixelsX(x) - viewWidth_ / 2, layers->toPixelsY(y) - viewHeight_ / 2);
+    const LayersManager& layers = services_.layers;
+    scrollTo(layers.toPixelsX(x) - viewWidth_ / 2, layers.toPixelsY(y) - viewHeight_ / 2);
 }
 
 void MapScroller::update(bool force)
@@ -135,9 +137,9 @@ void MapScroller::update(bool force)
     if (mode_)
         mode_->step();
     if (force || (mode_ && mode_->takeMoved())) {
-        const LayersManager* layers = LayersManager::instance();
+        const LayersManager& layers = services_.layers;
         if (hexMap_)
-            hexMap_->setScrollOffset({layers->toCameraX(x_), layers->toCameraY(y_)});
+            hexMap_->setScrollOffset({layers.toCameraX(x_), layers.toCameraY(y_)});
         if (background_)
             background_->setScroll(x_, y_);
     }

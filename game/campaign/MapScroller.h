@@ -3,6 +3,7 @@
 // background; it decides whether the camera follows a computer player and tells the AI when it
 // has arrived.
 #pragma once
+#include "game/campaign/CampaignServices.h"
 #include "game/world/MapCamera.h"
 
 #include <cstdint>
@@ -37,7 +38,8 @@ public:
     static void resetStepSize() { step_ = kInitialStep; }
 
     // Starts at the scroller's position, not scrolling, moved.
-    explicit SmoothScrollMode(MapScroller& scroller);
+    // The AI is told when the world is busy and when the camera has arrived.
+    SmoothScrollMode(MapScroller& scroller, AIManager& ai);
     bool takeMoved() override;
     // Tells the AI the world is busy.
     void setTarget(int16_t x, int16_t y) override;
@@ -50,6 +52,7 @@ public:
 private:
     static inline int step_ = kInitialStep;
     MapScroller& scroller_;
+    AIManager& ai_;
     int16_t targetX_;
     int16_t targetY_;
     bool scrolling_ = false;
@@ -61,10 +64,10 @@ public:
     using CurrentPlayer = std::function<const Player*()>;
 
     // A camera of no map: a view of 1024 x 768 over nothing, for the world's tests.
-    MapScroller();
+    explicit MapScroller(const CampaignServices& services);
     // The view's size in pixels; clamps from the background's size; registers with the hex map.
-    MapScroller(uint16_t viewWidth, uint16_t viewHeight, HexMap* hexMap, MapBackground* background,
-                CurrentPlayer currentPlayer);
+    MapScroller(const CampaignServices& services, uint16_t viewWidth, uint16_t viewHeight, HexMap* hexMap,
+                MapBackground* background, CurrentPlayer currentPlayer);
     ~MapScroller() override;
     MapScroller(const MapScroller&) = delete;
     MapScroller& operator=(const MapScroller&) = delete;
@@ -99,6 +102,7 @@ private:
     // Whether the camera follows the current (computer) player's moves and attacks.
     bool followsCurrentPlayer() const;
 
+    CampaignServices services_;
     uint16_t viewWidth_ = 1024;
     uint16_t viewHeight_ = 768;
     uint16_t maxX_ = 0;

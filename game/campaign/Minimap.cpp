@@ -29,12 +29,6 @@ constexpr float kCornerScaleX = 2.1333334f;
 constexpr float kCornerScaleY = 1.875f;
 constexpr float kSeconds = 0.001f;
 
-uint16_t armyFrame(const Army& army)
-{
-    const uint8_t id = PlayersManager::instance()->idOfKey(army.owner());
-    return id < 16 ? id : GameData::kNeutralArmyMarker;
-}
-
 uint16_t cityFrame(const City& city)
 {
     const uint8_t id = city.ownerIndex();
@@ -51,30 +45,31 @@ int16_t toScroll(double value)
 
 }  // namespace
 
-Minimap::Minimap(HexMap* hexMap, MapScroller* scroller, CampaignRules* rules)
-    : Minimap(hexMap, scroller, rules, GameModeSettings::instance()->campaignId())
+Minimap::Minimap(const CampaignServices& services, HexMap* hexMap, MapScroller* scroller, CampaignRules* rules)
+    : Minimap(services, hexMap, scroller, rules, services.settings.campaignId())
 {
 }
 
-Minimap::Minimap(HexMap* hexMap, MapScroller* scroller, CampaignRules* rules, int campaignType)
-    : rules_(rules), campaignType_(campaignType), pictureAtlas_(GameData::minimapPictureAtlas(campaignType)),
-      hexMap_(hexMap), scroller_(scroller)
+Minimap::Minimap(const CampaignServices& services, HexMap* hexMap, MapScroller* scroller, CampaignRules* rules,
+                 int campaignType)
+    : services_(services), rules_(rules), campaignType_(campaignType),
+      pictureAtlas_(GameData::minimapPictureAtlas(campaignType)), hexMap_(hexMap), scroller_(scroller)
 {
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager& layers = services_.layers;
     if (hexMap_) {
         gridWidth_ = hexMap_->width();
         gridHeight_ = hexMap_->height();
     }
     viewWidth_ = scroller_ ? scroller_->viewWidth() : 0;
     viewHeight_ = scroller_ ? scroller_->viewHeight() : 0;
-    borderX_ = layers->toCameraX(kBorderPixels);
-    borderY_ = layers->toCameraY(kBorderPixels);
-    boxWidth_ = layers->toCameraX(247);
-    boxHeight_ = layers->toCameraY(170);
+    borderX_ = layers.toCameraX(kBorderPixels);
+    borderY_ = layers.toCameraY(kBorderPixels);
+    boxWidth_ = layers.toCameraX(247);
+    boxHeight_ = layers.toCameraY(170);
     if (pictureAtlas_ != 0) {
         const GameData::DesignSize size = GameData::minimapPictureSize(pictureAtlas_);
-        pictureWidth_ = layers->designX(float(size.width));
-        pictureHeight_ = layers->designY(float(size.height));
+        pictureWidth_ = layers.designX(float(size.width));
+        pictureHeight_ = layers.designY(float(size.height));
     }
     // The view's columns and rows over the map's, on the inner area.
     if (gridWidth_ > 0)
@@ -83,18 +78,24 @@ Minimap::Minimap(HexMap* hexMap, MapScroller* scroller, CampaignRules* rules, in
         rectangleHeight_ = innerHeight() * (float(viewHeight_) / kRowPixels) / gridHeight_;
 }
 
+uint16_t Minimap::armyFrame(const Army& army) const
+{
+    const uint8_t id = services_.players.idOfKey(army.owner());
+    return id < 16 ? id : GameData::kNeutralArmyMarker;
+}
+
 Minimap::~Minimap() { detach(); }
 
 float Minimap::innerWidth() const
 {
-    const LayersManager* layers = LayersManager::instance();
-    return layers->toCameraX(layers->toPixelsX(pictureWidth_) - 2 * kBorderPixels);
+    const LayersManager& layers = services_.layers;
+    return layers.toCameraX(layers.toPixelsX(pictureWidth_) - 2 * kBorderPixels);
 }
 
 float Minimap::innerHeight() const
 {
-    const LayersManager* layers = LayersManager::instance();
-    return layers->toCameraY(layers->toPixelsY(pictureHeight_) - 2 * kBorderPixels);
+    const LayersManager& layers = services_.layers;
+    return layers.toCameraY(layers.toPixelsY(pictureHeight_) - 2 * kBorderPixels);
 }
 
 bool Minimap::build(uint8_t pictureLayer, uint8_t markerLayer, bool diplomacy)
@@ -106,20 +107,20 @@ bool Minimap::build(uint8_t pictureLayer, uint8_t markerLayer, bool diplomacy)
         return false;
     pictureLayer_ = pictureLayer;
     markerLayer_ = markerLayer;
-    LayersManager* layers = LayersManager::instance();
-    AtlasesManager* atlases = AtlasesManager::instance();
-    atlases->load(GameData::kMinimapMarkersAtlas);
-    if (Kestra::CountedRef<Kestra::Appearance> shared = atlases->appearance(GameData::kMinimapMarkersAtlas))
-        layers->setLayerAppearance(markerLayer_, shared.get(), 0);
-    atlases->load(pictureAtlas_);
+    LayersManager& layers = services_.layers;
+    AtlasesManager& atlases = services_.atlases;
+    atlases.load(GameData::kMinimapMarkersAtlas);
+    if (Kestra::CountedRef<Kestra::Appearance> shared = atlases.appearance(GameData::kMinimapMarkersAtlas))
+        layers.setLayerAppearance(markerLayer_, shared.get(), 0);
+    atlases.load(pictureAtlas_);
     if (diplomacy)
-        atlases->load(kFramesAtlas);
+        atlases.load(kFramesAtlas);
     atlasesLoaded_ = true;
-    picture_ = atlases->createSprite(pictureAtlas_, 0);
+    picture_ = atlases.createSprite(pictureAtlas_, 0);
     picture_->setSize(pictureWidth_, pictureHeight_);
 
-    cornerX_ = layers->leftEdge() + layers->toCameraX(12) * kCornerScaleX;
-    cornerY_ = layers->bottomEdge() - layers->toCameraY(12) * kCornerScaleY - kCampaignScale * pictureHeight_;
+    cornerX_ = layers.leftEdge() + layers.toCameraX(12) * kCornerScaleX;
+    cornerY_ = layers.bottomEdge() - layers.toCameraY(12) * kCornerScaleY - kCampaignScale * pictureHeight_;
     pictureX_ = cornerX_;
     pictureY_ = cornerY_;
     if (!diplomacy) {
@@ -136,36 +137,36 @@ bool Minimap::build(uint8_t pictureLayer, uint8_t markerLayer, bool diplomacy)
         const bool tall = pictureHeight_ / boxHeight_ >= pictureWidth_ / boxWidth_;
         const float scale = tall ? boxHeight_ / pictureHeight_ : boxWidth_ / pictureWidth_;
         scaleX_ = scaleY_ = scale;
-        const float boxX = layers->leftEdge() + layers->toCameraX(400);
-        const float boxY = layers->toCameraY(390) - layers->toCameraY(300);
+        const float boxX = layers.leftEdge() + layers.toCameraX(400);
+        const float boxY = layers.toCameraY(390) - layers.toCameraY(300);
         pictureX_ = boxX + (boxWidth_ - pictureWidth_ * scale) / 2;
         pictureY_ = boxY + (boxHeight_ - pictureHeight_ * scale) / 2;
         const float w = pictureWidth_ * scale, h = pictureHeight_ * scale;
         frameIds_[0] = tall ? kSideFrameLeft : kTopFrame;
         frameIds_[1] = tall ? kSideFrameRight : kBottomFrame;
         if (tall) {
-            frames_[0] = atlases->createSprite(kFramesAtlas, kSideFrameLeft);
-            frames_[1] = atlases->createSprite(kFramesAtlas, kSideFrameRight);
-            frames_[0]->moveTo(pictureX_ - layers->toCameraX(9), pictureY_);
-            frames_[1]->moveTo(pictureX_ + w - layers->toCameraX(25), pictureY_);
+            frames_[0] = atlases.createSprite(kFramesAtlas, kSideFrameLeft);
+            frames_[1] = atlases.createSprite(kFramesAtlas, kSideFrameRight);
+            frames_[0]->moveTo(pictureX_ - layers.toCameraX(9), pictureY_);
+            frames_[1]->moveTo(pictureX_ + w - layers.toCameraX(25), pictureY_);
             for (auto& frame : frames_)
                 frame->setSize(frame->width(), h);
         } else {
-            frames_[0] = atlases->createSprite(kFramesAtlas, kTopFrame);
-            frames_[1] = atlases->createSprite(kFramesAtlas, kBottomFrame);
-            frames_[0]->moveTo(pictureX_, pictureY_ - layers->toCameraY(13));
-            frames_[1]->moveTo(pictureX_, pictureY_ + h - layers->toCameraY(30));
+            frames_[0] = atlases.createSprite(kFramesAtlas, kTopFrame);
+            frames_[1] = atlases.createSprite(kFramesAtlas, kBottomFrame);
+            frames_[0]->moveTo(pictureX_, pictureY_ - layers.toCameraY(13));
+            frames_[1]->moveTo(pictureX_, pictureY_ + h - layers.toCameraY(30));
             for (auto& frame : frames_)
                 frame->setSize(w, frame->height());
         }
     }
     picture_->moveTo(pictureX_, pictureY_);
     picture_->setSize(pictureWidth_ * scaleX_, pictureHeight_ * scaleY_);
-    layers->addSprite(pictureLayer_, picture_.get());
+    layers.addSprite(pictureLayer_, picture_.get());
     rebuildCities();
     if (diplomacy) {
         for (auto& frame : frames_)
-            layers->addSprite(pictureLayer_, frame.get());
+            layers.addSprite(pictureLayer_, frame.get());
     } else {
         rectangleAppearance_ = new Kestra::Appearance();
         rectangleAppearance_->material = new Kestra::Material();
@@ -176,7 +177,7 @@ bool Minimap::build(uint8_t pictureLayer, uint8_t markerLayer, bool diplomacy)
         const float w = rectangleWidth_, h = rectangleHeight_;
         rectangle_->points = {{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, h, 0}, {0, 0, 0}};
         rectangle_->lineWidth = kRectangleLineWidth;
-        layers->addShape(pictureLayer_, rectangle_.get());
+        layers.addShape(pictureLayer_, rectangle_.get());
     }
     return true;
 }
@@ -197,8 +198,8 @@ void Minimap::removeMarkers()
 
 std::unique_ptr<SpriteHandle> Minimap::makeMarker(uint16_t frame)
 {
-    auto marker = AtlasesManager::instance()->createSprite(GameData::kMinimapMarkersAtlas, frame);
-    LayersManager::instance()->addSprite(markerLayer_, marker.get());
+    auto marker = services_.atlases.createSprite(GameData::kMinimapMarkersAtlas, frame);
+    services_.layers.addSprite(markerLayer_, marker.get());
     return marker;
 }
 
@@ -209,7 +210,7 @@ void Minimap::rebuildCities()
         return;
     const bool diplomacy = presentation_ == DiplomacyPresentation;
     const uint8_t viewer = viewer_ ? viewer_->id() : PlayersManager::kNone;
-    for (City* city : CitiesManager::instance()->allCities()) {
+    for (City* city : services_.cities.allCities()) {
         uint16_t frame = cityFrame(*city);
         const bool viewers = diplomacy && viewer != PlayersManager::kNone && city->ownerIndex() == viewer;
         if (diplomacy && !viewers)
@@ -219,7 +220,7 @@ void Minimap::rebuildCities()
         if (diplomacy ? viewers : isObjectiveCity(*city))
             blinking_.push_back(cityMarkers_.back().get());
     }
-    for (Army* army : ArmiesManager::instance()->allArmies()) {
+    for (Army* army : services_.armies.allArmies()) {
         uint16_t frame = armyFrame(*army);
         const bool viewers = diplomacy && viewer != PlayersManager::kNone && frame == viewer;
         if (diplomacy && !viewers)
@@ -279,7 +280,7 @@ MapPoint Minimap::markerPosition(uint16_t hex) const
 void Minimap::placeMarker(SpriteHandle& marker, uint16_t hex, uint16_t frame) const
 {
     const MapPoint at = markerPosition(hex);
-    const Kestra::Vec2 size = AtlasesManager::instance()->frameSize(GameData::kMinimapMarkersAtlas, frame);
+    const Kestra::Vec2 size = services_.atlases.frameSize(GameData::kMinimapMarkersAtlas, frame);
     marker.moveTo(at.x, at.y);
     marker.setSize(size.x * scaleX_, size.y * scaleY_);
 }
@@ -333,11 +334,11 @@ void Minimap::update()
         picture_->moveTo(pictureX_, pictureY_);
         picture_->setSize(pictureWidth_ * scaleX_, pictureHeight_ * scaleY_);
     }
-    const std::vector<City*>& cities = CitiesManager::instance()->allCities();
+    const std::vector<City*>& cities = services_.cities.allCities();
     const size_t cityCount = std::min(cities.size(), cityMarkers_.size());
     for (size_t i = 0; i < cityCount; ++i)
         placeMarker(*cityMarkers_[i], cities[i]->position(), cityFrames_[i]);
-    const std::vector<Army*>& armies = ArmiesManager::instance()->allArmies();
+    const std::vector<Army*>& armies = services_.armies.allArmies();
     const size_t armyCount = std::min(armies.size(), armyMarkers_.size());
     for (size_t i = 0; i < armyCount; ++i)
         placeMarker(*armyMarkers_[i], armies[i]->position(), armyFrames_[i]);
@@ -366,7 +367,7 @@ bool Minimap::contains(float x, float y)
     const bool inside = x >= pictureX_ && x <= pictureX_ + pictureWidth_ * scaleX_ && y >= pictureY_ &&
                         y <= pictureY_ + pictureHeight_ * scaleY_;
     if (inside)
-        GInputManager::instance()->setCursor(kCursorFrame);
+        services_.input.setCursor(kCursorFrame);
     return inside;
 }
 
@@ -383,20 +384,20 @@ bool Minimap::isObjectiveCity(const City& city) const
 {
     if (!rules_)
         return false;
-    const CitiesManager* cities = CitiesManager::instance();
+    const CitiesManager& cities = services_.cities;
     for (const CampaignRules::ObjectiveEntry& entry : rules_->objectives()) {
         if (entry.status == 1 || !entry.objective)
             continue;
         const CampaignObjective& objective = *entry.objective;
         if (objective.isCityTarget()) {
             const auto& taken = static_cast<const CityTakenObjective&>(objective);
-            if (cities->cityAtHex(taken.position, CitiesManager::kAnyOwner) == &city)
+            if (cities.cityAtHex(taken.position, CitiesManager::kAnyOwner) == &city)
                 return true;
         }
         if (objective.isContinuous()) {
             const auto& held = static_cast<const ContinuouslyControlCitiesObjective&>(objective);
             for (uint16_t position : held.cityPositions())
-                if (cities->cityAtHex(position, CitiesManager::kAnyOwner) == &city)
+                if (cities.cityAtHex(position, CitiesManager::kAnyOwner) == &city)
                     return true;
         }
     }

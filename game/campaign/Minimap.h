@@ -5,12 +5,14 @@
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/Shapes.h"
 #include "engine/render/Appearance.h"
+#include "game/campaign/CampaignServices.h"
 #include "game/world/HexNode.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class Army;
 class CampaignRules;
 class City;
 class HexMap;
@@ -40,8 +42,9 @@ public:
     static constexpr uint16_t kBottomFrame = 20;
 
     // The campaign type from the running settings.
-    Minimap(HexMap* hexMap, MapScroller* scroller, CampaignRules* rules);
-    Minimap(HexMap* hexMap, MapScroller* scroller, CampaignRules* rules, int campaignType);
+    Minimap(const CampaignServices& services, HexMap* hexMap, MapScroller* scroller, CampaignRules* rules);
+    Minimap(const CampaignServices& services, HexMap* hexMap, MapScroller* scroller, CampaignRules* rules,
+            int campaignType);
     ~Minimap();
     Minimap(const Minimap&) = delete;
     Minimap& operator=(const Minimap&) = delete;
@@ -108,7 +111,10 @@ private:
     // The picture's inner area in camera units before scaling, and its margin.
     float innerWidth() const;
     float innerHeight() const;
+    // The marker frame of the army's owner.
+    uint16_t armyFrame(const Army& army) const;
 
+    CampaignServices services_;
     int presentation_ = CampaignPresentation;
     std::unique_ptr<SpriteHandle> picture_;
     std::unique_ptr<SpriteHandle> frames_[2];

@@ -8,16 +8,16 @@
 
 namespace {
 
-std::wstring nationName(int tribeKey)
+std::wstring nationName(const TextsManager& texts, int tribeKey)
 {
-    const wchar_t* name = TextsManager::instance()->nationName(uint8_t(tribeKey));
+    const wchar_t* name = texts.nationName(uint8_t(tribeKey));
     return name ? name : L"";
 }
 
 }  // namespace
 
-PlayerRow::PlayerRow(const Player& player, uint16_t frame)
-    : BannerListRow(nationName(player.tribeKey()), frame), id_(player.id()), tribeKey_(player.tribeKey())
+PlayerRow::PlayerRow(const TextsManager& texts, const Player& player, uint16_t frame)
+    : BannerListRow(nationName(texts, player.tribeKey()), frame), id_(player.id()), tribeKey_(player.tribeKey())
 {
 }
 

@@ -9,12 +9,13 @@
 class Army;
 class City;
 class Player;
+class TextsManager;
 
 // A nation by its name; stands for the registry player of its id.
 class PlayerRow : public BannerListRow {
 public:
     // frame: the banner the row shows (a card with narrower lists gives a narrower one).
-    explicit PlayerRow(const Player& player, uint16_t frame = BannerRow::kBannerFrame);
+    PlayerRow(const TextsManager& texts, const Player& player, uint16_t frame = BannerRow::kBannerFrame);
     GameData::PlayerId id() const { return GameData::PlayerId(id_); }
     int tribeKey() const { return tribeKey_; }
 

@@ -33,10 +33,14 @@ public:
 // regions SavesManager lays out. SavesManager keeps the files, the stamp and the side record.
 class CampaignSlotImage {
 public:
-    // Called by the campaign-map loader between reading the header and restoring the cities:
-    // the first and second human players, "loaded" (always true here) and whether the first
-    // human saved.
-    using BeginWithHumans = std::function<void(Player* first, Player* second, bool loaded, bool savedByFirst)>;
+    // How the save's humans begin: `loaded` (always true here) and whether the first human saved.
+    struct SavedHumans {
+        bool loaded = false;
+        bool savedByFirst = false;
+    };
+    // Called by the campaign-map loader between reading the header and restoring the cities with
+    // the first and second human players.
+    using BeginWithHumans = std::function<void(Player* first, Player* second, SavedHumans saved)>;
 
     virtual ~CampaignSlotImage() = default;
     // Writes the campaign as it stands into a zeroed image; false, with the reason logged, when it
@@ -81,6 +85,7 @@ public:
     // What went wrong, in a few words.
     static const char* describe(LoadResult result);
 
+    using SavedHumans = CampaignSlotImage::SavedHumans;
     using BeginWithHumans = CampaignSlotImage::BeginWithHumans;
 
     SavesManager() = default;

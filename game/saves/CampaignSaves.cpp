@@ -229,8 +229,8 @@ bool CampaignSaves::restore(const std::vector<uint8_t>& image, const BeginWithHu
     GameSaveParams params(services_);
     params.read(slice(image, kParamsOffset, GameSaveParams::kRecordSize));
     if (begin && !computersOnly)
-        begin(players.playerById(GameData::PlayerId(params.firstPlayerId())), players.playerById(GameData::PlayerId(params.secondPlayerId())), true,
-              params.savedByFirst());
+        begin(players.playerById(GameData::PlayerId(params.firstPlayerId())), players.playerById(GameData::PlayerId(params.secondPlayerId())),
+              {.loaded = true, .savedByFirst = params.savedByFirst()});
 
     const std::vector<City*>& cities = services_.cities.allCities();
     for (size_t i = 0; i < cities.size(); ++i) {

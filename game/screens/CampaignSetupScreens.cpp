@@ -146,7 +146,7 @@ void CampaignSetupScreen::update()
         GameModeSettings* settings = &services_.settings;
         settings->setCampaignMode(mode_);
         services_.stack.push(
-            new CampaignMapScreen(GameModeSettings::campaignName(settings->campaignId()), false));
+            new CampaignMapScreen(services_, GameModeSettings::campaignName(settings->campaignId()), false));
     }
 }
 

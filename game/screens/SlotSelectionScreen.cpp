@@ -175,7 +175,7 @@ void SlotSelectionScreen::update()
     } else if (loadState_ == Starting && !startPushed_) {
         startPushed_ = true;
         const std::string name = GameModeSettings::campaignName(services_.settings.slotCampaignId(selected_));
-        services_.stack.push(new CampaignMapScreen(name, true));
+        services_.stack.push(new CampaignMapScreen(services_, name, true));
     }
 }
 

@@ -162,7 +162,7 @@ void CampaignRules::checkElimination(int tribeA, int tribeB, CampaignResultSink*
     const bool computersAlive = players.livingAICount() > 0;
     auto show = [&](bool victory, int key) {
         if (screen)
-            screen->showCampaignResult(victory, key, false);
+            screen->showCampaignResult({.victory = victory, .tribeKey = key});
     };
     const GameModeSettings* settings = GameModeSettings::instance();
     if (settings->isHotSeat() && !settings->isCooperative()) {

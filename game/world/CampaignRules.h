@@ -1,5 +1,6 @@
 // A campaign's calendar, its per-turn listeners, its parameters and its objectives (in file order).
 #pragma once
+#include "game/data/Tribes.h"
 #include "game/world/CampaignObjectives.h"
 #include "game/world/CampaignParameters.h"
 #include "game/world/WorldServices.h"
@@ -13,11 +14,20 @@ class HexMap;
 class Player;
 class TimedEntity;
 
+// The campaign's verdict: won or lost, the nation it concerns, and whether the campaign's time ran
+// out.
+struct CampaignResult {
+    bool victory = false;
+    int tribeKey = GameData::kNoTribe;
+    bool timeOver = false;
+    bool operator==(const CampaignResult&) const = default;
+};
+
 // Where the campaign's verdict is shown: the campaign map screen's result cards.
 class CampaignResultSink {
 public:
     virtual ~CampaignResultSink() = default;
-    virtual void showCampaignResult(bool victory, int tribeKey, bool timeOver) = 0;
+    virtual void showCampaignResult(const CampaignResult& result) = 0;
 };
 
 class CampaignRules {

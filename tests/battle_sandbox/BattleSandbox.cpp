@@ -58,7 +58,7 @@ std::unique_ptr<Battle> start(const Options& options)
         battle->computer->addUnit(std::make_unique<UnitLite>(kComputerNation, theirs[i], 0, 10), true);
     }
     // As the attack passes them: the computer's army first.
-    battle->screen = new BattleScreen(battle->computer.get(), battle->human.get(),
+    battle->screen = new BattleScreen(BattleServices::fromSingletons(), battle->computer.get(), battle->human.get(),
                                       std::make_unique<GeneratedBattleGroundCreator>(ground), options.hotSeat);
     GameStateStack::instance()->push(battle->screen);
     return battle;

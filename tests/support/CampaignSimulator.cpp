@@ -56,6 +56,7 @@ CampaignSimulator::CampaignSimulator()
     // The world reports to the AI, as the game's start-up arranges.
     AIManager::observeWorld();
     dataLoaded_ = game_.loadGameData();
+    services_.emplace(CampaignServices::fromSingletons());
 }
 
 CampaignSimulator::~CampaignSimulator()
@@ -80,11 +81,11 @@ bool CampaignSimulator::open(const std::function<bool()>& loadSave, uint8_t firs
 {
     const std::string name = mapName();
     files_.setArchiveFolder(options_.mapFolder.empty() ? std::string(MERIDAN_RUN_DIR) : options_.mapFolder);
-    screen_ = std::make_unique<CampaignMapScreen>(name, !newGame);
+    screen_ = std::make_unique<CampaignMapScreen>(*services_, name, !newGame);
     CampaignLoadSetup setup;
     setup.turnListener = &screen_->turns();
     setup.loadSave = loadSave;
-    if (!loadCampaignWorld(name, setup, world_, error)) {
+    if (!loadCampaignWorld(*services_, name, setup, world_, error)) {
         screen_.reset();
         return false;
     }
@@ -118,7 +119,7 @@ void CampaignSimulator::close()
         screen_->setWorld(nullptr, nullptr, nullptr, nullptr);
     screen_.reset();
     if (world_.rules)
-        unloadCampaignWorld(world_);
+        unloadCampaignWorld(*services_, world_);
     // Cards the map queued (none while nobody is human) go with the screen.
     if (RUSureDialog* dialog = RUSureDialog::existing())
         dialog->withdraw(screen);

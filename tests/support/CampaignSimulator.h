@@ -6,11 +6,13 @@
 #include "game/ai/AIManager.h"
 #include "game/app/Game.h"
 #include "game/campaign/CampaignLoad.h"
+#include "game/campaign/CampaignServices.h"
 #include "tests/support/NullRenderer.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,8 @@ private:
     bool dataLoaded_ = false;
 
     Options options_;
+    // The services the map screen and the load are handed, as their classes give them.
+    std::optional<CampaignServices> services_;
     CampaignWorld world_;
     std::unique_ptr<CampaignMapScreen> screen_;
     AIPlayer* lastPlayer_ = nullptr;

@@ -290,18 +290,18 @@ TEST_F(Orders, AJumpOrderLeavesTheWorldIdleAgainAndTheTurnRunsToItsEnd)
     AIPlayer* player = setUp();
     player->initForCampaign(map.get(), &rules);
     GameModeSettings::instance()->setMoveDisplay(1);
-    ActionQueue queue;
+    ActionQueue queue(*AIManager::instance());
     struct QueueingCommands : ArmyCommands {
         ActionQueue* queue;
         bool queueMove(HexMap& m, Army* army, const std::vector<uint16_t>& path) override
         {
-            queue->push(std::make_unique<MoveArmyAction>(m, army, path));
+            queue->push(std::make_unique<MoveArmyAction>(WorldServices::fromSingletons(), m, army, path));
             return !path.empty();
         }
     } orders;
     orders.queue = &queue;
     CitiesManager::instance()->setArmyCommands(&orders);
-    MapScroller camera;
+    MapScroller camera(CampaignServices::fromSingletons());
     addArmy(0, hex(12, 0), {0});
     Army* army = addArmy(1, hex(4, 0), {0, 0, 0, 0, 0});
     auto frame = [&] {

@@ -41,7 +41,7 @@ protected:
     }
     ~CampaignEconomy() override
     {
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
         SavesManager::destroy();
         Kestra::getBase()->filesystem = previous;
         if (oldDataHome.empty())
@@ -58,7 +58,9 @@ protected:
         settings->setCampaignMode(1);
         settings->setDifficulty(1);
         std::string error;
-        ASSERT_TRUE(loadCampaignWorld(GameData::campaignName(kCampaignType), {}, world, error)) << error;
+        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(kCampaignType), {},
+                                      world, error))
+            << error;
         PlayersManager* players = PlayersManager::instance();
         ASSERT_FALSE(players->playablePlayers().empty());
         players->makeHuman(players->playablePlayers().front());
@@ -86,19 +88,21 @@ protected:
         EXPECT_TRUE(saves->saveGame(kSlot, saver));
         std::vector<uint8_t> image;
         EXPECT_TRUE(saves->buildSlotImage(saver, image));
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
         GameModeSettings* settings = GameModeSettings::instance();
         settings->setCurrentSlot(kSlot);
         settings->setLoadingSave(true);
         CampaignLoadSetup setup;
         setup.loadSave = [saves] {
-            return saves->loadGame(kSlot, [](Player* first, Player* second, bool, bool) {
+            return saves->loadGame(kSlot, [](Player* first, Player* second, SavesManager::SavedHumans) {
                 PlayersManager::instance()->makeHuman(first);
                 PlayersManager::instance()->makeHuman(second);
             }) == SavesManager::LoadResult::Ok;
         };
         std::string error;
-        EXPECT_TRUE(loadCampaignWorld(GameData::campaignName(settings->campaignId()), setup, world, error)) << error;
+        EXPECT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(),
+                                      GameData::campaignName(settings->campaignId()), setup, world, error))
+            << error;
         settings->setLoadingSave(false);
         EXPECT_TRUE(saves->finishLoad());
         CitiesManager::instance()->setArmyCommands(&commands);
@@ -298,7 +302,7 @@ TEST_F(CampaignEconomy, AHundredRoundsKeepEveryTreasuryCityAndTaskSoundAndEveryS
     ASSERT_TRUE(loaded);
     const std::vector<uint16_t> first = play(20261215, 100, true);
     ASSERT_FALSE(HasFailure());
-    unloadCampaignWorld(world);
+    unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     const std::vector<uint16_t> second = play(20261215, 100, true);
     EXPECT_EQ(first, second);
 }

@@ -31,7 +31,7 @@ protected:
     }
     ~CampaignLoadTest() override
     {
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
         Kestra::getBase()->filesystem = previous;
     }
 
@@ -118,7 +118,7 @@ TEST_F(CampaignLoadTest, EveryShippedCampaignLoadsWithItsPlayersCitiesArmiesCale
         multi ? settings->enableHotSeat() : settings->disableHotSeat();
         TestSupport::LogCapture log;
         std::string error;
-        ASSERT_TRUE(loadCampaignWorld(name, {}, world, error)) << error;
+        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), name, {}, world, error)) << error;
         EXPECT_TRUE(log.error.empty()) << log.error;
 
         const std::vector<uint8_t> file = runFile(name + ".dsm");
@@ -210,7 +210,7 @@ TEST_F(CampaignLoadTest, EveryShippedCampaignLoadsWithItsPlayersCitiesArmiesCale
             }
             EXPECT_EQ(players->playerByKey(GameData::TribeKey(8))->cities().front()->position(), hex(1, 1));
         }
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
         EXPECT_TRUE(nothingBuilt(world));
     }
 }
@@ -225,14 +225,16 @@ TEST_F(CampaignLoadTest, TheScriptedSetUpsNationsAreOnTheirMaps)
     for (const auto& c : cases) {
         GameModeSettings::instance()->setCampaignId(c.type);
         std::string error;
-        ASSERT_TRUE(loadCampaignWorld(GameData::campaignName(c.type), {}, world, error)) << error;
+        ASSERT_TRUE(
+            loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(c.type), {}, world, error))
+            << error;
         for (int key : c.keys)
             EXPECT_NE(PlayersManager::instance()->idOfKey(GameData::TribeKey(key)), PlayersManager::kNone) << c.type << ": " << key;
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     }
     GameModeSettings::instance()->setCampaignId(15);  // no map: refused
     std::string error;
-    EXPECT_FALSE(loadCampaignWorld(GameData::campaignName(15), {}, world, error));
+    EXPECT_FALSE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(15), {}, world, error));
     EXPECT_EQ(error, "UPersian.dsm is missing");
     EXPECT_TRUE(nothingBuilt(world));
 }
@@ -373,26 +375,26 @@ TEST_F(CampaignLoadTest, TheGameModeDecidesTheObjectives)
     GameModeSettings* settings = GameModeSettings::instance();
 
     std::string error;
-    ASSERT_TRUE(loadCampaignWorld("Small", {}, world, error)) << error;
+    ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), "Small", {}, world, error)) << error;
     ASSERT_EQ(world.rules->objectiveCount(), 2u);  // code 3 is one byte and no objective
     EXPECT_NE(dynamic_cast<CityTakenObjective*>(world.rules->objectives()[0].objective.get()), nullptr);
     EXPECT_NE(dynamic_cast<SurviveObjective*>(world.rules->objectives()[1].objective.get()), nullptr);
     ASSERT_EQ(world.rules->parameters().size(), 1u);
     EXPECT_EQ(dynamic_cast<WageWarParam*>(world.rules->parameters()[0].get())->value, 7);
     EXPECT_EQ(world.rules->lastYear(), 790);
-    unloadCampaignWorld(world);
+    unloadCampaignWorld(CampaignServices::fromSingletons(), world);
 
     settings->enableHotSeat();
-    ASSERT_TRUE(loadCampaignWorld("Small", {}, world, error)) << error;
+    ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), "Small", {}, world, error)) << error;
     ASSERT_EQ(world.rules->objectiveCount(), 1u);
     EXPECT_NE(dynamic_cast<ConquerAllCitiesAndArmiesObjective*>(world.rules->objectives()[0].objective.get()), nullptr);
-    unloadCampaignWorld(world);
+    unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     settings->disableHotSeat();
 
     settings->setCooperative(true);  // co-operative without hot-seat still has an objective
-    ASSERT_TRUE(loadCampaignWorld("Small", {}, world, error)) << error;
+    ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), "Small", {}, world, error)) << error;
     EXPECT_EQ(world.rules->objectiveCount(), 1u);
-    unloadCampaignWorld(world);
+    unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     settings->setCooperative(false);
 }
 
@@ -432,7 +434,7 @@ TEST_F(CampaignLoadTest, MissingDamagedAndRefusedMapsLeaveNothingBuilt)
         serve({{"Small.dsm", c.bytes}});
         TestSupport::LogCapture log;
         std::string error;
-        EXPECT_FALSE(loadCampaignWorld("Small", {}, world, error));
+        EXPECT_FALSE(loadCampaignWorld(CampaignServices::fromSingletons(), "Small", {}, world, error));
         EXPECT_EQ(error.rfind("Small.dsm", 0), 0u) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_TRUE(nothingBuilt(world));
@@ -443,7 +445,7 @@ TEST_F(CampaignLoadTest, MissingDamagedAndRefusedMapsLeaveNothingBuilt)
     CampaignLoadSetup setup;
     setup.loadSave = [] { return false; };
     std::string error;
-    EXPECT_FALSE(loadCampaignWorld("Small", setup, world, error));
+    EXPECT_FALSE(loadCampaignWorld(CampaignServices::fromSingletons(), "Small", setup, world, error));
     EXPECT_TRUE(nothingBuilt(world));
 }
 
@@ -499,7 +501,7 @@ TEST_F(CampaignLoadTest, AMissingDistanceFileLeavesUnknownDistancesAndADamagedOn
         serve(c.files);
         TestSupport::LogCapture log;
         std::string error;
-        ASSERT_EQ(loadCampaignWorld("Small", {}, world, error), c.loads) << error;
+        ASSERT_EQ(loadCampaignWorld(CampaignServices::fromSingletons(), "Small", {}, world, error), c.loads) << error;
         if (!c.loads) {
             EXPECT_EQ(error.find(c.says), 0u) << error;
             EXPECT_TRUE(nothingBuilt(world));
@@ -509,6 +511,6 @@ TEST_F(CampaignLoadTest, AMissingDistanceFileLeavesUnknownDistancesAndADamagedOn
         const bool whole = std::string(c.name) == "whole";
         EXPECT_EQ(world.hexMap->nodeAt(4, 3)->cityDistanceAt(0), whole ? steps[0][3 * 6 + 4] : 255);
         EXPECT_EQ(world.hexMap->nodeAt(0, 0)->pointDistanceAt(1), whole ? 3 : 255);
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     }
 }

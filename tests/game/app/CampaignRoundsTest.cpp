@@ -33,7 +33,7 @@ protected:
     }
     ~CampaignRoundsTest() override
     {
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
         Kestra::getBase()->filesystem = previous;
     }
 
@@ -44,7 +44,9 @@ protected:
         settings->setCampaignId(type);
         settings->disableHotSeat();
         std::string error;
-        ASSERT_TRUE(loadCampaignWorld(GameData::campaignName(type), {}, world, error)) << error;
+        ASSERT_TRUE(
+            loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(type), {}, world, error))
+            << error;
         PlayersManager* players = PlayersManager::instance();
         human = players->playerByKey(GameData::TribeKey(GameData::playableNations(type).front()));
         ASSERT_NE(human, nullptr);
@@ -119,7 +121,7 @@ TEST_F(CampaignRoundsTest, EveryLargeCampaignRunsItsCalendarToAVerdictItsObjecti
             break;
         default: ADD_FAILURE() << "no verdict after " << verdicts.size() << " years";
         }
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     }
 }
 
@@ -131,7 +133,7 @@ TEST_F(CampaignRoundsTest, VictoryOfTheDefeatedRunsOutOfTimeUnlessPlayedOn)
     std::vector<int> expected(32, CampaignRules::GoOn);
     expected.push_back(CampaignRules::TimeOver);
     EXPECT_EQ(playRounds(40), expected);
-    unloadCampaignWorld(world);
+    unloadCampaignWorld(CampaignServices::fromSingletons(), world);
 
     load(kVictoryOfTheDefeated);
     GameModeSettings::instance()->setPlayOn(true);
@@ -177,7 +179,7 @@ TEST_F(CampaignRoundsTest, ASavedCampaignLoadsBackIntoTheSameImage)
     std::vector<uint8_t> saved;
     ASSERT_TRUE(saves->buildSlotImage(human->id(), saved));
     const size_t armyCount = armies->allArmies().size();
-    unloadCampaignWorld(world);
+    unloadCampaignWorld(CampaignServices::fromSingletons(), world);
 
     settings->setCampaignId(kVictoryOfTheDefeated);
     settings->setLoadingSave(true);
@@ -185,14 +187,16 @@ TEST_F(CampaignRoundsTest, ASavedCampaignLoadsBackIntoTheSameImage)
     PlayersManager* players = PlayersManager::instance();
     CampaignLoadSetup setup;
     setup.loadSave = [&] {
-        return saves->loadGame(0, [&](Player* first, Player* second, bool, bool) {
+        return saves->loadGame(0, [&](Player* first, Player* second, SavesManager::SavedHumans) {
                    players->makeHuman(first);
                    if (second != first)
                        players->makeHuman(second);
                }) == SavesManager::LoadResult::Ok;
     };
     std::string error;
-    ASSERT_TRUE(loadCampaignWorld(GameData::campaignName(kVictoryOfTheDefeated), setup, world, error)) << error;
+    ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(kVictoryOfTheDefeated),
+                                  setup, world, error))
+        << error;
     ASSERT_TRUE(saves->finishLoad());
     EXPECT_EQ(world.rules->yearsElapsed(), 2);
     EXPECT_EQ(armies->allArmies().size(), armyCount);
@@ -254,12 +258,12 @@ TEST_F(CampaignRoundsTest, ASlotThatDoesNotFitItsCampaignIsRefusedBeforeThePlayG
         settings->setCampaignMode(1);
         settings->setHumanPlayers(0, 0);
         ASSERT_TRUE(saves->saveGame(slot, human->id()));
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     };
     saveCampaign(kVictoryOfTheDefeated, 0);
     load(kVictoryOfTheDefeated);
     const uint8_t width = world.hexMap->width(), height = world.hexMap->height();
-    unloadCampaignWorld(world);
+    unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     saveCampaign(1, 1);
     const std::filesystem::path slotFile = folder.path() / "My Games/MERIDAN Velmo Dunmarrow Demo/slot0.sav";
     const std::vector<uint8_t> own = TestSupport::readBytes(slotFile);
@@ -300,7 +304,7 @@ TEST_F(CampaignRoundsTest, ASlotThatDoesNotFitItsCampaignIsRefusedBeforeThePlayG
         SavesManager::LoadResult result = SavesManager::LoadResult::Missing;
         CampaignLoadSetup setup;
         setup.loadSave = [&] {
-            result = saves->loadGame(0, [&](Player* first, Player* second, bool, bool) {
+            result = saves->loadGame(0, [&](Player* first, Player* second, SavesManager::SavedHumans) {
                 players->makeHuman(first);
                 if (second != first)
                     players->makeHuman(second);
@@ -308,7 +312,8 @@ TEST_F(CampaignRoundsTest, ASlotThatDoesNotFitItsCampaignIsRefusedBeforeThePlayG
             return result == SavesManager::LoadResult::Ok;
         };
         std::string error;
-        const bool opened = loadCampaignWorld(GameData::campaignName(kVictoryOfTheDefeated), setup, world, error);
+        const bool opened = loadCampaignWorld(CampaignServices::fromSingletons(),
+                                              GameData::campaignName(kVictoryOfTheDefeated), setup, world, error);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(opened, c.result == SavesManager::LoadResult::Ok) << error;
         if (opened) {
@@ -316,7 +321,7 @@ TEST_F(CampaignRoundsTest, ASlotThatDoesNotFitItsCampaignIsRefusedBeforeThePlayG
             EXPECT_EQ(world.rules->yearsElapsed(), 1);
         }
         EXPECT_FALSE(saves->hasLoadedImage());
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
         settings->setLoadingSave(false);
     }
     SavesManager::destroy();

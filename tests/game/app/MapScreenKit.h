@@ -88,7 +88,7 @@ public:
             return "the game's data did not load";
         GameModeSettings::instance()->setCampaignId(28);
         std::string error;
-        if (!loadCampaignWorld("QBabylon", {}, world, error))
+        if (!loadCampaignWorld(CampaignServices::fromSingletons(), "QBabylon", {}, world, error))
             return error;
         LayersManager::instance()->createLayers(9);
         for (uint8_t id : atlasIds) {
@@ -106,7 +106,7 @@ public:
     void close()
     {
         LayersManager::instance()->clearLayers();
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
         GameStateStack::destroy();
         for (const Game::ServiceRank& service : Game::serviceRanks())
             service.destroy();

@@ -150,10 +150,9 @@ TEST_F(BattleScreenShot, PicturesAndPlatesFollowTheSidesWhicheverArmyComesFirst)
         if (c.humanFirst) {
             // Replaced by a screen given the armies the other way round.
             GameStateStack::instance()->pop(1);
-            battle->screen = new BattleScreen(battle->human.get(), battle->computer.get(),
-                                              std::make_unique<GeneratedBattleGroundCreator>(
-                                                  BattleGroundsManager::instance()->find(0)),
-                                              false);
+            battle->screen = new BattleScreen(
+                BattleServices::fromSingletons(), battle->human.get(), battle->computer.get(),
+                std::make_unique<GeneratedBattleGroundCreator>(BattleGroundsManager::instance()->find(0)), false);
             GameStateStack::instance()->push(battle->screen);
         }
         frames(1);

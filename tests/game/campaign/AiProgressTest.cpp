@@ -51,7 +51,7 @@ TEST_F(BarAndBanner, TheAiCounterCountsTheLivingComputerPlayersOfTheRoundFromOne
                 CitiesManager::instance()->addCity(id + 1, std::make_unique<City>("C", id + 1), uint16_t(id));
         }
         players->setRoundStartPlayer(players->playerById(GameData::PlayerId(c.opener)));
-        EXPECT_EQ(aiProgressText(players->playerById(GameData::PlayerId(c.asked))), c.text);
+        EXPECT_EQ(aiProgressText(*players, players->playerById(GameData::PlayerId(c.asked))), c.text);
     }
 }
 
@@ -76,7 +76,7 @@ TEST_F(BarAndBanner, TheAiBannerDimsTheScreenWithItsTextAndIconInTheCorner)
         });
     };
     const TestSupport::Frame plain = shoot();
-    showAiProgressFor(banner(), players->playerById(GameData::PlayerId(1)));
+    showAiProgressFor(BattleServices::fromSingletons(), players->playerById(GameData::PlayerId(1)));
     ASSERT_EQ(banner().text->text(), L"Processing AI (1/3)...");
     const TestSupport::Frame shot = shoot();
     std::filesystem::create_directories("screenshots");

@@ -28,12 +28,11 @@ protected:
     }
     void begin()
     {
-        screen->turns().beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr,
-                                              false, true);
+        screen->turns().beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr);
         screen->enterDefaultMode();
     }
     ArmyCommandsImpl& commands() { return *screen->armyCommands(); }
-    static bool listed(const Army* army) { return isRegisteredArmy(army); }
+    static bool listed(const Army* army) { return isRegisteredArmy(WorldServices::fromSingletons(), army); }
     static std::vector<UnitLite*> unitsOf(const Army& army)
     {
         std::vector<UnitLite*> list;
@@ -247,7 +246,7 @@ TEST_F(ArmyOrdersTest, EachModeHandsOverAsItsSubScreenReturns)
     merge.setArmies(emptied, &city->garrison(), 1);
     merge.onReturn();
     EXPECT_FALSE(listed(emptied));
-    EXPECT_TRUE(isLiveArmy(&city->garrison()));
+    EXPECT_TRUE(isLiveArmy(WorldServices::fromSingletons(), &city->garrison()));
     EXPECT_EQ(screen->currentMode(), &screen->defaultMode());
 }
 

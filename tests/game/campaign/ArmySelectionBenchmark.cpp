@@ -43,9 +43,9 @@ static void ArmySelection(benchmark::State& state)
     army->startTurn();
     CampaignRules rules;
     MapBackground background(63, 63, 9);
-    MapScroller scroller(1024, 768, &map, &background, [] { return nullptr; });
+    MapScroller scroller(CampaignServices::fromSingletons(), 1024, 768, &map, &background, [] { return nullptr; });
     {
-        CampaignMapScreen screen;
+        CampaignMapScreen screen(CampaignServices::fromSingletons());
         screen.setWorld(&rules, &map, nullptr, &scroller);
         HexNode* node = map.nodeAtPos(army->position());
         const Player* player = PlayersManager::instance()->playerById(GameData::PlayerId(0));

@@ -11,6 +11,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SavesManager.h"
 #include "game/saves/CampaignSaves.h"
+#include "game/ui/RUSureDialog.h"
 #include "tests/game/framework/PresentationFixture.h"
 #include "tests/game/ai/AIWorldFixture.h"
 
@@ -40,16 +41,25 @@ protected:
         Kestra::getBase()->timer = nullptr;
     }
     static LayersManager& layers() { return *LayersManager::instance(); }
+    // Every card dropped unanswered, the dialog itself kept: a map screen holds it among its
+    // services for as long as it lives.
+    static void dropCards()
+    {
+        RUSureDialog& dialog = *RUSureDialog::instance();
+        while (!dialog.requests().empty())
+            dialog.withdraw(dialog.requests().front().owner);
+    }
     // A campaign map screen over the fixture's map (whose size it is given), its background and
     // scroller, rules of 600 to 590, campaign type 9, no autosave. The caller owns them all.
     void openMapScreen(uint8_t width, uint8_t height, CampaignRules& rules, std::unique_ptr<CampaignMapScreen>& screen,
                        std::unique_ptr<MapBackground>& background, std::unique_ptr<MapScroller>& scroller)
     {
         rules.setYears(600, 590);
-        screen = std::make_unique<CampaignMapScreen>();
+        screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons());
         background = std::make_unique<MapBackground>(width, height, 9, 1024, 768);
-        scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(),
-                                                 [&screen] { return screen->turns().currentPlayer(); });
+        scroller =
+            std::make_unique<MapScroller>(CampaignServices::fromSingletons(), 1024, 768, map.get(), background.get(),
+                                          [&screen] { return screen->turns().currentPlayer(); });
         screen->setWorld(&rules, map.get(), nullptr, scroller.get());
         GameModeSettings::instance()->setCampaignId(9);
         GameModeSettings::instance()->setAutoSave(false);

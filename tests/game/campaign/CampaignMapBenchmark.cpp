@@ -104,7 +104,7 @@ void LoadLargestCampaign(benchmark::State& state)
     state.SetLabel(GameData::campaignName(type));
     for (auto _ : state) {
         Ground::newCampaign(type);
-        CampaignMapScreen screen(GameData::campaignName(type), false);
+        CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(type), false);
         screen.create();
         if (!screen.isLoaded()) {
             state.SkipWithError(screen.loadError().c_str());
@@ -133,7 +133,7 @@ void UpdateLargestMap(benchmark::State& state)
         TestSupport::writeBytes(folder.path() / name, bytes);
     Ground ground(folder.path().string());
     Ground::newCampaign(9);
-    CampaignMapScreen screen("Largest", false);
+    CampaignMapScreen screen(CampaignServices::fromSingletons(), "Largest", false);
     screen.create();
     if (!ground.loaded || !screen.isLoaded()) {
         state.SkipWithError(("the map was not loaded: " + screen.loadError()).c_str());
@@ -141,7 +141,7 @@ void UpdateLargestMap(benchmark::State& state)
     }
     screen.enter();
     Player* human = PlayersManager::instance()->playerByKey(GameData::TribeKey(12));
-    screen.turns().beginWithHumanPlayers(human, nullptr, false, true);
+    screen.turns().beginWithHumanPlayers(human, nullptr);
     state.counters["armies"] = double(ArmiesManager::instance()->allArmies().size());
     state.counters["cities"] = double(CitiesManager::instance()->allCities().size());
     screen.update();

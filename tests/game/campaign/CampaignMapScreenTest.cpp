@@ -71,7 +71,7 @@ void expectEachHexShowsItsTerrain(uint8_t type, int nation, const std::string& s
     Game game;
     ASSERT_TRUE(game.loadGameData());
     setNewCampaign(type);
-    CampaignMapScreen screen(GameData::campaignName(type), false);
+    CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(type), false);
     screen.create();
     ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
     screen.enter();
@@ -156,7 +156,7 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
     ASSERT_TRUE(game.loadGameData());
     setNewCampaign(9);
 
-    CampaignMapScreen screen(GameData::campaignName(9), false);
+    CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
     screen.create();
     ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
     screen.enter();
@@ -242,7 +242,7 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
     screen.leave();
     screen.destroy();
     {
-        CampaignMapScreen continued(GameData::campaignName(9), true);
+        CampaignMapScreen continued(CampaignServices::fromSingletons(), GameData::campaignName(9), true);
         continued.create();
         ASSERT_TRUE(continued.isLoaded()) << continued.loadError() << log.error;
         continued.enter();
@@ -284,7 +284,7 @@ TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
     fs::create_directories(saves);
     setNewCampaign(9);
 
-    CampaignMapScreen screen(GameData::campaignName(9), false);
+    CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
     screen.create();
     ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
     screen.enter();

@@ -74,7 +74,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     settings->loadSlot(5, false);
     ASSERT_TRUE(settings->isSandboxMode());
 
-    CampaignMapScreen screen(GameData::campaignName(9), false);
+    CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
     screen.create();
     ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
     screen.enter();
@@ -262,7 +262,7 @@ TEST(CampaignPanelsScreen, TheStatusFiguresStandBesideTheirIconsAtBothHeights)
         ASSERT_TRUE(game.loadGameData());
         TextsManager::instance()->loadSections();
         setNewCampaign(9);
-        CampaignMapScreen screen(GameData::campaignName(9), false);
+        CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
         screen.create();
         ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
         screen.enter();
@@ -319,7 +319,7 @@ TEST(CampaignPanelsScreen, TheHotSeatCardsNationListsStandApartInsideTheCardAtBo
         setNewCampaign(13);
         GameModeSettings::instance()->setCampaignMode(3);
         GameModeSettings::instance()->enableHotSeat();
-        CampaignMapScreen screen(GameData::campaignName(13), false);
+        CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(13), false);
         screen.create();
         ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
         screen.enter();

@@ -66,7 +66,8 @@ protected:
         settings->setAutoSave(false);
         hotSeat ? settings->enableHotSeat() : settings->disableHotSeat();
         GameStateStack::instance()->lockInput(false);
-        screen = std::make_unique<CampaignMapScreen>(GameData::campaignName(type), false);
+        screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons(), GameData::campaignName(type),
+                                                     false);
         screen->create();
         EXPECT_TRUE(screen->isLoaded()) << screen->loadError();
         screen->enter();
@@ -149,7 +150,7 @@ TEST_F(CampaignStartTest, ANewCampaignShowsItsTwoHintsOnceBeforeThePlayerChoiceC
     EXPECT_EQ(cards().size(), 3u);
 
     // A second new campaign: the hints were seen.
-    RUSureDialog::destroy();
+    dropCards();
     screen->leave();
     screen->destroy();
     start(9, false);
@@ -157,7 +158,7 @@ TEST_F(CampaignStartTest, ANewCampaignShowsItsTwoHintsOnceBeforeThePlayerChoiceC
     EXPECT_NE(dynamic_cast<const ChooseHumanPlayerCard*>(cards()[0].card.get()), nullptr);
 
     // Hints turned off: none, and they stay unseen.
-    RUSureDialog::destroy();
+    dropCards();
     screen->leave();
     screen->destroy();
     TutorialHintsManager::instance()->resetAll();
@@ -189,7 +190,7 @@ TEST_F(CampaignStartTest, TheMapShowsItsHintOnItsFirstFrameAndTheFirstYearsHintO
 {
     ASSERT_TRUE(loaded);
     start(9, false);
-    RUSureDialog::destroy();
+    dropCards();
     screen->update();
     ASSERT_EQ(cards().size(), 1u);
     EXPECT_EQ(title(cards()[0]), hintTitle(4));
@@ -244,26 +245,26 @@ TEST_F(CampaignStartTest, HotSeatNamesTwoHumansOneAfterTheOtherAndEachMeetsTheCa
     EXPECT_FALSE(GameStateStack::instance()->inputLocked());
     EXPECT_TRUE(introCardFor(10)) << "the first human's intro card";
     EXPECT_FALSE(introCardFor(12));
-    RUSureDialog::destroy();
+    dropCards();
 
     // The first human's turn ends: the computers pass and the second human meets the campaign.
     screen->turns().confirmEndTurn();
     ASSERT_FALSE(cards().empty());
     cards().back().okCallback();
-    RUSureDialog::destroy();
+    dropCards();
     ASSERT_TRUE(playUntil(12, 2000));
     EXPECT_FALSE(GameStateStack::instance()->inputLocked());
     EXPECT_TRUE(introCardFor(12)) << "the second human's intro card";
     // The seat changes hands behind a card over an opaque backdrop that hides the map until its
     // OK: the second human's intro card the first time, the finance card naming the nation after.
     EXPECT_TRUE(cardHidesTheMap(L"Your nation: " + nation(12) + L"\n"));
-    RUSureDialog::destroy();
+    dropCards();
 
     // The second human's turn ends: back to the first, with no second intro card.
     screen->turns().confirmEndTurn();
     ASSERT_FALSE(cards().empty());
     cards().back().okCallback();
-    RUSureDialog::destroy();
+    dropCards();
     ASSERT_TRUE(playUntil(10, 2000));
     EXPECT_FALSE(introCardFor(10) || introCardFor(12)) << "one intro card a human";
     EXPECT_TRUE(cardHidesTheMap(L"Turn of " + nation(10) + L"\n"));
@@ -335,12 +336,12 @@ TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCa
     auto* mainMenu = new RecordingScreen(menu, false);
     stack->push(mainMenu);
     stack->mark(mainMenu);  // as the main menu marks itself: where leaving a game returns to
-    auto* map = new CampaignMapScreen(GameData::campaignName(9), false);
+    auto* map = new CampaignMapScreen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
     stack->push(map);
     ASSERT_EQ(stack->current(), map);
     ASSERT_TRUE(map->isLoaded()) << map->loadError();
     ASSERT_TRUE(answerPlayerCard(12));
-    RUSureDialog::destroy();
+    dropCards();
     // One frame as the game runs it: the stack's changes held until the frame is over.
     auto frame = [&](auto body) {
         GameStateStack::HeldChanges hold(*stack);
@@ -370,7 +371,7 @@ TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCa
     frame([&] { stack->current()->update(); });
     EXPECT_EQ(fromCard.destroyed, 1);
     ASSERT_EQ(stack->current(), map);
-    RUSureDialog::destroy();
+    dropCards();
 
     // An order of the queue does the same from the map's own frame.
     Visits fromAction;
@@ -432,7 +433,7 @@ TEST_F(CampaignStartTest, WhileTheMapExistsItsHexesHaveBattlegroundsAndAnAttackO
                                     pushed = {first, second, creator != nullptr};
                                     return new TestSupport::IdleScreen;
                                 }});
-    RUSureDialog::destroy();
+    dropCards();
     screen->enterAttackMode(attacker, defender, screen->hexMap()->nodeAtPos(enemy));
     ASSERT_FALSE(cards().empty());
     cards().back().okCallback();

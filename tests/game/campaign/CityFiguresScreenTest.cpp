@@ -85,7 +85,7 @@ TEST(CityMapScreen, CitiesShowFigureBannerGarrisonAndTheBordersBetweenOwners)
     LayersManager* layers = LayersManager::instance();
     CitiesManager* cities = CitiesManager::instance();
     ASSERT_GE(cities->allCities().size(), 2u);
-    CityMapView view;
+    CityMapView view(*CitiesManager::instance());
     view.createMapSprites();
 
     // A city with a garrison gets a Fortification; one keeps its plain figure.
@@ -217,7 +217,7 @@ TEST(CityMapScreen, TheFiguresFollowTheCitysRulesWhileTheViewIsUpAndNoneIsMadeWi
     EXPECT_FALSE(TestSupport::pixelIs(frame, x + 30, y + 30, grey, 4)) << "no figure without the view";
     EXPECT_FALSE(TestSupport::pixelIs(frame, x + 4, y + 4, white, 4)) << "no marker without the view";
 
-    CityMapView view;
+    CityMapView view(*CitiesManager::instance());
     view.createMapSprites();
     ASSERT_NE(view.figureOf(*city), nullptr);
     frame = shoot();
@@ -309,7 +309,7 @@ TEST(CityMapScreen, TheBorderMarksFollowCapturesWhileTheViewIsUpAndGoWithIt)
         return count;
     };
 
-    CityMapView view;
+    CityMapView view(*CitiesManager::instance());
     view.createMapSprites();
     // A figure for every piece of the world, in tribe and city order, standing at its piece's node.
     auto expectFiguresOfThePieces = [&] {

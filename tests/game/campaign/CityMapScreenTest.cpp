@@ -61,7 +61,7 @@ protected:
         ContextMenuManager::instance();
         registerCampaignSubScreens(CampaignServices::fromSingletons());
         setNewCampaign(9);
-        map = new CampaignMapScreen(GameData::campaignName(9), false);
+        map = new CampaignMapScreen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
         GameStateStack::instance()->push(map);
         ASSERT_TRUE(map->isLoaded()) << map->loadError();
         ASSERT_TRUE(answerPlayerCard(12));

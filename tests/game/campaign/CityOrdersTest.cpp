@@ -133,7 +133,7 @@ protected:
     }
     void begin()
     {
-        screen->turns().beginWithHumanPlayers(human(), nullptr, false, true);
+        screen->turns().beginWithHumanPlayers(human(), nullptr);
         screen->enterDefaultMode();
     }
     static Player* human() { return PlayersManager::instance()->playerByKey(GameData::TribeKey(8)); }
@@ -415,7 +415,7 @@ TEST_F(CityOrdersTest, OrdersOpenTheCityRaiseArmiesAndShowGarrisonsOrSayWhyNot)
     EXPECT_EQ(opened[3].screen, "spy");
     EXPECT_EQ(opened[3].army, &foreign->garrison());
     subScreenReturns();
-    EXPECT_TRUE(isRegisteredArmy(first));
+    EXPECT_TRUE(isRegisteredArmy(WorldServices::fromSingletons(), first));
 }
 
 TEST_F(CityOrdersTest, SpyingOnCitiesPaysAndSucceedsBelowItsChanceAndACaughtSpyAngersTheComputer)

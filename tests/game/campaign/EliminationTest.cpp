@@ -52,7 +52,7 @@ TEST_F(CampaignRulesTest, AnEliminatedNationEndsTheCampaignAsTheGameIsSet)
         GameModeSettings* settings = GameModeSettings::instance();
         c.hotSeat ? settings->enableHotSeat() : settings->disableHotSeat();
         settings->setCooperative(c.cooperative);
-        CampaignMapScreen screen;
+        CampaignMapScreen screen(CampaignServices::fromSingletons());
         rules.checkElimination(c.a, c.b, &screen.turns());
         EXPECT_EQ(screen.turns().pendingResult(), c.result);
         rules.checkElimination(c.a, c.b, nullptr);  // without a screen nothing is shown

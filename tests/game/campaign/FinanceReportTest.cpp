@@ -45,7 +45,7 @@ TEST_F(PlayersTest, FinancesTruncateEachUpkeepAndTheCardShowsADeficitAsNegative)
     EXPECT_EQ(f->buildingUpkeep, 1);
     EXPECT_EQ(f->garrisonUpkeep, 1);
     EXPECT_EQ(f->net(), 5 - 9);
-    showFinanceReport(human, true);
+    showFinanceReport(BattleServices::fromSingletons(), human, true);
     const auto& requests = RUSureDialog::instance()->requests();
     ASSERT_EQ(requests.size(), 1u);
     const auto* card = dynamic_cast<const BasicTextCard*>(requests.front().card.get());
@@ -58,7 +58,7 @@ TEST_F(PlayersTest, FinancesTruncateEachUpkeepAndTheCardShowsADeficitAsNegative)
     EXPECT_EQ(players().turnExpenses(human), 14 + 2 + 3);
     Player* computer = addPlayer(2);
     EXPECT_EQ(players().turnExpenses(computer), 0);
-    showFinanceReport(computer, false);  // no record: no card
+    showFinanceReport(BattleServices::fromSingletons(), computer, false);  // no record: no card
     EXPECT_EQ(requests.size(), 1u);
     players().clear();  // the records go with the players
     addPlayer(3);

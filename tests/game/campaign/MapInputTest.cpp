@@ -104,15 +104,15 @@ protected:
     MapInputTest()
     {
         GameStateStack::instance()->lockInput(false);
-        makeMap(8, 6, mapGeometryFromLayers());
+        makeMap(8, 6, mapGeometryFromLayers(layers()));
         for (int key : {3, 8, 12})
             addPlayer(key);
         AIManager::instance()->resetRelationTables();
         rules.setYears(600, 590);
-        screen = std::make_unique<CampaignMapScreen>();
+        screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons());
         background = std::make_unique<MapBackground>(8, 6, 9, 1024, 768);
-        scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(),
-                                                 [this] { return screen->turns().currentPlayer(); });
+        scroller = std::make_unique<MapScroller>(CampaignServices::fromSingletons(), 1024, 768, map.get(),
+                                                 background.get(), [this] { return screen->turns().currentPlayer(); });
         map->setScroller(scroller.get());
         screen->setWorld(&rules, map.get(), nullptr, scroller.get());
         GameModeSettings::instance()->setCampaignId(9);
@@ -121,7 +121,7 @@ protected:
         hidden = addArmy(3, hex(5, 2), {0});
         other = addArmy(3, hex(5, 4), {0});
         seen = addArmy(12, hex(1, 4), {0});
-        screen->turns().beginWithHumanPlayers(human(), nullptr, false, true);
+        screen->turns().beginWithHumanPlayers(human(), nullptr);
         seen->addSpiedBy(human());
         screen->enterDefaultMode();
     }

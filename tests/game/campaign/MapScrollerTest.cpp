@@ -16,7 +16,8 @@ protected:
     {
         makeMap(size, size);
         background = std::make_unique<MapBackground>(size, size, 9, 1024, 768);
-        scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(), [this] { return current; });
+        scroller = std::make_unique<MapScroller>(CampaignServices::fromSingletons(), 1024, 768, map.get(),
+                                                 background.get(), [this] { return current; });
         return *scroller;
     }
     void steps(int n)

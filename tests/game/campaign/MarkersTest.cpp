@@ -50,6 +50,7 @@ TEST_F(MarkersTest, EachHexGetsTheFrameOfWhatItHoldsAsTheViewerSeesIt)
         {OwnArmyInForeignCity, true, false, false, M::FrameOwnReady},  // the army's marker only
         {OwnArmy, false, false, true, M::kNoMarker},
     };
+    const CampaignMapMarkers markers(CampaignServices::fromSingletons());
     int x = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(x);
@@ -73,14 +74,14 @@ TEST_F(MarkersTest, EachHexGetsTheFrameOfWhatItHoldsAsTheViewerSeesIt)
             addArmy(1, at, {0})->refill(false);
         if (c.holds == OwnArmyDone)
             addArmy(1, at, {0})->finishTurn();
-        EXPECT_EQ(M::frameFor(*map->nodeAtPos(at), c.noViewer ? nullptr : viewer, false), c.frame);
+        EXPECT_EQ(markers.frameFor(*map->nodeAtPos(at), c.noViewer ? nullptr : viewer, false), c.frame);
     }
 }
 
 TEST_F(MarkersTest, MarkersAreKeyedByHexAndMadeOnlyWhileAttachedWithAViewer)
 {
     layers().createLayers(9);
-    CampaignMapMarkers markers;
+    CampaignMapMarkers markers(CampaignServices::fromSingletons());
     addArmy(1, hex(2, 2), {0});
     HexNode& n = node(2, 2);
     markers.addMarker(n);  // detached, no viewer
@@ -104,7 +105,7 @@ TEST_F(MarkersTest, MarkersAreKeyedByHexAndMadeOnlyWhileAttachedWithAViewer)
 
 TEST_F(MarkersTest, TheBobStaysWithinItsBoundsAtAnyFrameTime)
 {
-    CampaignMapMarkers markers;
+    CampaignMapMarkers markers(CampaignServices::fromSingletons());
     const float amplitude = markers.bobAmplitude();
     ASSERT_GT(amplitude, 0.0f);
     markers.animate();  // no viewer: nothing
@@ -121,7 +122,7 @@ TEST_F(MarkersTest, TheBobStaysWithinItsBoundsAtAnyFrameTime)
 TEST_F(MarkersTest, TheSelectionFrameShowsUnderAHexWithACityOrAnArmy)
 {
     layers().createLayers(9);
-    CampaignMapMarkers markers;
+    CampaignMapMarkers markers(CampaignServices::fromSingletons());
     markers.attach();
     ASSERT_NE(markers.selectionSprite(), nullptr);
     EXPECT_FALSE(markers.selectionSprite()->isVisible());

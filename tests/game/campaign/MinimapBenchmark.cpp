@@ -40,9 +40,9 @@ static void MinimapUpdate(benchmark::State& state)
         ArmiesManager::instance()->addArmy(std::move(army), uint16_t((i % 60) | ((1 + i / 2 % 60) << 8)));
     }
     MapBackground background(63, 63, 9);
-    MapScroller scroller(1024, 768, &map, &background, [] { return nullptr; });
+    MapScroller scroller(CampaignServices::fromSingletons(), 1024, 768, &map, &background, [] { return nullptr; });
     CampaignRules rules;
-    Minimap minimap(&map, &scroller, &rules, 9);
+    Minimap minimap(CampaignServices::fromSingletons(), &map, &scroller, &rules, 9);
     minimap.build(6, 7, false);
     minimap.update();
     for (auto _ : state)

@@ -27,8 +27,10 @@ protected:
         scroller.reset();
         makeMap(w, h);
         background = std::make_unique<MapBackground>(w, h, type, 1024, 768);
-        scroller = std::make_unique<MapScroller>(1024, 768, map.get(), background.get(), [] { return nullptr; });
-        minimap = std::make_unique<Minimap>(map.get(), scroller.get(), &rules, type);
+        scroller = std::make_unique<MapScroller>(CampaignServices::fromSingletons(), 1024, 768, map.get(),
+                                                 background.get(), [] { return nullptr; });
+        minimap =
+            std::make_unique<Minimap>(CampaignServices::fromSingletons(), map.get(), scroller.get(), &rules, type);
         layers().createLayers(9);
         red = addPlayer(1);
         blue = addPlayer(2);
@@ -221,7 +223,7 @@ TEST_F(MinimapTest, NoMinimapForATypeWithoutAPictureNorDivisionByZeroOnAnEmptyMa
     EXPECT_FALSE(minimap->onPointer(0, 0));
     EXPECT_EQ(onLayer(6), 0u);
 
-    Minimap empty(nullptr, nullptr, nullptr, 9);
+    Minimap empty(CampaignServices::fromSingletons(), nullptr, nullptr, nullptr, 9);
     ASSERT_TRUE(empty.build(6, 7, false));
     const MapPoint at = empty.markerPosition(hex(3, 3));
     EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y));

@@ -41,7 +41,7 @@ protected:
         return ArmiesManager::instance()->addArmy(std::move(army), at);
     }
 
-    CampaignNodeInfo card;
+    CampaignNodeInfo card{CampaignServices::fromSingletons()};
     Player* viewer;
     Player* other;
 };
@@ -195,7 +195,7 @@ TEST_F(NodeInfoTest, AKnownCityRecruitingShowsItsRecruitAfterTheGarrisonWhileThe
 
 TEST_F(NodeInfoTest, TheMenusHighlightPulsesBetweenItsBoundsAtAnyFrameTime)
 {
-    CampaignMenu menu(nullptr);
+    CampaignMenu menu(CampaignServices::fromSingletons(), nullptr);
     std::vector<int> effects;
     menu.setEffectPlayer([&](int e) { effects.push_back(e); });
     menu.attach(8);

@@ -75,8 +75,7 @@ protected:
     }
     void begin()
     {
-        screen->turns().beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr,
-                                              false, true);
+        screen->turns().beginWithHumanPlayers(PlayersManager::instance()->playerByKey(GameData::TribeKey(8)), nullptr);
         screen->enterDefaultMode();
     }
     // The resolution records its arguments, then `loser` (0 attacker, 1 defender) loses every unit.
@@ -174,8 +173,8 @@ TEST_F(ScreenModesTest, SplitMergeAndPeekOpenTheirScreensAndHandOverWhenTheMapIs
     for (auto& unit : field->releaseUnits())
         city->garrison().addUnit(std::move(unit), false);
     screen->currentMode()->onReturn();
-    EXPECT_FALSE(isRegisteredArmy(field));
-    EXPECT_TRUE(isLiveArmy(&city->garrison()));
+    EXPECT_FALSE(isRegisteredArmy(WorldServices::fromSingletons(), field));
+    EXPECT_TRUE(isLiveArmy(WorldServices::fromSingletons(), &city->garrison()));
     EXPECT_EQ(screen->currentMode(), &screen->defaultMode());
     // A full garrison has no place for the recruit.
     Army* other = addArmy(8, hex(4, 2), {0});
@@ -251,7 +250,7 @@ TEST_F(ScreenModesTest, ComputersFightAtOnceWithTheFavouredSideOfTheirStrengthAn
         attack(attacker, hex(3, 2));
         ASSERT_EQ(record.resolutions.size(), 1u);
         EXPECT_EQ(record.resolutions.back(), c.expected);
-        EXPECT_FALSE(isRegisteredArmy(attacker));
+        EXPECT_FALSE(isRegisteredArmy(WorldServices::fromSingletons(), attacker));
     }
     EXPECT_TRUE(record.battles.empty()) << "no battle screen between computers";
 }
@@ -277,18 +276,18 @@ TEST_F(ScreenModesTest, AComputersBattleCapturesAndRemovesWithinTheAttackAndLeav
     ASSERT_EQ(city->garrisonSize(), 2u);
     EXPECT_EQ(city->garrison().units()[0].get(), moving[0]);
     EXPECT_EQ(city->garrison().units()[1].get(), moving[1]);
-    EXPECT_FALSE(isRegisteredArmy(taker));
+    EXPECT_FALSE(isRegisteredArmy(WorldServices::fromSingletons(), taker));
     EXPECT_EQ(screen->currentMode(), &screen->defaultMode());
 
     // An emptied attacker, then an emptied field defender, leave the map.
     resolveWithLoser(0);
     attack(loser, hex(5, 2));
-    EXPECT_FALSE(isRegisteredArmy(loser));
-    EXPECT_TRUE(isRegisteredArmy(fieldDefender));
+    EXPECT_FALSE(isRegisteredArmy(WorldServices::fromSingletons(), loser));
+    EXPECT_TRUE(isRegisteredArmy(WorldServices::fromSingletons(), fieldDefender));
     resolveWithLoser(1);
     attack(winner, hex(5, 2));
-    EXPECT_FALSE(isRegisteredArmy(fieldDefender));
-    EXPECT_TRUE(isRegisteredArmy(winner));
+    EXPECT_FALSE(isRegisteredArmy(WorldServices::fromSingletons(), fieldDefender));
+    EXPECT_TRUE(isRegisteredArmy(WorldServices::fromSingletons(), winner));
     EXPECT_TRUE(record.battles.empty());
     EXPECT_EQ(GameStateStack::instance()->size(), 0u);
 }
@@ -352,7 +351,7 @@ TEST_F(ScreenModesTest, AHumansAttackAsksFirstAndPushesTheBattleWithTheComputers
     dialog->requests().back().okCallback();
     ASSERT_EQ(record.resolutions.size(), 1u);
     EXPECT_EQ(record.resolutions[0], (Recorded::Resolution{AttackMode::kNoFavouredSide, 0}));
-    EXPECT_FALSE(isRegisteredArmy(enemy));
+    EXPECT_FALSE(isRegisteredArmy(WorldServices::fromSingletons(), enemy));
     EXPECT_EQ(record.battles.size(), 2u);
 }
 
@@ -522,7 +521,7 @@ TEST_F(ArmyInteractionTest, PrimaryClicksSplitMergeAndAttackAndARowAnsweredLateD
     // in the default mode.
     select(own);
     screen->interaction().clickNode(map->nodeAtPos(hex(3, 2)), true);
-    EXPECT_FALSE(isRegisteredArmy(own));
+    EXPECT_FALSE(isRegisteredArmy(WorldServices::fromSingletons(), own));
     EXPECT_EQ(friendly->unitCount(), 4u);
     EXPECT_EQ(friendly->movementLeft(), 0);
     EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction());
@@ -588,7 +587,7 @@ TEST_F(ArmyInteractionTest, AMoveWithNothingToActOnKeepsTheArmySelectedWithoutAM
     select(own);
     screen->interaction().resetInteraction(nullptr);
     ContextMenuManager::instance()->closeAll();
-    Wait4DecisionAction decision(screen->interaction(), own->position(), {}, own);
+    Wait4DecisionAction decision(screen->services(), screen->interaction(), own->position(), {}, own);
     EXPECT_TRUE(decision.execute());
     EXPECT_EQ(screen->interaction().currentInteraction(), &mode());
     EXPECT_EQ(mode().selectedNode(), map->nodeAtPos(own->position()));

@@ -88,7 +88,7 @@ protected:
 TEST_F(TurnLoopTest, ThePumpStartsAndPopsOneActionAFrameAndDrainsOnlyOnTheEmptyingPop)
 {
     AIManager* ai = AIManager::instance();
-    ActionQueue queue;
+    ActionQueue queue(*AIManager::instance());
     auto first = std::make_unique<ScriptedAction>(std::vector<bool>{false, false, true}, std::vector<bool>{false, true});
     auto second = std::make_unique<ScriptedAction>(std::vector<bool>{}, std::vector<bool>{});
     ScriptedAction* a = first.get();
@@ -144,7 +144,7 @@ TEST_F(TurnLoopTest, AnEndedTurnPassesThroughTheComputersAndClosesTheYearOnceARo
                               "<text id=\"44\">The computer players are moving their armies, please wait</text>"
                               "</textgroup></texts>\n";
     ASSERT_TRUE(TextsManager::instance()->textStore().parse(texts.data(), texts.size()));
-    screen->turns().beginWithHumanPlayers(player(1), nullptr, false, true);
+    screen->turns().beginWithHumanPlayers(player(1), nullptr);
     ASSERT_EQ(screen->turns().currentPlayer(), player(1));
     const uint16_t year = rules.currentYear();
     // The campaign opens with the human's intro card.
@@ -202,7 +202,7 @@ TEST_F(TurnLoopTest, TheAutosaveRunsBeforeTheTurnChangesAndOnlyForAHuman)
     Kestra::getBase()->filesystem = &files;
     SavesManager::instance()->init();
     GameModeSettings::instance()->setAutoSave(true);
-    screen->turns().beginWithHumanPlayers(player(1), nullptr, false, true);
+    screen->turns().beginWithHumanPlayers(player(1), nullptr);
     screen->turns().endTurn();
     ASSERT_EQ(screen->actionQueue().size(), 2u);
     EXPECT_FALSE(screen->actionQueue().at(0)->endsTurn());
@@ -261,7 +261,7 @@ TEST_F(TurnLoopTest, AManualSaveGoesToTheChosenSlotAndTheAutosaveKeepsToTheCampa
     GameModeSettings* settings = GameModeSettings::instance();
     settings->setAutoSave(true);
     settings->setCampaignId(9);
-    screen->turns().beginWithHumanPlayers(player(1), nullptr, false, true);
+    screen->turns().beginWithHumanPlayers(player(1), nullptr);
     SavesManager* manager = SavesManager::instance();
     using Result = SavesManager::LoadResult;
 
@@ -270,8 +270,8 @@ TEST_F(TurnLoopTest, AManualSaveGoesToTheChosenSlotAndTheAutosaveKeepsToTheCampa
     ContextMenuLevel* menu = ContextMenuManager::instance()->topLevel();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->rowCount(), 7u) << "six slots and cancel";
-    EXPECT_NE(CampaignMapScreen::saveRowText(0).find(L"("), std::wstring::npos) << "slot 0 is the autosave's";
-    EXPECT_EQ(CampaignMapScreen::saveRowText(2).find(L"("), std::wstring::npos);
+    EXPECT_NE(screen->saveRowText(0).find(L"("), std::wstring::npos) << "slot 0 is the autosave's";
+    EXPECT_EQ(screen->saveRowText(2).find(L"("), std::wstring::npos);
     ContextMenuManager::instance()->closeAll();
 
     // A copy in slot 2: written, the campaign still in slot 0, which the end of turn writes.
@@ -299,7 +299,7 @@ TEST_F(TurnLoopTest, LeavingAWonCampaignEmptiesItsSlot)
     SavesFolder saves;
     GameModeSettings* settings = GameModeSettings::instance();
     settings->setCampaignId(9);
-    screen->turns().beginWithHumanPlayers(player(1), nullptr, false, true);
+    screen->turns().beginWithHumanPlayers(player(1), nullptr);
     screen->saveInto(0);
     ASSERT_EQ(settings->slotCampaignId(0), 9);
     settings->disableHotSeat();
@@ -307,8 +307,8 @@ TEST_F(TurnLoopTest, LeavingAWonCampaignEmptiesItsSlot)
     for (int key : {3, 12})
         for (Army* army : std::vector<Army*>(ArmiesManager::instance()->armiesOf(key)))
             ArmiesManager::instance()->removeArmy(army);
-    RUSureDialog::destroy();
-    screen->turns().showCampaignResult(true, 8, false);
+    dropCards();
+    screen->turns().showCampaignResult({.victory = true, .tribeKey = 8});
     ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
     const RUSureDialogRequest& card = RUSureDialog::instance()->requests().front();
     card.okCallback();
@@ -316,8 +316,8 @@ TEST_F(TurnLoopTest, LeavingAWonCampaignEmptiesItsSlot)
     EXPECT_EQ(settings->slotCampaignId(0), GameModeSettings::kNoCampaign) << "the won game is not offered again";
     // A lost campaign keeps its slot: the last turn may be tried again.
     screen->saveInto(0);
-    RUSureDialog::destroy();
-    screen->turns().showCampaignResult(false, 8, false);
+    dropCards();
+    screen->turns().showCampaignResult({.victory = false, .tribeKey = 8});
     const RUSureDialogRequest& lost = RUSureDialog::instance()->requests().front();
     lost.okCallback();
     EXPECT_EQ(settings->slotCampaignId(0), 9);
@@ -327,12 +327,12 @@ TEST_F(TurnLoopTest, ALoadedGameKeepsItsRelationsAndNobodyAliveEndsTheCampaign)
 {
     GameModeSettings::instance()->setCooperative(true);
     AIManager::instance()->setRelationState(1, 2, 0);
-    screen->turns().beginWithHumanPlayers(player(1), nullptr, true, true);  // a save being continued
+    screen->turns().beginWithHumanPlayers(player(1), nullptr, {.deferStart = true});  // a save being continued
     screen->turns().startFirstTurn(screen->turns().currentPlayer(), false);
     EXPECT_EQ(AIManager::instance()->relationInits(), 0u);
     EXPECT_EQ(AIManager::instance()->relationState(1, 2), 0);
     // A new co-operative game sets the opening relations.
-    screen->turns().beginWithHumanPlayers(player(1), nullptr, false, true);
+    screen->turns().beginWithHumanPlayers(player(1), nullptr);
     EXPECT_EQ(AIManager::instance()->relationInits(), 1u);
     EXPECT_EQ(AIManager::instance()->relationState(1, 2), 1);
 
@@ -373,7 +373,7 @@ TEST_F(TurnLoopTest, TheVerdictCardsByGameAndCase)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(++n);
-        RUSureDialog::destroy();
+        dropCards();
         if (c.hotSeat)
             GameModeSettings::instance()->enableHotSeat();
         else
@@ -383,9 +383,9 @@ TEST_F(TurnLoopTest, TheVerdictCardsByGameAndCase)
             for (int key : {3, 12})
                 for (Army* army : std::vector<Army*>(ArmiesManager::instance()->armiesOf(key)))
                     ArmiesManager::instance()->removeArmy(army);
-        CampaignMapScreen verdict;
+        CampaignMapScreen verdict(CampaignServices::fromSingletons());
         verdict.setWorld(&rules, map.get(), nullptr, nullptr);
-        verdict.turns().showCampaignResult(c.victory, 8, c.timeOver);
+        verdict.turns().showCampaignResult({.victory = c.victory, .tribeKey = 8, .timeOver = c.timeOver});
         const auto& requests = RUSureDialog::instance()->requests();
         if (c.message == 0) {
             EXPECT_TRUE(requests.empty());

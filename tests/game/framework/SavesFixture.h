@@ -171,7 +171,7 @@ protected:
     // What the campaign map does when a save begins: the humans of the header become human.
     static SavesManager::BeginWithHumans beginMakingHumans()
     {
-        return [](Player* first, Player* second, bool, bool) {
+        return [](Player* first, Player* second, SavesManager::SavedHumans) {
             PlayersManager::instance()->makeHuman(first);
             PlayersManager::instance()->makeHuman(second);
         };

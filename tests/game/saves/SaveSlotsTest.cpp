@@ -205,12 +205,13 @@ TEST_F(SaveSlots, TheImagePutsEveryRecordInItsRegionAndLoadingGivesItBackByteFor
         buildCampaignMap();
         SavesManager::instance()->init();
         std::vector<Player*> begun;
-        ASSERT_EQ(SavesManager::instance()->loadGame(2, [&](Player* first, Player* second, bool loaded, bool byFirst) {
-            EXPECT_TRUE(loaded);
-            EXPECT_TRUE(byFirst);
+        auto begin = [&](Player* first, Player* second, SavesManager::SavedHumans saved) {
+            EXPECT_TRUE(saved.loaded);
+            EXPECT_TRUE(saved.savedByFirst);
             begun = {first, second};
-            beginMakingHumans()(first, second, loaded, byFirst);
-        }), SavesManager::LoadResult::Ok);
+            beginMakingHumans()(first, second, saved);
+        };
+        ASSERT_EQ(SavesManager::instance()->loadGame(2, begin), SavesManager::LoadResult::Ok);
         PlayersManager* players = PlayersManager::instance();
         EXPECT_EQ(begun, (std::vector<Player*>{players->playerById(GameData::PlayerId(humans.front())), players->playerById(GameData::PlayerId(humans.back()))}));
         EXPECT_EQ(CitiesManager::instance()->cityAt(2)->ownerKey(), 15);
@@ -456,7 +457,8 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
         if (k.present)
             writeFile("slot3.sav", k.bytes);
         TestSupport::LogCapture log;
-        EXPECT_EQ(SavesManager::instance()->loadGame(3, [&](Player*, Player*, bool, bool) { ++called; }), k.result);
+        EXPECT_EQ(SavesManager::instance()->loadGame(3, [&](Player*, Player*, SavesManager::SavedHumans) { ++called; }),
+                  k.result);
         EXPECT_NE(log.error.find("slot3.sav"), std::string::npos) << log.error;
         if (k.result != SavesManager::LoadResult::Damaged) {
             EXPECT_EQ(SavesManager::instance()->checkSlotFile(3), k.result);

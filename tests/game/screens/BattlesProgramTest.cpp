@@ -85,7 +85,7 @@ public:
     }
     ~WorldInProcess()
     {
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
         for (auto destroy : {&SavesManager::destroy, &TutorialHintsManager::destroy, &GameModeSettings::destroy,
                              &AIManager::destroy, &ArmiesManager::destroy, &CitiesManager::destroy,
                              &PlayersManager::destroy, &BattleGroundsManager::destroy})
@@ -109,7 +109,8 @@ public:
         settings->setHumanPlayers(0, 0);
         settings->setYear(yearsOn);
         TutorialHintsManager::instance()->setEnabled(false);
-        if (!loaded || !loadCampaignWorld(GameData::campaignName(type), {}, world, error))
+        if (!loaded ||
+            !loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(type), {}, world, error))
             return false;
         PlayersManager* players = PlayersManager::instance();
         if (players->playablePlayers().empty()) {
@@ -222,13 +223,16 @@ public:
         settings->setLoadingSave(true);
         CampaignLoadSetup setup;
         setup.loadSave = [slot] {
-            return SavesManager::instance()->loadGame(slot, [](Player* first, Player* second, bool, bool) {
-                PlayersManager::instance()->makeHuman(first);
-                PlayersManager::instance()->makeHuman(second);
-            }) == SavesManager::LoadResult::Ok;
+            return SavesManager::instance()->loadGame(slot,
+                                                      [](Player* first, Player* second, SavesManager::SavedHumans) {
+                                                          PlayersManager::instance()->makeHuman(first);
+                                                          PlayersManager::instance()->makeHuman(second);
+                                                      }) == SavesManager::LoadResult::Ok;
         };
-        const bool read = loaded && loadCampaignWorld(GameData::campaignName(type), setup, world, error) &&
-                          SavesManager::instance()->finishLoad();
+        const bool read =
+            loaded &&
+            loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(type), setup, world, error) &&
+            SavesManager::instance()->finishLoad();
         settings->setLoadingSave(false);
         if (!read && error.empty())
             error = "the slot did not load";

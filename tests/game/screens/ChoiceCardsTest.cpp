@@ -143,10 +143,12 @@ TEST_F(ChoiceCards, NationsStandBySizeTheSmallestFirstAndTiesKeepTheirOrder)
     addPlayer(4);
     addPlayer(5);
     PlayersManager* players = PlayersManager::instance();
-    EXPECT_TRUE(compareNationsBySize(players->playerByKey(GameData::TribeKey(3)), players->playerByKey(GameData::TribeKey(1))));
-    EXPECT_FALSE(compareNationsBySize(players->playerByKey(GameData::TribeKey(4)), players->playerByKey(GameData::TribeKey(5))));
+    EXPECT_TRUE(compareNationsBySize(WorldServices::fromSingletons(), players->playerByKey(GameData::TribeKey(3)),
+                                     players->playerByKey(GameData::TribeKey(1))));
+    EXPECT_FALSE(compareNationsBySize(WorldServices::fromSingletons(), players->playerByKey(GameData::TribeKey(4)),
+                                      players->playerByKey(GameData::TribeKey(5))));
     Player* chosen = nullptr;
-    ChooseHumanPlayerCard card(&chosen);
+    ChooseHumanPlayerCard card(CampaignServices::fromSingletons(), &chosen);
     std::vector<int> keys;
     for (ListItem* row : card.items())
         keys.push_back(static_cast<PlayerRow*>(row)->tribeKey());
@@ -159,7 +161,7 @@ TEST_F(ChoiceCards, TheDifficultyButtonsWriteTheSettingsAtOnceAndEscapeAnswersNo
     addPlayer(2);
     GameModeSettings::instance()->setDifficulty(3);
     Player* chosen = nullptr;
-    auto card = std::make_unique<ChooseHumanPlayerCard>(&chosen);
+    auto card = std::make_unique<ChooseHumanPlayerCard>(CampaignServices::fromSingletons(), &chosen);
     ChooseHumanPlayerCard* raw = card.get();
     dialog().showCard({.card = std::move(card), .onOk = [this] { answered = true; }, .owner = this});
     EXPECT_EQ(GameModeSettings::instance()->difficulty(), 1) << "a stored 3 becomes 1";
@@ -193,7 +195,7 @@ TEST_F(ChoiceCards, TheHotSeatCardRefusesOkAndEnterWhileBothHoldTheSameNation)
     PlayersManager* players = PlayersManager::instance();
     Player* first = nullptr;
     Player* second = nullptr;
-    auto card = std::make_unique<ChooseMultiHumanPlayerCard>(&first, &second);
+    auto card = std::make_unique<ChooseMultiHumanPlayerCard>(CampaignServices::fromSingletons(), &first, &second);
     ChooseMultiHumanPlayerCard* raw = card.get();
     dialog().showCard({.card = std::move(card), .onOk = [this] { answered = true; }, .owner = this});
     EXPECT_EQ(first, players->playerById(GameData::PlayerId(0)));
@@ -235,7 +237,10 @@ TEST_F(ChoiceCards, AHotSeatCardWithOneNationLeavesTheSecondPlayerEmptyAndCanBeA
     addPlayer(1);
     Player* first = nullptr;
     Player* second = reinterpret_cast<Player*>(&answered);
-    dialog().showCard({.card = std::make_unique<ChooseMultiHumanPlayerCard>(&first, &second), .onOk = [this] { answered = true; }, .owner = this});
+    dialog().showCard(
+        {.card = std::make_unique<ChooseMultiHumanPlayerCard>(CampaignServices::fromSingletons(), &first, &second),
+         .onOk = [this] { answered = true; },
+         .owner = this});
     EXPECT_EQ(first, PlayersManager::instance()->playerById(GameData::PlayerId(0)));
     EXPECT_EQ(second, nullptr);
     frame();
@@ -284,7 +289,7 @@ TEST_F(ChoiceCards, AHumanPlayerCardLeftShownOutlivesThePlayers)
     addPlayer(1);
     addPlayer(2);
     Player* chosen = nullptr;
-    dialog().showCard({.card = std::make_unique<ChooseHumanPlayerCard>(&chosen)});
+    dialog().showCard({.card = std::make_unique<ChooseHumanPlayerCard>(CampaignServices::fromSingletons(), &chosen)});
     for (const Game::ServiceRank& service : Game::serviceRanks())
         service.destroy();
 }

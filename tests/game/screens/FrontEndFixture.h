@@ -144,7 +144,9 @@ protected:
         s.setLoadingSave(false);
         CampaignWorld world;
         std::string error;
-        ASSERT_TRUE(loadCampaignWorld(GameData::campaignName(described.campaignId), {}, world, error)) << error;
+        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(described.campaignId),
+                                      {}, world, error))
+            << error;
         const std::vector<int>& nations = GameData::playableNations(described.campaignId);
         PlayersManager* players = PlayersManager::instance();
         Player* first = players->playerByKey(GameData::TribeKey(nations.at(described.humans[0])));
@@ -157,7 +159,7 @@ protected:
         s.setHumanPlayers(described.humans[0], described.humans[1]);
         s.setYear(described.record.year);
         ASSERT_TRUE(SavesManager::instance()->saveGame(slot, first->id()));
-        unloadCampaignWorld(world);
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     }
 
     TestSupport::TempFolder home;

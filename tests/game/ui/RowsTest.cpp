@@ -98,7 +98,7 @@ TEST_F(GameRows, PlayersCitiesAndArmiesShowABannerWithTheirNameInAGroup)
     Player& player = *PlayersManager::instance()->playerByKey(GameData::TribeKey(3));
     City city("Dur-Kurigalzu on the Great River", 3);
     Army army(3, false, 0);
-    PlayerRow playerRow(player);
+    PlayerRow playerRow(*TextsManager::instance(), player);
     CityRow cityRow(city);
     ArmyRow armyRow(army);
     for (ListItem* row : std::initializer_list<ListItem*>{&playerRow, &cityRow, &armyRow}) {

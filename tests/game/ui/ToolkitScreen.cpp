@@ -69,7 +69,7 @@ void ToolkitScreen::create()
     ownedPlayerRows.clear();
     for (uint8_t id = 0; id < L::kPlayerCount; ++id)
         if (const Player* player = registry->playerById(GameData::PlayerId(id))) {
-            ownedPlayerRows.push_back(std::make_unique<PlayerRow>(*player));
+            ownedPlayerRows.push_back(std::make_unique<PlayerRow>(*TextsManager::instance(), *player));
             playerRows.push_back(ownedPlayerRows.back().get());
         }
     players_ = std::make_unique<List>(this, atX(L::kPlayersX), atY(L::kPlayersY),
@@ -234,9 +234,9 @@ bool ToolkitScreen::openOnKey()
     } else if (rawKeyPressed('3')) {
         dialog->showCard({.card = std::make_unique<ChooseCityToSpyCard>(BattleServices::fromSingletons(), 1, first, &spiedCity), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('4')) {
-        dialog->showCard({.card = std::make_unique<ChooseHumanPlayerCard>(&chosen[0]), .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
+        dialog->showCard({.card = std::make_unique<ChooseHumanPlayerCard>(CampaignServices::fromSingletons(), &chosen[0]), .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('5')) {
-        dialog->showCard({.card = std::make_unique<ChooseMultiHumanPlayerCard>(&chosen[0], &chosen[1]), .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
+        dialog->showCard({.card = std::make_unique<ChooseMultiHumanPlayerCard>(CampaignServices::fromSingletons(), &chosen[0], &chosen[1]), .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('6')) {
         const Kestra::Vec2 at = GInputManager::instance()->pointerPosition;
         ContextMenuManager* menus = ContextMenuManager::instance();
