@@ -108,7 +108,7 @@ int ScenarioAIScript::drawAttitude(int magnitude)
 
 void ScenarioAIScript::setAttitudeRandom(int keyA, int keyB, int magnitude, int leastDifficulty)
 {
-    if (GameModeSettings::instance()->difficulty() < leastDifficulty)
+    if (GameModeSettings::instance()->difficultyLevel() < Difficulty(leastDifficulty))
         return;
     const PlayersManager* players = PlayersManager::instance();
     const uint8_t a = players->idOfKey(GameData::TribeKey(keyA)), b = players->idOfKey(GameData::TribeKey(keyB));
@@ -119,7 +119,7 @@ void ScenarioAIScript::setAttitudeRandom(int keyA, int keyB, int magnitude, int 
 
 void ScenarioAIScript::setHumanAttitudes(int key, int magnitude, int leastDifficulty)
 {
-    if (GameModeSettings::instance()->difficulty() < leastDifficulty)
+    if (GameModeSettings::instance()->difficultyLevel() < Difficulty(leastDifficulty))
         return;
     const PlayersManager* players = PlayersManager::instance();
     const uint8_t nation = players->idOfKey(GameData::TribeKey(key));

@@ -104,8 +104,8 @@ void HumanPlayerCardBase::attachButtons(Layer layer)
         buttons[i]->setText(texts->uiText(kDifficultyTexts[i]));
     }
     GameModeSettings* settings = GameModeSettings::instance();
-    const int d = settings->difficulty();
-    if (d >= 0 && d <= 2) {
+    const Difficulty d = settings->difficultyLevel();
+    if (d >= Difficulty::Easy && d <= Difficulty::Hard) {
         buttons[size_t(d)]->setChecked(true);
         return;
     }
