@@ -483,8 +483,8 @@ void CityView::askRepeatRecruitment()
         request.okText = once;
     if (const wchar_t* repeat = texts->uiText(TextId::Ui::Repeat))
         request.cancelText = repeat;
-    request.okAction = actionCode(InputAction::Enter);
-    request.cancelAction = actionCode(InputAction::Escape);
+    request.okAction = InputAction::Enter;
+    request.cancelAction = InputAction::Escape;
     request.okCallback = [this] { city_.clearRepeatRecruitment(); };
     request.cancelCallback = [this] { city_.setRepeatRecruitment(); };
     request.owner = this;

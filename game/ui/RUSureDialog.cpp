@@ -187,11 +187,11 @@ bool RUSureDialog::handleInput()
     if (card->onInput())
         return true;
     const RUSureDialogRequest& request = queue.front();
-    if (input->isPressed(uint8_t(request.okAction)) || (mode == RUSureDialogRequest::OkOnly && input->isPressed(InputAction::Escape))) {
+    if (input->isPressed(request.okAction) || (mode == RUSureDialogRequest::OkOnly && input->isPressed(InputAction::Escape))) {
         answer(true);
         return true;
     }
-    if (mode == RUSureDialogRequest::OkAndCancel && input->isPressed(uint8_t(request.cancelAction))) {
+    if (mode == RUSureDialogRequest::OkAndCancel && input->isPressed(request.cancelAction)) {
         answer(false);
         return true;
     }

@@ -35,8 +35,8 @@ struct RUSureDialogRequest {
     const wchar_t* okText = L"OK";
     const wchar_t* cancelText = L"Cancel";
     // The actions that answer OK and Cancel (Enter and Escape unless the caller chooses others).
-    int32_t okAction = actionCode(InputAction::Enter);
-    int32_t cancelAction = actionCode(InputAction::Escape);
+    InputAction okAction = InputAction::Enter;
+    InputAction cancelAction = InputAction::Escape;
     int32_t mode = OkOnly;
     std::unique_ptr<RUSureDialogCard> card;
 
