@@ -22,7 +22,7 @@ public:
     void attach(Layer) override { log.push_back(name + ".attach"); }
     void detach(Layer) override { log.push_back(name + ".detach"); }
     bool onPointer(float, float, bool held) override { return held ? false : takesPointer; }
-    bool onInput() override { return takesInput && GInputManager::instance()->isPressed(11); }
+    bool onInput() override { return takesInput && GInputManager::instance()->isPressed(InputAction::Enter); }
     void update() override { log.push_back(name + ".update"); }
     void layout(float, float, float, float) override { log.push_back(name + ".layout"); }
     std::pair<float, float> size() override { return {width, 0.3f}; }
