@@ -37,7 +37,7 @@ struct RUSureDialogRequest {
     // The actions that answer OK and Cancel (Enter and Escape unless the caller chooses others).
     InputAction okAction = InputAction::Enter;
     InputAction cancelAction = InputAction::Escape;
-    int32_t mode = OkOnly;
+    Mode mode = OkOnly;
     std::unique_ptr<RUSureDialogCard> card;
 
     // The box 40 design units in from the view's edges.
@@ -95,7 +95,7 @@ public:
 
     // The shown box and its parts, for whoever draws or tests over them.
     float boxX = 0.0f, boxY = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
-    int32_t mode = RUSureDialogRequest::OkAndCancel;
+    RUSureDialogRequest::Mode mode = RUSureDialogRequest::OkAndCancel;
     HighlightPulse pulse{0.0f, 1.0f};
     SpritePanel* boxPanel() const { return boxPanel_.get(); }
     SpritePanel* backdropPanel() const { return backdropPanel_.get(); }
