@@ -476,7 +476,7 @@ void CityView::demolishChosen()
 void CityView::askRepeatRecruitment()
 {
     RUSureDialogRequest request;
-    request.setDefaultBox();
+    request.setDefaultBox(services_.layers);
     request.mode = RUSureDialogRequest::OkAndCancel;
     const TextsManager* texts = &services_.texts;
     if (const wchar_t* once = texts->uiText(TextId::Ui::Single))

@@ -4,6 +4,7 @@
 #include "engine/core/Singleton.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/render/Material.h"
+#include "game/framework/GameServices.h"
 #include "game/framework/InputAction.h"
 #include "game/framework/SpritePanel.h"
 #include "game/ui/HighlightPulse.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+class LayersManager;
 class StackListener;
 
 // One queued request: the card, its answers and how it is shown.
@@ -41,7 +43,7 @@ struct RUSureDialogRequest {
     std::unique_ptr<RUSureDialogCard> card;
 
     // The box 40 design units in from the view's edges.
-    void setDefaultBox();
+    void setDefaultBox(const LayersManager& layers);
 };
 
 // What a caller asks the dialog to show: a card (a plain text card when none is given), its buttons
@@ -61,9 +63,12 @@ struct CardRequest {
 // Requests are shown one at a time, first in, first out: a grey translucent rectangle (or the
 // splash picture) over the view, a frame sized to the card in the middle, the card's content and
 // one or two green buttons under it.
-class RUSureDialog : public Kestra::Singleton<RUSureDialog> {
+class RUSureDialog : public Kestra::Singleton<RUSureDialog, CreateWithGameServices> {
+    // The services the dialog draws with, sounds and reads the input from.
+    GameServices services_;
+
 public:
-    RUSureDialog();
+    explicit RUSureDialog(const GameServices& services);
     virtual ~RUSureDialog();
 
     // The dialog's part in the game-state stack's changes, for GameStateStack::addListener: while

@@ -252,7 +252,7 @@ TEST_F(CityMapOnScreen, ARightClickOnACityOpensItsMenuWhoseRowRaisesAnArmyPlaced
     // The menu is drawn right of and below the city: its rows' background, not the map, under the
     // raise row's middle.
     const SpritePanel& area = *level.row(2)->background();
-    const float rowY = level.y + contextMenuRowHeight() * 2.5f;
+    const float rowY = level.y + ContextMenuManager::instance()->rowHeight() * 2.5f;
     const SDL_Point raiseRow = pixelOf(area.x() + area.width() / 2, rowY);
     EXPECT_FALSE(alike(menuShown.at(raiseRow.x, raiseRow.y), mapOnly.at(raiseRow.x, raiseRow.y)));
     EXPECT_EQ(map->interaction().currentInteraction(), &map->interaction().cityInteraction());

@@ -107,7 +107,7 @@ TEST_F(CityCards, TheRepeatQuestionHasItsOwnButtonsAndSetsOrClearsTheRepeat)
     EXPECT_EQ(card.okAction, InputAction::Enter);
     EXPECT_EQ(card.cancelAction, InputAction::Escape);
     RUSureDialogRequest box;
-    box.setDefaultBox();
+    box.setDefaultBox(services().layers);
     EXPECT_FLOAT_EQ(card.boxX, box.boxX);
     EXPECT_FLOAT_EQ(card.boxWidth, box.boxWidth);
     EXPECT_FLOAT_EQ(card.boxHeight, box.boxHeight);

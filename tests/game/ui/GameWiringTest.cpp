@@ -117,7 +117,7 @@ TEST_F(GameWiring, AMenuOpenedToSkipTheScreenTakesOnlyItsOwnInputAndTheNextKeyRe
         menus.show();
         const ContextMenuLevel& shown = *menus.topLevel();
         const float rowX = shown.rows[0]->text()->position().x + 0.02f;
-        const float rowY = shown.y + 0.5f * contextMenuRowHeight();
+        const float rowY = shown.y + 0.5f * ContextMenuManager::instance()->rowHeight();
         frame();
         if (c.ending == 1) {
             key(12);
