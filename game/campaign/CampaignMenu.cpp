@@ -60,7 +60,8 @@ CampaignMenu::CampaignMenu(Navigation* owner) : owner_(owner)
     // The first four buttons page the menu; the others get their actions from setButton.
     for (size_t i = 0; i < kButtonCount; ++i)
         buttons_[i] = std::make_unique<TexButton>(
-            0.0f, 0.0f, L" ", i < 4 ? TexButton::Action([this, i] { navigate(int(i)); }) : nullptr);
+            GameServices::fromSingletons(), 0.0f, 0.0f, L" ",
+            i < 4 ? TexButton::Action([this, i] { navigate(int(i)); }) : nullptr);
 }
 
 CampaignMenu::~CampaignMenu() { detach(); }

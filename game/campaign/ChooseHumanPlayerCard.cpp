@@ -74,12 +74,13 @@ void checkDifficultyButton(const std::array<std::unique_ptr<MenuRadioButton>, 3>
 }
 
 HumanPlayerCardBase::HumanPlayerCardBase(float buttonsY, bool horizontalGroup)
-    : radioGroup(std::make_unique<MenuRadioGroup>(horizontalGroup))
+    : radioGroup(std::make_unique<MenuRadioGroup>(horizontalGroup)), widgets(GameServices::fromSingletons())
 {
     widgets.leaveEnterToTheDialog();
     const LayersManager* layers = LayersManager::instance();
     for (size_t i = 0; i < 3; ++i)
-        buttons[i] = std::make_unique<MenuRadioButton>(layers->leftEdge() + layers->toCameraX(kButtonX[i]), buttonsY,
+        buttons[i] = std::make_unique<MenuRadioButton>(GameServices::fromSingletons(),
+                                                       layers->leftEdge() + layers->toCameraX(kButtonX[i]), buttonsY,
                                                        [this, i] { setDifficulty(int(i)); });
 }
 
@@ -153,7 +154,7 @@ ChooseHumanPlayerCard::ChooseHumanPlayerCard(Player** result) : HumanPlayerCardB
     }
     const LayersManager* layers = LayersManager::instance();
     const float w = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kRowFrame).x;
-    list = std::make_unique<MenuList>(this, -w / 2.0f, cardY(140), layers->designY(100));
+    list = std::make_unique<MenuList>(GameServices::fromSingletons(), this, -w / 2.0f, cardY(140), layers->designY(100));
     widgets.add(list.get());
     addButtonsToGroup();
 }
@@ -187,9 +188,11 @@ ChooseMultiHumanPlayerCard::ChooseMultiHumanPlayerCard(Player** firstResult, Pla
     : HumanPlayerCardBase(cardY(360), true), firstResult(firstResult), secondResult(secondResult)
 {
     const LayersManager* layers = LayersManager::instance();
-    first = std::make_unique<MenuList>(&firstRows, layers->leftEdge() + layers->toCameraX(155), cardY(140),
+    first = std::make_unique<MenuList>(GameServices::fromSingletons(),
+                                       &firstRows, layers->leftEdge() + layers->toCameraX(155), cardY(140),
                                        layers->toCameraY(160));
-    second = std::make_unique<MenuList>(&secondRows, layers->leftEdge() + layers->toCameraX(510), cardY(140),
+    second = std::make_unique<MenuList>(GameServices::fromSingletons(),
+                                        &secondRows, layers->leftEdge() + layers->toCameraX(510), cardY(140),
                                         layers->toCameraY(160));
     widgets.add(first.get());
     widgets.add(second.get());

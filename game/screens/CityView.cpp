@@ -488,7 +488,8 @@ void CityView::askRepeatRecruitment()
     request.okCallback = [this] { city_.clearRepeatRecruitment(); };
     request.cancelCallback = [this] { city_.setRepeatRecruitment(); };
     request.owner = this;
-    request.card = std::make_unique<BasicTextCard>(messageText(services_, TextId::Message::RecruitOnceOrRepeat));
+    request.card = std::make_unique<BasicTextCard>(services_,
+                                                   messageText(services_, TextId::Message::RecruitOnceOrRepeat));
     services_.dialog.enqueue(std::move(request));
 }
 

@@ -47,7 +47,7 @@ void BottomMenu::createVisuals()
     layer->addChild(background_->node());
     background_->setVisible(false);
     for (std::unique_ptr<TexButton>& button : buttons) {
-        button = std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr);
+        button = std::make_unique<TexButton>(services_, 0.0f, 0.0f, L"", nullptr);
         button->attachToGroup(layer, atlases.createSprite(AtlasesManager::kInterface, AtlasesManager::kButtonFrame, 0),
                               layers.mainFont().get(), 1.0f, 1.0f);
         button->setHighlightSprite(

@@ -89,7 +89,8 @@ void RUSureDialog::showCard(CardRequest asked)
     request.cancelCallback = std::move(asked.onCancel);
     request.owner = asked.owner;
     request.mode = asked.buttons;
-    request.card = asked.card ? std::move(asked.card) : std::make_unique<BasicTextCard>(std::move(asked.text));
+    request.card = asked.card ? std::move(asked.card) : std::make_unique<BasicTextCard>(services_,
+                                                                                        std::move(asked.text));
     enqueue(std::move(request));
     services_.input.setTooltip(L" ");
 }
@@ -128,7 +129,7 @@ void RUSureDialog::showFront()
     okButton_.reset();
     cancelButton_.reset();
     for (std::unique_ptr<TexButton>* button : {&okButton_, &cancelButton_}) {
-        *button = std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr);
+        *button = std::make_unique<TexButton>(services_, 0.0f, 0.0f, L"", nullptr);
         std::unique_ptr<SpriteHandle> face =
             atlases.createSprite(AtlasesManager::kInterface, AtlasesManager::kButtonFrame, 0);
         // The face is tinted green: modulated, so that the colour shows.

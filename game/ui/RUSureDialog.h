@@ -92,6 +92,9 @@ public:
     // While a card is shown, appends the dialog's layer to this frame's 2D layers.
     void render();
 
+    // The services the dialog was made with, for the cards it is handed.
+    const GameServices& services() const { return services_; }
+
     // A card is on the screen.
     bool shown = false;
     // Written by the screen under the dialog: true lets it go on updating while a card is shown.

@@ -47,7 +47,7 @@ public:
 
 class CountingCard : public BasicTextCard {
 public:
-    CountingCard(Log& log) : BasicTextCard(L"End Turn?"), log(log) {}
+    CountingCard(Log& log) : BasicTextCard(GameServices::fromSingletons(), L"End Turn?"), log(log) {}
     void update() override { log.push_back("card.update"); }
     Log& log;
 };
@@ -156,7 +156,7 @@ TEST_F(GameWiring, ACallbackThatChangesTheScreenLetsTheTurnTimerRunAgainUnlessTh
             GameStateStack::instance()->keepTimerPaused = context.keepPaused;
             GameStateStack::instance()->push(new Screen("T", *context.log));
         };
-        dialog().showCard({.card = std::make_unique<BasicTextCard>(L"Attack?"),
+        dialog().showCard({.card = std::make_unique<BasicTextCard>(GameServices::fromSingletons(), L"Attack?"),
                            .buttons = RUSureDialogRequest::OkAndCancel,
                            .onOk = pushes,
                            .owner = &context});
@@ -178,8 +178,8 @@ TEST_F(GameWiring, TheMarchFallsSilentWhileCardsAreShownAndSoundsAgainAfterTheLa
     auto* march = static_cast<RecordingChannel*>(sounds->walkChannel());
     ASSERT_NE(march, nullptr);
     const float loud = sounds->effectVolume();
-    dialog().showCard({.card = std::make_unique<BasicTextCard>(L"One")});
-    dialog().showCard({.card = std::make_unique<BasicTextCard>(L"Two")});
+    dialog().showCard({.card = std::make_unique<BasicTextCard>(GameServices::fromSingletons(), L"One")});
+    dialog().showCard({.card = std::make_unique<BasicTextCard>(GameServices::fromSingletons(), L"Two")});
     EXPECT_EQ(march->volume, 0.0f);
     frame();
     key(11);
