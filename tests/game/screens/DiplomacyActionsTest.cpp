@@ -108,7 +108,7 @@ protected:
         for (const auto& row : level->rows) {
             int id = -1;
             for (int candidate : {1, 27, 28, 29, 38, 39, 40, 41, 42})
-                if (row->text()->text() == TextsManager::instance()->uiText(uint32_t(candidate)))
+                if (row->text()->text() == TextsManager::instance()->uiText(TextId::Ui(candidate)))
                     id = candidate;
             rows.emplace_back(id, (row->flags & ContextMenuOption::Choosable) != 0);
         }
