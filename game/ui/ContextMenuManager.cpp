@@ -76,7 +76,8 @@ float contextMenuRowHeight(AtlasesManager& atlases)
 
 ContextMenuOption::ContextMenuOption(const GameServices& services, const wchar_t* text, const wchar_t* secondText,
                                      uint8_t flags, Kestra::Font* font)
-    : flags(flags), services_(services), text_(new Kestra::Graphics2D::String2D()), background_(std::make_unique<SpritePanel>())
+    : flags(flags), services_(services), text_(new Kestra::Graphics2D::String2D()),
+      background_(std::make_unique<SpritePanel>())
 {
     using namespace Kestra::Graphics2D;
     text_->setFont(font);

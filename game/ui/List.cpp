@@ -45,8 +45,8 @@ List::List(const GameServices& services, IListItemCollection* collection, float 
     const float arrowHalf = services_.atlases.frameSize(AtlasesManager::kInterface, kArrowFrame).x / 2.0f;
     up_ = std::make_unique<TexButton>(services_, controlsX_ - arrowHalf, y - services_.layers.designY(18.0f), nullptr,
                                       [this] { scrollUp(); });
-    down_ = std::make_unique<TexButton>(services_, controlsX_ - arrowHalf,
-                                        y + height_ - services_.layers.designY(10.0f), nullptr, [this] { scrollDown(); });
+    const float downY = y + height_ - services_.layers.designY(10.0f);
+    down_ = std::make_unique<TexButton>(services_, controlsX_ - arrowHalf, downY, nullptr, [this] { scrollDown(); });
 }
 
 List::~List() = default;

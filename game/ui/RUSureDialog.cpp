@@ -49,7 +49,10 @@ void RUSureDialogRequest::setDefaultBox(const LayersManager& layers)
     boxHeight = layers.viewHeight() - layers.designY(80);
 }
 
-RUSureDialog::RUSureDialog(const GameServices& services) : services_(services), layer(new Kestra::Graphics2D::Scene2D()) {}
+RUSureDialog::RUSureDialog(const GameServices& services)
+    : services_(services), layer(new Kestra::Graphics2D::Scene2D())
+{
+}
 
 RUSureDialog::~RUSureDialog()
 {
@@ -187,7 +190,8 @@ bool RUSureDialog::handleInput()
     if (card->onInput())
         return true;
     const RUSureDialogRequest& request = queue.front();
-    if (input.isPressed(request.okAction) || (mode == RUSureDialogRequest::OkOnly && input.isPressed(InputAction::Escape))) {
+    if (input.isPressed(request.okAction) ||
+        (mode == RUSureDialogRequest::OkOnly && input.isPressed(InputAction::Escape))) {
         answer(true);
         return true;
     }
