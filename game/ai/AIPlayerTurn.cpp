@@ -158,7 +158,8 @@ void AIPlayer::updateBookkeeping()
     // result: kept until a relation, a strength, a city or a life changes.
     std::vector<float> inputs;
     inputs.reserve(size_t(players.playerCount()) * 7 + 4);
-    inputs.push_back(float(services_.settings.difficulty()));
+    // The network reads the difficulty as the number it is stored as.
+    inputs.push_back(float(int(services_.settings.difficultyLevel())));
     inputs.push_back(services_.settings.isCooperative() ? 1.0f : 0.0f);
     inputs.push_back(totalArmyStrength());
     inputs.push_back(float(cities().size()));

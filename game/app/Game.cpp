@@ -125,20 +125,24 @@ void Game::init()
     const bool wide = ini.matchesScreenAspect();
     if (Kestra::Renderer* renderer = Kestra::getBase()->renderer)
         renderer->setDisplayMode(kDisplayWidth, wide ? kWideDisplayHeight : kDisplayHeight, ini.getBool("Fullscreen"));
-    SoundsManager::instance()->setMuted(!ini.getBool("EnableSound"));
-    LayersManager::instance()->createCamera();
-    SoundsManager::instance()->loadSounds();
+    // Each service is made as init comes to the step that needs it: a start that stops early has
+    // made only those of the steps before. Once all are there, the context is made of them.
+    SoundsManager& sounds = *SoundsManager::instance();
+    LayersManager& layers = *LayersManager::instance();
+    sounds.setMuted(!ini.getBool("EnableSound"));
+    layers.createCamera();
+    sounds.loadSounds();
 
     // The cursor and the overlays are made from these; without them nothing can be shown.
-    AtlasesManager* atlases = AtlasesManager::instance();
-    atlases->reset();
+    AtlasesManager& atlases = *AtlasesManager::instance();
+    atlases.reset();
     for (uint8_t id : {AtlasesManager::kInterface, AtlasesManager::kCursors}) {
-        if (!atlases->isLoaded(id)) {
+        if (!atlases.isLoaded(id)) {
             stopForMissingFile(AtlasesManager::fileName(id));
             return;
         }
     }
-    Kestra::CountedRef<Kestra::Font> mainFont = LayersManager::instance()->mainFont();
+    Kestra::CountedRef<Kestra::Font> mainFont = layers.mainFont();
     if (!mainFont || !mainFont->loaded) {
         stopForMissingFile(LayersManager::kMainFontFile);
         return;
@@ -156,12 +160,12 @@ void Game::init()
         stopForMissingFile(GameData::Params::kFile);
         return;
     }
-    TextsManager* texts = TextsManager::instance();
-    texts->setLanguage(2);
-    texts->loadSections();
-    BusyStateNotifier::instance()->createVisuals();
-    TacticalAI::buildBinomialTable();
+    TextsManager& texts = *TextsManager::instance();
+    texts.setLanguage(2);
+    texts.loadSections();
     services_.emplace(CampaignServices::fromSingletons());
+    services_->busy.createVisuals();
+    TacticalAI::buildBinomialTable();
     services_->stack.turnTimer = &services_->settings;
     registerCampaignSubScreens(*services_);
     services_->stack.push(new LogoScreen(this, *services_));
@@ -224,55 +228,64 @@ void Game::shutdown()
     // deleted below.
     services_.reset();
     CampaignSubScreens::setMakers({});
-    if (GameStateStack::existing()) {
-        GameStateStack::instance()->clear();
+    if (GameStateStack* stack = GameStateStack::existing()) {
+        stack->clear();
         GameStateStack::destroy();
     }
-    GInputManager::instance()->releaseCursor();
-    AtlasesManager::instance()->unloadAll();
-    TextsManager::instance()->unloadSections();
-    BusyStateNotifier::instance()->releaseVisuals();
-    SoundsManager::instance()->releaseSounds();
+    // What a start that stopped early made of the services lets go of what it holds, as all do
+    // after a full start; none is made only to be deleted.
+    if (GInputManager* input = GInputManager::existing())
+        input->releaseCursor();
+    if (AtlasesManager* atlases = AtlasesManager::existing())
+        atlases->unloadAll();
+    if (TextsManager* texts = TextsManager::existing())
+        texts->unloadSections();
+    if (BusyStateNotifier* banner = BusyStateNotifier::existing())
+        banner->releaseVisuals();
+    if (SoundsManager* sounds = SoundsManager::existing())
+        sounds->releaseSounds();
     for (const ServiceRank& service : kServiceRanks)
         service.destroy();
 }
 
 void Game::update()
 {
-    GameStateStack* stack = GameStateStack::instance();
-    GameStateStack::HeldChanges held(*stack);
-    RUSureDialog* dialog = RUSureDialog::instance();
-    ContextMenuManager* menus = ContextMenuManager::instance();
-    BusyStateNotifier* banner = BusyStateNotifier::instance();
-    GInputManager* input = GInputManager::instance();
-
-    if (!dialog->handleInput() && !banner->blocksInput() && !stack->inputLocked()) {
-        if (!menus->handleInput() && !BottomMenu::instance()->handleInput() && !menus->takeOpenFlag())
-            if (IGameState* screen = stack->current())
+    const UiServices ui = frameServices();
+    GameStateStack::HeldChanges held(ui.stack);
+    if (!ui.dialog.handleInput() && !ui.busy.blocksInput() && !ui.stack.inputLocked()) {
+        if (!ui.menus.handleInput() && !ui.bottomMenu.handleInput() && !ui.menus.takeOpenFlag())
+            if (IGameState* screen = ui.stack.current())
                 screen->handleInput();
     }
-    menus->pulseHighlight();
-    input->clearFrameState();
-    banner->spinIcon();
-    SoundsManager::instance()->update();
-    BottomMenu::instance()->updateSlide();
-    if (dialog->shown && !dialog->keepScreenUpdating) {
-        dialog->update();
-    } else if (IGameState* screen = stack->current()) {
+    ui.menus.pulseHighlight();
+    ui.input.clearFrameState();
+    ui.busy.spinIcon();
+    ui.sounds.update();
+    ui.bottomMenu.updateSlide();
+    if (ui.dialog.shown && !ui.dialog.keepScreenUpdating) {
+        ui.dialog.update();
+    } else if (IGameState* screen = ui.stack.current()) {
         screen->update();
     }
 }
 
 void Game::render()
 {
-    GameStateStack* stack = GameStateStack::instance();
-    GameStateStack::HeldChanges held(*stack);
-    if (IGameState* screen = stack->current())
+    const UiServices ui = frameServices();
+    GameStateStack::HeldChanges held(ui.stack);
+    if (IGameState* screen = ui.stack.current())
         screen->render();
-    BottomMenu::instance()->render();
-    BusyStateNotifier::instance()->render();
-    RUSureDialog::instance()->render();
-    GInputManager::instance()->submitCursorLayer();
+    ui.bottomMenu.render();
+    ui.busy.render();
+    ui.dialog.render();
+    ui.input.submitCursorLayer();
+}
+
+UiServices Game::frameServices()
+{
+    // Taken afresh each frame: a frame may come before init has made the services, and a service
+    // deleted and made again between frames (as tests do) is the new one.
+    return UiServices::fromSingletons();
 }
 
 void Game::onEvent(Kestra::Event& event)

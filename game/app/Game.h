@@ -77,4 +77,6 @@ private:
 
     // Shows the message for a missing start-up data file and quits with code 1.
     void stopForMissingFile(const std::string& file);
+    // The services a frame runs with.
+    static UiServices frameServices();
 };

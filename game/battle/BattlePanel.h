@@ -61,7 +61,10 @@ public:
     // The unit type whose picture stands in for a portrait before a unit is shown.
     static constexpr unsigned kPlaceholderType = 10;
 
-    explicit BattlePanel(const GameServices& services) : services_(services) { frame.init(0.0f, 0.0f); }
+    explicit BattlePanel(const GameServices& services) : frame(services.atlases), services_(services)
+    {
+        frame.init(0.0f, 0.0f);
+    }
     virtual ~BattlePanel() = default;
 
     bool isHidden() const override { return false; }

@@ -44,10 +44,10 @@ uint8_t clampHitValue(int value)
 
 }  // namespace
 
-int currentDifficulty()
+Difficulty currentDifficulty()
 {
     const GameModeSettings* settings = GameModeSettings::existing();
-    return settings ? settings->difficulty() : 0;
+    return settings ? settings->difficultyLevel() : Difficulty::Easy;
 }
 
 TerrainModifiers terrainModifiers(int unitClass, int terrain)
@@ -58,10 +58,14 @@ TerrainModifiers terrainModifiers(int unitClass, int terrain)
     return kModifiers[terrain][kColumn[unitClass]];
 }
 
-int difficultyBonus(int difficulty)
+int difficultyBonus(Difficulty difficulty)
 {
-    static constexpr int kBonus[3] = {0, 7, 14};
-    return difficulty >= 0 && difficulty < 3 ? kBonus[difficulty] : 0;
+    switch (difficulty) {
+    case Difficulty::Easy: return 0;
+    case Difficulty::Normal: return 7;
+    case Difficulty::Hard: return 14;
+    }
+    return 0;
 }
 
 uint8_t meleeHitValue(int attackerClass, int attackVsFoot, int attackVsMounted, int defenderClass, int defence,

@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
+#include "game/framework/Difficulty.h"
 #include "game/framework/ScreenPlaced.h"
 #include "game/framework/SpriteHandle.h"
 
@@ -34,10 +35,11 @@ struct TerrainModifiers {
 };
 TerrainModifiers terrainModifiers(int unitClass, int terrain);
 
-// The computer side's extra hit chance by difficulty (0 easy, 1 normal, 2 hard); 0 for any other.
-int difficultyBonus(int difficulty);
-// The difficulty of the game being played; 0 when there are no game settings.
-int currentDifficulty();
+// The computer side's extra hit chance by difficulty (0 easy, 7 normal, 14 hard); 0 for a stored
+// number that names none.
+int difficultyBonus(Difficulty difficulty);
+// The difficulty of the game being played; easy when there are no game settings.
+Difficulty currentDifficulty();
 constexpr int kBaseHitChance = 60;
 
 // Hit values: the number of dice an attack rolls, 1 to 15.

@@ -10,7 +10,7 @@
 ArmyCommandsImpl::ArmyCommandsImpl(const WorldServices& world, HexMap& map, CampaignMapScreenController& controller,
                                    MapScroller* scroller, CampaignMapScreen& screen,
                                    CampaignInteractionsLogicsManager& logics)
-    : services_(world), map_(map), controller_(controller), scroller_(scroller), screen_(screen), logics_(logics)
+    : ArmyCommands(world), services_(world), map_(map), controller_(controller), scroller_(scroller), screen_(screen), logics_(logics)
 {
 }
 

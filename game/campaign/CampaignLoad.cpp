@@ -61,7 +61,7 @@ bool loadCampaignWorld(const CampaignServices& services, const std::string& base
     SavesManager::setCampaignImage(&CampaignSaves::keeper());
     services.saves.setSideRecord(&ResumeRecord::keeper());
 
-    world.rules = std::make_unique<CampaignRules>();
+    world.rules = std::make_unique<CampaignRules>(services);
     world.rules->addTurnListener(&armies);
     world.rules->addTurnListener(&cities);
 

@@ -60,7 +60,8 @@ CampaignMenu::CampaignMenu(const CampaignServices& services, Navigation* owner) 
     // The first four buttons page the menu; the others get their actions from setButton.
     for (size_t i = 0; i < kButtonCount; ++i)
         buttons_[i] = std::make_unique<TexButton>(
-            0.0f, 0.0f, L" ", i < 4 ? TexButton::Action([this, i] { navigate(int(i)); }) : nullptr);
+            services_, 0.0f, 0.0f, L" ",
+            i < 4 ? TexButton::Action([this, i] { navigate(int(i)); }) : nullptr);
 }
 
 CampaignMenu::~CampaignMenu() { detach(); }

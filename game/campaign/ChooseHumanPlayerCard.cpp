@@ -67,12 +67,12 @@ void checkDifficultyButton(const std::array<std::unique_ptr<MenuRadioButton>, 3>
 }
 
 HumanPlayerCardBase::HumanPlayerCardBase(const CampaignServices& services, float buttonsY, bool horizontalGroup)
-    : services_(services), radioGroup(std::make_unique<MenuRadioGroup>(horizontalGroup))
+    : services_(services), radioGroup(std::make_unique<MenuRadioGroup>(horizontalGroup)), widgets(services)
 {
     widgets.leaveEnterToTheDialog();
     const LayersManager& layers = services_.layers;
     for (size_t i = 0; i < 3; ++i)
-        buttons[i] = std::make_unique<MenuRadioButton>(layers.leftEdge() + layers.toCameraX(kButtonX[i]), buttonsY,
+        buttons[i] = std::make_unique<MenuRadioButton>(services_, layers.leftEdge() + layers.toCameraX(kButtonX[i]), buttonsY,
                                                        [this, i] { setDifficulty(int(i)); });
 }
 
@@ -97,8 +97,8 @@ void HumanPlayerCardBase::attachButtons(Layer layer)
         buttons[i]->setText(texts.uiText(kDifficultyTexts[i]));
     }
     GameModeSettings& settings = services_.settings;
-    const int d = settings.difficulty();
-    if (d >= 0 && d <= 2) {
+    const Difficulty d = settings.difficultyLevel();
+    if (d >= Difficulty::Easy && d <= Difficulty::Hard) {
         buttons[size_t(d)]->setChecked(true);
         return;
     }
@@ -153,7 +153,7 @@ ChooseHumanPlayerCard::ChooseHumanPlayerCard(const CampaignServices& services, P
     }
     const LayersManager& layers = services_.layers;
     const float w = services_.atlases.frameSize(AtlasesManager::kInterface, kRowFrame).x;
-    list = std::make_unique<MenuList>(this, -w / 2.0f, cardY(layers, 140), layers.designY(100));
+    list = std::make_unique<MenuList>(services_, this, -w / 2.0f, cardY(layers, 140), layers.designY(100));
     widgets.add(list.get());
     addButtonsToGroup();
 }
@@ -189,9 +189,9 @@ ChooseMultiHumanPlayerCard::ChooseMultiHumanPlayerCard(const CampaignServices& s
       firstResult(firstResult), secondResult(secondResult)
 {
     const LayersManager& layers = services_.layers;
-    first = std::make_unique<MenuList>(&firstRows, layers.leftEdge() + layers.toCameraX(155), cardY(layers, 140),
+    first = std::make_unique<MenuList>(services_, &firstRows, layers.leftEdge() + layers.toCameraX(155), cardY(layers, 140),
                                        layers.toCameraY(160));
-    second = std::make_unique<MenuList>(&secondRows, layers.leftEdge() + layers.toCameraX(510), cardY(layers, 140),
+    second = std::make_unique<MenuList>(services_, &secondRows, layers.leftEdge() + layers.toCameraX(510), cardY(layers, 140),
                                         layers.toCameraY(160));
     widgets.add(first.get());
     widgets.add(second.get());

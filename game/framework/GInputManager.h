@@ -56,11 +56,8 @@ public:
     // Appends the cursor layer to this frame's 2D layers, last of all.
     void submitCursorLayer();
 
-    bool isPressed(InputAction action) const { return isPressed(actionCode(action)); }
-    bool isHeld(InputAction action) const { return isHeld(actionCode(action)); }
-    // The same by raw action code, as the engine's key map delivers it.
-    bool isPressed(uint8_t action) const { return (pressed & bitOf(action)) != 0; }
-    bool isHeld(uint8_t action) const { return (held & bitOf(action)) != 0; }
+    bool isPressed(InputAction action) const { return (pressed & bitOf(actionCode(action))) != 0; }
+    bool isHeld(InputAction action) const { return (held & bitOf(actionCode(action))) != 0; }
     bool anyPressed() const { return pressed != 0; }
     bool anyKeyActive() const { return (pressed | held) != 0; }
     bool leftPressed() const { return pointerFlags & 0x01; }

@@ -99,7 +99,6 @@ public:
     // The difficulty as stored (0 easy, 1 normal, 2 hard; records and the options' buttons), and
     // named for the rules that depend on it.
     void setDifficulty(int difficulty) { difficulty_ = difficulty; }
-    int difficulty() const { return difficulty_; }
     void setDifficulty(Difficulty difficulty) { difficulty_ = int(difficulty); }
     Difficulty difficultyLevel() const { return Difficulty(difficulty_); }
     void setMoveDisplay(int display) { moveDisplay_ = display; }

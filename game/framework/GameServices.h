@@ -31,3 +31,10 @@ struct GameServices {
     // The context of the services as they are now, each made on first use as its class does.
     static GameServices fromSingletons();
 };
+
+// The making of a shared panel that other code reaches through its class (Kestra::Singleton's
+// creation policy): made on first use and handed the services as they are then.
+template <class T>
+struct CreateWithGameServices {
+    static T* create() { return new T(GameServices::fromSingletons()); }
+};

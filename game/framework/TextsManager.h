@@ -47,8 +47,7 @@ public:
     // The store itself, for loading texts that do not come from the archives.
     Kestra::TextStore& textStore() { return store; }
 
-    const wchar_t* uiText(uint32_t id) const { return text(GameData::kUiTexts, id); }
-    const wchar_t* uiText(TextId::Ui id) const { return uiText(uint32_t(id)); }
+    const wchar_t* uiText(TextId::Ui id) const { return text(GameData::kUiTexts, uint32_t(id)); }
     const wchar_t* buildingName(uint8_t kind) const { return text(GameData::kBuildingNames, kind); }
     // Levels 0 to 2 (groups 2 to 4); null for any other level.
     const wchar_t* buildingDescription(uint8_t kind, uint8_t level) const;

@@ -45,14 +45,14 @@ CampaignSetupScreen::~CampaignSetupScreen() = default;
 
 void CampaignSetupScreen::create()
 {
-    group_ = std::make_unique<MenuWidgetGroup>();
+    group_ = std::make_unique<MenuWidgetGroup>(services_);
     group_->setBackCallback(popsTopScreen(services_.stack));
     for (int id : campaignIds_)
         rows_.push_back(std::make_unique<CampaignListItem>(services_, id));
     rowView_.clear();
     for (auto& row : rows_)
         rowView_.push_back(row.get());
-    list_ = std::make_unique<MenuList>(this, listX(), listY(), listHeight());
+    list_ = std::make_unique<MenuList>(services_, this, listX(), listY(), listHeight());
     group_->add(list_.get());
     createExtras(*group_);
 }
@@ -243,10 +243,10 @@ float MultiCampaignScreen::listY() const
 void MultiCampaignScreen::createExtras(MenuWidgetGroup& group)
 {
     const float x = ScreenLayout::left() + ScreenLayout::dx(250);
-    cooperative_ = std::make_unique<MenuCheckbox>(x, ScreenLayout::top() + ScreenLayout::dy(212), [] {});
+    cooperative_ = std::make_unique<MenuCheckbox>(services_, x, ScreenLayout::top() + ScreenLayout::dy(212), [] {});
     // The second option is kept and stored with the slot, but not shown: nothing in the game reads
     // it yet, and a box that does nothing would only puzzle the players.
-    secondOption_ = std::make_unique<MenuCheckbox>(x, ScreenLayout::top() + ScreenLayout::dy(242), [] {});
+    secondOption_ = std::make_unique<MenuCheckbox>(services_, x, ScreenLayout::top() + ScreenLayout::dy(242), [] {});
     group.add(cooperative_.get());
 }
 
@@ -379,12 +379,12 @@ void QuickCampaignScreen::createExtras(MenuWidgetGroup& group)
 {
     const Choice choices[3] = {TurnTime, BattleTime, Actions};
     for (int i = 0; i < 3; ++i) {
-        buttons_[size_t(i)] = std::make_unique<MenuButton>(ScreenLayout::left() + ScreenLayout::dx(265),
+        buttons_[size_t(i)] = std::make_unique<MenuButton>(services_, ScreenLayout::left() + ScreenLayout::dx(265),
                                                            ScreenLayout::top() + ScreenLayout::dy(kButtonTops[i]),
                                                            [this, choice = choices[i]] { openMenu(choice); });
         group.add(buttons_[size_t(i)].get());
     }
-    autoCities_ = std::make_unique<MenuCheckbox>(ScreenLayout::left() + ScreenLayout::dx(210),
+    autoCities_ = std::make_unique<MenuCheckbox>(services_, ScreenLayout::left() + ScreenLayout::dx(210),
                                                  ScreenLayout::top() + ScreenLayout::dy(235), [] {});
     group.add(autoCities_.get());
 }

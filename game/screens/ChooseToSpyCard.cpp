@@ -29,7 +29,7 @@ void ChooseToSpyCard::makeList()
 {
     const LayersManager* layers = &services_.layers;
     const float height = layers->toCameraY(130) * 1.875f;
-    list_ = std::make_unique<List>(this, -rowWidth() / 2.0f, -height / 2.0f, height);
+    list_ = std::make_unique<List>(services_, this, -rowWidth() / 2.0f, -height / 2.0f, height);
 }
 
 std::pair<float, float> ChooseToSpyCard::size()

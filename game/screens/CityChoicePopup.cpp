@@ -90,10 +90,10 @@ void CityChoicePopup::layoutCells()
     const float middle = frameX + frame_->width() / 2;
     const float buttonWidth =
         services_.atlases.frameSize(AtlasesManager::kInterface, AtlasesManager::kButtonFrame).x;
-    confirm_ =
-        std::make_unique<TexButton>(middle - services_.layers.toCameraX(20) - buttonWidth, buttonY, L" ", nullptr);
+    confirm_ = std::make_unique<TexButton>(services_, middle - services_.layers.toCameraX(20) - buttonWidth, buttonY,
+                                           L" ", nullptr);
     closeButton_ = std::make_unique<TexButton>(
-        middle + services_.layers.toCameraX(20), buttonY, services_.texts.uiText(TextId::Ui::Exit), nullptr);
+        services_, middle + services_.layers.toCameraX(20), buttonY, services_.texts.uiText(TextId::Ui::Exit), nullptr);
 }
 
 void CityChoicePopup::attach(uint8_t layer)

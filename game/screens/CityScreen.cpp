@@ -79,8 +79,8 @@ void CityScreen::create()
 {
     stats_ = std::make_unique<CityStatsPanels>(services_, city_);
     const float left = services_.layers.leftEdge(), top = services_.layers.topEdge();
-    previous_ = std::make_unique<TexButton>(left, top, L"", nullptr);
-    next_ = std::make_unique<TexButton>(left + dx(420), top, L"", nullptr);
+    previous_ = std::make_unique<TexButton>(services_, left, top, L"", nullptr);
+    next_ = std::make_unique<TexButton>(services_, left + dx(420), top, L"", nullptr);
     taskText_ = new Kestra::Graphics2D::String2D();
     taskText_->setFont(services_.layers.secondFont().get());
     taskText_->setText(L"");

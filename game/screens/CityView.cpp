@@ -476,19 +476,20 @@ void CityView::demolishChosen()
 void CityView::askRepeatRecruitment()
 {
     RUSureDialogRequest request;
-    request.setDefaultBox();
+    request.setDefaultBox(services_.layers);
     request.mode = RUSureDialogRequest::OkAndCancel;
     const TextsManager* texts = &services_.texts;
     if (const wchar_t* once = texts->uiText(TextId::Ui::Single))
         request.okText = once;
     if (const wchar_t* repeat = texts->uiText(TextId::Ui::Repeat))
         request.cancelText = repeat;
-    request.okAction = actionCode(InputAction::Enter);
-    request.cancelAction = actionCode(InputAction::Escape);
+    request.okAction = InputAction::Enter;
+    request.cancelAction = InputAction::Escape;
     request.okCallback = [this] { city_.clearRepeatRecruitment(); };
     request.cancelCallback = [this] { city_.setRepeatRecruitment(); };
     request.owner = this;
-    request.card = std::make_unique<BasicTextCard>(messageText(services_, TextId::Message::RecruitOnceOrRepeat));
+    request.card = std::make_unique<BasicTextCard>(services_,
+                                                   messageText(services_, TextId::Message::RecruitOnceOrRepeat));
     services_.dialog.enqueue(std::move(request));
 }
 

@@ -231,11 +231,14 @@ void DiplomacyScreen::create()
         Player* other = players->playerById(GameData::PlayerId(id));
         if (!other || other == player_ || idOf(other) == idOf(player_) || !players->isAlive(other))
             continue;
-        rows_.push_back(std::make_unique<Relation>(services_, other, services_.ai.attitude(other->id(), idOf(player_))));
+        rows_.push_back(std::make_unique<Relation>(services_,
+                                                   other, services_.ai.attitude(other->id(), idOf(player_))));
         items_.push_back(rows_.back().get());
     }
-    list_ = std::make_unique<List>(this, L(services_) + du(services_, 20), T(services_) + dv(services_, 70), dv(services_, 160));
-    panel_ = std::make_unique<DiplomacyPlayerPanel>(services_, player_, rows_.empty() ? nullptr : rows_.front()->player(), rules_);
+    list_ = std::make_unique<List>(services_, this, L(services_) + du(services_, 20), T(services_) + dv(services_, 70),
+                                   dv(services_, 160));
+    panel_ = std::make_unique<DiplomacyPlayerPanel>(services_,
+                                                    player_, rows_.empty() ? nullptr : rows_.front()->player(), rules_);
 }
 
 void DiplomacyScreen::enter()

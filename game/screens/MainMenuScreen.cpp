@@ -22,14 +22,15 @@ void MainMenuScreen::create()
     // Leaving a campaign comes back here.
     services_.stack.mark(this);
     services_.saves.init();
-    group_ = std::make_unique<MenuWidgetGroup>();
+    group_ = std::make_unique<MenuWidgetGroup>(services_);
     group_->setBackCallback([] {});  // Escape leaves the main menu where it is
     using Action = void (MainMenuScreen::*)();
     const Action actions[kButtonCount] = {&MainMenuScreen::openCampaign, &MainMenuScreen::openTwoPlayers,
                                           &MainMenuScreen::openTutorials, &MainMenuScreen::openOptions,
                                           &MainMenuScreen::openCredits, &MainMenuScreen::exitGame};
     for (int i = 0; i < kButtonCount; ++i) {
-        buttons[size_t(i)] = std::make_unique<MenuButton>(ScreenLayout::left() + ScreenLayout::dx(kButtonLeft),
+        buttons[size_t(i)] = std::make_unique<MenuButton>(services_,
+                                                          ScreenLayout::left() + ScreenLayout::dx(kButtonLeft),
                                                           ScreenLayout::referenceLine() + ScreenLayout::dy(kButtonTops[i]),
                                                           [this, action = actions[i]] { (this->*action)(); });
         group_->add(buttons[size_t(i)].get());

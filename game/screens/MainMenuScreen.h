@@ -5,6 +5,7 @@
 #include "game/framework/SpritePanel.h"
 #include "game/ui/MenuButton.h"
 #include "game/ui/MenuWidgetGroup.h"
+#include "generated/TextIds.h"
 
 #include <array>
 #include <memory>
@@ -20,7 +21,9 @@ public:
     // Left edge and tops of the buttons, in design units; the tops count from the reference line.
     static constexpr float kButtonLeft = 239.5f;
     static constexpr float kButtonTops[kButtonCount] = {30, 77, 124, 171, 218, 265};
-    static constexpr uint32_t kButtonTexts[kButtonCount] = {57, 58, 47, 59, 60, 3};
+    static constexpr TextId::Ui kButtonTexts[kButtonCount] = {TextId::Ui::OnePlayerCampaign, TextId::Ui::TwoPlayers,
+                                                              TextId::Ui::Tutorials,         TextId::Ui::Options,
+                                                              TextId::Ui::Credits,           TextId::Ui::Exit};
     static constexpr uint16_t kFaceFrame = 18;
     static constexpr uint16_t kFocusFrame = 19;
 

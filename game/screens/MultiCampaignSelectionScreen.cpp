@@ -30,14 +30,14 @@ MultiCampaignSelectionScreen::~MultiCampaignSelectionScreen() = default;
 
 void MultiCampaignSelectionScreen::create()
 {
-    group_ = std::make_unique<MenuWidgetGroup>();
+    group_ = std::make_unique<MenuWidgetGroup>(services_);
     const MenuWidgetBase::Action actions[2] = {
         [this] { services_.stack.push(new SingleBattleScreen(services_)); },
         [this] { services_.stack.push(new SlotSelectionScreen(services_, GameModeSettings::kMultiCampaign)); }};
     const LayersManager* layers = &services_.layers;
     const float centre = (layers->leftEdge() + layers->rightEdge()) * 0.5f;
     for (int i = 0; i < 2; ++i)
-        buttons[size_t(i)] = std::make_unique<MenuButton>(centre - ScreenLayout::dx(kButtonOffset),
+        buttons[size_t(i)] = std::make_unique<MenuButton>(services_, centre - ScreenLayout::dx(kButtonOffset),
                                                           ScreenLayout::top() + ScreenLayout::dy(kButtonTops[i]),
                                                           actions[i]);
     group_->setBackCallback(popsTopScreen(services_.stack));

@@ -51,13 +51,13 @@ float OptionsScreen::moveDisplayRow() const
 
 void OptionsScreen::create()
 {
-    group_ = std::make_unique<MenuWidgetGroup>();
+    group_ = std::make_unique<MenuWidgetGroup>(services_);
     group_->setBackCallback(popsTopScreen(services_.stack));
 
     const SoundsManager* sounds = &services_.sounds;
     const float left = services_.layers.leftEdge(), top = services_.layers.topEdge();
     const float width = services_.layers.toCameraX(205), height = services_.layers.toCameraY(20);
-    music_ = std::make_unique<MenuSoundSlider>(MenuSoundSlider::Setup{
+    music_ = std::make_unique<MenuSoundSlider>(services_, MenuSoundSlider::Setup{
         .frameX = left + services_.layers.toCameraX(167),
         .frameY = top + services_.layers.toCameraY(9),
         .x = left + services_.layers.toCameraX(242),
@@ -66,7 +66,7 @@ void OptionsScreen::create()
         .h = height,
         .value = sounds->musicVolume(),
         .onChange = [this] { services_.sounds.setMusicVolume(music_->value()); }});
-    effects_ = std::make_unique<MenuSoundSlider>(MenuSoundSlider::Setup{
+    effects_ = std::make_unique<MenuSoundSlider>(services_, MenuSoundSlider::Setup{
         .frameX = left + services_.layers.toCameraX(581),
         .frameY = top + services_.layers.toCameraY(9),
         .x = left + services_.layers.toCameraX(652),
@@ -79,24 +79,24 @@ void OptionsScreen::create()
     if (mode_ == kFromMainMenu) {
         difficultyGroup_ = std::make_unique<MenuRadioGroup>(true);
         for (int i = 0; i < 3; ++i) {
-            difficulty_[size_t(i)] = std::make_unique<MenuRadioButton>(
+            difficulty_[size_t(i)] = std::make_unique<MenuRadioButton>(services_, 
                 columnX(services_.layers, i), belowReference(100.0f), [this, i] { services_.settings.setDifficulty(i); });
             difficulty_[size_t(i)]->joinGroup(difficultyGroup_.get());
         }
     }
     for (int i = 0; i < 3; ++i)
-        moveDisplay_[size_t(i)] = std::make_unique<MenuRadioButton>(columnX(services_.layers, i), moveDisplayRow(), [this, i] {
-            services_.settings.setMoveDisplay(kMoveDisplayOfButton[i]);
-        });
+        moveDisplay_[size_t(i)] = std::make_unique<MenuRadioButton>(
+            services_, columnX(services_.layers, i), moveDisplayRow(),
+            [this, i] { services_.settings.setMoveDisplay(kMoveDisplayOfButton[i]); });
     moveDisplayGroup_ = std::make_unique<MenuRadioGroup>(true);
     for (auto& button : moveDisplay_)
         button->joinGroup(moveDisplayGroup_.get());
 
     const float boxX = left + services_.layers.designX(100.0f);
-    autoSave_ = std::make_unique<MenuCheckbox>(boxX, belowReference(200.0f), [this] {
+    autoSave_ = std::make_unique<MenuCheckbox>(services_, boxX, belowReference(200.0f), [this] {
         services_.settings.setAutoSave(autoSave_->isChecked());
     });
-    moveRange_ = std::make_unique<MenuCheckbox>(boxX, belowReference(230.0f), [this] {
+    moveRange_ = std::make_unique<MenuCheckbox>(services_, boxX, belowReference(230.0f), [this] {
         services_.settings.setShowMoveRange(moveRange_->isChecked());
     });
 

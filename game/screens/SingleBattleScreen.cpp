@@ -102,17 +102,18 @@ void SingleBattleScreen::create()
     const float originY = top + py(243) + tallerShift();
     for (int i = 0; i < kSlots; ++i) {
         const int side = sideOf(i), index = i % 6;
-        slotButtons_[size_t(i)] = std::make_unique<MenuTexButton>(originX[side] + float(index % 3) * px(148),
+        slotButtons_[size_t(i)] = std::make_unique<MenuTexButton>(services_, originX[side] + float(index % 3) * px(148),
             originY + float(index / 3) * py(149), [this, side, index] { openSlotMenu(side, index); });
     }
-    group_ = std::make_unique<MenuWidgetGroup>();
+    group_ = std::make_unique<MenuWidgetGroup>(services_);
     const float nationY = top + py(522) + tallerShift();
     for (uint8_t side = 0; side < 2; ++side)
-        nationButtons_[side] = std::make_unique<MenuButton>(side == 0 ? left + px(150) : left + px(590), nationY,
+        nationButtons_[side] = std::make_unique<MenuButton>(services_,
+                                                            side == 0 ? left + px(150) : left + px(590), nationY,
                                                             [this, side] { openNationMenu(side); });
-    preset_ = std::make_unique<MenuButton>(left + dx(0), top + dy(47), [this] { openPresetMenu(); });
-    start_ = std::make_unique<MenuButton>(left + dx(0), top + dy(0), [this] { startBattle(); });
-    river_ = std::make_unique<MenuCheckbox>(left + dx(201), top + dy(60), nullptr);
+    preset_ = std::make_unique<MenuButton>(services_, left + dx(0), top + dy(47), [this] { openPresetMenu(); });
+    start_ = std::make_unique<MenuButton>(services_, left + dx(0), top + dy(0), [this] { startBattle(); });
+    river_ = std::make_unique<MenuCheckbox>(services_, left + dx(201), top + dy(60), nullptr);
 
     group_->add(start_.get());
     group_->add(preset_.get());

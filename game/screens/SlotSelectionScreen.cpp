@@ -64,12 +64,12 @@ SlotSelectionScreen::~SlotSelectionScreen() = default;
 
 void SlotSelectionScreen::create()
 {
-    group_ = std::make_unique<MenuWidgetGroup>();
+    group_ = std::make_unique<MenuWidgetGroup>(services_);
     const LayersManager* layers = &services_.layers;
     const float centre = (layers->leftEdge() + layers->rightEdge()) * 0.5f;
     const float width = services_.atlases.frameSize(AtlasesManager::kInterface, 18).x;
     for (int i = 0; i < kSlotCount; ++i)
-        buttons[size_t(i)] = std::make_unique<MenuButton>(centre - width * 0.5f,
+        buttons[size_t(i)] = std::make_unique<MenuButton>(services_, centre - width * 0.5f,
                                                           ScreenLayout::top() + ScreenLayout::dy(kSlotTops[i]),
                                                           [this, i] { selectSlot(i); });
     group_->setBackCallback(popsTopScreen(services_.stack));

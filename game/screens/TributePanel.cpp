@@ -61,7 +61,7 @@ TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : services_(s
     const TextsManager* texts = &services_.texts;
     Kestra::Font* font = l.mainFont().get();
     const auto button = [&](int x, int y, const wchar_t* text, TexButton::Action action, uint16_t frame, bool mirrored) {
-        auto made = std::make_unique<TexButton>(atX(x), atY(y), text, std::move(action));
+        auto made = std::make_unique<TexButton>(services_, atX(x), atY(y), text, std::move(action));
         std::unique_ptr<SpriteHandle> face = interfaceSpriteOrBlank(services_, frame);
         if (mirrored) {
             Kestra::FrameRect& rect = face->node()->textureRect;
@@ -98,7 +98,7 @@ TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : services_(s
 
     // The knob runs along the track, level with it: the track picture is 35 design units tall
     // around its 20-unit bar, so the knob goes 7 units below the track's top to sit on the bar.
-    slider_ = std::make_unique<MenuSoundSlider>(MenuSoundSlider::Setup{.frameX = atX(90),
+    slider_ = std::make_unique<MenuSoundSlider>(services_, MenuSoundSlider::Setup{.frameX = atX(90),
                                                                        .frameY = atY(220),
                                                                        .x = atX(85),
                                                                        .y = atY(220) + l.designY(7.0f),

@@ -26,7 +26,7 @@ TutorialsScreen::~TutorialsScreen() = default;
 void TutorialsScreen::create()
 {
     services_.stack.keepTimerPaused = true;
-    group_ = std::make_unique<MenuWidgetGroup>();
+    group_ = std::make_unique<MenuWidgetGroup>(services_);
     group_->setBackCallback(popsTopScreen(services_.stack));
     for (int topic = 0; topic < int(TutorialHintsManager::kTopicCount); ++topic) {
         rows_.push_back(std::make_unique<TutorialListItem>(services_, topic));
@@ -36,13 +36,13 @@ void TutorialsScreen::create()
     const float x =
         -services_.atlases.frameSize(AtlasesManager::kInterface, AtlasesManager::kWideButtonFrame).x / 2;
     const float top = layers->topEdge();
-    reset_ = std::make_unique<MenuButton>(x, top + layers->toCameraY(70), [this] {
+    reset_ = std::make_unique<MenuButton>(services_, x, top + layers->toCameraY(70), [this] {
         services_.hints.resetAll();
         for (auto& row : rows_)
             row->refreshSeenMark();
     });
-    list_ = std::make_unique<MenuList>(this, x, top + layers->toCameraY(150), 4 * rows_.front()->h);
-    hints_ = std::make_unique<MenuCheckbox>(x, top + layers->toCameraY(480), [this] {
+    list_ = std::make_unique<MenuList>(services_, this, x, top + layers->toCameraY(150), 4 * rows_.front()->h);
+    hints_ = std::make_unique<MenuCheckbox>(services_, x, top + layers->toCameraY(480), [this] {
         services_.hints.setEnabled(hints_->isChecked());
     });
     group_->add(reset_.get());

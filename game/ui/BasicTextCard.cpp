@@ -14,14 +14,14 @@ constexpr float kShrinkFactor = 0.85f;
 
 }  // namespace
 
-BasicTextCard::BasicTextCard(std::wstring text, Font font)
-    : content(std::move(text)), font_(font), text_(new Kestra::Graphics2D::String2D())
+BasicTextCard::BasicTextCard(const GameServices& services, std::wstring text, Font font)
+    : services_(services), content(std::move(text)), font_(font), text_(new Kestra::Graphics2D::String2D())
 {
     using namespace Kestra::Graphics2D;
     text_->setColour(255, 255, 255, 255);
     text_->setPosition(0.0f, 0.0f);
-    LayersManager* layers = LayersManager::instance();
-    text_->setFont((font == SecondFont ? layers->secondFont() : layers->mainFont()).get());
+    LayersManager& layers = services_.layers;
+    text_->setFont((font == SecondFont ? layers.secondFont() : layers.mainFont()).get());
     text_->setText(content);
     text_->setFlags(TextWrap | TextCentre | TextCentreVertically);
     text_->layout();
@@ -33,11 +33,11 @@ BasicTextCard::BasicTextCard(std::wstring text, Font font)
     float boxHeight = 1.5f * h;
     if (w > kOneLineWidth) {
         // The room the dialog's frame leaves a card between its margins and above its buttons.
-        AtlasesManager* atlases = AtlasesManager::instance();
-        const Kestra::Vec2 frame = atlases->frameSize(AtlasesManager::kInterface, AtlasesManager::kDialogFrame);
-        const float widest = frame.x - 2.0f * layers->toCameraX(70);
-        const float tallest = frame.y - 2.0f * layers->toCameraY(50) -
-                              atlases->frameSize(AtlasesManager::kInterface, AtlasesManager::kButtonFrame).y;
+        AtlasesManager& atlases = services_.atlases;
+        const Kestra::Vec2 frame = atlases.frameSize(AtlasesManager::kInterface, AtlasesManager::kDialogFrame);
+        const float widest = frame.x - 2.0f * layers.toCameraX(70);
+        const float tallest = frame.y - 2.0f * layers.toCameraY(50) -
+                              atlases.frameSize(AtlasesManager::kInterface, AtlasesManager::kButtonFrame).y;
         // A notice too long for the frame takes the frame's whole width, then is drawn smaller in
         // it, rather than cut. (Its lines may be many short ones: only a wider box gives fewer.)
         for (int step = 0;; ++step) {

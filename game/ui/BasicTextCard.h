@@ -3,6 +3,7 @@
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/Font.h"
 #include "engine/graphics2d/String2D.h"
+#include "game/framework/GameServices.h"
 #include "game/ui/RUSureDialogCard.h"
 
 #include <string>
@@ -16,7 +17,7 @@ class BasicTextCard : public RUSureDialogCard {
 public:
     enum Font { MainFont, SecondFont };
     // The text is copied; the font is one of LayersManager's two.
-    explicit BasicTextCard(std::wstring text, Font font = MainFont);
+    BasicTextCard(const GameServices& services, std::wstring text, Font font = MainFont);
     ~BasicTextCard() override;
 
     void attach(Layer layer) override;
@@ -33,6 +34,7 @@ public:
     float scale() const { return scale_; }
 
 private:
+    GameServices services_;
     std::wstring content;
     Font font_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> text_;

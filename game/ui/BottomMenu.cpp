@@ -28,7 +28,7 @@ StackListener& BottomMenu::stackListener()
     return listener;
 }
 
-BottomMenu::BottomMenu() : layer(new Kestra::Graphics2D::Scene2D()) {}
+BottomMenu::BottomMenu(const GameServices& services) : services_(services), layer(new Kestra::Graphics2D::Scene2D()) {}
 
 BottomMenu::~BottomMenu()
 {
@@ -41,17 +41,17 @@ BottomMenu::~BottomMenu()
 
 void BottomMenu::createVisuals()
 {
-    AtlasesManager* atlases = AtlasesManager::instance();
-    LayersManager* layers = LayersManager::instance();
-    background_ = atlases->createSprite(AtlasesManager::kInterface, kAreaFrame, 0);
+    AtlasesManager& atlases = services_.atlases;
+    LayersManager& layers = services_.layers;
+    background_ = atlases.createSprite(AtlasesManager::kInterface, kAreaFrame, 0);
     layer->addChild(background_->node());
     background_->setVisible(false);
     for (std::unique_ptr<TexButton>& button : buttons) {
-        button = std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr);
-        button->attachToGroup(layer, atlases->createSprite(AtlasesManager::kInterface, AtlasesManager::kButtonFrame, 0),
-                              layers->mainFont().get(), 1.0f, 1.0f);
+        button = std::make_unique<TexButton>(services_, 0.0f, 0.0f, L"", nullptr);
+        button->attachToGroup(layer, atlases.createSprite(AtlasesManager::kInterface, AtlasesManager::kButtonFrame, 0),
+                              layers.mainFont().get(), 1.0f, 1.0f);
         button->setHighlightSprite(
-            atlases->createSprite(AtlasesManager::kInterface, AtlasesManager::kButtonHighlightFrame, 0));
+            atlases.createSprite(AtlasesManager::kInterface, AtlasesManager::kButtonHighlightFrame, 0));
         button->setVisible(false);
     }
     used.fill(false);
@@ -60,15 +60,15 @@ void BottomMenu::createVisuals()
 
 void BottomMenu::layout()
 {
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager& layers = services_.layers;
     const float w = buttons[0]->width(), h = buttons[0]->height();
-    positionX = layers->rightEdge() - layers->toCameraX(28) - w;
-    positionY = layers->bottomEdge() - layers->toCameraY(0) - 3.0f * h;
+    positionX = layers.rightEdge() - layers.toCameraX(28) - w;
+    positionY = layers.bottomEdge() - layers.toCameraY(0) - 3.0f * h;
     background_->moveTo(positionX, positionY);
-    const float x = positionX + layers->toCameraX(28);
-    buttons[0]->setPosition(x, positionY + layers->toCameraY(0));
-    buttons[1]->setPosition(x, positionY + layers->toCameraY(46));
-    buttons[2]->setPosition(x, positionY + layers->toCameraY(92));
+    const float x = positionX + layers.toCameraX(28);
+    buttons[0]->setPosition(x, positionY + layers.toCameraY(0));
+    buttons[1]->setPosition(x, positionY + layers.toCameraY(46));
+    buttons[2]->setPosition(x, positionY + layers.toCameraY(92));
 }
 
 void BottomMenu::setButton(int slot, const wchar_t* text, TexButton::Action action)
@@ -136,7 +136,7 @@ void BottomMenu::updateHover(float x, float y)
             continue;
         }
         if (!button.isHighlighted())
-            SoundsManager::instance()->playEffect(SoundEffect::Hover);
+            services_.sounds.playEffect(SoundEffect::Hover);
         button.showHighlight(pulse.alpha());
     }
 }
@@ -145,16 +145,16 @@ bool BottomMenu::handleInput()
 {
     if (!shown || !background_)
         return false;
-    GInputManager* input = GInputManager::instance();
-    updateHover(input->pointerPosition.x, input->pointerPosition.y);
-    const float x = input->buttonPosition.x, y = input->buttonPosition.y;
+    GInputManager& input = services_.input;
+    updateHover(input.pointerPosition.x, input.pointerPosition.y);
+    const float x = input.buttonPosition.x, y = input.buttonPosition.y;
     // Every press decides anew: one outside the area disarms a bar whose release went elsewhere.
-    if (input->leftPressed())
+    if (input.leftPressed())
         armed = containsPoint(x, y);
-    if (input->leftReleased() && armed) {
+    if (input.leftReleased() && armed) {
         armed = false;
         if (const int hit = buttonAt(x, y); hit >= 0) {
-            SoundsManager::instance()->playEffect(SoundEffect::Confirm);
+            services_.sounds.playEffect(SoundEffect::Confirm);
             // The callback may reset the bar or change the screen: nothing of the button is read after.
             buttons[size_t(hit)]->click();
         }

@@ -4,6 +4,7 @@
 #include "engine/core/CountedRef.h"
 #include "engine/core/Singleton.h"
 #include "engine/graphics2d/Scene2D.h"
+#include "game/framework/GameServices.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/ui/HighlightPulse.h"
 #include "game/ui/TexButton.h"
@@ -16,9 +17,12 @@ class StackListener;
 // Three buttons stacked 46 pixels apart, ending at the view's right edge, over an invisible press
 // area that starts 28 pixels left of them. A press in the area arms the bar; the release that
 // follows clicks the first used, visible button under it and is the bar's, button or not.
-class BottomMenu : public Kestra::Singleton<BottomMenu> {
+class BottomMenu : public Kestra::Singleton<BottomMenu, CreateWithGameServices> {
+    // The services the bar draws with, sounds and reads the input from.
+    GameServices services_;
+
 public:
-    BottomMenu();
+    explicit BottomMenu(const GameServices& services);
     virtual ~BottomMenu();
 
     // The bar's part in the game-state stack's changes, for GameStateStack::addListener: reset at

@@ -17,13 +17,13 @@ BusyStateNotifier::~BusyStateNotifier()
 
 void BusyStateNotifier::createVisuals()
 {
-    LayersManager* layers = LayersManager::instance();
+    LayersManager& layers = services_.layers;
     layer = new Kestra::Graphics2D::Scene2D();
     text = new Kestra::Graphics2D::String2D();
-    text->setPosition(layers->leftEdge(), layers->topEdge());
-    text->setFont(layers->mainFont().get());
+    text->setPosition(layers.leftEdge(), layers.topEdge());
+    text->setFont(layers.mainFont().get());
     text->setColour(255, 255, 255, 255);
-    text->setBoxSize(layers->viewWidth() - layers->designX(100), layers->viewHeight() - layers->designY(100));
+    text->setBoxSize(layers.viewWidth() - layers.designX(100), layers.viewHeight() - layers.designY(100));
     text->setFlags(Kestra::Graphics2D::TextRight | Kestra::Graphics2D::TextBottom);
 }
 
@@ -62,13 +62,13 @@ bool BusyStateNotifier::readyToShow()
 
 void BusyStateNotifier::placeIcon()
 {
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager& layers = services_.layers;
     Kestra::Graphics2D::Rectangle2D* node = icon_->node();
     const float w = icon_->width(), h = icon_->height();
     // Turning about its centre.
     node->left = -w / 2.0f;
     node->top = -h / 2.0f;
-    icon_->moveTo(layers->rightEdge() - layers->designX(90) + w / 2.0f, layers->bottomEdge() - layers->designY(60));
+    icon_->moveTo(layers.rightEdge() - layers.designX(90) + w / 2.0f, layers.bottomEdge() - layers.designY(60));
     node->setRotation(iconAngle * 57.29578f);
     layer->addChild(node);
 }
@@ -77,11 +77,11 @@ void BusyStateNotifier::showText(const wchar_t* line, std::unique_ptr<SpriteHand
 {
     if (!readyToShow())
         return;
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager& layers = services_.layers;
     state = Picture;
     text->setText(line);
-    backdrop_ = AtlasesManager::instance()->createBackground(7, 255);
-    backdrop_->moveTo(layers->leftEdge(), layers->topEdge());
+    backdrop_ = services_.atlases.createBackground(7, 255);
+    backdrop_->moveTo(layers.leftEdge(), layers.topEdge());
     backdrop_->addToScene(*layer);
     icon_ = std::move(icon);
     if (icon_)
@@ -93,15 +93,15 @@ void BusyStateNotifier::showWithIcon(const wchar_t* line, std::unique_ptr<Sprite
 {
     if (!readyToShow())
         return;
-    const LayersManager* layers = LayersManager::instance();
-    backdrop_ = std::make_unique<SpritePanel>(layers->leftEdge(), layers->topEdge());
-    auto grey = std::make_unique<SpriteHandle>(0.0f, 0.0f, layers->viewWidth(), layers->viewHeight());
+    const LayersManager& layers = services_.layers;
+    backdrop_ = std::make_unique<SpritePanel>(layers.leftEdge(), layers.topEdge());
+    auto grey = std::make_unique<SpriteHandle>(0.0f, 0.0f, layers.viewWidth(), layers.viewHeight());
     if (Kestra::Material* material = grey->material()) {
         material->blending = true;
         material->blendMode = Kestra::Material::BlendAlpha;
         material->colour = {100, 100, 100, 150};
     }
-    backdrop_->add(std::move(grey), layers->leftEdge(), layers->topEdge());
+    backdrop_->add(std::move(grey), layers.leftEdge(), layers.topEdge());
     backdrop_->addToScene(*layer);
     state = Dimmed;
     text->setText(line);

@@ -4,6 +4,7 @@
 #include "engine/core/Singleton.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/String2D.h"
+#include "game/framework/GameServices.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/framework/SpritePanel.h"
 
@@ -14,7 +15,10 @@
 // A text line whose lower right corner sits 100 design units in from the view's bottom-right
 // corner, with a spinning icon beside it, over the splash picture (state 1) or over the dimmed
 // screen (state 2).
-class BusyStateNotifier : public Kestra::Singleton<BusyStateNotifier> {
+class BusyStateNotifier : public Kestra::Singleton<BusyStateNotifier, CreateWithGameServices> {
+    // The services the banner draws with.
+    GameServices services_;
+
 public:
     enum State : int32_t {
         Hidden = 0,
@@ -27,6 +31,7 @@ public:
     // Radians per millisecond.
     static constexpr float kSpinSpeed = 0.005f;
 
+    explicit BusyStateNotifier(const GameServices& services) : services_(services) {}
     virtual ~BusyStateNotifier();
 
     // Makes the layer and the text line, in the main font.

@@ -24,21 +24,21 @@ enum : uint16_t {
     kRowMiddle = 29,
 };
 
-Kestra::Vec2 frameSize(uint16_t frame)
+Kestra::Vec2 frameSize(AtlasesManager& atlases, uint16_t frame)
 {
-    return AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, frame);
+    return atlases.frameSize(AtlasesManager::kInterface, frame);
 }
 
 // Cap, middle pieces summing exactly to the width (the last one cut, measured by pieceFrame's
 // width), then the cap mirrored.
-void buildPieces(SpritePanel& panel, uint16_t cap, uint16_t middle, uint16_t pieceFrame, float width)
+void buildPieces(AtlasesManager& atlases, SpritePanel& panel, uint16_t cap, uint16_t middle, uint16_t pieceFrame,
+                 float width)
 {
-    AtlasesManager* atlases = AtlasesManager::instance();
-    panel.appendRight(atlases->createSprite(AtlasesManager::kInterface, cap, 0));
-    const float piece = frameSize(pieceFrame).x;
+    panel.appendRight(atlases.createSprite(AtlasesManager::kInterface, cap, 0));
+    const float piece = frameSize(atlases, pieceFrame).x;
     float sum = 0.0f;
     while (piece > 0.0f && sum < width) {
-        std::unique_ptr<SpriteHandle> sprite = atlases->createSprite(AtlasesManager::kInterface, middle, 0);
+        std::unique_ptr<SpriteHandle> sprite = atlases.createSprite(AtlasesManager::kInterface, middle, 0);
         const float w = std::min(piece, width - sum);
         if (w < piece && sprite->width() > 0.0f) {
             Kestra::FrameRect& rect = sprite->node()->textureRect;
@@ -48,7 +48,7 @@ void buildPieces(SpritePanel& panel, uint16_t cap, uint16_t middle, uint16_t pie
         sum += w;
         panel.appendRight(std::move(sprite));
     }
-    std::unique_ptr<SpriteHandle> end = atlases->createSprite(AtlasesManager::kInterface, cap, 0);
+    std::unique_ptr<SpriteHandle> end = atlases.createSprite(AtlasesManager::kInterface, cap, 0);
     std::swap(end->node()->textureRect.left, end->node()->textureRect.right);
     panel.appendRight(std::move(end));
 }
@@ -69,13 +69,15 @@ void removePanel(const SpritePanel* panel, Kestra::Graphics2D::Scene2D& scene)
 
 }  // namespace
 
-float contextMenuRowHeight()
+float contextMenuRowHeight(AtlasesManager& atlases)
 {
-    return frameSize(kHighlightMiddle).y;
+    return frameSize(atlases, kHighlightMiddle).y;
 }
 
-ContextMenuOption::ContextMenuOption(const wchar_t* text, const wchar_t* secondText, uint8_t flags, Kestra::Font* font)
-    : flags(flags), text_(new Kestra::Graphics2D::String2D()), background_(std::make_unique<SpritePanel>())
+ContextMenuOption::ContextMenuOption(const GameServices& services, const wchar_t* text, const wchar_t* secondText,
+                                     uint8_t flags, Kestra::Font* font)
+    : flags(flags), services_(services), text_(new Kestra::Graphics2D::String2D()),
+      background_(std::make_unique<SpritePanel>())
 {
     using namespace Kestra::Graphics2D;
     text_->setFont(font);
@@ -97,7 +99,7 @@ float ContextMenuOption::width()
     float w = text_->width();
     if (second_) {
         second_->layout();
-        w += LayersManager::instance()->designX(10) + second_->width();
+        w += services_.layers.designX(10) + second_->width();
     }
     return w;
 }
@@ -105,7 +107,7 @@ float ContextMenuOption::width()
 void ContextMenuOption::buildHighlight()
 {
     highlight_ = std::make_unique<SpritePanel>();
-    buildPieces(*highlight_, kHighlightCap, kHighlightMiddle, kHighlightMiddle, builtWidth);
+    buildPieces(services_.atlases, *highlight_, kHighlightCap, kHighlightMiddle, kHighlightMiddle, builtWidth);
     for (uint8_t i = 0; i < highlight_->size(); ++i) {
         SpriteHandle& piece = *highlight_->item(i);
         Toolkit::modulate(piece);
@@ -118,9 +120,9 @@ void ContextMenuOption::buildBackground(int style)
 {
     background_ = std::make_unique<SpritePanel>();
     if (style == 0 || style == 1)
-        buildPieces(*background_, kRowCap, kRowMiddle, kRowMiddle, builtWidth);
+        buildPieces(services_.atlases, *background_, kRowCap, kRowMiddle, kRowMiddle, builtWidth);
     else if (style == 2)
-        buildPieces(*background_, kCaptionCap, kCaptionMiddle, kRowMiddle, builtWidth);
+        buildPieces(services_.atlases, *background_, kCaptionCap, kCaptionMiddle, kRowMiddle, builtWidth);
     for (uint8_t i = 0; i < background_->size(); ++i)
         Toolkit::modulate(*background_->item(i));
 }
@@ -139,7 +141,7 @@ void ContextMenuOption::build(float width)
             r = g = b = 155, a = 220;
         buildBackground((flags & Choosable) && !(flags & Greyed) ? 0 : 2);
     }
-    const float h = contextMenuRowHeight();
+    const float h = contextMenuRowHeight(services_.atlases);
     for (Kestra::Graphics2D::String2D* shape : {text_.get(), second_.get()})
         if (shape) {
             shape->setColour(r, g, b, a);
@@ -152,7 +154,7 @@ void ContextMenuOption::setPosition(float x, float y)
     text_->setPosition(x, y);
     if (second_)
         second_->setPosition(x, y);
-    const float cap = frameSize(kHighlightCap).x;
+    const float cap = frameSize(services_.atlases, kHighlightCap).x;
     background_->moveTo(x - cap, y);
     if (highlight_)
         highlight_->moveTo(x - cap, y);
@@ -209,7 +211,7 @@ int ContextMenuOption::click()
         run(choice);
         return (before & KeepOpen) ? Stay : Close;
     }
-    SoundsManager::instance()->playEffect(SoundEffect::Confirm);
+    services_.sounds.playEffect(SoundEffect::Confirm);
     flags |= Highlighted;
     if (flags & HasHover)
         run(hover);
@@ -218,7 +220,7 @@ int ContextMenuOption::click()
 
 void ContextMenuOption::secondaryAction()
 {
-    SoundsManager::instance()->playEffect(SoundEffect::Page);
+    services_.sounds.playEffect(SoundEffect::Page);
     if ((flags & KeepOpen) && (flags & Choosable))
         run(choice);
 }
@@ -234,33 +236,34 @@ void ContextMenuLevel::addOption(ContextMenuOption* row)
 
 float ContextMenuLevel::height() const
 {
-    return float(rows.size()) * contextMenuRowHeight();
+    return float(rows.size()) * rowHeight;
 }
 
-ContextMenuManager::ContextMenuManager()
+ContextMenuManager::ContextMenuManager(const GameServices& services) : services_(services)
 {
     readBounds();
 }
 
 ContextMenuManager::~ContextMenuManager()
 {
-    reset();
+    // Only the levels: the view's edges are not read again for a manager that goes.
+    closeLevels(levels.size());
 }
 
 void ContextMenuManager::readBounds()
 {
-    const LayersManager* layers = LayersManager::instance();
-    leftBound = layers->leftEdge();
-    topBound = layers->topEdge();
-    rightBound = layers->rightEdge();
-    bottomBound = layers->bottomEdge();
+    const LayersManager& layers = services_.layers;
+    leftBound = layers.leftEdge();
+    topBound = layers.topEdge();
+    rightBound = layers.rightEdge();
+    bottomBound = layers.bottomEdge();
 }
 
 ContextMenuOption* ContextMenuManager::makeRow(MenuRow row, uint8_t flags)
 {
     if (row.hover)
         flags |= ContextMenuOption::HasHover;
-    auto* option = new ContextMenuOption(row.text, row.secondText,
+    auto* option = new ContextMenuOption(services_, row.text, row.secondText,
                                          uint8_t(flags | (row.keepOpen ? ContextMenuOption::KeepOpen : 0)), font.get());
     option->choice = std::move(row.choice);
     option->hover = std::move(row.hover);
@@ -308,15 +311,15 @@ ContextMenuLevel* ContextMenuManager::open(float x, float y, const wchar_t*, uin
     cancelAction = nullptr;
     closedAction = nullptr;
     ++opens;
-    GInputManager::instance()->setTooltip(L" ");
+    services_.input.setTooltip(L" ");
     openY = menuY = y;
     openX = x;
     // The view's edges as they are now: the window may have changed height since the last menu.
     readBounds();
     skipScreenFlag = skipScreen != 0;
     ignoreRelease = false;
-    SoundsManager::instance()->playEffect(SoundEffect::Collapse);
-    levels.push_back(std::make_unique<ContextMenuLevel>());
+    services_.sounds.playEffect(SoundEffect::Collapse);
+    levels.push_back(std::make_unique<ContextMenuLevel>(rowHeight()));
     return levels.back().get();
 }
 
@@ -331,8 +334,8 @@ ContextMenuLevel* ContextMenuManager::openSubmenu(uint8_t rowIndex)
     row->flags |= ContextMenuOption::OnPath;
     if (rows && texts)
         row->attach(*rows, *texts);
-    levels.push_back(std::make_unique<ContextMenuLevel>());
-    SoundsManager::instance()->playEffect(SoundEffect::Page);
+    levels.push_back(std::make_unique<ContextMenuLevel>(rowHeight()));
+    services_.sounds.playEffect(SoundEffect::Page);
     return levels.back().get();
 }
 
@@ -402,8 +405,8 @@ void ContextMenuManager::layout()
     ContextMenuLevel* top = topLevel();
     if (!top)
         return;
-    const float cap = frameSize(kCaptionCap).x;
-    const float h = contextMenuRowHeight();
+    const float cap = frameSize(services_.atlases, kCaptionCap).x;
+    const float h = rowHeight();
     const SpritePanel* last = top->rows.empty() ? nullptr : top->rows.back()->background();
     menuWidth = last ? last->width() : 0.0f;
     float x = openX;
@@ -442,7 +445,7 @@ void ContextMenuManager::closeLevels(size_t n)
     n = std::min(n, levels.size());
     if (n == 0)
         return;
-    SoundsManager::instance()->playEffect(SoundEffect::Page);
+    services_.sounds.playEffect(SoundEffect::Page);
     for (size_t i = 0; i < n; ++i) {
         detachLevel(*levels.back());
         levels.pop_back();
@@ -481,7 +484,7 @@ void ContextMenuManager::highlightRow(ContextMenuLevel& level, uint8_t index)
     if (ContextMenuOption* old = level.row(level.highlighted))
         old->setHighlighted(false);
     level.highlighted = index;
-    SoundsManager::instance()->playEffect(SoundEffect::Confirm);
+    services_.sounds.playEffect(SoundEffect::Confirm);
     level.rows[index]->setHighlighted(true);
 }
 
@@ -492,7 +495,7 @@ int ContextMenuManager::rowAt(const ContextMenuLevel& level, float x, float y) c
     const SpritePanel* area = level.rows.back()->background();
     if (!area || x < area->x() || x > area->x() + area->width() || y < level.y)
         return -1;
-    const size_t index = size_t((y - level.y) / contextMenuRowHeight());
+    const size_t index = size_t((y - level.y) / rowHeight());
     return index < level.rows.size() ? int(index) : -1;
 }
 
@@ -502,7 +505,7 @@ int ContextMenuManager::onPress(float x, float y, bool held)
     const int index = rowAt(level, x, y);
     if (index < 0)
         return Outside;
-    if (GInputManager::instance()->rightReleased())
+    if (services_.input.rightReleased())
         return RightRelease;
     if (index != level.highlighted) {
         highlightRow(level, uint8_t(index));
@@ -518,7 +521,7 @@ bool ContextMenuManager::onPointer(float x, float y, bool held)
     if (levels.empty())
         return false;
     if (!held && !path.empty()) {
-        const float h = contextMenuRowHeight();
+        const float h = rowHeight();
         const SpritePanel* area = path.back()->background();
         const float bottom = menuY + float(path.size()) * h;
         // The line between the last path row and the first row of the level belongs to the level.
@@ -559,8 +562,8 @@ bool ContextMenuManager::onPointer(float x, float y, bool held)
 
 bool ContextMenuManager::handleInput()
 {
-    GInputManager* input = GInputManager::instance();
-    if (isOpen() && input->isPressed(InputAction::Escape)) {
+    GInputManager& input = services_.input;
+    if (isOpen() && input.isPressed(InputAction::Escape)) {
         if (levels.size() == 1) {
             const ContextMenuOption::Action cancel = std::exchange(cancelAction, nullptr);
             // Escape is this frame's input; the next frame's is the screen's (unless the cancel
@@ -576,24 +579,24 @@ bool ContextMenuManager::handleInput()
     }
     if (isOpen()) {
         ContextMenuLevel& level = *levels.back();
-        const int index = rowAt(level, input->pointerPosition.x, input->pointerPosition.y);
+        const int index = rowAt(level, input.pointerPosition.x, input.pointerPosition.y);
         if (index >= 0 && index != level.highlighted)
             highlightRow(level, uint8_t(index));
     }
-    const float x = input->buttonPosition.x, y = input->buttonPosition.y;
-    if (ignoreRelease && input->leftReleased()) {
+    const float x = input.buttonPosition.x, y = input.buttonPosition.y;
+    if (ignoreRelease && input.leftReleased()) {
         ignoreRelease = false;
         return isOpen();
     }
-    if (input->rightReleased()) {
+    if (input.rightReleased()) {
         if (onPointer(x, y, false))
             return true;
-    } else if (input->leftPressed() || input->leftHeld()) {
+    } else if (input.leftPressed() || input.leftHeld()) {
         if (isOpen()) {
             onPress(x, y, true);
             return true;
         }
-    } else if (input->leftReleased()) {
+    } else if (input.leftReleased()) {
         if (onPointer(x, y, false))
             return true;
     }

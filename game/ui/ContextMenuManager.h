@@ -6,6 +6,7 @@
 #include "engine/graphics2d/Font.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/String2D.h"
+#include "game/framework/GameServices.h"
 #include "game/framework/SpritePanel.h"
 #include "game/ui/HighlightPulse.h"
 
@@ -13,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class AtlasesManager;
 
 // One row: a caption, maybe a second caption right-aligned (a cost, a count), a background of
 // caps and middle pieces and a pulsing green highlight.
@@ -31,7 +34,8 @@ public:
     // What a click asks of the menu.
     enum Click : int { Stay = 1, Close = 2 };
 
-    ContextMenuOption(const wchar_t* text, const wchar_t* secondText, uint8_t flags, Kestra::Font* font);
+    ContextMenuOption(const GameServices& services, const wchar_t* text, const wchar_t* secondText, uint8_t flags,
+                      Kestra::Font* font);
     virtual ~ContextMenuOption();
     ContextMenuOption(const ContextMenuOption&) = delete;
     ContextMenuOption& operator=(const ContextMenuOption&) = delete;
@@ -69,6 +73,7 @@ private:
     void buildHighlight();
     void buildBackground(int style);
 
+    GameServices services_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> text_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> second_;
     std::unique_ptr<SpritePanel> background_;
@@ -78,12 +83,16 @@ private:
 // One open level of the column.
 class ContextMenuLevel {
 public:
+    explicit ContextMenuLevel(float rowHeight) : rowHeight(rowHeight) {}
+
     // Takes the row over; a null row is not added.
     void addOption(ContextMenuOption* row);
     size_t rowCount() const { return rows.size(); }
     ContextMenuOption* row(size_t index) const { return index < rows.size() ? rows[index].get() : nullptr; }
     float height() const;
 
+    // The height of each of its rows.
+    float rowHeight;
     std::vector<std::unique_ptr<ContextMenuOption>> rows;
     bool laidOut = false;
     float y = 0.0f;
@@ -92,7 +101,7 @@ public:
 };
 
 // The height of every row: Interface frame 25's.
-float contextMenuRowHeight();
+float contextMenuRowHeight(AtlasesManager& atlases);
 
 // A row to make: its captions, what choosing it and highlighting it do, and whether choosing it
 // leaves the menu open (a row that opens a submenu).
@@ -105,10 +114,16 @@ struct MenuRow {
     bool keepOpen = false;
 };
 
-class ContextMenuManager : public Kestra::Singleton<ContextMenuManager> {
+class ContextMenuManager : public Kestra::Singleton<ContextMenuManager, CreateWithGameServices> {
+    // The services the menus draw with, sound and read the input from.
+    GameServices services_;
+
 public:
-    ContextMenuManager();
+    explicit ContextMenuManager(const GameServices& services);
     ~ContextMenuManager();
+
+    // The height of every row (contextMenuRowHeight of the menus' atlases).
+    float rowHeight() const { return contextMenuRowHeight(services_.atlases); }
 
     // Row makers: the row is handed to ContextMenuLevel::addOption, which takes it over. An option
     // can be chosen, a label only highlighted (its choice is not run), a greyed option is an

@@ -20,10 +20,9 @@ float frameDelta()
 }
 
 // Arrow frame 42 points down; the up arrow shows it upside down.
-std::unique_ptr<SpriteHandle> arrowSprite(bool up)
+std::unique_ptr<SpriteHandle> arrowSprite(AtlasesManager& atlases, bool up)
 {
-    std::unique_ptr<SpriteHandle> sprite =
-        AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, List::kArrowFrame);
+    std::unique_ptr<SpriteHandle> sprite = atlases.createSprite(AtlasesManager::kInterface, List::kArrowFrame);
     if (up)
         std::swap(sprite->node()->textureRect.top, sprite->node()->textureRect.bottom);
     return sprite;
@@ -31,7 +30,8 @@ std::unique_ptr<SpriteHandle> arrowSprite(bool up)
 
 }  // namespace
 
-List::List(IListItemCollection* collection, float x, float y, float height) : collection_(collection), x_(x), y_(y)
+List::List(const GameServices& services, IListItemCollection* collection, float x, float y, float height)
+    : services_(services), collection_(collection), x_(x), y_(y)
 {
     const float rowH = rowHeight();
     // Whole rows; a window lower than one row keeps none and shows every row.
@@ -41,12 +41,12 @@ List::List(IListItemCollection* collection, float x, float y, float height) : co
     const int count = this->count();
     span_ = uint8_t(count > 0 ? std::min(byWindow, count - 1) : 0);
 
-    controlsX_ = x + rowWidth() + layers().designX(15.0f);
-    const float arrowHalf = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, kArrowFrame).x / 2.0f;
-    up_ = std::make_unique<TexButton>(controlsX_ - arrowHalf, y - layers().designY(18.0f), nullptr,
+    controlsX_ = x + rowWidth() + services_.layers.designX(15.0f);
+    const float arrowHalf = services_.atlases.frameSize(AtlasesManager::kInterface, kArrowFrame).x / 2.0f;
+    up_ = std::make_unique<TexButton>(services_, controlsX_ - arrowHalf, y - services_.layers.designY(18.0f), nullptr,
                                       [this] { scrollUp(); });
-    down_ = std::make_unique<TexButton>(controlsX_ - arrowHalf, y + height_ - layers().designY(10.0f), nullptr,
-                                        [this] { scrollDown(); });
+    const float downY = y + height_ - services_.layers.designY(10.0f);
+    down_ = std::make_unique<TexButton>(services_, controlsX_ - arrowHalf, downY, nullptr, [this] { scrollDown(); });
 }
 
 List::~List() = default;
@@ -110,24 +110,25 @@ void List::attach(std::unique_ptr<SpriteHandle> highlight, const ListItem::RowCa
     }
     highlight_ = std::move(highlight);
 
-    AtlasesManager* atlases = AtlasesManager::instance();
-    track_ = atlases->createSprite(AtlasesManager::kInterface, kTrackFrame);
+    AtlasesManager& atlases = services_.atlases;
+    track_ = atlases.createSprite(AtlasesManager::kInterface, kTrackFrame);
     track_->moveTo(controlsX_ - track_->width() / 2.0f, y_);
     track_->setSize(track_->width(), height_);
-    thumb_ = atlases->createSprite(AtlasesManager::kInterface, kThumbFrame);
+    thumb_ = atlases.createSprite(AtlasesManager::kInterface, kThumbFrame);
     thumb_->moveTo(controlsX_ - thumb_->width() / 2.0f, y_);
     site_.add(track_.get());
     site_.add(highlight_.get());
     site_.add(marker);
 
-    Kestra::Font* font = layers().mainFont().get();
+    Kestra::Font* font = services_.layers.mainFont().get();
     if (site_.group) {
-        up_->attachToGroup(site_.group, arrowSprite(true), font, TexButton::kLayerTextScale, TexButton::kLayerTextScale);
-        down_->attachToGroup(site_.group, arrowSprite(false), font, TexButton::kLayerTextScale,
+        up_->attachToGroup(site_.group, arrowSprite(services_.atlases, true), font, TexButton::kLayerTextScale,
+                           TexButton::kLayerTextScale);
+        down_->attachToGroup(site_.group, arrowSprite(services_.atlases, false), font, TexButton::kLayerTextScale,
                              TexButton::kLayerTextScale);
     } else {
-        up_->attachToRenderLayer(site_.layer, arrowSprite(true), font);
-        down_->attachToRenderLayer(site_.layer, arrowSprite(false), font);
+        up_->attachToRenderLayer(site_.layer, arrowSprite(services_.atlases, true), font);
+        down_->attachToRenderLayer(site_.layer, arrowSprite(services_.atlases, false), font);
     }
     site_.add(thumb_.get());
 
@@ -249,16 +250,16 @@ void List::scrollUp()
 
 bool List::handleKeys()
 {
-    const GInputManager* input = GInputManager::instance();
-    if (input->isPressed(InputAction::WheelBack))
+    const GInputManager& input = services_.input;
+    if (input.isPressed(InputAction::WheelBack))
         scrollDown();
-    else if (input->isPressed(InputAction::WheelForward))
+    else if (input.isPressed(InputAction::WheelForward))
         scrollUp();
     else
         return false;
     pointerFrozen_ = 1;
-    frozenX_ = input->pointerPosition.x;
-    frozenY_ = input->pointerPosition.y;
+    frozenX_ = input.pointerPosition.x;
+    frozenY_ = input.pointerPosition.y;
     return true;
 }
 
@@ -290,15 +291,15 @@ void List::onHover(float px, float py)
     if (i < 0)
         return;
     if (i != selected_)
-        SoundsManager::instance()->playEffect(SoundEffect::Hover);
+        services_.sounds.playEffect(SoundEffect::Hover);
     moveSelection(i);
     collection_->items()[size_t(i)]->setSelected(true);
 }
 
 bool List::inRowArea(float px, float py) const
 {
-    const float right = x_ + rowWidth() + (track_ && track_->isVisible() ? layers().designX(50.0f) : 0.0f);
-    const float margin = layers().designY(10.0f);
+    const float right = x_ + rowWidth() + (track_ && track_->isVisible() ? services_.layers.designX(50.0f) : 0.0f);
+    const float margin = services_.layers.designY(10.0f);
     return x_ <= px && px <= right && y_ - margin <= py && py <= y_ + height_ + margin;
 }
 
@@ -316,8 +317,8 @@ bool List::dragBar(float px, float py, float barRight)
 {
     if (!track_)
         return false;
-    const float left = track_->x() - layers().designX(5.0f);
-    const float right = track_->x() + track_->width() + layers().designX(barRight);
+    const float left = track_->x() - services_.layers.designX(5.0f);
+    const float right = track_->x() + track_->width() + services_.layers.designX(barRight);
     const float top = track_->y(), bottom = top + track_->height();
     if (px < left || px > right || py < top || py > bottom)
         return false;
@@ -350,7 +351,7 @@ bool List::onPress(float px, float py, bool held)
         dragStartFirst_ = first_;
     }
     if (const int i = visibleRowAt(px, py); i >= 0) {
-        SoundsManager::instance()->playEffect(SoundEffect::Hover);
+        services_.sounds.playEffect(SoundEffect::Hover);
         if (i == selected_) {
             reselected_ = 1;
         } else {
@@ -362,7 +363,7 @@ bool List::onPress(float px, float py, bool held)
     rowDrag_ = 0;
     for (TexButton* arrow : {up_.get(), down_.get()})
         if (arrow->hitTest(px, py)) {
-            SoundsManager::instance()->playEffect(SoundEffect::Hover);
+            services_.sounds.playEffect(SoundEffect::Hover);
             arrow->click();
             return true;
         }

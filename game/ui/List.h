@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/Scene2D.h"
+#include "game/framework/GameServices.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/ui/ListItem.h"
 #include "game/ui/ShapeSite.h"
@@ -31,7 +32,7 @@ public:
     static constexpr float kLowAlpha = 0.2f, kHighAlpha = 0.8f, kPulseRate = 0.0015f;
 
     // Builds the arrow buttons; the stored height is the height cut down to whole rows.
-    List(IListItemCollection* collection, float x, float y, float height);
+    List(const GameServices& services, IListItemCollection* collection, float x, float y, float height);
     virtual ~List();
     List(const List&) = delete;
     List& operator=(const List&) = delete;
@@ -115,6 +116,7 @@ protected:
     // Deselects the selected row (no callback), selects index i without activating it yet.
     void moveSelection(int i);
 
+    GameServices services_;
     IListItemCollection* collection_;
     std::unique_ptr<TexButton> up_;
     std::unique_ptr<TexButton> down_;

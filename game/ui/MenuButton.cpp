@@ -5,7 +5,10 @@
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 
-MenuButton::MenuButton(float x, float y, Action action) : MenuWidgetBase(x, y, std::move(action)) {}
+MenuButton::MenuButton(const GameServices& services, float x, float y, Action action)
+    : MenuWidgetBase(services, x, y, std::move(action))
+{
+}
 
 MenuButton::~MenuButton() = default;
 
@@ -17,14 +20,14 @@ void MenuButton::createVisuals(uint8_t layer, std::unique_ptr<SpriteHandle> spri
     sprite_ = placed(std::move(sprite), x_, y_);
     Toolkit::modulate(*sprite_);
     takeHighlight(std::move(highlight));
-    marker_ = placed(AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kMarkerFrame), x_, y_);
+    marker_ = placed(services_.atlases.createSprite(AtlasesManager::kInterface, kMarkerFrame), x_, y_);
     Toolkit::modulate(*marker_);
     Toolkit::setColour(*marker_, 0, 255, 0, 51);
     marker_->setVisible(marked_);
 
     text_ = new Kestra::Graphics2D::String2D();
     text_->setPosition(x_, y_);
-    text_->setFont(LayersManager::instance()->mainFont().get());
+    text_->setFont(services_.layers.mainFont().get());
     text_->setColour(255, 255, 255, 255);
     text_->setText(text);
     if (scale > 0.0f) {

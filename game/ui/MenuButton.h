@@ -9,7 +9,7 @@ class MenuButton : public MenuWidgetBase {
 public:
     static constexpr uint16_t kMarkerFrame = 19;
 
-    MenuButton(float x, float y, Action action);
+    MenuButton(const GameServices& services, float x, float y, Action action);
     ~MenuButton() override;
 
     // Face (its texture modulated, blending on, colour kept), highlight, marker (Interface 19 tinted

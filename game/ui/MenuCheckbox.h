@@ -7,7 +7,7 @@
 
 class MenuCheckbox : public MenuWidgetBase {
 public:
-    MenuCheckbox(float x, float y, Action action);
+    MenuCheckbox(const GameServices& services, float x, float y, Action action);
     ~MenuCheckbox() override;
 
     // Box, highlight and tick at (x, y), the caption 35 horizontal design units right of it and 17

@@ -8,7 +8,8 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 
-MenuList::MenuList(IListItemCollection* collection, float x, float y, float height) : List(collection, x, y, height)
+MenuList::MenuList(const GameServices& services, IListItemCollection* collection, float x, float y, float height)
+    : List(services, collection, x, y, height)
 {
 }
 
@@ -36,7 +37,7 @@ void MenuList::createInto(std::unique_ptr<SpriteHandle> highlight, const ListIte
                           Callback callback)
 {
     callback_ = std::move(callback);
-    marker_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, markerFrame_);
+    marker_ = services_.atlases.createSprite(AtlasesManager::kInterface, markerFrame_);
     Toolkit::modulate(*marker_);
     Toolkit::setColour(*marker_, 0, 255, 0, 51);
     marker_->setVisible(false);
@@ -102,10 +103,10 @@ void MenuList::activate()
 
 bool MenuList::hitTest(float px, float py) const
 {
-    const LayersManager* layers = LayersManager::instance();
+    const LayersManager& layers = services_.layers;
     const bool bar = scrolls();
-    const float right = x_ + rowWidth() + (bar ? layers->designX(40.0f) : 0.0f);
-    const float margin = bar ? layers->designY(18.0f) : 0.0f;
+    const float right = x_ + rowWidth() + (bar ? layers.designX(40.0f) : 0.0f);
+    const float margin = bar ? layers.designY(18.0f) : 0.0f;
     return x_ <= px && px <= right && y_ - margin <= py && py <= y_ + height_ + margin;
 }
 
@@ -113,7 +114,7 @@ void MenuList::pointerMove(float px, float py)
 {
     // A press that is not on the list (the group hands presses only to the widget under them)
     // must not drag its rows from an earlier press's start.
-    if (GInputManager::instance()->leftPressed())
+    if (services_.input.leftPressed())
         rowDrag_ = 0;
     if (pointerFrozen_) {
         if (px == frozenX_ && py == frozenY_)
@@ -123,7 +124,7 @@ void MenuList::pointerMove(float px, float py)
     const int i = visibleRowAt(px, py);
     if (i < 0 || i == selected_)
         return;
-    SoundsManager::instance()->playEffect(SoundEffect::Hover);
+    services_.sounds.playEffect(SoundEffect::Hover);
     moveSelection(i);
     collection_->items()[size_t(i)]->setSelected(true);
 }
@@ -172,8 +173,8 @@ void MenuList::onAction(uint8_t action)
         scrollUp();
     else
         return;
-    const GInputManager* input = GInputManager::instance();
+    const GInputManager& input = services_.input;
     pointerFrozen_ = 1;
-    frozenX_ = input->pointerPosition.x;
-    frozenY_ = input->pointerPosition.y;
+    frozenX_ = input.pointerPosition.x;
+    frozenY_ = input.pointerPosition.y;
 }

@@ -20,7 +20,7 @@ public:
     // list was activated with no row selected.
     using Callback = std::function<void(ListItem* chosen)>;
 
-    MenuList(IListItemCollection* collection, float x, float y, float height);
+    MenuList(const GameServices& services, IListItemCollection* collection, float x, float y, float height);
     ~MenuList() override;
 
     // The marker's frame, for rows narrower than frame 19; kept for the next creation of the shapes.

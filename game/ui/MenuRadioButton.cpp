@@ -39,7 +39,10 @@ void MenuRadioGroup::onAction(MenuRadioButton* button, uint8_t action)
         button->focusAfter_ = members_.back();
 }
 
-MenuRadioButton::MenuRadioButton(float x, float y, Action action) : MenuWidgetBase(x, y, std::move(action)) {}
+MenuRadioButton::MenuRadioButton(const GameServices& services, float x, float y, Action action)
+    : MenuWidgetBase(services, x, y, std::move(action))
+{
+}
 
 MenuRadioButton::~MenuRadioButton() = default;
 
@@ -63,14 +66,14 @@ void MenuRadioButton::createCardVisuals(Kestra::CountedRef<Kestra::Graphics2D::S
 void MenuRadioButton::create(const wchar_t* text, std::unique_ptr<SpriteHandle> box,
                              std::unique_ptr<SpriteHandle> highlight, std::unique_ptr<SpriteHandle> dot)
 {
-    LayersManager* layers = LayersManager::instance();
+    LayersManager& layers = services_.layers;
     box_ = placed(std::move(box), x_, y_);
     takeHighlight(std::move(highlight));
     dot_ = placed(std::move(dot), x_, y_);
     dot_->setVisible(checked_);
     text_ = new Kestra::Graphics2D::String2D();
-    text_->setPosition(x_ + layers->designX(35.0f), y_ + layers->designY(3.0f));
-    text_->setFont(layers->mainFont().get());
+    text_->setPosition(x_ + layers.designX(35.0f), y_ + layers.designY(3.0f));
+    text_->setFont(layers.mainFont().get());
     text_->setColour(255, 255, 255, 255);
     text_->setText(text);
     site_.add(box_.get());

@@ -33,7 +33,7 @@ private:
 
 class MenuRadioButton : public MenuWidgetBase {
 public:
-    MenuRadioButton(float x, float y, Action action);
+    MenuRadioButton(const GameServices& services, float x, float y, Action action);
     ~MenuRadioButton() override;
 
     // Box, highlight and dot (shown while checked) at (x, y), the caption 35 horizontal and 3

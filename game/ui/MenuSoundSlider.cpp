@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <utility>
 
-MenuSoundSlider::MenuSoundSlider(Setup setup)
-    : frameX_(setup.frameX), frameY_(setup.frameY), x_(setup.x), y_(setup.y), w_(setup.w), h_(setup.h),
-      minimum_(setup.minimum), maximum_(setup.maximum), step_(setup.step), value_(setup.value),
+MenuSoundSlider::MenuSoundSlider(const GameServices& services, Setup setup)
+    : services_(services), frameX_(setup.frameX), frameY_(setup.frameY), x_(setup.x), y_(setup.y), w_(setup.w),
+      h_(setup.h), minimum_(setup.minimum), maximum_(setup.maximum), step_(setup.step), value_(setup.value),
       onChange_(std::move(setup.onChange))
 {
 }
@@ -18,7 +18,7 @@ MenuSoundSlider::~MenuSoundSlider() = default;
 
 float MenuSoundSlider::travel() const
 {
-    return w_ - LayersManager::instance()->designX(15.0f);
+    return w_ - services_.layers.designX(15.0f);
 }
 
 void MenuSoundSlider::attach(uint8_t layer, std::unique_ptr<SpriteHandle> frame, std::unique_ptr<SpriteHandle> knob,
@@ -87,7 +87,7 @@ void MenuSoundSlider::setValue(float value)
 
 void MenuSoundSlider::moveKnob(float offset)
 {
-    const float top = y_ - LayersManager::instance()->designY(7.0f);
+    const float top = y_ - services_.layers.designY(7.0f);
     if (knob_)
         knob_->moveTo(x_ + offset, top);
     if (knobHighlight_)
@@ -128,7 +128,7 @@ bool MenuSoundSlider::hitTest(float px, float py) const
 void MenuSoundSlider::press(float px, float, bool)
 {
     const float length = travel();
-    const float offset = std::clamp(px - x_ - LayersManager::instance()->designX(15.0f), 0.0f, std::max(0.0f, length));
+    const float offset = std::clamp(px - x_ - services_.layers.designX(15.0f), 0.0f, std::max(0.0f, length));
     if (length > 0.0f)
         value_ = std::clamp((maximum_ - minimum_) * offset / length, minimum_, std::max(minimum_, maximum_));
     moveKnob(offset);

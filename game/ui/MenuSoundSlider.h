@@ -1,6 +1,7 @@
 // The value slider of the options screen: a frame shown while focused, a knob along a track, and
 // the knob's focus highlight.
 #pragma once
+#include "game/framework/GameServices.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/ui/IMenuWidget.h"
 #include "game/ui/ShapeSite.h"
@@ -26,7 +27,7 @@ public:
         Action onChange{};
     };
 
-    explicit MenuSoundSlider(Setup setup);
+    MenuSoundSlider(const GameServices& services, Setup setup);
     ~MenuSoundSlider() override;
 
     // Frame at (frameX, frameY), knob and knob highlight (modulated, white at alpha 127) onto the
@@ -69,6 +70,7 @@ private:
     void moveKnob(float offset);
     void showShapes();
 
+    GameServices services_;
     float frameX_, frameY_;
     float x_, y_, w_, h_;
     float minimum_, maximum_, step_, value_;

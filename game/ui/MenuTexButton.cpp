@@ -1,7 +1,10 @@
 // Icon buttons.
 #include "game/ui/MenuTexButton.h"
 
-MenuTexButton::MenuTexButton(float x, float y, Action action) : MenuWidgetBase(x, y, std::move(action)) {}
+MenuTexButton::MenuTexButton(const GameServices& services, float x, float y, Action action)
+    : MenuWidgetBase(services, x, y, std::move(action))
+{
+}
 
 MenuTexButton::~MenuTexButton() = default;
 

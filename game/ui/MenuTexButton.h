@@ -6,7 +6,7 @@
 // Once pressed it stays armed: any later release over it while it has the focus activates it.
 class MenuTexButton : public MenuWidgetBase {
 public:
-    MenuTexButton(float x, float y, Action action);
+    MenuTexButton(const GameServices& services, float x, float y, Action action);
     ~MenuTexButton() override;
 
     // The face (when given) and the highlight at (x, y) onto the layer, then the icon.

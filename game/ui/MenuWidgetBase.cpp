@@ -5,7 +5,10 @@
 
 #include <utility>
 
-MenuWidgetBase::MenuWidgetBase(float x, float y, Action action) : x_(x), y_(y), action_(std::move(action)) {}
+MenuWidgetBase::MenuWidgetBase(const GameServices& services, float x, float y, Action action)
+    : services_(services), x_(x), y_(y), action_(std::move(action))
+{
+}
 
 void MenuWidgetBase::setAlpha(float alpha)
 {

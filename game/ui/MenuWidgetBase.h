@@ -1,6 +1,7 @@
 // What the button-like menu widgets share: position and action, the focus highlight, the
 // pressed and focused flags and the two focus latches.
 #pragma once
+#include "game/framework/GameServices.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/ui/IMenuWidget.h"
 #include "game/ui/ShapeSite.h"
@@ -38,7 +39,7 @@ public:
     const ShapeSite& site() const { return site_; }
 
 protected:
-    MenuWidgetBase(float x, float y, Action action);
+    MenuWidgetBase(const GameServices& services, float x, float y, Action action);
 
     // The highlight at (x, y), modulated, blending, white at alpha 127, shown when focused.
     void takeHighlight(std::unique_ptr<SpriteHandle> highlight);
@@ -46,6 +47,8 @@ protected:
     static std::unique_ptr<SpriteHandle> placed(std::unique_ptr<SpriteHandle> sprite, float x, float y);
     static bool inside(const SpriteHandle* sprite, float px, float py);
 
+    // The services the widget draws with.
+    GameServices services_;
     float x_;
     float y_;
     Action action_;

@@ -22,18 +22,18 @@ IMenuWidget* MenuWidgetGroup::focused() const
 
 uint8_t MenuWidgetGroup::pollNavigation() const
 {
-    const GInputManager* input = GInputManager::instance();
+    const GInputManager& input = services_.input;
     for (InputAction action : {InputAction::WheelForward, InputAction::WheelBack, InputAction::Up, InputAction::Down,
                                InputAction::Left, InputAction::Right})
-        if (input->isPressed(action))
+        if (input.isPressed(action))
             return actionCode(action);
     return kNoAction;
 }
 
 bool MenuWidgetGroup::handleKeys()
 {
-    if (GInputManager::instance()->isPressed(InputAction::Escape)) {
-        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
+    if (services_.input.isPressed(InputAction::Escape)) {
+        services_.sounds.playEffect(SoundEffect::Confirm);
         // Run from a copy: it may pop the screen with this group.
         if (BackAction run = back_)
             run();
@@ -42,8 +42,8 @@ bool MenuWidgetGroup::handleKeys()
     IMenuWidget* widget = focused();
     if (!widget)
         return false;
-    if (enterActivates_ && GInputManager::instance()->isPressed(InputAction::Enter)) {
-        SoundsManager::instance()->playEffect(SoundEffect::Confirm);
+    if (enterActivates_ && services_.input.isPressed(InputAction::Enter)) {
+        services_.sounds.playEffect(SoundEffect::Confirm);
         // The callback runs last and may pop the screen with this group.
         widget->activate();
         return true;
@@ -51,7 +51,7 @@ bool MenuWidgetGroup::handleKeys()
     const uint8_t action = pollNavigation();
     if (action == kNoAction)
         return false;
-    SoundsManager::instance()->playEffect(SoundEffect::Hover);
+    services_.sounds.playEffect(SoundEffect::Hover);
     const Liveness::Watch watch = alive_.watch();
     widget->onAction(action);
     // A slider's step runs its callback, which may have popped the screen.
@@ -70,18 +70,18 @@ bool MenuWidgetGroup::handleKeys()
 
 bool MenuWidgetGroup::handlePointer()
 {
-    const GInputManager* input = GInputManager::instance();
+    const GInputManager& input = services_.input;
     const Liveness::Watch watch = alive_.watch();
-    onPointerMove(input->pointerPosition.x, input->pointerPosition.y);
+    onPointerMove(input.pointerPosition.x, input.pointerPosition.y);
     // Hovering a list row runs the row's callback.
     if (!*watch)
         return false;
-    const Kestra::Vec2 at = input->buttonPosition;
-    if (input->leftPressed())
+    const Kestra::Vec2 at = input.buttonPosition;
+    if (input.leftPressed())
         return onPress(at.x, at.y);
-    if (input->leftHeld())
+    if (input.leftHeld())
         return onHold(at.x, at.y);
-    if (input->leftReleased())
+    if (input.leftReleased())
         return onRelease(at.x, at.y);
     tapIndex_ = kNone;
     return false;
@@ -110,7 +110,7 @@ void MenuWidgetGroup::onPointerMove(float x, float y)
         const bool focusedHere = i == focusedIndex_ && widget->isFocused();
         if (!focusedHere && moved) {
             moveFocusTo(int(i));
-            SoundsManager::instance()->playEffect(SoundEffect::Hover);
+            services_.sounds.playEffect(SoundEffect::Hover);
             widget->setAlpha(pulse_.alpha());
         } else if (focusedHere) {
             widget->setAlpha(pulse_.alpha());
@@ -159,7 +159,7 @@ bool MenuWidgetGroup::onPress(float x, float y)
     if (!widget->isFocused())
         moveFocusTo(i);
     tapIndex_ = uint8_t(i);
-    SoundsManager::instance()->playEffect(SoundEffect::Confirm);
+    services_.sounds.playEffect(SoundEffect::Confirm);
     return true;
 }
 
@@ -180,7 +180,7 @@ bool MenuWidgetGroup::onHold(float x, float y)
         return true;
     }
     moveFocusTo(i);
-    SoundsManager::instance()->playEffect(SoundEffect::Hover);
+    services_.sounds.playEffect(SoundEffect::Hover);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The focus over a screen's menu widgets: the pointer moves it, a press arms, a release activates,
 // the wheel and the direction keys go to the focused widget, Escape runs the back callback.
 #pragma once
+#include "game/framework/GameServices.h"
 #include "game/framework/InputAction.h"
 #include "game/ui/HighlightPulse.h"
 #include "game/ui/IMenuWidget.h"
@@ -32,7 +33,7 @@ public:
     static constexpr uint8_t kNone = 255;
     static constexpr float kLowAlpha = HighlightPulse::kLow, kHighAlpha = HighlightPulse::kHigh;
 
-    MenuWidgetGroup() = default;
+    explicit MenuWidgetGroup(const GameServices& services) : services_(services) {}
     MenuWidgetGroup(const MenuWidgetGroup&) = delete;
     MenuWidgetGroup& operator=(const MenuWidgetGroup&) = delete;
 
@@ -72,6 +73,7 @@ private:
     void moveFocusTo(int i);
     int indexOf(const IMenuWidget* widget) const;
 
+    GameServices services_;
     std::vector<IMenuWidget*> widgets_;
     uint8_t focusedIndex_ = 0;
     HighlightPulse pulse_{kLowAlpha, 1.0f};

@@ -20,8 +20,9 @@ class HintCardsInTheDialog : public HintCardSink {
 public:
     void showHintCard(const wchar_t* title, std::vector<const wchar_t*> pages, bool opaqueBackdrop) override
     {
-        RUSureDialog::instance()->showCard(
-            {.card = std::make_unique<PagedTextCard>(title, std::move(pages)), .opaqueBackdrop = opaqueBackdrop});
+        RUSureDialog& dialog = *RUSureDialog::instance();
+        dialog.showCard({.card = std::make_unique<PagedTextCard>(dialog.services(), title, std::move(pages)),
+                         .opaqueBackdrop = opaqueBackdrop});
     }
 };
 
@@ -33,30 +34,31 @@ HintCardSink& PagedTextCard::hintSink()
     return sink;
 }
 
-PagedTextCard::PagedTextCard(std::wstring title, std::vector<const wchar_t*> pages)
-    : title_(std::move(title)), pages_(std::move(pages)), titleText(new Kestra::Graphics2D::String2D()),
-      pageText_(new Kestra::Graphics2D::String2D()), counter(new Kestra::Graphics2D::String2D()),
-      next(std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr)),
-      previous(std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr))
+PagedTextCard::PagedTextCard(const GameServices& services, std::wstring title, std::vector<const wchar_t*> pages)
+    : services_(services), title_(std::move(title)), pages_(std::move(pages)),
+      titleText(new Kestra::Graphics2D::String2D()), pageText_(new Kestra::Graphics2D::String2D()),
+      counter(new Kestra::Graphics2D::String2D()),
+      next(std::make_unique<TexButton>(services_, 0.0f, 0.0f, L"", nullptr)),
+      previous(std::make_unique<TexButton>(services_, 0.0f, 0.0f, L"", nullptr))
 {
     using namespace Kestra::Graphics2D;
     if (pages_.empty())
         pages_.push_back(Kestra::TextStore::emptyText());
-    const LayersManager* layers = LayersManager::instance();
-    Kestra::Font* font = LayersManager::instance()->mainFont().get();
+    LayersManager& layers = services_.layers;
+    Kestra::Font* font = layers.mainFont().get();
     for (String2D* shape : {titleText.get(), pageText_.get(), counter.get()}) {
         shape->setFont(font);
         shape->setColour(255, 255, 255, 255);
     }
     titleText->setText(title_);
-    const float pageWidth = layers->toCameraX(600), pageHeight = layers->toCameraY(150);
+    const float pageWidth = layers.toCameraX(600), pageHeight = layers.toCameraY(150);
     pageText_->setBoxSize(pageWidth, pageHeight);
     pageText_->setPosition(-pageWidth / 2.0f, -pageHeight / 2.0f);
-    const float titleHeight = layers->toCameraY(30);
+    const float titleHeight = layers.toCameraY(30);
     titleText->setBoxSize(pageWidth, titleHeight);
-    titleText->setPosition(-pageWidth / 2.0f, -pageHeight / 2.0f - layers->toCameraY(30) - titleHeight);
-    const float counterWidth = layers->toCameraX(50);
-    counter->setBoxSize(counterWidth, layers->toCameraY(30));
+    titleText->setPosition(-pageWidth / 2.0f, -pageHeight / 2.0f - layers.toCameraY(30) - titleHeight);
+    const float counterWidth = layers.toCameraX(50);
+    counter->setBoxSize(counterWidth, layers.toCameraY(30));
     counter->setPosition(pageWidth / 2.0f - counterWidth, pageHeight / 2.0f);
     titleText->setFlags(TextWrap | TextCentre | TextCentreVertically);
     pageText_->setFlags(TextWrap | TextCentre | TextCentreVertically);
@@ -95,7 +97,7 @@ void PagedTextCard::showArrows()
 
 void PagedTextCard::nextPage()
 {
-    SoundsManager::instance()->playEffect(SoundEffect::Hover);
+    services_.sounds.playEffect(SoundEffect::Hover);
     if (page_ + 1 < pages_.size())
         ++page_;
     showPage();
@@ -103,7 +105,7 @@ void PagedTextCard::nextPage()
 
 void PagedTextCard::previousPage()
 {
-    SoundsManager::instance()->playEffect(SoundEffect::Hover);
+    services_.sounds.playEffect(SoundEffect::Hover);
     if (page_ > 0)
         --page_;
     showPage();
@@ -114,10 +116,10 @@ void PagedTextCard::attach(Layer layer)
     layer->addChild(titleText.get());
     layer->addChild(pageText_.get());
     layer->addChild(counter.get());
-    AtlasesManager* atlases = AtlasesManager::instance();
-    Kestra::Font* font = LayersManager::instance()->mainFont().get();
-    previous->attachToGroup(layer, atlases->createSprite(AtlasesManager::kInterface, kArrowFrame, 0), font, 0.7f, 0.7f);
-    std::unique_ptr<SpriteHandle> mirrored = atlases->createSprite(AtlasesManager::kInterface, kArrowFrame, 0);
+    AtlasesManager& atlases = services_.atlases;
+    Kestra::Font* font = services_.layers.mainFont().get();
+    previous->attachToGroup(layer, atlases.createSprite(AtlasesManager::kInterface, kArrowFrame, 0), font, 0.7f, 0.7f);
+    std::unique_ptr<SpriteHandle> mirrored = atlases.createSprite(AtlasesManager::kInterface, kArrowFrame, 0);
     Kestra::FrameRect& rect = mirrored->node()->textureRect;
     std::swap(rect.left, rect.right);
     next->attachToGroup(layer, std::move(mirrored), font, 0.7f, 0.7f);
@@ -141,25 +143,25 @@ void PagedTextCard::layout(float, float, float, float)
     const float x = pageText_->position().x;
     const float y = titleText->position().y;
     previous->setPosition(x, y);
-    next->setPosition(x + LayersManager::instance()->toCameraX(600) - next->width(), y);
+    next->setPosition(x + services_.layers.toCameraX(600) - next->width(), y);
 }
 
 std::pair<float, float> PagedTextCard::size()
 {
-    const LayersManager* layers = LayersManager::instance();
-    return {layers->toCameraX(600), layers->toCameraY(100) + layers->toCameraY(150)};
+    const LayersManager& layers = services_.layers;
+    return {layers.toCameraX(600), layers.toCameraY(100) + layers.toCameraY(150)};
 }
 
 bool PagedTextCard::onInput()
 {
     if (pages_.size() < 2)
         return false;
-    GInputManager* input = GInputManager::instance();
-    if (input->isPressed(InputAction::Right)) {
+    GInputManager& input = services_.input;
+    if (input.isPressed(InputAction::Right)) {
         nextPage();
         return true;
     }
-    if (input->isPressed(InputAction::Left)) {
+    if (input.isPressed(InputAction::Left)) {
         previousPage();
         return true;
     }
@@ -168,7 +170,7 @@ bool PagedTextCard::onInput()
 
 bool PagedTextCard::onPointer(float x, float y, bool held)
 {
-    if (held || !GInputManager::instance()->leftPressed())
+    if (held || !services_.input.leftPressed())
         return false;
     if (next->hitTest(x, y)) {
         nextPage();

@@ -2,6 +2,7 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
+#include "game/framework/GameServices.h"
 #include "game/ui/RUSureDialogCard.h"
 #include "game/ui/TexButton.h"
 
@@ -26,7 +27,7 @@ public:
     // The pages are not copied: they must live as long as the card (the text tables keep them).
     // A card needs a page to show, so an empty list becomes one empty page; a null page reads as
     // an empty one.
-    PagedTextCard(std::wstring title, std::vector<const wchar_t*> pages);
+    PagedTextCard(const GameServices& services, std::wstring title, std::vector<const wchar_t*> pages);
     ~PagedTextCard() override;
 
     // The tutorial hints' cards, for TutorialHintsManager::setCardSink: each hint queued in the
@@ -62,6 +63,7 @@ private:
     void showPage();
     void showArrows();
 
+    GameServices services_;
     std::wstring title_;
     std::vector<const wchar_t*> pages_;
     size_t page_ = 0;

@@ -51,7 +51,7 @@ void PanelFrame::attach(uint8_t layer, std::unique_ptr<SpriteHandle> tab, std::u
             l->addSprite(layer_, content_.get());
     }
     if (withExtra) {
-        extra_ = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kExtraFrame, 0);
+        extra_ = atlases_.createSprite(AtlasesManager::kInterface, kExtraFrame, 0);
         if (extra_ && l) {
             extra_->moveTo(originX + l->toCameraX(13), originY + l->toCameraY(15));
             l->addSprite(layer_, extra_.get());

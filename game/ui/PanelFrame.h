@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <memory>
 
+class AtlasesManager;
+
 class PanelFrame {
 public:
     // The extra mark: Interface frame 17, 13 and 15 pixels into the tab.
     static constexpr uint16_t kExtraFrame = 17;
 
-    PanelFrame() = default;
+    // The extra mark is made from these atlases.
+    explicit PanelFrame(AtlasesManager& atlases) : atlases_(atlases) {}
     ~PanelFrame() { release(); }
     PanelFrame(const PanelFrame&) = delete;
     PanelFrame& operator=(const PanelFrame&) = delete;
@@ -53,6 +56,7 @@ private:
     // The content's box in the tab: width and height.
     float boxWidth() const;
 
+    AtlasesManager& atlases_;
     uint8_t layer_ = 0;
     bool attached = false;
     float originX = 0.0f;

@@ -41,16 +41,18 @@ StackListener& RUSureDialog::stackListener()
     return listener;
 }
 
-void RUSureDialogRequest::setDefaultBox()
+void RUSureDialogRequest::setDefaultBox(const LayersManager& layers)
 {
-    const LayersManager* layers = LayersManager::instance();
-    boxX = layers->leftEdge() + layers->designX(40);
-    boxY = layers->topEdge() + layers->designY(40);
-    boxWidth = layers->viewWidth() - layers->designX(80);
-    boxHeight = layers->viewHeight() - layers->designY(80);
+    boxX = layers.leftEdge() + layers.designX(40);
+    boxY = layers.topEdge() + layers.designY(40);
+    boxWidth = layers.viewWidth() - layers.designX(80);
+    boxHeight = layers.viewHeight() - layers.designY(80);
 }
 
-RUSureDialog::RUSureDialog() : layer(new Kestra::Graphics2D::Scene2D()) {}
+RUSureDialog::RUSureDialog(const GameServices& services)
+    : services_(services), layer(new Kestra::Graphics2D::Scene2D())
+{
+}
 
 RUSureDialog::~RUSureDialog()
 {
@@ -65,34 +67,35 @@ RUSureDialog::~RUSureDialog()
 
 void RUSureDialog::createVisuals()
 {
-    const LayersManager* layers = LayersManager::instance();
-    AtlasesManager* atlases = AtlasesManager::instance();
-    backdrop = std::make_unique<SpriteHandle>(layers->leftEdge(), layers->topEdge(), layers->viewWidth(),
-                                              layers->viewHeight());
+    const LayersManager& layers = services_.layers;
+    AtlasesManager& atlases = services_.atlases;
+    backdrop = std::make_unique<SpriteHandle>(layers.leftEdge(), layers.topEdge(), layers.viewWidth(),
+                                              layers.viewHeight());
     setBackdrop(*backdrop, false);
     layer->addChild(backdrop->node());
-    backdropPanel_ = atlases->createBackground(7, 255);
+    backdropPanel_ = atlases.createBackground(7, 255);
     for (uint8_t i = 0; i < 2; ++i)
         if (SpriteHandle* item = backdropPanel_->item(i)) {
             item->setVisible(false);
             layer->addChild(item->node());
         }
-    boxPanel_ = atlases->createDialogPanel();
+    boxPanel_ = atlases.createDialogPanel();
     boxPanel_->addToScene(*layer);
 }
 
 void RUSureDialog::showCard(CardRequest asked)
 {
     RUSureDialogRequest request;
-    request.setDefaultBox();
+    request.setDefaultBox(services_.layers);
     request.opaqueBackdrop = asked.opaqueBackdrop;
     request.okCallback = std::move(asked.onOk);
     request.cancelCallback = std::move(asked.onCancel);
     request.owner = asked.owner;
     request.mode = asked.buttons;
-    request.card = asked.card ? std::move(asked.card) : std::make_unique<BasicTextCard>(std::move(asked.text));
+    request.card = asked.card ? std::move(asked.card) : std::make_unique<BasicTextCard>(services_,
+                                                                                        std::move(asked.text));
     enqueue(std::move(request));
-    GInputManager::instance()->setTooltip(L" ");
+    services_.input.setTooltip(L" ");
 }
 
 void RUSureDialog::enqueue(RUSureDialogRequest request)
@@ -109,7 +112,7 @@ void RUSureDialog::showFront()
     // The visuals are made with the first card, when the display and the atlases are there.
     if (!backdrop)
         createVisuals();
-    SoundsManager::instance()->silenceWalkLoop(true);
+    services_.sounds.silenceWalkLoop(true);
     RUSureDialogRequest& request = queue.front();
     boxX = request.boxX;
     boxY = request.boxY;
@@ -120,22 +123,22 @@ void RUSureDialog::showFront()
         if (SpriteHandle* item = backdropPanel_->item(i))
             item->setVisible(request.opaqueBackdrop);
     setBackdrop(*backdrop, request.opaqueBackdrop);
-    LayersManager* layers = LayersManager::instance();
+    LayersManager& layers = services_.layers;
     // The view may have changed since the last card.
-    backdrop->moveTo(layers->leftEdge(), layers->topEdge());
-    backdrop->setSize(layers->viewWidth(), layers->viewHeight());
+    backdrop->moveTo(layers.leftEdge(), layers.topEdge());
+    backdrop->setSize(layers.viewWidth(), layers.viewHeight());
 
-    AtlasesManager* atlases = AtlasesManager::instance();
+    AtlasesManager& atlases = services_.atlases;
     okButton_.reset();
     cancelButton_.reset();
     for (std::unique_ptr<TexButton>* button : {&okButton_, &cancelButton_}) {
-        *button = std::make_unique<TexButton>(0.0f, 0.0f, L"", nullptr);
+        *button = std::make_unique<TexButton>(services_, 0.0f, 0.0f, L"", nullptr);
         std::unique_ptr<SpriteHandle> face =
-            atlases->createSprite(AtlasesManager::kInterface, AtlasesManager::kButtonFrame, 0);
+            atlases.createSprite(AtlasesManager::kInterface, AtlasesManager::kButtonFrame, 0);
         // The face is tinted green: modulated, so that the colour shows.
         Toolkit::modulate(*face);
         Toolkit::setColour(*face, 0, 255, 0, 200);
-        (*button)->attachToGroup(layer, std::move(face), layers->mainFont().get(), 0.7f, 0.7f);
+        (*button)->attachToGroup(layer, std::move(face), layers.mainFont().get(), 0.7f, 0.7f);
     }
     okButton_->setText(request.okText);
     cancelButton_->setText(request.cancelText);
@@ -147,22 +150,22 @@ void RUSureDialog::showFront()
 
 void RUSureDialog::layoutBox()
 {
-    const LayersManager* layers = LayersManager::instance();
-    AtlasesManager* atlases = AtlasesManager::instance();
-    const Kestra::Vec2 frame = atlases->frameSize(AtlasesManager::kInterface, AtlasesManager::kDialogFrame);
-    const Kestra::Vec2 buttonFrame = atlases->frameSize(AtlasesManager::kInterface, AtlasesManager::kButtonFrame);
+    const LayersManager& layers = services_.layers;
+    AtlasesManager& atlases = services_.atlases;
+    const Kestra::Vec2 frame = atlases.frameSize(AtlasesManager::kInterface, AtlasesManager::kDialogFrame);
+    const Kestra::Vec2 buttonFrame = atlases.frameSize(AtlasesManager::kInterface, AtlasesManager::kButtonFrame);
     const std::pair<float, float> card = queue.front().card->size();
-    float width = std::min(card.first + 2.0f * layers->toCameraX(70), frame.x);
-    const float height = std::min(card.second + 2.0f * layers->toCameraY(50) + buttonFrame.y, frame.y);
+    float width = std::min(card.first + 2.0f * layers.toCameraX(70), frame.x);
+    const float height = std::min(card.second + 2.0f * layers.toCameraY(50) + buttonFrame.y, frame.y);
     if (mode == RUSureDialogRequest::OkAndCancel)
-        width = std::max(width, okButton_->width() + cancelButton_->width() + layers->toCameraX(100));
+        width = std::max(width, okButton_->width() + cancelButton_->width() + layers.toCameraX(100));
     const float sx = frame.x > 0.0f ? width / frame.x : 1.0f;
     const float sy = frame.y > 0.0f ? height / frame.y : 1.0f;
     boxPanel_->resize(width, height);
     boxPanel_->moveTo(-boxPanel_->width() / 2.0f, -boxPanel_->height() / 2.0f);
     const float bottom = boxPanel_->y() + boxPanel_->height();
-    const float gap = layers->toCameraY(35) * sy;
-    const float side = layers->toCameraX(50) * sx;
+    const float gap = layers.toCameraY(35) * sy;
+    const float side = layers.toCameraX(50) * sx;
     if (mode == RUSureDialogRequest::OkAndCancel) {
         okButton_->setVisible(true);
         cancelButton_->setVisible(true);
@@ -181,28 +184,29 @@ bool RUSureDialog::handleInput()
         return false;
     if (queue.empty())
         return true;
-    GInputManager* input = GInputManager::instance();
-    updateButtonHover(input->pointerPosition.x, input->pointerPosition.y);
+    GInputManager& input = services_.input;
+    updateButtonHover(input.pointerPosition.x, input.pointerPosition.y);
     RUSureDialogCard* card = queue.front().card.get();
     if (card->onInput())
         return true;
     const RUSureDialogRequest& request = queue.front();
-    if (input->isPressed(uint8_t(request.okAction)) || (mode == RUSureDialogRequest::OkOnly && input->isPressed(InputAction::Escape))) {
+    if (input.isPressed(request.okAction) ||
+        (mode == RUSureDialogRequest::OkOnly && input.isPressed(InputAction::Escape))) {
         answer(true);
         return true;
     }
-    if (mode == RUSureDialogRequest::OkAndCancel && input->isPressed(uint8_t(request.cancelAction))) {
+    if (mode == RUSureDialogRequest::OkAndCancel && input.isPressed(request.cancelAction)) {
         answer(false);
         return true;
     }
-    const float x = input->buttonPosition.x, y = input->buttonPosition.y;
-    if (input->leftPressed()) {
+    const float x = input.buttonPosition.x, y = input.buttonPosition.y;
+    if (input.leftPressed()) {
         if (card->onPointer(x, y, false))
             return true;
-    } else if (input->leftHeld() && card->onPointer(x, y, true)) {
+    } else if (input.leftHeld() && card->onPointer(x, y, true)) {
         return true;
     }
-    if (!input->leftReleased() || card->onPointer(x, y, false))
+    if (!input.leftReleased() || card->onPointer(x, y, false))
         return true;
     if (okButton_->hitTest(x, y))
         answer(true);
@@ -213,7 +217,7 @@ bool RUSureDialog::handleInput()
 
 void RUSureDialog::updateButtonHover(float x, float y)
 {
-    GInputManager::instance()->setCursor(GInputManager::kDefaultCursorFrame);
+    services_.input.setCursor(GInputManager::kDefaultCursorFrame);
     pulse.advance();
     TexButton* hovered = nullptr;
     TexButton* other = nullptr;
@@ -230,14 +234,14 @@ void RUSureDialog::updateButtonHover(float x, float y)
         return;
     }
     if (!hovered->isHighlighted())
-        SoundsManager::instance()->playEffect(SoundEffect::Hover);
+        services_.sounds.playEffect(SoundEffect::Hover);
     hovered->showHighlight(pulse.alpha());
     other->hideHighlight();
 }
 
 void RUSureDialog::answer(bool ok)
 {
-    SoundsManager::instance()->playEffect(SoundEffect::Confirm);
+    services_.sounds.playEffect(SoundEffect::Confirm);
     const RUSureDialogRequest& request = queue.front();
     // A copy: the callback may withdraw its own request or delete the screen that owns it.
     const RUSureDialogRequest::Callback callback = ok ? request.okCallback : request.cancelCallback;
@@ -262,7 +266,7 @@ void RUSureDialog::closeFront()
         showFront();
         return;
     }
-    SoundsManager::instance()->silenceWalkLoop(false);
+    services_.sounds.silenceWalkLoop(false);
     shown = false;
     // A screen pushed or popped from a card's callback found a card shown and left the turn timer
     // paused; it runs again now, unless the screen on top keeps it paused.

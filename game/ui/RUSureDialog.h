@@ -4,6 +4,7 @@
 #include "engine/core/Singleton.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/render/Material.h"
+#include "game/framework/GameServices.h"
 #include "game/framework/InputAction.h"
 #include "game/framework/SpritePanel.h"
 #include "game/ui/HighlightPulse.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+class LayersManager;
 class StackListener;
 
 // One queued request: the card, its answers and how it is shown.
@@ -35,13 +37,13 @@ struct RUSureDialogRequest {
     const wchar_t* okText = L"OK";
     const wchar_t* cancelText = L"Cancel";
     // The actions that answer OK and Cancel (Enter and Escape unless the caller chooses others).
-    int32_t okAction = actionCode(InputAction::Enter);
-    int32_t cancelAction = actionCode(InputAction::Escape);
-    int32_t mode = OkOnly;
+    InputAction okAction = InputAction::Enter;
+    InputAction cancelAction = InputAction::Escape;
+    Mode mode = OkOnly;
     std::unique_ptr<RUSureDialogCard> card;
 
     // The box 40 design units in from the view's edges.
-    void setDefaultBox();
+    void setDefaultBox(const LayersManager& layers);
 };
 
 // What a caller asks the dialog to show: a card (a plain text card when none is given), its buttons
@@ -61,9 +63,12 @@ struct CardRequest {
 // Requests are shown one at a time, first in, first out: a grey translucent rectangle (or the
 // splash picture) over the view, a frame sized to the card in the middle, the card's content and
 // one or two green buttons under it.
-class RUSureDialog : public Kestra::Singleton<RUSureDialog> {
+class RUSureDialog : public Kestra::Singleton<RUSureDialog, CreateWithGameServices> {
+    // The services the dialog draws with, sounds and reads the input from.
+    GameServices services_;
+
 public:
-    RUSureDialog();
+    explicit RUSureDialog(const GameServices& services);
     virtual ~RUSureDialog();
 
     // The dialog's part in the game-state stack's changes, for GameStateStack::addListener: while
@@ -87,6 +92,9 @@ public:
     // While a card is shown, appends the dialog's layer to this frame's 2D layers.
     void render();
 
+    // The services the dialog was made with, for the cards it is handed.
+    const GameServices& services() const { return services_; }
+
     // A card is on the screen.
     bool shown = false;
     // Written by the screen under the dialog: true lets it go on updating while a card is shown.
@@ -95,7 +103,7 @@ public:
 
     // The shown box and its parts, for whoever draws or tests over them.
     float boxX = 0.0f, boxY = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
-    int32_t mode = RUSureDialogRequest::OkAndCancel;
+    RUSureDialogRequest::Mode mode = RUSureDialogRequest::OkAndCancel;
     HighlightPulse pulse{0.0f, 1.0f};
     SpritePanel* boxPanel() const { return boxPanel_.get(); }
     SpritePanel* backdropPanel() const { return backdropPanel_.get(); }

@@ -4,8 +4,8 @@
 #include "engine/graphics2d/TextLayout.h"
 #include "game/framework/AtlasesManager.h"
 
-TexButton::TexButton(float x, float y, const wchar_t* text, Action action)
-    : text_(new Kestra::Graphics2D::String2D()), action_(std::move(action))
+TexButton::TexButton(const GameServices& services, float x, float y, const wchar_t* text, Action action)
+    : services_(services), text_(new Kestra::Graphics2D::String2D()), action_(std::move(action))
 {
     text_->setPosition(x, y);
     text_->setColour(255, 255, 255, 255);
@@ -44,7 +44,7 @@ void TexButton::attach(std::unique_ptr<SpriteHandle> sprite, Kestra::Font* font,
     text_->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
     site_.add(sprite_.get());
     site_.add(text_.get());
-    setHighlightSprite(AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kHighlightFrame));
+    setHighlightSprite(services_.atlases.createSprite(AtlasesManager::kInterface, kHighlightFrame));
 }
 
 void TexButton::detach()

@@ -4,6 +4,7 @@
 #include "engine/graphics2d/Font.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/String2D.h"
+#include "game/framework/GameServices.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/ui/ShapeSite.h"
 
@@ -26,7 +27,7 @@ public:
     static constexpr float kLayerTextScale = 0.7f;
 
     // (x, y) in camera units is the face's top-left corner; a null or empty text is no caption.
-    TexButton(float x, float y, const wchar_t* text, Action action);
+    TexButton(const GameServices& services, float x, float y, const wchar_t* text, Action action);
     virtual ~TexButton();
     TexButton(const TexButton&) = delete;
     TexButton& operator=(const TexButton&) = delete;
@@ -72,6 +73,7 @@ public:
 private:
     void attach(std::unique_ptr<SpriteHandle> sprite, Kestra::Font* font, float scaleX, float scaleY);
 
+    GameServices services_;
     uint8_t visible_ = 1;
     ShapeSite site_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> text_;

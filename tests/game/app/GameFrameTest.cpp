@@ -22,7 +22,7 @@ protected:
     Recording::Screen* pushScreen()
     {
         auto* screen = new Recording::Screen("S", log);
-        screen->onInput = [this] { sawEscape = GInputManager::instance()->isPressed(12); };
+        screen->onInput = [this] { sawEscape = GInputManager::instance()->isPressed(InputAction::Escape); };
         GameStateStack::instance()->push(screen);
         log.clear();
         return screen;

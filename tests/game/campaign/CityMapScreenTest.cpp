@@ -135,9 +135,9 @@ TEST_F(CityMapOnScreen, OptionsFromTheMenuOpenOverTheMapAndLeavingThemShowsTheMa
     CampaignMenu& menu = map->panels()->menu();
     TexButton& options = menu.button(7);
     ASSERT_TRUE(options.isVisible());
-    EXPECT_EQ(options.caption()->text(), TextsManager::instance()->uiText(59));
+    EXPECT_EQ(options.caption()->text(), TextsManager::instance()->uiText(TextId::Ui::Options));
     ASSERT_TRUE(menu.button(5).isVisible()) << "diplomacy outside a sandbox game";
-    EXPECT_EQ(menu.button(5).caption()->text(), TextsManager::instance()->uiText(26));
+    EXPECT_EQ(menu.button(5).caption()->text(), TextsManager::instance()->uiText(TextId::Ui::Diplomacy));
     const SDL_Point at = pixelOf(options.face()->x() + options.width() / 2, options.face()->y() + options.height() / 2);
     // A pixel of the panel, away from every button and label.
     const SDL_Point panel = pixelOf(menu.panel()->x() + menu.panel()->width() * 0.5f, menu.panel()->y() +
@@ -246,13 +246,13 @@ TEST_F(CityMapOnScreen, ARightClickOnACityOpensItsMenuWhoseRowRaisesAnArmyPlaced
     ContextMenuLevel& level = *menus->topLevel();
     ASSERT_EQ(level.rowCount(), 4u);
     const TextsManager* texts = TextsManager::instance();
-    const uint32_t ids[] = {5, 14, 46, 1};
+    const TextId::Ui ids[] = {TextId::Ui::EnterCity, TextId::Ui::Garrison, TextId::Ui::RaiseArmy, TextId::Ui::Cancel};
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(level.row(i)->text()->text(), texts->uiText(ids[i])) << "row " << i;
     // The menu is drawn right of and below the city: its rows' background, not the map, under the
     // raise row's middle.
     const SpritePanel& area = *level.row(2)->background();
-    const float rowY = level.y + contextMenuRowHeight() * 2.5f;
+    const float rowY = level.y + ContextMenuManager::instance()->rowHeight() * 2.5f;
     const SDL_Point raiseRow = pixelOf(area.x() + area.width() / 2, rowY);
     EXPECT_FALSE(alike(menuShown.at(raiseRow.x, raiseRow.y), mapOnly.at(raiseRow.x, raiseRow.y)));
     EXPECT_EQ(map->interaction().currentInteraction(), &map->interaction().cityInteraction());

@@ -107,8 +107,8 @@ TEST_F(GameInput, TwoKeysOfOneActionInOneFrameSetOneBit)
     press(87);
     press(38);
     raw.update();
-    EXPECT_TRUE(input().isPressed(1));
-    EXPECT_FALSE(input().isPressed(2));
+    EXPECT_TRUE(input().isPressed(InputAction::Up));
+    EXPECT_FALSE(input().isPressed(InputAction::Down));
     EXPECT_EQ(input().pressedSet(), 1u << 1);
     EXPECT_TRUE(input().anyPressed());
     EXPECT_TRUE(input().anyKeyActive());

@@ -189,7 +189,7 @@ TEST_F(Settings, StartingANewGameResetsTheCampaignButKeepsTheOptions)
     EXPECT_EQ(s->actionsLeft(), 0);
     EXPECT_EQ(s->campaignId(), 31);
     EXPECT_FALSE(s->isAutoSave());
-    EXPECT_EQ(s->difficulty(), 2);
+    EXPECT_EQ(s->difficultyLevel(), Difficulty::Hard);
 }
 
 TEST_F(Settings, EveryFieldReadsBackAtTheTopOfItsWidth)
@@ -225,7 +225,7 @@ TEST_F(Settings, EveryFieldReadsBackAtTheTopOfItsWidth)
         EXPECT_EQ(s->slot(slot), before[slot]) << "slot " << int(slot);
     EXPECT_FALSE(s->isAutoSave());
     EXPECT_FALSE(s->showMoveRange());
-    EXPECT_EQ(s->difficulty(), 2);
+    EXPECT_EQ(s->difficultyLevel(), Difficulty::Hard);
     EXPECT_EQ(s->moveDisplay(), 1);
     EXPECT_FALSE(TutorialHintsManager::instance()->isEnabled());
     EXPECT_EQ(TutorialHintsManager::instance()->shownFlags(), TutorialHintsManager::Flags().set(0).set(13).set(24));
@@ -282,7 +282,7 @@ TEST_F(Settings, DamagedSlotFieldsAreMendedSlotBySlot)
     EXPECT_EQ(s->slotDifficulty(3), 1);
     EXPECT_EQ(s->slot(4).record.turnTimeLeftSeconds, 60);
     EXPECT_EQ(s->slotCampaignId(5), 31);
-    EXPECT_EQ(s->difficulty(), 1);
+    EXPECT_EQ(s->difficultyLevel(), Difficulty::Normal);
     EXPECT_EQ(s->moveDisplay(), 2);
     for (const char* said : {"slot 0", "slot 1", "slot 2", "slot 3"})
         EXPECT_NE(log.error.find(said), std::string::npos) << said;

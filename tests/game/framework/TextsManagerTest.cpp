@@ -47,7 +47,7 @@ TEST_F(Texts, EachLookupReadsItsGroup)
         const wchar_t* text;
         const wchar_t* expected;
     } cases[] = {
-        {t.uiText(110), L"g0#110"},
+        {t.text(GameData::kUiTexts, 110), L"g0#110"},
         {t.buildingName(15), L"g1#15"},
         {t.buildingDescription(7, 0), L"g2#7"},
         {t.buildingDescription(7, 1), L"g3#7"},
@@ -71,8 +71,8 @@ TEST_F(Texts, EachLookupReadsItsGroup)
         EXPECT_STREQ(c.text, c.expected);
     }
     EXPECT_EQ(t.buildingDescription(7, 3), nullptr) << "there are three levels; group 5 holds unit names";
-    EXPECT_EQ(t.uiText(120), nullptr);
-    EXPECT_EQ(t.uiText(256 + 1), nullptr);
+    EXPECT_EQ(t.text(GameData::kUiTexts, 120), nullptr);
+    EXPECT_EQ(t.text(GameData::kUiTexts, 256 + 1), nullptr);
     EXPECT_EQ(t.text(11, 0), nullptr);
     EXPECT_EQ(t.creditsCount(), 120u);
 }

@@ -121,7 +121,7 @@ TEST_F(Hints, ShownFlagsSurviveTheSettingsRecord)
 TEST(PagedTextCard, PagesMoveWithinTheirEnds)
 {
     const wchar_t* pages[] = {L"one", nullptr, L"three"};
-    PagedTextCard card(L"Title", {pages, pages + 3});
+    PagedTextCard card(GameServices::fromSingletons(), L"Title", {pages, pages + 3});
     EXPECT_EQ(card.page(), 0u);
     card.previousPage();
     EXPECT_EQ(card.page(), 0u);

@@ -143,7 +143,7 @@ TEST_F(Management, RestoreUndoesSwapsButNotADismissal)
     pointAtRow(*first.units()[0]);
     pressFrame(), releaseFrame();
     screen->askDismissUnit();
-    EXPECT_EQ(frontCard(), message(27));
+    EXPECT_EQ(frontCard(), message(TextId::Message::DismissUnit));
     answer(false);
     EXPECT_EQ(first.units()[0]->type, 1);
     screen->askDismissUnit();
@@ -191,7 +191,7 @@ TEST_F(Management, TheArmiesGetTheEditOnlyWhenItIsConfirmed)
                 EXPECT_TRUE(UnitLite::isRealType(unit->type) && unit->type != 7) << "no slot or placeholder";
         if (c.confirmed) {
             screen->askDone();
-            EXPECT_EQ(frontCard(), message(67));
+            EXPECT_EQ(frontCard(), message(TextId::Message::ExchangeUnits));
             answer(true);
         } else {
             GameStateStack::instance()->pop(1);
@@ -209,16 +209,16 @@ TEST_F(Management, TheDoneQuestionDependsOnTheChangeAndTakesMovement)
     const struct {
         const char* what;
         bool move, merge, withCity, cityless, fromMap;
-        uint8_t message;
+        TextId::Message message;
         bool finishes;
         bool movementTaken;
     } cases[] = {
-        {"no change, from the city", false, false, false, false, false, 32, true, false},
-        {"no change, from the map", false, false, false, false, true, 43, true, false},
-        {"a split its nation cannot raise", true, false, false, true, true, 5, false, false},
-        {"a split", true, false, false, false, true, 31, true, true},
-        {"a merge", true, true, false, false, true, 67, true, true},
-        {"a split at a city", true, false, true, false, true, 31, true, false},
+        {"no change, from the city", false, false, false, false, false, TextId::Message::LeaveGarrison, true, false},
+        {"no change, from the map", false, false, false, false, true, TextId::Message::CloseWithoutChanges, true, false},
+        {"a split its nation cannot raise", true, false, false, true, true, TextId::Message::NoFurtherArmy, false, false},
+        {"a split", true, false, false, false, true, TextId::Message::FormNewArmy, true, true},
+        {"a merge", true, true, false, false, true, TextId::Message::ExchangeUnits, true, true},
+        {"a split at a city", true, false, true, false, true, TextId::Message::FormNewArmy, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,7 +245,7 @@ TEST_F(Management, TheDoneQuestionDependsOnTheChangeAndTakesMovement)
         EXPECT_EQ(frontCard(), message(c.message));
         ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
         EXPECT_EQ(RUSureDialog::instance()->requests().front().okCallback != nullptr, c.finishes);
-        EXPECT_EQ(screen->noChangeQuestion(), !(c.move && c.message != 5));
+        EXPECT_EQ(screen->noChangeQuestion(), !(c.move && c.message != TextId::Message::NoFurtherArmy));
         if (c.movementTaken)
             EXPECT_EQ(first.movementLeft() + second.movementLeft(), 0);
         else if (c.withCity)

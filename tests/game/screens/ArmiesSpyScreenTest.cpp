@@ -180,8 +180,8 @@ TEST_F(SpyScreen, ThePointerMarksTheCellUnderIt)
 
 TEST_F(SpyScreen, TheTitleNamesTheArmyOrTheGarrison)
 {
-    const std::wstring armyWord = TextsManager::instance()->uiText(35);
-    const std::wstring garrisonWord = TextsManager::instance()->uiText(14);
+    const std::wstring armyWord = TextsManager::instance()->uiText(TextId::Ui::Army);
+    const std::wstring garrisonWord = TextsManager::instance()->uiText(TextId::Ui::Garrison);
     const struct {
         bool garrison;
         const char* name;

@@ -109,7 +109,7 @@ protected:
         const auto* card = dynamic_cast<const BasicTextCard*>(requests.front().card.get());
         return card ? card->text() : L"?";
     }
-    static std::wstring message(uint8_t id)
+    static std::wstring message(TextId::Message id)
     {
         wchar_t buffer[256];
         TextsManager::instance()->formatMessage(buffer, 256, id);

@@ -164,7 +164,7 @@ TEST_F(ChoiceCards, TheDifficultyButtonsWriteTheSettingsAtOnceAndEscapeAnswersNo
     auto card = std::make_unique<ChooseHumanPlayerCard>(CampaignServices::fromSingletons(), &chosen);
     ChooseHumanPlayerCard* raw = card.get();
     dialog().showCard({.card = std::move(card), .onOk = [this] { answered = true; }, .owner = this});
-    EXPECT_EQ(GameModeSettings::instance()->difficulty(), 1) << "a stored 3 becomes 1";
+    EXPECT_EQ(GameModeSettings::instance()->difficultyLevel(), Difficulty::Normal) << "a stored 3 becomes normal";
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(raw->difficultyButton(i)->isChecked(), i == 1);
     EXPECT_EQ(chosen, PlayersManager::instance()->playerById(GameData::PlayerId(0))) << "the registry's player";
@@ -172,7 +172,7 @@ TEST_F(ChoiceCards, TheDifficultyButtonsWriteTheSettingsAtOnceAndEscapeAnswersNo
     // Clicking "Hard" writes 2 at once.
     const SpriteHandle& hard = *raw->difficultyButton(2)->box();
     pressAndRelease({hard.x() + hard.width() / 2, hard.y() + hard.height() / 2});
-    EXPECT_EQ(GameModeSettings::instance()->difficulty(), 2);
+    EXPECT_EQ(GameModeSettings::instance()->difficultyLevel(), Difficulty::Hard);
     EXPECT_TRUE(raw->difficultyButton(2)->isChecked());
     EXPECT_FALSE(raw->difficultyButton(1)->isChecked());
 
@@ -185,7 +185,7 @@ TEST_F(ChoiceCards, TheDifficultyButtonsWriteTheSettingsAtOnceAndEscapeAnswersNo
     EXPECT_FALSE(answered);
     EXPECT_EQ(takeEffects(), Effects{1});
     RUSureDialog::destroy();
-    EXPECT_EQ(GameModeSettings::instance()->difficulty(), 2) << "kept without an OK";
+    EXPECT_EQ(GameModeSettings::instance()->difficultyLevel(), Difficulty::Hard) << "kept without an OK";
 }
 
 TEST_F(ChoiceCards, TheHotSeatCardRefusesOkAndEnterWhileBothHoldTheSameNation)

@@ -104,10 +104,10 @@ TEST_F(CityCards, TheRepeatQuestionHasItsOwnButtonsAndSetsOrClearsTheRepeat)
     EXPECT_EQ(lastText(), L"Once or again?");
     EXPECT_EQ(std::wstring(card.okText), L"Single");
     EXPECT_EQ(std::wstring(card.cancelText), L"Repeat");
-    EXPECT_EQ(card.okAction, 11);
-    EXPECT_EQ(card.cancelAction, 12);
+    EXPECT_EQ(card.okAction, InputAction::Enter);
+    EXPECT_EQ(card.cancelAction, InputAction::Escape);
     RUSureDialogRequest box;
-    box.setDefaultBox();
+    box.setDefaultBox(services().layers);
     EXPECT_FLOAT_EQ(card.boxX, box.boxX);
     EXPECT_FLOAT_EQ(card.boxWidth, box.boxWidth);
     EXPECT_FLOAT_EQ(card.boxHeight, box.boxHeight);

@@ -245,7 +245,7 @@ TEST_F(CityScreenTest, ABuildingIsDemolishedAndAnotherUpgradedThroughTheirMenus)
         pressFrame();
         releaseFrame();
     };
-    const std::wstring upgrade = TextsManager::instance()->uiText(8), demolish = TextsManager::instance()->uiText(10);
+    const std::wstring upgrade = TextsManager::instance()->uiText(TextId::Ui::Upgrade), demolish = TextsManager::instance()->uiText(TextId::Ui::Demolish);
 
     // The houses of level 1: upgrade for 300, demolish for 70 % of 100 + 200, truncated as the
     // building panel does (209).

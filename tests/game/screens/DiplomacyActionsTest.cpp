@@ -61,7 +61,7 @@ protected:
     static uint16_t gold(int key) { return CitiesManager::instance()->playerCities(key).gold; }
     static float attitude(int key) { return AIManager::instance()->attitude(idOf(key), idOf(kKey)); }
     template <typename... Args>
-    static std::wstring message(uint8_t id, Args... arguments)
+    static std::wstring message(TextId::Message id, Args... arguments)
     {
         wchar_t buffer[256] = {};
         TextsManager::instance()->formatMessage(buffer, 256, id, arguments...);
@@ -108,7 +108,7 @@ protected:
         for (const auto& row : level->rows) {
             int id = -1;
             for (int candidate : {1, 27, 28, 29, 38, 39, 40, 41, 42})
-                if (row->text()->text() == TextsManager::instance()->uiText(uint32_t(candidate)))
+                if (row->text()->text() == TextsManager::instance()->uiText(TextId::Ui(candidate)))
                     id = candidate;
             rows.emplace_back(id, (row->flags & ContextMenuOption::Choosable) != 0);
         }
@@ -242,7 +242,7 @@ TEST_P(SpyMissions, PayDrawAndReport)
     const uint16_t cost = DiplomacyScreen::kSpyMissions[c.mission].cost;
     EXPECT_EQ(gold(kKey), 1000 - cost);
     EXPECT_EQ(treasuryLine(*screen), std::to_wstring(1000 - cost));
-    EXPECT_EQ(frontCard(), message(c.succeeds ? 16 : 7));
+    EXPECT_EQ(frontCard(), message(c.succeeds ? TextId::Message::SpySucceeded : TextId::Message::SpyCaught));
     const Player* target = players().playerByKey(GameData::TribeKey(c.target));
     const Army* army = c.target == kComputer ? computerArmy : humanArmy;
     const bool wide = DiplomacyScreen::kSpyMissions[c.mission].wide;
@@ -303,7 +303,7 @@ TEST_F(DiplomacyActions, WarIsAskedThenDeclaredAndPeaceIsAnswered)
 
     screen->confirmWar();
     moveFrame();
-    EXPECT_EQ(frontCard(), message(0, nation, int(ArmiesManager::instance()->strengthRank(players().playerById(GameData::PlayerId(them)))) + 1));
+    EXPECT_EQ(frontCard(), message(TextId::Message::DeclareWarOn, nation, int(ArmiesManager::instance()->strengthRank(players().playerById(GameData::PlayerId(them)))) + 1));
     answer(false);
     EXPECT_EQ(AIManager::instance()->relationState(us, them), 0) << "Cancel declares nothing";
 
@@ -312,7 +312,7 @@ TEST_F(DiplomacyActions, WarIsAskedThenDeclaredAndPeaceIsAnswered)
     moveFrame();
     answer(true);
     EXPECT_EQ(AIManager::instance()->relationState(us, them), 1);
-    EXPECT_EQ(frontCard(), message(30, nation));
+    EXPECT_EQ(frontCard(), message(TextId::Message::WarDeclaredByYou, nation));
     EXPECT_TRUE(screen->panel()->showsWar()) << "the icon turns to war";
     EXPECT_EQ(rowOf(*screen, kComputer).attitudeText()->text(), std::to_wstring(int(std::floor(attitude(kComputer)))));
     answer(true);
@@ -323,7 +323,7 @@ TEST_F(DiplomacyActions, WarIsAskedThenDeclaredAndPeaceIsAnswered)
     EXPECT_EQ(AIManager::instance()->relationState(us, them), 1);
     EXPECT_LT(attitude(kComputer), before);
     moveFrame();
-    EXPECT_EQ(frontCard(), message(26));
+    EXPECT_EQ(frontCard(), message(TextId::Message::PeaceRefused));
     answer(true);
     // One that offered peace itself accepts.
     players().aiPlayerById(them)->setPeaceOfferTurn(us, 3);
@@ -331,7 +331,7 @@ TEST_F(DiplomacyActions, WarIsAskedThenDeclaredAndPeaceIsAnswered)
     EXPECT_EQ(AIManager::instance()->relationState(us, them), 0);
     EXPECT_FALSE(screen->panel()->showsWar()) << "the icon turns to peace";
     moveFrame();
-    EXPECT_EQ(frontCard(), message(25));
+    EXPECT_EQ(frontCard(), message(TextId::Message::PeaceAccepted));
     answer(true);
 }
 

@@ -60,7 +60,7 @@ TEST_F(Options, EnteringChecksTheStoredDifficultyAndMoveDisplay)
         auto* options = open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
         EXPECT_EQ(checkedOf(&OptionsScreen::difficultyButton, *options), c.difficultyButton);
         EXPECT_EQ(checkedOf(&OptionsScreen::moveDisplayButton, *options), c.displayButton);
-        EXPECT_EQ(GameModeSettings::instance()->difficulty(), c.difficulty) << "entering changes nothing";
+        EXPECT_EQ(GameModeSettings::instance()->difficultyLevel(), Difficulty(c.difficulty)) << "entering changes nothing";
         GameStateStack::instance()->pop(1);
     }
 }
@@ -87,7 +87,7 @@ TEST_F(Options, FromACampaignThereIsNoDifficultyAndTheMoveDisplayRowMovesUp)
         EXPECT_EQ(pixelY(fromCampaign->moveDisplayButton(0)->y()), (height - 600) / 2 + int(130 * 1.875f));
         for (int i = 0; i < 3; ++i)
             click(*fromCampaign->moveDisplayButton(i)->box());
-        EXPECT_EQ(GameModeSettings::instance()->difficulty(), 2);
+        EXPECT_EQ(GameModeSettings::instance()->difficultyLevel(), Difficulty::Hard);
         GameStateStack::instance()->pop(1);
     }
 }
@@ -98,7 +98,7 @@ TEST_F(Options, EachWidgetSetsItsOptionAtOnce)
     GameModeSettings* settings = GameModeSettings::instance();
     for (int i : {2, 0, 1}) {
         click(*options->difficultyButton(i)->box());
-        EXPECT_EQ(settings->difficulty(), i);
+        EXPECT_EQ(settings->difficultyLevel(), Difficulty(i));
         EXPECT_EQ(checkedOf(&OptionsScreen::difficultyButton, *options), i);
     }
     for (int i : {1, 2, 0}) {

@@ -54,7 +54,7 @@ protected:
             rows.push_back(level->row(i)->text()->text());
         return rows;
     }
-    static std::wstring ui(uint32_t id) { return TextsManager::instance()->uiText(id); }
+    static std::wstring ui(TextId::Ui id) { return TextsManager::instance()->uiText(id); }
     static std::wstring nation(int code) { return TextsManager::instance()->nationName(uint8_t(code)); }
     static std::vector<int> typesOf(const Army& army)
     {
@@ -84,7 +84,7 @@ TEST_F(SingleBattle, OpeningShowsRandomSlotsTheTwoNationsAndAPreset)
         EXPECT_EQ(screen->slot(i), kRandom);
     EXPECT_EQ(screen->nationButton(0)->caption()->text(), nation(15));
     EXPECT_EQ(screen->nationButton(1)->caption()->text(), nation(13));
-    EXPECT_EQ(screen->presetButton()->caption()->text(), ui(51));
+    EXPECT_EQ(screen->presetButton()->caption()->text(), ui(TextId::Ui::Random));
     const auto& quotas = screen->descriptor().quotas;
     bool isPreset = false;
     for (int preset = 1; preset <= 3; ++preset) {
@@ -165,14 +165,14 @@ TEST_F(SingleBattle, MenusOfferOnlyWhatFits)
     ContextMenuManager::instance()->closeAll();
 
     screen->openSlotMenu(0, 0);
-    EXPECT_EQ(menuRows(), (std::vector<std::wstring> {ui(16), ui(17), ui(18), ui(22)}))
+    EXPECT_EQ(menuRows(), (std::vector<std::wstring> {ui(TextId::Ui::Infantry), ui(TextId::Ui::HeavyInfantry), ui(TextId::Ui::MountedTroops), ui(TextId::Ui::Archers)}))
         << "a random first slot: neither random nor empty";
     screen->openSlotMenu(1, 1);
-    EXPECT_EQ(menuRows(), (std::vector<std::wstring> {ui(16), ui(17), ui(18), ui(22), ui(53)}));
+    EXPECT_EQ(menuRows(), (std::vector<std::wstring> {ui(TextId::Ui::Infantry), ui(TextId::Ui::HeavyInfantry), ui(TextId::Ui::MountedTroops), ui(TextId::Ui::Archers), ui(TextId::Ui::None)}));
     ContextMenuManager::instance()->closeAll();
     screen->setSelectedSlot(3);
     screen->openSlotMenu(1, 1);
-    EXPECT_EQ(menuRows(), (std::vector<std::wstring> {ui(16), ui(17), ui(18), ui(22), ui(51), ui(53)}));
+    EXPECT_EQ(menuRows(), (std::vector<std::wstring> {ui(TextId::Ui::Infantry), ui(TextId::Ui::HeavyInfantry), ui(TextId::Ui::MountedTroops), ui(TextId::Ui::Archers), ui(TextId::Ui::Random), ui(TextId::Ui::None)}));
 
     // Escape with a menu open stays; without one it leaves.
     keyFrame(12);

@@ -244,7 +244,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     }
     readSettings(session);
     const GameModeSettings* settings = GameModeSettings::instance();
-    EXPECT_EQ(settings->difficulty(), 2) << "Hard kept";
+    EXPECT_EQ(settings->difficultyLevel(), Difficulty::Hard) << "Hard kept";
     EXPECT_EQ(settings->moveDisplay(), 1) << "no move display kept";
     EXPECT_EQ(settings->slotCampaignId(0), 4) << "slot 0 holds Main";
     EXPECT_EQ(settings->slotCampaignMode(0), 1);

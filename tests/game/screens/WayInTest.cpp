@@ -302,7 +302,7 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
                                                      TextsManager::instance()->campaignTitle(28));
     EXPECT_EQ(SlotSelectionScreen::slotText(services(), 2), std::wstring(TextsManager::instance()->labelText(40)) + L": " +
                                                      TextsManager::instance()->campaignTitle(10));
-    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 1), TextsManager::instance()->uiText(62));
+    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 1), TextsManager::instance()->uiText(TextId::Ui::EmptySlot));
 
     // Nothing is marked yet: details and delete each ask for a saved game to be chosen.
     slots->showSlotInfo();
@@ -334,7 +334,7 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     slots->requestDelete();
     answerCards(true);
     EXPECT_EQ(settings().slotCampaignId(2), 31);
-    EXPECT_STREQ(slots->button(2)->caption()->text().c_str(), TextsManager::instance()->uiText(62));
+    EXPECT_STREQ(slots->button(2)->caption()->text().c_str(), TextsManager::instance()->uiText(TextId::Ui::EmptySlot));
     EXPECT_EQ(slots->markedSlot(), 2) << "the marker stays";
     EXPECT_TRUE(fs::exists(SavesManager::instance()->slotPath(2))) << "the slot file stays";
     settings().setSlot(2, usedSlot(3, 1));
@@ -517,10 +517,10 @@ TEST_F(FrontEnd, TheQuickCampaignKeepsItsLimitsAndRefusesACampaignWithoutMap)
     GameStateStack::instance()->push(quick);
     EXPECT_EQ(settings().sessionKind(), 1);
     EXPECT_STREQ(quick->button(QuickCampaignScreen::TurnTime)->caption()->text().c_str(),
-                 TextsManager::instance()->uiText(67));
+                 TextsManager::instance()->uiText(TextId::Ui::Unlimited));
     EXPECT_EQ(settings().turnTimeLimit(), 30);
     EXPECT_STREQ(quick->button(QuickCampaignScreen::Actions)->caption()->text().c_str(),
-                 TextsManager::instance()->uiText(87));
+                 TextsManager::instance()->uiText(TextId::Ui::FourActions));
     quick->openMenu(QuickCampaignScreen::TurnTime);
     ASSERT_TRUE(ContextMenuManager::instance()->isOpen());
     ContextMenuManager::instance()->closeAll();

@@ -22,7 +22,7 @@ public:
     void attach(Layer) override { log.push_back(name + ".attach"); }
     void detach(Layer) override { log.push_back(name + ".detach"); }
     bool onPointer(float, float, bool held) override { return held ? false : takesPointer; }
-    bool onInput() override { return takesInput && GInputManager::instance()->isPressed(11); }
+    bool onInput() override { return takesInput && GInputManager::instance()->isPressed(InputAction::Enter); }
     void update() override { log.push_back(name + ".update"); }
     void layout(float, float, float, float) override { log.push_back(name + ".layout"); }
     std::pair<float, float> size() override { return {width, 0.3f}; }
@@ -224,7 +224,8 @@ TEST_F(Cards, TheBoxFitsTheCardWithinTheFrameAndGrowsForBothButtons)
 TEST_F(Cards, PagesTurnWithKeysAndArrowsWithoutWrappingAndAnEmptyTutorialShowsOneEmptyPage)
 {
     const wchar_t* pages[] = {L"one", L"two", L"three"};
-    auto owned = std::make_unique<PagedTextCard>(L"Title", std::vector<const wchar_t*>(pages, pages + 3));
+    auto owned = std::make_unique<PagedTextCard>(GameServices::fromSingletons(),
+                                                 L"Title", std::vector<const wchar_t*>(pages, pages + 3));
     PagedTextCard* card = owned.get();
     dialog().showCard({.card = std::move(owned)});
     EXPECT_EQ(card->counterShape()->text(), L"1/3");
@@ -258,7 +259,8 @@ TEST_F(Cards, PagesTurnWithKeysAndArrowsWithoutWrappingAndAnEmptyTutorialShowsOn
     EXPECT_EQ(card->counterShape()->text(), L"2/3") << "the release turns nothing";
     RUSureDialog::destroy();
 
-    auto empty = std::make_unique<PagedTextCard>(L"Title", std::vector<const wchar_t*>{});
+    auto empty = std::make_unique<PagedTextCard>(GameServices::fromSingletons(),
+                                                 L"Title", std::vector<const wchar_t*>{});
     PagedTextCard* lone = empty.get();
     dialog().showCard({.card = std::move(empty)});
     EXPECT_EQ(lone->counterShape()->text(), L"1/1");
@@ -272,7 +274,7 @@ TEST_F(Cards, ALongNoticeKeepsEveryWordInsideTheFrame)
     std::wstring text;
     for (int i = 0; i < 60; ++i)
         text += L"word" + std::to_wstring(i) + L" ";
-    BasicTextCard card(text);
+    BasicTextCard card(GameServices::fromSingletons(), text);
     size_t glyphs = 0;
     for (const Kestra::Graphics2D::TextLine& line : card.shape()->lines())
         glyphs += line.end - line.first;
@@ -285,12 +287,12 @@ TEST_F(Cards, ALongNoticeKeepsEveryWordInsideTheFrame)
     EXPECT_LE(card.size().second + 2 * layers().toCameraY(50) + frameSize(30).y, frameSize(53).y)
         << "every line stands inside the frame";
 
-    BasicTextCard shortCard(L"End Turn?");
+    BasicTextCard shortCard(GameServices::fromSingletons(), L"End Turn?");
     EXPECT_EQ(shortCard.shape()->lines().size(), 1u);
 
     // A campaign's intro card: short lines and two long ones take the frame's width before any
     // text is drawn smaller.
-    BasicTextCard intro(L"Your nation: Persia\nCities: Susa\n \nObjectives: \n"
+    BasicTextCard intro(GameServices::fromSingletons(), L"Your nation: Persia\nCities: Susa\n \nObjectives: \n"
                         L"Hold more cities than any other nation when the year 850 B.C. comes.\n"
                         L"Survive until the year 850 B.C.\n");
     EXPECT_GT(intro.scale(), 0.7f) << "readable";
@@ -304,7 +306,8 @@ TEST_F(Cards, EndTurnCardOverAUniformScreen)
     SpriteHandle ground(layers().leftEdge(), layers().topEdge(), layers().viewWidth(), layers().viewHeight());
     ground.material()->colour = {40, 120, 60, 255};
     scene->addChild(ground.node());
-    dialog().showCard({.card = std::make_unique<BasicTextCard>(L"End Turn?"), .buttons = RUSureDialogRequest::OkAndCancel});
+    dialog().showCard({.card = std::make_unique<BasicTextCard>(GameServices::fromSingletons(),
+                                                               L"End Turn?"), .buttons = RUSureDialogRequest::OkAndCancel});
     const TestSupport::Frame shot = screen().run([&] {
         Kestra::getBase()->renderer->scenes2D.push_back(scene.get());
         dialog().render();

@@ -49,7 +49,7 @@ protected:
     {
         const ContextMenuLevel& level = *menus().topLevel();
         return {level.rows[index]->text()->position().x + 0.02f,
-                level.y + (float(index) + 0.5f) * contextMenuRowHeight()};
+                level.y + (float(index) + 0.5f) * menus().rowHeight()};
     }
     void clickAt(Kestra::Vec2 at)
     {
@@ -131,7 +131,7 @@ TEST_F(ContextMenus, APathRowGoesBackToItsLevelAndACancelCallbackIsNotInherited)
     const ContextMenuOption& pathRow = *menus().openPath()[0];
     EXPECT_FLOAT_EQ(pathRow.builtWidth, menus().topLevel()->width) << "the path row takes the deepest width";
     log_.clear();
-    const float y = menus().menuY + contextMenuRowHeight() / 2;
+    const float y = menus().menuY + menus().rowHeight() / 2;
     clickAt({rowCentre(0).x, y});
     EXPECT_EQ(menus().levelCount(), 1u);
     EXPECT_EQ(menus().topLevel()->highlighted, 0);
@@ -250,7 +250,7 @@ TEST_F(ContextMenus, AMenuNearTheCornerAndItsSubmenuOnTheScreen)
     auto py = [](float y) { return layers().toPixelsY(y - layers().topEdge()); };
     auto rowBox = [&](size_t i) {
         const ContextMenuLevel& top = *menus().topLevel();
-        const float h = contextMenuRowHeight();
+        const float h = menus().rowHeight();
         const SpritePanel& back = *top.rows[i]->background();
         return TestSupport::Box{px(back.x()), py(top.y + float(i) * h) + 1, px(back.x() + back.width()) - 1,
                                 py(top.y + float(i + 1) * h) - 1};
@@ -293,7 +293,7 @@ TEST_F(ContextMenus, AMenuNearTheCornerAndItsSubmenuOnTheScreen)
     const TestSupport::Frame sub = shoot();
     sub.savePng("screenshots/ContextSubmenu.png");
     const ContextMenuOption& pathRow = *menus().openPath().front();
-    const float h = contextMenuRowHeight();
+    const float h = menus().rowHeight();
     const TestSupport::Box pathBox{px(pathRow.background()->x()), py(pathRow.text()->position().y) + 1,
                                    px(pathRow.background()->x() + pathRow.background()->width()) - 1,
                                    py(pathRow.text()->position().y + h) - 1};

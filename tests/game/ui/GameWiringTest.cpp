@@ -47,7 +47,7 @@ public:
 
 class CountingCard : public BasicTextCard {
 public:
-    CountingCard(Log& log) : BasicTextCard(L"End Turn?"), log(log) {}
+    CountingCard(Log& log) : BasicTextCard(GameServices::fromSingletons(), L"End Turn?"), log(log) {}
     void update() override { log.push_back("card.update"); }
     Log& log;
 };
@@ -117,7 +117,7 @@ TEST_F(GameWiring, AMenuOpenedToSkipTheScreenTakesOnlyItsOwnInputAndTheNextKeyRe
         menus.show();
         const ContextMenuLevel& shown = *menus.topLevel();
         const float rowX = shown.rows[0]->text()->position().x + 0.02f;
-        const float rowY = shown.y + 0.5f * contextMenuRowHeight();
+        const float rowY = shown.y + 0.5f * ContextMenuManager::instance()->rowHeight();
         frame();
         if (c.ending == 1) {
             key(12);
@@ -156,7 +156,7 @@ TEST_F(GameWiring, ACallbackThatChangesTheScreenLetsTheTurnTimerRunAgainUnlessTh
             GameStateStack::instance()->keepTimerPaused = context.keepPaused;
             GameStateStack::instance()->push(new Screen("T", *context.log));
         };
-        dialog().showCard({.card = std::make_unique<BasicTextCard>(L"Attack?"),
+        dialog().showCard({.card = std::make_unique<BasicTextCard>(GameServices::fromSingletons(), L"Attack?"),
                            .buttons = RUSureDialogRequest::OkAndCancel,
                            .onOk = pushes,
                            .owner = &context});
@@ -178,8 +178,8 @@ TEST_F(GameWiring, TheMarchFallsSilentWhileCardsAreShownAndSoundsAgainAfterTheLa
     auto* march = static_cast<RecordingChannel*>(sounds->walkChannel());
     ASSERT_NE(march, nullptr);
     const float loud = sounds->effectVolume();
-    dialog().showCard({.card = std::make_unique<BasicTextCard>(L"One")});
-    dialog().showCard({.card = std::make_unique<BasicTextCard>(L"Two")});
+    dialog().showCard({.card = std::make_unique<BasicTextCard>(GameServices::fromSingletons(), L"One")});
+    dialog().showCard({.card = std::make_unique<BasicTextCard>(GameServices::fromSingletons(), L"Two")});
     EXPECT_EQ(march->volume, 0.0f);
     frame();
     key(11);

@@ -25,7 +25,7 @@ protected:
 
     std::unique_ptr<List> makeList(Rows& rows, float heightInRows)
     {
-        return std::make_unique<List>(&rows, left(), top(), heightInRows * rowH());
+        return std::make_unique<List>(GameServices::fromSingletons(), &rows, left(), top(), heightInRows * rowH());
     }
     std::unique_ptr<Rows> makeRows(int count) { return std::make_unique<Rows>(count, rowW(), rowH()); }
     static void attach(List& list)
@@ -291,7 +291,7 @@ TEST_F(Lists, EmptyAndFlatCollectionsAreHarmless)
 
     // Rows of no height: no division by zero, every row in the window.
     Rows flat(5, rowW(), 0.0f);
-    List list(&flat, left(), top(), 4 * rowH());
+    List list(GameServices::fromSingletons(), &flat, left(), top(), 4 * rowH());
     list.attachToRenderLayer(1, sprite(26), nullptr);
     EXPECT_EQ(list.span(), 4);
     EXPECT_EQ(list.height(), 0.0f);
@@ -308,7 +308,7 @@ TEST_F(Lists, AListReactivatesTheRowUnderARestingPointerEveryFrameAMenuListOnce)
     auto list = makeList(*rows, 4);
     attach(*list);
     auto menuRows = makeRows(8);
-    MenuList menu(menuRows.get(), left(), top(), 4 * rowH());
+    MenuList menu(GameServices::fromSingletons(), menuRows.get(), left(), top(), 4 * rowH());
     menu.createVisuals(1, sprite(26), nullptr, nullptr);
     takeEffects();
     const Kestra::Vec2 row = onRow(1);

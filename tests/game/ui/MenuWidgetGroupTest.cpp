@@ -33,7 +33,7 @@ protected:
     MenuWidgetBase& base(size_t i) { return static_cast<MenuWidgetBase&>(widget(i)); }
 
     std::vector<Made> made;
-    MenuWidgetGroup group;
+    MenuWidgetGroup group{GameServices::fromSingletons()};
 };
 
 TEST_F(Groups, ThePointerMovesTheFocusWithOneSoundPerChange)
@@ -234,7 +234,7 @@ TEST_F(Groups, ThePulseStaysBetweenItsBoundsAndSwingsInAbout714Ms)
 
 TEST_F(Groups, AnEmptyGroupTakesNoInputButEscape)
 {
-    MenuWidgetGroup empty;
+    MenuWidgetGroup empty{GameServices::fromSingletons()};
     step(empty, at(0), Button::Press);
     EXPECT_FALSE(empty.handlePointer());
     EXPECT_FALSE(empty.onHold(at(0).x, at(0).y));
@@ -254,7 +254,7 @@ TEST_F(Groups, AnEmptyGroupTakesNoInputButEscape)
 class Leaving : public WidgetFixture {
 protected:
     struct Screen {
-        MenuWidgetGroup group;
+        MenuWidgetGroup group{GameServices::fromSingletons()};
         std::vector<Made> made;
     };
     // A screen of a button, a slider and a list, each of whose callbacks deletes the screen.

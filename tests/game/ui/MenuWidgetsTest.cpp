@@ -50,7 +50,7 @@ TEST_F(MenuWidgets, WhichScriptsOfPressHoldAndReleaseActivateEachKindOfWidget)
         for (size_t s = 0; s < std::size(scripts); ++s) {
             SCOPED_TRACE(testing::Message() << kind.name << ", " << names[s]);
             Made made = kind.make();
-            MenuWidgetGroup group;
+            MenuWidgetGroup group{GameServices::fromSingletons()};
             group.add(made.widget.get());
             for (const Frame& f : scripts[s])
                 step(group, f.onWidget ? made.at : emptySpace(), f.button);
@@ -247,7 +247,7 @@ TEST_F(MenuWidgets, AMenuListKeepsItsChosenRowAndShowsItsMarkerOnlyWhenActiveAnd
     Rows rows(4, layers().toCameraX(200), layers().toCameraY(40));
     Counter counter;
     counter.row = &rows[0];
-    MenuList none(&rows, atX(300), atY(60), 2 * layers().toCameraY(40));
+    MenuList none(GameServices::fromSingletons(), &rows, atX(300), atY(60), 2 * layers().toCameraY(40));
     none.createVisuals(1, sprite(19), nullptr, [c = &counter](ListItem* row) { Counter::countRow(c, row); });
     none.activate();
     EXPECT_EQ(counter.calls, 1);
@@ -271,7 +271,7 @@ TEST_F(MenuWidgets, TheListsHighlightShowsWhileItHasTheFocusAndItsHitAreaCoversI
     EXPECT_TRUE(l.hitTest(right + layers().designX(39), atY(60) - layers().designY(17)));
     EXPECT_FALSE(l.hitTest(right + layers().designX(41), atY(60)));
     Rows few(2, layers().toCameraX(200), layers().toCameraY(40));
-    MenuList still(&few, atX(300), atY(60), 3 * layers().toCameraY(40));
+    MenuList still(GameServices::fromSingletons(), &few, atX(300), atY(60), 3 * layers().toCameraY(40));
     EXPECT_FALSE(still.hitTest(atX(300) + 1e-3f, atY(60) - 1e-3f)) << "no margins without a bar";
     EXPECT_FALSE(still.hitTest(atX(300) + layers().toCameraX(201), atY(61)));
     EXPECT_TRUE(still.hitTest(atX(300) + 1e-3f, atY(60) + 1e-3f));
@@ -290,11 +290,11 @@ TEST_F(MenuWidgets, TheCardVariantsDrawIntoTheCardsSceneGroup)
 {
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> card = new Kestra::Graphics2D::Scene2D();
     Counter counter;
-    MenuRadioButton radio(atX(10), atY(10), [c = &counter] { Counter::count(c); });
+    MenuRadioButton radio(GameServices::fromSingletons(), atX(10), atY(10), [c = &counter] { Counter::count(c); });
     radio.createCardVisuals(card, L"Velmo", sprite(35), sprite(37), sprite(36));
     EXPECT_EQ(card->children().size(), 4u) << "box, highlight, dot, caption";
     Rows rows(4, layers().toCameraX(200), layers().toCameraY(40));
-    MenuList list(&rows, atX(100), atY(10), 2 * layers().toCameraY(40));
+    MenuList list(GameServices::fromSingletons(), &rows, atX(100), atY(10), 2 * layers().toCameraY(40));
     list.createCardVisuals(card, sprite(19), nullptr, [c = &counter](ListItem* row) { Counter::countRow(c, row); });
     EXPECT_EQ(rows.take().front(), "add 0");
     EXPECT_EQ(card->children().size(), 4u + 10) << "track, highlight, marker, two arrows of three, thumb";
@@ -308,11 +308,11 @@ TEST_F(MenuWidgets, AWidgetFocusedBeforeItsShapesExistShowsItsHighlightWhenTheyA
 {
     Counter counter;
     const auto count = [c = &counter] { Counter::count(c); };
-    MenuButton button(atX(10), atY(10), count);
-    MenuCheckbox box(atX(10), atY(60), count);
-    MenuRadioButton radio(atX(10), atY(90), count);
-    MenuTexButton icon(atX(10), atY(120), count);
-    MenuSoundSlider slider(MenuSoundSlider::Setup{.frameX = atX(10),
+    MenuButton button(GameServices::fromSingletons(), atX(10), atY(10), count);
+    MenuCheckbox box(GameServices::fromSingletons(), atX(10), atY(60), count);
+    MenuRadioButton radio(GameServices::fromSingletons(), atX(10), atY(90), count);
+    MenuTexButton icon(GameServices::fromSingletons(), atX(10), atY(120), count);
+    MenuSoundSlider slider(GameServices::fromSingletons(), MenuSoundSlider::Setup{.frameX = atX(10),
                                                   .frameY = atY(160),
                                                   .x = atX(20),
                                                   .y = atY(170),
@@ -324,10 +324,10 @@ TEST_F(MenuWidgets, AWidgetFocusedBeforeItsShapesExistShowsItsHighlightWhenTheyA
                                                   .value = 0.5f,
                                                   .onChange = count});
     Rows rows(3, layers().toCameraX(200), layers().toCameraY(40));
-    MenuList list(&rows, atX(250), atY(10), 3 * layers().toCameraY(40));
+    MenuList list(GameServices::fromSingletons(), &rows, atX(250), atY(10), 3 * layers().toCameraY(40));
     button.setMarked(true);
     for (IMenuWidget* widget : std::initializer_list<IMenuWidget*>{&button, &box, &radio, &icon, &slider, &list}) {
-        MenuWidgetGroup group;
+        MenuWidgetGroup group{GameServices::fromSingletons()};
         group.add(widget);
         widget->setAlpha(0.5f);
         EXPECT_TRUE(widget->isFocused());

@@ -1,5 +1,6 @@
 // The sliding panels' tab without a window: the content fitted inside the tab, moved with it,
 // replaced in place, and the tab's sprites taken off their layer.
+#include "game/framework/AtlasesManager.h"
 #include "game/ui/PanelFrame.h"
 #include "tests/game/framework/PresentationFixture.h"
 
@@ -32,7 +33,7 @@ protected:
 TEST_F(Panels, TheContentIsFittedInsideTheTabAndFollowsItsMoves)
 {
     const float five = layers().designX(5.0f), two = layers().designX(2.0f);
-    PanelFrame frame;
+    PanelFrame frame(*AtlasesManager::instance());
     frame.init(0.1f, 0.2f);
     // Twice as wide as the box and as tall as the tab: halved, proportions kept.
     const float boxWidth = 0.2f - five;

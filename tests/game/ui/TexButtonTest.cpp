@@ -16,7 +16,7 @@ using TexButtons = Fixture;
 TEST_F(TexButtons, OnlyAVisibleAttachedFaceIsHitEdgesIncluded)
 {
     const float x = atX(100), y = atY(100);
-    TexButton button(x, y, L"OK", nullptr);
+    TexButton button(GameServices::fromSingletons(), x, y, L"OK", nullptr);
     EXPECT_FALSE(button.hitTest(x + 1e-3f, y + 1e-3f)) << "not attached";
     EXPECT_FALSE(button.isHighlighted());
     button.attachToRenderLayer(0, sprite(18), layers().mainFont().get());
@@ -39,7 +39,7 @@ TEST_F(TexButtons, OnlyAVisibleAttachedFaceIsHitEdgesIncluded)
 
 TEST_F(TexButtons, TheHighlightShowsOnlyWhenAskedWithTheGivenAlpha)
 {
-    TexButton button(atX(10), atY(10), nullptr, nullptr);
+    TexButton button(GameServices::fromSingletons(), atX(10), atY(10), nullptr, nullptr);
     button.attachToRenderLayer(0, sprite(18), layers().mainFont().get());
     const SpriteHandle& highlight = *button.highlight();
     EXPECT_FALSE(highlight.isVisible());
@@ -66,7 +66,7 @@ TEST_F(TexButtons, AttachingAgainReplacesFaceAndHighlightAndDetachLeavesNothing)
 {
     CountedRef<Scene2D> group = new Scene2D();
     {
-        TexButton button(atX(10), atY(10), L"OK", nullptr);
+        TexButton button(GameServices::fromSingletons(), atX(10), atY(10), L"OK", nullptr);
         button.attachToGroup(group, sprite(18), layers().mainFont().get(), 0.7f, 0.7f);
         EXPECT_EQ(group->children().size(), 3u);
         EXPECT_FLOAT_EQ(button.caption()->scale().x, 0.7f);
@@ -102,14 +102,14 @@ TEST_F(TexButtons, AClickRunsTheCallbackWithTheUserDataAndNothingWithoutOne)
     static int clicks;
     static void* seen;
     clicks = 0;
-    TexButton silent(0.0f, 0.0f, L"", nullptr);
+    TexButton silent(GameServices::fromSingletons(), 0.0f, 0.0f, L"", nullptr);
     silent.click();
     int data = 0;
     const auto record = [](void* user) {
         ++clicks;
         seen = user;
     };
-    TexButton button(0.0f, 0.0f, L"", [&data, record] { record(&data); });
+    TexButton button(GameServices::fromSingletons(), 0.0f, 0.0f, L"", [&data, record] { record(&data); });
     button.click();
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(seen, &data);

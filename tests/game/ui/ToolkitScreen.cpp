@@ -72,7 +72,7 @@ void ToolkitScreen::create()
             ownedPlayerRows.push_back(std::make_unique<PlayerRow>(*TextsManager::instance(), *player));
             playerRows.push_back(ownedPlayerRows.back().get());
         }
-    players_ = std::make_unique<List>(this, atX(L::kPlayersX), atY(L::kPlayersY),
+    players_ = std::make_unique<List>(GameServices::fromSingletons(), this, atX(L::kPlayersX), atY(L::kPlayersY),
                                       float(L::kPlayerWindow) * (playerRows.empty() ? 0.0f : playerRows[0]->h));
 
     army_ = std::make_unique<Army>(registry->playerById(GameData::PlayerId(0)) ? registry->playerById(GameData::PlayerId(0))->tribeKey() : 0, false, 0);
@@ -82,30 +82,33 @@ void ToolkitScreen::create()
     armies = std::make_unique<ArmySpriteProvider>();
     armies->setSideA(PlayersManager::instance()->armySideOfKey(army_->owner()));
 
-    groupButton_ = std::make_unique<TexButton>(atX(L::kTexButtonX), atY(L::kGroupButtonY), L"OK", nullptr);
-    layerButton_ = std::make_unique<TexButton>(atX(L::kTexButtonX), atY(L::kLayerButtonY), L"OK", nullptr);
+    groupButton_ = std::make_unique<TexButton>(GameServices::fromSingletons(), atX(L::kTexButtonX), atY(L::kGroupButtonY), L"OK", nullptr);
+    layerButton_ = std::make_unique<TexButton>(GameServices::fromSingletons(), atX(L::kTexButtonX), atY(L::kLayerButtonY), L"OK", nullptr);
 
-    group_ = std::make_unique<MenuWidgetGroup>();
+    group_ = std::make_unique<MenuWidgetGroup>(GameServices::fromSingletons());
     group_->setBackCallback([this] { ++backCalls; });
     for (int i = 0; i < 3; ++i) {
-        buttons_[size_t(i)] = std::make_unique<MenuButton>(atX(L::kMenuX), atY(L::kButtonY[i]),
+        buttons_[size_t(i)] = std::make_unique<MenuButton>(GameServices::fromSingletons(),
+                                                           atX(L::kMenuX), atY(L::kButtonY[i]),
                                                            [this, i] { ++buttonCalls[i]; });
         group_->add(buttons_[size_t(i)].get());
     }
     buttons_[0]->setMarked(true);
-    checkbox_ = std::make_unique<MenuCheckbox>(atX(L::kMenuX), atY(L::kCheckboxY), [this] { ++checkboxCalls; });
+    checkbox_ = std::make_unique<MenuCheckbox>(GameServices::fromSingletons(),
+                                               atX(L::kMenuX), atY(L::kCheckboxY), [this] { ++checkboxCalls; });
     checkbox_->setChecked(true);
     group_->add(checkbox_.get());
     radioGroup = std::make_unique<MenuRadioGroup>(false);
     for (int i = 0; i < 3; ++i) {
-        radios_[size_t(i)] = std::make_unique<MenuRadioButton>(atX(L::kMenuX), atY(L::kRadioY[i]),
+        radios_[size_t(i)] = std::make_unique<MenuRadioButton>(GameServices::fromSingletons(),
+                                                               atX(L::kMenuX), atY(L::kRadioY[i]),
                                                                [this] { ++radioCalls; });
         radios_[size_t(i)]->joinGroup(radioGroup.get());
         group_->add(radios_[size_t(i)].get());
     }
     radios_[1]->setChecked(true);
     const float frameX = atX(L::kMenuX), frameY = atY(L::kSliderY);
-    slider_ = std::make_unique<MenuSoundSlider>(MenuSoundSlider::Setup{
+    slider_ = std::make_unique<MenuSoundSlider>(GameServices::fromSingletons(), MenuSoundSlider::Setup{
         .frameX = frameX,
         .frameY = frameY,
         .x = frameX + layers().toCameraX(L::kTrackInsetX),
@@ -118,13 +121,15 @@ void ToolkitScreen::create()
         .value = 0.5f,
         .onChange = [this] { ++sliderCalls; }});
     group_->add(slider_.get());
-    icon_ = std::make_unique<MenuTexButton>(atX(L::kIconX), atY(L::kIconY), [this] { ++iconCalls; });
+    icon_ = std::make_unique<MenuTexButton>(GameServices::fromSingletons(),
+                                            atX(L::kIconX), atY(L::kIconY), [this] { ++iconCalls; });
     group_->add(icon_.get());
     for (int id = 0; id < L::kCampaignCount; ++id) {
         campaignRows.push_back(std::make_unique<CampaignListItem>(GameServices::fromSingletons(), id));
         campaignCollection.rows.push_back(campaignRows.back().get());
     }
-    campaigns_ = std::make_unique<MenuList>(&campaignCollection, atX(L::kMenuX), atY(L::kCampaignsY),
+    campaigns_ = std::make_unique<MenuList>(GameServices::fromSingletons(),
+                                            &campaignCollection, atX(L::kMenuX), atY(L::kCampaignsY),
                                             float(L::kCampaignWindow) * campaignRows.front()->h);
     group_->add(campaigns_.get());
 }
@@ -227,10 +232,12 @@ bool ToolkitScreen::openOnKey()
     RUSureDialog* dialog = RUSureDialog::instance();
     Player* first = PlayersManager::instance()->playerById(GameData::PlayerId(0));
     if (rawKeyPressed('1')) {
-        dialog->showCard({.card = std::make_unique<BasicTextCard>(L"End Turn?"), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
+        dialog->showCard({.card = std::make_unique<BasicTextCard>(GameServices::fromSingletons(),
+                                                                  L"End Turn?"), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('2')) {
         static const wchar_t* const pages[] = {L"The first page.", L"The second page.", L"The third page."};
-        dialog->showCard({.card = std::make_unique<PagedTextCard>(L"Armies", std::vector<const wchar_t*>(pages, pages + 3)), .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
+        dialog->showCard({.card = std::make_unique<PagedTextCard>(GameServices::fromSingletons(),
+                                                                  L"Armies", std::vector<const wchar_t*>(pages, pages + 3)), .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('3')) {
         dialog->showCard({.card = std::make_unique<ChooseCityToSpyCard>(BattleServices::fromSingletons(), 1, first, &spiedCity), .buttons = RUSureDialogRequest::OkAndCancel, .onOk = [this] { onCardOk(&cardAnswers); }, .owner = &cardAnswers});
     } else if (rawKeyPressed('4')) {

@@ -61,7 +61,8 @@ protected:
     static Made button(float x, float y)
     {
         Made m;
-        auto b = std::make_unique<MenuButton>(atX(x), atY(y), [c = m.counter.get()] { Counter::count(c); });
+        auto b = std::make_unique<MenuButton>(GameServices::fromSingletons(),
+                                              atX(x), atY(y), [c = m.counter.get()] { Counter::count(c); });
         b->createVisuals(0, sprite(18), sprite(19), L"Button", 1.0f);
         m.at = centreOf(*b->face());
         m.widget = std::move(b);
@@ -70,7 +71,8 @@ protected:
     static Made checkbox(float x, float y)
     {
         Made m;
-        auto b = std::make_unique<MenuCheckbox>(atX(x), atY(y), [c = m.counter.get()] { Counter::count(c); });
+        auto b = std::make_unique<MenuCheckbox>(GameServices::fromSingletons(),
+                                                atX(x), atY(y), [c = m.counter.get()] { Counter::count(c); });
         b->createVisuals(0, L"Check", sprite(7), sprite(9), sprite(8));
         m.at = centreOf(*b->box());
         m.widget = std::move(b);
@@ -79,7 +81,8 @@ protected:
     static Made radio(float x, float y, MenuRadioGroup* group = nullptr)
     {
         Made m;
-        auto b = std::make_unique<MenuRadioButton>(atX(x), atY(y), [c = m.counter.get()] { Counter::count(c); });
+        auto b = std::make_unique<MenuRadioButton>(GameServices::fromSingletons(),
+                                                   atX(x), atY(y), [c = m.counter.get()] { Counter::count(c); });
         b->createVisuals(0, L"Radio", sprite(35), sprite(37), sprite(36));
         b->joinGroup(group);
         m.at = centreOf(*b->box());
@@ -89,7 +92,8 @@ protected:
     static Made texButton(float x, float y)
     {
         Made m;
-        auto b = std::make_unique<MenuTexButton>(atX(x), atY(y), [c = m.counter.get()] { Counter::count(c); });
+        auto b = std::make_unique<MenuTexButton>(GameServices::fromSingletons(),
+                                                 atX(x), atY(y), [c = m.counter.get()] { Counter::count(c); });
         b->attach(0, sprite(30), sprite(31), sprite(12));
         m.at = centreOf(*b->face());
         m.widget = std::move(b);
@@ -100,7 +104,7 @@ protected:
     {
         Made m;
         const float trackX = atX(x) + layers().toCameraX(10), trackY = atY(y) + layers().toCameraY(20);
-        auto s = std::make_unique<MenuSoundSlider>(
+        auto s = std::make_unique<MenuSoundSlider>(GameServices::fromSingletons(), 
             MenuSoundSlider::Setup{.frameX = atX(x),
                                    .frameY = atY(y),
                                    .x = trackX,
@@ -122,7 +126,8 @@ protected:
     {
         Made m;
         m.rows = std::make_unique<Rows>(5, layers().toCameraX(200), layers().toCameraY(40));
-        auto l = std::make_unique<MenuList>(m.rows.get(), atX(x), atY(y), 3 * layers().toCameraY(40));
+        auto l = std::make_unique<MenuList>(GameServices::fromSingletons(),
+                                            m.rows.get(), atX(x), atY(y), 3 * layers().toCameraY(40));
         l->createVisuals(0, sprite(19), nullptr, [c = m.counter.get()](ListItem* row) { Counter::countRow(c, row); });
         l->select(0);
         m.at = {atX(x) + layers().toCameraX(100), atY(y) + layers().toCameraY(20)};
