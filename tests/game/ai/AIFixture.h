@@ -35,6 +35,13 @@ public:
     std::vector<Card> cards;
 };
 
+// Counts the ends of computer turns.
+class TurnSink : public AITurnSink {
+public:
+    void endAITurn() override { ++ends; }
+    int ends = 0;
+};
+
 // Every unit type is worth 6 a unit of ten men (melee 6, nothing else).
 inline void adoptPlainUnits()
 {

@@ -35,12 +35,6 @@ public:
     std::vector<uint16_t> attackedHexes;
 };
 
-class TurnSink : public AITurnSink {
-public:
-    void endAITurn() override { ++ends; }
-    int ends = 0;
-};
-
 class Orders : public AIFixture {
 protected:
     Orders()

@@ -16,8 +16,8 @@ using namespace AITest;
 
 namespace {
 
-constexpr int kHuman = 0;
-constexpr int kComputer = 3;
+constexpr int kScenarioHuman = 0;
+constexpr int kScenarioComputer = 3;
 
 class Scenario : public AIFixture {
 protected:
@@ -35,7 +35,7 @@ protected:
         ai().script().setSeed(0);
         adoptPlainCityRules();
         makeMap(8, 6);
-        addPlayer(kHuman);
+        addPlayer(kScenarioHuman);
         PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(0)));
     }
     void resetWorld()
@@ -108,7 +108,7 @@ TEST_F(Scenario, TheSetUpOfEveryScriptedCampaignKeepsTheMapSound)
                 addPlayer(key);
                 cityOf(key, hex(key % 8, key < 8 ? 0 : 5));
             }
-            cityOf(kHuman, hex(5, 1));  // campaign 2 names (5, 1) for nation 0
+            cityOf(kScenarioHuman, hex(5, 1));  // campaign 2 names (5, 1) for nation 0
             cityOf(3, hex(3, 4));       // campaign 10 names (3, 4) for nation 3
             addArmy(12, hex(3, 5), {1});  // co-operative campaign 13 names (3, 5) for nation 8
             node(6, 4).setTerrain(5);     // campaign 6 names (6, 4) for nation 7
@@ -122,20 +122,20 @@ TEST_F(Scenario, TheSetUpOfEveryScriptedCampaignKeepsTheMapSound)
 
 TEST_F(Scenario, AScriptedArmyStandsOnlyOnAFreeHexWithinItsNationsQuota)
 {
-    const ScenarioAIScript::ScriptedArmy entry{kComputer, 3, 3, 1};
+    const ScenarioAIScript::ScriptedArmy entry{kScenarioComputer, 3, 3, 1};
     enum Block { None, BelowDifficulty, NoComputer, OffMap, ArmyThere, CityThere, Blocked, Closed, QuotaFull, NoAutoCities };
     for (Block block : {None, BelowDifficulty, NoComputer, OffMap, ArmyThere, CityThere, Blocked, Closed, QuotaFull,
                         NoAutoCities}) {
         resetWorld();
-        addPlayer(kComputer);
+        addPlayer(kScenarioComputer);
         addPlayer(5);
-        cityOf(kComputer, hex(0, 1));
+        cityOf(kScenarioComputer, hex(0, 1));
         cityOf(5, hex(7, 0));
-        cityOf(kHuman, hex(7, 4));
+        cityOf(kScenarioHuman, hex(7, 4));
         ScenarioAIScript::ScriptedArmy tried = entry;
         switch (block) {
         case BelowDifficulty: GameModeSettings::instance()->setDifficulty(0); break;
-        case NoComputer: tried.key = kHuman; break;
+        case NoComputer: tried.key = kScenarioHuman; break;
         case OffMap: tried.column = 7; break;  // row 3 holds columns 0 to 6
         case ArmyThere: addArmy(5, entry.position(), {2}); break;
         case CityThere: cityOf(5, entry.position()); break;
@@ -143,10 +143,10 @@ TEST_F(Scenario, AScriptedArmyStandsOnlyOnAFreeHexWithinItsNationsQuota)
         case Closed: node(3, 3).setFlag(HexNode::FlagClosed, true); break;
         case QuotaFull:
             // 84 / 3 cities x 1 city: 28 armies.
-            for (int y = 0; y < 6 && ArmiesManager::instance()->armiesOf(kComputer).size() < 28; ++y)
-                for (int x = 0; x < 8 - (y & 1) && ArmiesManager::instance()->armiesOf(kComputer).size() < 28; ++x)
+            for (int y = 0; y < 6 && ArmiesManager::instance()->armiesOf(kScenarioComputer).size() < 28; ++y)
+                for (int x = 0; x < 8 - (y & 1) && ArmiesManager::instance()->armiesOf(kScenarioComputer).size() < 28; ++x)
                     if (map->isFreeForArmy(hex(x, y)) && hex(x, y) != entry.position())
-                        addArmy(kComputer, hex(x, y), {1});
+                        addArmy(kScenarioComputer, hex(x, y), {1});
             break;
         case NoAutoCities: GameModeSettings::instance()->setAutoCityManagement(false); break;
         default: break;
@@ -162,7 +162,7 @@ TEST_F(Scenario, AScriptedArmyStandsOnlyOnAFreeHexWithinItsNationsQuota)
         if (placed) {
             const Army* army = target->army();
             ASSERT_NE(army, nullptr);
-            EXPECT_EQ(army->owner(), kComputer);
+            EXPECT_EQ(army->owner(), kScenarioComputer);
             EXPECT_FALSE(army->isGarrison());
             EXPECT_TRUE(army->unitCount() == 4 || army->unitCount() == 5) << army->unitCount();
             EXPECT_EQ(ai().hookCalls().armyCreated, 1u);
@@ -208,10 +208,10 @@ TEST_F(Scenario, APreparedCityKeepsItsTownHallAndGetsItsCampaignsRecruitsAndBuil
         resetWorld();
         GameModeSettings::instance()->setCampaignId(c.campaign);
         GameModeSettings::instance()->setDifficulty(c.difficulty);
-        addPlayer(kComputer);
-        City* city = cityOf(kComputer, hex(2, 2), built, 8);
+        addPlayer(kScenarioComputer);
+        City* city = cityOf(kScenarioComputer, hex(2, 2), built, 8);
         fillGarrison(city, 6, 2);
-        CitiesManager::instance()->playerCities(kComputer).gold = 100;
+        CitiesManager::instance()->playerCities(kScenarioComputer).gold = 100;
         start();
         CityBuildPlanner& planner = *computer(1)->cityAI().findPlanner(city);
         ai().script().preparePlanner(planner);
@@ -226,7 +226,7 @@ TEST_F(Scenario, APreparedCityKeepsItsTownHallAndGetsItsCampaignsRecruitsAndBuil
         EXPECT_GE(now.size() - 1, c.leastBuilt) << label;
         if (c.campaign == 28) {
             EXPECT_EQ(now, (std::vector<BuildingLevel>{{KindTownHall, 1}})) << "only the TownHall is left";
-            EXPECT_EQ(CitiesManager::instance()->playerCities(kComputer).gold, 60);
+            EXPECT_EQ(CitiesManager::instance()->playerCities(kScenarioComputer).gold, 60);
         }
         EXPECT_FALSE(city->hasTask()) << label;
     }
@@ -234,8 +234,8 @@ TEST_F(Scenario, APreparedCityKeepsItsTownHallAndGetsItsCampaignsRecruitsAndBuil
     // Without automatic city management the city stays as it is.
     resetWorld();
     GameModeSettings::instance()->setAutoCityManagement(false);
-    addPlayer(kComputer);
-    City* city = cityOf(kComputer, hex(2, 2), built, 8);
+    addPlayer(kScenarioComputer);
+    City* city = cityOf(kScenarioComputer, hex(2, 2), built, 8);
     fillGarrison(city, 6, 2);
     start();
     const std::vector<BuildingLevel> before = city->builtBuildings();
@@ -248,14 +248,14 @@ TEST_F(Scenario, APreparedCityKeepsItsTownHallAndGetsItsCampaignsRecruitsAndBuil
 // again changes nothing. The set-up runs once, and never on a loaded game.
 TEST_F(Scenario, TheSetUpRunsOnceAndLeavesTheThreatRecordsUpToDate)
 {
-    addPlayer(kComputer);
+    addPlayer(kScenarioComputer);
     addPlayer(5);
-    City* mine = cityOf(kComputer, hex(1, 1));
-    City* near = cityOf(kComputer, hex(3, 1));
+    City* mine = cityOf(kScenarioComputer, hex(1, 1));
+    City* near = cityOf(kScenarioComputer, hex(3, 1));
     City* theirs = cityOf(5, hex(3, 3));
     fillGarrison(mine, 6, 2);
     fillGarrison(theirs, 1, 1);
-    addArmy(kHuman, hex(5, 2), {1, 1});
+    addArmy(kScenarioHuman, hex(5, 2), {1, 1});
     start();
     const float fileStrength = ai().cityOwnStrength(mine);
     ai().runScenarioSetup();

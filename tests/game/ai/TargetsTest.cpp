@@ -13,7 +13,7 @@ using namespace AITest;
 namespace {
 
 // The orders given, in order, as text: "move a>b>c", "attack h".
-class RecordingCommands : public ArmyCommands {
+class OrderTexts : public ArmyCommands {
 public:
     bool queueMove(HexMap&, Army*, const std::vector<uint16_t>& path) override
     {
@@ -32,7 +32,7 @@ protected:
     Targets() { CitiesManager::instance()->setArmyCommands(&commands); }
     ~Targets() override { CitiesManager::instance()->setArmyCommands(nullptr); }
 
-    RecordingCommands commands;
+    OrderTexts commands;
 };
 
 TEST_F(Targets, ScoresGainsAndSatisfactionFollowTheAssignedStrength)

@@ -9,12 +9,6 @@ using namespace AITest;
 
 namespace {
 
-class TurnSink : public AITurnSink {
-public:
-    void endAITurn() override { ++ends; }
-    int ends = 0;
-};
-
 class Turn : public AIFixture {
 protected:
     Turn() { ai().setTurnSink(&sink); }

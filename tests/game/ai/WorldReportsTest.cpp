@@ -11,7 +11,15 @@
 
 #include "engine/core/GameRandom.h"
 
-using namespace WorldTest;
+using WorldTest::ArmiesFixture;
+using WorldTest::ArmyMoveFixture;
+using WorldTest::CitiesFixture;
+using WorldTest::PlayersFixture;
+using WorldTest::RecordingMarkers;
+using WorldTest::RecordingObserver;
+using WorldTest::Types;
+using WorldTest::WithTheAI;
+using WorldTest::hex;
 
 namespace {
 
@@ -310,45 +318,45 @@ TEST_F(CityBorders, ACapturedCityChangesHandsWithItsRefundCapsAndGarrison)
     slots[0] = {KindTownHall, 0};
     slots[1] = {KindVault, 2};
     slots[2] = {KindEmptySlot, 0};
-    City* mine = cities().addCity(kHuman, std::make_unique<City>("A", kHuman, slots, std::vector<uint16_t>{hex(1, 2), hex(2, 2)}), hex(1, 2));
-    City* theirs = cities().addCity(kComputer, std::make_unique<City>("B", kComputer, slots, std::vector<uint16_t>{hex(3, 2), hex(4, 2)}), hex(3, 2));
+    City* mine = cities().addCity(WorldTest::kHuman, std::make_unique<City>("A", WorldTest::kHuman, slots, std::vector<uint16_t>{hex(1, 2), hex(2, 2)}), hex(1, 2));
+    City* theirs = cities().addCity(WorldTest::kComputer, std::make_unique<City>("B", WorldTest::kComputer, slots, std::vector<uint16_t>{hex(3, 2), hex(4, 2)}), hex(3, 2));
     cities().indexCities();
     cities().rebuildBorders(false);
     cities().initPlayerRecords();
-    ASSERT_EQ(cities().borderPieces(kHuman).size(), 1u);
-    setGold(kComputer, 100);
+    ASSERT_EQ(cities().borderPieces(WorldTest::kHuman).size(), 1u);
+    setGold(WorldTest::kComputer, 100);
     theirs->startBuilding(KindHouses, 2, true);
-    theirs->garrison().addUnit(std::make_unique<UnitLite>(kComputer, 0, 0, 10), true);
-    setGold(kHuman, 0);
-    Army* army = addArmy(kHuman, hex(2, 1), {0, 2});
+    theirs->garrison().addUnit(std::make_unique<UnitLite>(WorldTest::kComputer, 0, 0, 10), true);
+    setGold(WorldTest::kHuman, 0);
+    Army* army = addArmy(WorldTest::kHuman, hex(2, 1), {0, 2});
     const unsigned told = AIManager::instance()->hookCalls().cityOwnerChanged;
     RecordingMarkers markers;
     map->setOverlay(&markers);
 
     cities().captureCity(army, theirs);
     EXPECT_EQ(markers.refreshed, std::vector<uint16_t>{hex(3, 2)}) << "the taken city's marker";
-    EXPECT_EQ(theirs->ownerKey(), kHuman);
-    EXPECT_EQ(cities().playerCities(kHuman).cities, (std::vector<City*>{mine, theirs}));
-    EXPECT_TRUE(cities().playerCities(kComputer).cities.empty());
-    EXPECT_EQ(cities().playerCities(kHuman).goldCap, 2000);
-    EXPECT_EQ(cities().playerCities(kComputer).goldCap, 0);
-    EXPECT_EQ(gold(kHuman), 100);  // the task's refund went to the new owner
+    EXPECT_EQ(theirs->ownerKey(), WorldTest::kHuman);
+    EXPECT_EQ(cities().playerCities(WorldTest::kHuman).cities, (std::vector<City*>{mine, theirs}));
+    EXPECT_TRUE(cities().playerCities(WorldTest::kComputer).cities.empty());
+    EXPECT_EQ(cities().playerCities(WorldTest::kHuman).goldCap, 2000);
+    EXPECT_EQ(cities().playerCities(WorldTest::kComputer).goldCap, 0);
+    EXPECT_EQ(gold(WorldTest::kHuman), 100);  // the task's refund went to the new owner
     EXPECT_FALSE(theirs->hasTask());
     EXPECT_TRUE(theirs->isRecentlyCaptured());
     EXPECT_FALSE(theirs->flags() & City::FlagGarrisonFresh);
     ASSERT_EQ(theirs->garrisonSize(), 2u);
     EXPECT_EQ(theirs->garrison().units()[1]->type, 2);
-    EXPECT_EQ(theirs->garrison().units()[1]->owner, kHuman);
-    EXPECT_TRUE(ArmiesManager::instance()->armiesOf(kHuman).empty());
+    EXPECT_EQ(theirs->garrison().units()[1]->owner, WorldTest::kHuman);
+    EXPECT_TRUE(ArmiesManager::instance()->armiesOf(WorldTest::kHuman).empty());
     EXPECT_EQ(AIManager::instance()->hookCalls().cityOwnerChanged, told + 1);
     EXPECT_EQ(AIManager::instance()->hookCalls().lastCityOldOwnerId, 1);
-    EXPECT_TRUE(cities().borderPieces(kHuman).empty());
+    EXPECT_TRUE(cities().borderPieces(WorldTest::kHuman).empty());
     // Cycling the new owner's cities wraps; a stranger's city leads back to the first.
     EXPECT_EQ(cities().cycleCity(human, true), mine);
     EXPECT_EQ(cities().cycleCity(human, true), theirs);
     EXPECT_EQ(cities().cycleCity(human, true), mine);
     EXPECT_EQ(cities().cityAtHex(hex(3, 2), CitiesManager::kAnyOwner), theirs);
-    EXPECT_EQ(cities().cityAtHex(hex(3, 2), kComputer), nullptr);
+    EXPECT_EQ(cities().cityAtHex(hex(3, 2), WorldTest::kComputer), nullptr);
     EXPECT_EQ(cities().wealthRank(nullptr), CitiesManager::kNotRanked);
     cities().initWealthRanking();
     EXPECT_EQ(cities().wealthRank(human), 0);
@@ -356,7 +364,7 @@ TEST_F(CityBorders, ACapturedCityChangesHandsWithItsRefundCapsAndGarrison)
 
     // A nation's turn renews the markers of its cities.
     markers.refreshed.clear();
-    cities().processTurn(kHuman);
+    cities().processTurn(WorldTest::kHuman);
     EXPECT_EQ(markers.refreshed, (std::vector<uint16_t>{hex(1, 2), hex(3, 2)}));
     map->setOverlay(nullptr);
 }

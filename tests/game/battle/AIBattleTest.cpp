@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstdio>
 
-using namespace ScriptedBattle;
+using ScriptedBattle::SetupRandom;
+using ScriptedBattle::UnitRecord;
+using ScriptedBattle::adoptShippedUnitTypes;
 
 namespace {
 

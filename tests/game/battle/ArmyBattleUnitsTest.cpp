@@ -4,7 +4,8 @@
 
 #include "game/battle/BattleUnit.h"
 
-using namespace WorldTest;
+using WorldTest::ArmiesFixture;
+using WorldTest::hex;
 
 namespace {
 

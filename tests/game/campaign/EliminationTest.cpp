@@ -5,7 +5,8 @@
 
 #include <optional>
 
-using namespace WorldTest;
+using WorldTest::CampaignRulesFixture;
+using WorldTest::hex;
 
 namespace {
 

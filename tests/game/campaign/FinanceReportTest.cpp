@@ -5,7 +5,8 @@
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/RUSureDialog.h"
 
-using namespace WorldTest;
+using WorldTest::PlayersFixture;
+using WorldTest::hex;
 
 namespace {
 

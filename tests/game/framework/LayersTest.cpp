@@ -17,10 +17,7 @@ using Kestra::Graphics2D::Scene2D;
 
 class Layers : public Presentation::Fixture {};
 
-std::unique_ptr<SpriteHandle> box(float width, float height)
-{
-    return std::make_unique<SpriteHandle>(nullptr, Kestra::FrameRect{}, width, height);
-}
+using Presentation::box;
 
 TEST_F(Layers, ConversionsBetweenPixelsDesignUnitsAndCameraUnits)
 {

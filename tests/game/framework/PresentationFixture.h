@@ -7,6 +7,7 @@
 #include "game/app/Game.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
+#include "game/framework/SpriteHandle.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NullRenderer.h"
 
@@ -43,6 +44,12 @@ private:
     HandClock clock;
     Kestra::Timer timer{clock};
 };
+
+// A sprite of the given size without a texture.
+inline std::unique_ptr<SpriteHandle> box(float width, float height)
+{
+    return std::make_unique<SpriteHandle>(nullptr, Kestra::FrameRect{}, width, height);
+}
 
 class Fixture : public ::testing::Test {
 protected:

@@ -13,10 +13,7 @@ namespace {
 
 using Kestra::CountedRef;
 
-std::unique_ptr<SpriteHandle> box(float width, float height)
-{
-    return std::make_unique<SpriteHandle>(nullptr, Kestra::FrameRect{}, width, height);
-}
+using Presentation::box;
 
 std::unique_ptr<SpriteHandle> picture()
 {

@@ -4,6 +4,7 @@
 #include "game/data/BackgroundTiles.h"
 #include "game/data/CampaignMapFormat.h"
 #include "game/data/CampaignTypes.h"
+#include "tests/tools/content/ContentSources.h"
 #include "tools/content/ContentCompiler.h"
 #include "tools/content/modules/BackgroundTilesModule.h"
 #include "tools/content/modules/CampaignMapModule.h"
@@ -20,10 +21,7 @@ using namespace Content;
 
 namespace {
 
-ContentFile fileOf(const std::string& path, const std::string& text)
-{
-    return ContentFile{path, std::vector<uint8_t>(text.begin(), text.end())};
-}
+using ContentSources::fileOf;
 
 const ContentFile* find(const std::vector<ContentFile>& files, const std::string& path)
 {

@@ -2,6 +2,7 @@
 // terrain from the world script, hex-step distances, and one refused source per rule.
 #include "game/data/CampaignMapFormat.h"
 #include "game/data/DistanceTablesFormat.h"
+#include "tests/tools/content/ContentSources.h"
 #include "tools/content/ContentCompiler.h"
 #include "tools/content/modules/CampaignMapModule.h"
 
@@ -16,16 +17,8 @@ using namespace Content;
 
 namespace {
 
-std::string shipped(const std::string& name)
-{
-    std::ifstream in(std::string(MERIDAN_DATA_DIR) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-ContentFile fileOf(const std::string& path, const std::string& text)
-{
-    return ContentFile{path, std::vector<uint8_t>(text.begin(), text.end())};
-}
+using ContentSources::shipped;
+using ContentSources::fileOf;
 
 // VictoryofDefeated's window starts at (959, 460), 9 pixels right of and 2 above a world hex's
 // corner: a square of the terrain around the world pixel whose terrain hex (x, y) takes, the
@@ -77,7 +70,7 @@ const std::string kBase = "campaign VictoryofDefeated\n"
                           "city \"Babylon\" owner 8 at 4,1 build 0:0\n"
                           "objective city_taken 4,1\n";
 
-std::string edited(const std::string& from, const std::string& to)
+std::string editedBase(const std::string& from, const std::string& to)
 {
     std::string text = kBase;
     const size_t at = text.find(from);
@@ -90,7 +83,7 @@ std::string edited(const std::string& from, const std::string& to)
 // The base source, 20 rows high, with `count` things made by `line(i)` after it.
 std::string with(int count, std::string (*line)(int))
 {
-    std::string text = edited("size 6 4", "size 6 20");
+    std::string text = editedBase("size 6 4", "size 6 20");
     for (int i = 0; i < count; ++i)
         text += line(i);
     return text;
@@ -198,7 +191,7 @@ TEST(CampaignMapModule, RefusesEverySourceThatBreaksARule)
         std::string world;
         const char* says;
     } cases[] = {
-        {"a side above 63", edited("size 6 4", "size 64 4"), "", "each side must be 1 to 63"},
+        {"a side above 63", editedBase("size 6 4", "size 64 4"), "", "each side must be 1 to 63"},
         {"over 28 cities", with(29, [](int i) {
              return "city \"C\" owner 12 at " + std::to_string(i % 5) + "," + std::to_string(2 + i / 5) + " build 0:0\n";
          }), "", "cities; a map holds at most 28"},
@@ -209,15 +202,15 @@ TEST(CampaignMapModule, RefusesEverySourceThatBreaksARule)
         {"over 84 armies", with(85, [](int i) {
              return "army \"A\" owner 12 at " + std::to_string(i % 5) + "," + std::to_string(2 + i / 5) + " units 0:0\n";
          }), "", "85 armies"},
-        {"an owner key above 43", edited("owner 8", "owner 44"), "", "has owner 44"},
+        {"an owner key above 43", editedBase("owner 8", "owner 44"), "", "has owner 44"},
         {"a unit type above 27", kBase + "army \"A\" owner 12 at 2,1 units 28:0\n", "", "a unit of type 28"},
         {"experience above 20", kBase + "army \"A\" owner 12 at 2,1 units 0:21\n", "", "experience 21"},
         {"over 6 units", kBase + "army \"A\" owner 12 at 2,1 units 0:0 0:0 0:0 0:0 0:0 0:0 0:0\n", "", "has 7 units"},
         {"a garrison of another nation", kBase + "garrison at 1,1 units 0:0 owner 8\n", "", "belongs to nation 8"},
-        {"no TownHall first", edited("at 1,1 build 0:0", "at 1,1 build 8:0 0:0"), "", "TownHall first"},
-        {"a kind twice", edited("at 1,1 build 0:0", "at 1,1 build 0:0 8:0 8:0"), "", "kind 8 twice"},
-        {"a level beyond the kind's", edited("at 1,1 build 0:0", "at 1,1 build 0:0 5:2"), "", "that kind has 2 levels"},
-        {"slot 6 above the TownHall", edited("at 1,1 build 0:0", "at 1,1 build 0:0 1:0 2:0 3:0 4:0 5:0 6:0"), "",
+        {"no TownHall first", editedBase("at 1,1 build 0:0", "at 1,1 build 8:0 0:0"), "", "TownHall first"},
+        {"a kind twice", editedBase("at 1,1 build 0:0", "at 1,1 build 0:0 8:0 8:0"), "", "kind 8 twice"},
+        {"a level beyond the kind's", editedBase("at 1,1 build 0:0", "at 1,1 build 0:0 5:2"), "", "that kind has 2 levels"},
+        {"slot 6 above the TownHall", editedBase("at 1,1 build 0:0", "at 1,1 build 0:0 1:0 2:0 3:0 4:0 5:0 6:0"), "",
          "fills slot 6"},
         {"a city on a blocked hex", kBase, terrainAt(1, 1, 5), "the city at (1, 1) stands on a blocked hex"},
         {"an army on a blocked hex", kBase + "army \"A\" owner 12 at 2,1 units 0:0\n", terrainAt(2, 1, 5),
@@ -232,17 +225,17 @@ TEST(CampaignMapModule, RefusesEverySourceThatBreaksARule)
          "1 passable hex has no territory, the first (0, 0)"},
         {"an objective's city missing", kBase + "objective city_taken 3,3\n", "", "names (3, 3), where no city stands"},
         {"an objective's nation missing", kBase + "objective defeat_tribe 30 year 590\n", "", "not on the map"},
-        {"no strategic point", edited("points 2,2", "points 1,1"), "", "no strategic point off its own city's hex"},
-        {"a point twice", edited("points 2,2", "points 2,2 2,2"), "", "(2, 2) is listed twice"},
-        {"one nation", edited("owner 8", "owner 12"), "", "holds 1 nation"},
-        {"a playable nation owning nothing", edited("owner 12", "owner 3"), "", "the playable nation 12 owns nothing"},
-        {"no objective", edited("objective city_taken 4,1\n", ""), "", "needs an objective"},
-        {"start year = end year", edited("years 612 580", "years 600 600"), "", "starts and ends in the year 600"},
-        {"a span over 511", edited("years 612 580", "years 1000 400"), "", "spans 600 years"},
+        {"no strategic point", editedBase("points 2,2", "points 1,1"), "", "no strategic point off its own city's hex"},
+        {"a point twice", editedBase("points 2,2", "points 2,2 2,2"), "", "(2, 2) is listed twice"},
+        {"one nation", editedBase("owner 8", "owner 12"), "", "holds 1 nation"},
+        {"a playable nation owning nothing", editedBase("owner 12", "owner 3"), "", "the playable nation 12 owns nothing"},
+        {"no objective", editedBase("objective city_taken 4,1\n", ""), "", "needs an objective"},
+        {"start year = end year", editedBase("years 612 580", "years 600 600"), "", "starts and ends in the year 600"},
+        {"a span over 511", editedBase("years 612 580", "years 1000 400"), "", "spans 600 years"},
         {"a Survive year before the end", kBase + "objective survive 590\n", "", "not the end year 580"},
-        {"starting gold above the cap", edited("owner 8 at 4,1", "owner 8 at 4,1 gold 121"), "",
+        {"starting gold above the cap", editedBase("owner 8 at 4,1", "owner 8 at 4,1 gold 121"), "",
          "starts with 121 gold, above the cap of its cities, 120"},
-        {"a source named otherwise", edited("campaign VictoryofDefeated", "campaign Victory"), "",
+        {"a source named otherwise", editedBase("campaign VictoryofDefeated", "campaign Victory"), "",
          "not a campaign of the set-up lists"},
         {"a garrison without its city", kBase + "garrison at 3,3 units 0:0\n", "", "where no city stands"},
         {"an army in a city", kBase + "army \"A\" owner 8 at 4,1 units 0:0\n", "", "write it as its garrison"},

@@ -3,6 +3,7 @@
 #include "engine/config/IniFile.h"
 #include "engine/text/TextStore.h"
 #include "tests/support/TempFolder.h"
+#include "tests/tools/content/ContentSources.h"
 #include "tools/content/modules/ClngModule.h"
 #include "tools/content/modules/ConfigModule.h"
 
@@ -49,10 +50,7 @@ std::string config(const std::string& values)
            "</platform></config>";
 }
 
-std::string clng(const std::string& body)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>\n" + body + "\n</texts>\n";
-}
+using ContentSources::clng;
 
 }  // namespace
 

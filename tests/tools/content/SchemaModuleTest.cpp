@@ -4,6 +4,7 @@
 #include "game/data/CostsFile.h"
 #include "game/data/DSSchemaSerializer.h"
 #include "game/data/RuleTables.h"
+#include "tests/tools/content/ContentSources.h"
 #include "tools/content/ContentCompiler.h"
 #include "tools/content/modules/ParamsModule.h"
 #include "tools/content/modules/SchemaModule.h"
@@ -17,16 +18,8 @@ using namespace Content;
 
 namespace {
 
-std::string shipped(const std::string& name)
-{
-    std::ifstream in(std::string(MERIDAN_DATA_DIR) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-ContentFile fileOf(const std::string& path, const std::string& text)
-{
-    return ContentFile{path, std::vector<uint8_t>(text.begin(), text.end())};
-}
+using ContentSources::shipped;
+using ContentSources::fileOf;
 
 // The compiled files of a rules text by path, or an empty map; the errors in `errors`.
 std::map<std::string, std::vector<uint8_t>> compileRules(const std::string& text, std::vector<std::string>* errors = nullptr)

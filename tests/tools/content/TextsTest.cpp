@@ -5,6 +5,7 @@
 #include "engine/text/TextStore.h"
 #include "game/data/TextCatalogue.h"
 #include "tests/support/TempFolder.h"
+#include "tests/tools/content/ContentSources.h"
 #include "tools/content/ContentCompiler.h"
 #include "tools/content/TextIds.h"
 #include "tools/content/modules/ClngModule.h"
@@ -18,10 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string clng(const std::string& body)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>\n" + body + "\n</texts>\n";
-}
+using ContentSources::clng;
 
 // The errors of compiling one ".clng" text, joined by newlines.
 std::string compileErrors(const std::string& text)
