@@ -52,7 +52,7 @@ Minimap::Minimap(const CampaignServices& services, HexMap* hexMap, MapScroller* 
 
 Minimap::Minimap(const CampaignServices& services, HexMap* hexMap, MapScroller* scroller, CampaignRules* rules,
                  int campaignType)
-    : services_(services), rules_(rules), campaignType_(campaignType),
+    : services_(services), rules_(rules),
       pictureAtlas_(GameData::minimapPictureAtlas(campaignType)), hexMap_(hexMap), scroller_(scroller)
 {
     const LayersManager& layers = services_.layers;

@@ -129,7 +129,6 @@ private:
     Kestra::CountedRef<Kestra::Appearance> rectangleAppearance_;
     uint8_t pictureLayer_ = 0;
     uint8_t markerLayer_ = 0;
-    int campaignType_;
     uint8_t pictureAtlas_ = 0;
     uint16_t gridWidth_ = 0;
     uint16_t gridHeight_ = 0;
