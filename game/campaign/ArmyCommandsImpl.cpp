@@ -10,7 +10,7 @@
 ArmyCommandsImpl::ArmyCommandsImpl(const WorldServices& world, HexMap& map, CampaignMapScreenController& controller,
                                    MapScroller* scroller, CampaignMapScreen& screen,
                                    CampaignInteractionsLogicsManager& logics)
-    : ArmyCommands(world), services_(world), map_(map), controller_(controller), scroller_(scroller), screen_(screen), logics_(logics)
+    : ArmyCommands(world), map_(map), controller_(controller), scroller_(scroller), screen_(screen), logics_(logics)
 {
 }
 
@@ -18,7 +18,7 @@ bool ArmyCommandsImpl::queueMove(HexMap& map, Army* army, const std::vector<uint
 {
     if (!army || path.empty())
         return false;
-    controller_.queueAction(std::make_unique<MoveArmyAction>(services_, map, army, path));
+    controller_.queueAction(std::make_unique<MoveArmyAction>(services(), map, army, path));
     return true;
 }
 
@@ -26,19 +26,19 @@ void ArmyCommandsImpl::queueAttack(Army* attacker, uint16_t hex)
 {
     if (attacker)
         controller_.queueAction(
-            std::make_unique<AttackAction>(services_, map_, attacker, hex, controller_, scroller_, screen_));
+            std::make_unique<AttackAction>(services(), map_, attacker, hex, controller_, scroller_, screen_));
 }
 
 void ArmyCommandsImpl::queueMerge(Army* source, Army* target, uint8_t value, bool direct)
 {
     if (source && target && source != target)
         controller_.queueAction(
-            std::make_unique<MergeAction>(services_, source, target, value, direct, controller_, map_));
+            std::make_unique<MergeAction>(services(), source, target, value, direct, controller_, map_));
 }
 
 void ArmyCommandsImpl::queueWaitForDecision(uint16_t value, std::vector<uint16_t> hexes, Army* army)
 {
-    controller_.queueAction(std::make_unique<Wait4DecisionAction>(services_, logics_, value, std::move(hexes), army));
+    controller_.queueAction(std::make_unique<Wait4DecisionAction>(services(), logics_, value, std::move(hexes), army));
 }
 
 void ArmyCommandsImpl::armiesChanged()

@@ -28,7 +28,6 @@ protected:
     void armiesChanged() override;
 
 private:
-    WorldServices services_;
     HexMap& map_;
     CampaignMapScreenController& controller_;
     MapScroller* scroller_;

@@ -52,6 +52,9 @@ protected:
     // After an army left the map or joined it.
     virtual void armiesChanged() {}
 
+    // The registries the orders work on.
+    const WorldServices& services() const { return services_; }
+
 private:
     WorldServices services_;
 };
