@@ -9,10 +9,13 @@
 #include "game/app/Game.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
+#include "game/framework/LayersManager.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "tests/support/Screen.h"
 
-// A 1024 x 768 window over the run folder's archives, every unused atlas and texture dropped.
+// A 1024 x 768 window over the run folder's archives, every unused atlas and texture dropped, and
+// the fonts loaded again: those of an earlier window had their pictures in its OpenGL context, and
+// drawn in this one their letters showed other textures' pixels.
 inline void useBuiltArchives(TestSupport::Screen& window)
 {
     window.renderer().setDisplayMode(1024, 768, false);
@@ -20,6 +23,8 @@ inline void useBuiltArchives(TestSupport::Screen& window)
     Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
     loader->atlases()->purgeUnused();
     loader->textures()->purgeUnused();
+    LayersManager::instance()->loadMainFont(LayersManager::kMainFontFile);
+    LayersManager::instance()->loadSecondFont(LayersManager::kSecondFontFile);
 }
 
 // A new campaign of the type in slot 0, single player, difficulty 1, no autosave, no tutorial hints
