@@ -133,7 +133,8 @@ void BattleController::enter(std::vector<std::unique_ptr<BattleUnit>> first,
     // side A's atlas, side 0 from side B's, facing left.
     if (ArmySpriteProvider* provider = board_->spriteProvider())
         for (auto& unit : owned)
-            unit->attachSprite(provider->createUnitSprite(unsigned(unit->unitType), unit->side == 1));
+            unit->attachSprite(provider->createUnitSprite(unsigned(unit->unitType), unit->side == 1),
+                               provider->createBanner(unit->side == 1));
     deployRandomly(firstUnits, uint8_t(!computerSide));
     musicTrack = BattleRandom::draw() % 2 == 0 ? 3 : 2;
     state = Deployment;

@@ -153,6 +153,8 @@ void BattleSprites::unitDestroyed(BattleUnit& unit)
         unit.picture->setVisible(false);
         unit.plate->setVisible(false);
         unit.label->visible = false;
+        if (unit.banner)
+            unit.banner->setVisible(false);
     }
     provider.removeUnitMarkers(&unit);
 }

@@ -85,6 +85,9 @@ public:
     float pulseStep = 1.0f;
     std::unique_ptr<SpriteHandle> picture;
     std::unique_ptr<SpriteHandle> plate;
+    // The nation's banner, shown beside a reddened picture (selected, or a target under the
+    // cursor): the red cannot make the unit read as another nation's.
+    std::unique_ptr<SpriteHandle> banner;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> label;
 
     void init(uint8_t side, int unitType, int unitClass, uint8_t movement, uint8_t attackVsFoot,
@@ -113,14 +116,16 @@ public:
     void markRangedTarget();
     void markMeleeTarget(bool pulse);
 
-    // Presentation. The picture goes to layer 4 (side 1) or 5 (side 0), the men label and its
-    // plate to layer 6; all of it only with a sprite provider on the board.
-    void attachSprite(std::unique_ptr<SpriteHandle> sprite);
+    // Presentation. The picture goes to layer 4 (side 1) or 5 (side 0), the men label, its plate
+    // and the banner to layer 6; all of it only with a sprite provider on the board.
+    void attachSprite(std::unique_ptr<SpriteHandle> sprite, std::unique_ptr<SpriteHandle> nationBanner);
+    // The picture's tint; the banner shows while the picture is reddened (and not hidden).
+    void tintPicture(uint8_t red, uint8_t green, uint8_t blue);
     void setPosition(float x, float y);
     void refreshPosition();
     void setScale(float s);
     void setHidden(bool h);
-    // Takes picture, label and plate off their layers and frees them.
+    // Takes picture, label, plate and banner off their layers and frees them.
     void releaseSprites();
     // The men label shows the current men.
     void refreshLabel();

@@ -19,10 +19,16 @@ constexpr uint16_t kPlateFrame = 15;
 constexpr uint32_t kLabelAlignment = 144;
 constexpr uint8_t kSpentGrey = 100;
 
-void tint(SpriteHandle* sprite, uint8_t red, uint8_t green, uint8_t blue)
+// Screen pixels from the picture's corner to the banner's, at the board's scale 1.
+constexpr int kBannerX = 2, kBannerY = 2;
+
+// The banner is shown while the unit's picture is shown reddened.
+void showBannerWhenReddened(BattleUnit& unit)
 {
-    if (sprite && sprite->material())
-        sprite->material()->colour = {red, green, blue, 255};
+    if (unit.banner && unit.picture && unit.picture->material()) {
+        const Kestra::ColourRGBA tint = unit.picture->material()->colour;
+        unit.banner->setVisible(!unit.hidden && tint.r > tint.g);
+    }
 }
 
 void showHintIfAny(TextId::Tutorial topic)
@@ -33,7 +39,7 @@ void showHintIfAny(TextId::Tutorial topic)
 
 }  // namespace
 
-void BattleUnit::attachSprite(std::unique_ptr<SpriteHandle> sprite)
+void BattleUnit::attachSprite(std::unique_ptr<SpriteHandle> sprite, std::unique_ptr<SpriteHandle> nationBanner)
 {
     releaseSprites();
     LayersManager* layers = LayersManager::existing();
@@ -41,6 +47,11 @@ void BattleUnit::attachSprite(std::unique_ptr<SpriteHandle> sprite)
         return;
     picture = std::move(sprite);
     layers->addSprite(side == 1 ? kSideOneLayer : kSideZeroLayer, picture.get());
+    banner = std::move(nationBanner);
+    if (banner) {
+        banner->setVisible(false);
+        layers->addSprite(kLabelLayer, banner.get());
+    }
     plate = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, kPlateFrame, 0);
     label = new Kestra::Graphics2D::String2D();
     label->setFont(layers->mainFont().get());
@@ -67,6 +78,16 @@ void BattleUnit::setPosition(float x_, float y_)
     plate->moveTo(lx, ly);
     label->setPosition(lx, ly);
     picture->moveTo(x, y);
+    if (banner)
+        banner->moveTo(x + scale * layers.toCameraX(kBannerX), y + scale * layers.toCameraY(kBannerY));
+}
+
+void BattleUnit::tintPicture(uint8_t red, uint8_t green, uint8_t blue)
+{
+    if (!picture || !picture->material())
+        return;
+    picture->material()->colour = {red, green, blue, 255};
+    showBannerWhenReddened(*this);
 }
 
 void BattleUnit::refreshPosition()
@@ -93,6 +114,7 @@ void BattleUnit::setHidden(bool h)
     picture->setVisible(!h);
     plate->setVisible(!h);
     label->visible = !h;
+    showBannerWhenReddened(*this);
 }
 
 void BattleUnit::releaseSprites()
@@ -107,11 +129,14 @@ void BattleUnit::releaseSprites()
         layers->removeSprite(side == 1 ? kSideOneLayer : kSideZeroLayer, picture.get());
         layers->removeSprite(kLabelLayer, plate.get());
         layers->removeShape(kLabelLayer, label.get());
+        if (banner)
+            layers->removeSprite(kLabelLayer, banner.get());
     }
     if (board && board->spriteProvider())
         board->spriteProvider()->removeUnitMarkers(this);
     picture.reset();
     plate.reset();
+    banner.reset();
     label = nullptr;
 }
 
@@ -132,7 +157,7 @@ void BattleUnit::setSpent(bool s)
     if (board->spriteProvider())
         board->spriteProvider()->removeUnitMarkers(this);
     const uint8_t level = s ? kSpentGrey : 255;
-    tint(picture.get(), level, level, level);
+    tintPicture(level, level, level);
 }
 
 void BattleUnit::resetMarks()
@@ -143,7 +168,7 @@ void BattleUnit::resetMarks()
     if (board->spriteProvider())
         board->spriteProvider()->removeUnitMarkers(this);
     const uint8_t level = side != board->turn().computerSide() && spent ? kSpentGrey : 255;
-    tint(picture.get(), level, level, level);
+    tintPicture(level, level, level);
 }
 
 void BattleUnit::markRangedTarget()
@@ -153,7 +178,7 @@ void BattleUnit::markRangedTarget()
         return;
     if (side == board->turn().computerSide())
         board->spriteProvider()->showMovedMarker(this);
-    tint(picture.get(), 255, 255, 255);
+    tintPicture(255, 255, 255);
     showHintIfAny(TextId::Tutorial::Shooting);
 }
 
@@ -165,7 +190,7 @@ void BattleUnit::markMeleeTarget(bool pulse_)
         if (drawn)
             board->spriteProvider()->showAttackedMarker(this);
         pulsing = true;
-        tint(picture.get(), 255, 255, 255);
+        tintPicture(255, 255, 255);
         pulse = 1.0f;
     }
     if (drawn)
@@ -178,7 +203,7 @@ void BattleUnit::updatePulse(float milliseconds)
         return;
     if ((pulsing && board->selection().cursorHex() == hex) || board->selection().selectedHex() == hex) {
         const uint8_t level = uint8_t(int(pulse * 255.0f));
-        tint(picture.get(), 255, level, level);
+        tintPicture(255, level, level);
         pulse += milliseconds * pulseStep * 0.001f;
         if (pulse >= 1.0f) {
             pulse = 1.0f;
@@ -188,7 +213,7 @@ void BattleUnit::updatePulse(float milliseconds)
             pulseStep = 1.0f;
         }
     } else if (pulsing) {
-        tint(picture.get(), 255, 255, 255);
+        tintPicture(255, 255, 255);
         pulse = 1.0f;
     }
 }

@@ -13,6 +13,12 @@
 
 namespace {
 
+// CamUnits frame of the owner's banner for registry index 0, and where that frame is put (screen
+// pixels from the hex's corner): its flag then stands in the hex's free left side, beside the
+// figure.
+constexpr int kBannerBase = 36;
+constexpr int kBannerX = -5, kBannerY = 26;
+
 // CamUnits frame of a class's figure for registry index 0.
 int figureBase(int unitClass)
 {
@@ -87,45 +93,74 @@ void ArmyFigure::createMapSprite(int unitClass)
     mapSprite_ = AtlasesManager::instance()->createSprite(AtlasesManager::kCampaignUnits, uint16_t(base + index));
 }
 
-void ArmyFigure::refreshMapSprite()
+bool ArmyFigure::isShown() const
 {
     const HexNode* node = attachedNode();
-    const bool shown = node && (node->flags() & HexNode::FlagShown);
+    return node && (node->flags() & HexNode::FlagShown);
+}
+
+void ArmyFigure::refreshMapSprite()
+{
+    const bool shown = isShown();
     if (shown && mapSprite_)
         removeFromLayer(renderOrder());
     mapSprite_.reset();
+    banner_.reset();
     createMapSprite(army_.strongestUnitClass());
     if (shown && mapSprite_) {
         addToLayer(renderOrder());
-        const MapPoint at = node->screenPosition();
+        const MapPoint at = attachedNode()->screenPosition();
         setScreenPosition(at.x, at.y);
     }
 }
 
-void ArmyFigure::releaseMapSprite() { mapSprite_.reset(); }
+void ArmyFigure::releaseMapSprite()
+{
+    mapSprite_.reset();
+    banner_.reset();
+}
 
 void ArmyFigure::setAttackHighlight(bool on)
 {
     if (!mapSprite_)
         return;
+    const bool shown = isShown();
+    LayersManager* layers = LayersManager::instance();
+    if (banner_ && shown)
+        layers->removeSprite(renderOrder(), banner_.get());
+    banner_.reset();
     // The figure's texture is tinted by its colour only when modulated.
     Toolkit::modulate(*mapSprite_);
-    if (on)
-        Toolkit::setColour(*mapSprite_, 155, 0, 0, 255);
-    else
+    if (!on) {
         Toolkit::setColour(*mapSprite_, 255, 255, 255, 255);
+        return;
+    }
+    Toolkit::setColour(*mapSprite_, 155, 0, 0, 255);
+    const uint8_t index = army_.ownerIndex();
+    if (index != PlayersManager::kNone)
+        banner_ = AtlasesManager::instance()->createSprite(AtlasesManager::kCampaignUnits, uint16_t(kBannerBase + index));
+    // Into the layer after the figure, over it.
+    if (banner_ && shown) {
+        layers->addSprite(renderOrder(), banner_.get());
+        const MapPoint at = attachedNode()->screenPosition();
+        setScreenPosition(at.x, at.y);
+    }
 }
 
 void ArmyFigure::addToLayer(uint8_t layer)
 {
-    if (mapSprite_)
-        LayersManager::instance()->addSprite(layer, mapSprite_.get());
+    LayersManager* layers = LayersManager::instance();
+    for (SpriteHandle* sprite : {mapSprite_.get(), banner_.get()})
+        if (sprite)
+            layers->addSprite(layer, sprite);
 }
 
 void ArmyFigure::removeFromLayer(uint8_t layer)
 {
-    if (mapSprite_)
-        LayersManager::instance()->removeSprite(layer, mapSprite_.get());
+    LayersManager* layers = LayersManager::instance();
+    for (SpriteHandle* sprite : {mapSprite_.get(), banner_.get()})
+        if (sprite)
+            layers->removeSprite(layer, sprite);
 }
 
 void ArmyFigure::setScreenPosition(float x, float y)
@@ -135,4 +170,6 @@ void ArmyFigure::setScreenPosition(float x, float y)
     const LayersManager* layers = LayersManager::instance();
     const float cellWidth = layers->toCameraX(75), cellHeight = layers->toCameraY(65);
     mapSprite_->moveTo(x + (cellWidth - mapSprite_->width()) * 0.5f, y + (cellHeight - mapSprite_->height()) * 0.5f);
+    if (banner_)
+        banner_->moveTo(x + layers->toCameraX(kBannerX), y + layers->toCameraY(kBannerY));
 }

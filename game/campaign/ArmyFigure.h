@@ -34,8 +34,10 @@ public:
     void refreshMapSprite();
     void releaseMapSprite();
     SpriteHandle* mapSprite() const { return mapSprite_.get(); }
-    // Tinted red while the army is the target of an attack.
+    // Tinted red while the army is the target of an attack, and then flying its owner's banner
+    // (the one its owner's cities fly), untinted: under the red it still reads as its owner's.
     void setAttackHighlight(bool on);
+    SpriteHandle* banner() const { return banner_.get(); }
 
     // On the campaign map: the figure in the units layer, centred in its hex's cell.
     void addToLayer(uint8_t layer) override;
@@ -50,6 +52,10 @@ public:
 private:
     explicit ArmyFigure(Army& army);
 
+    // The figure's hex is in view: its sprites are in the units layer.
+    bool isShown() const;
+
     Army& army_;
     std::unique_ptr<SpriteHandle> mapSprite_;
+    std::unique_ptr<SpriteHandle> banner_;
 };

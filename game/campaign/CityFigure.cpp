@@ -26,6 +26,10 @@ constexpr size_t kMapNameLength = 50;
 constexpr float kNameScale = 1.0f;
 // Screen pixels: the box the name is centred in.
 constexpr int kNameBoxWidth = 220;
+// The plate under the name: dark and nearly opaque, reaching so many screen pixels beyond the
+// letters across and one above and below.
+constexpr Kestra::ColourRGBA kPlateColour{30, 24, 18, 225};
+constexpr int kPlateMargin = 5;
 
 }  // namespace
 
@@ -49,7 +53,8 @@ void CityFigure::setAttackHighlight(bool on)
 {
     attackHighlight_ = on;
     const Kestra::ColourRGBA colour = on ? Kestra::ColourRGBA{155, 0, 0, 255} : Kestra::ColourRGBA{255, 255, 255, 255};
-    for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
+    // The banner keeps its owner's colour: under the red the city still reads as its owner's.
+    for (SpriteHandle* sprite : {figure_.get(), marker_.get()})
         if (Kestra::Material* material = sprite ? sprite->material() : nullptr)
             material->colour = colour;
 }
@@ -76,6 +81,8 @@ void CityFigure::createMapSprites()
     nameLabel_->setBoxSize(layers->toCameraX(kNameBoxWidth) / kNameScale, layers->toCameraY(30) / kNameScale);
     nameLabel_->setFlags(Kestra::Graphics2D::TextCentre);
     nameLabel_->setScale(kNameScale, kNameScale);
+    namePlate_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, 0.0f, 0.0f);
+    namePlate_->material()->colour = kPlateColour;
     if (attackHighlight_)
         setAttackHighlight(true);
 }
@@ -105,6 +112,7 @@ void CityFigure::releaseMapSprites()
     banner_.reset();
     marker_.reset();
     nameLabel_ = nullptr;
+    namePlate_.reset();
 }
 
 void CityFigure::addToLayer(uint8_t layer)
@@ -114,6 +122,7 @@ void CityFigure::addToLayer(uint8_t layer)
     LayersManager* layers = LayersManager::instance();
     for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
         layers->addSprite(layer, sprite);
+    layers->addSprite(kNameLayer, namePlate_.get());
     layers->addShape(kNameLayer, nameLabel_.get());
     mapLayer_ = layer;
 }
@@ -125,6 +134,7 @@ void CityFigure::removeFromLayer(uint8_t layer)
     LayersManager* layers = LayersManager::instance();
     for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
         layers->removeSprite(layer, sprite);
+    layers->removeSprite(kNameLayer, namePlate_.get());
     layers->removeShape(kNameLayer, nameLabel_.get());
     mapLayer_ = 255;
 }
@@ -138,8 +148,16 @@ void CityFigure::setScreenPosition(float x, float y)
     // wait for the text's layout and never moves with it.
     if (nameLabel_ && figure_) {
         const LayersManager* layers = LayersManager::instance();
-        nameLabel_->setPosition(x + figure_->width() * 0.5f - layers->toCameraX(kNameBoxWidth) * 0.5f,
-                                y + layers->toCameraY(73));
+        const float middle = x + figure_->width() * 0.5f, top = y + layers->toCameraY(73);
+        nameLabel_->setPosition(middle - layers->toCameraX(kNameBoxWidth) * 0.5f, top);
+        // The plate fits the letters as laid out (none before the first layout, which needs the
+        // renderer).
+        if (nameLabel_->layoutPending())
+            nameLabel_->layout();
+        const float width = nameLabel_->width() * kNameScale, height = nameLabel_->height() * kNameScale;
+        const float mx = layers->toCameraX(kPlateMargin), my = layers->toCameraY(1);
+        namePlate_->moveTo(middle - width * 0.5f - mx, top - my);
+        namePlate_->setSize(width > 0.0f ? width + 2.0f * mx : 0.0f, height > 0.0f ? height + 2.0f * my : 0.0f);
     }
 }
 

@@ -26,8 +26,9 @@ public:
     City& city() const { return city_; }
 
     // A figure (CamUnits 32, or 33 + the Fortification's level), the owner's banner (36 + the
-    // owner's index), the garrison marker (84, shown while the garrison has units) and the name.
-    // Nothing is made while the atlas is not loaded.
+    // owner's index), the garrison marker (84, shown while the garrison has units) and the name on
+    // a dark plate, which hides whatever bobs behind it. Nothing is made while the atlas is not
+    // loaded.
     void createMapSprites();
     // Made again where they stand (after a turn, a new Fortification, a change of owner); with
     // force also when there were none.
@@ -37,7 +38,9 @@ public:
     SpriteHandle* mapBanner() const { return banner_.get(); }
     SpriteHandle* garrisonMarker() const { return marker_.get(); }
     Kestra::Graphics2D::String2D* nameLabel() const { return nameLabel_.get(); }
-    // The figure, banner and marker tinted red while the city is the target of an attack.
+    SpriteHandle* namePlate() const { return namePlate_.get(); }
+    // The figure and the garrison marker tinted red while the city is the target of an attack; the
+    // banner keeps its owner's colour.
     void setAttackHighlight(bool on);
     bool isAttackHighlighted() const { return attackHighlight_; }
 
@@ -60,5 +63,6 @@ private:
     std::unique_ptr<SpriteHandle> banner_;
     std::unique_ptr<SpriteHandle> marker_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> nameLabel_;
+    std::unique_ptr<SpriteHandle> namePlate_;
     uint8_t mapLayer_ = 255;
 };

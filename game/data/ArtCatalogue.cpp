@@ -17,9 +17,9 @@ std::vector<DrawnFrames> makeDrawnFrames()
         {7, 0, 11, "the cursor: 10 the arrow, the map's, city's and battle's pointer modes, 11 a target in range"},
     };
     // Players' armies (8 + registry index) and the neutral one: the unit pictures by frame, 29 the
-    // empty slot, 30 the special unit.
+    // empty slot, 30 the special unit, 31 the nation's banner.
     for (uint8_t atlas = 8; atlas <= 24; ++atlas)
-        frames.push_back({atlas, 0, 30, "unit pictures of battles, army screens, city panels and the hover card"});
+        frames.push_back({atlas, 0, 31, "unit pictures of battles, army screens, city panels and the hover card; 31 the banner of a selected unit"});
     const std::vector<DrawnFrames> rest = {
         {25, 0, 2, "battle: hit flash, attacked and moved markers"},
         {26, 0, 2, "battle panels: estimations, terrain and unit stats bodies"},

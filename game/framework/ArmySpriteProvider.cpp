@@ -132,6 +132,11 @@ std::unique_ptr<SpriteHandle> ArmySpriteProvider::createUnitIcon(unsigned type, 
     return sprite;
 }
 
+std::unique_ptr<SpriteHandle> ArmySpriteProvider::createBanner(bool sideA)
+{
+    return atlases()->createSprite(armyAtlas(sideA ? sideA_ : sideB_), kBannerFrame, 0);
+}
+
 uint16_t ArmySpriteProvider::terrainTileFrame(unsigned terrain, bool alternativeTiles)
 {
     static constexpr uint16_t kPlainsFirstSet[5] = {3, 4, 3, 5, 6};

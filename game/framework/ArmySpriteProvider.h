@@ -36,6 +36,7 @@ public:
     static constexpr uint8_t kBattlePath = 30;
     static constexpr uint8_t kHoverLayer = 3;
     static constexpr uint8_t kDecorationLayer = 9;
+    static constexpr uint16_t kBannerFrame = 31;
 
     ArmySpriteProvider() = default;
     ~ArmySpriteProvider();
@@ -71,6 +72,8 @@ public:
     // The picture unmirrored and unmodulated, scaled with its proportions kept so that it covers
     // a 64 x 75 pixel box, reaching exactly one of its sides.
     std::unique_ptr<SpriteHandle> createUnitIcon(unsigned type, bool sideA);
+    // The side's nation's banner (the army atlas's frame kBannerFrame), at its own size.
+    std::unique_ptr<SpriteHandle> createBanner(bool sideA);
     // A battle hex tile of the terrain chosen at random from its set.
     std::unique_ptr<SpriteHandle> createTerrainTile(unsigned terrain);
     // The frames those two pick, with the same draws: a battle without pictures calls these at

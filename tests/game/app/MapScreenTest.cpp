@@ -296,7 +296,8 @@ TEST(MapScreen, ArmiesStandAsTheirStrongestClassInTheirOwnersColourAndWalkTheirP
 }
 
 // The same figures with the game's own art from the run folder: each class and owner shows its
-// own picture, and the attack highlight turns the chosen figure red. Written as
+// own picture, and the attack highlight turns the chosen figure red (its owner's banner beside it
+// keeps its colours). Written as
 // "screenshots/world-army-figures-art.png".
 TEST(MapScreen, TheGamesFiguresDifferByClassAndOwnerAndRedden)
 {
@@ -349,8 +350,20 @@ TEST(MapScreen, TheGamesFiguresDifferByClassAndOwnerAndRedden)
     highlighted.savePng("screenshots/world-army-figures-art.png");
     const std::vector<TestSupport::Rgb> before = cell(plain, target->position());
     const std::vector<TestSupport::Rgb> after = cell(highlighted, target->position());
+    // The owner's banner, which comes with the highlight in its own colours, aside.
+    const SpriteHandle* banner = ArmyFigure::of(*target).banner();
+    ASSERT_NE(banner, nullptr);
+    const int bannerLeft = layers->toPixelsX(banner->x() - layers->leftEdge());
+    const int bannerTop = layers->toPixelsY(banner->y() - layers->topEdge());
+    const int bannerRight = layers->toPixelsX(banner->x() + banner->width() - layers->leftEdge());
+    const int bannerBottom = layers->toPixelsY(banner->y() + banner->height() - layers->topEdge());
+    const int x = target->position() & 0xFF, y = target->position() >> 8;
+    const int cx = 76 * x + 38 * (y & 1) + 38, cy = 66 * y + 32;
     int reddened = 0;
     for (size_t i = 0; i < before.size(); ++i) {
+        const int px = cx - 30 + int(i % 60), py = cy - 28 + int(i / 60);
+        if (px >= bannerLeft && px < bannerRight && py >= bannerTop && py < bannerBottom)
+            continue;
         EXPECT_LE(after[i].g, before[i].g);
         EXPECT_LE(after[i].b, before[i].b);
         reddened += before[i].g > 40 && after[i].g <= 2 && after[i].b <= 2 ? 1 : 0;

@@ -382,6 +382,81 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
     EXPECT_TRUE(RUSureDialog::instance()->requests().empty());
 }
 
+// A selected unit blinks red, and red is another nation's colour: at the reddest of its blink the
+// unit's own nation still shows beside it, in its own colour; left alone again it shows only its
+// picture. Written as "screenshots/battle-selected-unit.png".
+TEST_F(BattleScreenShot, ASelectedUnitBlinkingRedStillShowsItsNationsColour)
+{
+    // Two players: the side to move plays at once, with no computer's turn before it.
+    battle = BattleSandbox::start({7, 0, true});
+    ASSERT_TRUE(battle);
+    frames(2);
+    BattleController& flow = screen().controller();
+    BattleBoard& board = flow.board();
+    flow.endDeployment();
+    flow.endDeployment();
+    frames(2);
+    RUSureDialog::destroy();
+    ASSERT_EQ(flow.state, BattleController::HumanPlays);
+    BattleUnit* own = nullptr;
+    for (BattleUnit* unit : board.allUnits())
+        if (!own && unit->side == flow.currentSide && unit->men > 0 && unit->hex && unit->source)
+            own = unit;
+    ASSERT_NE(own, nullptr);
+    // On a hex of its own, with no picture of a neighbour reaching over its own.
+    BattleHex* alone = nullptr;
+    for (int r = 0; r < BattleBoard::kRows && !alone; ++r)
+        for (int c = 0; c < BattleBoard::rowSize(r) && !alone; ++c) {
+            BattleHex* h = board.hexAt(r, c);
+            bool clear = h && !h->unit && h->battleTerrain() != 5 && h->battleTerrain() != 6;
+            for (int nr = r - 2; clear && nr <= r + 1; ++nr)
+                for (int nc = c - 1; clear && nc <= c + 1; ++nc)
+                    if (nr >= 0 && nr < BattleBoard::kRows && nc >= 0 && nc < BattleBoard::rowSize(nr))
+                        clear = !board.hexAt(nr, nc)->unit;
+            if (clear)
+                alone = h;
+        }
+    ASSERT_NE(alone, nullptr);
+    board.moveUnitTo(*own, *alone);
+    const PlayersManager& players = *PlayersManager::instance();
+    const TribeColour nation = tribeColour(players.idOfKey(GameData::TribeKey(own->source->owner)));
+    const LayersManager& layers = *LayersManager::instance();
+    // The pixels of the nation's colour within the unit's picture (drawn at the board's scale).
+    auto nationPixels = [&](const TestSupport::Frame& frame) {
+        const SpriteHandle& p = *own->picture;
+        const int left = layers.toPixelsX(p.x() - layers.leftEdge()), top = layers.toPixelsY(p.y() - layers.topEdge());
+        const int right = layers.toPixelsX(p.x() + p.width() * own->scale - layers.leftEdge());
+        const int bottom = layers.toPixelsY(p.y() + p.height() * own->scale - layers.topEdge());
+        int count = 0;
+        for (int y = std::max(0, top); y < std::min(frame.height, bottom); ++y)
+            for (int x = std::max(0, left); x < std::min(frame.width, right); ++x) {
+                const TestSupport::Rgb c = frame.at(x, y);
+                count += std::abs(c.r - nation.r) <= 24 && std::abs(c.g - nation.g) <= 24 && std::abs(c.b - nation.b) <= 24;
+            }
+        return count;
+    };
+    pointer = {layers.leftEdge() + 0.01f, layers.bottomEdge() - 0.01f};
+    const int plain = nationPixels(frames(2));
+    ASSERT_GT(plain, 40) << "the unit wears its nation's colour";
+    board.selectUnit(own, true);
+    // The blink falls from white to its reddest in 0.8 s.
+    TestSupport::Frame reddest = frames(1);
+    for (int i = 0; i < 120 && own->pulse > 0.25f; ++i)
+        reddest = frames(1);
+    ASSERT_LE(own->pulse, 0.25f);
+    reddest.savePng("screenshots/battle-selected-unit.png");
+    const TestSupport::Rgb tint = {own->picture->material()->colour.r, own->picture->material()->colour.g,
+                                   own->picture->material()->colour.b};
+    EXPECT_EQ(tint.r, 255);
+    EXPECT_LE(tint.g, 80) << "the picture is tinted red";
+    EXPECT_GT(nationPixels(reddest), 40) << "the nation's colour shows beside the red unit "
+                                         << TestSupport::saveFailedFrame(reddest);
+    board.clearHighlights();
+    board.clearSelection(true);
+    frames(2);
+    EXPECT_FALSE(own->banner && own->banner->isVisible()) << "no banner once the unit is left alone";
+}
+
 }  // namespace
 
 // The odds panel at each display height: every row's two figures with the row's icon between them.

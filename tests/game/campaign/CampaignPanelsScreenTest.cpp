@@ -10,8 +10,12 @@
 #include "engine/render/BitmapTextureData.h"
 #include "engine/render/RendererWin.h"
 #include "game/app/Game.h"
+#include "game/campaign/ArmyFigure.h"
+#include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMapScreen.h"
+#include "game/campaign/CityFigure.h"
+#include "game/campaign/CityMapView.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/campaign/MapScroller.h"
 #include "game/data/CampaignTypes.h"
@@ -29,6 +33,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -43,6 +48,101 @@ Kestra::PointerState pointAt(float x, float y)
     GInputManager::instance()->onPointerMove(p);
     return p;
 }
+
+// Services made afresh before the window that the map opens in.
+struct FreshServices {
+    FreshServices() { WorldTest::destroyServicesAndAI(); }
+};
+
+// VictoryofDefeated begun as the Hittites in the engine's window, with the frames of the screen's
+// update and render.
+class MapOnScreen {
+public:
+    MapOnScreen()
+    {
+        useBuiltArchives(window);
+        layers().createCamera();
+        loaded = game.loadGameData();
+        TextsManager::instance()->loadSections();
+        setNewCampaign(9);
+        screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
+        screen->create();
+        screen->enter();
+        begun = loaded && screen->isLoaded() && answerPlayerCard(12);
+        window.setFrameDelta(16.0f);
+        fs::create_directories("screenshots");
+    }
+    ~MapOnScreen()
+    {
+        screen->leave();
+        screen->destroy();
+        GameStateStack::instance()->lockInput(false);
+    }
+    TestSupport::Frame frames(int n)
+    {
+        return window.run(
+            [&] {
+                screen->update();
+                screen->render();
+            },
+            n);
+    }
+    // The map scrolled so that the hex stands about (x, y) pixels into the view, and at rest.
+    void show(const HexNode& node, int x, int y)
+    {
+        screen->scroller()->scrollTo(node.x() * 76 - x, node.y() * 66 - y);
+        for (int i = 0; i < 300 && screen->scroller()->mode()->isScrolling(); ++i)
+            frames(1);
+    }
+    // The pointer on the campaign menu's arrows: no hover card, no tooltip, no edge scrolling.
+    void pointerOnMenu()
+    {
+        const SpriteHandle& panel = *screen->panels()->menu().panel();
+        pointAt(panel.x() + panel.width() / 2, panel.y() + layers().toCameraY(60));
+    }
+    const Player* player() const { return screen->turns().currentPlayer(); }
+    // Camera units to the frame's pixels.
+    static int pixelX(float x) { return layers().toPixelsX(x - layers().leftEdge()); }
+    static int pixelY(float y) { return layers().toPixelsY(y - layers().topEdge()); }
+
+    FreshServices fresh;
+    TestSupport::Screen window;
+    TestSupport::LogCapture log;
+    Game game;
+    std::unique_ptr<CampaignMapScreen> screen;
+    bool loaded = false;
+    bool begun = false;
+};
+
+// The pixels of the box within tolerance of the colour.
+int pixelsOf(const TestSupport::Frame& frame, TestSupport::Box box, TestSupport::Rgb colour, int tolerance)
+{
+    int count = 0;
+    for (int y = std::max(0, box.top); y <= std::min(frame.height - 1, box.bottom); ++y)
+        for (int x = std::max(0, box.left); x <= std::min(frame.width - 1, box.right); ++x) {
+            const TestSupport::Rgb c = frame.at(x, y);
+            count += std::abs(c.r - colour.r) <= tolerance && std::abs(c.g - colour.g) <= tolerance &&
+                             std::abs(c.b - colour.b) <= tolerance
+                         ? 1
+                         : 0;
+        }
+    return count;
+}
+
+// The largest difference of a channel between two frames inside the box.
+int largestDifference(const TestSupport::Frame& a, const TestSupport::Frame& b, TestSupport::Box box)
+{
+    int most = 0;
+    for (int y = std::max(0, box.top); y <= std::min(a.height - 1, box.bottom); ++y)
+        for (int x = std::max(0, box.left); x <= std::min(a.width - 1, box.right); ++x) {
+            const TestSupport::Rgb p = a.at(x, y), q = b.at(x, y);
+            most = std::max({most, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+        }
+    return most;
+}
+
+// A colour that red cannot be mistaken for.
+bool farFromRed(const TribeColour& c) { return c.g > 120 || c.b > 120; }
 
 }  // namespace
 
@@ -392,4 +492,109 @@ TEST(CampaignPanelsScreen, TheHotSeatCardsNationListsStandApartInsideTheCardAtBo
         screen.destroy();
     }
     GameStateStack::instance()->lockInput(false);
+}
+
+
+// The target of an attack turns red, and red is a nation's colour too: a foreign army and a foreign
+// city chosen for an attack still show their owner's colour (the owner's banner), while the army's
+// figure takes the red. A marker bobbing behind a city's name leaves the name as it is without the
+// marker. Written as "screenshots/campaign-map-attack-targets.png" and
+// "screenshots/campaign-map-marker-behind-name.png".
+TEST(CampaignPanelsScreen, AnAttackTargetKeepsItsOwnersColourAndAMarkerLeavesACityNameReadable)
+{
+    MapOnScreen map;
+    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    HexMap& hexes = *map.screen->hexMap();
+    const int me = map.player()->tribeKey();
+    Army* army = nullptr;
+    for (Army* a : ArmiesManager::instance()->allArmies())
+        if (!army && a->owner() != me && !a->isGarrison() && farFromRed(tribeColour(a->ownerIndex())))
+            army = a;
+    City* city = nullptr;
+    for (City* c : CitiesManager::instance()->allCities())
+        if (!city && c->ownerKey() != me && farFromRed(tribeColour(c->ownerIndex())) &&
+            !hexes.nodeAtPos(c->position())->army())
+            city = c;
+    ASSERT_TRUE(army && city);
+    map.pointerOnMenu();
+    // Each target's cell (its figure reaches 12 pixels above it), and its owner's colour in it.
+    auto cellOf = [](const HexNode& node) {
+        const MapPoint at = node.screenPosition();
+        const int x = MapOnScreen::pixelX(at.x), y = MapOnScreen::pixelY(at.y);
+        return TestSupport::Box{x, y - 12, x + 75, y + 76};
+    };
+    struct Target {
+        const char* what;
+        HexNode* node;
+        TribeColour colour;
+    };
+    for (const Target& t : {Target{"army", hexes.nodeAtPos(army->position()), tribeColour(army->ownerIndex())},
+                            Target{"city", hexes.nodeAtPos(city->position()), tribeColour(city->ownerIndex())}}) {
+        SCOPED_TRACE(t.what);
+        map.show(*t.node, 400, 300);
+        const TestSupport::Rgb owner{t.colour.r, t.colour.g, t.colour.b};
+        ASSERT_GT(pixelsOf(map.frames(2), cellOf(*t.node), owner, 20), 30) << "its owner's colour, before";
+        t.node->setSelected({.selected = true, .forAttack = true});
+        const TestSupport::Frame targeted = map.frames(2);
+        targeted.savePng(std::string("screenshots/campaign-map-attack-target-") + t.what + ".png");
+        EXPECT_GT(pixelsOf(targeted, cellOf(*t.node), owner, 20), 30)
+            << "its owner's colour, chosen for an attack " << TestSupport::saveFailedFrame(targeted);
+        t.node->setSelected({});
+    }
+    const Kestra::Material* figure = ArmyFigure::of(*army).mapSprite()->material();
+    hexes.nodeAtPos(army->position())->setSelected({.selected = true, .forAttack = true});
+    EXPECT_EQ(figure->colour.r, 155);
+    EXPECT_EQ(figure->colour.g, 0) << "the army's figure itself takes the red";
+    hexes.nodeAtPos(army->position())->setSelected({});
+
+    // A city whose name an army's marker bobs behind: an own army on a free hex of the row below,
+    // with nothing else near the name.
+    City* named = nullptr;
+    HexNode* below = nullptr;
+    for (City* c : CitiesManager::instance()->allCities()) {
+        const int x = c->position() & 0xFF, y = c->position() >> 8;
+        bool alone = true;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (const HexNode* n = hexes.nodeAt(x + dx, y + dy); n && (n->army() || (n->city() && n->city() != c)))
+                    alone = false;
+        HexNode* free = hexes.nodeAt(x - 1 + (y & 1), y + 1);
+        if (alone && free && !free->army() && !free->city() && (!named || c->name().size() > named->name().size())) {
+            named = c;
+            below = free;
+        }
+    }
+    ASSERT_TRUE(named && below);
+    map.show(*hexes.nodeAtPos(named->position()), 400, 300);
+    const TestSupport::Frame without = map.frames(2);
+    const CityFigure& figureOfCity = *map.screen->cityMapView().figureOf(*named);
+    const Kestra::Graphics2D::String2D& name = *figureOfCity.nameLabel();
+    const MapPoint at = hexes.nodeAtPos(named->position())->screenPosition();
+    const float middle = at.x + figureOfCity.mapFigure()->width() / 2, top = name.position().y;
+    const TestSupport::Box letters{MapOnScreen::pixelX(middle - name.width() / 2), MapOnScreen::pixelY(top),
+                                   MapOnScreen::pixelX(middle + name.width() / 2), MapOnScreen::pixelY(top + name.height())};
+    auto own = std::make_unique<Army>(me, false, 0);
+    own->addUnit(std::make_unique<UnitLite>(me, 2, 0, 10), true);
+    ArmiesManager::instance()->addArmy(std::move(own), below->position());
+    map.screen->markers()->refreshMarker(*below);
+    const SpriteHandle* marker = map.screen->markers()->markerAt(below->position());
+    ASSERT_NE(marker, nullptr);
+    // A bob of 100 ms a frame: a whole rise and fall in about 35 frames.
+    map.window.setFrameDelta(100.0f);
+    int behind = 0;
+    for (int i = 0; i < 36; ++i) {
+        const TestSupport::Frame with = map.frames(1);
+        const TestSupport::Box pin{MapOnScreen::pixelX(marker->x()), MapOnScreen::pixelY(marker->y()),
+                                   MapOnScreen::pixelX(marker->x() + marker->width()),
+                                   MapOnScreen::pixelY(marker->y() + marker->height())};
+        if (pin.right < letters.left || pin.left > letters.right || pin.bottom < letters.top || pin.top > letters.bottom)
+            continue;
+        ++behind;
+        if (behind == 1)
+            with.savePng("screenshots/campaign-map-marker-behind-name.png");
+        EXPECT_LE(largestDifference(with, without, letters), 40)
+            << "the name " << letters << " with the marker " << pin << " behind it "
+            << TestSupport::saveFailedFrame(with);
+    }
+    EXPECT_GT(behind, 2) << "the marker came behind the name";
 }
