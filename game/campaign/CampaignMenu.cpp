@@ -30,6 +30,18 @@ struct LabelPlace {
     int x, y, width, height;
 };
 constexpr LabelPlace kLabels[3] = {{55, 295, 120, 28}, {55, 245, 100, 56}, {55, 180, 100, 28}};
+// Each figure's tooltip over its line of the status bar (panel pixels, from its icon to the
+// panel's right edge): the population, the gold with the treasury's cap, its change each turn, the
+// year.
+struct TooltipPlace {
+    int top, bottom;
+    TextId::Label text;
+};
+constexpr int kTooltipLeft = 14, kTooltipRight = 181;
+constexpr TooltipPlace kTooltips[4] = {{160, 226, TextId::Label::OwnNationPopulation},
+                                       {226, 273, TextId::Label::Treasury},
+                                       {273, 298, TextId::Label::TreasuryChange},
+                                       {298, 322, TextId::Label::CampaignYear}};
 
 void mirror(SpriteHandle& sprite)
 {
@@ -124,16 +136,12 @@ void CampaignMenu::attach(uint8_t layer)
     y_ = dockedY_;
     layout();
     tooltips_ = std::make_unique<TooltipRegistry>(true);
-    const TextsManager& texts = services_.texts;
-    const float right = layers.rightEdge(), top = layers.topEdge();
-    tooltips_->add(std::make_unique<TooltipArea>(right - layers.toCameraX(140), top + layers.toCameraY(135),
-                                                 layers.toCameraX(135), layers.toCameraY(68),
-                                                 texts.labelText(TextId::Label::Population)),
-                   nullptr);
-    tooltips_->add(std::make_unique<TooltipArea>(right - layers.toCameraX(140), top + layers.toCameraY(204),
-                                                 layers.toCameraX(135), layers.toCameraY(88),
-                                                 texts.labelText(TextId::Label::Treasury)),
-                   nullptr);
+    for (const TooltipPlace& place : kTooltips)
+        tooltips_->add(std::make_unique<TooltipArea>(x_ + layers.toCameraX(kTooltipLeft), y_ + layers.toCameraY(place.top),
+                                                     layers.toCameraX(kTooltipRight - kTooltipLeft),
+                                                     layers.toCameraY(place.bottom - place.top),
+                                                     services_.texts.labelText(place.text)),
+                       nullptr);
 }
 
 void CampaignMenu::layout()

@@ -1,7 +1,8 @@
 // The fixed panel in the top right corner of the campaign map: previous and next city and army
 // buttons, six action buttons the screen sets (end turn, diplomacy, objectives, options, save,
 // leave), the pulsing highlight of the last button touched, and the status bar of the human
-// player's population, treasury with its change per turn, and the year.
+// player's population, treasury with its change per turn, and the year, each figure with a tooltip
+// of its own.
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"

@@ -15,15 +15,30 @@
 #include "game/world/Player.h"
 #include "game/world/UnitLite.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr float kInfoTextScale = 0.7f;
-constexpr float kInfoBoxScale = 0.699999988079071f;
 constexpr uint16_t kHiddenUnitFrame = 34;
 constexpr uint16_t kExperienceFrame = 47;
 constexpr float kHiddenUnitScale = 0.4f;
 constexpr size_t kKnownTitle = 50;
 constexpr size_t kForeignTitle = 100;
+// The words under the figures and the note at the foot of a card: smaller than the figures, and
+// in the card's gold.
+constexpr float kCaptionScale = 0.5f;
+constexpr Kestra::ColourRGBA kCaptionColour{222, 200, 150, 255};
+// Screen pixels from the top of a city card's middle: the figures' boxes (30 high) and their
+// captions' (20 high), under the icons the middle's picture carries.
+constexpr int kFigureTop = 37;
+constexpr int kCaptionTop = 70;
+constexpr int kCaptionHeight = 20;
+// Screen pixels: an army card's first row of units below its header; the note's box, from the
+// card's foot.
+constexpr int kArmySlotsBelowHeader = 14;
+constexpr int kNoteWidth = 200;
+constexpr int kNoteRise = 24;
 
 // So many screen pixels in camera units.
 float px(const LayersManager& layers, float pixels) { return layers.toCameraX(1) * pixels; }
@@ -168,20 +183,25 @@ void CampaignNodeInfo::build(uint8_t layer)
         layers.addSprite(layer_, s);
     provider_->useNeutralSideA();
     Kestra::Font* font = layers.mainFont().get();
-    auto label = [&](int w, int h) {
+    auto label = [&](int w, int h, float scale, Kestra::ColourRGBA colour) {
         Kestra::CountedRef<Kestra::Graphics2D::String2D> l = new Kestra::Graphics2D::String2D();
         l->setFont(font);
-        l->setColour(255, 255, 255, 255);
-        l->setScale(kInfoTextScale, kInfoTextScale);
+        l->setColour(colour.r, colour.g, colour.b, colour.a);
+        l->setScale(scale, scale);
         l->setFlags(Kestra::Graphics2D::TextWrap | Kestra::Graphics2D::TextCentre |
                     Kestra::Graphics2D::TextCentreVertically);
-        l->setBoxSize(layers.toCameraX(w) / kInfoBoxScale, layers.toCameraY(h) / kInfoBoxScale);
+        // The box measures its stated size on the screen.
+        l->setBoxSize(layers.toCameraX(w) / scale, layers.toCameraY(h) / scale);
         layers.addShape(layer_, l.get());
         return l;
     };
-    title_ = label(180, 50);
+    const Kestra::ColourRGBA white{255, 255, 255, 255};
+    title_ = label(180, 50, kInfoTextScale, white);
     for (auto& figure : figures_)
-        figure = label(63, 30);
+        figure = label(63, 30, kInfoTextScale, white);
+    for (auto& caption : captions_)
+        caption = label(63, kCaptionHeight, kCaptionScale, kCaptionColour);
+    note_ = label(kNoteWidth, kCaptionHeight, kCaptionScale, kCaptionColour);
     for (auto& slot : slots_)
         slot->setProvider(provider_.get(), layer_);
     built_ = true;
@@ -198,7 +218,7 @@ void CampaignNodeInfo::clear()
             layers->removeSprite(layer_, s->get());
         s->reset();
     }
-    for (auto* l : {&title_, &figures_[0], &figures_[1], &figures_[2]}) {
+    for (auto* l : {&title_, &figures_[0], &figures_[1], &figures_[2], &captions_[0], &captions_[1], &captions_[2], &note_}) {
         if (*l && layers)
             layers->removeShape(layer_, l->get());
         *l = nullptr;
@@ -222,7 +242,8 @@ void CampaignNodeInfo::hide()
     for (SpriteHandle* s : {header_.get(), middle_.get(), bottom_.get()})
         if (s)
             s->setVisible(false);
-    for (auto* l : {title_.get(), figures_[0].get(), figures_[1].get(), figures_[2].get()})
+    for (auto* l : {title_.get(), figures_[0].get(), figures_[1].get(), figures_[2].get(), captions_[0].get(),
+                    captions_[1].get(), captions_[2].get(), note_.get()})
         if (l)
             l->visible = false;
     for (auto& slot : slots_)
@@ -254,6 +275,8 @@ void CampaignNodeInfo::update(const Player* player)
     HexNode* node = hexMap_ && input.pointerInside ? hexMap_->nodeAtScreenPoint({pointer.x, pointer.y}) : nullptr;
     if (node && orderedArmy_ && node->army() == orderedArmy_)
         node = nullptr;
+    if (kind_ != KindNone && holdsPointer(pointer.x, pointer.y))
+        return;
     if (!node) {
         if (kind_ != KindNone)
             hide();
@@ -336,6 +359,18 @@ void CampaignNodeInfo::showCardSprites(bool city)
         middle_->setVisible(city);
     if (bottom_)
         bottom_->setVisible(true);
+    for (auto* l : {captions_[0].get(), captions_[1].get(), captions_[2].get(), note_.get()})
+        if (l)
+            l->visible = false;
+}
+
+void CampaignNodeInfo::showCaptions(bool known)
+{
+    const TextsManager& texts = services_.texts;
+    const TextId::Label words[3] = {known ? TextId::Label::CardIncome : TextId::Label::CardTheirGold,
+                                    TextId::Label::CardPeople, TextId::Label::CardBuildings};
+    for (size_t i = 0; i < captions_.size(); ++i)
+        setText(captions_[i].get(), text(texts.labelText(words[i])));
 }
 
 void CampaignNodeInfo::fillSlots(const Army& army, bool hidden)
@@ -373,6 +408,7 @@ void CampaignNodeInfo::showForeignArmy(const Army& army, float x, float y, bool 
         setText(title_.get(), bounded(wide(army.name(), 16) + text(texts.uiText(kArmyText)) + L" (" +
                                           text(texts.nationName(uint8_t(army.owner()))) + L")",
                                       kForeignTitle));
+        setText(note_.get(), text(texts.labelText(TextId::Label::UnknownArmy)));
         kind_ = KindArmy;
         ++builds_;
     }
@@ -390,6 +426,7 @@ void CampaignNodeInfo::showKnownCity(const City& city, float x, float y)
     setText(figures_[1].get(), std::to_wstring(city.population()));
     const int open = city.openSlotCount();
     setText(figures_[2].get(), std::to_wstring(open - city.emptySlotCount()) + L"/" + std::to_wstring(open));
+    showCaptions(true);
     kind_ = KindCity;
     ++builds_;
     fillSlots(city.garrison(), false);
@@ -412,6 +449,7 @@ void CampaignNodeInfo::showForeignCity(const City& city, float x, float y)
     setText(figures_[0].get(), std::to_wstring(city.ownerGold()));
     setText(figures_[1].get(), std::to_wstring(city.population()));
     setText(figures_[2].get(), L"?");
+    showCaptions(false);
     kind_ = KindCity;
     ++builds_;
     fillSlots(city.garrison(), true);
@@ -425,14 +463,25 @@ float CampaignNodeInfo::cardHeight() const
     return header_->height() + bottom_->height() + (kind_ == KindCity && middle_ ? middle_->height() : 0.0f);
 }
 
+float CampaignNodeInfo::cardWidth() const { return header_ ? header_->width() : 0.0f; }
+
+bool CampaignNodeInfo::holdsPointer(float x, float y) const
+{
+    const float left = std::min(cardX_, anchorX_), right = std::max(cardX_ + cardWidth(), anchorX_);
+    const float top = std::min(cardY_, anchorY_), bottom = std::max(cardY_ + cardHeight(), anchorY_);
+    return left < x && x < right && top < y && y < bottom;
+}
+
 void CampaignNodeInfo::place(float x, float y)
 {
     if (kind_ == KindNone || !header_)
         return;
     const LayersManager& layers = services_.layers;
-    const float w = header_->width(), h = cardHeight();
+    const float w = cardWidth(), h = cardHeight();
     const float left = nodePosition_.x > 0 ? x - w : x + px(layers, 40);
     const float top = nodePosition_.y > layers.topEdge() + h ? y - h : layers.topEdge();
+    anchorX_ = x;
+    anchorY_ = y;
     cardX_ = left;
     cardY_ = top;
     header_->moveTo(left, top);
@@ -440,18 +489,23 @@ void CampaignNodeInfo::place(float x, float y)
     float below = top + header_->height();
     if (city) {
         middle_->moveTo(left, below);
+        for (size_t i = 0; i < figures_.size(); ++i) {
+            const float column = left + px(layers, 28.0f + 60.0f * float(i));
+            figures_[i]->setPosition(column, below + py(layers, kFigureTop));
+            captions_[i]->setPosition(column, below + py(layers, kCaptionTop));
+        }
         below += middle_->height();
     }
     bottom_->moveTo(left, below);
     title_->setPosition(left + px(layers, 26), top + py(layers, 27));
-    if (city)
-        for (int i = 0; i < 3; ++i)
-            figures_[size_t(i)]->setPosition(left + px(layers, 28 + 60 * i), top + py(layers, 111));
+    note_->setPosition(left + (w - px(layers, kNoteWidth)) * 0.5f, below + bottom_->height() - py(layers, kNoteRise));
+    // A city's garrison starts right under its figures, an army's units a little below the header.
+    const float slotsTop = city ? below : below + py(layers, kArmySlotsBelowHeader);
     const float shift = known_ ? layers.designX(6) : 0.0f;
     for (size_t k = 0; k < kSlots; ++k) {
         const int c = int(k % 3), r = int(k / 3);
         const float sx = left + px(layers, float(city ? 34 : 33) + 60.0f * c) - shift;
-        const float sy = top + py(layers, float(city ? 136 : 78) + 50.0f * r);
+        const float sy = slotsTop + py(layers, 50.0f * r);
         slots_[k]->setPosition(sx, sy);
     }
 }

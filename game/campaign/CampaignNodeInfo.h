@@ -1,6 +1,8 @@
 // The campaign map's hover card: while the pointer rests on a hex holding an army or a city, a small
 // card beside it names the object and shows its units in six portrait slots; a city card adds its
-// net income, population and buildings. Objects the player does not know show hidden units.
+// net income, population and buildings, each captioned. Objects the player does not know show
+// hidden units, and an unknown army's card says that a spy would show them. The card follows the
+// pointer, and stays where it is while the pointer moves towards it or over it.
 #pragma once
 #include "game/campaign/CampaignServices.h"
 #include "engine/core/CountedRef.h"
@@ -107,6 +109,9 @@ public:
     void showKnownCity(const City& city, float x, float y);
     void showForeignCity(const City& city, float x, float y);
     void place(float x, float y);
+    // The pointer lies on the card, or between the point it was placed for and the card: it is
+    // on its way onto the card, which then neither follows it nor gives way to another hex's.
+    bool holdsPointer(float x, float y) const;
 
     int kind() const { return kind_; }
     bool isKnown() const { return known_; }
@@ -116,16 +121,23 @@ public:
     SpriteHandle* header() const { return header_.get(); }
     Kestra::Graphics2D::String2D* title() const { return title_.get(); }
     Kestra::Graphics2D::String2D* figure(int i) const { return figures_[size_t(i)].get(); }
+    // The word under a city card's figure i.
+    Kestra::Graphics2D::String2D* caption(int i) const { return captions_[size_t(i)].get(); }
+    // The line at the foot of an unknown army's card.
+    Kestra::Graphics2D::String2D* note() const { return note_.get(); }
     // Cards filled so far (a rebuild counts, a move does not).
     unsigned buildCount() const { return builds_; }
     // The card's top-left corner as last placed.
     float cardX() const { return cardX_; }
     float cardY() const { return cardY_; }
     float cardHeight() const;
+    float cardWidth() const;
 
 private:
     void fillSlots(const Army& army, bool hidden);
     void showCardSprites(bool city);
+    // The captions of a city card: income (known) or its owner's gold (foreign), people, buildings.
+    void showCaptions(bool known);
     static void setText(Kestra::Graphics2D::String2D* label, const std::wstring& text);
     bool knows(const Player* player, const Army& army) const;
     bool knows(const Player* player, const City& city) const;
@@ -142,6 +154,8 @@ private:
     MapPoint nodePosition_{0.0f, 0.0f};
     Kestra::CountedRef<Kestra::Graphics2D::String2D> title_;
     std::array<Kestra::CountedRef<Kestra::Graphics2D::String2D>, 3> figures_;
+    std::array<Kestra::CountedRef<Kestra::Graphics2D::String2D>, 3> captions_;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> note_;
     std::array<std::unique_ptr<NodeInfoUnitSlot>, kSlots> slots_;
     HexMap* hexMap_ = nullptr;
     const Army* shownArmy_ = nullptr;
@@ -150,5 +164,8 @@ private:
     unsigned builds_ = 0;
     float cardX_ = 0.0f;
     float cardY_ = 0.0f;
+    // The point the card was last placed for.
+    float anchorX_ = 0.0f;
+    float anchorY_ = 0.0f;
     bool built_ = false;
 };

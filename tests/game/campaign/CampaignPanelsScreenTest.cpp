@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -597,4 +598,186 @@ TEST(CampaignPanelsScreen, AnAttackTargetKeepsItsOwnersColourAndAMarkerLeavesACi
             << TestSupport::saveFailedFrame(with);
     }
     EXPECT_GT(behind, 2) << "the marker came behind the name";
+}
+
+// Each of the status bar's four figures (population, gold and the treasury's cap, its change each
+// turn, the year) has a tooltip of its own, the treasury's naming what raises the cap; the menu's
+// panel and the hover card hide the map behind them whatever it shows. Written as
+// "screenshots/campaign-opaque-panels-*.png".
+TEST(CampaignPanelsScreen, EachStatusFigureHasItsOwnTooltipAndThePanelsHideTheMap)
+{
+    MapOnScreen map;
+    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    // The cursor and its tooltip, as the game has them from its start.
+    GInputManager::instance()->bindKeys();
+    map.pointerOnMenu();
+    map.frames(2);
+    CampaignMenu& menu = map.screen->panels()->menu();
+    const TextsManager& texts = *TextsManager::instance();
+    // A line of a label's box, so many pixels from its top, in its middle.
+    auto centreOf = [](const Kestra::Graphics2D::String2D& label, int row) {
+        return Kestra::Vec2{label.position().x + layers().toCameraX(50), label.position().y + layers().toCameraY(row)};
+    };
+    struct Figure {
+        const char* what;
+        Kestra::Vec2 at;
+        const wchar_t* tooltip;
+    };
+    const Figure figures[] = {
+        {"population", centreOf(*menu.populationLabel(), 14), texts.labelText(TextId::Label::OwnNationPopulation)},
+        {"gold", centreOf(*menu.treasuryLabel(), 14), texts.labelText(TextId::Label::Treasury)},
+        {"change each turn", centreOf(*menu.treasuryLabel(), 42), texts.labelText(TextId::Label::TreasuryChange)},
+        {"year", centreOf(*menu.yearLabel(), 14), texts.labelText(TextId::Label::CampaignYear)},
+    };
+    std::set<std::wstring> seen;
+    for (const Figure& f : figures) {
+        SCOPED_TRACE(f.what);
+        pointAt(f.at.x, f.at.y);
+        menu.handleInput(f.at.x, f.at.y);
+        const std::wstring shown = GInputManager::instance()->tooltip()->text();
+        ASSERT_NE(f.tooltip, nullptr);
+        EXPECT_EQ(shown, f.tooltip);
+        seen.insert(shown);
+    }
+    EXPECT_EQ(seen.size(), 4u) << "four tooltips, one for each figure";
+    const std::wstring vault = texts.buildingName(KindVault);
+    EXPECT_NE(std::wstring(texts.labelText(TextId::Label::Treasury)).find(vault), std::wstring::npos)
+        << "the treasury's tooltip says what raises its cap";
+
+    // The same card at the same place over two pictures of the map; drawn without an update, which
+    // would move or hide it.
+    map.pointerOnMenu();
+    map.frames(1);
+    const City* mine = nullptr;
+    for (const City* c : CitiesManager::instance()->allCities())
+        if (!mine && c->ownerKey() == map.player()->tribeKey())
+            mine = c;
+    ASSERT_NE(mine, nullptr);
+    CampaignNodeInfo& card = map.screen->panels()->nodeInfo();
+    auto drawn = [&](int scrollX, int scrollY, const char* name) {
+        map.window.setFrameDelta(16.0f);
+        map.screen->scroller()->scrollTo(scrollX, scrollY);
+        for (int i = 0; i < 300 && map.screen->scroller()->mode()->isScrolling(); ++i)
+            map.frames(1);
+        // Held still: no pulse or bob between the two pictures.
+        map.window.setFrameDelta(0.0f);
+        map.frames(1);
+        card.showKnownCity(*mine, layers().leftEdge() + layers().toCameraX(500), layers().topEdge() + layers().toCameraY(420));
+        const TestSupport::Frame frame = map.window.run([&] { map.screen->render(); }, 2);
+        frame.savePng(std::string("screenshots/campaign-opaque-panels-") + name + ".png");
+        return frame;
+    };
+    const TestSupport::Frame first = drawn(0, 0, "first");
+    const TestSupport::Frame second = drawn(152, 132, "second");
+    ASSERT_EQ(card.kind(), CampaignNodeInfo::KindCity);
+    const SpriteHandle& panel = *menu.panel();
+    const TestSupport::Box panelBox{MapOnScreen::pixelX(panel.x()), MapOnScreen::pixelY(panel.y()),
+                                    MapOnScreen::pixelX(panel.x() + panel.width()) - 1,
+                                    MapOnScreen::pixelY(panel.y() + panel.height()) - 1};
+    const TestSupport::Box cardBox{MapOnScreen::pixelX(card.cardX()), MapOnScreen::pixelY(card.cardY()),
+                                   MapOnScreen::pixelX(card.cardX() + card.header()->width()) - 1,
+                                   MapOnScreen::pixelY(card.cardY() + card.cardHeight()) - 1};
+    EXPECT_LE(largestDifference(first, second, panelBox), 2) << "the menu's panel " << panelBox;
+    EXPECT_LE(largestDifference(first, second, cardBox), 2) << "the hover card " << cardBox;
+}
+
+// The hover card of an own city with a full garrison: a caption under each figure and both rows of
+// the garrison whole, inside the card, no portrait under another slot; the card stays where it
+// is while the pointer moves onto it, and goes once the pointer leaves it. An army the player does
+// not know: a line at the card's foot (its note on spying). Written as
+// "screenshots/campaign-card-*.png".
+TEST(CampaignPanelsScreen, TheHoverCardIsCaptionedWholeAndStaysWhileThePointerMovesOntoIt)
+{
+    MapOnScreen map;
+    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    HexMap& hexes = *map.screen->hexMap();
+    CampaignNodeInfo& card = map.screen->panels()->nodeInfo();
+    City* mine = nullptr;
+    for (City* c : CitiesManager::instance()->allCities())
+        if (!mine && c->ownerKey() == map.player()->tribeKey())
+            mine = c;
+    ASSERT_NE(mine, nullptr);
+    while (mine->garrison().unitCount() < 6)
+        mine->garrison().addUnit(std::make_unique<UnitLite>(mine->ownerKey(), 2, 3, 7), true);
+    HexNode& node = *hexes.nodeAtPos(mine->position());
+    // Left of the middle, low enough for the card to stand above the pointer.
+    map.show(node, 300, 420);
+    const MapPoint at = node.screenPosition();
+    const Kestra::Vec2 start{at.x + layers().toCameraX(38), at.y + layers().toCameraY(33)};
+    pointAt(start.x, start.y);
+    const TestSupport::Frame shown = map.frames(3);
+    shown.savePng("screenshots/campaign-card-city.png");
+    ASSERT_EQ(card.kind(), CampaignNodeInfo::KindCity);
+    const TestSupport::Box cardBox{MapOnScreen::pixelX(card.cardX()), MapOnScreen::pixelY(card.cardY()),
+                                   MapOnScreen::pixelX(card.cardX() + card.header()->width()) - 1,
+                                   MapOnScreen::pixelY(card.cardY() + card.cardHeight()) - 1};
+    auto boxOf = [](const SpriteHandle* s) {
+        return TestSupport::Box{MapOnScreen::pixelX(s->x()), MapOnScreen::pixelY(s->y()),
+                                MapOnScreen::pixelX(s->x() + s->width()) - 1, MapOnScreen::pixelY(s->y() + s->height()) - 1};
+    };
+    // Each slot: its portrait, frame and bar; all within the card, the rows one under the other.
+    std::vector<TestSupport::Box> slots;
+    for (size_t k = 0; k < CampaignNodeInfo::kSlots; ++k) {
+        const NodeInfoUnitSlot& slot = card.slot(k);
+        ASSERT_TRUE(slot.isShown());
+        TestSupport::Box all = boxOf(slot.portrait());
+        for (const SpriteHandle* s : {slot.frame(), slot.bar()}) {
+            const TestSupport::Box b = boxOf(s);
+            all = {std::min(all.left, b.left), std::min(all.top, b.top), std::max(all.right, b.right), std::max(all.bottom, b.bottom)};
+        }
+        EXPECT_TRUE(all.left > cardBox.left && all.right < cardBox.right && all.top > cardBox.top && all.bottom < cardBox.bottom)
+            << "slot " << k << " " << all << " inside the card " << cardBox;
+        // (The portraits of one row may touch with their clear margins.)
+        for (size_t j = 0; j < slots.size(); ++j)
+            if (j / 3 != k / 3) {
+                EXPECT_TRUE(all.bottom < slots[j].top || all.top > slots[j].bottom)
+                    << "slot " << k << " " << all << " clear of slot " << j << " " << slots[j];
+            }
+        slots.push_back(all);
+    }
+    // A caption under each figure: light letters between the figure and the garrison.
+    for (int i = 0; i < 3; ++i) {
+        const Kestra::Graphics2D::String2D& figure = *card.figure(i);
+        const int left = MapOnScreen::pixelX(figure.position().x);
+        const TestSupport::Box band{left, MapOnScreen::pixelY(figure.position().y) + 30, left + 62, slots[0].top - 1};
+        const int letters = pixelsOf(shown, band, {222, 210, 180}, 40);
+        EXPECT_GT(letters, 8) << "figure " << i << ": a caption in " << band << " " << TestSupport::saveFailedFrame(shown);
+    }
+
+    // The pointer goes from the city onto the card, in ten steps.
+    const float cardX = card.cardX(), cardY = card.cardY();
+    const Kestra::Vec2 onCard{card.cardX() + card.header()->width() / 2, card.cardY() + card.cardHeight() / 2};
+    for (int step = 1; step <= 10; ++step) {
+        pointAt(start.x + (onCard.x - start.x) * float(step) / 10, start.y + (onCard.y - start.y) * float(step) / 10);
+        map.frames(1);
+        ASSERT_EQ(card.shownCity(), mine) << "step " << step;
+        EXPECT_EQ(card.cardX(), cardX) << "step " << step;
+        EXPECT_EQ(card.cardY(), cardY) << "step " << step;
+    }
+    map.frames(3).savePng("screenshots/campaign-card-pointer-on-it.png");
+    pointAt(layers().leftEdge() + layers().toCameraX(120), layers().topEdge() + layers().toCameraY(150));
+    map.frames(2);
+    EXPECT_EQ(card.shownCity(), nullptr) << "the card goes once the pointer has left it";
+
+    // An army the player does not know: a line at the foot of its card.
+    Army* unknown = nullptr;
+    for (Army* a : ArmiesManager::instance()->allArmies())
+        if (!unknown && a->owner() != map.player()->tribeKey() && !a->isGarrison() && !a->isKnownTo(map.player()))
+            unknown = a;
+    ASSERT_NE(unknown, nullptr);
+    HexNode& other = *hexes.nodeAtPos(unknown->position());
+    map.show(other, 300, 420);
+    const MapPoint there = other.screenPosition();
+    pointAt(there.x + layers().toCameraX(38), there.y + layers().toCameraY(33));
+    const TestSupport::Frame foreign = map.frames(3);
+    foreign.savePng("screenshots/campaign-card-unknown-army.png");
+    ASSERT_EQ(card.shownArmy(), unknown);
+    float lowest = card.cardY();
+    for (size_t k = 0; k < unknown->unitCount() && k < CampaignNodeInfo::kSlots; ++k)
+        lowest = std::max(lowest, card.slot(k).portrait()->y() + card.slot(k).portrait()->height());
+    const TestSupport::Box foot{MapOnScreen::pixelX(card.cardX()) + 4, MapOnScreen::pixelY(lowest) + 1,
+                                MapOnScreen::pixelX(card.cardX() + card.header()->width()) - 5,
+                                MapOnScreen::pixelY(card.cardY() + card.cardHeight()) - 4};
+    EXPECT_GT(pixelsOf(foreign, foot, {222, 210, 180}, 40), 20)
+        << "a line at the foot of the card " << foot << " " << TestSupport::saveFailedFrame(foreign);
 }
