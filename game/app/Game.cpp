@@ -79,6 +79,13 @@ constexpr std::array kServiceRanks = {
     rank<TransitionOverlay>("TransitionOverlay"),
 };
 
+// The file to name when an asset could not be loaded from `file`: the damaged one the asset
+// names (an atlas's or a font's picture), else `file`.
+std::string faultyAssetFile(const Kestra::IAssetData* asset, const std::string& file)
+{
+    return asset && !asset->damagedFile.empty() ? asset->damagedFile : file;
+}
+
 constexpr int kDisplayWidth = 1024;
 constexpr int kWideDisplayHeight = 600;
 constexpr int kDisplayHeight = 768;
@@ -187,11 +194,6 @@ std::string Game::missingFileText(const std::string& file)
     const std::string named = files ? files->faultyFileName(file) : file;
     return "Missing or damaged data file: " +
            (named != file ? named : file + " in the archive " + Kestra::Pack::archiveNameFor(file));
-}
-
-std::string Game::faultyAssetFile(const Kestra::IAssetData* asset, const std::string& file)
-{
-    return asset && !asset->damagedFile.empty() ? asset->damagedFile : file;
 }
 
 void Game::stopForMissingFile(const std::string& file)
