@@ -55,7 +55,7 @@ struct FreshServices {
     FreshServices() { WorldTest::destroyServicesAndAI(); }
 };
 
-// VictoryofDefeated begun as the Hittites in the engine's window, with the frames of the screen's
+// VictoryofDefeated begun as Assyria in the engine's window, with the frames of the screen's
 // update and render.
 class MapOnScreen {
 public:
@@ -123,9 +123,7 @@ int pixelsOf(const TestSupport::Frame& frame, TestSupport::Box box, TestSupport:
         for (int x = std::max(0, box.left); x <= std::min(frame.width - 1, box.right); ++x) {
             const TestSupport::Rgb c = frame.at(x, y);
             count += std::abs(c.r - colour.r) <= tolerance && std::abs(c.g - colour.g) <= tolerance &&
-                             std::abs(c.b - colour.b) <= tolerance
-                         ? 1
-                         : 0;
+                     std::abs(c.b - colour.b) <= tolerance;
         }
     return count;
 }
@@ -495,11 +493,10 @@ TEST(CampaignPanelsScreen, TheHotSeatCardsNationListsStandApartInsideTheCardAtBo
     GameStateStack::instance()->lockInput(false);
 }
 
-
 // The target of an attack turns red, and red is a nation's colour too: a foreign army and a foreign
 // city chosen for an attack still show their owner's colour (the owner's banner), while the army's
 // figure takes the red. A marker bobbing behind a city's name leaves the name as it is without the
-// marker. Written as "screenshots/campaign-map-attack-targets.png" and
+// marker. Written as "screenshots/campaign-map-attack-target-army.png", "...-city.png" and
 // "screenshots/campaign-map-marker-behind-name.png".
 TEST(CampaignPanelsScreen, AnAttackTargetKeepsItsOwnersColourAndAMarkerLeavesACityNameReadable)
 {
