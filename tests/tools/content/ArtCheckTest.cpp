@@ -105,7 +105,7 @@ TEST(ArtCheck, EveryDrawnFrameAndBackgroundMustBeBuilt)
         {"an atlas missing", [](auto& f) { f.erase("atlas/Cursors.atl"); },
          "atlas/Cursors.atl: is missing: the game loads atlas 7"},
         {"frames missing", [](auto& f) { f["atlas/Army3.atl"] = atlas("atlas/Army3.atl", 29); },
-         "atlas/Army3.atl: has no picture for frames 29-30, drawn by: unit pictures"},
+         "atlas/Army3.atl: has no picture for frames 29-31, drawn by: unit pictures"},
         {"a frame without a size", [](auto& f) { f["atlas/BattleHex.atl"] = atlas("atlas/BattleHex.atl", 64, {{7, {0, 0}}}); },
          "atlas/BattleHex.atl: has no picture for frame 7, drawn by: battle: hex tiles"},
         {"a damaged atlas", [](auto& f) { f["atlas/Minimap.atl"].bytes.resize(6); }, "atlas/Minimap.atl: is not a readable"},
