@@ -300,7 +300,8 @@ void AttackMode::onReturn()
         return;
     }
     ArmiesManager& armies = services_.armies;
-    armies.initStrengthRanking();
+    // Sorted again when next asked, from the order it had: nations of equal strength keep their places.
+    armies.markStrengthRankingUnsorted();
     if (defender_ && defender_->isGarrison() && defender_->unitCount() == 0) {
         City* city = services_.cities.cityAtHex(node_->position(), defenderKey_);
         if (city && isRegisteredArmy(services_, attacker_) && attacker_->unitCount() > 0) {

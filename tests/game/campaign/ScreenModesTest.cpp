@@ -267,6 +267,12 @@ TEST_F(ScreenModesTest, AComputersBattleCapturesAndRemovesWithinTheAttackAndLeav
     Army* winner = addArmy(3, hex(4, 2), {0});
     begin();
     const std::vector<UnitLite*> moving = {taker->units()[0].get(), taker->units()[1].get()};
+    // The strength ranking as it stood, not in the registry's order.
+    PlayersManager* players = PlayersManager::instance();
+    const std::vector<Player*> ranking = {players->playerByKey(GameData::TribeKey(5)),
+                                          players->playerByKey(GameData::TribeKey(8)),
+                                          players->playerByKey(GameData::TribeKey(3))};
+    ASSERT_TRUE(ArmiesManager::instance()->restoreStrengthRanking(ranking, true));
 
     // The garrison beaten: the city changes hands, the attacker's units are its garrison, the
     // attacker itself is gone, and the map is back in the default mode within the attack.
@@ -278,6 +284,10 @@ TEST_F(ScreenModesTest, AComputersBattleCapturesAndRemovesWithinTheAttackAndLeav
     EXPECT_EQ(city->garrison().units()[1].get(), moving[1]);
     EXPECT_FALSE(isRegisteredArmy(WorldServices::fromSingletons(), taker));
     EXPECT_EQ(screen->currentMode(), &screen->defaultMode());
+    // The battle only marks the ranking for sorting again: nations of equal strength keep the
+    // places they had.
+    EXPECT_EQ(ArmiesManager::instance()->strengthRanking(), ranking);
+    EXPECT_FALSE(ArmiesManager::instance()->isStrengthRankingSorted());
 
     // An emptied attacker, then an emptied field defender, leave the map.
     resolveWithLoser(0);
