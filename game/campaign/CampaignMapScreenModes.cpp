@@ -23,6 +23,7 @@
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TuningParams.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/RUSureDialog.h"
@@ -103,6 +104,9 @@ void ArmyPositioningMode::enter()
         return;
     }
     screen_.scrollToAndSelect(origin_);
+    // The hint on placing a new army comes when there is one to place, not when its screen opens.
+    if (services_.players.isHumanKey(GameData::TribeKey(army_->owner())))
+        services_.hints.showOnce(TextId::Tutorial::PlacingArmy, false);
 }
 
 void ArmyPositioningMode::nodeHover(HexNode* node)

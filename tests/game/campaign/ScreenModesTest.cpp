@@ -12,6 +12,7 @@
 #include "game/campaign/CampaignSubScreens.h"
 #include "game/campaign/MapBackground.h"
 #include "game/framework/TuningParams.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/ContextMenuManager.h"
 #include "tests/game/campaign/CampaignFixture.h"
@@ -420,8 +421,12 @@ TEST_F(ScreenModesTest, APositioningOffersOnlyFreeOpenNeighboursAndAnUnplacedSpl
     SplitArmiesMode& split = screen->splitMode();
     split.setArmies(source, 8, 0);
     split.newArmy()->addUnit(source->removeUnit(source->units().back().get(), {.deleteIt = false, .notify = false}), false);
+    TutorialHintsManager::instance()->resetAll();
+    TutorialHintsManager::instance()->setEnabled(true);
     split.onReturn();
     ASSERT_EQ(screen->currentMode(), &screen->positioningMode());
+    EXPECT_TRUE(TutorialHintsManager::instance()->wasShown(unsigned(TextId::Tutorial::PlacingArmy)))
+        << "the hint on placing a new army comes with the placing";
     std::vector<uint16_t> candidates;
     for (const HexNode* n : screen->positioningMode().candidates())
         candidates.push_back(n->position());
