@@ -102,6 +102,13 @@ protected:
                 return true;
         return false;
     }
+    template <typename... Args>
+    static std::wstring message(TextId::Message id, Args... arguments)
+    {
+        wchar_t text[256] = {};
+        TextsManager::instance()->formatMessage(text, 256, id, arguments...);
+        return text;
+    }
     static std::wstring nation(int key)
     {
         const wchar_t* name = TextsManager::instance()->nationName(uint8_t(key));
@@ -505,7 +512,8 @@ TEST_F(CampaignStartTest, TheAutosavesSlotAfterContinueDeleteAndSaveAs)
         saves->init();
         // A new "settings.sav" turns the hints on; their cards would stand before the nation's.
         TutorialHintsManager::instance()->setEnabled(false);
-        bool told = false;
+        uint8_t continued = kNone, goesOnIn = kNone;
+        std::vector<std::wstring> continueCards;
         for (const SlotStep& step : c.steps) {
             switch (step.kind) {
             case S::New:
@@ -526,7 +534,7 @@ TEST_F(CampaignStartTest, TheAutosavesSlotAfterContinueDeleteAndSaveAs)
                 if (!cards().empty() && cards().back().mode == RUSureDialogRequest::OkAndCancel)
                     cards().back().okCallback();
                 ASSERT_FALSE(cards().empty());
-                EXPECT_EQ(text(cards().back()), L"The game is saved.");
+                EXPECT_EQ(text(cards().back()), message(TextId::Message::GameSaved));
                 break;
             }
             case S::Delete: ASSERT_TRUE(saves->clearSlot(step.slot)); break;
@@ -544,15 +552,21 @@ TEST_F(CampaignStartTest, TheAutosavesSlotAfterContinueDeleteAndSaveAs)
                 screen->create();
                 ASSERT_TRUE(screen->isLoaded()) << screen->loadError();
                 screen->enter();
-                told = std::any_of(cards().begin(), cards().end(), [](const RUSureDialogRequest& card) {
-                    return text(card).find(L"keeps your copy") != std::wstring::npos;
-                });
+                continued = step.slot;
+                goesOnIn = settings->currentSlot();
+                continueCards.clear();
+                for (const RUSureDialogRequest& card : cards())
+                    continueCards.push_back(text(card));
                 break;
             }
             }
         }
         EXPECT_EQ(settings->currentSlot(), c.autosaves);
-        EXPECT_EQ(told, c.told);
+        // Slots are counted from 1 on the cards.
+        const std::wstring notice = goesOnIn == kNone
+                                        ? message(TextId::Message::KeptCopyNoSlotFree, continued + 1)
+                                        : message(TextId::Message::KeptCopyGoesOn, continued + 1, goesOnIn + 1);
+        EXPECT_EQ(std::count(continueCards.begin(), continueCards.end(), notice), c.told ? 1 : 0);
         // The end of the turn's autosave, a year on (a game saved as it was loaded is the same
         // file): it writes its slot, and no other slot's file changes.
         settings->setYear(uint16_t(settings->year() + 1));
