@@ -157,12 +157,13 @@ public:
 
     // Saves the campaign into a slot: the side record (under the name the slot file's record
     // does not take), the slot file, then "settings.sav", each replaced whole; then the record of
-    // the save replaced is removed. False, with the files and the slot's description as they were, when the image does
-    // not fit (more than 28 cities, 84 armies or 470 bytes of computer players) or a file could
-    // not be written. Whatever is at the slot's file that "settings.sav" does not describe as
-    // this campaign's (a slot shown empty, a save of another campaign) is first kept aside as
-    // "slotN.sav.bak"; when it cannot be, nothing is saved. Once the slot file is replaced,
-    // "settings.sav" follows even when the folder could not be synced, so the two stay in step.
+    // the save replaced is removed. False, with the files and the slot's description as they
+    // were, when the image does not fit (more than 28 cities, 84 armies or 470 bytes of computer
+    // players) or a file could not be written. Whatever is at the slot's file that
+    // "settings.sav" does not describe as this campaign's (a slot shown empty, a save of another
+    // campaign) is first kept aside as "slotN.sav.bak"; when it cannot be, nothing is saved. Once
+    // the slot file is replaced, "settings.sav" follows even when the folder could not be synced,
+    // so the two stay in step.
     bool saveGame(uint8_t slot, uint8_t savingPlayerId);
     // The slot image of the campaign as it stands, stamped with the current slot's description;
     // false when it does not fit the image.
