@@ -154,8 +154,8 @@ TEST_F(CompiledTexts, TextsFitWhereTheyAreShown)
         {"city text in the caption", 15, 15, 0, 5, 500 / 0.75f, 2},
         {"button or menu row", 0, 0, 0, 110, 300, 1},
         {"campaign title in its row", 10, 10, 0, 28, 300, 1},
-        {"hover card caption (63 box at 0.5)", 12, 12, 103, 106, 63 / 0.5f, 1},
-        {"hover card note (200 box at 0.5)", 12, 12, 107, 107, 200 / 0.5f, 1},
+        {"hover card caption (63 box at 0.5)", 12, 12, 112, 115, 63 / 0.5f, 1},
+        {"hover card note (200 box at 0.5)", 12, 12, 116, 116, 200 / 0.5f, 1},
     };
     for (const auto& p : places) {
         for (uint32_t group = p.firstGroup; group <= p.lastGroup; ++group) {
