@@ -275,7 +275,9 @@ void CampaignNodeInfo::update(const Player* player)
     HexNode* node = hexMap_ && input.pointerInside ? hexMap_->nodeAtScreenPoint({pointer.x, pointer.y}) : nullptr;
     if (node && orderedArmy_ && node->army() == orderedArmy_)
         node = nullptr;
-    if (kind_ != KindNone && holdsPointer(pointer.x, pointer.y))
+    // On its way to the card the pointer keeps it, unless it rests on another army or city first.
+    const bool another = node && (node->army() ? node->army() != shownArmy_ : node->city() && node->city() != shownCity_);
+    if (kind_ != KindNone && (onCard(pointer.x, pointer.y) || (!another && holdsPointer(pointer.x, pointer.y))))
         return;
     if (!node) {
         if (kind_ != KindNone)
@@ -464,6 +466,11 @@ float CampaignNodeInfo::cardHeight() const
 }
 
 float CampaignNodeInfo::cardWidth() const { return header_ ? header_->width() : 0.0f; }
+
+bool CampaignNodeInfo::onCard(float x, float y) const
+{
+    return cardX_ < x && x < cardX_ + cardWidth() && cardY_ < y && y < cardY_ + cardHeight();
+}
 
 bool CampaignNodeInfo::holdsPointer(float x, float y) const
 {

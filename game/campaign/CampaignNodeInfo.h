@@ -110,8 +110,10 @@ public:
     void showForeignCity(const City& city, float x, float y);
     void place(float x, float y);
     // The pointer lies on the card, or between the point it was placed for and the card: it is
-    // on its way onto the card, which then neither follows it nor gives way to another hex's.
+    // on its way onto the card, which then does not follow it. Only on the card itself does the
+    // card keep the pointer from another army or city under it.
     bool holdsPointer(float x, float y) const;
+    bool onCard(float x, float y) const;
 
     int kind() const { return kind_; }
     bool isKnown() const { return known_; }

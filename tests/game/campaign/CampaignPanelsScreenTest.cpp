@@ -756,6 +756,29 @@ TEST(CampaignPanelsScreen, TheHoverCardIsCaptionedWholeAndStaysWhileThePointerMo
     map.frames(2);
     EXPECT_EQ(card.shownCity(), nullptr) << "the card goes once the pointer has left it";
 
+    // An army on the hex up and right of the city, which lies between the city and its card: the
+    // pointer resting on it shows the army's card.
+    const int cityX = mine->position() & 0xFF, cityY = mine->position() >> 8;
+    HexNode& beside = *hexes.nodeAt(cityX + (cityY & 1), cityY - 1);
+    ASSERT_EQ(beside.city(), nullptr);
+    if (!beside.army()) {
+        auto army = std::make_unique<Army>(mine->ownerKey(), false, 0);
+        army->addUnit(std::make_unique<UnitLite>(mine->ownerKey(), 2, 0, 10), true);
+        ArmiesManager::instance()->addArmy(std::move(army), beside.position());
+    }
+    pointAt(start.x, start.y);
+    map.frames(2);
+    ASSERT_EQ(card.shownCity(), mine);
+    const MapPoint near = beside.screenPosition();
+    pointAt(near.x + layers().toCameraX(25), near.y + layers().toCameraY(33));
+    const TestSupport::Frame besideFrame = map.frames(2);
+    besideFrame.savePng("screenshots/campaign-card-army-beside-city.png");
+    ASSERT_NE(beside.army(), nullptr);
+    EXPECT_EQ(card.shownArmy(), beside.army())
+        << "the army beside the city shows its own card " << TestSupport::saveFailedFrame(besideFrame);
+    pointAt(layers().leftEdge() + layers().toCameraX(120), layers().topEdge() + layers().toCameraY(150));
+    map.frames(2);
+
     // An army the player does not know: a line at the foot of its card.
     Army* unknown = nullptr;
     for (Army* a : ArmiesManager::instance()->allArmies())
