@@ -229,6 +229,8 @@ TEST_F(Options, EachVolumeSliderShowsItsWordAGrooveAndAKnobAtBothHeights)
         auto* options = open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
         options->musicSlider()->setValue(0.0f);
         options->effectsSlider()->setValue(0.0f);
+        // The focus, always marked, on the last widget: the sliders as they show without it.
+        options->group()->focusBefore(options->musicSlider());
         const Frame frame = shot();
         keep(frame, "options-sliders-" + std::to_string(height));
         for (const MenuSoundSlider* slider : {options->musicSlider(), options->effectsSlider()}) {
