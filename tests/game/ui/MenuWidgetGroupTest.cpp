@@ -164,12 +164,21 @@ TEST_F(Groups, DirectionKeysMoveTheFocusThroughTheLatchesAndStepTheSlider)
     step(group, emptySpace(), Button::None, 4);
     EXPECT_EQ(group.focusedIndex(), 3);
     auto& s = static_cast<MenuSoundSlider&>(widget(3));
-    step(group, emptySpace(), Button::None, 1);
-    EXPECT_FLOAT_EQ(s.value(), 0.6f) << "up steps the slider";
+    step(group, emptySpace(), Button::None, 4);
+    EXPECT_FLOAT_EQ(s.value(), 0.6f) << "right steps the slider along its track";
     EXPECT_EQ(calls(3), 1);
     EXPECT_EQ(group.focusedIndex(), 3);
     step(group, emptySpace(), Button::None, 3);
-    EXPECT_EQ(group.focusedIndex(), 2) << "left: the previous widget";
+    EXPECT_FLOAT_EQ(s.value(), 0.5f) << "left steps it back";
+    EXPECT_EQ(calls(3), 2);
+    step(group, emptySpace(), Button::None, 2);
+    EXPECT_EQ(group.focusedIndex(), 0) << "down on the slider: the next widget, round to the first";
+    EXPECT_FLOAT_EQ(s.value(), 0.5f);
+    step(group, emptySpace(), Button::None, 1);
+    EXPECT_EQ(group.focusedIndex(), 3);
+    step(group, emptySpace(), Button::None, 1);
+    EXPECT_EQ(group.focusedIndex(), 2) << "up on the slider: the previous widget";
+    EXPECT_EQ(calls(3), 2);
     for (int i = 0; i < 3; ++i)
         step(group, emptySpace());
     EXPECT_TRUE(widget(2).isFocused()) << "a resting pointer leaves the keys' focus alone";
@@ -329,7 +338,7 @@ TEST_F(Leaving, CallbacksThatDeleteTheGroupEndItsWorkAtOnce)
 
     popped = open();
     popped->group.focusNext();
-    input(emptySpace(), Button::None, 1);
+    input(emptySpace(), Button::None, 4);
     EXPECT_FALSE(popped) << "a slider stepped by a key";
 
     popped = open();
