@@ -343,7 +343,7 @@ void BattleScreen::handleInput()
     }
     if (board.handleKeys(battle.state == BattleController::HumanPlays, battle.currentSide))
         return;
-    if (input->isPressed(InputAction::Enter)) {
+    if (input->choosePressed()) {
         services_.sounds.playEffect(SoundEffect::Confirm);
         if (battle.state == BattleController::HumanPlays)
             askEndTurn();

@@ -6,6 +6,7 @@
 #include "game/app/Game.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/MapBackground.h"
+#include "game/framework/GInputManager.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/SavesManager.h"
 #include "game/ui/BasicTextCard.h"
@@ -285,12 +286,24 @@ TEST_F(TurnLoopTest, AManualSaveGoesToTheChosenSlotAndTheAutosaveKeepsToTheCampa
     EXPECT_EQ(manager->checkSlotFile(0), Result::Ok);
     EXPECT_EQ(std::filesystem::last_write_time(manager->slotPath(2)), copy) << "the copy is left alone";
 
-    // Slot 2 now holds a game: saving there again asks first; Cancel writes nothing.
-    const size_t cards = RUSureDialog::instance()->requests().size();
+    // Slot 2 now holds a game: saving there again asks first. Space, pressed to get through cards,
+    // does not answer the question; Enter replaces the copy.
+    dropCards();
     screen->saveInto(2);
-    ASSERT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
+    ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
     EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkAndCancel);
-    ASSERT_NE(lastCard().okCallback, nullptr);
+    const auto pressAndAnswer = [](InputAction key) {
+        GInputManager::instance()->clearFrameState();
+        Kestra::PointerState pointer{};
+        GInputManager::instance()->onKeyDown(actionCode(key), pointer);
+        RUSureDialog::instance()->handleInput();
+    };
+    pressAndAnswer(InputAction::Space);
+    EXPECT_EQ(RUSureDialog::instance()->requests().size(), 1u) << "Space answered the question";
+    EXPECT_EQ(std::filesystem::last_write_time(manager->slotPath(2)), copy) << "Space replaced the copy";
+    pressAndAnswer(InputAction::Enter);
+    EXPECT_NE(std::filesystem::last_write_time(manager->slotPath(2)), copy) << "Enter replaced it";
+    GInputManager::instance()->clearFrameState();
     ContextMenuManager::destroy();
 }
 
