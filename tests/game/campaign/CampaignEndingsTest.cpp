@@ -220,7 +220,7 @@ protected:
         CitiesManager* cities = CitiesManager::instance();
         for (City* city : std::vector<City*>(cities->allCities()))
             if (city->ownerKey() == from)
-                cities->transferCity(to, city);
+                cities->transferCity(to, city, {.notifyAI = true, .rebuild = true, .skipMap = false});
     }
     // The nation's only army, six strong, beside the hex.
     static Army* armyBeside(const HexMap& map, int key, uint16_t position)
