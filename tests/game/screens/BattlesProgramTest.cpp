@@ -386,20 +386,24 @@ bool fightToTheEnd(const GameWindow& game, const std::string& step, std::string&
 bool attack(const GameWindow& game, Point army, Point enemy, const std::string& step, std::string& failed)
 {
     scrollHome(game);
-    // Selected, the army marks the hexes it can reach, the one west of it among them.
+    // Selected, the army marks the hexes it can reach, the one west or the one east of it among
+    // them (one of them may have been tinted already, as the hex selected when the turn began).
     bool selected = false;
     for (int tries = 0; tries < 3 && !selected; ++tries) {
         const TestSupport::Frame before = game.capture();
         game.click(army.x, army.y);
         TestSupport::Frame after;
+        const auto changedBeside = [&](int side) {
+            int changed = 0;
+            for (int y = army.y - 15; y < army.y + 15; ++y)
+                for (int x = army.x + 60 * side; x != army.x + 90 * side; x += side)
+                    changed += !GameWindow::near(before.at(x, y), after.at(x, y), 12);
+            return changed;
+        };
         selected = TestSupport::waitUntil(
             [&] {
                 after = game.capture();
-                int changed = 0;
-                for (int y = army.y - 15; y < army.y + 15; ++y)
-                    for (int x = army.x - 90; x < army.x - 60; ++x)
-                        changed += !GameWindow::near(before.at(x, y), after.at(x, y), 12);
-                return changed > 100;
+                return changedBeside(-1) > 100 || changedBeside(1) > 100;
             },
             kStepSeconds * 1000 / 3, 200);
         game.save(after, step + "-1-selected");
