@@ -23,6 +23,7 @@
 #include "game/world/UnitLite.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignFixture.h"
+#include "tests/support/IdleScreen.h"
 #include "tests/support/TempFolder.h"
 
 #include <cstdlib>
@@ -44,16 +45,10 @@ constexpr int kUPeace = 13;
 constexpr int kPersia = 10, kSumer = 11;
 
 // The main menu as far as the ending concerns it: whether it is given the frame's input.
-class CountingMenu : public IGameState {
+class CountingMenu : public TestSupport::IdleScreen {
 public:
     explicit CountingMenu(int& inputs) : inputs(inputs) {}
-    void create() override {}
-    void destroy() override {}
-    void enter() override {}
-    void leave() override {}
     void handleInput() override { ++inputs; }
-    void render() override {}
-    void update() override {}
 
 private:
     int& inputs;
@@ -61,15 +56,9 @@ private:
 
 // A battle already decided: on its first frame the losing nation's army loses every man, and the
 // screen pops itself as a battle does after its result.
-class DecidedBattle : public IGameState {
+class DecidedBattle : public TestSupport::IdleScreen {
 public:
     DecidedBattle(Army* first, Army* second, int loserKey) : armies{first, second}, loserKey(loserKey) {}
-    void create() override {}
-    void destroy() override {}
-    void enter() override {}
-    void leave() override {}
-    void handleInput() override {}
-    void render() override {}
     void update() override
     {
         if (over)

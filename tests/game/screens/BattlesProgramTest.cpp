@@ -458,6 +458,20 @@ Shown answerCards(const GameWindow& game, const std::string& step, int seconds)
     return Shown::Other;
 }
 
+// From the main menu, Campaign and slot 1 (selected by the first click, played by the second),
+// its opening cards answered: the map. A failure says which step did not come.
+::testing::AssertionResult playSecondSlot(const GameWindow& game, const std::string& step)
+{
+    game.click(710, 171);
+    if (::testing::AssertionResult slots = game.waitFor(kSlots, step + "-slots"); !slots)
+        return slots;
+    game.click(512, 204);
+    game.click(512, 204);
+    if (answerCards(game, step + "-intro-card", kStartSeconds) != Shown::Map)
+        return ::testing::AssertionFailure() << step << ": the slot's campaign did not come to its map";
+    return ::testing::AssertionSuccess();
+}
+
 // The main menu answers keys: the activation key (Return or space) on Campaign, the focus since it
 // was clicked, opens the slots, and Escape comes back.
 ::testing::AssertionResult menuAnswersKeys(const GameWindow& game, const std::string& activate, const std::string& step)
@@ -555,11 +569,7 @@ TEST(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfterEa
 
     // Slot 1 (a second click plays it): Rise of Assyria, left at once by the map's Exit (OK on
     // "Leave now?"): the main menu answers keys again.
-    game.click(710, 171);
-    ASSERT_TRUE(game.waitFor(kSlots, "40-slots"));
-    game.click(512, 204);
-    game.click(512, 204);
-    ASSERT_EQ(answerCards(game, "41-intro-card", kStartSeconds), Shown::Map);
+    ASSERT_TRUE(playSecondSlot(game, "40"));
     game.click(kMapExit.x, kMapExit.y);
     game.park();
     ASSERT_EQ(waitForShown(game, {Shown::TwoButtonCard}, "42-leave-card", kStepSeconds), Shown::TwoButtonCard);
@@ -570,11 +580,7 @@ TEST(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfterEa
     // Slot 1 again. The turn ends; Babylon's army attacks Kalhu, its notice comes, and the battle
     // is the player's. Kalhu falls with it, and the campaign is lost: its verdict's OK leaves for
     // the main menu.
-    game.click(710, 171);
-    ASSERT_TRUE(game.waitFor(kSlots, "45-slots"));
-    game.click(512, 204);
-    game.click(512, 204);
-    ASSERT_EQ(answerCards(game, "46-intro-card", kStartSeconds), Shown::Map);
+    ASSERT_TRUE(playSecondSlot(game, "45"));
     bool fought = false;
     for (int round = 0; round < 3 && !fought; ++round) {
         const std::string step = "47-round-" + std::to_string(round);
