@@ -342,7 +342,8 @@ TEST_F(CampaignEndings, EveryEndingLeavesAMenuThatTakesTheNextKey)
         answered.clear();
         CampaignMapScreen* map = open(ending.type, ending.first, ending.second);
         ASSERT_TRUE(map && map->isLoaded());
-        const auto [attacker, target] = ending.arrange(*map);
+        // The army that attacks and the hex it attacks (none when the ending needs no attack).
+        const std::pair<Army*, uint16_t> attack = ending.arrange(*map);
         battlesLostBy(ending.loserKey);
         // The campaign's opening cards.
         ASSERT_FALSE(playToTheMenu(50, nullptr));
@@ -356,12 +357,12 @@ TEST_F(CampaignEndings, EveryEndingLeavesAMenuThatTakesTheNextKey)
             onFrame = [&](CampaignMapScreen& screen) {
                 if (!attackQueued && !screen.turns().humanPlays()) {
                     attackQueued = true;
-                    screen.armyCommands()->queueAttack(attacker, target);
+                    screen.armyCommands()->queueAttack(attack.first, attack.second);
                 }
             };
             break;
         case Way::PlayerAttacks:
-            map->armyCommands()->queueAttack(attacker, target);
+            map->armyCommands()->queueAttack(attack.first, attack.second);
             break;
         case Way::TurnsPass:
             onFrame = [&](CampaignMapScreen& screen) {
