@@ -204,7 +204,7 @@ bool SavesManager::clearSlot(uint8_t slot)
 }
 
 
-bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image) const
+bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy) const
 {
     image.assign(kSlotSize, 0);
     if (!campaignImage()) {
@@ -217,8 +217,17 @@ bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& 
     SlotStamp stamp;
     // The description the save gives the slot, whether or not it has been committed yet.
     stamp.slot = settings->committedSlot();
+    stamp.keptCopy = keptCopy;
     stamp.place(image);
     return true;
+}
+
+bool SavesManager::isKeptCopy(uint8_t slot) const
+{
+    std::vector<uint8_t> image;
+    SlotStamp stamp;
+    return readSlotFile(slot, image) == LoadResult::Ok && SlotStamp::read(image, stamp) == SlotStamp::State::Valid &&
+           stamp.keptCopy;
 }
 
 bool SavesManager::describes(const GameModeSettings::Slot& described, uint8_t slot) const
@@ -241,12 +250,13 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
     }
     GameModeSettings* settings = GameModeSettings::instance();
     const GameModeSettings::Slot before = settings->slot(slot);
+    const bool keptCopy = settings->currentSlot() < GameModeSettings::kSlotCount && settings->currentSlot() != slot;
     settings->setCurrentSlot(slot);
     settings->commitSlot();
     settings->commitSlotHeader();
 
     std::vector<uint8_t> image;
-    if (!buildSlotImage(savingPlayerId, image)) {
+    if (!buildSlotImage(savingPlayerId, image, keptCopy)) {
         settings->setSlot(slot, before);
         return false;
     }

@@ -135,16 +135,19 @@ public:
     bool clearSlot(uint8_t slot);
 
     // Saves the campaign into a slot: the side record, the slot file, then "settings.sav", each
-    // replaced whole. False, with the files and the slot's description as they were, when the image does
-    // not fit (more than 28 cities, 84 armies or 470 bytes of computer players) or a file could
-    // not be written. Whatever is at the slot's file that "settings.sav" does not describe as
+    // replaced whole. A save into another slot than the current one (the campaign's own, which
+    // the autosave writes) is stamped as a kept copy. False, with the files and the slot's
+    // description as they were, when the image does not fit (more than 28 cities, 84 armies or
+    // 470 bytes of computer players) or a file could not be written. Whatever is at the slot's file that "settings.sav" does not describe as
     // this campaign's (a slot shown empty, a save of another campaign) is first kept aside as
     // "slotN.sav.bak"; when it cannot be, nothing is saved. Once the slot file is replaced,
     // "settings.sav" follows even when the folder could not be synced, so the two stay in step.
     bool saveGame(uint8_t slot, uint8_t savingPlayerId);
-    // The slot image of the campaign as it stands, stamped with the current slot's description;
-    // false when it does not fit the image.
-    bool buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image) const;
+    // The slot image of the campaign as it stands, stamped with the current slot's description
+    // (and as a kept copy when asked); false when it does not fit the image.
+    bool buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy = false) const;
+    // Whether the slot's file is stamped as a copy the player saved by hand.
+    bool isKeptCopy(uint8_t slot) const;
 
     // What can be told of a slot file before its campaign's map is read: present, a readable
     // regular file of exactly 2,886 bytes, and, when it is stamped, a stamp that holds and names
