@@ -23,10 +23,10 @@
 #include "game/world/UnitLite.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignFixture.h"
+#include "tests/support/Environment.h"
 #include "tests/support/IdleScreen.h"
 #include "tests/support/TempFolder.h"
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -80,10 +80,6 @@ class CampaignEndings : public CampaignFixture {
 protected:
     CampaignEndings()
     {
-        // A won campaign empties its slot: the settings go to a folder of the test's own.
-        const char* home = std::getenv("XDG_DATA_HOME");
-        previousHome = home ? home : "";
-        ::setenv("XDG_DATA_HOME", dataFolder.path().c_str(), 1);
         previous = Kestra::getBase()->filesystem;
         Kestra::getBase()->filesystem = &files;
         files.setArchiveFolder(MERIDAN_RUN_DIR);
@@ -100,10 +96,6 @@ protected:
         GameStateStack::destroy();
         TutorialHintsManager::destroy();
         Kestra::getBase()->filesystem = previous;
-        if (previousHome.empty())
-            ::unsetenv("XDG_DATA_HOME");
-        else
-            ::setenv("XDG_DATA_HOME", previousHome.c_str(), 1);
     }
 
     // The menu marked at the bottom, a new campaign of the type pushed over it and its nations
@@ -231,8 +223,9 @@ protected:
     }
 
     static constexpr uint8_t kEnter = 11, kEscape = 12;
+    // A won campaign empties its slot: the settings go to a folder of the test's own.
     TestSupport::TempFolder dataFolder;
-    std::string previousHome;
+    TestSupport::ScopedVariable dataHome{"XDG_DATA_HOME", dataFolder.path().string()};
     Kestra::CompressedFilesystemManager files;
     Kestra::FilesystemManager* previous = nullptr;
     Game game;
