@@ -137,6 +137,8 @@ void SlotSelectionScreen::enter()
 void SlotSelectionScreen::showSettingsNotice(const UiServices& services)
 {
     const SavesManager::SettingsNotice notice = services.saves.takeSettingsNotice();
+    if (notice.corrected > 0)
+        showOkCard(services.dialog, message(services.texts, kSettingsCorrectedMessage, notice.corrected));
     if (!notice.damaged)
         return;
     if (notice.keptAs.empty()) {
@@ -248,6 +250,11 @@ void SlotSelectionScreen::play()
 {
     GameModeSettings* settings = &services_.settings;
     const uint8_t slot = selected_;
+    if (services_.saves.correctFromStamp(slot)) {
+        buttons[slot]->setText(slotText(services_, slot).c_str());
+        showOkCard(services_.dialog, message(services_.texts, kSettingsCorrectedMessage, 1));
+        return;
+    }
     const int id = settings->slotCampaignId(slot);
     if (id != kEmpty && settings->slotCampaignMode(slot) != mode_) {
         const bool twoPlayers = settings->slotCampaignMode(slot) == GameModeSettings::kMultiCampaign;

@@ -19,20 +19,23 @@
 // mode is not played: a card says where it opens. Before "Loading..." a used slot is checked: a
 // campaign the game knows and its map files in the archives (a card names the missing file), and
 // a slot file that holds together (a card says the save is damaged); the screen then stays. On
-// entering, a card tells of a damaged "settings.sav" that the start of the run found and set aside.
+// entering, a card tells of a damaged "settings.sav" that the start of the run found and set aside,
+// or of slots it described otherwise than their saves' stamps do (the stamps are followed); a slot
+// found so on playing it is told the same way and waits for the next click.
 class SlotSelectionScreen : public IGameState {
 public:
     static constexpr int kSlotCount = 6;
     static constexpr float kSlotTops[kSlotCount] = {50, 92, 134, 176, 218, 260};
     static constexpr uint8_t kNone = 255;
     static constexpr const wchar_t* kLoadingText = L"Loading...";
-    // Messages: a damaged save, a missing campaign file, a delete that was not written, and a
-    // damaged "settings.sav" kept aside (or not).
+    // Messages: a damaged save, a missing campaign file, a delete that was not written, a
+    // damaged "settings.sav" kept aside (or not), and slots described anew from their stamps.
     static constexpr TextId::Message kDamagedMessage = TextId::Message::SavedGameDamaged,
                                      kMissingFileMessage = TextId::Message::CampaignFileMissing,
                                      kDeleteFailedMessage = TextId::Message::DeleteFailed,
                                      kSettingsKeptMessage = TextId::Message::SlotListKeptAside,
-                                     kSettingsDamagedMessage = TextId::Message::SlotListDamaged;
+                                     kSettingsDamagedMessage = TextId::Message::SlotListDamaged,
+                                     kSettingsCorrectedMessage = TextId::Message::SlotListCorrected;
     enum LoadState : uint8_t { Idle = 0, NoticeShown = 1, Starting = 2 };
 
     // Sets the game's campaign mode at once.

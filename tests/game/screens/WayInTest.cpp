@@ -544,6 +544,45 @@ TEST_F(FrontEnd, ADamagedSettingsFileIsKeptAsideAndToldOnTheSlotScreen)
     popToMainMenu();
 }
 
+TEST_F(FrontEnd, ASettingsFileThatMisdescribesAStampedSaveFollowsTheStampAndSaysSo)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    settings().setSlot(2, usedSlot(28, 1));
+    writeSavedGame(2);
+    // "settings.sav" names another campaign for the slot (a few flipped bits can).
+    settings().setSlot(2, usedSlot(9, 1));
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    SavesManager::instance()->loadSettings();
+    EXPECT_EQ(settings().slotCampaignId(2), 28);
+
+    auto* slots = new SlotSelectionScreen(services(), 1);
+    GameStateStack::instance()->push(slots);
+    wchar_t told[256];
+    TextsManager::instance()->formatMessage(told, 256, TextId::Message::SlotListCorrected, 1);
+    EXPECT_EQ(frontCardText(), told);
+    saveShot(frames(2), "slots-settings-corrected");
+    answerCards(true);
+    EXPECT_EQ(cardsQueued(), 0u) << "told once";
+    const std::wstring saved = SlotSelectionScreen::slotText(services(), 2);
+    EXPECT_EQ(saved, std::wstring(TextsManager::instance()->labelText(41)) + L": " + TextsManager::instance()->campaignTitle(28));
+
+    // While the list is shown the slot's file changes under it (another copy of the game saved
+    // there): continuing it follows the file, says so and waits for the next click.
+    settings().setSlot(2, usedSlot(9, 1));
+    writeSavedGame(2);
+    settings().setSlot(2, usedSlot(28, 1));
+    slots->selectSlot(2);
+    slots->selectSlot(2);
+    EXPECT_EQ(slots->loadState(), 0);
+    EXPECT_EQ(frontCardText(), told);
+    EXPECT_EQ(settings().slotCampaignId(2), 9);
+    EXPECT_EQ(slots->button(2)->caption()->text(),
+              std::wstring(TextsManager::instance()->labelText(41)) + L": " + TextsManager::instance()->campaignTitle(9));
+    answerCards(true);
+    EXPECT_EQ(SavesManager::instance()->checkSlotFile(2), SavesManager::LoadResult::Ok);
+    popToMainMenu();
+}
+
 TEST_F(FrontEnd, TheQuickCampaignKeepsItsLimitsAndRefusesACampaignWithoutMap)
 {
     ASSERT_NE(startAtMainMenu(), nullptr);
