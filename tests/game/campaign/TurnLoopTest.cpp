@@ -357,6 +357,26 @@ TEST_F(TurnLoopTest, ALoadedGameKeepsItsRelationsAndNobodyAliveEndsTheCampaign)
     EXPECT_FALSE(screen->turns().pendingResult()->victory);
 }
 
+TEST_F(TurnLoopTest, InHotSeatTheNextPlayersTurnSelectsItsOwnHexNotTheHexThePreviousPlayerLeftSelected)
+{
+    GameModeSettings::instance()->enableHotSeat();
+    // Humans 1 (army at 3, 3) and 2 (army at 5, 4); computer 0 between their turns.
+    screen->turns().beginWithHumanPlayers(player(1), player(2));
+    dropCards();
+    HexNode* first = map->nodeAtPos(hex(3, 3));
+    screen->interaction().selectArmy(first, false, 0);
+    ASSERT_EQ(screen->interaction().selectedNode(), first);
+    screen->turns().endTurn();
+    for (int i = 0; i < 200 && screen->turns().currentPlayer() != player(2); ++i)
+        screen->stepFrame();
+    ASSERT_EQ(screen->turns().currentPlayer(), player(2));
+    HexNode* second = map->nodeAtPos(hex(5, 4));
+    EXPECT_EQ(screen->interaction().selectedNode(), second) << "where the second player's turn begins";
+    EXPECT_FALSE(first->flags() & HexNode::FlagSelected) << "the first player's army keeps no outline";
+    EXPECT_TRUE(second->flags() & HexNode::FlagSelected);
+    GameModeSettings::instance()->disableHotSeat();
+}
+
 TEST_F(TurnLoopTest, TheVerdictCardsByGameAndCase)
 {
     struct Case {
