@@ -114,6 +114,13 @@ protected:
         return text;
     }
     static std::wstring message(TextId::Message id) { return message(uint8_t(id)); }
+    // Every card dropped unanswered; the dialog stays, as the battle screen holds it.
+    static void dropCards()
+    {
+        RUSureDialog& dialog = *RUSureDialog::instance();
+        while (!dialog.requests().empty())
+            dialog.withdraw(dialog.requests().front().owner);
+    }
     static void answerCard(bool ok)
     {
         const RUSureDialogRequest& card = RUSureDialog::instance()->requests().front();
@@ -221,13 +228,13 @@ TEST_F(BattleScreenShot, TheResultBannerAndItsSummaryForEachSideAlone)
         battle = BattleSandbox::start({7, 0, c.hotSeat});
         ASSERT_TRUE(battle);
         frames(2);
-        RUSureDialog::destroy();
+        dropCards();
         BattleController& flow = screen().controller();
         flow.endDeployment();
         if (c.hotSeat)
             flow.endDeployment();
         frames(2);
-        RUSureDialog::destroy();
+        dropCards();
         BattleBoard& board = flow.board();
         ASSERT_FALSE(board.turn().battleOver());
         for (BattleUnit* unit : c.firstSideFalls ? flow.firstUnits : flow.secondUnits)
@@ -395,14 +402,41 @@ TEST_F(BattleScreenShot, ASelectedUnitBlinkingRedStillShowsItsNationsColour)
     BattleBoard& board = flow.board();
     flow.endDeployment();
     flow.endDeployment();
-    frames(2);
-    RUSureDialog::destroy();
+    // Enter for each card in front, as the players would answer them.
+    const auto answerCards = [&] {
+        for (int i = 0; i < 4 && !cardText().empty(); ++i) {
+            press(11);
+            frames(1);
+        }
+        return cardText().empty();
+    };
+    frames(1);
+    ASSERT_TRUE(answerCards());
     ASSERT_EQ(flow.state, BattleController::HumanPlays);
-    BattleUnit* own = nullptr;
-    for (BattleUnit* unit : board.allUnits())
-        if (!own && unit->side == flow.currentSide && unit->men > 0 && unit->hex && unit->source)
-            own = unit;
+    const PlayersManager& players = *PlayersManager::instance();
+    const auto nationOf = [&](const BattleUnit& unit) {
+        return tribeColour(players.idOfKey(GameData::TribeKey(unit.source->owner)));
+    };
+    const auto firstOfTheTurn = [&] {
+        BattleUnit* first = nullptr;
+        for (BattleUnit* unit : board.allUnits())
+            if (!first && unit->side == flow.currentSide && unit->men > 0 && unit->hex && unit->source)
+                first = unit;
+        return first;
+    };
+    // A unit of a nation whose colour red cannot be taken for: the other side's turn if need be
+    // (Enter, and OK on "End your turn?").
+    BattleUnit* own = firstOfTheTurn();
     ASSERT_NE(own, nullptr);
+    if (nationOf(*own).g <= 120 && nationOf(*own).b <= 120) {
+        press(11);
+        frames(1);
+        ASSERT_TRUE(answerCards());
+        own = firstOfTheTurn();
+        ASSERT_NE(own, nullptr);
+    }
+    const TribeColour nation = nationOf(*own);
+    ASSERT_TRUE(nation.g > 120 || nation.b > 120) << "a nation red cannot be taken for";
     // On a hex of its own, with no picture of a neighbour reaching over its own.
     BattleHex* alone = nullptr;
     for (int r = 0; r < BattleBoard::kRows && !alone; ++r)
@@ -418,8 +452,6 @@ TEST_F(BattleScreenShot, ASelectedUnitBlinkingRedStillShowsItsNationsColour)
         }
     ASSERT_NE(alone, nullptr);
     board.moveUnitTo(*own, *alone);
-    const PlayersManager& players = *PlayersManager::instance();
-    const TribeColour nation = tribeColour(players.idOfKey(GameData::TribeKey(own->source->owner)));
     const LayersManager& layers = *LayersManager::instance();
     // The pixels of the nation's colour within the unit's picture (drawn at the board's scale).
     auto nationPixels = [&](const TestSupport::Frame& frame) {
@@ -436,8 +468,8 @@ TEST_F(BattleScreenShot, ASelectedUnitBlinkingRedStillShowsItsNationsColour)
         return count;
     };
     pointer = {layers.leftEdge() + 0.01f, layers.bottomEdge() - 0.01f};
-    const int plain = nationPixels(frames(2));
-    ASSERT_GT(plain, 40) << "the unit wears its nation's colour";
+    const TestSupport::Frame plain = frames(2);
+    ASSERT_GT(nationPixels(plain), 40) << "the unit wears its nation's colour " << TestSupport::saveFailedFrame(plain);
     board.selectUnit(own, true);
     // The blink falls from white to its reddest in 0.8 s.
     TestSupport::Frame reddest = frames(1);
@@ -455,6 +487,49 @@ TEST_F(BattleScreenShot, ASelectedUnitBlinkingRedStillShowsItsNationsColour)
     board.clearSelection(true);
     frames(2);
     EXPECT_FALSE(own->banner && own->banner->isVisible()) << "no banner once the unit is left alone";
+}
+
+TEST_F(BattleScreenShot, AHotSeatBattleCallsTheSideWhoseTurnBeginsToTheSeatEveryTurn)
+{
+    battle = BattleSandbox::start({7, 0, true});
+    ASSERT_TRUE(battle);
+    frames(1);
+    BattleController& flow = screen().controller();
+    // Enter in a frame of its own: it answers the card in front, or asks the board's question.
+    const auto enter = [this] {
+        press(11);
+        frames(1);
+    };
+    // Each player is called to the seat, then deploys and ends the deployment (Enter, OK).
+    for (int deployed = 0; deployed < 2; ++deployed) {
+        SCOPED_TRACE(deployed);
+        ASSERT_EQ(cardText().rfind(L"Turn of ", 0), 0u);
+        enter();
+        enter();
+        ASSERT_EQ(cardText(), message(BattleScreen::kEndDeploymentMessage));
+        enter();
+    }
+    frames(1);
+    ASSERT_EQ(flow.state, BattleController::HumanPlays);
+    // Every turn that begins, the battle's first and those of later rounds, calls its side's
+    // player to the seat by the nation's name; the turn then ends with Enter and OK.
+    const TextsManager& texts = *TextsManager::instance();
+    for (int turn = 0; turn < 4; ++turn) {
+        SCOPED_TRACE(turn);
+        wchar_t called[256] = {};
+        texts.formatMessage(called, 256, BattleScreen::kTurnMessage,
+                            texts.nationName(uint8_t(flow.ownerOfSide(flow.currentSide))));
+        ASSERT_EQ(cardText(), called);
+        if (turn == 2)
+            frames(1).savePng("screenshots/battle-hot-seat-turn.png");
+        enter();
+        const uint8_t side = flow.currentSide;
+        enter();
+        ASSERT_EQ(cardText(), message(BattleScreen::kEndTurnMessage));
+        enter();
+        frames(1);
+        EXPECT_NE(flow.currentSide, side) << "the other side's turn";
+    }
 }
 
 }  // namespace
