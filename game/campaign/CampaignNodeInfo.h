@@ -123,10 +123,6 @@ public:
     SpriteHandle* header() const { return header_.get(); }
     Kestra::Graphics2D::String2D* title() const { return title_.get(); }
     Kestra::Graphics2D::String2D* figure(int i) const { return figures_[size_t(i)].get(); }
-    // The word under a city card's figure i.
-    Kestra::Graphics2D::String2D* caption(int i) const { return captions_[size_t(i)].get(); }
-    // The line at the foot of an unknown army's card.
-    Kestra::Graphics2D::String2D* note() const { return note_.get(); }
     // Cards filled so far (a rebuild counts, a move does not).
     unsigned buildCount() const { return builds_; }
     // The card's top-left corner as last placed.

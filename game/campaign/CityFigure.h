@@ -38,7 +38,6 @@ public:
     SpriteHandle* mapBanner() const { return banner_.get(); }
     SpriteHandle* garrisonMarker() const { return marker_.get(); }
     Kestra::Graphics2D::String2D* nameLabel() const { return nameLabel_.get(); }
-    SpriteHandle* namePlate() const { return namePlate_.get(); }
     // The figure and the garrison marker tinted red while the city is the target of an attack; the
     // banner keeps its owner's colour.
     void setAttackHighlight(bool on);
