@@ -13,6 +13,7 @@
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
+#include "game/framework/SaveFailureText.h"
 #include "game/framework/SavesManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
@@ -301,9 +302,12 @@ void CampaignTurnLoop::endAITurn()
 
 void CampaignTurnLoop::autoSave()
 {
-    // A failed save is told; the turn ends all the same.
-    if (currentPlayer_ && !services_.saves.saveGame(services_.settings.currentSlot(), currentPlayer_->id()))
-        showCard(message(TextId::Message::SaveFailed), false, nullptr);
+    // A failed save is told, with its reason; the turn ends all the same.
+    if (!currentPlayer_)
+        return;
+    if (const SavesManager::SaveResult saved = services_.saves.saveGame(services_.settings.currentSlot(), currentPlayer_->id());
+        !saved)
+        showCard(saveFailedText(services_.texts, saved), false, nullptr);
 }
 
 void CampaignTurnLoop::runEndTurn()

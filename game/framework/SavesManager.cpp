@@ -8,7 +8,11 @@
 #include "engine/platform/SettingsFolder.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/SlotStamp.h"
+#include "game/framework/SoundsManager.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,27 +44,108 @@ std::vector<uint8_t> readSideRecord(const std::string& path)
     return bytes;
 }
 
+using SaveResult = SavesManager::SaveResult;
+using Problem = SaveResult::Problem;
+
+// The name of a file in the game's folder, for the player.
+std::string nameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What a system error number means to a save.
+SaveResult failure(const std::string& path, int error)
+{
+    SaveResult result;
+    result.file = nameOf(path);
+    result.detail = std::strerror(error);
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: result.problem = Problem::DiskFull; break;
+    case EACCES:
+    case EPERM:
+    case EROFS: result.problem = Problem::NotAllowed; break;
+    case EISDIR:
+    case ENOTDIR:
+    case ENOTEMPTY:
+    case EEXIST:
+    case ELOOP: result.problem = Problem::InTheWay; break;
+    default: result.problem = Problem::Failed; break;
+    }
+    return result;
+}
+
 // Replaces a disk file whole; the folder is made first when it is missing. `replaced` says whether
 // the new file is in the old one's place (even when the folder's sync then failed).
-bool replaceDiskFile(const std::string& folder, const std::string& path, const uint8_t* bytes, size_t size,
-                     bool* replaced = nullptr)
+SaveResult replaceDiskFile(const std::string& folder, const std::string& path, const uint8_t* bytes, size_t size,
+                           bool* replaced = nullptr)
 {
     if (replaced)
         *replaced = false;
     Kestra::FilesystemManager* fs = files();
     if (!fs) {
         logf(LogStream::Error, "Could not save %s: no file system\n", path.c_str());
-        return false;
+        return failure(path, EIO);
     }
     if (!folder.empty() && !Kestra::Platform::createFolders(folder.substr(0, folder.size() - 1))) {
-        logf(LogStream::Error, "Could not make the folder %s\n", folder.c_str());
-        return false;
+        const int error = errno;
+        logf(LogStream::Error, "Could not make the folder %s: %s\n", folder.c_str(), std::strerror(error));
+        return failure(folder.substr(0, folder.size() - 1), error);
     }
-    if (fs->replaceFile(path, bytes, int32_t(size), replaced) != Kestra::FileOk) {
-        logf(LogStream::Error, "Could not save %s\n", path.c_str());
-        return false;
+    int error = 0;
+    if (fs->replaceFile(path, bytes, int32_t(size), replaced, &error) != Kestra::FileOk) {
+        logf(LogStream::Error, "Could not save %s: %s\n", path.c_str(), std::strerror(error));
+        return failure(path, error);
     }
-    return true;
+    return {};
+}
+
+// The checksum a slot file is known by.
+uint32_t checksumOf(const std::vector<uint8_t>& image)
+{
+    return SlotStamp::crc32(image.data(), image.size());
+}
+
+// The volumes file's record.
+constexpr uint8_t kVolumesMarker[4] = {'M', 'V', 'V', '1'};
+
+std::vector<uint8_t> volumesRecord(const std::array<float, 2>& volumes)
+{
+    std::vector<uint8_t> bytes(kVolumesMarker, kVolumesMarker + 4);
+    for (float volume : volumes) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &volume, sizeof bits);
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(bits >> (8 * i)));
+    }
+    return bytes;
+}
+
+// The volumes of a record, or what is wrong with it.
+std::optional<std::array<float, 2>> readVolumes(const std::vector<uint8_t>& bytes, std::string& fault)
+{
+    if (bytes.size() != SavesManager::kVolumesSize) {
+        fault = std::to_string(bytes.size()) + " bytes";
+        return std::nullopt;
+    }
+    if (!std::equal(kVolumesMarker, kVolumesMarker + 4, bytes.begin())) {
+        fault = "no marker";
+        return std::nullopt;
+    }
+    std::array<float, 2> volumes{};
+    for (size_t v = 0; v < 2; ++v) {
+        uint32_t bits = 0;
+        for (size_t i = 0; i < 4; ++i)
+            bits |= uint32_t(bytes[4 + 4 * v + i]) << (8 * i);
+        std::memcpy(&volumes[v], &bits, sizeof bits);
+        if (!std::isfinite(volumes[v]) || volumes[v] < 0.0f || volumes[v] > 1.0f) {
+            fault = "a volume of " + std::to_string(volumes[v]);
+            return std::nullopt;
+        }
+    }
+    return volumes;
 }
 
 CampaignSlotImage* registeredCampaignImage = nullptr;
@@ -94,7 +179,29 @@ void SavesManager::init()
 {
     std::string documents = Kestra::Platform::documentsFolder();
     folder_ = documents.empty() ? std::string() : documents + kFolderBelowDocuments;
+    otherCopyRunning_ = lock_.join(diskPath(folder_ + kLockFile));
+    if (otherCopyRunning_)
+        logf(LogStream::Error, "Another copy of the game is running on %s\n", diskPath(folder_).c_str());
+    initialised_ = true;
+    // Read with the folder held when it can be (it may be read-only, or missing as yet); the
+    // volumes first, since a damaged "settings.sav" is written afresh with them.
+    const Kestra::FolderLock::Guard held = holdFolder();
+    loadVolumes();
     loadSettings();
+    synced_ = GameModeSettings::instance()->record();
+    ownSaves_ = {};
+}
+
+Kestra::FolderLock::Guard SavesManager::holdFolder()
+{
+    // A folder made since init (by the first save) gets its lock file now.
+    if (initialised_ && !lock_.joined())
+        lock_.join(diskPath(folder_ + kLockFile));
+    Kestra::FolderLock::Guard held(lock_, kLockWaitMs);
+    if (held.state() == Kestra::FolderLock::State::Busy)
+        logf(LogStream::Error, "Another copy of the game has held %s for %d s\n", lock_.path().c_str(),
+             kLockWaitMs / 1000);
+    return held;
 }
 
 std::string SavesManager::slotPath(uint8_t slot) const
@@ -190,9 +297,44 @@ bool SavesManager::writeSettings(bool* replaced)
     return !bytes.empty() && replaceDiskFile(folder_, settingsPath(), bytes.data(), bytes.size(), replaced);
 }
 
+std::vector<uint8_t> SavesManager::settingsOnDisk() const
+{
+    std::vector<uint8_t> bytes;
+    if (Kestra::readRegularFile(diskPath(settingsPath()), kMaxSettingsSize, bytes) != Kestra::DiskFileResult::Opened ||
+        bytes.size() < kMinSettingsSize)
+        return {};
+    bytes.resize(GameModeSettings::kRecordSize, 0);
+    return GameModeSettings::recordFault(bytes).empty() ? bytes : std::vector<uint8_t>();
+}
+
+SaveResult SavesManager::syncSettings(bool write, bool* replaced)
+{
+    if (replaced)
+        *replaced = false;
+    GameModeSettings* settings = GameModeSettings::instance();
+    const std::vector<uint8_t> mine = settings->record();
+    const std::vector<uint8_t> theirs = synced_.empty() ? std::vector<uint8_t>() : settingsOnDisk();
+    const std::vector<uint8_t> merged = theirs.empty() ? mine : GameModeSettings::mergeRecords(synced_, mine, theirs);
+    if (merged != mine)
+        settings->readSlotsAndHints(merged);
+    SaveResult written;
+    if (write)
+        written = replaceDiskFile(folder_, settingsPath(), merged.data(), merged.size(), replaced);
+    synced_ = settings->record();
+    return written;
+}
+
 bool SavesManager::saveSettings()
 {
-    return writeSettings(nullptr);
+    const Kestra::FolderLock::Guard held = holdFolder();
+    const bool settingsSaved = bool(syncSettings(true));
+    return saveVolumes() && settingsSaved;
+}
+
+void SavesManager::refreshSlots()
+{
+    const Kestra::FolderLock::Guard held = holdFolder();
+    syncSettings(false);
 }
 
 bool SavesManager::clearSlot(uint8_t slot)
@@ -200,7 +342,50 @@ bool SavesManager::clearSlot(uint8_t slot)
     if (slot >= GameModeSettings::kSlotCount)
         return false;
     GameModeSettings::instance()->clearSlot(slot);
+    ownSaves_[slot].reset();
     return saveSettings();
+}
+
+void SavesManager::loadVolumes()
+{
+    SoundsManager* sounds = SoundsManager::existing();
+    syncedVolumes_ = std::array<float, 2>{SoundsManager::kMusicVolume, SoundsManager::kEffectVolume};
+    const std::string path = diskPath(folder_ + kVolumesFile);
+    std::vector<uint8_t> bytes;
+    std::string problem;
+    const Kestra::DiskFileResult got = Kestra::readRegularFile(path, kVolumesSize, bytes, &problem);
+    if (got == Kestra::DiskFileResult::Missing && !Kestra::somethingAt(path))
+        return;
+    std::string fault = got == Kestra::DiskFileResult::Opened ? std::string() : problem;
+    std::optional<std::array<float, 2>> volumes;
+    if (fault.empty())
+        volumes = readVolumes(bytes, fault);
+    if (!volumes) {
+        logf(LogStream::Error, "%s is not the game's (%s); the volumes are the defaults\n", path.c_str(),
+             fault.empty() ? "a link to nothing" : fault.c_str());
+        return;
+    }
+    syncedVolumes_ = *volumes;
+    // Without sound the volumes stay 0, and the file as it is.
+    if (sounds && !sounds->muted()) {
+        sounds->setMusicVolume((*volumes)[0]);
+        sounds->setEffectVolume((*volumes)[1]);
+    }
+}
+
+bool SavesManager::saveVolumes()
+{
+    const SoundsManager* sounds = SoundsManager::existing();
+    if (!sounds || sounds->muted())
+        return true;
+    const std::array<float, 2> volumes{sounds->musicVolume(), sounds->effectVolume()};
+    if (syncedVolumes_ && *syncedVolumes_ == volumes)
+        return true;
+    const std::vector<uint8_t> bytes = volumesRecord(volumes);
+    if (replaceDiskFile(folder_, folder_ + kVolumesFile, bytes.data(), bytes.size()).problem != Problem::None)
+        return false;
+    syncedVolumes_ = volumes;
+    return true;
 }
 
 
@@ -233,14 +418,50 @@ bool SavesManager::describes(const GameModeSettings::Slot& described, uint8_t sl
     return SlotStamp::read(image, stamp) != SlotStamp::State::Valid || stamp.slot.campaignId == described.campaignId;
 }
 
-bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
+bool SavesManager::isOwnSave(uint8_t slot) const
 {
+    std::vector<uint8_t> image;
+    return ownSaves_[slot] && readSlotFile(slot, image) == LoadResult::Ok && checksumOf(image) == *ownSaves_[slot];
+}
+
+SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
+{
+    SaveResult refused;
+    refused.slot = slot;
     if (slot >= GameModeSettings::kSlotCount) {
         logf(LogStream::Error, "Could not save the game: there is no slot %u\n", unsigned(slot));
-        return false;
+        refused.problem = Problem::NoSuchSlot;
+        return refused;
     }
     GameModeSettings* settings = GameModeSettings::instance();
+    // What this copy showed of the slot, before another copy's saves are read again, and whether
+    // it described the slot so itself since it last wrote the settings.
+    const GameModeSettings::Slot shown = settings->slot(slot);
+    const bool describedHere = synced_.empty() || GameModeSettings::slotInRecord(synced_, slot) != shown;
+    const std::string path = diskPath(slotPath(slot));
+    // The folder first, so that even the first save takes the lock in it.
+    if (!folder_.empty())
+        Kestra::Platform::createFolders(folder_.substr(0, folder_.size() - 1));
+    const Kestra::FolderLock::Guard held = holdFolder();
+    if (held.state() == Kestra::FolderLock::State::Busy) {
+        refused.problem = Problem::FolderBusy;
+        refused.file = kLockFile;
+        return refused;
+    }
+    const GameModeSettings::Slot described = GameModeSettings::slotInRecord(settingsOnDisk(), slot);
+    syncSettings(false);
     const GameModeSettings::Slot before = settings->slot(slot);
+    // A game the settings describe that this copy neither saved nor loaded is another copy's (or
+    // an earlier run's): it is replaced only when the player agreed to replace that very game.
+    const bool own = isOwnSave(slot);
+    if (!own && !describedHere && described.campaignId != GameModeSettings::kNoCampaign &&
+        !(intent.replacingShown && described == shown)) {
+        logf(LogStream::Error, "Could not save the game: %s holds a game another copy of the game saved\n",
+             path.c_str());
+        refused.problem = Problem::OtherCopySaved;
+        refused.file = nameOf(path);
+        return refused;
+    }
     settings->setCurrentSlot(slot);
     settings->commitSlot();
     settings->commitSlotHeader();
@@ -248,17 +469,22 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
     std::vector<uint8_t> image;
     if (!buildSlotImage(savingPlayerId, image)) {
         settings->setSlot(slot, before);
-        return false;
+        refused.problem = Problem::DoesNotFit;
+        return refused;
     }
-    const std::string path = diskPath(slotPath(slot));
     // A file the settings do not describe as this campaign's save is kept, never written over.
     std::string keptAside;
-    if (Kestra::somethingAt(path) && !describes(before, slot)) {
-        keptAside = Kestra::moveAside(path, ".bak");
+    if (!own && Kestra::somethingAt(path) && !describes(before, slot)) {
+        std::string why;
+        keptAside = Kestra::moveAside(path, ".bak", true, &why);
         if (keptAside.empty()) {
-            logf(LogStream::Error, "Could not save the game: %s could not be kept aside\n", path.c_str());
+            logf(LogStream::Error, "Could not save the game: %s could not be kept aside: %s\n", path.c_str(),
+                 why.c_str());
             settings->setSlot(slot, before);
-            return false;
+            refused.problem = Problem::InTheWay;
+            refused.file = nameOf(path);
+            refused.detail = why;
+            return refused;
         }
         logf(LogStream::Error, "%s was not this campaign's save; it is kept as %s\n", path.c_str(),
              keptAside.c_str());
@@ -276,41 +502,52 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
             replaceDiskFile(folder_, sidePath(slot), previousSide.data(), previousSide.size());
     };
     if (sideRecord_) {
+        // Without its side record the slot loads as a save of before side records does.
         const std::vector<uint8_t> side = sideRecord_->capture(image);
         bool sideReplaced = false;
-        replaceDiskFile(folder_, sidePath(slot), side.data(), side.size(), &sideReplaced);
-        if (!sideReplaced) {
-            settings->setSlot(slot, before);
-            putBackKept();
-            return false;
-        }
+        if (replaceDiskFile(folder_, sidePath(slot), side.data(), side.size(), &sideReplaced).problem != Problem::None &&
+            !sideReplaced)
+            logf(LogStream::Error, "The game is saved without its side record %s\n", sidePath(slot).c_str());
     }
 
     bool slotReplaced = false;
-    const bool slotSaved = replaceDiskFile(folder_, slotPath(slot), image.data(), image.size(), &slotReplaced);
+    SaveResult slotSaved = replaceDiskFile(folder_, slotPath(slot), image.data(), image.size(), &slotReplaced);
     if (!slotReplaced) {
         settings->setSlot(slot, before);
         restoreSide();
         putBackKept();
-        return false;
+        slotSaved.slot = slot;
+        return slotSaved;
     }
     bool settingsReplaced = false;
-    const bool settingsSaved = writeSettings(&settingsReplaced);
+    SaveResult settingsSaved = syncSettings(true, &settingsReplaced);
     if (!settingsReplaced) {
         settings->setSlot(slot, before);
-        if (hadPrevious && !replaceDiskFile(folder_, slotPath(slot), previous.data(), previous.size()))
+        synced_ = settings->record();
+        if (hadPrevious && replaceDiskFile(folder_, slotPath(slot), previous.data(), previous.size()).problem != Problem::None)
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n",
                  slotPath(slot).c_str());
         else
             restoreSide();
         putBackKept();
-        return false;
+        settingsSaved.slot = slot;
+        return settingsSaved;
     }
     // Both files are in place: a folder that could not be synced only leaves the save less sure
     // to outlast a crash.
     if (!slotSaved || !settingsSaved)
         logf(LogStream::Error, "The game is saved in %s, but its folder could not be synced\n", path.c_str());
-    return true;
+    // Told saved only when the slot holds this game.
+    std::vector<uint8_t> onDisk;
+    if (readSlotFile(slot, onDisk) != LoadResult::Ok || onDisk != image) {
+        logf(LogStream::Error, "Could not save the game: %s does not hold the game just saved\n", path.c_str());
+        refused.problem = Problem::Failed;
+        refused.file = nameOf(path);
+        refused.detail = "the file on disk is not the game saved";
+        return refused;
+    }
+    ownSaves_[slot] = checksumOf(image);
+    return {};
 }
 
 SavesManager::LoadResult SavesManager::readSlotFile(uint8_t slot, std::vector<uint8_t>& image) const
@@ -347,8 +584,9 @@ bool SavesManager::checkStamp(const std::vector<uint8_t>& image, uint8_t slot) c
     return true;
 }
 
-SavesManager::LoadResult SavesManager::checkSlotFile(uint8_t slot) const
+SavesManager::LoadResult SavesManager::checkSlotFile(uint8_t slot)
 {
+    const Kestra::FolderLock::Guard held = holdFolder();
     std::vector<uint8_t> image;
     const LoadResult result = readSlotFile(slot, image);
     if (result != LoadResult::Ok)
@@ -376,6 +614,8 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     loadedSidePath_.clear();
     if (sideRecord_)
         sideRecord_->beginLoad();
+    // The slot and its side record as one save left them, whatever another copy of the game does.
+    const Kestra::FolderLock::Guard held = holdFolder();
     LoadResult result = readSlotFile(slot, image);
     if (result == LoadResult::Ok && !checkImage(image, slot))
         result = LoadResult::Damaged;
@@ -398,6 +638,7 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
         if (stamp.slot.campaignId == settings->slotCampaignId(slot) && GameModeSettings::slotFault(stamp.slot).empty())
             settings->setSlot(slot, stamp.slot);
     }
+    ownSaves_[slot] = checksumOf(image);
     loadedImage_ = std::move(image);
     return LoadResult::Ok;
 }

@@ -126,6 +126,8 @@ void readSettings(const GameRun& session)
     SavesManager::destroy();
     GameModeSettings::destroy();
     SavesManager::instance()->init();
+    // Read, this process no longer counts as a copy of the game running on the folder.
+    SavesManager::destroy();
 }
 
 // Options: difficulty radios at 100 design units below the reference line, move display at 160,
