@@ -65,11 +65,12 @@ bool FolderLock::join(const std::string& path)
     fd_ = openRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, kMaxLockFileSize, result);
     if (fd_ < 0)
         return false;
-    // Alone when no other copy holds the running byte; then held shared like theirs (another copy
-    // trying the same at this moment holds it alone for an instant).
-    const bool alone = lockByte(fd_, kRunningByte, F_WRLCK);
+    // Another copy runs when the running byte cannot be held alone (a file system without these
+    // locks tells nothing); then it is held shared like theirs (another copy trying the same at
+    // this moment holds it alone for an instant).
+    const bool othersRun = !lockByte(fd_, kRunningByte, F_WRLCK) && (errno == EAGAIN || errno == EACCES);
     keepTrying(1000, [this] { return lockByte(fd_, kRunningByte, F_RDLCK) || (errno != EAGAIN && errno != EACCES); });
-    return !alone;
+    return othersRun;
 }
 
 FolderLock::State FolderLock::hold(int waitMs)

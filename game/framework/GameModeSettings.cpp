@@ -36,7 +36,7 @@ struct BitRun {
 };
 
 // The fields of the record that one change of the game sets together: a slot's id, mode and
-// block; the options; whether hints are shown; each hint's flag.
+// block; each option; whether hints are shown; each hint's flag.
 std::vector<std::vector<BitRun>> fieldsChangedTogether()
 {
     constexpr unsigned slots = GameModeSettings::kSlotCount;
@@ -49,7 +49,10 @@ std::vector<std::vector<BitRun>> fieldsChangedTogether()
     for (unsigned i = 0; i < slots; ++i)
         fields.push_back({{kMarkerBits + kIdBits * i, kIdBits}, {modes + kModeBits * i, kModeBits},
                           {blocks + kSlotBlockBits * i, kSlotBlockBits}});
-    fields.push_back({{options, kOptionBits}});
+    fields.push_back({{options, 1}});                                   // autosave
+    fields.push_back({{options + 1, 1}});                               // move range
+    fields.push_back({{options + 2, kDifficultyBits}});
+    fields.push_back({{options + 2 + kDifficultyBits, kMoveDisplayBits}});
     for (unsigned i = 0; i <= TutorialHintsManager::kTopicCount; ++i)
         fields.push_back({{hints + i, 1}});
     return fields;

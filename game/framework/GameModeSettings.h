@@ -71,7 +71,7 @@ public:
 
     // The record copies of the game sharing "settings.sav" write: `theirs` (the file as it is
     // now), with what this copy changed since `base` (the record as this copy last read or wrote
-    // it) taken from `mine`, field by field: each slot's description, the options, whether hints
+    // it) taken from `mine`, field by field: each slot's description, each option, whether hints
     // are shown, and each hint's flag. Three records of 60 bytes.
     static std::vector<uint8_t> mergeRecords(const std::vector<uint8_t>& base, const std::vector<uint8_t>& mine,
                                              const std::vector<uint8_t>& theirs);

@@ -290,13 +290,6 @@ void SavesManager::recoverFromDamagedSettings(const std::string& why)
         saveSettings();
 }
 
-bool SavesManager::writeSettings(bool* replaced)
-{
-    GameModeSettings* settings = GameModeSettings::instance();
-    const std::vector<uint8_t> bytes = settings->record();
-    return !bytes.empty() && replaceDiskFile(folder_, settingsPath(), bytes.data(), bytes.size(), replaced);
-}
-
 std::vector<uint8_t> SavesManager::settingsOnDisk() const
 {
     std::vector<uint8_t> bytes;
@@ -320,7 +313,10 @@ SaveResult SavesManager::syncSettings(bool write, bool* replaced)
     SaveResult written;
     if (write)
         written = replaceDiskFile(folder_, settingsPath(), merged.data(), merged.size(), replaced);
-    synced_ = settings->record();
+    // What this copy changed stays to be written until a write puts it on disk; the rest is as
+    // the file has it.
+    const bool onDisk = write && written.problem == Problem::None;
+    synced_ = onDisk ? settings->record() : GameModeSettings::mergeRecords(mine, synced_, settings->record());
     return written;
 }
 
@@ -507,7 +503,7 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
         bool sideReplaced = false;
         if (replaceDiskFile(folder_, sidePath(slot), side.data(), side.size(), &sideReplaced).problem != Problem::None &&
             !sideReplaced)
-            logf(LogStream::Error, "The game is saved without its side record %s\n", sidePath(slot).c_str());
+            logf(LogStream::Error, "%s could not be written; the slot is saved without it\n", sidePath(slot).c_str());
     }
 
     bool slotReplaced = false;
@@ -523,7 +519,6 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     SaveResult settingsSaved = syncSettings(true, &settingsReplaced);
     if (!settingsReplaced) {
         settings->setSlot(slot, before);
-        synced_ = settings->record();
         if (hadPrevious && replaceDiskFile(folder_, slotPath(slot), previous.data(), previous.size()).problem != Problem::None)
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n",
                  slotPath(slot).c_str());

@@ -238,7 +238,6 @@ private:
     // Whether the file at a slot's path is the save that `described` (the slot's description
     // before this save) stands for.
     bool describes(const GameModeSettings::Slot& described, uint8_t slot) const;
-    bool writeSettings(bool* replaced);
     std::string diskPath(const std::string& path) const;
     // The settings and "settings.sav" brought together (saveSettings, refreshSlots); with
     // `write`, the file replaced by the record both make. Called with the folder held.
