@@ -18,6 +18,21 @@ using SaveTest::SavesFixture;
 
 namespace {
 
+// One thing in a file's place: what it is, and how it is made there.
+struct FileInPlace {
+    std::string name;
+    std::function<bool(const std::filesystem::path&)> make;
+};
+
+// A file of these bytes.
+std::function<bool(const std::filesystem::path&)> fileOf(std::vector<uint8_t> content)
+{
+    return [content](const std::filesystem::path& p) {
+        TestSupport::writeBytes(p, content);
+        return true;
+    };
+}
+
 class SettingsFile : public SavesFixture {
 protected:
     // A record whose marker holds and whose six slots all name campaign 0 ("Assyria") of the
@@ -235,29 +250,19 @@ TEST_F(SettingsFile, TheVolumesAreKeptBesideTheSettingsAndAnOddFileGivesTheDefau
         std::memcpy(bytes.data() + at, &volume, sizeof volume);
         return bytes;
     };
-    struct Case {
-        std::string name;
-        std::function<bool(const std::filesystem::path&)> make;
-    };
-    auto bytes = [](std::vector<uint8_t> content) {
-        return [content](const std::filesystem::path& p) {
-            TestSupport::writeBytes(p, content);
-            return true;
-        };
-    };
-    std::vector<Case> cases = {
-        {"empty", bytes({})},
-        {"cut to 11 bytes", bytes(std::vector<uint8_t>(kept.begin(), kept.end() - 1))},
-        {"a byte more", bytes([&] { auto b = kept; b.push_back(0); return b; }())},
-        {"another marker", bytes([&] { auto b = kept; b[3] = '2'; return b; }())},
-        {"a music volume of 2", bytes(withVolume(4, 2.0f))},
-        {"a negative effect volume", bytes(withVolume(8, -0.5f))},
-        {"an effect volume that is no number", bytes(withVolume(8, std::numeric_limits<float>::quiet_NaN()))},
+    std::vector<FileInPlace> cases = {
+        {"empty", fileOf({})},
+        {"cut to 11 bytes", fileOf(std::vector<uint8_t>(kept.begin(), kept.end() - 1))},
+        {"a byte more", fileOf([&] { auto b = kept; b.push_back(0); return b; }())},
+        {"another marker", fileOf([&] { auto b = kept; b[3] = '2'; return b; }())},
+        {"a music volume of 2", fileOf(withVolume(4, 2.0f))},
+        {"a negative effect volume", fileOf(withVolume(8, -0.5f))},
+        {"an effect volume that is no number", fileOf(withVolume(8, std::numeric_limits<float>::quiet_NaN()))},
         {"a link to nothing", [](const std::filesystem::path& p) { return ::symlink("nowhere", p.c_str()) == 0; }},
     };
     for (const TestSupport::FileKind& kind : TestSupport::unreadableFileKinds(uint64_t(1) << 30))
         cases.push_back({kind.name, kind.make});
-    for (const Case& c : cases) {
+    for (const FileInPlace& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(file("volumes.sav"));
         if (!c.make(file("volumes.sav")))
@@ -330,33 +335,23 @@ TEST_F(DamagedSettings, NoKindOfDamageLosesASaveAndThePlayerIsTold)
     uint32_t seed = 12345;
     for (uint8_t& b : random)
         b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
-    struct Case {
-        std::string name;
-        std::function<bool(const std::filesystem::path&)> make;
-    };
-    auto bytes = [](std::vector<uint8_t> content) {
-        return [content](const std::filesystem::path& p) {
-            TestSupport::writeBytes(p, content);
-            return true;
-        };
-    };
-    std::vector<Case> cases = {
-        {"cut to 40 bytes", bytes(std::vector<uint8_t>(settings.begin(), settings.begin() + 40))},
-        {"one marker bit flipped", bytes(flipped(settings, {5}))},
-        {"zeroed", bytes(std::vector<uint8_t>(60, 0))},
-        {"random bytes", bytes(random)},
-        {"campaign mode 0 in a used slot", bytes(flipped(settings, {kSlot1Mode + 1}))},
-        {"campaign mode 3 for a one-player save", bytes(flipped(settings, {kSlot1Mode}))},
-        {"a one-second turn limit", bytes(flipped(settings, {kSlot1Block + 17}))},
-        {"the sandbox bit", bytes(flipped(settings, {kSlot1Block + 3}))},
-        {"a human beyond the campaign's nations", bytes(flipped(settings, {kSlot1Block + 43}))},
-        {"a bit after the record", bytes(flipped(settings, {420}))},
+    std::vector<FileInPlace> cases = {
+        {"cut to 40 bytes", fileOf(std::vector<uint8_t>(settings.begin(), settings.begin() + 40))},
+        {"one marker bit flipped", fileOf(flipped(settings, {5}))},
+        {"zeroed", fileOf(std::vector<uint8_t>(60, 0))},
+        {"random bytes", fileOf(random)},
+        {"campaign mode 0 in a used slot", fileOf(flipped(settings, {kSlot1Mode + 1}))},
+        {"campaign mode 3 for a one-player save", fileOf(flipped(settings, {kSlot1Mode}))},
+        {"a one-second turn limit", fileOf(flipped(settings, {kSlot1Block + 17}))},
+        {"the sandbox bit", fileOf(flipped(settings, {kSlot1Block + 3}))},
+        {"a human beyond the campaign's nations", fileOf(flipped(settings, {kSlot1Block + 43}))},
+        {"a bit after the record", fileOf(flipped(settings, {420}))},
         {"a link to nothing", [](const std::filesystem::path& p) { return ::symlink("nowhere", p.c_str()) == 0; }},
     };
     for (const TestSupport::FileKind& kind : TestSupport::unreadableFileKinds(uint64_t(1) << 30))
         cases.push_back({kind.name, kind.make});
 
-    for (const Case& c : cases) {
+    for (const FileInPlace& c : cases) {
         SCOPED_TRACE(c.name);
         restoreSaves();
         if (!c.make(file("settings.sav")))

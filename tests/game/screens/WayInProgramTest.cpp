@@ -97,6 +97,19 @@ void saveIntoSlot(const GameWindow& game, int slot, const std::string& step)
     game.park();
 }
 
+// From an empty slot's click: the campaign list's first row, First Steps, with its hints read
+// before: the nation offered and the intro card taken with Return, and the map.
+void beginFirstSteps(const GameWindow& game, const std::string& step)
+{
+    ASSERT_TRUE(game.waitFor(kCampaignList, step + "-campaign-list"));
+    game.click(275, 162);
+    ASSERT_TRUE(game.waitFor(kChoiceCard, step + "-player-choice-card-without-hints"));
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kIntroCard, step + "-intro-card"));
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kNoCard, step + "-map"));
+}
+
 }  // namespace
 
 // First Steps, the campaign list's first row.
@@ -183,13 +196,7 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
     a.click(710, 171);
     ASSERT_TRUE(a.waitFor(kSlots, "11-slots"));
     a.click(512, 125);
-    ASSERT_TRUE(a.waitFor(kCampaignList, "12-campaign-list"));
-    a.click(275, 162);
-    ASSERT_TRUE(a.waitFor(kChoiceCard, "13-player-choice-card-without-hints"));
-    a.key("Return");
-    ASSERT_TRUE(a.waitFor(kIntroCard, "13-intro-card"));
-    a.key("Return");
-    ASSERT_TRUE(a.waitFor(kNoCard, "14-campaign-map"));
+    ASSERT_NO_FATAL_FAILURE(beginFirstSteps(a, "12-first-copy"));
 
     // A second copy started beside it is told of the first at its main menu.
     const pid_t second = session.startGame();
@@ -216,13 +223,7 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
     EXPECT_GT(textWidthAt(b.capture(), 125), 140) << "slot 0 shows the first copy's campaign";
     EXPECT_LT(textWidthAt(b.capture(), 204), 110) << "slot 1 is empty";
     b.click(512, 204);
-    ASSERT_TRUE(b.waitFor(kCampaignList, "19-second-copy-campaign-list"));
-    b.click(275, 162);
-    ASSERT_TRUE(b.waitFor(kChoiceCard, "19-second-copy-player-choice-card"));
-    b.key("Return");
-    ASSERT_TRUE(b.waitFor(kIntroCard, "19-second-copy-intro-card"));
-    b.key("Return");
-    ASSERT_TRUE(b.waitFor(kNoCard, "20-second-copy-map"));
+    ASSERT_NO_FATAL_FAILURE(beginFirstSteps(b, "19-second-copy"));
     saveIntoSlot(b, 1, "21-second-copy");
     ASSERT_TRUE(b.waitFor(kSavedCard, "21-second-copy-saved"));
     b.key("Return");
