@@ -8,7 +8,6 @@
 #include "engine/platform/SettingsFolder.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/SlotStamp.h"
-#include "game/framework/SoundsManager.h"
 
 #include <cerrno>
 #include <cmath>
@@ -345,7 +344,7 @@ bool SavesManager::clearSlot(uint8_t slot)
 void SavesManager::loadVolumes()
 {
     SoundsManager* sounds = SoundsManager::existing();
-    syncedVolumes_ = std::array<float, 2>{SoundsManager::kMusicVolume, SoundsManager::kEffectVolume};
+    syncedVolumes_ = {SoundsManager::kMusicVolume, SoundsManager::kEffectVolume};
     const std::string path = diskPath(folder_ + kVolumesFile);
     std::vector<uint8_t> bytes;
     std::string problem;
@@ -375,7 +374,7 @@ bool SavesManager::saveVolumes()
     if (!sounds || sounds->muted())
         return true;
     const std::array<float, 2> volumes{sounds->musicVolume(), sounds->effectVolume()};
-    if (syncedVolumes_ && *syncedVolumes_ == volumes)
+    if (syncedVolumes_ == volumes)
         return true;
     const std::vector<uint8_t> bytes = volumesRecord(volumes);
     if (replaceDiskFile(folder_, folder_ + kVolumesFile, bytes.data(), bytes.size()).problem != Problem::None)

@@ -3,6 +3,7 @@
 #include "engine/core/Singleton.h"
 #include "engine/files/FolderLock.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/SoundsManager.h"
 
 #include <array>
 #include <cstdint>
@@ -269,5 +270,5 @@ private:
     // The checksum of each slot file as this copy last wrote or loaded it.
     std::array<std::optional<uint32_t>, GameModeSettings::kSlotCount> ownSaves_{};
     // The volumes as "volumes.sav" has them (or the defaults), as this copy last read or wrote it.
-    std::optional<std::array<float, 2>> syncedVolumes_;
+    std::array<float, 2> syncedVolumes_{SoundsManager::kMusicVolume, SoundsManager::kEffectVolume};
 };
