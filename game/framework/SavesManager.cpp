@@ -413,12 +413,6 @@ bool SavesManager::describes(const GameModeSettings::Slot& described, uint8_t sl
     return SlotStamp::read(image, stamp) != SlotStamp::State::Valid || stamp.slot.campaignId == described.campaignId;
 }
 
-bool SavesManager::isOwnSave(uint8_t slot) const
-{
-    std::vector<uint8_t> image;
-    return ownSaves_[slot] && readSlotFile(slot, image) == LoadResult::Ok && checksumOf(image) == *ownSaves_[slot];
-}
-
 SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
 {
     SaveResult refused;
@@ -446,10 +440,13 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     const GameModeSettings::Slot described = GameModeSettings::slotInRecord(settingsOnDisk(), slot);
     syncSettings(false);
     const GameModeSettings::Slot before = settings->slot(slot);
-    // A game the settings describe that this copy neither saved nor loaded is another copy's (or
-    // an earlier run's): it is replaced only when the player agreed to replace that very game.
-    const bool own = isOwnSave(slot);
-    if (!own && !describedHere && described.campaignId != GameModeSettings::kNoCampaign &&
+    // A whole save the settings describe that this copy neither saved nor loaded is another
+    // copy's (or an earlier run's): it is replaced only when the player agreed to replace that
+    // very game. Anything else at the slot's name is kept aside below.
+    std::vector<uint8_t> current;
+    const bool whole = readSlotFile(slot, current) == LoadResult::Ok;
+    const bool own = whole && ownSaves_[slot] && checksumOf(current) == *ownSaves_[slot];
+    if (whole && !own && !describedHere && described.campaignId != GameModeSettings::kNoCampaign &&
         !(intent.replacingShown && described == shown)) {
         logf(LogStream::Error, "Could not save the game: %s holds a game another copy of the game saved\n",
              path.c_str());
@@ -489,8 +486,8 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
             logf(LogStream::Error, "%s stays kept as %s\n", path.c_str(), keptAside.c_str());
     };
     // The slot and its side record as they were, to put back should the next file not follow.
-    std::vector<uint8_t> previous;
-    const bool hadPrevious = keptAside.empty() && readSlotFile(slot, previous) == LoadResult::Ok;
+    const std::vector<uint8_t>& previous = current;
+    const bool hadPrevious = keptAside.empty() && whole;
     const std::vector<uint8_t> previousSide = sideRecord_ ? readSideRecord(sidePath(slot)) : std::vector<uint8_t>();
     auto restoreSide = [&] {
         if (!previousSide.empty())

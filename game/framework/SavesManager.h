@@ -248,8 +248,6 @@ private:
     // The volumes beside the settings: read at init, written when this copy changed them.
     void loadVolumes();
     bool saveVolumes();
-    // The slot's file, when it is what this copy last wrote or loaded there.
-    bool isOwnSave(uint8_t slot) const;
     // Holds the folder while the result lives, waiting for another copy of the game; says on
     // stderr when that copy held it too long (reading then goes on without it).
     Kestra::FolderLock::Guard holdFolder();

@@ -593,6 +593,18 @@ TEST_F(SaveSlots, NothingBesideASlotBlocksItsSavesForGoodAndWhatDoesIsNamed)
         {"a folder with something in it named like the temporary file",
          [&] { std::filesystem::create_directories(file("slot1.sav.tmp") / "inside"); }, Problem::None,
          [&] { EXPECT_TRUE(std::filesystem::exists(file("slot1.sav.tmp") / "inside")); }},
+        // No save of another's at the slot's name, though the settings describe one: kept aside.
+        {"a folder where the settings describe a save",
+         [&] {
+             GameModeSettings::Slot used;
+             used.campaignId = 4;
+             used.campaignMode = 1;
+             GameModeSettings::instance()->setSlot(1, used);
+             ASSERT_TRUE(SavesManager::instance()->saveSettings());
+             std::filesystem::remove(file("slot1.sav"));
+             std::filesystem::create_directories(file("slot1.sav") / "inside");
+         },
+         Problem::None, [&] { EXPECT_TRUE(std::filesystem::exists(file("slot1.sav.bak") / "inside")); }},
         // Refused, and named: the earlier file cannot be kept, every copy's name a folder.
         {"nine folders where the copies go",
          [&] {
