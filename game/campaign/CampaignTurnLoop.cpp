@@ -302,11 +302,12 @@ void CampaignTurnLoop::endAITurn()
 
 void CampaignTurnLoop::autoSave()
 {
-    // A failed save is told, with its reason; the turn ends all the same.
-    if (!currentPlayer_)
+    // A game without a slot of its own (a kept copy continued with every slot used) waits for the
+    // player's Save. A failed save is told, with its reason; the turn ends all the same.
+    const uint8_t slot = services_.settings.currentSlot();
+    if (!currentPlayer_ || slot >= GameModeSettings::kSlotCount)
         return;
-    if (const SavesManager::SaveResult saved = services_.saves.saveGame(services_.settings.currentSlot(), currentPlayer_->id());
-        !saved)
+    if (const SavesManager::SaveResult saved = services_.saves.saveGame(slot, currentPlayer_->id()); !saved)
         showCard(saveFailedText(services_.texts, saved), false, nullptr);
 }
 

@@ -86,6 +86,10 @@ public:
     // slot by slot and said on stderr.
     bool read(std::vector<uint8_t> buffer) override;
     uint16_t saveSize() const override { return kRecordSize; }
+    // Only the options and the tutorial hints of a record of at least 60 bytes whose marker holds
+    // (false and no change otherwise): what a record with a damaged slot still tells. Values out
+    // of range are mended as read mends them.
+    bool readOptionsAndHints(const std::vector<uint8_t>& record);
 
     // The working copy for a new campaign.
     void startNewGame();
@@ -197,14 +201,14 @@ public:
     int slotSecondHumanNation(uint8_t slot) const;
 
 private:
-    // The six slot descriptions of a record, from its campaign ids on.
-    static std::array<Slot, kSlotCount> readSlots(BitReader& in);
     // Seconds of turn time a slot keeps: the milliseconds left rounded up, within 0 and the limit.
     uint16_t turnSecondsToKeep() const;
     void commitRecordInto(Slot& slot) const;
     void commitHeaderInto(Slot& slot) const;
     // Mends what a damaged record can put into a slot; true when something was wrong.
     bool sanitiseSlot(uint8_t slot);
+    // The options and the hints, which follow the slots in the record.
+    void readOptionsAndHints(BitReader& in);
     int slotNation(uint8_t slot, unsigned which) const;
 
     int sessionKind_ = 0;

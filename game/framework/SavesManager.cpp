@@ -220,9 +220,55 @@ SavesManager::SettingsNotice SavesManager::takeSettingsNotice()
     return notice;
 }
 
+std::array<std::string, 2> SavesManager::sidePaths(uint8_t slot) const
+{
+    const std::string first = folder_ + "slot" + std::to_string(unsigned(slot)) + ".ai";
+    return {first, first + "2"};
+}
+
 std::string SavesManager::sidePath(uint8_t slot) const
 {
-    return folder_ + "slot" + std::to_string(unsigned(slot)) + ".ai";
+    std::vector<uint8_t> image;
+    readSlotFile(slot, image);
+    const SideFile side = sideRecordFor(slot, image);
+    return side.path.empty() ? sidePaths(slot)[0] : side.path;
+}
+
+SavesManager::SideFile SavesManager::sideRecordFor(uint8_t slot, const std::vector<uint8_t>& image) const
+{
+    SideFile found;
+    for (const std::string& path : sidePaths(slot)) {
+        std::vector<uint8_t> bytes = readSideRecord(path);
+        if (bytes.empty())
+            continue;
+        const bool own = sideRecord_ && !image.empty() && sideRecord_->belongsTo(bytes, image);
+        if (own || found.path.empty())
+            found = {path, std::move(bytes), own};
+        if (own)
+            break;
+    }
+    return found;
+}
+
+std::string SavesManager::freeSidePath(uint8_t slot, const std::vector<uint8_t>& image) const
+{
+    const std::array<std::string, 2> paths = sidePaths(slot);
+    const SideFile held = sideRecordFor(slot, image);
+    return held.own && held.path == paths[0] ? paths[1] : paths[0];
+}
+
+void SavesManager::keepOnlyOwnSide(uint8_t slot) const
+{
+    std::vector<uint8_t> image;
+    Kestra::FilesystemManager* fs = files();
+    if (!fs || readSlotFile(slot, image) != LoadResult::Ok)
+        return;
+    const SideFile own = sideRecordFor(slot, image);
+    if (!own.own)
+        return;
+    for (const std::string& path : sidePaths(slot))
+        if (path != own.path && Kestra::somethingAt(diskPath(path)))
+            fs->remove(path);
 }
 
 void SavesManager::loadSettings()
@@ -258,13 +304,51 @@ void SavesManager::loadSettings()
         fault = GameModeSettings::recordFault(bytes);
     }
     if (!fault.empty()) {
-        recoverFromDamagedSettings(fault);
+        recoverFromDamagedSettings(fault, bytes);
         return;
     }
     settings->read(std::move(bytes));
+    // A stamp is sealed with its save, "settings.sav" is not: where the two describe a used slot
+    // differently, the stamp stands and the player is told.
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
+        std::vector<uint8_t> image;
+        if (readSlotFile(slot, image) == LoadResult::Ok && takeStampDescription(slot, image))
+            ++notice_.corrected;
+    }
+    if (notice_.corrected > 0)
+        saveSettings();
 }
 
-void SavesManager::recoverFromDamagedSettings(const std::string& why)
+bool SavesManager::takeStampDescription(uint8_t slot, const std::vector<uint8_t>& image)
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    const GameModeSettings::Slot described = settings->slot(slot);
+    SlotStamp stamp;
+    // An emptied slot stays empty: its file is left on disk on purpose.
+    if (described.campaignId == GameModeSettings::kNoCampaign ||
+        SlotStamp::read(image, stamp) != SlotStamp::State::Valid || stamp.slot == described ||
+        stamp.slot.campaignId == GameModeSettings::kNoCampaign || !GameModeSettings::slotFault(stamp.slot).empty())
+        return false;
+    settings->setSlot(slot, stamp.slot);
+    logf(LogStream::Error,
+         "%s: settings.sav described it otherwise (campaign %d, year %u); it follows its stamp now (campaign %d, "
+         "year %u)\n",
+         slotPath(slot).c_str(), described.campaignId, unsigned(described.record.year), stamp.slot.campaignId,
+         unsigned(stamp.slot.record.year));
+    return true;
+}
+
+bool SavesManager::correctFromStamp(uint8_t slot)
+{
+    const Kestra::FolderLock::Guard held = holdFolder();
+    std::vector<uint8_t> image;
+    if (readSlotFile(slot, image) != LoadResult::Ok || !takeStampDescription(slot, image))
+        return false;
+    saveSettings();
+    return true;
+}
+
+void SavesManager::recoverFromDamagedSettings(const std::string& why, const std::vector<uint8_t>& record)
 {
     GameModeSettings* settings = GameModeSettings::instance();
     const std::string path = diskPath(settingsPath());
@@ -272,7 +356,10 @@ void SavesManager::recoverFromDamagedSettings(const std::string& why)
     notice_.keptAs = Kestra::moveAside(path, ".damaged");
     logf(LogStream::Error, "%s is damaged (%s); %s\n", path.c_str(), why.c_str(),
          notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
+    // A fault in a slot's values leaves the options and the hints readable: the player keeps
+    // them. A record without its marker tells nothing of the hints, which start unseen again.
     settings->resetSlotsAndHints();
+    settings->readOptionsAndHints(record);
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
         std::vector<uint8_t> image;
         SlotStamp stamp;
@@ -384,7 +471,7 @@ bool SavesManager::saveVolumes()
 }
 
 
-bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image) const
+bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy) const
 {
     image.assign(kSlotSize, 0);
     if (!campaignImage()) {
@@ -397,8 +484,17 @@ bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& 
     SlotStamp stamp;
     // The description the save gives the slot, whether or not it has been committed yet.
     stamp.slot = settings->committedSlot();
+    stamp.keptCopy = keptCopy;
     stamp.place(image);
     return true;
+}
+
+bool SavesManager::isKeptCopy(uint8_t slot) const
+{
+    std::vector<uint8_t> image;
+    SlotStamp stamp;
+    return readSlotFile(slot, image) == LoadResult::Ok && SlotStamp::read(image, stamp) == SlotStamp::State::Valid &&
+           stamp.keptCopy;
 }
 
 bool SavesManager::describes(const GameModeSettings::Slot& described, uint8_t slot) const
@@ -443,10 +539,10 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     // A whole save the settings describe that this copy neither saved nor loaded is another
     // copy's (or an earlier run's): it is replaced only when the player agreed to replace that
     // very game. Anything else at the slot's name is kept aside below.
-    std::vector<uint8_t> current;
-    const bool whole = readSlotFile(slot, current) == LoadResult::Ok;
-    const bool own = whole && ownSaves_[slot] && checksumOf(current) == *ownSaves_[slot];
-    if (whole && !own && !describedHere && described.campaignId != GameModeSettings::kNoCampaign &&
+    std::vector<uint8_t> onDisk;
+    const bool hadSave = readSlotFile(slot, onDisk) == LoadResult::Ok;
+    const bool own = hadSave && ownSaves_[slot] && checksumOf(onDisk) == *ownSaves_[slot];
+    if (hadSave && !own && !describedHere && described.campaignId != GameModeSettings::kNoCampaign &&
         !(intent.replacingShown && described == shown)) {
         logf(LogStream::Error, "Could not save the game: %s holds a game another copy of the game saved\n",
              path.c_str());
@@ -454,12 +550,13 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
         refused.file = nameOf(path);
         return refused;
     }
+    const bool keptCopy = settings->currentSlot() < GameModeSettings::kSlotCount && settings->currentSlot() != slot;
     settings->setCurrentSlot(slot);
     settings->commitSlot();
     settings->commitSlotHeader();
 
     std::vector<uint8_t> image;
-    if (!buildSlotImage(savingPlayerId, image)) {
+    if (!buildSlotImage(savingPlayerId, image, keptCopy)) {
         settings->setSlot(slot, before);
         refused.problem = Problem::DoesNotFit;
         return refused;
@@ -481,56 +578,50 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
         logf(LogStream::Error, "%s was not this campaign's save; it is kept as %s\n", path.c_str(),
              keptAside.c_str());
     }
-    auto putBackKept = [&] {
+    // A save that does not go through leaves the slot as it was: the kept file back in its place
+    // (or the previous save written back), the description as it was, and beside the slot file
+    // only its own side record.
+    auto undo = [&](SaveResult failed) {
+        settings->setSlot(slot, before);
         if (!keptAside.empty() && ::rename(keptAside.c_str(), path.c_str()) != 0)
             logf(LogStream::Error, "%s stays kept as %s\n", path.c_str(), keptAside.c_str());
+        keepOnlyOwnSide(slot);
+        failed.slot = slot;
+        return failed;
     };
-    // The slot and its side record as they were, to put back should the next file not follow.
-    const std::vector<uint8_t>& previous = current;
-    const bool hadPrevious = keptAside.empty() && whole;
-    const std::vector<uint8_t> previousSide = sideRecord_ ? readSideRecord(sidePath(slot)) : std::vector<uint8_t>();
-    auto restoreSide = [&] {
-        if (!previousSide.empty())
-            replaceDiskFile(folder_, sidePath(slot), previousSide.data(), previousSide.size());
-    };
+    // The record goes where it cannot take the place of the record of the save on disk: until
+    // the slot file is replaced, that save keeps its own beside it. Without its side record the
+    // slot loads as a save of before side records does.
     if (sideRecord_) {
-        // Without its side record the slot loads as a save of before side records does.
         const std::vector<uint8_t> side = sideRecord_->capture(image);
+        const std::string sideFile = freeSidePath(slot, hadSave ? onDisk : std::vector<uint8_t>());
         bool sideReplaced = false;
-        if (replaceDiskFile(folder_, sidePath(slot), side.data(), side.size(), &sideReplaced).problem != Problem::None &&
-            !sideReplaced)
-            logf(LogStream::Error, "%s could not be written; the slot is saved without it\n", sidePath(slot).c_str());
+        replaceDiskFile(folder_, sideFile, side.data(), side.size(), &sideReplaced);
+        if (!sideReplaced)
+            logf(LogStream::Error, "%s could not be written; the slot is saved without it\n", sideFile.c_str());
     }
 
     bool slotReplaced = false;
-    SaveResult slotSaved = replaceDiskFile(folder_, slotPath(slot), image.data(), image.size(), &slotReplaced);
-    if (!slotReplaced) {
-        settings->setSlot(slot, before);
-        restoreSide();
-        putBackKept();
-        slotSaved.slot = slot;
-        return slotSaved;
-    }
+    const SaveResult slotSaved = replaceDiskFile(folder_, slotPath(slot), image.data(), image.size(), &slotReplaced);
+    if (!slotReplaced)
+        return undo(slotSaved);
     bool settingsReplaced = false;
-    SaveResult settingsSaved = syncSettings(true, &settingsReplaced);
+    const SaveResult settingsSaved = syncSettings(true, &settingsReplaced);
     if (!settingsReplaced) {
-        settings->setSlot(slot, before);
-        if (hadPrevious && replaceDiskFile(folder_, slotPath(slot), previous.data(), previous.size()).problem != Problem::None)
+        if (keptAside.empty() && hadSave &&
+            replaceDiskFile(folder_, slotPath(slot), onDisk.data(), onDisk.size()).problem != Problem::None)
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n",
                  slotPath(slot).c_str());
-        else
-            restoreSide();
-        putBackKept();
-        settingsSaved.slot = slot;
-        return settingsSaved;
+        return undo(settingsSaved);
     }
-    // Both files are in place: a folder that could not be synced only leaves the save less sure
-    // to outlast a crash.
+    // Both files are in place: the record of the save replaced goes. A folder that could not be
+    // synced only leaves the save less sure to outlast a crash.
+    keepOnlyOwnSide(slot);
     if (!slotSaved || !settingsSaved)
         logf(LogStream::Error, "The game is saved in %s, but its folder could not be synced\n", path.c_str());
     // Told saved only when the slot holds this game.
-    std::vector<uint8_t> onDisk;
-    if (readSlotFile(slot, onDisk) != LoadResult::Ok || onDisk != image) {
+    std::vector<uint8_t> written;
+    if (readSlotFile(slot, written) != LoadResult::Ok || written != image) {
         logf(LogStream::Error, "Could not save the game: %s does not hold the game just saved\n", path.c_str());
         refused.problem = Problem::Failed;
         refused.file = nameOf(path);
@@ -608,6 +699,12 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     // The slot and its side record as one save left them, whatever another copy of the game does.
     const Kestra::FolderLock::Guard held = holdFolder();
     LoadResult result = readSlotFile(slot, image);
+    SlotStamp stamp;
+    // The description sealed with the image wins over "settings.sav"'s, which a stop between the
+    // two writes may have left one save behind; a stamp of another campaign is refused below.
+    if (result == LoadResult::Ok && SlotStamp::read(image, stamp) == SlotStamp::State::Valid &&
+        stamp.slot.campaignId == GameModeSettings::instance()->slotCampaignId(slot))
+        takeStampDescription(slot, image);
     if (result == LoadResult::Ok && !checkImage(image, slot))
         result = LoadResult::Damaged;
     if (result != LoadResult::Ok) {
@@ -618,18 +715,12 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     if (!campaignImage()->restore(image, begin, computersOnly_, slotPath(slot)))
         return LoadResult::Damaged;
     // The side record is read with the slot; a missing or unreadable one loads the slot alone.
-    loadedSidePath_ = sidePath(slot);
+    SideFile side = sideRecordFor(slot, image);
+    loadedSidePath_ = side.path.empty() ? sidePaths(slot)[0] : side.path;
     if (sideRecord_)
-        loadedSide_ = readSideRecord(loadedSidePath_);
-    SlotStamp stamp;
-    if (SlotStamp::read(image, stamp) == SlotStamp::State::Valid) {
-        // The description saved with the image wins over "settings.sav"'s, which a crash between
-        // the two writes may have left one save behind.
-        GameModeSettings* settings = GameModeSettings::instance();
-        if (stamp.slot.campaignId == settings->slotCampaignId(slot) && GameModeSettings::slotFault(stamp.slot).empty())
-            settings->setSlot(slot, stamp.slot);
-    }
+        loadedSide_ = std::move(side.bytes);
     ownSaves_[slot] = checksumOf(image);
+    loadedSlot_ = slot;
     loadedImage_ = std::move(image);
     return LoadResult::Ok;
 }
@@ -649,5 +740,39 @@ bool SavesManager::finishLoad()
     if (sideRecord_ && !sideRecord_->finishLoad(side, image, why))
         logf(LogStream::Error, "%s is left aside: %s; the game goes on from the save alone\n",
              loadedSidePath_.c_str(), why.c_str());
+    stampLoadedSave(loadedSlot_, image);
     return true;
+}
+
+void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& image)
+{
+    SlotStamp existing, stamp;
+    stamp.slot = GameModeSettings::instance()->slot(slot);
+    // Only a save checked against its description (a campaign played by computers alone has its
+    // humans unchecked), and only the file that was loaded: another copy of the game may have
+    // saved there since.
+    const Kestra::FolderLock::Guard held = holdFolder();
+    std::vector<uint8_t> onDisk;
+    if (computersOnly_ || SlotStamp::read(image, existing) != SlotStamp::State::None ||
+        stamp.slot.campaignId == GameModeSettings::kNoCampaign || !GameModeSettings::slotFault(stamp.slot).empty() ||
+        readSlotFile(slot, onDisk) != LoadResult::Ok || onDisk != image)
+        return;
+    std::vector<uint8_t> stamped = image;
+    stamp.place(stamped);
+    // Its side record, bound to the stamped image, goes beside the record it had first.
+    const SideFile side = sideRecordFor(slot, image);
+    if (side.own) {
+        const std::vector<uint8_t> bound = sideRecord_->rebind(side.bytes, image, stamped);
+        if (bound.empty() || !replaceDiskFile(folder_, freeSidePath(slot, image), bound.data(), bound.size())) {
+            keepOnlyOwnSide(slot);
+            return;
+        }
+    }
+    bool replaced = false;
+    replaceDiskFile(folder_, slotPath(slot), stamped.data(), stamped.size(), &replaced);
+    keepOnlyOwnSide(slot);
+    if (!replaced)
+        return;
+    ownSaves_[slot] = checksumOf(stamped);
+    logf(LogStream::Error, "%s was saved before stamps; it carries its description now\n", slotPath(slot).c_str());
 }

@@ -1,6 +1,7 @@
 // Two copies of the game on one save folder (forked processes, each with its own settings read at its start): saves, deletions, options and hints in every order leave every save listed and loadable, and two saves of one slot at once leave one whole game there with each copy told the truth.
 #include "tests/game/framework/SavesFixture.h"
 
+#include "game/framework/SlotStamp.h"
 #include "tests/support/ForkedCopy.h"
 #include "tests/support/LogCapture.h"
 
@@ -47,6 +48,16 @@ protected:
             if (SavesManager::instance()->loadGame(slot, {}) != SavesManager::LoadResult::Ok)
                 return 1;
             return SavesManager::instance()->finishLoad() ? 0 : 2;
+        };
+    }
+    // The slot's file as a build before stamps wrote it.
+    ForkedCopy::Step unstamp(uint8_t slot) const
+    {
+        return [path = file("slot" + std::to_string(slot) + ".sav")] {
+            std::vector<uint8_t> image = TestSupport::readBytes(path);
+            std::fill(image.begin(), image.begin() + SlotStamp::kRegion, uint8_t(0));
+            TestSupport::writeBytes(path, image);
+            return 0;
         };
     }
     static ForkedCopy::Step refresh()
@@ -160,6 +171,9 @@ TEST_F(SharedFolder, SavesDeletionsOptionsAndHintsOfTwoCopiesInEveryOrderKeepEve
         {"both continue one save, A saves, then B", {{'A', load(3), 0}, {'B', load(3), 0}, {'A', save(3, 0, 11), saved},
                                                     {'B', save(3, 0, 13), refused}},
          {{3, a}}},
+        // Stamped as it loads, the save is still the one A continued.
+        {"A continues a save from before stamps and saves it",
+         {{'A', unstamp(3), 0}, {'A', load(3), 0}, {'A', save(3, 0, 11), saved}}, {{3, a}}},
         {"both continue one save, B saves, then A", {{'A', load(3), 0}, {'B', load(3), 0}, {'B', save(3, 9, 13), saved},
                                                     {'A', save(3, 0, 11), refused}},
          {{3, b}}},
