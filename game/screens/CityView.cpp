@@ -267,6 +267,8 @@ void CityView::buildInfoLabels()
         if (i == kCaption) {
             label->setFont(layers->secondFont().get());
             label->setBoxSize(layers->toCameraX(500) / kCaptionScale, layers->toCameraY(80) / kCaptionScale);
+            // A description longer than the box goes on below, broken between words, not cut.
+            label->setFlags(Kestra::Graphics2D::TextWrap);
             label->setScale(kCaptionScale, kCaptionScale);
         } else {
             label->setFont(layers->mainFont().get());
