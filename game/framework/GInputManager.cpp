@@ -6,6 +6,7 @@
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
+#include "game/framework/TextBacking.h"
 
 #include <algorithm>
 #include <cassert>
@@ -15,7 +16,6 @@ namespace {
 
 // The tooltip: parchment letters on dark bronze, a little see-through.
 constexpr Kestra::ColourRGBA kTooltipText{250, 244, 226, 255};
-constexpr Kestra::ColourRGBA kTooltipBackdrop{34, 28, 22, 225};
 
 struct KeyBinding {
     uint8_t raw;
@@ -101,7 +101,7 @@ void GInputManager::bindKeys()
     cursorSprite_->moveTo(pointerPosition.x, pointerPosition.y);
     cursorLayer_->addChild(cursorSprite_->node());
     tooltipBackdrop_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, 0.0f, 0.0f);
-    tooltipBackdrop_->material()->colour = kTooltipBackdrop;
+    tooltipBackdrop_->material()->colour = TextBacking::kColour;
     tooltipBackdrop_->setVisible(false);
     cursorLayer_->addChild(tooltipBackdrop_->node());
     tooltip_ = new Kestra::Graphics2D::String2D();
