@@ -58,7 +58,7 @@ constexpr uint32_t kBannerText = 50;
 constexpr AskedTexts kRanges[] = {
     {kUiTexts, 1, 8},               {kUiTexts, 10, 22},   {kUiTexts, 25, 29},   {kUiTexts, 31, 32},
     one(kUiTexts, 35),              {kUiTexts, 37, 42},   {kUiTexts, 44, 64},   {kUiTexts, 67, 83},
-    {kUiTexts, 86, 93},             one(kUiTexts, 97),    one(kUiTexts, 100),   {kUiTexts, 105, 106},
+    {kUiTexts, 86, 93},             one(kUiTexts, 97),    one(kUiTexts, 100),   one(kUiTexts, 102),   {kUiTexts, 105, 106},
     {kUiTexts, 108, 110},
     {kBuildingNames, 0, 15},        {kBuildingNames, 17, 23},
     {kBuildingDescriptions, 0, 15}, {kBuildingDescriptions, 17, 23},
