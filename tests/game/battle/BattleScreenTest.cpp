@@ -13,6 +13,8 @@
 #include "game/battle/BattleGroundGenerator.h"
 #include "game/battle/BattleGroundsManager.h"
 #include "game/battle/BattleScreen.h"
+#include "game/battle/BattleTerrainInfo.h"
+#include "game/battle/BattleUnit.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
@@ -330,6 +332,24 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
         << "the zone's tint at " << zx << "," << zy;
     EXPECT_EQ(screen().panels().current(), &screen().panels().terrainInfo);
     EXPECT_FALSE(screen().panels().terrainInfo.retracted) << "the terrain panel came onto the screen";
+    // Over a hex the terrain's table fills, and under it a legend says what its figures mean.
+    screen().panels().update(zone, nullptr, false);
+    const TestSupport::Frame terrain = frames(1);
+    terrain.savePng("screenshots/battle-terrain-panel.png");
+    const BattleTerrainInfo& info = screen().panels().terrainInfo;
+    EXPECT_EQ(info.value(0, 0).text(), std::to_wstring(int(terrainModifiers(0, zone->battleTerrain()).moveCost)));
+    const wchar_t* legend = TextsManager::instance()->labelText(BattleTerrainInfo::kLegendLabel);
+    ASSERT_NE(legend, nullptr);
+    EXPECT_EQ(info.legend().text(), legend);
+    const SpriteHandle& body = *info.body();
+    const TestSupport::Box strip{layers.toPixelsX(body.x() - layers.leftEdge()) + 8,
+                                 layers.toPixelsY(body.y() - layers.topEdge()) + 372,
+                                 layers.toPixelsX(body.x() + body.width() - layers.leftEdge()) - 8,
+                                 layers.toPixelsY(body.y() + body.height() - layers.topEdge()) - 8};
+    const auto lines = terrain.boundingBox([](const TestSupport::Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; },
+                                           strip);
+    ASSERT_TRUE(lines) << "no legend under the table " << TestSupport::saveFailedFrame(terrain);
+    EXPECT_GT(lines->bottom - lines->top, 14) << "its two lines";
     // The computer's side moved first; the human's turn now, named by the notice.
     // While the computer plays the bar and the board are dead (the game passes no input on).
     bool lockedWhileComputerPlays = true;
