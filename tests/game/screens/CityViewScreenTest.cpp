@@ -284,8 +284,10 @@ TEST_F(CityViewScreen, ALongCaptionWrapsAtItsWordsAndIsShownWhole)
     // Drawn: letters on the caption's second line, below the first.
     const int lineHeight = int(0.75f * float(caption.font()->lineHeight));
     auto bright = [](const Rgb& c) { return c.r > 150 && c.g > 150 && c.b > 150; };
-    EXPECT_TRUE(frame.boundingBox(bright, {40, 673 + lineHeight + 2, 560, 673 + 2 * lineHeight}).has_value())
+    EXPECT_TRUE(frame.boundingBox(bright, {40, 673 + lineHeight + 2, 400, 673 + 2 * lineHeight}).has_value())
         << TestSupport::saveFailedFrame(frame);
+    // Inside the panel's first cell: nothing where the task's picture and icon stand.
+    EXPECT_FALSE(frame.boundingBox(bright, {403, 668, 585, 767}).has_value()) << TestSupport::saveFailedFrame(frame);
 }
 
 TEST_F(CityViewScreen, ThePointerSelectsHigherSlotsFirstAndClicksOpenMenusOrPulse)
