@@ -136,7 +136,6 @@ public:
     // backing: who won and what each side lost. A second call replaces the first lines.
     void showBattleSummary(const std::wstring& text);
     Kestra::Graphics2D::String2D* resultSummary() const { return resultSummary_.get(); }
-    SpriteHandle* summaryBacking() const { return summaryBacking_.get(); }
 
 private:
     struct UnitMarkers {

@@ -51,7 +51,6 @@ public:
     MenuList* list() const { return list_.get(); }
     const std::vector<std::unique_ptr<CampaignListItem>>& rows() const { return rows_; }
     Kestra::Graphics2D::String2D* description() const { return description_.get(); }
-    SpriteHandle* descriptionBacking() const { return descriptionBacking_.get(); }
     Kestra::Graphics2D::String2D* title() const { return title_.get(); }
 
 protected:

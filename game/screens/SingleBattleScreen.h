@@ -33,7 +33,6 @@ public:
     static constexpr int kSlots = 12;
     // The nations on offer, in menu order.
     static constexpr int kNations[6] = {15, 13, 16, 11, 12, 3};
-    // The caption of the river switch.
 
     explicit SingleBattleScreen(const BattleServices& services);
     ~SingleBattleScreen() override;
