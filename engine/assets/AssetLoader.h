@@ -35,7 +35,8 @@ public:
     // The asset of that name, shared with every other user of it (a reference is added for the
     // caller). Null when the loader is disabled, the file cannot be read or the asset cannot be
     // made. A failed load is retried after purging the type's unused assets, then after reloading
-    // all of them; if it still fails the asset comes back unloaded and uncached. "\" in a name is
+    // all of them, unless it failed on damaged bytes (IAssetData::damagedFile); if it still fails
+    // the asset comes back unloaded and uncached. "\" in a name is
     // read as "/", so both spellings share one entry.
     CountedRef<BitmapTextureData> loadTexture(const std::string& name, int32_t value = 0);
     CountedRef<Font> loadFont(const std::string& name, int32_t value = 0);
@@ -107,7 +108,8 @@ CountedRef<T> AssetLoader::load(AssetsManager<T>& cache, const std::string& requ
     if (!readFile(name, file))
         return {};
     CountedRef<T> asset = cache.getOrCreate(file.data, file.size, name, value);
-    if (asset && !noRetry && !asset->loaded) {
+    // Damaged bytes fail however often they are tried.
+    if (asset && !noRetry && !asset->loaded && asset->damagedFile.empty()) {
         cache.purgeUnused();
         asset = cache.getOrCreate(file.data, file.size, name, value);
         if (asset && !asset->loaded && reloadAll(cache, value))

@@ -40,6 +40,7 @@ public:
             return {};
         asset->name = name;
         if (!asset->loaded) {
+            asset->damagedFile.clear();
             if (!asset->load(bytes, length, value)) {
                 asset->name.clear();
                 return asset;

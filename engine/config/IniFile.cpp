@@ -7,8 +7,13 @@
 #include "engine/platform/SettingsFolder.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
 #include <vector>
 
 namespace Kestra {
@@ -30,6 +35,46 @@ bool nextToken(const std::vector<uint8_t>& bytes, size_t& at, std::string& token
     return true;
 }
 
+// The file's first kMaxFileSize bytes, less a last token the limit cuts; a larger file is
+// read that far, with a line in the log.
+DiskFileResult readStart(const std::string& path, std::vector<uint8_t>& bytes, std::string& problem)
+{
+    bytes.clear();
+    DiskFileResult result = DiskFileResult::Opened;
+    const int fd = openRegularFile(path, O_RDONLY, std::numeric_limits<uint64_t>::max(), result, &problem);
+    if (fd < 0)
+        return result;
+    // One byte past the limit tells a larger file.
+    bytes.resize(IniFile::kMaxFileSize + 1);
+    size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            problem = std::strerror(errno);
+            ::close(fd);
+            bytes.clear();
+            return DiskFileResult::Unreadable;
+        }
+        if (n == 0)
+            break;
+        filled += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(filled);
+    if (filled > IniFile::kMaxFileSize) {
+        size_t end = IniFile::kMaxFileSize;
+        if (!std::isspace(bytes[end]))
+            while (end > 0 && !std::isspace(bytes[end - 1]))
+                --end;
+        bytes.resize(end);
+        Platform::logf(Platform::LogStream::Error, "%s is larger than %zu bytes: only its first %zu bytes are read\n",
+                       path.c_str(), IniFile::kMaxFileSize, end);
+    }
+    return DiskFileResult::Opened;
+}
+
 }  // namespace
 
 bool IniFile::load(const std::string& folder, const std::string& fileName)
@@ -48,7 +93,7 @@ bool IniFile::loadPath(const std::string& path)
 {
     path_ = path;
     std::vector<uint8_t> bytes;
-    const DiskFileResult read = readRegularFile(path, kMaxFileSize, bytes, &problem_);
+    const DiskFileResult read = readStart(path, bytes, problem_);
     missing_ = read == DiskFileResult::Missing;
     if (read != DiskFileResult::Opened) {
         Platform::logf(Platform::LogStream::Output, "Could not open file: [path : %s]\n", path.c_str());

@@ -10,13 +10,15 @@ public:
     // Keys and values longer than these are cut to them.
     static constexpr size_t kMaxKey = 255;
     static constexpr size_t kMaxValue = 7;
-    // A larger file is not read (the launcher writes a few short lines).
+    // Only this much of a larger file is read (the launcher writes a few short lines), with a line
+    // in the log; a token the limit cuts is dropped.
     static constexpr size_t kMaxFileSize = 64 * 1024;
 
     // Reads the settings folder + `folder` + `fileName` (e.g. "/My Games/MERIDAN Velmo Dunmarrow
     // Demo/" and "LAUNCHER.INI"). False when there is no settings folder or the file cannot be
-    // read (then "Could not open file: [path : %s]" is printed). Only a regular file of at most
-    // kMaxFileSize is read, and opening it never waits (a pipe or a device in its place is refused).
+    // read (then "Could not open file: [path : %s]" is printed). Only a regular file is read, at
+    // most its first kMaxFileSize bytes, and opening it never waits (a pipe or a device in its
+    // place is refused).
     bool load(const std::string& folder, const std::string& fileName);
     // The same for a full path.
     bool loadPath(const std::string& path);

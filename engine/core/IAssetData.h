@@ -21,6 +21,10 @@ public:
     std::string name;
     // Set by the cache after a successful load.
     bool loaded = false;
+    // After a load that failed on the bytes of a file: that file's name, this asset's own or one
+    // it needs (an atlas's or a font's picture). The same bytes would fail again, so the loader
+    // does not retry; the player is told which file is damaged. Empty for any other failure.
+    std::string damagedFile;
 };
 
 }  // namespace Kestra

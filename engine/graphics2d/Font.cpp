@@ -129,14 +129,18 @@ bool Font::load(const uint8_t* bytes, size_t length, int32_t value)
     kerningPairs = std::move(descriptor.kerning);
     if (!read) {
         Platform::logf(Platform::LogStream::Output, "Could not load font: [file : %s] [reason : %s]\n", name.c_str(), error.c_str());
+        damagedFile = name;
         return false;
     }
     for (const std::string& file : descriptor.pageFiles) {
         TextureSource* source = TextureSource::current();
         CountedRef<ITexture> page = source ? source->textureNamed(file, value) : nullptr;
         if (!page || !page->loaded) {
-            Platform::logf(Platform::LogStream::Output, "Could not load font: [file : %s] [reason : page %s is missing]\n", name.c_str(),
-                        file.c_str());
+            const bool damaged = page && !page->damagedFile.empty();
+            Platform::logf(Platform::LogStream::Output, "Could not load font: [file : %s] [reason : page %s is %s]\n",
+                           name.c_str(), file.c_str(), damaged ? "damaged" : "missing");
+            if (damaged)
+                damagedFile = page->damagedFile;
             return false;
         }
         pages.push_back(page);

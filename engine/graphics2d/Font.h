@@ -49,8 +49,9 @@ class Font : public IAssetData {
 
 public:
     // Reads the descriptor and loads its pages through the asset loader, passing the value on.
-    // False (and logged) when the descriptor is refused
-    // or a page texture is missing or not loaded; the tables read so far stay until unload.
+    // False (and logged) when the descriptor is refused or a page texture is missing or not
+    // loaded; the tables read so far stay until unload, and damagedFile names the descriptor or
+    // the page whose bytes are at fault, if any.
     bool load(const uint8_t* bytes, size_t length, int32_t value) override;
     // Empties the tables and releases the pages, so a reload starts from nothing.
     void unload() override;

@@ -18,7 +18,8 @@ public:
 
     // Reads the file and loads its image by name through the asset loader, passing value on.
     // False when the file is damaged (see Atlas::readHeader and Atlas::readTables) or the image
-    // cannot be loaded; the atlas then holds no texture.
+    // cannot be loaded; the atlas then holds no texture, and damagedFile names the file whose
+    // bytes are at fault (the atlas's own, or its picture's), if any.
     bool load(const uint8_t* bytes, size_t length, int32_t value) override;
     // Releases the texture and empties the frames; the frame sizes stay.
     void unload() override;

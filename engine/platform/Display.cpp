@@ -111,7 +111,8 @@ public:
             return false;
         SDL_DisplayMode wanted{0, mode.width, mode.height, 0, nullptr};
         SDL_DisplayMode closest{};
-        if (!SDL_GetClosestDisplayMode(0, &wanted, &closest))
+        // The closest mode of another size is no switch to this one: the window stays as it is.
+        if (!SDL_GetClosestDisplayMode(0, &wanted, &closest) || closest.w != mode.width || closest.h != mode.height)
             return false;
         if (SDL_SetWindowDisplayMode(sdlWindow, &closest) != 0)
             return false;

@@ -25,6 +25,7 @@ public:
     virtual void showWindow() = 0;
 
     virtual bool desktopMode(DisplayMode& mode) = 0;
+    // False, with the window as it was, when the display has no mode of that size.
     virtual bool enterFullscreen(const DisplayMode& mode) = 0;
     // Back to a normal window with its caption and frame.
     virtual bool leaveFullscreen() = 0;

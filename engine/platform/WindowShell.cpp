@@ -305,7 +305,8 @@ bool applyWindowMode(int width, int height, int bitsPerPixel, bool fullscreen)
     }
     s.temporaryMode = true;
     if (!display().enterFullscreen({width, height, bitsPerPixel, 0})) {
-        s.temporaryMode = false;
+        // A window made full screen at start stays so, a change to undo when it goes windowed.
+        s.temporaryMode = display().isFullscreen();
         return false;
     }
     return true;

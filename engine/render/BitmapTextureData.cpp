@@ -56,9 +56,10 @@ bool BitmapTextureData::upload(const uint8_t* bytes, size_t length, int32_t)
         Platform::logf(Platform::LogStream::Output, "Could not decode image: [file : %s] [reason : %s]\n", name.c_str(),
                        error.c_str());
         glDeleteTextures(1, &generated);
-        id = 0;
+        id = kNoTexture;
+        damagedFile = name;
         revise();
-        return true;
+        return false;
     }
     id = generated;
     mipmapped = false;
@@ -74,7 +75,7 @@ bool BitmapTextureData::upload(const uint8_t* bytes, size_t length, int32_t)
 
 void BitmapTextureData::release()
 {
-    if (id != kNoTexture && id != 0) {
+    if (id != kNoTexture) {
         const GLuint texture = id;
         glDeleteTextures(1, &texture);
     }
@@ -97,8 +98,9 @@ void BitmapTextureData::unbind()
 
 void BitmapTextureData::setSampling(const TextureSampling& wanted)
 {
-    // Failed images all bind the default texture, whose modes no one texture can keep a record of.
-    const bool recorded = id != kNoTexture && id != 0;
+    // A texture without an image binds the default texture, whose modes no one texture can keep a
+    // record of.
+    const bool recorded = id != kNoTexture;
     auto set = [recorded](GLenum name, int32_t value, int32_t& held) {
         if (value == 0 || (recorded && value == held))
             return;
@@ -115,7 +117,7 @@ bool BitmapTextureData::prepareMipmaps()
 {
     if (mipmapped)
         return true;
-    if (id == kNoTexture || id == 0)
+    if (id == kNoTexture)
         return false;
     using GenerateMipmap = void (*)(GLenum);
     static const auto generate = reinterpret_cast<GenerateMipmap>(Platform::glProcAddress("glGenerateMipmap"));

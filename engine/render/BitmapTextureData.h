@@ -16,8 +16,8 @@ public:
     ~BitmapTextureData() override;
 
     // Decodes the image into a new texture with clamp-to-edge wrapping and linear filters.
-    // Undecodable bytes are logged with the name and the decoder's reason and leave id 0 (binding
-    // it binds no texture); the load still counts as done. Always true.
+    // Undecodable bytes are logged with the name and the decoder's reason, leave no texture (binding
+    // it binds none) and make the load fail, naming the file as damaged.
     bool upload(const uint8_t* bytes, size_t length, int32_t value) override;
     // Deletes the texture; a never-uploaded one deletes nothing.
     void release() override;
@@ -27,7 +27,7 @@ public:
     bool prepareMipmaps() override;
     void setSampling(const TextureSampling& sampling) override;
 
-    // The OpenGL texture name: kNoTexture before upload, 0 after a failed decode.
+    // The OpenGL texture name: kNoTexture before upload and after a failed decode.
     uint32_t textureId() const { return id; }
 
 private:

@@ -33,7 +33,7 @@ public:
     virtual void bind(int32_t unit) = 0;
     // Binds no texture.
     virtual void unbind() = 0;
-    // True once there is an OpenGL texture (a failed decode counts: it binds no texture).
+    // True once there is an OpenGL texture.
     virtual bool uploaded() const = 0;
     // Makes the bound texture complete for a mipmap minifying filter; false when it cannot,
     // and the caller then filters without mipmaps.

@@ -161,11 +161,13 @@ void RendererWin::setDisplayMode(int width, int height, bool fullscreen)
 {
     viewportWidth = width;
     viewportHeight = height;
-    // The screens are laid out for exactly this size: a full-screen mode of another size (the
-    // closest the display offers) counts as a failed change.
+    const bool applied = applyWindowMode(width, height, 32, fullscreen);
+    // A display that cannot show this size full screen (a desktop of another size that cannot
+    // switch) leaves the game in a window of the size its screens are laid out for.
+    if (!applied && fullscreen)
+        applyWindowMode(width, height, 32, false);
     int realWidth = 0;
     int realHeight = 0;
-    const bool applied = applyWindowMode(width, height, 32, fullscreen);
     Platform::drawableSize(window, realWidth, realHeight);
     if (!applied || realWidth != width || realHeight != height) {
         Platform::showErrorBox("Display Error", "Could no change display's resolution");

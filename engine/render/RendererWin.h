@@ -35,6 +35,9 @@ public:
     void clearColour() override;
     void clearStencil() override;
     void clear() override;
+    // The window at that size and mode. A change the display cannot make is reported in a box
+    // ("Could no change display's resolution") and leaves a window of that size, not full
+    // screen; the viewport is the window's real size, and the game is told of the change.
     void setDisplayMode(int width, int height, bool fullscreen) override;
     void drawObjects() override;
     void draw2DLayers() override;

@@ -5,6 +5,9 @@
 #include "engine/config/IniFile.h"
 #include "engine/core/GameRandom.h"
 #include "engine/files/FilesystemManager.h"
+#include "engine/files/PackFormat.h"
+#include "engine/graphics2d/Font.h"
+#include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/platform/LogSink.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/render/Renderer.h"
@@ -76,6 +79,13 @@ constexpr std::array kServiceRanks = {
     rank<TransitionOverlay>("TransitionOverlay"),
 };
 
+// The file to name when an asset could not be loaded from `file`: the damaged one the asset
+// names (an atlas's or a font's picture), else `file`.
+std::string faultyAssetFile(const Kestra::IAssetData* asset, const std::string& file)
+{
+    return asset && !asset->damagedFile.empty() ? asset->damagedFile : file;
+}
+
 constexpr int kDisplayWidth = 1024;
 constexpr int kWideDisplayHeight = 600;
 constexpr int kDisplayHeight = 768;
@@ -112,7 +122,7 @@ void Game::init()
     Kestra::IniFile ini;
     if (!ini.load(kSettingsFolder, kLauncherIni)) {
         // Only a missing file is the launcher's to write; one that is there but cannot be read
-        // (a folder, a pipe, too large, a path too long) is named, since the launcher cannot help.
+        // (a folder, a pipe, a path too long) is named, since the launcher cannot help.
         Kestra::Platform::showErrorBox(kMissingFileCaption, ini.missing() ? std::string(kMissingLauncherIniText)
                                                                           : unreadableLauncherIniText(ini.path(), ini.problem()));
         // The launcher starts the game without waiting for it: the code reaches nobody.
@@ -138,13 +148,13 @@ void Game::init()
     atlases.reset();
     for (uint8_t id : {AtlasesManager::kInterface, AtlasesManager::kCursors}) {
         if (!atlases.isLoaded(id)) {
-            stopForMissingFile(AtlasesManager::fileName(id));
+            stopForMissingFile(faultyAssetFile(atlases.atlas(id), AtlasesManager::fileName(id)));
             return;
         }
     }
     Kestra::CountedRef<Kestra::Font> mainFont = layers.mainFont();
     if (!mainFont || !mainFont->loaded) {
-        stopForMissingFile(LayersManager::kMainFontFile);
+        stopForMissingFile(faultyAssetFile(mainFont.get(), LayersManager::kMainFontFile));
         return;
     }
 
@@ -179,9 +189,11 @@ std::string Game::unreadableLauncherIniText(const std::string& path, const std::
 std::string Game::missingFileText(const std::string& file)
 {
     // An archive that is missing or refused is the file to name: the player cannot find the file
-    // it holds.
+    // it holds. Otherwise the file is named with the archive it is in.
     Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
-    return "Missing or damaged data file: " + (files ? files->faultyFileName(file) : file);
+    const std::string named = files ? files->faultyFileName(file) : file;
+    return "Missing or damaged data file: " +
+           (named != file ? named : file + " in the archive " + Kestra::Pack::archiveNameFor(file));
 }
 
 void Game::stopForMissingFile(const std::string& file)

@@ -35,10 +35,10 @@ public:
     static void connectServices();
 
     // Without "LAUNCHER.INI": the launcher's message, exit code 0 and nothing else (a file there
-    // but unreadable is named in the message instead). A missing
-    // start-up data file (the Interface or Cursors atlas, the main font, a missing or damaged
-    // "test.sch"): one message naming it, exit code 1. Otherwise the display mode, sound, camera,
-    // atlases, keys, game data and tuning values, texts and the first screen.
+    // but unreadable is named in the message instead). A missing or damaged start-up data file
+    // (the Interface or Cursors atlas or their pictures, the main font or its page, "test.sch"):
+    // one message naming it, exit code 1. Otherwise the display mode, sound, camera, atlases,
+    // keys, game data and tuning values, texts and the first screen.
     void init() override;
     // Clears and deletes the screen stack, releases the services' visuals and sounds, and deletes
     // every service in its rank. Nothing after a start without "LAUNCHER.INI".
@@ -65,8 +65,8 @@ public:
 
     // The message for a "LAUNCHER.INI" that is there but cannot be read.
     static std::string unreadableLauncherIniText(const std::string& path, const std::string& problem);
-    // The message for a start-up data file that cannot be read: it names the file at fault, the
-    // archive that holds it when that archive is missing or damaged.
+    // The message for a start-up data file that cannot be read: it names the file at fault and
+    // the archive that holds it, or only that archive when the archive is missing or damaged.
     static std::string missingFileText(const std::string& file);
 
 private:

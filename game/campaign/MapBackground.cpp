@@ -16,7 +16,7 @@ BackgroundTile& BackgroundTile::operator=(BackgroundTile&&) noexcept = default;
 
 bool BackgroundTile::textureReady() const
 {
-    return texture_ && texture_->loaded && texture_->textureId() != 0;
+    return texture_ && texture_->loaded;
 }
 
 MapBackground::MapBackground(uint8_t columns, uint8_t rows, int campaignType, int displayWidth, int displayHeight)

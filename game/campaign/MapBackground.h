@@ -24,7 +24,7 @@ public:
 
     const std::string& name() const { return name_; }
     SpriteHandle* sprite() const { return sprite_.get(); }
-    // The texture has been loaded and uploaded.
+    // The texture has been loaded: its picture was decoded.
     bool textureReady() const;
 
 private:

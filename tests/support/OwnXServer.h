@@ -90,7 +90,7 @@ private:
 // that what a program under test shows never reaches the user's screen.
 class PrivateXServer : public OwnXServer {
 public:
-    PrivateXServer()
+    explicit PrivateXServer(const char* screen = "1024x768x24") : OwnXServer(screen)
     {
         if (const char* old = std::getenv("DISPLAY"))
             old_ = old;

@@ -3,6 +3,7 @@
 // batch timed in turn within one run, so both see the same machine load.
 #pragma once
 #include "engine/graphics2d/Shapes.h"
+#include "tests/support/EngineFrames.h"
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
@@ -70,10 +71,11 @@ inline void drawQuads(const float projection[16], const Look& look, const std::v
 }
 
 // Warms both up (the first frames compile the rasteriser's shaders), then draws in each iteration
-// one engine frame and one baseline frame, timed apart. The iteration time is the engine's frame
-// (register the benchmark with UseManualTime); the counters give both in milliseconds a frame and
-// the ratio engine / baseline.
-inline void run(benchmark::State& state, const std::function<void()>& engineFrame,
+// one engine frame (EngineFrames::draw on `renderer`) and one baseline frame, timed apart. The
+// iteration time is the engine's frame (register the benchmark with UseManualTime); the counters
+// give both in milliseconds a frame, the ratio engine / baseline, and the engine frames the
+// renderer drew per iteration ("drawn", 1 when none was skipped).
+inline void run(benchmark::State& state, const Kestra::Renderer& renderer, const std::function<void()>& engineFrame,
                 const std::function<void()>& baselineFrame, int warmUpFrames = 20)
 {
     using Clock = std::chrono::steady_clock;
@@ -81,6 +83,7 @@ inline void run(benchmark::State& state, const std::function<void()>& engineFram
         engineFrame();
         baselineFrame();
     }
+    const EngineFrames::Count drawn(renderer);
     double engine = 0, baseline = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
@@ -93,6 +96,7 @@ inline void run(benchmark::State& state, const std::function<void()>& engineFram
         baseline += std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(engineSeconds);
     }
+    drawn.report(state);
     const double frames = double(state.iterations());
     if (frames > 0 && baseline > 0) {
         state.counters["engine_ms"] = 1000.0 * engine / frames;

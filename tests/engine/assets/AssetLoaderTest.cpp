@@ -11,8 +11,9 @@ using namespace Kestra;
 
 namespace {
 
-// An asset that counts its instances and loads; bytes starting with "!" fail to load, and
-// "@name" loads the asset "name" from inside its own load.
+// An asset that counts its instances and loads; bytes starting with "!" fail to load, those
+// starting with "#" are damaged (the load fails naming the file), and "@name" loads the asset
+// "name" from inside its own load.
 class FakeAsset : public IAssetData {
 public:
     FakeAsset() { ++live; }
@@ -28,7 +29,9 @@ public:
             inner = loader->load(*cache, text.substr(1), value);
             return inner && inner->loaded;
         }
-        return text.empty() || text[0] != '!';
+        if (!text.empty() && text[0] == '#')
+            damagedFile = name;
+        return text.empty() || (text[0] != '!' && text[0] != '#');
     }
     void unload() override
     {
@@ -148,6 +151,34 @@ TEST_F(AssetLoading, AFailedLoadRecoversThenComesBackUnloadedAndUncached)
     loader.noRetry = true;
     EXPECT_FALSE(load("bad.fake")->loaded);
     EXPECT_EQ(held->loads, 3);
+}
+
+// Damaged bytes would fail every retry: the asset comes back at once, naming the file, and the
+// assets cached meanwhile are neither purged nor reloaded.
+TEST_F(AssetLoading, ALoadThatFailsOnDamagedBytesIsNotRetried)
+{
+    add("damaged.fake", "#flipped bits");
+    CountedRef<FakeAsset> held = load("a.fake");
+    load("b.fake");
+    CountedRef<FakeAsset> damaged = load("damaged.fake");
+    ASSERT_TRUE(damaged);
+    EXPECT_FALSE(damaged->loaded);
+    EXPECT_EQ(damaged->damagedFile, "damaged.fake");
+    EXPECT_EQ(damaged->loads, 1) << "tried once";
+    EXPECT_EQ(FakeAsset::live, 3) << "no second asset was made for a retry";
+    EXPECT_EQ(cache.find("damaged.fake"), nullptr);
+    EXPECT_EQ(held->loads, 1) << "nothing was reloaded";
+    EXPECT_NE(cache.find("b.fake"), nullptr) << "nothing was purged";
+
+    // A cached asset whose file was damaged, then mended, between two reloads names the damage
+    // only while it lasts.
+    add("a.fake", "#flipped bits");
+    EXPECT_FALSE(loader.reloadAll(cache, 0));
+    EXPECT_EQ(held->damagedFile, "a.fake");
+    add("a.fake", "mended");
+    EXPECT_TRUE(loader.reloadAll(cache, 0));
+    EXPECT_TRUE(held->loaded);
+    EXPECT_EQ(held->damagedFile, "");
 }
 
 TEST_F(AssetLoading, ReloadAllKeepsIdentitiesAndStopsAtTheFirstBadFile)

@@ -194,6 +194,9 @@ TEST_F(IniFiles, ThingsInTheFilesPlaceAreRefusedAtOnceAndNamed)
     const std::filesystem::path file = settings / "LAUNCHER.INI";
     for (const TestSupport::FileKind& kind : TestSupport::unreadableFileKinds(uint64_t(5) << 30)) {
         SCOPED_TRACE(kind.name);
+        // A file too large is read as far as the limit (ALargerFileIsReadAsFarAsTheLimit).
+        if (std::string(kind.name) == "a huge sparse file")
+            continue;
         std::filesystem::remove_all(settings);
         std::filesystem::create_directories(settings);
         if (!kind.make(file))
@@ -226,6 +229,53 @@ TEST_F(IniFiles, ThingsInTheFilesPlaceAreRefusedAtOnceAndNamed)
     IniFile largest;
     ASSERT_TRUE(largest.loadPath(file.string()));
     EXPECT_TRUE(largest.getBool("Fullscreen"));
+}
+
+// The launcher writes a few short lines; a larger file (grown by hand, say) still starts the game
+// with what its start holds, and the log says the rest was not read.
+TEST_F(IniFiles, ALargerFileIsReadAsFarAsTheLimit)
+{
+    const std::filesystem::path file = folder.path() / "My Games/MERIDAN Velmo Dunmarrow Demo/LAUNCHER.INI";
+    const std::string limit = std::to_string(IniFile::kMaxFileSize);
+    const std::string filler = "Filler FALSE\n";
+    std::string padded;
+    while (padded.size() < IniFile::kMaxFileSize + 1000)
+        padded += filler;
+    // "Last" starts 3 bytes before the limit: cut there, it is dropped whole.
+    const std::string cut = std::string(IniFile::kMaxFileSize - 3 - 11, ' ') + "Late TRUE\n Last TRUE\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::pair<std::string, bool>> keys;
+    } cases[] = {
+        {"the launcher's lines, then more than the limit", "Fullscreen TRUE\nEnableSound TRUE\n" + padded,
+         {{"Fullscreen", true}, {"EnableSound", true}, {"Filler", false}}},
+        {"a key the limit cuts", cut, {{"Late", true}, {"Last", false}}},
+        {"the keys past the limit", padded + "Fullscreen TRUE\n", {{"Filler", false}, {"Fullscreen", false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSupport::writeText(file, c.text);
+        ASSERT_GT(c.text.size(), IniFile::kMaxFileSize);
+        IniFile ini;
+        TestSupport::LogCapture log;
+        ASSERT_TRUE(ini.load("/My Games/MERIDAN Velmo Dunmarrow Demo/", "LAUNCHER.INI")) << ini.problem();
+        for (const auto& [key, value] : c.keys)
+            EXPECT_EQ(ini.getBool(key), value) << key;
+        EXPECT_NE(log.error.find(file.string() + " is larger than " + limit + " bytes: only its first "), std::string::npos)
+            << log.error;
+    }
+
+    // Without reading all of it.
+    ASSERT_TRUE(TestSupport::makeSparseFile(file, uint64_t(5) << 30));
+    IniFile huge;
+    TestSupport::LogCapture log;
+    {
+        TestSupport::Watchdog watchdog("reading the start of a 5 GiB LAUNCHER.INI", 10);
+        EXPECT_TRUE(huge.loadPath(file.string()));
+    }
+    EXPECT_FALSE(huge.getBool("Fullscreen"));
+    EXPECT_NE(log.error.find(" is larger than " + limit + " bytes"), std::string::npos) << log.error;
 }
 
 TEST(IniFile, ScreenAspectAgainstTheTarget)

@@ -1,10 +1,11 @@
 // Benchmark: 2,000 sprites from one atlas in one scene, drawn at 1024 x 768 in a real window
-// (and 0 and 200 for comparison), each frame followed by one of the same quads drawn with raw
-// OpenGL in one batch (the baseline).
+// through the renderer's frame cycle, every frame drawn (and 0 and 200 for comparison), each frame
+// followed by one of the same quads drawn with raw OpenGL in one batch (the baseline).
 // Run by hand under Xvfb with Mesa's software renderer, for example:
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 xvfb-run -s "-screen 0 1024x768x24" build/tests/engine/graphics2d/bench_sprites
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
+#include "engine/core/CameraOrtho.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/Shapes.h"
@@ -58,27 +59,27 @@ static void BM_TwoThousandAtlasSprites(benchmark::State& state)
     }
 
     RendererWin& renderer = screen.renderer();
-    float projection[16];
-    Drawing::cameraProjection();
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    CountedRef<CameraOrtho> camera = new CameraOrtho("ortho");
+    renderer.fitCamera(*camera);
+    renderer.camera2D = camera.get();
+    renderer.clearRed = 20;
+    renderer.clearGreen = 20;
+    renderer.clearBlue = 40;
+    // Both frames are finished before their swap.
+    renderer.beforeSwap = [] { glFinish(); };
     const GLuint texture = static_cast<BitmapTextureData*>(atlas->texture.get())->textureId();
     // The layer's material colour is opaque black, and replace shows the texels as they are.
     const SideBySide::Look raw{texture, GL_REPLACE, {0, 0, 0, 255}};
     SideBySide::run(
-        state,
+        state, renderer, [&] { EngineFrames::draw(renderer, {scene.get()}); },
         [&] {
             Drawing::beginFrame({20, 20, 40});
-            scene->draw(renderer);
-            glFinish();
-            renderer.present();
-        },
-        [&] {
-            Drawing::beginFrame({20, 20, 40});
-            SideBySide::drawQuads(projection, raw, quads);
-            glFinish();
+            SideBySide::drawQuads(camera->projectionMatrix(), raw, quads);
             renderer.present();
         });
     state.counters["sprites"] = double(state.range(0));
+    renderer.beforeSwap = nullptr;
+    renderer.camera2D = nullptr;
 }
 BENCHMARK(BM_TwoThousandAtlasSprites)->Arg(0)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -1,5 +1,6 @@
 // Benchmarks of text: 200 labels of 40 characters laid out and drawn in one frame, and the same
-// labels drawn steady (no layout), with the game's main font in a real window.
+// labels drawn steady (no layout), with the game's main font in a real window, through the
+// renderer's frame cycle with every frame drawn (EngineFrames.h).
 #include "engine/base/Base.h"
 #include "engine/assets/AssetLoader.h"
 #include "engine/core/CameraOrtho.h"
@@ -8,6 +9,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/RendererWin.h"
 #include "tests/engine/graphics2d/MemoryAssets.h"
+#include "tests/support/EngineFrames.h"
 #include "tests/support/Screen.h"
 
 #include <benchmark/benchmark.h>
@@ -44,6 +46,7 @@ struct TextFrame {
         camera = new CameraOrtho("ortho");
         screen.renderer().fitCamera(*camera);
         screen.renderer().camera2D = camera.get();
+        screen.renderer().beforeSwap = [] { glFinish(); };
         texts[0] = L"Babylon: 12 gold, 3 units, wall level 2.";
         texts[1] = L"Nineveh: 15 gold, 4 units, wall level 1.";
         for (int i = 0; i < kLabels; ++i) {
@@ -57,17 +60,12 @@ struct TextFrame {
         return font && font->loaded;
     }
 
-    void draw()
-    {
-        glClear(GL_COLOR_BUFFER_BIT);
-        camera->updateProjection();
-        glMatrixMode(GL_MODELVIEW);
-        scene.draw(screen.renderer());
-        glFinish();
-    }
+    // A frame of the renderer's, finished before its swap.
+    void draw() { EngineFrames::draw(screen.renderer(), {&scene}); }
 
     ~TextFrame()
     {
+        screen.renderer().beforeSwap = nullptr;
         screen.renderer().camera2D = nullptr;
         font = nullptr;
     }
@@ -82,12 +80,14 @@ void LayOutAndDraw200Labels(benchmark::State& state)
         return;
     }
     int turn = 0;
+    const EngineFrames::Count drawn(frame.screen.renderer());
     for (auto _ : state) {
         for (auto& label : frame.labels)
             label->setText(frame.texts[turn]);
         turn ^= 1;
         frame.draw();
     }
+    drawn.report(state);
     state.SetItemsProcessed(state.iterations() * kLabels);
 }
 BENCHMARK(LayOutAndDraw200Labels)->Unit(benchmark::kMillisecond);
@@ -102,8 +102,10 @@ void DrawSteady200Labels(benchmark::State& state)
     }
     for (auto& label : frame.labels)
         label->setText(frame.texts[0]);
+    const EngineFrames::Count drawn(frame.screen.renderer());
     for (auto _ : state)
         frame.draw();
+    drawn.report(state);
     state.SetItemsProcessed(state.iterations() * kLabels);
 }
 BENCHMARK(DrawSteady200Labels)->Unit(benchmark::kMillisecond);

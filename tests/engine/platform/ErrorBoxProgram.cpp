@@ -5,12 +5,13 @@
 
 #include <csignal>
 
+// Arguments: the caption, and the text (a short one of its own when none is given).
 // Exit status 0: the box was dismissed and SIGTERM reaches SDL's event queue again afterwards.
 int main(int argc, char** argv)
 {
     if (argc < 2 || SDL_Init(SDL_INIT_VIDEO) != 0)
         return 2;
-    Kestra::Platform::showErrorBox(argv[1], "A box of the message box tests.");
+    Kestra::Platform::showErrorBox(argv[1], argc > 2 ? argv[2] : "A box of the message box tests.");
     std::raise(SIGTERM);
     SDL_Event event;
     bool quit = false;

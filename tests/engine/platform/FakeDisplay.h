@@ -33,7 +33,8 @@ public:
     bool enterFullscreen(const Kestra::Platform::DisplayMode& mode) override
     {
         record("enterFullscreen " + std::to_string(mode.width) + "x" + std::to_string(mode.height));
-        fullscreen = fullscreenWorks;
+        // A display without the mode leaves the window as it was.
+        fullscreen = fullscreen || fullscreenWorks;
         return fullscreenWorks;
     }
     bool leaveFullscreen() override

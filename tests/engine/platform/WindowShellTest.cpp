@@ -281,6 +281,16 @@ TEST_F(WindowShell, DisplayModeSwitching)
     display.fullscreenWorks = false;
     EXPECT_FALSE(applyWindowMode(1024, 600, 32, true));
     EXPECT_FALSE(windowState().temporaryMode);
+
+    // A window made full screen at start, whose switch to another size fails, stays full screen
+    // until it goes windowed.
+    display.fullscreen = true;
+    display.calls.clear();
+    EXPECT_FALSE(applyWindowMode(1024, 600, 32, true));
+    EXPECT_TRUE(windowState().temporaryMode);
+    EXPECT_TRUE(applyWindowMode(1024, 600, 32, false));
+    EXPECT_FALSE(display.fullscreen);
+    EXPECT_EQ(display.calls, (std::vector<std::string>{"enterFullscreen 1024x600", "leaveFullscreen", "setClientSize 1024x600"}));
     destroyWindow();
 }
 

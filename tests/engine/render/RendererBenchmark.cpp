@@ -1,7 +1,8 @@
 // Frames of 1,000 textured, alpha-blended 32 x 32 sprites at 1024 x 768, drawn through the 2D
-// camera and the scene queue and swapped, each followed by a frame of the same quads drawn with raw
-// OpenGL in one batch (the baseline). Run by hand under an X server (see the README); llvmpipe is
-// held to two threads unless LP_NUM_THREADS says otherwise, so results compare between machines.
+// camera and the scene queue and swapped (every one drawn: none is still, see EngineFrames.h),
+// each followed by a frame of the same quads drawn with raw OpenGL in one batch (the baseline).
+// Run by hand under an X server (see the README); llvmpipe is held to two threads unless
+// LP_NUM_THREADS says otherwise, so results compare between machines.
 #include "engine/core/CameraOrtho.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/graphics2d/Shapes.h"
@@ -81,14 +82,7 @@ void FrameOf1000BlendedSprites(benchmark::State& state)
 
     const SideBySide::Look raw{texture->textureId(), GL_MODULATE, {255, 255, 255, 255}};
     SideBySide::run(
-        state,
-        [&] {
-            renderer.inFrame = true;
-            renderer.beginFrame();
-            renderer.clear();
-            renderer.scenes2D.push_back(scene.get());
-            renderer.endFrame();
-        },
+        state, renderer, [&] { EngineFrames::draw(renderer, {scene.get()}); },
         [&] {
             renderer.clear();
             SideBySide::drawQuads(camera->projectionMatrix(), raw, quads);

@@ -126,21 +126,25 @@ TEST_F(Renderer, DisplayModeChangesResizeAndTellTheGame)
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(Renderer, FullScreenOfASizeTheDisplayLacksIsReportedAndTheRealSizeKept)
+// A desktop that cannot switch to the size asked (Xvfb offers its one screen size): the box says
+// so and the game goes on in a window of that size, its viewport the window's. It used to go full
+// screen at the desktop's size, in a window of another size than the one it drew for.
+TEST_F(Renderer, FullScreenOfASizeTheDisplayLacksIsReportedAndLeavesAWindowOfThatSize)
 {
-    // Xvfb offers its one screen size: the closest mode to 1000 x 500 is not that size.
     boxes().clear();
     renderer().setDisplayMode(1000, 500, true);
+    EXPECT_EQ(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN, 0u);
     int w = 0;
     int h = 0;
     SDL_GL_GetDrawableSize(window(), &w, &h);
-    EXPECT_NE(w * 10000 + h, 1000 * 10000 + 500);
-    EXPECT_EQ(renderer().width(), float(w));
-    EXPECT_EQ(renderer().height(), float(h));
+    EXPECT_EQ(w, 1000);
+    EXPECT_EQ(h, 500);
+    EXPECT_EQ(renderer().width(), 1000.0f);
+    EXPECT_EQ(renderer().height(), 500.0f);
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[2], w);
-    EXPECT_EQ(viewport[3], h);
+    EXPECT_EQ(viewport[2], 1000);
+    EXPECT_EQ(viewport[3], 500);
     EXPECT_EQ(boxes(), (std::vector<std::string>{"Could no change display's resolution"}));
     EXPECT_EQ(game.types, (std::vector<int32_t>{0}));
 

@@ -151,7 +151,7 @@ TEST_F(Textures, TexturesKeepTheChannelsOfTheirFile)
     }
 }
 
-TEST_F(Textures, UndecodableBytesAreLoggedAndLeakNoTextureName)
+TEST_F(Textures, UndecodableBytesFailTheLoadAreLoggedAndLeakNoTextureName)
 {
     const std::vector<uint8_t> png = Content::writePng({16, 16, std::vector<uint8_t>(16 * 16 * 4, 200)});
     const struct {
@@ -169,12 +169,13 @@ TEST_F(Textures, UndecodableBytesAreLoggedAndLeakNoTextureName)
         BitmapTextureData texture;
         texture.name = "bg768/broken.tex";
         TestSupport::LogCapture capture;
-        EXPECT_TRUE(texture.upload(c.bytes.data(), c.bytes.size(), 0));
+        EXPECT_FALSE(texture.upload(c.bytes.data(), c.bytes.size(), 0));
         const std::string log = capture.output;
         EXPECT_NE(log.find("bg768/broken.tex"), std::string::npos) << log;
         EXPECT_NE(log.find(c.reason), std::string::npos) << c.what << ": " << log;
-        EXPECT_EQ(texture.textureId(), 0u);
-        EXPECT_TRUE(texture.uploaded());
+        EXPECT_EQ(texture.damagedFile, "bg768/broken.tex");
+        EXPECT_EQ(texture.textureId(), BitmapTextureData::kNoTexture);
+        EXPECT_FALSE(texture.uploaded());
 
         // The name the upload generated was given back.
         ASSERT_EQ(generatedNames.size(), 1u);

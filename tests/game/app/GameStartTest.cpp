@@ -5,6 +5,7 @@
 #include "engine/config/IniFile.h"
 #include "engine/render/BitmapTextureData.h"
 #include "engine/files/CompressedFilesystemManager.h"
+#include "engine/files/PackFormat.h"
 #include "engine/render/RendererWin.h"
 #include "game/app/Game.h"
 #include "game/battle/TacticalAI.h"
@@ -29,6 +30,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using TestSupport::pixelIs;
@@ -241,10 +243,10 @@ TEST_F(GameStart, AMissingStartUpFileStopsItWithOneMessageNamingIt)
         const char* left;
         const char* named;
     } cases[] = {
-        {"atlas/Interface.atlas", "atlas/Interface.atl"},
-        {"atlas/Cursors.atlas", "atlas/Cursors.atl"},
-        {"font/duzazad_font.fontdef", "font/duzazad_font.fnt"},
-        {"schema.rules", "test.sch"},
+        {"atlas/Interface.atlas", "atlas/Interface.atl in the archive atlas"},
+        {"atlas/Cursors.atlas", "atlas/Cursors.atl in the archive atlas"},
+        {"font/duzazad_font.fontdef", "font/duzazad_font.fnt in the archive font"},
+        {"schema.rules", "test.sch in the archive Root"},
     };
     TestSupport::TempFolder scratch;
     for (const auto& c : cases) {
@@ -285,7 +287,7 @@ TEST_F(GameStart, AMissingStartUpFileStopsItWithOneMessageNamingIt)
         Kestra::getBase()->gameObject = &failing;
         TestSupport::LogCapture log;
         failing.init();
-        EXPECT_EQ(newBoxes(), std::vector<std::string>{"Missing file error: Missing or damaged data file: test.sch"});
+        EXPECT_EQ(newBoxes(), std::vector<std::string>{"Missing file error: Missing or damaged data file: test.sch in the archive Root"});
         EXPECT_NE(log.error.find("test.sch is damaged: 9 units cannot fit in the 0 bytes that follow"), std::string::npos)
             << log.error;
         EXPECT_EQ(failing.getExitCode(), 1);
@@ -318,7 +320,7 @@ TEST_F(GameStart, AMissingStartUpFileStopsItWithOneMessageNamingIt)
         Kestra::getBase()->gameObject = &failing;
         TestSupport::LogCapture log;
         failing.init();
-        EXPECT_EQ(newBoxes(), std::vector<std::string>{"Missing file error: Missing or damaged data file: test.sch"});
+        EXPECT_EQ(newBoxes(), std::vector<std::string>{"Missing file error: Missing or damaged data file: test.sch in the archive Root"});
         EXPECT_NE(log.error.find("test.sch is damaged: unit type " + std::to_string(schema.units[0].type) + " comes twice"),
                   std::string::npos)
             << log.error;
@@ -361,6 +363,75 @@ TEST_F(GameStart, AMissingStartUpFileStopsItWithOneMessageNamingIt)
     EXPECT_NE(log.error.find("font/second_font.fnt is missing or damaged: the main font stands in for it"),
               std::string::npos)
         << log.error;
+}
+
+// Start-up files that are there but damaged, or larger than the game reads: a picture the
+// interface cannot do without stops the game with the archive and the entry named (it used to
+// start with every button a blank white box and no word); a long "LAUNCHER.INI" starts the game
+// with what its start says (it used to stop it with a box wider than the screen).
+TEST_F(GameStart, DamagedOrOversizedStartUpFilesAreNamedOrReadAsFarAsTheyGo)
+{
+    TestSupport::TempFolder scratch;
+    // The shipped archives, with one entry of one of them damaged by 8 flipped bits in its middle.
+    auto damagedRun = [&](const std::string& entry) {
+        const fs::path run = scratch.path() / Kestra::Pack::keyFor(entry);
+        fs::create_directories(run);
+        for (const auto& file : fs::directory_iterator(MERIDAN_RUN_DIR))
+            if (file.is_regular_file())
+                fs::copy_file(file.path(), run / file.path().filename());
+        const fs::path archive = run / Kestra::Pack::archiveNameFor(entry);
+        std::vector<uint8_t> bytes = TestSupport::readBytes(archive);
+        std::vector<Kestra::Pack::IndexEntry> index;
+        std::string error;
+        EXPECT_TRUE(Kestra::Pack::parseArchive(bytes.data(), bytes.size(), index, error)) << error;
+        for (const Kestra::Pack::IndexEntry& e : index)
+            if (e.key == Kestra::Pack::keyFor(entry))
+                bytes[e.offset + e.size / 2] ^= 0xFF;
+        TestSupport::writeBytes(archive, bytes);
+        return run;
+    };
+    std::string padded = TestSupport::launcherIniText(false, true);
+    while (padded.size() <= Kestra::IniFile::kMaxFileSize)
+        padded += "Filler FALSE\n";
+    const struct {
+        const char* what;
+        std::function<fs::path()> run;
+        std::string launcherIni;
+        std::vector<std::string> boxes;
+        std::string logged;
+    } cases[] = {
+        {"the Interface atlas's picture damaged", [&] { return damagedRun("atlas/Interface.tex"); },
+         TestSupport::launcherIniText(),
+         {"Missing file error: Missing or damaged data file: atlas/Interface.tex in the archive atlas"},
+         "Could not decode image: [file : atlas/Interface.tex]"},
+        {"the main font's page damaged", [&] { return damagedRun("font/duzazad_font_0.tex"); },
+         TestSupport::launcherIniText(),
+         {"Missing file error: Missing or damaged data file: font/duzazad_font_0.tex in the archive font"},
+         "Could not decode image: [file : font/duzazad_font_0.tex]"},
+        {"a LAUNCHER.INI longer than the game reads", [] { return fs::path(MERIDAN_RUN_DIR); }, padded, {},
+         "LAUNCHER.INI is larger than " + std::to_string(Kestra::IniFile::kMaxFileSize) + " bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeLauncherIni(c.launcherIni);
+        useArchives(c.run().string());
+        boxesBefore = screen().messageBoxes().size();
+        Game starting;
+        Kestra::getBase()->gameObject = &starting;
+        TestSupport::LogCapture log;
+        starting.init();
+        EXPECT_EQ(newBoxes(), c.boxes);
+        EXPECT_NE((log.output + log.error).find(c.logged), std::string::npos) << log.output << log.error;
+        EXPECT_EQ(starting.isRunning(), c.boxes.empty());
+        EXPECT_EQ(starting.getExitCode(), c.boxes.empty() ? 0 : 1);
+        EXPECT_EQ(GameStateStack::existing() != nullptr, c.boxes.empty()) << "the first screen is pushed";
+        if (c.boxes.empty()) {
+            EXPECT_FALSE(SoundsManager::instance()->muted()) << "\"EnableSound TRUE\" at its start is read";
+        }
+        starting.shutdown();
+        Kestra::getBase()->gameObject = &game;
+    }
+    useArchives(MERIDAN_RUN_DIR);
 }
 
 }  // namespace
