@@ -4,13 +4,35 @@
 namespace Kestra {
 
 namespace {
-void step(uint16_t& value, uint16_t& carry, uint32_t multiplier)
+
+constexpr uint32_t kMultipliers[2] = {18000u, 30903u};
+
+void stepHalf(uint16_t& value, uint16_t& carry, uint32_t multiplier)
 {
     const uint32_t x = multiplier * value + carry;
     value = static_cast<uint16_t>(x & 0xFFFFu);
     carry = static_cast<uint16_t>(x >> 16);
 }
+
 }  // namespace
+
+uint32_t GameRandom::step(uint16_t (&state)[4])
+{
+    stepHalf(state[0], state[1], kMultipliers[0]);
+    stepHalf(state[2], state[3], kMultipliers[1]);
+    return (static_cast<uint32_t>(state[0]) << 16) | state[2];
+}
+
+bool GameRandom::standsStill(const std::array<uint16_t, 4>& state)
+{
+    for (int half = 0; half < 2; ++half) {
+        const uint16_t value = state[size_t(half) * 2];
+        const uint16_t carry = state[size_t(half) * 2 + 1];
+        if ((value == 0 && carry == 0) || (value == 0xFFFFu && carry == kMultipliers[half] - 1))
+            return true;
+    }
+    return false;
+}
 
 void GameRandom::seed(uint32_t time)
 {
@@ -30,9 +52,7 @@ void GameRandom::setState(uint16_t value1, uint16_t carry1, uint16_t value2, uin
 
 uint32_t GameRandom::next()
 {
-    step(words[0], words[1], 18000u);
-    step(words[2], words[3], 30903u);
-    return (static_cast<uint32_t>(words[0]) << 16) | words[2];
+    return step(words);
 }
 
 }  // namespace Kestra

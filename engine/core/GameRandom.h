@@ -1,5 +1,6 @@
 // The game's random generator: two 16-bit multiply-with-carry halves, shared by campaign, battle and AI.
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace Kestra {
@@ -15,6 +16,15 @@ public:
 
     // Steps both halves and returns first value * 65536 + second value.
     static uint32_t next();
+
+    // One step of a generator of this kind held elsewhere: its four words (value and carry of
+    // each half) move on and the value drawn is returned.
+    static uint32_t step(uint16_t (&state)[4]);
+
+    // Whether a state has a half that never moves again: value 0 with carry 0, or value 0xFFFF
+    // with a carry one below its multiplier. No seed leads there, and a generator in such a
+    // state draws the same number for ever.
+    static bool standsStill(const std::array<uint16_t, 4>& state);
 
     static uint16_t value1() { return words[0]; }
     static uint16_t carry1() { return words[1]; }

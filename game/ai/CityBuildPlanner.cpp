@@ -29,7 +29,21 @@ constexpr int kLastWonder = KindPalace;
 bool isWonder(int kind) { return kind >= kFirstWonder && kind <= kLastWonder; }
 bool isNothing(BuildingLevel item) { return item.kind == KindNone; }
 
+// The shares of building and recruiting in a turn's decision: steady, or arming against an enemy
+// on the way.
+struct Weighting {
+    float build;
+    float recruit;
+};
+constexpr Weighting kSteady{45.0f, 55.0f};
+constexpr Weighting kArming{25.0f, 75.0f};
+
 }  // namespace
+
+bool CityBuildPlanner::isWeighting(float build, float recruit)
+{
+    return (build == kSteady.build && recruit == kSteady.recruit) || (build == kArming.build && recruit == kArming.recruit);
+}
 
 CityBuildPlanner::CityBuildPlanner(const AIServices& services, CityAIManager* manager, CampaignRules* rules, City* city)
     : services_(services), manager_(manager), rules_(rules), city_(city)
@@ -80,8 +94,8 @@ uint16_t CityBuildPlanner::yearsElapsed() const { return rules_ ? rules_->yearsE
 
 void CityBuildPlanner::reinit()
 {
-    buildWeight_ = 45.0f;
-    recruitWeight_ = 55.0f;
+    buildWeight_ = kSteady.build;
+    recruitWeight_ = kSteady.recruit;
     if (!enabled() || !city_)
         return;
     choosePlan();
@@ -211,16 +225,16 @@ void CityBuildPlanner::think()
     const Army* near = ai->nearestHostileArmy(city_->position(), ownerId, tuning.nearHexRadius);
     const size_t garrison = garrisonSize();
     if (near) {
-        buildWeight_ = 45.0f;
-        recruitWeight_ = 55.0f;
+        buildWeight_ = kSteady.build;
+        recruitWeight_ = kSteady.recruit;
     } else if (ai->nearestHostileArmy(city_->position(), ownerId, tuning.farHexRadius)) {
         if (garrison != City::kGarrisonRoom) {
-            buildWeight_ = 25.0f;
-            recruitWeight_ = 75.0f;
+            buildWeight_ = kArming.build;
+            recruitWeight_ = kArming.recruit;
         }
     } else {
-        buildWeight_ = 45.0f;
-        recruitWeight_ = 55.0f;
+        buildWeight_ = kSteady.build;
+        recruitWeight_ = kSteady.recruit;
     }
 
     AIPlayer* owner = manager_ ? manager_->owner() : nullptr;

@@ -53,6 +53,8 @@ public:
     };
     WorkingState workingState() const;
     void restoreWorkingState(const WorkingState& state);
+    // Whether a planner ever weighs building and recruiting so.
+    static bool isWeighting(float build, float recruit);
 
     CityAIManager* manager() const { return manager_; }
     City* city() const { return city_; }

@@ -449,11 +449,50 @@ bool allFinite(const Snapshot& s)
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
+// Strengths come from the units: an army holds at most six, each worth at most the strongest
+// type's value at full strength; a player's total, a city's own strength and the largest of these
+// are sums over the armies, and a threat is a strength scaled by closeness and by the side (-1 for
+// an own army, the hostility from 0 to 1 for another's). Running sums drift a little from their
+// exact values, so the bounds leave room for that.
+bool strengthsWithinReach(const Snapshot& s, float armyMost, size_t armyCount)
+{
+    const float worldMost = armyMost * float(armyCount);
+    const float slack = 1e-3f + worldMost * 1e-4f;
+    auto within = [slack](float v, float low, float high) { return v >= low - slack && v <= high + slack; };
+    auto strength = [&](float v, float most) { return within(v, 0.0f, most); };
+    auto threat = [&](float v, float most) { return within(v, -most, most); };
+    for (const auto& [total, strongest] : s.strengths)
+        if (!strength(total, worldMost) || !strength(strongest, armyMost))
+            return false;
+    for (const ArmyEntry& army : s.armies)
+        if (!strength(army.state.strength, armyMost) || !strength(army.state.value, armyMost))
+            return false;
+    for (const CityThreats& city : s.cities) {
+        if (!threat(city.threat, worldMost) || !strength(city.ownStrength, worldMost))
+            return false;
+        for (const auto& [ref, value] : city.enemy)
+            if (!threat(value, armyMost))
+                return false;
+        for (const auto& [ref, value] : city.own)
+            if (!strength(value, armyMost))
+                return false;
+    }
+    // A point's threat moves with the threats of every city it serves.
+    const float pointMost = worldMost * float(2 * s.cities.size() + 1);
+    return strength(s.maxCityStrength, worldMost) &&
+           std::all_of(s.pointThreats.begin(), s.pointThreats.end(), [&](float v) { return threat(v, pointMost); });
+}
+
 // The snapshot's fit to the loaded campaign; empty when it fits.
 std::string misfit(const AIManager& manager, const Snapshot& s, const std::vector<Army*>& armies, size_t fieldArmies)
 {
     if (!allFinite(s))
         return "a number that is no number";
+    if (Kestra::GameRandom::standsStill(s.random) || Kestra::GameRandom::standsStill(s.shuffle))
+        return "a random generator that draws one number for ever";
+    const float armyMost = float(Army::kMaxUnits) * manager.services().armies.maxUnitValue();
+    if (!strengthsWithinReach(s, armyMost, armies.size()))
+        return "a strength that no armies reach";
     const PlayersManager& players = manager.services().players;
     const uint8_t playerCount = players.playerCount();
     const size_t cityCount = manager.services().cities.allCities().size();
@@ -519,6 +558,8 @@ std::string misfit(const AIManager& manager, const Snapshot& s, const std::vecto
                 return "a planner of another city";
             if (planner.state.militaryOrder.size() > 3)
                 return "a planner's military order";
+            if (!CityBuildPlanner::isWeighting(planner.state.buildWeight, planner.state.recruitWeight))
+                return "a planner's weights";
             for (int kind : planner.state.militaryOrder)
                 if (kind < KindArmoury || kind > KindPractiseRange)
                     return "a planner's military order";
@@ -586,9 +627,61 @@ void applySnapshot(AIManager& manager, const Snapshot& s, const std::vector<Army
     restoreGenerators({s.random, s.shuffle});
 }
 
+// The fingerprint of the image a record was written with, when the record is whole: its marker,
+// version and length hold and its own fingerprint matches. Otherwise false, with the reason.
+bool sealedImageFingerprint(const std::vector<uint8_t>& record, uint64_t& image, std::string& why)
+{
+    if (record.size() < kHeaderSize + kTrailerSize) {
+        why = "it is too short";
+        return false;
+    }
+    In header(record.data(), kHeaderSize);
+    for (uint8_t c : kMagic)
+        if (header.u8() != c) {
+            why = "it is not a side record";
+            return false;
+        }
+    if (header.u16() != kVersion) {
+        why = "it is of another version";
+        return false;
+    }
+    image = header.u64();
+    if (header.u32() != record.size() - kHeaderSize - kTrailerSize) {
+        why = "its length is wrong";
+        return false;
+    }
+    In trailer(record.data() + record.size() - kTrailerSize, kTrailerSize);
+    if (trailer.u64() != fingerprint(record.data(), record.size() - kTrailerSize)) {
+        why = "it is damaged";
+        return false;
+    }
+    return true;
+}
+
+// Binds a whole record to another image: that image's fingerprint in the header (after the
+// marker and the version), and the record sealed again.
+void bindTo(std::vector<uint8_t>& record, uint64_t image)
+{
+    constexpr size_t kImageAt = sizeof kMagic + 2;
+    for (size_t i = 0; i < 8; ++i)
+        record[kImageAt + i] = uint8_t(image >> (8 * i));
+    const uint64_t own = fingerprint(record.data(), record.size() - kTrailerSize);
+    for (size_t i = 0; i < kTrailerSize; ++i)
+        record[record.size() - kTrailerSize + i] = uint8_t(own >> (8 * i));
+}
+
 class Keeper : public SlotSideRecord {
 public:
     std::vector<uint8_t> capture(const std::vector<uint8_t>& image) override { return ResumeRecord::capture(image); }
+    bool belongsTo(const std::vector<uint8_t>& record, const std::vector<uint8_t>& image) const override
+    {
+        return ResumeRecord::belongsTo(record, image);
+    }
+    std::vector<uint8_t> rebind(const std::vector<uint8_t>& record, const std::vector<uint8_t>& from,
+                                const std::vector<uint8_t>& to) const override
+    {
+        return ResumeRecord::rebind(record, from, to);
+    }
     void beginLoad() override { beforeLoad_ = generators(); }
     bool finishLoad(const std::vector<uint8_t>& record, const std::vector<uint8_t>& image, std::string& why) override
     {
@@ -647,37 +740,33 @@ std::vector<uint8_t> capture(const std::vector<uint8_t>& slotImage)
     return std::move(out.bytes);
 }
 
+bool belongsTo(const std::vector<uint8_t>& record, const std::vector<uint8_t>& slotImage)
+{
+    uint64_t image = 0;
+    std::string why;
+    return sealedImageFingerprint(record, image, why) && image == fingerprint(slotImage.data(), slotImage.size());
+}
+
+std::vector<uint8_t> rebind(const std::vector<uint8_t>& record, const std::vector<uint8_t>& from,
+                            const std::vector<uint8_t>& to)
+{
+    if (!belongsTo(record, from))
+        return {};
+    std::vector<uint8_t> bound = record;
+    bindTo(bound, fingerprint(to.data(), to.size()));
+    return bound;
+}
+
 bool apply(const std::vector<uint8_t>& record, const std::vector<uint8_t>& slotImage, std::string& why)
 {
-    if (record.size() < kHeaderSize + kTrailerSize) {
-        why = "it is too short";
+    uint64_t image = 0;
+    if (!sealedImageFingerprint(record, image, why))
         return false;
-    }
-    In header(record.data(), kHeaderSize);
-    for (uint8_t c : kMagic)
-        if (header.u8() != c) {
-            why = "it is not a side record";
-            return false;
-        }
-    if (header.u16() != kVersion) {
-        why = "it is of another version";
-        return false;
-    }
-    const uint64_t image = header.u64();
-    const uint32_t payloadSize = header.u32();
-    if (payloadSize != record.size() - kHeaderSize - kTrailerSize) {
-        why = "its length is wrong";
-        return false;
-    }
-    In trailer(record.data() + record.size() - kTrailerSize, kTrailerSize);
-    if (trailer.u64() != fingerprint(record.data(), record.size() - kTrailerSize)) {
-        why = "it is damaged";
-        return false;
-    }
     if (image != fingerprint(slotImage.data(), slotImage.size())) {
         why = "it was written with another save";
         return false;
     }
+    const uint32_t payloadSize = uint32_t(record.size() - kHeaderSize - kTrailerSize);
     Snapshot snapshot;
     In payload(record.data() + kHeaderSize, payloadSize);
     if (!readPayload(payload, snapshot)) {

@@ -18,6 +18,13 @@ std::vector<uint8_t> capture(const std::vector<uint8_t>& slotImage);
 // reason in `why`.
 bool apply(const std::vector<uint8_t>& record, const std::vector<uint8_t>& slotImage, std::string& why);
 
+// Whether a whole record was written with `slotImage` (it may still not fit the campaign).
+bool belongsTo(const std::vector<uint8_t>& record, const std::vector<uint8_t>& slotImage);
+// A record written with `from` bound to `to` instead, for a slot file rewritten with the same
+// campaign in it (an old save given its stamp); empty when the record is not `from`'s.
+std::vector<uint8_t> rebind(const std::vector<uint8_t>& record, const std::vector<uint8_t>& from,
+                            const std::vector<uint8_t>& to);
+
 // The state of the game's two random generators (GameRandom and the shuffle stream).
 struct Generators {
     std::array<uint16_t, 4> game{};

@@ -43,13 +43,7 @@ void ShuffleRandom::seed(uint32_t time)
 
 uint32_t ShuffleRandom::next()
 {
-    const uint32_t x = 18000u * words[0] + words[1];
-    const uint32_t y = 30903u * words[2] + words[3];
-    words[0] = uint16_t(x);
-    words[1] = uint16_t(x >> 16);
-    words[2] = uint16_t(y);
-    words[3] = uint16_t(y >> 16);
-    return (uint32_t(words[0]) << 16) + words[2];
+    return Kestra::GameRandom::step(words);
 }
 
 void ShuffleRandom::setState(const std::array<uint16_t, 4>& state)

@@ -136,6 +136,8 @@ void CampaignMapScreen::create()
     }
     // A new campaign is no longer a saved one; a continued one stays marked for the way back.
     settings.setLoadingSave(continueFromSave_);
+    if (loaded && continueFromSave_)
+        keepContinuedCopy();
     if (!loaded) {
         turns_.forgetPlayers();
         std::string error = loadError_;
@@ -483,6 +485,26 @@ void CampaignMapScreen::writeSave(uint8_t slot)
     if (own < GameModeSettings::kSlotCount)
         settings.setCurrentSlot(own);
     turns_.showCard(turns_.message(saved ? TextId::Message::GameSaved : TextId::Message::SaveFailed), false, nullptr);
+}
+
+void CampaignMapScreen::keepContinuedCopy()
+{
+    GameModeSettings& settings = services_.settings;
+    const uint8_t copy = settings.currentSlot();
+    if (!services_.saves.isKeptCopy(copy))
+        return;
+    uint8_t own = GameModeSettings::kNoSlot;
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount && own == GameModeSettings::kNoSlot; ++slot)
+        if (settings.slotCampaignId(slot) == GameModeSettings::kNoCampaign)
+            own = slot;
+    settings.setCurrentSlot(own);
+    // Slots are counted from 1, as the save menu's rows are.
+    wchar_t text[256] = {};
+    if (own < GameModeSettings::kSlotCount)
+        services_.texts.formatMessage(text, 256, TextId::Message::KeptCopyGoesOn, copy + 1, own + 1);
+    else
+        services_.texts.formatMessage(text, 256, TextId::Message::KeptCopyNoSlotFree, copy + 1);
+    turns_.showCard(text, false, nullptr);
 }
 
 void CampaignMapScreen::leaveToMenu()

@@ -137,6 +137,9 @@ private:
     // The battleground registry forgets this screen's map (when it is the one bound).
     void unbindBattleGrounds();
     void writeSave(uint8_t slot);
+    // A game continued from a copy the player saved by hand leaves the copy as it is: it goes on in
+    // the first empty slot, or in none until the player saves it, and a card says which.
+    void keepContinuedCopy();
     uint8_t pendingSaveSlot_ = 255;
 
     CampaignServices services_;

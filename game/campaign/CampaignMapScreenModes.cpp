@@ -23,6 +23,7 @@
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TuningParams.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/RUSureDialog.h"
@@ -103,6 +104,9 @@ void ArmyPositioningMode::enter()
         return;
     }
     screen_.scrollToAndSelect(origin_);
+    // The hint on placing a new army comes when there is one to place, not when its screen opens.
+    if (services_.players.isHumanKey(GameData::TribeKey(army_->owner())))
+        services_.hints.showOnce(TextId::Tutorial::PlacingArmy, false);
 }
 
 void ArmyPositioningMode::nodeHover(HexNode* node)
@@ -300,7 +304,8 @@ void AttackMode::onReturn()
         return;
     }
     ArmiesManager& armies = services_.armies;
-    armies.initStrengthRanking();
+    // Sorted again when next asked, from the order it had: nations of equal strength keep their places.
+    armies.markStrengthRankingUnsorted();
     if (defender_ && defender_->isGarrison() && defender_->unitCount() == 0) {
         City* city = services_.cities.cityAtHex(node_->position(), defenderKey_);
         if (city && isRegisteredArmy(services_, attacker_) && attacker_->unitCount() > 0) {

@@ -301,8 +301,10 @@ void CampaignTurnLoop::endAITurn()
 
 void CampaignTurnLoop::autoSave()
 {
-    // A failed save is told; the turn ends all the same.
-    if (currentPlayer_ && !services_.saves.saveGame(services_.settings.currentSlot(), currentPlayer_->id()))
+    // A game without a slot of its own (a kept copy continued with every slot used) waits for the
+    // player's Save. A failed save is told; the turn ends all the same.
+    const uint8_t slot = services_.settings.currentSlot();
+    if (currentPlayer_ && slot < GameModeSettings::kSlotCount && !services_.saves.saveGame(slot, currentPlayer_->id()))
         showCard(message(TextId::Message::SaveFailed), false, nullptr);
 }
 

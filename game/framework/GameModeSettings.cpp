@@ -81,6 +81,19 @@ void readSlotBlock(BitReader& in, GameModeSettings::Slot& s)
     s.difficulty = int(in.read(kDifficultyBits));
 }
 
+// The six slots' fields as a record holds them, after its marker: ids, modes, then the blocks.
+std::array<GameModeSettings::Slot, GameModeSettings::kSlotCount> readSlotFields(BitReader& in)
+{
+    std::array<GameModeSettings::Slot, GameModeSettings::kSlotCount> slots{};
+    for (GameModeSettings::Slot& s : slots)
+        s.campaignId = int(in.read(kIdBits));
+    for (GameModeSettings::Slot& s : slots)
+        s.campaignMode = int(in.read(kModeBits));
+    for (GameModeSettings::Slot& s : slots)
+        readSlotBlock(in, s);
+    return slots;
+}
+
 template <typename T>
 bool isOneOf(T value, std::initializer_list<T> allowed)
 {
@@ -159,13 +172,7 @@ std::string GameModeSettings::recordFault(const std::vector<uint8_t>& record)
     BitReader in(record.data(), kRecordSize);
     if (in.read(kMarkerBits) != kMarker)
         return "no marker";
-    std::array<Slot, kSlotCount> slots{};
-    for (Slot& s : slots)
-        s.campaignId = int(in.read(kIdBits));
-    for (Slot& s : slots)
-        s.campaignMode = int(in.read(kModeBits));
-    for (Slot& s : slots)
-        readSlotBlock(in, s);
+    const std::array<Slot, kSlotCount> slots = readSlotFields(in);
     in.read(2);  // autosave, move range
     const uint32_t difficulty = in.read(kDifficultyBits);
     const uint32_t moveDisplay = in.read(kMoveDisplayBits);
@@ -412,13 +419,39 @@ bool GameModeSettings::read(std::vector<uint8_t> buffer)
         resetSlotsAndHints();
         return true;
     }
-    uint32_t ids[kSlotCount];
-    for (uint32_t& id : ids)
-        id = in.read(kIdBits);
-    for (Slot& s : slots_)
-        s.campaignMode = int(in.read(kModeBits));
-    for (Slot& s : slots_)
-        readSlotBlock(in, s);
+    const std::array<Slot, kSlotCount> slots = readSlotFields(in);
+    readOptionsAndHints(in);
+    for (uint8_t i = 0; i < kSlotCount; ++i) {
+        slots_[i] = slots[i];
+        if (!isValidSlotId(uint32_t(slots[i].campaignId))) {
+            Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
+                                   "settings.sav: slot %u names no campaign (%d); it is empty now\n",
+                                   unsigned(i), slots[i].campaignId);
+            slots_[i] = Slot{};
+            continue;
+        }
+        if (sanitiseSlot(i))
+            Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
+                                   "settings.sav: slot %u had values out of range; they were mended\n",
+                                   unsigned(i));
+    }
+    return true;
+}
+
+bool GameModeSettings::readOptionsAndHints(const std::vector<uint8_t>& record)
+{
+    if (record.size() < kRecordSize)
+        return false;
+    BitReader in(record.data(), kRecordSize);
+    if (in.read(kMarkerBits) != kMarker)
+        return false;
+    readSlotFields(in);
+    readOptionsAndHints(in);
+    return true;
+}
+
+void GameModeSettings::readOptionsAndHints(BitReader& in)
+{
     autoSave_ = in.readFlag();
     showMoveRange_ = in.readFlag();
     difficulty_ = int(in.read(kDifficultyBits));
@@ -429,24 +462,8 @@ bool GameModeSettings::read(std::vector<uint8_t> buffer)
     for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic)
         shown[topic] = in.readFlag();
     hints->setShownFlags(shown);
-
-    for (uint8_t i = 0; i < kSlotCount; ++i) {
-        if (!isValidSlotId(ids[i])) {
-            Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
-                                   "settings.sav: slot %u names no campaign (%u); it is empty now\n",
-                                   unsigned(i), unsigned(ids[i]));
-            slots_[i] = Slot{};
-            continue;
-        }
-        slots_[i].campaignId = int(ids[i]);
-        if (sanitiseSlot(i))
-            Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
-                                   "settings.sav: slot %u had values out of range; they were mended\n",
-                                   unsigned(i));
-    }
     if (difficulty_ > 2)
         difficulty_ = 1;
     if (moveDisplay_ > 2)
         moveDisplay_ = 2;
-    return true;
 }

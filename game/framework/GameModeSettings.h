@@ -73,6 +73,10 @@ public:
     // slot by slot and said on stderr.
     bool read(std::vector<uint8_t> buffer) override;
     uint16_t saveSize() const override { return kRecordSize; }
+    // Only the options and the tutorial hints of a record of at least 60 bytes whose marker holds
+    // (false and no change otherwise): what a record with a damaged slot still tells. Values out
+    // of range are mended as read mends them.
+    bool readOptionsAndHints(const std::vector<uint8_t>& record);
 
     // The working copy for a new campaign.
     void startNewGame();
@@ -190,6 +194,8 @@ private:
     void commitHeaderInto(Slot& slot) const;
     // Mends what a damaged record can put into a slot; true when something was wrong.
     bool sanitiseSlot(uint8_t slot);
+    // The options and the hints, which follow the slots in the record.
+    void readOptionsAndHints(BitReader& in);
     int slotNation(uint8_t slot, unsigned which) const;
 
     int sessionKind_ = 0;

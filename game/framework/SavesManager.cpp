@@ -114,9 +114,55 @@ SavesManager::SettingsNotice SavesManager::takeSettingsNotice()
     return notice;
 }
 
+std::array<std::string, 2> SavesManager::sidePaths(uint8_t slot) const
+{
+    const std::string first = folder_ + "slot" + std::to_string(unsigned(slot)) + ".ai";
+    return {first, first + "2"};
+}
+
 std::string SavesManager::sidePath(uint8_t slot) const
 {
-    return folder_ + "slot" + std::to_string(unsigned(slot)) + ".ai";
+    std::vector<uint8_t> image;
+    readSlotFile(slot, image);
+    const SideFile side = sideRecordFor(slot, image);
+    return side.path.empty() ? sidePaths(slot)[0] : side.path;
+}
+
+SavesManager::SideFile SavesManager::sideRecordFor(uint8_t slot, const std::vector<uint8_t>& image) const
+{
+    SideFile found;
+    for (const std::string& path : sidePaths(slot)) {
+        std::vector<uint8_t> bytes = readSideRecord(path);
+        if (bytes.empty())
+            continue;
+        const bool own = sideRecord_ && !image.empty() && sideRecord_->belongsTo(bytes, image);
+        if (own || found.path.empty())
+            found = {path, std::move(bytes), own};
+        if (own)
+            break;
+    }
+    return found;
+}
+
+std::string SavesManager::freeSidePath(uint8_t slot, const std::vector<uint8_t>& image) const
+{
+    const std::array<std::string, 2> paths = sidePaths(slot);
+    const SideFile held = sideRecordFor(slot, image);
+    return held.own && held.path == paths[0] ? paths[1] : paths[0];
+}
+
+void SavesManager::keepOnlyOwnSide(uint8_t slot) const
+{
+    std::vector<uint8_t> image;
+    Kestra::FilesystemManager* fs = files();
+    if (!fs || readSlotFile(slot, image) != LoadResult::Ok)
+        return;
+    const SideFile own = sideRecordFor(slot, image);
+    if (!own.own)
+        return;
+    for (const std::string& path : sidePaths(slot))
+        if (path != own.path && Kestra::somethingAt(diskPath(path)))
+            fs->remove(path);
 }
 
 void SavesManager::loadSettings()
@@ -152,13 +198,50 @@ void SavesManager::loadSettings()
         fault = GameModeSettings::recordFault(bytes);
     }
     if (!fault.empty()) {
-        recoverFromDamagedSettings(fault);
+        recoverFromDamagedSettings(fault, bytes);
         return;
     }
     settings->read(std::move(bytes));
+    // A stamp is sealed with its save, "settings.sav" is not: where the two describe a used slot
+    // differently, the stamp stands and the player is told.
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
+        std::vector<uint8_t> image;
+        if (readSlotFile(slot, image) == LoadResult::Ok && takeStampDescription(slot, image))
+            ++notice_.corrected;
+    }
+    if (notice_.corrected > 0)
+        saveSettings();
 }
 
-void SavesManager::recoverFromDamagedSettings(const std::string& why)
+bool SavesManager::takeStampDescription(uint8_t slot, const std::vector<uint8_t>& image)
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    const GameModeSettings::Slot described = settings->slot(slot);
+    SlotStamp stamp;
+    // An emptied slot stays empty: its file is left on disk on purpose.
+    if (described.campaignId == GameModeSettings::kNoCampaign ||
+        SlotStamp::read(image, stamp) != SlotStamp::State::Valid || stamp.slot == described ||
+        stamp.slot.campaignId == GameModeSettings::kNoCampaign || !GameModeSettings::slotFault(stamp.slot).empty())
+        return false;
+    settings->setSlot(slot, stamp.slot);
+    logf(LogStream::Error,
+         "%s: settings.sav described it otherwise (campaign %d, year %u); it follows its stamp now (campaign %d, "
+         "year %u)\n",
+         slotPath(slot).c_str(), described.campaignId, unsigned(described.record.year), stamp.slot.campaignId,
+         unsigned(stamp.slot.record.year));
+    return true;
+}
+
+bool SavesManager::correctFromStamp(uint8_t slot)
+{
+    std::vector<uint8_t> image;
+    if (readSlotFile(slot, image) != LoadResult::Ok || !takeStampDescription(slot, image))
+        return false;
+    saveSettings();
+    return true;
+}
+
+void SavesManager::recoverFromDamagedSettings(const std::string& why, const std::vector<uint8_t>& record)
 {
     GameModeSettings* settings = GameModeSettings::instance();
     const std::string path = diskPath(settingsPath());
@@ -166,7 +249,10 @@ void SavesManager::recoverFromDamagedSettings(const std::string& why)
     notice_.keptAs = Kestra::moveAside(path, ".damaged");
     logf(LogStream::Error, "%s is damaged (%s); %s\n", path.c_str(), why.c_str(),
          notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
+    // A fault in a slot's values leaves the options and the hints readable: the player keeps
+    // them. A record without its marker tells nothing of the hints, which start unseen again.
     settings->resetSlotsAndHints();
+    settings->readOptionsAndHints(record);
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
         std::vector<uint8_t> image;
         SlotStamp stamp;
@@ -204,7 +290,7 @@ bool SavesManager::clearSlot(uint8_t slot)
 }
 
 
-bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image) const
+bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy) const
 {
     image.assign(kSlotSize, 0);
     if (!campaignImage()) {
@@ -217,8 +303,17 @@ bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& 
     SlotStamp stamp;
     // The description the save gives the slot, whether or not it has been committed yet.
     stamp.slot = settings->committedSlot();
+    stamp.keptCopy = keptCopy;
     stamp.place(image);
     return true;
+}
+
+bool SavesManager::isKeptCopy(uint8_t slot) const
+{
+    std::vector<uint8_t> image;
+    SlotStamp stamp;
+    return readSlotFile(slot, image) == LoadResult::Ok && SlotStamp::read(image, stamp) == SlotStamp::State::Valid &&
+           stamp.keptCopy;
 }
 
 bool SavesManager::describes(const GameModeSettings::Slot& described, uint8_t slot) const
@@ -241,16 +336,20 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
     }
     GameModeSettings* settings = GameModeSettings::instance();
     const GameModeSettings::Slot before = settings->slot(slot);
+    const bool keptCopy = settings->currentSlot() < GameModeSettings::kSlotCount && settings->currentSlot() != slot;
     settings->setCurrentSlot(slot);
     settings->commitSlot();
     settings->commitSlotHeader();
 
     std::vector<uint8_t> image;
-    if (!buildSlotImage(savingPlayerId, image)) {
+    if (!buildSlotImage(savingPlayerId, image, keptCopy)) {
         settings->setSlot(slot, before);
         return false;
     }
     const std::string path = diskPath(slotPath(slot));
+    // What the slot holds before this save: its side record's name is the one to keep clear of.
+    std::vector<uint8_t> onDisk;
+    const bool hadSave = readSlotFile(slot, onDisk) == LoadResult::Ok;
     // A file the settings do not describe as this campaign's save is kept, never written over.
     std::string keptAside;
     if (Kestra::somethingAt(path) && !describes(before, slot)) {
@@ -263,51 +362,43 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
         logf(LogStream::Error, "%s was not this campaign's save; it is kept as %s\n", path.c_str(),
              keptAside.c_str());
     }
-    auto putBackKept = [&] {
+    // A save that does not go through leaves the slot as it was: the kept file back in its place
+    // (or the previous save written back), the description as it was, and beside the slot file
+    // only its own side record.
+    auto undo = [&] {
+        settings->setSlot(slot, before);
         if (!keptAside.empty() && ::rename(keptAside.c_str(), path.c_str()) != 0)
             logf(LogStream::Error, "%s stays kept as %s\n", path.c_str(), keptAside.c_str());
+        keepOnlyOwnSide(slot);
+        return false;
     };
-    // The slot and its side record as they were, to put back should the next file not follow.
-    std::vector<uint8_t> previous;
-    const bool hadPrevious = keptAside.empty() && readSlotFile(slot, previous) == LoadResult::Ok;
-    const std::vector<uint8_t> previousSide = sideRecord_ ? readSideRecord(sidePath(slot)) : std::vector<uint8_t>();
-    auto restoreSide = [&] {
-        if (!previousSide.empty())
-            replaceDiskFile(folder_, sidePath(slot), previousSide.data(), previousSide.size());
-    };
+    // The record goes where it cannot take the place of the record of the save on disk: until
+    // the slot file is replaced, that save keeps its own beside it.
     if (sideRecord_) {
         const std::vector<uint8_t> side = sideRecord_->capture(image);
         bool sideReplaced = false;
-        replaceDiskFile(folder_, sidePath(slot), side.data(), side.size(), &sideReplaced);
-        if (!sideReplaced) {
-            settings->setSlot(slot, before);
-            putBackKept();
-            return false;
-        }
+        replaceDiskFile(folder_, freeSidePath(slot, hadSave ? onDisk : std::vector<uint8_t>()), side.data(),
+                        side.size(), &sideReplaced);
+        if (!sideReplaced)
+            return undo();
     }
 
     bool slotReplaced = false;
     const bool slotSaved = replaceDiskFile(folder_, slotPath(slot), image.data(), image.size(), &slotReplaced);
-    if (!slotReplaced) {
-        settings->setSlot(slot, before);
-        restoreSide();
-        putBackKept();
-        return false;
-    }
+    if (!slotReplaced)
+        return undo();
     bool settingsReplaced = false;
     const bool settingsSaved = writeSettings(&settingsReplaced);
     if (!settingsReplaced) {
-        settings->setSlot(slot, before);
-        if (hadPrevious && !replaceDiskFile(folder_, slotPath(slot), previous.data(), previous.size()))
+        if (keptAside.empty() && hadSave &&
+            !replaceDiskFile(folder_, slotPath(slot), onDisk.data(), onDisk.size()))
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n",
                  slotPath(slot).c_str());
-        else
-            restoreSide();
-        putBackKept();
-        return false;
+        return undo();
     }
-    // Both files are in place: a folder that could not be synced only leaves the save less sure
-    // to outlast a crash.
+    // Both files are in place: the record of the save replaced goes. A folder that could not be
+    // synced only leaves the save less sure to outlast a crash.
+    keepOnlyOwnSide(slot);
     if (!slotSaved || !settingsSaved)
         logf(LogStream::Error, "The game is saved in %s, but its folder could not be synced\n", path.c_str());
     return true;
@@ -377,6 +468,12 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     if (sideRecord_)
         sideRecord_->beginLoad();
     LoadResult result = readSlotFile(slot, image);
+    SlotStamp stamp;
+    // The description sealed with the image wins over "settings.sav"'s, which a stop between the
+    // two writes may have left one save behind; a stamp of another campaign is refused below.
+    if (result == LoadResult::Ok && SlotStamp::read(image, stamp) == SlotStamp::State::Valid &&
+        stamp.slot.campaignId == GameModeSettings::instance()->slotCampaignId(slot))
+        takeStampDescription(slot, image);
     if (result == LoadResult::Ok && !checkImage(image, slot))
         result = LoadResult::Damaged;
     if (result != LoadResult::Ok) {
@@ -387,17 +484,11 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     if (!campaignImage()->restore(image, begin, computersOnly_, slotPath(slot)))
         return LoadResult::Damaged;
     // The side record is read with the slot; a missing or unreadable one loads the slot alone.
-    loadedSidePath_ = sidePath(slot);
+    SideFile side = sideRecordFor(slot, image);
+    loadedSidePath_ = side.path.empty() ? sidePaths(slot)[0] : side.path;
     if (sideRecord_)
-        loadedSide_ = readSideRecord(loadedSidePath_);
-    SlotStamp stamp;
-    if (SlotStamp::read(image, stamp) == SlotStamp::State::Valid) {
-        // The description saved with the image wins over "settings.sav"'s, which a crash between
-        // the two writes may have left one save behind.
-        GameModeSettings* settings = GameModeSettings::instance();
-        if (stamp.slot.campaignId == settings->slotCampaignId(slot) && GameModeSettings::slotFault(stamp.slot).empty())
-            settings->setSlot(slot, stamp.slot);
-    }
+        loadedSide_ = std::move(side.bytes);
+    loadedSlot_ = slot;
     loadedImage_ = std::move(image);
     return LoadResult::Ok;
 }
@@ -417,5 +508,36 @@ bool SavesManager::finishLoad()
     if (sideRecord_ && !sideRecord_->finishLoad(side, image, why))
         logf(LogStream::Error, "%s is left aside: %s; the game goes on from the save alone\n",
              loadedSidePath_.c_str(), why.c_str());
+    stampLoadedSave(loadedSlot_, image);
     return true;
+}
+
+void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& image)
+{
+    SlotStamp existing, stamp;
+    stamp.slot = GameModeSettings::instance()->slot(slot);
+    // Only a save checked against its description (a campaign played by computers alone has its
+    // humans unchecked), and only the file that was loaded: another copy of the game may have
+    // saved there since.
+    std::vector<uint8_t> onDisk;
+    if (computersOnly_ || SlotStamp::read(image, existing) != SlotStamp::State::None ||
+        stamp.slot.campaignId == GameModeSettings::kNoCampaign || !GameModeSettings::slotFault(stamp.slot).empty() ||
+        readSlotFile(slot, onDisk) != LoadResult::Ok || onDisk != image)
+        return;
+    std::vector<uint8_t> stamped = image;
+    stamp.place(stamped);
+    // Its side record, bound to the stamped image, goes beside the record it had first.
+    const SideFile side = sideRecordFor(slot, image);
+    if (side.own) {
+        const std::vector<uint8_t> bound = sideRecord_->rebind(side.bytes, image, stamped);
+        if (bound.empty() || !replaceDiskFile(folder_, freeSidePath(slot, image), bound.data(), bound.size())) {
+            keepOnlyOwnSide(slot);
+            return;
+        }
+    }
+    bool replaced = false;
+    replaceDiskFile(folder_, slotPath(slot), stamped.data(), stamped.size(), &replaced);
+    keepOnlyOwnSide(slot);
+    if (replaced)
+        logf(LogStream::Error, "%s was saved before stamps; it carries its description now\n", slotPath(slot).c_str());
 }

@@ -3,6 +3,7 @@
 #include "engine/core/Singleton.h"
 #include "game/framework/GameModeSettings.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +19,12 @@ public:
     virtual ~SlotSideRecord() = default;
     // The record of the campaign as it stands, for the slot image being saved with it.
     virtual std::vector<uint8_t> capture(const std::vector<uint8_t>& image) = 0;
+    // Whether a record was written with this image.
+    virtual bool belongsTo(const std::vector<uint8_t>& record, const std::vector<uint8_t>& image) const = 0;
+    // A record written with `from` bound to `to`, an image of the same campaign; empty when the
+    // record is not `from`'s.
+    virtual std::vector<uint8_t> rebind(const std::vector<uint8_t>& record, const std::vector<uint8_t>& from,
+                                        const std::vector<uint8_t>& to) const = 0;
     // A load begins, before anything of the campaign is read.
     virtual void beginLoad() = 0;
     // The load is done: the record read beside the slot (empty when there is none) is put back
@@ -95,10 +102,15 @@ public:
     const std::string& folder() const { return folder_; }
     std::string settingsPath() const { return folder_ + kSettingsFile; }
     std::string slotPath(uint8_t slot) const;
-    // The slot's side record ("slotN.ai"): what the slot's format cannot hold but the next rounds
-    // depend on (the random generators, the computer players' and armies' working memory). It
-    // names the image it was written with; without it, or with another one's, a slot loads as it
-    // always did.
+    // The slot's side record: what the slot's format cannot hold but the next rounds depend on
+    // (the random generators, the computer players' and armies' working memory). It names the
+    // image it was written with; without it, or with another one's, a slot loads as it always
+    // did. It lies under one of two names, "slotN.ai" and "slotN.ai2": a save writes its record
+    // under the name that does not hold the record of the slot file on disk, and only then
+    // replaces the slot file, so wherever the game is stopped the slot file keeps its own record.
+    std::array<std::string, 2> sidePaths(uint8_t slot) const;
+    // Of the two, the one holding the record of the slot file on disk; else the one holding
+    // anything, else the first.
     std::string sidePath(uint8_t slot) const;
     // Who keeps the side records; without one no side record is written or read.
     void setSideRecord(SlotSideRecord* keeper) { sideRecord_ = keeper; }
@@ -112,8 +124,12 @@ public:
     // short for the record, no marker, a value the game never writes, bits after the record,
     // or not a readable file at all: a folder, a pipe, a device, a link to nothing) is moved
     // aside as "settings.sav.damaged", every slot file whose stamp holds is described again
-    // from its stamp, the rest of the slots are empty, a fresh "settings.sav" is written and
-    // the player is to be told (settingsNotice).
+    // from its stamp, the rest of the slots are empty, the options and the tutorial hints are
+    // read from the damaged record when its marker holds (else the hints start unseen), a fresh
+    // "settings.sav" is written and the player is to be told (settingsNotice). A used slot whose
+    // file carries a stamp describing it otherwise than "settings.sav" does takes the stamp's
+    // description (the stamp is sealed with the save), "settings.sav" is written again and the
+    // player is to be told.
     void loadSettings();
     // Replaces "settings.sav" with the settings record (creating the folder and the file when
     // missing). False when it could not be written; the previous file is then intact.
@@ -121,11 +137,12 @@ public:
 
     // What loadSettings found that the player is to be told: a damaged "settings.sav", the name
     // it was kept under (empty when it could not be moved) and how many saved games were found
-    // again from their slot files.
+    // again from their slot files; or how many slots it described otherwise than their stamps.
     struct SettingsNotice {
         bool damaged = false;
         std::string keptAs;
         int slotsFound = 0;
+        int corrected = 0;
     };
     const SettingsNotice& settingsNotice() const { return notice_; }
     // The notice, once: it is cleared.
@@ -133,18 +150,27 @@ public:
     // Empties a slot's description and saves the settings; the slot file stays. Slots above 5
     // are ignored (false).
     bool clearSlot(uint8_t slot);
+    // Gives a used slot the description its file's stamp holds when "settings.sav" describes it
+    // otherwise (another copy of the game may have saved there since the settings were read),
+    // and saves the settings. True when the description changed.
+    bool correctFromStamp(uint8_t slot);
 
-    // Saves the campaign into a slot: the side record, the slot file, then "settings.sav", each
-    // replaced whole. False, with the files and the slot's description as they were, when the image does
-    // not fit (more than 28 cities, 84 armies or 470 bytes of computer players) or a file could
-    // not be written. Whatever is at the slot's file that "settings.sav" does not describe as
-    // this campaign's (a slot shown empty, a save of another campaign) is first kept aside as
-    // "slotN.sav.bak"; when it cannot be, nothing is saved. Once the slot file is replaced,
-    // "settings.sav" follows even when the folder could not be synced, so the two stay in step.
+    // Saves the campaign into a slot: the side record (under the name the slot file's record
+    // does not take), the slot file, then "settings.sav", each replaced whole; then the record of
+    // the save replaced is removed. A save into another slot than the current one (the campaign's
+    // own, which the autosave writes) is stamped as a kept copy. False, with the files and the
+    // slot's description as they were, when the image does not fit (more than 28 cities, 84
+    // armies or 470 bytes of computer players) or a file could not be written. Whatever is at the
+    // slot's file that "settings.sav" does not describe as this campaign's (a slot shown empty, a
+    // save of another campaign) is first kept aside as "slotN.sav.bak"; when it cannot be, nothing
+    // is saved. Once the slot file is replaced, "settings.sav" follows even when the folder could
+    // not be synced, so the two stay in step.
     bool saveGame(uint8_t slot, uint8_t savingPlayerId);
-    // The slot image of the campaign as it stands, stamped with the current slot's description;
-    // false when it does not fit the image.
-    bool buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image) const;
+    // The slot image of the campaign as it stands, stamped with the current slot's description
+    // (and as a kept copy when asked); false when it does not fit the image.
+    bool buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy = false) const;
+    // Whether the slot's file is stamped as a copy the player saved by hand.
+    bool isKeptCopy(uint8_t slot) const;
 
     // What can be told of a slot file before its campaign's map is read: present, a readable
     // regular file of exactly 2,886 bytes, and, when it is stamped, a stamp that holds and names
@@ -156,8 +182,11 @@ public:
     // computer players and the AI relations wait for finishLoad.
     LoadResult loadGame(uint8_t slot, const BeginWithHumans& begin);
     // Restores the computer players and the AI relations of the image loadGame kept, then hands
-    // the slot's side record (when there is one) to its keeper, and frees both. False when there
-    // is no image or it does not fit.
+    // the slot's side record (when there is one) to its keeper, and frees both. A save from
+    // before stamps that has loaded whole is stamped then with the description "settings.sav"
+    // gives it, which the load has just checked it against (its side record bound to the
+    // stamped file), so that it is found again should "settings.sav" ever be damaged. False
+    // when there is no image or it does not fit.
     bool finishLoad();
     bool hasLoadedImage() const { return !loadedImage_.empty(); }
 
@@ -176,8 +205,27 @@ private:
     // The stamp and the slot's description agree (or the file has no stamp); says on stderr
     // what does not.
     bool checkStamp(const std::vector<uint8_t>& image, uint8_t slot) const;
-    // A damaged "settings.sav": kept aside, the slots found again from their stamps.
-    void recoverFromDamagedSettings(const std::string& why);
+    // A damaged "settings.sav": kept aside, the slots found again from their stamps, the options
+    // and the hints read from what is left of `record`.
+    void recoverFromDamagedSettings(const std::string& why, const std::vector<uint8_t>& record);
+    // A used slot takes the description the stamp of its image holds when the two differ; true
+    // when it did.
+    bool takeStampDescription(uint8_t slot, const std::vector<uint8_t>& image);
+    // The side record to hand over with a slot image: the one written with it (`own`), else
+    // whichever of the two names holds one, with the path it was read from.
+    struct SideFile {
+        std::string path;
+        std::vector<uint8_t> bytes;
+        bool own = false;
+    };
+    SideFile sideRecordFor(uint8_t slot, const std::vector<uint8_t>& image) const;
+    // The name a record of a new save of the slot goes under: not the one holding the record of
+    // `image`, the slot file on disk.
+    std::string freeSidePath(uint8_t slot, const std::vector<uint8_t>& image) const;
+    // Removes the record beside the slot's own, once the slot file on disk has its own record.
+    void keepOnlyOwnSide(uint8_t slot) const;
+    // Stamps a save from before stamps that has just loaded whole (finishLoad).
+    void stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& image);
     // Whether the file at a slot's path is the save that `described` (the slot's description
     // before this save) stands for.
     bool describes(const GameModeSettings::Slot& described, uint8_t slot) const;
@@ -185,6 +233,7 @@ private:
     std::string diskPath(const std::string& path) const;
 
     std::vector<uint8_t> loadedImage_;
+    uint8_t loadedSlot_ = 0;
     std::vector<uint8_t> loadedSide_;
     std::string loadedSidePath_;
     SlotSideRecord* sideRecord_ = nullptr;

@@ -12,6 +12,7 @@ constexpr uint8_t kMagic[4] = {'M', 'V', 'S', '1'};
 constexpr size_t kCrcOffset = 4;
 constexpr size_t kSlotOffset = 8;
 constexpr size_t kSlotBytes = 8;
+constexpr size_t kKeptCopyOffset = 16;
 
 const std::array<uint32_t, 256>& crcTable()
 {
@@ -61,6 +62,7 @@ void SlotStamp::place(std::vector<uint8_t>& image) const
     std::copy(std::begin(kMagic), std::end(kMagic), image.begin());
     BitWriter out(image.data() + kSlotOffset, kSlotBytes);
     GameModeSettings::writeSlotDescription(out, slot);
+    image[kKeptCopyOffset] = keptCopy ? 1 : 0;
     const uint32_t crc = imageCrc(image);
     for (size_t i = 0; i < 4; ++i)
         image[kCrcOffset + i] = uint8_t(crc >> (8 * i));
@@ -81,5 +83,6 @@ SlotStamp::State SlotStamp::read(const std::vector<uint8_t>& image, SlotStamp& s
         return State::Damaged;
     BitReader in(image.data() + kSlotOffset, kSlotBytes);
     stamp.slot = GameModeSettings::readSlotDescription(in);
+    stamp.keptCopy = image[kKeptCopyOffset] == 1;
     return State::Valid;
 }

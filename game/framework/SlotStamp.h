@@ -12,7 +12,8 @@
 //   4-7    CRC-32 of the whole image with these four bytes zero (little-endian)
 //   8-15   the slot's description as "settings.sav" keeps it: campaign id (5 bits), campaign mode
 //          (2 bits), then the 51-bit slot block
-// Bytes 16 to 59 are zero and free; the checksum covers them too.
+//   16     1 when the player saved it as a copy, beside the campaign's own slot (0 otherwise)
+// Bytes 17 to 59 are zero and free; the checksum covers them too.
 struct SlotStamp {
     static constexpr size_t kRegion = 60;
 
@@ -23,6 +24,9 @@ struct SlotStamp {
     };
 
     GameModeSettings::Slot slot{};
+    // A copy the player saved by hand into another slot than the campaign's own: the autosave of
+    // a game continued from it leaves it alone.
+    bool keptCopy = false;
 
     // Writes the stamp into an image of at least 60 bytes and seals the image with its checksum;
     // the image must be complete.

@@ -137,6 +137,8 @@ void SlotSelectionScreen::enter()
 void SlotSelectionScreen::showSettingsNotice(const UiServices& services)
 {
     const SavesManager::SettingsNotice notice = services.saves.takeSettingsNotice();
+    if (notice.corrected > 0)
+        showOkCard(services.dialog, message(services.texts, kSettingsCorrectedMessage, notice.corrected));
     if (!notice.damaged)
         return;
     if (notice.keptAs.empty()) {
@@ -191,15 +193,13 @@ void SlotSelectionScreen::selectSlot(uint8_t slot)
 {
     if (slot >= kSlotCount || loadState_ != Idle)
         return;
-    if (slot != selected_) {
-        selected_ = slot;
-        for (auto& button : buttons)
-            button->setMarked(false);
-        buttons[slot]->setMarked(true);
-        if (services_.settings.slotCampaignId(slot) != kEmpty)
-            return;
-    }
-    play();
+    const bool reselected = slot == selected_;
+    selected_ = slot;
+    for (auto& button : buttons)
+        button->setMarked(false);
+    buttons[slot]->setMarked(true);
+    if (reselected || services_.settings.slotCampaignId(slot) == kEmpty)
+        play();
 }
 
 bool SlotSelectionScreen::campaignFilesPresent(int campaignId, std::string& missing)
@@ -250,9 +250,18 @@ void SlotSelectionScreen::play()
 {
     GameModeSettings* settings = &services_.settings;
     const uint8_t slot = selected_;
-    const int id = settings->slotCampaignId(slot);
-    if (id != kEmpty && settings->slotCampaignMode(slot) != mode_)
+    if (services_.saves.correctFromStamp(slot)) {
+        buttons[slot]->setText(slotText(services_, slot).c_str());
+        showOkCard(services_.dialog, message(services_.texts, kSettingsCorrectedMessage, 1));
         return;
+    }
+    const int id = settings->slotCampaignId(slot);
+    if (id != kEmpty && settings->slotCampaignMode(slot) != mode_) {
+        const bool twoPlayers = settings->slotCampaignMode(slot) == GameModeSettings::kMultiCampaign;
+        showOkCard(services_.dialog, message(services_.texts, twoPlayers ? TextId::Message::OpensWithTwoPlayers
+                                                                         : TextId::Message::OpensWithOnePlayer));
+        return;
+    }
     if (id == kEmpty) {
         IGameState* setup = nullptr;
         if (mode_ == GameModeSettings::kLargeCampaign)
@@ -297,7 +306,7 @@ void SlotSelectionScreen::showSlotInfo()
     const uint8_t slot = markedSlot();
     if (slot == kNone || slot != selected_ || settings->slotCampaignMode(slot) == GameModeSettings::kNoCampaignMode ||
         settings->slotCampaignId(slot) == kEmpty) {
-        showOkCard(services_.dialog, kChooseSlotText);
+        showOkCard(services_.dialog, message(services_.texts, TextId::Message::ChooseSavedGame));
         return;
     }
     const wchar_t* title = orEmpty(texts->campaignTitle(uint8_t(settings->slotCampaignId(slot))));
@@ -324,7 +333,7 @@ std::wstring SlotSelectionScreen::slotTurnText(const GameServices& services, uin
 {
     const GameModeSettings* settings = &services.settings;
     const uint16_t elapsed = settings->slot(slot).record.year;
-    std::wstring text = L"Turn " + std::to_wstring(elapsed + 1);
+    const int turn = elapsed + 1;
     // The year comes from the campaign's calendar, kept in its map.
     Kestra::FilesystemManager* files = Kestra::getBase() ? Kestra::getBase()->filesystem : nullptr;
     const std::string name = GameModeSettings::campaignName(settings->slotCampaignId(slot));
@@ -333,16 +342,16 @@ std::wstring SlotSelectionScreen::slotTurnText(const GameServices& services, uin
     std::string error;
     if (name.empty() || !files || !files->readWholeFile(name + ".dsm", bytes) ||
         !CampaignMap::read(bytes.data(), bytes.size(), map, error))
-        return text;
+        return message(services.texts, TextId::Message::SavedTurn, turn);
     const int year = map.startYear < map.endYear ? map.startYear + elapsed : map.startYear - elapsed;
-    return text + L", " + std::to_wstring(year) + L" B.C.";
+    return message(services.texts, TextId::Message::SavedTurnAndYear, turn, year);
 }
 
 void SlotSelectionScreen::requestDelete()
 {
     const uint8_t slot = markedSlot();
     if (slot == kNone || slot != selected_ || services_.settings.slotCampaignId(slot) == kEmpty) {
-        showOkCard(services_.dialog, kChooseSlotText);
+        showOkCard(services_.dialog, message(services_.texts, TextId::Message::ChooseSavedGame));
         return;
     }
     wchar_t message[kInfoLength];

@@ -16,24 +16,26 @@
 
 // Modes: 1 campaign, 2 quick campaign, 3 two-player campaign. A used slot is played by a second
 // activation, or by one when it is already the selected slot (slot 0 at first); a slot of another
-// mode is not played. Before "Loading..." a used slot is checked: a campaign the game knows and
-// its map files in the archives (a card names the missing file), and a slot file that holds
-// together (a card says the save is damaged); the screen then stays. On entering, a card tells
-// of a damaged "settings.sav" that the start of the run found and set aside.
+// mode is not played: a card says where it opens. Before "Loading..." a used slot is checked: a
+// campaign the game knows and its map files in the archives (a card names the missing file), and
+// a slot file that holds together (a card says the save is damaged); the screen then stays. On
+// entering, a card tells of a damaged "settings.sav" that the start of the run found and set aside,
+// or of slots it described otherwise than their saves' stamps do (the stamps are followed); a slot
+// found so on playing it is told the same way and waits for the next click.
 class SlotSelectionScreen : public IGameState {
 public:
     static constexpr int kSlotCount = 6;
     static constexpr float kSlotTops[kSlotCount] = {50, 92, 134, 176, 218, 260};
     static constexpr uint8_t kNone = 255;
     static constexpr const wchar_t* kLoadingText = L"Loading...";
-    // Messages: a damaged save, a missing campaign file, a delete that was not written, and a
-    // damaged "settings.sav" kept aside (or not).
+    // Messages: a damaged save, a missing campaign file, a delete that was not written, a
+    // damaged "settings.sav" kept aside (or not), and slots described anew from their stamps.
     static constexpr TextId::Message kDamagedMessage = TextId::Message::SavedGameDamaged,
                                      kMissingFileMessage = TextId::Message::CampaignFileMissing,
                                      kDeleteFailedMessage = TextId::Message::DeleteFailed,
                                      kSettingsKeptMessage = TextId::Message::SlotListKeptAside,
-                                     kSettingsDamagedMessage = TextId::Message::SlotListDamaged;
-    static constexpr const wchar_t* kChooseSlotText = L"Choose a saved game first: click its slot.";
+                                     kSettingsDamagedMessage = TextId::Message::SlotListDamaged,
+                                     kSettingsCorrectedMessage = TextId::Message::SlotListCorrected;
     enum LoadState : uint8_t { Idle = 0, NoticeShown = 1, Starting = 2 };
 
     // Sets the game's campaign mode at once.
@@ -51,18 +53,19 @@ public:
     // "Loading..." drawn for one frame, then the campaign map is pushed, once.
     void update() override;
 
-    // A slot's activation: select it, or play it.
+    // A slot's activation: select and mark it, or play it.
     void selectSlot(uint8_t slot);
-    // Plays the selected slot.
+    // Plays the selected slot; a game of another mode's list is not played, and a card says where
+    // it opens.
     void play();
     // The OK card with the selected slot's description (its turn and year among it), when it is
-    // the marked slot and used; otherwise a card asks for a saved game to be chosen first.
+    // the marked slot and used; otherwise ChooseSavedGame.
     void showSlotInfo();
-    // The delete question for the marked slot, when it is selected and used; otherwise a card asks
-    // for a saved game to be chosen first.
+    // The delete question for the marked slot, when it is selected and used; otherwise
+    // ChooseSavedGame.
     void requestDelete();
-    // "Turn N, YEAR B.C.": the turn the slot was saved in and its year by the campaign's calendar
-    // (the turn alone when the campaign's map cannot be read).
+    // SavedTurnAndYear: the turn the slot was saved in and its year by the campaign's calendar
+    // (SavedTurn, the turn alone, when the campaign's map cannot be read).
     static std::wstring slotTurnText(const GameServices& services, uint8_t slot);
     // Empties the marked slot's description and rewrites "settings.sav"; a failed write is said.
     void deleteMarkedSlot();

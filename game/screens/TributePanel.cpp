@@ -11,6 +11,7 @@
 #include "game/framework/TextsManager.h"
 #include "game/screens/DiplomacyScreen.h"
 #include "game/ui/MenuSoundSlider.h"
+#include "game/ui/RUSureDialog.h"
 #include "game/ui/ShapeSite.h"
 #include "game/ui/TexButton.h"
 #include "game/world/CitiesManager.h"
@@ -218,6 +219,10 @@ void TributePanel::confirm()
         services_.ai.payTribute(payer_->id(), receiver_->id(), uint32_t(amount));
         addGold(services_, payer_->tribeKey(), -amount);
         addGold(services_, receiver_->tribeKey(), amount);
+        const wchar_t* receiver = services_.texts.nationName(uint8_t(receiver_->tribeKey()));
+        wchar_t text[256] = {};
+        services_.texts.formatMessage(text, 256, TextId::Message::TributePaid, amount, receiver ? receiver : L"");
+        services_.dialog.showCard({.text = text});
     }
     screen_->refreshPanels();
     hide();

@@ -271,11 +271,10 @@ void CitiesManager::processTurn(int tribeKey)
                 armySum = uint16_t(armySum + army->upkeep());
         const int16_t net = int16_t(int32_t(incomeSum) - int32_t(humanUpkeep(buildingSum, armySum, garrisonSum)));
         PlayerCities& record = records_[tribeKey];
-        if (net > 0) {
+        if (net > 0 || int32_t(record.gold) + net > 0) {
             addGold(tribeKey, net, false);
-        } else if (int32_t(record.gold) + net > 0) {
-            addGold(tribeKey, net, false);
-        } else if (net < 0) {
+        } else {
+            // Bankrupt: nothing to pay with, a balanced turn on an empty treasury included.
             if (!GameModeSettings::instance()->isSandboxMode())
                 record.gold = 0;
             if (player)

@@ -2,6 +2,7 @@
 #include "engine/config/IniFile.h"
 #include "tests/launcher/LauncherTestSupport.h"
 #include "tests/support/BoxProbe.h"
+#include "tests/support/Environment.h"
 #include "tests/support/Processes.h"
 
 #include <gtest/gtest.h>
@@ -85,10 +86,11 @@ TEST_F(LauncherProgram, OkWritesTheSettingsAndStartsTheGame)
     EXPECT_EQ(ReadFile(RunFolder() / "game-record.txt"),
               "cwd=" + RunFolder().string() + "\narg=A\narg=B C\nFullscreen TRUE\nEnableSound TRUE\n");
     // The game reads the file by its own rule.
-    setenv("XDG_DATA_HOME", (work.Path() / "data").c_str(), 1);
     Kestra::IniFile ini;
-    ASSERT_TRUE(ini.load("/My Games/MERIDAN Velmo Dunmarrow Demo/", "LAUNCHER.INI"));
-    unsetenv("XDG_DATA_HOME");
+    {
+        const TestSupport::ScopedVariable home("XDG_DATA_HOME", (work.Path() / "data").string());
+        ASSERT_TRUE(ini.load("/My Games/MERIDAN Velmo Dunmarrow Demo/", "LAUNCHER.INI"));
+    }
     EXPECT_TRUE(ini.getBool("Fullscreen"));
     EXPECT_TRUE(ini.getBool("EnableSound"));
     const std::string log = ReadFile(RunFolder() / "error.log");
@@ -159,6 +161,18 @@ TEST_F(LauncherProgram, AGameThatCannotStartIsReportedAndEndsWithStatusOne)
     const std::string log = ReadFile(RunFolder() / "error.log");
     EXPECT_NE(log.find(": No such file or directory\n"), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.rfind("WARNING:")), "WARNING: KERNEL MEMORY CHECKING IS **OFF**\n");
+}
+
+// What a test gives a program it starts wins over what the test's own caller set: a shell (the fake
+// game) reads the last of two entries of one name, the launcher the first.
+TEST(SpawnedProgram, TakesTheTestsOwnVariablesOverInheritedOnes)
+{
+    WorkFolder work;
+    const TestSupport::ScopedVariable callers("XDG_DATA_HOME", "/the/callers/folder");
+    const pid_t shell = TestSupport::spawnProgram({"/bin/sh", "-c", "printf %s \"$XDG_DATA_HOME\" > seen.txt"},
+                                                  {"XDG_DATA_HOME=/the/tests/folder"}, work.Path());
+    EXPECT_EQ(Wait(shell, TestSupport::kStepMs), 0);
+    EXPECT_EQ(ReadFile(work.Path() / "seen.txt"), "/the/tests/folder");
 }
 
 // The fatal box is drawn by a process that SDL forks: it must not outlive the launcher.

@@ -10,8 +10,9 @@
 
 namespace TestSupport {
 
-// Starts the program args[0] (looked up in PATH) in folder with the environment plus env; returns
-// its process id, -1 when it could not be started.
+// Starts the program args[0] (looked up in PATH) in folder with this process's environment, where
+// each "NAME=value" of env replaces what it inherited of that name (a shell would take the last of
+// two entries, other programs the first); returns its process id, -1 when it could not be started.
 inline pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
                           const std::filesystem::path& folder)
 {
@@ -20,8 +21,16 @@ inline pid_t spawnProgram(const std::vector<std::string>& args, const std::vecto
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> all(env);
+    auto given = [&env](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        for (const std::string& e : env)
+            if (e.compare(0, name.size(), name) == 0)
+                return true;
+        return false;
+    };
     for (char** e = environ; *e; ++e)
-        all.emplace_back(*e);
+        if (!given(*e))
+            all.emplace_back(*e);
     for (const std::string& e : all)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);

@@ -3,7 +3,8 @@
 // hot-seat card naming two humans one after the other, each meeting the campaign on an intro card;
 // and screens pushed from the map's card and action callbacks, which leave the map whole until the
 // callback has returned; the battlegrounds of the map's hexes while the map exists, and its attacks
-// opening their battle (this program also runs under AddressSanitizer).
+// opening their battle; where the autosave writes after games are saved into other slots, slots
+// deleted and games continued (this program also runs under AddressSanitizer).
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/app/Game.h"
 #include "game/campaign/CampaignAction.h"
@@ -21,7 +22,9 @@
 #include "game/world/HexMap.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignFixture.h"
+#include "tests/support/Environment.h"
 #include "tests/support/IdleScreen.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <string>
@@ -98,6 +101,13 @@ protected:
             if (text(request).find(line) != std::wstring::npos)
                 return true;
         return false;
+    }
+    template <typename... Args>
+    static std::wstring message(TextId::Message id, Args... arguments)
+    {
+        wchar_t text[256] = {};
+        TextsManager::instance()->formatMessage(text, 256, id, arguments...);
+        return text;
     }
     static std::wstring nation(int key)
     {
@@ -450,4 +460,129 @@ TEST_F(CampaignStartTest, WhileTheMapExistsItsHexesHaveBattlegroundsAndAnAttackO
     screen.reset();
     EXPECT_EQ(grounds->boundMap(), nullptr);
     EXPECT_EQ(grounds->createForHex(enemy), nullptr);
+}
+
+namespace {
+
+// One step of a player's way with the save slots.
+struct SlotStep {
+    enum Kind { New, SaveAs, Delete, Continue, Autosave } kind;
+    uint8_t slot;
+};
+
+}  // namespace
+
+// Where the end-of-turn autosave writes after a new campaign, copies saved into other slots, slots
+// deleted and games continued: never over a copy the player saved by hand without telling first.
+TEST_F(CampaignStartTest, TheAutosavesSlotAfterContinueDeleteAndSaveAs)
+{
+    ASSERT_TRUE(loaded);
+    TestSupport::TempFolder folder;
+    const TestSupport::ScopedVariable home("XDG_DATA_HOME", folder.path().string());
+    SavesManager* saves = SavesManager::instance();
+    GameModeSettings* settings = GameModeSettings::instance();
+    using S = SlotStep;
+    constexpr uint8_t kNone = GameModeSettings::kNoSlot;
+    const struct {
+        const char* what;
+        std::vector<SlotStep> steps;
+        uint8_t autosaves;  // the slot the autosave writes now, kNone for none
+        bool told;          // the continued game said where its autosave goes
+    } cases[] = {
+        {"the campaign's own slot continued", {{S::New, 3}, {S::Continue, 3}}, 3, false},
+        {"a copy continued after its campaign's own slot was deleted",
+         {{S::New, 3}, {S::SaveAs, 5}, {S::Delete, 3}, {S::Continue, 5}}, 0, true},
+        {"a copy continued beside its campaign's own slot", {{S::New, 0}, {S::SaveAs, 5}, {S::Continue, 5}}, 1, true},
+        {"a copy saved over from the game continued from it, continued again",
+         {{S::New, 0}, {S::SaveAs, 5}, {S::Continue, 5}, {S::Autosave, 0}, {S::SaveAs, 5}, {S::Continue, 5}}, 2, true},
+        {"the slot the continued copy went on in, continued",
+         {{S::New, 0}, {S::SaveAs, 5}, {S::Continue, 5}, {S::Autosave, 0}, {S::Continue, 1}}, 1, false},
+        {"a copy continued with no slot free",
+         {{S::New, 0}, {S::SaveAs, 1}, {S::SaveAs, 2}, {S::SaveAs, 3}, {S::SaveAs, 4}, {S::SaveAs, 5}, {S::Continue, 5}},
+         kNone, true},
+        {"no slot free, the continued copy saved by hand over itself",
+         {{S::New, 0}, {S::SaveAs, 1}, {S::SaveAs, 2}, {S::SaveAs, 3}, {S::SaveAs, 4}, {S::SaveAs, 5}, {S::Continue, 5},
+          {S::SaveAs, 5}}, 5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
+            std::filesystem::remove(saves->slotPath(slot));
+        std::filesystem::remove(saves->settingsPath());
+        saves->init();
+        // A new "settings.sav" turns the hints on; their cards would stand before the nation's.
+        TutorialHintsManager::instance()->setEnabled(false);
+        uint8_t continued = kNone, goesOnIn = kNone;
+        std::vector<std::wstring> continueCards;
+        for (const SlotStep& step : c.steps) {
+            switch (step.kind) {
+            case S::New:
+                if (screen) {
+                    screen->leave();
+                    screen->destroy();
+                }
+                start(9, false);
+                settings->setCurrentSlot(step.slot);
+                ASSERT_TRUE(answerPlayerCard(12));
+                dropCards();
+                screen->saveInto(step.slot);
+                break;
+            case S::SaveAs: {
+                dropCards();
+                screen->saveInto(step.slot);
+                // A slot holding a game asks first.
+                if (!cards().empty() && cards().back().mode == RUSureDialogRequest::OkAndCancel)
+                    cards().back().okCallback();
+                ASSERT_FALSE(cards().empty());
+                EXPECT_EQ(text(cards().back()), message(TextId::Message::GameSaved));
+                break;
+            }
+            case S::Delete: ASSERT_TRUE(saves->clearSlot(step.slot)); break;
+            case S::Autosave: screen->turns().autoSave(); break;
+            case S::Continue: {
+                screen->leave();
+                screen->destroy();
+                dropCards();
+                settings->loadSlot(step.slot, true);
+                settings->setLoadingSave(true);
+                settings->setCurrentSlot(step.slot);
+                settings->setCampaignId(settings->slotCampaignId(step.slot));
+                screen = std::make_unique<CampaignMapScreen>(
+                    CampaignServices::fromSingletons(), GameData::campaignName(settings->slotCampaignId(step.slot)), true);
+                screen->create();
+                ASSERT_TRUE(screen->isLoaded()) << screen->loadError();
+                screen->enter();
+                continued = step.slot;
+                goesOnIn = settings->currentSlot();
+                continueCards.clear();
+                for (const RUSureDialogRequest& card : cards())
+                    continueCards.push_back(text(card));
+                break;
+            }
+            }
+        }
+        EXPECT_EQ(settings->currentSlot(), c.autosaves);
+        // Slots are counted from 1 on the cards.
+        const std::wstring notice = goesOnIn == kNone
+                                        ? message(TextId::Message::KeptCopyNoSlotFree, continued + 1)
+                                        : message(TextId::Message::KeptCopyGoesOn, continued + 1, goesOnIn + 1);
+        EXPECT_EQ(std::count(continueCards.begin(), continueCards.end(), notice), c.told ? 1 : 0);
+        // The end of the turn's autosave, a year on (a game saved as it was loaded is the same
+        // file): it writes its slot, and no other slot's file changes.
+        settings->setYear(uint16_t(settings->year() + 1));
+        std::vector<std::vector<uint8_t>> before;
+        for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
+            before.push_back(TestSupport::readBytes(saves->slotPath(slot)));
+        dropCards();
+        screen->turns().autoSave();
+        EXPECT_TRUE(cards().empty()) << "the autosave said nothing";
+        for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
+            const bool written = TestSupport::readBytes(saves->slotPath(slot)) != before[slot];
+            EXPECT_EQ(written, slot == c.autosaves) << "slot " << int(slot);
+        }
+        if (c.autosaves != kNone) {
+            EXPECT_EQ(settings->slotCampaignId(c.autosaves), 9);
+        }
+        dropCards();
+    }
 }

@@ -12,6 +12,7 @@
 #include "game/campaign/CampaignSubScreens.h"
 #include "game/campaign/MapBackground.h"
 #include "game/framework/TuningParams.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/ContextMenuManager.h"
 #include "tests/game/campaign/CampaignFixture.h"
@@ -267,6 +268,12 @@ TEST_F(ScreenModesTest, AComputersBattleCapturesAndRemovesWithinTheAttackAndLeav
     Army* winner = addArmy(3, hex(4, 2), {0});
     begin();
     const std::vector<UnitLite*> moving = {taker->units()[0].get(), taker->units()[1].get()};
+    // The strength ranking as it stood, not in the registry's order.
+    PlayersManager* players = PlayersManager::instance();
+    const std::vector<Player*> ranking = {players->playerByKey(GameData::TribeKey(5)),
+                                          players->playerByKey(GameData::TribeKey(8)),
+                                          players->playerByKey(GameData::TribeKey(3))};
+    ASSERT_TRUE(ArmiesManager::instance()->restoreStrengthRanking(ranking, true));
 
     // The garrison beaten: the city changes hands, the attacker's units are its garrison, the
     // attacker itself is gone, and the map is back in the default mode within the attack.
@@ -278,6 +285,10 @@ TEST_F(ScreenModesTest, AComputersBattleCapturesAndRemovesWithinTheAttackAndLeav
     EXPECT_EQ(city->garrison().units()[1].get(), moving[1]);
     EXPECT_FALSE(isRegisteredArmy(WorldServices::fromSingletons(), taker));
     EXPECT_EQ(screen->currentMode(), &screen->defaultMode());
+    // The battle only marks the ranking for sorting again: nations of equal strength keep the
+    // places they had.
+    EXPECT_EQ(ArmiesManager::instance()->strengthRanking(), ranking);
+    EXPECT_FALSE(ArmiesManager::instance()->isStrengthRankingSorted());
 
     // An emptied attacker, then an emptied field defender, leave the map.
     resolveWithLoser(0);
@@ -410,8 +421,12 @@ TEST_F(ScreenModesTest, APositioningOffersOnlyFreeOpenNeighboursAndAnUnplacedSpl
     SplitArmiesMode& split = screen->splitMode();
     split.setArmies(source, 8, 0);
     split.newArmy()->addUnit(source->removeUnit(source->units().back().get(), {.deleteIt = false, .notify = false}), false);
+    TutorialHintsManager::instance()->resetAll();
+    TutorialHintsManager::instance()->setEnabled(true);
     split.onReturn();
     ASSERT_EQ(screen->currentMode(), &screen->positioningMode());
+    EXPECT_TRUE(TutorialHintsManager::instance()->wasShown(unsigned(TextId::Tutorial::PlacingArmy)))
+        << "the hint on placing a new army comes with the placing";
     std::vector<uint16_t> candidates;
     for (const HexNode* n : screen->positioningMode().candidates())
         candidates.push_back(n->position());

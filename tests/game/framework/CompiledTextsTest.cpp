@@ -51,6 +51,7 @@ protected:
         if (arguments == "") result = go();
         else if (arguments == "s") result = go(name);
         else if (arguments == "d") result = go(1000);
+        else if (arguments == "dd") result = go(1000, 1000);
         else if (arguments == "sd") result = go(name, 12);
         else if (arguments == "ds") result = go(1000, name);
         else if (arguments == "ss") result = go(name, name);

@@ -5,6 +5,7 @@
 // back), the split's fall-back, a screenshot mid-drag, and the unit card's figure inside the box
 // painted for it at both heights.
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "game/screens/ArmiesManagementScreen.h"
 #include "game/screens/ScreenRenders.h"
 #include "game/screens/UnitList.h"
@@ -292,7 +293,11 @@ TEST_F(Management, EachOpenerIsLeftAsItExpects)
             args.city = nullptr;
             args.splitMode = nullptr;
         }
+        TutorialHintsManager::instance()->resetAll();
+        TutorialHintsManager::instance()->setEnabled(true);
         auto* screen = openWith(args, c.owned ? std::move(newArmy) : nullptr);
+        EXPECT_FALSE(TutorialHintsManager::instance()->wasShown(unsigned(TextId::Tutorial::PlacingArmy)))
+            << "no army is ready to be placed yet";
         clickSlots(*screen, 0, 0);
         screen->askDone();
         answer(true);

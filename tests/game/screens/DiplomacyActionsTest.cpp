@@ -439,8 +439,16 @@ TEST_F(Tribute, ConfirmingPaysTheAmountWithinTheTreasuries)
         ASSERT_EQ(panel.amount(), c.wheelSteps * 10);
         setGold(kKey, c.payerGoldAtConfirm);
         const float gain = AIManager::instance()->attitudeGainForTribute(idOf(kKey), idOf(kComputer), uint32_t(c.paid));
+        const size_t cards = RUSureDialog::instance()->requests().size();
         click(*panel.okButton()->face());
         EXPECT_FALSE(panel.isOpen());
+        // A card says what was paid, when anything was.
+        ASSERT_EQ(RUSureDialog::instance()->requests().size(), cards + (c.paid > 0 ? 1 : 0));
+        if (c.paid > 0) {
+            const auto& card = static_cast<const BasicTextCard&>(*RUSureDialog::instance()->requests().back().card);
+            EXPECT_NE(card.text().find(std::to_wstring(c.paid)), std::wstring::npos);
+            RUSureDialog::instance()->withdraw(RUSureDialog::instance()->requests().back().owner);
+        }
         EXPECT_EQ(gold(kKey), c.payerGoldAtConfirm - c.paid);
         EXPECT_EQ(gold(kComputer), c.receiverAfter);
         EXPECT_FLOAT_EQ(attitude(kComputer), gain);

@@ -133,7 +133,7 @@ protected:
     }
 
     // A real save of the campaign a slot's description names, with its human nations, written by
-    // the game's own save (which also writes "settings.sav").
+    // the game's own save (which also writes "settings.sav"); the slot becomes the current one.
     void writeSavedGame(uint8_t slot)
     {
         GameModeSettings& s = settings();
@@ -158,6 +158,8 @@ protected:
                 computer->cityAI().addRestoredPlanner(city, {});
         s.setHumanPlayers(described.humans[0], described.humans[1]);
         s.setYear(described.record.year);
+        // Saved as the campaign's own slot, not as a copy beside it.
+        s.setCurrentSlot(slot);
         ASSERT_TRUE(SavesManager::instance()->saveGame(slot, first->id()));
         unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     }

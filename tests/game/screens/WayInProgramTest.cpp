@@ -8,10 +8,10 @@
 // kept and continues slot 0 on the map. Third, inside "The Persian Way": a building ordered in
 // one city and a unit in the next, a round played and the task a turn shorter, an army raised
 // from the garrison and placed, split, merged back after a round, a spy sent and a tribute paid
-// from the diplomacy screen, the autosave's gold read from the slot, and a second run continuing
-// it as left. Fourth: full screen asked on a display that cannot switch modes, the engine's box
-// answered, and the game used in the window it runs in. Each screen is waited for by pixel probes,
-// and the window is saved as a PNG at every step (way-in/ here).
+// from the diplomacy screen (its card read), the autosave's gold read from the slot, and a second
+// run continuing it as left. Fourth: full screen asked on a display that cannot switch modes, the
+// engine's box answered, and the game used in the window it runs in. Each screen is waited for by
+// pixel probes, and the window is saved as a PNG at every step (way-in/ here).
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/framework/GameModeSettings.h"
@@ -572,7 +572,8 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         ASSERT_TRUE(game.waitFor(kDiplomacy, "e40-diplomacy-after-spying"));
         EXPECT_GT(changedPixels(beforeSpying, game.capture(), 880, 480, 960, 500), 20) << "the treasury line";
 
-        // Pay tribute: its panel, ten steps of the Right key, Return pays; Exit goes back.
+        // Pay tribute: its panel, ten steps of the Right key, Return pays and a card says so;
+        // Exit goes back.
         game.click(kSumerX, kSumerY);
         ASSERT_TRUE(game.waitFor(kActionMenu, "e41-sumer-actions"));
         game.click(kSumerX, kSumerY + 40);
@@ -583,7 +584,9 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         game.waitFor({}, "e43-tribute-chosen", 1);
         game.key("Return");
         game.park();
-        ASSERT_TRUE(game.waitFor(kDiplomacy, "e44-tribute-paid"));
+        ASSERT_TRUE(game.waitFor(kDiplomacyCard, "e44-tribute-paid"));
+        game.key("Return");
+        ASSERT_TRUE(game.waitFor(kDiplomacy, "e44-diplomacy-after-tribute"));
         game.click(940, 744);
         game.park();
         ASSERT_TRUE(game.waitFor(kPersianMap, "e45-map"));

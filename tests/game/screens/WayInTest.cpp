@@ -37,6 +37,13 @@ size_t cardsQueued()
     return RUSureDialog::instance()->requests().size();
 }
 
+std::wstring chooseSavedGameText()
+{
+    wchar_t text[256];
+    TextsManager::instance()->formatMessage(text, 256, TextId::Message::ChooseSavedGame);
+    return text;
+}
+
 std::wstring frontCardText()
 {
     const auto& requests = RUSureDialog::instance()->requests();
@@ -209,8 +216,9 @@ TEST_F(FrontEnd, TheSlotFlowTable)
         {1, Used, 1, "", false},          {3, Used, 1, "", false},
         // A continued game starts its turn with the intro card.
         {1, Used, 2, "map", true},        {3, Used, 2, "map", true},
-        {1, OtherMode, 1, "", false},     {1, OtherMode, 2, "", false},
-        {3, OtherMode, 2, "", false},     {1, Damaged, 1, "", false},
+        // A game of the other list is not opened here: a card says where it opens.
+        {1, OtherMode, 1, "", false},     {1, OtherMode, 2, "", true},
+        {3, OtherMode, 2, "", true},      {1, Damaged, 1, "", false},
         {1, Damaged, 2, "", true},        {3, Damaged, 2, "", true},
     };
     for (const auto& c : cases) {
@@ -286,6 +294,37 @@ TEST_F(FrontEnd, TheSlotFlowTable)
     }
 }
 
+// Slot 0, the one selected when the screen opens, holding a two-player game in the one-player list:
+// the first click tells where it opens and marks it, and Details then describes it.
+TEST_F(FrontEnd, ATwoPlayerGameInTheOnePlayerListSaysWhereItOpens)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    settings().setSlot(0, usedSlot(10, 3));
+    writeSlotFile(0);
+    auto* slots = new SlotSelectionScreen(services(), 1);
+    GameStateStack::instance()->push(slots);
+    slots->selectSlot(0);
+    EXPECT_EQ(top(), slots);
+    EXPECT_EQ(slots->markedSlot(), 0);
+    ASSERT_EQ(cardsQueued(), 1u) << "a card says where the game opens";
+    wchar_t where[256];
+    TextsManager::instance()->formatMessage(where, 256, TextId::Message::OpensWithTwoPlayers);
+    EXPECT_EQ(frontCardText(), where);
+    answerCards(true);
+    slots->showSlotInfo();
+    ASSERT_EQ(cardsQueued(), 1u);
+    EXPECT_EQ(frontCardText().rfind(TextsManager::instance()->campaignTitle(10), 0), 0u) << "its description";
+    answerCards(true);
+    // The same game in the two-player list opens.
+    popToMainMenu();
+    settings().enableHotSeat();
+    auto* twoPlayers = new SlotSelectionScreen(services(), 3);
+    GameStateStack::instance()->push(twoPlayers);
+    twoPlayers->selectSlot(0);
+    EXPECT_EQ(twoPlayers->loadState(), SlotSelectionScreen::NoticeShown);
+    EXPECT_EQ(cardsQueued(), 0u);
+}
+
 TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFile)
 {
     ASSERT_NE(startAtMainMenu(), nullptr);
@@ -308,7 +347,7 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     slots->showSlotInfo();
     slots->requestDelete();
     ASSERT_EQ(cardsQueued(), 2u);
-    EXPECT_EQ(frontCardText(), SlotSelectionScreen::kChooseSlotText);
+    EXPECT_EQ(frontCardText(), chooseSavedGameText());
     answerCards(true);
     answerCards(true);
     // An empty slot: it plays (the set-up screen), so come back and try details on it.
@@ -345,7 +384,7 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     slots->showSlotInfo();
     slots->requestDelete();
     EXPECT_EQ(cardsQueued(), 2u);
-    EXPECT_EQ(frontCardText(), SlotSelectionScreen::kChooseSlotText);
+    EXPECT_EQ(frontCardText(), chooseSavedGameText());
 }
 
 TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)
@@ -502,6 +541,45 @@ TEST_F(FrontEnd, ADamagedSettingsFileIsKeptAsideAndToldOnTheSlotScreen)
     EXPECT_EQ(SlotSelectionScreen::slotText(services(), 3), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
                                                      TextsManager::instance()->campaignTitle(28));
     EXPECT_EQ(TestSupport::readBytes(gameFolder() / "settings.sav.damaged2"), TestSupport::bytesOf("cut short again"));
+    popToMainMenu();
+}
+
+TEST_F(FrontEnd, ASettingsFileThatMisdescribesAStampedSaveFollowsTheStampAndSaysSo)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    settings().setSlot(2, usedSlot(28, 1));
+    writeSavedGame(2);
+    // "settings.sav" names another campaign for the slot (a few flipped bits can).
+    settings().setSlot(2, usedSlot(9, 1));
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    SavesManager::instance()->loadSettings();
+    EXPECT_EQ(settings().slotCampaignId(2), 28);
+
+    auto* slots = new SlotSelectionScreen(services(), 1);
+    GameStateStack::instance()->push(slots);
+    wchar_t told[256];
+    TextsManager::instance()->formatMessage(told, 256, TextId::Message::SlotListCorrected, 1);
+    EXPECT_EQ(frontCardText(), told);
+    saveShot(frames(2), "slots-settings-corrected");
+    answerCards(true);
+    EXPECT_EQ(cardsQueued(), 0u) << "told once";
+    const std::wstring saved = SlotSelectionScreen::slotText(services(), 2);
+    EXPECT_EQ(saved, std::wstring(TextsManager::instance()->labelText(41)) + L": " + TextsManager::instance()->campaignTitle(28));
+
+    // While the list is shown the slot's file changes under it (another copy of the game saved
+    // there): continuing it follows the file, says so and waits for the next click.
+    settings().setSlot(2, usedSlot(9, 1));
+    writeSavedGame(2);
+    settings().setSlot(2, usedSlot(28, 1));
+    slots->selectSlot(2);
+    slots->selectSlot(2);
+    EXPECT_EQ(slots->loadState(), 0);
+    EXPECT_EQ(frontCardText(), told);
+    EXPECT_EQ(settings().slotCampaignId(2), 9);
+    EXPECT_EQ(slots->button(2)->caption()->text(),
+              std::wstring(TextsManager::instance()->labelText(41)) + L": " + TextsManager::instance()->campaignTitle(9));
+    answerCards(true);
+    EXPECT_EQ(SavesManager::instance()->checkSlotFile(2), SavesManager::LoadResult::Ok);
     popToMainMenu();
 }
 

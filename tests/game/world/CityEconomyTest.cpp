@@ -128,9 +128,10 @@ TEST_P(HumanTurns, PayUpkeepOrGoBankrupt)
 // The army's two units cost 200 gold of base, 40 a turn on normal and 20 on easy.
 INSTANTIATE_TEST_SUITE_P(CityEconomy, HumanTurns,
                          ::testing::Values(HumanTurn{"income 55 less 2 and 40", 1, 50, 40, 0, 13, false},
-                                           HumanTurn{"easy: 30 x 0.025 is 0", 0, 15, 30, 0, 0, false},
+                                           HumanTurn{"easy: 30 x 0.025 is 0", 0, 15, 30, 5, 5, false},
                                            HumanTurn{"-5 with 5 gold is bankrupt", 1, 40, 200, 5, 0, true},
-                                           HumanTurn{"net 0 with 0 gold is not", 1, 40, 100, 0, 0, false},
+                                           HumanTurn{"net 0 with 0 gold is bankrupt too", 1, 40, 100, 0, 0, true},
+                                           HumanTurn{"net 0 with gold left is not", 1, 40, 100, 7, 7, false},
                                            HumanTurn{"a deficit the treasury covers", 1, 40, 200, 50, 45, false},
                                            HumanTurn{"gold stops at the cap", 1, 100, 40, 100, 120, false}));
 

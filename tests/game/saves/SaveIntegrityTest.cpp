@@ -1,0 +1,264 @@
+// A save folder met by faults and kills: whatever "settings.sav" says of a stamped save, an old save loaded once, a kill between a save's files or a side record that play cannot have written, every save stays listed and loads as it was saved.
+#include "tests/game/framework/SavesFixture.h"
+
+#include "engine/core/GameRandom.h"
+#include "game/ai/ResumeRecord.h"
+#include "game/battle/BattleRandom.h"
+#include "game/framework/SlotStamp.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using SaveTest::SavesFixture;
+
+namespace {
+
+// A save as the player made it: which campaign, which year, and the random generators it was
+// made with (its side record puts them back).
+struct MadeSave {
+    int campaign = GameModeSettings::kNoCampaign;
+    uint16_t year = 0;
+    ResumeRecord::Generators generators;
+};
+
+// The file system of a save that is killed once it has replaced `files` files: each replacement
+// ends with the folder's sync, and the kill comes right after it.
+class KilledAfterReplacing : public Kestra::CompressedFilesystemManager {
+public:
+    explicit KilledAfterReplacing(int files) : left_(files) {}
+    bool syncFolder(const std::string& folder) override
+    {
+        const bool synced = CompressedFilesystemManager::syncFolder(folder);
+        if (--left_ == 0)
+            std::raise(SIGKILL);
+        return synced;
+    }
+
+private:
+    int left_;
+};
+
+// Saves in slots 1 (Assyria, one nation), 3 (Main, four nations, the player the first) and 4 (a
+// save from before stamps, with its side record), each with its side record; the save from
+// before stamps loaded once since. The world: players 12 and 8 with a city each, 12 the human.
+class SaveIntegrity : public SavesFixture {
+protected:
+    void restart()
+    {
+        SaveTest::destroyServices();
+        buildMap({12, 8}, {0, 1});
+        makeHumans({0});
+        for (AIPlayer* computer : PlayersManager::instance()->aiPlayers())
+            for (City* city : computer->cities())
+                computer->cityAI().addRestoredPlanner(city, {});
+        SavesManager::instance()->init();
+        SavesManager::instance()->setSideRecord(&ResumeRecord::keeper());
+    }
+    // The running game: a campaign of this slot at this year, its generators somewhere new.
+    MadeSave play(int campaign, uint16_t year)
+    {
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setCampaignId(campaign);
+        settings->setCampaignMode(GameModeSettings::kLargeCampaign);
+        settings->setHumanPlayers(0, 0);
+        settings->setYear(year);
+        Kestra::GameRandom::setState(uint16_t(year * 7 + 1), 3, uint16_t(year * 11 + 2), 5);
+        ShuffleRandom::shared().setState({uint16_t(year), 1, 2, uint16_t(year + 3)});
+        return {campaign, year, ResumeRecord::generators()};
+    }
+    void save(uint8_t slot, int campaign, uint16_t year)
+    {
+        saves[slot] = play(campaign, year);
+        ASSERT_TRUE(SavesManager::instance()->saveGame(slot, 0));
+    }
+    void makeSaves()
+    {
+        restart();
+        save(1, 0, 11);
+        save(3, 4, 13);
+        save(4, 9, 14);
+        // Slot 4 as a build before stamps wrote it: no stamp, a side record of that image.
+        std::vector<uint8_t> old = bytesOf("slot4.sav");
+        std::fill(old.begin(), old.begin() + SlotStamp::kRegion, uint8_t(0));
+        writeFile("slot4.sav", old);
+        Kestra::GameRandom::setState(saves[4].generators.game[0], saves[4].generators.game[1],
+                                     saves[4].generators.game[2], saves[4].generators.game[3]);
+        ShuffleRandom::shared().setState(saves[4].generators.shuffle);
+        writeFile("slot4.ai", ResumeRecord::capture(old));
+        // Since then continued once, with "settings.sav" describing it.
+        restart();
+        ASSERT_TRUE(loads(4, true));
+        settingsFile = bytesOf("settings.sav");
+    }
+    // Loads a slot as the campaign map does, in a world built afresh; true when it loaded whole
+    // with the side record that was saved with it (`ownRecord`) or without one.
+    ::testing::AssertionResult loads(uint8_t slot, bool ownRecord)
+    {
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setCurrentSlot(slot);
+        settings->setCampaignId(settings->slotCampaignId(slot));
+        settings->setCampaignMode(settings->slotCampaignMode(slot));
+        settings->loadSlot(slot, true);
+        Kestra::GameRandom::next();
+        const ResumeRecord::Generators before = ResumeRecord::generators();
+        const SavesManager::LoadResult result = SavesManager::instance()->loadGame(slot, beginMakingHumans());
+        if (result != SavesManager::LoadResult::Ok)
+            return ::testing::AssertionFailure() << "slot " << int(slot) << ": " << SavesManager::describe(result);
+        if (!SavesManager::instance()->finishLoad())
+            return ::testing::AssertionFailure() << "slot " << int(slot) << ": its computer players did not load";
+        const ResumeRecord::Generators after = ResumeRecord::generators();
+        const ResumeRecord::Generators& expected = ownRecord ? saves[slot].generators : before;
+        if (after.game != expected.game || after.shuffle != expected.shuffle)
+            return ::testing::AssertionFailure() << "slot " << int(slot) << (ownRecord ? ": its side record was not applied" : ": a side record was applied");
+        return ::testing::AssertionSuccess();
+    }
+    // Replaces a bit of the settings file as makeSaves left it (bit 0 the first byte's highest).
+    std::vector<uint8_t> settingsWithBitFlipped(unsigned bit) const
+    {
+        std::vector<uint8_t> bytes = settingsFile;
+        bytes[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
+        return bytes;
+    }
+    // Slot 1's next save, the game killed once `files` files of it are in place.
+    void saveKilledAfter(int files)
+    {
+        restart();
+        const MadeSave next = play(0, 12);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KilledAfterReplacing killer(files);
+            Kestra::getBase()->filesystem = &killer;
+            SavesManager::instance()->saveGame(1, 0);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended before its kill";
+        if (files > 1)
+            saves[1] = next;
+    }
+    // Slot 1's side record with a change made to it, sealed again as a writer would.
+    void resealSideRecord(const std::function<void(std::vector<uint8_t>&)>& change)
+    {
+        const std::string path = SavesManager::instance()->sidePath(1);
+        std::vector<uint8_t> record = TestSupport::readBytes(path);
+        ASSERT_GT(record.size(), 60u);
+        change(record);
+        const uint64_t own = ResumeRecord::fingerprint(record.data(), record.size() - 8);
+        for (size_t i = 0; i < 8; ++i)
+            record[record.size() - 8 + i] = uint8_t(own >> (8 * i));
+        TestSupport::writeBytes(path, record);
+    }
+
+    std::map<uint8_t, MadeSave> saves;
+    std::vector<uint8_t> settingsFile;
+};
+
+// Where the record's fields lie: a header of 18 bytes, the two generators' eight words, the
+// player count, then each player's total and strongest army strength.
+constexpr size_t kSideGenerators = 18;
+constexpr size_t kSideFirstStrength = 35;
+
+}  // namespace
+
+TEST_F(SaveIntegrity, EverySaveStaysListedAndLoadsAsItWasSaved)
+{
+    // Bits of the settings record: slot 1's campaign id at 23-27 and its mode at 50-51; slot 3's
+    // block at 213, its first human at 43-45 of it.
+    constexpr unsigned kSlot1IdLowBit = 27, kSlot1ModeLowBit = 51, kSlot3FirstHumanLowBit = 213 + 45;
+    // What the player is told on the slot screen.
+    struct Told {
+        bool damaged = false;  // "settings.sav" was damaged and set aside, the saves found again
+        int corrected = 0;     // slots it described otherwise than their stamps
+    };
+    constexpr Told kNothing{}, kCorrected{.corrected = 1}, kFoundAgain{.damaged = true};
+    struct Case {
+        const char* fault;
+        std::function<void()> act;
+        Told told;
+        bool slot1OwnRecord;  // slot 1 loads with the side record saved with it
+    };
+    const Case cases[] = {
+        {"slot 1's campaign named Babylon in settings.sav",
+         [this] { writeFile("settings.sav", settingsWithBitFlipped(kSlot1IdLowBit)); }, kCorrected, true},
+        {"slot 3's player named Babylon in settings.sav",
+         [this] { writeFile("settings.sav", settingsWithBitFlipped(kSlot3FirstHumanLowBit)); }, kCorrected, true},
+        {"slot 1's campaign mode 0 in settings.sav",
+         [this] { writeFile("settings.sav", settingsWithBitFlipped(kSlot1ModeLowBit)); }, kFoundAgain, true},
+        {"a bit after the settings record",
+         [this] { writeFile("settings.sav", settingsWithBitFlipped(440)); }, kFoundAgain, true},
+        {"killed once the side record of slot 1's next save is written", [this] { saveKilledAfter(1); }, kNothing,
+         true},
+        // "settings.sav" is one save behind the slot.
+        {"killed once slot 1's next save is written", [this] { saveKilledAfter(2); }, kCorrected, true},
+        {"killed once settings.sav follows slot 1's next save", [this] { saveKilledAfter(3); }, kNothing, true},
+        {"slot 1's side record resealed with both generators at zero",
+         [this] {
+             restart();
+             resealSideRecord([](std::vector<uint8_t>& r) {
+                 std::fill(r.begin() + kSideGenerators, r.begin() + kSideGenerators + 16, uint8_t(0));
+             });
+         },
+         kNothing, false},
+        {"slot 1's side record resealed with a strength of -3.4e38",
+         [this] {
+             restart();
+             resealSideRecord([](std::vector<uint8_t>& r) {
+                 const uint32_t lowest = std::bit_cast<uint32_t>(-3.4e38f);
+                 for (size_t i = 0; i < 4; ++i)
+                     r[kSideFirstStrength + i] = uint8_t(lowest >> (8 * i));
+             });
+         },
+         kNothing, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::filesystem::remove_all(gameFolder);
+        saves.clear();
+        makeSaves();
+        TutorialHintsManager::instance()->setEnabled(false);
+        TutorialHintsManager::instance()->setShownFlags(TutorialHintsManager::Flags().set(7));
+        GameModeSettings::instance()->setAutoSave(false);
+        ASSERT_TRUE(SavesManager::instance()->saveSettings());
+        settingsFile = bytesOf("settings.sav");
+        c.act();
+
+        TestSupport::LogCapture log;
+        restart();
+        const SavesManager::SettingsNotice notice = SavesManager::instance()->settingsNotice();
+        EXPECT_EQ(notice.damaged, c.told.damaged);
+        EXPECT_EQ(notice.slotsFound, c.told.damaged ? 3 : 0);
+        EXPECT_EQ(notice.corrected, c.told.corrected);
+        // Listed as saved, the hints and options as the player left them.
+        GameModeSettings* settings = GameModeSettings::instance();
+        for (const auto& [slot, made] : saves) {
+            EXPECT_EQ(settings->slotCampaignId(slot), made.campaign) << "slot " << int(slot);
+            EXPECT_EQ(settings->slot(slot).record.year, made.year) << "slot " << int(slot);
+            EXPECT_EQ(settings->slotHumanNation(slot), 12) << "slot " << int(slot);
+        }
+        EXPECT_FALSE(TutorialHintsManager::instance()->isEnabled());
+        EXPECT_TRUE(TutorialHintsManager::instance()->wasShown(7));
+        EXPECT_FALSE(settings->isAutoSave());
+        // Each loads whole, with its own side record.
+        for (const auto& [slot, made] : saves) {
+            restart();
+            // "settings.sav" was written as it now stands: nothing more to tell.
+            EXPECT_FALSE(SavesManager::instance()->settingsNotice().damaged);
+            EXPECT_EQ(SavesManager::instance()->settingsNotice().corrected, 0);
+            EXPECT_EQ(SavesManager::instance()->checkSlotFile(slot), SavesManager::LoadResult::Ok) << "slot " << int(slot);
+            EXPECT_TRUE(loads(slot, slot != 1 || c.slot1OwnRecord));
+        }
+        if (!c.slot1OwnRecord) {
+            EXPECT_NE(log.error.find("slot1.ai is left aside"), std::string::npos) << log.error;
+        }
+    }
+}
