@@ -130,6 +130,11 @@ void BattleBoardInput::showHexTooltip(const BattleHex& hex)
 
 void BattleBoardInput::onHover(float x, float y, bool unitPhase)
 {
+    if (x != hoverX_ || y != hoverY_)
+        panelsByKeys_ = false;
+    hoverX_ = x;
+    hoverY_ = y;
+    BattleInfoPanels* panels = panelsByKeys_ ? nullptr : board_.infoPanels();
     BattleSelection& sel = board_.selection();
     BattleHex* hex = board_.hexAtPoint(x, y);
     if (!hex) {
@@ -141,14 +146,14 @@ void BattleBoardInput::onHover(float x, float y, bool unitPhase)
     showHexTooltip(*hex);
     if (!unitPhase) {
         showCursor(hex->inZone && hex->zoneSide != board_.turn().currentSide() ? kNoActionCursor : kPointerCursor);
-        if (board_.infoPanels())
-            board_.infoPanels()->update(hex, sel.draggedUnit() ? sel.draggedUnit()->hex : nullptr, false);
+        if (panels)
+            panels->update(hex, sel.draggedUnit() ? sel.draggedUnit()->hex : nullptr, false);
         return;
     }
     const BattleUnit* selected = sel.selectedHex() ? sel.selectedHex()->unit : nullptr;
     if (!selected) {
-        if (board_.infoPanels())
-            board_.infoPanels()->update(hex, nullptr, false);
+        if (panels)
+            panels->update(hex, nullptr, false);
         if (!hex->unit)
             showCursor(kNoActionCursor);
         return;
@@ -157,8 +162,8 @@ void BattleBoardInput::onHover(float x, float y, bool unitPhase)
         showCursor(kPointerCursor);
         return;
     }
-    if (board_.infoPanels())
-        board_.infoPanels()->update(hex, sel.selectedHex(), board_.meleeFlag(*hex));
+    if (panels)
+        panels->update(hex, sel.selectedHex(), board_.meleeFlag(*hex));
     const BattleUnit* unit = hex->unit;
     if (!unit)
         showCursor(kMoveCursor);
@@ -199,15 +204,21 @@ void BattleBoardInput::cycle(bool left, uint8_t side)
                     break;
                 }
         board_.clearAllPathMarks();
-        if (left)
-            board_.nextUnit(from, true);
-        else
-            board_.previousUnit(from);
+        BattleUnit* chosen = left ? board_.nextUnit(from, true) : board_.previousUnit(from);
+        if (chosen && chosen->hex && board_.infoPanels()) {
+            board_.infoPanels()->update(chosen->hex, nullptr, false);
+            panelsByKeys_ = true;
+        }
     } else if (sel.targetHexes().size() >= 2) {
         const auto at = std::find(sel.targetHexes().begin(), sel.targetHexes().end(), sel.targetHex());
         const size_t count = sel.targetHexes().size();
         const size_t index = at == sel.targetHexes().end() ? 0 : size_t(at - sel.targetHexes().begin());
         const size_t next = left ? (index + count - 1) % count : (index + 1) % count;
-        board_.selectPair(sel.selectedHex(), sel.targetHexes()[next]);
+        BattleHex* target = sel.targetHexes()[next];
+        board_.selectPair(sel.selectedHex(), target);
+        if (board_.infoPanels()) {
+            board_.infoPanels()->update(target, sel.selectedHex(), board_.meleeFlag(*target));
+            panelsByKeys_ = true;
+        }
     }
 }

@@ -214,6 +214,9 @@ void BattleScreen::update()
     if (battle.turnSwitches != turnsSeen_) {
         turnsSeen_ = battle.turnSwitches;
         showTurnNotice();
+        // Two humans at one machine: the seat changes hands at every turn, as at the deployment.
+        if (battle.hotSeat)
+            showHandOver();
         // A human's turn begins with the whole time.
         if (battle.currentSide != battle.computerSide && services_.settings.hasBattleTimer()) {
             services_.settings.restartBattleTimer();
@@ -343,7 +346,7 @@ void BattleScreen::handleInput()
     }
     if (board.handleKeys(battle.state == BattleController::HumanPlays, battle.currentSide))
         return;
-    if (input->isPressed(InputAction::Enter)) {
+    if (input->choosePressed()) {
         services_.sounds.playEffect(SoundEffect::Confirm);
         if (battle.state == BattleController::HumanPlays)
             askEndTurn();

@@ -87,7 +87,7 @@ private:
     BattleServices services_;
     void showCard(TextId::Message message, std::function<void()> ok, std::function<void()> cancel);
     void showTurnNotice();
-    // Hot seat: an OK card calling the side that deploys now to the seat ("Turn of ...").
+    // Hot seat: an OK card calling the side that deploys or plays now to the seat ("Turn of ...").
     void showHandOver();
     void showSummary();
     void updateTimer();

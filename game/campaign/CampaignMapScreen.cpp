@@ -466,8 +466,12 @@ void CampaignMapScreen::saveInto(uint8_t slot)
         return;
     if (slot != settings.currentSlot() && settings.slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
         pendingSaveSlot_ = slot;
-        turns_.showCard(turns_.message(TextId::Message::ReplaceSavedGame), true,
-                 [this] { writeSave(pendingSaveSlot_); });
+        services_.dialog.showCard({.text = turns_.message(TextId::Message::ReplaceSavedGame),
+                                   .buttons = RUSureDialogRequest::OkAndCancel,
+                                   .onOk = [this] { writeSave(pendingSaveSlot_); },
+                                   .owner = this,
+                                   .opaqueBackdrop = turns_.framedCards(),
+                                   .okDestroysSave = true});
         return;
     }
     writeSave(slot);

@@ -251,10 +251,10 @@ void CampaignTurnLoop::showAllDoneNotice()
     showCard(message(TextId::Message::AllArmiesMoved), true, endTurnAnswer());
 }
 
-void CampaignTurnLoop::focusTurnStart(int tribeKey)
+HexNode* CampaignTurnLoop::focusTurnStart(int tribeKey)
 {
     if (!screen_.hexMap())
-        return;
+        return nullptr;
     uint16_t target = 0;
     if (Army* last = services_.armies.lastFinishedArmy(tribeKey))
         target = last->position();
@@ -266,6 +266,7 @@ void CampaignTurnLoop::focusTurnStart(int tribeKey)
         const MapPoint at = screen_.hexMap()->nodeScreenPosition(target);
         screen_.scroller()->scrollToPoint(at.x, at.y, nullptr, false);
     }
+    return screen_.hexMap()->nodeAtPos(target);
 }
 
 void CampaignTurnLoop::confirmEndTurn()
@@ -325,8 +326,10 @@ void CampaignTurnLoop::runEndTurn()
     currentPlayer_ = next;
     screen_.interaction().forgetSpyTarget();
     const bool human = isHuman(next);
+    // The human's own hex takes the selection (and its outline) from whatever the previous player
+    // left selected.
     if (human)
-        focusTurnStart(next->tribeKey());
+        screen_.interaction().selectNodeAt(focusTurnStart(next->tribeKey()));
     if (SoundsManager* sounds = SoundsManager::existing())
         sounds->playEffect(SoundEffect::Gong);
     players.resetTurnNotice();

@@ -15,6 +15,7 @@
 #include <utility>
 
 class CampaignMapScreen;
+class HexNode;
 class Player;
 
 // How chosen humans begin: the first turn waits for the map's scene (a save being loaded), and the
@@ -122,7 +123,9 @@ private:
     Player* nextLivingPlayer(const Player* player) const;
     void showBanner(const std::wstring& text);
     void showAiProgress(const Player* player);
-    void focusTurnStart(int tribeKey);
+    // Scrolls to the hex where the player's turn begins (its last finished army's, else its first
+    // city's, else its first army's) and gives its node; null without a map.
+    HexNode* focusTurnStart(int tribeKey);
     RUSureDialogRequest::Callback endTurnAnswer();
     RUSureDialogRequest::Callback leaveAnswer();
     void lockInput(bool locked);

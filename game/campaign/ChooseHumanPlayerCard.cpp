@@ -283,8 +283,8 @@ bool ChooseMultiHumanPlayerCard::onInput()
 {
     if (HumanPlayerCardBase::onInput())
         return true;
-    // Enter is refused like the OK button while both lists hold the same nation.
-    return sameNation() && services_.input.isPressed(InputAction::Enter);
+    // Enter and Space are refused like the OK button while both lists hold the same nation.
+    return sameNation() && services_.input.choosePressed();
 }
 
 void ChooseMultiHumanPlayerCard::update()

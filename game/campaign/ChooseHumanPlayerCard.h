@@ -87,9 +87,10 @@ private:
     Player** result;
 };
 
-// Two lists over throw-away rows; a warning shows, and OK (click or Enter) is refused, while both
-// hold the same nation. With fewer than two playable players there is no second nation: the second
-// list has nothing selected, its result is null and OK is not refused, so the card can be answered.
+// Two lists over throw-away rows; a warning shows, and OK (click, Enter or Space) is refused, while
+// both hold the same nation. With fewer than two playable players there is no second nation: the
+// second list has nothing selected, its result is null and OK is not refused, so the card can be
+// answered.
 class ChooseMultiHumanPlayerCard : public HumanPlayerCardBase {
 public:
     ChooseMultiHumanPlayerCard(const CampaignServices& services, Player** firstResult, Player** secondResult);

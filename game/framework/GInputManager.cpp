@@ -30,7 +30,7 @@ constexpr KeyBinding kKeyBindings[] = {
     {38, Up}, {40, Down}, {37, Left}, {39, Right},         // the arrows
     {36, Home}, {35, End}, {33, PageUp}, {34, PageDown},   // Home, End, Page Up, Page Down
     {220, WheelForward}, {221, WheelBack},                 // the wheel
-    {13, Enter}, {32, Enter}, {27, Escape},                // Return (the keypad's too) and Space, Escape
+    {13, Enter}, {32, Space}, {27, Escape},                // Return (the keypad's too), Space, Escape
     {212, LeftButton}, {213, RightButton},
 };
 

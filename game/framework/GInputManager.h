@@ -24,8 +24,8 @@ struct TooltipSpot {
 };
 
 // Action codes: 1-4 up, down, left, right; 5-8 Home, End, Page Up, Page Down; 9 and 10 the wheel
-// forward and back; 11 Enter; 12 Escape; 66 and 67 the left and right mouse buttons. The key
-// actions are bits of 16-bit sets; the buttons are pointer flags.
+// forward and back; 11 Enter; 12 Escape; 13 Space; 66 and 67 the left and right mouse buttons. The
+// key actions are bits of 16-bit sets; the buttons are pointer flags.
 //
 // A press and a release that fall between two frames reach the game in two frames (the engine's
 // event pump holds the release back a frame): a quick click is a press one frame and a release the
@@ -44,17 +44,17 @@ public:
     static constexpr int kTooltipMargin = 4;
     // The actions listened to on device 0, in the order bindKeys registers them.
     static constexpr uint8_t kListenedActions[] = {
-        actionCode(InputAction::Escape), actionCode(InputAction::Enter), actionCode(InputAction::WheelBack),
-        actionCode(InputAction::WheelForward), actionCode(InputAction::PageDown), actionCode(InputAction::PageUp),
-        actionCode(InputAction::End), actionCode(InputAction::Home), actionCode(InputAction::Right),
-        actionCode(InputAction::Left), actionCode(InputAction::Down), actionCode(InputAction::Up),
-        kLeftButton, kRightButton};
+        actionCode(InputAction::Space), actionCode(InputAction::Escape), actionCode(InputAction::Enter),
+        actionCode(InputAction::WheelBack), actionCode(InputAction::WheelForward), actionCode(InputAction::PageDown),
+        actionCode(InputAction::PageUp), actionCode(InputAction::End), actionCode(InputAction::Home),
+        actionCode(InputAction::Right), actionCode(InputAction::Left), actionCode(InputAction::Down),
+        actionCode(InputAction::Up), kLeftButton, kRightButton};
 
     // Leaves the engine's input manager (its listeners and its key map) and releases the cursor.
     ~GInputManager() override;
 
     // Binds the keys in the key map, installs it in the engine's input manager and listens there
-    // to actions 12 down to 1, then 66 and 67, and to the pointer (device 0); makes the cursor
+    // to actions 13 down to 1, then 66 and 67, and to the pointer (device 0); makes the cursor
     // layer with the cursor (Cursors frame 10) and, over it, the tooltip (second font, scale 0.75).
     void bindKeys();
     // Frees the cursor sprite and releases the tooltip and the cursor layer.
@@ -67,6 +67,8 @@ public:
 
     bool isPressed(InputAction action) const { return (pressed & bitOf(actionCode(action))) != 0; }
     bool isHeld(InputAction action) const { return (held & bitOf(actionCode(action))) != 0; }
+    // Enter or Space went down: the keys that choose.
+    bool choosePressed() const { return isPressed(InputAction::Enter) || isPressed(InputAction::Space); }
     bool anyPressed() const { return pressed != 0; }
     bool anyKeyActive() const { return (pressed | held) != 0; }
     bool leftPressed() const { return pointerFlags & 0x01; }

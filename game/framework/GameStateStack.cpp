@@ -142,6 +142,7 @@ void GameStateStack::doPush(IGameState* state)
     TransitionOverlay::instance()->setBusy(true);
     if (!states.empty())
         states.back()->leave();
+    inputLocked_ = false;
     states.push_back(state);
     state->create();
     state->enter();
@@ -176,6 +177,7 @@ void GameStateStack::doPop(uint8_t n)
     }
     tellChangeEnds();
     GInputManager::instance()->setCursor(GInputManager::kDefaultCursorFrame);
+    inputLocked_ = false;
     if (!states.empty())
         states.back()->enter();
     if (hasTurnTimer() && !timerHeld())

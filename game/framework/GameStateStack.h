@@ -26,8 +26,8 @@ public:
 
 // The stack owns its states: whoever pushes one makes it with new, the stack deletes it when it
 // is popped or cleared. Every push and pop tells its listeners (the bottom bar hides and shows
-// again), pauses the turn timer and resumes it, marks the transition overlay busy meanwhile and
-// resets the cursor to frame 10.
+// again), pauses the turn timer and resumes it, marks the transition overlay busy meanwhile,
+// resets the cursor to frame 10 and lifts the input lock before the new top enters.
 //
 // Changes asked for while changes are held (by Game::update and Game::render, through
 // HeldChanges) wait until the hold ends and then run in the order asked; outside a hold they run
@@ -89,7 +89,10 @@ public:
 
     // While locked, the frame passes no input to the context menu, the bottom bar or the top
     // screen (the card dialog still gets it). Battle and campaign-map code lock it while the
-    // player must wait.
+    // player must wait. The lock belongs to the screen on top: every push and pop lifts it before
+    // the new top enters, and a screen that must keep the player waiting locks it again there (the
+    // campaign map in a computer's turn), so no screen left behind can lock out the one it
+    // uncovers.
     bool inputLocked() const { return inputLocked_; }
     void lockInput(bool locked) { inputLocked_ = locked; }
 

@@ -17,6 +17,8 @@ enum class InputAction : uint8_t {
     WheelBack = 10,
     Enter = 11,
     Escape = 12,
+    // Space chooses as Enter does, except on a card whose OK destroys a saved game.
+    Space = 13,
     LeftButton = 66,
     RightButton = 67,
 };

@@ -196,7 +196,7 @@ bool CityStatsPanels::handleKeys()
     if (!popup_)
         return false;
     const GInputManager* input = &services_.input;
-    if (input->isPressed(InputAction::Enter))
+    if (input->choosePressed())
         return confirmChoice();
     if (input->isPressed(InputAction::Escape)) {
         escapeChoice();

@@ -37,7 +37,7 @@ public:
     void hover(float x, float y);
     // A press or hold: with a popup open it is the popup's (a click on a cell moves the highlight).
     bool pressAt(float x, float y);
-    // Enter and Escape while a popup is open.
+    // Enter (or Space) and Escape while a popup is open.
     bool handleKeys();
     // The release: confirm, close, or outside the popup close it and let the click through (false).
     bool handleClick(float x, float y);

@@ -497,7 +497,7 @@ bool SingleBattleScreen::popupInput()
             closePopup(false);
         return true;
     }
-    if (code != CityChoicePopup::kNoUnit && input->isPressed(InputAction::Enter))
+    if (code != CityChoicePopup::kNoUnit && input->choosePressed())
         closePopup(true);
     else if (input->isPressed(InputAction::Escape))
         closePopup(false);

@@ -357,9 +357,10 @@ void SlotSelectionScreen::requestDelete()
     wchar_t message[kInfoLength];
     services_.texts.formatMessage(message, kInfoLength, TextId::Message::DeleteSavedGame);
     services_.dialog.showCard({.text = message,
-                                        .buttons = RUSureDialogRequest::OkAndCancel,
-                                        .onOk = [this] { deleteMarkedSlot(); },
-                                        .owner = this});
+                               .buttons = RUSureDialogRequest::OkAndCancel,
+                               .onOk = [this] { deleteMarkedSlot(); },
+                               .owner = this,
+                               .okDestroysSave = true});
 }
 
 void SlotSelectionScreen::deleteMarkedSlot()

@@ -271,9 +271,10 @@ bool TributePanel::handleInput()
         InputAction action;
         void (TributePanel::*run)();
         int times;
-    } keys[] = {{InputAction::Enter, &TributePanel::confirm, 1},         {InputAction::Escape, &TributePanel::hide, 1},
-                {InputAction::Left, &TributePanel::decrease, 1},         {InputAction::Right, &TributePanel::increase, 1},
-                {InputAction::WheelForward, &TributePanel::decrease, 10}, {InputAction::WheelBack, &TributePanel::increase, 10}};
+    } keys[] = {{InputAction::Enter, &TributePanel::confirm, 1},         {InputAction::Space, &TributePanel::confirm, 1},
+                {InputAction::Escape, &TributePanel::hide, 1},           {InputAction::Left, &TributePanel::decrease, 1},
+                {InputAction::Right, &TributePanel::increase, 1},        {InputAction::WheelForward, &TributePanel::decrease, 10},
+                {InputAction::WheelBack, &TributePanel::increase, 10}};
     for (const auto& key : keys)
         if (input->isPressed(key.action)) {
             sounds->playEffect(SoundEffect::Confirm);

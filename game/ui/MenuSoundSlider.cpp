@@ -137,16 +137,16 @@ void MenuSoundSlider::press(float px, float, bool)
 void MenuSoundSlider::onAction(uint8_t action)
 {
     switch (InputAction(action)) {
-    case InputAction::Up:
+    case InputAction::Right:
         value_ = std::min(value_ + step_, maximum_);
         break;
-    case InputAction::Down:
+    case InputAction::Left:
         value_ = std::max(value_ - step_, minimum_);
         break;
-    case InputAction::Left:
+    case InputAction::Up:
         previousLatch_ = 1;
         return;
-    case InputAction::Right:
+    case InputAction::Down:
         nextLatch_ = 1;
         return;
     default:

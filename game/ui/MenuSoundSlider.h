@@ -51,7 +51,8 @@ public:
     bool hitTest(float x, float y) const override;
     void press(float x, float y, bool held) override;
     bool isArmed() const override { return focused_ != 0; }
-    // Up and down step the value and run the callback; left and right set the latches.
+    // Right and left step the value along the track and run the callback; up and down set the
+    // latches, so that they move the focus as they do on the widgets above and below.
     void onAction(uint8_t action) override;
     bool takeFocusNext() override;
     bool takeFocusPrevious() override;

@@ -42,7 +42,7 @@ bool MenuWidgetGroup::handleKeys()
     IMenuWidget* widget = focused();
     if (!widget)
         return false;
-    if (enterActivates_ && services_.input.isPressed(InputAction::Enter)) {
+    if (enterActivates_ && services_.input.choosePressed()) {
         services_.sounds.playEffect(SoundEffect::Confirm);
         // The callback runs last and may pop the screen with this group.
         widget->activate();
@@ -114,18 +114,13 @@ void MenuWidgetGroup::onPointerMove(float x, float y)
             widget->setAlpha(pulse_.alpha());
         } else if (focusedHere) {
             widget->setAlpha(pulse_.alpha());
-        } else if (IMenuWidget* keyed = focused(); keyed && keyed->isFocused()) {
-            keyed->setAlpha(pulse_.alpha());
         }
         return;
     }
+    // Off the widgets the focus stays where it is, marked at rest.
     IMenuWidget* widget = focused();
-    if (!widget)
-        return;
-    if (moved)
-        widget->setFocused(false);
-    else if (widget->isFocused())
-        widget->setAlpha(pulse_.alpha());
+    if (widget && moved && widget->isFocused())
+        widget->setAlpha(kRestingAlpha);
 }
 
 int MenuWidgetGroup::widgetAt(float x, float y) const
@@ -142,6 +137,7 @@ void MenuWidgetGroup::moveFocusTo(int i)
         widget->setFocused(false);
     focusedIndex_ = uint8_t(i);
     widgets_[size_t(i)]->setFocused(true);
+    widgets_[size_t(i)]->setAlpha(kRestingAlpha);
 }
 
 bool MenuWidgetGroup::onPress(float x, float y)
@@ -204,38 +200,30 @@ int MenuWidgetGroup::indexOf(const IMenuWidget* widget) const
     return found == widgets_.end() ? -1 : int(found - widgets_.begin());
 }
 
+void MenuWidgetGroup::moveFocusBeside(int i, int step)
+{
+    if (widgets_.empty() || i < 0)
+        return;
+    const int count = int(widgets_.size());
+    moveFocusTo((i + step + count) % count);
+}
+
 void MenuWidgetGroup::focusNext()
 {
-    if (widgets_.empty())
-        return;
-    moveFocusTo(focusedIndex_ + 1 < int(widgets_.size()) ? focusedIndex_ + 1 : 0);
+    moveFocusBeside(focusedIndex_, 1);
 }
 
 void MenuWidgetGroup::focusPrevious()
 {
-    if (widgets_.empty())
-        return;
-    moveFocusTo(focusedIndex_ > 0 ? focusedIndex_ - 1 : int(widgets_.size()) - 1);
+    moveFocusBeside(focusedIndex_, -1);
 }
 
 void MenuWidgetGroup::focusAfter(IMenuWidget* widget)
 {
-    if (IMenuWidget* current = focused())
-        current->setFocused(false);
-    const int i = indexOf(widget);
-    if (i < 0)
-        return;
-    focusedIndex_ = uint8_t(i);
-    focusNext();
+    moveFocusBeside(indexOf(widget), 1);
 }
 
 void MenuWidgetGroup::focusBefore(IMenuWidget* widget)
 {
-    if (IMenuWidget* current = focused())
-        current->setFocused(false);
-    const int i = indexOf(widget);
-    if (i < 0)
-        return;
-    focusedIndex_ = uint8_t(i);
-    focusPrevious();
+    moveFocusBeside(indexOf(widget), -1);
 }

@@ -18,9 +18,12 @@
 //
 // Navigation (pollNavigation): the wheel first (9, then 10), then the direction keys 1 to 4 in
 // that order; one action a frame goes to the focused widget, whose latches then move the focus.
-// So that a focus moved by keys stays, the pointer moves the focus (and a pointer over no widget
-// hides it) only on frames in which it has moved; a pointer at rest leaves the focus where it is
-// and the focused widget takes the pulse.
+//
+// The focused widget always shows its highlight, so that Enter and the keys act on what the player
+// sees: the pulse while the pointer is over it, a steady alpha otherwise (a still screen stays
+// still). The pointer takes the focus to the widget it comes onto, only on frames in which it has
+// moved, so that a focus moved by keys stays while the pointer rests; off the widgets the focus
+// stays where it was. A widget outside the group leaves the focus where it is.
 //
 // A quick tap is a press one frame and a release the next, with no held frame: such a release
 // over the button-like widget that took the press activates it, as a press held over it would.
@@ -32,6 +35,8 @@ public:
     static constexpr uint8_t kNoAction = 99;
     static constexpr uint8_t kNone = 255;
     static constexpr float kLowAlpha = HighlightPulse::kLow, kHighAlpha = HighlightPulse::kHigh;
+    // The highlight of the focused widget while the pointer is not over it (as the widgets make it).
+    static constexpr float kRestingAlpha = 0.5f;
 
     explicit MenuWidgetGroup(const GameServices& services) : services_(services) {}
     MenuWidgetGroup(const MenuWidgetGroup&) = delete;
@@ -41,11 +46,10 @@ public:
     void add(IMenuWidget* widget);
     void setBackCallback(BackAction action) { back_ = std::move(action); }
 
-    // Escape (sound 1, the back callback), Enter (keypad Enter and Space alike: sound 1, the focused
-    // widget activated) or a navigation action (sound 0, to the focused widget); true when a key
-    // was used.
+    // Escape (sound 1, the back callback), Enter or Space (sound 1, the focused widget activated) or
+    // a navigation action (sound 0, to the focused widget); true when a key was used.
     bool handleKeys();
-    // A group inside a card leaves Enter to the card dialog, whose OK it answers.
+    // A group inside a card leaves Enter and Space to the card dialog, whose OK they answer.
     void leaveEnterToTheDialog() { enterActivates_ = false; }
     // The pointer's move, then this frame's press, hold or release of the left button at its
     // place; true when a widget took the press, hold or release.
@@ -69,8 +73,10 @@ public:
 private:
     // The first widget under the point, or -1.
     int widgetAt(float x, float y) const;
-    // The focused widget unfocused, widget i focused.
+    // The focused widget unfocused, widget i focused and marked at rest.
     void moveFocusTo(int i);
+    // The focus to the widget step places after widget i, wrapping round; nothing for no widget i.
+    void moveFocusBeside(int i, int step);
     int indexOf(const IMenuWidget* widget) const;
 
     GameServices services_;

@@ -92,6 +92,7 @@ void RUSureDialog::showCard(CardRequest asked)
     request.cancelCallback = std::move(asked.onCancel);
     request.owner = asked.owner;
     request.mode = asked.buttons;
+    request.okDestroysSave = asked.okDestroysSave;
     request.card = asked.card ? std::move(asked.card) : std::make_unique<BasicTextCard>(services_,
                                                                                         std::move(asked.text));
     enqueue(std::move(request));
@@ -190,7 +191,9 @@ bool RUSureDialog::handleInput()
     if (card->onInput())
         return true;
     const RUSureDialogRequest& request = queue.front();
-    if (input.isPressed(request.okAction) ||
+    const bool spaceForEnter = request.okAction == InputAction::Enter && !request.okDestroysSave &&
+                               input.isPressed(InputAction::Space);
+    if (input.isPressed(request.okAction) || spaceForEnter ||
         (mode == RUSureDialogRequest::OkOnly && input.isPressed(InputAction::Escape))) {
         answer(true);
         return true;

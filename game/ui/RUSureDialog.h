@@ -36,9 +36,12 @@ struct RUSureDialogRequest {
     // Button captions, not owned.
     const wchar_t* okText = L"OK";
     const wchar_t* cancelText = L"Cancel";
-    // The actions that answer OK and Cancel (Enter and Escape unless the caller chooses others).
+    // The actions that answer OK and Cancel (Enter and Escape unless the caller chooses others);
+    // Space answers OK beside Enter.
     InputAction okAction = InputAction::Enter;
     InputAction cancelAction = InputAction::Escape;
+    // OK destroys a saved game: Space, pressed to get through cards, does not answer it.
+    bool okDestroysSave = false;
     Mode mode = OkOnly;
     std::unique_ptr<RUSureDialogCard> card;
 
@@ -58,6 +61,8 @@ struct CardRequest {
     const void* owner = nullptr;
     // The splash picture behind the box instead of the dimmed screen.
     bool opaqueBackdrop = false;
+    // OK destroys a saved game: only Enter or a click answers it, not Space.
+    bool okDestroysSave = false;
 };
 
 // Requests are shown one at a time, first in, first out: a grey translucent rectangle (or the

@@ -3,6 +3,7 @@
 // and what it does on losing its display or without one.
 #include "engine/files/PackFormat.h"
 #include "game/screens/LogoScreen.h"
+#include "tests/support/Deadlines.h"
 #include "tests/support/OwnXServer.h"
 #include "tests/support/TempFolder.h"
 #include "tools/content/ContentCompiler.h"
@@ -157,19 +158,18 @@ pid_t startGame(const std::vector<std::string>& environment, const std::string& 
     return pid;
 }
 
-// The game's window once it is shown, or 0 after 10 seconds.
+// The game's window once it is shown, or 0 when it is not shown in time.
 Window waitForShownWindow(Display* display, XWindowAttributes& attributes)
 {
-    const auto started = Clock::now();
     Window window = 0;
-    while (Clock::now() - started < std::chrono::seconds(10)) {
-        if (!window)
-            window = findWindow(display, DefaultRootWindow(display), "MERIDAN\u2122 Velmo Dunmarrow");
-        if (window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
-            return window;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
+    const bool shown = TestSupport::waitUntil(
+        [&] {
+            if (!window)
+                window = findWindow(display, DefaultRootWindow(display), "MERIDAN\u2122 Velmo Dunmarrow");
+            return window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+        },
+        TestSupport::kStartMs, 50);
+    return shown ? window : 0;
 }
 
 // Whether the window shows the first screen's background at the corners of its part on the screen
@@ -209,13 +209,7 @@ bool showsFirstScreen(Display* display, Window window)
 // The first frames come once start-up (OpenAL's device probe among it) is done.
 bool waitForFirstScreen(Display* display, Window window)
 {
-    const auto shown = Clock::now();
-    while (Clock::now() - shown < std::chrono::seconds(10)) {
-        if (showsFirstScreen(display, window))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return TestSupport::waitUntil([&] { return showsFirstScreen(display, window); }, TestSupport::kStartMs, 50);
 }
 
 // Closes the window the way a window manager does.
@@ -235,10 +229,8 @@ void closeWindow(Display* display, Window window)
 // Waits up to 5 seconds for the game to exit; true when it did, with its status and resource use.
 bool waitForExit(ChildGuard& guard, int& status, rusage& usage)
 {
-    const auto closed = Clock::now();
     pid_t done = 0;
-    while ((done = wait4(guard.pid, &status, WNOHANG, &usage)) == 0 && Clock::now() - closed < std::chrono::seconds(5))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    TestSupport::waitUntil([&] { return (done = wait4(guard.pid, &status, WNOHANG, &usage)) != 0; }, TestSupport::kStepMs);
     if (done != guard.pid)
         return false;
     guard.pid = 0;
@@ -276,7 +268,7 @@ TEST(GameProgram, OpensItsWindowShowsTheFirstScreenAndExitsWhenClosed)
     int status = 0;
     rusage usage{};
     if (!waitForExit(guard, status, usage))
-        FAIL() << "the game did not exit within 5 seconds of its window being closed";
+        FAIL() << "the game did not exit after its window was closed";
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -440,12 +432,10 @@ TEST(GameProgram, StopsWithOneLineWhenItsDisplayGoesAway)
     const auto startUpOutput = std::filesystem::file_size(errorFile);
 
     ASSERT_TRUE(server.stop());
-    const auto gone = Clock::now();
     int status = 0;
     pid_t done = 0;
-    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() - gone < std::chrono::seconds(2))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(done, pid) << "the game was still running 2 seconds after its display went away";
+    TestSupport::waitUntil([&] { return (done = waitpid(pid, &status, WNOHANG)) != 0; }, TestSupport::kStepMs);
+    ASSERT_EQ(done, pid) << "the game was still running long after its display went away";
     guard.pid = 0;
     ASSERT_TRUE(WIFEXITED(status)) << "the game died of signal " << WTERMSIG(status);
     EXPECT_NE(WEXITSTATUS(status), 0);
@@ -483,12 +473,10 @@ TEST(GameProgram, RefusesToStartWithoutADisplay)
                                     errorFile);
         ASSERT_GT(pid, 0);
         ChildGuard guard{pid};
-        const auto started = Clock::now();
         int status = 0;
         pid_t done = 0;
-        while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() - started < std::chrono::seconds(10))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_EQ(done, pid) << "the game was still running 10 seconds after starting without a display";
+        TestSupport::waitUntil([&] { return (done = waitpid(pid, &status, WNOHANG)) != 0; }, TestSupport::kStartMs);
+        ASSERT_EQ(done, pid) << "the game was still running long after starting without a display";
         guard.pid = 0;
         ASSERT_TRUE(WIFEXITED(status)) << "the game died of signal " << WTERMSIG(status);
         EXPECT_NE(WEXITSTATUS(status), 0);

@@ -116,8 +116,11 @@ TEST_F(Renderer, DisplayModeChangesResizeAndTellTheGame)
     EXPECT_EQ(viewport[2], 1024);
     EXPECT_EQ(viewport[3], 600);
 
-    // To full screen and back: the window is an ordinary decorated one again.
-    renderer().setDisplayMode(1024, 768, true);
+    // To full screen at the desktop's own size (a mode every display has, whatever size the X
+    // server was started with) and back: the window is an ordinary decorated one again.
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    renderer().setDisplayMode(desktop.w, desktop.h, true);
     renderer().setDisplayMode(1024, 768, false);
     const Uint32 flags = SDL_GetWindowFlags(window());
     EXPECT_EQ(flags & SDL_WINDOW_FULLSCREEN, 0u);

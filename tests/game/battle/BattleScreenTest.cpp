@@ -116,6 +116,13 @@ protected:
         return text;
     }
     static std::wstring message(TextId::Message id) { return message(uint8_t(id)); }
+    // Every card dropped unanswered; the dialog stays, as the battle screen holds it.
+    static void dropCards()
+    {
+        RUSureDialog& dialog = *RUSureDialog::instance();
+        while (!dialog.requests().empty())
+            dialog.withdraw(dialog.requests().front().owner);
+    }
     static void answerCard(bool ok)
     {
         const RUSureDialogRequest& card = RUSureDialog::instance()->requests().front();
@@ -223,13 +230,13 @@ TEST_F(BattleScreenShot, TheResultBannerAndItsSummaryForEachSideAlone)
         battle = BattleSandbox::start({7, 0, c.hotSeat});
         ASSERT_TRUE(battle);
         frames(2);
-        RUSureDialog::destroy();
+        dropCards();
         BattleController& flow = screen().controller();
         flow.endDeployment();
         if (c.hotSeat)
             flow.endDeployment();
         frames(2);
-        RUSureDialog::destroy();
+        dropCards();
         BattleBoard& board = flow.board();
         ASSERT_FALSE(board.turn().battleOver());
         for (BattleUnit* unit : c.firstSideFalls ? flow.firstUnits : flow.secondUnits)
@@ -438,6 +445,49 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
     EXPECT_EQ(battle->human->unitCount(), size_t(living[1]));
     EXPECT_EQ(battle->computer->unitCount(), size_t(living[0]));
     EXPECT_TRUE(RUSureDialog::instance()->requests().empty());
+}
+
+TEST_F(BattleScreenShot, AHotSeatBattleCallsTheSideWhoseTurnBeginsToTheSeatEveryTurn)
+{
+    battle = BattleSandbox::start({7, 0, true});
+    ASSERT_TRUE(battle);
+    frames(1);
+    BattleController& flow = screen().controller();
+    // Enter in a frame of its own: it answers the card in front, or asks the board's question.
+    const auto enter = [this] {
+        press(11);
+        frames(1);
+    };
+    // Each player is called to the seat, then deploys and ends the deployment (Enter, OK).
+    for (int deployed = 0; deployed < 2; ++deployed) {
+        SCOPED_TRACE(deployed);
+        ASSERT_EQ(cardText().rfind(L"Turn of ", 0), 0u);
+        enter();
+        enter();
+        ASSERT_EQ(cardText(), message(BattleScreen::kEndDeploymentMessage));
+        enter();
+    }
+    frames(1);
+    ASSERT_EQ(flow.state, BattleController::HumanPlays);
+    // Every turn that begins, the battle's first and those of later rounds, calls its side's
+    // player to the seat by the nation's name; the turn then ends with Enter and OK.
+    const TextsManager& texts = *TextsManager::instance();
+    for (int turn = 0; turn < 4; ++turn) {
+        SCOPED_TRACE(turn);
+        wchar_t called[256] = {};
+        texts.formatMessage(called, 256, BattleScreen::kTurnMessage,
+                            texts.nationName(uint8_t(flow.ownerOfSide(flow.currentSide))));
+        ASSERT_EQ(cardText(), called);
+        if (turn == 2)
+            frames(1).savePng("screenshots/battle-hot-seat-turn.png");
+        enter();
+        const uint8_t side = flow.currentSide;
+        enter();
+        ASSERT_EQ(cardText(), message(BattleScreen::kEndTurnMessage));
+        enter();
+        frames(1);
+        EXPECT_NE(flow.currentSide, side) << "the other side's turn";
+    }
 }
 
 }  // namespace

@@ -83,6 +83,35 @@ TEST_F(Panels, TheHoverChoosesThePanelAndRepeatsSlideNothing)
     EXPECT_EQ(panels.tooltipAreas(), BattleInfoPanels::kTooltipAreas);
 }
 
+TEST_F(Panels, TheUnitTheKeysChooseShowsUntilThePointerMoves)
+{
+    board.setInfoPanels(&panels);
+    BattleUnit* first = put(board, 0, 0, 7, {.men = 7});
+    BattleUnit* second = put(board, 0, 2, 7, {.men = 5});
+    BattleUnit* enemy = put(board, 1, 4, 0, {.men = 9});
+    board.beginTurn(0);
+    // The pointer rests on the enemy (the board's hit area is the lower part of a hex's picture).
+    const float x = enemy->hex->x + 0.5f * board.hexWidth(), y = enemy->hex->y + 0.8f * board.hexHeight();
+    board.onHover(x, y, true);
+    const PanelLabel& men = panels.unitStats.label(BattleUnitStats::Men);
+    EXPECT_EQ(men.text(), L"9") << "the hovered enemy";
+
+    // Left chooses the side's next unit: the panel shows it, also while the pointer rests.
+    board.cycle(true, 0);
+    ASSERT_EQ(board.selection().selectedHex(), second->hex);
+    EXPECT_EQ(panels.mode(), BattleInfoPanels::UnitMode);
+    EXPECT_EQ(men.text(), L"5") << "the unit the keys chose";
+    board.onHover(x, y, true);
+    EXPECT_EQ(men.text(), L"5") << "a pointer at rest leaves the keys' choice";
+    board.cycle(true, 0);
+    ASSERT_EQ(board.selection().selectedHex(), first->hex);
+    board.onHover(x, y, true);
+    EXPECT_EQ(men.text(), L"7");
+    // The pointer's next move shows what it is over again.
+    board.onHover(x + 0.001f, y, true);
+    EXPECT_EQ(men.text(), L"9");
+}
+
 TEST_F(Panels, ASlideEndsAtHomeOrRetractedAndTurnsWhereItIs)
 {
     BattlePanel& panel = panels.unitStats;

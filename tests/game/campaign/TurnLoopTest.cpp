@@ -6,6 +6,7 @@
 #include "game/app/Game.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/MapBackground.h"
+#include "game/framework/GInputManager.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/SavesManager.h"
 #include "game/ui/BasicTextCard.h"
@@ -285,12 +286,24 @@ TEST_F(TurnLoopTest, AManualSaveGoesToTheChosenSlotAndTheAutosaveKeepsToTheCampa
     EXPECT_EQ(manager->checkSlotFile(0), Result::Ok);
     EXPECT_EQ(std::filesystem::last_write_time(manager->slotPath(2)), copy) << "the copy is left alone";
 
-    // Slot 2 now holds a game: saving there again asks first; Cancel writes nothing.
-    const size_t cards = RUSureDialog::instance()->requests().size();
+    // Slot 2 now holds a game: saving there again asks first. Space, pressed to get through cards,
+    // does not answer the question; Enter replaces the copy.
+    dropCards();
     screen->saveInto(2);
-    ASSERT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
+    ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
     EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkAndCancel);
-    ASSERT_NE(lastCard().okCallback, nullptr);
+    const auto pressAndAnswer = [](InputAction key) {
+        GInputManager::instance()->clearFrameState();
+        Kestra::PointerState pointer{};
+        GInputManager::instance()->onKeyDown(actionCode(key), pointer);
+        RUSureDialog::instance()->handleInput();
+    };
+    pressAndAnswer(InputAction::Space);
+    EXPECT_EQ(RUSureDialog::instance()->requests().size(), 1u) << "Space answered the question";
+    EXPECT_EQ(std::filesystem::last_write_time(manager->slotPath(2)), copy) << "Space replaced the copy";
+    pressAndAnswer(InputAction::Enter);
+    EXPECT_NE(std::filesystem::last_write_time(manager->slotPath(2)), copy) << "Enter replaced it";
+    GInputManager::instance()->clearFrameState();
     ContextMenuManager::destroy();
 }
 
@@ -342,6 +355,26 @@ TEST_F(TurnLoopTest, ALoadedGameKeepsItsRelationsAndNobodyAliveEndsTheCampaign)
     screen->turns().runEndTurn();
     ASSERT_TRUE(screen->turns().pendingResult().has_value());
     EXPECT_FALSE(screen->turns().pendingResult()->victory);
+}
+
+TEST_F(TurnLoopTest, InHotSeatTheNextPlayersTurnSelectsItsOwnHexNotTheHexThePreviousPlayerLeftSelected)
+{
+    GameModeSettings::instance()->enableHotSeat();
+    // Humans 1 (army at 3, 3) and 2 (army at 5, 4); computer 0 between their turns.
+    screen->turns().beginWithHumanPlayers(player(1), player(2));
+    dropCards();
+    HexNode* first = map->nodeAtPos(hex(3, 3));
+    screen->interaction().selectArmy(first, false, 0);
+    ASSERT_EQ(screen->interaction().selectedNode(), first);
+    screen->turns().endTurn();
+    for (int i = 0; i < 200 && screen->turns().currentPlayer() != player(2); ++i)
+        screen->stepFrame();
+    ASSERT_EQ(screen->turns().currentPlayer(), player(2));
+    HexNode* second = map->nodeAtPos(hex(5, 4));
+    EXPECT_EQ(screen->interaction().selectedNode(), second) << "where the second player's turn begins";
+    EXPECT_FALSE(first->flags() & HexNode::FlagSelected) << "the first player's army keeps no outline";
+    EXPECT_TRUE(second->flags() & HexNode::FlagSelected);
+    GameModeSettings::instance()->disableHotSeat();
 }
 
 TEST_F(TurnLoopTest, TheVerdictCardsByGameAndCase)

@@ -70,7 +70,7 @@ TEST_F(GameInput, EveryBoundKeyGivesItsActionAndNothingElseDoes)
         uint8_t action;
     } bindings[] = {
         {87, 1}, {38, 1}, {83, 2}, {40, 2}, {65, 3}, {37, 3}, {68, 4}, {39, 4}, {36, 5},
-        {35, 6}, {33, 7}, {34, 8}, {13, 11}, {32, 11}, {27, 12},
+        {35, 6}, {33, 7}, {34, 8}, {13, 11}, {27, 12}, {32, 13},
     };
     for (const auto& b : bindings) {
         SCOPED_TRACE(int(b.raw));
@@ -183,10 +183,10 @@ TEST_F(GameInput, BindKeysListensToTheGamesActionsInItsOrder)
 {
     const auto& order = GInputManager::kListenedActions;
     EXPECT_EQ(std::vector<uint8_t>(std::begin(order), std::end(order)),
-              (std::vector<uint8_t>{12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 66, 67}));
+              (std::vector<uint8_t>{13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 66, 67}));
     for (uint8_t action = 0; action < 70; ++action) {
         const auto& listeners = raw.keyListeners(0, action);
-        const bool listened = (action >= 1 && action <= 12) || action == 66 || action == 67;
+        const bool listened = (action >= 1 && action <= 13) || action == 66 || action == 67;
         EXPECT_EQ(listeners, listened ? std::vector<Kestra::IKeyListener*>{&input()}
                                       : std::vector<Kestra::IKeyListener*>{})
             << int(action);

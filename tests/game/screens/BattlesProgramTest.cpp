@@ -4,9 +4,11 @@
 // player's army attacks Assyria's Raiders, the battle board shows, the battle is resolved to its
 // banner and the map comes back without them; a second army takes Kar-Ninurta through a battle and
 // the capture is announced; the turn ends and its autosave is read back from the slot; then the
-// last Assyrian army falls and the campaign is won, back to the main menu. "Rise of Assyria" from
-// slot 1, years on and at war with Babylon: Babylon's army attacks Kalhu, the notice comes and the
-// battle is the player's to fight. The window is saved as a PNG at every step (battles/).
+// last Assyrian army falls and the campaign is won, back to the main menu, which answers keys.
+// "Rise of Assyria" from slot 1, years on, at war with Babylon and down to Kalhu: left by the map's
+// Exit and continued again from the main menu, then Babylon's army attacks Kalhu, the notice comes
+// and the battle is the player's to fight; the city falls, the campaign is lost, and the main menu
+// answers keys and the click on its Exit. The window is saved as a PNG at every step (battles/).
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/ai/AIManager.h"
@@ -63,7 +65,8 @@ const uint16_t kGuard = hex(2, 1), kRaiders = hex(3, 1), kHost = hex(2, 2), kSec
                kKarNinurta = hex(10, 3);
 // Rise of Assyria as written into slot 1: fifteen years on (past the computers' quiet years),
 // Assyria (the player) at war with Babylon, whose army of six Lancers stands beside Kalhu, held
-// by one unit of Levy.
+// by one unit of Levy: Assyria's last city (Ashur and Nineveh are Babylon's, and Assyria has no
+// army).
 constexpr int kRiseOfAssyria = 0;
 constexpr uint8_t kSecondSlot = 1;
 constexpr uint16_t kYearsOn = 15;
@@ -173,13 +176,19 @@ public:
         return true;
     }
 
-    // Rise of Assyria's layout (above): Babylon's army beside Kalhu, the two nations at war and
-    // hostile.
+    // Rise of Assyria's layout (above): Kalhu Assyria's last city and Babylon's army beside it,
+    // the two nations at war and hostile.
     static bool arrangeRiseOfAssyria(std::string& error)
     {
         PlayersManager* players = PlayersManager::instance();
         ArmiesManager* armies = ArmiesManager::instance();
-        City* kalhu = CitiesManager::instance()->cityAtHex(kKalhu, kAssyria);
+        CitiesManager* cities = CitiesManager::instance();
+        City* kalhu = cities->cityAtHex(kKalhu, kAssyria);
+        for (City* city : std::vector<City*>(cities->allCities()))
+            if (city->ownerKey() == kAssyria && city != kalhu)
+                cities->transferCity(kPlayer, city);
+        for (Army* army : std::vector<Army*>(armies->armiesOf(kAssyria)))
+            armies->removeArmy(army);
         HexMap* map = armies->hexMap();
         if (!kalhu || !map || !players->playerByKey(GameData::TribeKey(kPlayer)) || armies->armiesOf(kPlayer).empty()) {
             error = "Rise of Assyria lacks Kalhu or Babylon's army";
@@ -377,20 +386,24 @@ bool fightToTheEnd(const GameWindow& game, const std::string& step, std::string&
 bool attack(const GameWindow& game, Point army, Point enemy, const std::string& step, std::string& failed)
 {
     scrollHome(game);
-    // Selected, the army marks the hexes it can reach, the one west of it among them.
+    // Selected, the army marks the hexes it can reach, the one west or the one east of it among
+    // them (one of them may have been tinted already, as the hex selected when the turn began).
     bool selected = false;
     for (int tries = 0; tries < 3 && !selected; ++tries) {
         const TestSupport::Frame before = game.capture();
         game.click(army.x, army.y);
         TestSupport::Frame after;
+        const auto changedBeside = [&](int side) {
+            int changed = 0;
+            for (int y = army.y - 15; y < army.y + 15; ++y)
+                for (int x = army.x + 60 * side; x != army.x + 90 * side; x += side)
+                    changed += !GameWindow::near(before.at(x, y), after.at(x, y), 12);
+            return changed;
+        };
         selected = TestSupport::waitUntil(
             [&] {
                 after = game.capture();
-                int changed = 0;
-                for (int y = army.y - 15; y < army.y + 15; ++y)
-                    for (int x = army.x - 90; x < army.x - 60; ++x)
-                        changed += !GameWindow::near(before.at(x, y), after.at(x, y), 12);
-                return changed > 100;
+                return changedBeside(-1) > 100 || changedBeside(1) > 100;
             },
             kStepSeconds * 1000 / 3, 200);
         game.save(after, step + "-1-selected");
@@ -445,9 +458,40 @@ Shown answerCards(const GameWindow& game, const std::string& step, int seconds)
     return Shown::Other;
 }
 
+// From the main menu, Campaign and slot 1 (selected by the first click, played by the second),
+// its opening cards answered: the map. A failure says which step did not come.
+::testing::AssertionResult playSecondSlot(const GameWindow& game, const std::string& step)
+{
+    game.click(710, 171);
+    if (::testing::AssertionResult slots = game.waitFor(kSlots, step + "-slots"); !slots)
+        return slots;
+    game.click(512, 204);
+    game.click(512, 204);
+    if (answerCards(game, step + "-intro-card", kStartSeconds) != Shown::Map)
+        return ::testing::AssertionFailure() << step << ": the slot's campaign did not come to its map";
+    return ::testing::AssertionSuccess();
+}
+
+// The main menu answers keys: the activation key (Return or space) on Campaign, the focus since it
+// was clicked, opens the slots, and Escape comes back.
+::testing::AssertionResult menuAnswersKeys(const GameWindow& game, const std::string& activate, const std::string& step)
+{
+    game.park();
+    game.key(activate);
+    if (::testing::AssertionResult opened = game.waitFor(kSlots, step + "-slots-by-keys"); !opened)
+        return opened << " (" << activate << " on the main menu's Campaign)";
+    game.key("Escape");
+    if (::testing::AssertionResult back = game.waitFor(kMainMenu, step + "-main-menu-by-keys"); !back)
+        return back << " (Escape on the slots)";
+    return ::testing::AssertionSuccess();
+}
+
+// The campaign map's Exit button, in the menu panel at the right.
+constexpr Point kMapExit = {952, 568};
+
 }  // namespace
 
-TEST(BattlesProgram, ABattleACityTakenAComputersAttackOnACityAndAWonCampaignByInput)
+TEST(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfterEachByInput)
 {
     if (TestSupport::commandOutput("command -v xdotool").empty())
         GTEST_SKIP() << "needs xdotool";
@@ -517,20 +561,29 @@ TEST(BattlesProgram, ABattleACityTakenAComputersAttackOnACityAndAWonCampaignByIn
         EXPECT_NE(ArmiesManager::instance()->armyAt(kHost, kAssyria), nullptr) << "Assyria's host in the slot";
     }
 
-    // The last of Assyria falls: the campaign is won, and the verdict's OK leaves for the menu.
+    // The last of Assyria falls: the campaign is won, and the verdict's OK leaves for the menu,
+    // which answers keys.
     ASSERT_TRUE(attack(game, onScreen(2, 1), onScreen(2, 2), "32-last-of-assyria", failed)) << failed;
     ASSERT_EQ(answerCards(game, "33-verdict", 2 * kStepSeconds), Shown::MainMenu) << "the campaign was not won";
+    ASSERT_TRUE(menuAnswersKeys(game, "Return", "34-after-the-victory"));
 
-    // Slot 1 (a second click plays it): Rise of Assyria. The turn ends; Babylon's army attacks
-    // Kalhu, its notice comes, and the battle is the player's.
-    game.click(710, 171);
-    ASSERT_TRUE(game.waitFor(kSlots, "40-slots"));
-    game.click(512, 204);
-    game.click(512, 204);
-    ASSERT_EQ(answerCards(game, "41-intro-card", kStartSeconds), Shown::Map);
+    // Slot 1 (a second click plays it): Rise of Assyria, left at once by the map's Exit (OK on
+    // "Leave now?"): the main menu answers keys again.
+    ASSERT_TRUE(playSecondSlot(game, "40"));
+    game.click(kMapExit.x, kMapExit.y);
+    game.park();
+    ASSERT_EQ(waitForShown(game, {Shown::TwoButtonCard}, "42-leave-card", kStepSeconds), Shown::TwoButtonCard);
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kMainMenu, "43-main-menu-after-leaving"));
+    ASSERT_TRUE(menuAnswersKeys(game, "Return", "44-after-leaving"));
+
+    // Slot 1 again. The turn ends; Babylon's army attacks Kalhu, its notice comes, and the battle
+    // is the player's. Kalhu falls with it, and the campaign is lost: its verdict's OK leaves for
+    // the main menu.
+    ASSERT_TRUE(playSecondSlot(game, "45"));
     bool fought = false;
     for (int round = 0; round < 3 && !fought; ++round) {
-        const std::string step = "42-round-" + std::to_string(round);
+        const std::string step = "47-round-" + std::to_string(round);
         game.key("Return");
         ASSERT_TRUE(game.waitFor(kEndTurnCard, step + "-end-turn-card"));
         game.key("Return");
@@ -538,18 +591,16 @@ TEST(BattlesProgram, ABattleACityTakenAComputersAttackOnACityAndAWonCampaignByIn
         const Shown shown = answerCards(game, step + "-computers", 240);
         if (shown == Shown::Battle) {
             fought = true;
-            ASSERT_TRUE(fightToTheEnd(game, "43-kalhu", failed)) << failed;
-            ASSERT_EQ(answerCards(game, "44-after-the-battle", 180), Shown::Map);
+            ASSERT_TRUE(fightToTheEnd(game, "48-kalhu", failed)) << failed;
+            ASSERT_EQ(answerCards(game, "49-the-campaign-lost", 180), Shown::MainMenu) << "the campaign was not lost";
         } else {
             ASSERT_EQ(shown, Shown::Map) << "the computers' turns showed neither a battle nor the map";
         }
     }
-    EXPECT_TRUE(fought) << "Babylon never attacked Kalhu";
+    ASSERT_TRUE(fought) << "Babylon never attacked Kalhu";
 
-    // Escape asks to leave, OK: the main menu; Exit ends the game.
-    game.keyThenChange("Escape");
-    game.key("Return");
-    ASSERT_TRUE(game.waitFor(kMainMenu, "50-main-menu"));
+    // The main menu answers keys (space this time) and the click on its Exit, which ends the game.
+    ASSERT_TRUE(menuAnswersKeys(game, "space", "50-after-the-defeat"));
     game.click(710, 612);
     EXPECT_EQ(waitForExit(pid), 0) << "Exit ends the game with status 0";
 }

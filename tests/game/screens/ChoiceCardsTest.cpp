@@ -188,7 +188,7 @@ TEST_F(ChoiceCards, TheDifficultyButtonsWriteTheSettingsAtOnceAndEscapeAnswersNo
     EXPECT_EQ(GameModeSettings::instance()->difficultyLevel(), Difficulty::Hard) << "kept without an OK";
 }
 
-TEST_F(ChoiceCards, TheHotSeatCardRefusesOkAndEnterWhileBothHoldTheSameNation)
+TEST_F(ChoiceCards, TheHotSeatCardRefusesOkEnterAndSpaceWhileBothHoldTheSameNation)
 {
     for (int key = 1; key <= 3; ++key)
         addPlayer(key);
@@ -217,10 +217,12 @@ TEST_F(ChoiceCards, TheHotSeatCardRefusesOkAndEnterWhileBothHoldTheSameNation)
     const TexButton& ok = *dialog().okButton();
     pressAndRelease({ok.x() + ok.width() / 2, ok.y() + ok.height() / 2});
     EXPECT_FALSE(answered) << "the OK button is refused";
-    frame();
-    key(11);
-    dialog().handleInput();
-    EXPECT_FALSE(answered) << "Enter is refused too";
+    for (uint8_t action : {11, 13}) {
+        frame();
+        key(action);
+        dialog().handleInput();
+        EXPECT_FALSE(answered) << "Enter and Space are refused too: " << int(action);
+    }
 
     // Another nation mends it.
     choose(*raw->secondCollection().items()[2]);

@@ -88,7 +88,7 @@ TEST_F(Diplomacy, TheHoveredRowTurnsThePanelOnceAndStays)
     AIManager::instance()->declareWar(players().idOfKey(GameData::TribeKey(9)), viewer->id(), false);
     auto* screen = openDiplomacy();
     const int before = screen->viewingChanges();
-    SpriteHandle* peaceIcon = screen->panel()->warIcon();
+    EXPECT_FALSE(screen->panel()->showsWar());
     const Relation& second = *screen->rows()[1];
     pointTo(second.x + second.w / 2, second.y + second.h / 2);
     for (int i = 0; i < 5; ++i)
@@ -96,8 +96,9 @@ TEST_F(Diplomacy, TheHoveredRowTurnsThePanelOnceAndStays)
     EXPECT_EQ(screen->list()->selectedIndex(), 1);
     EXPECT_EQ(screen->panel()->shownPlayer(), second.player());
     EXPECT_EQ(screen->viewingChanges(), before + 1) << "one change, not one a frame";
+    // The peace icon's memory may be reused for the war icon: what it shows is what counts.
+    EXPECT_TRUE(screen->panel()->showsWar());
     SpriteHandle* warIcon = screen->panel()->warIcon();
-    EXPECT_NE(warIcon, peaceIcon);
     moveFrame();
     EXPECT_EQ(screen->panel()->warIcon(), warIcon) << "the icon is not made again";
     EXPECT_EQ(screen->panel()->text(0)->text(), TextsManager::instance()->nationName(9));

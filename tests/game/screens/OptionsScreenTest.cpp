@@ -126,6 +126,32 @@ TEST_F(Options, EachWidgetSetsItsOptionAtOnce)
     EXPECT_FLOAT_EQ(SoundsManager::instance()->effectVolume(), SoundsManager::kEffectVolume);
 }
 
+TEST_F(Options, UpAndDownWalkTheWidgetsLeftAndRightStepTheFocusedSlider)
+{
+    auto* options = open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
+    const SoundsManager* sounds = SoundsManager::instance();
+    const float music = sounds->musicVolume(), effects = sounds->effectVolume();
+    ASSERT_GE(effects, 0.1f);
+    // The pointer away from every widget; the music slider has the focus.
+    pointTo(layers().leftEdge() + layers().toCameraX(20), 0.0f);
+    ASSERT_TRUE(options->musicSlider()->isFocused());
+    keyFrame(2);
+    EXPECT_FLOAT_EQ(sounds->musicVolume(), music) << "Down changed the music volume";
+    EXPECT_TRUE(options->effectsSlider()->isFocused()) << "Down moves on to the effects";
+    keyFrame(3);
+    EXPECT_NEAR(sounds->effectVolume(), effects - 0.1f, 1e-5f) << "Left lowers the focused volume";
+    keyFrame(4);
+    EXPECT_NEAR(sounds->effectVolume(), effects, 1e-5f) << "Right raises it";
+    EXPECT_TRUE(options->effectsSlider()->isFocused());
+    keyFrame(2);
+    EXPECT_TRUE(options->difficultyButton(0)->isFocused()) << "on to the difficulty";
+    keyFrame(1);
+    EXPECT_TRUE(options->effectsSlider()->isFocused()) << "Up goes back";
+    keyFrame(1);
+    EXPECT_TRUE(options->musicSlider()->isFocused());
+    EXPECT_FLOAT_EQ(sounds->musicVolume(), music);
+}
+
 TEST_F(Options, LeavingWritesTheOptionsAndARestartShowsThemWithTheVolumesReset)
 {
     TutorialHintsManager::instance()->setEnabled(false);
@@ -229,6 +255,8 @@ TEST_F(Options, EachVolumeSliderShowsItsWordAGrooveAndAKnobAtBothHeights)
         auto* options = open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
         options->musicSlider()->setValue(0.0f);
         options->effectsSlider()->setValue(0.0f);
+        // The focus, always marked, on the last widget: the sliders as they show without it.
+        options->group()->focusBefore(options->musicSlider());
         const Frame frame = shot();
         keep(frame, "options-sliders-" + std::to_string(height));
         for (const MenuSoundSlider* slider : {options->musicSlider(), options->effectsSlider()}) {

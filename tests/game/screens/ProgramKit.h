@@ -342,11 +342,14 @@ public:
 inline const std::vector<Probe> kLogo = {{5, 5, {24, 40, 72}}, {1018, 762, {24, 40, 72}}};
 inline const std::vector<Probe> kHint = {{5, 5, {66, 66, 73}}, {450, 500, {9, 134, 6}}};
 inline const std::vector<Probe> kMainMenu = {{5, 5, {16, 17, 33}}, {950, 700, {36, 32, 20}}};
-inline const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {330, 100, {167, 135, 62}}, {940, 640, {75, 158, 80}}};
+// The slots' map frame, not a slot, whose face the focus mark lightens.
+inline const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {48, 400, {76, 52, 25}}, {940, 640, {75, 158, 80}}};
 inline const std::vector<Probe> kCampaignList = {{5, 5, {26, 19, 13}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
-// A hint's paged card over the campaign map (not the player-choice card).
-inline const std::vector<Probe> kCampaignHint = {{450, 500, {9, 134, 6}}, {400, 240, {60, 64, 39}, false}};
-inline const std::vector<Probe> kChoiceCard = {{470, 515, {8, 117, 6}}, {400, 240, {60, 64, 39}}};
+// A hint's paged card over the campaign map (not the player-choice card, whose nation's row is lit,
+// marked by the focus while the pointer is away).
+inline const std::vector<Probe> kCampaignHint = {
+    {450, 500, {9, 134, 6}}, {400, 240, {60, 64, 39}, false}, {400, 240, {84, 91, 66}, false}};
+inline const std::vector<Probe> kChoiceCard = {{470, 515, {8, 117, 6}}, {400, 240, {84, 91, 66}}};
 inline const std::vector<Probe> kIntroCard = {{470, 462, {8, 127, 6}}, {300, 300, {48, 39, 35}}};
 inline const std::vector<Probe> kNoCard = {{470, 462, {8, 127, 6}, false}, {300, 300, {48, 39, 35}, false}};
 // "End Turn?" with OK and Cancel; the human's finance card with its OK.

@@ -141,11 +141,13 @@ const std::vector<Probe> kOptions = {{5, 5, {14, 24, 48}}, {940, 740, {67, 147, 
 const std::vector<Probe> kOptionsKept = {
     {5, 5, {14, 24, 48}}, {684, 287, {120, 196, 112}}, {684, 400, {120, 196, 112}}, {144, 287, {34, 28, 22}}};
 const std::vector<Probe> kTwoPlayers = {{5, 5, {23, 16, 10}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
-const std::vector<Probe> kSingleBattle = {{5, 5, {68, 58, 46}}, {940, 740, {67, 147, 72}}};
-const std::vector<Probe> kBattle = {{5, 5, {68, 58, 46}, false}, {5, 5, {16, 17, 33}, false}};
+// The single battle's set-up by its sky between the buttons and the panel (its first button, at the
+// top left, takes the focus mark).
+const std::vector<Probe> kSingleBattle = {{480, 40, {113, 139, 157}}, {940, 740, {67, 147, 72}}};
+const std::vector<Probe> kBattle = {{480, 40, {113, 139, 157}, false}, {5, 5, {16, 17, 33}, false}};
 // A card over the battle (its dark body), and the board without one.
-const std::vector<Probe> kBattleCard = {{5, 5, {68, 58, 46}, false}, {400, 320, {53, 44, 37}}};
-const std::vector<Probe> kBattleNoCard = {{5, 5, {68, 58, 46}, false}, {400, 320, {53, 44, 37}, false}};
+const std::vector<Probe> kBattleCard = {{480, 40, {113, 139, 157}, false}, {400, 320, {53, 44, 37}}};
+const std::vector<Probe> kBattleNoCard = {{480, 40, {113, 139, 157}, false}, {400, 320, {53, 44, 37}, false}};
 const std::vector<Probe> kSecondNationLit = {{400, 304, {60, 64, 39}}, {400, 240, {60, 64, 39}, false}};
 // Persia's intro card in "Main" (its box over the backdrop), and the map without a card.
 const std::vector<Probe> kPersiaIntro = {{512, 260, {49, 41, 36}}, {340, 300, {47, 38, 34}}, {200, 300, {19, 28, 57}}};

@@ -1,6 +1,8 @@
 // The way into the game in the engine's window: the logos' phases, the main menu and the two-player
 // screen's buttons, the save slots' flow over a fixture "settings.sav" (a damaged one told), and the
-// campaign set-up screens and the slots refusing a campaign whose map is missing by its name.
+// campaign set-up screens and the slots refusing a campaign whose map is missing by its name; the
+// main menu's focus always marked, and Space refused by the question that deletes a saved game.
+#include "engine/platform/Display.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/screens/CampaignSetupScreens.h"
 #include "game/screens/CreditsScreen.h"
@@ -13,6 +15,7 @@
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/ContextMenuManager.h"
 #include "tests/game/screens/FrontEndFixture.h"
+#include "tests/support/SdlEvents.h"
 
 using namespace FrontEndTest;
 
@@ -49,6 +52,63 @@ std::wstring frontCardText()
     const auto& requests = RUSureDialog::instance()->requests();
     const auto* card = requests.empty() ? nullptr : dynamic_cast<const BasicTextCard*>(requests.front().card.get());
     return card ? card->text() : L"";
+}
+
+// The mouse to a pixel of the window, as the X server moves it; frames run until the game sees it.
+void pointAtPixel(TestSupport::Screen& screen, Kestra::IGame& game, int x, int y)
+{
+    SDL_WarpMouseInWindow(Kestra::Platform::display().window(), x, y);
+    SdlEvents::push(SdlEvents::motion(x, y));
+    const LayersManager& layers = *LayersManager::instance();
+    const Kestra::Vec2 wanted = {layers.toCameraX(x - 512), layers.toCameraY(y - 384)};
+    const GInputManager& input = *GInputManager::instance();
+    screen.run(game, 1);
+    for (int pass = 0; pass < 200 && !(input.pointerPosition == wanted); ++pass) {
+        SDL_Delay(10);
+        screen.run(game, 1);
+    }
+    ASSERT_TRUE(input.pointerPosition == wanted) << "the mouse did not reach (" << x << ", " << y << ")";
+}
+
+// The mean lightness (r + g + b) of the band along the top edge of a button's face, where the
+// focus mark draws its white frame over the face's dark rim.
+double rimLightness(const TestSupport::Frame& frame, const MenuButton& button)
+{
+    const LayersManager& layers = *LayersManager::instance();
+    const SpriteHandle& face = *button.face();
+    const int left = layers.toPixelsX(face.x() - layers.leftEdge());
+    const int right = layers.toPixelsX(face.x() + face.width() - layers.leftEdge());
+    const int top = layers.toPixelsY(face.y() - layers.topEdge());
+    double sum = 0;
+    int count = 0;
+    for (int y = top + 1; y <= top + 2; ++y)
+        for (int x = left + 16; x <= right - 16; ++x) {
+            const TestSupport::Rgb p = frame.at(x, y);
+            sum += p.r + p.g + p.b;
+            ++count;
+        }
+    return count ? sum / count : 0.0;
+}
+
+// The one main-menu button drawn with the focus mark, -1 when none or more than one stands out.
+int markedButton(const TestSupport::Frame& frame, const MainMenuScreen& menu)
+{
+    std::vector<double> light;
+    for (int i = 0; i < MainMenuScreen::kButtonCount; ++i)
+        light.push_back(rimLightness(frame, *menu.button(i)));
+    const auto brightest = std::max_element(light.begin(), light.end());
+    for (size_t i = 0; i < light.size(); ++i)
+        if (int(i) != brightest - light.begin() && *brightest - light[i] < 30.0)
+            return -1;
+    return int(brightest - light.begin());
+}
+
+// Space pressed and let go as the window reports it, over the two frames the game sees it in.
+void pressSpace(TestSupport::Screen& screen, Kestra::IGame& game)
+{
+    SdlEvents::push(SdlEvents::key(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
+    SdlEvents::push(SdlEvents::key(SDL_KEYUP, SDL_SCANCODE_SPACE));
+    screen.run(game, 2);
 }
 
 }  // namespace
@@ -198,6 +258,28 @@ TEST_F(FrontEnd, TheMainMenuButtonsOpenTheirScreensAndExitEndsTheGame)
     menu->button(5)->activate();
     EXPECT_FALSE(game.isRunning());
     EXPECT_EQ(game.getExitCode(), 0);
+}
+
+TEST_F(FrontEnd, TheMainMenuAlwaysMarksTheButtonEnterChooses)
+{
+    MainMenuScreen* menu = startAtMainMenu();
+    ASSERT_NE(menu, nullptr);
+    // Away from every button: Campaign, the focus the menu starts with, shows its mark.
+    pointAtPixel(screen(), game, 100, 700);
+    TestSupport::Frame frame = frames(3);
+    EXPECT_EQ(markedButton(frame, *menu), 0) << "at the start " << TestSupport::saveFailedFrame(frame);
+
+    // The pointer rests on Exit, then leaves the buttons: Exit keeps its mark, and Enter takes it.
+    const SpriteHandle& exit = *menu->button(5)->face();
+    const LayersManager& layers = *LayersManager::instance();
+    pointAtPixel(screen(), game, layers.toPixelsX(exit.x() + exit.width() / 2 - layers.leftEdge()),
+                 layers.toPixelsY(exit.y() + exit.height() / 2 - layers.topEdge()));
+    frames(3);
+    pointAtPixel(screen(), game, 100, 700);
+    frame = frames(3);
+    EXPECT_EQ(markedButton(frame, *menu), 5) << "after the pointer left Exit " << TestSupport::saveFailedFrame(frame);
+    pressKey();
+    EXPECT_FALSE(game.isRunning()) << "Enter chose the marked button";
 }
 
 // Slot 1 of a fixture, activated once or twice, on the slot screen of each mode.
@@ -360,14 +442,20 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     EXPECT_NE(info.find(TextsManager::instance()->labelText(4)), std::wstring::npos) << "two players' line";
     EXPECT_NE(info.find(TextsManager::instance()->slotDifficultyText(2)), std::wstring::npos) << "the difficulty";
     EXPECT_NE(info.find(L"Turn 5, 696 B.C."), std::wstring::npos) << "the turn and its year (UAssyria starts in 700)";
-    answerCards(true);
+    // Space answers a card as Enter does.
+    pressSpace(screen(), game);
+    EXPECT_EQ(cardsQueued(), 0u) << "Space answered the details";
 
-    // Delete: the question, Cancel keeps the slot, OK empties it and rewrites the file.
+    // Delete: the question, which Space does not answer; Cancel keeps the slot, OK empties it
+    // and rewrites the file.
     slots->requestDelete();
     ASSERT_EQ(cardsQueued(), 1u);
     wchar_t question[256];
     TextsManager::instance()->formatMessage(question, 256, 15);
     EXPECT_EQ(frontCardText(), question);
+    pressSpace(screen(), game);
+    EXPECT_EQ(settings().slotCampaignId(2), 10) << "Space deleted the saved game";
+    EXPECT_EQ(cardsQueued(), 1u) << "the question is still up";
     answerCards(false);
     EXPECT_EQ(settings().slotCampaignId(2), 10);
     slots->requestDelete();

@@ -37,7 +37,8 @@ public:
 class Cards : public Fixture {
 protected:
     static RUSureDialog& dialog() { return *RUSureDialog::instance(); }
-    RecordingCard* queue(const std::string& name, int mode, bool ok = false, bool cancel = false)
+    RecordingCard* queue(const std::string& name, int mode, bool ok = false, bool cancel = false,
+                         bool destroysSave = false)
     {
         auto card = std::make_unique<RecordingCard>(name, log_);
         RecordingCard* raw = card.get();
@@ -50,7 +51,8 @@ protected:
                            .buttons = RUSureDialogRequest::Mode(mode),
                            .onOk = std::move(onOk),
                            .onCancel = std::move(onCancel),
-                           .owner = this});
+                           .owner = this,
+                           .okDestroysSave = destroysSave});
         return raw;
     }
     static Kestra::Vec2 centreOf(const TexButton& b) { return {b.x() + b.width() / 2, b.y() + b.height() / 2}; }
@@ -66,15 +68,20 @@ TEST_F(Cards, KeysAnswerByModeAndEveryAnswerSoundsOnce)
         uint8_t key;
         bool cardTakesEnter;
         const char* answer;
+        // OK destroys a saved game.
+        bool destroys = false;
     };
+    // Space (13) answers as Enter (11) does, but not a card whose OK destroys a saved game.
     const Case cases[] = {
         {0, 11, false, "OK"},     {0, 12, false, "OK"}, {1, 11, false, "OK"},
         {1, 12, false, "Cancel"}, {1, 11, true, ""},   {1, 4, false, ""},
+        {0, 13, false, "OK"},     {1, 13, false, "OK"}, {1, 13, false, "", true},
+        {1, 11, false, "OK", true}, {1, 12, false, "Cancel", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " key " << int(c.key));
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " key " << int(c.key) << (c.destroys ? " destroying" : ""));
         log_.clear();
-        RecordingCard* card = queue("A", c.mode, true, true);
+        RecordingCard* card = queue("A", c.mode, true, true, c.destroys);
         card->takesInput = c.cardTakesEnter;
         takeEffects();
         frame();

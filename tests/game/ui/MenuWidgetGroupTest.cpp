@@ -1,6 +1,6 @@
 // The focus group over scripted frames of input with the sounds recorded: the pointer moving the
-// focus, presses, holds and releases, Escape, the wheel and the direction keys, the pulse, and
-// callbacks that delete the group that runs them.
+// focus, which always shows, presses, holds and releases, Escape, Enter and Space, the wheel and the
+// direction keys, the pulse, and callbacks that delete the group that runs them.
 #include "tests/game/ui/WidgetKit.h"
 
 #include <gtest/gtest.h>
@@ -51,15 +51,30 @@ TEST_F(Groups, ThePointerMovesTheFocusWithOneSoundPerChange)
         step(group, at(1));
     EXPECT_TRUE(takeEffects().empty()) << "resting plays nothing";
 
-    // Off every widget: no highlight, the index kept, the wheel still goes to the focused widget.
+    // Off every widget: the focus stays, marked steadily; the wheel still goes to it.
     step(group, emptySpace());
-    EXPECT_FALSE(widget(1).isFocused());
+    EXPECT_TRUE(widget(1).isFocused());
     EXPECT_EQ(group.focusedIndex(), 1);
+    EXPECT_TRUE(base(1).focusHighlight()->isVisible());
+    EXPECT_EQ(Toolkit::alphaOf(*base(1).focusHighlight()), 127) << "at rest, not the pulse";
     step(group, emptySpace(), Button::None, 10);
     EXPECT_EQ(takeEffects(), (Effects{0})) << "a wheel step, used by the button";
     step(group, at(1));
-    EXPECT_EQ(takeEffects(), (Effects{0})) << "coming back is a change again";
-    EXPECT_TRUE(widget(1).isFocused());
+    EXPECT_TRUE(takeEffects().empty()) << "coming back to the focus is no change";
+    EXPECT_EQ(Toolkit::alphaOf(*base(1).focusHighlight()), uint8_t(group.pulseAlpha() * 255.0f)) << "the pulse again";
+}
+
+TEST_F(Groups, TheFocusIsMarkedFromTheStartWhereverThePointerIs)
+{
+    MenuWidgetGroup fresh{GameServices::fromSingletons()};
+    for (Made& m : made)
+        m.widget->setFocused(false);
+    for (Made& m : made)
+        fresh.add(m.widget.get());
+    step(fresh, emptySpace());
+    EXPECT_TRUE(base(0).focusHighlight()->isVisible()) << "the first widget, the pointer elsewhere";
+    for (size_t i = 1; i < made.size(); ++i)
+        EXPECT_FALSE(widget(i).isFocused()) << i;
 }
 
 TEST_F(Groups, PressHoldAndReleasePlayTheirSoundsAndAHoldCarriesTheFocus)
@@ -69,7 +84,7 @@ TEST_F(Groups, PressHoldAndReleasePlayTheirSoundsAndAHoldCarriesTheFocus)
     EXPECT_TRUE(takeEffects().empty()) << "a press outside plays nothing";
 
     step(group, at(0), Button::Press);
-    EXPECT_EQ(takeEffects(), (Effects{0, 1})) << "focus, then the press";
+    EXPECT_EQ(takeEffects(), (Effects{1})) << "the press on A, which had the focus already";
     step(group, at(0), Button::Hold);
     step(group, at(1), Button::Hold);
     EXPECT_EQ(group.focusedIndex(), 1);
@@ -119,7 +134,7 @@ TEST_F(Groups, ASliderTakesItsValueOnThePressAndCallsBackWhileHeldAndOnRelease)
     EXPECT_EQ(calls(3), 3) << "and once more on the release";
 }
 
-TEST_F(Groups, FocusMovesWrapRoundAndAWidgetOutsideTheGroupLeavesNoFocus)
+TEST_F(Groups, FocusMovesWrapRoundAndAWidgetOutsideTheGroupLeavesTheFocusWhereItIs)
 {
     group.focusPrevious();
     EXPECT_EQ(group.focusedIndex(), 3) << "from the first to the last";
@@ -133,9 +148,9 @@ TEST_F(Groups, FocusMovesWrapRoundAndAWidgetOutsideTheGroupLeavesNoFocus)
     EXPECT_EQ(group.focusedIndex(), 3);
     Made stranger = button(300, 300);
     group.focusAfter(stranger.widget.get());
-    EXPECT_EQ(group.focusedIndex(), 3);
+    EXPECT_EQ(group.focusedIndex(), 3) << "a widget outside the group leaves the focus where it is";
     for (size_t i = 0; i < made.size(); ++i)
-        EXPECT_FALSE(widget(i).isFocused()) << i;
+        EXPECT_EQ(widget(i).isFocused(), i == 3) << i;
 }
 
 TEST_F(Groups, DirectionKeysMoveTheFocusThroughTheLatchesAndStepTheSlider)
@@ -149,12 +164,21 @@ TEST_F(Groups, DirectionKeysMoveTheFocusThroughTheLatchesAndStepTheSlider)
     step(group, emptySpace(), Button::None, 4);
     EXPECT_EQ(group.focusedIndex(), 3);
     auto& s = static_cast<MenuSoundSlider&>(widget(3));
-    step(group, emptySpace(), Button::None, 1);
-    EXPECT_FLOAT_EQ(s.value(), 0.6f) << "up steps the slider";
+    step(group, emptySpace(), Button::None, 4);
+    EXPECT_FLOAT_EQ(s.value(), 0.6f) << "right steps the slider along its track";
     EXPECT_EQ(calls(3), 1);
     EXPECT_EQ(group.focusedIndex(), 3);
     step(group, emptySpace(), Button::None, 3);
-    EXPECT_EQ(group.focusedIndex(), 2) << "left: the previous widget";
+    EXPECT_FLOAT_EQ(s.value(), 0.5f) << "left steps it back";
+    EXPECT_EQ(calls(3), 2);
+    step(group, emptySpace(), Button::None, 2);
+    EXPECT_EQ(group.focusedIndex(), 0) << "down on the slider: the next widget, round to the first";
+    EXPECT_FLOAT_EQ(s.value(), 0.5f);
+    step(group, emptySpace(), Button::None, 1);
+    EXPECT_EQ(group.focusedIndex(), 3);
+    step(group, emptySpace(), Button::None, 1);
+    EXPECT_EQ(group.focusedIndex(), 2) << "up on the slider: the previous widget";
+    EXPECT_EQ(calls(3), 2);
     for (int i = 0; i < 3; ++i)
         step(group, emptySpace());
     EXPECT_TRUE(widget(2).isFocused()) << "a resting pointer leaves the keys' focus alone";
@@ -179,7 +203,7 @@ TEST_F(Groups, DirectionKeysMoveTheFocusThroughTheLatchesAndStepTheSlider)
     EXPECT_EQ(group.pollNavigation(), MenuWidgetGroup::kNoAction);
 }
 
-TEST_F(Groups, EnterActivatesTheFocusedWidgetUnlessTheGroupLeavesItToTheDialog)
+TEST_F(Groups, EnterAndSpaceActivateTheMarkedWidgetUnlessTheGroupLeavesThemToTheDialog)
 {
     // The keys move the focus to button B, Enter activates it with the press sound.
     step(group, emptySpace());
@@ -194,12 +218,25 @@ TEST_F(Groups, EnterActivatesTheFocusedWidgetUnlessTheGroupLeavesItToTheDialog)
     step(group, at(0));
     step(group, at(0), Button::None, 11);
     EXPECT_EQ(calls(0), 1);
-    // A group inside a card leaves Enter alone, for the dialog's OK.
-    group.leaveEnterToTheDialog();
-    frame();
-    key(11);
-    EXPECT_FALSE(group.handleKeys());
+    // The pointer on B, then off every widget: B keeps its mark, and Enter (or Space) takes B,
+    // the widget that shows it.
+    step(group, at(1));
+    step(group, emptySpace());
+    ASSERT_TRUE(base(1).focusHighlight()->isVisible());
+    EXPECT_FALSE(base(0).focusHighlight()->isVisible());
+    step(group, emptySpace(), Button::None, 11);
+    EXPECT_EQ(calls(1), 2);
+    step(group, emptySpace(), Button::None, 13);
+    EXPECT_EQ(calls(1), 3) << "Space";
     EXPECT_EQ(calls(0), 1);
+    // A group inside a card leaves Enter and Space alone, for the dialog's OK.
+    group.leaveEnterToTheDialog();
+    for (uint8_t action : {11, 13}) {
+        frame();
+        key(action);
+        EXPECT_FALSE(group.handleKeys());
+    }
+    EXPECT_EQ(calls(1), 3);
 }
 
 TEST_F(Groups, ThePulseStaysBetweenItsBoundsAndSwingsInAbout714Ms)
@@ -301,7 +338,7 @@ TEST_F(Leaving, CallbacksThatDeleteTheGroupEndItsWorkAtOnce)
 
     popped = open();
     popped->group.focusNext();
-    input(emptySpace(), Button::None, 1);
+    input(emptySpace(), Button::None, 4);
     EXPECT_FALSE(popped) << "a slider stepped by a key";
 
     popped = open();

@@ -173,18 +173,18 @@ TEST_F(MenuWidgets, TheSliderMapsPressesAndStepsToValuesWithinItsRange)
     EXPECT_EQ(made.counter->calls, 0) << "presses run no callback";
 
     s.setValue(0.95f);
-    s.onAction(1);
-    EXPECT_FLOAT_EQ(s.value(), 1.0f) << "not 1.05";
+    s.onAction(4);
+    EXPECT_FLOAT_EQ(s.value(), 1.0f) << "right: not 1.05";
     EXPECT_EQ(made.counter->calls, 1);
     EXPECT_NEAR(s.knob()->x(), trackX + travel, 1e-5f);
     s.setValue(0.05f);
-    s.onAction(2);
-    EXPECT_FLOAT_EQ(s.value(), 0.0f);
-    EXPECT_EQ(made.counter->calls, 2);
     s.onAction(3);
-    EXPECT_TRUE(s.takeFocusPrevious());
-    s.onAction(4);
-    EXPECT_TRUE(s.takeFocusNext());
+    EXPECT_FLOAT_EQ(s.value(), 0.0f) << "left";
+    EXPECT_EQ(made.counter->calls, 2);
+    s.onAction(1);
+    EXPECT_TRUE(s.takeFocusPrevious()) << "up";
+    s.onAction(2);
+    EXPECT_TRUE(s.takeFocusNext()) << "down";
     s.onAction(9);
     EXPECT_EQ(made.counter->calls, 2);
     s.setValue(7.0f);

@@ -149,10 +149,12 @@ protected:
         EXPECT_NEAR((caption->left + caption->right) / 2.0, faceX + 32, 2.5) << "centred across";
         EXPECT_NEAR((caption->top + caption->bottom) / 2.0, groupY + 20, 2.5) << "and down";
 
-        // The menu: the first button marked green at alpha 51, the check box ticked, the middle
-        // radio button dotted, the slider's knob half way, the icon over its button's face.
+        // The menu: the first button marked green at alpha 51 (over its focus highlight, at rest,
+        // while it has the focus), the check box ticked, the middle radio button dotted, the
+        // slider's knob half way, the icon over its button's face.
         const int menuX = px(L::kMenuX);
-        const Rgb marked = {banner.r * 204 / 255, (banner.g * 204 + 255 * 51) / 255, banner.b * 204 / 255};
+        const Rgb face = game.screen.group()->focusedIndex() == 0 ? whiteOver(banner, 127) : banner;
+        const Rgb marked = {face.r * 204 / 255, (face.g * 204 + 255 * 51) / 255, face.b * 204 / 255};
         EXPECT_TRUE(pixelIs(frame, menuX + 4, py(L::kButtonY[0]) + 4, marked, 3));
         EXPECT_TRUE(pixelIs(frame, menuX + 4, py(L::kButtonY[2]) + 4, banner, 3));
         EXPECT_TRUE(pixelIs(frame, menuX + 4, py(L::kCheckboxY) + 4, frameColour(8), 3));
@@ -180,7 +182,7 @@ protected:
     int height = 768;
 };
 
-TEST_F(ToolkitShots, At1024x768TheSecondButtonUnderThePointerIsTheOnlyOneHighlighted)
+TEST_F(ToolkitShots, At1024x768TheSecondButtonUnderThePointerIsTheOnlyOneHighlightedAndKeepsItsMark)
 {
     start(768);
     const int menuX = px(L::kMenuX);
@@ -195,7 +197,8 @@ TEST_F(ToolkitShots, At1024x768TheSecondButtonUnderThePointerIsTheOnlyOneHighlig
     const TestSupport::Frame away = pointTo(px(200), py(300));
     save(away, "pointer-away");
     expectTheScreen(away);
-    EXPECT_TRUE(pixelIs(away, menuX + 4, py(L::kButtonY[1]) + 4, frameColour(18), 3)) << "no highlight left";
+    EXPECT_TRUE(pixelIs(away, menuX + 4, py(L::kButtonY[1]) + 4, whiteOver(frameColour(18), 127), 3))
+        << "the focus keeps its mark, at rest";
 }
 
 TEST_F(ToolkitShots, At1024x600EverythingKeepsItsPlace)
