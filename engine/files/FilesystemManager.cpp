@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kestra {
@@ -68,17 +67,18 @@ std::string folderOf(const std::string& file)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
 }
 
-// Clears the way for a new temporary file: a stale one of any kind is removed (a link itself, not
-// what it names; a folder only when empty). False when something stays in the way.
-bool removeStale(const std::string& path)
+// The name of this process's temporary file for `target`: its own (the process id), and, should
+// one of that name stand there already (left by an ended process that had the same id), the next
+// attempt's.
+std::string temporaryName(const std::string& target, int attempt)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return errno == ENOENT;
-    if (S_ISDIR(st.st_mode))
-        return ::rmdir(path.c_str()) == 0;
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    std::string name = target + "." + std::to_string(::getpid());
+    if (attempt > 0)
+        name += "-" + std::to_string(attempt + 1);
+    return name + ".tmp";
 }
+
+constexpr int kTemporaryAttempts = 16;
 
 }  // namespace
 
@@ -131,43 +131,61 @@ bool FilesystemManager::syncFolder(const std::string& diskFolder)
     return synced;
 }
 
-int FilesystemManager::replaceFile(const std::string& path, const void* bytes, int32_t length, bool* replaced)
+int FilesystemManager::replaceFile(const std::string& path, const void* bytes, int32_t length, bool* replaced,
+                                   int* error)
 {
     if (replaced)
         *replaced = false;
+    if (error)
+        *error = 0;
     if ((!bytes && length > 0) || length < 0)
         return FileBadArgument;
-    std::string target = diskPath(path);
-    std::string temporary = target + ".tmp";
-    if (!removeStale(temporary))
+    auto fail = [error](int why) {
+        if (error)
+            *error = why;
         return FileFailed;
-    // Made new, never opened through a link: O_EXCL fails on anything already there.
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    };
+    const std::string target = diskPath(path);
+    // A temporary file of this process's own, made new and never opened through a link (O_EXCL
+    // fails on anything there); what stands at another's name is left alone, since another copy
+    // of the program may be writing it.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < kTemporaryAttempts && fd < 0; ++attempt) {
+        temporary = temporaryName(target, attempt);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return fail(errno);
+    }
     if (fd < 0)
-        return FileFailed;
+        return fail(EEXIST);
     const auto* p = static_cast<const uint8_t*>(bytes);
     size_t left = size_t(length);
-    bool ok = true;
-    while (left > 0) {
+    int why = 0;
+    while (left > 0 && why == 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            ok = false;
+            why = n < 0 ? errno : ENOSPC;
             break;
         }
         p += n;
         left -= size_t(n);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (why == 0 && ::fsync(fd) != 0)
+        why = errno;
+    if (::close(fd) != 0 && why == 0)
+        why = errno;
+    if (why == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+        why = errno;
+    if (why != 0) {
         ::unlink(temporary.c_str());
-        return FileFailed;
+        return fail(why);
     }
     if (replaced)
         *replaced = true;
-    return syncFolder(folderOf(target)) ? FileOk : FileFailed;
+    return syncFolder(folderOf(target)) ? FileOk : fail(errno);
 }
 
 }  // namespace Kestra

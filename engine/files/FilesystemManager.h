@@ -39,13 +39,16 @@ public:
     bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 
     // Replaces a disk file with `length` bytes so that a crash or a full disk leaves either the
-    // old file or the new one whole: the bytes go to a temporary file beside it ("<path>.tmp",
-    // made afresh: whatever a stale one is, a link, a pipe or a file, is removed first and never
-    // written through), are synced, and the temporary file is renamed over the old one (a link
-    // in the file's place is replaced, not followed), and the folder is synced so the rename
-    // lasts. 0 on success, 3 on failure. `replaced` (when given) says whether the new file took
-    // the old one's place: true with a failure when only the folder's sync failed.
-    int replaceFile(const std::string& path, const void* bytes, int32_t length, bool* replaced = nullptr);
+    // old file or the new one whole: the bytes go to a temporary file beside it of this process's
+    // own ("<path>.<process id>.tmp", made new, never through a link; whatever stands at another
+    // name is another's and left alone, so copies of the program replacing one file at once each
+    // put a whole file in place), are synced, and the temporary file is renamed over the old one
+    // (a link in the file's place is replaced, not followed), and the folder is synced so the
+    // rename lasts. 0 on success, 3 on failure. `replaced` (when given) says whether the new file
+    // took the old one's place: true with a failure when only the folder's sync failed. `error`
+    // (when given) is the system's error number of the step that failed, 0 on success.
+    int replaceFile(const std::string& path, const void* bytes, int32_t length, bool* replaced = nullptr,
+                    int* error = nullptr);
     // Makes the renames in a disk folder last (fsync of the folder); true when done or when the
     // file system cannot sync folders.
     virtual bool syncFolder(const std::string& diskFolder);

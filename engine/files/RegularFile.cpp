@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Kestra {
 
@@ -107,26 +108,71 @@ bool somethingAt(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string moveAside(const std::string& path, const std::string& suffix)
+namespace {
+
+// Moves `path` to `aside` unless something is there; false with errno EEXIST when it is.
+bool moveToFreeName(const std::string& path, const std::string& aside)
 {
-    if (!somethingAt(path))
-        return {};
-    for (int n = 1; n <= 9; ++n) {
-        const std::string aside = path + suffix + (n == 1 ? std::string() : std::to_string(n));
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
-            return aside;
-        if (errno == EEXIST)
-            continue;
-        // A file system without RENAME_NOREPLACE: look first (a race here loses nothing of ours).
-        if (errno != EINVAL && errno != ENOSYS)
-            return {};
-        if (somethingAt(aside))
-            continue;
-        if (::rename(path.c_str(), aside.c_str()) == 0)
-            return aside;
-        return {};
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system without RENAME_NOREPLACE: look first (a race here loses nothing of ours).
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (somethingAt(aside)) {
+        errno = EEXIST;
+        return false;
     }
-    return {};
+    return ::rename(path.c_str(), aside.c_str()) == 0;
+}
+
+// Of the names given, the one whose file or link changed longest ago; empty when none is either.
+std::string oldestRemovable(const std::vector<std::string>& names)
+{
+    std::string oldest;
+    struct timespec oldestTime {};
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        if (oldest.empty() || st.st_mtim.tv_sec < oldestTime.tv_sec ||
+            (st.st_mtim.tv_sec == oldestTime.tv_sec && st.st_mtim.tv_nsec < oldestTime.tv_nsec)) {
+            oldest = name;
+            oldestTime = st.st_mtim;
+        }
+    }
+    return oldest;
+}
+
+}  // namespace
+
+std::string moveAside(const std::string& path, const std::string& suffix, bool rotate, std::string* problem)
+{
+    auto refuse = [problem](const std::string& why) {
+        if (problem)
+            *problem = why;
+        return std::string();
+    };
+    if (!somethingAt(path))
+        return refuse("nothing is there");
+    std::vector<std::string> names;
+    for (int n = 1; n <= 9; ++n)
+        names.push_back(path + suffix + (n == 1 ? std::string() : std::to_string(n)));
+    for (const std::string& aside : names) {
+        if (moveToFreeName(path, aside))
+            return aside;
+        if (errno != EEXIST)
+            return refuse(std::strerror(errno));
+    }
+    if (!rotate)
+        return refuse("all nine names from " + names.front() + " are taken");
+    const std::string oldest = oldestRemovable(names);
+    if (oldest.empty())
+        return refuse("all nine names from " + names.front() + " are taken by folders");
+    if (::unlink(oldest.c_str()) != 0 && errno != ENOENT)
+        return refuse(oldest + ": " + std::strerror(errno));
+    if (!moveToFreeName(path, oldest))
+        return refuse(std::strerror(errno));
+    return oldest;
 }
 
 }  // namespace Kestra

@@ -33,8 +33,11 @@ DiskFileResult readRegularFile(const std::string& path, size_t maxBytes, std::ve
 bool somethingAt(const std::string& path);
 
 // Moves whatever is at `path` (a file, a folder, a link itself) aside to `path` + `suffix`, or,
-// when that name is taken, `path` + `suffix` + "2" up to "9"; nothing is ever overwritten. The
-// new path, or empty when nothing could be moved.
-std::string moveAside(const std::string& path, const std::string& suffix);
+// when that name is taken, `path` + `suffix` + "2" up to "9"; nothing is ever overwritten. With
+// `rotate`, when all nine are taken the oldest of them that is a file or a link (by its time of
+// change) is removed to make room. The new path, or empty when nothing could be moved; `problem`
+// (when given) then says why in a few words.
+std::string moveAside(const std::string& path, const std::string& suffix, bool rotate = false,
+                      std::string* problem = nullptr);
 
 }  // namespace Kestra

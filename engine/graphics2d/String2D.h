@@ -29,6 +29,7 @@ public:
     void setOffset(float x, float y);
     // Camera units: the box for wrapping, clipping and alignment; 0 or less turns an axis off.
     void setBoxSize(float width, float height);
+    Vec2 boxSize() const { return {boxWidth, boxHeight}; }
     // TextFlags.
     void setFlags(uint32_t flags);
     // A different colour marks the layout pending (the vertices carry it).

@@ -107,6 +107,11 @@ void Game::connectServices()
     GameStateStack::addListener(&BottomMenu::stackListener());
     GameStateStack::addListener(&RUSureDialog::stackListener());
     TutorialHintsManager::setCardSink(&PagedTextCard::hintSink());
+    // A hint read stays read after a restart, whether or not anything else is saved.
+    TutorialHintsManager::setSeenListener([] {
+        if (SavesManager* saves = SavesManager::existing(); saves && saves->initialised())
+            saves->saveSettings();
+    });
 }
 
 void Game::init()

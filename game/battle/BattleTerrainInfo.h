@@ -1,5 +1,5 @@
 // The battle panel of the hovered hex's terrain: its picture and the six terrain modifiers of each
-// of the five unit classes, coloured by sign.
+// of the five unit classes, coloured by sign, over a line that says what they mean.
 #pragma once
 #include "game/battle/BattlePanel.h"
 #include "generated/TextIds.h"
@@ -9,6 +9,7 @@ public:
     explicit BattleTerrainInfo(const GameServices& services) : BattlePanel(services) {}
     static constexpr uint16_t kBodyFrame = 1;
     static constexpr TextId::Label kTitleLabel = TextId::Label::Terrain;
+    static constexpr TextId::Label kLegendLabel = TextId::Label::TerrainLegend;
     static constexpr int kClasses = 5;
     static constexpr int kModifiers = 6;
 
@@ -27,6 +28,8 @@ public:
 
     const PanelLabel& value(int unitClass, int modifier) const { return values[size_t(unitClass)][size_t(modifier)]; }
     const PanelLabel& title() const { return title_; }
+    // Under the table: what its figures mean.
+    const PanelLabel& legend() const { return legend_; }
     // The terrain last shown; -1 before the first fill.
     int shownTerrain() const { return shownTerrain_; }
 
@@ -36,6 +39,7 @@ protected:
 
 private:
     PanelLabel title_;
+    PanelLabel legend_;
     std::array<std::array<PanelLabel, kModifiers>, kClasses> values;
     int shownTerrain_ = -1;
 };

@@ -20,6 +20,7 @@
 #include "game/framework/GameStateStack.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
+#include "game/framework/SaveFailureText.h"
 #include "game/framework/SavesManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
@@ -431,6 +432,8 @@ void CampaignMapScreen::saveGame()
     ContextMenuLevel* level = menus.open(at.x, at.y, L"", 1);
     if (!level)
         return;
+    // The slots as they stand now: another copy of the game may have saved since.
+    services_.saves.refreshSlots();
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
         level->addOption(
             menus.makeOption({.text = saveRowText(slot).c_str(), .choice = [this, slot] { saveInto(slot); }}));
@@ -468,27 +471,28 @@ void CampaignMapScreen::saveInto(uint8_t slot)
         pendingSaveSlot_ = slot;
         services_.dialog.showCard({.text = turns_.message(TextId::Message::ReplaceSavedGame),
                                    .buttons = RUSureDialogRequest::OkAndCancel,
-                                   .onOk = [this] { writeSave(pendingSaveSlot_); },
+                                   .onOk = [this] { writeSave(pendingSaveSlot_, {.replacingShown = true}); },
                                    .owner = this,
                                    .opaqueBackdrop = turns_.framedCards(),
                                    .okDestroysSave = true});
         return;
     }
-    writeSave(slot);
+    writeSave(slot, {});
 }
 
-void CampaignMapScreen::writeSave(uint8_t slot)
+void CampaignMapScreen::writeSave(uint8_t slot, SavesManager::SaveIntent intent)
 {
     GameModeSettings& settings = services_.settings;
     if (!turns_.currentPlayer() || slot >= GameModeSettings::kSlotCount)
         return;
     const uint8_t own = settings.currentSlot();
-    const bool saved = services_.saves.saveGame(slot, turns_.currentPlayer()->id());
+    const SavesManager::SaveResult saved = services_.saves.saveGame(slot, turns_.currentPlayer()->id(), intent);
     // A copy in another slot: the campaign goes on in its own, where the autosave writes (a
     // campaign without one takes the slot it was saved in).
     if (own < GameModeSettings::kSlotCount)
         settings.setCurrentSlot(own);
-    turns_.showCard(turns_.message(saved ? TextId::Message::GameSaved : TextId::Message::SaveFailed), false, nullptr);
+    turns_.showCard(saved ? turns_.message(TextId::Message::GameSaved) : saveFailedText(services_.texts, saved), false,
+                    nullptr);
 }
 
 void CampaignMapScreen::keepContinuedCopy()

@@ -13,6 +13,7 @@
 #include "game/campaign/CampaignTurnLoop.h"
 #include "game/data/Tribes.h"
 #include "game/framework/IGameState.h"
+#include "game/framework/SavesManager.h"
 
 #include <memory>
 #include <string>
@@ -136,7 +137,7 @@ public:
 private:
     // The battleground registry forgets this screen's map (when it is the one bound).
     void unbindBattleGrounds();
-    void writeSave(uint8_t slot);
+    void writeSave(uint8_t slot, SavesManager::SaveIntent intent);
     // A game continued from a copy the player saved by hand leaves the copy as it is: it goes on in
     // the first empty slot, or in none until the player saves it, and a card says which.
     void keepContinuedCopy();

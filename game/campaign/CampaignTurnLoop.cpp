@@ -13,6 +13,7 @@
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
+#include "game/framework/SaveFailureText.h"
 #include "game/framework/SavesManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
@@ -303,10 +304,12 @@ void CampaignTurnLoop::endAITurn()
 void CampaignTurnLoop::autoSave()
 {
     // A game without a slot of its own (a kept copy continued with every slot used) waits for the
-    // player's Save. A failed save is told; the turn ends all the same.
+    // player's Save. A failed save is told, with its reason; the turn ends all the same.
     const uint8_t slot = services_.settings.currentSlot();
-    if (currentPlayer_ && slot < GameModeSettings::kSlotCount && !services_.saves.saveGame(slot, currentPlayer_->id()))
-        showCard(message(TextId::Message::SaveFailed), false, nullptr);
+    if (!currentPlayer_ || slot >= GameModeSettings::kSlotCount)
+        return;
+    if (const SavesManager::SaveResult saved = services_.saves.saveGame(slot, currentPlayer_->id()); !saved)
+        showCard(saveFailedText(services_.texts, saved), false, nullptr);
 }
 
 void CampaignTurnLoop::runEndTurn()

@@ -25,6 +25,10 @@ constexpr uint16_t kNarrowRowFrame = 62, kNarrowHighlightFrame = 63;
 constexpr uint16_t kRadioBox = 35, kRadioDot = 36, kRadioHighlight = 37;
 constexpr TextId::Ui kDifficultyTexts[3] = {TextId::Ui::Easy, TextId::Ui::Normal, TextId::Ui::Hard};
 constexpr int kButtonX[3] = {200, 430, 660};
+// The hot-seat card, in pixels of a 600-pixel frame centred on the view: its two lists' left edges
+// and top, and the top of the captions over them (the card's rim lies above).
+constexpr int kListX[2] = {155, 510};
+constexpr int kListTop = 160, kCaptionTop = 124;
 
 int rankOf(const std::vector<Player*>& ranking, const Player* player)
 {
@@ -189,10 +193,10 @@ ChooseMultiHumanPlayerCard::ChooseMultiHumanPlayerCard(const CampaignServices& s
       firstResult(firstResult), secondResult(secondResult)
 {
     const LayersManager& layers = services_.layers;
-    first = std::make_unique<MenuList>(services_, &firstRows, layers.leftEdge() + layers.toCameraX(155), cardY(layers, 140),
-                                       layers.toCameraY(160));
-    second = std::make_unique<MenuList>(services_, &secondRows, layers.leftEdge() + layers.toCameraX(510), cardY(layers, 140),
-                                        layers.toCameraY(160));
+    first = std::make_unique<MenuList>(services_, &firstRows, layers.leftEdge() + layers.toCameraX(kListX[0]),
+                                       cardY(layers, kListTop), layers.toCameraY(160));
+    second = std::make_unique<MenuList>(services_, &secondRows, layers.leftEdge() + layers.toCameraX(kListX[1]),
+                                        cardY(layers, kListTop), layers.toCameraY(160));
     widgets.add(first.get());
     widgets.add(second.get());
     addButtonsToGroup();
@@ -240,8 +244,13 @@ void ChooseMultiHumanPlayerCard::attach(Layer layer)
     Kestra::formatWide(buffer, 256, L"%ls 2:", texts.labelText(TextId::Label::Player));
     captions[1]->setText(buffer);
     captions[2]->setPosition(-layers.designX(170), cardY(layers, 310));
-    captions[0]->setPosition(layers.leftEdge() + layers.designX(130), cardY(layers, 110));
-    captions[1]->setPosition(layers.leftEdge() + layers.designX(295), cardY(layers, 110));
+    // Each player's caption over his list, inside the card's rim.
+    const float rowWidth = services_.atlases.frameSize(AtlasesManager::kInterface, kNarrowRowFrame).x;
+    for (size_t i = 0; i < 2; ++i) {
+        captions[i]->setBoxSize(rowWidth, layers.toCameraY(kListTop - kCaptionTop));
+        captions[i]->setFlags(TextCentre | TextCentreVertically);
+        captions[i]->setPosition(layers.leftEdge() + layers.toCameraX(kListX[i]), cardY(layers, kCaptionTop));
+    }
     attachButtons(layer);
     update();
 }

@@ -29,8 +29,9 @@ constexpr FormatArguments kMessageArguments[] = {
     {44, "s"},  {45, "sss"}, {48, ""},  {49, "s"},  {50, ""},   {52, "ss"},  {53, "sds"}, {54, "s"}, {55, "s"}, {56, ""},
     {57, ""},   {58, "dsd"}, {59, "ds"}, {60, ""},   {61, "s"}, {62, ""},  {63, ""},   {64, ""},
     {65, ""},   {66, "ss"}, {67, ""},   {68, ""},    {69, "dddd"}, {70, "ss"}, {71, "ss"}, {72, "s"}, {73, "sddsdd"}, {74, ""},
-    {75, ""},   {76, "sd"}, {77, "d"},  {78, ""},    {79, "s"}, {80, ""},  {81, ""},   {82, "dd"},
-    {83, "d"},  {84, ""},   {85, ""},   {86, "dd"},  {87, "d"}, {88, "ds"}, {89, "d"},
+    {75, "s"},  {76, "sd"}, {77, "d"},  {78, ""},    {79, "s"}, {80, ""},  {81, ""},   {82, "dd"},
+    {83, "d"},  {84, ""},   {85, ""},   {86, "dd"},  {87, "d"}, {88, "ds"}, {89, "d"},  {90, "s"},
+    {91, "s"},  {92, "s"},  {93, ""},   {94, "d"},   {95, ""},  {96, "ss"}, {97, ""},
 };
 
 // Group 16, by id.
@@ -59,7 +60,7 @@ constexpr uint32_t kBannerText = 50;
 constexpr AskedTexts kRanges[] = {
     {kUiTexts, 1, 8},               {kUiTexts, 10, 22},   {kUiTexts, 25, 29},   {kUiTexts, 31, 32},
     one(kUiTexts, 35),              {kUiTexts, 37, 42},   {kUiTexts, 44, 64},   {kUiTexts, 67, 83},
-    {kUiTexts, 86, 93},             one(kUiTexts, 97),    one(kUiTexts, 100),   {kUiTexts, 105, 106},
+    {kUiTexts, 86, 93},             one(kUiTexts, 97),    one(kUiTexts, 100),   one(kUiTexts, 102),   {kUiTexts, 105, 106},
     {kUiTexts, 108, 110},
     {kBuildingNames, 0, 15},        {kBuildingNames, 17, 23},
     {kBuildingDescriptions, 0, 15}, {kBuildingDescriptions, 17, 23},
@@ -70,7 +71,7 @@ constexpr AskedTexts kRanges[] = {
     {kCampaignDescriptions, 0, 28}, {kCampaignTitles, 0, 28},
     one(kLabels, 4),                {kLabels, 14, 15},    {kLabels, 17, 20},    {kLabels, 22, 23},
     one(kLabels, 25),               one(kLabels, 27),     one(kLabels, 37),     {kLabels, 40, 43},
-    one(kLabels, 44, kBannerText),  {kLabels, 45, 49},    {kLabels, 52, 53},    {kLabels, 56, 57},
+    one(kLabels, 44, kBannerText),  {kLabels, 45, 50},    {kLabels, 52, 53},    {kLabels, 56, 57},
     {kLabels, 60, 100},             {kLabels, 110, 116},
     one(kCredits, 0),
     {kScreenTitles, 0, 1},          {kScreenTitles, 3, 4},

@@ -6,6 +6,7 @@
 #include "engine/core/GameRandom.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
+#include "game/framework/TextBacking.h"
 
 #include <cwchar>
 #include <utility>
@@ -46,6 +47,7 @@ ArmySpriteProvider::~ArmySpriteProvider()
 {
     // The screen's layers may be gone: nothing is taken off them.
     resultBanner_.reset();
+    summaryBacking_.reset();
     resultSummary_ = nullptr;
     for (auto& effect : hitEffects)
         effect.reset();
@@ -448,9 +450,10 @@ void ArmySpriteProvider::showBattleResult(bool victory)
 
 float ArmySpriteProvider::resultCentreX() const
 {
-    // The middle of the screen, where the cards show too.
+    // The middle of the view less 200 design units at the right: over the battlefield, clear of
+    // the information panels.
     const LayersManager* l = &layers();
-    return (l->leftEdge() + l->rightEdge()) / 2.0f;
+    return l->leftEdge() + (l->viewWidth() - l->designX(200.0f)) / 2.0f;
 }
 
 void ArmySpriteProvider::showBattleSummary(const std::wstring& text)
@@ -458,14 +461,26 @@ void ArmySpriteProvider::showBattleSummary(const std::wstring& text)
     LayersManager* l = &layers();
     if (resultSummary_)
         l->removeShape(kDecorationLayer, resultSummary_.get());
+    if (summaryBacking_)
+        l->removeSprite(kDecorationLayer, summaryBacking_.get());
     const float below = resultBanner_ ? resultBanner_->height() / 2.0f : 0.0f;
-    const float width = l->viewWidth();
+    // Within the battlefield's width, the lines breaking between words; the backing reaches a
+    // margin beyond the widest, so that they read over the units and the ground.
+    const float mx = l->toCameraX(kSummaryMargin), my = l->toCameraY(kSummaryMargin);
+    const float box = l->viewWidth() - l->designX(200.0f) - 4.0f * mx;
     resultSummary_ = new Kestra::Graphics2D::String2D();
     resultSummary_->setFont(l->mainFont().get());
     resultSummary_->setColour(255, 255, 255, 255);
-    resultSummary_->setBoxSize(width, l->toCameraY(120));
-    resultSummary_->setFlags(Kestra::Graphics2D::TextCentre);
+    resultSummary_->setBoxSize(box, l->toCameraY(120));
+    resultSummary_->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextWrap);
     resultSummary_->setText(text);
-    resultSummary_->setPosition(resultCentreX() - width / 2.0f, below + l->toCameraY(12));
+    const float top = below + l->toCameraY(12) + my;
+    resultSummary_->setPosition(resultCentreX() - box / 2.0f, top);
+    resultSummary_->layout();
+    const float width = resultSummary_->width();
+    summaryBacking_ = std::make_unique<SpriteHandle>(resultCentreX() - width / 2.0f - mx, top - my, width + 2.0f * mx,
+                                                     resultSummary_->height() + 2.0f * my);
+    summaryBacking_->material()->colour = TextBacking::kColour;
+    l->addSprite(kDecorationLayer, summaryBacking_.get());
     l->addShape(kDecorationLayer, resultSummary_.get());
 }

@@ -135,7 +135,8 @@ public:
     SpriteHandle* attackedMarker(const ScreenPlaced* unit) const;
     float markerBob() const { return markerBob_; }
     SpriteHandle* resultBanner() const { return resultBanner_.get(); }
-    // Lines under the result banner, centred with it: who won and what each side lost.
+    // Lines under the result banner, centred with it and within the battlefield's width, on a dark
+    // backing: who won and what each side lost. A second call replaces the first lines.
     void showBattleSummary(const std::wstring& text);
     Kestra::Graphics2D::String2D* resultSummary() const { return resultSummary_.get(); }
 
@@ -149,7 +150,10 @@ private:
     uint8_t sideA_ = kNoSide;
     uint8_t sideB_ = kNoSide;
     bool alternativeTiles = true;
+    // Pixels between the summary's lines and the edge of their backing.
+    static constexpr int kSummaryMargin = 8;
     std::unique_ptr<SpriteHandle> resultBanner_;
+    std::unique_ptr<SpriteHandle> summaryBacking_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> resultSummary_;
     // The x the banner and its summary are centred on, in camera units.
     float resultCentreX() const;

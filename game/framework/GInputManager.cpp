@@ -6,6 +6,7 @@
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
+#include "game/framework/TextBacking.h"
 
 #include <algorithm>
 #include <cassert>
@@ -15,7 +16,6 @@ namespace {
 
 // The tooltip: parchment letters on dark bronze, a little see-through.
 constexpr Kestra::ColourRGBA kTooltipText{250, 244, 226, 255};
-constexpr Kestra::ColourRGBA kTooltipBackdrop{34, 28, 22, 225};
 
 struct KeyBinding {
     uint8_t raw;
@@ -101,7 +101,7 @@ void GInputManager::bindKeys()
     cursorSprite_->moveTo(pointerPosition.x, pointerPosition.y);
     cursorLayer_->addChild(cursorSprite_->node());
     tooltipBackdrop_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, 0.0f, 0.0f);
-    tooltipBackdrop_->material()->colour = kTooltipBackdrop;
+    tooltipBackdrop_->material()->colour = TextBacking::kColour;
     tooltipBackdrop_->setVisible(false);
     cursorLayer_->addChild(tooltipBackdrop_->node());
     tooltip_ = new Kestra::Graphics2D::String2D();
@@ -159,13 +159,14 @@ void GInputManager::setCursor(uint8_t frame)
     }
 }
 
-void GInputManager::setTooltip(const wchar_t* text)
+void GInputManager::setTooltip(const wchar_t* text, std::optional<TooltipSpot> explains)
 {
     if (!tooltip_)
         return;
     const std::wstring_view wanted = text ? std::wstring_view(text) : std::wstring_view();
     if (wanted != tooltip_->text())
         tooltip_->setText(wanted);
+    tooltipSpot_ = explains;
     placeTooltip();
 }
 
@@ -176,11 +177,19 @@ void GInputManager::placeTooltip()
     if (tooltip_->layoutPending())
         tooltip_->layout();
     const LayersManager* layers = LayersManager::instance();
-    Kestra::Vec2 at = tooltip_->position();
     const float width = kTooltipScale * tooltip_->width(), height = kTooltipScale * tooltip_->height();
+    const float mx = layers->toCameraX(kTooltipMargin), my = layers->toCameraY(kTooltipMargin);
+    // Beside the pointer: right of it, a little above.
+    Kestra::Vec2 at{pointerPosition.x + layers->toCameraX(10), pointerPosition.y + layers->toCameraY(-15)};
+    if (tooltipSpot_) {
+        // The backdrop's top just below the spot; where that would leave the view, its bottom just
+        // above the spot.
+        at.y = tooltipSpot_->bottom + 2 * my;
+        if (at.y + height + my > layers->bottomEdge())
+            at.y = tooltipSpot_->top - height - 2 * my;
+    }
     // The backdrop, a margin beyond the text, stays inside all four edges (right and top last, so
     // that a text wider or higher than the view starts at its left and top).
-    const float mx = layers->toCameraX(kTooltipMargin), my = layers->toCameraY(kTooltipMargin);
     if (at.y + height + my > layers->bottomEdge())
         at.y = layers->bottomEdge() - height - my;
     if (at.x - mx < layers->leftEdge())
@@ -237,11 +246,7 @@ void GInputManager::onPointerMove(Kestra::PointerState& pointer)
     pointerInside = true;
     if (cursorSprite_)
         cursorSprite_->moveTo(pointerPosition.x, pointerPosition.y);
-    if (tooltip_) {
-        const LayersManager* layers = LayersManager::instance();
-        tooltip_->setPosition(pointerPosition.x + layers->toCameraX(10), pointerPosition.y + layers->toCameraY(-15));
-        placeTooltip();
-    }
+    placeTooltip();
 }
 
 void GInputManager::onPointerLeave()

@@ -13,6 +13,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+
+// A rectangle of the view in camera units (y grows downward): what a tooltip explains.
+struct TooltipSpot {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+};
 
 // Action codes: 1-4 up, down, left, right; 5-8 Home, End, Page Up, Page Down; 9 and 10 the wheel
 // forward and back; 11 Enter; 12 Escape; 13 Space; 66 and 67 the left and right mouse buttons. The
@@ -77,8 +86,11 @@ public:
     void setCursor(uint8_t frame);
     uint8_t cursorFrame() const { return cursorFrame_; }
     // The tooltip's text (" " hides it; null or empty empties it), light on a dark backdrop that
-    // shows while the text has more than blanks; text and backdrop are kept inside the view.
-    void setTooltip(const wchar_t* text);
+    // shows while the text has more than blanks; text and backdrop are kept inside the view. With
+    // a spot (the figure or area the text explains) it stands just below the spot, or above it
+    // when the view has no room below, beside the pointer across: never over the spot. Without
+    // one it stands beside the pointer.
+    void setTooltip(const wchar_t* text, std::optional<TooltipSpot> explains = std::nullopt);
 
     Kestra::Graphics2D::Scene2D* cursorLayer() const { return cursorLayer_.get(); }
     SpriteHandle* cursorSprite() const { return cursorSprite_.get(); }
@@ -116,6 +128,7 @@ private:
     uint8_t cursorFrame_ = kDefaultCursorFrame;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> tooltip_;
     std::unique_ptr<SpriteHandle> tooltipBackdrop_;
+    std::optional<TooltipSpot> tooltipSpot_;
     // The input manager this object listens to, while it does.
     Kestra::InputManager* listenedTo = nullptr;
 };

@@ -26,6 +26,61 @@ constexpr unsigned kHumanBits = 3;
 constexpr unsigned kDifficultyBits = 2;
 constexpr unsigned kMoveDisplayBits = 2;
 
+constexpr unsigned kSlotBlockBits = 51;
+constexpr unsigned kOptionBits = 1 + 1 + kDifficultyBits + kMoveDisplayBits;
+
+// A run of bits of the record, from its first bit counted from the most significant of byte 0.
+struct BitRun {
+    unsigned from;
+    unsigned width;
+};
+
+// The fields of the record that one change of the game sets together: a slot's id, mode and
+// block; each option; whether hints are shown; each hint's flag.
+std::vector<std::vector<BitRun>> fieldsChangedTogether()
+{
+    constexpr unsigned slots = GameModeSettings::kSlotCount;
+    constexpr unsigned modes = kMarkerBits + kIdBits * slots;
+    constexpr unsigned blocks = modes + kModeBits * slots;
+    constexpr unsigned options = blocks + kSlotBlockBits * slots;
+    constexpr unsigned hints = options + kOptionBits;
+    static_assert(hints + 1 + TutorialHintsManager::kTopicCount == GameModeSettings::kUsedBits);
+    std::vector<std::vector<BitRun>> fields;
+    for (unsigned i = 0; i < slots; ++i)
+        fields.push_back({{kMarkerBits + kIdBits * i, kIdBits}, {modes + kModeBits * i, kModeBits},
+                          {blocks + kSlotBlockBits * i, kSlotBlockBits}});
+    fields.push_back({{options, 1}});                                   // autosave
+    fields.push_back({{options + 1, 1}});                               // move range
+    fields.push_back({{options + 2, kDifficultyBits}});
+    fields.push_back({{options + 2 + kDifficultyBits, kMoveDisplayBits}});
+    for (unsigned i = 0; i <= TutorialHintsManager::kTopicCount; ++i)
+        fields.push_back({{hints + i, 1}});
+    return fields;
+}
+
+bool bitOf(const std::vector<uint8_t>& record, unsigned bit)
+{
+    return (record[bit / 8] >> (7 - bit % 8)) & 1;
+}
+
+bool sameField(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const std::vector<BitRun>& field)
+{
+    for (const BitRun& run : field)
+        for (unsigned bit = run.from; bit < run.from + run.width; ++bit)
+            if (bitOf(a, bit) != bitOf(b, bit))
+                return false;
+    return true;
+}
+
+void copyField(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, const std::vector<BitRun>& field)
+{
+    for (const BitRun& run : field)
+        for (unsigned bit = run.from; bit < run.from + run.width; ++bit) {
+            const uint8_t mask = uint8_t(0x80 >> (bit % 8));
+            to[bit / 8] = uint8_t(bitOf(from, bit) ? to[bit / 8] | mask : to[bit / 8] & ~mask);
+        }
+}
+
 // The largest year a slot keeps: later years stay there instead of wrapping to 0.
 constexpr uint16_t kMaxSavedYear = (1u << kYearBits) - 1;
 
@@ -163,6 +218,15 @@ std::string GameModeSettings::slotFault(const Slot& s)
     if (!twoPlayers && (r.cooperative || r.multiOption2))
         return "two-player options in a one-player campaign";
     return {};
+}
+
+GameModeSettings::Slot GameModeSettings::slotInRecord(const std::vector<uint8_t>& record, uint8_t index)
+{
+    if (record.size() < kRecordSize || index >= kSlotCount)
+        return Slot{};
+    BitReader in(record.data(), kRecordSize);
+    in.read(kMarkerBits);
+    return readSlotFields(in)[index];
 }
 
 std::string GameModeSettings::recordFault(const std::vector<uint8_t>& record)
@@ -362,6 +426,31 @@ void GameModeSettings::resetSlotsAndHints()
     TutorialHintsManager* hints = TutorialHintsManager::instance();
     hints->setEnabled(true);
     hints->resetAll();
+}
+
+std::vector<uint8_t> GameModeSettings::mergeRecords(const std::vector<uint8_t>& base, const std::vector<uint8_t>& mine,
+                                                    const std::vector<uint8_t>& theirs)
+{
+    if (base.size() < kRecordSize || mine.size() < kRecordSize || theirs.size() < kRecordSize)
+        return mine;
+    std::vector<uint8_t> merged(theirs.begin(), theirs.begin() + kRecordSize);
+    for (const std::vector<BitRun>& field : fieldsChangedTogether())
+        if (!sameField(base, mine, field))
+            copyField(mine, merged, field);
+    return merged;
+}
+
+bool GameModeSettings::readSlotsAndHints(std::vector<uint8_t> record)
+{
+    const bool autoSave = autoSave_, showMoveRange = showMoveRange_;
+    const int difficulty = difficulty_, moveDisplay = moveDisplay_;
+    if (!read(std::move(record)))
+        return false;
+    autoSave_ = autoSave;
+    showMoveRange_ = showMoveRange;
+    difficulty_ = difficulty;
+    moveDisplay_ = moveDisplay;
+    return true;
 }
 
 std::vector<uint8_t> GameModeSettings::record() const

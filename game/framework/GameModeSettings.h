@@ -65,6 +65,19 @@ public:
     // The same for a whole record of at least 60 bytes, the marker and the bits after the last
     // field (zero) included; the slot's number comes first ("slot 2: campaign mode 0").
     static std::string recordFault(const std::vector<uint8_t>& record);
+    // A slot's description as a record of at least 60 bytes gives it, read as it stands (an empty
+    // description for a shorter record or a slot above 5).
+    static Slot slotInRecord(const std::vector<uint8_t>& record, uint8_t index);
+
+    // The record copies of the game sharing "settings.sav" write: `theirs` (the file as it is
+    // now), with what this copy changed since `base` (the record as this copy last read or wrote
+    // it) taken from `mine`, field by field: each slot's description, each option, whether hints
+    // are shown, and each hint's flag. Three records of 60 bytes.
+    static std::vector<uint8_t> mergeRecords(const std::vector<uint8_t>& base, const std::vector<uint8_t>& mine,
+                                             const std::vector<uint8_t>& theirs);
+    // Takes a record's slot descriptions and hints, keeping this copy's options (among them the
+    // difficulty of a campaign being played). False when the record is shorter than 60 bytes.
+    bool readSlotsAndHints(std::vector<uint8_t> record);
 
     // The record, 60 bytes.
     std::vector<uint8_t> record() const override;

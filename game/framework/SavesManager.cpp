@@ -9,6 +9,9 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/SlotStamp.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,27 +43,108 @@ std::vector<uint8_t> readSideRecord(const std::string& path)
     return bytes;
 }
 
+using SaveResult = SavesManager::SaveResult;
+using Problem = SaveResult::Problem;
+
+// The name of a file in the game's folder, for the player.
+std::string nameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What a system error number means to a save.
+SaveResult failure(const std::string& path, int error)
+{
+    SaveResult result;
+    result.file = nameOf(path);
+    result.detail = std::strerror(error);
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: result.problem = Problem::DiskFull; break;
+    case EACCES:
+    case EPERM:
+    case EROFS: result.problem = Problem::NotAllowed; break;
+    case EISDIR:
+    case ENOTDIR:
+    case ENOTEMPTY:
+    case EEXIST:
+    case ELOOP: result.problem = Problem::InTheWay; break;
+    default: result.problem = Problem::Failed; break;
+    }
+    return result;
+}
+
 // Replaces a disk file whole; the folder is made first when it is missing. `replaced` says whether
 // the new file is in the old one's place (even when the folder's sync then failed).
-bool replaceDiskFile(const std::string& folder, const std::string& path, const uint8_t* bytes, size_t size,
-                     bool* replaced = nullptr)
+SaveResult replaceDiskFile(const std::string& folder, const std::string& path, const uint8_t* bytes, size_t size,
+                           bool* replaced = nullptr)
 {
     if (replaced)
         *replaced = false;
     Kestra::FilesystemManager* fs = files();
     if (!fs) {
         logf(LogStream::Error, "Could not save %s: no file system\n", path.c_str());
-        return false;
+        return failure(path, EIO);
     }
     if (!folder.empty() && !Kestra::Platform::createFolders(folder.substr(0, folder.size() - 1))) {
-        logf(LogStream::Error, "Could not make the folder %s\n", folder.c_str());
-        return false;
+        const int error = errno;
+        logf(LogStream::Error, "Could not make the folder %s: %s\n", folder.c_str(), std::strerror(error));
+        return failure(folder.substr(0, folder.size() - 1), error);
     }
-    if (fs->replaceFile(path, bytes, int32_t(size), replaced) != Kestra::FileOk) {
-        logf(LogStream::Error, "Could not save %s\n", path.c_str());
-        return false;
+    int error = 0;
+    if (fs->replaceFile(path, bytes, int32_t(size), replaced, &error) != Kestra::FileOk) {
+        logf(LogStream::Error, "Could not save %s: %s\n", path.c_str(), std::strerror(error));
+        return failure(path, error);
     }
-    return true;
+    return {};
+}
+
+// The checksum a slot file is known by.
+uint32_t checksumOf(const std::vector<uint8_t>& image)
+{
+    return SlotStamp::crc32(image.data(), image.size());
+}
+
+// The volumes file's record.
+constexpr uint8_t kVolumesMarker[4] = {'M', 'V', 'V', '1'};
+
+std::vector<uint8_t> volumesRecord(const std::array<float, 2>& volumes)
+{
+    std::vector<uint8_t> bytes(kVolumesMarker, kVolumesMarker + 4);
+    for (float volume : volumes) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &volume, sizeof bits);
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(bits >> (8 * i)));
+    }
+    return bytes;
+}
+
+// The volumes of a record, or what is wrong with it.
+std::optional<std::array<float, 2>> readVolumes(const std::vector<uint8_t>& bytes, std::string& fault)
+{
+    if (bytes.size() != SavesManager::kVolumesSize) {
+        fault = std::to_string(bytes.size()) + " bytes";
+        return std::nullopt;
+    }
+    if (!std::equal(kVolumesMarker, kVolumesMarker + 4, bytes.begin())) {
+        fault = "no marker";
+        return std::nullopt;
+    }
+    std::array<float, 2> volumes{};
+    for (size_t v = 0; v < 2; ++v) {
+        uint32_t bits = 0;
+        for (size_t i = 0; i < 4; ++i)
+            bits |= uint32_t(bytes[4 + 4 * v + i]) << (8 * i);
+        std::memcpy(&volumes[v], &bits, sizeof bits);
+        if (!std::isfinite(volumes[v]) || volumes[v] < 0.0f || volumes[v] > 1.0f) {
+            fault = "a volume of " + std::to_string(volumes[v]);
+            return std::nullopt;
+        }
+    }
+    return volumes;
 }
 
 CampaignSlotImage* registeredCampaignImage = nullptr;
@@ -94,7 +178,29 @@ void SavesManager::init()
 {
     std::string documents = Kestra::Platform::documentsFolder();
     folder_ = documents.empty() ? std::string() : documents + kFolderBelowDocuments;
+    otherCopyRunning_ = lock_.join(diskPath(folder_ + kLockFile));
+    if (otherCopyRunning_)
+        logf(LogStream::Error, "Another copy of the game is running on %s\n", diskPath(folder_).c_str());
+    initialised_ = true;
+    // Read with the folder held when it can be (it may be read-only, or missing as yet); the
+    // volumes first, since a damaged "settings.sav" is written afresh with them.
+    const Kestra::FolderLock::Guard held = holdFolder();
+    loadVolumes();
     loadSettings();
+    synced_ = GameModeSettings::instance()->record();
+    ownSaves_ = {};
+}
+
+Kestra::FolderLock::Guard SavesManager::holdFolder()
+{
+    // A folder made since init (by the first save) gets its lock file now.
+    if (initialised_ && !lock_.joined())
+        lock_.join(diskPath(folder_ + kLockFile));
+    Kestra::FolderLock::Guard held(lock_, kLockWaitMs);
+    if (held.state() == Kestra::FolderLock::State::Busy)
+        logf(LogStream::Error, "Another copy of the game has held %s for %d s\n", lock_.path().c_str(),
+             kLockWaitMs / 1000);
+    return held;
 }
 
 std::string SavesManager::slotPath(uint8_t slot) const
@@ -234,6 +340,7 @@ bool SavesManager::takeStampDescription(uint8_t slot, const std::vector<uint8_t>
 
 bool SavesManager::correctFromStamp(uint8_t slot)
 {
+    const Kestra::FolderLock::Guard held = holdFolder();
     std::vector<uint8_t> image;
     if (readSlotFile(slot, image) != LoadResult::Ok || !takeStampDescription(slot, image))
         return false;
@@ -269,16 +376,47 @@ void SavesManager::recoverFromDamagedSettings(const std::string& why, const std:
         saveSettings();
 }
 
-bool SavesManager::writeSettings(bool* replaced)
+std::vector<uint8_t> SavesManager::settingsOnDisk() const
 {
+    std::vector<uint8_t> bytes;
+    if (Kestra::readRegularFile(diskPath(settingsPath()), kMaxSettingsSize, bytes) != Kestra::DiskFileResult::Opened ||
+        bytes.size() < kMinSettingsSize)
+        return {};
+    bytes.resize(GameModeSettings::kRecordSize, 0);
+    return GameModeSettings::recordFault(bytes).empty() ? bytes : std::vector<uint8_t>();
+}
+
+SaveResult SavesManager::syncSettings(bool write, bool* replaced)
+{
+    if (replaced)
+        *replaced = false;
     GameModeSettings* settings = GameModeSettings::instance();
-    const std::vector<uint8_t> bytes = settings->record();
-    return !bytes.empty() && replaceDiskFile(folder_, settingsPath(), bytes.data(), bytes.size(), replaced);
+    const std::vector<uint8_t> mine = settings->record();
+    const std::vector<uint8_t> theirs = synced_.empty() ? std::vector<uint8_t>() : settingsOnDisk();
+    const std::vector<uint8_t> merged = theirs.empty() ? mine : GameModeSettings::mergeRecords(synced_, mine, theirs);
+    if (merged != mine)
+        settings->readSlotsAndHints(merged);
+    SaveResult written;
+    if (write)
+        written = replaceDiskFile(folder_, settingsPath(), merged.data(), merged.size(), replaced);
+    // What this copy changed stays to be written until a write puts it on disk; the rest is as
+    // the file has it.
+    const bool onDisk = write && written.problem == Problem::None;
+    synced_ = onDisk ? settings->record() : GameModeSettings::mergeRecords(mine, synced_, settings->record());
+    return written;
 }
 
 bool SavesManager::saveSettings()
 {
-    return writeSettings(nullptr);
+    const Kestra::FolderLock::Guard held = holdFolder();
+    const bool settingsSaved = bool(syncSettings(true));
+    return saveVolumes() && settingsSaved;
+}
+
+void SavesManager::refreshSlots()
+{
+    const Kestra::FolderLock::Guard held = holdFolder();
+    syncSettings(false);
 }
 
 bool SavesManager::clearSlot(uint8_t slot)
@@ -286,7 +424,50 @@ bool SavesManager::clearSlot(uint8_t slot)
     if (slot >= GameModeSettings::kSlotCount)
         return false;
     GameModeSettings::instance()->clearSlot(slot);
+    ownSaves_[slot].reset();
     return saveSettings();
+}
+
+void SavesManager::loadVolumes()
+{
+    SoundsManager* sounds = SoundsManager::existing();
+    syncedVolumes_ = {SoundsManager::kMusicVolume, SoundsManager::kEffectVolume};
+    const std::string path = diskPath(folder_ + kVolumesFile);
+    std::vector<uint8_t> bytes;
+    std::string problem;
+    const Kestra::DiskFileResult got = Kestra::readRegularFile(path, kVolumesSize, bytes, &problem);
+    if (got == Kestra::DiskFileResult::Missing && !Kestra::somethingAt(path))
+        return;
+    std::string fault = got == Kestra::DiskFileResult::Opened ? std::string() : problem;
+    std::optional<std::array<float, 2>> volumes;
+    if (fault.empty())
+        volumes = readVolumes(bytes, fault);
+    if (!volumes) {
+        logf(LogStream::Error, "%s is not the game's (%s); the volumes are the defaults\n", path.c_str(),
+             fault.empty() ? "a link to nothing" : fault.c_str());
+        return;
+    }
+    syncedVolumes_ = *volumes;
+    // Without sound the volumes stay 0, and the file as it is.
+    if (sounds && !sounds->muted()) {
+        sounds->setMusicVolume((*volumes)[0]);
+        sounds->setEffectVolume((*volumes)[1]);
+    }
+}
+
+bool SavesManager::saveVolumes()
+{
+    const SoundsManager* sounds = SoundsManager::existing();
+    if (!sounds || sounds->muted())
+        return true;
+    const std::array<float, 2> volumes{sounds->musicVolume(), sounds->effectVolume()};
+    if (syncedVolumes_ == volumes)
+        return true;
+    const std::vector<uint8_t> bytes = volumesRecord(volumes);
+    if (replaceDiskFile(folder_, folder_ + kVolumesFile, bytes.data(), bytes.size()).problem != Problem::None)
+        return false;
+    syncedVolumes_ = volumes;
+    return true;
 }
 
 
@@ -328,14 +509,47 @@ bool SavesManager::describes(const GameModeSettings::Slot& described, uint8_t sl
     return SlotStamp::read(image, stamp) != SlotStamp::State::Valid || stamp.slot.campaignId == described.campaignId;
 }
 
-bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
+SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
 {
+    SaveResult refused;
+    refused.slot = slot;
     if (slot >= GameModeSettings::kSlotCount) {
         logf(LogStream::Error, "Could not save the game: there is no slot %u\n", unsigned(slot));
-        return false;
+        refused.problem = Problem::NoSuchSlot;
+        return refused;
     }
     GameModeSettings* settings = GameModeSettings::instance();
+    // What this copy showed of the slot, before another copy's saves are read again, and whether
+    // it described the slot so itself since it last wrote the settings.
+    const GameModeSettings::Slot shown = settings->slot(slot);
+    const bool describedHere = synced_.empty() || GameModeSettings::slotInRecord(synced_, slot) != shown;
+    const std::string path = diskPath(slotPath(slot));
+    // The folder first, so that even the first save takes the lock in it.
+    if (!folder_.empty())
+        Kestra::Platform::createFolders(folder_.substr(0, folder_.size() - 1));
+    const Kestra::FolderLock::Guard held = holdFolder();
+    if (held.state() == Kestra::FolderLock::State::Busy) {
+        refused.problem = Problem::FolderBusy;
+        refused.file = kLockFile;
+        return refused;
+    }
+    const GameModeSettings::Slot described = GameModeSettings::slotInRecord(settingsOnDisk(), slot);
+    syncSettings(false);
     const GameModeSettings::Slot before = settings->slot(slot);
+    // A whole save the settings describe that this copy neither saved nor loaded is another
+    // copy's (or an earlier run's): it is replaced only when the player agreed to replace that
+    // very game. Anything else at the slot's name is kept aside below.
+    std::vector<uint8_t> onDisk;
+    const bool hadSave = readSlotFile(slot, onDisk) == LoadResult::Ok;
+    const bool own = hadSave && ownSaves_[slot] && checksumOf(onDisk) == *ownSaves_[slot];
+    if (hadSave && !own && !describedHere && described.campaignId != GameModeSettings::kNoCampaign &&
+        !(intent.replacingShown && described == shown)) {
+        logf(LogStream::Error, "Could not save the game: %s holds a game another copy of the game saved\n",
+             path.c_str());
+        refused.problem = Problem::OtherCopySaved;
+        refused.file = nameOf(path);
+        return refused;
+    }
     const bool keptCopy = settings->currentSlot() < GameModeSettings::kSlotCount && settings->currentSlot() != slot;
     settings->setCurrentSlot(slot);
     settings->commitSlot();
@@ -344,20 +558,22 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
     std::vector<uint8_t> image;
     if (!buildSlotImage(savingPlayerId, image, keptCopy)) {
         settings->setSlot(slot, before);
-        return false;
+        refused.problem = Problem::DoesNotFit;
+        return refused;
     }
-    const std::string path = diskPath(slotPath(slot));
-    // What the slot holds before this save: its side record's name is the one to keep clear of.
-    std::vector<uint8_t> onDisk;
-    const bool hadSave = readSlotFile(slot, onDisk) == LoadResult::Ok;
     // A file the settings do not describe as this campaign's save is kept, never written over.
     std::string keptAside;
-    if (Kestra::somethingAt(path) && !describes(before, slot)) {
-        keptAside = Kestra::moveAside(path, ".bak");
+    if (!own && Kestra::somethingAt(path) && !describes(before, slot)) {
+        std::string why;
+        keptAside = Kestra::moveAside(path, ".bak", true, &why);
         if (keptAside.empty()) {
-            logf(LogStream::Error, "Could not save the game: %s could not be kept aside\n", path.c_str());
+            logf(LogStream::Error, "Could not save the game: %s could not be kept aside: %s\n", path.c_str(),
+                 why.c_str());
             settings->setSlot(slot, before);
-            return false;
+            refused.problem = Problem::InTheWay;
+            refused.file = nameOf(path);
+            refused.detail = why;
+            return refused;
         }
         logf(LogStream::Error, "%s was not this campaign's save; it is kept as %s\n", path.c_str(),
              keptAside.c_str());
@@ -365,43 +581,55 @@ bool SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId)
     // A save that does not go through leaves the slot as it was: the kept file back in its place
     // (or the previous save written back), the description as it was, and beside the slot file
     // only its own side record.
-    auto undo = [&] {
+    auto undo = [&](SaveResult failed) {
         settings->setSlot(slot, before);
         if (!keptAside.empty() && ::rename(keptAside.c_str(), path.c_str()) != 0)
             logf(LogStream::Error, "%s stays kept as %s\n", path.c_str(), keptAside.c_str());
         keepOnlyOwnSide(slot);
-        return false;
+        failed.slot = slot;
+        return failed;
     };
     // The record goes where it cannot take the place of the record of the save on disk: until
-    // the slot file is replaced, that save keeps its own beside it.
+    // the slot file is replaced, that save keeps its own beside it. Without its side record the
+    // slot loads as a save of before side records does.
     if (sideRecord_) {
         const std::vector<uint8_t> side = sideRecord_->capture(image);
+        const std::string sideFile = freeSidePath(slot, hadSave ? onDisk : std::vector<uint8_t>());
         bool sideReplaced = false;
-        replaceDiskFile(folder_, freeSidePath(slot, hadSave ? onDisk : std::vector<uint8_t>()), side.data(),
-                        side.size(), &sideReplaced);
+        replaceDiskFile(folder_, sideFile, side.data(), side.size(), &sideReplaced);
         if (!sideReplaced)
-            return undo();
+            logf(LogStream::Error, "%s could not be written; the slot is saved without it\n", sideFile.c_str());
     }
 
     bool slotReplaced = false;
-    const bool slotSaved = replaceDiskFile(folder_, slotPath(slot), image.data(), image.size(), &slotReplaced);
+    const SaveResult slotSaved = replaceDiskFile(folder_, slotPath(slot), image.data(), image.size(), &slotReplaced);
     if (!slotReplaced)
-        return undo();
+        return undo(slotSaved);
     bool settingsReplaced = false;
-    const bool settingsSaved = writeSettings(&settingsReplaced);
+    const SaveResult settingsSaved = syncSettings(true, &settingsReplaced);
     if (!settingsReplaced) {
         if (keptAside.empty() && hadSave &&
-            !replaceDiskFile(folder_, slotPath(slot), onDisk.data(), onDisk.size()))
+            replaceDiskFile(folder_, slotPath(slot), onDisk.data(), onDisk.size()).problem != Problem::None)
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n",
                  slotPath(slot).c_str());
-        return undo();
+        return undo(settingsSaved);
     }
     // Both files are in place: the record of the save replaced goes. A folder that could not be
     // synced only leaves the save less sure to outlast a crash.
     keepOnlyOwnSide(slot);
     if (!slotSaved || !settingsSaved)
         logf(LogStream::Error, "The game is saved in %s, but its folder could not be synced\n", path.c_str());
-    return true;
+    // Told saved only when the slot holds this game.
+    std::vector<uint8_t> written;
+    if (readSlotFile(slot, written) != LoadResult::Ok || written != image) {
+        logf(LogStream::Error, "Could not save the game: %s does not hold the game just saved\n", path.c_str());
+        refused.problem = Problem::Failed;
+        refused.file = nameOf(path);
+        refused.detail = "the file on disk is not the game saved";
+        return refused;
+    }
+    ownSaves_[slot] = checksumOf(image);
+    return {};
 }
 
 SavesManager::LoadResult SavesManager::readSlotFile(uint8_t slot, std::vector<uint8_t>& image) const
@@ -438,8 +666,9 @@ bool SavesManager::checkStamp(const std::vector<uint8_t>& image, uint8_t slot) c
     return true;
 }
 
-SavesManager::LoadResult SavesManager::checkSlotFile(uint8_t slot) const
+SavesManager::LoadResult SavesManager::checkSlotFile(uint8_t slot)
 {
+    const Kestra::FolderLock::Guard held = holdFolder();
     std::vector<uint8_t> image;
     const LoadResult result = readSlotFile(slot, image);
     if (result != LoadResult::Ok)
@@ -467,6 +696,8 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     loadedSidePath_.clear();
     if (sideRecord_)
         sideRecord_->beginLoad();
+    // The slot and its side record as one save left them, whatever another copy of the game does.
+    const Kestra::FolderLock::Guard held = holdFolder();
     LoadResult result = readSlotFile(slot, image);
     SlotStamp stamp;
     // The description sealed with the image wins over "settings.sav"'s, which a stop between the
@@ -488,6 +719,7 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     loadedSidePath_ = side.path.empty() ? sidePaths(slot)[0] : side.path;
     if (sideRecord_)
         loadedSide_ = std::move(side.bytes);
+    ownSaves_[slot] = checksumOf(image);
     loadedSlot_ = slot;
     loadedImage_ = std::move(image);
     return LoadResult::Ok;
@@ -519,6 +751,7 @@ void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& ima
     // Only a save checked against its description (a campaign played by computers alone has its
     // humans unchecked), and only the file that was loaded: another copy of the game may have
     // saved there since.
+    const Kestra::FolderLock::Guard held = holdFolder();
     std::vector<uint8_t> onDisk;
     if (computersOnly_ || SlotStamp::read(image, existing) != SlotStamp::State::None ||
         stamp.slot.campaignId == GameModeSettings::kNoCampaign || !GameModeSettings::slotFault(stamp.slot).empty() ||
@@ -538,6 +771,8 @@ void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& ima
     bool replaced = false;
     replaceDiskFile(folder_, slotPath(slot), stamped.data(), stamped.size(), &replaced);
     keepOnlyOwnSide(slot);
-    if (replaced)
-        logf(LogStream::Error, "%s was saved before stamps; it carries its description now\n", slotPath(slot).c_str());
+    if (!replaced)
+        return;
+    ownSaves_[slot] = checksumOf(stamped);
+    logf(LogStream::Error, "%s was saved before stamps; it carries its description now\n", slotPath(slot).c_str());
 }

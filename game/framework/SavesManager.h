@@ -1,11 +1,14 @@
 // The game's own files: "settings.sav" and the six 2,886-byte save slots, written crash-safe and read with checks.
 #pragma once
 #include "engine/core/Singleton.h"
+#include "engine/files/FolderLock.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/SoundsManager.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,32 @@ public:
     virtual bool finish(const std::vector<uint8_t>& image) = 0;
 };
 
+// What became of a save: done, or why not and which file was at fault.
+struct SaveResult {
+    enum class Problem {
+        None,
+        NoSuchSlot,      // a slot number above 5
+        DoesNotFit,      // the campaign does not fit the slot's image (said on stderr)
+        FolderBusy,      // another copy of the game held the folder for longer than the wait
+        OtherCopySaved,  // the slot holds a game another copy saved, which this save would replace
+        DiskFull,
+        NotAllowed,      // the folder or the file may not be written
+        InTheWay,        // a folder or another thing that is not a file stands at the file's name
+        Failed,          // another failure of the system's, in `detail`
+    };
+    Problem problem = Problem::None;
+    std::string file;    // the file at fault, by its name in the game's folder ("slot1.sav")
+    std::string detail;  // the system's words
+    uint8_t slot = 0;
+    explicit operator bool() const { return problem == Problem::None; }
+};
+// A save the player asked for knowing what it replaces.
+struct SaveIntent {
+    // The player agreed to replace the game the slot showed (the menu's "Replace?"): a game
+    // another copy saved there since is still not replaced.
+    bool replacingShown = false;
+};
+
 class SavesManager : public Kestra::Singleton<SavesManager> {
 public:
     // The slot image: fixed regions, bytes outside the records zero.
@@ -80,6 +109,17 @@ public:
     // Where the game's files live, below the user's data folder.
     static constexpr const char* kFolderBelowDocuments = "/My Games/MERIDAN Velmo Dunmarrow Demo/";
     static constexpr const char* kSettingsFile = "settings.sav";
+    // The music and effect volumes, which "settings.sav" has no room for: "MVV1", then the two as
+    // 32-bit floats (little-endian) from 0 to 1.
+    static constexpr const char* kVolumesFile = "volumes.sav";
+    static constexpr size_t kVolumesSize = 12;
+    // The file every copy of the game running on the folder locks (FolderLock); never written.
+    static constexpr const char* kLockFile = "saves.lock";
+    // How long a save waits for another copy of the game to finish with the folder.
+    static constexpr int kLockWaitMs = 10000;
+
+    using SaveResult = ::SaveResult;
+    using SaveIntent = ::SaveIntent;
 
     enum class LoadResult {
         Ok,
@@ -97,8 +137,12 @@ public:
 
     SavesManager() = default;
 
-    // The folder in the user's data folder, then loadSettings.
+    // The folder in the user's data folder, this copy marked as running on it (FolderLock), then,
+    // with the folder held, the volumes and loadSettings.
     void init();
+    bool initialised() const { return initialised_; }
+    // Whether another copy of the game was running on the folder when this one began.
+    bool otherCopyRunning() const { return otherCopyRunning_; }
     const std::string& folder() const { return folder_; }
     std::string settingsPath() const { return folder_ + kSettingsFile; }
     std::string slotPath(uint8_t slot) const;
@@ -132,8 +176,16 @@ public:
     // player is to be told.
     void loadSettings();
     // Replaces "settings.sav" with the settings record (creating the folder and the file when
-    // missing). False when it could not be written; the previous file is then intact.
+    // missing), and "volumes.sav" with the volumes when they were changed here. Another copy of
+    // the game may have written the files since this one read them: under the folder lock they
+    // are read again, and what this copy did not change since (another's save, deletion, option
+    // or hint) is kept as the file has it. False when it could not be written; the previous file
+    // is then intact.
     bool saveSettings();
+    // The slot descriptions and hints as "settings.sav" now has them (another copy of the game
+    // may have saved or deleted since), read under the folder lock; what this copy changed and
+    // has not written yet stays.
+    void refreshSlots();
 
     // What loadSettings found that the player is to be told: a damaged "settings.sav", the name
     // it was kept under (empty when it could not be moved) and how many saved games were found
@@ -147,8 +199,8 @@ public:
     const SettingsNotice& settingsNotice() const { return notice_; }
     // The notice, once: it is cleared.
     SettingsNotice takeSettingsNotice();
-    // Empties a slot's description and saves the settings; the slot file stays. Slots above 5
-    // are ignored (false).
+    // Empties a slot's description and saves the settings; the slot file stays, and a new save
+    // there keeps it aside. Slots above 5 are ignored (false).
     bool clearSlot(uint8_t slot);
     // Gives a used slot the description its file's stamp holds when "settings.sav" describes it
     // otherwise (another copy of the game may have saved there since the settings were read),
@@ -156,16 +208,21 @@ public:
     bool correctFromStamp(uint8_t slot);
 
     // Saves the campaign into a slot: the side record (under the name the slot file's record
-    // does not take), the slot file, then "settings.sav", each replaced whole; then the record of
-    // the save replaced is removed. A save into another slot than the current one (the campaign's
-    // own, which the autosave writes) is stamped as a kept copy. False, with the files and the
-    // slot's description as they were, when the image does not fit (more than 28 cities, 84
-    // armies or 470 bytes of computer players) or a file could not be written. Whatever is at the
-    // slot's file that "settings.sav" does not describe as this campaign's (a slot shown empty, a
-    // save of another campaign) is first kept aside as "slotN.sav.bak"; when it cannot be, nothing
-    // is saved. Once the slot file is replaced, "settings.sav" follows even when the folder could
-    // not be synced, so the two stay in step.
-    bool saveGame(uint8_t slot, uint8_t savingPlayerId);
+    // does not take), the slot file, then "settings.sav", each replaced whole, all under the
+    // folder lock with "settings.sav" read again first; then the record of the save replaced is
+    // removed. A save into another slot than the current one (the campaign's own, which the
+    // autosave writes) is stamped as a kept copy. A failure, with the files and the slot's
+    // description as they were, names its file and reason: the image does not fit (more than 28
+    // cities, 84 armies or 470 bytes of computer players), a file could not be written, another
+    // copy of the game holds the folder, or the slot holds a game another copy saved (neither this
+    // copy's last save or load there, nor the one the player agreed to replace). Whatever is at
+    // the slot's file that "settings.sav" does not describe as this campaign's (a slot shown
+    // empty, a save of another campaign) is first kept aside as "slotN.sav.bak" (up to nine; then
+    // the oldest goes). A side record that cannot be written does not stop the save, which then
+    // loads as one without its side record does. Once the slot file is replaced, "settings.sav"
+    // follows even when the folder could not be synced, so the two stay in step; success is told
+    // only when the slot file holds the game saved.
+    SaveResult saveGame(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent = {});
     // The slot image of the campaign as it stands, stamped with the current slot's description
     // (and as a kept copy when asked); false when it does not fit the image.
     bool buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy = false) const;
@@ -175,7 +232,7 @@ public:
     // What can be told of a slot file before its campaign's map is read: present, a readable
     // regular file of exactly 2,886 bytes, and, when it is stamped, a stamp that holds and names
     // the campaign "settings.sav" gives the slot.
-    LoadResult checkSlotFile(uint8_t slot) const;
+    LoadResult checkSlotFile(uint8_t slot);
     // Restores a saved campaign over the one its map file built: reads and checks the whole
     // image against the registered players and cities first, and applies nothing unless it all
     // fits; then the header, the humans (through `begin`), the cities and the armies. The
@@ -229,8 +286,18 @@ private:
     // Whether the file at a slot's path is the save that `described` (the slot's description
     // before this save) stands for.
     bool describes(const GameModeSettings::Slot& described, uint8_t slot) const;
-    bool writeSettings(bool* replaced);
     std::string diskPath(const std::string& path) const;
+    // The settings and "settings.sav" brought together (saveSettings, refreshSlots); with
+    // `write`, the file replaced by the record both make. Called with the folder held.
+    SaveResult syncSettings(bool write, bool* replaced = nullptr);
+    // "settings.sav" as a valid record, or empty.
+    std::vector<uint8_t> settingsOnDisk() const;
+    // The volumes beside the settings: read at init, written when this copy changed them.
+    void loadVolumes();
+    bool saveVolumes();
+    // Holds the folder while the result lives, waiting for another copy of the game; says on
+    // stderr when that copy held it too long (reading then goes on without it).
+    Kestra::FolderLock::Guard holdFolder();
 
     std::vector<uint8_t> loadedImage_;
     uint8_t loadedSlot_ = 0;
@@ -240,4 +307,14 @@ private:
     SettingsNotice notice_;
     std::string folder_;
     bool computersOnly_ = false;
+    bool initialised_ = false;
+    Kestra::FolderLock lock_;
+    bool otherCopyRunning_ = false;
+    // The settings record as this copy last read or wrote "settings.sav" (the base of what it
+    // changed since); empty before the first read.
+    std::vector<uint8_t> synced_;
+    // The checksum of each slot file as this copy last wrote or loaded it.
+    std::array<std::optional<uint32_t>, GameModeSettings::kSlotCount> ownSaves_{};
+    // The volumes as "volumes.sav" has them (or the defaults), as this copy last read or wrote it.
+    std::array<float, 2> syncedVolumes_{SoundsManager::kMusicVolume, SoundsManager::kEffectVolume};
 };

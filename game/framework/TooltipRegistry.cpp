@@ -30,8 +30,11 @@ void TooltipRegistry::add(std::unique_ptr<TooltipArea> area, Kestra::Graphics2D:
     found->areas.push_back(std::move(area));
 }
 
-const wchar_t* TooltipRegistry::textAt(float x, float y) const
+TooltipRegistry::Hit TooltipRegistry::hitAt(float x, float y) const
 {
+    const auto hit = [](const TooltipArea& area, float ox, float oy) {
+        return Hit{area.text, {ox + area.x, oy + area.y, ox + area.x + area.width, oy + area.y + area.height}};
+    };
     for (const NodeAreas& entry : nodeAreas) {
         const Kestra::Graphics2D::Rectangle2D& node = *entry.node;
         if (!node.visible)
@@ -41,18 +44,18 @@ const wchar_t* TooltipRegistry::textAt(float x, float y) const
             continue;
         for (const auto& area : entry.areas)
             if (area->contains(x, y, nx, ny))
-                return area->text;
+                return hit(*area, nx, ny);
     }
     for (const FreeArea& entry : freeAreas)
         if (entry.area->contains(x, y, entry.originX, entry.originY))
-            return entry.area->text;
-    return nullptr;
+            return hit(*entry.area, entry.originX, entry.originY);
+    return {};
 }
 
 void TooltipRegistry::updatePointer(float x, float y)
 {
-    if (const wchar_t* text = textAt(x, y))
-        GInputManager::instance()->setTooltip(text);
+    if (const Hit found = hitAt(x, y); found.text)
+        GInputManager::instance()->setTooltip(found.text, found.spot);
     else if (clearWhenNoHit)
         GInputManager::instance()->setTooltip(L" ");
 }

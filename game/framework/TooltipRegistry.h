@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/Shapes.h"
+#include "game/framework/GInputManager.h"
 
 #include <memory>
 #include <vector>
@@ -42,8 +43,9 @@ public:
     // one it is tested relative to the origin.
     void add(std::unique_ptr<TooltipArea> area, Kestra::Graphics2D::Rectangle2D* node, float originX = 0.0f,
              float originY = 0.0f);
-    // The pointer in camera units: gives the tooltip the text of the first area under it; under
-    // none, a blank tooltip when clearWhenNoHit, else the tooltip stays.
+    // The pointer in camera units: gives the tooltip the text of the first area under it, set
+    // beside that area, not over it; under none, a blank tooltip when clearWhenNoHit, else the
+    // tooltip stays.
     void updatePointer(float x, float y);
 
     const bool clearWhenNoHit;
@@ -58,8 +60,12 @@ private:
         float originY;
         std::unique_ptr<TooltipArea> area;
     };
-    // The text under the point, or null.
-    const wchar_t* textAt(float x, float y) const;
+    struct Hit {
+        const wchar_t* text = nullptr;
+        TooltipSpot spot;
+    };
+    // The first area under the point and where it lies; a null text when none is.
+    Hit hitAt(float x, float y) const;
 
     std::vector<NodeAreas> nodeAreas;
     std::vector<FreeArea> freeAreas;

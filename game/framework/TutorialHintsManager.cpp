@@ -4,15 +4,28 @@
 #include "engine/platform/LogSink.h"
 #include "game/framework/TextsManager.h"
 
+#include <utility>
+
 namespace {
 
 HintCardSink* cardSink = nullptr;
+
+std::function<void()>& seenListener()
+{
+    static std::function<void()> listener;
+    return listener;
+}
 
 }  // namespace
 
 void TutorialHintsManager::setCardSink(HintCardSink* sink)
 {
     cardSink = sink;
+}
+
+void TutorialHintsManager::setSeenListener(std::function<void()> listener)
+{
+    seenListener() = std::move(listener);
 }
 
 void TutorialHintsManager::showOnce(unsigned topic, bool opaqueBackdrop)
@@ -25,7 +38,10 @@ void TutorialHintsManager::show(unsigned topic, bool opaqueBackdrop)
 {
     if (topic >= kTopicCount)
         return;
+    const bool seenBefore = shown_[topic];
     shown_[topic] = true;
+    if (!seenBefore && seenListener())
+        seenListener()();
     const TextsManager* texts = TextsManager::instance();
     std::vector<const wchar_t*> pages = texts->tutorialPages(uint8_t(topic));
     if (pages.empty())

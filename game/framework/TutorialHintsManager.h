@@ -6,6 +6,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Shows a hint to the player: its title over its pages as a card with OK only (the card dialog's
@@ -27,12 +28,16 @@ public:
     // Shows the hint when it was not shown before and hints are enabled.
     void showOnce(unsigned topic, bool opaqueBackdrop);
     void showOnce(TextId::Tutorial topic, bool opaqueBackdrop) { showOnce(unsigned(topic), opaqueBackdrop); }
-    // Marks the hint shown and queues a paged card with the topic's title and pages, OK only,
-    // whether or not hints are enabled (through the card sink; none without one). A topic without
-    // pages gives its title over one empty page; topics above 24 are ignored.
+    // Marks the hint shown (telling the seen listener when it was not) and queues a paged card with
+    // the topic's title and pages, OK only, whether or not hints are enabled (through the card
+    // sink; none without one). A topic without pages gives its title over one empty page; topics
+    // above 24 are ignored.
     void show(unsigned topic, bool opaqueBackdrop);
     // Where every hint's card goes from now on, whichever manager is made.
     static void setCardSink(HintCardSink* sink);
+    // Called each time a hint is newly marked shown (the game writes its settings then), whichever
+    // manager is made; none when empty.
+    static void setSeenListener(std::function<void()> listener);
 
     bool wasShown(unsigned topic) const { return topic < kTopicCount && shown_[topic]; }
     bool isEnabled() const { return enabled_; }

@@ -11,6 +11,7 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
+#include "game/framework/TextBacking.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/screens/MultiCampaignSelectionScreen.h"
@@ -22,6 +23,7 @@
 #include "game/ui/ContextMenuManager.h"
 #include "game/ui/RUSureDialog.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -102,8 +104,14 @@ void CampaignSetupScreen::enter()
         },
         [this](ListItem*) { startCampaign(); });
     description_ = makeDescription();
-    if (description_)
+    if (description_) {
+        keepClearOfTheList(*description_);
+        descriptionBacking_ = std::make_unique<SpriteHandle>(0.0f, 0.0f, 0.0f, 0.0f);
+        descriptionBacking_->material()->colour = TextBacking::kColour;
+        descriptionBacking_->setVisible(false);
+        layers->addSprite(0, descriptionBacking_.get());
         layers->addShape(0, description_.get());
+    }
     list_->select(0);
     title_ = makeTitle();
     layers->addShape(0, title_.get());
@@ -118,6 +126,9 @@ void CampaignSetupScreen::leave()
             layers->removeShape(0, text->get());
         *text = nullptr;
     }
+    if (descriptionBacking_)
+        layers->removeSprite(0, descriptionBacking_.get());
+    descriptionBacking_.reset();
     background.reset();
     list_->releaseVisuals();
     leaveExtras();
@@ -156,6 +167,29 @@ void CampaignSetupScreen::showDescription(const CampaignListItem& row)
         return;
     const wchar_t* text = services_.texts.campaignDescription(uint8_t(row.campaignId()));
     description_->setText(text ? text : L"");
+    // The backing reaches a margin beyond the lines, so that they read over the shelves.
+    if (!descriptionBacking_)
+        return;
+    const bool shown = text && *text && description_->layout();
+    descriptionBacking_->setVisible(shown);
+    if (!shown)
+        return;
+    const LayersManager& layers = services_.layers;
+    const float mx = layers.toCameraX(kDescriptionMargin), my = layers.toCameraY(kDescriptionMargin);
+    const Kestra::Vec2 at = description_->position();
+    descriptionBacking_->moveTo(at.x - mx, at.y - my);
+    descriptionBacking_->setSize(description_->width() + 2.0f * mx, description_->height() + 2.0f * my);
+}
+
+void CampaignSetupScreen::keepClearOfTheList(Kestra::Graphics2D::String2D& text) const
+{
+    const LayersManager& layers = services_.layers;
+    Kestra::Vec2 at = text.position();
+    at.x = std::max(at.x, list_->right() + layers.toCameraX(kDescriptionGap));
+    text.setPosition(at);
+    const Kestra::Vec2 box = text.boxSize();
+    const float room = layers.rightEdge() - layers.toCameraX(kDescriptionGap) - at.x;
+    text.setBoxSize(std::min(box.x, room), box.y);
 }
 
 void CampaignSetupScreen::startCampaign()

@@ -44,7 +44,7 @@ public:
 
     // The list's activation: starts the campaign of the selected row.
     void startCampaign();
-    // The selected row's description.
+    // The selected row's description, on a dark backing.
     void showDescription(const CampaignListItem& row);
 
     uint8_t loadState() const { return loadState_; }
@@ -77,6 +77,13 @@ protected:
     virtual void applyChoices() {}
 
 private:
+    // Pixels between the list's bar and the description, and between its lines and the edge of
+    // their backing.
+    static constexpr int kDescriptionGap = 16, kDescriptionMargin = 6;
+    // The description moved right of the list's bar when it would lie over it, its box cut to end
+    // inside the view.
+    void keepClearOfTheList(Kestra::Graphics2D::String2D& text) const;
+
     int mode_;
     std::vector<int> campaignIds_;
     std::vector<std::unique_ptr<CampaignListItem>> rows_;
@@ -86,6 +93,7 @@ private:
     std::unique_ptr<SpritePanel> background;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> title_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> description_;
+    std::unique_ptr<SpriteHandle> descriptionBacking_;
     uint8_t loadState_ = Idle;
     bool startPushed_ = false;
 };

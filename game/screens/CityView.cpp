@@ -27,6 +27,9 @@ constexpr uint8_t kBackWallLayer = 1, kMarkerLayer = 3, kFrontWallLayer = 4, kLa
 constexpr size_t kLabelCount = 6, kCaption = 4;
 constexpr uint8_t kBuildingCursor = 2, kFreeSlotCursor = 3;
 constexpr float kLabelScale = 0.7f, kCaptionScale = 0.75f;
+// Pixels: the caption starts 45 in from the bottom left panel's edge and ends before the cell's
+// right side at 402, where the task's picture and icon stand.
+constexpr int kCaptionWidth = 350;
 // The marker brightens the selected building's box.
 constexpr Kestra::ColourRGBA kMarkerColour{255, 255, 255, 64};
 // Where each slot's building stands: the centre of its lower edge, in pixels of a 1024 x 768 view.
@@ -266,7 +269,10 @@ void CityView::buildInfoLabels()
         label->setColour(255, 255, 255, 255);
         if (i == kCaption) {
             label->setFont(layers->secondFont().get());
-            label->setBoxSize(layers->toCameraX(500) / kCaptionScale, layers->toCameraY(80) / kCaptionScale);
+            // Inside the panel's first cell (its words' place), a description longer than the box
+            // going on below, broken between words, not cut.
+            label->setBoxSize(layers->toCameraX(kCaptionWidth) / kCaptionScale, layers->toCameraY(80) / kCaptionScale);
+            label->setFlags(Kestra::Graphics2D::TextWrap);
             label->setScale(kCaptionScale, kCaptionScale);
         } else {
             label->setFont(layers->mainFont().get());

@@ -58,6 +58,12 @@ std::wstring number(long value)
     return buffer;
 }
 
+// A place in a ranking of count nations, from 1; a dash for a nation the ranking does not hold.
+std::wstring rankText(size_t rank, size_t count)
+{
+    return rank < count ? number(long(rank) + 1) : L"-";
+}
+
 uint8_t idOf(const Player* player)
 {
     return player ? player->id() : PlayersManager::kNone;
@@ -131,8 +137,8 @@ void DiplomacyPlayerPanel::showPlayerTexts()
         {6, number(uint16_t(cities->playerWealthScore(key))), 355, 120},
         {7, rank ? rank : L"", 418, 52},
         {8, rank ? rank : L"", 418, 106},
-        {13, number(long(armies->strengthRank(shown_)) + 1), 427, 70},
-        {14, number(long(cities->wealthRank(shown_)) + 1), 427, 122},
+        {13, rankText(armies->strengthRank(shown_), armies->strengthRanking().size()), 427, 70},
+        {14, rankText(cities->wealthRank(shown_), cities->wealthRanking().size()), 427, 122},
     };
     for (const auto& line : lines) {
         texts_[line.index]->setText(line.text);

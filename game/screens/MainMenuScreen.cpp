@@ -16,6 +16,13 @@
 #include "game/screens/ScreenRenders.h"
 #include "game/screens/SlotSelectionScreen.h"
 #include "game/screens/TutorialsScreen.h"
+#include "game/ui/RUSureDialog.h"
+
+namespace {
+
+constexpr size_t kNoticeLength = 256;
+
+}  // namespace
 
 void MainMenuScreen::create()
 {
@@ -57,6 +64,12 @@ void MainMenuScreen::enter()
                                           services_.texts.uiText(kButtonTexts[i]), 1.0f);
     services_.hints.showOnce(TextId::Tutorial::Welcome, false);
     services_.sounds.playMusic(1);
+    if (services_.saves.otherCopyRunning() && !toldOfOtherCopy_) {
+        toldOfOtherCopy_ = true;
+        wchar_t text[kNoticeLength];
+        services_.texts.formatMessage(text, kNoticeLength, TextId::Message::AnotherCopyRunning);
+        services_.dialog.showCard({.text = text});
+    }
 }
 
 void MainMenuScreen::leave()

@@ -58,4 +58,6 @@ private:
     std::unique_ptr<SpritePanel> background;
     std::array<std::unique_ptr<MenuButton>, kButtonCount> buttons;
     std::unique_ptr<MenuWidgetGroup> group_;
+    // Whether the player was told of another copy of the game running on the same saves.
+    bool toldOfOtherCopy_ = false;
 };

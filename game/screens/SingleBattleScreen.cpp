@@ -37,6 +37,7 @@ constexpr uint8_t kSingleBattleBackground = 4;
 constexpr uint8_t kSideAtlas[2] = {8, 9};
 constexpr uint8_t kMenuSingleBattleAtlas = 41;
 constexpr uint16_t kSlotFrame = 56, kRandomIcon = 34;
+constexpr float kHeadingScale = 0.8f;
 
 using ScreenLayout::dx;
 using ScreenLayout::dy;
@@ -174,6 +175,19 @@ void SingleBattleScreen::enter()
         Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically | Kestra::Graphics2D::TextWrap);
     services_.layers.addShape(0, title_.get());
 
+    // The preset button's heading, in the gap between the start button and it.
+    const Kestra::Vec2 button = services_.atlases.frameSize(AtlasesManager::kInterface, AtlasesManager::kWideButtonFrame);
+    const float gapTop = top + button.y, gapHeight = dy(47) - button.y;
+    presetHeading_ = new Kestra::Graphics2D::String2D();
+    presetHeading_->setFont(font);
+    presetHeading_->setColour(255, 255, 255, 255);
+    presetHeading_->setScale(kHeadingScale, kHeadingScale);
+    presetHeading_->setPosition(left + dx(0), gapTop);
+    presetHeading_->setBoxSize(button.x / kHeadingScale, gapHeight / kHeadingScale);
+    presetHeading_->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
+    presetHeading_->setText(texts->labelText(TextId::Label::Terrain));
+    services_.layers.addShape(0, presetHeading_.get());
+
     for (size_t i = 0; i < info_.size(); ++i) {
         info_[i] = new Kestra::Graphics2D::String2D();
         info_[i]->setFont(font);
@@ -203,7 +217,7 @@ void SingleBattleScreen::enter()
     start_->createVisuals(0, interfaceSprite(services_.atlases, AtlasesManager::kWideButtonFrame),
                           interfaceSprite(services_.atlases, AtlasesManager::kWideButtonHighlightFrame),
                           texts->uiText(TextId::Ui::StartBattle), 1.0f);
-    river_->createVisuals(0, kRiverCaption, interfaceSprite(services_.atlases, AtlasesManager::kCheckBoxFrame),
+    river_->createVisuals(0, texts->uiText(TextId::Ui::River), interfaceSprite(services_.atlases, AtlasesManager::kCheckBoxFrame),
                           interfaceSprite(services_.atlases, AtlasesManager::kCheckHighlightFrame),
                           interfaceSprite(services_.atlases, AtlasesManager::kTickFrame));
     services_.menus.setFont(services_.layers.mainFont());
@@ -221,8 +235,10 @@ void SingleBattleScreen::leave()
         popup_->close();
         popup_.reset();
     }
-    services_.layers.removeShape(0, title_.get());
-    title_ = nullptr;
+    for (auto* text : {&title_, &presetHeading_}) {
+        services_.layers.removeShape(0, text->get());
+        *text = nullptr;
+    }
     for (auto& text : info_) {
         services_.layers.removeShape(0, text.get());
         text = nullptr;

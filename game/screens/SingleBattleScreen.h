@@ -33,8 +33,6 @@ public:
     static constexpr int kSlots = 12;
     // The nations on offer, in menu order.
     static constexpr int kNations[6] = {15, 13, 16, 11, 12, 3};
-    // The caption of the river switch.
-    static constexpr const wchar_t* kRiverCaption = L"River";
 
     explicit SingleBattleScreen(const BattleServices& services);
     ~SingleBattleScreen() override;
@@ -67,6 +65,8 @@ public:
     MenuWidgetGroup* group() const { return group_.get(); }
     Kestra::Graphics2D::String2D* infoText(int i) const { return info_[size_t(i)].get(); }
     Kestra::Graphics2D::String2D* title() const { return title_.get(); }
+    // "Terrain", over the preset button: what its choice is.
+    Kestra::Graphics2D::String2D* presetHeading() const { return presetHeading_.get(); }
 
     // The screen's operations, as its menus and buttons run them.
     void openSlotMenu(int side, int index);
@@ -101,6 +101,7 @@ private:
     std::array<int, kSlots> slots_ {};
     std::array<Kestra::CountedRef<Kestra::Graphics2D::String2D>, 9> info_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> title_;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> presetHeading_;
     BattleGroundRecord descriptor_;
     std::unique_ptr<BattleGroundCreator> creator_;
     uint8_t selectedSide_ = 0;

@@ -116,6 +116,8 @@ void SlotSelectionScreen::enter()
     if (loadState_ != Idle)
         services_.busy.hide();
     loadState_ = Idle;
+    // Another copy of the game may have saved or deleted since the list was read.
+    services_.saves.refreshSlots();
     LayersManager* layers = &services_.layers;
     AtlasesManager* atlases = &services_.atlases;
     services_.menus.setFont(layers->mainFont());

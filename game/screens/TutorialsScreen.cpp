@@ -18,6 +18,8 @@ namespace {
 
 constexpr uint8_t kTutorialBackground = 5;
 constexpr uint8_t kMenuTutorialAtlas = 42;
+// The brown of ink on the parchment.
+constexpr Kestra::ColourRGBA kInkColour{58, 38, 20, 255};
 
 }  // namespace
 
@@ -73,6 +75,8 @@ void TutorialsScreen::enter()
     reset_->createVisuals(0, interfaceSprite(services_.atlases, AtlasesManager::kWideButtonFrame),
                           interfaceSprite(services_.atlases, AtlasesManager::kWideButtonHighlightFrame),
                           texts->uiText(TextId::Ui::ShowHintsAgain), 1.0f);
+    // Dark letters: the box stands on the parchment.
+    hints_->setCaptionColour(kInkColour);
     hints_->createVisuals(0, texts->uiText(TextId::Ui::ShowHints), interfaceSprite(services_.atlases, AtlasesManager::kCheckBoxFrame),
                           interfaceSprite(services_.atlases, AtlasesManager::kCheckHighlightFrame),
                           interfaceSprite(services_.atlases, AtlasesManager::kTickFrame));

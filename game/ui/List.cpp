@@ -51,6 +51,14 @@ List::List(const GameServices& services, IListItemCollection* collection, float 
 
 List::~List() = default;
 
+float List::right() const
+{
+    float widest = 0.0f;
+    for (uint16_t frame : {kTrackFrame, kArrowFrame, kThumbFrame})
+        widest = std::max(widest, services_.atlases.frameSize(AtlasesManager::kInterface, frame).x);
+    return std::max(x_ + rowWidth(), controlsX_ + widest / 2.0f);
+}
+
 uint8_t List::count() const
 {
     return uint8_t(std::min<size_t>(collection_ ? collection_->items().size() : 0, 255));

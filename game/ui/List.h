@@ -79,6 +79,8 @@ public:
     uint8_t first() const { return first_; }
     uint8_t selectedIndex() const { return selected_; }
     float height() const { return height_; }
+    // The right edge of what the list draws: its rows, or the bar and arrows beside them.
+    float right() const;
     float x() const { return x_; }
     float y() const { return y_; }
     bool reselected() const { return reselected_ != 0; }

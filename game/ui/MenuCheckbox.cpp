@@ -1,7 +1,6 @@
 // Check boxes.
 #include "game/ui/MenuCheckbox.h"
 
-#include "game/framework/LayersManager.h"
 
 MenuCheckbox::MenuCheckbox(const GameServices& services, float x, float y, Action action)
     : MenuWidgetBase(services, x, y, std::move(action))
@@ -15,16 +14,11 @@ void MenuCheckbox::createVisuals(uint8_t layer, const wchar_t* text, std::unique
 {
     releaseVisuals();
     site_ = {nullptr, layer};
-    LayersManager& layers = services_.layers;
     box_ = placed(std::move(box), x_, y_);
     takeHighlight(std::move(highlight));
     tick_ = placed(std::move(tick), x_, y_);
     tick_->setVisible(checked_);
-    text_ = new Kestra::Graphics2D::String2D();
-    text_->setPosition(x_ + layers.designX(35.0f), y_ + layers.toCameraY(17));
-    text_->setFont(layers.mainFont().get());
-    text_->setColour(255, 255, 255, 255);
-    text_->setText(text);
+    text_ = captionBeside(*box_, text);
     site_.add(box_.get());
     site_.add(highlight_.get());
     site_.add(tick_.get());

@@ -36,6 +36,7 @@ public:
     // Rows deselected, unhovered and removed; arrows detached; track, thumb, highlight and marker
     // removed and deleted.
     void releaseVisuals();
+    using List::right;
     using List::select;
     using List::selectedItem;
     // Shows the marker on the chosen row (when in the window), or hides it.

@@ -2,7 +2,6 @@
 #include "game/ui/MenuRadioButton.h"
 
 #include "game/framework/InputAction.h"
-#include "game/framework/LayersManager.h"
 
 #include <algorithm>
 #include <utility>
@@ -66,16 +65,11 @@ void MenuRadioButton::createCardVisuals(Kestra::CountedRef<Kestra::Graphics2D::S
 void MenuRadioButton::create(const wchar_t* text, std::unique_ptr<SpriteHandle> box,
                              std::unique_ptr<SpriteHandle> highlight, std::unique_ptr<SpriteHandle> dot)
 {
-    LayersManager& layers = services_.layers;
     box_ = placed(std::move(box), x_, y_);
     takeHighlight(std::move(highlight));
     dot_ = placed(std::move(dot), x_, y_);
     dot_->setVisible(checked_);
-    text_ = new Kestra::Graphics2D::String2D();
-    text_->setPosition(x_ + layers.designX(35.0f), y_ + layers.designY(3.0f));
-    text_->setFont(layers.mainFont().get());
-    text_->setColour(255, 255, 255, 255);
-    text_->setText(text);
+    text_ = captionBeside(*box_, text);
     site_.add(box_.get());
     site_.add(highlight_.get());
     site_.add(dot_.get());

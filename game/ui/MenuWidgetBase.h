@@ -1,6 +1,9 @@
 // What the button-like menu widgets share: position and action, the focus highlight, the
 // pressed and focused flags and the two focus latches.
 #pragma once
+#include "engine/core/CountedRef.h"
+#include "engine/graphics2d/String2D.h"
+#include "engine/render/Material.h"
 #include "game/framework/GameServices.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/ui/IMenuWidget.h"
@@ -37,6 +40,9 @@ public:
     bool isPressed() const { return pressed_ != 0; }
     SpriteHandle* focusHighlight() const { return highlight_.get(); }
     const ShapeSite& site() const { return site_; }
+    // The colour of a caption made beside a box from now on (white at first); a screen of light
+    // ground asks for a dark one.
+    void setCaptionColour(Kestra::ColourRGBA colour) { captionColour_ = colour; }
 
 protected:
     MenuWidgetBase(const GameServices& services, float x, float y, Action action);
@@ -46,6 +52,9 @@ protected:
     // Moves the sprite to (x, y) and makes it the caller's.
     static std::unique_ptr<SpriteHandle> placed(std::unique_ptr<SpriteHandle> sprite, float x, float y);
     static bool inside(const SpriteHandle* sprite, float px, float py);
+    // A check box's or radio button's caption in the main font, unscaled, in the caption colour:
+    // its left a little right of the box, its line centred on the box's height.
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> captionBeside(const SpriteHandle& box, const wchar_t* text) const;
 
     // The services the widget draws with.
     GameServices services_;
@@ -57,6 +66,7 @@ protected:
     uint8_t focused_ = 0;
     uint8_t nextLatch_ = 0;
     uint8_t previousLatch_ = 0;
+    Kestra::ColourRGBA captionColour_{255, 255, 255, 255};
     // Where the shapes went, for taking them off again.
     ShapeSite site_;
 };

@@ -247,7 +247,7 @@ TEST_F(ReloadTest, ASaveThatFailsHalfWayLeavesTheSlotAndItsSideRecordAsTheyWere)
         bool saved;
         {
             TestSupport::FileSizeLimit full(limit);
-            saved = saves->saveGame(3, simulator->current()->id());
+            saved = bool(saves->saveGame(3, simulator->current()->id()));
         }
         EXPECT_FALSE(saved);
         EXPECT_EQ(readFile(saves->slotPath(3)), slot);

@@ -3,10 +3,12 @@
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/files/MemoryArena.h"
 #include "tests/support/FileKinds.h"
+#include "tests/support/ForkedCopy.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Kestra;
@@ -168,15 +170,18 @@ TEST_F(DiskFiles, ReplaceFileSwapsTheWholeFile)
     TestSupport::writeText(folder.path() / "settings.sav", "old contents");
     ASSERT_EQ(fs.replaceFile("settings.sav", "new", 3), FileOk);
     EXPECT_EQ(contents("settings.sav"), "new");
-    EXPECT_FALSE(exists("settings.sav.tmp"));
+    EXPECT_FALSE(exists("settings.sav." + std::to_string(::getpid()) + ".tmp"));
     // A folder that cannot be written leaves nothing behind and reports the failure.
     EXPECT_EQ(fs.replaceFile("no/such/folder.sav", "x", 1), FileFailed);
 }
 
 TEST_F(DiskFiles, ReplaceFileNeverWritesThroughWhatStandsInItsTemporaryOrItsPlace)
 {
-    // Anything at "slot4.sav.tmp" (a stale temporary file of any kind, a link to a file outside
-    // the folder) or at "slot4.sav" itself is taken away, never written through, and answered at once.
+    // Anything at this process's temporary name "slot4.sav.<process id>.tmp" (a stale temporary
+    // file of any kind, a link to a file outside the folder) is left alone and never written
+    // through, as is anything at the old shared name "slot4.sav.tmp"; what stands at "slot4.sav"
+    // itself is replaced. Each is answered at once.
+    const std::string ownTemporary = "slot4.sav." + std::to_string(::getpid()) + ".tmp";
     const std::filesystem::path outside = folder.path() / "outside";
     auto kinds = TestSupport::unreadableFileKinds(uint64_t(3) << 30);
     kinds.push_back({"a stale temporary file", [](const std::filesystem::path& p) {
@@ -187,15 +192,20 @@ TEST_F(DiskFiles, ReplaceFileNeverWritesThroughWhatStandsInItsTemporaryOrItsPlac
                          TestSupport::writeText(outside / "victim", "precious");
                          return ::symlink((outside / "victim").c_str(), p.c_str()) == 0;
                      }});
-    for (const char* where : {"slot4.sav.tmp", "slot4.sav"}) {
+    kinds.push_back({"a folder with something in it", [](const std::filesystem::path& p) {
+                         return std::filesystem::create_directories(p / "inside");
+                     }});
+    for (const std::string& where : {ownTemporary, std::string("slot4.sav.tmp"), std::string("slot4.sav")}) {
         for (const TestSupport::FileKind& kind : kinds) {
             SCOPED_TRACE(testing::Message() << kind.name << " as " << where);
             std::filesystem::remove_all(folder.path());
             std::filesystem::create_directories(outside);
             if (!kind.make(folder.path() / where))
                 continue;
-            const bool folderInTheWay = std::string(kind.name) == "a folder" && std::string(where) == "slot4.sav";
-            TestSupport::Watchdog watchdog(std::string("replacing slot4.sav with ") + kind.name + " as " + where, 10);
+            const bool inPlace = where == "slot4.sav";
+            const bool folderInTheWay = inPlace && std::string(kind.name).starts_with("a folder");
+            const auto before = std::filesystem::symlink_status(folder.path() / where).type();
+            TestSupport::Watchdog watchdog("replacing slot4.sav with " + std::string(kind.name) + " as " + where, 10);
             bool replaced = true;
             const int result = fs.replaceFile("slot4.sav", "new save", 8, &replaced);
             EXPECT_EQ(result, folderInTheWay ? FileFailed : FileOk);
@@ -204,19 +214,56 @@ TEST_F(DiskFiles, ReplaceFileNeverWritesThroughWhatStandsInItsTemporaryOrItsPlac
                 EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder.path() / "slot4.sav")));
                 EXPECT_EQ(contents("slot4.sav"), "new save");
             }
-            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder.path() / "slot4.sav.tmp")));
+            if (!inPlace) {
+                EXPECT_EQ(std::filesystem::symlink_status(folder.path() / where).type(), before) << "left alone";
+            }
             if (std::filesystem::exists(outside / "victim")) {
                 EXPECT_EQ(contents("outside/victim"), "precious");
             }
         }
     }
-    // A temporary name taken by a folder with something in it is left alone: the save fails.
-    std::filesystem::remove_all(folder.path());
-    std::filesystem::create_directories(folder.path() / "slot4.sav.tmp" / "inside");
-    TestSupport::writeText(folder.path() / "slot4.sav", "old save");
-    EXPECT_EQ(fs.replaceFile("slot4.sav", "new save", 8), FileFailed);
-    EXPECT_EQ(contents("slot4.sav"), "old save");
-    EXPECT_TRUE(exists("slot4.sav.tmp/inside"));
+}
+
+TEST_F(DiskFiles, TwoProcessesReplacingOneFileAtOnceLeaveItWholeAndAreToldTheTruth)
+{
+    // Two copies of a program replace slot1.sav again and again, each with 2,886 bytes of its own
+    // mark, while this one reads it: it always holds one copy's whole file, and every replacement
+    // reported done put its bytes in place.
+    constexpr int kRounds = 100;
+    constexpr size_t kSize = 2886;
+    TestSupport::writeBytes(folder.path() / "slot1.sav", std::vector<uint8_t>(kSize, 9));
+    auto writer = [this](uint8_t mark) {
+        return [this, mark] {
+            const std::vector<uint8_t> bytes(kSize, mark);
+            int failed = 0;
+            for (int i = 0; i < kRounds; ++i)
+                failed += fs.replaceFile("slot1.sav", bytes.data(), int32_t(kSize)) != FileOk;
+            return failed;
+        };
+    };
+    TestSupport::ForkedCopy first({writer(1)}), second({writer(2)});
+    ASSERT_TRUE(first.ok() && second.ok());
+    first.start(0);
+    second.start(0);
+    int reads = 0, torn = 0;
+    size_t tornSize = 0;
+    while (!first.done() || !second.done()) {
+        const std::vector<uint8_t> seen = TestSupport::readBytes(folder.path() / "slot1.sav");
+        ++reads;
+        const bool whole = seen.size() == kSize && std::all_of(seen.begin(), seen.end(), [&](uint8_t b) { return b == seen[0]; });
+        if (!whole) {
+            ++torn;
+            tornSize = seen.size();
+        }
+    }
+    EXPECT_EQ(first.result(), 0) << "replacements of the first copy reported failed";
+    EXPECT_EQ(second.result(), 0) << "replacements of the second copy reported failed";
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads, the last torn one of " << tornSize << " bytes";
+    const std::vector<uint8_t> last = TestSupport::readBytes(folder.path() / "slot1.sav");
+    ASSERT_EQ(last.size(), kSize);
+    EXPECT_TRUE(last[0] == 1 || last[0] == 2);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename(), "slot1.sav") << "left behind";
 }
 
 namespace {

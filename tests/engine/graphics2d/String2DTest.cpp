@@ -36,6 +36,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!screen->ok())
+            return;  // no window: SetUp stopped before the camera and font, and so does this
         screen->renderer().camera2D = nullptr;
         font = nullptr;
         screen->renderer().setDisplayMode(kWidth, kHeight, false);

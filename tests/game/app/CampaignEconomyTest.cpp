@@ -66,6 +66,9 @@ protected:
         players->makeHuman(players->playablePlayers().front());
         CitiesManager::instance()->setArmyCommands(&commands);
         SavesManager::instance()->init();
+        // A new campaign goes into an empty slot, as the slot screen has it (an earlier play's
+        // save there is deleted first).
+        SavesManager::instance()->clearSlot(kSlot);
     }
 
     // Until the computer players plan their cities, each gets a planner of default fields for

@@ -13,6 +13,8 @@
 #include "game/battle/BattleGroundGenerator.h"
 #include "game/battle/BattleGroundsManager.h"
 #include "game/battle/BattleScreen.h"
+#include "game/battle/BattleTerrainInfo.h"
+#include "game/battle/BattleUnit.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
@@ -240,22 +242,60 @@ TEST_F(BattleScreenShot, TheResultBannerAndItsSummaryForEachSideAlone)
         for (BattleUnit* unit : c.firstSideFalls ? flow.firstUnits : flow.secondUnits)
             unit->men = 0;
         board.turn().askForBattleEnd();
-        const TestSupport::Frame frame = frames(3);
+        frames(3);
+        // The terrain panel comes to rest at the right.
+        for (int n = 0; n < 200 && screen().panels().terrainInfo.slideState != BattlePanel::Resting; ++n)
+            frames(1);
+        const TestSupport::Frame frame = frames(1);
         frame.savePng("screenshots/battle-result-" + std::string(c.name) + ".png");
         ASSERT_TRUE(board.turn().battleOver());
         EXPECT_EQ(board.turn().victoryShown(), c.victory);
         const SpriteHandle* banner = screen().spriteProvider().resultBanner();
-        const Kestra::Graphics2D::String2D* summary = screen().spriteProvider().resultSummary();
+        Kestra::Graphics2D::String2D* summary = screen().spriteProvider().resultSummary();
         ASSERT_NE(banner, nullptr);
         ASSERT_NE(summary, nullptr);
         const std::wstring winner = TextsManager::instance()->nationName(uint8_t(c.winner));
         EXPECT_EQ(summary->text().substr(0, winner.size() + 1), winner + L" ") << "the winner is named first";
         EXPECT_NE(summary->text().find(L"\n"), std::wstring::npos) << "and the losses follow";
-        // The banner and its lines share one centre, the middle of the screen.
-        const float middle = (layers.leftEdge() + layers.rightEdge()) / 2.0f;
+        // The banner and its lines share one centre, the middle of the battlefield: the view less
+        // 200 design units at the right.
+        const float middle = layers.leftEdge() + (layers.viewWidth() - layers.designX(200.0f)) / 2.0f;
         EXPECT_NEAR(banner->x() + banner->width() / 2.0f, middle, 0.001f);
         ASSERT_FALSE(summary->lines().empty());
         EXPECT_GT(summary->position().y, banner->y() + banner->height() * 0.9f) << "under the banner";
+        // The lines stand on a dark backing, clear of the panels at the right: between their
+        // letters no ground or unit shows.
+        const auto pixelX = [&](float x) { return layers.toPixelsX(x - layers.leftEdge()); };
+        // Where the lines are drawn: what changes when they are hidden.
+        summary->visible = false;
+        const TestSupport::Frame without = frames(1);
+        summary->visible = true;
+        std::optional<TestSupport::Box> lines;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const TestSupport::Rgb p = frame.at(x, y), q = without.at(x, y);
+                if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) <= 24)
+                    continue;
+                if (!lines)
+                    lines = TestSupport::Box{x, y, x, y};
+                lines->left = std::min(lines->left, x);
+                lines->top = std::min(lines->top, y);
+                lines->right = std::max(lines->right, x);
+                lines->bottom = std::max(lines->bottom, y);
+            }
+        ASSERT_TRUE(lines.has_value()) << "the lines are drawn " << TestSupport::saveFailedFrame(frame);
+        int ground = 0;
+        for (int y = lines->top; y <= lines->bottom; ++y)
+            for (int x = lines->left; x <= lines->right; ++x) {
+                const TestSupport::Rgb p = frame.at(x, y);
+                // Neither the backing's dark nor a letter's grey or white.
+                ground += p.r + p.g + p.b > 240 && !(std::abs(p.r - p.g) < 30 && std::abs(p.g - p.b) < 30);
+            }
+        EXPECT_LT(ground, 20) << "the picture shows through the lines " << *lines << " "
+                              << TestSupport::saveFailedFrame(frame);
+        const int panelLeft = pixelX(screen().panels().terrainInfo.homeX());
+        EXPECT_LT(lines->right, panelLeft) << "the lines reach into the panel " << TestSupport::saveFailedFrame(frame);
+        EXPECT_LT(pixelX(banner->x() + banner->width()), panelLeft) << "the banner reaches into the panel";
     }
 }
 
@@ -299,6 +339,24 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
         << "the zone's tint at " << zx << "," << zy;
     EXPECT_EQ(screen().panels().current(), &screen().panels().terrainInfo);
     EXPECT_FALSE(screen().panels().terrainInfo.retracted) << "the terrain panel came onto the screen";
+    // Over a hex the terrain's table fills, and under it a legend says what its figures mean.
+    screen().panels().update(zone, nullptr, false);
+    const TestSupport::Frame terrain = frames(1);
+    terrain.savePng("screenshots/battle-terrain-panel.png");
+    const BattleTerrainInfo& info = screen().panels().terrainInfo;
+    EXPECT_EQ(info.value(0, 0).text(), std::to_wstring(int(terrainModifiers(0, zone->battleTerrain()).moveCost)));
+    const wchar_t* legend = TextsManager::instance()->labelText(BattleTerrainInfo::kLegendLabel);
+    ASSERT_NE(legend, nullptr);
+    EXPECT_EQ(info.legend().text(), legend);
+    const SpriteHandle& body = *info.body();
+    const TestSupport::Box strip{layers.toPixelsX(body.x() - layers.leftEdge()) + 8,
+                                 layers.toPixelsY(body.y() - layers.topEdge()) + 372,
+                                 layers.toPixelsX(body.x() + body.width() - layers.leftEdge()) - 8,
+                                 layers.toPixelsY(body.y() + body.height() - layers.topEdge()) - 8};
+    const auto lines = terrain.boundingBox([](const TestSupport::Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; },
+                                           strip);
+    ASSERT_TRUE(lines) << "no legend under the table " << TestSupport::saveFailedFrame(terrain);
+    EXPECT_GT(lines->bottom - lines->top, 14) << "its two lines";
     // The computer's side moved first; the human's turn now, named by the notice.
     // While the computer plays the bar and the board are dead (the game passes no input on).
     bool lockedWhileComputerPlays = true;

@@ -306,10 +306,19 @@ TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
         const auto& requests = RUSureDialog::instance()->requests();
         return requests.empty() ? std::wstring() : static_cast<const BasicTextCard&>(*requests.back().card).text();
     };
-    const wchar_t* failedText = TextsManager::instance()->text(GameData::kMessages, 75);
     const wchar_t* savedText = TextsManager::instance()->text(GameData::kMessages, 50);
-    ASSERT_TRUE(failedText && savedText);
-    const std::wstring failed = failedText, saved = savedText;
+    ASSERT_TRUE(savedText);
+    const std::wstring saved = savedText;
+    // The card names the file and the reason.
+    auto failedBecause = [](TextId::Message reason) {
+        wchar_t because[256];
+        wchar_t card[256];
+        TextsManager::instance()->formatMessage(because, 256, reason, L"slot0.sav");
+        TextsManager::instance()->formatMessage(card, 256, TextId::Message::SaveFailed, static_cast<const wchar_t*>(because));
+        return std::wstring(card);
+    };
+    const std::wstring failed = failedBecause(TextId::Message::SaveDiskFull);
+    EXPECT_NE(failed.find(L"slot0.sav: the disk is full"), std::wstring::npos) << failed;
 
     // The map's Save on a full disk, then in a folder nothing can be written to: the card says so.
     RUSureDialog::instance()->withdraw(&screen);
@@ -334,7 +343,7 @@ TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
         TestSupport::ReadOnlyFolder readOnly(saves);
         if (readOnly.ok()) {
             screen.saveInto(0);
-            EXPECT_EQ(lastCard(), failed);
+            EXPECT_EQ(lastCard(), failedBecause(TextId::Message::SaveNotAllowed));
             RUSureDialog::instance()->withdraw(&screen);
         } else {
             ADD_FAILURE() << "the save folder could not be made read-only here";

@@ -366,8 +366,10 @@ TEST_F(ArmySprites, TheResultBannerIsReplacedAndCentred)
     EXPECT_EQ(frameOf(provider->resultBanner(), 6), -1) << "inset by half a texel";
     const float w = layers().toCameraX(256), h = layers().toCameraY(64);
     EXPECT_FLOAT_EQ(provider->resultBanner()->width(), w);
-    // Centred on the screen, where the cards and the battle's summary show too.
-    EXPECT_FLOAT_EQ(provider->resultBanner()->x(), (layers().leftEdge() + layers().rightEdge()) / 2 - w / 2);
+    // Centred on the battlefield (the view less the panels' 200 design units at the right), where
+    // the battle's summary shows too.
+    EXPECT_FLOAT_EQ(provider->resultBanner()->x(),
+                    layers().leftEdge() + (layers().viewWidth() - layers().designX(200)) / 2 - w / 2);
     EXPECT_FLOAT_EQ(provider->resultBanner()->y(), -h / 2);
     const Kestra::FrameRect victory = *atlases().atlas(6)->frame(59);
     EXPECT_FLOAT_EQ(provider->resultBanner()->node()->textureRect.top, victory.top + 0.5f / 2048) << "half a texel of the 2048-high page";

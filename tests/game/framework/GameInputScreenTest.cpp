@@ -1,9 +1,11 @@
 // The game's input in the engine's real window: a click and a key queued between two frames reach
 // the game as a press one frame and a release the next, and the tooltip in the second font, light
-// on its dark backdrop, stays inside the view.
+// on its dark backdrop, stays inside the view and beside the figure it explains.
 #include "engine/base/IGame.h"
+#include "engine/platform/Display.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
+#include "game/framework/TooltipRegistry.h"
 #include "tests/game/framework/PresentationScreen.h"
 #include "tests/support/Screen.h"
 #include "tests/support/SdlEvents.h"
@@ -128,6 +130,81 @@ TEST_F(GameInputOnScreen, TheTooltipAndItsBackdropStayInsideTheView)
         EXPECT_FLOAT_EQ(tooltip.position().x + 0.75f * tooltip.width() + mx, layers().rightEdge());
         EXPECT_GT(tooltip.width() * 0.75f, width);
         input().setTooltip(L" ");
+    }
+}
+
+TEST_F(GameInputOnScreen, AnAreasTooltipStandsBesideTheFigureItExplainsInsideTheView)
+{
+    // A figure in the middle, at the foot and at the right edge of the view, each under an area of
+    // its own; the pointer rests on each figure in turn.
+    const struct {
+        const char* where;
+        int x, y;  // the figure's top left, in pixels of the view
+    } cases[] = {{"middle", 480, 300}, {"foot", 480, 740}, {"right edge", 990, 300}, {"top right", 990, 4}};
+    for (const int height : {768, 600}) {
+        setDisplay(1024, height);
+        layers().createLayers(1);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.where) + " " + std::to_string(height));
+            const int y = std::min(c.y, height - 28);
+            const float left = layers().leftEdge() + layers().toCameraX(c.x);
+            const float top = layers().topEdge() + layers().toCameraY(y);
+            Kestra::CountedRef<Kestra::Graphics2D::String2D> figure = new Kestra::Graphics2D::String2D();
+            figure->setFont(layers().mainFont().get());
+            figure->setColour(255, 255, 255, 255);
+            figure->setText(L"17");
+            figure->setPosition(left, top);
+            layers().addShape(0, figure.get());
+            TooltipRegistry tooltips(true);
+            tooltips.add(std::make_unique<TooltipArea>(0.0f, 0.0f, layers().toCameraX(30), layers().toCameraY(24),
+                                                       L"Attack on horses and chariots"),
+                         nullptr, left, top);
+            // The pointer comes to rest on the figure; its owner hands the registry the pointer.
+            SDL_WarpMouseInWindow(Kestra::Platform::display().window(), c.x + 12, y + 12);
+            SdlEvents::push(SdlEvents::motion(c.x + 12, y + 12));
+            const Kestra::Vec2 wanted{layers().toCameraX(c.x + 12 - 512), layers().toCameraY(y + 12 - height / 2)};
+            for (int pass = 0; pass < 200 && !(input().pointerPosition == wanted); ++pass) {
+                SDL_Delay(10);
+                screen().run([] {});
+            }
+            ASSERT_TRUE(input().pointerPosition == wanted) << "the pointer did not come";
+            const auto draw = [&](bool withTooltip) {
+                return screen().run([&] {
+                    tooltips.updatePointer(input().pointerPosition.x, input().pointerPosition.y);
+                    layers().submitLayers();
+                    if (withTooltip)
+                        input().submitCursorLayer();
+                });
+            };
+            const TestSupport::Frame bare = draw(false);
+            ASSERT_EQ(input().tooltip()->text(), L"Attack on horses and chariots");
+            const TestSupport::Frame shown = draw(true);
+            const TestSupport::Box figureBox{c.x, y, c.x + 29, y + 23};
+            const auto letters = [](const TestSupport::Rgb& p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+            ASSERT_TRUE(bare.boundingBox(letters, figureBox).has_value()) << "the figure is drawn";
+            int covered = 0;
+            for (int py = figureBox.top; py <= figureBox.bottom; ++py)
+                for (int px = figureBox.left; px <= std::min(figureBox.right, 1023); ++px)
+                {
+                    const TestSupport::Rgb a = bare.at(px, py), b = shown.at(px, py);
+                    covered += a.r != b.r || a.g != b.g || a.b != b.b;
+                }
+            // The cursor's arrow covers a few pixels of the figure; the tooltip none.
+            const SpriteHandle& backdrop = *input().tooltipBackdrop();
+            const float bx = backdrop.x() - layers().leftEdge(), by = backdrop.y() - layers().topEdge();
+            const TestSupport::Box tip{layers().toPixelsX(bx), layers().toPixelsY(by),
+                                       layers().toPixelsX(bx + backdrop.width()) - 1,
+                                       layers().toPixelsY(by + backdrop.height()) - 1};
+            EXPECT_TRUE(tip.bottom < figureBox.top || tip.top > figureBox.bottom)
+                << "the tooltip " << tip << " lies over the figure " << figureBox << ", " << covered
+                << " of its pixels changed " << TestSupport::saveFailedFrame(shown);
+            EXPECT_GE(tip.left, 0);
+            EXPECT_GE(tip.top, 0);
+            EXPECT_LE(tip.right, 1023) << TestSupport::saveFailedFrame(shown);
+            EXPECT_LE(tip.bottom, height - 1) << TestSupport::saveFailedFrame(shown);
+            layers().removeShape(0, figure.get());
+        }
+        layers().clearLayers();
     }
 }
 

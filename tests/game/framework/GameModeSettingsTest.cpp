@@ -298,3 +298,39 @@ TEST_F(Settings, AShortBufferIsRefusedUntouched)
     EXPECT_FALSE(s->read(bytes));
     EXPECT_FALSE(s->isAutoSave());
 }
+
+TEST_F(Settings, TheRecordsOfTwoCopiesMergeFieldByFieldWhatEachChanged)
+{
+    // Both read a record with every slot empty; this copy then saved in slot 1, chose Hard and read
+    // hint 3, while the other saved in slot 2, turned the autosave off and read hint 4.
+    auto hint = [](unsigned topic) { return 1u << (24 - topic); };
+    const SlotBits empty[6];
+    const std::vector<uint8_t> base = settingsRecord(empty, 1, 1, 0, 2, 1, 0);
+    SlotBits mineSlots[6], theirSlots[6], mergedSlots[6];
+    mineSlots[1] = mergedSlots[1] = {.id = 0, .mode = 1, .year = 11, .difficulty = 2};
+    theirSlots[2] = mergedSlots[2] = {.id = 9, .mode = 1, .year = 13};
+    const std::vector<uint8_t> mine = settingsRecord(mineSlots, 1, 1, 2, 2, 1, hint(3));
+    const std::vector<uint8_t> theirs = settingsRecord(theirSlots, 0, 1, 0, 2, 1, hint(4));
+    EXPECT_EQ(GameModeSettings::mergeRecords(base, mine, theirs),
+              settingsRecord(mergedSlots, 0, 1, 2, 2, 1, hint(3) | hint(4)));
+    // Nothing changed here: the file as it is.
+    EXPECT_EQ(GameModeSettings::mergeRecords(base, base, theirs), theirs);
+    // From there, this copy empties slot 1 and shows every hint again while the other saves in slot 3.
+    const std::vector<uint8_t> merged = settingsRecord(mergedSlots, 0, 1, 2, 2, 1, hint(3) | hint(4));
+    SlotBits emptied[6], added[6], after[6];
+    emptied[2] = added[2] = after[2] = theirSlots[2];
+    added[1] = mineSlots[1];
+    added[3] = after[3] = {.id = 4, .mode = 1, .year = 2};
+    EXPECT_EQ(GameModeSettings::mergeRecords(merged, settingsRecord(emptied, 0, 1, 2, 2, 1, 0),
+                                             settingsRecord(added, 0, 1, 2, 2, 1, hint(3) | hint(4))),
+              settingsRecord(after, 0, 1, 2, 2, 1, 0));
+
+    // Taken in, the other's slots and hints show, this copy's options stay.
+    GameModeSettings* s = GameModeSettings::instance();
+    s->setDifficulty(2);
+    ASSERT_TRUE(s->readSlotsAndHints(theirs));
+    EXPECT_EQ(s->slotCampaignId(2), 9);
+    EXPECT_TRUE(TutorialHintsManager::instance()->wasShown(4));
+    EXPECT_EQ(s->difficultyLevel(), Difficulty::Hard);
+    EXPECT_TRUE(s->isAutoSave());
+}

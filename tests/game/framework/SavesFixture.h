@@ -161,6 +161,25 @@ protected:
         cities->indexCities();
     }
 
+    // Players 12 and 8 with a city each; player 12 the human, a planner for the computer's city.
+    static void buildSmallCampaign()
+    {
+        buildMap({12, 8}, {0, 1});
+        makeHumans({0});
+        for (AIPlayer* computer : PlayersManager::instance()->aiPlayers())
+            for (City* city : computer->cities())
+                computer->cityAI().addRestoredPlanner(city, {});
+    }
+    // The working copy of a one-player campaign of nation 12 ("Assyria" 0, "VictoryofDefeated" 9).
+    static void startSmallCampaign(int campaign, uint16_t year)
+    {
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setCampaignId(campaign);
+        settings->setCampaignMode(1);
+        settings->setHumanPlayers(0, 0);
+        settings->setYear(year);
+    }
+
     static void makeHumans(const std::vector<uint8_t>& ids)
     {
         PlayersManager* players = PlayersManager::instance();

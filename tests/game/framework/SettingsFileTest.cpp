@@ -1,18 +1,37 @@
-// "settings.sav" on disk: written whole and read back, created empty when missing, empty or odd files read without trusting them, and a damaged one set aside without losing a save.
+// "settings.sav" on disk: written whole and read back, created empty when missing, empty or odd files read without trusting them, and a damaged one set aside without losing a save; the volumes kept beside it.
 #include "tests/game/framework/SavesFixture.h"
 
+#include "game/framework/SoundsManager.h"
 #include "tests/support/FileKinds.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <limits>
+#include <utility>
 
 using SaveTest::Record;
 using SaveTest::SavesFixture;
 
 namespace {
+
+// One thing in a file's place: what it is, and how it is made there.
+struct FileInPlace {
+    std::string name;
+    std::function<bool(const std::filesystem::path&)> make;
+};
+
+// A file of these bytes.
+std::function<bool(const std::filesystem::path&)> fileOf(std::vector<uint8_t> content)
+{
+    return [content](const std::filesystem::path& p) {
+        TestSupport::writeBytes(p, content);
+        return true;
+    };
+}
 
 class SettingsFile : public SavesFixture {
 protected:
@@ -63,7 +82,7 @@ TEST_F(SettingsFile, SavedSettingsReadBackAndAMissingFileIsCreated)
     ASSERT_TRUE(SavesManager::instance()->saveSettings());
     std::vector<uint8_t> saved = bytesOf("settings.sav");
     ASSERT_EQ(saved.size(), 60u);
-    EXPECT_FALSE(exists("settings.sav.tmp"));
+    EXPECT_FALSE(exists("settings.sav." + std::to_string(::getpid()) + ".tmp"));
 
     SaveTest::destroyServices();
     SavesManager::instance()->init();
@@ -200,30 +219,72 @@ TEST_F(SettingsFile, AFolderInThePlaceOfTheFileIsNoSettingsAndIsKeptAside)
     EXPECT_EQ(bytesOf("settings.sav").size(), 60u);
 }
 
+TEST_F(SettingsFile, TheVolumesAreKeptBesideTheSettingsAndAnOddFileGivesTheDefaults)
+{
+    // No sound device here: the volumes are the numbers the options set.
+    SoundsManager::destroy();
+    SoundsManager* sounds = SoundsManager::instance();
+    SavesManager::instance()->init();
+    sounds->setMusicVolume(0.8f);
+    sounds->setEffectVolume(0.15f);
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    const std::vector<uint8_t> kept = bytesOf("volumes.sav");
+    ASSERT_EQ(kept.size(), 12u);
+    EXPECT_EQ(bytesOf("settings.sav").size(), 60u) << "the settings record stays as it is";
+
+    auto restart = [](bool muted) {
+        SaveTest::destroyServices();
+        SoundsManager::destroy();
+        SoundsManager::instance()->setMuted(muted);
+        SavesManager::instance()->init();
+        return std::pair(SoundsManager::instance()->musicVolume(), SoundsManager::instance()->effectVolume());
+    };
+    EXPECT_EQ(restart(false), std::pair(0.8f, 0.15f));
+    // Without sound they are 0, and the file stays as it is when the options are left.
+    EXPECT_EQ(restart(true), std::pair(0.0f, 0.0f));
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    EXPECT_EQ(bytesOf("volumes.sav"), kept);
+
+    auto withVolume = [&](size_t at, float volume) {
+        std::vector<uint8_t> bytes = kept;
+        std::memcpy(bytes.data() + at, &volume, sizeof volume);
+        return bytes;
+    };
+    std::vector<FileInPlace> cases = {
+        {"empty", fileOf({})},
+        {"cut to 11 bytes", fileOf(std::vector<uint8_t>(kept.begin(), kept.end() - 1))},
+        {"a byte more", fileOf([&] { auto b = kept; b.push_back(0); return b; }())},
+        {"another marker", fileOf([&] { auto b = kept; b[3] = '2'; return b; }())},
+        {"a music volume of 2", fileOf(withVolume(4, 2.0f))},
+        {"a negative effect volume", fileOf(withVolume(8, -0.5f))},
+        {"an effect volume that is no number", fileOf(withVolume(8, std::numeric_limits<float>::quiet_NaN()))},
+        {"a link to nothing", [](const std::filesystem::path& p) { return ::symlink("nowhere", p.c_str()) == 0; }},
+    };
+    for (const TestSupport::FileKind& kind : TestSupport::unreadableFileKinds(uint64_t(1) << 30))
+        cases.push_back({kind.name, kind.make});
+    for (const FileInPlace& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file("volumes.sav"));
+        if (!c.make(file("volumes.sav")))
+            continue;
+        TestSupport::LogCapture log;
+        {
+            TestSupport::Watchdog watchdog("reading volumes.sav as " + c.name, 10);
+            EXPECT_EQ(restart(false), std::pair(SoundsManager::kMusicVolume, SoundsManager::kEffectVolume));
+        }
+        EXPECT_NE(log.error.find("volumes.sav"), std::string::npos) << log.error;
+    }
+    SoundsManager::destroy();
+}
+
 namespace {
 
 // Saves of a small campaign in slots 1 and 3 (stamped) and 4 (written before stamps), each
 // described by "settings.sav"; then "settings.sav" damaged in one way or another.
 class DamagedSettings : public SavesFixture {
 protected:
-    // Players 12 and 8 with a city each; player 12 the human, a planner for the computer's city.
-    static void buildCampaign()
-    {
-        buildMap({12, 8}, {0, 1});
-        makeHumans({0});
-        for (AIPlayer* computer : PlayersManager::instance()->aiPlayers())
-            for (City* city : computer->cities())
-                computer->cityAI().addRestoredPlanner(city, {});
-    }
-    // The working copy of a one-player campaign of nation 12 ("Assyria" 0, "VictoryofDefeated" 9).
-    static void startCampaign(int campaign, uint16_t year)
-    {
-        GameModeSettings* settings = GameModeSettings::instance();
-        settings->setCampaignId(campaign);
-        settings->setCampaignMode(1);
-        settings->setHumanPlayers(0, 0);
-        settings->setYear(year);
-    }
+    static void buildCampaign() { buildSmallCampaign(); }
+    static void startCampaign(int campaign, uint16_t year) { startSmallCampaign(campaign, year); }
     void makeSaves()
     {
         SaveTest::destroyServices();
@@ -274,33 +335,23 @@ TEST_F(DamagedSettings, NoKindOfDamageLosesASaveAndThePlayerIsTold)
     uint32_t seed = 12345;
     for (uint8_t& b : random)
         b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
-    struct Case {
-        std::string name;
-        std::function<bool(const std::filesystem::path&)> make;
-    };
-    auto bytes = [](std::vector<uint8_t> content) {
-        return [content](const std::filesystem::path& p) {
-            TestSupport::writeBytes(p, content);
-            return true;
-        };
-    };
-    std::vector<Case> cases = {
-        {"cut to 40 bytes", bytes(std::vector<uint8_t>(settings.begin(), settings.begin() + 40))},
-        {"one marker bit flipped", bytes(flipped(settings, {5}))},
-        {"zeroed", bytes(std::vector<uint8_t>(60, 0))},
-        {"random bytes", bytes(random)},
-        {"campaign mode 0 in a used slot", bytes(flipped(settings, {kSlot1Mode + 1}))},
-        {"campaign mode 3 for a one-player save", bytes(flipped(settings, {kSlot1Mode}))},
-        {"a one-second turn limit", bytes(flipped(settings, {kSlot1Block + 17}))},
-        {"the sandbox bit", bytes(flipped(settings, {kSlot1Block + 3}))},
-        {"a human beyond the campaign's nations", bytes(flipped(settings, {kSlot1Block + 43}))},
-        {"a bit after the record", bytes(flipped(settings, {420}))},
+    std::vector<FileInPlace> cases = {
+        {"cut to 40 bytes", fileOf(std::vector<uint8_t>(settings.begin(), settings.begin() + 40))},
+        {"one marker bit flipped", fileOf(flipped(settings, {5}))},
+        {"zeroed", fileOf(std::vector<uint8_t>(60, 0))},
+        {"random bytes", fileOf(random)},
+        {"campaign mode 0 in a used slot", fileOf(flipped(settings, {kSlot1Mode + 1}))},
+        {"campaign mode 3 for a one-player save", fileOf(flipped(settings, {kSlot1Mode}))},
+        {"a one-second turn limit", fileOf(flipped(settings, {kSlot1Block + 17}))},
+        {"the sandbox bit", fileOf(flipped(settings, {kSlot1Block + 3}))},
+        {"a human beyond the campaign's nations", fileOf(flipped(settings, {kSlot1Block + 43}))},
+        {"a bit after the record", fileOf(flipped(settings, {420}))},
         {"a link to nothing", [](const std::filesystem::path& p) { return ::symlink("nowhere", p.c_str()) == 0; }},
     };
     for (const TestSupport::FileKind& kind : TestSupport::unreadableFileKinds(uint64_t(1) << 30))
         cases.push_back({kind.name, kind.make});
 
-    for (const Case& c : cases) {
+    for (const FileInPlace& c : cases) {
         SCOPED_TRACE(c.name);
         restoreSaves();
         if (!c.make(file("settings.sav")))
@@ -365,9 +416,13 @@ TEST_F(DamagedSettings, ASlotFileTheSettingsDoNotDescribeIsKeptAndPutBackWhenThe
     ASSERT_TRUE(SavesManager::instance()->clearSlot(3));
     const std::vector<uint8_t> second = bytesOf("slot3.sav");
     const std::vector<uint8_t> settingsNow = bytesOf("settings.sav");
-    std::filesystem::create_directories(file("settings.sav.tmp") / "inside");
+    // A folder with something in it in the settings' place, which no file replaces.
+    std::filesystem::rename(file("settings.sav"), file("kept"));
+    std::filesystem::create_directories(file("settings.sav") / "inside");
     TestSupport::LogCapture log;
     EXPECT_FALSE(SavesManager::instance()->saveGame(3, 0));
+    std::filesystem::remove_all(file("settings.sav"));
+    std::filesystem::rename(file("kept"), file("settings.sav"));
     EXPECT_EQ(bytesOf("slot3.sav"), second);
     EXPECT_EQ(bytesOf("slot3.sav.bak"), slot3);
     EXPECT_FALSE(exists("slot3.sav.bak2"));

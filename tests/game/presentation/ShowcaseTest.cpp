@@ -97,7 +97,7 @@ protected:
                 << "terrain " << terrain;
 
         EXPECT_TRUE(pixelIs(frame, px(L::kUnitAX) + 6, py(L::kUnitsY) + 50, rgb(Data::kArmy0)));
-        // Below the tooltip's backdrop, which covers the top of the row.
+        // Side B's unit, right of A's.
         EXPECT_TRUE(pixelIs(frame, px(L::kUnitBX) + 6, py(L::kUnitsY) + 30, rgb(Data::kArmy1)));
         EXPECT_TRUE(pixelIs(frame, px(L::kIconX) + 60, py(L::kUnitsY) + 70, rgb(Data::kArmy0)))
             << "the icon is scaled to cover 64 x 75 pixels";
@@ -120,9 +120,11 @@ protected:
         EXPECT_TRUE(pixelIs(frame, bannerLeft + 6, bannerTop + 6, {mix(v.r, b.r), mix(v.g, b.g), mix(v.b, b.b)}, 3));
 
         EXPECT_TRUE(pixelIs(frame, pointerX + 4, pointerY + 4, rgb(Data::kArrowCursor))) << "the cursor's hot spot";
-        // Light letters on the tooltip's dark backdrop.
+        // Light letters on the tooltip's dark backdrop, just below the unit they name (not over
+        // it), beside the pointer across.
+        const int unitBottom = py(L::kUnitsY) + Data::kUnitHeight;
         const auto text = frame.boundingBox([](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 180; },
-                                            {pointerX + 5, pointerY - 20, pointerX + 300, pointerY + 5});
+                                            {pointerX + 5, unitBottom, pointerX + 300, unitBottom + 40});
         ASSERT_TRUE(text) << "no tooltip; frame: " << TestSupport::saveFailedFrame(frame);
         EXPECT_GE(text->left, pointerX + 9);
         const Rgb backdrop = frame.at(text->left - 2, text->top + 2);

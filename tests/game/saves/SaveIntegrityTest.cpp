@@ -126,10 +126,12 @@ protected:
         bytes[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
         return bytes;
     }
-    // Slot 1's next save, the game killed once `files` files of it are in place.
+    // Slot 1's next save (the game continued from it), the game killed once `files` files of it
+    // are in place.
     void saveKilledAfter(int files)
     {
         restart();
+        ASSERT_TRUE(loads(1, true));
         const MadeSave next = play(0, 12);
         std::fflush(nullptr);
         const pid_t child = ::fork();

@@ -1,13 +1,16 @@
 // Save slots: the 2,886-byte image, its regions and its stamp, save and load in two stages, room limits, damaged slot files, saves that fail half way, and placeholder units.
 #include "tests/game/framework/SavesFixture.h"
 
+#include "game/ai/ResumeRecord.h"
 #include "game/framework/SlotStamp.h"
 #include "tests/support/DiskFaults.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 using namespace SaveTest;
@@ -490,6 +493,7 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
 }
 
 using TestSupport::FileSizeLimit;
+using Problem = SaveResult::Problem;
 
 TEST_F(SaveSlots, ASaveThatFailsHalfWayLeavesThePreviousSaveWhole)
 {
@@ -515,24 +519,26 @@ TEST_F(SaveSlots, ASaveThatFailsHalfWayLeavesThePreviousSaveWhole)
         bool saved;
         {
             FileSizeLimit full(limit);
-            saved = SavesManager::instance()->saveGame(2, 0);
+            saved = bool(SavesManager::instance()->saveGame(2, 0));
         }
         EXPECT_FALSE(saved);
         EXPECT_EQ(bytesOf("slot2.sav"), slot);
         EXPECT_EQ(bytesOf("settings.sav"), settingsFile);
-        EXPECT_FALSE(exists("slot2.sav.tmp"));
+        EXPECT_FALSE(exists("slot2.sav." + std::to_string(::getpid()) + ".tmp"));
         EXPECT_EQ(settings->slot(2), described);
     }
     EXPECT_NE(log.error.find("slot2.sav"), std::string::npos);
 
-    // The slot is written but the settings cannot follow (a folder with something in it holds
-    // their temporary file's name): the slot goes back to what it was.
-    std::filesystem::create_directories(file("settings.sav.tmp") / "inside");
+    // The slot is written but the settings cannot follow (a folder with something in it stands
+    // in their place): the slot goes back to what it was.
+    std::filesystem::rename(file("settings.sav"), file("kept"));
+    std::filesystem::create_directories(file("settings.sav") / "inside");
     EXPECT_FALSE(SavesManager::instance()->saveGame(2, 0));
+    std::filesystem::remove_all(file("settings.sav"));
+    std::filesystem::rename(file("kept"), file("settings.sav"));
     EXPECT_EQ(bytesOf("slot2.sav"), slot);
     EXPECT_EQ(bytesOf("settings.sav"), settingsFile);
     EXPECT_EQ(settings->slot(2), described);
-    std::filesystem::remove_all(file("settings.sav.tmp"));
 
     // Room again: the save goes through, and a deleted settings file comes back with it.
     std::filesystem::remove(file("settings.sav"));
@@ -542,6 +548,93 @@ TEST_F(SaveSlots, ASaveThatFailsHalfWayLeavesThePreviousSaveWhole)
     SavesManager::instance()->init();
     EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(2), 6);
     EXPECT_EQ(GameModeSettings::instance()->slot(2).record.year, 4);
+}
+
+TEST_F(SaveSlots, NothingBesideASlotBlocksItsSavesForGoodAndWhatDoesIsNamed)
+{
+    // Slot 1 of a campaign saved with its side record, where the settings describe no save and
+    // an earlier file stands; beside it what used to refuse every save of the slot.
+    const std::vector<uint8_t> earlier(SavesManager::kSlotSize, 7);
+    auto keptCopy = [this](int n) { return file("slot1.sav.bak" + (n == 1 ? std::string() : std::to_string(n))); };
+    // Nine copies kept already, the fourth the oldest.
+    auto nineKept = [&] {
+        const auto now = std::filesystem::file_time_type::clock::now();
+        for (int n = 1; n <= 9; ++n) {
+            writeFile(keptCopy(n).filename().string(), {uint8_t(n)});
+            std::filesystem::last_write_time(keptCopy(n), now - std::chrono::hours(n == 4 ? 50 : n));
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        Problem problem;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"nine kept copies", nineKept, Problem::None,
+         [&] {
+             EXPECT_EQ(bytesOf("slot1.sav.bak4"), earlier) << "the oldest copy goes";
+             for (int n : {1, 2, 3, 5, 6, 7, 8, 9})
+                 EXPECT_EQ(TestSupport::readBytes(keptCopy(n)), std::vector<uint8_t>{uint8_t(n)});
+         }},
+        {"a folder named like the side record", [&] { std::filesystem::create_directories(file("slot1.ai")); },
+         Problem::None,
+         [&] {
+             // The slot loads as one without its side record.
+             destroyServices();
+             buildCampaignMap();
+             SavesManager::instance()->init();
+             SavesManager::instance()->setSideRecord(&ResumeRecord::keeper());
+             TestSupport::LogCapture log;
+             EXPECT_EQ(SavesManager::instance()->loadGame(1, beginMakingHumans()), SavesManager::LoadResult::Ok);
+             EXPECT_TRUE(SavesManager::instance()->finishLoad());
+             EXPECT_TRUE(std::filesystem::is_directory(file("slot1.ai")));
+         }},
+        {"a folder with something in it named like the temporary file",
+         [&] { std::filesystem::create_directories(file("slot1.sav.tmp") / "inside"); }, Problem::None,
+         [&] { EXPECT_TRUE(std::filesystem::exists(file("slot1.sav.tmp") / "inside")); }},
+        // No save of another's at the slot's name, though the settings describe one: kept aside.
+        {"a folder where the settings describe a save",
+         [&] {
+             GameModeSettings::Slot used;
+             used.campaignId = 4;
+             used.campaignMode = 1;
+             GameModeSettings::instance()->setSlot(1, used);
+             ASSERT_TRUE(SavesManager::instance()->saveSettings());
+             std::filesystem::remove(file("slot1.sav"));
+             std::filesystem::create_directories(file("slot1.sav") / "inside");
+         },
+         Problem::None, [&] { EXPECT_TRUE(std::filesystem::exists(file("slot1.sav.bak") / "inside")); }},
+        // Refused, and named: the earlier file cannot be kept, every copy's name a folder.
+        {"nine folders where the copies go",
+         [&] {
+             for (int n = 1; n <= 9; ++n)
+                 std::filesystem::create_directories(keptCopy(n) / "inside");
+         },
+         Problem::InTheWay, [&] { EXPECT_EQ(bytesOf("slot1.sav"), earlier); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        destroyServices();
+        std::filesystem::remove_all(gameFolder);
+        buildCampaign(campaignWith({0}));
+        SavesManager::instance()->init();
+        SavesManager::instance()->setSideRecord(&ResumeRecord::keeper());
+        GameModeSettings::instance()->setCampaignId(4);
+        GameModeSettings::instance()->setCampaignMode(1);
+        writeFile("slot1.sav", earlier);
+        c.make();
+        TestSupport::LogCapture log;
+        const SaveResult result = SavesManager::instance()->saveGame(1, 0);
+        EXPECT_EQ(int(result.problem), int(c.problem)) << log.error;
+        if (c.problem != Problem::None) {
+            EXPECT_EQ(result.file, "slot1.sav");
+            EXPECT_NE(log.error.find("slot1.sav"), std::string::npos) << log.error;
+        } else {
+            EXPECT_EQ(SavesManager::instance()->checkSlotFile(1), SavesManager::LoadResult::Ok);
+        }
+        c.check();
+    }
 }
 
 TEST_F(SaveSlots, PlaceholderUnitsSurviveSaveAndLoad)

@@ -9,6 +9,7 @@
 #include "game/screens/CityScreen.h"
 #include "game/screens/CityStatsPanels.h"
 #include "game/screens/CityView.h"
+#include "game/ui/BasicTextCard.h"
 #include "game/ui/BottomMenu.h"
 #include "game/ui/ContextMenuManager.h"
 #include "tests/game/screens/CityKit.h"
@@ -415,6 +416,19 @@ TEST_F(CityScreenTest, MusicFollowsTheTownHall)
         City* city = cityWith(kHuman, {{KindTownHall, level}});
         EXPECT_EQ(CityScreen::musicTrack(*city), 6 - level);
     }
+}
+
+TEST_F(CityScreenTest, TheRecruitQuestionReadsInTwoWideLinesNotANarrowColumn)
+{
+    // A question a little longer than one line, in the game's own font and dialog frame.
+    wchar_t text[256];
+    TextsManager::instance()->formatMessage(text, std::size(text), TextId::Message::RecruitOnceOrRepeat);
+    BasicTextCard card(services(), text);
+    const LayersManager& layers = *LayersManager::instance();
+    const float room = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, AtlasesManager::kDialogFrame).x -
+                       2.0f * layers.toCameraX(70);
+    EXPECT_LE(card.shape()->lines().size(), 2u);
+    EXPECT_GT(card.size().first, 0.5f * room) << "the lines take most of the frame's width";
 }
 
 TEST_F(CityScreenTest, ScreenshotsOfARecruitingCityWithTheBuildingPopupOpen)

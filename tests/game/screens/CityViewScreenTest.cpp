@@ -260,6 +260,36 @@ TEST_F(CityViewScreen, WallsSlotPicturesLabelsCaptionAndTheTownHallsMenu)
     EXPECT_FALSE(hover(*city, tx, ty)) << "no picture, no hit";
 }
 
+TEST_F(CityViewScreen, ALongCaptionWrapsAtItsWordsAndIsShownWhole)
+{
+    // The small TownHall's description is wider than the caption's box.
+    City* city = cityWith(kHuman, {{KindTownHall, 0}, {KindBarracks, 0}});
+    CityView::of(services(), *city).setStatsController(&panels);
+    CityView::of(services(), *city).createCityViewSprites();
+    CityView::of(services(), *city).buildInfoLabels();
+    CityView::of(services(), *city).refreshInfoPanel();
+    CityView::of(services(), *city).selectTownHall();
+    Kestra::Graphics2D::String2D& caption = *CityView::of(services(), *city).infoLabel(4);
+    const std::wstring text = TextsManager::instance()->buildingDescription(KindTownHall, 0);
+    ASSERT_EQ(caption.text(), text);
+
+    const TestSupport::Frame frame = shoot();
+    ASSERT_FALSE(caption.lines().empty());
+    EXPECT_GE(caption.lines().size(), 2u) << "the text goes on on a second line";
+    EXPECT_EQ(caption.lines().back().end, text.size()) << "every letter is laid out, none cut at the box's edge";
+    for (size_t i = 0; i + 1 < caption.lines().size(); ++i) {
+        const size_t end = caption.lines()[i].end;
+        EXPECT_EQ(text[end], L' ') << "line " << i << " ends inside a word: " << std::string(text.begin(), text.begin() + long(end));
+    }
+    // Drawn: letters on the caption's second line, below the first.
+    const int lineHeight = int(0.75f * float(caption.font()->lineHeight));
+    auto bright = [](const Rgb& c) { return c.r > 150 && c.g > 150 && c.b > 150; };
+    EXPECT_TRUE(frame.boundingBox(bright, {40, 673 + lineHeight + 2, 400, 673 + 2 * lineHeight}).has_value())
+        << TestSupport::saveFailedFrame(frame);
+    // Inside the panel's first cell: nothing where the task's picture and icon stand.
+    EXPECT_FALSE(frame.boundingBox(bright, {403, 668, 585, 767}).has_value()) << TestSupport::saveFailedFrame(frame);
+}
+
 TEST_F(CityViewScreen, ThePointerSelectsHigherSlotsFirstAndClicksOpenMenusOrPulse)
 {
     City* city = cityWith(kHuman, {{KindTownHall, 2}, {KindBarracks, 0}, {KindFortification, 0}, {KindHouses, 0},

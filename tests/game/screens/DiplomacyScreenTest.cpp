@@ -65,6 +65,24 @@ TEST_F(Diplomacy, RowsListTheLivingOthersInRegistryOrderWithTheirAttitudes)
     EXPECT_EQ(screen->rows()[1]->attitudeText()->text(), L"-40");
 }
 
+TEST_F(Diplomacy, ANationOutOfTheRankingsShowsADashForItsRanks)
+{
+    // No ranking lists the nations yet: a dash, not a place after the last.
+    auto* screen = openDiplomacy();
+    ASSERT_NE(screen->panel()->shownPlayer(), nullptr);
+    EXPECT_EQ(screen->panel()->text(13)->text(), L"-") << "strength";
+    EXPECT_EQ(screen->panel()->text(14)->text(), L"-") << "wealth";
+
+    // Ranked, the nation shows its places.
+    ArmiesManager::instance()->initStrengthRanking();
+    CitiesManager::instance()->initWealthRanking();
+    screen->refreshPanels();
+    const Player* shown = screen->panel()->shownPlayer();
+    EXPECT_EQ(screen->panel()->text(13)->text(), std::to_wstring(ArmiesManager::instance()->strengthRank(shown) + 1));
+    EXPECT_EQ(screen->panel()->text(14)->text(), std::to_wstring(CitiesManager::instance()->wealthRank(shown) + 1));
+    EXPECT_NE(screen->panel()->text(14)->text(), L"-");
+}
+
 TEST_F(Diplomacy, TheHoveredRowTurnsThePanelOnceAndStays)
 {
     AIManager::instance()->declareWar(players().idOfKey(GameData::TribeKey(9)), viewer->id(), false);

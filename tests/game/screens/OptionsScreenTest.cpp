@@ -152,7 +152,7 @@ TEST_F(Options, UpAndDownWalkTheWidgetsLeftAndRightStepTheFocusedSlider)
     EXPECT_FLOAT_EQ(sounds->musicVolume(), music);
 }
 
-TEST_F(Options, LeavingWritesTheOptionsAndARestartShowsThemWithTheVolumesReset)
+TEST_F(Options, LeavingWritesTheOptionsAndARestartShowsThemWithTheVolumes)
 {
     TutorialHintsManager::instance()->setEnabled(false);
     auto* options = open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
@@ -176,14 +176,18 @@ TEST_F(Options, LeavingWritesTheOptionsAndARestartShowsThemWithTheVolumesReset)
     EXPECT_EQ(field(bytes, 370, 2), 1u) << "move display of the third button";
     EXPECT_EQ(field(bytes, 372, 1), 0u) << "hints as they were";
 
+    // The volumes, which the record has no room for, beside it.
+    EXPECT_EQ(TestSupport::readBytes(folder() / SavesManager::kVolumesFile).size(), SavesManager::kVolumesSize);
+
     restart();
-    EXPECT_FLOAT_EQ(SoundsManager::instance()->musicVolume(), SoundsManager::kMusicVolume) << "volumes are not kept";
+    EXPECT_FLOAT_EQ(SoundsManager::instance()->musicVolume(), 0.9f) << "the music volume is kept";
     options = open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
     EXPECT_FALSE(options->autoSaveBox()->isChecked());
     EXPECT_FALSE(options->moveRangeBox()->isChecked());
     EXPECT_EQ(checkedOf(&OptionsScreen::difficultyButton, *options), 2);
     EXPECT_EQ(checkedOf(&OptionsScreen::moveDisplayButton, *options), 2);
-    EXPECT_FLOAT_EQ(options->musicSlider()->value(), SoundsManager::kMusicVolume);
+    EXPECT_FLOAT_EQ(options->musicSlider()->value(), 0.9f);
+    EXPECT_FLOAT_EQ(options->effectsSlider()->value(), SoundsManager::kEffectVolume);
 
     // Leaving without a change writes the file again; the bottom bar's button leaves too.
     std::filesystem::remove(folder() / "settings.sav");

@@ -206,6 +206,11 @@ public:
     {
         TestSupport::commandOutput("xdotool windowfocus --sync " + id + " key --window " + id + " " + name);
     }
+    // The window moved to a place on the screen (copies of the game side by side).
+    void moveTo(int x, int y) const
+    {
+        TestSupport::commandOutput("xdotool windowmove --sync " + id + " " + std::to_string(x) + " " + std::to_string(y));
+    }
     // The pointer out of the way of the probes.
     void park() const
     {
@@ -265,15 +270,20 @@ public:
                 "LIBGL_ALWAYS_SOFTWARE=1"};
     }
     pid_t startGame() const { return TestSupport::spawnProgram({(run / "game").string()}, environment(), run); }
-    // The game's window id, empty when none shows within `seconds`.
-    static std::string gameWindow(int seconds = kStartSeconds)
+    // The game's window id, empty when none shows within `seconds`; with `besides`, the window of
+    // a second copy of the game, not that one.
+    static std::string gameWindow(int seconds = kStartSeconds, const std::string& besides = {})
     {
         std::string window;
         TestSupport::waitUntil(
             [&] {
                 // The game's own title: "MERIDAN" with a trade mark sign.
-                window = TestSupport::commandOutput(
-                    "xdotool search --onlyvisible --name '^MERIDAN.+ Velmo Dunmarrow$' | head -1");
+                std::istringstream windows(TestSupport::commandOutput(
+                    "xdotool search --onlyvisible --name '^MERIDAN.+ Velmo Dunmarrow$'"));
+                window.clear();
+                for (std::string id; windows >> id && window.empty();)
+                    if (id != besides)
+                        window = id;
                 return !window.empty();
             },
             seconds * 1000, 100);

@@ -131,7 +131,15 @@ TEST_P(FrontEndShots, TheWayInIsDrawnWhereItsPartsBelong)
     EXPECT_NEAR(row->left, 75, 3);
     EXPECT_GT(row->top, reference + 47 + 10) << "the second row lies below the first";
     const std::optional<Box> description = partOf([&](bool on) { large->description()->visible = on; });
-    EXPECT_TRUE(startsAt(description, 510, reference + 30, 12));
+    ASSERT_TRUE(description) << "no description";
+    EXPECT_NEAR(description->top, reference + 30, 12);
+    // Right of the list's bar and arrows, and inside the view.
+    const LayersManager& layers = *LayersManager::instance();
+    const int barRight = layers.toPixelsX(large->list()->right() - layers.leftEdge());
+    EXPECT_GT(barRight, row->right) << "the bar stands right of the rows";
+    EXPECT_GT(description->left, barRight) << "the description lies over the list's bar "
+                                          << TestSupport::saveFailedFrame(list);
+    EXPECT_LT(description->right, 1024 - 8);
 
     large->startCampaign();
     frame = frames(1);

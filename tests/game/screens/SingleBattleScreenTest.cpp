@@ -94,7 +94,8 @@ TEST_F(SingleBattle, OpeningShowsRandomSlotsTheTwoNationsAndAPreset)
                 [](auto a, auto b) { return a.terrain == b.terrain && a.percent == b.percent; });
     }
     EXPECT_TRUE(isPreset);
-    EXPECT_EQ(screen->riverBox()->caption()->text(), SingleBattleScreen::kRiverCaption);
+    EXPECT_EQ(screen->riverBox()->caption()->text(), ui(TextId::Ui::River));
+    EXPECT_EQ(screen->presetHeading()->text(), TextsManager::instance()->labelText(TextId::Label::Terrain));
     EXPECT_EQ(screen->group()->focused(), screen->startButton());
 }
 

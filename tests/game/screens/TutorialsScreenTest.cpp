@@ -133,6 +133,16 @@ TEST_F(Tutorials, ScreenshotsAtBothHeights)
         const SpriteHandle* mark = tutorials->row(1)->seenMark();
         EXPECT_GE(tick->top, pixelY(mark->y()) - 1) << TestSupport::saveFailedFrame(frame);
         EXPECT_LE(tick->bottom, pixelY(mark->y() + mark->height()) + 1);
+        // "Show hints" in dark letters on the parchment, just right of its box.
+        const SpriteHandle& box = *tutorials->hintsBox()->box();
+        const TestSupport::Box beside{pixelX(box.x() + box.width()) + 1, pixelY(box.y()),
+                                      pixelX(box.x() + box.width()) + 160, pixelY(box.y() + box.height())};
+        const auto ink = frame.boundingBox([](const Rgb& c) { return c.r + c.g + c.b < 250; }, beside);
+        ASSERT_TRUE(ink) << "no dark letters beside the box " << TestSupport::saveFailedFrame(frame);
+        EXPECT_LT(ink->left - beside.left, 16) << "the caption stands apart from its box";
+        EXPECT_GT(ink->right - ink->left, 60) << "the whole caption";
+        EXPECT_FALSE(frame.boundingBox([](const Rgb& c) { return c.r > 220 && c.g > 220 && c.b > 220; }, beside))
+            << "white letters on the parchment " << TestSupport::saveFailedFrame(frame);
         GameStateStack::instance()->pop(1);
     }
 }

@@ -2,10 +2,13 @@
 // driven by xdotool. First: the launcher's Play starts the game, keys skip the three logos, OK
 // closes the first hint, clicks go main menu, campaign, slot 0, the first campaign, Return closes
 // the campaign's two hints, takes the offered nation and closes the map's hint, and the campaign
-// map shows; Escape leaves it for the main menu and Exit ends the game with status 0. Second, without hints: options
-// changed, a single battle started and left, a campaign begun with a nation clicked on the
-// player-choice card, a turn ended and autosaved, then a second run of the game finds the options
-// kept and continues slot 0 on the map. Third, inside "The Persian Way": a building ordered in
+// map shows; Escape leaves it for the main menu and Exit ends the game with status 0. Started
+// again, it shows none of the hints read; a second copy started beside it is told of the first,
+// lists the save the first makes in slot 0 and saves its own in slot 1, and both saves are there
+// once both have ended. Second, without hints: options and the music volume changed, a single
+// battle started and left, a campaign begun with a nation clicked on the player-choice card, a
+// turn ended and autosaved, then a second run of the game finds the options and the volume kept
+// and continues slot 0 on the map. Third, inside "The Persian Way": a building ordered in
 // one city and a unit in the next, a round played and the task a turn shorter, an army raised
 // from the garrison and placed, split, merged back after a round, a spy sent and a tribute paid
 // from the diplomacy screen (its card read), the autosave's gold read from the slot, and a second
@@ -30,16 +33,102 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
 using namespace ProgramKit;
 
-TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
+namespace {
+
+// The settings the game reads at its start ("settings.sav" in the data folder), written or read
+// by the game's own saves manager in this process, over the engine's disk files.
+Kestra::CompressedFilesystemManager& diskFiles()
+{
+    static Kestra::CompressedFilesystemManager files;
+    Kestra::getBase()->filesystem = &files;
+    return files;
+}
+
+void writeSettingsWithoutHints(const GameRun& session)
+{
+    setenv("XDG_DATA_HOME", session.dataFolder().c_str(), 1);
+    diskFiles();
+    SavesManager::instance()->init();
+    TutorialHintsManager::instance()->setEnabled(false);
+    GameModeSettings::instance()->setAutoSave(true);
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    SavesManager::destroy();
+    TutorialHintsManager::destroy();
+    GameModeSettings::destroy();
+}
+
+void readSettings(const GameRun& session)
+{
+    setenv("XDG_DATA_HOME", session.dataFolder().c_str(), 1);
+    diskFiles();
+    SavesManager::destroy();
+    GameModeSettings::destroy();
+    SavesManager::instance()->init();
+    // Read, this process no longer counts as a copy of the game running on the folder.
+    SavesManager::destroy();
+}
+
+// The width of the bright text on a row of the window (a slot button's caption), in pixels; 0
+// when none.
+int textWidthAt(const TestSupport::Frame& frame, int y)
+{
+    int left = frame.width, right = -1;
+    for (int row = y - 8; row <= y + 8 && !frame.pixels.empty(); ++row)
+        for (int x = 320; x < 704; ++x) {
+            const TestSupport::Rgb c = frame.at(x, row);
+            if (c.r > 170 && c.g > 170 && c.b > 170) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    return right < left ? 0 : right - left;
+}
+
+// The campaign map's menu button Save and the row of a slot in the menu it opens (rows 32 pixels
+// apart from the first, the slot 0's), then the card the save gives.
+void saveIntoSlot(const GameWindow& game, int slot, const std::string& step)
+{
+    game.click(952, 522);
+    game.waitFor({}, step + "-slot-menu", 1);
+    game.click(952, 530 + 32 * slot);
+    game.park();
+}
+
+// From an empty slot's click: the campaign list's first row, First Steps, with its hints read
+// before: the nation offered and the intro card taken with Return, and the map.
+void beginFirstSteps(const GameWindow& game, const std::string& step)
+{
+    ASSERT_TRUE(game.waitFor(kCampaignList, step + "-campaign-list"));
+    game.click(275, 162);
+    ASSERT_TRUE(game.waitFor(kChoiceCard, step + "-player-choice-card-without-hints"));
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kIntroCard, step + "-intro-card"));
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kNoCard, step + "-map"));
+}
+
+}  // namespace
+
+// First Steps, the campaign list's first row.
+constexpr int kFirstSteps = 28;
+
+// A card over the main menu smaller than a hint's (the word of another copy of the game), and the
+// one-line card of a save over the map.
+const std::vector<Probe> kMenuNotice = {{5, 5, {66, 66, 73}}, {300, 320, {52, 42, 36}}, {180, 300, {113, 99, 92}}};
+const std::vector<Probe> kSavedCard = {{470, 440, {9, 104, 6}}, {400, 340, {51, 42, 35}}};
+
+TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsSaves)
 {
     if (TestSupport::commandOutput("command -v xdotool").empty())
         GTEST_SKIP() << "needs xdotool";
-    LauncherTest::PrivateDisplay display;
+    // Room for two windows side by side.
+    LauncherTest::PrivateDisplay display("2048x768x24");
     ASSERT_TRUE(display.ok()) << "no X server";
     LauncherRun session(RUN_DIR);
     ASSERT_TRUE(session.adopted);
@@ -96,45 +185,92 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutWithStatusZero)
     ASSERT_TRUE(game.waitFor(kMainMenu, "8-main-menu-again"));
     game.click(710, 612);
     EXPECT_EQ(waitForAnyExit(), 0) << "Exit ends the game with status 0";
+
+    // Started again: the hints read in the first run are not shown, though nothing was saved and
+    // no option left. This copy begins First Steps in slot 0.
+    const pid_t first = session.startGame();
+    const std::string firstWindow = GameRun::gameWindow();
+    ASSERT_FALSE(firstWindow.empty()) << GameRun::noGameWindow("the game was started again");
+    GameWindow a(firstWindow, fs::path(OUTPUT_DIR) / "way-in");
+    ASSERT_TRUE(a.waitFor(kLogo, "9-logo"));
+    a.skipLogos();
+    ASSERT_TRUE(a.waitFor(kMainMenu, "10-main-menu"));
+    EXPECT_FALSE(a.waitFor(kHint, "10-main-menu-without-its-hint", 2)) << "the hint read before shows again";
+    a.click(710, 171);
+    ASSERT_TRUE(a.waitFor(kSlots, "11-slots"));
+    a.click(512, 125);
+    ASSERT_NO_FATAL_FAILURE(beginFirstSteps(a, "12-first-copy"));
+
+    // A second copy started beside it is told of the first at its main menu.
+    const pid_t second = session.startGame();
+    const std::string secondWindow = GameRun::gameWindow(kStartSeconds, firstWindow);
+    ASSERT_FALSE(secondWindow.empty()) << GameRun::noGameWindow("a second copy was started");
+    GameWindow b(secondWindow, fs::path(OUTPUT_DIR) / "way-in");
+    ASSERT_TRUE(b.waitFor(kLogo, "15-second-copy-logo"));
+    b.skipLogos();
+    ASSERT_TRUE(b.waitFor(kMenuNotice, "16-second-copy-told-of-the-first"));
+    b.key("Return");
+    ASSERT_TRUE(b.waitFor(kMainMenu, "16-second-copy-main-menu"));
+    // Side by side, once both have set their displays.
+    a.moveTo(0, 0);
+    b.moveTo(1024, 0);
+    ASSERT_TRUE(a.waitFor(kNoCard, "16-first-copy-map"));
+
+    // The first copy saves in slot 0; the second, which read the settings before, lists it when
+    // its slot screen opens, begins First Steps in slot 1 and saves there.
+    saveIntoSlot(a, 0, "17-first-copy");
+    ASSERT_TRUE(a.waitFor(kSavedCard, "17-first-copy-saved"));
+    a.key("Return");
+    b.click(710, 171);
+    ASSERT_TRUE(b.waitFor(kSlots, "18-second-copy-slots"));
+    EXPECT_GT(textWidthAt(b.capture(), 125), 140) << "slot 0 shows the first copy's campaign";
+    EXPECT_LT(textWidthAt(b.capture(), 204), 110) << "slot 1 is empty";
+    b.click(512, 204);
+    ASSERT_NO_FATAL_FAILURE(beginFirstSteps(b, "19-second-copy"));
+    saveIntoSlot(b, 1, "21-second-copy");
+    ASSERT_TRUE(b.waitFor(kSavedCard, "21-second-copy-saved"));
+    b.key("Return");
+
+    // Both leave for the main menu and end by Exit.
+    for (const auto& [copy, pid, step] : {std::tuple(&a, first, "22-first-copy"), std::tuple(&b, second, "23-second-copy")}) {
+        copy->keyThenChange("Escape");
+        copy->key("Return");
+        copy->park();
+        ASSERT_TRUE(copy->waitFor(kMainMenu, std::string(step) + "-main-menu"));
+        copy->click(710, 612);
+        EXPECT_EQ(waitForExit(pid), 0) << step;
+    }
+    // Both saves are listed, and whole.
+    readSettings(session);
+    EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(0), kFirstSteps) << "the first copy's save";
+    EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(1), kFirstSteps) << "the second copy's save";
+    SavesManager::instance()->init();
+    EXPECT_EQ(SavesManager::instance()->checkSlotFile(0), SavesManager::LoadResult::Ok);
+    EXPECT_EQ(SavesManager::instance()->checkSlotFile(1), SavesManager::LoadResult::Ok);
+    SavesManager::destroy();
 }
 
 namespace {
 
-// The settings the game reads at its start ("settings.sav" in the data folder), written or read
-// by the game's own saves manager in this process, over the engine's disk files.
-Kestra::CompressedFilesystemManager& diskFiles()
+// The middle of the music slider's knob (its light face on the row above the groove), in window
+// pixels; -1 when it does not show.
+int musicKnobX(const TestSupport::Frame& frame)
 {
-    static Kestra::CompressedFilesystemManager files;
-    Kestra::getBase()->filesystem = &files;
-    return files;
-}
-
-void writeSettingsWithoutHints(const GameRun& session)
-{
-    setenv("XDG_DATA_HOME", session.dataFolder().c_str(), 1);
-    diskFiles();
-    SavesManager::instance()->init();
-    TutorialHintsManager::instance()->setEnabled(false);
-    GameModeSettings::instance()->setAutoSave(true);
-    ASSERT_TRUE(SavesManager::instance()->saveSettings());
-    SavesManager::destroy();
-    TutorialHintsManager::destroy();
-    GameModeSettings::destroy();
-}
-
-void readSettings(const GameRun& session)
-{
-    setenv("XDG_DATA_HOME", session.dataFolder().c_str(), 1);
-    diskFiles();
-    SavesManager::destroy();
-    GameModeSettings::destroy();
-    SavesManager::instance()->init();
+    int sum = 0, count = 0;
+    for (int x = 236; x < 456 && !frame.pixels.empty(); ++x)
+        if (frame.at(x, 28).r > 150) {
+            sum += x;
+            ++count;
+        }
+    return count ? sum / count : -1;
 }
 
 // Options: difficulty radios at 100 design units below the reference line, move display at 160,
 // columns from 60 units in and at a third of the rest; the left button of a campaign row; the
 // bottom bar's second button (the battle's leave).
 constexpr int kHardX = 680, kHardY = 283, kNoMovesX = 680, kNoMovesY = 396;
+// The music slider's knob line (a click sets the volume there), the knob at the default volume.
+constexpr int kLowMusicX = 283, kMusicY = 40, kMiddleMusicX = 344;
 constexpr int kMainRowY = 418, kSecondNationX = 512, kSecondNationY = 320;
 const std::vector<Probe> kOptions = {{5, 5, {14, 24, 48}}, {940, 740, {67, 147, 72}}};
 // Hard and None lit green.
@@ -191,6 +327,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     ASSERT_TRUE(session.playThroughLauncher());
     std::string window = GameRun::gameWindow();
     ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the launcher's Play");
+    int musicKnob = -1;
     {
         GameWindow game(window, fs::path(OUTPUT_DIR) / "way-in");
         ASSERT_TRUE(game.waitFor(kLogo, "b1-logo"));
@@ -202,7 +339,11 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
         ASSERT_TRUE(game.waitFor(kOptions, "b3-options"));
         game.click(kHardX, kHardY);
         game.click(kNoMovesX, kNoMovesY);
+        game.click(kLowMusicX, kMusicY);
+        game.park();
         game.waitFor(kOptions, "b4-options-changed", 1);
+        musicKnob = musicKnobX(game.capture());
+        EXPECT_LT(musicKnob, kMiddleMusicX - 30) << "the music turned down";
         game.key("Escape");
         game.park();
         ASSERT_TRUE(game.waitFor(kMainMenu, "b5-main-menu"));
@@ -267,6 +408,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     ASSERT_TRUE(game.waitFor(kMainMenu, "c2-main-menu"));
     game.click(710, 436);
     ASSERT_TRUE(game.waitFor(kOptionsKept, "c3-options-kept"));
+    EXPECT_NEAR(musicKnobX(game.capture()), musicKnob, 3) << "the music volume as it was set";
     game.key("Escape");
     game.park();
     ASSERT_TRUE(game.waitFor(kMainMenu, "c4-main-menu"));

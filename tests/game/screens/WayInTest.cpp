@@ -1,9 +1,12 @@
 // The way into the game in the engine's window: the logos' phases, the main menu and the two-player
 // screen's buttons, the save slots' flow over a fixture "settings.sav" (a damaged one told), and the
 // campaign set-up screens and the slots refusing a campaign whose map is missing by its name; the
-// main menu's focus always marked, and Space refused by the question that deletes a saved game.
+// main menu's focus always marked, and Space refused by the question that deletes a saved game; a
+// second copy of the game told at the main menu, its hints kept at once and its slots read again.
+#include "engine/files/FolderLock.h"
 #include "engine/platform/Display.h"
 #include "game/campaign/CampaignMapScreen.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "game/screens/CampaignSetupScreens.h"
 #include "game/screens/CreditsScreen.h"
 #include "game/screens/MultiCampaignSelectionScreen.h"
@@ -629,6 +632,49 @@ TEST_F(FrontEnd, ADamagedSettingsFileIsKeptAsideAndToldOnTheSlotScreen)
     EXPECT_EQ(SlotSelectionScreen::slotText(services(), 3), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
                                                      TextsManager::instance()->campaignTitle(28));
     EXPECT_EQ(TestSupport::readBytes(gameFolder() / "settings.sav.damaged2"), TestSupport::bytesOf("cut short again"));
+    popToMainMenu();
+}
+
+TEST_F(FrontEnd, BesideAnotherCopyTheMainMenuSaysSoAHintReadIsKeptAtOnceAndTheSlotsAreReadAgain)
+{
+    // Another copy of the game runs on the folder (its mark on the lock file).
+    fs::create_directories(gameFolder());
+    Kestra::FolderLock otherCopy;
+    otherCopy.join((gameFolder() / SavesManager::kLockFile).string());
+    game.init();
+    ASSERT_FALSE(game.initFailed);
+    screen().setFrameDelta(16.0f);
+    for (int i = 0; i < 3 && dynamic_cast<LogoScreen*>(top()); ++i) {
+        screen().run(game, 1);
+        pressKey();
+    }
+    screen().run(game, 1);
+    ASSERT_NE(dynamic_cast<MainMenuScreen*>(top()), nullptr);
+    // The first hint, then the word of the other copy.
+    ASSERT_EQ(cardsQueued(), 2u);
+    const auto* notice = dynamic_cast<const BasicTextCard*>(RUSureDialog::instance()->requests().back().card.get());
+    ASSERT_NE(notice, nullptr);
+    wchar_t told[256];
+    TextsManager::instance()->formatMessage(told, 256, TextId::Message::AnotherCopyRunning);
+    EXPECT_EQ(notice->text(), told);
+    saveShot(frames(2), "main-menu-another-copy");
+    answerCards(true);
+
+    // The hint read is in "settings.sav" already, though nothing was saved and no option left.
+    constexpr unsigned kWelcomeBit = GameModeSettings::kUsedBits - TutorialHintsManager::kTopicCount;
+    const std::vector<uint8_t> written = TestSupport::readBytes(gameFolder() / "settings.sav");
+    ASSERT_EQ(written.size(), 60u);
+    EXPECT_TRUE(written[kWelcomeBit / 8] & (0x80 >> (kWelcomeBit % 8))) << "the welcome hint is marked read";
+
+    // The other copy saves in slot 2: this copy's slot screen lists it.
+    const Slot before = settings().slot(2);
+    settings().setSlot(2, usedSlot(28, 1));
+    const std::vector<uint8_t> theirs = settings().record();
+    settings().setSlot(2, before);
+    TestSupport::writeBytes(gameFolder() / "settings.sav", theirs);
+    GameStateStack::instance()->push(new SlotSelectionScreen(services(), 1));
+    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 2), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
+                                                         TextsManager::instance()->campaignTitle(28));
     popToMainMenu();
 }
 

@@ -80,8 +80,12 @@ TEST_F(MenuWidgets, ACheckBoxTogglesBeforeItsCallbackAndKeepsItsStateAcrossItsSh
     EXPECT_EQ(onLayer(0), 0u) << "its shapes left the layer";
     box.createVisuals(0, L"Again", sprite(7), sprite(9), sprite(8));
     EXPECT_TRUE(box.tick()->isVisible()) << "checked survives the shapes";
-    EXPECT_NEAR(box.caption()->position().x, atX(50) + layers().designX(35), 1e-5f);
-    EXPECT_NEAR(box.caption()->position().y, atY(50) + layers().toCameraY(17), 1e-5f);
+    // The caption just right of the box, its line centred on the box's height.
+    const SpriteHandle& square = *box.box();
+    EXPECT_NEAR(box.caption()->position().x, square.x() + square.width() + layers().toCameraX(8), 1e-5f);
+    EXPECT_NEAR(box.caption()->position().y, square.y(), 1e-5f);
+    EXPECT_NEAR(box.caption()->boxSize().y, square.height(), 1e-5f);
+    EXPECT_TRUE(box.caption()->flags() & Kestra::Graphics2D::TextCentreVertically);
 }
 
 TEST_F(MenuWidgets, ARadioButtonChecksItselfUnchecksTheOthersAndCallsBackEachTime)

@@ -1,0 +1,234 @@
+// Two copies of the game on one save folder (forked processes, each with its own settings read at its start): saves, deletions, options and hints in every order leave every save listed and loadable, and two saves of one slot at once leave one whole game there with each copy told the truth.
+#include "tests/game/framework/SavesFixture.h"
+
+#include "game/framework/SlotStamp.h"
+#include "tests/support/ForkedCopy.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+using namespace SaveTest;
+using TestSupport::ForkedCopy;
+using Problem = SaveResult::Problem;
+
+namespace {
+
+// A save as the list describes it: the campaign and the year.
+struct Listed {
+    int campaign;
+    uint16_t year;
+    bool operator==(const Listed&) const = default;
+};
+
+class SharedFolder : public SavesFixture {
+protected:
+    // A copy of the game starting: its own world and the settings as they are on disk now.
+    static int start()
+    {
+        destroyServices();
+        buildSmallCampaign();
+        SavesManager::instance()->init();
+        return SavesManager::instance()->otherCopyRunning();
+    }
+    // A save of campaign `campaign` at `year` into a slot; the problem, 0 when saved.
+    static ForkedCopy::Step save(uint8_t slot, int campaign, uint16_t year, SaveIntent intent = {})
+    {
+        return [=] {
+            startSmallCampaign(campaign, year);
+            return int(SavesManager::instance()->saveGame(slot, 0, intent).problem);
+        };
+    }
+    // The slot continued: its game loaded over the copy's world.
+    static ForkedCopy::Step load(uint8_t slot)
+    {
+        return [=] {
+            if (SavesManager::instance()->loadGame(slot, {}) != SavesManager::LoadResult::Ok)
+                return 1;
+            return SavesManager::instance()->finishLoad() ? 0 : 2;
+        };
+    }
+    // The slot's file as a build before stamps wrote it.
+    ForkedCopy::Step unstamp(uint8_t slot) const
+    {
+        return [path = file("slot" + std::to_string(slot) + ".sav")] {
+            std::vector<uint8_t> image = TestSupport::readBytes(path);
+            std::fill(image.begin(), image.begin() + SlotStamp::kRegion, uint8_t(0));
+            TestSupport::writeBytes(path, image);
+            return 0;
+        };
+    }
+    static ForkedCopy::Step refresh()
+    {
+        return [] {
+            SavesManager::instance()->refreshSlots();
+            return 0;
+        };
+    }
+    static ForkedCopy::Step deleteSlot(uint8_t slot)
+    {
+        return [=] { return SavesManager::instance()->clearSlot(slot) ? 0 : 1; };
+    }
+    // The options left with Hard chosen.
+    static ForkedCopy::Step chooseHard()
+    {
+        return [] {
+            GameModeSettings::instance()->setDifficulty(Difficulty::Hard);
+            return SavesManager::instance()->saveSettings() ? 0 : 1;
+        };
+    }
+    // A hint read (the game writes the settings then).
+    static ForkedCopy::Step readHint(unsigned topic)
+    {
+        return [=] {
+            TutorialHintsManager* hints = TutorialHintsManager::instance();
+            hints->setShownFlags(hints->shownFlags().set(topic));
+            return SavesManager::instance()->saveSettings() ? 0 : 1;
+        };
+    }
+
+    // A save of campaign 0 at year 5 in slot 3, made before either copy starts.
+    void saveBeforehand()
+    {
+        destroyServices();
+        std::filesystem::remove_all(gameFolder);
+        buildSmallCampaign();
+        SavesManager::instance()->init();
+        startSmallCampaign(0, 5);
+        ASSERT_TRUE(SavesManager::instance()->saveGame(3, 0));
+        destroyServices();
+    }
+
+    // What a third copy started afterwards lists, each listed save loaded into a fresh world.
+    void expectListedAndLoadable(const std::map<uint8_t, Listed>& expected)
+    {
+        destroyServices();
+        buildSmallCampaign();
+        SavesManager::instance()->init();
+        std::map<uint8_t, Listed> listed;
+        for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
+            const GameModeSettings::Slot s = GameModeSettings::instance()->slot(slot);
+            if (s.campaignId != GameModeSettings::kNoCampaign)
+                listed[slot] = {s.campaignId, s.record.year};
+        }
+        EXPECT_EQ(listed, expected);
+        for (const auto& [slot, save] : listed) {
+            SCOPED_TRACE(testing::Message() << "slot " << int(slot));
+            destroyServices();
+            buildSmallCampaign();
+            SavesManager::instance()->init();
+            ASSERT_EQ(SavesManager::instance()->loadGame(slot, {}), SavesManager::LoadResult::Ok);
+            EXPECT_TRUE(SavesManager::instance()->finishLoad());
+            EXPECT_EQ(GameModeSettings::instance()->slot(slot).record.year, save.year) << "the game the list names";
+        }
+    }
+};
+
+void PrintTo(const Listed& l, std::ostream* out)
+{
+    *out << "campaign " << l.campaign << " year " << l.year;
+}
+
+}  // namespace
+
+TEST_F(SharedFolder, SavesDeletionsOptionsAndHintsOfTwoCopiesInEveryOrderKeepEverySaveListed)
+{
+    struct Step {
+        char copy;  // 'A' or 'B'
+        ForkedCopy::Step run;
+        int result;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::map<uint8_t, Listed> listed;
+    };
+    const int saved = int(Problem::None), refused = int(Problem::OtherCopySaved);
+    const Listed older{0, 5}, a{0, 11}, b{9, 13};
+    const std::vector<Case> cases = {
+        {"A saves, then B", {{'A', save(1, 0, 11), saved}, {'B', save(2, 9, 13), saved}}, {{1, a}, {2, b}, {3, older}}},
+        {"B saves, then A", {{'B', save(2, 9, 13), saved}, {'A', save(1, 0, 11), saved}}, {{1, a}, {2, b}, {3, older}}},
+        {"A saves, then B leaves its options", {{'A', save(1, 0, 11), saved}, {'B', chooseHard(), 0}},
+         {{1, a}, {3, older}}},
+        {"A saves, then B reads a hint", {{'A', save(1, 0, 11), saved}, {'B', readHint(4), 0}}, {{1, a}, {3, older}}},
+        {"A saves, then B deletes the older save", {{'A', save(1, 0, 11), saved}, {'B', deleteSlot(3), 0}}, {{1, a}}},
+        {"B deletes the older save, then A saves", {{'B', deleteSlot(3), 0}, {'A', save(1, 0, 11), saved}}, {{1, a}}},
+        // B still lists the slot empty: its save there is refused, A's game stays.
+        {"A saves in a slot B lists empty, then B saves there", {{'A', save(1, 0, 11), saved}, {'B', save(1, 9, 13), refused}},
+         {{1, a}, {3, older}}},
+        // B's list read again shows A's game, which B's player agrees to replace.
+        {"B replaces A's save knowingly",
+         {{'A', save(1, 0, 11), saved}, {'B', refresh(), 0}, {'B', save(1, 9, 13, {.replacingShown = true}), saved}},
+         {{1, b}, {3, older}}},
+        // B agreed to replace what it listed there, the older game, but A saved in between.
+        {"B replaces a game that A replaced meanwhile",
+         {{'B', refresh(), 0}, {'A', load(3), 0}, {'A', save(3, 0, 11), saved},
+          {'B', save(3, 9, 13, {.replacingShown = true}), refused}},
+         {{3, a}}},
+        // Both go on with the older game; the first to save keeps the slot.
+        {"both continue one save, A saves, then B", {{'A', load(3), 0}, {'B', load(3), 0}, {'A', save(3, 0, 11), saved},
+                                                    {'B', save(3, 0, 13), refused}},
+         {{3, a}}},
+        // Stamped as it loads, the save is still the one A continued.
+        {"A continues a save from before stamps and saves it",
+         {{'A', unstamp(3), 0}, {'A', load(3), 0}, {'A', save(3, 0, 11), saved}}, {{3, a}}},
+        {"both continue one save, B saves, then A", {{'A', load(3), 0}, {'B', load(3), 0}, {'B', save(3, 9, 13), saved},
+                                                    {'A', save(3, 0, 11), refused}},
+         {{3, b}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveBeforehand();
+        std::vector<ForkedCopy::Step> stepsOfA = {start}, stepsOfB = {start};
+        std::vector<std::pair<char, size_t>> order;
+        for (const Step& step : c.steps) {
+            std::vector<ForkedCopy::Step>& steps = step.copy == 'A' ? stepsOfA : stepsOfB;
+            order.emplace_back(step.copy, steps.size());
+            steps.push_back(step.run);
+        }
+        {
+            ForkedCopy copyA(stepsOfA), copyB(stepsOfB);
+            ASSERT_TRUE(copyA.ok() && copyB.ok());
+            EXPECT_EQ(copyA.run(0), 0) << "A starts alone";
+            EXPECT_EQ(copyB.run(0), 1) << "B is told of A";
+            for (size_t i = 0; i < order.size(); ++i)
+                EXPECT_EQ((order[i].first == 'A' ? copyA : copyB).run(order[i].second), c.steps[i].result)
+                    << "step " << i + 1 << " of " << order[i].first;
+        }
+        expectListedAndLoadable(c.listed);
+    }
+}
+
+TEST_F(SharedFolder, TwoSavesOfOneSlotAtOnceLeaveOneWholeGameAndTellEachCopyTheTruth)
+{
+    // Round by round both copies save at the same moment: into a slot both list empty, and into
+    // the slot both continued. One is saved and its game is in the slot; the other is told
+    // another copy saved there.
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        saveBeforehand();
+        const bool intoEmpty = round % 2 == 0;
+        const uint8_t slot = intoEmpty ? 1 : 3;
+        ForkedCopy copyA({start, load(3), save(slot, 0, 11)}), copyB({start, load(3), save(slot, 9, 13)});
+        ASSERT_TRUE(copyA.ok() && copyB.ok());
+        copyA.run(0);
+        copyB.run(0);
+        if (!intoEmpty) {
+            ASSERT_EQ(copyA.run(1), 0);
+            ASSERT_EQ(copyB.run(1), 0);
+        }
+        copyA.start(2);
+        copyB.start(2);
+        const int resultA = copyA.result(), resultB = copyB.result();
+        EXPECT_TRUE((resultA == 0) != (resultB == 0)) << "A " << resultA << ", B " << resultB;
+        const int other = resultA == 0 ? resultB : resultA;
+        EXPECT_EQ(other, int(Problem::OtherCopySaved));
+        const Listed winner = resultA == 0 ? Listed{0, 11} : Listed{9, 13};
+        std::map<uint8_t, Listed> listed = {{slot, winner}};
+        if (intoEmpty)
+            listed[3] = {0, 5};
+        expectListedAndLoadable(listed);
+    }
+}
