@@ -312,7 +312,8 @@ void SavesManager::loadSettings()
     // differently, the stamp stands and the player is told.
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
         std::vector<uint8_t> image;
-        if (readSlotFile(slot, image) == LoadResult::Ok && takeStampDescription(slot, image))
+        if (settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign &&
+            readSlotFile(slot, image) == LoadResult::Ok && takeStampDescription(slot, image))
             ++notice_.corrected;
     }
     if (notice_.corrected > 0)
@@ -340,6 +341,9 @@ bool SavesManager::takeStampDescription(uint8_t slot, const std::vector<uint8_t>
 
 bool SavesManager::correctFromStamp(uint8_t slot)
 {
+    // An emptied slot stays empty (see takeStampDescription): nothing to read.
+    if (GameModeSettings::instance()->slotCampaignId(slot) == GameModeSettings::kNoCampaign)
+        return false;
     const Kestra::FolderLock::Guard held = holdFolder();
     std::vector<uint8_t> image;
     if (readSlotFile(slot, image) != LoadResult::Ok || !takeStampDescription(slot, image))
@@ -751,11 +755,12 @@ void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& ima
     // Only a save checked against its description (a campaign played by computers alone has its
     // humans unchecked), and only the file that was loaded: another copy of the game may have
     // saved there since.
+    if (computersOnly_ || SlotStamp::read(image, existing) != SlotStamp::State::None ||
+        stamp.slot.campaignId == GameModeSettings::kNoCampaign || !GameModeSettings::slotFault(stamp.slot).empty())
+        return;
     const Kestra::FolderLock::Guard held = holdFolder();
     std::vector<uint8_t> onDisk;
-    if (computersOnly_ || SlotStamp::read(image, existing) != SlotStamp::State::None ||
-        stamp.slot.campaignId == GameModeSettings::kNoCampaign || !GameModeSettings::slotFault(stamp.slot).empty() ||
-        readSlotFile(slot, onDisk) != LoadResult::Ok || onDisk != image)
+    if (readSlotFile(slot, onDisk) != LoadResult::Ok || onDisk != image)
         return;
     std::vector<uint8_t> stamped = image;
     stamp.place(stamped);
