@@ -1,6 +1,7 @@
 // The armies' figures on the campaign map, one per army, made when the map first shows the army.
 #include "game/campaign/ArmyFigure.h"
 
+#include "game/campaign/CityFigure.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/ui/ShapeSite.h"
@@ -13,10 +14,8 @@
 
 namespace {
 
-// CamUnits frame of the owner's banner for registry index 0, and where that frame is put (screen
-// pixels from the hex's corner): its flag then stands in the hex's free left side, beside the
-// figure.
-constexpr int kBannerBase = 36;
+// Where the owner's banner (the one its cities fly) is put, in screen pixels from the hex's
+// corner: its flag then stands in the hex's free left side, beside the figure.
 constexpr int kBannerX = -5, kBannerY = 26;
 
 // CamUnits frame of a class's figure for registry index 0.
@@ -138,7 +137,7 @@ void ArmyFigure::setAttackHighlight(bool on)
     Toolkit::setColour(*mapSprite_, 155, 0, 0, 255);
     const uint8_t index = army_.ownerIndex();
     if (index != PlayersManager::kNone)
-        banner_ = AtlasesManager::instance()->createSprite(AtlasesManager::kCampaignUnits, uint16_t(kBannerBase + index));
+        banner_ = AtlasesManager::instance()->createSprite(AtlasesManager::kCampaignUnits, uint16_t(CityFigure::kBannerBase + index));
     // Into the layer after the figure, over it.
     if (banner_ && shown) {
         layers->addSprite(renderOrder(), banner_.get());

@@ -469,12 +469,8 @@ void CampaignMapScreen::saveInto(uint8_t slot)
         return;
     if (slot != settings.currentSlot() && settings.slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
         pendingSaveSlot_ = slot;
-        services_.dialog.showCard({.text = turns_.message(TextId::Message::ReplaceSavedGame),
-                                   .buttons = RUSureDialogRequest::OkAndCancel,
-                                   .onOk = [this] { writeSave(pendingSaveSlot_, {.replacingShown = true}); },
-                                   .owner = this,
-                                   .opaqueBackdrop = turns_.framedCards(),
-                                   .okDestroysSave = true});
+        turns_.showCard(turns_.message(TextId::Message::ReplaceSavedGame), true,
+                        [this] { writeSave(pendingSaveSlot_, {.replacingShown = true}); }, nullptr, true);
         return;
     }
     writeSave(slot, {});

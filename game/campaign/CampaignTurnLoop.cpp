@@ -98,14 +98,15 @@ std::wstring CampaignTurnLoop::message(TextId::Message id) const
 }
 
 void CampaignTurnLoop::showCard(const std::wstring& text, bool withCancel, RUSureDialogRequest::Callback ok,
-                                RUSureDialogRequest::Callback cancel)
+                                RUSureDialogRequest::Callback cancel, bool okDestroysSave)
 {
     services_.dialog.showCard({.text = text,
                                .buttons = withCancel ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly,
                                .onOk = std::move(ok),
                                .onCancel = std::move(cancel),
                                .owner = &screen_,
-                               .opaqueBackdrop = framedCards_});
+                               .opaqueBackdrop = framedCards_,
+                               .okDestroysSave = okDestroysSave});
 }
 
 RUSureDialogRequest::Callback CampaignTurnLoop::endTurnAnswer()

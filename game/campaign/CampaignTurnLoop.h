@@ -104,9 +104,10 @@ public:
     void restoreBanner();
     void hideBanner();
 
-    // The screen's cards: OK only or OK and Cancel, on the opaque backdrop while cards are framed.
+    // The screen's cards: OK only or OK and Cancel, on the opaque backdrop while cards are framed;
+    // a card whose OK destroys a save takes only Enter or a click for it.
     void showCard(const std::wstring& text, bool withCancel, RUSureDialogRequest::Callback ok,
-                  RUSureDialogRequest::Callback cancel = nullptr);
+                  RUSureDialogRequest::Callback cancel = nullptr, bool okDestroysSave = false);
     std::wstring message(TextId::Message id) const;
     // Cards hide the map (the campaign's opening, a verdict, a seat changing hands).
     bool framedCards() const { return framedCards_; }

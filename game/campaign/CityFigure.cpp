@@ -16,7 +16,6 @@ namespace {
 constexpr uint8_t kCamUnitsAtlas = 34;
 constexpr uint16_t kCityFigure = 32;
 constexpr uint16_t kFortifiedFigure = 33;
-constexpr uint16_t kBannerBase = 36;
 constexpr uint16_t kGarrisonMarker = 84;
 // Above the markers: a marker never covers a city's name.
 constexpr uint8_t kNameLayer = 5;

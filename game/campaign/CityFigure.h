@@ -25,6 +25,9 @@ public:
 
     City& city() const { return city_; }
 
+    // CamUnits frame of the banner of registry index 0's cities; an army flies its owner's too.
+    static constexpr uint16_t kBannerBase = 36;
+
     // A figure (CamUnits 32, or 33 + the Fortification's level), the owner's banner (36 + the
     // owner's index), the garrison marker (84, shown while the garrison has units) and the name on
     // a dark plate, which hides whatever bobs behind it. Nothing is made while the atlas is not

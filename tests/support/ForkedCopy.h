@@ -66,8 +66,8 @@ public:
         }
         if (results_ >= 0)
             ::close(results_);
-        if (pid_ > 0 && ::waitpid(pid_, nullptr, 0) != pid_)
-            ::kill(pid_, SIGKILL);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
     }
     ForkedCopy(const ForkedCopy&) = delete;
     ForkedCopy& operator=(const ForkedCopy&) = delete;

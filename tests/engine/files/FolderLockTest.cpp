@@ -73,6 +73,7 @@ TEST(FolderLock, AKilledCopyLeavesNothingHeldAndNoLockFileMeansNoLock)
                       [] { return int(::getpid()); }});
         ASSERT_EQ(a.run(0), stateNumber(FolderLock::State::Held));
         holder = a.run(1);
+        ASSERT_GT(holder, 0) << "the copy did not answer";
         ::kill(holder, SIGKILL);
     }
     FolderLock lock;
