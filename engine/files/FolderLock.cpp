@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -62,9 +63,13 @@ bool FolderLock::join(const std::string& path)
     leave();
     path_ = path;
     DiskFileResult result = DiskFileResult::Opened;
-    fd_ = openRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, kMaxLockFileSize, result);
-    if (fd_ < 0)
+    problem_.clear();
+    fd_ = openRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, kMaxLockFileSize, result, &problem_);
+    if (fd_ < 0) {
+        if (problem_.empty())
+            problem_ = "it could not be opened";
         return false;
+    }
     // Another copy runs when the running byte cannot be held alone (a file system without these
     // locks tells nothing); then it is held shared like theirs (another copy trying the same at
     // this moment holds it alone for an instant).
@@ -79,8 +84,11 @@ FolderLock::State FolderLock::hold(int waitMs)
         ++depth_;
         return State::Held;
     }
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        if (problem_.empty())
+            problem_ = "the game's folder has no lock file";
         return State::Unavailable;
+    }
     // Another copy's hold is waited out; any other refusal (a file system without these locks)
     // ends the wait at once.
     int error = 0;
@@ -90,8 +98,10 @@ FolderLock::State FolderLock::hold(int waitMs)
     });
     if (!answered)
         return State::Busy;
-    if (error != 0)
+    if (error != 0) {
+        problem_ = std::strerror(error);
         return State::Unavailable;
+    }
     depth_ = 1;
     return State::Held;
 }

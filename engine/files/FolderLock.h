@@ -31,6 +31,9 @@ public:
     // joined). Holds nest: the folder is given back by the last release().
     State hold(int waitMs);
     void release();
+    // Why the last join or hold could not lock the folder, in a few words for the player (empty
+    // when it could).
+    const std::string& problem() const { return problem_; }
 
     // Holds the folder for its lifetime.
     class Guard {
@@ -56,6 +59,7 @@ private:
     void leave();
 
     std::string path_;
+    std::string problem_;
     int fd_ = -1;
     int depth_ = 0;
 };
