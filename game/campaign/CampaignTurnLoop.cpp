@@ -414,7 +414,9 @@ void CampaignTurnLoop::showCampaignResult(const Result& result)
     const PlayersManager& players = services_.players;
     const GameModeSettings& settings = services_.settings;
     // Every verdict is followed by the objectives it judged.
-    const auto verdict = [this](TextId::Message id) { return (message(id) + objectivesText()).substr(0, kLongCardLength); };
+    const auto verdict = [this](TextId::Message id) {
+        return (message(id) + objectivesText()).substr(0, kLongCardLength);
+    };
     const auto nationVerdict = [this, &result](TextId::Message id) {
         wchar_t text[kMessageLength] = {};
         services_.texts.formatMessage(text, kMessageLength, id, services_.texts.nationName(uint8_t(result.tribeKey)));

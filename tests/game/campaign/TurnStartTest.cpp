@@ -108,7 +108,8 @@ protected:
     // The figures of the last finance card: income, building upkeep, army upkeep, net.
     std::vector<int> financeCard()
     {
-        for (auto it = RUSureDialog::instance()->requests().rbegin(); it != RUSureDialog::instance()->requests().rend(); ++it) {
+        const auto& requests = RUSureDialog::instance()->requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
             const auto* card = dynamic_cast<const BasicTextCard*>(it->card.get());
             if (!card || card->text().rfind(L"Turn of ", 0) != 0)
                 continue;
