@@ -397,8 +397,9 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     EXPECT_EQ(fs::file_size(session.gameFolder() / "slot0.sav"), 2886u);
     const int nation = settings->slotHumanNation(0);
 
-    // Second run, started as the launcher starts it: the options as they were left; slot 0, the
-    // selected one, continues at once on the map where the autosave left it.
+    // Second run, started as the launcher starts it: the options as they were left; slot 0, marked
+    // from the start, chosen by a click and continued by a second on the map where the autosave
+    // left it.
     session.startGame();
     window = GameRun::gameWindow();
     ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started again");
@@ -414,6 +415,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     ASSERT_TRUE(game.waitFor(kMainMenu, "c4-main-menu"));
     game.click(710, 171);
     ASSERT_TRUE(game.waitFor(kSlots, "c5-slots"));
+    game.click(512, 125);
     game.click(512, 125);
     ASSERT_TRUE(game.waitFor(kPersiaIntro, "c6-continued-intro-card"));
     game.key("Return");
@@ -754,7 +756,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     EXPECT_EQ(settings->slotCampaignMode(0), 1);
     EXPECT_EQ(fs::file_size(session.gameFolder() / "slot0.sav"), 2886u);
 
-    // Second run: slot 0 continues at the turn its autosave ended, as it was left: the same
+    // Second run: slot 0 (two clicks) continues at the turn its autosave ended, as it was left: the same
     // population, treasury and year in the menu's status bar, the merged army beside Persepolis
     // and the hex east of it empty.
     session.startGame();
@@ -766,6 +768,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     ASSERT_TRUE(game.waitFor(kMainMenu, "f2-main-menu"));
     game.click(710, 171);
     ASSERT_TRUE(game.waitFor(kSlots, "f3-slots"));
+    game.click(512, 125);
     game.click(512, 125);
     ASSERT_TRUE(game.waitFor(kPersianIntro, "f4-continued-intro-card"));
     game.key("Return");
