@@ -272,10 +272,10 @@ constexpr int kHardX = 680, kHardY = 283, kNoMovesX = 680, kNoMovesY = 396;
 // The music slider's knob line (a click sets the volume there), the knob at the default volume.
 constexpr int kLowMusicX = 283, kMusicY = 40, kMiddleMusicX = 344;
 constexpr int kMainRowY = 418, kSecondNationX = 512, kSecondNationY = 320;
-const std::vector<Probe> kOptions = {{5, 5, {14, 24, 48}}, {940, 740, {67, 147, 72}}};
+const std::vector<Probe> kOptions = {{25, 400, {72, 50, 24}}, {940, 740, {67, 147, 72}}};
 // Hard and None lit green.
 const std::vector<Probe> kOptionsKept = {
-    {5, 5, {14, 24, 48}}, {684, 287, {120, 196, 112}}, {684, 400, {120, 196, 112}}, {144, 287, {34, 28, 22}}};
+    {25, 400, {72, 50, 24}}, {684, 287, {120, 196, 112}}, {684, 400, {120, 196, 112}}, {144, 287, {34, 28, 22}}};
 const std::vector<Probe> kTwoPlayers = {{5, 5, {23, 16, 10}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
 // The single battle's set-up by its sky between the buttons and the panel (its first button, at the
 // top left, takes the focus mark).
