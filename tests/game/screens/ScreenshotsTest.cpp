@@ -200,8 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Heights, FrontEndShots, ::testing::Values(768, 600));
 
 // The bottom bar's buttons over the save slots, the two-player screen and the options, and the
 // options' volume sliders, each drawn where its background is plain: the background, drawn alone,
-// has no edge of a frame, band or line under the bar's buttons, and the options' top band (its
-// rows at the middle column, where neither slider reaches) runs clear of the sliders' rows.
+// has no edge of a frame, band or line under the bar's buttons, the map's frame runs clear of the
+// screen's title, and the options' top band (its rows at the middle column, where neither slider
+// reaches) runs clear of the sliders' rows.
 TEST_P(FrontEndShots, TheBarAndTheVolumeSlidersLieClearOfTheFramesAndBands)
 {
     const int height = GetParam();
@@ -241,13 +242,28 @@ TEST_P(FrontEndShots, TheBarAndTheVolumeSlidersLieClearOfTheFramesAndBands)
         return background;
     };
 
+    // The title over the map: its letters clear of the map's frame (the rows of the frame at the
+    // middle column, with the title hidden).
+    auto titleIsClear = [&](Kestra::Graphics2D::String2D& title) {
+        const std::optional<Box> letters = partOf([&](bool on) { title.visible = on; });
+        ASSERT_TRUE(letters) << "no title";
+        title.visible = false;
+        const Frame background = frames(1);
+        title.visible = true;
+        for (int y = std::max(0, letters->top - 2); y <= letters->bottom + 2; ++y)
+            EXPECT_FALSE(onAnEdge(background, 512, y)) << "the frame at row " << y << " runs through the title " << *letters;
+    };
     menu->button(0)->activate();
-    ASSERT_NE(dynamic_cast<SlotSelectionScreen*>(top()), nullptr);
+    auto* slots = dynamic_cast<SlotSelectionScreen*>(top());
+    ASSERT_NE(slots, nullptr);
     barIsClear("slots", [](bool) {});
+    titleIsClear(*slots->title());
     popToMainMenu();
     menu->button(1)->activate();
-    ASSERT_NE(dynamic_cast<MultiCampaignSelectionScreen*>(top()), nullptr);
+    auto* twoPlayers = dynamic_cast<MultiCampaignSelectionScreen*>(top());
+    ASSERT_NE(twoPlayers, nullptr);
     barIsClear("campaign-type", [](bool) {});
+    titleIsClear(*twoPlayers->title());
     popToMainMenu();
 
     menu->button(3)->activate();
