@@ -201,7 +201,7 @@ int FilesystemManager::replaceFile(const std::string& path, const void* bytes, i
     const std::string name = nameOf(target);
     // Within the folder by name alone, so that only the folder's path counts against the longest
     // path the system takes.
-    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return fail(errno);
     auto failInFolder = [&](int why) {
