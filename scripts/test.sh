@@ -33,6 +33,10 @@ if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && scratch=$(mktemp -d /d
 fi
 
 export LIBGL_ALWAYS_SOFTWARE=1
+# Mesa's software renderer draws in the thread that calls it rather than handing tiles to threads
+# of its own: the two cores are shared by two tests and the sanitizer build anyway, and the battles'
+# end-to-end run took 82 s of processor time so against 107 s with a thread a core (the same frames).
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 export ALSOFT_DRIVERS=null
 export SDL_AUDIODRIVER=dummy
 
