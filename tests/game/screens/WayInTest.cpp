@@ -466,7 +466,9 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     EXPECT_EQ(settings().slotCampaignId(2), 31);
     EXPECT_STREQ(slots->button(2)->caption()->text().c_str(), TextsManager::instance()->uiText(TextId::Ui::EmptySlot));
     EXPECT_EQ(slots->markedSlot(), 2) << "the marker stays";
-    EXPECT_TRUE(fs::exists(SavesManager::instance()->slotPath(2))) << "the slot file stays";
+    // The slot file is kept aside, where no rebuild of the list finds it again.
+    EXPECT_FALSE(fs::exists(SavesManager::instance()->slotPath(2)));
+    EXPECT_TRUE(fs::exists(SavesManager::instance()->slotPath(2) + ".bak")) << "the slot file is kept";
     settings().setSlot(2, usedSlot(3, 1));
     SavesManager::instance()->loadSettings();
     EXPECT_EQ(settings().slotCampaignId(2), 31) << "the file was rewritten";
