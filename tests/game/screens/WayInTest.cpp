@@ -480,6 +480,40 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     EXPECT_EQ(frontCardText(), chooseSavedGameText());
 }
 
+TEST_F(FrontEnd, DeletingASlotAnotherCopyChangedSinceItWasShownDeletesNothingAndShowsTheRowAfresh)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    const Slot shown = usedSlot(28, 1);
+    settings().setSlot(2, shown);
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    writeSlotFile(2);
+    auto* slots = new SlotSelectionScreen(services(), 1);
+    GameStateStack::instance()->push(slots);
+    slots->selectSlot(2);
+    answerCards(true);
+    ASSERT_EQ(slots->markedSlot(), 2);
+
+    // Meanwhile another copy of the game saves another campaign there: the list on disk says so.
+    const Slot theirs = usedSlot(10, 1);
+    settings().setSlot(2, theirs);
+    const std::vector<uint8_t> list = settings().record();
+    settings().setSlot(2, shown);
+    {
+        std::ofstream out(SavesManager::instance()->settingsPath(), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(list.data()), std::streamsize(list.size()));
+    }
+
+    TestSupport::LogCapture log;
+    slots->requestDelete();
+    answerCards(true);
+    wchar_t refused[256];
+    TextsManager::instance()->formatMessage(refused, 256, TextId::Message::DeleteSlotChanged, 3);
+    EXPECT_EQ(frontCardText(), refused);
+    EXPECT_EQ(settings().slot(2), theirs) << "the row shows the game that is there";
+    EXPECT_EQ(slots->button(2)->caption()->text(), SlotSelectionScreen::slotText(services(), 2));
+    EXPECT_TRUE(fs::exists(SavesManager::instance()->slotPath(2))) << "nothing deleted";
+}
+
 TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)
 {
     ASSERT_NE(startAtMainMenu(), nullptr);
