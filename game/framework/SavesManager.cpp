@@ -320,6 +320,8 @@ void SavesManager::keepOnlyOwnSide(uint8_t slot) const
 
 void SavesManager::loadSettings()
 {
+    // Held once for the reading and whatever it writes (inside init, without a second wait).
+    const FolderHold hold(*this);
     GameModeSettings* settings = GameModeSettings::instance();
     notice_ = {};
     const std::string path = diskPath(settingsPath());
@@ -463,7 +465,12 @@ bool SavesManager::settingsDamagedOnDisk() const
     const Kestra::DiskFileResult got = Kestra::readRegularFile(path, kMaxSettingsSize, bytes);
     if (got == Kestra::DiskFileResult::Opened && bytes.empty())
         return false;
-    return settingsOnDisk().empty();
+    // Unreadable, too short or without its marker; a value the game never writes in a record
+    // that holds (a campaign set up by a test, say) is left to the start's check.
+    if (got != Kestra::DiskFileResult::Opened || bytes.size() < kMinSettingsSize)
+        return true;
+    BitReader in(bytes.data(), bytes.size());
+    return in.read(18) != GameModeSettings::kMarker;
 }
 
 bool SavesManager::recoverDuringWrite(int changing)

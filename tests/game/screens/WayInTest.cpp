@@ -493,8 +493,9 @@ TEST_F(FrontEnd, DeletingASlotAnotherCopyChangedSinceItWasShownDeletesNothingAnd
     answerCards(true);
     ASSERT_EQ(slots->markedSlot(), 2);
 
-    // Meanwhile another copy of the game saves another campaign there: the list on disk says so.
-    const Slot theirs = usedSlot(10, 1);
+    // Meanwhile another copy of the game saves there: the list on disk says so.
+    Slot theirs = shown;
+    theirs.record.year = 400;
     settings().setSlot(2, theirs);
     const std::vector<uint8_t> list = settings().record();
     settings().setSlot(2, shown);
@@ -505,7 +506,11 @@ TEST_F(FrontEnd, DeletingASlotAnotherCopyChangedSinceItWasShownDeletesNothingAnd
 
     TestSupport::LogCapture log;
     slots->requestDelete();
-    answerCards(true);
+    // Enter answers the question once; the card that follows stays up.
+    Kestra::PointerState pointer{};
+    GInputManager::instance()->onKeyDown(11, pointer);
+    game.update();
+    ASSERT_EQ(cardsQueued(), 1u);
     wchar_t refused[256];
     TextsManager::instance()->formatMessage(refused, 256, TextId::Message::DeleteSlotChanged, 3);
     EXPECT_EQ(frontCardText(), refused);
@@ -719,9 +724,13 @@ TEST_F(FrontEnd, ASettingsFileThatMisdescribesAStampedSaveFollowsTheStampAndSays
     ASSERT_NE(startAtMainMenu(), nullptr);
     settings().setSlot(2, usedSlot(28, 1));
     writeSavedGame(2);
-    // "settings.sav" names another campaign for the slot (a few flipped bits can).
+    // "settings.sav" names another campaign for the slot (a few flipped bits can; the game's own
+    // writes follow the stamp).
+    const Slot stamped = settings().slot(2);
     settings().setSlot(2, usedSlot(9, 1));
-    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    const std::vector<uint8_t> flipped = settings().record();
+    settings().setSlot(2, stamped);
+    TestSupport::writeBytes(gameFolder() / "settings.sav", flipped);
     SavesManager::instance()->loadSettings();
     EXPECT_EQ(settings().slotCampaignId(2), 28);
 
