@@ -10,6 +10,7 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
+#include "game/framework/SaveFailureText.h"
 #include "game/framework/SavesManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
@@ -379,7 +380,8 @@ void SlotSelectionScreen::deleteMarkedSlot()
     const uint8_t slot = markedSlot();
     if (slot == kNone)
         return;
-    if (!services_.saves.clearSlot(slot))
-        showOkCard(services_.dialog, message(services_.texts, kDeleteFailedMessage));
+    // Refused when the slot holds another game than the row showed; the row then shows it.
+    if (const SavesManager::SaveResult deleted = services_.saves.clearSlot(slot); !deleted)
+        showOkCard(services_.dialog, deleteFailedText(services_.texts, deleted));
     buttons[slot]->setText(slotText(services_, slot).c_str());
 }

@@ -541,7 +541,9 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     EXPECT_EQ(settings().slotCampaignId(2), 31);
     EXPECT_STREQ(slots->button(2)->caption()->text().c_str(), TextsManager::instance()->uiText(TextId::Ui::EmptySlot));
     EXPECT_EQ(slots->markedSlot(), 2) << "the marker stays";
-    EXPECT_TRUE(fs::exists(SavesManager::instance()->slotPath(2))) << "the slot file stays";
+    // The slot file is kept aside, where no rebuild of the list finds it again.
+    EXPECT_FALSE(fs::exists(SavesManager::instance()->slotPath(2)));
+    EXPECT_TRUE(fs::exists(SavesManager::instance()->slotPath(2) + ".bak")) << "the slot file is kept";
     settings().setSlot(2, usedSlot(3, 1));
     SavesManager::instance()->loadSettings();
     EXPECT_EQ(settings().slotCampaignId(2), 31) << "the file was rewritten";
@@ -660,6 +662,45 @@ TEST_F(FrontEnd, TheSlotDrawnMarkedIsTheOneDetailsDeleteAndASecondActivationTake
         detailsSay(third);
         answerCards(true);
     }
+}
+
+TEST_F(FrontEnd, DeletingASlotAnotherCopyChangedSinceItWasShownDeletesNothingAndShowsTheRowAfresh)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    const Slot shown = usedSlot(28, 1);
+    settings().setSlot(2, shown);
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    writeSlotFile(2);
+    auto* slots = new SlotSelectionScreen(services(), 1);
+    GameStateStack::instance()->push(slots);
+    slots->selectSlot(2);
+    answerCards(true);
+    ASSERT_EQ(slots->markedSlot(), 2);
+
+    // Meanwhile another copy of the game saves there: the list on disk says so.
+    Slot theirs = shown;
+    theirs.record.year = 400;
+    settings().setSlot(2, theirs);
+    const std::vector<uint8_t> list = settings().record();
+    settings().setSlot(2, shown);
+    {
+        std::ofstream out(SavesManager::instance()->settingsPath(), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(list.data()), std::streamsize(list.size()));
+    }
+
+    TestSupport::LogCapture log;
+    slots->requestDelete();
+    // Enter answers the question once; the card that follows stays up.
+    Kestra::PointerState pointer{};
+    GInputManager::instance()->onKeyDown(11, pointer);
+    game.update();
+    ASSERT_EQ(cardsQueued(), 1u);
+    wchar_t refused[256];
+    TextsManager::instance()->formatMessage(refused, 256, TextId::Message::DeleteSlotChanged, 3);
+    EXPECT_EQ(frontCardText(), refused);
+    EXPECT_EQ(settings().slot(2), theirs) << "the row shows the game that is there";
+    EXPECT_EQ(slots->button(2)->caption()->text(), SlotSelectionScreen::slotText(services(), 2));
+    EXPECT_TRUE(fs::exists(SavesManager::instance()->slotPath(2))) << "nothing deleted";
 }
 
 TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)
@@ -867,9 +908,13 @@ TEST_F(FrontEnd, ASettingsFileThatMisdescribesAStampedSaveFollowsTheStampAndSays
     ASSERT_NE(startAtMainMenu(), nullptr);
     settings().setSlot(2, usedSlot(28, 1));
     writeSavedGame(2);
-    // "settings.sav" names another campaign for the slot (a few flipped bits can).
+    // "settings.sav" names another campaign for the slot (a few flipped bits can; the game's own
+    // writes follow the stamp).
+    const Slot stamped = settings().slot(2);
     settings().setSlot(2, usedSlot(9, 1));
-    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    const std::vector<uint8_t> flipped = settings().record();
+    settings().setSlot(2, stamped);
+    TestSupport::writeBytes(gameFolder() / "settings.sav", flipped);
     SavesManager::instance()->loadSettings();
     EXPECT_EQ(settings().slotCampaignId(2), 28);
 
