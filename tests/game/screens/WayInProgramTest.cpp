@@ -160,7 +160,10 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
     game.click(275, 162);
     for (const char* step : {"6-hint-choosing-a-nation", "6-hint-objectives"}) {
         ASSERT_TRUE(game.waitFor(kCampaignHint, step));
-        game.keyThenChange("Return");
+        // The two hints look alike to the probes: the next waits until this one's text has gone.
+        const TestSupport::Frame hint = game.capture();
+        game.key("Return");
+        ASSERT_TRUE(game.waitForCardChange(hint)) << "Return on " << step;
     }
     ASSERT_TRUE(game.waitFor(kChoiceCard, "6-player-choice-card"));
     game.key("Return");
