@@ -446,21 +446,22 @@ inline const std::vector<Probe> kNoCard = {{470, 462, {8, 127, 6}, false}, {300,
 // "End Turn?" with OK and Cancel; the human's finance card with its OK.
 inline const std::vector<Probe> kEndTurnCard = {{360, 440, {9, 104, 6}}, {660, 440, {9, 104, 6}}};
 // The campaign map without a card (its menu panel undimmed); the menu of the slots that the panel's
-// Save opens (its dark body right of its rows, as wide as its longest row, over the panel); the
-// one-line card that says the game is saved, with its OK.
+// Save opens at its height, left of the panel (whose left edge is at 843): the menu's dark body
+// right of its rows, over the map; the one-line card that says the game is saved, with its OK.
 inline const std::vector<Probe> kMapPanel = {{940, 100, {126, 111, 76}}};
-inline const std::vector<Probe> kSaveMenu = {{980, 600, {48, 42, 33}}, {980, 680, {45, 40, 31}}};
+inline const std::vector<Probe> kSaveMenu = {{832, 600, {46, 41, 32}}, {832, 680, {46, 41, 32}}};
+constexpr int kSaveMenuRowX = 800;
 inline const std::vector<Probe> kSavedCard = {{470, 440, {9, 104, 6}}, {400, 340, {51, 42, 35}}};
 
-// Saved from the campaign map's menu: its Save button opens the menu of the slots (rows 32 pixels
-// apart from the first, slot 0's), the slot's row saves there and the card that says so is
+// Saved from the campaign map's menu: its Save button opens the menu of the slots beside the panel
+// (rows 32 pixels apart from the first, slot 0's), the slot's row saves there and the card that says so is
 // answered by Return; each step waits for the screen it leads to, the last for the map again.
 inline ::testing::AssertionResult saveFromTheMenu(const GameWindow& game, int slot, const std::string& step)
 {
     game.click(952, 522);
     if (auto menu = game.waitFor(kSaveMenu, step + "-slot-menu"); !menu)
         return menu;
-    game.click(952, 530 + 32 * slot);
+    game.click(kSaveMenuRowX, 530 + 32 * slot);
     game.park();
     if (auto saved = game.waitFor(kSavedCard, step + "-saved-card"); !saved)
         return saved;
