@@ -473,10 +473,12 @@ const std::vector<Probe> kChoicePopup = {{160, 470, {76, 159, 81}}, {400, 470, {
 const std::vector<Probe> kInnChosen = {
     {160, 470, {76, 159, 81}}, {209, 250, {240, 214, 140}}, {78, 250, {240, 214, 140}, false}};
 const std::vector<Probe> kRecruitSubmenu = {{300, 302, {30, 70, 21}}};
+// A menu's dark body, within the probes' tolerance whether or not it lets the ground through.
+constexpr TestSupport::Rgb kMenuBody = {45, 38, 31};
 // The menus of a city's slots, opened by a click on the slot's picture: free slot 6's (its dark
 // body where the slot's ground shows without it), and the Barracks' (right of its rows).
-const std::vector<Probe> kSlot6Menu = {{600, 420, {50, 42, 34}}, {760, 440, {49, 41, 33}}};
-const std::vector<Probe> kBarracksMenu = {{420, 330, {51, 43, 36}}, {420, 340, {51, 43, 36}}};
+const std::vector<Probe> kSlot6Menu = {{600, 420, kMenuBody}, {760, 440, kMenuBody}};
+const std::vector<Probe> kBarracksMenu = {{420, 330, kMenuBody}, {420, 340, kMenuBody}};
 // A card with two green buttons over the city screen (recruit once or again) and over the
 // management screen (form the army?), the card's body between them.
 const std::vector<Probe> kOnceOrRepeat = {{330, 437, {9, 117, 6}}, {690, 437, {9, 117, 6}}, {512, 437, {41, 34, 28}}};
@@ -500,7 +502,7 @@ const std::vector<Probe> kTwoUnitsMoved = {
 const std::vector<Probe> kOneUnitMoved = {{77, 314, kUnitBase, false}, {683, 314, kUnitBase}, {805, 314, kUnitBase, false}};
 // The spy menu (its dark row right of the actions' menu); the tribute panel (its Pay and Cancel and
 // its dark body over the diplomacy screen).
-const std::vector<Probe> kSpyMenu = {{250, 343, {38, 32, 29}}};
+const std::vector<Probe> kSpyMenu = {{250, 343, kMenuBody}};
 const std::vector<Probe> kTributePanel = {{380, 510, {49, 122, 56}}, {660, 510, {49, 122, 56}}, {300, 300, {38, 33, 30}}};
 // On the map, in the rows of Persepolis and its neighbours wherever the view stands: an army's blue
 // base under the centre of its hex, and the ring of the selected hex on its left edge, 38 pixels
