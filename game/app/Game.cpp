@@ -10,6 +10,7 @@
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/platform/LogSink.h"
 #include "engine/platform/MessageBox.h"
+#include "engine/platform/SettingsFolder.h"
 #include "engine/render/Renderer.h"
 #include "game/ai/AIManager.h"
 #include "game/app/TamarokSchemaBuilder.h"
@@ -128,8 +129,12 @@ void Game::init()
     if (!ini.load(kSettingsFolder, kLauncherIni)) {
         // Only a missing file is the launcher's to write; one that is there but cannot be read
         // (a folder, a pipe, a path too long) is named, since the launcher cannot help.
-        Kestra::Platform::showErrorBox(kMissingFileCaption, ini.missing() ? std::string(kMissingLauncherIniText)
-                                                                          : unreadableLauncherIniText(ini.path(), ini.problem()));
+        // Without a home folder there is nowhere for the launcher to write it: that is said.
+        const bool noHome = Kestra::Platform::documentsFolder().empty();
+        Kestra::Platform::showErrorBox(kMissingFileCaption,
+                                       noHome            ? std::string(kNoHomeFolderText)
+                                       : ini.missing()   ? std::string(kMissingLauncherIniText)
+                                                         : unreadableLauncherIniText(ini.path(), ini.problem()));
         // The launcher starts the game without waiting for it: the code reaches nobody.
         quit(0);
         initFailed = true;

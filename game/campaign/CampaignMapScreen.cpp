@@ -480,7 +480,10 @@ void CampaignMapScreen::saveInto(uint8_t slot)
     const GameModeSettings& settings = services_.settings;
     if (!turns_.currentPlayer() || slot >= GameModeSettings::kSlotCount)
         return;
-    if (slot != settings.currentSlot() && settings.slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
+    // Another slot's game, or the campaign's own slot once it shows another copy's game there.
+    const bool ownTaken = slot == settings.currentSlot() && services_.saves.holdsAnotherGame(slot);
+    if ((slot != settings.currentSlot() && settings.slotCampaignId(slot) != GameModeSettings::kNoCampaign) ||
+        ownTaken) {
         pendingSaveSlot_ = slot;
         turns_.showCard(turns_.message(TextId::Message::ReplaceSavedGame), true,
                         [this] { writeSave(pendingSaveSlot_, {.replacingShown = true}); }, nullptr, true);
@@ -491,15 +494,11 @@ void CampaignMapScreen::saveInto(uint8_t slot)
 
 void CampaignMapScreen::writeSave(uint8_t slot, SavesManager::SaveIntent intent)
 {
-    GameModeSettings& settings = services_.settings;
     if (!turns_.currentPlayer() || slot >= GameModeSettings::kSlotCount)
         return;
-    const uint8_t own = settings.currentSlot();
-    const SavesManager::SaveResult saved = services_.saves.saveGame(slot, turns_.currentPlayer()->id(), intent);
-    // A copy in another slot: the campaign goes on in its own, where the autosave writes (a
-    // campaign without one takes the slot it was saved in).
-    if (own < GameModeSettings::kSlotCount)
-        settings.setCurrentSlot(own);
+    // A copy in another slot: the campaign goes on in its own, where the autosave writes, unless
+    // another copy's game stands there now.
+    const SavesManager::SaveResult saved = services_.saves.saveFromMenu(slot, turns_.currentPlayer()->id(), intent);
     turns_.showCard(saved ? turns_.message(TextId::Message::GameSaved) : saveFailedText(services_.texts, saved), false,
                     nullptr);
 }

@@ -12,9 +12,8 @@ std::wstring widen(const std::string& text)
     return std::wstring(text.begin(), text.end());
 }
 
-}  // namespace
-
-std::wstring saveFailedText(const TextsManager& texts, const SavesManager::SaveResult& result)
+// Why a save or a deletion did not go through, in the words of messages 90 to 101.
+std::wstring failureReason(const TextsManager& texts, const SavesManager::SaveResult& result)
 {
     using Problem = SavesManager::SaveResult::Problem;
     using TextId::Message;
@@ -27,8 +26,15 @@ std::wstring saveFailedText(const TextsManager& texts, const SavesManager::SaveR
     case Problem::NotAllowed: texts.formatMessage(reason, kCardLength, Message::SaveNotAllowed, file.c_str()); break;
     case Problem::InTheWay: texts.formatMessage(reason, kCardLength, Message::SaveInTheWay, file.c_str()); break;
     case Problem::FolderBusy: texts.formatMessage(reason, kCardLength, Message::SaveFolderBusy); break;
+    case Problem::NoLock:
+        texts.formatMessage(reason, kCardLength, Message::SaveNoLock, file.c_str(), detail.c_str());
+        break;
     case Problem::OtherCopySaved:
+    case Problem::SlotChanged:
         texts.formatMessage(reason, kCardLength, Message::SaveOtherCopy, int(result.slot) + 1);
+        break;
+    case Problem::PutBack:
+        texts.formatMessage(reason, kCardLength, Message::SavePutBack, file.c_str(), int(result.slot) + 1);
         break;
     case Problem::DoesNotFit: texts.formatMessage(reason, kCardLength, Message::SaveTooLarge); break;
     case Problem::NoSuchSlot:
@@ -36,7 +42,25 @@ std::wstring saveFailedText(const TextsManager& texts, const SavesManager::SaveR
         texts.formatMessage(reason, kCardLength, Message::SaveSystemFailed, file.c_str(), detail.c_str());
         break;
     }
+    return reason;
+}
+
+}  // namespace
+
+std::wstring saveFailedText(const TextsManager& texts, const SavesManager::SaveResult& result)
+{
+    const std::wstring reason = failureReason(texts, result);
     wchar_t card[kCardLength] = L"";
-    texts.formatMessage(card, kCardLength, Message::SaveFailed, static_cast<const wchar_t*>(reason));
+    texts.formatMessage(card, kCardLength, TextId::Message::SaveFailed, reason.c_str());
+    return card;
+}
+
+std::wstring deleteFailedText(const TextsManager& texts, const SavesManager::SaveResult& result)
+{
+    wchar_t card[kCardLength] = L"";
+    if (result.problem == SavesManager::SaveResult::Problem::SlotChanged)
+        texts.formatMessage(card, kCardLength, TextId::Message::DeleteSlotChanged, int(result.slot) + 1);
+    else
+        texts.formatMessage(card, kCardLength, TextId::Message::DeleteRefused, failureReason(texts, result).c_str());
     return card;
 }

@@ -7,6 +7,7 @@
 #include "engine/platform/LogSink.h"
 #include "engine/platform/SettingsFolder.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/SaveRules.h"
 #include "game/framework/SlotStamp.h"
 
 #include <cerrno>
@@ -178,29 +179,75 @@ void SavesManager::init()
 {
     std::string documents = Kestra::Platform::documentsFolder();
     folder_ = documents.empty() ? std::string() : documents + kFolderBelowDocuments;
+    // The folder is made first, so that copies started on a first run are told of each other.
+    if (!folder_.empty())
+        Kestra::Platform::createFolders(diskPath(folder_.substr(0, folder_.size() - 1)));
     otherCopyRunning_ = lock_.join(diskPath(folder_ + kLockFile));
     if (otherCopyRunning_)
         logf(LogStream::Error, "Another copy of the game is running on %s\n", diskPath(folder_).c_str());
     initialised_ = true;
-    // Read with the folder held when it can be (it may be read-only, or missing as yet); the
-    // volumes first, since a damaged "settings.sav" is written afresh with them.
-    const Kestra::FolderLock::Guard held = holdFolder();
+    // Read with the folder held when it can be; the volumes first, since a damaged
+    // "settings.sav" is written afresh with them.
+    const FolderHold hold(*this);
     loadVolumes();
     loadSettings();
     synced_ = GameModeSettings::instance()->record();
     ownSaves_ = {};
 }
 
-Kestra::FolderLock::Guard SavesManager::holdFolder()
+SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
 {
-    // A folder made since init (by the first save) gets its lock file now.
-    if (initialised_ && !lock_.joined())
-        lock_.join(diskPath(folder_ + kLockFile));
-    Kestra::FolderLock::Guard held(lock_, kLockWaitMs);
-    if (held.state() == Kestra::FolderLock::State::Busy)
-        logf(LogStream::Error, "Another copy of the game has held %s for %d s\n", lock_.path().c_str(),
-             kLockWaitMs / 1000);
-    return held;
+    if (saves_.holdDepth_++ > 0)
+        return;
+    // A folder made since init (or a folder used without init: the file system's base) gets its
+    // lock file now.
+    if (!saves_.lock_.joined()) {
+        if (!saves_.folder_.empty())
+            Kestra::Platform::createFolders(saves_.diskPath(saves_.folder_.substr(0, saves_.folder_.size() - 1)));
+        saves_.lock_.join(saves_.diskPath(saves_.folder_ + kLockFile));
+    }
+    saves_.holdState_ = saves_.lock_.hold(kLockWaitMs);
+    if (saves_.holdState_ == Kestra::FolderLock::State::Busy)
+        logf(LogStream::Error, "Another copy of the game has held %s for %d ms; nothing is written\n",
+             saves_.lock_.path().c_str(), kLockWaitMs);
+    else if (saves_.holdState_ == Kestra::FolderLock::State::Unavailable)
+        logf(LogStream::Error, "%s cannot be locked (%s); nothing is written\n", saves_.lock_.path().c_str(),
+             saves_.lock_.problem().c_str());
+}
+
+SavesManager::FolderHold::~FolderHold()
+{
+    if (--saves_.holdDepth_ == 0 && saves_.holdState_ == Kestra::FolderLock::State::Held)
+        saves_.lock_.release();
+}
+
+bool SavesManager::FolderHold::held() const
+{
+    return saves_.holdState_ == Kestra::FolderLock::State::Held;
+}
+
+SaveResult SavesManager::lockRefusal() const
+{
+    SaveResult refused;
+    refused.file = kLockFile;
+    if (holdDepth_ > 0 && holdState_ == Kestra::FolderLock::State::Busy) {
+        refused.problem = Problem::FolderBusy;
+        return refused;
+    }
+    refused.problem = Problem::NoLock;
+    refused.detail = lock_.problem().empty() ? std::string("the folder is not held") : lock_.problem();
+    return refused;
+}
+
+SaveResult SavesManager::writeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool* replaced)
+{
+    if (replaced)
+        *replaced = false;
+    if (!mayWrite()) {
+        logf(LogStream::Error, "%s is not written: the folder is not held\n", path.c_str());
+        return lockRefusal();
+    }
+    return replaceDiskFile(folder_, path, bytes.data(), bytes.size(), replaced);
 }
 
 std::string SavesManager::slotPath(uint8_t slot) const
@@ -261,7 +308,7 @@ void SavesManager::keepOnlyOwnSide(uint8_t slot) const
 {
     std::vector<uint8_t> image;
     Kestra::FilesystemManager* fs = files();
-    if (!fs || readSlotFile(slot, image) != LoadResult::Ok)
+    if (!fs || !mayWrite() || readSlotFile(slot, image) != LoadResult::Ok)
         return;
     const SideFile own = sideRecordFor(slot, image);
     if (!own.own)
@@ -273,6 +320,8 @@ void SavesManager::keepOnlyOwnSide(uint8_t slot) const
 
 void SavesManager::loadSettings()
 {
+    // Held once for the reading and whatever it writes (inside init, without a second wait).
+    const FolderHold hold(*this);
     GameModeSettings* settings = GameModeSettings::instance();
     notice_ = {};
     const std::string path = diskPath(settingsPath());
@@ -281,6 +330,8 @@ void SavesManager::loadSettings()
     const Kestra::DiskFileResult got = Kestra::readRegularFile(path, kMaxSettingsSize, bytes, &problem);
     if (got == Kestra::DiskFileResult::Missing && !Kestra::somethingAt(path)) {
         settings->resetSlotsAndHints();
+        if (!mayWrite())
+            return;
         // A new, empty file, only where the game's folder is: never through a link (O_EXCL).
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd >= 0)
@@ -344,10 +395,11 @@ bool SavesManager::correctFromStamp(uint8_t slot)
     // An emptied slot stays empty (see takeStampDescription): nothing to read.
     if (GameModeSettings::instance()->slotCampaignId(slot) == GameModeSettings::kNoCampaign)
         return false;
-    const Kestra::FolderLock::Guard held = holdFolder();
+    const FolderHold hold(*this);
     std::vector<uint8_t> image;
     if (readSlotFile(slot, image) != LoadResult::Ok || !takeStampDescription(slot, image))
         return false;
+    // Without the folder the correction stays with this copy until its next write.
     saveSettings();
     return true;
 }
@@ -357,23 +409,37 @@ void SavesManager::recoverFromDamagedSettings(const std::string& why, const std:
     GameModeSettings* settings = GameModeSettings::instance();
     const std::string path = diskPath(settingsPath());
     notice_.damaged = true;
-    notice_.keptAs = Kestra::moveAside(path, ".damaged");
+    notice_.keptAs = mayWrite() ? Kestra::moveAside(path, ".damaged") : std::string();
     logf(LogStream::Error, "%s is damaged (%s); %s\n", path.c_str(), why.c_str(),
          notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
     // A fault in a slot's values leaves the options and the hints readable: the player keeps
     // them. A record without its marker tells nothing of the hints, which start unseen again.
     settings->resetSlotsAndHints();
-    settings->readOptionsAndHints(record);
+    const bool markerHolds = settings->readOptionsAndHints(record);
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
         std::vector<uint8_t> image;
         SlotStamp stamp;
-        if (readSlotFile(slot, image) != LoadResult::Ok || SlotStamp::read(image, stamp) != SlotStamp::State::Valid ||
-            stamp.slot.campaignId == GameModeSettings::kNoCampaign || !GameModeSettings::slotFault(stamp.slot).empty())
+        if (readSlotFile(slot, image) != LoadResult::Ok)
             continue;
-        settings->setSlot(slot, stamp.slot);
+        const SlotStamp::State state = SlotStamp::read(image, stamp);
+        if (state == SlotStamp::State::Valid && stamp.slot.campaignId != GameModeSettings::kNoCampaign &&
+            GameModeSettings::slotFault(stamp.slot).empty()) {
+            settings->setSlot(slot, stamp.slot);
+            ++notice_.slotsFound;
+            logf(LogStream::Error, "%s: found again from its stamp (campaign %d)\n", slotPath(slot).c_str(),
+                 stamp.slot.campaignId);
+            continue;
+        }
+        // A save from before stamps keeps the description the damaged list still gives it whole;
+        // its load checks every record against it.
+        const GameModeSettings::Slot listed = GameModeSettings::slotInRecord(record, slot);
+        if (state != SlotStamp::State::None || !markerHolds || listed.campaignId == GameModeSettings::kNoCampaign ||
+            !GameModeSettings::slotFault(listed).empty())
+            continue;
+        settings->setSlot(slot, listed);
         ++notice_.slotsFound;
-        logf(LogStream::Error, "%s: found again from its stamp (campaign %d)\n", slotPath(slot).c_str(),
-             stamp.slot.campaignId);
+        logf(LogStream::Error, "%s: saved before stamps, found again as the damaged list describes it (campaign %d)\n",
+             slotPath(slot).c_str(), listed.campaignId);
     }
     // A fresh file describes the slots found; the damaged one is never written over.
     if (!notice_.keptAs.empty())
@@ -390,19 +456,103 @@ std::vector<uint8_t> SavesManager::settingsOnDisk() const
     return GameModeSettings::recordFault(bytes).empty() ? bytes : std::vector<uint8_t>();
 }
 
-SaveResult SavesManager::syncSettings(bool write, bool* replaced)
+bool SavesManager::settingsDamagedOnDisk() const
+{
+    const std::string path = diskPath(settingsPath());
+    if (!Kestra::somethingAt(path))
+        return false;
+    std::vector<uint8_t> bytes;
+    const Kestra::DiskFileResult got = Kestra::readRegularFile(path, kMaxSettingsSize, bytes);
+    if (got == Kestra::DiskFileResult::Opened && bytes.empty())
+        return false;
+    // Unreadable, too short or without its marker; a value the game never writes in a record
+    // that holds (a campaign set up by a test, say) is left to the start's check.
+    if (got != Kestra::DiskFileResult::Opened || bytes.size() < kMinSettingsSize)
+        return true;
+    BitReader in(bytes.data(), bytes.size());
+    return in.read(18) != GameModeSettings::kMarker;
+}
+
+bool SavesManager::recoverDuringWrite(int changing)
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    const std::string path = diskPath(settingsPath());
+    notice_.damaged = true;
+    notice_.keptAs = Kestra::moveAside(path, ".damaged");
+    logf(LogStream::Error, "%s is damaged; %s\n", path.c_str(),
+         notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
+    // The damaged file is never written over.
+    if (notice_.keptAs.empty())
+        return false;
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
+        if (int(slot) == changing)
+            continue;
+        std::vector<uint8_t> image;
+        SlotStamp stamp;
+        const bool whole = readSlotFile(slot, image) == LoadResult::Ok;
+        const SlotStamp::State state = whole ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
+        if (state == SlotStamp::State::Valid && stamp.slot.campaignId != GameModeSettings::kNoCampaign &&
+            GameModeSettings::slotFault(stamp.slot).empty()) {
+            settings->setSlot(slot, stamp.slot);
+            ++notice_.slotsFound;
+        } else if (state == SlotStamp::State::None && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
+            ++notice_.slotsFound;
+        } else {
+            settings->clearSlot(slot);
+        }
+    }
+    // Nothing of the damaged file is merged: the list is this copy's and the stamps'.
+    synced_ = settings->record();
+    return true;
+}
+
+GameModeSettings::Slot SavesManager::slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot) const
+{
+    const GameModeSettings::Slot listed = GameModeSettings::slotInRecord(list, slot);
+    if (listed.campaignId == GameModeSettings::kNoCampaign)
+        return GameModeSettings::Slot{};
+    std::vector<uint8_t> image;
+    SlotStamp stamp;
+    if (readSlotFile(slot, image) == LoadResult::Ok && SlotStamp::read(image, stamp) == SlotStamp::State::Valid &&
+        stamp.slot.campaignId != GameModeSettings::kNoCampaign && GameModeSettings::slotFault(stamp.slot).empty())
+        return stamp.slot;
+    return listed;
+}
+
+SaveResult SavesManager::syncSettings(bool write, bool* replaced, int changing)
 {
     if (replaced)
         *replaced = false;
     GameModeSettings* settings = GameModeSettings::instance();
+    // A write that finds the list damaged does what a start does, and tells the player; one that
+    // cannot keep it aside writes nothing over it.
+    if (write && mayWrite() && settingsDamagedOnDisk() && !recoverDuringWrite(changing)) {
+        syncSettings(false);
+        SaveResult refused;
+        refused.problem = Problem::InTheWay;
+        refused.file = kSettingsFile;
+        refused.detail = "it could not be kept aside";
+        return refused;
+    }
     const std::vector<uint8_t> mine = settings->record();
     const std::vector<uint8_t> theirs = synced_.empty() ? std::vector<uint8_t>() : settingsOnDisk();
-    const std::vector<uint8_t> merged = theirs.empty() ? mine : GameModeSettings::mergeRecords(synced_, mine, theirs);
+    std::vector<uint8_t> merged = theirs.empty() ? mine : GameModeSettings::mergeRecords(synced_, mine, theirs);
     if (merged != mine)
         settings->readSlotsAndHints(merged);
+    if (write) {
+        // The stamps are the truth of what each used slot holds: the list written follows them.
+        const std::vector<uint8_t> listed = settings->record();
+        for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
+            std::vector<uint8_t> image;
+            if (int(slot) != changing && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign &&
+                readSlotFile(slot, image) == LoadResult::Ok)
+                takeStampDescription(slot, image);
+        }
+        merged = GameModeSettings::mergeRecords(listed, settings->record(), merged);
+    }
     SaveResult written;
     if (write)
-        written = replaceDiskFile(folder_, settingsPath(), merged.data(), merged.size(), replaced);
+        written = writeFile(settingsPath(), merged, replaced);
     // What this copy changed stays to be written until a write puts it on disk; the rest is as
     // the file has it.
     const bool onDisk = write && written.problem == Problem::None;
@@ -410,26 +560,117 @@ SaveResult SavesManager::syncSettings(bool write, bool* replaced)
     return written;
 }
 
-bool SavesManager::saveSettings()
+SaveResult SavesManager::saveSettings()
 {
-    const Kestra::FolderLock::Guard held = holdFolder();
-    const bool settingsSaved = bool(syncSettings(true));
-    return saveVolumes() && settingsSaved;
+    const FolderHold hold(*this);
+    if (!hold.held()) {
+        // Nothing unlocked: what this copy changed waits for its next write.
+        syncSettings(false);
+        SaveResult kept = lockRefusal();
+        kept.pending = true;
+        return kept;
+    }
+    const SaveResult settingsSaved = syncSettings(true);
+    if (!saveVolumes() && settingsSaved) {
+        SaveResult failed;
+        failed.problem = Problem::Failed;
+        failed.file = kVolumesFile;
+        return failed;
+    }
+    return settingsSaved;
 }
 
 void SavesManager::refreshSlots()
 {
-    const Kestra::FolderLock::Guard held = holdFolder();
+    const FolderHold hold(*this);
     syncSettings(false);
 }
 
-bool SavesManager::clearSlot(uint8_t slot)
+SaveResult SavesManager::clearSlot(uint8_t slot)
 {
-    if (slot >= GameModeSettings::kSlotCount)
-        return false;
-    GameModeSettings::instance()->clearSlot(slot);
+    SaveResult result;
+    result.slot = slot;
+    if (slot >= GameModeSettings::kSlotCount) {
+        result.problem = Problem::NoSuchSlot;
+        return result;
+    }
+    GameModeSettings* settings = GameModeSettings::instance();
+    // What the row showed, before anything of the folder is read again.
+    const GameModeSettings::Slot shown = settings->slot(slot);
+    const FolderHold hold(*this);
+    if (!hold.held()) {
+        result = lockRefusal();
+        result.slot = slot;
+        return result;
+    }
+    const std::vector<uint8_t> list = settingsOnDisk();
+    std::vector<uint8_t> image;
+    SlotStamp stamp;
+    const LoadResult read = readSlotFile(slot, image);
+    const SlotStamp::State stampState = read == LoadResult::Ok ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
+    SaveRules::SlotFacts facts;
+    facts.file = read == LoadResult::Ok ? SaveRules::FileAt::Save
+                 : Kestra::somethingAt(diskPath(slotPath(slot))) ? SaveRules::FileAt::Another
+                                                                 : SaveRules::FileAt::Nothing;
+    facts.stamped = stampState == SlotStamp::State::Valid;
+    facts.rebuildFinds = facts.file == SaveRules::FileAt::Save && stampState != SlotStamp::State::Damaged;
+    // Without a list on disk (missing or damaged) the row is checked against the stamp alone.
+    const GameModeSettings::Slot onDisk =
+        !list.empty() ? slotOnDisk(list, slot) : (facts.stamped ? stamp.slot : shown);
+    facts.shownIsOnDisk = onDisk == shown;
+    const SaveRules::DeleteRule rule = SaveRules::decideDelete(facts, shown.campaignId != GameModeSettings::kNoCampaign);
+    if (rule == SaveRules::DeleteRule::RefuseChanged) {
+        logf(LogStream::Error, "%s: not deleted, it holds another game than the one shown (campaign %d, year %u)\n",
+             slotPath(slot).c_str(), onDisk.campaignId, unsigned(onDisk.record.year));
+        // The row as the folder has it now.
+        syncSettings(false);
+        settings->setSlot(slot, onDisk);
+        result.problem = Problem::SlotChanged;
+        return result;
+    }
+    // The save goes aside, so that no rebuild of the list brings it back.
+    const std::string path = diskPath(slotPath(slot));
+    std::string keptAside;
+    if (rule == SaveRules::DeleteRule::MoveAsideSave) {
+        std::string why;
+        keptAside = Kestra::moveAside(path, ".bak", true, &why);
+        if (keptAside.empty()) {
+            logf(LogStream::Error, "%s could not be deleted: %s\n", path.c_str(), why.c_str());
+            result = failure(path, EIO);
+            result.detail = why;
+            result.slot = slot;
+            return result;
+        }
+    }
+    settings->clearSlot(slot);
+    const std::optional<uint32_t> own = ownSaves_[slot];
     ownSaves_[slot].reset();
-    return saveSettings();
+    bool replaced = false;
+    SaveResult written = syncSettings(true, &replaced, slot);
+    if (!replaced) {
+        // Not deleted: the row keeps its game, and the save its place.
+        settings->setSlot(slot, shown);
+        ownSaves_[slot] = own;
+        if (!keptAside.empty() && ::rename(keptAside.c_str(), path.c_str()) != 0)
+            logf(LogStream::Error, "%s stays kept as %s\n", path.c_str(), keptAside.c_str());
+        written.slot = slot;
+        if (written.problem == Problem::None)
+            written.problem = Problem::Failed;
+        return written;
+    }
+    if (!keptAside.empty())
+        logf(LogStream::Error, "%s is deleted; the file is kept as %s\n", path.c_str(), keptAside.c_str());
+    saveVolumes();
+    return {};
+}
+
+bool SavesManager::holdsAnotherGame(uint8_t slot)
+{
+    if (slot >= GameModeSettings::kSlotCount ||
+        GameModeSettings::instance()->slotCampaignId(slot) == GameModeSettings::kNoCampaign)
+        return false;
+    std::vector<uint8_t> image;
+    return readSlotFile(slot, image) == LoadResult::Ok && !(ownSaves_[slot] && checksumOf(image) == *ownSaves_[slot]);
 }
 
 void SavesManager::loadVolumes()
@@ -468,7 +709,7 @@ bool SavesManager::saveVolumes()
     if (syncedVolumes_ == volumes)
         return true;
     const std::vector<uint8_t> bytes = volumesRecord(volumes);
-    if (replaceDiskFile(folder_, folder_ + kVolumesFile, bytes.data(), bytes.size()).problem != Problem::None)
+    if (writeFile(folder_ + kVolumesFile, bytes).problem != Problem::None)
         return false;
     syncedVolumes_ = volumes;
     return true;
@@ -501,18 +742,6 @@ bool SavesManager::isKeptCopy(uint8_t slot) const
            stamp.keptCopy;
 }
 
-bool SavesManager::describes(const GameModeSettings::Slot& described, uint8_t slot) const
-{
-    if (described.campaignId == GameModeSettings::kNoCampaign)
-        return false;
-    std::vector<uint8_t> image;
-    SlotStamp stamp;
-    // A file of another kind, or stamped by another campaign, is not this slot's save.
-    if (readSlotFile(slot, image) != LoadResult::Ok)
-        return !Kestra::somethingAt(diskPath(slotPath(slot)));
-    return SlotStamp::read(image, stamp) != SlotStamp::State::Valid || stamp.slot.campaignId == described.campaignId;
-}
-
 SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
 {
     SaveResult refused;
@@ -528,29 +757,41 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     const GameModeSettings::Slot shown = settings->slot(slot);
     const bool describedHere = synced_.empty() || GameModeSettings::slotInRecord(synced_, slot) != shown;
     const std::string path = diskPath(slotPath(slot));
-    // The folder first, so that even the first save takes the lock in it.
-    if (!folder_.empty())
-        Kestra::Platform::createFolders(folder_.substr(0, folder_.size() - 1));
-    const Kestra::FolderLock::Guard held = holdFolder();
-    if (held.state() == Kestra::FolderLock::State::Busy) {
-        refused.problem = Problem::FolderBusy;
-        refused.file = kLockFile;
+    // One taking of the folder for the whole save; nothing is written without it.
+    const FolderHold hold(*this);
+    if (!hold.held()) {
+        refused = lockRefusal();
+        refused.slot = slot;
         return refused;
     }
     const GameModeSettings::Slot described = GameModeSettings::slotInRecord(settingsOnDisk(), slot);
     syncSettings(false);
     const GameModeSettings::Slot before = settings->slot(slot);
-    // A whole save the settings describe that this copy neither saved nor loaded is another
-    // copy's (or an earlier run's): it is replaced only when the player agreed to replace that
-    // very game. Anything else at the slot's name is kept aside below.
+
+    // What stands at the slot's name, read once, and the rule it calls for.
     std::vector<uint8_t> onDisk;
     const bool hadSave = readSlotFile(slot, onDisk) == LoadResult::Ok;
-    const bool own = hadSave && ownSaves_[slot] && checksumOf(onDisk) == *ownSaves_[slot];
-    if (hadSave && !own && !describedHere && described.campaignId != GameModeSettings::kNoCampaign &&
-        !(intent.replacingShown && described == shown)) {
-        logf(LogStream::Error, "Could not save the game: %s holds a game another copy of the game saved\n",
-             path.c_str());
-        refused.problem = Problem::OtherCopySaved;
+    SlotStamp stamp;
+    const SlotStamp::State stampState = hadSave ? SlotStamp::read(onDisk, stamp) : SlotStamp::State::Damaged;
+    SaveRules::SlotFacts facts;
+    facts.file = hadSave ? SaveRules::FileAt::Save
+                 : Kestra::somethingAt(path) ? SaveRules::FileAt::Another
+                                             : SaveRules::FileAt::Nothing;
+    facts.ownSave = hadSave && ownSaves_[slot] && checksumOf(onDisk) == *ownSaves_[slot];
+    facts.stamped = stampState == SlotStamp::State::Valid;
+    facts.stampAgreesWithList = facts.stamped && stamp.slot == described;
+    facts.rebuildFinds = hadSave && stampState != SlotStamp::State::Damaged;
+    facts.listedUsed = described.campaignId != GameModeSettings::kNoCampaign;
+    facts.shownIsOnDisk = described == shown;
+    facts.describedHere = describedHere;
+    facts.sameCampaign = before.campaignId != GameModeSettings::kNoCampaign &&
+                         (stampState == SlotStamp::State::None ||
+                          (facts.stamped && stamp.slot.campaignId == before.campaignId));
+    const SaveRules::SaveRule rule = SaveRules::decideSave(facts, intent.replacingShown);
+    if (SaveRules::refuses(rule)) {
+        logf(LogStream::Error, "Could not save the game: %s holds a game this copy did not save (%s)\n",
+             path.c_str(), SaveRules::nameOf(rule));
+        refused.problem = rule == SaveRules::SaveRule::RefusePutBack ? Problem::PutBack : Problem::OtherCopySaved;
         refused.file = nameOf(path);
         return refused;
     }
@@ -565,9 +806,9 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
         refused.problem = Problem::DoesNotFit;
         return refused;
     }
-    // A file the settings do not describe as this campaign's save is kept, never written over.
+    // A file that is not this campaign's save is kept, never written over.
     std::string keptAside;
-    if (!own && Kestra::somethingAt(path) && !describes(before, slot)) {
+    if (SaveRules::keepsAside(rule)) {
         std::string why;
         keptAside = Kestra::moveAside(path, ".bak", true, &why);
         if (keptAside.empty()) {
@@ -593,27 +834,26 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
         failed.slot = slot;
         return failed;
     };
-    // The record goes where it cannot take the place of the record of the save on disk: until
-    // the slot file is replaced, that save keeps its own beside it. Without its side record the
-    // slot loads as a save of before side records does.
+    // The side record, the slot, then the list. The record goes where it cannot take the place
+    // of the record of the save on disk: until the slot file is replaced, that save keeps its own
+    // beside it. Without its side record the slot loads as a save of before side records does.
     if (sideRecord_) {
         const std::vector<uint8_t> side = sideRecord_->capture(image);
         const std::string sideFile = freeSidePath(slot, hadSave ? onDisk : std::vector<uint8_t>());
         bool sideReplaced = false;
-        replaceDiskFile(folder_, sideFile, side.data(), side.size(), &sideReplaced);
+        writeFile(sideFile, side, &sideReplaced);
         if (!sideReplaced)
             logf(LogStream::Error, "%s could not be written; the slot is saved without it\n", sideFile.c_str());
     }
 
     bool slotReplaced = false;
-    const SaveResult slotSaved = replaceDiskFile(folder_, slotPath(slot), image.data(), image.size(), &slotReplaced);
+    const SaveResult slotSaved = writeFile(slotPath(slot), image, &slotReplaced);
     if (!slotReplaced)
         return undo(slotSaved);
     bool settingsReplaced = false;
-    const SaveResult settingsSaved = syncSettings(true, &settingsReplaced);
+    const SaveResult settingsSaved = syncSettings(true, &settingsReplaced, slot);
     if (!settingsReplaced) {
-        if (keptAside.empty() && hadSave &&
-            replaceDiskFile(folder_, slotPath(slot), onDisk.data(), onDisk.size()).problem != Problem::None)
+        if (keptAside.empty() && hadSave && writeFile(slotPath(slot), onDisk).problem != Problem::None)
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n",
                  slotPath(slot).c_str());
         return undo(settingsSaved);
@@ -623,6 +863,7 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     keepOnlyOwnSide(slot);
     if (!slotSaved || !settingsSaved)
         logf(LogStream::Error, "The game is saved in %s, but its folder could not be synced\n", path.c_str());
+    saveVolumes();
     // Told saved only when the slot holds this game.
     std::vector<uint8_t> written;
     if (readSlotFile(slot, written) != LoadResult::Ok || written != image) {
@@ -634,6 +875,20 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     }
     ownSaves_[slot] = checksumOf(image);
     return {};
+}
+
+SaveResult SavesManager::saveFromMenu(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    const uint8_t own = settings->currentSlot();
+    const bool ownTaken = own < GameModeSettings::kSlotCount && own != slot && holdsAnotherGame(own);
+    if (ownTaken)
+        settings->setCurrentSlot(GameModeSettings::kNoSlot);
+    const SaveResult saved = saveGame(slot, savingPlayerId, intent);
+    // A campaign without an own slot takes the slot it was saved in.
+    if (own < GameModeSettings::kSlotCount && !(ownTaken && saved))
+        settings->setCurrentSlot(own);
+    return saved;
 }
 
 SavesManager::LoadResult SavesManager::readSlotFile(uint8_t slot, std::vector<uint8_t>& image) const
@@ -672,7 +927,7 @@ bool SavesManager::checkStamp(const std::vector<uint8_t>& image, uint8_t slot) c
 
 SavesManager::LoadResult SavesManager::checkSlotFile(uint8_t slot)
 {
-    const Kestra::FolderLock::Guard held = holdFolder();
+    // A slot file is replaced whole: it is read without the folder, never waiting on another copy.
     std::vector<uint8_t> image;
     const LoadResult result = readSlotFile(slot, image);
     if (result != LoadResult::Ok)
@@ -700,8 +955,9 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     loadedSidePath_.clear();
     if (sideRecord_)
         sideRecord_->beginLoad();
-    // The slot and its side record as one save left them, whatever another copy of the game does.
-    const Kestra::FolderLock::Guard held = holdFolder();
+    // The slot and its side record as one save left them, whatever another copy of the game does
+    // (when another copy holds the folder past the wait, they are read all the same).
+    const FolderHold hold(*this);
     LoadResult result = readSlotFile(slot, image);
     SlotStamp stamp;
     // The description sealed with the image wins over "settings.sav"'s, which a stop between the
@@ -758,9 +1014,9 @@ void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& ima
     if (computersOnly_ || SlotStamp::read(image, existing) != SlotStamp::State::None ||
         stamp.slot.campaignId == GameModeSettings::kNoCampaign || !GameModeSettings::slotFault(stamp.slot).empty())
         return;
-    const Kestra::FolderLock::Guard held = holdFolder();
+    const FolderHold hold(*this);
     std::vector<uint8_t> onDisk;
-    if (readSlotFile(slot, onDisk) != LoadResult::Ok || onDisk != image)
+    if (!hold.held() || readSlotFile(slot, onDisk) != LoadResult::Ok || onDisk != image)
         return;
     std::vector<uint8_t> stamped = image;
     stamp.place(stamped);
@@ -768,13 +1024,13 @@ void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& ima
     const SideFile side = sideRecordFor(slot, image);
     if (side.own) {
         const std::vector<uint8_t> bound = sideRecord_->rebind(side.bytes, image, stamped);
-        if (bound.empty() || !replaceDiskFile(folder_, freeSidePath(slot, image), bound.data(), bound.size())) {
+        if (bound.empty() || !writeFile(freeSidePath(slot, image), bound)) {
             keepOnlyOwnSide(slot);
             return;
         }
     }
     bool replaced = false;
-    replaceDiskFile(folder_, slotPath(slot), stamped.data(), stamped.size(), &replaced);
+    writeFile(slotPath(slot), stamped, &replaced);
     keepOnlyOwnSide(slot);
     if (!replaced)
         return;

@@ -74,7 +74,10 @@ struct SaveResult {
         NoSuchSlot,      // a slot number above 5
         DoesNotFit,      // the campaign does not fit the slot's image (said on stderr)
         FolderBusy,      // another copy of the game held the folder for longer than the wait
+        NoLock,          // the folder could not be locked ("saves.lock", why in `detail`): nothing is written
         OtherCopySaved,  // the slot holds a game another copy saved, which this save would replace
+        PutBack,         // the slot's file is a save the list does not describe (an older file put back)
+        SlotChanged,     // a deletion: the slot holds another game than the one shown
         DiskFull,
         NotAllowed,      // the folder or the file may not be written
         InTheWay,        // a folder or another thing that is not a file stands at the file's name
@@ -84,6 +87,8 @@ struct SaveResult {
     std::string file;    // the file at fault, by its name in the game's folder ("slot1.sav")
     std::string detail;  // the system's words
     uint8_t slot = 0;
+    // Options and hints that could not be written yet: they are kept and go with the next write.
+    bool pending = false;
     explicit operator bool() const { return problem == Problem::None; }
 };
 // A save the player asked for knowing what it replaces.
@@ -115,8 +120,9 @@ public:
     static constexpr size_t kVolumesSize = 12;
     // The file every copy of the game running on the folder locks (FolderLock); never written.
     static constexpr const char* kLockFile = "saves.lock";
-    // How long a save waits for another copy of the game to finish with the folder.
-    static constexpr int kLockWaitMs = 10000;
+    // How long a taking of the folder waits for another copy of the game to finish with it: the
+    // main thread waits, so no longer than the window may stand still.
+    static constexpr int kLockWaitMs = 500;
 
     using SaveResult = ::SaveResult;
     using SaveIntent = ::SaveIntent;
@@ -181,7 +187,10 @@ public:
     // are read again, and what this copy did not change since (another's save, deletion, option
     // or hint) is kept as the file has it. False when it could not be written; the previous file
     // is then intact.
-    bool saveSettings();
+    // Written only with the folder held: when another copy holds it past the wait, or no lock can
+    // be had, nothing is written, and what this copy changed is kept (`pending`) and goes with the
+    // next write.
+    SaveResult saveSettings();
     // The slot descriptions and hints as "settings.sav" now has them (another copy of the game
     // may have saved or deleted since), read under the folder lock; what this copy changed and
     // has not written yet stays.
@@ -199,9 +208,16 @@ public:
     const SettingsNotice& settingsNotice() const { return notice_; }
     // The notice, once: it is cleared.
     SettingsNotice takeSettingsNotice();
-    // Empties a slot's description and saves the settings; the slot file stays, and a new save
-    // there keeps it aside. Slots above 5 are ignored (false).
-    bool clearSlot(uint8_t slot);
+    // Deletes the game this copy shows in the slot, under the folder lock: when the folder holds
+    // another game there now (another copy saved or deleted since), nothing is deleted
+    // (SlotChanged) and the slot's description becomes the folder's. Otherwise a save at the
+    // slot's name that a rebuild of the list would find again is moved aside as "slotN.sav.bak",
+    // the description is emptied and the settings written; when they cannot be written, the
+    // file is put back and the description stays. Slots above 5 are ignored (NoSuchSlot).
+    SaveResult clearSlot(uint8_t slot);
+    // Whether the slot holds a whole save the list describes that this copy neither saved nor
+    // loaded: another copy's game (or a file put back), which a save replaces only when asked.
+    bool holdsAnotherGame(uint8_t slot);
     // Gives a used slot the description its file's stamp holds when "settings.sav" describes it
     // otherwise (another copy of the game may have saved there since the settings were read),
     // and saves the settings. True when the description changed.
@@ -223,6 +239,11 @@ public:
     // follows even when the folder could not be synced, so the two stay in step; success is told
     // only when the slot file holds the game saved.
     SaveResult saveGame(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent = {});
+    // The Save menu's save. Into the campaign's own slot (the current one, which the autosave
+    // writes) it is saveGame; into another it is a copy, and the campaign goes on in its own slot,
+    // unless that holds a game this copy did not save (another copy's save there refused its
+    // autosave): then the campaign goes on in the slot saved, which is no kept copy.
+    SaveResult saveFromMenu(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent = {});
     // The slot image of the campaign as it stands, stamped with the current slot's description
     // (and as a kept copy when asked); false when it does not fit the image.
     bool buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy = false) const;
@@ -283,21 +304,48 @@ private:
     void keepOnlyOwnSide(uint8_t slot) const;
     // Stamps a save from before stamps that has just loaded whole (finishLoad).
     void stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& image);
-    // Whether the file at a slot's path is the save that `described` (the slot's description
-    // before this save) stands for.
-    bool describes(const GameModeSettings::Slot& described, uint8_t slot) const;
     std::string diskPath(const std::string& path) const;
     // The settings and "settings.sav" brought together (saveSettings, refreshSlots); with
     // `write`, the file replaced by the record both make. Called with the folder held.
-    SaveResult syncSettings(bool write, bool* replaced = nullptr);
+    // A write takes, for every used slot but `changing`, the description its file's stamp holds.
+    SaveResult syncSettings(bool write, bool* replaced = nullptr, int changing = -1);
     // "settings.sav" as a valid record, or empty.
     std::vector<uint8_t> settingsOnDisk() const;
     // The volumes beside the settings: read at init, written when this copy changed them.
     void loadVolumes();
     bool saveVolumes();
-    // Holds the folder while the result lives, waiting for another copy of the game; says on
-    // stderr when that copy held it too long (reading then goes on without it).
-    Kestra::FolderLock::Guard holdFolder();
+    // The folder held for one change: the first taking waits (at most kLockWaitMs) and says on
+    // stderr when it could not hold the folder; a taking inside it neither waits nor releases,
+    // and shares its answer. Reading goes on without the folder; writing does not (mayWrite).
+    class FolderHold {
+    public:
+        explicit FolderHold(SavesManager& saves);
+        ~FolderHold();
+        FolderHold(const FolderHold&) = delete;
+        FolderHold& operator=(const FolderHold&) = delete;
+        bool held() const;
+
+    private:
+        SavesManager& saves_;
+    };
+    friend class FolderHold;
+    // Whether a write may go ahead now: the folder is held.
+    bool mayWrite() const { return holdDepth_ > 0 && holdState_ == Kestra::FolderLock::State::Held; }
+    // The refusal of a write without the folder held: "saves.lock", busy or why it cannot be locked.
+    SaveResult lockRefusal() const;
+    // Replaces a file of the folder whole, with the folder held (refused otherwise); the folder
+    // is made first when missing. `replaced` says whether the new file is in the old one's place.
+    SaveResult writeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool* replaced = nullptr);
+    // A "settings.sav" is there but holds no record the game wrote (an empty file is none).
+    bool settingsDamagedOnDisk() const;
+    // A damaged "settings.sav" met by a write: kept aside as a start keeps it, and the slots but
+    // `changing` found again from their files (a stamped save from its stamp; a save from before
+    // stamps this copy lists keeps its description); the player is to be told (settingsNotice).
+    // False, with nothing changed, when it could not be kept aside.
+    bool recoverDuringWrite(int changing);
+    // The slot as the folder holds it: empty when the list shows it empty, else the stamp of its
+    // file when that holds, else the list's description.
+    GameModeSettings::Slot slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot) const;
 
     std::vector<uint8_t> loadedImage_;
     uint8_t loadedSlot_ = 0;
@@ -309,6 +357,8 @@ private:
     bool computersOnly_ = false;
     bool initialised_ = false;
     Kestra::FolderLock lock_;
+    int holdDepth_ = 0;
+    Kestra::FolderLock::State holdState_ = Kestra::FolderLock::State::Unavailable;
     bool otherCopyRunning_ = false;
     // The settings record as this copy last read or wrote "settings.sav" (the base of what it
     // changed since); empty before the first read.

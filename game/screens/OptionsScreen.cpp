@@ -204,8 +204,9 @@ void OptionsScreen::leave()
     services_.layers.releaseBackground();
     services_.layers.clearLayers();
     services_.atlases.unload(kMenuOptionsAtlas);
-    if (!services_.saves.saveSettings())
-        services_.dialog.showCard({.text = kNotSavedText});
+    // Refused while another copy holds the saved games' folder: kept, and written with the next save.
+    if (const SavesManager::SaveResult saved = services_.saves.saveSettings(); !saved)
+        services_.dialog.showCard({.text = saved.pending ? kPendingText : kNotSavedText});
 }
 
 void OptionsScreen::handleInput()

@@ -24,6 +24,8 @@ public:
     static constexpr uint8_t kFromCampaign = 1;
     // What the card says when "settings.sav" could not be written.
     static constexpr const wchar_t* kNotSavedText = L"The options could not be saved.";
+    static constexpr const wchar_t* kPendingText =
+        L"Another copy of the game is busy with the saved games, or they cannot be locked: the options are kept and written with the next save.";
     // The move display each button stores, in screen order.
     static constexpr int kMoveDisplayOfButton[3] = {0, 2, 1};
 

@@ -10,6 +10,7 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
+#include "game/framework/SaveFailureText.h"
 #include "game/framework/SavesManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
@@ -129,8 +130,10 @@ void SlotSelectionScreen::enter()
                                           atlases->createSprite(AtlasesManager::kInterface, 19),
                                           slotText(services_, uint8_t(i)).c_str(), 0.85f);
     services_.sounds.playMusic(1);
-    for (auto& button : buttons)
-        button->setMarked(false);
+    // What is drawn marked is what Details, Delete and the next activation take.
+    chosen_ = false;
+    markSelected();
+    group_->focus(buttons[selected_].get());
     title_ = makeScreenTitle(services_, TextId::ScreenTitle::ChooseSaveSlot);
     layers->addShape(0, title_.get());
     showSettingsNotice(services_);
@@ -191,16 +194,23 @@ uint8_t SlotSelectionScreen::markedSlot() const
     return kNone;
 }
 
+void SlotSelectionScreen::markSelected()
+{
+    for (auto& button : buttons)
+        button->setMarked(false);
+    buttons[selected_]->setMarked(true);
+    group_->setHome(buttons[selected_].get());
+}
+
 void SlotSelectionScreen::selectSlot(uint8_t slot)
 {
     if (slot >= kSlotCount || loadState_ != Idle)
         return;
-    const bool reselected = slot == selected_;
+    const bool chosenBefore = slot == selected_ && chosen_;
     selected_ = slot;
-    for (auto& button : buttons)
-        button->setMarked(false);
-    buttons[slot]->setMarked(true);
-    if (reselected || services_.settings.slotCampaignId(slot) == kEmpty)
+    chosen_ = true;
+    markSelected();
+    if (chosenBefore || services_.settings.slotCampaignId(slot) == kEmpty)
         play();
 }
 
@@ -370,7 +380,8 @@ void SlotSelectionScreen::deleteMarkedSlot()
     const uint8_t slot = markedSlot();
     if (slot == kNone)
         return;
-    if (!services_.saves.clearSlot(slot))
-        showOkCard(services_.dialog, message(services_.texts, kDeleteFailedMessage));
+    // Refused when the slot holds another game than the row showed; the row then shows it.
+    if (const SavesManager::SaveResult deleted = services_.saves.clearSlot(slot); !deleted)
+        showOkCard(services_.dialog, deleteFailedText(services_.texts, deleted));
     buttons[slot]->setText(slotText(services_, slot).c_str());
 }

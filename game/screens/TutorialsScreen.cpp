@@ -98,8 +98,9 @@ void TutorialsScreen::leave()
     services_.layers.releaseBackground();
     services_.layers.clearLayers();
     services_.atlases.unload(kMenuTutorialAtlas);
-    if (!services_.saves.saveSettings())
-        services_.dialog.showCard({.text = kNotSavedText});
+    // Refused while another copy holds the saved games' folder: kept, and written with the next save.
+    if (const SavesManager::SaveResult saved = services_.saves.saveSettings(); !saved)
+        services_.dialog.showCard({.text = saved.pending ? kPendingText : kNotSavedText});
 }
 
 void TutorialsScreen::handleInput()

@@ -16,6 +16,8 @@
 class TutorialsScreen : public IGameState, public IListItemCollection {
 public:
     static constexpr const wchar_t* kNotSavedText = L"The tutorial settings could not be saved.";
+    static constexpr const wchar_t* kPendingText =
+        L"Another copy of the game is busy with the saved games, or they cannot be locked: the tutorial settings are kept and written with the next save.";
 
     explicit TutorialsScreen(const UiServices& services) : services_(services) {}
     ~TutorialsScreen() override;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <set>
 #include <utility>
 
 using SaveTest::Record;
@@ -69,7 +70,9 @@ protected:
 TEST_F(SettingsFile, SavedSettingsReadBackAndAMissingFileIsCreated)
 {
     SavesManager::instance()->init();
-    ASSERT_FALSE(exists("settings.sav"));
+    // The game's folder is made at start-up, and the missing file with it, empty.
+    ASSERT_TRUE(exists("settings.sav"));
+    ASSERT_TRUE(bytesOf("settings.sav").empty());
     GameModeSettings* s = GameModeSettings::instance();
     s->setCampaignId(16);
     s->setCampaignMode(2);
@@ -158,11 +161,10 @@ TEST_F(SettingsFile, MissingEmptyShortAndOddFilesAreReadWithoutTrustingThem)
             EXPECT_EQ(bytesOf("settings.sav.damaged"), c.bytes);
             EXPECT_EQ(bytesOf("settings.sav").size(), 60u);
         } else {
-            // Reading a sound file (or none, without the game's folder) makes none, nor changes it.
-            EXPECT_EQ(exists("settings.sav"), c.present);
-            if (c.present) {
-                EXPECT_EQ(bytesOf("settings.sav"), c.bytes);
-            }
+            // Reading a sound file changes nothing; a missing one is made empty, with the game's
+            // folder, at start-up.
+            EXPECT_TRUE(exists("settings.sav"));
+            EXPECT_EQ(bytesOf("settings.sav"), c.bytes);
         }
     }
     // With the game's folder there, a missing file is created empty, never through a link.
@@ -302,7 +304,8 @@ protected:
         slot4 = bytesOf("slot4.sav");
         std::fill(slot4.begin(), slot4.begin() + 60, uint8_t(0));
         settings = bytesOf("settings.sav");
-        described = {GameModeSettings::instance()->slot(1), GameModeSettings::instance()->slot(3)};
+        described = {GameModeSettings::instance()->slot(1), GameModeSettings::instance()->slot(3),
+                     GameModeSettings::instance()->slot(4)};
     }
     // The save folder as makeSaves left it, with another "settings.sav".
     void restoreSaves() const
@@ -351,6 +354,12 @@ TEST_F(DamagedSettings, NoKindOfDamageLosesASaveAndThePlayerIsTold)
     for (const TestSupport::FileKind& kind : TestSupport::unreadableFileKinds(uint64_t(1) << 30))
         cases.push_back({kind.name, kind.make});
 
+    // Where the damaged list still describes the save from before stamps whole (its marker holds,
+    // another slot's values are at fault), that save is found again as it describes it.
+    const std::set<std::string> olderStillDescribed = {
+        "campaign mode 0 in a used slot", "campaign mode 3 for a one-player save", "a one-second turn limit",
+        "the sandbox bit", "a human beyond the campaign's nations", "a bit after the record"};
+
     for (const FileInPlace& c : cases) {
         SCOPED_TRACE(c.name);
         restoreSaves();
@@ -361,23 +370,36 @@ TEST_F(DamagedSettings, NoKindOfDamageLosesASaveAndThePlayerIsTold)
             TestSupport::Watchdog watchdog("reading settings.sav as " + c.name, 10);
             SavesManager::instance()->init();
         }
+        const bool olderFound = olderStillDescribed.count(c.name) > 0;
         // Told, kept, and the stamped saves found again; the older one stays on disk.
         const SavesManager::SettingsNotice notice = SavesManager::instance()->settingsNotice();
         EXPECT_TRUE(notice.damaged);
-        EXPECT_EQ(notice.slotsFound, 2);
+        EXPECT_EQ(notice.slotsFound, olderFound ? 3 : 2);
         EXPECT_EQ(notice.keptAs, file("settings.sav.damaged").string());
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file("settings.sav.damaged"))));
         EXPECT_NE(log.error.find("settings.sav is damaged"), std::string::npos) << log.error;
         GameModeSettings* s = GameModeSettings::instance();
         EXPECT_EQ(s->slot(1), described[0]);
         EXPECT_EQ(s->slot(3), described[1]);
-        EXPECT_EQ(s->slotCampaignId(4), 31);
+        if (olderFound) {
+            EXPECT_EQ(s->slot(4), described[2]);
+            buildCampaign();
+            EXPECT_EQ(SavesManager::instance()->loadGame(4, beginMakingHumans()), SavesManager::LoadResult::Ok);
+            EXPECT_TRUE(SavesManager::instance()->finishLoad());
+            SaveTest::destroyServices();
+            SavesManager::instance()->init();
+        } else {
+            EXPECT_EQ(s->slotCampaignId(4), 31);
+        }
 
-        // A new campaign in slot 4, shown empty: the save there before is kept, none is lost.
+        // A new campaign in slot 4: shown empty, the save there before is kept; shown with the
+        // older game, it is replaced only as the player agrees to. None is lost unasked.
         buildCampaign();
         startCampaign(9, 2);
-        ASSERT_TRUE(SavesManager::instance()->saveGame(4, 0));
-        EXPECT_EQ(bytesOf("slot4.sav.bak"), slot4);
+        ASSERT_TRUE(SavesManager::instance()->saveGame(4, 0, {.replacingShown = olderFound}));
+        if (!olderFound) {
+            EXPECT_EQ(bytesOf("slot4.sav.bak"), slot4);
+        }
         EXPECT_EQ(bytesOf("slot1.sav"), slot1);
         EXPECT_EQ(bytesOf("slot3.sav"), slot3);
 
@@ -399,8 +421,10 @@ TEST_F(DamagedSettings, ASlotFileTheSettingsDoNotDescribeIsKeptAndPutBackWhenThe
     writeFile("settings.sav", settings);
     buildCampaign();
     SavesManager::instance()->init();
-    // Slot 3 emptied (its file stays), then a new campaign saved there: the old file is kept.
+    // Slot 3 emptied: its file is kept aside, where no rebuild of the list finds it; then a new
+    // campaign saved there.
     ASSERT_TRUE(SavesManager::instance()->clearSlot(3));
+    EXPECT_FALSE(exists("slot3.sav"));
     startCampaign(0, 1);
     ASSERT_TRUE(SavesManager::instance()->saveGame(3, 0));
     EXPECT_EQ(bytesOf("slot3.sav.bak"), slot3);
@@ -412,20 +436,28 @@ TEST_F(DamagedSettings, ASlotFileTheSettingsDoNotDescribeIsKeptAndPutBackWhenThe
     EXPECT_EQ(bytesOf("slot3.sav.bak"), slot3);
     EXPECT_FALSE(exists("slot3.sav.bak2"));
 
-    // Emptied again, and the settings cannot be written: the kept file comes back in its place.
-    ASSERT_TRUE(SavesManager::instance()->clearSlot(3));
+    // Emptied again (the second save kept as the second copy), and the settings cannot be
+    // written: the failed save leaves every file as it was.
     const std::vector<uint8_t> second = bytesOf("slot3.sav");
+    ASSERT_TRUE(SavesManager::instance()->clearSlot(3));
+    EXPECT_EQ(bytesOf("slot3.sav.bak2"), second);
+    // A file of another kind stands at the slot's name again, as an older build's deletion left it.
+    writeFile("slot3.sav", std::vector<uint8_t>(100, 7));
     const std::vector<uint8_t> settingsNow = bytesOf("settings.sav");
-    // A folder with something in it in the settings' place, which no file replaces.
+    // A folder with something in it in the settings' place, which no file replaces and which
+    // cannot be kept aside (the nine names for that are taken).
     std::filesystem::rename(file("settings.sav"), file("kept"));
     std::filesystem::create_directories(file("settings.sav") / "inside");
+    for (const char* n : {"", "2", "3", "4", "5", "6", "7", "8", "9"})
+        writeFile(std::string("settings.sav.damaged") + n, {1});
     TestSupport::LogCapture log;
     EXPECT_FALSE(SavesManager::instance()->saveGame(3, 0));
     std::filesystem::remove_all(file("settings.sav"));
     std::filesystem::rename(file("kept"), file("settings.sav"));
-    EXPECT_EQ(bytesOf("slot3.sav"), second);
+    EXPECT_EQ(bytesOf("slot3.sav"), std::vector<uint8_t>(100, 7)) << "the kept file back in its place";
     EXPECT_EQ(bytesOf("slot3.sav.bak"), slot3);
-    EXPECT_FALSE(exists("slot3.sav.bak2"));
+    EXPECT_EQ(bytesOf("slot3.sav.bak2"), second);
+    EXPECT_FALSE(exists("slot3.sav.bak3"));
     EXPECT_EQ(bytesOf("settings.sav"), settingsNow);
     EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(3), 31);
 }

@@ -347,7 +347,7 @@ TEST_F(SaveSlots, RecordsThatCannotBeWrittenStopTheSave)
     PlayersManager::instance()->aiPlayers()[3]->cityAI().deleteAllPlanners();
     EXPECT_FALSE(SavesManager::instance()->saveGame(1, 0));
     EXPECT_FALSE(exists("slot1.sav"));
-    EXPECT_FALSE(exists("settings.sav"));
+    EXPECT_TRUE(bytesOf("settings.sav").empty()) << "as the start made it, empty";
     EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(1), 31);
 
     // Nobody human: no header can be written.
@@ -530,9 +530,12 @@ TEST_F(SaveSlots, ASaveThatFailsHalfWayLeavesThePreviousSaveWhole)
     EXPECT_NE(log.error.find("slot2.sav"), std::string::npos);
 
     // The slot is written but the settings cannot follow (a folder with something in it stands
-    // in their place): the slot goes back to what it was.
+    // in their place, and cannot be kept aside: the nine names for that are taken): the slot goes
+    // back to what it was.
     std::filesystem::rename(file("settings.sav"), file("kept"));
     std::filesystem::create_directories(file("settings.sav") / "inside");
+    for (const char* n : {"", "2", "3", "4", "5", "6", "7", "8", "9"})
+        writeFile(std::string("settings.sav.damaged") + n, {1});
     EXPECT_FALSE(SavesManager::instance()->saveGame(2, 0));
     std::filesystem::remove_all(file("settings.sav"));
     std::filesystem::rename(file("kept"), file("settings.sav"));

@@ -232,3 +232,156 @@ TEST_F(SharedFolder, TwoSavesOfOneSlotAtOnceLeaveOneWholeGameAndTellEachCopyTheT
         expectListedAndLoadable(listed);
     }
 }
+
+namespace {
+
+// The faults two copies met on one folder, each as a run of steps: the results each copy is told
+// and what a later start lists (every listed save loaded).
+class SharedFolderFaults : public SharedFolder {
+protected:
+    // The slot continued and made the campaign's own, where the autosave writes.
+    static ForkedCopy::Step continueIn(uint8_t slot)
+    {
+        return [=] {
+            GameModeSettings::instance()->setCurrentSlot(slot);
+            return load(slot)();
+        };
+    }
+    // A new campaign set up in a slot shown empty.
+    static ForkedCopy::Step beginIn(uint8_t slot)
+    {
+        return [=] {
+            GameModeSettings::instance()->setCurrentSlot(slot);
+            return 0;
+        };
+    }
+    // The end of a turn: the campaign's own slot saved.
+    static ForkedCopy::Step autosave(int campaign, uint16_t year)
+    {
+        return [=] {
+            startSmallCampaign(campaign, year);
+            return int(SavesManager::instance()->saveGame(GameModeSettings::instance()->currentSlot(), 0).problem);
+        };
+    }
+    // The Save menu, opened (the list read again) and a row chosen; "Replace?" answered yes when
+    // the menu asks it.
+    static ForkedCopy::Step menuSave(uint8_t slot, int campaign, uint16_t year)
+    {
+        return [=] {
+            startSmallCampaign(campaign, year);
+            SavesManager* saves = SavesManager::instance();
+            saves->refreshSlots();
+            GameModeSettings* settings = GameModeSettings::instance();
+            const bool asks = (slot != settings->currentSlot() && settings->slotCampaignId(slot) != 31) ||
+                              (slot == settings->currentSlot() && saves->holdsAnotherGame(slot));
+            return int(saves->saveFromMenu(slot, 0, {.replacingShown = asks}).problem);
+        };
+    }
+    // "settings.sav" overwritten with bytes no game wrote.
+    ForkedCopy::Step damageList() const
+    {
+        return [path = file("settings.sav")] {
+            TestSupport::writeBytes(path, std::vector<uint8_t>(60, 0x5A));
+            return 0;
+        };
+    }
+    static ForkedCopy::Step deleteShown(uint8_t slot)
+    {
+        return [=] { return int(SavesManager::instance()->clearSlot(slot).problem); };
+    }
+    static ForkedCopy::Step toldListDamaged()
+    {
+        return [] { return SavesManager::instance()->takeSettingsNotice().damaged ? 0 : 1; };
+    }
+};
+
+}  // namespace
+
+TEST_F(SharedFolderFaults, NoSaveIsHiddenNoDeletionTakesAnUnshownGameAndTheAutosaveFindsASlotAgain)
+{
+    struct Step {
+        char copy;
+        ForkedCopy::Step run;
+        int result;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::map<uint8_t, Listed> listed;
+        std::vector<std::string> kept;  // files kept aside that must be there
+    };
+    const int saved = int(Problem::None), refused = int(Problem::OtherCopySaved),
+              changed = int(Problem::SlotChanged);
+    const Listed older{0, 5}, a{0, 11}, a2{0, 12}, b{9, 13};
+    const std::vector<Case> cases = {
+        // Once another copy saved the campaign's own slot, a save into another slot takes its
+        // place: the autosave writes there from then on.
+        {"A's autosave after B saved A's own slot, then A saves elsewhere",
+         {{'A', continueIn(3), 0}, {'B', load(3), 0}, {'B', save(3, 9, 13), saved}, {'A', autosave(0, 11), refused},
+          {'A', menuSave(4, 0, 11), saved}, {'A', autosave(0, 12), saved}},
+         {{3, b}, {4, a2}},
+         {}},
+        // The own row, showing B's game, asks "Replace?": agreed, A's game goes there.
+        {"A saves its own row over B's game knowingly",
+         {{'A', continueIn(3), 0}, {'B', load(3), 0}, {'B', save(3, 9, 13), saved}, {'A', autosave(0, 11), refused},
+          {'A', menuSave(3, 0, 11), saved}, {'A', autosave(0, 12), saved}},
+         {{3, a2}},
+         {}},
+        // Two new campaigns begun in one empty slot: the second goes on elsewhere.
+        {"two campaigns begun in one empty slot",
+         {{'A', beginIn(1), 0}, {'B', beginIn(1), 0}, {'A', autosave(0, 11), saved},
+          {'B', autosave(9, 13), refused}, {'B', menuSave(2, 9, 13), saved}, {'B', autosave(9, 14), saved}},
+         {{1, a}, {2, {9, 14}}, {3, older}},
+         {}},
+        // A shows the older game in slot 3; B replaces it knowingly; A's deletion is refused.
+        {"A deletes a slot B replaced knowingly",
+         {{'A', refresh(), 0}, {'B', refresh(), 0}, {'B', save(3, 9, 13, {.replacingShown = true}), saved},
+          {'A', deleteShown(3), changed}},
+         {{3, b}},
+         {}},
+        // The same deletion with the list read again: B's game is what A deletes now.
+        {"A deletes B's game once shown it",
+         {{'B', save(3, 9, 13, {.replacingShown = true}), saved}, {'A', refresh(), 0}, {'A', deleteShown(3), saved}},
+         {},
+         {"slot3.sav.bak"}},
+        // A save over a damaged list keeps it aside and lists B's stamped save all the same.
+        {"A saves over a damaged list after B saved",
+         {{'B', save(4, 9, 13), saved}, {'B', damageList(), 0}, {'A', save(1, 0, 11), saved},
+          {'A', toldListDamaged(), 0}},
+         {{1, a}, {3, older}, {4, b}},
+         {"settings.sav.damaged"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveBeforehand();
+        std::vector<ForkedCopy::Step> stepsOfA = {start}, stepsOfB = {start};
+        std::vector<std::pair<char, size_t>> order;
+        for (const Step& step : c.steps) {
+            std::vector<ForkedCopy::Step>& steps = step.copy == 'A' ? stepsOfA : stepsOfB;
+            order.emplace_back(step.copy, steps.size());
+            steps.push_back(step.run);
+        }
+        {
+            ForkedCopy copyA(stepsOfA), copyB(stepsOfB);
+            ASSERT_TRUE(copyA.ok() && copyB.ok());
+            EXPECT_EQ(copyA.run(0), 0) << "A starts alone";
+            EXPECT_EQ(copyB.run(0), 1) << "B is told of A";
+            for (size_t i = 0; i < order.size(); ++i)
+                EXPECT_EQ((order[i].first == 'A' ? copyA : copyB).run(order[i].second), c.steps[i].result)
+                    << "step " << i + 1 << " of " << order[i].first;
+        }
+        for (const std::string& name : c.kept)
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file(name)))) << name;
+        expectListedAndLoadable(c.listed);
+    }
+}
+
+TEST_F(SharedFolderFaults, CopiesStartedOnAFirstRunAreToldOfEachOther)
+{
+    destroyServices();
+    std::filesystem::remove_all(gameFolder);
+    ForkedCopy copyA({start}), copyB({start});
+    ASSERT_TRUE(copyA.ok() && copyB.ok());
+    EXPECT_EQ(copyA.run(0), 0) << "A starts alone";
+    EXPECT_EQ(copyB.run(0), 1) << "B is told of A";
+}

@@ -198,9 +198,12 @@ TEST_F(Options, LeavingWritesTheOptionsAndARestartShowsThemWithTheVolumes)
 
 TEST_F(Options, AWriteThatFailsIsSaidOnACard)
 {
-    // A folder where the file should go cannot be replaced by it.
+    // A folder where the file should go cannot be replaced by it, nor kept aside as a damaged
+    // list is (the nine names for that are taken).
     std::filesystem::remove(folder() / "settings.sav");
     std::filesystem::create_directories(folder() / "settings.sav" / "in the way");
+    for (const char* n : {"", "2", "3", "4", "5", "6", "7", "8", "9"})
+        std::filesystem::create_directories(folder() / (std::string("settings.sav.damaged") + n));
     open(new OptionsScreen(services(), OptionsScreen::kFromMainMenu));
     ASSERT_TRUE(RUSureDialog::instance()->requests().empty());
     keyFrame(12);

@@ -427,7 +427,7 @@ inline const std::vector<Probe> kLogo = kLogoScreen;
 inline const std::vector<Probe> kHint = {{5, 5, {66, 66, 73}}, {450, 500, {9, 134, 6}}};
 inline const std::vector<Probe> kMainMenu = {{5, 5, {16, 17, 33}}, {950, 700, {36, 32, 20}}};
 // The slots' map frame, not a slot, whose face the focus mark lightens.
-inline const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {48, 400, {76, 52, 25}}, {940, 640, {75, 158, 80}}};
+inline const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {174, 400, {96, 66, 32}}, {940, 640, {75, 158, 80}}};
 inline const std::vector<Probe> kCampaignList = {{5, 5, {26, 19, 13}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
 // The campaign list scrolled down by `rows`: its scroll bar's knob stands 48 pixels lower for each.
 inline std::vector<Probe> listScrolledBy(int rows)

@@ -1,0 +1,157 @@
+// The save folder's lock as the player meets it: another copy holding the folder past the wait, a folder that cannot be locked at all, and a slot file put back by hand with one copy running.
+#include "tests/game/framework/SavesFixture.h"
+
+#include "engine/files/FolderLock.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+
+using namespace SaveTest;
+using Problem = SaveResult::Problem;
+
+namespace {
+
+class HeldFolder : public SavesFixture {
+protected:
+    // Every file of the game's folder but the lock, by name.
+    std::map<std::string, std::vector<uint8_t>> folderFiles() const
+    {
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& entry : std::filesystem::directory_iterator(gameFolder))
+            if (entry.path().filename() != SavesManager::kLockFile)
+                files[entry.path().filename().string()] = TestSupport::readBytes(entry.path());
+        return files;
+    }
+};
+
+}  // namespace
+
+TEST_F(HeldFolder, WhileAnotherCopyHoldsTheFolderEachChangeWaitsOnceWritesNothingAndSaysWhatIsKept)
+{
+    buildSmallCampaign();
+    SavesManager* saves = SavesManager::instance();
+    saves->init();
+    startSmallCampaign(0, 5);
+    ASSERT_TRUE(saves->saveGame(1, 0));
+    startSmallCampaign(9, 7);
+    ASSERT_TRUE(saves->saveGame(2, 0));
+    const std::map<std::string, std::vector<uint8_t>> before = folderFiles();
+    GameModeSettings* settings = GameModeSettings::instance();
+    const GameModeSettings::Slot slot1 = settings->slot(1), slot2 = settings->slot(2);
+
+    // Another copy holds the folder and does not let go.
+    Kestra::FolderLock other;
+    other.join((gameFolder / SavesManager::kLockFile).string());
+    ASSERT_EQ(other.hold(0), Kestra::FolderLock::State::Held);
+
+    struct Case {
+        const char* name;
+        std::function<SaveResult()> change;
+        Problem problem;
+        bool pending;
+    };
+    const std::vector<Case> cases = {
+        {"a save over the campaign's own slot", [&] { return saves->saveGame(1, 0); }, Problem::FolderBusy, false},
+        {"a save into an empty slot", [&] { return saves->saveGame(4, 0); }, Problem::FolderBusy, false},
+        {"a deletion", [&] { return saves->clearSlot(2); }, Problem::FolderBusy, false},
+        {"the options left",
+         [&] {
+             settings->setDifficulty(Difficulty::Hard);
+             return saves->saveSettings();
+         },
+         Problem::FolderBusy, true},
+        {"a slot corrected from its stamp",
+         [&] {
+             GameModeSettings::Slot shown = settings->slot(1);
+             shown.record.year = 40;
+             settings->setSlot(1, shown);
+             EXPECT_TRUE(saves->correctFromStamp(1)) << "the row follows the stamp all the same";
+             return SaveResult{};
+         },
+         Problem::None, false},
+        {"a load, which reads on",
+         [&] {
+             EXPECT_EQ(saves->loadGame(1, {}), SavesManager::LoadResult::Ok);
+             EXPECT_TRUE(saves->finishLoad());
+             return SaveResult{};
+         },
+         Problem::None, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::LogCapture log;
+        const auto began = std::chrono::steady_clock::now();
+        const SaveResult result = c.change();
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_EQ(int(result.problem), int(c.problem));
+        EXPECT_EQ(result.pending, c.pending);
+        if (c.problem != Problem::None) {
+            EXPECT_EQ(result.file, SavesManager::kLockFile);
+        }
+        // One wait at most, never one per step inside the change.
+        EXPECT_LT(waited, SavesManager::kLockWaitMs * 3 / 2 + 1000);
+        EXPECT_EQ(folderFiles(), before) << "nothing written without the folder";
+    }
+    EXPECT_EQ(settings->slot(2), slot2) << "the slot not deleted is still shown";
+    EXPECT_EQ(settings->slot(1), slot1);
+
+    // Let go: the next write takes what was kept.
+    other.release();
+    ASSERT_TRUE(saves->saveSettings());
+    SaveTest::destroyServices();
+    SavesManager::instance()->init();
+    EXPECT_EQ(GameModeSettings::instance()->difficultyLevel(), Difficulty::Hard);
+    EXPECT_EQ(GameModeSettings::instance()->slot(2), slot2);
+}
+
+TEST_F(HeldFolder, AFolderThatCannotBeLockedRefusesEveryWriteNamingTheLockAndWhy)
+{
+    // A data path whose game folder can be made but whose lock file's name is too long for the
+    // system: no lock can be had there.
+    std::string deep = folder.path().string();
+    const std::string below = SavesManager::kFolderBelowDocuments;
+    const size_t want = 4090 - (below.size() - 1);
+    while (deep.size() < want)
+        deep += "/" + std::string(std::min<size_t>(200, want - deep.size() - 1), 'd');
+    ::setenv("XDG_DATA_HOME", deep.c_str(), 1);
+    TestSupport::LogCapture log;
+    buildSmallCampaign();
+    SavesManager* saves = SavesManager::instance();
+    saves->init();
+    startSmallCampaign(0, 5);
+    const SaveResult saved = saves->saveGame(1, 0);
+    EXPECT_EQ(int(saved.problem), int(Problem::NoLock));
+    EXPECT_EQ(saved.file, SavesManager::kLockFile);
+    EXPECT_FALSE(saved.detail.empty());
+    const SaveResult options = saves->saveSettings();
+    EXPECT_EQ(int(options.problem), int(Problem::NoLock));
+    EXPECT_TRUE(options.pending);
+    EXPECT_EQ(int(saves->clearSlot(1).problem), int(Problem::NoLock));
+}
+
+TEST_F(HeldFolder, AnOlderSlotFilePutBackWithOneCopyRunningIsKeptAndNotBlamedOnAnotherCopy)
+{
+    buildSmallCampaign();
+    SavesManager* saves = SavesManager::instance();
+    saves->init();
+    GameModeSettings::instance()->setCurrentSlot(1);
+    startSmallCampaign(0, 5);
+    ASSERT_TRUE(saves->saveGame(1, 0));
+    const std::vector<uint8_t> older = bytesOf("slot1.sav");
+    startSmallCampaign(0, 6);
+    ASSERT_TRUE(saves->saveGame(1, 0));
+    // The player puts a backup back in place.
+    writeFile("slot1.sav", older);
+    startSmallCampaign(0, 7);
+    TestSupport::LogCapture log;
+    const SaveResult autosaved = saves->saveGame(1, 0);
+    EXPECT_EQ(int(autosaved.problem), int(Problem::PutBack));
+    EXPECT_EQ(autosaved.file, "slot1.sav");
+    EXPECT_EQ(bytesOf("slot1.sav"), older);
+    EXPECT_TRUE(saves->holdsAnotherGame(1)) << "the Save menu asks before replacing it";
+}
