@@ -606,6 +606,10 @@ TEST_F(FrontEnd, ACampaignWhoseMapIsMissingIsNotStarted)
     EXPECT_EQ(card.find(TextsManager::instance()->text(GameData::kMessages, 78)), std::wstring::npos);
     answerCards(true);
     EXPECT_EQ(SavesManager::instance()->checkSlotFile(2), SavesManager::LoadResult::Ok) << "the save itself is whole";
+
+    // An archive in a folder named in UTF-8 keeps its letters on the card.
+    EXPECT_EQ(SlotSelectionScreen::missingFileText(services(), "/home/zo\xC3\xA9/Donn\xC3\xA9" "es/\xE6\x97\xA5\xE6\x9C\xAC/Root"),
+              L"This campaign cannot be started: /home/zo\u00E9/Donn\u00E9" "es/\u65E5\u672C/Root is missing.");
 }
 
 TEST_F(FrontEnd, ADamagedSettingsFileIsKeptAsideAndToldOnTheSlotScreen)
