@@ -177,6 +177,7 @@ void CampaignMapInteraction::onNodeClicked(HexNode* node, bool primary)
         return;
     } else if (city) {
         if (city->ownerKey() == key) {
+            services_.cities.setSelectedCity(city);
             selectCity(node, {});
         } else if (city->isVisibleTo(player())) {
             const Player* owner = services_.players.playerByKey(city->ownerKey());

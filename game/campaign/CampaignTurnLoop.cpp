@@ -259,9 +259,11 @@ HexNode* CampaignTurnLoop::focusTurnStart(int tribeKey)
     if (!screen_.hexMap())
         return nullptr;
     uint16_t target = 0;
-    if (Army* last = services_.armies.lastFinishedArmy(tribeKey))
+    if (Army* last = services_.armies.lastFinishedArmy(tribeKey)) {
+        // Used once: a later turn starts at the first city again unless another army finishes.
         target = last->position();
-    else if (const Player* p = services_.players.playerByKey(GameData::TribeKey(tribeKey)); p && !p->cities().empty())
+        services_.armies.setLastFinishedArmy(tribeKey, nullptr);
+    } else if (const Player* p = services_.players.playerByKey(GameData::TribeKey(tribeKey)); p && !p->cities().empty())
         target = p->cities().front()->position();
     else if (!services_.armies.armiesOf(tribeKey).empty())
         target = services_.armies.armiesOf(tribeKey).front()->position();
@@ -269,7 +271,11 @@ HexNode* CampaignTurnLoop::focusTurnStart(int tribeKey)
         const MapPoint at = screen_.hexMap()->nodeScreenPosition(target);
         screen_.scroller()->scrollToPoint(at.x, at.y, nullptr, false);
     }
-    return screen_.hexMap()->nodeAtPos(target);
+    // The selection (and its outline) follows the view, away from whatever the previous player
+    // left selected.
+    HexNode* node = screen_.hexMap()->nodeAtPos(target);
+    screen_.interaction().selectNodeAt(node);
+    return node;
 }
 
 void CampaignTurnLoop::confirmEndTurn()
@@ -331,10 +337,8 @@ void CampaignTurnLoop::runEndTurn()
     currentPlayer_ = next;
     screen_.interaction().forgetSpyTarget();
     const bool human = isHuman(next);
-    // The human's own hex takes the selection (and its outline) from whatever the previous player
-    // left selected.
     if (human)
-        screen_.interaction().selectNodeAt(focusTurnStart(next->tribeKey()));
+        focusTurnStart(next->tribeKey());
     if (SoundsManager* sounds = SoundsManager::existing())
         sounds->playEffect(SoundEffect::Gong);
     players.resetTurnNotice();
@@ -348,13 +352,18 @@ void CampaignTurnLoop::runEndTurn()
         screen_.defaultMode().setAIPlayer(nullptr, next);
         if (screen_.rules())
             screen_.rules()->createObjectivesProcessor(next);
+        // The army and city keys start again from the nation's first.
         services_.armies.setSelectedArmy(nullptr);
+        services_.cities.setSelectedCity(nullptr);
         GameModeSettings& settings = services_.settings;
         renewTurnAllowances(settings);
         // Two humans at one machine: the seat changes hands behind the turn's first cards, which
         // hide the map until their OK.
         const bool wasFramed = framedCards_;
         framedCards_ = framedCards_ || (settings.isHotSeat() && players.livingHumanCount() > 1);
+        // The card gives what this turn pays as the nation stands now (the panel's figures), not
+        // what its last turn paid: its cities may have changed hands since.
+        players.computeFinances(next);
         showFinanceReport(services_, next, framedCards_);
         if (settings.isHotSeat() && secondIntroPending_) {
             showIntroCard();
@@ -373,9 +382,11 @@ void CampaignTurnLoop::runEndTurn()
                                 .tribeKey = concerned ? concerned->tribeKey() : 55,
                                 .timeOver = verdict == CampaignRules::TimeOver});
         }
-        for (Player* p : players.playablePlayers())
-            p->updateArmyStrength();
     }
+    // Every nation's strength, the computers' too, is measured again at the start of a round: the
+    // diplomacy ranks and the computers' comparisons read it.
+    if (players.opensRound(next))
+        services_.ai.updateAllPlayers();
     screen_.interaction().reset();
     screen_.enterDefaultMode();
     if (human && screen_.markers()) {
@@ -403,28 +414,34 @@ void CampaignTurnLoop::showCampaignResult(const Result& result)
     lockInput(false);
     const PlayersManager& players = services_.players;
     const GameModeSettings& settings = services_.settings;
-    const wchar_t* nation = services_.texts.nationName(uint8_t(result.tribeKey));
-    const std::wstring name = nation ? nation : L"";
+    // Every verdict is followed by the objectives it judged.
+    const auto verdict = [this](TextId::Message id) {
+        return (message(id) + objectivesText()).substr(0, kLongCardLength);
+    };
+    const auto nationVerdict = [this, &result](TextId::Message id) {
+        wchar_t text[kMessageLength] = {};
+        services_.texts.formatMessage(text, kMessageLength, id, services_.texts.nationName(uint8_t(result.tribeKey)));
+        return (text + objectivesText()).substr(0, kLongCardLength);
+    };
     if (settings.isHotSeat()) {
         if (result.timeOver)
-            return showCard(message(TextId::Message::Defeat), false, leaveAnswer());
+            return showCard(verdict(TextId::Message::Defeat), false, leaveAnswer());
         if (result.victory)
-            return showCard(settings.isCooperative() ? message(TextId::Message::Victory)
-                                                     : message(TextId::Message::NationWon) + L" " + name,
+            return showCard(settings.isCooperative() ? verdict(TextId::Message::Victory)
+                                                     : nationVerdict(TextId::Message::NationWon),
                             false, [this] { leaveWonCampaign(); });
         if (!settings.isCooperative() && players.livingAICount() == 0)
             return;
         if (players.livingHumanCount() > 0)
-            return showCard(message(TextId::Message::NationDefeated) + L" " + name, false, nullptr);
-        return showCard(message(TextId::Message::NationDefeated) + L" " + name, false, leaveAnswer());
+            return showCard(nationVerdict(TextId::Message::NationDefeated), false, nullptr);
+        return showCard(nationVerdict(TextId::Message::NationDefeated), false, leaveAnswer());
     }
     if (result.victory && !settings.isSandboxMode() && players.livingAICount() > 0)
-        return showCard(message(TextId::Message::VictoryPlayOn), true, [this] { continueAfterEnd(); },
+        return showCard(verdict(TextId::Message::VictoryPlayOn), true, [this] { continueAfterEnd(); },
                         [this] { leaveWonCampaign(); });
     if (result.victory)
-        return showCard(message(TextId::Message::Victory), false,
-                        [this] { leaveWonCampaign(); });
-    showCard(message(TextId::Message::Defeat), false, leaveAnswer());
+        return showCard(verdict(TextId::Message::Victory), false, [this] { leaveWonCampaign(); });
+    showCard(verdict(TextId::Message::Defeat), false, leaveAnswer());
 }
 
 void CampaignTurnLoop::leaveWonCampaign()

@@ -37,6 +37,8 @@ public:
     static constexpr size_t kBannerLength = 50;
     // The intro and verdict texts are cut to this many characters.
     static constexpr size_t kLongCardLength = 1024;
+    // A message formatted with its arguments is cut to this many characters.
+    static constexpr size_t kMessageLength = 256;
 
     CampaignTurnLoop(CampaignMapScreen& screen, const CampaignServices& services, bool hotSeat);
     CampaignTurnLoop(const CampaignTurnLoop&) = delete;
@@ -124,8 +126,9 @@ private:
     Player* nextLivingPlayer(const Player* player) const;
     void showBanner(const std::wstring& text);
     void showAiProgress(const Player* player);
-    // Scrolls to the hex where the player's turn begins (its last finished army's, else its first
-    // city's, else its first army's) and gives its node; null without a map.
+    // Scrolls to the hex where the player's turn begins (its last finished army's, which is then
+    // forgotten, else its first city's, else its first army's, else (0, 0)), selects it and gives
+    // its node; null without a map.
     HexNode* focusTurnStart(int tribeKey);
     RUSureDialogRequest::Callback endTurnAnswer();
     RUSureDialogRequest::Callback leaveAnswer();

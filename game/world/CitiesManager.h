@@ -209,6 +209,9 @@ public:
     City* nextCityOfPlayer(const City* city);
     City* previousCityOfPlayer(const City* city);
     City* cycleCity(const Player* player, bool forward);
+    // The city the cycle goes on from: the last one the keys reached or the player clicked.
+    City* selectedCity() const { return currentCity_; }
+    void setSelectedCity(City* city) { currentCity_ = city; }
 
 private:
     bool costsFileDamaged_ = false;

@@ -156,15 +156,18 @@ protected:
         game.update();
     }
     // Frames until the menu is on top again (at most n), every card answered with Enter and its
-    // text kept; `onFrame` runs after each frame while the map is there. False when the map stayed.
+    // text kept, with the objectives the map had then; `onFrame` runs after each frame while the
+    // map is there. False when the map stayed.
     bool playToTheMenu(int n, const std::function<void(CampaignMapScreen&)>& onFrame)
     {
         GameStateStack* stack = GameStateStack::instance();
         for (int i = 0; i < n && stack->current() != menu; ++i) {
             RUSureDialog* dialog = RUSureDialog::instance();
             if (dialog->shown && !dialog->requests().empty()) {
-                if (const auto* card = dynamic_cast<const BasicTextCard*>(dialog->requests().front().card.get()))
-                    answered.push_back(card->text());
+                if (const auto* card = dynamic_cast<const BasicTextCard*>(dialog->requests().front().card.get())) {
+                    const auto* map = dynamic_cast<const CampaignMapScreen*>(stack->current());
+                    answered.push_back({card->text(), map ? objectivesOf(*map) : L""});
+                }
                 press(kEnter);
             } else {
                 frame();
@@ -178,6 +181,29 @@ protected:
     {
         const wchar_t* text = TextsManager::instance()->text(GameData::kMessages, uint8_t(id));
         return text ? text : L"";
+    }
+    // The message as the card prints it, with the nation's name when it names one.
+    static std::wstring message(TextId::Message id, int nation)
+    {
+        if (!nation)
+            return message(id);
+        wchar_t text[256] = {};
+        TextsManager::instance()->formatMessage(text, 256, id, TextsManager::instance()->nationName(uint8_t(nation)));
+        return text;
+    }
+    // The objectives as a card lists them: their title, then one objective a line.
+    static std::wstring objectivesOf(const CampaignMapScreen& map)
+    {
+        if (!map.rules())
+            return L"";
+        const wchar_t* title = TextsManager::instance()->uiText(TextId::Ui::Objectives);
+        std::wstring text = L"\n \n" + std::wstring(title ? title : L"") + L": \n";
+        for (const auto& entry : map.rules()->objectives()) {
+            wchar_t line[256] = {};
+            entry.objective->describe(line, 256);
+            text += std::wstring(line) + L"\n";
+        }
+        return text;
     }
     // A free open hex beside the given one.
     static uint16_t besides(const HexMap& map, uint16_t position)
@@ -232,7 +258,11 @@ protected:
     bool loaded = false;
     CountingMenu* menu = nullptr;
     int menuInputs = 0;
-    std::vector<std::wstring> answered;
+    struct AnsweredCard {
+        std::wstring text;
+        std::wstring objectives;  // as the map had them when the card was answered
+    };
+    std::vector<AnsweredCard> answered;
 };
 
 // How the ending comes about, after the world is arranged for it.
@@ -256,6 +286,7 @@ TEST_F(CampaignEndings, EveryEndingLeavesAMenuThatTakesTheNextKey)
         Way way;
         int loserKey;  // whose army a battle destroys (none: no battle)
         TextId::Message verdict;
+        int named = 0;  // the nation the verdict names (none: 0)
     };
     const auto cityOf = [](int key) { return CitiesManager::instance()->playerCities(key).cities.front(); };
     const Ending endings[] = {
@@ -319,7 +350,7 @@ TEST_F(CampaignEndings, EveryEndingLeavesAMenuThatTakesTheNextKey)
              const uint16_t ashur = cityOf(kAssyria)->position();
              return std::pair{armyBeside(*map.hexMap(), kPersia, ashur), ashur};
          },
-         Way::PlayerAttacks, kAssyria, TextId::Message::NationWon},
+         Way::PlayerAttacks, kAssyria, TextId::Message::NationWon, kPersia},
         {"hot seat, lost in a computer's turn: the last player's last city falls", kUPeace, kPersia, kAssyria,
          [&](CampaignMapScreen& map) {
              disband(kAssyria);
@@ -328,7 +359,7 @@ TEST_F(CampaignEndings, EveryEndingLeavesAMenuThatTakesTheNextKey)
              const uint16_t susa = cityOf(kPersia)->position();
              return std::pair{armyBeside(*map.hexMap(), kSumer, susa), susa};
          },
-         Way::ComputerAttacksAfterTheTurn, kPersia, TextId::Message::NationDefeated},
+         Way::ComputerAttacksAfterTheTurn, kPersia, TextId::Message::NationDefeated, kPersia},
     };
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
@@ -371,8 +402,13 @@ TEST_F(CampaignEndings, EveryEndingLeavesAMenuThatTakesTheNextKey)
         ASSERT_TRUE(playToTheMenu(6000, onFrame)) << "the campaign did not end";
         EXPECT_EQ(attackQueued, ending.way == Way::ComputerAttacksAfterTheTurn);
         ASSERT_FALSE(answered.empty());
-        const std::wstring verdict = message(ending.verdict);
-        EXPECT_EQ(answered.back().substr(0, verdict.size()), verdict) << "the last card answered";
+        // The last card answered, whole, as the player reads it: a verdict lists the objectives
+        // after it, leaving does not.
+        const AnsweredCard& last = answered.back();
+        const std::wstring objectives = ending.way == Way::Leave ? L"" : last.objectives;
+        EXPECT_FALSE(ending.way != Way::Leave && objectives.empty()) << "no map under the verdict";
+        EXPECT_EQ(last.text, message(ending.verdict, ending.named) + objectives) << "the last card answered";
+        EXPECT_EQ(last.text.find(L'%'), std::wstring::npos);
         EXPECT_EQ(GameStateStack::instance()->size(), 1u);
         EXPECT_FALSE(RUSureDialog::instance()->shown);
         // The menu takes the next key.

@@ -1,8 +1,9 @@
 // The campaign map screen in the engine's window on VictoryofDefeated: tiles, hexes, figures and
 // markers after enter; an own army clicked marks where it can go and a marked hex clicked makes it
 // walk there; Enter's card ended with OK hands the turn to the computers under the busy banner; the
-// game saved is continued; a save or autosave that fails (full disk, read-only folder) is shown. On
-// First Steps and Rise of Assyria the picture under every hex shown is its terrain.
+// game saved is continued; a save or autosave that fails (full disk, read-only folder) is shown; a
+// verdict card names its nation and lists the objectives. On First Steps and Rise of Assyria the
+// picture under every hex shown is its terrain.
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -379,5 +381,84 @@ TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
     screen.destroy();
     GameModeSettings::instance()->setAutoSave(false);
     previous.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    GameStateStack::instance()->lockInput(false);
+}
+
+// The lines of white text drawn in the middle of the frame (the OK button's own letters left out):
+// how many bands of rows carry them.
+static int whiteTextLines(const TestSupport::Frame& frame)
+{
+    const auto green = [](const TestSupport::Rgb& c) { return c.g > 100 && c.r < 80 && c.b < 80; };
+    const std::optional<TestSupport::Box> button = frame.boundingBox(green, {200, 150, 824, 620});
+    int lines = 0;
+    bool previous = false;
+    for (int y = 150; y < 620; ++y) {
+        bool white = false;
+        for (int x = 200; x < 824 && !white; ++x) {
+            const TestSupport::Rgb c = frame.at(x, y);
+            const bool onButton = button && x >= button->left && x <= button->right && y >= button->top &&
+                                  y <= button->bottom;
+            white = !onButton && c.r > 200 && c.g > 200 && c.b > 200;
+        }
+        lines += white && !previous;
+        previous = white;
+    }
+    return lines;
+}
+
+TEST(CampaignMapScreen, AVerdictCardNamesTheNationAndListsTheObjectivesUnderTheVerdict)
+{
+    WorldTest::destroyServicesAndAI();
+    TestSupport::Screen window;
+    ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
+    useBuiltArchives(window);
+    TestSupport::LogCapture log;
+    LayersManager::instance()->createCamera();
+    Game game;
+    ASSERT_TRUE(game.loadGameData());
+    TextsManager::instance()->loadSections();
+    setNewCampaign(9);
+    CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
+    screen.create();
+    ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
+    screen.enter();
+    ASSERT_TRUE(answerPlayerCard(12));
+    RUSureDialog::instance()->withdraw(&screen);
+    window.setFrameDelta(16.0f);
+    const auto shown = [&] {
+        return window.run(
+            [&] {
+                screen.update();
+                RUSureDialog::instance()->update();
+                screen.render();
+                RUSureDialog::instance()->render();
+            },
+            2);
+    };
+    // Two players at one machine, the other still alive: Assyria's defeat, and the game goes on.
+    GameModeSettings::instance()->enableHotSeat();
+    screen.turns().showCampaignResult({.victory = false, .tribeKey = 12});
+    const TestSupport::Frame verdict = shown();
+    fs::create_directories("screenshots");
+    verdict.savePng("screenshots/campaign-map-verdict.png");
+    wchar_t line[256] = {};
+    TextsManager::instance()->formatMessage(line, 256, TextId::Message::NationDefeated,
+                                            TextsManager::instance()->nationName(12));
+    const auto& requests = RUSureDialog::instance()->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::wstring text = static_cast<const BasicTextCard&>(*requests.front().card).text();
+    EXPECT_EQ(text.substr(0, text.find(L'\n')), L"Assyria has been defeated.");
+    EXPECT_EQ(std::wstring(line), L"Assyria has been defeated.");
+    // The same card with the verdict alone: the objectives' title and each objective are drawn under it.
+    RUSureDialog::instance()->withdraw(&screen);
+    RUSureDialog::instance()->showCard({.text = line, .owner = &screen, .opaqueBackdrop = true});
+    const TestSupport::Frame alone = shown();
+    EXPECT_EQ(whiteTextLines(alone), 1);
+    EXPECT_EQ(whiteTextLines(verdict), 2 + int(screen.rules()->objectiveCount()))
+        << TestSupport::saveFailedFrame(verdict);
+    RUSureDialog::instance()->withdraw(&screen);
+    GameModeSettings::instance()->disableHotSeat();
+    screen.leave();
+    screen.destroy();
     GameStateStack::instance()->lockInput(false);
 }

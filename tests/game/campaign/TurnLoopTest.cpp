@@ -377,36 +377,46 @@ TEST_F(TurnLoopTest, InHotSeatTheNextPlayersTurnSelectsItsOwnHexNotTheHexThePrev
     GameModeSettings::instance()->disableHotSeat();
 }
 
-TEST_F(TurnLoopTest, TheVerdictCardsByGameAndCase)
+TEST_F(TurnLoopTest, TheVerdictCardsByGameAndCaseAsThePlayerReadsThem)
 {
     struct Case {
         bool hotSeat, cooperative, victory, timeOver, computersAlive;
-        uint8_t message;  // 0: no card
+        const wchar_t* verdict;  // the card's first line; none: no card
         int32_t mode;
         bool okLeaves;
     };
     // The computers' armies go at the first case without them: those cases come last.
     const Case cases[] = {
-        {true, false, false, true, true, 23, RUSureDialogRequest::OkOnly, true},
-        {true, true, true, false, true, 22, RUSureDialogRequest::OkOnly, true},
-        {true, false, true, false, true, 54, RUSureDialogRequest::OkOnly, true},
-        {true, false, false, false, true, 55, RUSureDialogRequest::OkOnly, false},
-        {false, false, true, false, true, 56, RUSureDialogRequest::OkAndCancel, false},
-        {false, false, false, false, true, 23, RUSureDialogRequest::OkOnly, true},
-        {false, false, false, true, true, 23, RUSureDialogRequest::OkOnly, true},
-        {true, false, false, false, false, 0, 0, false},
-        {false, false, true, false, false, 22, RUSureDialogRequest::OkOnly, true},
+        {true, false, false, true, true, L"m23", RUSureDialogRequest::OkOnly, true},
+        {true, true, true, false, true, L"m22", RUSureDialogRequest::OkOnly, true},
+        {true, false, true, false, true, L"Victory! Media has won.", RUSureDialogRequest::OkOnly, true},
+        {true, false, false, false, true, L"Media has been defeated.", RUSureDialogRequest::OkOnly, false},
+        {false, false, true, false, true, L"m56", RUSureDialogRequest::OkAndCancel, false},
+        {false, false, false, false, true, L"m23", RUSureDialogRequest::OkOnly, true},
+        {false, false, false, true, true, L"m23", RUSureDialogRequest::OkOnly, true},
+        {true, false, false, false, false, nullptr, 0, false},
+        {false, false, true, false, false, L"m22", RUSureDialogRequest::OkOnly, true},
     };
     std::string group = "<textgroup id=\"11\" count=\"60\">";
     for (int i = 0; i < 60; ++i)
-        group += "<text id=\"" + std::to_string(i) + "\">m" + std::to_string(i) + "</text>";
-    const std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>" + group + "</textgroup></texts>\n";
+        if (i != 54 && i != 55)
+            group += "<text id=\"" + std::to_string(i) + "\">m" + std::to_string(i) + "</text>";
+    group += "<text id=\"54\">Victory! %ls has won.</text><text id=\"55\">%ls has been defeated.</text>";
+    const std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>" + group +
+                             "</textgroup><textgroup id=\"0\" count=\"98\"><text id=\"97\">Goals</text></textgroup>"
+                             "<textgroup id=\"8\" count=\"44\"><text id=\"8\">Media</text></textgroup>"
+                             "<textgroup id=\"16\" count=\"10\"><text id=\"0\">Hold out until %d</text></textgroup>"
+                             "</texts>\n";
     ASSERT_TRUE(TextsManager::instance()->textStore().parse(file.data(), file.size()));
     PlayersManager::instance()->makeHuman(player(1));
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(++n);
         dropCards();
+        // One objective (playing on replaces them).
+        std::vector<std::unique_ptr<CampaignObjective>> objectives;
+        objectives.push_back(std::make_unique<SurviveObjective>(590));
+        rules.setObjectives(std::move(objectives));
         if (c.hotSeat)
             GameModeSettings::instance()->enableHotSeat();
         else
@@ -420,18 +430,19 @@ TEST_F(TurnLoopTest, TheVerdictCardsByGameAndCase)
         verdict.setWorld(&rules, map.get(), nullptr, nullptr);
         verdict.turns().showCampaignResult({.victory = c.victory, .tribeKey = 8, .timeOver = c.timeOver});
         const auto& requests = RUSureDialog::instance()->requests();
-        if (c.message == 0) {
+        if (!c.verdict) {
             EXPECT_TRUE(requests.empty());
             continue;
         }
         ASSERT_EQ(requests.size(), 1u);
-        const std::wstring text = static_cast<const BasicTextCard&>(*requests[0].card).text();
-        EXPECT_EQ(text.substr(0, 3), L"m" + std::to_wstring(c.message));
+        // The verdict, then the objectives.
+        EXPECT_EQ(static_cast<const BasicTextCard&>(*requests[0].card).text(),
+                  std::wstring(c.verdict) + L"\n \nGoals: \nHold out until 590\n");
         EXPECT_EQ(requests[0].mode, c.mode);
         if (requests[0].okCallback)
             requests[0].okCallback();
         EXPECT_EQ(verdict.turns().leaveRequested(), c.okLeaves);
-        if (c.message == 56) {
+        if (c.mode == RUSureDialogRequest::OkAndCancel) {
             EXPECT_TRUE(GameModeSettings::instance()->isPlayOn());
             requests[0].cancelCallback();
             EXPECT_TRUE(verdict.turns().leaveRequested());
