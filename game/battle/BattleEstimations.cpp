@@ -125,7 +125,7 @@ void BattleEstimations::fill(const BattleHex* hovered, const BattleHex* referenc
 {
     if (sameAsLast(hovered, reference))
         return;
-    if (!hovered || !hovered->unit || !reference || !reference->unit) {
+    if (!standingOn(hovered) || !standingOn(reference)) {
         hide();
         return;
     }

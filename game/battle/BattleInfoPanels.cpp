@@ -173,12 +173,16 @@ void BattleInfoPanels::buildTooltips()
 
 void BattleInfoPanels::update(const BattleHex* hovered, const BattleHex* reference, bool melee)
 {
+    lastHovered_ = hovered;
+    lastReference_ = reference;
+    lastMelee_ = melee;
+    hasLast_ = true;
     terrainInfo.fill(hovered, reference);
     unitStats.fill(hovered, reference);
     estimations.fill(hovered, reference);
 
-    const BattleUnit* h = hovered ? hovered->unit : nullptr;
-    const BattleUnit* r = reference ? reference->unit : nullptr;
+    const BattleUnit* h = BattlePanel::standingOn(hovered);
+    const BattleUnit* r = BattlePanel::standingOn(reference);
     uint8_t mode = TerrainMode;
     if (h && r && h->side != r->side && (h->rangedTarget || (h->meleeTarget && melee)))
         mode = EstimationsMode;
@@ -226,6 +230,12 @@ void BattleInfoPanels::updateTooltips(float x, float y)
         tooltips->updatePointer(x, y);
 }
 
+void BattleInfoPanels::refresh()
+{
+    if (hasLast_ && built_)
+        update(lastHovered_, lastReference_, lastMelee_);
+}
+
 void BattleInfoPanels::exchangeEnded()
 {
     unitStats.invalidate();
@@ -243,4 +253,5 @@ void BattleInfoPanels::release()
     estimations.clear();
     current_ = nullptr;
     built_ = false;
+    hasLast_ = false;
 }

@@ -57,6 +57,9 @@ public:
     // is its ranged target, or its melee target with the melee flag; else the unit panel when
     // either hex holds a unit; else the terrain panel.
     void update(const BattleHex* hovered, const BattleHex* reference, bool melee);
+    // The last hover again: a unit that fell since (or left its hex) is no longer shown, and the
+    // panel the hexes now ask for slides out. Every frame, also while no input comes.
+    void refresh();
     // One frame of the slides.
     void animate();
     void animate(float milliseconds);
@@ -89,6 +92,10 @@ private:
 
     BattlePanel* current_ = nullptr;
     uint8_t mode_ = TerrainMode;
+    const BattleHex* lastHovered_ = nullptr;
+    const BattleHex* lastReference_ = nullptr;
+    bool lastMelee_ = false;
+    bool hasLast_ = false;
     bool built_ = false;
     int tooltipAreas_ = 0;
     std::unique_ptr<TooltipRegistry> tooltips;

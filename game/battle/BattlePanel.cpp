@@ -3,6 +3,7 @@
 
 #include "engine/base/Base.h"
 #include "engine/base/Timer.h"
+#include "game/battle/BattleUnit.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 
@@ -128,13 +129,23 @@ void BattlePanel::shift(float dx)
     shiftBy(dx);
 }
 
+const BattleUnit* BattlePanel::standingOn(const BattleHex* hex)
+{
+    return hex && hex->unit && hex->unit->men > 0 ? hex->unit : nullptr;
+}
+
 bool BattlePanel::sameAsLast(const BattleHex* hovered, const BattleHex* reference)
 {
-    if (filledOnce && hovered == shownHex && reference == shownReference)
+    const BattleUnit* unit = standingOn(hovered);
+    const BattleUnit* referenceUnit = standingOn(reference);
+    if (filledOnce && hovered == shownHex && reference == shownReference && unit == shownUnit &&
+        referenceUnit == shownReferenceUnit)
         return true;
     filledOnce = true;
     shownHex = hovered;
     shownReference = reference;
+    shownUnit = unit;
+    shownReferenceUnit = referenceUnit;
     return false;
 }
 

@@ -15,6 +15,7 @@
 
 class ArmySpriteProvider;
 struct BattleHex;
+class BattleUnit;
 
 // A label's colour as the panels give it: red below 0, white at 0, green above.
 struct PanelColour {
@@ -120,10 +121,19 @@ protected:
     {
         shownHex = nullptr;
         shownReference = nullptr;
+        shownUnit = nullptr;
+        shownReferenceUnit = nullptr;
         filledOnce = false;
     }
-    // True when the pair repeats the last fill; otherwise it is kept.
+    // True when the pair repeats the last fill with the same units standing on it; otherwise it
+    // is kept. A unit that fell or left its hex is no longer the pair's.
     bool sameAsLast(const BattleHex* hovered, const BattleHex* reference);
+
+public:
+    // The unit standing on the hex with men left, or null: a fallen unit is never shown.
+    static const BattleUnit* standingOn(const BattleHex* hex);
+
+protected:
 
     GameServices services_;
     ArmySpriteProvider* provider = nullptr;
@@ -136,5 +146,7 @@ protected:
     float tabWidth_ = 0.0f;
     const BattleHex* shownHex = nullptr;
     const BattleHex* shownReference = nullptr;
+    const BattleUnit* shownUnit = nullptr;
+    const BattleUnit* shownReferenceUnit = nullptr;
     bool filledOnce = false;
 };

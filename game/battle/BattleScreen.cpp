@@ -230,6 +230,9 @@ void BattleScreen::update()
         showSummary();
     if (sprites_)
         sprites_->update();
+    // A unit that fell this frame (in the computer's turn, or the battle's last blow) leaves the
+    // panels, which the hover alone would not tell while no input comes.
+    panels_->refresh();
     panels_->animate();
     if (turnNotice_)
         turnNotice_->update();

@@ -112,9 +112,9 @@ void BattleUnitStats::fill(const BattleHex* hovered, const BattleHex* reference)
 {
     if (sameAsLast(hovered, reference))
         return;
-    const BattleUnit* unit = hovered ? hovered->unit : nullptr;
-    if (!unit && reference)
-        unit = reference->unit;
+    const BattleUnit* unit = standingOn(hovered);
+    if (!unit)
+        unit = standingOn(reference);
     if (!unit || !hovered) {
         hide();
         return;

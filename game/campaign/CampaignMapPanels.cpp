@@ -6,6 +6,8 @@
 #include "game/campaign/MapScroller.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/LayersManager.h"
+#include "game/framework/SpriteHandle.h"
 #include "game/framework/TextsManager.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/world/ArmiesManager.h"
@@ -18,7 +20,8 @@
 
 namespace {
 
-
+// Screen pixels kept between a city's name and a panel or the view's edge.
+constexpr int kNameGap = 2;
 
 }  // namespace
 
@@ -46,6 +49,23 @@ void CampaignMapPanels::enter()
     menu_->setButton9(texts.uiText(TextId::Ui::Exit), [this] { screen_.turns().confirmLeave(); });
     nodeInfo_->build(kCardLayer);
     nodeInfo_->setHexMap(screen_.hexMap());
+}
+
+CityNameBounds CampaignMapPanels::nameBounds() const
+{
+    const LayersManager& layers = services_.layers;
+    CityNameBounds bounds;
+    bounds.view = {layers.leftEdge(), layers.topEdge(), layers.rightEdge(), layers.bottomEdge()};
+    bounds.gapX = layers.toCameraX(kNameGap);
+    bounds.gapY = layers.toCameraY(kNameGap);
+    if (const SpriteHandle* panel = menu_->panel())
+        bounds.covered.push_back({panel->x(), panel->y(), panel->x() + panel->width(), panel->y() + panel->height()});
+    if (minimap_->isBuilt()) {
+        const MapPoint corner = minimap_->picturePosition();
+        bounds.covered.push_back({corner.x, corner.y, corner.x + minimap_->pictureWidth() * minimap_->scaleX(),
+                                  corner.y + minimap_->pictureHeight() * minimap_->scaleY()});
+    }
+    return bounds;
 }
 
 void CampaignMapPanels::leave()

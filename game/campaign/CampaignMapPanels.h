@@ -5,6 +5,7 @@
 #include "game/campaign/CampaignMenu.h"
 #include "game/campaign/CampaignNodeInfo.h"
 #include "game/campaign/CampaignServices.h"
+#include "game/campaign/CityFigure.h"
 #include "game/campaign/Minimap.h"
 
 #include <memory>
@@ -30,6 +31,10 @@ public:
     void update();
     // The pointer on the minimap (held or released) or over the menu takes the frame's input.
     bool handleInput();
+
+    // Where the cities' names may stand while the panels are on the screen: inside the view, off
+    // the menu's panel and the minimap's picture.
+    CityNameBounds nameBounds() const;
 
     // The player's next or previous city or army, scrolled to and selected.
     void cycleCity(bool forward) override;

@@ -41,6 +41,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// Screen pixels between the save menu and the campaign menu's panel.
+constexpr int kSaveMenuGap = 4;
+
+}  // namespace
+
 CampaignMapScreen::CampaignMapScreen(const CampaignServices& services, std::string basePath, bool continueFromSave)
     : services_(services), basePath_(std::move(basePath)), continueFromSave_(continueFromSave),
       defaultMode_(services.ai), queue_(services.ai), cityMapView_(std::make_unique<CityMapView>(services.cities)),
@@ -225,6 +232,8 @@ void CampaignMapScreen::enter()
     world_.background->placeVisibleTiles();
     hexMap_->updateVisibleWindow(true);
     panels_->enter();
+    // The names keep clear of the panels just put on the screen.
+    cityMapView_->setNameBounds(panels_->nameBounds());
     turns_.refreshHumanMarkers();
     // Input only while a human plays: a computer's turn keeps it locked.
     services_.stack.lockInput(!turns_.humanPlays());
@@ -438,6 +447,10 @@ void CampaignMapScreen::saveGame()
             menus.makeOption({.text = saveRowText(slot).c_str(), .choice = [this, slot] { saveInto(slot); }}));
     const wchar_t* cancel = services_.texts.uiText(TextId::Ui::Cancel);
     level->addOption(menus.makeOption({.text = cancel ? cancel : L""}));
+    // Beside the campaign menu, not over it: every button's caption stays readable.
+    if (panels_)
+        if (const SpriteHandle* panel = panels_->menu().panel())
+            menus.keepLeftOf(panel->x() - services_.layers.toCameraX(kSaveMenuGap));
     menus.show();
     // The button acts on the press: the release still to come would choose the row that opened
     // under the pointer.

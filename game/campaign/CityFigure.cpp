@@ -10,6 +10,8 @@
 #include "game/world/HexNode.h"
 #include "game/world/PlayersManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -140,24 +142,90 @@ void CityFigure::removeFromLayer(uint8_t layer)
 
 void CityFigure::setScreenPosition(float x, float y)
 {
+    screenX_ = x;
+    screenY_ = y;
     for (SpriteHandle* sprite : {figure_.get(), banner_.get(), marker_.get()})
         if (sprite)
             sprite->moveTo(x, y);
+    placeName();
+}
+
+void CityFigure::setNameBounds(const CityNameBounds* bounds)
+{
+    nameBounds_ = bounds;
+    placeName();
+}
+
+void CityFigure::placeName()
+{
+    if (!nameLabel_ || !figure_)
+        return;
     // The name is centred in its box, so the box is centred under the figure: the place does not
     // wait for the text's layout and never moves with it.
-    if (nameLabel_ && figure_) {
-        const LayersManager* layers = LayersManager::instance();
-        const float middle = x + figure_->width() * 0.5f, top = y + layers->toCameraY(73);
-        nameLabel_->setPosition(middle - layers->toCameraX(kNameBoxWidth) * 0.5f, top);
-        // The plate fits the letters as laid out (none before the first layout, which needs the
-        // renderer).
-        if (nameLabel_->layoutPending())
-            nameLabel_->layout();
-        const float width = nameLabel_->width() * kNameScale, height = nameLabel_->height() * kNameScale;
-        const float mx = layers->toCameraX(kPlateMargin), my = layers->toCameraY(1);
-        namePlate_->moveTo(middle - width * 0.5f - mx, top - my);
-        namePlate_->setSize(width > 0.0f ? width + 2.0f * mx : 0.0f, height > 0.0f ? height + 2.0f * my : 0.0f);
+    const LayersManager* layers = LayersManager::instance();
+    float middle = screenX_ + figure_->width() * 0.5f, top = screenY_ + layers->toCameraY(73);
+    // The plate fits the letters as laid out (none before the first layout, which needs the
+    // renderer).
+    if (nameLabel_->layoutPending())
+        nameLabel_->layout();
+    const float width = nameLabel_->width() * kNameScale, height = nameLabel_->height() * kNameScale;
+    const float mx = layers->toCameraX(kPlateMargin), my = layers->toCameraY(1);
+    // A name the menu, the minimap or the view's edge would cut or cover moves clear of them.
+    if (nameBounds_ && width > 0.0f) {
+        const MapPoint shift = nameBounds_->clearShift(
+            {middle - width * 0.5f - mx, top - my, middle + width * 0.5f + mx, top + height + my});
+        middle += shift.x;
+        top += shift.y;
     }
+    nameLabel_->setPosition(middle - layers->toCameraX(kNameBoxWidth) * 0.5f, top);
+    namePlate_->moveTo(middle - width * 0.5f - mx, top - my);
+    namePlate_->setSize(width > 0.0f ? width + 2.0f * mx : 0.0f, height > 0.0f ? height + 2.0f * my : 0.0f);
+}
+
+MapPoint CityNameBounds::clearShift(const Rect& name) const
+{
+    // The moves worth trying on each axis: none, into the view, and to each side of a panel.
+    std::vector<float> across{0.0f}, down{0.0f};
+    if (name.left < view.left + gapX)
+        across.push_back(view.left + gapX - name.left);
+    if (name.right > view.right - gapX)
+        across.push_back(view.right - gapX - name.right);
+    if (name.top < view.top + gapY)
+        down.push_back(view.top + gapY - name.top);
+    if (name.bottom > view.bottom - gapY)
+        down.push_back(view.bottom - gapY - name.bottom);
+    for (const Rect& panel : covered) {
+        across.push_back(panel.left - gapX - name.right);
+        across.push_back(panel.right + gapX - name.left);
+        down.push_back(panel.top - gapY - name.bottom);
+        down.push_back(panel.bottom + gapY - name.top);
+    }
+    const auto inside = [&](const Rect& r) {
+        return r.left >= view.left && r.right <= view.right && r.top >= view.top && r.bottom <= view.bottom;
+    };
+    MapPoint best{0.0f, 0.0f};
+    float bestCost = -1.0f;
+    for (float dx : across)
+        for (float dy : down) {
+            const Rect moved{name.left + dx, name.top + dy, name.right + dx, name.bottom + dy};
+            if (!inside(moved))
+                continue;
+            bool clear = true;
+            for (const Rect& panel : covered)
+                clear = clear && !moved.overlaps(panel);
+            // A name slides across rather than away from its figure's row.
+            const float cost = std::abs(dx) + 1.5f * std::abs(dy);
+            if (clear && (bestCost < 0.0f || cost < bestCost)) {
+                best = {dx, dy};
+                bestCost = cost;
+            }
+        }
+    if (bestCost >= 0.0f)
+        return best;
+    // Nowhere clear: at least inside the view.
+    const float dx = std::max(view.left + gapX - name.left, std::min(0.0f, view.right - gapX - name.right));
+    const float dy = std::max(view.top + gapY - name.top, std::min(0.0f, view.bottom - gapY - name.bottom));
+    return {dx, dy};
 }
 
 void CityFigure::onMapChanged() { placeMapSprites(); }

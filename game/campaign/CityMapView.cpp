@@ -2,6 +2,8 @@
 #include "game/campaign/CityMapView.h"
 
 #include "game/campaign/CityFigure.h"
+
+#include <utility>
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
@@ -26,7 +28,17 @@ void CityMapView::createMapSprites()
             figure = std::make_unique<CityFigure>(*city, cities_.hexMap(),
                                                   [this](CityFigure& gone) { figures_.erase(&gone.city()); });
         figure->placeMapSprites(true);
+        if (hasNameBounds_)
+            figure->setNameBounds(&nameBounds_);
     }
+}
+
+void CityMapView::setNameBounds(CityNameBounds bounds)
+{
+    nameBounds_ = std::move(bounds);
+    hasNameBounds_ = true;
+    for (auto& [city, figure] : figures_)
+        figure->setNameBounds(&nameBounds_);
 }
 
 void CityMapView::releaseMapSprites()

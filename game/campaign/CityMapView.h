@@ -2,6 +2,7 @@
 // tribe while the map's scene is built.
 #pragma once
 #include "game/campaign/BorderFigure.h"
+#include "game/campaign/CityFigure.h"
 #include "game/world/BorderPiece.h"
 
 #include <cstddef>
@@ -33,6 +34,11 @@ public:
     // The border marks drawn, tribe by tribe in key order, each tribe's in the cities' order.
     const BorderFigures& borderFigures() const { return borders_; }
 
+    // Where the names may stand: inside the view and clear of the panels over the map; every name
+    // is placed again by them, and so is the name of every figure made later.
+    void setNameBounds(CityNameBounds bounds);
+    const CityNameBounds& nameBounds() const { return nameBounds_; }
+
     // The cities' border pieces changed: the marks are made again from them, or only dropped.
     void onBordersChanged(bool redraw) override;
 
@@ -40,6 +46,8 @@ private:
     CitiesManager& cities_;
     std::map<const City*, std::unique_ptr<CityFigure>> figures_;
     BorderFigures borders_;
+    CityNameBounds nameBounds_;
+    bool hasNameBounds_ = false;
     // A figure with its sprites for each of the cities' border pieces, attached at its hex.
     void drawBorders();
 };

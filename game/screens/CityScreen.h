@@ -54,6 +54,7 @@ public:
     SpriteHandle* taskIcon() const { return taskIcon_.get(); }
     SpriteHandle* taskPicture() const { return taskPicture_.get(); }
     SpriteHandle* bottomLeftPanel() const { return bottomLeft_.get(); }
+    SpriteHandle* bottomRightPanel() const { return bottomRight_.get(); }
     SpritePanel* background() const { return background_.get(); }
     TexButton* previousButton() const { return previous_.get(); }
     TexButton* nextButton() const { return next_.get(); }

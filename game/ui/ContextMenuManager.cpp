@@ -318,6 +318,7 @@ ContextMenuLevel* ContextMenuManager::open(float x, float y, const wchar_t*, uin
     readBounds();
     skipScreenFlag = skipScreen != 0;
     ignoreRelease = false;
+    rightLimit = kNoLimit;
     services_.sounds.playEffect(SoundEffect::Collapse);
     levels.push_back(std::make_unique<ContextMenuLevel>(rowHeight()));
     return levels.back().get();
@@ -412,6 +413,9 @@ void ContextMenuManager::layout()
     float x = openX;
     if (x + menuWidth > rightBound - cap)
         x = rightBound - menuWidth - cap;
+    // The rows' backgrounds start a cap left of x.
+    if (x - cap + menuWidth > rightLimit)
+        x = rightLimit - menuWidth + cap;
     if (x < leftBound + cap)
         x = leftBound + cap;
     const float pathHeight = h * float(path.size());

@@ -299,6 +299,80 @@ TEST_F(BattleScreenShot, TheResultBannerAndItsSummaryForEachSideAlone)
     }
 }
 
+// The unit panel shows the unit the pointer rests on; when that unit's whole side falls (a lost
+// battle with an own unit shown, a won one with an enemy shown) the panel does not go on showing
+// a unit that is gone: it leaves the screen, and where the unit's portrait stood the picture
+// changes. Written as "screenshots/battle-fallen-*.png".
+TEST_F(BattleScreenShot, AUnitThatFallsIsNoLongerShownByTheUnitPanel)
+{
+    struct Case {
+        const char* name;
+        bool firstSideFalls;  // the human's army; the hovered unit is of the side that falls
+    } const cases[] = {{"lost", true}, {"won", false}};
+    const LayersManager& layers = *LayersManager::instance();
+    const auto pixelX = [&](float x) { return layers.toPixelsX(x - layers.leftEdge()); };
+    const auto pixelY = [&](float y) { return layers.toPixelsY(y - layers.topEdge()); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameStateStack::instance()->clear();
+        battle.reset();
+        GameStateStack::instance()->push(new Underneath());
+        battle = BattleSandbox::start({7, 0, false});
+        ASSERT_TRUE(battle);
+        frames(2);
+        dropCards();
+        BattleController& flow = screen().controller();
+        flow.endDeployment();
+        frames(2);
+        dropCards();
+        BattleBoard& board = flow.board();
+        std::vector<BattleUnit*>& falling = c.firstSideFalls ? flow.firstUnits : flow.secondUnits;
+        BattleUnit* shown = nullptr;
+        for (BattleUnit* unit : falling)
+            if (!shown && unit->men > 0 && unit->hex)
+                shown = unit;
+        ASSERT_NE(shown, nullptr);
+        // The pointer rests on the unit: the unit panel comes out with it.
+        BattleInfoPanels& panels = screen().panels();
+        panels.update(shown->hex, nullptr, false);
+        for (int n = 0; n < 300 && (panels.unitStats.slideState != BattlePanel::Resting || panels.unitStats.retracted); ++n)
+            frames(1);
+        ASSERT_FALSE(panels.unitStats.retracted);
+        const TestSupport::Frame before = frames(1);
+        before.savePng("screenshots/battle-fallen-" + std::string(c.name) + "-before.png");
+        ASSERT_NE(panels.unitStats.portrait(), nullptr);
+        const SpriteHandle& portrait = *panels.unitStats.portrait();
+        const TestSupport::Box face{pixelX(portrait.x()), pixelY(portrait.y()), pixelX(portrait.x() + portrait.width()) - 1,
+                                    pixelY(portrait.y() + portrait.height()) - 1};
+
+        // Its whole side falls, as the last blow of a battle leaves it.
+        for (BattleUnit* unit : falling)
+            if (unit->men > 0 && unit->hex) {
+                unit->men = 0;
+                board.onUnitDied(unit->hex);
+            }
+        board.turn().askForBattleEnd();
+        frames(3);
+        ASSERT_TRUE(board.turn().battleOver());
+        for (int n = 0; n < 300 && (panels.unitStats.slideState != BattlePanel::Resting ||
+                                    panels.terrainInfo.slideState != BattlePanel::Resting);
+             ++n)
+            frames(1);
+        const TestSupport::Frame after = frames(1);
+        after.savePng("screenshots/battle-fallen-" + std::string(c.name) + "-after.png");
+        int same = 0, all = 0;
+        for (int y = face.top; y <= face.bottom; ++y)
+            for (int x = face.left; x <= face.right; ++x) {
+                ++all;
+                same += TestSupport::pixelIs(after, x, y, before.at(x, y), 8) ? 1 : 0;
+            }
+        ASSERT_GT(all, 100);
+        EXPECT_LT(same * 2, all) << "the fallen unit's portrait " << face << " is still drawn "
+                                 << TestSupport::saveFailedFrame(after);
+        EXPECT_TRUE(panels.unitStats.retracted) << "the unit panel left the screen";
+    }
+}
+
 TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
 {
     GameModeSettings::instance()->setBattleTimeLimit(3);

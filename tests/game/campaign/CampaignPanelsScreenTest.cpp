@@ -26,6 +26,7 @@
 #include "game/framework/SpriteHandle.h"
 #include "game/framework/TextsManager.h"
 #include "game/ui/BasicTextCard.h"
+#include "game/ui/ContextMenuManager.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignWindowKit.h"
 #include "tests/game/ai/AIWorldFixture.h"
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -59,9 +61,11 @@ struct FreshServices {
 // update and render.
 class MapOnScreen {
 public:
-    MapOnScreen()
+    explicit MapOnScreen(int height = 768)
     {
         useBuiltArchives(window);
+        if (height != 768)
+            window.renderer().setDisplayMode(1024, height, false);
         layers().createCamera();
         loaded = game.loadGameData();
         TextsManager::instance()->loadSections();
@@ -800,4 +804,181 @@ TEST(CampaignPanelsScreen, TheHoverCardIsCaptionedWholeAndStaysWhileThePointerMo
                                 MapOnScreen::pixelY(card.cardY() + card.cardHeight()) - 4};
     EXPECT_GT(pixelsOf(foreign, foot, {222, 210, 180}, 40), 20)
         << "a line at the foot of the card " << foot << " " << TestSupport::saveFailedFrame(foreign);
+}
+
+// A city's name stays whole and readable wherever its city stands in the view: a city under the
+// menu's left edge, at the view's right edge below the menu, behind the minimap or at the view's
+// left edge has its name drawn whole inside the view and clear of the menu's panel and of the
+// minimap, at both heights (each place is tried at the heights where a city of the map can be
+// scrolled there). The name as drawn is what changes when it and its plate are hidden. Written
+// as "screenshots/campaign-name-*.png".
+TEST(CampaignPanelsScreen, ACityNameStaysWholeInsideTheViewAndClearOfTheMenuAndTheMinimap)
+{
+    std::set<std::string> tried;
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        MapOnScreen map(height);
+        ASSERT_TRUE(map.begun) << map.screen->loadError();
+        HexMap& hexes = *map.screen->hexMap();
+        MapScroller& scroller = *map.screen->scroller();
+        map.pointerOnMenu();
+        map.frames(2);
+        const SpriteHandle& panel = *map.screen->panels()->menu().panel();
+        const Minimap& minimap = map.screen->panels()->minimap();
+        const TestSupport::Box menuBox{MapOnScreen::pixelX(panel.x()), MapOnScreen::pixelY(panel.y()),
+                                       MapOnScreen::pixelX(panel.x() + panel.width()) - 1,
+                                       MapOnScreen::pixelY(panel.y() + panel.height()) - 1};
+        const MapPoint corner = minimap.picturePosition();
+        const TestSupport::Box minimapBox{MapOnScreen::pixelX(corner.x), MapOnScreen::pixelY(corner.y),
+                                          MapOnScreen::pixelX(corner.x + minimap.pictureWidth() * minimap.scaleX()) - 1,
+                                          MapOnScreen::pixelY(corner.y + minimap.pictureHeight() * minimap.scaleY()) - 1};
+        const auto overlap = [](const TestSupport::Box& a, const TestSupport::Box& b) {
+            return !(a.right < b.left || a.left > b.right || a.bottom < b.top || a.top > b.bottom);
+        };
+        // Where the top left corner of the city's hex is brought, in pixels: x, and a row between
+        // top and bottom, as near the wanted one as the scroll allows. The name, centred under the
+        // figure 73 pixels lower, would reach under the panel, past an edge or over the minimap.
+        struct Case {
+            const char* where;
+            int x, top, bottom, wanted;
+        };
+        const Case cases[] = {
+            {"under-the-menu", menuBox.left - 38, 0, menuBox.bottom - 100, 200},
+            {"right-edge-below-the-menu", 1024 - 46, menuBox.bottom - 71, height - 110, menuBox.bottom - 71},
+            {"behind-the-minimap", minimapBox.left + 40, minimapBox.top - 83, minimapBox.bottom - 90, minimapBox.top - 60},
+            {"left-edge", -30, 0, height - 200, 300},
+        };
+        const auto mapPixels = [&](const City& city) {
+            const MapPoint at = hexes.nodeAtPos(city.position())->screenPosition();
+            return std::pair<int, int>{MapOnScreen::pixelX(at.x) + scroller.x(), MapOnScreen::pixelY(at.y) + scroller.y()};
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.where);
+            // The city with the longest name that the scroll can bring there.
+            const City* city = nullptr;
+            int row = 0;
+            for (const City* candidate : CitiesManager::instance()->allCities()) {
+                const auto [mx, my] = mapPixels(*candidate);
+                const int y = std::clamp(c.wanted, my - scroller.maxY(), my);
+                if (mx - c.x >= 0 && mx - c.x <= scroller.maxX() && y >= c.top && y <= c.bottom &&
+                    (!city || candidate->name().size() > city->name().size())) {
+                    city = candidate;
+                    row = y;
+                }
+            }
+            if (!city)
+                continue;
+            tried.insert(c.where);
+            const auto [mx, my] = mapPixels(*city);
+            map.window.setFrameDelta(16.0f);
+            scroller.scrollTo(int16_t(mx - c.x), int16_t(my - row));
+            for (int i = 0; i < 300 && scroller.mode()->isScrolling(); ++i)
+                map.frames(1);
+            map.frames(2);
+            const MapPoint at = hexes.nodeAtPos(city->position())->screenPosition();
+            ASSERT_NEAR(MapOnScreen::pixelX(at.x), c.x, 2);
+            ASSERT_NEAR(MapOnScreen::pixelY(at.y), row, 2);
+            // Held still: nothing bobs or pulses between the two pictures.
+            map.window.setFrameDelta(0.0f);
+            map.frames(1);
+            const auto render = [&] { return map.window.run([&] { map.screen->render(); }, 2); };
+            const TestSupport::Frame with = render();
+            with.savePng(std::string("screenshots/campaign-name-") + c.where + "-" + std::to_string(height) + ".png");
+            CityFigure& figure = *map.screen->cityMapView().figureOf(*city);
+            ASSERT_NE(figure.nameLabel(), nullptr);
+            ASSERT_NE(figure.namePlate(), nullptr);
+            figure.nameLabel()->visible = false;
+            figure.namePlate()->setVisible(false);
+            const TestSupport::Frame without = render();
+            figure.nameLabel()->visible = true;
+            figure.namePlate()->setVisible(true);
+            std::optional<TestSupport::Box> drawn;
+            for (int y = 0; y < with.height; ++y)
+                for (int x = 0; x < with.width; ++x) {
+                    const TestSupport::Rgb p = with.at(x, y), q = without.at(x, y);
+                    if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) <= 30)
+                        continue;
+                    if (!drawn)
+                        drawn = TestSupport::Box{x, y, x, y};
+                    drawn = TestSupport::Box{std::min(drawn->left, x), std::min(drawn->top, y), std::max(drawn->right, x),
+                                             std::max(drawn->bottom, y)};
+                }
+            ASSERT_TRUE(drawn.has_value()) << "the name is drawn " << TestSupport::saveFailedFrame(with);
+            const SpriteHandle& plate = *figure.namePlate();
+            const TestSupport::Box plateBox{MapOnScreen::pixelX(plate.x()), MapOnScreen::pixelY(plate.y()),
+                                            MapOnScreen::pixelX(plate.x() + plate.width()) - 1,
+                                            MapOnScreen::pixelY(plate.y() + plate.height()) - 1};
+            EXPECT_GE(drawn->right - drawn->left, plateBox.right - plateBox.left - 2)
+                << "the name of " << city->name() << " drawn " << *drawn << " is cut: its plate is " << plateBox << " "
+                << TestSupport::saveFailedFrame(with);
+            EXPECT_TRUE(drawn->left > 0 && drawn->right < with.width - 1 && drawn->top > 0 &&
+                        drawn->bottom < with.height - 1)
+                << "the name " << *drawn << " reaches the view's edge " << TestSupport::saveFailedFrame(with);
+            EXPECT_FALSE(overlap(*drawn, menuBox) || overlap(plateBox, menuBox))
+                << "the name " << *drawn << " under the menu " << menuBox << " " << TestSupport::saveFailedFrame(with);
+            EXPECT_FALSE(overlap(*drawn, minimapBox) || overlap(plateBox, minimapBox))
+                << "the name " << *drawn << " over the minimap " << minimapBox << " "
+                << TestSupport::saveFailedFrame(with);
+        }
+    }
+    EXPECT_EQ(tried.size(), 4u) << "every place was tried at one height at least";
+}
+
+// The Save button's menu of slots opens where it covers none of the menu's buttons: every button's
+// face looks the same with the menu open as closed; and its rows hide the map behind them
+// whatever it shows. Written as "screenshots/campaign-save-menu-*.png".
+TEST(CampaignPanelsScreen, TheSaveMenuCoversNoButtonAndHidesTheMapBehindIt)
+{
+    MapOnScreen map;
+    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    CampaignMenu& menu = map.screen->panels()->menu();
+    GInputManager* input = GInputManager::instance();
+    map.pointerOnMenu();
+    map.frames(2);
+    TexButton& save = menu.button(8);
+    ASSERT_TRUE(save.isVisible());
+    const float sx = save.face()->x() + save.width() / 2, sy = save.face()->y() + save.height() / 2;
+    input->clearFrameState();
+    Kestra::PointerState p = pointAt(sx, sy);
+    input->onKeyDown(GInputManager::kLeftButton, p);
+    menu.handleInput(sx, sy);
+    input->clearFrameState();
+    ContextMenuManager& menus = *ContextMenuManager::instance();
+    ASSERT_TRUE(menus.isOpen()) << "the slots' menu opened";
+    const ContextMenuLevel& level = *menus.topLevel();
+    ASSERT_EQ(level.rowCount(), GameModeSettings::kSlotCount + 1u);
+    map.window.setFrameDelta(0.0f);
+    const auto render = [&] { return map.window.run([&] { map.screen->render(); }, 2); };
+    const SpritePanel& rowArea = *level.row(0)->background();
+    const TestSupport::Box rows{MapOnScreen::pixelX(rowArea.x()), MapOnScreen::pixelY(level.y),
+                                MapOnScreen::pixelX(rowArea.x() + rowArea.width()) - 1,
+                                MapOnScreen::pixelY(level.y + level.height()) - 1};
+    const TestSupport::Frame open = render();
+    open.savePng("screenshots/campaign-save-menu-open.png");
+    // Over another picture of the map, drawn without an update.
+    map.screen->scroller()->scrollTo(int16_t(map.screen->scroller()->x() + 152), int16_t(map.screen->scroller()->y() + 132));
+    map.window.setFrameDelta(16.0f);
+    for (int i = 0; i < 300 && map.screen->scroller()->mode()->isScrolling(); ++i)
+        map.frames(1);
+    map.window.setFrameDelta(0.0f);
+    map.frames(1);
+    const TestSupport::Frame scrolled = render();
+    scrolled.savePng("screenshots/campaign-save-menu-scrolled.png");
+    ASSERT_TRUE(menus.isOpen());
+    EXPECT_LE(largestDifference(open, scrolled, rows), 2)
+        << "the map shows through the rows " << rows << " " << TestSupport::saveFailedFrame(scrolled);
+    menus.closeAll();
+    const TestSupport::Frame closed = render();
+    for (size_t i = 0; i < CampaignMenu::kButtonCount; ++i) {
+        TexButton& button = menu.button(i);
+        if (!button.isVisible())
+            continue;
+        const SpriteHandle& face = *button.face();
+        const TestSupport::Box faceBox{MapOnScreen::pixelX(face.x()), MapOnScreen::pixelY(face.y()),
+                                       MapOnScreen::pixelX(face.x() + face.width()) - 1,
+                                       MapOnScreen::pixelY(face.y() + face.height()) - 1};
+        EXPECT_LE(largestDifference(scrolled, closed, faceBox), 2)
+            << "button " << i << " " << faceBox << " is covered by the menu " << rows << " "
+            << TestSupport::saveFailedFrame(scrolled);
+    }
 }

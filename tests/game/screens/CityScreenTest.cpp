@@ -16,6 +16,8 @@
 #include "tests/support/FigureIcons.h"
 #include "tests/support/IdleScreen.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -471,6 +473,101 @@ TEST_F(CityScreenTest, ScreenshotsOfARecruitingCityWithTheBuildingPopupOpen)
         EXPECT_FALSE(building.isHidden());
         EXPECT_NEAR(pixelX(building.background()->x() + building.background()->width()), 1024, 1);
         EXPECT_EQ(building.line(0).text(), TextsManager::instance()->buildingName(screen->statsPanels()->popup()->highlightedCode()));
+        GameStateStack::instance()->pop(1);
+        cities().clearCities();
+    }
+}
+
+// With all three buttons of the bar shown (a garrison, a task to cancel): the bar's buttons as drawn
+// stand clear of the bottom right panel, the box of the nation's population and treasury (at 768
+// rows: the fixture's bar is made once, for the window's first height); and at both heights the
+// words of the bottom left panel (a building's description without a task, the task's line with
+// one) stand inside their box with room above them, not on its top edge. Written as
+// "screenshots/city-bar-and-words-*.png".
+TEST_F(CityScreenTest, TheBarLeavesTheInformationBoxAndTheWordsStandClearOfTheirBoxsEdge)
+{
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        useHeight(height);
+        City* city = cityWith(kHuman, {{KindTownHall, 1}, {KindBarracks, 0}, {KindWell, 0}, {KindHouses, 0}});
+        addUnit(*city, 1);
+        setGold(kHuman, 1000);
+        CityScreen* screen = openCity(city);
+        Kestra::Graphics2D::String2D* caption = CityView::of(services(), *city).infoLabel(4);
+        ASSERT_NE(caption, nullptr);
+        CityView::of(services(), *city).showBuildingCaption(city->findBuilding(KindWell), false);
+        game.update();
+        struct Words {
+            const char* what;
+            Kestra::Graphics2D::String2D* shape;
+        };
+        std::vector<Words> words{{"a building's description", caption}};
+        for (int task = 0; task < 2; ++task) {
+            if (task == 1) {
+                // As the player orders it: the description gives way to the task's line.
+                city->orderRecruit(6);
+                ASSERT_TRUE(city->hasTask());
+                game.update();
+                words = {{"the task's line", screen->taskText()}};
+            }
+            const TestSupport::Frame frame = shot();
+            keep(frame, "city-bar-and-words-" + std::to_string(height) + (task ? "-task" : ""));
+            // The bar as drawn: what changes when it is not drawn.
+            if (height == 768) {
+                BottomMenu::instance()->shown = false;
+                const TestSupport::Frame withoutBar = shot();
+                BottomMenu::instance()->shown = true;
+                EXPECT_TRUE(barShows(0));
+                EXPECT_EQ(barShows(1), task == 1);
+                EXPECT_TRUE(barShows(2));
+                std::optional<TestSupport::Box> bar;
+                for (int y = 0; y < frame.height; ++y)
+                    for (int x = 0; x < frame.width; ++x)
+                        if (difference(frame, withoutBar, x, y) > 30) {
+                            if (!bar)
+                                bar = TestSupport::Box{x, y, x, y};
+                            bar = TestSupport::Box{std::min(bar->left, x), std::min(bar->top, y), std::max(bar->right, x),
+                                                   std::max(bar->bottom, y)};
+                        }
+                ASSERT_TRUE(bar.has_value()) << "the bar is drawn";
+                const SpriteHandle* box = screen->bottomRightPanel();
+                ASSERT_NE(box, nullptr);
+                const TestSupport::Box information{pixelX(box->x()), pixelY(box->y()), pixelX(box->x() + box->width()) - 1,
+                                                   pixelY(box->y() + box->height()) - 1};
+                EXPECT_TRUE(bar->right < information.left || bar->left > information.right ||
+                            bar->bottom < information.top || bar->top > information.bottom)
+                    << "the bar " << *bar << " over the information box " << information << " "
+                    << TestSupport::saveFailedFrame(frame);
+            }
+
+            for (const Words& w : words) {
+                SCOPED_TRACE(w.what);
+                ASSERT_TRUE(w.shape->visible);
+                ASSERT_FALSE(w.shape->text().empty());
+                w.shape->visible = false;
+                const TestSupport::Frame without = shot();
+                w.shape->visible = true;
+                std::optional<TestSupport::Box> letters;
+                for (int y = 0; y < frame.height; ++y)
+                    for (int x = 0; x < frame.width / 2; ++x)
+                        if (difference(frame, without, x, y) > 60) {
+                            if (!letters)
+                                letters = TestSupport::Box{x, y, x, y};
+                            letters = TestSupport::Box{std::min(letters->left, x), std::min(letters->top, y),
+                                                       std::max(letters->right, x), std::max(letters->bottom, y)};
+                        }
+                ASSERT_TRUE(letters.has_value()) << "the words are drawn " << TestSupport::saveFailedFrame(frame);
+                // The box's top edge: up a column inside the box, left of the words, to where its
+                // ground ends.
+                const int column = letters->left - 12;
+                const TestSupport::Rgb ground = frame.at(column, letters->bottom);
+                int edge = letters->bottom;
+                while (edge > 0 && TestSupport::pixelIs(frame, column, edge - 1, ground, 6))
+                    --edge;
+                EXPECT_GE(letters->top - edge, 5) << "the words " << *letters << " under the box's top edge at row "
+                                                  << edge << " " << TestSupport::saveFailedFrame(frame);
+            }
+        }
         GameStateStack::instance()->pop(1);
         cities().clearCities();
     }

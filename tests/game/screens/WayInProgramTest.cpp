@@ -90,13 +90,18 @@ int textWidthAt(const TestSupport::Frame& frame, int y)
     return right < left ? 0 : right - left;
 }
 
-// The campaign map's menu button Save and the row of a slot in the menu it opens (rows 32 pixels
-// apart from the first, the slot 0's), then the card the save gives.
+// Inside the rows of the map's save menu, which ends a few pixels left of the campaign menu's
+// panel (its left edge at 843).
+constexpr int kSaveMenuRowX = 800;
+
+// The campaign map's menu button Save and the row of a slot in the menu it opens beside the
+// campaign menu, left of it (rows 32 pixels apart from the first, the slot 0's), then the card the
+// save gives.
 void saveIntoSlot(const GameWindow& game, int slot, const std::string& step)
 {
     game.click(952, 522);
     game.waitFor({}, step + "-slot-menu", 1);
-    game.click(952, 530 + 32 * slot);
+    game.click(kSaveMenuRowX, 530 + 32 * slot);
     game.park();
 }
 
@@ -536,14 +541,14 @@ int savedHumanGold(const fs::path& slotFile)
 }
 
 // The map menu's Save (its fifth action button) and the card's OK.
-// Save opens the menu of the slots where it was clicked: its first row, the campaign's own slot 1,
-// saves there, and Return answers the card that says so.
+// Save opens the menu of the slots at its height, left of the campaign menu: its first row, the
+// campaign's own slot 1, saves there, and Return answers the card that says so.
 ::testing::AssertionResult saveFromTheMenu(const GameWindow& game, const std::string& step)
 {
     game.click(952, 522);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     game.waitFor({}, step + "-slot-menu", 2);
-    game.click(952, 530);
+    game.click(kSaveMenuRowX, 530);
     game.park();
     game.waitFor({}, step + "-saved-card", 2);
     game.key("Return");
