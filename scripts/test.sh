@@ -22,7 +22,21 @@ fi
 "$top/scripts/setup-debian.sh"
 export MERIDAN_SETUP_DONE=1
 
+# The tests' temporary folders (TMPDIR) go on a memory file system when the machine has one: the
+# saves sync each file they write and its folder, and the tests that save every round (the soaks,
+# the reloads, the saves' and campaigns' tests, the end-to-end runs) spent most of their time waiting
+# for the disk (the soak: 228 s on the disk, 32 s in memory, on a busy machine). The tests listed in
+# MERIDAN_DISK_TESTS (tests/CMakeLists.txt) keep the disk's /tmp, so the sync path runs on a disk too.
+scratch=""
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && scratch=$(mktemp -d /dev/shm/meridan-tests.XXXXXX 2>/dev/null); then
+  export TMPDIR="$scratch"
+fi
+
 export LIBGL_ALWAYS_SOFTWARE=1
+# Mesa's software renderer draws in the thread that calls it rather than handing tiles to threads
+# of its own: the two cores are shared by two tests and the sanitizer build anyway, and the battles'
+# end-to-end run took 82 s of processor time so against 107 s with a thread a core (the same frames).
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 export ALSOFT_DRIVERS=null
 export SDL_AUDIODRIVER=dummy
 
@@ -32,7 +46,7 @@ export SDL_AUDIODRIVER=dummy
 fifo=$(mktemp -u); mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
 xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$fifo"' EXIT
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$fifo"; [ -z "$scratch" ] || rm -rf "$scratch"' EXIT
 if ! read -r display <"$fifo"; then
   echo "Xvfb did not start a display (try it alone: Xvfb :99 -screen 0 1024x768x24 -nolisten tcp)" >&2
   exit 1
@@ -50,6 +64,7 @@ stop_sanitizer_build() {
   [ -z "$sanitizer_build_pid" ] || kill -- "-$sanitizer_build_pid" 2>/dev/null || true
   kill $xvfb_pid 2>/dev/null || true
   rm -f "$fifo" "${sanitizer_log:-}"
+  [ -z "$scratch" ] || rm -rf "$scratch"
 }
 trap stop_sanitizer_build EXIT
 

@@ -3,9 +3,13 @@
 
 #include "engine/files/MemoryArena.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kestra {
@@ -67,15 +71,63 @@ std::string folderOf(const std::string& file)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
 }
 
-// The name of this process's temporary file for `target`: its own (the process id), and, should
-// one of that name stand there already (left by an ended process that had the same id), the next
-// attempt's.
-std::string temporaryName(const std::string& target, int attempt)
+std::string nameOf(const std::string& file)
 {
-    std::string name = target + "." + std::to_string(::getpid());
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+constexpr const char* kTemporarySuffix = ".tmp";
+// The longest name a folder holds (NAME_MAX on the usual file systems).
+constexpr size_t kLongestName = 255;
+
+// The name of this process's temporary file for the file named `name`: its own (the process id),
+// and, should one of that name stand there already (left by an ended process that had the same
+// id), the next attempt's. A name too long for the suffix is cut short.
+std::string temporaryName(const std::string& name, int attempt)
+{
+    std::string suffix = "." + std::to_string(::getpid());
     if (attempt > 0)
-        name += "-" + std::to_string(attempt + 1);
-    return name + ".tmp";
+        suffix += "-" + std::to_string(attempt + 1);
+    suffix += kTemporarySuffix;
+    return name.substr(0, std::min(name.size(), kLongestName - suffix.size())) + suffix;
+}
+
+// The process id in a temporary file's name, or 0 when the name is not one.
+pid_t temporaryOwner(const std::string& name)
+{
+    const size_t suffix = std::strlen(kTemporarySuffix);
+    if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0)
+        return 0;
+    const std::string stem = name.substr(0, name.size() - suffix);
+    const size_t dot = stem.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return 0;
+    const std::string mark = stem.substr(dot + 1);
+    const size_t dash = mark.find('-');
+    const std::string id = mark.substr(0, dash);
+    const std::string attempt = dash == std::string::npos ? "1" : mark.substr(dash + 1);
+    auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 9 &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(id) || !digits(attempt))
+        return 0;
+    return pid_t(std::stol(id));
+}
+
+// Whether process `pid` is a running copy of this program (its executable is this one's). One whose
+// executable cannot be looked at (another user's) counts as running: its files are left alone.
+bool runningCopy(pid_t pid)
+{
+    if (pid == ::getpid())
+        return true;
+    struct stat own {}, theirs {};
+    if (::stat("/proc/self/exe", &own) != 0)
+        return true;
+    if (::stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &theirs) != 0)
+        return errno != ENOENT && errno != ESRCH;
+    return own.st_dev == theirs.st_dev && own.st_ino == theirs.st_ino;
 }
 
 constexpr int kTemporaryAttempts = 16;
@@ -146,19 +198,30 @@ int FilesystemManager::replaceFile(const std::string& path, const void* bytes, i
         return FileFailed;
     };
     const std::string target = diskPath(path);
+    const std::string name = nameOf(target);
+    // Within the folder by name alone, so that only the folder's path counts against the longest
+    // path the system takes.
+    const int folder = ::open(folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return fail(errno);
+    auto failInFolder = [&](int why) {
+        ::close(folder);
+        return fail(why);
+    };
     // A temporary file of this process's own, made new and never opened through a link (O_EXCL
     // fails on anything there); what stands at another's name is left alone, since another copy
     // of the program may be writing it.
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < kTemporaryAttempts && fd < 0; ++attempt) {
-        temporary = temporaryName(target, attempt);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        temporary = temporaryName(name, attempt);
+        fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                      0666);
         if (fd < 0 && errno != EEXIST)
-            return fail(errno);
+            return failInFolder(errno);
     }
     if (fd < 0)
-        return fail(EEXIST);
+        return failInFolder(EEXIST);
     const auto* p = static_cast<const uint8_t*>(bytes);
     size_t left = size_t(length);
     int why = 0;
@@ -177,15 +240,39 @@ int FilesystemManager::replaceFile(const std::string& path, const void* bytes, i
         why = errno;
     if (::close(fd) != 0 && why == 0)
         why = errno;
-    if (why == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+    if (why == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
         why = errno;
     if (why != 0) {
-        ::unlink(temporary.c_str());
-        return fail(why);
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return failInFolder(why);
     }
+    ::close(folder);
     if (replaced)
         *replaced = true;
     return syncFolder(folderOf(target)) ? FileOk : fail(errno);
+}
+
+int removeDeadTemporaries(const std::string& diskFolder)
+{
+    const int folder = ::open(diskFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return 0;
+    DIR* entries = ::fdopendir(folder);
+    if (!entries) {
+        ::close(folder);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+        const pid_t owner = temporaryOwner(entry->d_name);
+        struct stat st {};
+        if (owner <= 0 || ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) ||
+            runningCopy(owner))
+            continue;
+        removed += ::unlinkat(folder, entry->d_name, 0) == 0;
+    }
+    ::closedir(entries);
+    return removed;
 }
 
 }  // namespace Kestra

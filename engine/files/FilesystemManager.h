@@ -40,11 +40,13 @@ public:
 
     // Replaces a disk file with `length` bytes so that a crash or a full disk leaves either the
     // old file or the new one whole: the bytes go to a temporary file beside it of this process's
-    // own ("<path>.<process id>.tmp", made new, never through a link; whatever stands at another
+    // own ("<name>.<process id>.tmp", made new, never through a link; whatever stands at another
     // name is another's and left alone, so copies of the program replacing one file at once each
     // put a whole file in place), are synced, and the temporary file is renamed over the old one
     // (a link in the file's place is replaced, not followed), and the folder is synced so the
-    // rename lasts. 0 on success, 3 on failure. `replaced` (when given) says whether the new file
+    // rename lasts. The temporary file is made and renamed within the opened folder, by its name
+    // alone (cut short to the longest name a folder holds when the file's name is about as
+    // long), so that it can be made wherever the file itself can. 0 on success, 3 on failure. `replaced` (when given) says whether the new file
     // took the old one's place: true with a failure when only the folder's sync failed. `error`
     // (when given) is the system's error number of the step that failed, 0 on success.
     int replaceFile(const std::string& path, const void* bytes, int32_t length, bool* replaced = nullptr,
@@ -69,5 +71,12 @@ protected:
 
     std::string basePath_;
 };
+
+// Removes from a disk folder the temporary files of replaceFile ("<name>.<process id>.tmp" and
+// "<name>.<process id>-<n>.tmp", files or links, never folders) whose process is no longer a running
+// copy of this program (ended, or another program now has its id): a copy killed in the middle of a
+// replacement leaves one behind. Those of running copies are theirs and left alone. Call it with
+// the folder's lock held (FolderLock does at its first hold). How many were removed.
+int removeDeadTemporaries(const std::string& diskFolder);
 
 }  // namespace Kestra

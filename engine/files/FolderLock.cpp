@@ -1,12 +1,14 @@
-// The folder lock shared by copies of the program: open-file-description locks on a lock file.
+// The folder lock shared by copies of the program: open-file-description locks on a lock file, which is kept a lockable regular file.
 #include "engine/files/FolderLock.h"
 
+#include "engine/files/FilesystemManager.h"
 #include "engine/files/RegularFile.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -17,8 +19,9 @@ namespace {
 // The byte every running copy holds shared, and the one a copy holds alone in the folder.
 constexpr off_t kRunningByte = 0;
 constexpr off_t kFolderByte = 1;
-// The lock file is never written: anything larger is not the game's.
-constexpr uint64_t kMaxLockFileSize = 4096;
+// How often a join or a hold looks again when what stands at the lock file's path changed under it
+// (another copy keeping the same thing aside, the folder emptied at that moment).
+constexpr int kLockAttempts = 4;
 
 bool lockByte(int fd, off_t byte, short type)
 {
@@ -30,17 +33,84 @@ bool lockByte(int fd, off_t byte, short type)
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// Tries `attempt` every few milliseconds for up to `waitMs`; whether it came true.
-template <typename Attempt>
-bool keepTrying(int waitMs, Attempt attempt)
+// Whether a refused lock is another copy's (as opposed to a file system without these locks).
+bool heldByAnother(int error)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    return error == EAGAIN || error == EACCES;
+}
+
+// Tries `attempt` every few milliseconds until `until`; whether it came true.
+template <typename Attempt>
+bool keepTrying(std::chrono::steady_clock::time_point until, Attempt attempt)
+{
     while (!attempt()) {
         if (std::chrono::steady_clock::now() >= until)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+std::chrono::steady_clock::time_point deadlineAfter(int ms)
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+}
+
+std::string lowered(const char* text)
+{
+    std::string words = text;
+    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z')
+        words[0] = char(words[0] - 'A' + 'a');
+    return words;
+}
+
+// Why a lock could not be taken for a reason other than another copy's hold.
+std::string lockProblem(int error)
+{
+    if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS)
+        return "its disk does not support file locks";
+    return lowered(std::strerror(error));
+}
+
+// Why a lock file could not be opened or made.
+std::string openProblem(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return "its folder is missing";
+    case EACCES:
+    case EPERM: return "its folder is read-only";
+    case EROFS: return "its disk is read-only";
+    default: return lowered(std::strerror(error));
+    }
+}
+
+// What stands at the path that this copy cannot lock, in a few words; empty for a regular file of
+// a lock file's size.
+std::string unlockable(const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISLNK(st.st_mode))
+        return "a link";
+    if (S_ISFIFO(st.st_mode))
+        return "a pipe";
+    if (!S_ISREG(st.st_mode))
+        return "a device";
+    if (uint64_t(st.st_size) > FolderLock::kMaxLockFileSize)
+        return "a file too large for a lock file";
+    return {};
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string lockFolderOf(const std::string& file)
+{
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
 }
 
 }  // namespace
@@ -58,24 +128,100 @@ void FolderLock::leave()
     depth_ = 0;
 }
 
+bool FolderLock::stillAtPath() const
+{
+    struct stat open {}, there {};
+    return fd_ >= 0 && ::fstat(fd_, &open) == 0 && ::lstat(path_.c_str(), &there) == 0 && sameFile(open, there);
+}
+
+bool FolderLock::openLockFile()
+{
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        // What stands there is looked at before it is opened: a device is never opened, a link
+        // never followed.
+        struct stat there {};
+        std::string what;
+        if (::lstat(path_.c_str(), &there) == 0) {
+            what = unlockable(there);
+        } else if (errno != ENOENT) {
+            problem_ = openProblem(errno);
+            return false;
+        }
+        if (what.empty()) {
+            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+            const int error = errno;
+            struct stat opened {};
+            if (fd_ >= 0 && ::fstat(fd_, &opened) == 0 && unlockable(opened).empty())
+                return true;
+            if (fd_ >= 0) {
+                // Something else came in its place between the look and the open: look again.
+                ::close(fd_);
+                fd_ = -1;
+                continue;
+            }
+            // Nothing there to keep aside (the folder is missing or may not be written), or a file
+            // that cannot be kept aside either (a read-only disk): no lock.
+            if (::lstat(path_.c_str(), &there) != 0 || error == EROFS) {
+                problem_ = openProblem(error);
+                return false;
+            }
+            // Something this copy cannot lock came there meanwhile: look again.
+            if (!unlockable(there).empty())
+                continue;
+            if (error != EACCES && error != EPERM) {
+                problem_ = openProblem(error);
+                return false;
+            }
+            what = "a file it may not write";
+        }
+        // Kept aside as a damaged file is, when it is still the thing looked at.
+        struct stat now {};
+        if (::lstat(path_.c_str(), &now) != 0 || !sameFile(now, there))
+            continue;
+        std::string why;
+        const std::string aside = moveAside(path_, kKeptAsideSuffix, true, &why);
+        if (aside.empty()) {
+            if (!somethingAt(path_))
+                continue;
+            problem_ = what + " stands in its place and cannot be moved aside (" + why + ")";
+            return false;
+        }
+        keptAside_ = aside;
+    }
+    problem_ = "what stands in its place keeps changing";
+    return false;
+}
+
+bool FolderLock::markRunning()
+{
+    // Another copy runs when the running byte cannot be held alone; then it is held shared like
+    // theirs (another copy trying the same at this moment holds it alone for an instant).
+    const int error = lockByte(fd_, kRunningByte, F_WRLCK) ? 0 : errno;
+    if (error != 0 && !heldByAnother(error))
+        problem_ = lockProblem(error);
+    keepTrying(deadlineAfter(1000), [this] { return lockByte(fd_, kRunningByte, F_RDLCK) || !heldByAnother(errno); });
+    return heldByAnother(error);
+}
+
 bool FolderLock::join(const std::string& path)
 {
     leave();
     path_ = path;
-    DiskFileResult result = DiskFileResult::Opened;
     problem_.clear();
-    fd_ = openRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, kMaxLockFileSize, result, &problem_);
-    if (fd_ < 0) {
-        if (problem_.empty())
-            problem_ = "it could not be opened";
-        return false;
+    keptAside_.clear();
+    swept_ = false;
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        if (!openLockFile())
+            return false;
+        const bool othersRun = markRunning();
+        // Another copy may have kept this very file aside meanwhile (it found something
+        // unlockable there a moment before): then the one in its place is joined.
+        if (stillAtPath())
+            return othersRun;
+        leave();
     }
-    // Another copy runs when the running byte cannot be held alone (a file system without these
-    // locks tells nothing); then it is held shared like theirs (another copy trying the same at
-    // this moment holds it alone for an instant).
-    const bool othersRun = !lockByte(fd_, kRunningByte, F_WRLCK) && (errno == EAGAIN || errno == EACCES);
-    keepTrying(1000, [this] { return lockByte(fd_, kRunningByte, F_RDLCK) || (errno != EAGAIN && errno != EACCES); });
-    return othersRun;
+    problem_ = "what stands in its place keeps changing";
+    return false;
 }
 
 FolderLock::State FolderLock::hold(int waitMs)
@@ -84,26 +230,49 @@ FolderLock::State FolderLock::hold(int waitMs)
         ++depth_;
         return State::Held;
     }
-    if (fd_ < 0) {
-        if (problem_.empty())
-            problem_ = "the game's folder has no lock file";
+    if (path_.empty()) {
+        problem_ = "no lock file was joined";
         return State::Unavailable;
     }
-    // Another copy's hold is waited out; any other refusal (a file system without these locks)
-    // ends the wait at once.
-    int error = 0;
-    const bool answered = keepTrying(waitMs, [&] {
-        error = lockByte(fd_, kFolderByte, F_WRLCK) ? 0 : errno;
-        return error != EAGAIN && error != EACCES;
-    });
-    if (!answered)
-        return State::Busy;
-    if (error != 0) {
-        problem_ = std::strerror(error);
-        return State::Unavailable;
+    const auto until = deadlineAfter(waitMs);
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        // The folder emptied, or removed and made again, since the join: the lock file there now
+        // is the one other copies lock.
+        if (!stillAtPath()) {
+            join(path_);
+            if (fd_ < 0)
+                return State::Unavailable;
+        }
+        // Another copy's hold is waited out; any other refusal (a file system without these
+        // locks) ends the wait at once.
+        int error = 0;
+        const bool answered = keepTrying(until, [&] {
+            error = lockByte(fd_, kFolderByte, F_WRLCK) ? 0 : errno;
+            return !heldByAnother(error);
+        });
+        if (!answered) {
+            problem_ = "another copy of the game is using it";
+            return State::Busy;
+        }
+        if (error != 0) {
+            problem_ = lockProblem(error);
+            return State::Unavailable;
+        }
+        // Replaced while this copy waited: the hold guards a file no other copy looks at.
+        if (!stillAtPath()) {
+            lockByte(fd_, kFolderByte, F_UNLCK);
+            continue;
+        }
+        depth_ = 1;
+        problem_.clear();
+        if (!swept_) {
+            swept_ = true;
+            removeDeadTemporaries(lockFolderOf(path_));
+        }
+        return State::Held;
     }
-    depth_ = 1;
-    return State::Held;
+    problem_ = "its lock file keeps changing";
+    return State::Unavailable;
 }
 
 void FolderLock::release()

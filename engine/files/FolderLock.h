@@ -1,5 +1,6 @@
 // The lock that copies of the program sharing one folder take on a file in it: which copies run, and one copy at a time in the folder's files.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace Kestra {
@@ -7,32 +8,48 @@ namespace Kestra {
 // Open-file-description locks on two bytes of the lock file: every copy that has joined holds byte
 // 0 shared for as long as it lives, and a copy holds byte 1 alone while it reads or writes the
 // folder's files. The system drops both when the copy ends, however it ends. The lock file is
-// made when missing (never through a link) and is only ever locked, never written.
+// made when missing and is only ever locked, never written. Whatever stands in its place that this
+// copy cannot lock (a folder, a pipe, a device, any link, a file it may not write, a file larger
+// than a lock file ever is) is kept aside as "<name>.damaged" (or ".damaged2" up to 9) and the
+// lock file made anew, so that every copy locks the same file. Before each hold the lock checks
+// that the file at its path is still the one it has open (the folder may have been emptied, or
+// removed and made again, while the copy runs) and joins that one when not.
 class FolderLock {
 public:
     enum class State {
         Held,         // this copy holds the folder until release()
         Busy,         // another copy held it for longer than the wait
-        Unavailable,  // no lock file could be opened (no folder, a read-only one, something else in its place)
+        Unavailable,  // no lock could be had (no folder, a read-only one, a file system without these locks)
     };
+    // The suffix of what is kept aside from the lock file's place.
+    static constexpr const char* kKeptAsideSuffix = ".damaged";
+    // A lock file is never written: anything larger is not one.
+    static constexpr uint64_t kMaxLockFileSize = 4096;
 
     FolderLock() = default;
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // Opens the lock file at `path` and marks this copy as running; true when another copy was
-    // running already. Joining again (another path, or after the folder was made) first leaves.
+    // Opens the lock file at `path` (keeping aside what stands in its place and cannot be locked)
+    // and marks this copy as running; true when another copy was running already. Joining again
+    // (another path, or after the folder was made) first leaves. A folder that is missing is not
+    // made here; the next hold joins once it is.
     bool join(const std::string& path);
     // Whether the lock file is open (joined).
     bool joined() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
-    // Takes the folder, waiting up to `waitMs` while another copy holds it (Unavailable when not
-    // joined). Holds nest: the folder is given back by the last release().
+    // Where the last join kept aside what stood in the lock file's place; empty when nothing was.
+    const std::string& keptAside() const { return keptAside_; }
+    // Takes the folder, waiting up to `waitMs` while another copy holds it. The lock file at the
+    // path joined is checked first and joined again when it is another (or was missing); without
+    // one, or where it cannot be locked, Unavailable at once. Holds nest: the folder is given back
+    // by the last release(). The first hold after a join also removes the temporary files that
+    // copies no longer running left in the folder (removeDeadTemporaries).
     State hold(int waitMs);
     void release();
     // Why the last join or hold could not lock the folder, in a few words for the player (empty
-    // when it could).
+    // when it could), e.g. "its folder is read-only".
     const std::string& problem() const { return problem_; }
 
     // Holds the folder for its lifetime.
@@ -57,11 +74,20 @@ public:
 
 private:
     void leave();
+    // Opens the lock file at path_, keeping aside once what stands there and cannot be locked;
+    // false, with problem_ said, when no lock file could be opened.
+    bool openLockFile();
+    // Marks this copy as running on the open lock file; whether another copy was running.
+    bool markRunning();
+    // Whether the file at path_ is the one open (the same device and inode).
+    bool stillAtPath() const;
 
     std::string path_;
     std::string problem_;
+    std::string keptAside_;
     int fd_ = -1;
     int depth_ = 0;
+    bool swept_ = false;
 };
 
 }  // namespace Kestra

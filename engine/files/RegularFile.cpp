@@ -110,29 +110,32 @@ bool somethingAt(const std::string& path)
 
 namespace {
 
-// Moves `path` to `aside` unless something is there; false with errno EEXIST when it is.
-bool moveToFreeName(const std::string& path, const std::string& aside)
+// Moves `name` to `aside` within the folder open as `folder`, unless something is there; false with
+// errno EEXIST when it is.
+bool moveToFreeName(int folder, const std::string& name, const std::string& aside)
 {
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     // A file system without RENAME_NOREPLACE: look first (a race here loses nothing of ours).
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    if (somethingAt(aside)) {
+    struct stat st {};
+    if (::fstatat(folder, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return false;
     }
-    return ::rename(path.c_str(), aside.c_str()) == 0;
+    return ::renameat(folder, name.c_str(), folder, aside.c_str()) == 0;
 }
 
-// Of the names given, the one whose file or link changed longest ago; empty when none is either.
-std::string oldestRemovable(const std::vector<std::string>& names)
+// Of the names given in the folder, the one whose file or link changed longest ago; empty when
+// none is either.
+std::string oldestRemovable(int folder, const std::vector<std::string>& names)
 {
     std::string oldest;
     struct timespec oldestTime {};
     for (const std::string& name : names) {
         struct stat st {};
-        if (::lstat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
             continue;
         if (oldest.empty() || st.st_mtim.tv_sec < oldestTime.tv_sec ||
             (st.st_mtim.tv_sec == oldestTime.tv_sec && st.st_mtim.tv_nsec < oldestTime.tv_nsec)) {
@@ -143,36 +146,56 @@ std::string oldestRemovable(const std::vector<std::string>& names)
     return oldest;
 }
 
-}  // namespace
-
-std::string moveAside(const std::string& path, const std::string& suffix, bool rotate, std::string* problem)
+// The moves of moveAside within the folder open as `folder`, by names alone (so that only the
+// folder's path counts against the longest path the system takes); the new name, or empty.
+std::string moveAsideIn(int folder, const std::string& name, const std::string& suffix, bool rotate,
+                        std::string* problem)
 {
     auto refuse = [problem](const std::string& why) {
         if (problem)
             *problem = why;
         return std::string();
     };
-    if (!somethingAt(path))
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return refuse("nothing is there");
     std::vector<std::string> names;
     for (int n = 1; n <= 9; ++n)
-        names.push_back(path + suffix + (n == 1 ? std::string() : std::to_string(n)));
+        names.push_back(name + suffix + (n == 1 ? std::string() : std::to_string(n)));
     for (const std::string& aside : names) {
-        if (moveToFreeName(path, aside))
+        if (moveToFreeName(folder, name, aside))
             return aside;
         if (errno != EEXIST)
             return refuse(std::strerror(errno));
     }
     if (!rotate)
         return refuse("all nine names from " + names.front() + " are taken");
-    const std::string oldest = oldestRemovable(names);
+    const std::string oldest = oldestRemovable(folder, names);
     if (oldest.empty())
         return refuse("all nine names from " + names.front() + " are taken by folders");
-    if (::unlink(oldest.c_str()) != 0 && errno != ENOENT)
+    if (::unlinkat(folder, oldest.c_str(), 0) != 0 && errno != ENOENT)
         return refuse(oldest + ": " + std::strerror(errno));
-    if (!moveToFreeName(path, oldest))
+    if (!moveToFreeName(folder, name, oldest))
         return refuse(std::strerror(errno));
     return oldest;
+}
+
+}  // namespace
+
+std::string moveAside(const std::string& path, const std::string& suffix, bool rotate, std::string* problem)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const int folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        if (problem)
+            *problem = errno == ENOENT ? "nothing is there" : std::strerror(errno);
+        return {};
+    }
+    const std::string aside = moveAsideIn(folder, name, suffix, rotate, problem);
+    ::close(folder);
+    return aside.empty() ? aside : path.substr(0, slash == std::string::npos ? 0 : slash + 1) + aside;
 }
 
 }  // namespace Kestra

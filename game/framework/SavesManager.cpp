@@ -198,8 +198,8 @@ Kestra::FolderLock::Guard SavesManager::holdFolder()
         lock_.join(diskPath(folder_ + kLockFile));
     Kestra::FolderLock::Guard held(lock_, kLockWaitMs);
     if (held.state() == Kestra::FolderLock::State::Busy)
-        logf(LogStream::Error, "Another copy of the game has held %s for %d s\n", lock_.path().c_str(),
-             kLockWaitMs / 1000);
+        logf(LogStream::Error, "Another copy of the game has held %s for %d ms\n", lock_.path().c_str(),
+             kLockWaitMs);
     return held;
 }
 

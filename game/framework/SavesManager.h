@@ -115,8 +115,9 @@ public:
     static constexpr size_t kVolumesSize = 12;
     // The file every copy of the game running on the folder locks (FolderLock); never written.
     static constexpr const char* kLockFile = "saves.lock";
-    // How long a save waits for another copy of the game to finish with the folder.
-    static constexpr int kLockWaitMs = 10000;
+    // How long a taking of the folder waits for another copy of the game to finish with it: the
+    // main thread waits, so no longer than the window may stand still.
+    static constexpr int kLockWaitMs = 500;
 
     using SaveResult = ::SaveResult;
     using SaveIntent = ::SaveIntent;

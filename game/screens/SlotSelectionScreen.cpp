@@ -125,8 +125,10 @@ void SlotSelectionScreen::enter()
                                           atlases->createSprite(AtlasesManager::kInterface, 19),
                                           slotText(services_, uint8_t(i)).c_str(), 0.85f);
     services_.sounds.playMusic(1);
-    for (auto& button : buttons)
-        button->setMarked(false);
+    // What is drawn marked is what Details, Delete and the next activation take.
+    chosen_ = false;
+    markSelected();
+    group_->focus(buttons[selected_].get());
     title_ = makeScreenTitle(services_, TextId::ScreenTitle::ChooseSaveSlot);
     layers->addShape(0, title_.get());
     showSettingsNotice(services_);
@@ -187,16 +189,23 @@ uint8_t SlotSelectionScreen::markedSlot() const
     return kNone;
 }
 
+void SlotSelectionScreen::markSelected()
+{
+    for (auto& button : buttons)
+        button->setMarked(false);
+    buttons[selected_]->setMarked(true);
+    group_->setHome(buttons[selected_].get());
+}
+
 void SlotSelectionScreen::selectSlot(uint8_t slot)
 {
     if (slot >= kSlotCount || loadState_ != Idle)
         return;
-    const bool reselected = slot == selected_;
+    const bool chosenBefore = slot == selected_ && chosen_;
     selected_ = slot;
-    for (auto& button : buttons)
-        button->setMarked(false);
-    buttons[slot]->setMarked(true);
-    if (reselected || services_.settings.slotCampaignId(slot) == kEmpty)
+    chosen_ = true;
+    markSelected();
+    if (chosenBefore || services_.settings.slotCampaignId(slot) == kEmpty)
         play();
 }
 

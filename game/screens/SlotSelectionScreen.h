@@ -14,8 +14,12 @@
 #include <memory>
 #include <string>
 
-// Modes: 1 campaign, 2 quick campaign, 3 two-player campaign. A used slot is played by a second
-// activation, or by one when it is already the selected slot (slot 0 at first); a slot of another
+// Modes: 1 campaign, 2 quick campaign, 3 two-player campaign. The selected slot (slot 0 at first,
+// kept while the screen is left for another) is the one drawn marked, from the moment the screen
+// is shown, and the one Details and Delete take; the focus rests on it whenever the pointer is off
+// the slots. An activation of a used slot chooses it (it becomes the selected slot), and the next
+// activation of the same slot plays it: the first activation after the screen is shown only
+// chooses, even the slot marked from the start. An empty slot plays at once. A slot of another
 // mode is not played: a card says where it opens. Before "Loading..." a used slot is checked: a
 // campaign the game knows and its map files in the archives (a card names the missing file), and
 // a slot file that holds together (a card says the save is damaged); the screen then stays. On
@@ -44,7 +48,8 @@ public:
 
     void create() override;
     void destroy() override;
-    // The bar (details, delete, back), hot seat off in mode 1, the slots' texts, no marker, title.
+    // The bar (details, delete, back), hot seat off in mode 1, the slots' texts, the selected slot
+    // marked with the focus on it, the title.
     void enter() override;
     void leave() override;
     // Nothing while a context menu is open.
@@ -53,7 +58,8 @@ public:
     // "Loading..." drawn for one frame, then the campaign map is pushed, once.
     void update() override;
 
-    // A slot's activation: select and mark it, or play it.
+    // A slot's activation: select and mark it, or play it when it is empty or was chosen by the
+    // activation before.
     void selectSlot(uint8_t slot);
     // Plays the selected slot; a game of another mode's list is not played, and a card says where
     // it opens.
@@ -90,14 +96,20 @@ public:
     // The first marked slot, or kNone.
     uint8_t markedSlot() const;
     MenuButton* button(int slot) const { return buttons[size_t(slot)].get(); }
+    MenuWidgetGroup* group() const { return group_.get(); }
     Kestra::Graphics2D::String2D* title() const { return title_.get(); }
 
 private:
+    // The marker and the focus's home on the selected slot only.
+    void markSelected();
+
     CampaignServices services_;
     int mode_;
     std::unique_ptr<SpritePanel> background;
     uint8_t loadState_ = Idle;
     uint8_t selected_ = 0;
+    // The selected slot was chosen by an activation since the screen was last shown.
+    bool chosen_ = false;
     bool startPushed_ = false;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> title_;
     std::array<std::unique_ptr<MenuButton>, kSlotCount> buttons;

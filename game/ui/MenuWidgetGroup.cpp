@@ -117,7 +117,9 @@ void MenuWidgetGroup::onPointerMove(float x, float y)
         }
         return;
     }
-    // Off the widgets the focus stays where it is, marked at rest.
+    // Off the widgets the focus stays where it is, or goes home, marked at rest.
+    if (moved && home_ && home_ != focused())
+        focus(home_);
     IMenuWidget* widget = focused();
     if (widget && moved && widget->isFocused())
         widget->setAlpha(kRestingAlpha);
@@ -206,6 +208,12 @@ void MenuWidgetGroup::moveFocusBeside(int i, int step)
         return;
     const int count = int(widgets_.size());
     moveFocusTo((i + step + count) % count);
+}
+
+void MenuWidgetGroup::focus(IMenuWidget* widget)
+{
+    if (const int i = indexOf(widget); i >= 0)
+        moveFocusTo(i);
 }
 
 void MenuWidgetGroup::focusNext()

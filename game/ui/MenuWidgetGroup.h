@@ -23,7 +23,9 @@
 // sees: the pulse while the pointer is over it, a steady alpha otherwise (a still screen stays
 // still). The pointer takes the focus to the widget it comes onto, only on frames in which it has
 // moved, so that a focus moved by keys stays while the pointer rests; off the widgets the focus
-// stays where it was. A widget outside the group leaves the focus where it is.
+// stays where it was, or goes back to the group's home widget when it has one (a screen whose
+// chosen widget is the one its commands act on). A widget outside the group leaves the focus where
+// it is.
 //
 // A quick tap is a press one frame and a release the next, with no held frame: such a release
 // over the button-like widget that took the press activates it, as a press held over it would.
@@ -59,6 +61,11 @@ public:
     bool onHold(float x, float y);
     bool onRelease(float x, float y);
 
+    // The focus to that widget, marked at rest; nothing for a widget outside the group.
+    void focus(IMenuWidget* widget);
+    // The widget the focus goes back to when the pointer moves off every widget; null (the start)
+    // leaves the focus where it is.
+    void setHome(IMenuWidget* widget) { home_ = widget; }
     void focusNext();
     void focusPrevious();
     void focusAfter(IMenuWidget* widget);
@@ -84,6 +91,7 @@ private:
     uint8_t focusedIndex_ = 0;
     HighlightPulse pulse_{kLowAlpha, 1.0f};
     BackAction back_;
+    IMenuWidget* home_ = nullptr;
     // Where the pointer was at the last move step; none before the first.
     bool pointerKnown_ = false;
     float pointerX_ = 0.0f;

@@ -2,6 +2,7 @@
 #include "engine/files/CompressedFileHandle.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/files/MemoryArena.h"
+#include "engine/files/RegularFile.h"
 #include "tests/support/FileKinds.h"
 #include "tests/support/ForkedCopy.h"
 #include "tests/support/TempFolder.h"
@@ -9,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Kestra;
 using TestSupport::TempFolder;
@@ -264,6 +268,67 @@ TEST_F(DiskFiles, TwoProcessesReplacingOneFileAtOnceLeaveItWholeAndAreToldTheTru
     EXPECT_TRUE(last[0] == 1 || last[0] == 2);
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
         EXPECT_EQ(entry.path().filename(), "slot1.sav") << "left behind";
+}
+
+namespace {
+
+// A folder below `top` whose path is `length` characters long, made of names a folder holds.
+std::filesystem::path folderOfLength(const std::filesystem::path& top, size_t length)
+{
+    std::string path = top.string();
+    while (length - path.size() > 256)
+        path += "/" + std::string(200, 'd');
+    path += "/" + std::string(length - path.size() - 1, 'e');
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+}  // namespace
+
+TEST_F(DiskFiles, ATemporaryNameFitsWhereverTheFilesOwnNameDoes)
+{
+    // A data path of about 4,078 characters: the file's path is as long as the system takes, and
+    // its temporary file's name a few characters longer; and a name as long as a folder holds.
+    // Each file is replaced, and one whose damaged copy's name fits is also kept aside.
+    struct Case {
+        const char* name;
+        size_t folderLength;  // 0: a folder of a short path
+        std::string file;
+        bool asideFits;
+    };
+    const std::string settings = "settings.sav";
+    const Case cases[] = {
+        {"a path as long as the system takes", size_t(PATH_MAX) - 2 - settings.size(), settings, true},
+        {"a name as long as a folder holds", 0, std::string(NAME_MAX, 'n'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path where = c.folderLength == 0 ? folder.path() / "short" : folderOfLength(folder.path(), c.folderLength);
+        std::filesystem::create_directories(where);
+        const std::string path = where.string() + "/" + c.file;
+        ASSERT_EQ(path.size(), c.folderLength == 0 ? path.size() : size_t(PATH_MAX) - 1);
+        CompressedFilesystemManager files;
+        int error = 0;
+        EXPECT_EQ(files.replaceFile(path, "first", 5, nullptr, &error), FileOk) << std::strerror(error);
+        EXPECT_EQ(files.replaceFile(path, "second", 6, nullptr, &error), FileOk) << std::strerror(error);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(where))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{c.file}) << "only the file, no temporary one";
+        const std::vector<uint8_t> bytes = TestSupport::readBytes(path);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "second");
+        if (!c.asideFits)
+            continue;
+        // Kept aside by its name in the folder, though the new path is longer than the system takes.
+        std::string why;
+        EXPECT_EQ(moveAside(path, ".damaged", false, &why), path + ".damaged") << why;
+        const int fd = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct stat st {};
+        EXPECT_EQ(::fstatat(fd, (c.file + ".damaged").c_str(), &st, AT_SYMLINK_NOFOLLOW), 0);
+        EXPECT_EQ(::unlinkat(fd, (c.file + ".damaged").c_str(), 0), 0);
+        ::close(fd);
+    }
 }
 
 namespace {

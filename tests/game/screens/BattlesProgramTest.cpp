@@ -518,9 +518,11 @@ TEST(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfterEa
     ASSERT_TRUE(game.waitFor(kLogo, "01-logo"));
     game.skipLogos();
     ASSERT_TRUE(game.waitFor(kMainMenu, "02-main-menu"));
-    // Campaign, slot 0 (selected from the start: one click continues it), the intro card's OK.
+    // Campaign, slot 0 (marked from the start: the first click chooses it, the second continues
+    // it), the intro card's OK.
     game.click(710, 171);
     ASSERT_TRUE(game.waitFor(kSlots, "03-slots"));
+    game.click(512, 125);
     game.click(512, 125);
     ASSERT_EQ(answerCards(game, "04-intro-card", kStartSeconds), Shown::Map);
     scrollHome(game);

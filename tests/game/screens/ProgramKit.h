@@ -353,7 +353,7 @@ inline const std::vector<Probe> kLogo = {{5, 5, {24, 40, 72}}, {1018, 762, {24, 
 inline const std::vector<Probe> kHint = {{5, 5, {66, 66, 73}}, {450, 500, {9, 134, 6}}};
 inline const std::vector<Probe> kMainMenu = {{5, 5, {16, 17, 33}}, {950, 700, {36, 32, 20}}};
 // The slots' map frame, not a slot, whose face the focus mark lightens.
-inline const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {48, 400, {76, 52, 25}}, {940, 640, {75, 158, 80}}};
+inline const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {174, 400, {96, 66, 32}}, {940, 640, {75, 158, 80}}};
 inline const std::vector<Probe> kCampaignList = {{5, 5, {26, 19, 13}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
 // A hint's paged card over the campaign map (not the player-choice card, whose nation's row is lit,
 // marked by the focus while the pointer is away).

@@ -1,8 +1,10 @@
 // The way in as it is drawn, at 768 and 600 rows: the main menu, the two-player screen, the save
 // slots of a fixture "settings.sav", the campaign list and the "Loading..." splash. Each is saved
 // under screenshots/, and where a part is drawn is found by drawing the frame with and without it.
+// The bottom bar and the volume sliders lie clear of the backgrounds' frames and bands.
 #include "game/screens/CampaignSetupScreens.h"
 #include "game/screens/MultiCampaignSelectionScreen.h"
+#include "game/screens/OptionsScreen.h"
 #include "game/screens/SlotSelectionScreen.h"
 #include "tests/game/screens/FrontEndFixture.h"
 
@@ -41,6 +43,41 @@ std::optional<Box> changed(const Frame& a, const Frame& b)
     if (std::abs(box->left - left) > tolerance || std::abs(box->top - top) > tolerance)
         return ::testing::AssertionFailure() << "drawn at " << *box << ", expected from (" << left << ", " << top << ")";
     return ::testing::AssertionSuccess();
+}
+
+// A sprite's rectangle in the window's pixels.
+Box pixelsOf(const SpriteHandle& sprite)
+{
+    const LayersManager& layers = *LayersManager::instance();
+    return {layers.toPixelsX(sprite.x() - layers.leftEdge()), layers.toPixelsY(sprite.y() - layers.topEdge()),
+            layers.toPixelsX(sprite.x() + sprite.width() - layers.leftEdge()) - 1,
+            layers.toPixelsY(sprite.y() + sprite.height() - layers.topEdge()) - 1};
+}
+
+// Whether the pixel differs sharply from the one right of it or below it: the edge of a drawn line
+// or band, where a plain ground or a gradient changes only a little from pixel to pixel.
+bool onAnEdge(const Frame& frame, int x, int y)
+{
+    const TestSupport::Rgb p = frame.at(x, y);
+    for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        if (x + dx >= frame.width || y + dy >= frame.height)
+            continue;
+        const TestSupport::Rgb q = frame.at(x + dx, y + dy);
+        if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60)
+            return true;
+    }
+    return false;
+}
+
+// The edges of the background inside a rectangle widened by a margin: none where the background is
+// plain there.
+int edgesIn(const Frame& background, Box box, int margin = 3)
+{
+    int edges = 0;
+    for (int y = std::max(0, box.top - margin); y <= std::min(background.height - 1, box.bottom + margin); ++y)
+        for (int x = std::max(0, box.left - margin); x <= std::min(background.width - 1, box.right + margin); ++x)
+            edges += onAnEdge(background, x, y);
+    return edges;
 }
 
 }  // namespace
@@ -160,3 +197,95 @@ TEST_P(FrontEndShots, TheWayInIsDrawnWhereItsPartsBelong)
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, FrontEndShots, ::testing::Values(768, 600));
+
+// The bottom bar's buttons over the save slots, the two-player screen and the options, and the
+// options' volume sliders, each drawn where its background is plain: the background, drawn alone,
+// has no edge of a frame, band or line under the bar's buttons, the map's frame runs clear of the
+// screen's title, and the options' top band (its rows at the middle column, where neither slider
+// reaches) runs clear of the sliders' rows.
+TEST_P(FrontEndShots, TheBarAndTheVolumeSlidersLieClearOfTheFramesAndBands)
+{
+    const int height = GetParam();
+    MainMenuScreen* menu = startAtMainMenu(height);
+    ASSERT_NE(menu, nullptr);
+    BottomMenu* bar = BottomMenu::instance();
+    auto barButtons = [&] {
+        std::vector<TexButton*> shown;
+        for (int i = 0; i < 3; ++i)
+            if (bar->isUsed(i))
+                shown.push_back(bar->button(i));
+        return shown;
+    };
+    // The frame with the bar (and whatever else) hidden, then shown again.
+    auto backgroundWithout = [&](const std::function<void(bool)>& show) {
+        for (TexButton* button : barButtons())
+            button->setVisible(false);
+        show(false);
+        const Frame background = frames(1);
+        show(true);
+        for (TexButton* button : barButtons())
+            button->setVisible(true);
+        return background;
+    };
+    auto barIsClear = [&](const std::string& name, const std::function<void(bool)>& show) -> Frame {
+        SCOPED_TRACE(name);
+        const Frame drawn = frames(2);
+        saveShot(drawn, shot(name + "-bar"));
+        const std::vector<TexButton*> buttons = barButtons();
+        EXPECT_FALSE(buttons.empty()) << "no bar";
+        const Frame background = backgroundWithout(show);
+        for (TexButton* button : buttons) {
+            const Box face = pixelsOf(*button->face());
+            EXPECT_EQ(edgesIn(background, face), 0) << "the bar's button at " << face << " lies over the background's lines "
+                                                    << TestSupport::saveFailedFrame(drawn);
+        }
+        return background;
+    };
+
+    // The title over the map: its letters clear of the map's frame (the rows of the frame at the
+    // middle column, with the title hidden).
+    auto titleIsClear = [&](Kestra::Graphics2D::String2D& title) {
+        const std::optional<Box> letters = partOf([&](bool on) { title.visible = on; });
+        ASSERT_TRUE(letters) << "no title";
+        title.visible = false;
+        const Frame background = frames(1);
+        title.visible = true;
+        for (int y = std::max(0, letters->top - 2); y <= letters->bottom + 2; ++y)
+            EXPECT_FALSE(onAnEdge(background, 512, y)) << "the frame at row " << y << " runs through the title " << *letters;
+    };
+    menu->button(0)->activate();
+    auto* slots = dynamic_cast<SlotSelectionScreen*>(top());
+    ASSERT_NE(slots, nullptr);
+    barIsClear("slots", [](bool) {});
+    titleIsClear(*slots->title());
+    popToMainMenu();
+    menu->button(1)->activate();
+    auto* twoPlayers = dynamic_cast<MultiCampaignSelectionScreen*>(top());
+    ASSERT_NE(twoPlayers, nullptr);
+    barIsClear("campaign-type", [](bool) {});
+    titleIsClear(*twoPlayers->title());
+    popToMainMenu();
+
+    menu->button(3)->activate();
+    auto* options = dynamic_cast<OptionsScreen*>(top());
+    ASSERT_NE(options, nullptr);
+    const std::vector<MenuSoundSlider*> sliders = {options->musicSlider(), options->effectsSlider()};
+    // The focus on the music slider shows its frame.
+    options->group()->focus(options->musicSlider());
+    const Frame background = barIsClear("options", [&](bool on) {
+        for (MenuSoundSlider* slider : sliders)
+            slider->setVisible(on);
+    });
+    std::vector<int> bandRows;
+    for (int y = 0; y < 160; ++y)
+        if (onAnEdge(background, 512, y))
+            bandRows.push_back(y);
+    ASSERT_FALSE(bandRows.empty()) << "no band or frame found at the top";
+    for (MenuSoundSlider* slider : sliders)
+        for (const SpriteHandle* sprite : {slider->frame(), slider->knob()}) {
+            const Box box = pixelsOf(*sprite);
+            for (int row : bandRows)
+                EXPECT_FALSE(row >= box.top - 2 && row <= box.bottom + 2)
+                    << "the background's band or frame at row " << row << " runs under the slider's " << box;
+        }
+}

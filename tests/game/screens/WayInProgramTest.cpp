@@ -277,10 +277,10 @@ constexpr int kHardX = 680, kHardY = 283, kNoMovesX = 680, kNoMovesY = 396;
 // The music slider's knob line (a click sets the volume there), the knob at the default volume.
 constexpr int kLowMusicX = 283, kMusicY = 40, kMiddleMusicX = 344;
 constexpr int kMainRowY = 418, kSecondNationX = 512, kSecondNationY = 320;
-const std::vector<Probe> kOptions = {{5, 5, {14, 24, 48}}, {940, 740, {67, 147, 72}}};
+const std::vector<Probe> kOptions = {{25, 400, {72, 50, 24}}, {940, 740, {67, 147, 72}}};
 // Hard and None lit green.
 const std::vector<Probe> kOptionsKept = {
-    {5, 5, {14, 24, 48}}, {684, 287, {120, 196, 112}}, {684, 400, {120, 196, 112}}, {144, 287, {34, 28, 22}}};
+    {25, 400, {72, 50, 24}}, {684, 287, {120, 196, 112}}, {684, 400, {120, 196, 112}}, {144, 287, {34, 28, 22}}};
 const std::vector<Probe> kTwoPlayers = {{5, 5, {23, 16, 10}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
 // The single battle's set-up by its sky between the buttons and the panel (its first button, at the
 // top left, takes the focus mark).
@@ -402,8 +402,9 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     EXPECT_EQ(fs::file_size(session.gameFolder() / "slot0.sav"), 2886u);
     const int nation = settings->slotHumanNation(0);
 
-    // Second run, started as the launcher starts it: the options as they were left; slot 0, the
-    // selected one, continues at once on the map where the autosave left it.
+    // Second run, started as the launcher starts it: the options as they were left; slot 0, marked
+    // from the start, chosen by a click and continued by a second on the map where the autosave
+    // left it.
     session.startGame();
     window = GameRun::gameWindow();
     ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started again");
@@ -419,6 +420,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     ASSERT_TRUE(game.waitFor(kMainMenu, "c4-main-menu"));
     game.click(710, 171);
     ASSERT_TRUE(game.waitFor(kSlots, "c5-slots"));
+    game.click(512, 125);
     game.click(512, 125);
     ASSERT_TRUE(game.waitFor(kPersiaIntro, "c6-continued-intro-card"));
     game.key("Return");
@@ -759,7 +761,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     EXPECT_EQ(settings->slotCampaignMode(0), 1);
     EXPECT_EQ(fs::file_size(session.gameFolder() / "slot0.sav"), 2886u);
 
-    // Second run: slot 0 continues at the turn its autosave ended, as it was left: the same
+    // Second run: slot 0 (two clicks) continues at the turn its autosave ended, as it was left: the same
     // population, treasury and year in the menu's status bar, the merged army beside Persepolis
     // and the hex east of it empty.
     session.startGame();
@@ -771,6 +773,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     ASSERT_TRUE(game.waitFor(kMainMenu, "f2-main-menu"));
     game.click(710, 171);
     ASSERT_TRUE(game.waitFor(kSlots, "f3-slots"));
+    game.click(512, 125);
     game.click(512, 125);
     ASSERT_TRUE(game.waitFor(kPersianIntro, "f4-continued-intro-card"));
     game.key("Return");

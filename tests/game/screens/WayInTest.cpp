@@ -20,6 +20,10 @@
 #include "tests/game/screens/FrontEndFixture.h"
 #include "tests/support/SdlEvents.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 using namespace FrontEndTest;
 
 namespace {
@@ -112,6 +116,66 @@ void pressSpace(TestSupport::Screen& screen, Kestra::IGame& game)
     SdlEvents::push(SdlEvents::key(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
     SdlEvents::push(SdlEvents::key(SDL_KEYUP, SDL_SCANCODE_SPACE));
     screen.run(game, 2);
+}
+
+// The pixel at the middle of a sprite of the view.
+std::pair<int, int> middleOf(const SpriteHandle& sprite)
+{
+    const LayersManager& layers = *LayersManager::instance();
+    return {layers.toPixelsX(sprite.x() + sprite.width() / 2 - layers.leftEdge()),
+            layers.toPixelsY(sprite.y() + sprite.height() / 2 - layers.topEdge())};
+}
+
+// A left click where the window's pointer is, as the window reports it, over the frames the game
+// sees it in.
+void clickHere(TestSupport::Screen& screen, Kestra::IGame& game)
+{
+    SdlEvents::push(SdlEvents::button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
+    SdlEvents::push(SdlEvents::button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT));
+    screen.run(game, 3);
+}
+
+// A key pressed and let go as the window reports it.
+void pressKeyOf(TestSupport::Screen& screen, Kestra::IGame& game, SDL_Scancode code)
+{
+    SdlEvents::push(SdlEvents::key(SDL_KEYDOWN, code));
+    SdlEvents::push(SdlEvents::key(SDL_KEYUP, code));
+    screen.run(game, 2);
+}
+
+// The slots drawn marked (by the focus's light frame or the chosen slot's green), found by the
+// band along the top of each slot's face against the middle one of the six, as a player sees them.
+std::vector<int> slotsDrawnMarked(const TestSupport::Frame& frame, const SlotSelectionScreen& slots)
+{
+    std::vector<double> light, green;
+    const LayersManager& layers = *LayersManager::instance();
+    for (int i = 0; i < SlotSelectionScreen::kSlotCount; ++i) {
+        const SpriteHandle& face = *slots.button(i)->face();
+        const int left = layers.toPixelsX(face.x() - layers.leftEdge());
+        const int right = layers.toPixelsX(face.x() + face.width() - layers.leftEdge());
+        const int top = layers.toPixelsY(face.y() - layers.topEdge());
+        double sum = 0, greener = 0;
+        int count = 0;
+        for (int y = top + 1; y <= top + 2; ++y)
+            for (int x = left + 16; x <= right - 16; ++x) {
+                const TestSupport::Rgb p = frame.at(x, y);
+                sum += p.r + p.g + p.b;
+                greener += p.g - (p.r + p.b) / 2.0;
+                ++count;
+            }
+        light.push_back(sum / count);
+        green.push_back(greener / count);
+    }
+    auto middle = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return (values[2] + values[3]) / 2;
+    };
+    const double usualLight = middle(light), usualGreen = middle(green);
+    std::vector<int> marked;
+    for (int i = 0; i < SlotSelectionScreen::kSlotCount; ++i)
+        if (std::abs(light[size_t(i)] - usualLight) > 30.0 || green[size_t(i)] - usualGreen > 8.0)
+            marked.push_back(i);
+    return marked;
 }
 
 }  // namespace
@@ -379,8 +443,8 @@ TEST_F(FrontEnd, TheSlotFlowTable)
     }
 }
 
-// Slot 0, the one selected when the screen opens, holding a two-player game in the one-player list:
-// the first click tells where it opens and marks it, and Details then describes it.
+// Slot 0, the one marked when the screen opens, holding a two-player game in the one-player list:
+// the first click chooses it, the second tells where it opens, and Details describes it.
 TEST_F(FrontEnd, ATwoPlayerGameInTheOnePlayerListSaysWhereItOpens)
 {
     ASSERT_NE(startAtMainMenu(), nullptr);
@@ -388,6 +452,10 @@ TEST_F(FrontEnd, ATwoPlayerGameInTheOnePlayerListSaysWhereItOpens)
     writeSlotFile(0);
     auto* slots = new SlotSelectionScreen(services(), 1);
     GameStateStack::instance()->push(slots);
+    slots->selectSlot(0);
+    EXPECT_EQ(top(), slots);
+    EXPECT_EQ(slots->markedSlot(), 0);
+    EXPECT_EQ(cardsQueued(), 0u) << "the first click only chooses it";
     slots->selectSlot(0);
     EXPECT_EQ(top(), slots);
     EXPECT_EQ(slots->markedSlot(), 0);
@@ -406,6 +474,8 @@ TEST_F(FrontEnd, ATwoPlayerGameInTheOnePlayerListSaysWhereItOpens)
     auto* twoPlayers = new SlotSelectionScreen(services(), 3);
     GameStateStack::instance()->push(twoPlayers);
     twoPlayers->selectSlot(0);
+    EXPECT_EQ(twoPlayers->loadState(), SlotSelectionScreen::Idle);
+    twoPlayers->selectSlot(0);
     EXPECT_EQ(twoPlayers->loadState(), SlotSelectionScreen::NoticeShown);
     EXPECT_EQ(cardsQueued(), 0u);
 }
@@ -421,21 +491,26 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     writeSlotFile(2);
     auto* slots = new SlotSelectionScreen(services(), 1);
     GameStateStack::instance()->push(slots);
-    EXPECT_EQ(slots->markedSlot(), SlotSelectionScreen::kNone) << "no marker at entry";
+    EXPECT_EQ(slots->markedSlot(), 0) << "the selected slot is marked at entry";
     EXPECT_EQ(SlotSelectionScreen::slotText(services(), 0), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
                                                      TextsManager::instance()->campaignTitle(28));
     EXPECT_EQ(SlotSelectionScreen::slotText(services(), 2), std::wstring(TextsManager::instance()->labelText(40)) + L": " +
                                                      TextsManager::instance()->campaignTitle(10));
     EXPECT_EQ(SlotSelectionScreen::slotText(services(), 1), TextsManager::instance()->uiText(TextId::Ui::EmptySlot));
 
-    // Nothing is marked yet: details and delete each ask for a saved game to be chosen.
+    // Details and delete take the slot marked at entry: its description, and the question.
     slots->showSlotInfo();
     slots->requestDelete();
     ASSERT_EQ(cardsQueued(), 2u);
-    EXPECT_EQ(frontCardText(), chooseSavedGameText());
-    answerCards(true);
-    answerCards(true);
-    // An empty slot: it plays (the set-up screen), so come back and try details on it.
+    EXPECT_EQ(frontCardText().rfind(TextsManager::instance()->campaignTitle(28), 0), 0u) << "slot 0's description";
+    pressKey();
+    ASSERT_EQ(cardsQueued(), 1u);
+    wchar_t deleteQuestion[256];
+    TextsManager::instance()->formatMessage(deleteQuestion, 256, TextId::Message::DeleteSavedGame);
+    EXPECT_EQ(frontCardText(), deleteQuestion);
+    answerCards(false);
+    EXPECT_EQ(settings().slotCampaignId(0), 28);
+    // Another used slot, chosen by one activation.
     slots->selectSlot(2);
     EXPECT_EQ(slots->markedSlot(), 2);
     slots->showSlotInfo();
@@ -476,6 +551,115 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     slots->requestDelete();
     EXPECT_EQ(cardsQueued(), 2u);
     EXPECT_EQ(frontCardText(), chooseSavedGameText());
+}
+
+// The slot drawn marked is the one Details and Delete take and a second activation plays, by the
+// mouse and by the keys: when the screen opens, after one activation, after another slot is chosen,
+// after the pointer has passed over other slots, and when the screen comes back from a campaign
+// map. One activation of a used slot only chooses it, even of the slot marked from the start.
+TEST_F(FrontEnd, TheSlotDrawnMarkedIsTheOneDetailsDeleteAndASecondActivationTake)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    settings().setSlot(0, usedSlot(28, 1));
+    writeSavedGame(0);
+    settings().setSlot(2, usedSlot(3, 1));
+    writeSlotFile(2);
+    const std::wstring firstSteps = TextsManager::instance()->campaignTitle(28);
+    const std::wstring third = TextsManager::instance()->campaignTitle(3);
+    wchar_t question[256];
+    TextsManager::instance()->formatMessage(question, 256, TextId::Message::DeleteSavedGame);
+    const LayersManager& layers = *LayersManager::instance();
+    const int awayX = layers.toPixelsX(layers.designX(20)), awayY = 700;
+
+    enum By { Mouse, Keys };
+    for (By by : {Mouse, Keys}) {
+        SCOPED_TRACE(by == Mouse ? "by the mouse" : "by the keys");
+        popToMainMenu();
+        settings().disableHotSeat();
+        pointAtPixel(screen(), game, awayX, awayY);
+        auto* slots = new SlotSelectionScreen(services(), 1);
+        GameStateStack::instance()->push(slots);
+        // Details and Delete from the bar, as the player clicks them; their cards are read and
+        // answered (Delete's with Cancel).
+        auto detailsSay = [&](const std::wstring& opening) {
+            const auto [x, y] = middleOf(*BottomMenu::instance()->button(0)->face());
+            pointAtPixel(screen(), game, x, y);
+            clickHere(screen(), game);
+            const std::wstring card = frontCardText();
+            EXPECT_EQ(card.rfind(opening, 0), 0u) << "Details: " << std::string(card.begin(), card.end());
+            answerCards(true);
+        };
+        auto deleteAsks = [&] {
+            const auto [x, y] = middleOf(*BottomMenu::instance()->button(1)->face());
+            pointAtPixel(screen(), game, x, y);
+            clickHere(screen(), game);
+            EXPECT_EQ(frontCardText(), question);
+            answerCards(false);
+        };
+        auto drawnMarked = [&](const std::string& shotName = "") {
+            pointAtPixel(screen(), game, awayX, awayY);
+            const TestSupport::Frame frame = frames(2);
+            if (!shotName.empty())
+                saveShot(frame, shotName + (by == Mouse ? "-mouse" : "-keys"));
+            const std::vector<int> marked = slotsDrawnMarked(frame, *slots);
+            if (marked.size() != 1)
+                ADD_FAILURE() << marked.size() << " slots drawn marked " << TestSupport::saveFailedFrame(frame);
+            return marked.size() == 1 ? marked[0] : -1;
+        };
+        // A slot activated as the player does: clicked, or reached by Up and Down and chosen by Enter.
+        auto activate = [&](int slot) {
+            if (by == Mouse) {
+                const auto [x, y] = middleOf(*slots->button(slot)->face());
+                pointAtPixel(screen(), game, x, y);
+                clickHere(screen(), game);
+                return;
+            }
+            const int focused = slots->group()->focusedIndex();
+            for (int i = focused; i < slot; ++i)
+                pressKeyOf(screen(), game, SDL_SCANCODE_DOWN);
+            for (int i = focused; i > slot; --i)
+                pressKeyOf(screen(), game, SDL_SCANCODE_UP);
+            pressKeyOf(screen(), game, SDL_SCANCODE_RETURN);
+        };
+
+        // Opened: slot 0 is drawn marked and is the one Details and Delete take.
+        EXPECT_EQ(drawnMarked("slots-opened"), 0) << "when the screen opens";
+        detailsSay(firstSteps);
+        deleteAsks();
+        EXPECT_EQ(settings().slotCampaignId(0), 28);
+        // One activation of it chooses it and plays nothing; the second plays it.
+        activate(0);
+        EXPECT_EQ(top(), slots);
+        EXPECT_EQ(slots->loadState(), SlotSelectionScreen::Idle) << "one activation played the slot marked at the start";
+        EXPECT_EQ(drawnMarked(), 0);
+        detailsSay(firstSteps);
+        activate(0);
+        frames(2);
+        ASSERT_NE(dynamic_cast<CampaignMapScreen*>(top()), nullptr) << "the second activation plays it";
+        // Back from the map (as when it refuses its files): the slot played is still drawn marked
+        // and taken by Details, and a single activation does not play it again.
+        popTopScreen(*GameStateStack::instance());
+        answerCards(true);
+        ASSERT_EQ(top(), slots);
+        EXPECT_EQ(drawnMarked(), 0) << "back from the map";
+        detailsSay(firstSteps);
+        activate(0);
+        EXPECT_EQ(top(), slots);
+        EXPECT_EQ(slots->loadState(), SlotSelectionScreen::Idle);
+
+        // Another used slot: the first activation moves the mark there, and Details follows it,
+        // also after the pointer has passed over other slots.
+        activate(2);
+        EXPECT_EQ(slots->loadState(), SlotSelectionScreen::Idle);
+        EXPECT_EQ(drawnMarked("slots-another-chosen"), 2);
+        detailsSay(third);
+        const auto [x4, y4] = middleOf(*slots->button(4)->face());
+        pointAtPixel(screen(), game, x4, y4);
+        frames(2);
+        EXPECT_EQ(drawnMarked(), 2) << "after the pointer rested on slot 4";
+        detailsSay(third);
+        answerCards(true);
+    }
 }
 
 TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)

@@ -1,0 +1,154 @@
+// Copies of the real game on one data folder, as programs under an X server of the test's own driven by xdotool: with a folder in "saves.lock"'s place the second copy is told of the first, and beside another copy that holds the folder the main menu and the slot screen come about as soon as without it (the window's PNG at each step in shared-folder/ here).
+#include "engine/base/Base.h"
+#include "engine/files/CompressedFilesystemManager.h"
+#include "engine/files/FolderLock.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/framework/SavesManager.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "tests/game/screens/ProgramKit.h"
+#include "tests/support/ForkedCopy.h"
+#include "tests/support/LauncherIni.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+using namespace ProgramKit;
+
+namespace {
+
+// "settings.sav" with the tutorial hints off, written by the game's own saves manager in this
+// process over the engine's disk files (which then no longer counts as a copy on the folder).
+void writeSettingsWithoutHints(const GameRun& session)
+{
+    setenv("XDG_DATA_HOME", session.dataFolder().c_str(), 1);
+    static Kestra::CompressedFilesystemManager files;
+    Kestra::getBase()->filesystem = &files;
+    SavesManager::instance()->init();
+    TutorialHintsManager::instance()->setEnabled(false);
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    SavesManager::destroy();
+    TutorialHintsManager::destroy();
+    GameModeSettings::destroy();
+}
+
+// A card over the main menu smaller than a hint's (the word of another copy of the game).
+const std::vector<Probe> kMenuNotice = {{5, 5, {66, 66, 73}}, {300, 320, {52, 42, 36}}, {180, 300, {113, 99, 92}}};
+
+using Seconds = std::chrono::duration<double>;
+
+// How long a copy took from the last logo skipped to its main menu, and from Campaign to the slot
+// screen.
+struct Timings {
+    Seconds menu{};
+    Seconds slots{};
+};
+
+// A copy of the game running, by its process and window.
+struct Copy {
+    pid_t pid = -1;
+    std::string window;
+    // Ends the copy (killed: nothing of it is looked at any more).
+    void end()
+    {
+        if (pid > 0 && ::kill(pid, SIGKILL) == 0)
+            waitForExit(pid);
+        pid = -1;
+    }
+    ~Copy() { end(); }
+};
+
+// A copy of the game started: its window (beside `besides`'s), its logos skipped, and its main
+// menu, plain or under the word of another copy (which is answered). Whether it was told of
+// another copy, or -1 when the menu did not come.
+int startToMainMenu(const GameRun& session, const std::string& step, Copy& copy, Timings& timings,
+                    const std::string& besides = {})
+{
+    copy.pid = session.startGame();
+    std::string& window = copy.window;
+    window = GameRun::gameWindow(kStartSeconds, besides);
+    if (window.empty()) {
+        ADD_FAILURE() << GameRun::noGameWindow(step);
+        return -1;
+    }
+    const GameWindow game(window, fs::path(OUTPUT_DIR) / "shared-folder");
+    const ::testing::AssertionResult logo = game.waitFor(kLogo, step + "-logo");
+    if (!logo) {
+        ADD_FAILURE() << logo.message();
+        return -1;
+    }
+    game.skipLogos();
+    const auto skipped = Clock::now();
+    const int shown = game.waitForAny({kMainMenu, kMenuNotice}, step + "-main-menu");
+    timings.menu = Clock::now() - skipped;
+    if (shown < 0)
+        ADD_FAILURE() << "waited " << kStepSeconds << " s for the main menu of step \"" << step << "\"";
+    if (shown == 1) {
+        game.key("Return");
+        EXPECT_TRUE(game.waitFor(kMainMenu, step + "-main-menu-answered"));
+    }
+    return shown;
+}
+
+// Campaign from the main menu, and how long the slot screen took.
+void openSlots(const std::string& window, const std::string& step, Timings& timings)
+{
+    const GameWindow game(window, fs::path(OUTPUT_DIR) / "shared-folder");
+    game.click(710, 171);
+    const auto clicked = Clock::now();
+    EXPECT_TRUE(game.waitFor(kSlots, step + "-slots"));
+    timings.slots = Clock::now() - clicked;
+}
+
+}  // namespace
+
+TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderOfTheFolderDelaysNoScreen)
+{
+    if (TestSupport::commandOutput("command -v xdotool").empty())
+        GTEST_SKIP() << "needs xdotool";
+    LauncherTest::PrivateDisplay display("2048x768x24");
+    ASSERT_TRUE(display.ok()) << "no X server";
+    GameRun session(RUN_DIR);
+    bool created = false;
+    ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created,
+                                              TestSupport::launcherIniText(false, false)));
+    ASSERT_NO_FATAL_FAILURE(writeSettingsWithoutHints(session));
+    // A folder stands where the lock file is.
+    const fs::path lockFile = session.gameFolder() / SavesManager::kLockFile;
+    fs::remove(lockFile);
+    fs::create_directories(lockFile / "inside");
+
+    // The first copy runs alone; its main menu and slot screen are the measure of a free folder.
+    Copy first, second, third;
+    Timings alone, beside, unused;
+    ASSERT_EQ(startToMainMenu(session, "1-first-copy", first, alone), 0) << "the first copy is told of no other";
+    openSlots(first.window, "1-first-copy", alone);
+    GameWindow(first.window, fs::path(OUTPUT_DIR) / "shared-folder").moveTo(1024, 0);
+    // The second is told of the first.
+    EXPECT_EQ(startToMainMenu(session, "2-second-copy", second, unused, first.window), 1)
+        << "the second copy is not told of the first";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lockFile))) << "the lock file made anew";
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(lockFile.string() + Kestra::FolderLock::kKeptAsideSuffix)))
+        << "the folder kept aside";
+    first.end();
+    second.end();
+
+    // Another copy holds the folder (byte 1 of the lock file) all the while the third starts and
+    // opens its slot screen: each comes well within the old ten seconds' wait of it, no later than
+    // five seconds after the free folder's.
+    Kestra::FolderLock holderLock;
+    TestSupport::ForkedCopy holder({[&] {
+        holderLock.join(lockFile.string());
+        return int(holderLock.hold(0));
+    }});
+    ASSERT_TRUE(holder.ok());
+    ASSERT_EQ(holder.run(0), int(Kestra::FolderLock::State::Held));
+    EXPECT_EQ(startToMainMenu(session, "3-third-copy-beside-a-holder", third, beside), 1)
+        << "the third copy is not told of the holder";
+    openSlots(third.window, "3-third-copy-beside-a-holder", beside);
+    EXPECT_LT(beside.menu.count(), alone.menu.count() + 5) << "the main menu, " << alone.menu.count() << " s on a free folder";
+    EXPECT_LT(beside.slots.count(), alone.slots.count() + 5)
+        << "the slot screen, " << alone.slots.count() << " s on a free folder";
+    third.end();
+}
