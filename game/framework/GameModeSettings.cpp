@@ -3,6 +3,7 @@
 
 #include "engine/platform/LogSink.h"
 #include "game/data/CampaignTypes.h"
+#include "game/framework/SettingsRecordFields.h"
 #include "game/framework/TutorialHintsManager.h"
 
 #include <algorithm>
@@ -13,21 +14,8 @@
 
 namespace {
 
-// Widths of the record's fields, in the order they are written.
-constexpr unsigned kMarkerBits = 18;
-constexpr unsigned kIdBits = 5;
-constexpr unsigned kModeBits = 2;
-constexpr unsigned kActionBits = 3;
-constexpr unsigned kTurnLimitBits = 8;
-constexpr unsigned kBattleLimitBits = 7;
-constexpr unsigned kTurnLeftBits = 8;
+// A slot keeps its year in this many bits.
 constexpr unsigned kYearBits = 9;
-constexpr unsigned kHumanBits = 3;
-constexpr unsigned kDifficultyBits = 2;
-constexpr unsigned kMoveDisplayBits = 2;
-
-constexpr unsigned kSlotBlockBits = 51;
-constexpr unsigned kOptionBits = 1 + 1 + kDifficultyBits + kMoveDisplayBits;
 
 // A run of bits of the record, from its first bit counted from the most significant of byte 0.
 struct BitRun {
@@ -35,26 +23,17 @@ struct BitRun {
     unsigned width;
 };
 
-// The fields of the record that one change of the game sets together: a slot's id, mode and
-// block; each option; whether hints are shown; each hint's flag.
+// The fields of the record that one change of the game sets together, by the field table's
+// merge groups: all fields of one slot; each option; whether hints are shown; each hint's flag.
 std::vector<std::vector<BitRun>> fieldsChangedTogether()
 {
-    constexpr unsigned slots = GameModeSettings::kSlotCount;
-    constexpr unsigned modes = kMarkerBits + kIdBits * slots;
-    constexpr unsigned blocks = modes + kModeBits * slots;
-    constexpr unsigned options = blocks + kSlotBlockBits * slots;
-    constexpr unsigned hints = options + kOptionBits;
-    static_assert(hints + 1 + TutorialHintsManager::kTopicCount == GameModeSettings::kUsedBits);
-    std::vector<std::vector<BitRun>> fields;
-    for (unsigned i = 0; i < slots; ++i)
-        fields.push_back({{kMarkerBits + kIdBits * i, kIdBits}, {modes + kModeBits * i, kModeBits},
-                          {blocks + kSlotBlockBits * i, kSlotBlockBits}});
-    fields.push_back({{options, 1}});                                   // autosave
-    fields.push_back({{options + 1, 1}});                               // move range
-    fields.push_back({{options + 2, kDifficultyBits}});
-    fields.push_back({{options + 2 + kDifficultyBits, kMoveDisplayBits}});
-    for (unsigned i = 0; i <= TutorialHintsManager::kTopicCount; ++i)
-        fields.push_back({{hints + i, 1}});
+    std::vector<std::vector<BitRun>> fields(GameModeSettings::kSlotCount);
+    for (const SettingsRecord::Placed& p : SettingsRecord::layout()) {
+        if (p.field->group == SettingsRecord::MergeGroup::Slot)
+            fields[p.index].push_back({p.from, p.field->width});
+        else if (p.field->group != SettingsRecord::MergeGroup::Marker)
+            fields.push_back({{p.from, p.field->width}});
+    }
     return fields;
 }
 
@@ -94,59 +73,25 @@ const std::vector<int>& nationsOf(int type)
 
 bool isValidSlotId(uint32_t id)
 {
-    return id < uint32_t(GameModeSettings::kCampaignTypes) || id == uint32_t(GameModeSettings::kNoCampaign);
+    return SettingsRecord::slotFields().front().accepts(id);
 }
 
-// The 51-bit block of one slot.
-void writeSlotBlock(BitWriter& out, const GameModeSettings::Slot& s)
+// The fields of the record after its last one, which are zero.
+bool trailingBitsClear(const std::vector<uint8_t>& record)
 {
-    const GameModeSettings::SlotRecord& r = s.record;
-    out.write(r.autoCityManagement, 1);
-    out.write(r.cooperative, 1);
-    out.write(r.multiOption2, 1);
-    out.write(r.sandbox, 1);
-    out.write(r.actionLimit, kActionBits);
-    out.write(r.actionsLeft, kActionBits);
-    out.write(r.turnTimeLimit, kTurnLimitBits);
-    out.write(r.battleTimeLimit, kBattleLimitBits);
-    out.write(r.turnTimeLeftSeconds, kTurnLeftBits);
-    out.write(r.year, kYearBits);
-    out.write(r.playOn, 1);
-    out.write(s.humans[0], kHumanBits);
-    out.write(s.humans[1], kHumanBits);
-    out.write(uint32_t(s.difficulty), kDifficultyBits);
+    const SettingsRecord::Placed& last = SettingsRecord::layout().back();
+    for (unsigned bit = last.from + last.field->width; bit < GameModeSettings::kRecordSize * 8u; ++bit)
+        if (bitOf(record, bit))
+            return false;
+    return true;
 }
 
-void readSlotBlock(BitReader& in, GameModeSettings::Slot& s)
+// Options out of range take the value their field falls back to.
+void mendOptions(SettingsRecord::Image& image)
 {
-    GameModeSettings::SlotRecord& r = s.record;
-    r.autoCityManagement = in.readFlag();
-    r.cooperative = in.readFlag();
-    r.multiOption2 = in.readFlag();
-    r.sandbox = in.readFlag();
-    r.actionLimit = uint8_t(in.read(kActionBits));
-    r.actionsLeft = uint8_t(in.read(kActionBits));
-    r.turnTimeLimit = uint16_t(in.read(kTurnLimitBits));
-    r.battleTimeLimit = uint16_t(in.read(kBattleLimitBits));
-    r.turnTimeLeftSeconds = uint16_t(in.read(kTurnLeftBits));
-    r.year = uint16_t(in.read(kYearBits));
-    r.playOn = in.readFlag();
-    s.humans[0] = uint8_t(in.read(kHumanBits));
-    s.humans[1] = uint8_t(in.read(kHumanBits));
-    s.difficulty = int(in.read(kDifficultyBits));
-}
-
-// The six slots' fields as a record holds them, after its marker: ids, modes, then the blocks.
-std::array<GameModeSettings::Slot, GameModeSettings::kSlotCount> readSlotFields(BitReader& in)
-{
-    std::array<GameModeSettings::Slot, GameModeSettings::kSlotCount> slots{};
-    for (GameModeSettings::Slot& s : slots)
-        s.campaignId = int(in.read(kIdBits));
-    for (GameModeSettings::Slot& s : slots)
-        s.campaignMode = int(in.read(kModeBits));
-    for (GameModeSettings::Slot& s : slots)
-        readSlotBlock(in, s);
-    return slots;
+    for (const SettingsRecord::Placed& p : SettingsRecord::layout())
+        if (p.field->group == SettingsRecord::MergeGroup::Option && !p.field->accepts(p.field->get(image, p.index)))
+            p.field->set(image, p.index, p.field->fallback);
 }
 
 template <typename T>
@@ -164,34 +109,29 @@ bool lists(const std::vector<int>& types, int type)
 
 void GameModeSettings::writeSlotDescription(BitWriter& out, const Slot& slot)
 {
-    out.write(uint32_t(slot.campaignId), kIdBits);
-    out.write(uint32_t(slot.campaignMode), kModeBits);
-    writeSlotBlock(out, slot);
+    SettingsRecord::Image image;
+    image.slots[0] = slot;
+    for (const SettingsRecord::Field& field : SettingsRecord::slotFields())
+        out.write(field.get(image, 0), field.width);
 }
 
 GameModeSettings::Slot GameModeSettings::readSlotDescription(BitReader& in)
 {
-    Slot slot;
-    slot.campaignId = int(in.read(kIdBits));
-    slot.campaignMode = int(in.read(kModeBits));
-    readSlotBlock(in, slot);
-    return slot;
+    SettingsRecord::Image image;
+    for (const SettingsRecord::Field& field : SettingsRecord::slotFields())
+        field.set(image, 0, in.read(field.width));
+    return image.slots[0];
 }
 
 std::string GameModeSettings::slotFault(const Slot& s)
 {
-    const SlotRecord& r = s.record;
     // What every slot holds, used or not: values only the set-up screens and play produce.
-    if (s.difficulty > 2)
-        return "difficulty " + std::to_string(s.difficulty);
-    if (r.sandbox)
-        return "the sandbox flag";
-    if (!isOneOf<uint16_t>(r.turnTimeLimit, {0, 60, 100, 200}))
-        return "a turn limit of " + std::to_string(r.turnTimeLimit) + " seconds";
-    if (!isOneOf<uint16_t>(r.battleTimeLimit, {0, 30, 45, 60}))
-        return "a battle limit of " + std::to_string(r.battleTimeLimit) + " seconds";
-    if (!isOneOf<uint8_t>(r.actionLimit, {0, 3, 4, 5}))
-        return "a limit of " + std::to_string(r.actionLimit) + " actions";
+    SettingsRecord::Image image;
+    image.slots[0] = s;
+    for (const SettingsRecord::Field& field : SettingsRecord::slotFields())
+        if (!field.accepts(field.get(image, 0)))
+            return field.faultOf(field.get(image, 0));
+    const SlotRecord& r = s.record;
     if (r.actionsLeft > r.actionLimit)
         return "more actions left than the limit";
     // Older saves keep a second more than the limit.
@@ -199,8 +139,6 @@ std::string GameModeSettings::slotFault(const Slot& s)
         return "more turn time left than the limit";
     if (s.campaignId == kNoCampaign)
         return {};
-    if (s.campaignId < 0 || s.campaignId >= kCampaignTypes)
-        return "campaign " + std::to_string(s.campaignId);
     const bool listed = s.campaignMode == kLargeCampaign   ? lists(GameData::largeCampaignTypes(), s.campaignId)
                         : s.campaignMode == kQuickCampaign ? lists(GameData::quickCampaignTypes(), s.campaignId)
                         : s.campaignMode == kMultiCampaign ? lists(GameData::multiCampaignTypes(), s.campaignId)
@@ -224,37 +162,27 @@ GameModeSettings::Slot GameModeSettings::slotInRecord(const std::vector<uint8_t>
 {
     if (record.size() < kRecordSize || index >= kSlotCount)
         return Slot{};
-    BitReader in(record.data(), kRecordSize);
-    in.read(kMarkerBits);
-    return readSlotFields(in)[index];
+    return SettingsRecord::read(record).slots[index];
 }
 
 std::string GameModeSettings::recordFault(const std::vector<uint8_t>& record)
 {
     if (record.size() < kRecordSize)
         return std::to_string(record.size()) + " bytes";
-    BitReader in(record.data(), kRecordSize);
-    if (in.read(kMarkerBits) != kMarker)
-        return "no marker";
-    const std::array<Slot, kSlotCount> slots = readSlotFields(in);
-    in.read(2);  // autosave, move range
-    const uint32_t difficulty = in.read(kDifficultyBits);
-    const uint32_t moveDisplay = in.read(kMoveDisplayBits);
-    in.read(1 + TutorialHintsManager::kTopicCount);
-    for (unsigned bit = kUsedBits; bit < kRecordSize * 8u; ++bit)
-        if (in.read(1) != 0)
-            return "bits after the last field";
-    for (size_t i = 0; i < slots.size(); ++i) {
-        if (!isValidSlotId(uint32_t(slots[i].campaignId)))
-            return "slot " + std::to_string(i) + ": campaign " + std::to_string(slots[i].campaignId);
-        const std::string fault = slotFault(slots[i]);
+    const SettingsRecord::Image image = SettingsRecord::read(record);
+    const SettingsRecord::Placed& marker = SettingsRecord::layout().front();
+    if (!marker.field->accepts(image.marker))
+        return marker.field->faultOf(image.marker);
+    if (!trailingBitsClear(record))
+        return "bits after the last field";
+    for (size_t i = 0; i < image.slots.size(); ++i) {
+        const std::string fault = slotFault(image.slots[i]);
         if (!fault.empty())
             return "slot " + std::to_string(i) + ": " + fault;
     }
-    if (difficulty > 2)
-        return "difficulty " + std::to_string(difficulty);
-    if (moveDisplay > 2)
-        return "move display " + std::to_string(moveDisplay);
+    for (const SettingsRecord::Placed& p : SettingsRecord::layout())
+        if (p.field->group != SettingsRecord::MergeGroup::Slot && !p.field->accepts(p.field->get(image, p.index)))
+            return p.field->faultOf(p.field->get(image, p.index));
     return {};
 }
 
@@ -455,24 +383,16 @@ bool GameModeSettings::readSlotsAndHints(std::vector<uint8_t> record)
 
 std::vector<uint8_t> GameModeSettings::record() const
 {
-    RecordWriter out(kRecordSize);
-    out.write(kMarker, kMarkerBits);
-    for (const Slot& s : slots_)
-        out.write(uint32_t(s.campaignId), kIdBits);
-    for (const Slot& s : slots_)
-        out.write(uint32_t(s.campaignMode), kModeBits);
-    for (const Slot& s : slots_)
-        writeSlotBlock(out.bits(), s);
-    out.write(autoSave_, 1);
-    out.write(showMoveRange_, 1);
-    out.write(uint32_t(difficulty_), kDifficultyBits);
-    out.write(uint32_t(moveDisplay_), kMoveDisplayBits);
+    SettingsRecord::Image image;
+    image.slots = slots_;
+    image.autoSave = autoSave_;
+    image.showMoveRange = showMoveRange_;
+    image.difficulty = difficulty_;
+    image.moveDisplay = moveDisplay_;
     const TutorialHintsManager* hints = TutorialHintsManager::instance();
-    out.write(hints->isEnabled(), 1);
-    TutorialHintsManager::Flags shown = hints->shownFlags();
-    for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic)
-        out.write(shown[topic], 1);
-    return out.finish();
+    image.hintsEnabled = hints->isEnabled();
+    image.shown = hints->shownFlags();
+    return SettingsRecord::write(image);
 }
 
 bool GameModeSettings::sanitiseSlot(uint8_t index)
@@ -503,19 +423,18 @@ bool GameModeSettings::read(std::vector<uint8_t> buffer)
 {
     if (buffer.size() < kRecordSize)
         return false;
-    BitReader in(buffer.data(), buffer.size());
-    if (in.read(kMarkerBits) != kMarker) {
+    const SettingsRecord::Image image = SettingsRecord::read(buffer);
+    if (image.marker != kMarker) {
         resetSlotsAndHints();
         return true;
     }
-    const std::array<Slot, kSlotCount> slots = readSlotFields(in);
-    readOptionsAndHints(in);
+    readOptionsAndHints(image);
     for (uint8_t i = 0; i < kSlotCount; ++i) {
-        slots_[i] = slots[i];
-        if (!isValidSlotId(uint32_t(slots[i].campaignId))) {
+        slots_[i] = image.slots[i];
+        if (!isValidSlotId(uint32_t(image.slots[i].campaignId))) {
             Kestra::Platform::logf(Kestra::Platform::LogStream::Error,
                                    "settings.sav: slot %u names no campaign (%d); it is empty now\n",
-                                   unsigned(i), slots[i].campaignId);
+                                   unsigned(i), image.slots[i].campaignId);
             slots_[i] = Slot{};
             continue;
         }
@@ -531,28 +450,22 @@ bool GameModeSettings::readOptionsAndHints(const std::vector<uint8_t>& record)
 {
     if (record.size() < kRecordSize)
         return false;
-    BitReader in(record.data(), kRecordSize);
-    if (in.read(kMarkerBits) != kMarker)
+    const SettingsRecord::Image image = SettingsRecord::read(record);
+    if (image.marker != kMarker)
         return false;
-    readSlotFields(in);
-    readOptionsAndHints(in);
+    readOptionsAndHints(image);
     return true;
 }
 
-void GameModeSettings::readOptionsAndHints(BitReader& in)
+void GameModeSettings::readOptionsAndHints(const SettingsRecord::Image& record)
 {
-    autoSave_ = in.readFlag();
-    showMoveRange_ = in.readFlag();
-    difficulty_ = int(in.read(kDifficultyBits));
-    moveDisplay_ = int(in.read(kMoveDisplayBits));
+    SettingsRecord::Image image = record;
+    mendOptions(image);
+    autoSave_ = image.autoSave;
+    showMoveRange_ = image.showMoveRange;
+    difficulty_ = image.difficulty;
+    moveDisplay_ = image.moveDisplay;
     TutorialHintsManager* hints = TutorialHintsManager::instance();
-    hints->setEnabled(in.readFlag());
-    TutorialHintsManager::Flags shown;
-    for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic)
-        shown[topic] = in.readFlag();
-    hints->setShownFlags(shown);
-    if (difficulty_ > 2)
-        difficulty_ = 1;
-    if (moveDisplay_ > 2)
-        moveDisplay_ = 2;
+    hints->setEnabled(image.hintsEnabled);
+    hints->setShownFlags(image.shown);
 }

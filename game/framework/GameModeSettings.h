@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace SettingsRecord {
+struct Image;
+}
+
 class GameModeSettings : public Kestra::Singleton<GameModeSettings>, public Serializable, public ITurnTimer {
 public:
     // The kind of game being played.
@@ -208,7 +212,7 @@ private:
     // Mends what a damaged record can put into a slot; true when something was wrong.
     bool sanitiseSlot(uint8_t slot);
     // The options and the hints, which follow the slots in the record.
-    void readOptionsAndHints(BitReader& in);
+    void readOptionsAndHints(const SettingsRecord::Image& image);
     int slotNation(uint8_t slot, unsigned which) const;
 
     int sessionKind_ = 0;
