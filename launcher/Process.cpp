@@ -15,8 +15,15 @@ namespace {
 
 std::vector<pid_t> gChildren;
 
-// Spawns argv; detached children get the null device and a session of their own.
-int Spawn(const std::vector<std::string>& args, bool detached, pid_t& pid)
+// Where a started program's standard streams go.
+enum class Streams {
+    Shared,     // the launcher's own, in the launcher's session
+    OwnOutput,  // no input, the launcher's output, a session of its own
+    Detached,   // the null device, a session of its own
+};
+
+// Spawns argv with its streams as asked.
+int Spawn(const std::vector<std::string>& args, Streams streams, pid_t& pid)
 {
     if (args.empty() || args[0].empty())
         return ENOENT;
@@ -29,11 +36,13 @@ int Spawn(const std::vector<std::string>& args, bool detached, pid_t& pid)
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    if (detached) {
+    if (streams != Streams::Shared) {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    }
+    if (streams == Streams::Detached) {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     }
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
@@ -74,7 +83,9 @@ bool StartGame(const std::string& command)
     const bool console = !command.empty() && command[0] == '$';
     const std::vector<std::string> args = SplitCommandLine(console ? command.substr(1) : command);
     pid_t pid = 0;
-    const int rc = Spawn(args, !console, pid);
+    // The game writes its own log and copies its output to the launcher's, never to the null
+    // device: where the log cannot be made, that copy is all there is.
+    const int rc = Spawn(args, console ? Streams::Shared : Streams::OwnOutput, pid);
     if (rc != 0) {
         KernelDebugPrint("System error: %s", std::strerror(rc));
         const std::string text = std::string("Could not start the game: ") + std::strerror(rc);
@@ -87,7 +98,7 @@ bool StartGame(const std::string& command)
 void OpenInBrowser(const std::string& url)
 {
     pid_t pid = 0;
-    const int rc = Spawn({"xdg-open", url}, true, pid);
+    const int rc = Spawn({"xdg-open", url}, Streams::Detached, pid);
     if (rc != 0)
         KernelWarning("Could not open the browser: %s", std::strerror(rc));
     else

@@ -8,8 +8,9 @@
 std::vector<std::string> SplitCommandLine(const std::string& command);
 
 // Starts the game without waiting for it, in the launcher's working folder and environment.
-// A leading "$" is dropped and the game shares the launcher's terminal; otherwise it runs in a
-// session of its own with its standard streams on the null device. Descriptors from 3 up are
+// A leading "$" is dropped and the game shares the launcher's session and standard streams;
+// otherwise it runs in a session of its own, reading nothing, with the launcher's standard output
+// and error (the game keeps its own log and copies its output there). Descriptors from 3 up are
 // not passed on. On failure the reason is logged ("System error: ...") and shown to the player.
 bool StartGame(const std::string& command);
 

@@ -11,17 +11,10 @@ namespace Kestra {
 
 namespace {
 
-// UTF-8 to wide; text that is not UTF-8 is widened byte by byte instead.
+// The box's texts come from outside (file names, the system's messages): UTF-8, U+FFFD for what is not.
 std::wstring widen(const char* text)
 {
-    if (!text)
-        return {};
-    if (std::optional<std::wstring> decoded = decodeUtf8(text))
-        return *decoded;
-    std::wstring out;
-    for (const char* p = text; *p; ++p)
-        out.push_back(wchar_t(static_cast<unsigned char>(*p)));
-    return out;
+    return text ? wideFromUtf8(text) : std::wstring();
 }
 
 CountedRef<Material> tinted(ColourRGBA tint)

@@ -1,6 +1,8 @@
 // Stopping the program at once when its X display connection is lost.
 #include "engine/platform/LostDisplay.h"
 
+#include "engine/platform/RunLog.h"
+
 #include <X11/Xlib.h>
 
 #include <arpa/inet.h>
@@ -36,6 +38,8 @@ struct sigaction previousActions[std::size(kCrashSignals)];
 {
     const ssize_t written = write(STDERR_FILENO, lostLine, strlen(lostLine));
     (void)written;
+    // The line, and what came before it, into the run's log before the process goes.
+    flushRunLog();
     _exit(kLostDisplayStatus);
 }
 

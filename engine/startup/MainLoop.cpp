@@ -7,6 +7,7 @@
 #include "engine/core/GameRandom.h"
 #include "engine/gui/GUIMessageBox.h"
 #include "engine/input/InputManager.h"
+#include "engine/platform/RunLog.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/render/Renderer.h"
 #include "engine/startup/BaseCreator.h"
@@ -73,6 +74,8 @@ int runProgram(IGame* (*makeGame)())
             return 1;
         }
     }
+    // SDL's handlers of SIGTERM and SIGINT (a quit asked) are in place: the run's log notes them first.
+    Platform::watchEndingSignals();
     GameRandom::seed(static_cast<uint32_t>(std::time(nullptr)));
     const int code = runGame(makeGame(), windowMessagePump());
     base->deleter->destroy();

@@ -56,6 +56,52 @@ std::optional<std::wstring> decodeUtf8(const char* utf8)
     return out;
 }
 
+std::wstring wideFromUtf8(std::string_view text)
+{
+    constexpr wchar_t kReplacement = 0xFFFD;
+    std::wstring out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    size_t at = 0;
+    while (at < size) {
+        const unsigned lead = bytes[at];
+        if (lead < 0x80) {
+            out.push_back(wchar_t(lead));
+            ++at;
+            continue;
+        }
+        // The second byte's range rules out overlong forms, surrogates and values past U+10FFFF.
+        unsigned length = 0, value = 0, secondLow = 0x80, secondHigh = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, value = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3, value = lead & 0x0F;
+            secondLow = lead == 0xE0 ? 0xA0 : 0x80;
+            secondHigh = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, value = lead & 0x07;
+            secondLow = lead == 0xF0 ? 0x90 : 0x80;
+            secondHigh = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        size_t used = 1;
+        bool whole = length != 0;
+        while (whole && used < length) {
+            const unsigned low = used == 1 ? secondLow : 0x80;
+            const unsigned high = used == 1 ? secondHigh : 0xBF;
+            if (at + used >= size || bytes[at + used] < low || bytes[at + used] > high) {
+                whole = false;
+                break;
+            }
+            value = value << 6 | (bytes[at + used] & 0x3F);
+            ++used;
+        }
+        out.push_back(whole && value <= 0xFFFF ? wchar_t(value) : kReplacement);
+        at += used;
+    }
+    return out;
+}
+
 size_t wideLength(const wchar_t* text)
 {
     return std::wcslen(text);

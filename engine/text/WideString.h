@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Kestra {
 
@@ -16,6 +17,12 @@ int utf8ToWide(wchar_t* output, const char* utf8, int capacity);
 
 // The whole zero-terminated UTF-8 text decoded; nothing when it is not UTF-8.
 std::optional<std::wstring> decodeUtf8(const char* utf8);
+
+// Text from outside the game's own data (file and folder names, the system's messages, names read
+// from files) for showing: UTF-8 decoded, each piece that is not UTF-8 (the longest start of a
+// sequence that could still have been one, or a single byte) shown as one U+FFFD, as are
+// characters above U+FFFF. Every byte is read, zero bytes included.
+std::wstring wideFromUtf8(std::string_view text);
 
 // The length of a wide string in characters.
 size_t wideLength(const wchar_t* text);

@@ -3,6 +3,7 @@
 
 #include "engine/base/Base.h"
 #include "engine/render/Renderer.h"
+#include "engine/text/WideString.h"
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
 #include "game/battle/BattleGroundsManager.h"
@@ -16,9 +17,9 @@
 #include "game/campaign/MapBackground.h"
 #include "game/campaign/MapScroller.h"
 #include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
-#include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/saves/SaveFailureText.h"
 #include "game/saves/SavesManager.h"
@@ -148,10 +149,8 @@ void CampaignMapScreen::create()
         keepContinuedCopy();
     if (!loaded) {
         turns_.forgetPlayers();
-        std::string error = loadError_;
         // A save that does not hold is said in the game's words; a campaign file at fault by name.
-        turns_.showCard(loadErrorText_.empty() ? std::wstring(error.begin(), error.end()) : loadErrorText_, false,
-                        nullptr);
+        turns_.showCard(loadErrorText_.empty() ? Kestra::wideFromUtf8(loadError_) : loadErrorText_, false, nullptr);
         services_.stack.pop(1);
         return;
     }
@@ -365,7 +364,7 @@ void CampaignMapScreen::announceAttack(GameData::TribeKey attackerKey, GameData:
     };
     std::wstring cityName;
     if (city)
-        cityName = std::wstring(city->name().begin(), city->name().end()).substr(0, 24);
+        cityName = Kestra::wideFromUtf8(city->name()).substr(0, 24);
     wchar_t buffer[256] = {};
     if (services_.players.livingHumanCount() < 2) {
         if (!city)
@@ -408,7 +407,7 @@ void CampaignMapScreen::announceCapture(GameData::TribeKey attackerKey, GameData
         const wchar_t* name = texts.nationName(uint8_t(key));
         return name ? name : L"";
     };
-    const std::wstring cityName = std::wstring(city.name().begin(), city.name().end()).substr(0, 24);
+    const std::wstring cityName = Kestra::wideFromUtf8(city.name()).substr(0, 24);
     wchar_t buffer[256] = {};
     if (players.livingHumanCount() < 2)
         texts.formatMessage(buffer, 256, TextId::Message::CityTaken, cityName.c_str());

@@ -2,6 +2,7 @@
 #include "game/campaign/CampaignNodeInfo.h"
 
 #include "engine/graphics2d/TextLayout.h"
+#include "engine/text/WideString.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -46,10 +47,7 @@ float py(const LayersManager& layers, float pixels) { return layers.toCameraY(1)
 
 std::wstring wide(const std::string& narrow, size_t most)
 {
-    std::wstring out;
-    for (size_t i = 0; i < narrow.size() && i < most; ++i)
-        out.push_back(wchar_t(static_cast<unsigned char>(narrow[i])));
-    return out;
+    return Kestra::wideFromUtf8(narrow).substr(0, most);
 }
 
 std::wstring text(const wchar_t* t) { return t ? t : L""; }

@@ -2,6 +2,7 @@
 // players and back, closing years and showing the verdict.
 #include "game/campaign/CampaignTurnLoop.h"
 
+#include "engine/text/WideString.h"
 #include "game/ai/AIPlayer.h"
 #include "game/campaign/BusyStateProgress.h"
 #include "game/campaign/CampaignAction.h"
@@ -228,7 +229,7 @@ void CampaignTurnLoop::showIntroCard()
     std::wstring text = label(TextId::Label::YourNation) + L": " + (nation ? nation : L"") + L"\n" + label(TextId::Label::Cities) + L": ";
     bool first = true;
     for (const City* city : currentPlayer_->cities()) {
-        text += (first ? L"" : L", ") + std::wstring(city->name().begin(), city->name().end());
+        text += (first ? L"" : L", ") + Kestra::wideFromUtf8(city->name());
         first = false;
     }
     text += objectivesText();

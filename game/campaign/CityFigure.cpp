@@ -2,6 +2,7 @@
 // when the city reports a change.
 #include "game/campaign/CityFigure.h"
 
+#include "engine/text/WideString.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/world/City.h"
@@ -77,8 +78,7 @@ void CityFigure::createMapSprites()
     nameLabel_ = new Kestra::Graphics2D::String2D();
     nameLabel_->setFont(LayersManager::instance()->secondFont().get());
     nameLabel_->setColour(255, 255, 255, 255);
-    const std::string shown = city_.name().substr(0, kMapNameLength);
-    nameLabel_->setText(std::wstring(shown.begin(), shown.end()));
+    nameLabel_->setText(Kestra::wideFromUtf8(city_.name()).substr(0, kMapNameLength));
     nameLabel_->setBoxSize(layers->toCameraX(kNameBoxWidth) / kNameScale, layers->toCameraY(30) / kNameScale);
     nameLabel_->setFlags(Kestra::Graphics2D::TextCentre);
     nameLabel_->setScale(kNameScale, kNameScale);

@@ -1,24 +1,21 @@
 // The card's words for a save that failed.
 #include "game/saves/SaveFailureText.h"
 
+#include "engine/text/WideString.h"
 #include "game/framework/TextsManager.h"
 
 namespace {
 
 constexpr size_t kCardLength = 256;
 
-std::wstring widen(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
 // Why a save or a deletion did not go through, in the words of messages 90 to 101.
 std::wstring failureReason(const TextsManager& texts, const SavesManager::SaveResult& result)
 {
     using Problem = SavesManager::SaveResult::Problem;
     using TextId::Message;
-    const std::wstring file = widen(result.file.empty() ? "slot" + std::to_string(result.slot) + ".sav" : result.file);
-    const std::wstring detail = widen(result.detail);
+    const std::wstring file =
+        Kestra::wideFromUtf8(result.file.empty() ? "slot" + std::to_string(result.slot) + ".sav" : result.file);
+    const std::wstring detail = Kestra::wideFromUtf8(result.detail);
     wchar_t reason[kCardLength] = L"";
     switch (result.problem) {
     case Problem::None: break;

@@ -5,13 +5,9 @@
 #include "game/framework/TextsManager.h"
 #include "game/world/Army.h"
 
-#include <optional>
-
 std::wstring armyName(const Army& army, size_t nameLimit)
 {
-    const std::string& name = army.name();
-    std::optional<std::wstring> decoded = Kestra::decodeUtf8(name.c_str());
-    return (decoded ? *decoded : std::wstring(name.begin(), name.end())).substr(0, nameLimit);
+    return Kestra::wideFromUtf8(army.name()).substr(0, nameLimit);
 }
 
 std::wstring armyTitle(const TextsManager& texts, const Army& army, size_t nameLimit)

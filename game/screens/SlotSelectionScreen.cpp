@@ -3,6 +3,7 @@
 
 #include "engine/base/Base.h"
 #include "engine/files/FilesystemManager.h"
+#include "engine/text/WideString.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/data/CampaignMapFormat.h"
 #include "game/data/CampaignTypes.h"
@@ -39,11 +40,6 @@ const wchar_t* nationOfCode(const TextsManager& texts, int code)
 void showOkCard(RUSureDialog& dialog, const std::wstring& text)
 {
     dialog.showCard({.text = text});
-}
-
-std::wstring widen(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
 }
 
 template <typename... Args>
@@ -151,7 +147,7 @@ void SlotSelectionScreen::showSettingsNotice(const UiServices& services)
         return;
     }
     const size_t slash = notice.keptAs.rfind('/');
-    const std::wstring name = widen(slash == std::string::npos ? notice.keptAs : notice.keptAs.substr(slash + 1));
+    const std::wstring name = Kestra::wideFromUtf8(slash == std::string::npos ? notice.keptAs : notice.keptAs.substr(slash + 1));
     showOkCard(services.dialog, message(services.texts, kSettingsKeptMessage, name.c_str(), notice.slotsFound));
 }
 
@@ -234,7 +230,7 @@ bool SlotSelectionScreen::campaignFilesPresent(int campaignId, std::string& miss
 
 std::wstring SlotSelectionScreen::missingFileText(const GameServices& services, const std::string& file)
 {
-    return message(services.texts, kMissingFileMessage, widen(file).c_str());
+    return message(services.texts, kMissingFileMessage, Kestra::wideFromUtf8(file).c_str());
 }
 
 bool SlotSelectionScreen::isPlayable(const GameServices& services, uint8_t slot, std::wstring* why)

@@ -2,6 +2,7 @@
 #include "game/ui/BannerRow.h"
 
 #include "engine/graphics2d/TextLayout.h"
+#include "engine/text/WideString.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/ui/ListItem.h"
@@ -23,10 +24,7 @@ Kestra::Vec2 BannerRow::rowSize(uint16_t frame)
 
 std::wstring BannerRow::caption(const std::string& name)
 {
-    std::wstring wide;
-    for (size_t i = 0; i < name.size() && wide.size() < kMaxCaption; ++i)
-        wide.push_back(wchar_t(static_cast<unsigned char>(name[i])));
-    return wide;
+    return Kestra::wideFromUtf8(name).substr(0, kMaxCaption);
 }
 
 void BannerRow::add(ListItem& row, Kestra::Graphics2D::Scene2D* group, const std::wstring& text)

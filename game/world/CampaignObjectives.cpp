@@ -1,6 +1,7 @@
 // What each objective says, and how each is judged at the close of a year.
 #include "game/world/CampaignObjectivesProcessor.h"
 
+#include "engine/text/WideString.h"
 #include "game/framework/TextsManager.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
@@ -39,11 +40,7 @@ std::wstring CampaignObjective::cityName(const CitiesManager& cities, uint16_t p
     const City* city = cities.cityAtHex(position, CitiesManager::kAnyOwner);
     if (!city)
         return {};
-    const std::string& name = city->name();
-    std::wstring wide;
-    for (size_t i = 0; i < name.size() && i < kCityNameLength; ++i)
-        wide.push_back(wchar_t(static_cast<unsigned char>(name[i])));
-    return wide;
+    return Kestra::wideFromUtf8(city->name()).substr(0, kCityNameLength);
 }
 
 std::wstring CampaignObjective::cityNames(const CitiesManager& cities, const std::vector<uint16_t>& positions)

@@ -1,6 +1,7 @@
 // What a city says in its view: the info labels' texts, the requirement cards' texts and unit captions.
 #include "game/world/City.h"
 
+#include "engine/text/WideString.h"
 #include "game/framework/TextsManager.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/PlayersManager.h"
@@ -50,8 +51,7 @@ std::array<std::wstring, 6> City::infoTexts() const
     CitiesManager& cities = services_.cities;
     const PlayersManager& players = services_.players;
     std::array<std::wstring, 6> texts;
-    const std::string shown = name_.substr(0, kPanelNameLength);
-    texts[0] = std::wstring(shown.begin(), shown.end());
+    texts[0] = Kestra::wideFromUtf8(name_).substr(0, kPanelNameLength);
     texts[1] = std::to_wstring(population_);
     texts[2] = std::to_wstring(cities.playerPopulation(ownerKey_));
     const int net = int(cities.playerIncome(ownerKey_)) - int(players.turnExpenses(players.playerByKey(ownerKey())));

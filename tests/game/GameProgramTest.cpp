@@ -1,6 +1,6 @@
 // The real game program under Xvfb: its window, its first screen, its CPU use, its exit on close,
-// the archives it reads, what it writes to standard error when it starts without a sound device,
-// and what it does on losing its display or without one.
+// the archives it reads, what it writes to standard error and its log when it starts without a sound
+// device, what it does on losing its display or without one, and the log a signal leaves.
 #include "engine/files/PackFormat.h"
 #include "game/screens/LogoScreen.h"
 #include "tests/support/Deadlines.h"
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include <map>
 #include <optional>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -135,9 +137,10 @@ void writeLauncherIni(const std::filesystem::path& dataFolder)
 
 // Starts a game program (the built one unless named) with `environment`, in `workingFolder` (its
 // own folder, as the launcher does, unless named), with standard error written to `errorFile`
-// when one is given. The process id, or 0.
+// and standard output to `outputFile` when they are given. The process id, or 0.
 pid_t startGame(const std::vector<std::string>& environment, const std::string& errorFile = {},
-                const std::string& program = MERIDAN_GAME_PROGRAM, std::filesystem::path workingFolder = {})
+                const std::string& program = MERIDAN_GAME_PROGRAM, std::filesystem::path workingFolder = {},
+                const std::string& outputFile = {})
 {
     if (workingFolder.empty())
         workingFolder = std::filesystem::path(program).parent_path();
@@ -146,6 +149,8 @@ pid_t startGame(const std::vector<std::string>& environment, const std::string& 
     posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     if (!errorFile.empty())
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!outputFile.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> env;
     for (const std::string& entry : environment)
         env.push_back(const_cast<char*>(entry.c_str()));
@@ -226,6 +231,13 @@ void closeWindow(Display* display, Window window)
     XFlush(display);
 }
 
+// The game's log of its last run in a data folder.
+std::string runLogIn(const std::filesystem::path& dataFolder, const char* name = "game.log")
+{
+    const std::vector<uint8_t> bytes = TestSupport::readBytes(dataFolder.string() + TestSupport::kSettingsSubfolder + name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // Waits up to 5 seconds for the game to exit; true when it did, with its status and resource use.
 bool waitForExit(ChildGuard& guard, int& status, rusage& usage)
 {
@@ -299,11 +311,12 @@ TEST(GameProgram, StartWithoutASoundDeviceSaysSoInOneLine)
         writeLauncherIni(home.path());
         std::ofstream(home / "alsa.conf").flush();
         const std::string errorFile = home / "stderr.txt";
+        const std::string outputFile = home / "stdout.txt";
         ChildGuard guard{startGame(environmentWith({{"XDG_DATA_HOME", home.path().string()},
                                                     {"ALSOFT_DRIVERS", "alsa"},
                                                     {"ALSA_CONFIG_PATH", home / "alsa.conf"},
                                                     {"ALSOFT_LOGLEVEL", c.logLevel}}),
-                                   errorFile)};
+                                   errorFile, MERIDAN_GAME_PROGRAM, {}, outputFile)};
         ASSERT_NE(guard.pid, 0);
         XWindowAttributes attributes{};
         const Window window = waitForShownWindow(display, attributes);
@@ -324,6 +337,17 @@ TEST(GameProgram, StartWithoutASoundDeviceSaysSoInOneLine)
             EXPECT_NE(log.find("AL lib: (EE)"), std::string::npos) << log;
             EXPECT_NE(log.find("ALSA lib "), std::string::npos) << log;
         }
+        // The game's log holds the same lines, the sound libraries' own among them, with those of
+        // standard output (each stream in its order, the two streams' lines in either order).
+        std::string kept = runLogIn(home.path());
+        const std::vector<uint8_t> printed = TestSupport::readBytes(outputFile);
+        std::istringstream outputLines(std::string(printed.begin(), printed.end()));
+        for (std::string line; std::getline(outputLines, line);) {
+            const size_t at = kept.find(line + "\n");
+            ASSERT_NE(at, std::string::npos) << line << " in:\n" << kept;
+            kept.erase(at, line.size() + 1);
+        }
+        EXPECT_EQ(kept, log);
     }
     XCloseDisplay(display);
 }
@@ -447,6 +471,61 @@ TEST(GameProgram, StopsWithOneLineWhenItsDisplayGoesAway)
     EXPECT_TRUE(last.ends_with('\n')) << last;
     EXPECT_NE(last.find("display"), std::string::npos) << last;
     EXPECT_EQ(all.find("X connection"), std::string::npos) << all;
+    EXPECT_TRUE(runLogIn(home.path()).ends_with(last)) << "the game's log ends with the line too:\n" << runLogIn(home.path());
+}
+
+// A game that dies leaves a trace a player can send: the signal is the last line of its log, which
+// the next start keeps as "game.log.old". A stop asked by SIGTERM is noted and the game closes.
+TEST(GameProgram, ASignalThatEndsTheGameIsWrittenInItsLog)
+{
+    XSetErrorHandler(ignoreXError);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "needs an X display (the test command starts Xvfb)";
+    TestSupport::TempFolder home;
+    writeLauncherIni(home.path());
+    const struct {
+        int signal;
+        bool dies;  // else the game closes as when its window is closed
+        const char* line;
+    } cases[] = {
+        {SIGSEGV, true, "Stopped by signal 11 (Segmentation fault).\n"},
+        {SIGTERM, false, "Asked to stop by signal 15 (Terminated).\n"},
+    };
+    std::string previousLog;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string errorFile = home / "stderr.txt";
+        ChildGuard guard{startGame(environmentWith({{"XDG_DATA_HOME", home.path().string()}}), errorFile)};
+        ASSERT_NE(guard.pid, 0);
+        XWindowAttributes attributes{};
+        const Window window = waitForShownWindow(display, attributes);
+        ASSERT_NE(window, 0u) << "the game window never appeared or was never shown";
+        ASSERT_TRUE(waitForFirstScreen(display, window)) << "the window never showed the first screen";
+        kill(guard.pid, c.signal);
+        int status = 0;
+        rusage usage{};
+        ASSERT_TRUE(waitForExit(guard, status, usage)) << "the game did not end after the signal";
+        if (c.dies) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        const std::string log = runLogIn(home.path());
+        if (c.dies) {
+            EXPECT_TRUE(log.ends_with(c.line)) << log;
+        } else {
+            EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        }
+        const std::vector<uint8_t> said = TestSupport::readBytes(errorFile);
+        EXPECT_NE(std::string(said.begin(), said.end()).find(c.line), std::string::npos) << "and on standard error";
+        if (!previousLog.empty()) {
+            EXPECT_EQ(runLogIn(home.path(), "game.log.old"), previousLog) << "the run before is kept";
+        }
+        previousLog = log;
+    }
+    XCloseDisplay(display);
 }
 
 // Without a display SDL would fall back to a driver that shows nothing, and the game would run

@@ -28,12 +28,16 @@ namespace {
 const char* const FAKE_GAME =
     "#!/bin/sh\n"
     "# Records how it was started.\n"
+    "in=$(readlink /proc/$$/fd/0)\n"
     "out=$(readlink /proc/$$/fd/1)\n"
+    "err=$(readlink /proc/$$/fd/2)\n"
     "leak=$(for f in /proc/$$/fd/*; do readlink \"$f\"; done | grep -c leak-marker)\n"
     "{\n"
     "  echo \"cwd=$PWD\"\n"
     "  for a in \"$@\"; do echo \"arg=$a\"; done\n"
+    "  echo \"stdin=$in\"\n"
     "  echo \"stdout=$out\"\n"
+    "  echo \"stderr=$err\"\n"
     "  echo \"leaked=$leak\"\n"
     "} > game-record.tmp\n"
     "mv game-record.tmp game-record.txt\n";
@@ -274,8 +278,10 @@ TEST_F(LauncherDialog, ClicksToggleOptionsAndOkWritesTheSettingsAndStartsTheGame
     close(leak);
     EXPECT_TRUE(TestSupport::waitUntil([] { return fs::exists("game-record.txt"); }, TestSupport::kStepMs))
         << "waited " << TestSupport::kStepMs / 1000 << " s for the started game's record";
-    EXPECT_EQ(ReadFile("game-record.txt"),
-              "cwd=" + work.Path().string() + "\narg=A\narg=B C\nstdout=/dev/null\nleaked=0\n");
+    // The game reads nothing, and its output goes where the launcher's does, never to the null device.
+    EXPECT_EQ(ReadFile("game-record.txt"), "cwd=" + work.Path().string() + "\narg=A\narg=B C\nstdin=/dev/null\nstdout=" +
+                                               fs::read_symlink("/proc/self/fd/1").string() + "\nstderr=" +
+                                               fs::read_symlink("/proc/self/fd/2").string() + "\nleaked=0\n");
 }
 
 // Button numbers far outside the dialog are brought to its bounds when read: the button still
@@ -581,7 +587,11 @@ TEST_F(LauncherDialog, GamesThatCannotStartAreReported)
     EXPECT_TRUE(TestSupport::waitUntil([] { return fs::exists("game-record.txt"); }, TestSupport::kStepMs))
         << "waited " << TestSupport::kStepMs / 1000 << " s for the started game's record";
     const std::string record = ReadFile("game-record.txt");
-    EXPECT_NE(record.find("\narg=X\nstdout="), std::string::npos) << record;
+    EXPECT_NE(record.find("\narg=X\nstdin="), std::string::npos) << record;
+    EXPECT_NE(record.find("\nstdout=" + fs::read_symlink("/proc/self/fd/1").string() + "\nstderr=" +
+                          fs::read_symlink("/proc/self/fd/2").string() + "\n"),
+              std::string::npos)
+        << record;
     EXPECT_EQ(record.find("stdout=/dev/null"), std::string::npos) << record;
 }
 

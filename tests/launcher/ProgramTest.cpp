@@ -76,9 +76,9 @@ TEST_F(LauncherProgram, OkWritesTheSettingsAndStartsTheGame)
     const std::string geometry = TestSupport::commandOutput("xdotool getwindowgeometry " + window);
     EXPECT_NE(geometry.find("Position: 167,155 "), std::string::npos) << geometry;
     EXPECT_NE(geometry.find("Geometry: 690x458"), std::string::npos) << geometry;
-    // Fullscreen on, then Play.
+    // Fullscreen on, then Play: the launcher takes its events in the order they came, however slowly
+    // it runs, and the record below shows the first click taken.
     TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 400 30 click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 620 433 click 1");
     EXPECT_EQ(Wait(launcher, TestSupport::kStepMs), 0);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return fs::exists(RunFolder() / "game-record.txt"); }, TestSupport::kStepMs))
@@ -101,13 +101,16 @@ TEST_F(LauncherProgram, QuitStartsNothing)
 {
     if (TestSupport::commandOutput("command -v xdotool").empty() || !display.ok())
         GTEST_SKIP() << "needs xdotool and Xvfb";
+    // A game the launcher started would outlive it as this process's child.
+    ASSERT_TRUE(TestSupport::adoptOrphans());
     const pid_t launcher = TestSupport::spawnProgram({(RunFolder() / "BrannLaunch").string()}, {dataHome, "SDL_VIDEODRIVER=x11"}, RunFolder());
     const std::string window =
         TestSupport::commandOutput("timeout 180 xdotool search --sync --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
     ASSERT_FALSE(window.empty()) << "waited 180 s for the launcher's window";
     TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 540 433 click 1");
     EXPECT_EQ(Wait(launcher, TestSupport::kStepMs), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The launcher has ended: no process of it is left but the X server's, and no record written.
+    EXPECT_EQ(TestSupport::childrenOf(getpid()), std::vector<pid_t>{display.pid()}) << "a process started by Quit";
     EXPECT_FALSE(fs::exists(RunFolder() / "game-record.txt"));
     EXPECT_FALSE(fs::exists(work.Path() / "data/My Games/MERIDAN Velmo Dunmarrow Demo/LAUNCHER.INI"));
 }

@@ -718,9 +718,9 @@ TEST_F(GuiMessageBox, TextsAreDecodedFromUtf8)
         std::wstring wantText;
     } cases[] = {
         {"\xC3\x9C" "berfall", "\xE2\x82\xAC" "5", L"\u00DC" L"berfall", L"\u20AC" L"5"},
-        // Not UTF-8: each byte becomes one character.
-        {"A\xFF" "B", "\xC3", std::wstring{L'A', wchar_t(0xFF), L'B'}, std::wstring{wchar_t(0xC3)}},
-        {"", "\xE2\x82", L"", std::wstring{wchar_t(0xE2), wchar_t(0x82)}},
+        // Not UTF-8 (a stray byte, a sequence cut short): U+FFFD for each piece, as on the game's cards.
+        {"A\xFF" "B", "\xC3", L"A\uFFFD" L"B", L"\uFFFD"},
+        {"", "\xE2\x82", L"", L"\uFFFD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);

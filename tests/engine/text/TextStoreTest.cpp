@@ -68,6 +68,58 @@ TEST(Utf8ToWide, DecodesAndRejects)
     }
 }
 
+// File names, system messages and names read from files, as a card shows them.
+TEST(WideFromUtf8, OutsideTextIsDecodedAndWhatIsNotUtf8ShowsAsReplacements)
+{
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view input;
+        std::wstring_view shown;
+    } cases[] = {
+        {"slot0.sav"sv, L"slot0.sav"sv},
+        {"/home/zo\xC3\xA9/Donn\xC3\xA9" "es/Root"sv, L"/home/zo\u00E9/Donn\u00E9" "es/Root"sv},
+        {"\xE6\x97\xA5\xE6\x9C\xAC: \xE2\x82\xAC"sv, L"\u65E5\u672C: \u20AC"sv},
+        {"\xF0\x9F\x98\x80!"sv, L"\uFFFD!"sv},                    // above U+FFFF
+        {"Donn\xE9" "es"sv, L"Donn\uFFFD" "es"sv},                    // Latin-1, not UTF-8
+        {"ab\x80" "c"sv, L"ab\uFFFD" "c"sv},                          // a stray continuation byte
+        {"\xC0\x80"sv, L"\uFFFD\uFFFD"sv},                            // an overlong two-byte form
+        {"\xE0\x80\x80"sv, L"\uFFFD\uFFFD\uFFFD"sv},                  // an overlong three-byte form
+        {"\xED\xA0\x80"sv, L"\uFFFD\uFFFD\uFFFD"sv},                  // an encoded surrogate
+        {"\xF4\x90\x80\x80"sv, L"\uFFFD\uFFFD\uFFFD\uFFFD"sv},        // above U+10FFFF
+        {"ok\xE2\x82"sv, L"ok\uFFFD"sv},                              // cut short by the end
+        {"\xE6\x97" "x"sv, L"\uFFFD" "x"sv},                          // cut short by a letter
+        {"\xF0\x9F\x98"sv, L"\uFFFD"sv},
+        {"\xFF\xFE"sv, L"\uFFFD\uFFFD"sv},
+        {"a\0b"sv, L"a\0b"sv},
+        {""sv, L""sv},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wideFromUtf8(c.input), c.shown) << c.input;
+}
+
+TEST(WideFromUtf8, EveryCharacterOfSixteenBitsComesBackAndNoTwoBytesCrash)
+{
+    for (uint32_t value = 1; value <= 0xFFFF; ++value) {
+        if (value >= 0xD800 && value <= 0xDFFF)
+            continue;
+        std::string utf8;
+        if (value < 0x80) {
+            utf8 = {char(value)};
+        } else if (value < 0x800) {
+            utf8 = {char(0xC0 | value >> 6), char(0x80 | (value & 0x3F))};
+        } else {
+            utf8 = {char(0xE0 | value >> 12), char(0x80 | (value >> 6 & 0x3F)), char(0x80 | (value & 0x3F))};
+        }
+        ASSERT_EQ(wideFromUtf8(utf8), std::wstring(1, wchar_t(value))) << value;
+    }
+    for (uint32_t pair = 0; pair <= 0xFFFF; ++pair) {
+        const char bytes[2] = {char(pair >> 8), char(pair & 0xFF)};
+        const std::wstring shown = wideFromUtf8(std::string_view(bytes, 2));
+        ASSERT_GE(shown.size(), 1u) << pair;
+        ASSERT_LE(shown.size(), 2u) << pair;
+    }
+}
+
 TEST(Utf8ToWide, OutputStopsAtCapacity)
 {
     wchar_t out[4] = {L'x', L'x', L'x', L'x'};

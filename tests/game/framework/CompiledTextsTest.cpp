@@ -1,12 +1,14 @@
 // The compiled English texts of the run folder, read by the game's own TextsManager: every text the
 // game asks for reaches its lookup, every message takes the arguments its callers pass, and texts
-// fit where they are shown in the main font; the generated text ids name the texts of the sources.
+// fit where they are shown in the main font; the generated text ids name the texts of the sources;
+// a failed save's card reads the system's words as written.
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/files/XmlReader.h"
 #include "engine/graphics2d/Font.h"
 #include "engine/graphics2d/TextLayout.h"
 #include "game/data/TextCatalogue.h"
+#include "game/framework/SaveFailureText.h"
 #include "game/framework/TextsManager.h"
 #include "tests/support/LogCapture.h"
 
@@ -227,4 +229,32 @@ TEST_F(CompiledTexts, GeneratedIdsNameTheTextsOfTheSources)
     EXPECT_STREQ(buffer, L"Your treasury is full: it holds no more than 500 gold.");
     texts().formatObjective(buffer, 256, TextId::Objective::Survive, 1200);
     EXPECT_STREQ(buffer, L"Hold out until 1200 B.C.");
+}
+
+// A failed save's card as the player reads it: the file's name and the system's words, which come
+// in UTF-8, keep their letters; bytes that are not UTF-8 show as U+FFFD.
+TEST_F(CompiledTexts, AFailedSavesCardReadsTheFileAndTheSystemsWordsAsWritten)
+{
+    using Problem = SavesManager::SaveResult::Problem;
+    const struct {
+        Problem problem;
+        const char* file;
+        const char* detail;
+        const wchar_t* card;
+    } cases[] = {
+        {Problem::Failed, "slot0.sav", "Donn\xC3\xA9" "es \xE6\x97\xA5\xE6\x9C\xAC",
+         L"The game could not be saved: slot0.sav: Donn\u00E9" "es \u65E5\u672C. Any earlier save in this slot is kept."},
+        {Problem::InTheWay, "Donn\xC3\xA9" "es", "",
+         L"The game could not be saved: Donn\u00E9" "es: a folder or something else that is not a saved game is in the way. "
+         L"Any earlier save in this slot is kept."},
+        {Problem::Failed, "slot1.sav", "Donn\xE9" "es \xE6\x97",
+         L"The game could not be saved: slot1.sav: Donn\uFFFD" "es \uFFFD. Any earlier save in this slot is kept."},
+    };
+    for (const auto& c : cases) {
+        SavesManager::SaveResult result;
+        result.problem = c.problem;
+        result.file = c.file;
+        result.detail = c.detail;
+        EXPECT_EQ(saveFailedText(texts(), result), c.card) << c.file << " / " << c.detail;
+    }
 }

@@ -357,10 +357,17 @@ bool fightToTheEnd(const GameWindow& game, const std::string& step, std::string&
             return false;
         }
         // A card over the board (a war notice, "Begin the battle?") is answered OK; the board
-        // alone asks to end the deployment.
-        const Shown shown = classify(game.capture());
-        if (shown == Shown::OkCard || shown == Shown::TwoButtonCard || shown == Shown::Battle)
+        // alone asks to end the deployment. The next key waits until the window shows this one's
+        // effect.
+        const TestSupport::Frame before = game.capture();
+        const Shown shown = classify(before);
+        if (shown == Shown::OkCard || shown == Shown::TwoButtonCard) {
             game.key("Return");
+            game.waitForCardChange(before);
+        } else if (shown == Shown::Battle) {
+            game.key("Return");
+            game.waitForChange(before);
+        }
     }
     // The bar answers only in the player's own turn (the computer's locks the input): the
     // resolution is asked for until its banner shows, and any click then leaves the battle.
@@ -426,9 +433,10 @@ bool attack(const GameWindow& game, Point army, Point enemy, const std::string& 
                            GameWindow::near(game.capture().at(512, 30), kDimmedSky);
         if (board)
             break;
+        const TestSupport::Frame before = game.capture();
         game.key("Return");
         game.park();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        game.waitForCardChange(before);
     }
     return fightToTheEnd(game, step, failed);
 }
@@ -441,19 +449,20 @@ Shown answerCards(const GameWindow& game, const std::string& step, int seconds)
     for (int card = 0; Clock::now() - start < std::chrono::seconds(seconds); ++card) {
         const Shown shown = waitForShown(game, {Shown::Map, Shown::MainMenu, Shown::Battle, Shown::OkCard, Shown::TwoButtonCard},
                                          step + "-" + std::to_string(card), seconds);
+        const TestSupport::Frame before = game.capture();
         if (shown == Shown::OkCard) {
             game.key("Return");
         } else if (shown == Shown::TwoButtonCard) {
             game.key("Escape");
         } else {
-            // A screen that stays a moment (a card may follow the map's first frame).
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-            if (classify(game.capture()) == shown)
+            // A screen that stays (a card may follow the map's first frame): at rest, still itself.
+            if (game.waitForStill() && classify(game.capture()) == shown)
                 return shown;
             continue;
         }
         game.park();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // The next key waits until the card has gone or changed.
+        game.waitForCardChange(before);
     }
     return Shown::Other;
 }
@@ -516,7 +525,7 @@ TEST(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfterEa
     ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started");
     GameWindow game(window, fs::path(OUTPUT_DIR) / "battles");
     ASSERT_TRUE(game.waitFor(kLogo, "01-logo"));
-    game.skipLogos();
+    ASSERT_TRUE(game.skipLogos());
     ASSERT_TRUE(game.waitFor(kMainMenu, "02-main-menu"));
     // Campaign, slot 0 (marked from the start: the first click chooses it, the second continues
     // it), the intro card's OK.

@@ -40,6 +40,10 @@ struct Probe {
     bool equal = true;  // false: the pixel must differ from the colour
 };
 
+// The logo screen's backdrop, at two corners of the window.
+inline const TestSupport::Rgb kLogoBackdrop = {24, 40, 72};
+inline const std::vector<Probe> kLogoScreen = {{5, 5, kLogoBackdrop}, {1018, 762, kLogoBackdrop}};
+
 // The game's window: read back, probed and saved as PNGs under `folder`, given keys and clicks.
 class GameWindow {
 public:
@@ -55,13 +59,45 @@ public:
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 
-    // Three keys, each skipping one of the three logos.
-    void skipLogos() const
+    // Space on each of the three logos until another screen shows: a key goes only to a logo whose
+    // picture shows, and the next waits until the screen has taken it (the picture gone), so that
+    // no key reaches the screen after the logos however slowly the game draws. A logo left alone
+    // ends by itself, so a key the game never saw costs time, not the run.
+    ::testing::AssertionResult skipLogos(int seconds = kStepSeconds) const
     {
-        for (int i = 0; i < 3; ++i) {
-            key("space");
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
+        bool keyPending = false;
+        TestSupport::Frame frame;
+        const bool past = TestSupport::waitUntil(
+            [&] {
+                frame = capture();
+                if (!matches(frame, kLogoScreen))
+                    return !frame.pixels.empty();
+                const bool picture = logoPictureShows(frame);
+                if (!picture)
+                    keyPending = false;
+                else if (!keyPending) {
+                    key("space");
+                    keyPending = true;
+                }
+                return false;
+            },
+            seconds * 1000, 50);
+        if (past)
+            return ::testing::AssertionSuccess();
+        save(frame, "logos-not-left");
+        return ::testing::AssertionFailure() << "waited " << seconds << " s for a screen after the logos; the window is in "
+                                             << shot("logos-not-left").string();
+    }
+    // A logo's picture over the logo screen's plain backdrop: pixels of the middle of the window,
+    // where each of the three logos lies, away from the backdrop's colour (a picture fading in
+    // shows after a frame or two).
+    static bool logoPictureShows(const TestSupport::Frame& frame)
+    {
+        int away = 0;
+        for (int y = 320; y < 448; y += 4)
+            for (int x = 448; x < 576; x += 4)
+                away += !near(frame.at(x, y), kLogoBackdrop, 24);
+        return away > 20;
     }
     // The window's 1024 x 768 pixels as the screen shows them; empty when it cannot be read.
     TestSupport::Frame capture() const
@@ -156,6 +192,25 @@ public:
             *lastFrame = std::move(frame);
         return found;
     }
+    // Waits up to `seconds` until the window shows what `shows` looks for (described by `what`, for
+    // the failure message); saves the window as <step>.png either way.
+    template <typename Shows>
+    ::testing::AssertionResult waitForSign(const std::string& what, Shows shows, const std::string& step,
+                                           int seconds = kStepSeconds) const
+    {
+        TestSupport::Frame frame;
+        const bool shown = TestSupport::waitUntil(
+            [&] {
+                frame = capture();
+                return !frame.pixels.empty() && shows(frame);
+            },
+            seconds * 1000, 100);
+        save(frame, step);
+        if (shown)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "waited " << seconds << " s for " << what << " (step \"" << step
+                                             << "\"); the window is in " << shot(step).string();
+    }
     // Waits up to `seconds` until the window shows anything else than `before` (a key's effect
     // before the next key); false when it never did.
     bool waitForChange(const TestSupport::Frame& before, int seconds = kStepSeconds) const
@@ -164,6 +219,24 @@ public:
             [&] {
                 const TestSupport::Frame now = capture();
                 return !now.pixels.empty() && now.pixels != before.pixels;
+            },
+            seconds * 1000, 100);
+    }
+    // Waits up to `seconds` until the middle of the window, where every card shows its text, differs
+    // from `before` (a card answered: gone, or the next card's text in its place); false when it
+    // never did. Unlike the whole window, the middle of a card has nothing that moves by itself.
+    bool waitForCardChange(const TestSupport::Frame& before, int seconds = kStepSeconds) const
+    {
+        return TestSupport::waitUntil(
+            [&] {
+                const TestSupport::Frame now = capture();
+                if (now.pixels.empty() || now.pixels.size() != before.pixels.size())
+                    return false;
+                int changed = 0;
+                for (int y = 330; y < 400; ++y)
+                    for (int x = 400; x < 624; ++x)
+                        changed += !near(now.at(x, y), before.at(x, y), 12);
+                return changed > 50;
             },
             seconds * 1000, 100);
     }
@@ -211,11 +284,12 @@ public:
     {
         TestSupport::commandOutput("xdotool windowmove --sync " + id + " " + std::to_string(x) + " " + std::to_string(y));
     }
-    // The pointer out of the way of the probes.
-    void park() const
+    // The pointer out of the way of the probes (the waits that follow see the hover go).
+    void park() const { TestSupport::commandOutput("xdotool mousemove --window " + id + " 400 740"); }
+    // The pointer to a place of the window, without a click (a button it lights).
+    void pointAt(int x, int y) const
     {
-        TestSupport::commandOutput("xdotool mousemove --window " + id + " 400 740");
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        TestSupport::commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
     }
     // Button 1 is the left one, 3 the right.
     void click(int x, int y, int button = 1) const
@@ -349,12 +423,19 @@ public:
 
 // Where the game's screens show themselves on a 1024 x 768 window (the main menu's buttons from
 // the reference line 84 rows down; the bottom bar's buttons at the lower right).
-inline const std::vector<Probe> kLogo = {{5, 5, {24, 40, 72}}, {1018, 762, {24, 40, 72}}};
+inline const std::vector<Probe> kLogo = kLogoScreen;
 inline const std::vector<Probe> kHint = {{5, 5, {66, 66, 73}}, {450, 500, {9, 134, 6}}};
 inline const std::vector<Probe> kMainMenu = {{5, 5, {16, 17, 33}}, {950, 700, {36, 32, 20}}};
 // The slots' map frame, not a slot, whose face the focus mark lightens.
 inline const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {174, 400, {96, 66, 32}}, {940, 640, {75, 158, 80}}};
 inline const std::vector<Probe> kCampaignList = {{5, 5, {26, 19, 13}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
+// The campaign list scrolled down by `rows`: its scroll bar's knob stands 48 pixels lower for each.
+inline std::vector<Probe> listScrolledBy(int rows)
+{
+    std::vector<Probe> probes = kCampaignList;
+    probes.push_back({506, 146 + 48 * rows, {176, 116, 56}});
+    return probes;
+}
 // A hint's paged card over the campaign map (not the player-choice card, whose nation's row is lit,
 // marked by the focus while the pointer is away).
 inline const std::vector<Probe> kCampaignHint = {
@@ -364,5 +445,28 @@ inline const std::vector<Probe> kIntroCard = {{470, 462, {8, 127, 6}}, {300, 300
 inline const std::vector<Probe> kNoCard = {{470, 462, {8, 127, 6}, false}, {300, 300, {48, 39, 35}, false}};
 // "End Turn?" with OK and Cancel; the human's finance card with its OK.
 inline const std::vector<Probe> kEndTurnCard = {{360, 440, {9, 104, 6}}, {660, 440, {9, 104, 6}}};
+// The campaign map without a card (its menu panel undimmed); the menu of the slots that the panel's
+// Save opens at its height, left of the panel (whose left edge is at 843): the menu's dark body
+// right of its rows, over the map; the one-line card that says the game is saved, with its OK.
+inline const std::vector<Probe> kMapPanel = {{940, 100, {126, 111, 76}}};
+inline const std::vector<Probe> kSaveMenu = {{832, 600, {46, 41, 32}}, {832, 680, {46, 41, 32}}};
+constexpr int kSaveMenuRowX = 800;
+inline const std::vector<Probe> kSavedCard = {{470, 440, {9, 104, 6}}, {400, 340, {51, 42, 35}}};
+
+// Saved from the campaign map's menu: its Save button opens the menu of the slots beside the panel
+// (rows 32 pixels apart from the first, slot 0's), the slot's row saves there and the card that says so is
+// answered by Return; each step waits for the screen it leads to, the last for the map again.
+inline ::testing::AssertionResult saveFromTheMenu(const GameWindow& game, int slot, const std::string& step)
+{
+    game.click(952, 522);
+    if (auto menu = game.waitFor(kSaveMenu, step + "-slot-menu"); !menu)
+        return menu;
+    game.click(kSaveMenuRowX, 530 + 32 * slot);
+    game.park();
+    if (auto saved = game.waitFor(kSavedCard, step + "-saved-card"); !saved)
+        return saved;
+    game.key("Return");
+    return game.waitFor(kMapPanel, step + "-map");
+}
 
 }  // namespace ProgramKit

@@ -90,21 +90,6 @@ int textWidthAt(const TestSupport::Frame& frame, int y)
     return right < left ? 0 : right - left;
 }
 
-// Inside the rows of the map's save menu, which ends a few pixels left of the campaign menu's
-// panel (its left edge at 843).
-constexpr int kSaveMenuRowX = 800;
-
-// The campaign map's menu button Save and the row of a slot in the menu it opens beside the
-// campaign menu, left of it (rows 32 pixels apart from the first, the slot 0's), then the card the
-// save gives.
-void saveIntoSlot(const GameWindow& game, int slot, const std::string& step)
-{
-    game.click(952, 522);
-    game.waitFor({}, step + "-slot-menu", 1);
-    game.click(kSaveMenuRowX, 530 + 32 * slot);
-    game.park();
-}
-
 // From an empty slot's click: the campaign list's first row, First Steps, with its hints read
 // before: the nation offered and the intro card taken with Return, and the map.
 void beginFirstSteps(const GameWindow& game, const std::string& step)
@@ -123,10 +108,23 @@ void beginFirstSteps(const GameWindow& game, const std::string& step)
 // First Steps, the campaign list's first row.
 constexpr int kFirstSteps = 28;
 
-// A card over the main menu smaller than a hint's (the word of another copy of the game), and the
-// one-line card of a save over the map.
+// A card over the main menu smaller than a hint's (the word of another copy of the game).
 const std::vector<Probe> kMenuNotice = {{5, 5, {66, 66, 73}}, {300, 320, {52, 42, 36}}, {180, 300, {113, 99, 92}}};
-const std::vector<Probe> kSavedCard = {{470, 440, {9, 104, 6}}, {400, 340, {51, 42, 35}}};
+// The main menu with its Options button lit by the focus under the pointer: the menu answers the
+// pointer, as it does not under a card.
+const std::vector<Probe> kOptionsLit = {{5, 5, {16, 17, 33}}, {950, 700, {36, 32, 20}}, {600, 414, {66, 55, 44}, false}};
+
+// How many of a sparse grid of the view's pixels are lit, not the dark of a view still empty.
+int paintedSamples(const TestSupport::Frame& frame)
+{
+    int painted = 0;
+    for (int x = 10; x < 1014; x += 50)
+        for (int y = 10; y < 700; y += 50) {
+            const TestSupport::Rgb c = frame.at(x, y);
+            painted += (c.r + c.g + c.b) > 90;
+        }
+    return painted;
+}
 
 TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsSaves)
 {
@@ -144,7 +142,7 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
     EXPECT_TRUE(game.waitFor(kLogo, "1-logo"));
 
     // Three keys, three logos, then the main menu under its first hint, whose OK closes it.
-    game.skipLogos();
+    ASSERT_TRUE(game.skipLogos());
     ASSERT_TRUE(game.waitFor(kHint, "2-main-menu-hint"));
     game.click(511, 515);
     ASSERT_TRUE(game.waitFor(kMainMenu, "3-main-menu"));
@@ -162,7 +160,10 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
     game.click(275, 162);
     for (const char* step : {"6-hint-choosing-a-nation", "6-hint-objectives"}) {
         ASSERT_TRUE(game.waitFor(kCampaignHint, step));
-        game.keyThenChange("Return");
+        // The two hints look alike to the probes: the next waits until this one's text has gone.
+        const TestSupport::Frame hint = game.capture();
+        game.key("Return");
+        ASSERT_TRUE(game.waitForCardChange(hint)) << "Return on " << step;
     }
     ASSERT_TRUE(game.waitFor(kChoiceCard, "6-player-choice-card"));
     game.key("Return");
@@ -172,16 +173,9 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
     ASSERT_TRUE(game.waitFor(kCampaignHint, "6-hint-campaign-map"));
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kNoCard, "7-campaign-map"));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const TestSupport::Frame map = game.capture();
-    map.savePng((fs::path(OUTPUT_DIR) / "way-in/7-campaign-map.png").string());
-    int painted = 0;
-    for (int x = 10; x < 1014; x += 50)
-        for (int y = 10; y < 700; y += 50) {
-            const TestSupport::Rgb c = map.at(x, y);
-            painted += (c.r + c.g + c.b) > 90;
-        }
-    EXPECT_GT(painted, 200) << "the campaign's land fills the view";
+    EXPECT_TRUE(game.waitForSign(
+        "the campaign's land to fill the view", [](const TestSupport::Frame& map) { return paintedSamples(map) > 200; },
+        "7-campaign-map"));
 
     // Escape asks whether to leave; Return answers OK and the main menu comes back. Exit ends the
     // game.
@@ -198,9 +192,13 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
     ASSERT_FALSE(firstWindow.empty()) << GameRun::noGameWindow("the game was started again");
     GameWindow a(firstWindow, fs::path(OUTPUT_DIR) / "way-in");
     ASSERT_TRUE(a.waitFor(kLogo, "9-logo"));
-    a.skipLogos();
+    ASSERT_TRUE(a.skipLogos());
     ASSERT_TRUE(a.waitFor(kMainMenu, "10-main-menu"));
-    EXPECT_FALSE(a.waitFor(kHint, "10-main-menu-without-its-hint", 2)) << "the hint read before shows again";
+    // The hint would show as the menu opens, before the menu answers the pointer: once Options
+    // lights under the pointer, the menu is drawn and idle, and no hint is over it.
+    a.pointAt(710, 436);
+    EXPECT_EQ(a.waitForAny({kOptionsLit, kHint}, "10-main-menu-without-its-hint"), 0)
+        << "the hint read before shows again, or the menu never answered the pointer";
     a.click(710, 171);
     ASSERT_TRUE(a.waitFor(kSlots, "11-slots"));
     a.click(512, 125);
@@ -212,7 +210,7 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
     ASSERT_FALSE(secondWindow.empty()) << GameRun::noGameWindow("a second copy was started");
     GameWindow b(secondWindow, fs::path(OUTPUT_DIR) / "way-in");
     ASSERT_TRUE(b.waitFor(kLogo, "15-second-copy-logo"));
-    b.skipLogos();
+    ASSERT_TRUE(b.skipLogos());
     ASSERT_TRUE(b.waitFor(kMenuNotice, "16-second-copy-told-of-the-first"));
     b.key("Return");
     ASSERT_TRUE(b.waitFor(kMainMenu, "16-second-copy-main-menu"));
@@ -223,18 +221,14 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
 
     // The first copy saves in slot 0; the second, which read the settings before, lists it when
     // its slot screen opens, begins First Steps in slot 1 and saves there.
-    saveIntoSlot(a, 0, "17-first-copy");
-    ASSERT_TRUE(a.waitFor(kSavedCard, "17-first-copy-saved"));
-    a.key("Return");
+    ASSERT_TRUE(saveFromTheMenu(a, 0, "17-first-copy"));
     b.click(710, 171);
     ASSERT_TRUE(b.waitFor(kSlots, "18-second-copy-slots"));
     EXPECT_GT(textWidthAt(b.capture(), 125), 140) << "slot 0 shows the first copy's campaign";
     EXPECT_LT(textWidthAt(b.capture(), 204), 110) << "slot 1 is empty";
     b.click(512, 204);
     ASSERT_NO_FATAL_FAILURE(beginFirstSteps(b, "19-second-copy"));
-    saveIntoSlot(b, 1, "21-second-copy");
-    ASSERT_TRUE(b.waitFor(kSavedCard, "21-second-copy-saved"));
-    b.key("Return");
+    ASSERT_TRUE(saveFromTheMenu(b, 1, "21-second-copy"));
 
     // Both leave for the main menu and end by Exit.
     for (const auto& [copy, pid, step] : {std::tuple(&a, first, "22-first-copy"), std::tuple(&b, second, "23-second-copy")}) {
@@ -306,7 +300,7 @@ void beginMainAsPersia(const GameWindow& game, const std::string& prefix)
     ASSERT_TRUE(game.waitFor(kCampaignList, prefix + "12-campaign-list"));
     // The list's down arrow shows the sixth row at the bottom.
     game.click(506, 444);
-    game.waitFor(kCampaignList, prefix + "12-campaign-list-scrolled", 1);
+    ASSERT_TRUE(game.waitFor(listScrolledBy(1), prefix + "12-campaign-list-scrolled"));
     game.click(275, kMainRowY);
     ASSERT_TRUE(game.waitFor(kChoiceCard, prefix + "13-player-choice-card"));
     game.click(kSecondNationX, kSecondNationY);
@@ -336,7 +330,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     {
         GameWindow game(window, fs::path(OUTPUT_DIR) / "way-in");
         ASSERT_TRUE(game.waitFor(kLogo, "b1-logo"));
-        game.skipLogos();
+        ASSERT_TRUE(game.skipLogos());
         ASSERT_TRUE(game.waitFor(kMainMenu, "b2-main-menu"));
 
         // Options: Hard and no move display; Escape goes back and writes the settings.
@@ -346,9 +340,14 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
         game.click(kNoMovesX, kNoMovesY);
         game.click(kLowMusicX, kMusicY);
         game.park();
-        game.waitFor(kOptions, "b4-options-changed", 1);
+        EXPECT_TRUE(game.waitForSign(
+            "Hard and None lit and the music turned down",
+            [](const TestSupport::Frame& frame) {
+                const int knob = musicKnobX(frame);
+                return GameWindow::matches(frame, kOptionsKept) && knob >= 0 && knob < kMiddleMusicX - 30;
+            },
+            "b4-options-changed"));
         musicKnob = musicKnobX(game.capture());
-        EXPECT_LT(musicKnob, kMiddleMusicX - 30) << "the music turned down";
         game.key("Escape");
         game.park();
         ASSERT_TRUE(game.waitFor(kMainMenu, "b5-main-menu"));
@@ -376,9 +375,9 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
 
         ASSERT_NO_FATAL_FAILURE(beginMainAsPersia(game, "b"));
 
-        // End turn: Enter, OK; the computers pass and the autosave is written before the turn
-        // changes; back on the human's turn its cards are closed.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // End turn: Enter on the map at rest, OK; the computers pass and the autosave is written
+        // before the turn changes; back on the human's turn its cards are closed.
+        ASSERT_TRUE(game.waitForStill()) << "the map never came to rest";
         game.key("Return");
         ASSERT_TRUE(game.waitFor(kEndTurnCard, "b17-end-turn-card"));
         game.key("Return");
@@ -410,7 +409,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started again");
     GameWindow game(window, fs::path(OUTPUT_DIR) / "way-in");
     ASSERT_TRUE(game.waitFor(kLogo, "c1-logo"));
-    game.skipLogos();
+    ASSERT_TRUE(game.skipLogos());
     ASSERT_TRUE(game.waitFor(kMainMenu, "c2-main-menu"));
     game.click(710, 436);
     ASSERT_TRUE(game.waitFor(kOptionsKept, "c3-options-kept"));
@@ -460,17 +459,32 @@ constexpr int kFirstCellX = 74, kSecondCellX = 680, kCellY = 264, kCellStep = 12
 // The task line in the bottom-left panel ("Turns left: N. ...") and where its number stands.
 constexpr int kLineLeft = 45, kLineRight = 560, kLineTop = 672, kLineBottom = 690, kNumberLeft = 104, kNumberRight = 122;
 
-// The campaign map without a card (its menu panel undimmed).
-const std::vector<Probe> kPersianMap = {{940, 100, {126, 111, 76}}};
+// The campaign map without a card.
+const std::vector<Probe>& kPersianMap = kMapPanel;
+// Any card over the map (the menu panel dimmed under it).
+const std::vector<Probe> kCardOverMap = {{940, 100, {108, 102, 89}}};
 // The intro card (its box over the dimmed map, not the loading notice).
 const std::vector<Probe> kPersianIntro = {{512, 260, {50, 42, 36}}, {940, 100, {126, 111, 76}, false}};
 // The city screen: both arrows, the bar's Close; with a task its Cancel above.
 const std::vector<Probe> kCityScreen = {{60, 30, {62, 150, 70}}, {960, 30, {62, 150, 70}}, {900, 744, {63, 141, 68}}};
 const std::vector<Probe> kCityTask = {{60, 30, {62, 150, 70}}, {900, 698, {63, 141, 68}}};
 const std::vector<Probe> kCityNoTask = {{60, 30, {62, 150, 70}}, {900, 698, {63, 141, 68}, false}};
-// The choice popup's Build and Exit buttons; the context menu's highlighted row.
+// The choice popup's Build and Exit buttons, and with them the light frame of its second cell (the
+// Inn) chosen, not of the first; the context menu's highlighted row.
 const std::vector<Probe> kChoicePopup = {{160, 470, {76, 159, 81}}, {400, 470, {76, 159, 81}}};
+const std::vector<Probe> kInnChosen = {
+    {160, 470, {76, 159, 81}}, {209, 250, {240, 214, 140}}, {78, 250, {240, 214, 140}, false}};
 const std::vector<Probe> kRecruitSubmenu = {{300, 302, {30, 70, 21}}};
+// A menu's dark body, within the probes' tolerance whether or not it lets the ground through.
+constexpr TestSupport::Rgb kMenuBody = {45, 38, 31};
+// The menus of a city's slots, opened by a click on the slot's picture: free slot 6's (its dark
+// body where the slot's ground shows without it), and the Barracks' (right of its rows).
+const std::vector<Probe> kSlot6Menu = {{600, 420, kMenuBody}, {760, 440, kMenuBody}};
+const std::vector<Probe> kBarracksMenu = {{420, 330, kMenuBody}, {420, 340, kMenuBody}};
+// A card with two green buttons over the city screen (recruit once or again) and over the
+// management screen (form the army?), the card's body between them.
+const std::vector<Probe> kOnceOrRepeat = {{330, 437, {9, 117, 6}}, {690, 437, {9, 117, 6}}, {512, 437, {41, 34, 28}}};
+const std::vector<Probe> kFormArmyCard = {{335, 428, {9, 118, 6}}, {690, 428, {9, 118, 6}}, {512, 428, {40, 33, 29}}};
 // The diplomacy screen (its dark blue, the bar's Exit), Sumer's row, an action menu's lit first
 // row, a card with OK and Cancel, any card over the screen; ten gold of tribute.
 const std::vector<Probe> kDiplomacy = {{60, 600, {8, 10, 22}}, {940, 744, {63, 141, 68}}};
@@ -482,6 +496,51 @@ constexpr int kSumerX = 170, kSumerY = 240, kTribute = 10;
 constexpr uint8_t kPersianPlayers = 3;
 // The management screen: no arrows, the bar's three buttons.
 const std::vector<Probe> kManagement = {{60, 30, {62, 150, 70}, false}, {900, 652, {63, 141, 68}}, {900, 744, {63, 141, 68}}};
+// Units stand on a gold base in the management screen's cells: the first two of the garrison moved
+// to the new army's first two cells; the first of an army split moved to the other side.
+constexpr TestSupport::Rgb kUnitBase = {222, 179, 74};
+const std::vector<Probe> kTwoUnitsMoved = {
+    {77, 314, kUnitBase, false}, {200, 314, kUnitBase, false}, {683, 314, kUnitBase}, {805, 314, kUnitBase}};
+const std::vector<Probe> kOneUnitMoved = {{77, 314, kUnitBase, false}, {683, 314, kUnitBase}, {805, 314, kUnitBase, false}};
+// The spy menu (its dark row right of the actions' menu); the tribute panel (its Pay and Cancel and
+// its dark body over the diplomacy screen).
+const std::vector<Probe> kSpyMenu = {{250, 343, kMenuBody}};
+const std::vector<Probe> kTributePanel = {{380, 510, {49, 122, 56}}, {660, 510, {49, 122, 56}}, {300, 300, {38, 33, 30}}};
+// On the map, in the rows of Persepolis and its neighbours wherever the view stands: an army's blue
+// base under the centre of its hex, and the ring of the selected hex on its left edge, 38 pixels
+// left of the centre.
+constexpr int kHexRowsTop = 470, kHexRowsBottom = 640;
+constexpr TestSupport::Rgb kArmyBase = {56, 101, 182}, kSelectedRing = {178, 159, 168};
+
+int pixelsInColumn(const TestSupport::Frame& frame, int x, const TestSupport::Rgb& colour)
+{
+    int count = 0;
+    for (int y = kHexRowsTop; y < kHexRowsBottom; ++y)
+        count += GameWindow::near(frame.at(x, y), colour);
+    return count;
+}
+auto armyOnHex(int x)
+{
+    return [x](const TestSupport::Frame& frame) { return pixelsInColumn(frame, x, kArmyBase) >= 8; };
+}
+auto hexSelected(int x)
+{
+    return [x](const TestSupport::Frame& frame) { return pixelsInColumn(frame, x - 38, kSelectedRing) >= 20; };
+}
+// The width of the bright text of the tribute's amount ("10/182" wider than "0/182" or "9/182").
+int amountWidth(const TestSupport::Frame& frame)
+{
+    int left = frame.width, right = -1;
+    for (int y = 388; y < 405; ++y)
+        for (int x = 320; x < 704; ++x) {
+            const TestSupport::Rgb c = frame.at(x, y);
+            if (c.r > 170 && c.g > 170 && c.b > 170) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    return right < left ? 0 : right - left;
+}
 
 int changedPixels(const TestSupport::Frame& a, const TestSupport::Frame& b, int left, int top, int right, int bottom)
 {
@@ -494,12 +553,23 @@ int changedPixels(const TestSupport::Frame& a, const TestSupport::Frame& b, int 
     return changed;
 }
 
-// A click on a city of the map opens it, or first selects it (then a second click opens it).
+// A click on a city of the map opens it when it was selected, or selects it (its hex ringed), and
+// then a second click opens it.
 ::testing::AssertionResult openCity(const GameWindow& game, int x, int y, const std::string& step)
 {
+    const bool selectedBefore = hexSelected(x)(game.capture());
     game.click(x, y);
-    if (game.waitFor(kCityScreen, step, 3))
-        return ::testing::AssertionSuccess();
+    game.park();
+    bool opened = false;
+    if (auto shown = game.waitForSign(
+            selectedBefore ? "the city screen" : "the city screen or the city selected",
+            [&](const TestSupport::Frame& frame) {
+                opened = GameWindow::matches(frame, kCityScreen);
+                return opened || (!selectedBefore && hexSelected(x)(frame));
+            },
+            step + "-click");
+        !shown || opened)
+        return shown;
     game.click(x, y);
     game.park();
     return game.waitFor(kCityScreen, step);
@@ -516,13 +586,19 @@ int changedPixels(const TestSupport::Frame& a, const TestSupport::Frame& b, int 
     // The computers play under the busy banner; the human's turn opens on its finance card.
     if (auto shown = game.waitFor(kFinanceCard, step + "-finance-card", kStartSeconds); !shown)
         return shown;
-    // Each Return closes one card: the next key waits until the window has changed.
+    // Each Return closes one card: the window changes, then shows the map or the next card.
     for (int card = 0; card < 4; ++card) {
         const TestSupport::Frame before = game.capture();
         game.key("Return");
-        game.waitForChange(before);
-        if (game.waitFor(kPersianMap, step + "-map", 3))
-            return ::testing::AssertionSuccess();
+        if (!game.waitForCardChange(before))
+            return ::testing::AssertionFailure() << "waited " << kStepSeconds << " s for Return to close a card (step \""
+                                                 << step << "\")";
+        const int shown = game.waitForAny({kPersianMap, kCardOverMap}, step + "-after-card-" + std::to_string(card));
+        if (shown == 0)
+            return game.waitFor(kPersianMap, step + "-map");
+        if (shown < 0)
+            return ::testing::AssertionFailure() << "waited " << kStepSeconds << " s for the map or a card (step \""
+                                                 << step << "\")";
     }
     return game.waitFor(kPersianMap, step + "-map", 0);
 }
@@ -540,21 +616,6 @@ int savedHumanGold(const fs::path& slotFile)
         header.firstPlayerId >= kPersianPlayers)
         return -1;
     return header.players[header.firstPlayerId].gold;
-}
-
-// The map menu's Save (its fifth action button) and the card's OK.
-// Save opens the menu of the slots at its height, left of the campaign menu: its first row, the
-// campaign's own slot 1, saves there, and Return answers the card that says so.
-::testing::AssertionResult saveFromTheMenu(const GameWindow& game, const std::string& step)
-{
-    game.click(952, 522);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    game.waitFor({}, step + "-slot-menu", 2);
-    game.click(kSaveMenuRowX, 530);
-    game.park();
-    game.waitFor({}, step + "-saved-card", 2);
-    game.key("Return");
-    return game.waitFor(kPersianMap, step + "-map");
 }
 
 }  // namespace
@@ -575,7 +636,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     {
         GameWindow game(window, fs::path(OUTPUT_DIR) / "way-in");
         ASSERT_TRUE(game.waitFor(kLogo, "e1-logo"));
-        game.skipLogos();
+        ASSERT_TRUE(game.skipLogos());
         ASSERT_TRUE(game.waitFor(kMainMenu, "e2-main-menu"));
         game.click(710, 171);
         ASSERT_TRUE(game.waitFor(kSlots, "e3-slots"));
@@ -583,7 +644,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         ASSERT_TRUE(game.waitFor(kCampaignList, "e4-campaign-list"));
         for (int i = 0; i < kPersianRowDownClicks; ++i)
             game.click(506, 444);
-        game.waitFor(kCampaignList, "e5-campaign-list-scrolled", 1);
+        ASSERT_TRUE(game.waitFor(listScrolledBy(kPersianRowDownClicks), "e5-campaign-list-scrolled"));
         game.click(275, kMainRowY);
         // Persia is the campaign's one nation: Return takes it, and the intro card's OK too.
         ASSERT_TRUE(game.waitFor(kChoiceCard, "e6-player-choice-card"));
@@ -597,11 +658,11 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         // line and the bar's Cancel show.
         ASSERT_TRUE(openCity(game, kPersepolisX, kHexRowY, "e9-persepolis"));
         game.click(kSlot6X, kSlot6Y);
-        game.waitFor({}, "e10-free-slot-menu", 1);
+        ASSERT_TRUE(game.waitFor(kSlot6Menu, "e10-free-slot-menu"));
         game.click(kSlot6X, kCivilRowY);
         ASSERT_TRUE(game.waitFor(kChoicePopup, "e11-civil-buildings"));
         game.click(kInnCellX, kInnCellY);
-        game.waitFor(kChoicePopup, "e11-inn-chosen", 1);
+        ASSERT_TRUE(game.waitFor(kInnChosen, "e11-inn-chosen"));
         game.click(kBuildX, kBuildY);
         game.park();
         ASSERT_TRUE(game.waitFor(kCityTask, "e12-inn-ordered"));
@@ -613,13 +674,13 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         game.park();
         ASSERT_TRUE(game.waitFor(kCityNoTask, "e13-pasargadae"));
         game.click(kBarracksX, kBarracksY);
-        game.waitFor({}, "e14-barracks-menu", 1);
+        ASSERT_TRUE(game.waitFor(kBarracksMenu, "e14-barracks-menu"));
         game.click(kRecruitRowX, kRecruitRowY);
         ASSERT_TRUE(game.waitFor(kRecruitSubmenu, "e14-recruit-submenu"));
         game.click(kRecruitRowX, kInfantryRowY);
         ASSERT_TRUE(game.waitFor(kChoicePopup, "e15-infantry"));
         game.click(kBuildX, kBuildY);
-        game.waitFor({}, "e16-once-or-repeat", 2);
+        ASSERT_TRUE(game.waitFor(kOnceOrRepeat, "e16-once-or-repeat"));
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kCityTask, "e17-recruiting"));
@@ -649,42 +710,43 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
             game.click(kSecondCellX + cell * kCellStep, kCellY);
         }
         game.park();
-        game.waitFor(kManagement, "e22-unit-moved", 1);
+        ASSERT_TRUE(game.waitFor(kTwoUnitsMoved, "e22-unit-moved"));
         game.click(940, 744);
-        game.waitFor({}, "e23-done-question", 2);
+        ASSERT_TRUE(game.waitFor(kFormArmyCard, "e23-done-question"));
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kPersianMap, "e24-placing"));
         game.click(kEastX, kHexRowY);
         game.park();
-        game.waitFor(kPersianMap, "e25-army-placed", 2);
+        ASSERT_TRUE(game.waitForSign("the new army east of Persepolis", armyOnHex(kEastX), "e25-army-placed"));
 
         // The new army selected, a click on it again opens its split: one unit to the other side,
         // Done, OK, placed east of it; then selected and sent onto the first, the two merge.
         game.click(kEastX, kHexRowY);
-        game.waitFor({}, "e26-army-selected", 1);
+        game.park();
+        ASSERT_TRUE(game.waitForSign("the new army's hex selected", hexSelected(kEastX), "e26-army-selected"));
         game.click(kEastX, kHexRowY);
         game.park();
         ASSERT_TRUE(game.waitFor(kManagement, "e27-split"));
         game.click(kFirstCellX, kCellY);
         game.click(kSecondCellX, kCellY);
         game.park();
-        game.waitFor(kManagement, "e28-unit-moved", 1);
+        ASSERT_TRUE(game.waitFor(kOneUnitMoved, "e28-unit-moved"));
         game.click(940, 744);
-        game.waitFor({}, "e29-done-question", 2);
+        ASSERT_TRUE(game.waitFor(kFormArmyCard, "e29-done-question"));
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kPersianMap, "e30-placing"));
         game.click(kFarEastX, kHexRowY);
         game.park();
-        game.waitFor(kPersianMap, "e31-split-placed", 2);
+        ASSERT_TRUE(game.waitForSign("the split army east of the new one", armyOnHex(kFarEastX), "e31-split-placed"));
 
         // Raised and split this turn, neither army may move: after a round the one east selected
         // and sent onto the other joins it, and its hex empties.
         ASSERT_TRUE(playRound(game, "e32"));
         game.click(kFarEastX, kHexRowY);
         game.park();
-        game.waitFor(kPersianMap, "e33-split-selected", 1);
+        ASSERT_TRUE(game.waitForSign("the split army's hex selected", hexSelected(kFarEastX), "e33-split-selected"));
         const TestSupport::Frame beforeMerge = game.capture();
         game.click(kEastX, kHexRowY);
         game.park();
@@ -699,7 +761,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         game.save(merged, "e34-merged");
 
         // Saved from the menu before and after the diplomacy, slot 0 tells the gold it cost.
-        ASSERT_TRUE(saveFromTheMenu(game, "e35-before-diplomacy"));
+        ASSERT_TRUE(saveFromTheMenu(game, 0, "e35-before-diplomacy"));
         const int goldBefore = savedHumanGold(session.gameFolder() / "slot0.sav");
         ASSERT_GT(goldBefore, 150 + kTribute);
 
@@ -713,7 +775,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         game.click(kSumerX, kSumerY);
         ASSERT_TRUE(game.waitFor(kActionMenu, "e36-sumer-actions"));
         game.click(kSumerX, kSumerY + 8);
-        game.waitFor({}, "e37-spy-menu", 1);
+        ASSERT_TRUE(game.waitFor(kSpyMenu, "e37-spy-menu"));
         game.click(kSumerX, kSumerY + 40);
         ASSERT_TRUE(game.waitFor(kTwoButtonCard, "e38-city-to-spy-on"));
         game.click(385, 515);
@@ -729,10 +791,13 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         ASSERT_TRUE(game.waitFor(kActionMenu, "e41-sumer-actions"));
         game.click(kSumerX, kSumerY + 40);
         game.park();
-        game.waitFor({}, "e42-tribute-panel", 2);
+        ASSERT_TRUE(game.waitFor(kTributePanel, "e42-tribute-panel"));
         for (int i = 0; i < kTribute; ++i)
             game.key("Right");
-        game.waitFor({}, "e43-tribute-chosen", 1);
+        // Ten steps: the amount has two digits ("0/182" to "9/182" are 47 pixels wide).
+        ASSERT_TRUE(game.waitForSign(
+            "the tribute's amount at ten", [](const TestSupport::Frame& frame) { return amountWidth(frame) > 51; },
+            "e43-tribute-chosen"));
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kDiplomacyCard, "e44-tribute-paid"));
@@ -741,7 +806,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         game.click(940, 744);
         game.park();
         ASSERT_TRUE(game.waitFor(kPersianMap, "e45-map"));
-        ASSERT_TRUE(saveFromTheMenu(game, "e45-after-diplomacy"));
+        ASSERT_TRUE(saveFromTheMenu(game, 0, "e45-after-diplomacy"));
         EXPECT_EQ(savedHumanGold(session.gameFolder() / "slot0.sav"), goldBefore - 150 - kTribute)
             << "a city spied on for 150 gold and a tribute paid";
         savedTurn = game.capture();
@@ -769,7 +834,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started again");
     GameWindow game(window, fs::path(OUTPUT_DIR) / "way-in");
     ASSERT_TRUE(game.waitFor(kLogo, "f1-logo"));
-    game.skipLogos();
+    ASSERT_TRUE(game.skipLogos());
     ASSERT_TRUE(game.waitFor(kMainMenu, "f2-main-menu"));
     game.click(710, 171);
     ASSERT_TRUE(game.waitFor(kSlots, "f3-slots"));
@@ -829,7 +894,7 @@ TEST(WayInProgram, FullScreenTheDisplayCannotGiveRunsInAWindowThatAnswersWhereIt
     ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the display's box was answered");
     GameWindow game(window, fs::path(OUTPUT_DIR) / "way-in");
     ASSERT_TRUE(game.waitFor(kLogo, "d1-logo"));
-    game.skipLogos();
+    ASSERT_TRUE(game.skipLogos());
     ASSERT_TRUE(game.waitFor(kMainMenu, "d2-main-menu"));
     const std::string geometry = TestSupport::commandOutput("xwininfo -id " + window);
     EXPECT_NE(geometry.find("Width: 1024\n"), std::string::npos) << geometry;

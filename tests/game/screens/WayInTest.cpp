@@ -779,16 +779,18 @@ TEST_F(FrontEnd, ACampaignWhoseMapIsMissingIsNotStarted)
     // A saved game of the campaign, made while its map is there.
     settings().setSlot(2, usedSlot(28, 1));
     writeSavedGame(2);
-    // The archives without the campaign maps' pack.
-    TestSupport::TempFolder partial;
+    // The archives without the campaign maps' pack, in a folder named in UTF-8 (a player's own).
+    TestSupport::TempFolder partialRoot;
+    const fs::path partial = partialRoot.path() / "Donn\xC3\xA9" "es \xE6\x97\xA5\xE6\x9C\xAC";
+    fs::create_directories(partial);
     std::string mapsPack;
     for (const auto& entry : fs::directory_iterator(MERIDAN_RUN_DIR)) {
         const std::string name = entry.path().filename().string();
         if (!entry.is_regular_file() || name == "game" || name == "BrannLaunch")
             continue;
-        fs::copy_file(entry.path(), partial.path() / entry.path().filename());
+        fs::copy_file(entry.path(), partial / entry.path().filename());
     }
-    for (const auto& entry : fs::directory_iterator(partial.path())) {
+    for (const auto& entry : fs::directory_iterator(partial)) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (bytes.find("QBabylon.dsm") != std::string::npos)
@@ -797,7 +799,7 @@ TEST_F(FrontEnd, ACampaignWhoseMapIsMissingIsNotStarted)
     ASSERT_FALSE(mapsPack.empty()) << "no pack holds QBabylon.dsm";
     fs::remove(mapsPack);
     static_cast<Kestra::CompressedFilesystemManager*>(Kestra::getBase()->filesystem)
-        ->setArchiveFolder(partial.path().string());
+        ->setArchiveFolder(partial.string());
 
     std::string missing;
     EXPECT_FALSE(SlotSelectionScreen::campaignFilesPresent(28, missing));
@@ -829,6 +831,11 @@ TEST_F(FrontEnd, ACampaignWhoseMapIsMissingIsNotStarted)
     const std::wstring card = frontCardText();
     EXPECT_NE(card.find(L"QBabylon.dsm"), std::wstring::npos) << std::string(card.begin(), card.end());
     EXPECT_EQ(card.find(TextsManager::instance()->text(GameData::kMessages, 78)), std::wstring::npos);
+    // The card names the archive in its folder as the player reads the folder's name.
+    const std::wstring archive = fs::path(mapsPack).filename().wstring();
+    EXPECT_EQ(card, L"This campaign cannot be started: " + partialRoot.path().wstring() + L"/Donn\u00E9" L"es \u65E5\u672C/" +
+                        archive + L" (the archive that holds QBabylon.dsm) is missing.");
+    saveShot(frames(2), "slots-campaign-file-missing");
     answerCards(true);
     EXPECT_EQ(SavesManager::instance()->checkSlotFile(2), SavesManager::LoadResult::Ok) << "the save itself is whole";
 }

@@ -1,4 +1,4 @@
-// What a city says: its info labels with signed nets, and the requirement cards' texts.
+// What a city says: its info labels with signed nets and its name as written, and the requirement cards' texts.
 #include "tests/game/world/CitiesFixture.h"
 
 using namespace WorldTest;
@@ -41,6 +41,36 @@ TEST_F(CityTexts, NetsAreSignedAndTheLabelsFilled)
     EXPECT_EQ(texts[2], L"0");
     EXPECT_EQ(texts[3], L"17\n  -15");
     EXPECT_EQ(texts[5], L"-15");
+}
+
+// A name from a campaign file is UTF-8: its panel shows its letters, cut by letters, not bytes.
+TEST_F(CityTexts, TheNameOnThePanelIsReadAsUtf8)
+{
+    adopt();
+    std::array<City::Slot, City::kSlotCount> slots;
+    slots.fill({KindEmptySlot, 0});
+    const std::string accented = [] {
+        std::string name;
+        for (int i = 0; i < 30; ++i)
+            name += "\xC3\xA9";
+        return name;
+    }();
+    const struct {
+        std::string name;
+        std::wstring shown;
+    } cases[] = {
+        {"Ninua", L"Ninua"},
+        {"Zo\xC3\xA9", L"Zo\u00E9"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", L"\u65E5\u672C"},
+        {"Donn\xE9", L"Donn\uFFFD"},
+        {accented, std::wstring(24, L'\u00E9')},
+    };
+    int column = 0;
+    for (const auto& c : cases) {
+        City* city = cities().addCity(kHuman, std::make_unique<City>(c.name, kHuman, slots, std::vector<uint16_t>{}),
+                                      hex(column++, 1));
+        EXPECT_EQ(city->infoTexts()[0], c.shown) << c.name;
+    }
 }
 
 TEST_F(CityTexts, RequirementCardsNameWhatIsMissingLastPrerequisiteFirst)
