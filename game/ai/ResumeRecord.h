@@ -1,6 +1,6 @@
 // The side record of a save slot: what the next rounds of a campaign depend on that the slot's fixed format cannot hold (the random generators, the armies' and the computer players' working memory, the objectives' progress).
 #pragma once
-#include "game/framework/SavesManager.h"
+#include "game/framework/SlotSideRecord.h"
 
 #include <array>
 #include <cstdint>

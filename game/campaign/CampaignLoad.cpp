@@ -9,7 +9,7 @@
 #include "game/campaign/MapBackground.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/saves/CampaignSaves.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/CampaignMapReader.h"

@@ -13,7 +13,7 @@
 #include "game/campaign/CampaignTurnLoop.h"
 #include "game/data/Tribes.h"
 #include "game/framework/IGameState.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 
 #include <memory>
 #include <string>

@@ -6,11 +6,34 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
-#include "game/framework/SavesManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TransitionOverlay.h"
 #include "game/framework/TutorialHintsManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// How the context reaches the save service, named by the saves layer as the program starts.
+constinit GameServices::SavesSource savesSource = nullptr;
+
+SavesManager& savesService()
+{
+    if (!savesSource) {
+        std::fputs("GameServices: no save service was named; the program does not link the saves\n", stderr);
+        std::abort();
+    }
+    return savesSource();
+}
+
+}  // namespace
+
+void GameServices::setSavesSource(SavesSource source)
+{
+    savesSource = source;
+}
 
 GameServices GameServices::fromSingletons()
 {
@@ -23,7 +46,7 @@ GameServices GameServices::fromSingletons()
         .stack = *GameStateStack::instance(),
         .settings = *GameModeSettings::instance(),
         .hints = *TutorialHintsManager::instance(),
-        .saves = *SavesManager::instance(),
+        .saves = savesService(),
         .overlay = *TransitionOverlay::instance(),
     };
 }

@@ -30,6 +30,12 @@ struct GameServices {
 
     // The context of the services as they are now, each made on first use as its class does.
     static GameServices fromSingletons();
+
+    // The save service belongs to the saves layer above this one, which names here how it is
+    // reached (game/saves/SavesManager.cpp, as the program starts; every program linking the saves
+    // links that naming). fromSingletons stops the program with a message when none was named.
+    using SavesSource = SavesManager& (*)();
+    static void setSavesSource(SavesSource source);
 };
 
 // The making of a shared panel that other code reaches through its class (Kestra::Singleton's

@@ -1,7 +1,7 @@
 // The campaign's part of a save slot: the world's and the AI's records written into the slot image,
 // checked against the campaign and restored from it.
 #pragma once
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/world/WorldServices.h"
 
 class AIManager;

@@ -1,6 +1,6 @@
 // campaign_sim: plays a shipped campaign with every nation a computer player from a seed and prints a state hash per round.
 #include "game/data/CampaignTypes.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/world/PlayersManager.h"
 #include "tests/support/CampaignSimulator.h"
 #include "tests/support/TempFolder.h"

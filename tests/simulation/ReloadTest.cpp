@@ -3,7 +3,7 @@
 #include "game/ai/ResumeRecord.h"
 #include "game/battle/BattleRandom.h"
 #include "game/data/CampaignTypes.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"

@@ -1,6 +1,6 @@
 // Whole campaigns of computer players only over every shipped map: after each round the save survives a load into a fresh world byte for byte and the world keeps its limits; one seed replays the same game, and the campaigns are not idle.
 #include "game/data/CampaignTypes.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/world/PlayersManager.h"
 #include "tests/support/CampaignSimulator.h"
 #include "tests/support/SimulatorFixture.h"

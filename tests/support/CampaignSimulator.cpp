@@ -9,7 +9,7 @@
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/saves/GameSaveParams.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"

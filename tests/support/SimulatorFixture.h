@@ -1,6 +1,6 @@
 // A test fixture holding a campaign simulator whose saves go to a folder of the test's own.
 #pragma once
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "tests/support/CampaignSimulator.h"
 #include "tests/support/TempFolder.h"
 

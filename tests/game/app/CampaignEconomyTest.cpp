@@ -10,7 +10,7 @@
 #include "game/app/Game.h"
 #include "game/campaign/CampaignLoad.h"
 #include "game/data/CampaignTypes.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/world/ArmyCommands.h"
 #include "game/world/Building.h"
 #include "game/world/CampaignRules.h"

@@ -8,7 +8,7 @@
 #include "game/app/Game.h"
 #include "game/campaign/CampaignLoad.h"
 #include "game/data/CampaignTypes.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/HexMap.h"
 #include "tests/support/TempFolder.h"

@@ -9,7 +9,7 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/saves/CampaignSaves.h"
 #include "game/ui/RUSureDialog.h"
 #include "tests/game/framework/PresentationFixture.h"

@@ -17,7 +17,7 @@
 #include "game/data/CampaignTypes.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/ui/BasicTextCard.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignWindowKit.h"

@@ -8,7 +8,7 @@
 #include "game/campaign/MapBackground.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/GameStateStack.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/ContextMenuManager.h"

@@ -8,7 +8,7 @@
 #include "engine/graphics2d/Font.h"
 #include "engine/graphics2d/TextLayout.h"
 #include "game/data/TextCatalogue.h"
-#include "game/framework/SaveFailureText.h"
+#include "game/saves/SaveFailureText.h"
 #include "game/framework/TextsManager.h"
 #include "tests/support/LogCapture.h"
 

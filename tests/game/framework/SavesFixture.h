@@ -5,7 +5,7 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/framework/Serializable.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "game/saves/CampaignSaves.h"

@@ -4,7 +4,7 @@
 #include "engine/core/GameRandom.h"
 #include "game/ai/ResumeRecord.h"
 #include "game/battle/BattleRandom.h"
-#include "game/framework/SlotStamp.h"
+#include "game/saves/SlotStamp.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

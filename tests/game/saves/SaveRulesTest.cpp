@@ -1,5 +1,5 @@
 // The rules a save and a deletion decide by, case by case: what stands at the slot, who wrote it, what the list and the player were shown.
-#include "game/framework/SaveRules.h"
+#include "game/saves/SaveRules.h"
 
 #include <gtest/gtest.h>
 

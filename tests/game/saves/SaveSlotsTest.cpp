@@ -2,7 +2,7 @@
 #include "tests/game/framework/SavesFixture.h"
 
 #include "game/ai/ResumeRecord.h"
-#include "game/framework/SlotStamp.h"
+#include "game/saves/SlotStamp.h"
 #include "tests/support/DiskFaults.h"
 #include "tests/support/LogCapture.h"
 

@@ -1,7 +1,7 @@
 // Two copies of the game on one save folder (forked processes, each with its own settings read at its start): saves, deletions, options and hints in every order leave every save listed and loadable, and two saves of one slot at once leave one whole game there with each copy told the truth.
 #include "tests/game/framework/SavesFixture.h"
 
-#include "game/framework/SlotStamp.h"
+#include "game/saves/SlotStamp.h"
 #include "tests/support/ForkedCopy.h"
 #include "tests/support/LogCapture.h"
 

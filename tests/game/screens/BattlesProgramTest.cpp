@@ -18,7 +18,7 @@
 #include "game/campaign/CampaignLoad.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/framework/TuningParams.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "game/battle/BattleGroundsManager.h"

@@ -17,7 +17,7 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/screens/LogoScreen.h"
 #include "game/screens/MainMenuScreen.h"
 #include "game/world/PlayersManager.h"

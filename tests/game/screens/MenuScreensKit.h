@@ -14,7 +14,7 @@
 #include "game/framework/GInputManager.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/ui/RUSureDialog.h"
 #include "tests/support/LogCapture.h"

@@ -3,7 +3,7 @@
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/files/FolderLock.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "tests/game/screens/ProgramKit.h"
 #include "tests/support/ForkedCopy.h"

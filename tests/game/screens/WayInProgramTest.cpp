@@ -18,7 +18,7 @@
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "game/saves/GameSaveParams.h"
 #include "tests/game/screens/ProgramKit.h"

@@ -1,6 +1,6 @@
 // The words a card gives for a save that failed: the file at fault and the reason.
 #pragma once
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The save slot's stamp: written into the image's first bytes, read back and checked.
-#include "game/framework/SlotStamp.h"
+#include "game/saves/SlotStamp.h"
 
 #include "game/framework/Serializable.h"
 

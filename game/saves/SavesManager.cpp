@@ -1,5 +1,5 @@
 // Reading and writing "settings.sav" and the save slots.
-#include "game/framework/SavesManager.h"
+#include "game/saves/SavesManager.h"
 
 #include "engine/base/Base.h"
 #include "engine/files/FilesystemManager.h"
@@ -7,8 +7,9 @@
 #include "engine/platform/LogSink.h"
 #include "engine/platform/SettingsFolder.h"
 #include "game/framework/GameModeSettings.h"
-#include "game/framework/SaveRules.h"
-#include "game/framework/SlotStamp.h"
+#include "game/framework/GameServices.h"
+#include "game/saves/SaveRules.h"
+#include "game/saves/SlotStamp.h"
 
 #include <cerrno>
 #include <cmath>
@@ -156,6 +157,11 @@ CampaignSlotImage* campaignImage()
 }
 
 }  // namespace
+
+// The services' context reaches the save service through this, named as the program starts; the
+// saves' library makes every program that links it link this too (game/saves/CMakeLists.txt).
+extern "C" const bool meridanSavesServiceNamed =
+    (GameServices::setSavesSource([]() -> SavesManager& { return *SavesManager::instance(); }), true);
 
 void SavesManager::setCampaignImage(CampaignSlotImage* keeper)
 {

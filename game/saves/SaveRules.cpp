@@ -1,5 +1,5 @@
 // The save's and the deletion's rules.
-#include "game/framework/SaveRules.h"
+#include "game/saves/SaveRules.h"
 
 namespace SaveRules {
 

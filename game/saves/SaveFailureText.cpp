@@ -1,5 +1,5 @@
 // The card's words for a save that failed.
-#include "game/framework/SaveFailureText.h"
+#include "game/saves/SaveFailureText.h"
 
 #include "engine/text/WideString.h"
 #include "game/framework/TextsManager.h"
