@@ -6,6 +6,7 @@
 #include "game/saves/SavesManager.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "tests/game/screens/ProgramKit.h"
+#include "tests/game/screens/ProgramSettings.h"
 #include "tests/support/ForkedCopy.h"
 #include "tests/support/LauncherIni.h"
 
@@ -17,21 +18,6 @@
 using namespace ProgramKit;
 
 namespace {
-
-// "settings.sav" with the tutorial hints off, written by the game's own saves manager in this
-// process over the engine's disk files (which then no longer counts as a copy on the folder).
-void writeSettingsWithoutHints(const GameRun& session)
-{
-    setenv("XDG_DATA_HOME", session.dataFolder().c_str(), 1);
-    static Kestra::CompressedFilesystemManager files;
-    Kestra::getBase()->filesystem = &files;
-    SavesManager::instance()->init();
-    TutorialHintsManager::instance()->setEnabled(false);
-    ASSERT_TRUE(SavesManager::instance()->saveSettings());
-    SavesManager::destroy();
-    TutorialHintsManager::destroy();
-    GameModeSettings::destroy();
-}
 
 // A card over the main menu smaller than a hint's (the word of another copy of the game).
 const std::vector<Probe> kMenuNotice = {{5, 5, {66, 66, 73}}, {300, 320, {52, 42, 36}}, {180, 300, {113, 99, 92}}};

@@ -22,6 +22,7 @@
 #include "game/framework/TutorialHintsManager.h"
 #include "game/saves/GameSaveParams.h"
 #include "tests/game/screens/ProgramKit.h"
+#include "tests/game/screens/ProgramSettings.h"
 #include "tests/support/BoxProbe.h"
 #include "tests/support/LauncherIni.h"
 
@@ -41,28 +42,8 @@ using namespace ProgramKit;
 
 namespace {
 
-// The settings the game reads at its start ("settings.sav" in the data folder), written or read
-// by the game's own saves manager in this process, over the engine's disk files.
-Kestra::CompressedFilesystemManager& diskFiles()
-{
-    static Kestra::CompressedFilesystemManager files;
-    Kestra::getBase()->filesystem = &files;
-    return files;
-}
-
-void writeSettingsWithoutHints(const GameRun& session)
-{
-    setenv("XDG_DATA_HOME", session.dataFolder().c_str(), 1);
-    diskFiles();
-    SavesManager::instance()->init();
-    TutorialHintsManager::instance()->setEnabled(false);
-    GameModeSettings::instance()->setAutoSave(true);
-    ASSERT_TRUE(SavesManager::instance()->saveSettings());
-    SavesManager::destroy();
-    TutorialHintsManager::destroy();
-    GameModeSettings::destroy();
-}
-
+// The settings the game has read at its start ("settings.sav" in the data folder), read by the
+// game's own saves manager in this process.
 void readSettings(const GameRun& session)
 {
     setenv("XDG_DATA_HOME", session.dataFolder().c_str(), 1);
