@@ -467,15 +467,15 @@ Shown answerCards(const GameWindow& game, const std::string& step, int seconds)
     return Shown::Other;
 }
 
-// From the main menu, Campaign and slot 1 (selected by the first click, played by the second),
+// From the main menu, Campaign and slot 1 (chosen by the first click, played by the second),
 // its opening cards answered: the map. A failure says which step did not come.
 ::testing::AssertionResult playSecondSlot(const GameWindow& game, const std::string& step)
 {
     game.click(710, 171);
     if (::testing::AssertionResult slots = game.waitFor(kSlots, step + "-slots"); !slots)
         return slots;
-    game.click(512, 204);
-    game.click(512, 204);
+    if (::testing::AssertionResult played = playUsedSlot(game, kSecondSlot, step); !played)
+        return played;
     if (answerCards(game, step + "-intro-card", kStartSeconds) != Shown::Map)
         return ::testing::AssertionFailure() << step << ": the slot's campaign did not come to its map";
     return ::testing::AssertionSuccess();
@@ -531,8 +531,7 @@ TEST(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfterEa
     // it), the intro card's OK.
     game.click(710, 171);
     ASSERT_TRUE(game.waitFor(kSlots, "03-slots"));
-    game.click(512, 125);
-    game.click(512, 125);
+    ASSERT_TRUE(playUsedSlot(game, kSlot, "03"));
     ASSERT_EQ(answerCards(game, "04-intro-card", kStartSeconds), Shown::Map);
     scrollHome(game);
     const TestSupport::Frame before = game.capture();
