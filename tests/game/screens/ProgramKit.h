@@ -415,9 +415,6 @@ public:
                                   : "the launcher ended with status " + std::to_string(status) + " after Play");
         return ::testing::AssertionSuccess();
     }
-    // The game started as the launcher starts it, from the LAUNCHER.INI an earlier Play wrote.
-    void startGameAsTheLauncherDoes() const { startGame(); }
-
     bool adopted = false;
 };
 
