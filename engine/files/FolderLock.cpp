@@ -107,12 +107,6 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string lockFolderOf(const std::string& file)
-{
-    const size_t slash = file.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-}
-
 }  // namespace
 
 FolderLock::~FolderLock()
@@ -267,7 +261,7 @@ FolderLock::State FolderLock::hold(int waitMs)
         problem_.clear();
         if (!swept_) {
             swept_ = true;
-            removeDeadTemporaries(lockFolderOf(path_));
+            removeDeadTemporaries(folderOf(path_));
         }
         return State::Held;
     }
