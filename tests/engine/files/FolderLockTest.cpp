@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using Kestra::FolderLock;
 using TestSupport::ForkedCopy;
@@ -33,13 +34,20 @@ int stateNumber(FolderLock::State state)
 // The user nobody: a player, whom permissions stop, where the test runs as root.
 constexpr uid_t kNobody = 65534;
 
-// A copy's steps on the lock at `path`, by number: 0 become a player (not root), 1 join (whether
+// A copy's steps on the lock at `path`, by number: 0 become a player (not root; 2 when the player
+// cannot enter the lock file's folder, as under a temporary folder only root may enter), 1 join (whether
 // told of another copy), 2 hold without waiting, 3 release, 4 hold waiting `waitMs`, 5 whether its
 // join kept something aside, 6 hold once more and give that hold back.
 std::vector<ForkedCopy::Step> copySteps(FolderLock& lock, const std::string& path, int waitMs = 100)
 {
     return {
-        [] { return ::geteuid() != 0 || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) ? 0 : 1; },
+        [path] {
+            if (::geteuid() != 0)
+                return 0;
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                return 1;
+            return ::access(fs::path(path).parent_path().c_str(), W_OK | X_OK) == 0 ? 0 : 2;
+        },
         [&lock, path] { return int(lock.join(path)); },
         [&lock] { return stateNumber(lock.hold(0)); },
         [&lock] {
@@ -177,7 +185,8 @@ TEST(FolderLock, WhateverStandsInTheLockFilesPlaceIsKeptAsideAndTheCopiesExclude
         FolderLock lockA, lockB;
         ForkedCopy a(copySteps(lockA, path)), b(copySteps(lockB, path));
         ASSERT_TRUE(a.ok() && b.ok());
-        ASSERT_EQ(a.run(kBecomePlayer), 0);
+        ASSERT_EQ(a.run(kBecomePlayer), 0) << "2: the player cannot enter " << folder.path()
+                                            << " (a TMPDIR only root may enter)";
         ASSERT_EQ(b.run(kBecomePlayer), 0);
         EXPECT_EQ(a.run(kJoin), 0) << "the first copy runs alone";
         EXPECT_EQ(b.run(kJoin), 1) << "the second is told of the first";
