@@ -289,7 +289,6 @@ void CampaignTurnLoop::endTurn()
 {
     if (endTurnPending_ || !isHuman(currentPlayer_))
         return;
-    services_.players.computeFinances(currentPlayer_);
     const Player* next = nextLivingPlayer(currentPlayer_);
     if (next && !isHuman(next)) {
         const wchar_t* label = services_.texts.labelText(kBannerLabel);
