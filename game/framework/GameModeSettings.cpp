@@ -14,9 +14,6 @@
 
 namespace {
 
-// A slot keeps its year in this many bits.
-constexpr unsigned kYearBits = 9;
-
 // A run of bits of the record, from its first bit counted from the most significant of byte 0.
 struct BitRun {
     unsigned from;
@@ -61,7 +58,7 @@ void copyField(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, const
 }
 
 // The largest year a slot keeps: later years stay there instead of wrapping to 0.
-constexpr uint16_t kMaxSavedYear = (1u << kYearBits) - 1;
+constexpr uint16_t kMaxSavedYear = (1u << SettingsRecord::kYearBits) - 1;
 
 static_assert(GameModeSettings::kCampaignTypes == GameData::kCampaignTypeCount);
 

@@ -76,7 +76,7 @@ const std::vector<Field>& slotFields()
         {"battle limit", 7, {0, 30, 45, 60}, "a battle limit of # seconds", 0, kSlot,
          SLOT_FIELD(record.battleTimeLimit)},
         {"turn time left", 8, {}, "", 0, kSlot, SLOT_FIELD(record.turnTimeLeftSeconds)},
-        {"year", 9, {}, "", 0, kSlot, SLOT_FIELD(record.year)},
+        {"year", kYearBits, {}, "", 0, kSlot, SLOT_FIELD(record.year)},
         {"play on", 1, {}, "", 0, kSlot, SLOT_FIELD(record.playOn)},
         {"first human", 3, {}, "", 0, kSlot, SLOT_FIELD(humans[0])},
         {"second human", 3, {}, "", 0, kSlot, SLOT_FIELD(humans[1])},

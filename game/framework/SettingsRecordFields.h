@@ -57,6 +57,8 @@ struct Placed {
 // slots' blocks.
 const std::vector<Field>& slotFields();
 inline constexpr size_t kSlotColumns = 2;
+// A slot keeps its year in this many bits.
+inline constexpr unsigned kYearBits = 9;
 // Every field of the record in the order it is written, at its bit.
 const std::vector<Placed>& layout();
 

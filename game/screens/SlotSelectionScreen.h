@@ -33,11 +33,10 @@ public:
     static constexpr float kSlotTops[kSlotCount] = {50, 92, 134, 176, 218, 260};
     static constexpr uint8_t kNone = 255;
     static constexpr const wchar_t* kLoadingText = L"Loading...";
-    // Messages: a damaged save, a missing campaign file, a delete that was not written, a
-    // damaged "settings.sav" kept aside (or not), and slots described anew from their stamps.
+    // Messages: a damaged save, a missing campaign file, a damaged "settings.sav" kept aside (or
+    // not), and slots described anew from their stamps.
     static constexpr TextId::Message kDamagedMessage = TextId::Message::SavedGameDamaged,
                                      kMissingFileMessage = TextId::Message::CampaignFileMissing,
-                                     kDeleteFailedMessage = TextId::Message::DeleteFailed,
                                      kSettingsKeptMessage = TextId::Message::SlotListKeptAside,
                                      kSettingsDamagedMessage = TextId::Message::SlotListDamaged,
                                      kSettingsCorrectedMessage = TextId::Message::SlotListCorrected;
