@@ -528,8 +528,8 @@ bool read(const std::vector<uint8_t>& record, uint64_t& image, Payload& payload,
         return false;
     const size_t header = headerSize();
     Reader in(record.data() + header, record.size() - header - kSealField.bytes, header);
-    Payload read;
-    describe(in, read);
+    Payload parsed;
+    describe(in, parsed);
     if (!in.failed() && !in.atEnd()) {
         why = "it holds more than its fields";
         return false;
@@ -538,7 +538,7 @@ bool read(const std::vector<uint8_t>& record, uint64_t& image, Payload& payload,
         why = in.why();
         return false;
     }
-    payload = std::move(read);
+    payload = std::move(parsed);
     return true;
 }
 
