@@ -205,6 +205,7 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
 {
     if (saves_.holdDepth_++ > 0)
         return;
+    saves_.forgetSettingsRead();
     // A folder made since init (or a folder used without init: the file system's base) gets its
     // lock file now.
     if (!saves_.lock_.joined()) {
@@ -223,7 +224,10 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
 
 SavesManager::FolderHold::~FolderHold()
 {
-    if (--saves_.holdDepth_ == 0 && saves_.holdState_ == Kestra::FolderLock::State::Held)
+    if (--saves_.holdDepth_ > 0)
+        return;
+    saves_.forgetSettingsRead();
+    if (saves_.holdState_ == Kestra::FolderLock::State::Held)
         saves_.lock_.release();
 }
 
@@ -253,6 +257,8 @@ SaveResult SavesManager::writeFile(const std::string& path, const std::vector<ui
         logf(LogStream::Error, "%s is not written: the folder is not held\n", path.c_str());
         return lockRefusal();
     }
+    if (path == settingsPath())
+        forgetSettingsRead();
     return replaceDiskFile(folder_, path, bytes.data(), bytes.size(), replaced);
 }
 
@@ -303,18 +309,23 @@ SavesManager::SideFile SavesManager::sideRecordFor(uint8_t slot, const std::vect
     return found;
 }
 
-std::string SavesManager::freeSidePath(uint8_t slot, const std::vector<uint8_t>& image) const
+std::string SavesManager::freeSidePath(uint8_t slot, const SideFile& held) const
 {
     const std::array<std::string, 2> paths = sidePaths(slot);
-    const SideFile held = sideRecordFor(slot, image);
     return held.own && held.path == paths[0] ? paths[1] : paths[0];
 }
 
 void SavesManager::keepOnlyOwnSide(uint8_t slot) const
 {
     std::vector<uint8_t> image;
+    if (readSlotFile(slot, image) == LoadResult::Ok)
+        keepOnlyOwnSide(slot, image);
+}
+
+void SavesManager::keepOnlyOwnSide(uint8_t slot, const std::vector<uint8_t>& image) const
+{
     Kestra::FilesystemManager* fs = files();
-    if (!fs || !mayWrite() || readSlotFile(slot, image) != LoadResult::Ok)
+    if (!fs || !mayWrite())
         return;
     const SideFile own = sideRecordFor(slot, image);
     if (!own.own)
@@ -331,14 +342,15 @@ void SavesManager::loadSettings()
     GameModeSettings* settings = GameModeSettings::instance();
     notice_ = {};
     const std::string path = diskPath(settingsPath());
-    std::vector<uint8_t> bytes;
-    std::string problem;
-    const Kestra::DiskFileResult got = Kestra::readRegularFile(path, kMaxSettingsSize, bytes, &problem);
-    if (got == Kestra::DiskFileResult::Missing && !Kestra::somethingAt(path)) {
+    const SettingsRead read = settingsRead();
+    const Kestra::DiskFileResult got = read.got;
+    std::vector<uint8_t> bytes = read.bytes;
+    if (!read.present) {
         settings->resetSlotsAndHints();
         if (!mayWrite())
             return;
         // A new, empty file, only where the game's folder is: never through a link (O_EXCL).
+        forgetSettingsRead();
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd >= 0)
             ::close(fd);
@@ -352,7 +364,7 @@ void SavesManager::loadSettings()
     if (got == Kestra::DiskFileResult::Missing)
         fault = "a link to nothing";
     else if (got != Kestra::DiskFileResult::Opened)
-        fault = problem;
+        fault = read.problem;
     else if (bytes.size() < kMinSettingsSize)
         fault = std::to_string(bytes.size()) + " bytes, too short for the record";
     else {
@@ -415,6 +427,7 @@ void SavesManager::recoverFromDamagedSettings(const std::string& why, const std:
     GameModeSettings* settings = GameModeSettings::instance();
     const std::string path = diskPath(settingsPath());
     notice_.damaged = true;
+    forgetSettingsRead();
     notice_.keptAs = mayWrite() ? Kestra::moveAside(path, ".damaged") : std::string();
     logf(LogStream::Error, "%s is damaged (%s); %s\n", path.c_str(), why.c_str(),
          notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
@@ -452,30 +465,40 @@ void SavesManager::recoverFromDamagedSettings(const std::string& why, const std:
         saveSettings();
 }
 
+const SavesManager::SettingsRead& SavesManager::settingsRead() const
+{
+    if (settingsRead_ && mayWrite())
+        return *settingsRead_;
+    SettingsRead read;
+    const std::string path = diskPath(settingsPath());
+    read.got = Kestra::readRegularFile(path, kMaxSettingsSize, read.bytes, &read.problem);
+    read.present = read.got != Kestra::DiskFileResult::Missing || Kestra::somethingAt(path);
+    settingsRead_ = std::move(read);
+    return *settingsRead_;
+}
+
 std::vector<uint8_t> SavesManager::settingsOnDisk() const
 {
-    std::vector<uint8_t> bytes;
-    if (Kestra::readRegularFile(diskPath(settingsPath()), kMaxSettingsSize, bytes) != Kestra::DiskFileResult::Opened ||
-        bytes.size() < kMinSettingsSize)
+    const SettingsRead& read = settingsRead();
+    if (read.got != Kestra::DiskFileResult::Opened || read.bytes.size() < kMinSettingsSize)
         return {};
+    std::vector<uint8_t> bytes = read.bytes;
     bytes.resize(GameModeSettings::kRecordSize, 0);
     return GameModeSettings::recordFault(bytes).empty() ? bytes : std::vector<uint8_t>();
 }
 
 bool SavesManager::settingsDamagedOnDisk() const
 {
-    const std::string path = diskPath(settingsPath());
-    if (!Kestra::somethingAt(path))
+    const SettingsRead& read = settingsRead();
+    if (!read.present)
         return false;
-    std::vector<uint8_t> bytes;
-    const Kestra::DiskFileResult got = Kestra::readRegularFile(path, kMaxSettingsSize, bytes);
-    if (got == Kestra::DiskFileResult::Opened && bytes.empty())
+    if (read.got == Kestra::DiskFileResult::Opened && read.bytes.empty())
         return false;
     // Unreadable, too short or without its marker; a value the game never writes in a record
     // that holds (a campaign set up by a test, say) is left to the start's check.
-    if (got != Kestra::DiskFileResult::Opened || bytes.size() < kMinSettingsSize)
+    if (read.got != Kestra::DiskFileResult::Opened || read.bytes.size() < kMinSettingsSize)
         return true;
-    BitReader in(bytes.data(), bytes.size());
+    BitReader in(read.bytes.data(), read.bytes.size());
     return in.read(18) != GameModeSettings::kMarker;
 }
 
@@ -484,6 +507,7 @@ bool SavesManager::recoverDuringWrite(int changing)
     GameModeSettings* settings = GameModeSettings::instance();
     const std::string path = diskPath(settingsPath());
     notice_.damaged = true;
+    forgetSettingsRead();
     notice_.keptAs = Kestra::moveAside(path, ".damaged");
     logf(LogStream::Error, "%s is damaged; %s\n", path.c_str(),
          notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
@@ -512,16 +536,15 @@ bool SavesManager::recoverDuringWrite(int changing)
     return true;
 }
 
-GameModeSettings::Slot SavesManager::slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot) const
+GameModeSettings::Slot SavesManager::slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot,
+                                                const SlotStamp* stamp)
 {
     const GameModeSettings::Slot listed = GameModeSettings::slotInRecord(list, slot);
     if (listed.campaignId == GameModeSettings::kNoCampaign)
         return GameModeSettings::Slot{};
-    std::vector<uint8_t> image;
-    SlotStamp stamp;
-    if (readSlotFile(slot, image) == LoadResult::Ok && SlotStamp::read(image, stamp) == SlotStamp::State::Valid &&
-        stamp.slot.campaignId != GameModeSettings::kNoCampaign && GameModeSettings::slotFault(stamp.slot).empty())
-        return stamp.slot;
+    if (stamp && stamp->slot.campaignId != GameModeSettings::kNoCampaign &&
+        GameModeSettings::slotFault(stamp->slot).empty())
+        return stamp->slot;
     return listed;
 }
 
@@ -622,7 +645,7 @@ SaveResult SavesManager::clearSlot(uint8_t slot)
     facts.rebuildFinds = facts.file == SaveRules::FileAt::Save && stampState != SlotStamp::State::Damaged;
     // Without a list on disk (missing or damaged) the row is checked against the stamp alone.
     const GameModeSettings::Slot onDisk =
-        !list.empty() ? slotOnDisk(list, slot) : (facts.stamped ? stamp.slot : shown);
+        !list.empty() ? slotOnDisk(list, slot, facts.stamped ? &stamp : nullptr) : (facts.stamped ? stamp.slot : shown);
     facts.shownIsOnDisk = onDisk == shown;
     const SaveRules::DeleteRule rule = SaveRules::decideDelete(facts, shown.campaignId != GameModeSettings::kNoCampaign);
     if (rule == SaveRules::DeleteRule::RefuseChanged) {
@@ -845,7 +868,8 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     // beside it. Without its side record the slot loads as a save of before side records does.
     if (sideRecord_) {
         const std::vector<uint8_t> side = sideRecord_->capture(image);
-        const std::string sideFile = freeSidePath(slot, hadSave ? onDisk : std::vector<uint8_t>());
+        const std::string sideFile =
+            freeSidePath(slot, sideRecordFor(slot, hadSave ? onDisk : std::vector<uint8_t>()));
         bool sideReplaced = false;
         writeFile(sideFile, side, &sideReplaced);
         if (!sideReplaced)
@@ -866,13 +890,15 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     }
     // Both files are in place: the record of the save replaced goes. A folder that could not be
     // synced only leaves the save less sure to outlast a crash.
-    keepOnlyOwnSide(slot);
+    std::vector<uint8_t> written;
+    const bool slotRead = readSlotFile(slot, written) == LoadResult::Ok;
+    if (slotRead)
+        keepOnlyOwnSide(slot, written);
     if (!slotSaved || !settingsSaved)
         logf(LogStream::Error, "The game is saved in %s, but its folder could not be synced\n", path.c_str());
     saveVolumes();
     // Told saved only when the slot holds this game.
-    std::vector<uint8_t> written;
-    if (readSlotFile(slot, written) != LoadResult::Ok || written != image) {
+    if (!slotRead || written != image) {
         logf(LogStream::Error, "Could not save the game: %s does not hold the game just saved\n", path.c_str());
         refused.problem = Problem::Failed;
         refused.file = nameOf(path);
@@ -1030,7 +1056,7 @@ void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& ima
     const SideFile side = sideRecordFor(slot, image);
     if (side.own) {
         const std::vector<uint8_t> bound = sideRecord_->rebind(side.bytes, image, stamped);
-        if (bound.empty() || !writeFile(freeSidePath(slot, image), bound)) {
+        if (bound.empty() || !writeFile(freeSidePath(slot, side), bound)) {
             keepOnlyOwnSide(slot);
             return;
         }

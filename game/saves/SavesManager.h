@@ -2,6 +2,7 @@
 #pragma once
 #include "engine/core/Singleton.h"
 #include "engine/files/FolderLock.h"
+#include "engine/files/RegularFile.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/SlotSideRecord.h"
 #include "game/framework/SoundsManager.h"
@@ -14,6 +15,7 @@
 #include <vector>
 
 class Player;
+struct SlotStamp;
 
 // What a layer above writes into a slot image and restores from it: the campaign's records (the
 // header, the cities, the armies, the computer players and the relations between nations) in the
@@ -275,10 +277,12 @@ private:
     };
     SideFile sideRecordFor(uint8_t slot, const std::vector<uint8_t>& image) const;
     // The name a record of a new save of the slot goes under: not the one holding the record of
-    // `image`, the slot file on disk.
-    std::string freeSidePath(uint8_t slot, const std::vector<uint8_t>& image) const;
-    // Removes the record beside the slot's own, once the slot file on disk has its own record.
+    // the slot file on disk, `held` (sideRecordFor that file).
+    std::string freeSidePath(uint8_t slot, const SideFile& held) const;
+    // Removes the record beside the slot's own, once the slot file on disk (`image`, when just
+    // read) has its own record.
     void keepOnlyOwnSide(uint8_t slot) const;
+    void keepOnlyOwnSide(uint8_t slot, const std::vector<uint8_t>& image) const;
     // Stamps a save from before stamps that has just loaded whole (finishLoad).
     void stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& image);
     std::string diskPath(const std::string& path) const;
@@ -288,6 +292,18 @@ private:
     SaveResult syncSettings(bool write, bool* replaced = nullptr, int changing = -1);
     // "settings.sav" as a valid record, or empty.
     std::vector<uint8_t> settingsOnDisk() const;
+    // "settings.sav" as read from the disk: what the read found, the bytes and the system's words.
+    struct SettingsRead {
+        Kestra::DiskFileResult got = Kestra::DiskFileResult::Missing;
+        std::vector<uint8_t> bytes;
+        std::string problem;
+        // Something stands at its name (a link to nothing reads as missing).
+        bool present = false;
+    };
+    // With the folder held, "settings.sav" is read once for the whole change: no other copy writes
+    // it then, and this copy's own writes and moves of it drop the read (forgetSettingsRead).
+    const SettingsRead& settingsRead() const;
+    void forgetSettingsRead() const { settingsRead_.reset(); }
     // The volumes beside the settings: read at init, written when this copy changed them.
     void loadVolumes();
     bool saveVolumes();
@@ -321,8 +337,9 @@ private:
     // False, with nothing changed, when it could not be kept aside.
     bool recoverDuringWrite(int changing);
     // The slot as the folder holds it: empty when the list shows it empty, else the stamp of its
-    // file when that holds, else the list's description.
-    GameModeSettings::Slot slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot) const;
+    // file (`stamp`, when the file is a whole save with a stamp that holds) when it describes a
+    // game, else the list's description.
+    static GameModeSettings::Slot slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot, const SlotStamp* stamp);
 
     std::vector<uint8_t> loadedImage_;
     uint8_t loadedSlot_ = 0;
@@ -340,6 +357,8 @@ private:
     // The settings record as this copy last read or wrote "settings.sav" (the base of what it
     // changed since); empty before the first read.
     std::vector<uint8_t> synced_;
+    // The read of "settings.sav" while the folder is held (settingsRead).
+    mutable std::optional<SettingsRead> settingsRead_;
     // The checksum of each slot file as this copy last wrote or loaded it.
     std::array<std::optional<uint32_t>, GameModeSettings::kSlotCount> ownSaves_{};
     // The volumes as "volumes.sav" has them (or the defaults), as this copy last read or wrote it.

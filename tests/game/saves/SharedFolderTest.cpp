@@ -23,6 +23,13 @@ struct Listed {
     bool operator==(const Listed&) const = default;
 };
 
+// A step of one of two copies, 'A' or 'B', and the answer it is to give.
+struct Step {
+    char copy;
+    ForkedCopy::Step run;
+    int result;
+};
+
 class SharedFolder : public SavesFixture {
 protected:
     // A copy of the game starting: its own world and the settings as they are on disk now.
@@ -101,6 +108,25 @@ protected:
         destroyServices();
     }
 
+    // Two copies started, A first, taking the steps in the order given, each step's answer checked.
+    static void runInTurns(const std::vector<Step>& turns)
+    {
+        std::vector<ForkedCopy::Step> stepsOfA = {start}, stepsOfB = {start};
+        std::vector<std::pair<char, size_t>> order;
+        for (const Step& step : turns) {
+            std::vector<ForkedCopy::Step>& steps = step.copy == 'A' ? stepsOfA : stepsOfB;
+            order.emplace_back(step.copy, steps.size());
+            steps.push_back(step.run);
+        }
+        ForkedCopy copyA(stepsOfA), copyB(stepsOfB);
+        ASSERT_TRUE(copyA.ok() && copyB.ok());
+        EXPECT_EQ(copyA.run(0), 0) << "A starts alone";
+        EXPECT_EQ(copyB.run(0), 1) << "B is told of A";
+        for (size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ((order[i].first == 'A' ? copyA : copyB).run(order[i].second), turns[i].result)
+                << "step " << i + 1 << " of " << order[i].first;
+    }
+
     // What a third copy started afterwards lists, each listed save loaded into a fresh world.
     void expectListedAndLoadable(const std::map<uint8_t, Listed>& expected)
     {
@@ -135,11 +161,6 @@ void PrintTo(const Listed& l, std::ostream* out)
 
 TEST_F(SharedFolder, SavesDeletionsOptionsAndHintsOfTwoCopiesInEveryOrderKeepEverySaveListed)
 {
-    struct Step {
-        char copy;  // 'A' or 'B'
-        ForkedCopy::Step run;
-        int result;
-    };
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -181,22 +202,7 @@ TEST_F(SharedFolder, SavesDeletionsOptionsAndHintsOfTwoCopiesInEveryOrderKeepEve
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         saveBeforehand();
-        std::vector<ForkedCopy::Step> stepsOfA = {start}, stepsOfB = {start};
-        std::vector<std::pair<char, size_t>> order;
-        for (const Step& step : c.steps) {
-            std::vector<ForkedCopy::Step>& steps = step.copy == 'A' ? stepsOfA : stepsOfB;
-            order.emplace_back(step.copy, steps.size());
-            steps.push_back(step.run);
-        }
-        {
-            ForkedCopy copyA(stepsOfA), copyB(stepsOfB);
-            ASSERT_TRUE(copyA.ok() && copyB.ok());
-            EXPECT_EQ(copyA.run(0), 0) << "A starts alone";
-            EXPECT_EQ(copyB.run(0), 1) << "B is told of A";
-            for (size_t i = 0; i < order.size(); ++i)
-                EXPECT_EQ((order[i].first == 'A' ? copyA : copyB).run(order[i].second), c.steps[i].result)
-                    << "step " << i + 1 << " of " << order[i].first;
-        }
+        ASSERT_NO_FATAL_FAILURE(runInTurns(c.steps));
         expectListedAndLoadable(c.listed);
     }
 }
@@ -299,11 +305,6 @@ protected:
 
 TEST_F(SharedFolderFaults, NoSaveIsHiddenNoDeletionTakesAnUnshownGameAndTheAutosaveFindsASlotAgain)
 {
-    struct Step {
-        char copy;
-        ForkedCopy::Step run;
-        int result;
-    };
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -354,22 +355,7 @@ TEST_F(SharedFolderFaults, NoSaveIsHiddenNoDeletionTakesAnUnshownGameAndTheAutos
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         saveBeforehand();
-        std::vector<ForkedCopy::Step> stepsOfA = {start}, stepsOfB = {start};
-        std::vector<std::pair<char, size_t>> order;
-        for (const Step& step : c.steps) {
-            std::vector<ForkedCopy::Step>& steps = step.copy == 'A' ? stepsOfA : stepsOfB;
-            order.emplace_back(step.copy, steps.size());
-            steps.push_back(step.run);
-        }
-        {
-            ForkedCopy copyA(stepsOfA), copyB(stepsOfB);
-            ASSERT_TRUE(copyA.ok() && copyB.ok());
-            EXPECT_EQ(copyA.run(0), 0) << "A starts alone";
-            EXPECT_EQ(copyB.run(0), 1) << "B is told of A";
-            for (size_t i = 0; i < order.size(); ++i)
-                EXPECT_EQ((order[i].first == 'A' ? copyA : copyB).run(order[i].second), c.steps[i].result)
-                    << "step " << i + 1 << " of " << order[i].first;
-        }
+        ASSERT_NO_FATAL_FAILURE(runInTurns(c.steps));
         for (const std::string& name : c.kept)
             EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file(name)))) << name;
         expectListedAndLoadable(c.listed);
