@@ -29,6 +29,8 @@ export MERIDAN_SETUP_DONE=1
 # MERIDAN_DISK_TESTS (tests/CMakeLists.txt) keep the disk's /tmp, so the sync path runs on a disk too.
 scratch=""
 if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && scratch=$(mktemp -d /dev/shm/meridan-tests.XXXXXX 2>/dev/null); then
+  # Entered by other users as /tmp is: the folder lock's tests run copies as the user nobody.
+  chmod 755 "$scratch"
   export TMPDIR="$scratch"
 fi
 

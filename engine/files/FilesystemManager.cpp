@@ -2,6 +2,7 @@
 #include "engine/files/FilesystemManager.h"
 
 #include "engine/files/MemoryArena.h"
+#include "engine/files/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -63,18 +64,6 @@ int readArchivedFile(FilesystemManager& files, const std::string& path, uint8_t*
     buffer = block;
     length = size;
     return FileOk;
-}
-
-std::string folderOf(const std::string& file)
-{
-    size_t slash = file.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-}
-
-std::string nameOf(const std::string& file)
-{
-    const size_t slash = file.rfind('/');
-    return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
 constexpr const char* kTemporarySuffix = ".tmp";

@@ -107,12 +107,6 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string lockFolderOf(const std::string& file)
-{
-    const size_t slash = file.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-}
-
 }  // namespace
 
 FolderLock::~FolderLock()
@@ -130,8 +124,9 @@ void FolderLock::leave()
 
 bool FolderLock::stillAtPath() const
 {
-    struct stat open {}, there {};
-    return fd_ >= 0 && ::fstat(fd_, &open) == 0 && ::lstat(path_.c_str(), &there) == 0 && sameFile(open, there);
+    struct stat there {};
+    return fd_ >= 0 && ::lstat(path_.c_str(), &there) == 0 && there.st_dev == opened_.device &&
+           there.st_ino == opened_.inode;
 }
 
 bool FolderLock::openLockFile()
@@ -151,8 +146,10 @@ bool FolderLock::openLockFile()
             fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
             const int error = errno;
             struct stat opened {};
-            if (fd_ >= 0 && ::fstat(fd_, &opened) == 0 && unlockable(opened).empty())
+            if (fd_ >= 0 && ::fstat(fd_, &opened) == 0 && unlockable(opened).empty()) {
+                opened_ = {opened.st_dev, opened.st_ino};
                 return true;
+            }
             if (fd_ >= 0) {
                 // Something else came in its place between the look and the open: look again.
                 ::close(fd_);
@@ -267,7 +264,7 @@ FolderLock::State FolderLock::hold(int waitMs)
         problem_.clear();
         if (!swept_) {
             swept_ = true;
-            removeDeadTemporaries(lockFolderOf(path_));
+            removeDeadTemporaries(folderOf(path_));
         }
         return State::Held;
     }

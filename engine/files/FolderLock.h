@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 namespace Kestra {
 
@@ -82,10 +83,17 @@ private:
     // Whether the file at path_ is the one open (the same device and inode).
     bool stillAtPath() const;
 
+    // A file as the system knows it, whatever its path.
+    struct FileId {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
     std::string path_;
     std::string problem_;
     std::string keptAside_;
     int fd_ = -1;
+    FileId opened_;  // the lock file open as fd_
     int depth_ = 0;
     bool swept_ = false;
 };

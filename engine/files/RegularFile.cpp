@@ -102,6 +102,18 @@ DiskFileResult readRegularFile(const std::string& path, size_t maxBytes, std::ve
     return DiskFileResult::Opened;
 }
 
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool somethingAt(const std::string& path)
 {
     struct stat st {};
@@ -184,18 +196,16 @@ std::string moveAsideIn(int folder, const std::string& name, const std::string& 
 
 std::string moveAside(const std::string& path, const std::string& suffix, bool rotate, std::string* problem)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const int folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
         if (problem)
             *problem = errno == ENOENT ? "nothing is there" : std::strerror(errno);
         return {};
     }
+    const std::string name = nameOf(path);
     const std::string aside = moveAsideIn(folder, name, suffix, rotate, problem);
     ::close(folder);
-    return aside.empty() ? aside : path.substr(0, slash == std::string::npos ? 0 : slash + 1) + aside;
+    return aside.empty() ? aside : path.substr(0, path.size() - name.size()) + aside;
 }
 
 }  // namespace Kestra

@@ -29,6 +29,10 @@ int openRegularFile(const std::string& path, int flags, uint64_t maxBytes, DiskF
 DiskFileResult readRegularFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
                                std::string* problem = nullptr);
 
+// The folder of a path ("." for a bare name, "/" for a name in the root) and its last name.
+std::string folderOf(const std::string& path);
+std::string nameOf(const std::string& path);
+
 // Whether anything (a file, a folder, a link even to nothing) is at `path`.
 bool somethingAt(const std::string& path);
 

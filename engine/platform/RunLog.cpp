@@ -52,17 +52,21 @@ struct sigaction gPrevious[kSignalSlots];
 pthread_t gThread{};
 alignas(16) char gAltStack[kAltStackSize];
 
-void writeAll(int fd, const char* data, size_t size)
+// Whether all of it was written (false at once without a descriptor).
+bool writeAll(int fd, const char* data, size_t size)
 {
-    while (fd >= 0 && size > 0) {
+    if (fd < 0)
+        return false;
+    while (size > 0) {
         const ssize_t done = ::write(fd, data, size);
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
-            return;
+            return false;
         data += done;
         size -= size_t(done);
     }
+    return true;
 }
 
 void pauseBriefly()
@@ -94,21 +98,9 @@ void appendToFile(const char* data, size_t size)
 void copyOut(int stream, const char* data, size_t size)
 {
     appendToFile(data, size);
-    const int first = gFirst[stream].load();
-    if (first < 0)
-        return;
-    while (size > 0) {
-        const ssize_t done = ::write(first, data, size);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0) {
-            // Nobody reads there any more (a closed pipe, a terminal gone): the file goes on alone.
-            gFirst[stream].store(-1);
-            return;
-        }
-        data += done;
-        size -= size_t(done);
-    }
+    // Nobody reads there any more (a closed pipe, a terminal gone): the file goes on alone.
+    if (!writeAll(gFirst[stream].load(), data, size))
+        gFirst[stream].store(-1);
 }
 
 // Copies what the pipe holds now; false once it is closed at its other end.

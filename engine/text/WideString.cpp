@@ -1,9 +1,61 @@
 // Wide-string helpers: UTF-8 decoding, length, append and formatting.
 #include "engine/text/WideString.h"
 
+#include <cstdint>
 #include <cwchar>
 
 namespace Kestra {
+
+namespace {
+
+// One character decoded from the bytes at `bytes`, of which at most `size` are read (a zero byte
+// never continues a sequence, so zero-terminated text may pass SIZE_MAX).
+struct DecodedCharacter {
+    unsigned value = 0;
+    size_t used = 1;     // the bytes taken: the sequence, or the longest start of one that could still have been
+    bool whole = false;  // a whole UTF-8 sequence (no overlong form, surrogate or value past U+10FFFF)
+};
+
+DecodedCharacter decodeCharacter(const unsigned char* bytes, size_t size)
+{
+    DecodedCharacter decoded;
+    const unsigned lead = bytes[0];
+    if (lead < 0x80) {
+        decoded.value = lead;
+        decoded.whole = true;
+        return decoded;
+    }
+    // The second byte's range rules out overlong forms, surrogates and values past U+10FFFF.
+    unsigned length = 0, secondLow = 0x80, secondHigh = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, decoded.value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, decoded.value = lead & 0x0F;
+        secondLow = lead == 0xE0 ? 0xA0 : 0x80;
+        secondHigh = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, decoded.value = lead & 0x07;
+        secondLow = lead == 0xF0 ? 0x90 : 0x80;
+        secondHigh = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return decoded;  // a continuation byte, a C0/C1 overlong lead, or no UTF-8 lead at all
+    }
+    // Each continuation byte is checked before the next is read, so a terminator inside a
+    // sequence stops it there.
+    for (; decoded.used < length; ++decoded.used) {
+        const unsigned low = decoded.used == 1 ? secondLow : 0x80;
+        const unsigned high = decoded.used == 1 ? secondHigh : 0xBF;
+        if (decoded.used >= size || bytes[decoded.used] < low || bytes[decoded.used] > high)
+            return decoded;
+        decoded.value = decoded.value << 6 | (bytes[decoded.used] & 0x3F);
+    }
+    decoded.whole = true;
+    return decoded;
+}
+
+constexpr wchar_t kReplacement = 0xFFFD;
+
+}  // namespace
 
 int utf8ToWide(wchar_t* output, const char* utf8, int capacity)
 {
@@ -12,36 +64,15 @@ int utf8ToWide(wchar_t* output, const char* utf8, int capacity)
     const auto* p = reinterpret_cast<const unsigned char*>(utf8);
     int count = 0;
     while (!output || count < capacity) {
-        unsigned lead = *p;
-        unsigned length, value, minimum;
-        if (lead < 0x80) {
-            length = 1, value = lead, minimum = 0;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, value = lead & 0x1F, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, value = lead & 0x0F, minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, value = lead & 0x07, minimum = 0x10000;
-        } else {
-            return -1;  // continuation byte, C0/C1 overlong lead, or no UTF-8 lead at all
-        }
-        // Each continuation byte is checked before the next is read, so a terminator inside a
-        // sequence stops the decode there.
-        for (unsigned i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return -1;
-            value = value << 6 | (p[i] & 0x3F);
-        }
-        if (value < minimum || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+        const DecodedCharacter decoded = decodeCharacter(p, SIZE_MAX);
+        if (!decoded.whole)
             return -1;
-        if (value == 0)
+        if (decoded.value == 0)
             break;
-        if (value > 0xFFFF)
-            value = 0xFFFD;
         if (output)
-            output[count] = wchar_t(value);
+            output[count] = decoded.value > 0xFFFF ? kReplacement : wchar_t(decoded.value);
         ++count;
-        p += length;
+        p += decoded.used;
     }
     return count;
 }
@@ -58,46 +89,13 @@ std::optional<std::wstring> decodeUtf8(const char* utf8)
 
 std::wstring wideFromUtf8(std::string_view text)
 {
-    constexpr wchar_t kReplacement = 0xFFFD;
     std::wstring out;
     out.reserve(text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t size = text.size();
-    size_t at = 0;
-    while (at < size) {
-        const unsigned lead = bytes[at];
-        if (lead < 0x80) {
-            out.push_back(wchar_t(lead));
-            ++at;
-            continue;
-        }
-        // The second byte's range rules out overlong forms, surrogates and values past U+10FFFF.
-        unsigned length = 0, value = 0, secondLow = 0x80, secondHigh = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, value = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, value = lead & 0x0F;
-            secondLow = lead == 0xE0 ? 0xA0 : 0x80;
-            secondHigh = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, value = lead & 0x07;
-            secondLow = lead == 0xF0 ? 0x90 : 0x80;
-            secondHigh = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        size_t used = 1;
-        bool whole = length != 0;
-        while (whole && used < length) {
-            const unsigned low = used == 1 ? secondLow : 0x80;
-            const unsigned high = used == 1 ? secondHigh : 0xBF;
-            if (at + used >= size || bytes[at + used] < low || bytes[at + used] > high) {
-                whole = false;
-                break;
-            }
-            value = value << 6 | (bytes[at + used] & 0x3F);
-            ++used;
-        }
-        out.push_back(whole && value <= 0xFFFF ? wchar_t(value) : kReplacement);
-        at += used;
+    for (size_t at = 0; at < text.size();) {
+        const DecodedCharacter decoded = decodeCharacter(bytes + at, text.size() - at);
+        out.push_back(decoded.whole && decoded.value <= 0xFFFF ? wchar_t(decoded.value) : kReplacement);
+        at += decoded.used;
     }
     return out;
 }

@@ -289,7 +289,6 @@ void CampaignTurnLoop::endTurn()
 {
     if (endTurnPending_ || !isHuman(currentPlayer_))
         return;
-    services_.players.computeFinances(currentPlayer_);
     const Player* next = nextLivingPlayer(currentPlayer_);
     if (next && !isHuman(next)) {
         const wchar_t* label = services_.texts.labelText(kBannerLabel);
@@ -373,7 +372,8 @@ void CampaignTurnLoop::runEndTurn()
         showTurnNotices();
         endTurnPending_ = false;
     }
-    if (players.opensRound(next) && screen_.rules()) {
+    const bool newRound = players.opensRound(next);
+    if (newRound && screen_.rules()) {
         const int verdict = screen_.rules()->endYear();
         ++yearsClosed_;
         if (verdict != 0) {
@@ -385,7 +385,7 @@ void CampaignTurnLoop::runEndTurn()
     }
     // Every nation's strength, the computers' too, is measured again at the start of a round: the
     // diplomacy ranks and the computers' comparisons read it.
-    if (players.opensRound(next))
+    if (newRound)
         services_.ai.updateAllPlayers();
     screen_.interaction().reset();
     screen_.enterDefaultMode();

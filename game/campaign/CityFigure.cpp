@@ -184,6 +184,15 @@ void CityFigure::placeName()
 
 MapPoint CityNameBounds::clearShift(const Rect& name) const
 {
+    const auto inside = [&](const Rect& r) {
+        return r.left >= view.left && r.right <= view.right && r.top >= view.top && r.bottom <= view.bottom;
+    };
+    const auto clear = [&](const Rect& r) {
+        return std::none_of(covered.begin(), covered.end(), [&r](const Rect& panel) { return r.overlaps(panel); });
+    };
+    // Most names, every frame of a scroll: where they stand is already the least move.
+    if (inside(name) && clear(name))
+        return {0.0f, 0.0f};
     // The moves worth trying on each axis: none, into the view, and to each side of a panel.
     std::vector<float> across{0.0f}, down{0.0f};
     if (name.left < view.left + gapX)
@@ -200,22 +209,16 @@ MapPoint CityNameBounds::clearShift(const Rect& name) const
         down.push_back(panel.top - gapY - name.bottom);
         down.push_back(panel.bottom + gapY - name.top);
     }
-    const auto inside = [&](const Rect& r) {
-        return r.left >= view.left && r.right <= view.right && r.top >= view.top && r.bottom <= view.bottom;
-    };
     MapPoint best{0.0f, 0.0f};
     float bestCost = -1.0f;
     for (float dx : across)
         for (float dy : down) {
             const Rect moved{name.left + dx, name.top + dy, name.right + dx, name.bottom + dy};
-            if (!inside(moved))
+            if (!inside(moved) || !clear(moved))
                 continue;
-            bool clear = true;
-            for (const Rect& panel : covered)
-                clear = clear && !moved.overlaps(panel);
             // A name slides across rather than away from its figure's row.
             const float cost = std::abs(dx) + 1.5f * std::abs(dy);
-            if (clear && (bestCost < 0.0f || cost < bestCost)) {
+            if (bestCost < 0.0f || cost < bestCost) {
                 best = {dx, dy};
                 bestCost = cost;
             }

@@ -2,11 +2,11 @@
 #include "game/campaign/CityMapView.h"
 
 #include "game/campaign/CityFigure.h"
-
-#include <utility>
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
+
+#include <utility>
 
 CityMapView::CityMapView(CitiesManager& cities) : cities_(cities) {}
 

@@ -37,7 +37,6 @@ public:
     // Where the names may stand: inside the view and clear of the panels over the map; every name
     // is placed again by them, and so is the name of every figure made later.
     void setNameBounds(CityNameBounds bounds);
-    const CityNameBounds& nameBounds() const { return nameBounds_; }
 
     // The cities' border pieces changed: the marks are made again from them, or only dropped.
     void onBordersChanged(bool redraw) override;

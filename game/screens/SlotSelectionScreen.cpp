@@ -55,6 +55,20 @@ std::wstring message(const TextsManager& texts, TextId::Message id, Args... argu
 SlotSelectionScreen::SlotSelectionScreen(const CampaignServices& services, int mode) : services_(services), mode_(mode)
 {
     services_.settings.setCampaignMode(mode);
+    selected_ = firstChosen(services_.settings, mode);
+}
+
+uint8_t SlotSelectionScreen::firstChosen(const GameModeSettings& settings, int mode)
+{
+    const auto savedInMode = [&](uint8_t slot) {
+        return slot < kSlotCount && settings.slotCampaignId(slot) != kEmpty && settings.slotCampaignMode(slot) == mode;
+    };
+    if (savedInMode(settings.currentSlot()))
+        return settings.currentSlot();
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot)
+        if (savedInMode(slot))
+            return slot;
+    return 0;
 }
 
 SlotSelectionScreen::~SlotSelectionScreen() = default;

@@ -14,8 +14,9 @@
 #include <memory>
 #include <string>
 
-// Modes: 1 campaign, 2 quick campaign, 3 two-player campaign. The selected slot (slot 0 at first,
-// kept while the screen is left for another) is the one drawn marked, from the moment the screen
+// Modes: 1 campaign, 2 quick campaign, 3 two-player campaign. The selected slot (at first the slot
+// last played or saved when it holds a game of the screen's mode, else the first that does, else
+// slot 0; kept while the screen is left for another) is the one drawn marked, from the moment the screen
 // is shown, and the one Details and Delete take; the focus rests on it whenever the pointer is off
 // the slots. An activation of a used slot chooses it (it becomes the selected slot), and the next
 // activation of the same slot plays it: the first activation after the screen is shown only
@@ -97,6 +98,10 @@ public:
     MenuButton* button(int slot) const { return buttons[size_t(slot)].get(); }
     MenuWidgetGroup* group() const { return group_.get(); }
     Kestra::Graphics2D::String2D* title() const { return title_.get(); }
+
+    // The slot a new screen starts with selected: the current slot (the one last played or saved)
+    // when it holds a game of `mode`, else the first slot that does, else slot 0.
+    static uint8_t firstChosen(const GameModeSettings& settings, int mode);
 
 private:
     // The marker and the focus's home on the selected slot only.

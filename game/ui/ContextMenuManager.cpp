@@ -259,6 +259,16 @@ void ContextMenuManager::readBounds()
     bottomBound = layers.bottomEdge();
 }
 
+void ContextMenuManager::keepLeftOf(float x)
+{
+    // The rows' backgrounds start a cap left of the menu's x, and the bound keeps a cap of its own
+    // beyond the menu's right end.
+    const float cap = frameSize(services_.atlases, kCaptionCap).x;
+    rightBound = std::min(rightBound, x + 2.0f * cap);
+    if (ContextMenuLevel* top = topLevel(); top && top->laidOut)
+        layout();
+}
+
 ContextMenuOption* ContextMenuManager::makeRow(MenuRow row, uint8_t flags)
 {
     if (row.hover)
@@ -318,7 +328,6 @@ ContextMenuLevel* ContextMenuManager::open(float x, float y, const wchar_t*, uin
     readBounds();
     skipScreenFlag = skipScreen != 0;
     ignoreRelease = false;
-    rightLimit = kNoLimit;
     services_.sounds.playEffect(SoundEffect::Collapse);
     levels.push_back(std::make_unique<ContextMenuLevel>(rowHeight()));
     return levels.back().get();
@@ -413,9 +422,6 @@ void ContextMenuManager::layout()
     float x = openX;
     if (x + menuWidth > rightBound - cap)
         x = rightBound - menuWidth - cap;
-    // The rows' backgrounds start a cap left of x.
-    if (x - cap + menuWidth > rightLimit)
-        x = rightLimit - menuWidth + cap;
     if (x < leftBound + cap)
         x = leftBound + cap;
     const float pathHeight = h * float(path.size());

@@ -149,14 +149,9 @@ public:
     // A menu opened by a left press whose button is still down: that button's release chooses
     // nothing (the menu opens under the pointer). A new menu forgets it.
     void ignoreOpeningRelease() { ignoreRelease = true; }
-    // The menu just opened ends left of x (camera units), wherever it was opened: a panel beside
-    // it stays readable. A new menu forgets it.
-    void keepLeftOf(float x)
-    {
-        rightLimit = x;
-        if (ContextMenuLevel* top = topLevel(); top && top->laidOut)
-            layout();
-    }
+    // The menu just opened ends left of x (camera units), wherever it was opened: its right bound
+    // is drawn in, so that a panel beside it stays readable. A new menu reads the view's again.
+    void keepLeftOf(float x);
     void closeLevel();
     void closeAll();
     bool isOpen() const { return !levels.empty(); }
@@ -184,9 +179,6 @@ public:
     HighlightPulse pulse{1.0f, -1.0f};
     float openX = 0.0f, openY = 0.0f, menuY = 0.0f, menuWidth = 0.0f;
     float leftBound = 0.0f, topBound = 0.0f, rightBound = 0.0f, bottomBound = 0.0f;
-    // Where the open menu must end (keepLeftOf); none is the view's right edge.
-    float rightLimit = kNoLimit;
-    static constexpr float kNoLimit = 1e30f;
     Kestra::Graphics2D::Scene2D* rowLayer() const { return rows.get(); }
     Kestra::Graphics2D::Scene2D* textLayer() const { return texts.get(); }
 

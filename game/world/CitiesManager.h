@@ -210,7 +210,6 @@ public:
     City* previousCityOfPlayer(const City* city);
     City* cycleCity(const Player* player, bool forward);
     // The city the cycle goes on from: the last one the keys reached or the player clicked.
-    City* selectedCity() const { return currentCity_; }
     void setSelectedCity(City* city) { currentCity_ = city; }
 
 private:

@@ -4,6 +4,7 @@
 #include "engine/files/PackFormat.h"
 #include "game/screens/LogoScreen.h"
 #include "tests/support/Deadlines.h"
+#include "tests/support/Environment.h"
 #include "tests/support/OwnXServer.h"
 #include "tests/support/TempFolder.h"
 #include "tools/content/ContentCompiler.h"
@@ -251,11 +252,19 @@ bool waitForExit(ChildGuard& guard, int& status, rusage& usage)
 
 using TestSupport::OwnXServer;
 
+// An X server of the test's own as the display of the test's connection and of the games it
+// starts, whatever display the test was started with.
+struct OwnScreen {
+    OwnXServer server;
+    TestSupport::ScopedVariable display{"DISPLAY", server.name()};
+};
+
 TEST(GameProgram, OpensItsWindowShowsTheFirstScreenAndExitsWhenClosed)
 {
     XSetErrorHandler(ignoreXError);
+    const OwnScreen screen;
     Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "needs an X display (the test command starts Xvfb)";
+    ASSERT_NE(display, nullptr) << "could not start a private Xvfb";
 
     TestSupport::TempFolder home;
     writeLauncherIni(home.path());
@@ -297,8 +306,9 @@ TEST(GameProgram, OpensItsWindowShowsTheFirstScreenAndExitsWhenClosed)
 TEST(GameProgram, StartWithoutASoundDeviceSaysSoInOneLine)
 {
     XSetErrorHandler(ignoreXError);
+    const OwnScreen screen;
     Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "needs an X display (the test command starts Xvfb)";
+    ASSERT_NE(display, nullptr) << "could not start a private Xvfb";
     const std::string silent = "No sound device (There are no sound devices available): the game runs silent\n";
 
     const struct {
@@ -376,8 +386,9 @@ std::map<Window, std::pair<int, int>> createdSizes(Display* display)
 TEST(GameProgram, ReadsTheArchivesBesideItWhateverItsWorkingFolder)
 {
     XSetErrorHandler(ignoreXError);
+    const OwnScreen screen;
     Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "needs an X display (the test command starts Xvfb)";
+    ASSERT_NE(display, nullptr) << "could not start a private Xvfb";
 
     namespace fs = std::filesystem;
     TestSupport::TempFolder folder;
@@ -479,8 +490,9 @@ TEST(GameProgram, StopsWithOneLineWhenItsDisplayGoesAway)
 TEST(GameProgram, ASignalThatEndsTheGameIsWrittenInItsLog)
 {
     XSetErrorHandler(ignoreXError);
+    const OwnScreen screen;
     Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "needs an X display (the test command starts Xvfb)";
+    ASSERT_NE(display, nullptr) << "could not start a private Xvfb";
     TestSupport::TempFolder home;
     writeLauncherIni(home.path());
     const struct {

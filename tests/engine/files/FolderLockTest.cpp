@@ -17,15 +17,66 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using Kestra::FolderLock;
 using TestSupport::ForkedCopy;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 int stateNumber(FolderLock::State state)
 {
     return int(state);
+}
+
+// The user nobody: a player, whom permissions stop, where the test runs as root.
+constexpr uid_t kNobody = 65534;
+
+// A copy's steps on the lock at `path`, by number: 0 become a player (not root; 2 when the player
+// cannot enter the lock file's folder, as under a temporary folder only root may enter), 1 join (whether
+// told of another copy), 2 hold without waiting, 3 release, 4 hold waiting `waitMs`, 5 whether its
+// join kept something aside, 6 hold once more and give that hold back.
+std::vector<ForkedCopy::Step> copySteps(FolderLock& lock, const std::string& path, int waitMs = 100)
+{
+    return {
+        [path] {
+            if (::geteuid() != 0)
+                return 0;
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                return 1;
+            return ::access(fs::path(path).parent_path().c_str(), W_OK | X_OK) == 0 ? 0 : 2;
+        },
+        [&lock, path] { return int(lock.join(path)); },
+        [&lock] { return stateNumber(lock.hold(0)); },
+        [&lock] {
+            lock.release();
+            return 0;
+        },
+        [&lock, waitMs] { return stateNumber(lock.hold(waitMs)); },
+        [&lock] { return int(!lock.keptAside().empty()); },
+        [&lock] {
+            lock.hold(0);
+            lock.release();
+            return 0;
+        },
+    };
+}
+enum Step : size_t { kBecomePlayer, kJoin, kHold, kRelease, kHoldWaiting, kKeptAside, kHoldNested };
+
+constexpr int kHeld = int(FolderLock::State::Held);
+constexpr int kBusy = int(FolderLock::State::Busy);
+
+// Two copies take turns on the folder: each holds it alone while the other waits.
+void expectTurns(ForkedCopy& a, ForkedCopy& b)
+{
+    EXPECT_EQ(a.run(kHold), kHeld) << "the first copy holds the folder";
+    EXPECT_EQ(b.run(kHoldWaiting), kBusy) << "while the first holds it";
+    a.run(kRelease);
+    EXPECT_EQ(b.run(kHold), kHeld) << "once the first gave it back";
+    EXPECT_EQ(a.run(kHoldWaiting), kBusy) << "while the second holds it";
+    b.run(kRelease);
 }
 
 }  // namespace
@@ -34,37 +85,20 @@ TEST(FolderLock, CopiesSeeEachOtherRunAndTakeTheFolderInTurn)
 {
     TestSupport::TempFolder folder;
     const std::string path = folder / "saves.lock";
-    // Each copy: join, hold the folder, give it back, hold it with a short wait.
-    auto copySteps = [&](FolderLock& lock) {
-        return std::vector<ForkedCopy::Step>{
-            [&lock, path] { return int(lock.join(path)); },
-            [&lock] { return stateNumber(lock.hold(0)); },
-            [&lock] {
-                lock.release();
-                return 0;
-            },
-            [&lock] { return stateNumber(lock.hold(200)); },
-            // Held twice, given back once: still held.
-            [&lock] {
-                lock.hold(0);
-                lock.release();
-                return 0;
-            },
-        };
-    };
     FolderLock lockA, lockB;
-    ForkedCopy a(copySteps(lockA)), b(copySteps(lockB));
+    ForkedCopy a(copySteps(lockA, path, 200)), b(copySteps(lockB, path, 200));
     ASSERT_TRUE(a.ok() && b.ok());
-    EXPECT_EQ(a.run(0), 0) << "the first copy runs alone";
-    EXPECT_EQ(b.run(0), 1) << "the second is told of the first";
-    EXPECT_EQ(a.run(1), stateNumber(FolderLock::State::Held));
+    EXPECT_EQ(a.run(kJoin), 0) << "the first copy runs alone";
+    EXPECT_EQ(b.run(kJoin), 1) << "the second is told of the first";
+    EXPECT_EQ(a.run(kHold), kHeld);
     const auto waited = std::chrono::steady_clock::now();
-    EXPECT_EQ(b.run(3), stateNumber(FolderLock::State::Busy)) << "while the first holds it";
+    EXPECT_EQ(b.run(kHoldWaiting), kBusy) << "while the first holds it";
     EXPECT_GE(std::chrono::steady_clock::now() - waited, std::chrono::milliseconds(200)) << "after waiting";
-    a.run(4);
-    EXPECT_EQ(b.run(1), stateNumber(FolderLock::State::Busy)) << "a nested hold given back keeps it";
-    a.run(2);
-    EXPECT_EQ(b.run(1), stateNumber(FolderLock::State::Held)) << "once given back";
+    // Held twice, given back once: still held.
+    a.run(kHoldNested);
+    EXPECT_EQ(b.run(kHold), kBusy) << "a nested hold given back keeps it";
+    a.run(kRelease);
+    EXPECT_EQ(b.run(kHold), kHeld) << "once given back";
     EXPECT_TRUE(std::filesystem::is_empty(path)) << "the lock file is never written";
 }
 
@@ -96,48 +130,6 @@ TEST(FolderLock, AKilledCopyLeavesNothingHeldAndNoLockFileMeansNoLock)
     EXPECT_FALSE(nowhere.joined());
     EXPECT_EQ(nowhere.hold(1000), FolderLock::State::Unavailable);
 }
-
-namespace {
-
-namespace fs = std::filesystem;
-
-// The user nobody: a player, whom permissions stop, where the test runs as root.
-constexpr uid_t kNobody = 65534;
-
-// A copy's steps on the lock at `path`, by number: 0 become a player (not root), 1 join (whether
-// told of another copy), 2 hold without waiting, 3 release, 4 hold waiting 100 ms, 5 whether its
-// join kept something aside.
-std::vector<ForkedCopy::Step> copySteps(FolderLock& lock, const std::string& path)
-{
-    return {
-        [] { return ::geteuid() != 0 || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) ? 0 : 1; },
-        [&lock, path] { return int(lock.join(path)); },
-        [&lock] { return stateNumber(lock.hold(0)); },
-        [&lock] {
-            lock.release();
-            return 0;
-        },
-        [&lock] { return stateNumber(lock.hold(100)); },
-        [&lock] { return int(!lock.keptAside().empty()); },
-    };
-}
-enum Step : size_t { kBecomePlayer, kJoin, kHold, kRelease, kHoldWaiting, kKeptAside };
-
-constexpr int kHeld = int(FolderLock::State::Held);
-constexpr int kBusy = int(FolderLock::State::Busy);
-
-// Two copies take turns on the folder: each holds it alone while the other waits.
-void expectTurns(ForkedCopy& a, ForkedCopy& b)
-{
-    EXPECT_EQ(a.run(kHold), kHeld) << "the first copy holds the folder";
-    EXPECT_EQ(b.run(kHoldWaiting), kBusy) << "while the first holds it";
-    a.run(kRelease);
-    EXPECT_EQ(b.run(kHold), kHeld) << "once the first gave it back";
-    EXPECT_EQ(a.run(kHoldWaiting), kBusy) << "while the second holds it";
-    b.run(kRelease);
-}
-
-}  // namespace
 
 TEST(FolderLock, WhateverStandsInTheLockFilesPlaceIsKeptAsideAndTheCopiesExcludeEachOther)
 {
@@ -193,7 +185,8 @@ TEST(FolderLock, WhateverStandsInTheLockFilesPlaceIsKeptAsideAndTheCopiesExclude
         FolderLock lockA, lockB;
         ForkedCopy a(copySteps(lockA, path)), b(copySteps(lockB, path));
         ASSERT_TRUE(a.ok() && b.ok());
-        ASSERT_EQ(a.run(kBecomePlayer), 0);
+        ASSERT_EQ(a.run(kBecomePlayer), 0) << "2: the player cannot enter " << folder.path()
+                                            << " (a TMPDIR only root may enter)";
         ASSERT_EQ(b.run(kBecomePlayer), 0);
         EXPECT_EQ(a.run(kJoin), 0) << "the first copy runs alone";
         EXPECT_EQ(b.run(kJoin), 1) << "the second is told of the first";

@@ -43,21 +43,7 @@ public:
 };
 
 // Every unit type is worth 6 a unit of ten men (melee 6, nothing else).
-inline void adoptPlainUnits()
-{
-    UnitStatsTable table;
-    for (int type = 0; type < 28; ++type) {
-        UnitTypeStats row{};
-        row.unitClass = ArmiesManager::unitClassOfType(type);
-        row.movement = 3;
-        row.meleeAttack = 6;
-        table[type] = row;
-    }
-    std::map<int, std::vector<Army*>> nations;
-    for (int key = 0; key < 44; ++key)
-        nations[key];
-    ArmiesManager::instance()->adoptLoaded(std::move(nations), std::move(table));
-}
+inline void adoptPlainUnits() { WorldTest::adoptUnitTable(WorldTest::plainUnitTable(6, 0)); }
 
 // City rules of round numbers: every building 100 / 200 / 300 gold over two, three and four turns
 // (a Vault needs a Market), every unit 100 gold, the dear type 300 when given.

@@ -20,14 +20,7 @@ enum : int { kSword = 1, kMilitia = 3, kArcher = 6, kLongbow = 11, kPeasant = 12
 
 void adoptTestUnits()
 {
-    UnitStatsTable table;
-    for (int type = 0; type < 28; ++type) {
-        UnitTypeStats row{};
-        row.unitClass = ArmiesManager::unitClassOfType(type);
-        row.movement = 3;
-        row.meleeAttack = row.secondAttack = 6;
-        table[type] = row;
-    }
+    UnitStatsTable table = WorldTest::plainUnitTable(6, 6);
     table[kSword].meleeAttack = table[kSword].secondAttack = 7;
     table[kMilitia].meleeAttack = table[kMilitia].secondAttack = 2;
     for (int type : {kArcher, kLongbow}) {
@@ -38,10 +31,7 @@ void adoptTestUnits()
     table[kArcher].ammunition = 2;
     table[kLongbow].ammunition = 4;
     table[kPeasant].meleeAttack = table[kPeasant].secondAttack = 0;
-    std::map<int, std::vector<Army*>> nations;
-    for (int key = 0; key < 44; ++key)
-        nations[key];
-    ArmiesManager::instance()->adoptLoaded(std::move(nations), std::move(table));
+    WorldTest::adoptUnitTable(std::move(table));
 }
 
 // Sets the generator to a state whose next n draws satisfy the wish.

@@ -64,14 +64,9 @@ std::array<std::array<int, 3>, 7> kindColours()
 // of a lake where the hex is closed).
 void expectEachHexShowsItsTerrain(uint8_t type, int nation, const std::string& screenshot)
 {
-    WorldTest::destroyServicesAndAI();
-    TestSupport::Screen window;
-    ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
-    useBuiltArchives(window);
-    TestSupport::LogCapture log;
-    LayersManager::instance()->createCamera();
-    Game game;
-    ASSERT_TRUE(game.loadGameData());
+    CampaignWindow ground;
+    ASSERT_TRUE(ground.open(/*texts=*/false));
+    TestSupport::Screen& window = ground.window;
     setNewCampaign(type);
     CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(type), false);
     screen.create();
@@ -148,14 +143,9 @@ TEST(CampaignMapScreen, RiseOfAssyriaShowsEachHexsTerrainUnderIt)
 
 TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputers)
 {
-    WorldTest::destroyServicesAndAI();
-    TestSupport::Screen window;
-    ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
-    useBuiltArchives(window);
-    TestSupport::LogCapture log;
-    LayersManager::instance()->createCamera();
-    Game game;
-    ASSERT_TRUE(game.loadGameData());
+    CampaignWindow ground;
+    ASSERT_TRUE(ground.open(/*texts=*/false));
+    TestSupport::Screen& window = ground.window;
     setNewCampaign(9);
 
     CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
@@ -240,13 +230,13 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
             computer->cityAI().addRestoredPlanner(city, {});
     }
     screen.saveInto(0);
-    ASSERT_EQ(SavesManager::instance()->checkSlotFile(0), SavesManager::LoadResult::Ok) << log.error;
+    ASSERT_EQ(SavesManager::instance()->checkSlotFile(0), SavesManager::LoadResult::Ok) << ground.log().error;
     screen.leave();
     screen.destroy();
     {
         CampaignMapScreen continued(CampaignServices::fromSingletons(), GameData::campaignName(9), true);
         continued.create();
-        ASSERT_TRUE(continued.isLoaded()) << continued.loadError() << log.error;
+        ASSERT_TRUE(continued.isLoaded()) << continued.loadError() << ground.log().error;
         continued.enter();
         ASSERT_NE(continued.turns().currentPlayer(), nullptr);
         EXPECT_EQ(continued.turns().currentPlayer()->tribeKey(), 12);
@@ -268,15 +258,9 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
 
 TEST(CampaignMapScreen, AFailedSaveOrAutosaveShowsItsCardAndTheGameGoesOn)
 {
-    WorldTest::destroyServicesAndAI();
-    TestSupport::Screen window;
-    ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
-    useBuiltArchives(window);
-    TestSupport::LogCapture log;
-    LayersManager::instance()->createCamera();
-    Game game;
-    ASSERT_TRUE(game.loadGameData());
-    TextsManager::instance()->loadSections();
+    CampaignWindow ground;
+    ASSERT_TRUE(ground.open());
+    TestSupport::Screen& window = ground.window;
     TestSupport::TempFolder folder;
     const char* old = std::getenv("XDG_DATA_HOME");
     const std::string previous = old ? old : "";
@@ -408,15 +392,9 @@ static int whiteTextLines(const TestSupport::Frame& frame)
 
 TEST(CampaignMapScreen, AVerdictCardNamesTheNationAndListsTheObjectivesUnderTheVerdict)
 {
-    WorldTest::destroyServicesAndAI();
-    TestSupport::Screen window;
-    ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
-    useBuiltArchives(window);
-    TestSupport::LogCapture log;
-    LayersManager::instance()->createCamera();
-    Game game;
-    ASSERT_TRUE(game.loadGameData());
-    TextsManager::instance()->loadSections();
+    CampaignWindow ground;
+    ASSERT_TRUE(ground.open());
+    TestSupport::Screen& window = ground.window;
     setNewCampaign(9);
     CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
     screen.create();

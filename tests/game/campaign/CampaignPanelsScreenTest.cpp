@@ -52,11 +52,6 @@ Kestra::PointerState pointAt(float x, float y)
     return p;
 }
 
-// Services made afresh before the window that the map opens in.
-struct FreshServices {
-    FreshServices() { WorldTest::destroyServicesAndAI(); }
-};
-
 // VictoryofDefeated begun as Assyria in the engine's window, with the frames of the screen's
 // update and render.
 class MapOnScreen {
@@ -159,15 +154,9 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     EXPECT_EQ(CampaignMenu::treasuryText(65535, 65535, -32768), L"65535/65535\n   -327");
     EXPECT_EQ(NodeInfoUnitSlot::barPixels(5), 16.5f);
 
-    WorldTest::destroyServicesAndAI();
-    TestSupport::Screen window;
-    ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
-    useBuiltArchives(window);
-    TestSupport::LogCapture log;
-    LayersManager::instance()->createCamera();
-    Game game;
-    ASSERT_TRUE(game.loadGameData());
-    TextsManager::instance()->loadSections();
+    CampaignWindow ground;
+    ASSERT_TRUE(ground.open());
+    TestSupport::Screen& window = ground.window;
     setNewCampaign(9);
     // A sandbox game: no diplomacy, so the menu's button 5 stays hidden.
     GameModeSettings* settings = GameModeSettings::instance();

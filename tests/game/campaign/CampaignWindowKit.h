@@ -10,8 +10,15 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
+#include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
+#include "tests/game/ai/AIWorldFixture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
 
 // A 1024 x 768 window over the run folder's archives, every unused atlas and texture dropped, and
 // the fonts loaded again: those of an earlier window had their pictures in its OpenGL context, and
@@ -41,3 +48,36 @@ inline void setNewCampaign(uint8_t campaign)
     settings->setAutoSave(false);
     GameStateStack::instance()->lockInput(false);
 }
+
+// The world's services made afresh, before a window that the map opens in.
+struct FreshServices {
+    FreshServices() { WorldTest::destroyServicesAndAI(); }
+};
+
+// The ground of a campaign map's window test, made in the order each piece needs: the world's
+// services afresh, the window over the built archives, the log captured, the camera, and the
+// game's data loaded (with the texts' sections unless told otherwise).
+class CampaignWindow : private FreshServices {
+public:
+    // Fails, saying why, without a window or OpenGL context, or when the game's data does not load.
+    ::testing::AssertionResult open(bool texts = true)
+    {
+        if (!window.ok())
+            return ::testing::AssertionFailure() << "no window or OpenGL context";
+        useBuiltArchives(window);
+        log_.emplace();
+        LayersManager::instance()->createCamera();
+        if (!game_.emplace().loadGameData())
+            return ::testing::AssertionFailure() << "the game's data did not load";
+        if (texts)
+            TextsManager::instance()->loadSections();
+        return ::testing::AssertionSuccess();
+    }
+    const TestSupport::LogCapture& log() const { return *log_; }
+
+    TestSupport::Screen window;
+
+private:
+    std::optional<TestSupport::LogCapture> log_;
+    std::optional<Game> game_;
+};

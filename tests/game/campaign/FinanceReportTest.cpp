@@ -21,12 +21,7 @@ TEST_F(PlayersTest, FinancesTruncateEachUpkeepAndTheCardShowsADeficitAsNegative)
                               "<text id=\"69\">%d %d %d %d</text></textgroup>"
                               "<textgroup id=\"8\" count=\"44\"><text id=\"1\">Media</text></textgroup></texts>\n";
     ASSERT_TRUE(TextsManager::instance()->textStore().parse(texts.data(), texts.size()));
-    UnitCostTable costs;
-    costs[0] = UnitCost{10, 1, 1};
-    BuildingSpecTable specs;
-    specs[0].levelCount = 1;
-    specs[0].gold = {40, 0, 0};
-    CitiesManager::instance()->adoptTables({}, specs, costs);
+    WorldTest::adoptPlainUpkeep();
     makeMap(16, 3);
     Player* human = addPlayer(1);
     players().makeHuman(human);

@@ -35,24 +35,8 @@ protected:
     TurnStartTest()
     {
         GameStateStack::instance()->lockInput(false);
-        UnitStatsTable table;
-        for (int type = 0; type < 28; ++type) {
-            UnitTypeStats row{};
-            row.unitClass = ArmiesManager::unitClassOfType(type);
-            row.movement = 3;
-            row.meleeAttack = row.secondAttack = 5;
-            table[type] = row;
-        }
-        std::map<int, std::vector<Army*>> nations;
-        for (int key = 0; key < 44; ++key)
-            nations[key];
-        ArmiesManager::instance()->adoptLoaded(std::move(nations), std::move(table));
-        UnitCostTable costs;
-        costs[0] = UnitCost{10, 1, 1};
-        BuildingSpecTable specs;
-        specs[0].levelCount = 1;
-        specs[0].gold = {40, 0, 0};
-        CitiesManager::instance()->adoptTables({}, specs, costs);
+        WorldTest::adoptUnitTable(WorldTest::plainUnitTable(5, 5));
+        WorldTest::adoptPlainUpkeep();
         makeMap(8, 6);
         addPlayer(kComputer);
         addPlayer(kHuman);

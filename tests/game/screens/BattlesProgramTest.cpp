@@ -320,6 +320,32 @@ Shown waitForShown(const GameWindow& game, std::initializer_list<Shown> wanted, 
     return Shown::Other;
 }
 
+// The bar's automatic resolution lit under the pointer: its button, left of the pointer's own
+// picture, changed from `unlit`, the window with the pointer away.
+bool autoResolveLit(const TestSupport::Frame& unlit, const TestSupport::Frame& now)
+{
+    if (now.pixels.size() != unlit.pixels.size() || !GameWindow::near(now.at(512, 30), kSky))
+        return false;
+    int changed = 0;
+    for (int y = 682; y < 716; ++y)
+        for (int x = 868; x < 934; ++x)
+            changed += !GameWindow::near(now.at(x, y), unlit.at(x, y), 12);
+    return changed > 40;
+}
+
+// The battle's banner over the middle of the board's left half, where the turn's name was: most of
+// that band changed from `board`, the window before the battle was resolved.
+bool showsBanner(const TestSupport::Frame& board, const TestSupport::Frame& now)
+{
+    if (now.pixels.size() != board.pixels.size())
+        return false;
+    int changed = 0, looked = 0;
+    for (int y = 362; y < 410; y += 4)
+        for (int x = 170; x < 430; x += 4, ++looked)
+            changed += !GameWindow::near(now.at(x, y), board.at(x, y), 30);
+    return changed * 2 > looked;
+}
+
 // Pixels near the colour in a box around a point.
 int pixelsNear(const TestSupport::Frame& frame, Point at, const TestSupport::Rgb& colour, int half = 30)
 {
@@ -369,23 +395,33 @@ bool fightToTheEnd(const GameWindow& game, const std::string& step, std::string&
             game.waitForChange(before);
         }
     }
-    // The bar answers only in the player's own turn (the computer's locks the input): the
-    // resolution is asked for until its banner shows, and any click then leaves the battle.
-    for (int i = 0; i < 30; ++i) {
-        game.click(940, 698);
-        game.park();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        if (i == 0 || i == 2)
-            game.save(game.capture(), step + "-4-result-" + std::to_string(i));
-        game.click(300, 720);
-        game.park();
-        const Shown shown = waitForShown(game, {Shown::Map, Shown::OkCard, Shown::TwoButtonCard, Shown::MainMenu},
-                                         step + "-5-back", 2);
-        if (shown != Shown::Other)
-            return true;
+    // The bar answers only in the player's own turn (the computer's locks the input, and the bar
+    // then leaves its buttons as they were): the pointer over the automatic resolution lights it
+    // once the bar takes input again. Its click resolves the battle to its banner over the board,
+    // and a click then leaves the battle.
+    const TestSupport::Frame unlit = game.capture();
+    game.pointAt(940, 698);
+    const auto lit = [&](const TestSupport::Frame& now) { return autoResolveLit(unlit, now); };
+    if (!game.waitForSign("the bar's automatic resolution lit", lit, step + "-4-bar-answers", kStartSeconds)) {
+        failed = step + ": waited " + std::to_string(kStartSeconds) + " s for the bar to take input (its button lit)";
+        return false;
     }
-    failed = step + ": the map did not come back";
-    return false;
+    const TestSupport::Frame board = game.capture();
+    game.click(940, 698);
+    game.park();
+    if (!game.waitForSign("the battle's banner", [&](const TestSupport::Frame& now) { return showsBanner(board, now); },
+                          step + "-4-result")) {
+        failed = step + ": waited " + std::to_string(kStepSeconds) + " s for the battle's banner";
+        return false;
+    }
+    game.click(300, 720);
+    game.park();
+    if (waitForShown(game, {Shown::Map, Shown::OkCard, Shown::TwoButtonCard, Shown::MainMenu}, step + "-5-back",
+                     kStepSeconds) == Shown::Other) {
+        failed = step + ": the map did not come back";
+        return false;
+    }
+    return true;
 }
 
 // One attack by input: the army selected, the enemy's hex clicked, every question answered OK,
@@ -467,15 +503,15 @@ Shown answerCards(const GameWindow& game, const std::string& step, int seconds)
     return Shown::Other;
 }
 
-// From the main menu, Campaign and slot 1 (selected by the first click, played by the second),
+// From the main menu, Campaign and slot 1 (chosen by the first click, played by the second),
 // its opening cards answered: the map. A failure says which step did not come.
 ::testing::AssertionResult playSecondSlot(const GameWindow& game, const std::string& step)
 {
     game.click(710, 171);
     if (::testing::AssertionResult slots = game.waitFor(kSlots, step + "-slots"); !slots)
         return slots;
-    game.click(512, 204);
-    game.click(512, 204);
+    if (::testing::AssertionResult played = playUsedSlot(game, kSecondSlot, step); !played)
+        return played;
     if (answerCards(game, step + "-intro-card", kStartSeconds) != Shown::Map)
         return ::testing::AssertionFailure() << step << ": the slot's campaign did not come to its map";
     return ::testing::AssertionSuccess();
@@ -531,8 +567,7 @@ TEST(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfterEa
     // it), the intro card's OK.
     game.click(710, 171);
     ASSERT_TRUE(game.waitFor(kSlots, "03-slots"));
-    game.click(512, 125);
-    game.click(512, 125);
+    ASSERT_TRUE(playUsedSlot(game, kSlot, "03"));
     ASSERT_EQ(answerCards(game, "04-intro-card", kStartSeconds), Shown::Map);
     scrollHome(game);
     const TestSupport::Frame before = game.capture();

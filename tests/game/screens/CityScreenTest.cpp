@@ -71,6 +71,16 @@ protected:
         game.update();
         return screen;
     }
+    // The human's city of a level 1 town hall, barracks, a well and houses, 1000 gold in the
+    // treasury and, when asked, a unit in its garrison.
+    City* builtCity(bool garrison)
+    {
+        City* city = cityWith(kHuman, {{KindTownHall, 1}, {KindBarracks, 0}, {KindWell, 0}, {KindHouses, 0}});
+        if (garrison)
+            addUnit(*city, 1);
+        setGold(kHuman, 1000);
+        return city;
+    }
     static bool barShows(int slot) { return BottomMenu::instance()->button(slot)->isVisible(); }
     static void press(int slot) { BottomMenu::instance()->button(slot)->click(); }
 
@@ -438,9 +448,7 @@ TEST_F(CityScreenTest, ScreenshotsOfARecruitingCityWithTheBuildingPopupOpen)
     for (int height : {768, 600}) {
         SCOPED_TRACE(height);
         useHeight(height);
-        City* city = cityWith(kHuman, {{KindTownHall, 1}, {KindBarracks, 0}, {KindWell, 0}, {KindHouses, 0}});
-        addUnit(*city, 1);
-        setGold(kHuman, 1000);
+        City* city = builtCity(true);
         CityScreen* screen = openCity(city);
         const TestSupport::Frame idle = shot();
         keep(idle, "city-idle-" + std::to_string(height));
@@ -489,9 +497,7 @@ TEST_F(CityScreenTest, TheBarLeavesTheInformationBoxAndTheWordsStandClearOfTheir
     for (int height : {768, 600}) {
         SCOPED_TRACE(height);
         useHeight(height);
-        City* city = cityWith(kHuman, {{KindTownHall, 1}, {KindBarracks, 0}, {KindWell, 0}, {KindHouses, 0}});
-        addUnit(*city, 1);
-        setGold(kHuman, 1000);
+        City* city = builtCity(true);
         CityScreen* screen = openCity(city);
         Kestra::Graphics2D::String2D* caption = CityView::of(services(), *city).infoLabel(4);
         ASSERT_NE(caption, nullptr);
@@ -580,8 +586,7 @@ TEST_F(CityScreenTest, EveryFigureOfTheBarsAndTheBuildingPanelStandsBesideItsIco
     for (int height : {768, 600}) {
         SCOPED_TRACE(height);
         useHeight(height);
-        City* city = cityWith(kHuman, {{KindTownHall, 1}, {KindBarracks, 0}, {KindWell, 0}, {KindHouses, 0}});
-        setGold(kHuman, 1000);
+        City* city = builtCity(false);
         CityScreen* screen = openCity(city);
         // The choice popup of an empty lot: the building panel slides in with the chosen kind.
         city->selectSlot(4);

@@ -415,9 +415,6 @@ public:
                                   : "the launcher ended with status " + std::to_string(status) + " after Play");
         return ::testing::AssertionSuccess();
     }
-    // The game started as the launcher starts it, from the LAUNCHER.INI an earlier Play wrote.
-    void startGameAsTheLauncherDoes() const { startGame(); }
-
     bool adopted = false;
 };
 
@@ -428,6 +425,15 @@ inline const std::vector<Probe> kHint = {{5, 5, {66, 66, 73}}, {450, 500, {9, 13
 inline const std::vector<Probe> kMainMenu = {{5, 5, {16, 17, 33}}, {950, 700, {36, 32, 20}}};
 // The slots' map frame, not a slot, whose face the focus mark lightens.
 inline const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {174, 400, {96, 66, 32}}, {940, 640, {75, 158, 80}}};
+// The slot screen's rows, 79 pixels apart from slot 0's at 125. A chosen slot shows its mark, a
+// green cast over its frame (the focus only lightens it): on the frame's left edge, green above red.
+constexpr int kSlotX = 512;
+constexpr int slotY(int slot) { return 125 + 79 * slot; }
+inline bool slotMarked(const TestSupport::Frame& frame, int slot)
+{
+    const TestSupport::Rgb c = frame.at(313, slotY(slot) + 15);
+    return c.g > c.r + 12;
+}
 inline const std::vector<Probe> kCampaignList = {{5, 5, {26, 19, 13}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
 // The campaign list scrolled down by `rows`: its scroll bar's knob stands 48 pixels lower for each.
 inline std::vector<Probe> listScrolledBy(int rows)
@@ -452,6 +458,19 @@ inline const std::vector<Probe> kMapPanel = {{940, 100, {126, 111, 76}}};
 inline const std::vector<Probe> kSaveMenu = {{832, 600, {46, 41, 32}}, {832, 680, {46, 41, 32}}};
 constexpr int kSaveMenuRowX = 800;
 inline const std::vector<Probe> kSavedCard = {{470, 440, {9, 104, 6}}, {400, 340, {51, 42, 35}}};
+
+// A used slot played from the slot screen by the pointer: the first click chooses it, the second,
+// once the slot shows its mark, plays it (the slot last played is marked from the start, where the
+// first click shows nothing new).
+inline ::testing::AssertionResult playUsedSlot(const GameWindow& game, int slot, const std::string& step)
+{
+    game.click(kSlotX, slotY(slot));
+    const auto marked = [slot](const TestSupport::Frame& frame) { return slotMarked(frame, slot); };
+    if (auto chosen = game.waitForSign("slot " + std::to_string(slot) + "'s mark", marked, step + "-slot-chosen"); !chosen)
+        return chosen;
+    game.click(kSlotX, slotY(slot));
+    return ::testing::AssertionSuccess();
+}
 
 // Saved from the campaign map's menu: its Save button opens the menu of the slots beside the panel
 // (rows 32 pixels apart from the first, slot 0's), the slot's row saves there and the card that says so is

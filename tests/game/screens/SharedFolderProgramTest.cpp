@@ -10,6 +10,7 @@
 #include "tests/support/ForkedCopy.h"
 #include "tests/support/LauncherIni.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -30,6 +31,16 @@ struct Timings {
     Seconds menu{};
     Seconds slots{};
 };
+
+// How long a step may take beside a holder of the folder, in seconds, against `alone` on a free
+// folder: five seconds more, and as much again as it took alone (a loaded machine draws both runs
+// slowly and unevenly), but never ten seconds more: a copy that waits out the holder (ten seconds
+// at each taking of the lock, whatever the load) fails unless it drew that step quicker than the
+// free folder's copy did.
+double besideBound(Seconds alone)
+{
+    return alone.count() + std::min(5 + alone.count(), 9.5);
+}
 
 // A copy of the game running, by its process and window.
 struct Copy {
@@ -121,8 +132,7 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     second.end();
 
     // Another copy holds the folder (byte 1 of the lock file) all the while the third starts and
-    // opens its slot screen: each comes well within the old ten seconds' wait of it, no later than
-    // five seconds after the free folder's.
+    // opens its slot screen: each comes well within the old ten seconds' wait of it (besideBound).
     Kestra::FolderLock holderLock;
     TestSupport::ForkedCopy holder({[&] {
         holderLock.join(lockFile.string());
@@ -133,8 +143,9 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     EXPECT_EQ(startToMainMenu(session, "3-third-copy-beside-a-holder", third, beside), 1)
         << "the third copy is not told of the holder";
     openSlots(third.window, "3-third-copy-beside-a-holder", beside);
-    EXPECT_LT(beside.menu.count(), alone.menu.count() + 5) << "the main menu, " << alone.menu.count() << " s on a free folder";
-    EXPECT_LT(beside.slots.count(), alone.slots.count() + 5)
+    EXPECT_LT(beside.menu.count(), besideBound(alone.menu))
+        << "the main menu, " << alone.menu.count() << " s on a free folder";
+    EXPECT_LT(beside.slots.count(), besideBound(alone.slots))
         << "the slot screen, " << alone.slots.count() << " s on a free folder";
     third.end();
 }

@@ -400,8 +400,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     ASSERT_TRUE(game.waitFor(kMainMenu, "c4-main-menu"));
     game.click(710, 171);
     ASSERT_TRUE(game.waitFor(kSlots, "c5-slots"));
-    game.click(512, 125);
-    game.click(512, 125);
+    ASSERT_TRUE(playUsedSlot(game, 0, "c5"));
     ASSERT_TRUE(game.waitFor(kPersiaIntro, "c6-continued-intro-card"));
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kMapNoCard, "c7-continued-campaign-map"));

@@ -480,6 +480,46 @@ TEST_F(FrontEnd, ATwoPlayerGameInTheOnePlayerListSaysWhereItOpens)
     EXPECT_EQ(cardsQueued(), 0u);
 }
 
+// A slot screen opens on a saved game when there is one of its mode: the one last played or saved,
+// else the first; Details then describes it rather than asking for a choice.
+TEST_F(FrontEnd, TheSlotScreenOpensOnTheGameLastPlayedElseTheFirstSavedGameOfItsMode)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    const struct {
+        const char* what;
+        std::vector<std::pair<uint8_t, Slot>> saved;
+        uint8_t current;
+        uint8_t marked;
+    } cases[] = {
+        {"the first slot empty", {{3, usedSlot(9, 1)}}, GameModeSettings::kNoSlot, 3},
+        {"the game last played", {{1, usedSlot(28, 1)}, {4, usedSlot(9, 1)}}, 4, 4},
+        {"the current slot emptied", {{2, usedSlot(9, 1)}}, 5, 2},
+        {"only another mode's game", {{2, usedSlot(10, 3)}}, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        popToMainMenu();
+        for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
+            settings().clearSlot(slot);
+        for (const auto& [slot, described] : c.saved)
+            settings().setSlot(slot, described);
+        ASSERT_TRUE(SavesManager::instance()->saveSettings());
+        settings().setCurrentSlot(c.current);
+        auto* slots = new SlotSelectionScreen(services(), 1);
+        GameStateStack::instance()->push(slots);
+        EXPECT_EQ(slots->markedSlot(), c.marked);
+        slots->showSlotInfo();
+        ASSERT_EQ(cardsQueued(), 1u);
+        const int id = settings().slotCampaignId(c.marked);
+        if (settings().slotCampaignMode(c.marked) == 1)
+            EXPECT_EQ(frontCardText().rfind(TextsManager::instance()->campaignTitle(uint8_t(id)), 0), 0u)
+                << "Details describes the slot drawn marked";
+        else
+            EXPECT_EQ(frontCardText(), chooseSavedGameText());
+        answerCards(true);
+    }
+}
+
 TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFile)
 {
     ASSERT_NE(startAtMainMenu(), nullptr);

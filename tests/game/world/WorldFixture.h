@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace WorldTest {
@@ -29,6 +31,42 @@ inline void destroyServices()
     PlayersManager::destroy();
     TextsManager::destroy();
     GameModeSettings::destroy();
+}
+
+// Every unit type of its class with 3 moves, the melee and second attacks given and nothing else.
+inline UnitStatsTable plainUnitTable(uint8_t melee, uint8_t second)
+{
+    UnitStatsTable table;
+    for (int type = 0; type < 28; ++type) {
+        UnitTypeStats row{};
+        row.unitClass = ArmiesManager::unitClassOfType(type);
+        row.movement = 3;
+        row.meleeAttack = melee;
+        row.secondAttack = second;
+        table[type] = row;
+    }
+    return table;
+}
+
+// The units' table taken by the armies, with no nation holding an army yet.
+inline void adoptUnitTable(UnitStatsTable table)
+{
+    std::map<int, std::vector<Army*>> nations;
+    for (int key = 0; key < 44; ++key)
+        nations[key];
+    ArmiesManager::instance()->adoptLoaded(std::move(nations), std::move(table));
+}
+
+// Upkeep of round numbers: a unit of type 0 costs 10 gold (and 10 a turn to keep), a building of
+// kind 0 has one level of 40 gold.
+inline void adoptPlainUpkeep()
+{
+    UnitCostTable costs;
+    costs[0] = UnitCost{10, 1, 1};
+    BuildingSpecTable specs;
+    specs[0].levelCount = 1;
+    specs[0].gold = {40, 0, 0};
+    CitiesManager::instance()->adoptTables({}, specs, costs);
 }
 
 // Pitch 76 x 66 "pixels", the view's top-left corner at (-512, -384), 1024 wide and 768 high less

@@ -20,24 +20,14 @@ namespace WorldTest {
 // Every type: value (melee attack) 1 unless set, no ranged attack.
 inline UnitStatsTable unitTable(std::map<int, UnitTypeStats> overrides = {})
 {
-    UnitStatsTable table;
-    for (int type = 0; type < 28; ++type) {
-        UnitTypeStats row;
-        row.unitClass = ArmiesManager::unitClassOfType(type);
-        row.movement = 3;
-        row.meleeAttack = 1;
-        table[type] = overrides.count(type) ? overrides[type] : row;
-    }
+    UnitStatsTable table = plainUnitTable(1, 0);
+    for (auto& [type, row] : table)
+        if (overrides.count(type))
+            row = overrides[type];
     return table;
 }
 
-inline void adoptUnits(std::map<int, UnitTypeStats> overrides = {})
-{
-    std::map<int, std::vector<Army*>> nations;
-    for (int key = 0; key < 44; ++key)
-        nations[key];
-    ArmiesManager::instance()->adoptLoaded(std::move(nations), unitTable(std::move(overrides)));
-}
+inline void adoptUnits(std::map<int, UnitTypeStats> overrides = {}) { adoptUnitTable(unitTable(std::move(overrides))); }
 
 struct Types {
     std::vector<int> types;
