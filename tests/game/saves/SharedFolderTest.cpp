@@ -295,6 +295,25 @@ protected:
     {
         return [=] { return int(SavesManager::instance()->clearSlot(slot).problem); };
     }
+    // A save whose write of "settings.sav" is lost: the list goes back to what it was (a kill
+    // between the slot file and the list, or an older build writing the list it had read).
+    ForkedCopy::Step saveListLost(uint8_t slot, int campaign, uint16_t year) const
+    {
+        return [=, path = file("settings.sav")] {
+            const std::vector<uint8_t> list = TestSupport::readBytes(path);
+            const int problem = save(slot, campaign, year)();
+            TestSupport::writeBytes(path, list);
+            return problem;
+        };
+    }
+    // The year this copy shows in the slot's row, -1 for a row shown empty.
+    static ForkedCopy::Step shownYear(uint8_t slot)
+    {
+        return [=] {
+            const GameModeSettings::Slot shown = GameModeSettings::instance()->slot(slot);
+            return shown.campaignId == GameModeSettings::kNoCampaign ? -1 : int(shown.record.year);
+        };
+    }
     static ForkedCopy::Step toldListDamaged()
     {
         return [] { return SavesManager::instance()->takeSettingsNotice().damaged ? 0 : 1; };
@@ -312,7 +331,7 @@ TEST_F(SharedFolderFaults, NoSaveIsHiddenNoDeletionTakesAnUnshownGameAndTheAutos
         std::vector<std::string> kept;  // files kept aside that must be there
     };
     const int saved = int(Problem::None), refused = int(Problem::OtherCopySaved),
-              changed = int(Problem::SlotChanged);
+              changed = int(Problem::SlotChanged), putBack = int(Problem::PutBack);
     const Listed older{0, 5}, a{0, 11}, a2{0, 12}, b{9, 13};
     const std::vector<Case> cases = {
         // Once another copy saved the campaign's own slot, a save into another slot takes its
@@ -351,6 +370,22 @@ TEST_F(SharedFolderFaults, NoSaveIsHiddenNoDeletionTakesAnUnshownGameAndTheAutos
           {'A', toldListDamaged(), 0}},
          {{1, a}, {3, older}, {4, b}},
          {"settings.sav.damaged"}},
+        // The slot files' stamps are what the list shows, whatever "settings.sav" lost.
+        {"B's save into an empty slot without its list",
+         {{'A', refresh(), 0}, {'B', saveListLost(1, 9, 13), saved}, {'A', refresh(), 0}, {'A', shownYear(1), 13}},
+         {{1, b}, {3, older}},
+         {}},
+        {"B's save over the older game without its list",
+         {{'A', refresh(), 0}, {'B', load(3), 0}, {'B', saveListLost(3, 0, 12), saved}, {'A', refresh(), 0},
+          {'A', shownYear(3), 12}},
+         {{3, {0, 12}}},
+         {}},
+        // Shown B's game in its own row, A's autosave does not write over it.
+        {"A's autosave where B saved without its list",
+         {{'A', beginIn(1), 0}, {'B', saveListLost(1, 9, 13), saved}, {'A', refresh(), 0},
+          {'A', autosave(0, 11), putBack}},
+         {{1, b}, {3, older}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
