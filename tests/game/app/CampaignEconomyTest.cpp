@@ -1,6 +1,7 @@
 // A shipped campaign played headless for many rounds: a human nation's seeded orders, the computer
 // nations' production, captures now and then; the treasuries, cities and tasks checked after every
-// turn, and the whole campaign saved, loaded into a fresh load and saved again each round.
+// turn, and the whole campaign saved, loaded into a fresh load and saved again each round; a save
+// of it from before stamps, damaged in seeded ways, loads only what play can reach.
 #include "tests/game/ai/AIWorldFixture.h"
 
 #include "engine/base/Base.h"
@@ -10,7 +11,9 @@
 #include "game/app/Game.h"
 #include "game/campaign/CampaignLoad.h"
 #include "game/data/CampaignTypes.h"
+#include "game/saves/CampaignSaves.h"
 #include "game/saves/SavesManager.h"
+#include "game/saves/SlotStamp.h"
 #include "game/world/ArmyCommands.h"
 #include "game/world/Building.h"
 #include "game/world/CampaignRules.h"
@@ -311,3 +314,109 @@ TEST_F(CampaignEconomy, AHundredRoundsKeepEveryTreasuryCityAndTaskSoundAndEveryS
 }
 
 }  // namespace
+
+namespace {
+
+// A save of the campaign as a build before stamps wrote it (its first 60 bytes zero, no side
+// record), damaged in one seeded way or another.
+struct Damage {
+    enum Kind { Flip, Cut, Swap } kind = Flip;
+    size_t at = 0, other = 0, length = 0;
+    uint8_t mask = 0;
+};
+
+std::vector<Damage> seededDamages(uint32_t seed, size_t count, size_t imageSize)
+{
+    std::mt19937 random(seed);
+    auto below = [&random](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    std::vector<Damage> damages;
+    for (size_t i = 0; i < count; ++i) {
+        Damage d;
+        d.kind = Damage::Kind(i % 3);
+        d.at = below(imageSize);
+        d.mask = uint8_t(1 + below(255));
+        d.length = 1 + below(24);
+        d.other = below(imageSize - d.length);
+        d.at = std::min(d.at, imageSize - d.length);
+        damages.push_back(d);
+    }
+    return damages;
+}
+
+std::vector<uint8_t> damaged(std::vector<uint8_t> image, const Damage& d)
+{
+    switch (d.kind) {
+    case Damage::Flip: image[d.at] ^= d.mask; break;
+    case Damage::Cut: image.resize(d.at); break;
+    case Damage::Swap:
+        for (size_t i = 0; i < d.length; ++i)
+            std::swap(image[d.at + i], image[d.other + i]);
+        break;
+    }
+    return image;
+}
+
+}  // namespace
+
+TEST_F(CampaignEconomy, ADamagedSaveFromBeforeStampsLoadsOnlyWhatPlayCanReach)
+{
+    ASSERT_TRUE(loaded);
+    play(20261216, 12, false);
+    ASSERT_FALSE(HasFailure());
+    planComputerCities();
+    const uint8_t saver = PlayersManager::instance()->humanPlayers().front()->id();
+    ASSERT_TRUE(SavesManager::instance()->saveGame(kSlot, saver));
+    const std::string slotFile = SavesManager::instance()->slotPath(kSlot);
+    std::vector<uint8_t> original = TestSupport::readBytes(slotFile);
+    ASSERT_EQ(original.size(), SavesManager::kSlotSize);
+    std::fill(original.begin(), original.begin() + SlotStamp::kRegion, uint8_t(0));
+    for (const std::string& side : SavesManager::instance()->sidePaths(kSlot))
+        std::filesystem::remove(side);
+    unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+
+    // Each damaged save loaded as the slot screen's continue loads it: refused whole (the world
+    // unloaded, as the game was), or loaded holding only what play can reach.
+    int refused = 0, unchanged = 0, loadedChanged = 0;
+    for (const Damage& d : seededDamages(57, 2250, original.size())) {
+        const std::vector<uint8_t> image = damaged(original, d);
+        if (image == original) {
+            ++unchanged;
+            continue;
+        }
+        TestSupport::writeBytes(slotFile, image);
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setCurrentSlot(kSlot);
+        settings->setLoadingSave(true);
+        CampaignLoadSetup setup;
+        SavesManager* saves = SavesManager::instance();
+        setup.loadSave = [saves] {
+            return saves->loadGame(kSlot, [](Player* first, Player* second, SavesManager::SavedHumans) {
+                PlayersManager::instance()->makeHuman(first);
+                PlayersManager::instance()->makeHuman(second);
+            }) == SavesManager::LoadResult::Ok;
+        };
+        std::string error;
+        const bool loadedWorld = loadCampaignWorld(CampaignServices::fromSingletons(),
+                                                   GameData::campaignName(kCampaignType), setup, world, error);
+        settings->setLoadingSave(false);
+        if (!loadedWorld || !saves->finishLoad()) {
+            ++refused;
+        } else {
+            ++loadedChanged;
+            SCOPED_TRACE("damage " + std::to_string(int(d.kind)) + " at " + std::to_string(d.at) + " (mask " +
+                         std::to_string(d.mask) + ", other " + std::to_string(d.other) + ", length " +
+                         std::to_string(d.length) + ") loaded");
+            EXPECT_EQ(CampaignSaves(CampaignSaveServices::fromSingletons()).unreachable(), "");
+            // What loaded is what the file holds, read as nothing else.
+            std::vector<uint8_t> again;
+            EXPECT_TRUE(saves->buildSlotImage(saver, again));
+            EXPECT_TRUE(std::equal(image.begin() + long(SavesManager::kCitiesOffset), image.end(),
+                                   again.begin() + long(SavesManager::kCitiesOffset)));
+        }
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+    }
+    // Damage that lands where play could have put the same value cannot be told without the stamp.
+    std::printf("%d damaged saves refused, %d loaded holding values play can reach, %d left as they were\n", refused,
+                loadedChanged, unchanged);
+    EXPECT_EQ(refused + loadedChanged + unchanged, 2250);
+}

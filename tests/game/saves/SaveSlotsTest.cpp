@@ -45,9 +45,10 @@ Campaign campaignWith(const std::vector<uint8_t>& humans)
         f.population = 10 + i * 7;
         f.captured = i == 2;
         f.fresh = i != 2;
+        // Tasks as play leaves them: an upgrade of the TownHall, a building in the free slot 1.
         f.taskType = i % 4;
-        f.turnsDone = i % 3;
-        f.taskSlot = i % 8;
+        f.turnsDone = f.taskType == 0 ? 0 : i % 3;
+        f.taskSlot = f.taskType == 1 ? 0 : f.taskType == 2 ? 1 : i % 8;
         f.taskKind = i % 4 == 2 ? 5 + i : 16;
         f.taskUnit = i % 4 == 3 ? 2 + i : 29;
         f.aiRecruit = i % 4 == 3;
