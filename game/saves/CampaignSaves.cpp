@@ -1,6 +1,8 @@
 // The campaign's records in a save slot's image.
 #include "game/saves/CampaignSaves.h"
 
+#include "engine/base/Base.h"
+#include "engine/files/FilesystemManager.h"
 #include "engine/platform/LogSink.h"
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
@@ -14,6 +16,7 @@
 #include "game/world/PlayersManager.h"
 #include "game/world/RecordBits.h"
 #include "game/data/CampaignMapFormat.h"
+#include "game/data/CampaignTypes.h"
 #include "game/world/Building.h"
 #include "game/world/HexMap.h"
 #include "game/world/HexNode.h"
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 
 using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
@@ -219,6 +223,88 @@ SlotWorld CampaignSaves::worldNow() const
     const bool rules = cities->levelCount(KindTownHall) > 0;
     world.levelCount = [cities, rules](int kind) { return rules ? cities->levelCount(kind) : uint8_t(3); };
     return world;
+}
+
+std::optional<SlotWorld> CampaignSaves::worldOfMap(int type)
+{
+    Kestra::FilesystemManager* files = Kestra::getBase()->filesystem;
+    std::vector<uint8_t> bytes;
+    const std::string name = GameData::campaignName(type);
+    if (name.empty() || !files || !files->readWholeFile(name + ".dsm", bytes) || bytes.empty())
+        return std::nullopt;
+    CampaignMapFile map;
+    std::string why;
+    if (!CampaignMap::read(bytes.data(), bytes.size(), map, why))
+        return std::nullopt;
+    // The hexes as the game builds them: the reader's patches, then the map's own.
+    const int width = map.width(), height = map.height();
+    auto hexes = std::make_shared<std::vector<MapHexRecord>>();
+    std::set<int> owners;
+    SlotWorld world;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            MapHexRecord& hex = map.hex(x, y);
+            CampaignMap::applyScenarioPatches(type, x, y, hex, width, height);
+            if (!CampaignMap::onMap(x, y, width, height))
+                continue;
+            if (hex.hasCity) {
+                owners.insert(hex.city.owner);
+                ++world.cityCount;
+            }
+            if (hex.hasArmy)
+                owners.insert(hex.army.owner);
+        }
+    for (const GameData::FixedHexPatch& patch : GameData::fixedHexPatches(type)) {
+        if (!CampaignMap::onMap(patch.x, patch.y, width, height))
+            continue;
+        MapHexRecord& hex = map.hex(patch.x, patch.y);
+        if (patch.terrain >= 0)
+            hex.terrain = uint8_t(patch.terrain);
+        hex.closed = hex.closed || (patch.setFlags & CampaignMap::kFlagClosed);
+        hex.opening = hex.opening || (patch.setFlags & CampaignMap::kFlagOpening);
+    }
+    *hexes = map.hexes;
+    // The players by ascending nation, as the builder registers them.
+    world.nations.assign(owners.begin(), owners.end());
+    world.hex = [hexes, width, height](uint8_t column, uint8_t row) {
+        if (!CampaignMap::onMap(column, row, width, height))
+            return SlotWorld::Hex::None;
+        const MapHexRecord& hex = (*hexes)[size_t(row) * size_t(width) + column];
+        return hex.isOpen() && hex.terrain != CampaignMap::kBlockedTerrain ? SlotWorld::Hex::Open : SlotWorld::Hex::Closed;
+    };
+    const CitiesManager* cities = CitiesManager::instance();
+    world.levelCount = [cities](int kind) { return cities->levelCount(kind); };
+    return world;
+}
+
+std::optional<GameModeSettings::Slot> CampaignSaves::describe(const std::vector<uint8_t>& image)
+{
+    std::vector<int> types = GameData::largeCampaignTypes();
+    types.insert(types.end(), GameData::multiCampaignTypes().begin(), GameData::multiCampaignTypes().end());
+    for (int type : types) {
+        const std::optional<SlotWorld> world = worldOfMap(type);
+        if (!world || !imageFault(image, *world, false, std::nullopt).empty())
+            continue;
+        GameSaveParams::Record header;
+        GameSaveParams::decode(image.data() + kParamsOffset, GameSaveParams::kRecordSize, uint8_t(world->nations.size()),
+                               header);
+        const std::vector<int>& playable = GameData::playableNations(type);
+        auto indexOf = [&](uint8_t id) {
+            return size_t(std::find(playable.begin(), playable.end(), world->nations[id]) - playable.begin());
+        };
+        const bool multi = GameData::isMultiCampaign(type);
+        const size_t first = indexOf(header.firstPlayerId), second = indexOf(header.secondPlayerId);
+        if (first >= playable.size() || second >= playable.size() || multi != (first != second))
+            continue;
+        GameModeSettings::Slot slot;
+        slot.campaignId = type;
+        slot.campaignMode = multi ? GameModeSettings::kMultiCampaign : GameModeSettings::kLargeCampaign;
+        slot.humans[0] = uint8_t(first);
+        slot.humans[1] = multi ? uint8_t(second) : 0;
+        if (GameModeSettings::slotFault(slot).empty())
+            return slot;
+    }
+    return std::nullopt;
 }
 
 std::string CampaignSaves::imageFault(const std::vector<uint8_t>& image, const SlotWorld& world, bool computersOnly,

@@ -79,6 +79,16 @@ public:
                                   const std::optional<std::array<int, 2>>& humans);
     // The world as it stands.
     SlotWorld worldNow() const;
+    // The world of a listed campaign type as its map file (read from the game's archives) lays it
+    // out, nothing built: its players, cities and hexes, and the game's building rules. None when
+    // the file is missing or damaged.
+    static std::optional<SlotWorld> worldOfMap(int type);
+    // The description of a slot image without a stamp, from its records alone: the one campaign of
+    // the set-up lists whose map its records fit as a load reads them (the first in list order when
+    // several do), its humans as the header names them and the mode of the campaign's list; what
+    // the records do not hold (the year, the difficulty, the options) as a new game of it has them.
+    // None when no campaign fits. Nothing of the world changes.
+    static std::optional<GameModeSettings::Slot> describe(const std::vector<uint8_t>& image);
 
 private:
     CampaignSaveServices services_;

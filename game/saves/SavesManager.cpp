@@ -8,6 +8,7 @@
 #include "engine/platform/SettingsFolder.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameServices.h"
+#include "game/saves/CampaignSaves.h"
 #include "game/saves/SaveRules.h"
 #include "game/saves/SlotStamp.h"
 
@@ -439,17 +440,35 @@ void SavesManager::recoverFromDamagedSettings(const std::string& why, const std:
         // A save from before stamps keeps the description the damaged list still gives it whole;
         // its load checks every record against it.
         const GameModeSettings::Slot listed = GameModeSettings::slotInRecord(record, slot);
-        if (state != SlotStamp::State::None || !markerHolds || listed.campaignId == GameModeSettings::kNoCampaign ||
-            !GameModeSettings::slotFault(listed).empty())
+        if (state != SlotStamp::State::None)
             continue;
-        settings->setSlot(slot, listed);
-        ++notice_.slotsFound;
-        logf(LogStream::Error, "%s: saved before stamps, found again as the damaged list describes it (campaign %d)\n",
-             slotPath(slot).c_str(), listed.campaignId);
+        if (markerHolds && listed.campaignId != GameModeSettings::kNoCampaign &&
+            GameModeSettings::slotFault(listed).empty()) {
+            settings->setSlot(slot, listed);
+            ++notice_.slotsFound;
+            logf(LogStream::Error,
+                 "%s: saved before stamps, found again as the damaged list describes it (campaign %d)\n",
+                 slotPath(slot).c_str(), listed.campaignId);
+        } else if (takeRecordsDescription(slot, image)) {
+            ++notice_.slotsFound;
+        }
     }
     // A fresh file describes the slots found; the damaged one is never written over.
     if (!notice_.keptAs.empty())
         saveSettings();
+}
+
+bool SavesManager::takeRecordsDescription(uint8_t slot, const std::vector<uint8_t>& image)
+{
+    const std::optional<GameModeSettings::Slot> found = CampaignSaves::describe(image);
+    if (!found)
+        return false;
+    GameModeSettings::instance()->setSlot(slot, *found);
+    logf(LogStream::Error,
+         "%s: saved before stamps, found again from its records (campaign %d); its year and options are not "
+         "in them\n",
+         slotPath(slot).c_str(), found->campaignId);
+    return true;
 }
 
 std::vector<uint8_t> SavesManager::settingsOnDisk() const
@@ -501,7 +520,8 @@ bool SavesManager::recoverDuringWrite(int changing)
             GameModeSettings::slotFault(stamp.slot).empty()) {
             settings->setSlot(slot, stamp.slot);
             ++notice_.slotsFound;
-        } else if (state == SlotStamp::State::None && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
+        } else if (state == SlotStamp::State::None && (settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign ||
+                                                       takeRecordsDescription(slot, image))) {
             ++notice_.slotsFound;
         } else {
             settings->clearSlot(slot);

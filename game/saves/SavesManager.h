@@ -151,7 +151,8 @@ public:
     // short for the record, no marker, a value the game never writes, bits after the record,
     // or not a readable file at all: a folder, a pipe, a device, a link to nothing) is moved
     // aside as "settings.sav.damaged", every slot file whose stamp holds is described again
-    // from its stamp, the rest of the slots are empty, the options and the tutorial hints are
+    // from its stamp, a save from before stamps as the damaged list still describes it or else
+    // from its records (CampaignSaves::describe), the rest of the slots are empty, the options and the tutorial hints are
     // read from the damaged record when its marker holds (else the hints start unseen), a fresh
     // "settings.sav" is written and the player is to be told (settingsNotice). A used slot whose
     // file carries a stamp describing it otherwise than "settings.sav" does takes the stamp's
@@ -263,6 +264,9 @@ private:
     // A damaged "settings.sav": kept aside, the slots found again from their stamps, the options
     // and the hints read from what is left of `record`.
     void recoverFromDamagedSettings(const std::string& why, const std::vector<uint8_t>& record);
+    // A save from before stamps that nothing describes takes the description its records give
+    // (CampaignSaves::describe); true when they gave one.
+    bool takeRecordsDescription(uint8_t slot, const std::vector<uint8_t>& image);
     // A used slot takes the description the stamp of its image holds when the two differ; true
     // when it did.
     bool takeStampDescription(uint8_t slot, const std::vector<uint8_t>& image);

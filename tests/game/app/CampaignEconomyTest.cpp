@@ -420,3 +420,67 @@ TEST_F(CampaignEconomy, ADamagedSaveFromBeforeStampsLoadsOnlyWhatPlayCanReach)
                 loadedChanged, unchanged);
     EXPECT_EQ(refused + loadedChanged + unchanged, 2250);
 }
+
+TEST_F(CampaignEconomy, ASaveFromBeforeStampsIsFoundAgainFromItsRecordsWhenTheListTellsNothingOfIt)
+{
+    ASSERT_TRUE(loaded);
+    play(20261217, 3, false);
+    ASSERT_FALSE(HasFailure());
+    planComputerCities();
+    Player* human = PlayersManager::instance()->humanPlayers().front();
+    ASSERT_TRUE(SavesManager::instance()->saveGame(kSlot, human->id()));
+    const int humanNation = human->tribeKey();
+    const std::string slotFile = SavesManager::instance()->slotPath(kSlot);
+    std::vector<uint8_t> old = TestSupport::readBytes(slotFile);
+    std::fill(old.begin(), old.begin() + SlotStamp::kRegion, uint8_t(0));
+    for (const std::string& side : SavesManager::instance()->sidePaths(kSlot))
+        std::filesystem::remove(side);
+    unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+
+    // "settings.sav" damaged so that it tells nothing of the slot.
+    std::vector<uint8_t> random(60);
+    uint32_t seed = 99;
+    for (uint8_t& b : random)
+        b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"zeroed", std::vector<uint8_t>(60, 0)},
+        {"cut to 40 bytes", std::vector<uint8_t>(40, 0xFF)},
+        {"random bytes", random},
+    };
+    for (const auto& [name, settingsFile] : cases) {
+        SCOPED_TRACE(name);
+        TestSupport::writeBytes(slotFile, old);
+        TestSupport::writeBytes(SavesManager::instance()->settingsPath(), settingsFile);
+        SavesManager::destroy();
+        GameModeSettings::destroy();
+        SavesManager::instance()->init();
+        const SavesManager::SettingsNotice notice = SavesManager::instance()->settingsNotice();
+        EXPECT_TRUE(notice.damaged);
+        EXPECT_EQ(notice.slotsFound, 1) << "the card's count of saved games found again";
+        GameModeSettings* settings = GameModeSettings::instance();
+        EXPECT_EQ(settings->slotCampaignId(kSlot), kCampaignType);
+        EXPECT_EQ(settings->slotCampaignMode(kSlot), GameModeSettings::kLargeCampaign);
+        EXPECT_EQ(settings->slotHumanNation(kSlot), humanNation);
+
+        // It continues as the slot screen continues it.
+        settings->setCurrentSlot(kSlot);
+        settings->setCampaignId(settings->slotCampaignId(kSlot));
+        settings->loadSlot(kSlot, true);
+        settings->setLoadingSave(true);
+        CampaignLoadSetup setup;
+        SavesManager* saves = SavesManager::instance();
+        setup.loadSave = [saves] {
+            return saves->loadGame(kSlot, [](Player* first, Player* second, SavesManager::SavedHumans) {
+                PlayersManager::instance()->makeHuman(first);
+                PlayersManager::instance()->makeHuman(second);
+            }) == SavesManager::LoadResult::Ok;
+        };
+        std::string error;
+        EXPECT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(kCampaignType), setup,
+                                      world, error))
+            << error;
+        settings->setLoadingSave(false);
+        EXPECT_TRUE(saves->finishLoad());
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+    }
+}
