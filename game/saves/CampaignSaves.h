@@ -51,7 +51,8 @@ public:
     bool write(uint8_t savingPlayerId, bool computersOnly, std::vector<uint8_t>& image) override;
     // The header and its humans (the nations the slot's description names, unless the campaign
     // is played by computers only), every city and army, the computer players (every player but
-    // the humans, in id order) and the relations; bytes past the records are zero.
+    // the humans, in id order) and the relations; bytes past the records are zero; then the rules
+    // of play (reachFault).
     bool check(const std::vector<uint8_t>& image, uint8_t slot, bool computersOnly) const override;
     // The header's gold and reveals, the humans through `begin` (not for computers only), the
     // cities, the header's gold again (clipped once to the caps of the cities as saved), then the

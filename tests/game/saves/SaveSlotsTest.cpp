@@ -423,6 +423,15 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
     std::vector<uint8_t> notAStamp = good;
     notAStamp[10] = 1;
     ArmyFields noMen{.owner = 1, .column = 9, .row = 9, .units = {{3, 0, 0}}};
+    // Values the reader could read as something else, which play never writes.
+    ArmyFields type28{.owner = 1, .column = 9, .row = 9, .units = {{28, 0, 5}}};
+    ArmyFields emptyWithMen{.owner = 1, .column = 9, .row = 9, .units = {{3, 0, 5}, {29, 0, 4}}};
+    ArmyFields gap{.owner = 1, .column = 9, .row = 9, .units = {{3, 0, 5}, {29, 0, 0}, {3, 0, 5}}};
+    ArmyFields nobodysSpy{.owner = 1, .column = 9, .row = 9, .spied = {2, 3}, .units = {{3, 0, 5}}};
+    CityFields upgradeOfNothing;
+    upgradeOfNothing.owner = 1;
+    upgradeOfNothing.taskType = 1;
+    upgradeOfNothing.taskSlot = 1;  // the free slot
 
     struct Case {
         const char* name;
@@ -450,6 +459,12 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
         {"a raised army count", true, raised, SavesManager::LoadResult::Damaged},
         {"a record past the army count", true, stray, SavesManager::LoadResult::Damaged},
         {"a unit without men", true, withBits(744 + 14, armyRecord(noMen)), SavesManager::LoadResult::Damaged},
+        {"a unit of type 28", true, withBits(744 + 14, armyRecord(type28)), SavesManager::LoadResult::Damaged},
+        {"an empty place with men", true, withBits(744 + 14, armyRecord(emptyWithMen)), SavesManager::LoadResult::Damaged},
+        {"a unit after an empty place", true, withBits(744 + 14, armyRecord(gap)), SavesManager::LoadResult::Damaged},
+        {"a spy of a second human in a one-human game", true, withBits(744 + 14, armyRecord(nobodysSpy)),
+         SavesManager::LoadResult::Damaged},
+        {"an upgrade of a free slot", true, withBits(123, cityRecord(upgradeOfNothing)), SavesManager::LoadResult::Damaged},
         {"one bit flipped in a stamped save", true, flipped, SavesManager::LoadResult::Damaged},
         {"another campaign's stamp", true, otherCampaign, SavesManager::LoadResult::Damaged},
         {"a first byte that is no stamp", true, notAStamp, SavesManager::LoadResult::Damaged},
