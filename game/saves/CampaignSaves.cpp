@@ -263,6 +263,8 @@ std::optional<SlotWorld> CampaignSaves::worldOfMap(int type)
         hex.closed = hex.closed || (patch.setFlags & CampaignMap::kFlagClosed);
         hex.opening = hex.opening || (patch.setFlags & CampaignMap::kFlagOpening);
     }
+    for (uint16_t position : CampaignMap::cityOrder(map))
+        world.startingOwners.push_back(map.hex(position & 0xFF, position >> 8).city.owner);
     *hexes = map.hexes;
     // The players by ascending nation, as the builder registers them.
     world.nations.assign(owners.begin(), owners.end());
@@ -281,6 +283,10 @@ std::optional<GameModeSettings::Slot> CampaignSaves::describe(const std::vector<
 {
     std::vector<int> types = GameData::largeCampaignTypes();
     types.insert(types.end(), GameData::multiCampaignTypes().begin(), GameData::multiCampaignTypes().end());
+    // Campaigns of as many nations and cities may all fit; a campaign's cities mostly keep the
+    // nations they start with.
+    std::optional<GameModeSettings::Slot> best;
+    size_t bestKept = 0;
     for (int type : types) {
         const std::optional<SlotWorld> world = worldOfMap(type);
         if (!world || !imageFault(image, *world, false, std::nullopt).empty())
@@ -301,10 +307,21 @@ std::optional<GameModeSettings::Slot> CampaignSaves::describe(const std::vector<
         slot.campaignMode = multi ? GameModeSettings::kMultiCampaign : GameModeSettings::kLargeCampaign;
         slot.humans[0] = uint8_t(first);
         slot.humans[1] = multi ? uint8_t(second) : 0;
-        if (GameModeSettings::slotFault(slot).empty())
-            return slot;
+        if (!GameModeSettings::slotFault(slot).empty())
+            continue;
+        size_t kept = 0;
+        for (size_t i = 0; i < world->startingOwners.size(); ++i) {
+            City::Record city;
+            if (City::decode(image.data() + kCitiesOffset + i * City::kRecordSize, City::kRecordSize, city) &&
+                world->nations[city.ownerId] == world->startingOwners[i])
+                ++kept;
+        }
+        if (!best || kept > bestKept) {
+            best = slot;
+            bestKept = kept;
+        }
     }
-    return std::nullopt;
+    return best;
 }
 
 std::string CampaignSaves::imageFault(const std::vector<uint8_t>& image, const SlotWorld& world, bool computersOnly,

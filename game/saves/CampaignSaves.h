@@ -34,6 +34,8 @@ struct SlotWorld {
     };
     std::function<Hex(uint8_t column, uint8_t row)> hex;
     std::function<uint8_t(int kind)> levelCount;
+    // From a map file: the nation each city starts with, by city index.
+    std::vector<int> startingOwners;
 };
 
 class CampaignSaves : public CampaignSlotImage {
@@ -84,9 +86,9 @@ public:
     // out, nothing built: its players, cities and hexes, and the game's building rules. None when
     // the file is missing or damaged.
     static std::optional<SlotWorld> worldOfMap(int type);
-    // The description of a slot image without a stamp, from its records alone: the one campaign of
-    // the set-up lists whose map its records fit as a load reads them (the first in list order when
-    // several do), its humans as the header names them and the mode of the campaign's list; what
+    // The description of a slot image without a stamp, from its records alone: the campaign of
+    // the set-up lists whose map its records fit as a load reads them (of several, the one whose
+    // cities most keep the nations they start with, then the first in list order), its humans as the header names them and the mode of the campaign's list; what
     // the records do not hold (the year, the difficulty, the options) as a new game of it has them.
     // None when no campaign fits. Nothing of the world changes.
     static std::optional<GameModeSettings::Slot> describe(const std::vector<uint8_t>& image);

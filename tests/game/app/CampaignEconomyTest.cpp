@@ -1,7 +1,8 @@
 // A shipped campaign played headless for many rounds: a human nation's seeded orders, the computer
 // nations' production, captures now and then; the treasuries, cities and tasks checked after every
 // turn, and the whole campaign saved, loaded into a fresh load and saved again each round; a save
-// of it from before stamps, damaged in seeded ways, loads only what play can reach.
+// of it from before stamps, damaged in seeded ways, loads only what play can reach; such a save is
+// found again from its records when "settings.sav" is lost, and every listed campaign is told so.
 #include "tests/game/ai/AIWorldFixture.h"
 
 #include "engine/base/Base.h"
@@ -481,6 +482,41 @@ TEST_F(CampaignEconomy, ASaveFromBeforeStampsIsFoundAgainFromItsRecordsWhenTheLi
             << error;
         settings->setLoadingSave(false);
         EXPECT_TRUE(saves->finishLoad());
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+    }
+}
+
+TEST_F(CampaignEconomy, EveryListedCampaignIsToldFromTheRecordsOfANewGameOfIt)
+{
+    ASSERT_TRUE(loaded);
+    std::vector<int> types = GameData::largeCampaignTypes();
+    types.insert(types.end(), GameData::multiCampaignTypes().begin(), GameData::multiCampaignTypes().end());
+    for (int type : types) {
+        SCOPED_TRACE(GameData::campaignName(type));
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setCampaignId(type);
+        const bool multi = GameData::isMultiCampaign(type);
+        multi ? settings->enableHotSeat() : settings->disableHotSeat();
+        std::string error;
+        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(type), {}, world, error))
+            << error;
+        // The last playable nations human: the description names them by their place in the list.
+        const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
+        const size_t first = playable.size() - 1, second = multi ? playable.size() - 2 : first;
+        PlayersManager::instance()->makeHuman(playable[first]);
+        if (multi)
+            PlayersManager::instance()->makeHuman(playable[second]);
+        planComputerCities();
+        std::vector<uint8_t> image;
+        ASSERT_TRUE(SavesManager::instance()->buildSlotImage(playable[first]->id(), image));
+        std::fill(image.begin(), image.begin() + SlotStamp::kRegion, uint8_t(0));
+        const std::optional<GameModeSettings::Slot> found = CampaignSaves::describe(image);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->campaignId, type);
+        EXPECT_EQ(GameData::playableNations(type)[found->humans[0]], playable[first]->tribeKey());
+        if (multi) {
+            EXPECT_EQ(GameData::playableNations(type)[found->humans[1]], playable[second]->tribeKey());
+        }
         unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     }
 }
