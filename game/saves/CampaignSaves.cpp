@@ -8,6 +8,7 @@
 #include "game/ai/AIPlayer.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/saves/GameSaveParams.h"
+#include "game/saves/SlotStamp.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
@@ -492,9 +493,12 @@ bool CampaignSaves::finish(const std::vector<uint8_t>& image)
     }
     services_.ai.read(slice(image, kAIManagerOffset, AIManager::kRecordSize));
 
-    // Written again, the campaign is the image it was read from: a value the game never writes
-    // (a bit past a record, an empty place with men, gold past its treasury, a spy of nobody) was
-    // read as something else, and so is damage.
+    // Written again, a save without a stamp (whose checksum would have told any change) is the
+    // image it was read from: a value the game never writes (a bit past a record, a unit type that
+    // does not exist, a building kind past the last) was read as something else, and so is damage.
+    SlotStamp stamp;
+    if (SlotStamp::read(image, stamp) != SlotStamp::State::None)
+        return true;
     const GameSaveParams::Record header = [&] {
         GameSaveParams::Record r;
         GameSaveParams::decode(image.data() + kParamsOffset, GameSaveParams::kRecordSize, players.playerCount(), r);

@@ -62,7 +62,8 @@ public:
     bool restore(const std::vector<uint8_t>& image, const BeginWithHumans& begin, bool computersOnly,
                  const std::string& slotPath) override;
     // Every computer player's record and the relations, all checked before the first is applied;
-    // then the campaign written again must be the image (from the header on): false otherwise.
+    // then, for a save without a stamp, the campaign written again must be the image (from the
+    // header on, the gold aside): false otherwise.
     bool finish(const std::vector<uint8_t>& image) override;
 
     // What of an image's records play could never have produced, in a few words (empty when
