@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -75,10 +76,10 @@ int startToMainMenu(const GameRun& session, const std::string& step, Copy& copy,
         ADD_FAILURE() << logo.message();
         return -1;
     }
-    game.skipLogos();
-    const auto skipped = Clock::now();
+    Clock::time_point lastKey = Clock::now();
+    game.skipLogos(kStepSeconds, &lastKey);
     const int shown = game.waitForAny({kMainMenu, kMenuNotice}, step + "-main-menu");
-    timings.menu = Clock::now() - skipped;
+    timings.menu = Clock::now() - lastKey;
     if (shown < 0)
         ADD_FAILURE() << "waited " << kStepSeconds << " s for the main menu of step \"" << step << "\"";
     if (shown == 1) {
@@ -143,6 +144,8 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     EXPECT_EQ(startToMainMenu(session, "3-third-copy-beside-a-holder", third, beside), 1)
         << "the third copy is not told of the holder";
     openSlots(third.window, "3-third-copy-beside-a-holder", beside);
+    std::printf("main menu: %.2f s free, %.2f s beside a holder; slot screen: %.2f s free, %.2f s beside a holder\n",
+                alone.menu.count(), beside.menu.count(), alone.slots.count(), beside.slots.count());
     EXPECT_LT(beside.menu.count(), besideBound(alone.menu))
         << "the main menu, " << alone.menu.count() << " s on a free folder";
     EXPECT_LT(beside.slots.count(), besideBound(alone.slots))
