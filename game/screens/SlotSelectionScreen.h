@@ -25,7 +25,8 @@
 // campaign the game knows and its map files in the archives (a card names the missing file), and
 // a slot file that holds together (a card says the save is damaged); the screen then stays. On
 // entering, a card tells of a damaged "settings.sav" that the start of the run found and set aside,
-// or of slots it described otherwise than their saves' stamps do (the stamps are followed); a slot
+// of a "saves.lock" the game could not lock that it set aside (at the start or since), or of slots
+// it described otherwise than their saves' stamps do (the stamps are followed); a slot
 // found so on playing it is told the same way and waits for the next click.
 class SlotSelectionScreen : public IGameState {
 public:
@@ -34,12 +35,13 @@ public:
     static constexpr uint8_t kNone = 255;
     static constexpr const wchar_t* kLoadingText = L"Loading...";
     // Messages: a damaged save, a missing campaign file, a damaged "settings.sav" kept aside (or
-    // not), and slots described anew from their stamps.
+    // not), slots described anew from their stamps, and a "saves.lock" kept aside.
     static constexpr TextId::Message kDamagedMessage = TextId::Message::SavedGameDamaged,
                                      kMissingFileMessage = TextId::Message::CampaignFileMissing,
                                      kSettingsKeptMessage = TextId::Message::SlotListKeptAside,
                                      kSettingsDamagedMessage = TextId::Message::SlotListDamaged,
-                                     kSettingsCorrectedMessage = TextId::Message::SlotListCorrected;
+                                     kSettingsCorrectedMessage = TextId::Message::SlotListCorrected,
+                                     kLockKeptMessage = TextId::Message::LockFileKeptAside;
     enum LoadState : uint8_t { Idle = 0, NoticeShown = 1, Starting = 2 };
 
     // Sets the game's campaign mode at once.

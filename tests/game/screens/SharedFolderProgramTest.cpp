@@ -23,24 +23,25 @@ namespace {
 
 // A card over the main menu smaller than a hint's (the word of another copy of the game).
 const std::vector<Probe> kMenuNotice = {{5, 5, {66, 66, 73}}, {300, 320, {52, 42, 36}}, {180, 300, {113, 99, 92}}};
+// A three-line card over the slot screen (the word of a lock file kept aside).
+const std::vector<Probe> kSlotsNotice = {{5, 5, {68, 66, 63}}, {300, 300, {52, 45, 38}}, {480, 450, {8, 112, 6}}};
 
 using Seconds = std::chrono::duration<double>;
 
-// How long a copy took from the last logo skipped to its main menu, and from Campaign to the slot
-// screen.
+// How long a copy took from the key that skipped its last logo to its main menu (the start of the
+// game's saves lies between), and from Campaign to the slot screen.
 struct Timings {
     Seconds menu{};
     Seconds slots{};
 };
 
 // How long a step may take beside a holder of the folder, in seconds, against `alone` on a free
-// folder: five seconds more, and as much again as it took alone (a loaded machine draws both runs
-// slowly and unevenly), but never ten seconds more: a copy that waits out the holder (ten seconds
-// at each taking of the lock, whatever the load) fails unless it drew that step quicker than the
-// free folder's copy did.
+// folder: about a second more (the one wait of half a second, and the rest of the window's frame
+// around it), and as much again as it took alone (a loaded machine draws both runs slowly and
+// unevenly). A copy that waits for the holder at two takings of the lock on the way fails.
 double besideBound(Seconds alone)
 {
-    return alone.count() + std::min(5 + alone.count(), 9.5);
+    return alone.count() + 1.0 + alone.count();
 }
 
 // A copy of the game running, by its process and window.
@@ -89,14 +90,22 @@ int startToMainMenu(const GameRun& session, const std::string& step, Copy& copy,
     return shown;
 }
 
-// Campaign from the main menu, and how long the slot screen took.
-void openSlots(const std::string& window, const std::string& step, Timings& timings)
+// Campaign from the main menu, and how long the slot screen took, plain or under a card (which
+// is answered); whether it came under a card, or -1 when it did not come.
+int openSlots(const std::string& window, const std::string& step, Timings& timings)
 {
     const GameWindow game(window, fs::path(OUTPUT_DIR) / "shared-folder");
     game.click(710, 171);
     const auto clicked = Clock::now();
-    EXPECT_TRUE(game.waitFor(kSlots, step + "-slots"));
+    const int shown = game.waitForAny({kSlots, kSlotsNotice}, step + "-slots");
     timings.slots = Clock::now() - clicked;
+    if (shown < 0)
+        ADD_FAILURE() << "waited " << kStepSeconds << " s for the slot screen of step \"" << step << "\"";
+    if (shown == 1) {
+        game.key("Return");
+        EXPECT_TRUE(game.waitFor(kSlots, step + "-slots-answered"));
+    }
+    return shown;
 }
 
 }  // namespace
@@ -121,7 +130,7 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     Copy first, second, third;
     Timings alone, beside, unused;
     ASSERT_EQ(startToMainMenu(session, "1-first-copy", first, alone), 0) << "the first copy is told of no other";
-    openSlots(first.window, "1-first-copy", alone);
+    EXPECT_EQ(openSlots(first.window, "1-first-copy", alone), 1) << "the first copy's slot screen tells of the folder kept aside";
     GameWindow(first.window, fs::path(OUTPUT_DIR) / "shared-folder").moveTo(1024, 0);
     // The second is told of the first.
     EXPECT_EQ(startToMainMenu(session, "2-second-copy", second, unused, first.window), 1)
@@ -133,7 +142,7 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     second.end();
 
     // Another copy holds the folder (byte 1 of the lock file) all the while the third starts and
-    // opens its slot screen: each comes well within the old ten seconds' wait of it (besideBound).
+    // opens its slot screen: each comes within about a second of its free time (besideBound).
     Kestra::FolderLock holderLock;
     TestSupport::ForkedCopy holder({[&] {
         holderLock.join(lockFile.string());
@@ -143,7 +152,7 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     ASSERT_EQ(holder.run(0), int(Kestra::FolderLock::State::Held));
     EXPECT_EQ(startToMainMenu(session, "3-third-copy-beside-a-holder", third, beside), 1)
         << "the third copy is not told of the holder";
-    openSlots(third.window, "3-third-copy-beside-a-holder", beside);
+    EXPECT_EQ(openSlots(third.window, "3-third-copy-beside-a-holder", beside), 0);
     std::printf("main menu: %.2f s free, %.2f s beside a holder; slot screen: %.2f s free, %.2f s beside a holder\n",
                 alone.menu.count(), beside.menu.count(), alone.slots.count(), beside.slots.count());
     EXPECT_LT(beside.menu.count(), besideBound(alone.menu))
