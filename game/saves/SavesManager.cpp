@@ -684,6 +684,12 @@ SaveResult SavesManager::clearSlot(uint8_t slot)
     }
     if (!keptAside.empty())
         logf(LogStream::Error, "%s is deleted; the file is kept as %s\n", path.c_str(), keptAside.c_str());
+    // The deleted game's side records go with it, still under this taking of the folder: no
+    // later save of the slot has been written yet, so none of its records is taken.
+    if (Kestra::FilesystemManager* fs = files())
+        for (const std::string& side : sidePaths(slot))
+            if (Kestra::somethingAt(diskPath(side)) && fs->remove(side) != Kestra::FileOk)
+                logf(LogStream::Error, "%s could not be removed with its deleted slot\n", side.c_str());
     saveVolumes();
     return {};
 }
