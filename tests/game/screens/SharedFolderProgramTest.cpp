@@ -38,7 +38,8 @@ struct Timings {
 // How long a step may take beside a holder of the folder, in seconds, against `alone` on a free
 // folder: about a second more (the one wait of half a second, and the rest of the window's frame
 // around it), and as much again as it took alone (a loaded machine draws both runs slowly and
-// unevenly). A copy that waits for the holder at two takings of the lock on the way fails.
+// unevenly). A copy that waits for the holder at two takings of the lock on the way (the start of
+// its saves, then its first hint's reading) fails.
 double besideBound(Seconds alone)
 {
     return alone.count() + 1.0 + alone.count();
@@ -59,8 +60,8 @@ struct Copy {
 };
 
 // A copy of the game started: its window (beside `besides`'s), its logos skipped, and its main
-// menu, plain or under the word of another copy (which is answered). Whether it was told of
-// another copy, or -1 when the menu did not come.
+// menu, plain or under cards (the first hint, the word of another copy), which are answered one
+// by one. Whether it was told of another copy, or -1 when the menu did not come.
 int startToMainMenu(const GameRun& session, const std::string& step, Copy& copy, Timings& timings,
                     const std::string& besides = {})
 {
@@ -79,15 +80,22 @@ int startToMainMenu(const GameRun& session, const std::string& step, Copy& copy,
     }
     Clock::time_point lastKey = Clock::now();
     game.skipLogos(kStepSeconds, &lastKey);
-    const int shown = game.waitForAny({kMainMenu, kMenuNotice}, step + "-main-menu");
+    const std::vector<std::vector<Probe>> screens = {kMainMenu, kMenuNotice, kHint};
+    int shown = game.waitForAny(screens, step + "-main-menu");
     timings.menu = Clock::now() - lastKey;
-    if (shown < 0)
-        ADD_FAILURE() << "waited " << kStepSeconds << " s for the main menu of step \"" << step << "\"";
-    if (shown == 1) {
+    bool told = false;
+    for (int card = 0; shown > 0 && card < int(screens.size()); ++card) {
+        told = told || shown == 1;
+        const TestSupport::Frame before = game.capture();
         game.key("Return");
-        EXPECT_TRUE(game.waitFor(kMainMenu, step + "-main-menu-answered"));
+        EXPECT_TRUE(game.waitForCardChange(before)) << "a card over the main menu of step \"" << step << "\" answered";
+        shown = game.waitForAny(screens, step + "-main-menu-answered-" + std::to_string(card));
     }
-    return shown;
+    if (shown != 0) {
+        ADD_FAILURE() << "waited " << kStepSeconds << " s for the main menu of step \"" << step << "\"";
+        return -1;
+    }
+    return told ? 1 : 0;
 }
 
 // Campaign from the main menu, and how long the slot screen took, plain or under a card (which
@@ -121,6 +129,9 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created,
                                               TestSupport::launcherIniText(false, false)));
     ASSERT_NO_FATAL_FAILURE(writeSettingsWithoutHints(session));
+    // The hints unread, as on a first run: the first's reading is a write at the main menu.
+    const fs::path settingsFile = session.gameFolder() / SavesManager::kSettingsFile;
+    fs::remove(settingsFile);
     // A folder stands where the lock file is.
     const fs::path lockFile = session.gameFolder() / SavesManager::kLockFile;
     fs::remove(lockFile);
@@ -141,8 +152,9 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     first.end();
     second.end();
 
-    // Another copy holds the folder (byte 1 of the lock file) all the while the third starts and
-    // opens its slot screen: each comes within about a second of its free time (besideBound).
+    // Another copy holds the folder (byte 1 of the lock file) all the while the third starts, its
+    // first hint unread again, and opens its slot screen: each comes within about a second of its
+    // free time (besideBound).
     Kestra::FolderLock holderLock;
     TestSupport::ForkedCopy holder({[&] {
         holderLock.join(lockFile.string());
@@ -150,6 +162,7 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     }});
     ASSERT_TRUE(holder.ok());
     ASSERT_EQ(holder.run(0), int(Kestra::FolderLock::State::Held));
+    fs::remove(settingsFile);
     EXPECT_EQ(startToMainMenu(session, "3-third-copy-beside-a-holder", third, beside), 1)
         << "the third copy is not told of the holder";
     EXPECT_EQ(openSlots(third.window, "3-third-copy-beside-a-holder", beside), 0);
