@@ -506,7 +506,7 @@ void CampaignMapScreen::keepContinuedCopy()
 {
     GameModeSettings& settings = services_.settings;
     const uint8_t copy = settings.currentSlot();
-    if (!services_.saves.isKeptCopy(copy))
+    if (!services_.saves.loadedKeptCopy())
         return;
     uint8_t own = GameModeSettings::kNoSlot;
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount && own == GameModeSettings::kNoSlot; ++slot)

@@ -23,7 +23,8 @@ struct SlotFacts {
     // A rebuild of the list would find the file again: a save whose stamp holds, or one from
     // before stamps.
     bool rebuildFinds = false;
-    // "settings.sav" on disk lists the slot used.
+    // The folder holds a game in the slot: the file's stamp describes one, or "settings.sav" on
+    // disk lists the slot used (a save from before stamps).
     bool listedUsed = false;
     // What this copy shows of the slot is what the folder holds now (the stamp, else the list).
     bool shownIsOnDisk = false;

@@ -205,6 +205,7 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
 {
     if (saves_.holdDepth_++ > 0)
         return;
+    saves_.forgetReads();
     // A folder made since init (or a folder used without init: the file system's base) gets its
     // lock file now.
     if (!saves_.lock_.joined()) {
@@ -238,7 +239,10 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
 
 SavesManager::FolderHold::~FolderHold()
 {
-    if (--saves_.holdDepth_ == 0 && saves_.holdState_ == Kestra::FolderLock::State::Held)
+    if (--saves_.holdDepth_ > 0)
+        return;
+    saves_.forgetReads();
+    if (saves_.holdState_ == Kestra::FolderLock::State::Held)
         saves_.lock_.release();
 }
 
@@ -268,6 +272,7 @@ SaveResult SavesManager::writeFile(const std::string& path, const std::vector<ui
         logf(LogStream::Error, "%s is not written: the folder is not held\n", path.c_str());
         return lockRefusal();
     }
+    forgetReadOf(path);
     return replaceDiskFile(folder_, path, bytes.data(), bytes.size(), replaced);
 }
 
@@ -318,24 +323,35 @@ SavesManager::SideFile SavesManager::sideRecordFor(uint8_t slot, const std::vect
     return found;
 }
 
-std::string SavesManager::freeSidePath(uint8_t slot, const std::vector<uint8_t>& image) const
+std::string SavesManager::freeSidePath(uint8_t slot, const SideFile& held) const
 {
     const std::array<std::string, 2> paths = sidePaths(slot);
-    const SideFile held = sideRecordFor(slot, image);
     return held.own && held.path == paths[0] ? paths[1] : paths[0];
 }
 
 void SavesManager::keepOnlyOwnSide(uint8_t slot) const
 {
     std::vector<uint8_t> image;
-    Kestra::FilesystemManager* fs = files();
-    if (!fs || !mayWrite() || readSlotFile(slot, image) != LoadResult::Ok)
+    if (readSlotFile(slot, image) == LoadResult::Ok)
+        keepOnlyOwnSide(slot, image);
+}
+
+void SavesManager::keepOnlyOwnSide(uint8_t slot, const std::vector<uint8_t>& image) const
+{
+    if (!files() || !mayWrite())
         return;
     const SideFile own = sideRecordFor(slot, image);
-    if (!own.own)
+    if (own.own)
+        keepOnlySide(slot, own.path);
+}
+
+void SavesManager::keepOnlySide(uint8_t slot, const std::string& own) const
+{
+    Kestra::FilesystemManager* fs = files();
+    if (!fs || !mayWrite())
         return;
     for (const std::string& path : sidePaths(slot))
-        if (path != own.path && Kestra::somethingAt(diskPath(path)))
+        if (path != own && Kestra::somethingAt(diskPath(path)))
             fs->remove(path);
 }
 
@@ -349,14 +365,15 @@ void SavesManager::loadSettings()
     notice_ = {};
     notice_.lockKeptAs = std::move(lockKeptAs);
     const std::string path = diskPath(settingsPath());
-    std::vector<uint8_t> bytes;
-    std::string problem;
-    const Kestra::DiskFileResult got = Kestra::readRegularFile(path, kMaxSettingsSize, bytes, &problem);
-    if (got == Kestra::DiskFileResult::Missing && !Kestra::somethingAt(path)) {
+    const SettingsRead read = settingsRead();
+    const Kestra::DiskFileResult got = read.got;
+    std::vector<uint8_t> bytes = read.bytes;
+    if (!read.present) {
         settings->resetSlotsAndHints();
         if (!mayWrite())
             return;
         // A new, empty file, only where the game's folder is: never through a link (O_EXCL).
+        forgetSettingsRead();
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd >= 0)
             ::close(fd);
@@ -370,7 +387,7 @@ void SavesManager::loadSettings()
     if (got == Kestra::DiskFileResult::Missing)
         fault = "a link to nothing";
     else if (got != Kestra::DiskFileResult::Opened)
-        fault = problem;
+        fault = read.problem;
     else if (bytes.size() < kMinSettingsSize)
         fault = std::to_string(bytes.size()) + " bytes, too short for the record";
     else {
@@ -383,15 +400,9 @@ void SavesManager::loadSettings()
         return;
     }
     settings->read(std::move(bytes));
-    // A stamp is sealed with its save, "settings.sav" is not: where the two describe a used slot
-    // differently, the stamp stands and the player is told.
-    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
-        std::vector<uint8_t> image;
-        if (settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign &&
-            readSlotFile(slot, image) == LoadResult::Ok && takeStampDescription(slot, image))
-            ++notice_.corrected;
-    }
-    if (notice_.corrected > 0)
+    // A stamp is sealed with its save, "settings.sav" is not: where the two describe a slot
+    // differently, the stamp stands, and the file follows it.
+    if (followStamps(-1) > 0)
         saveSettings();
 }
 
@@ -400,9 +411,9 @@ bool SavesManager::takeStampDescription(uint8_t slot, const std::vector<uint8_t>
     GameModeSettings* settings = GameModeSettings::instance();
     const GameModeSettings::Slot described = settings->slot(slot);
     SlotStamp stamp;
-    // An emptied slot stays empty: its file is left on disk on purpose.
-    if (described.campaignId == GameModeSettings::kNoCampaign ||
-        SlotStamp::read(image, stamp) != SlotStamp::State::Valid || stamp.slot == described ||
+    // A deletion moves its save aside: a stamped save at the slot's name is a game there, shown
+    // empty or not.
+    if (SlotStamp::read(image, stamp) != SlotStamp::State::Valid || stamp.slot == described ||
         stamp.slot.campaignId == GameModeSettings::kNoCampaign || !GameModeSettings::slotFault(stamp.slot).empty())
         return false;
     settings->setSlot(slot, stamp.slot);
@@ -414,18 +425,34 @@ bool SavesManager::takeStampDescription(uint8_t slot, const std::vector<uint8_t>
     return true;
 }
 
-bool SavesManager::correctFromStamp(uint8_t slot)
+int SavesManager::followStamps(int changing)
 {
-    // An emptied slot stays empty (see takeStampDescription): nothing to read.
-    if (GameModeSettings::instance()->slotCampaignId(slot) == GameModeSettings::kNoCampaign)
+    int changed = 0;
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
+        std::vector<uint8_t> image;
+        if (int(slot) != changing && readSlotFile(slot, image) == LoadResult::Ok && takeStampDescription(slot, image))
+            ++changed;
+    }
+    return changed;
+}
+
+bool SavesManager::correctFromStamp(uint8_t slot, LoadResult* file)
+{
+    if (slot >= GameModeSettings::kSlotCount) {
+        if (file)
+            *file = LoadResult::NoSuchSlot;
         return false;
+    }
     const FolderHold hold(*this);
     std::vector<uint8_t> image;
-    if (readSlotFile(slot, image) != LoadResult::Ok || !takeStampDescription(slot, image))
-        return false;
+    const LoadResult read = readSlotFile(slot, image);
+    const bool corrected = read == LoadResult::Ok && takeStampDescription(slot, image);
+    if (file)
+        *file = read != LoadResult::Ok ? read : checkStamp(image, slot) ? LoadResult::Ok : LoadResult::Damaged;
     // Without the folder the correction stays with this copy until its next write.
-    saveSettings();
-    return true;
+    if (corrected)
+        saveSettings();
+    return corrected;
 }
 
 void SavesManager::recoverFromDamagedSettings(const std::string& why, const std::vector<uint8_t>& record)
@@ -433,6 +460,7 @@ void SavesManager::recoverFromDamagedSettings(const std::string& why, const std:
     GameModeSettings* settings = GameModeSettings::instance();
     const std::string path = diskPath(settingsPath());
     notice_.damaged = true;
+    forgetSettingsRead();
     notice_.keptAs = mayWrite() ? Kestra::moveAside(path, ".damaged") : std::string();
     logf(LogStream::Error, "%s is damaged (%s); %s\n", path.c_str(), why.c_str(),
          notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
@@ -470,30 +498,40 @@ void SavesManager::recoverFromDamagedSettings(const std::string& why, const std:
         saveSettings();
 }
 
+const SavesManager::SettingsRead& SavesManager::settingsRead() const
+{
+    if (settingsRead_ && mayWrite())
+        return *settingsRead_;
+    SettingsRead read;
+    const std::string path = diskPath(settingsPath());
+    read.got = Kestra::readRegularFile(path, kMaxSettingsSize, read.bytes, &read.problem);
+    read.present = read.got != Kestra::DiskFileResult::Missing || Kestra::somethingAt(path);
+    settingsRead_ = std::move(read);
+    return *settingsRead_;
+}
+
 std::vector<uint8_t> SavesManager::settingsOnDisk() const
 {
-    std::vector<uint8_t> bytes;
-    if (Kestra::readRegularFile(diskPath(settingsPath()), kMaxSettingsSize, bytes) != Kestra::DiskFileResult::Opened ||
-        bytes.size() < kMinSettingsSize)
+    const SettingsRead& read = settingsRead();
+    if (read.got != Kestra::DiskFileResult::Opened || read.bytes.size() < kMinSettingsSize)
         return {};
+    std::vector<uint8_t> bytes = read.bytes;
     bytes.resize(GameModeSettings::kRecordSize, 0);
     return GameModeSettings::recordFault(bytes).empty() ? bytes : std::vector<uint8_t>();
 }
 
 bool SavesManager::settingsDamagedOnDisk() const
 {
-    const std::string path = diskPath(settingsPath());
-    if (!Kestra::somethingAt(path))
+    const SettingsRead& read = settingsRead();
+    if (!read.present)
         return false;
-    std::vector<uint8_t> bytes;
-    const Kestra::DiskFileResult got = Kestra::readRegularFile(path, kMaxSettingsSize, bytes);
-    if (got == Kestra::DiskFileResult::Opened && bytes.empty())
+    if (read.got == Kestra::DiskFileResult::Opened && read.bytes.empty())
         return false;
     // Unreadable, too short or without its marker; a value the game never writes in a record
     // that holds (a campaign set up by a test, say) is left to the start's check.
-    if (got != Kestra::DiskFileResult::Opened || bytes.size() < kMinSettingsSize)
+    if (read.got != Kestra::DiskFileResult::Opened || read.bytes.size() < kMinSettingsSize)
         return true;
-    BitReader in(bytes.data(), bytes.size());
+    BitReader in(read.bytes.data(), read.bytes.size());
     return in.read(18) != GameModeSettings::kMarker;
 }
 
@@ -502,6 +540,7 @@ bool SavesManager::recoverDuringWrite(int changing)
     GameModeSettings* settings = GameModeSettings::instance();
     const std::string path = diskPath(settingsPath());
     notice_.damaged = true;
+    forgetSettingsRead();
     notice_.keptAs = Kestra::moveAside(path, ".damaged");
     logf(LogStream::Error, "%s is damaged; %s\n", path.c_str(),
          notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
@@ -530,17 +569,13 @@ bool SavesManager::recoverDuringWrite(int changing)
     return true;
 }
 
-GameModeSettings::Slot SavesManager::slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot) const
+GameModeSettings::Slot SavesManager::slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot,
+                                                const SlotStamp* stamp)
 {
-    const GameModeSettings::Slot listed = GameModeSettings::slotInRecord(list, slot);
-    if (listed.campaignId == GameModeSettings::kNoCampaign)
-        return GameModeSettings::Slot{};
-    std::vector<uint8_t> image;
-    SlotStamp stamp;
-    if (readSlotFile(slot, image) == LoadResult::Ok && SlotStamp::read(image, stamp) == SlotStamp::State::Valid &&
-        stamp.slot.campaignId != GameModeSettings::kNoCampaign && GameModeSettings::slotFault(stamp.slot).empty())
-        return stamp.slot;
-    return listed;
+    if (stamp && stamp->slot.campaignId != GameModeSettings::kNoCampaign &&
+        GameModeSettings::slotFault(stamp->slot).empty())
+        return stamp->slot;
+    return GameModeSettings::slotInRecord(list, slot);
 }
 
 SaveResult SavesManager::syncSettings(bool write, bool* replaced, int changing)
@@ -563,24 +598,21 @@ SaveResult SavesManager::syncSettings(bool write, bool* replaced, int changing)
     std::vector<uint8_t> merged = theirs.empty() ? mine : GameModeSettings::mergeRecords(synced_, mine, theirs);
     if (merged != mine)
         settings->readSlotsAndHints(merged);
-    if (write) {
-        // The stamps are the truth of what each used slot holds: the list written follows them.
-        const std::vector<uint8_t> listed = settings->record();
-        for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
-            std::vector<uint8_t> image;
-            if (int(slot) != changing && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign &&
-                readSlotFile(slot, image) == LoadResult::Ok)
-                takeStampDescription(slot, image);
-        }
-        merged = GameModeSettings::mergeRecords(listed, settings->record(), merged);
-    }
+    // The stamps are the truth of what each slot holds: the list shown and written follows them.
+    const std::vector<uint8_t> listed = settings->record();
+    followStamps(changing);
+    const std::vector<uint8_t> stamped = settings->record();
+    merged = GameModeSettings::mergeRecords(listed, stamped, merged);
     SaveResult written;
     if (write)
         written = writeFile(settingsPath(), merged, replaced);
     // What this copy changed stays to be written until a write puts it on disk; the rest is as
-    // the file has it.
+    // the file has it, or as the stamps have it: what they describe is no change of this copy's.
     const bool onDisk = write && written.problem == Problem::None;
-    synced_ = onDisk ? settings->record() : GameModeSettings::mergeRecords(mine, synced_, settings->record());
+    if (onDisk)
+        synced_ = stamped;
+    else if (!synced_.empty())
+        synced_ = GameModeSettings::mergeRecords(listed, stamped, GameModeSettings::mergeRecords(mine, synced_, listed));
     return written;
 }
 
@@ -640,7 +672,7 @@ SaveResult SavesManager::clearSlot(uint8_t slot)
     facts.rebuildFinds = facts.file == SaveRules::FileAt::Save && stampState != SlotStamp::State::Damaged;
     // Without a list on disk (missing or damaged) the row is checked against the stamp alone.
     const GameModeSettings::Slot onDisk =
-        !list.empty() ? slotOnDisk(list, slot) : (facts.stamped ? stamp.slot : shown);
+        !list.empty() ? slotOnDisk(list, slot, facts.stamped ? &stamp : nullptr) : (facts.stamped ? stamp.slot : shown);
     facts.shownIsOnDisk = onDisk == shown;
     const SaveRules::DeleteRule rule = SaveRules::decideDelete(facts, shown.campaignId != GameModeSettings::kNoCampaign);
     if (rule == SaveRules::DeleteRule::RefuseChanged) {
@@ -657,6 +689,7 @@ SaveResult SavesManager::clearSlot(uint8_t slot)
     std::string keptAside;
     if (rule == SaveRules::DeleteRule::MoveAsideSave) {
         std::string why;
+        forgetReadOf(path);
         keptAside = Kestra::moveAside(path, ".bak", true, &why);
         if (keptAside.empty()) {
             logf(LogStream::Error, "%s could not be deleted: %s\n", path.c_str(), why.c_str());
@@ -675,6 +708,7 @@ SaveResult SavesManager::clearSlot(uint8_t slot)
         // Not deleted: the row keeps its game, and the save its place.
         settings->setSlot(slot, shown);
         ownSaves_[slot] = own;
+        forgetReadOf(path);
         if (!keptAside.empty() && ::rename(keptAside.c_str(), path.c_str()) != 0)
             logf(LogStream::Error, "%s stays kept as %s\n", path.c_str(), keptAside.c_str());
         written.slot = slot;
@@ -794,8 +828,9 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
         refused.slot = slot;
         return refused;
     }
-    const GameModeSettings::Slot described = GameModeSettings::slotInRecord(settingsOnDisk(), slot);
-    syncSettings(false);
+    const std::vector<uint8_t> list = settingsOnDisk();
+    const GameModeSettings::Slot described = GameModeSettings::slotInRecord(list, slot);
+    syncSettings(false, nullptr, slot);
     const GameModeSettings::Slot before = settings->slot(slot);
 
     // What stands at the slot's name, read once, and the rule it calls for.
@@ -811,8 +846,10 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     facts.stamped = stampState == SlotStamp::State::Valid;
     facts.stampAgreesWithList = facts.stamped && stamp.slot == described;
     facts.rebuildFinds = hadSave && stampState != SlotStamp::State::Damaged;
-    facts.listedUsed = described.campaignId != GameModeSettings::kNoCampaign;
-    facts.shownIsOnDisk = described == shown;
+    // The slot as the folder holds it: its stamp, else the list.
+    const GameModeSettings::Slot held = slotOnDisk(list, slot, facts.stamped ? &stamp : nullptr);
+    facts.listedUsed = held.campaignId != GameModeSettings::kNoCampaign;
+    facts.shownIsOnDisk = held == shown;
     facts.describedHere = describedHere;
     facts.sameCampaign = before.campaignId != GameModeSettings::kNoCampaign &&
                          (stampState == SlotStamp::State::None ||
@@ -840,6 +877,7 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     std::string keptAside;
     if (SaveRules::keepsAside(rule)) {
         std::string why;
+        forgetReadOf(path);
         keptAside = Kestra::moveAside(path, ".bak", true, &why);
         if (keptAside.empty()) {
             logf(LogStream::Error, "Could not save the game: %s could not be kept aside: %s\n", path.c_str(),
@@ -858,6 +896,7 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     // only its own side record.
     auto undo = [&](SaveResult failed) {
         settings->setSlot(slot, before);
+        forgetReadOf(path);
         if (!keptAside.empty() && ::rename(keptAside.c_str(), path.c_str()) != 0)
             logf(LogStream::Error, "%s stays kept as %s\n", path.c_str(), keptAside.c_str());
         keepOnlyOwnSide(slot);
@@ -867,10 +906,11 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     // The side record, the slot, then the list. The record goes where it cannot take the place
     // of the record of the save on disk: until the slot file is replaced, that save keeps its own
     // beside it. Without its side record the slot loads as a save of before side records does.
+    std::string sideFile;
+    bool sideReplaced = false;
     if (sideRecord_) {
         const std::vector<uint8_t> side = sideRecord_->capture(image);
-        const std::string sideFile = freeSidePath(slot, hadSave ? onDisk : std::vector<uint8_t>());
-        bool sideReplaced = false;
+        sideFile = freeSidePath(slot, sideRecordFor(slot, hadSave ? onDisk : std::vector<uint8_t>()));
         writeFile(sideFile, side, &sideReplaced);
         if (!sideReplaced)
             logf(LogStream::Error, "%s could not be written; the slot is saved without it\n", sideFile.c_str());
@@ -883,20 +923,33 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     bool settingsReplaced = false;
     const SaveResult settingsSaved = syncSettings(true, &settingsReplaced, slot);
     if (!settingsReplaced) {
-        if (keptAside.empty() && hadSave && writeFile(slotPath(slot), onDisk).problem != Problem::None)
+        // The slot as it was: its earlier save, or nothing, since its stamp is what the list shows.
+        bool restored = true;
+        if (keptAside.empty() && hadSave)
+            restored = writeFile(slotPath(slot), onDisk).problem == Problem::None;
+        else if (facts.file == SaveRules::FileAt::Nothing) {
+            forgetReadOf(path);
+            restored = ::unlink(path.c_str()) == 0;
+        }
+        if (!restored)
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n",
                  slotPath(slot).c_str());
         return undo(settingsSaved);
     }
     // Both files are in place: the record of the save replaced goes. A folder that could not be
     // synced only leaves the save less sure to outlast a crash.
-    keepOnlyOwnSide(slot);
+    std::vector<uint8_t> written;
+    const bool slotRead = readSlotFile(slot, written) == LoadResult::Ok;
+    // The record just written beside the game saved is the slot's own: the other name goes unread.
+    if (slotRead && written == image && sideReplaced)
+        keepOnlySide(slot, sideFile);
+    else if (slotRead)
+        keepOnlyOwnSide(slot, written);
     if (!slotSaved || !settingsSaved)
         logf(LogStream::Error, "The game is saved in %s, but its folder could not be synced\n", path.c_str());
     saveVolumes();
     // Told saved only when the slot holds this game.
-    std::vector<uint8_t> written;
-    if (readSlotFile(slot, written) != LoadResult::Ok || written != image) {
+    if (!slotRead || written != image) {
         logf(LogStream::Error, "Could not save the game: %s does not hold the game just saved\n", path.c_str());
         refused.problem = Problem::Failed;
         refused.file = nameOf(path);
@@ -926,14 +979,39 @@ SavesManager::LoadResult SavesManager::readSlotFile(uint8_t slot, std::vector<ui
     image.clear();
     if (slot >= GameModeSettings::kSlotCount)
         return LoadResult::NoSuchSlot;
+    std::optional<SlotRead>& kept = slotReads_[slot];
+    if (kept && mayWrite()) {
+        image = kept->image;
+        return kept->result;
+    }
+    LoadResult result = LoadResult::Ok;
     switch (Kestra::readRegularFile(diskPath(slotPath(slot)), kSlotSize, image)) {
     case Kestra::DiskFileResult::Opened: break;
-    case Kestra::DiskFileResult::Missing: return LoadResult::Missing;
-    case Kestra::DiskFileResult::TooLarge: return LoadResult::WrongSize;
+    case Kestra::DiskFileResult::Missing: result = LoadResult::Missing; break;
+    case Kestra::DiskFileResult::TooLarge: result = LoadResult::WrongSize; break;
     case Kestra::DiskFileResult::NotAFile:
-    case Kestra::DiskFileResult::Unreadable: return LoadResult::Unreadable;
+    case Kestra::DiskFileResult::Unreadable: result = LoadResult::Unreadable; break;
     }
-    return image.size() == kSlotSize ? LoadResult::Ok : LoadResult::WrongSize;
+    if (result == LoadResult::Ok && image.size() != kSlotSize)
+        result = LoadResult::WrongSize;
+    if (mayWrite())
+        kept = SlotRead{result, image};
+    return result;
+}
+
+void SavesManager::forgetReads() const
+{
+    settingsRead_.reset();
+    slotReads_ = {};
+}
+
+void SavesManager::forgetReadOf(const std::string& path) const
+{
+    if (path == settingsPath())
+        settingsRead_.reset();
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
+        if (path == slotPath(slot) || path == diskPath(slotPath(slot)))
+            slotReads_[slot].reset();
 }
 
 bool SavesManager::checkStamp(const std::vector<uint8_t>& image, uint8_t slot) const
@@ -1017,10 +1095,13 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
 
 bool SavesManager::finishLoad()
 {
+    loadedKeptCopy_ = false;
     if (loadedImage_.empty())
         return false;
     std::vector<uint8_t> image = std::move(loadedImage_);
     loadedImage_.clear();
+    SlotStamp loadedStamp;
+    loadedKeptCopy_ = SlotStamp::read(image, loadedStamp) == SlotStamp::State::Valid && loadedStamp.keptCopy;
     const std::vector<uint8_t> side = std::move(loadedSide_);
     loadedSide_.clear();
     if (!campaignImage() || !campaignImage()->finish(image))
@@ -1054,7 +1135,7 @@ void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& ima
     const SideFile side = sideRecordFor(slot, image);
     if (side.own) {
         const std::vector<uint8_t> bound = sideRecord_->rebind(side.bytes, image, stamped);
-        if (bound.empty() || !writeFile(freeSidePath(slot, image), bound)) {
+        if (bound.empty() || !writeFile(freeSidePath(slot, side), bound)) {
             keepOnlyOwnSide(slot);
             return;
         }

@@ -2,6 +2,7 @@
 #pragma once
 #include "engine/core/Singleton.h"
 #include "engine/files/FolderLock.h"
+#include "engine/files/RegularFile.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/SlotSideRecord.h"
 #include "game/framework/SoundsManager.h"
@@ -15,6 +16,7 @@
 #include <vector>
 
 class Player;
+struct SlotStamp;
 
 // What a layer above writes into a slot image and restores from it: the campaign's records (the
 // header, the cities, the armies, the computer players and the relations between nations) in the
@@ -157,10 +159,10 @@ public:
     // aside as "settings.sav.damaged", every slot file whose stamp holds is described again
     // from its stamp, the rest of the slots are empty, the options and the tutorial hints are
     // read from the damaged record when its marker holds (else the hints start unseen), a fresh
-    // "settings.sav" is written and the player is to be told (settingsNotice). A used slot whose
-    // file carries a stamp describing it otherwise than "settings.sav" does takes the stamp's
-    // description (the stamp is sealed with the save), "settings.sav" is written again and the
-    // player is to be told.
+    // "settings.sav" is written and the player is to be told (settingsNotice). A slot whose file
+    // carries a stamp describing a game otherwise than "settings.sav" does (shown empty there or
+    // not) takes the stamp's description (the stamp is sealed with the save) and "settings.sav"
+    // is written again; the player, who is shown the stamps, has nothing to be told.
     void loadSettings();
     // Replaces "settings.sav" with the settings record (creating the folder and the file when
     // missing), and "volumes.sav" with the volumes when they were changed here. Another copy of
@@ -172,21 +174,20 @@ public:
     // be had, nothing is written, and what this copy changed is kept (`pending`) and goes with the
     // next write.
     SaveResult saveSettings();
-    // The slot descriptions and hints as "settings.sav" now has them (another copy of the game
-    // may have saved or deleted since), read under the folder lock; what this copy changed and
+    // The slot list to show, under the folder lock: each slot as its file's stamp describes it,
+    // the rest (empty slots, saves from before stamps) and the hints as "settings.sav" now has
+    // them (another copy of the game may have saved or deleted since); what this copy changed and
     // has not written yet stays.
     void refreshSlots();
 
     // What loadSettings found that the player is to be told: a damaged "settings.sav", the name
     // it was kept under (empty when it could not be moved) and how many saved games were found
-    // again from their slot files; or how many slots it described otherwise than their stamps.
-    // Also where what stood at "saves.lock" that could not be locked was kept aside (at the start
-    // or at a later taking of the folder), empty when nothing was.
+    // again from their slot files. Also where what stood at "saves.lock" that could not be locked
+    // was kept aside (at the start or at a later taking of the folder), empty when nothing was.
     struct SettingsNotice {
         bool damaged = false;
         std::string keptAs;
         int slotsFound = 0;
-        int corrected = 0;
         std::string lockKeptAs;
     };
     const SettingsNotice& settingsNotice() const { return notice_; }
@@ -202,10 +203,11 @@ public:
     // Whether the slot holds a whole save the list describes that this copy neither saved nor
     // loaded: another copy's game (or a file put back), which a save replaces only when asked.
     bool holdsAnotherGame(uint8_t slot);
-    // Gives a used slot the description its file's stamp holds when "settings.sav" describes it
-    // otherwise (another copy of the game may have saved there since the settings were read),
-    // and saves the settings. True when the description changed.
-    bool correctFromStamp(uint8_t slot);
+    // Gives a slot the description its file's stamp holds when this copy shows it otherwise
+    // (another copy of the game may have saved there since the list was shown), and saves the
+    // settings. True when the description changed. With `file`, what checkSlotFile says of the
+    // file then, from the same read.
+    bool correctFromStamp(uint8_t slot, LoadResult* file = nullptr);
 
     // Saves the campaign into a slot: the side record (under the name the slot file's record
     // does not take), the slot file, then "settings.sav", each replaced whole, all under the
@@ -251,6 +253,9 @@ public:
     // when there is no image or it does not fit.
     bool finishLoad();
     bool hasLoadedImage() const { return !loadedImage_.empty(); }
+    // Whether the save finishLoad last restored is stamped as a copy the player saved by hand
+    // (isKeptCopy of its slot as it was loaded).
+    bool loadedKeptCopy() const { return loadedKeptCopy_; }
 
     // For campaigns played by computer players only (the game never sets it): such a campaign is
     // saved with no human in its header, and a load makes nobody human and restores a computer
@@ -262,17 +267,24 @@ private:
     // Checks the image's stamp, then every record against the world and the slot's description
     // in "settings.sav" (its human players); says on stderr what does not fit.
     bool checkImage(const std::vector<uint8_t>& image, uint8_t slot) const;
-    // Reads a whole slot file.
+    // Reads a whole slot file; with the folder held, once for the whole change (as settingsRead).
     LoadResult readSlotFile(uint8_t slot, std::vector<uint8_t>& image) const;
+    struct SlotRead {
+        LoadResult result = LoadResult::Missing;
+        std::vector<uint8_t> image;
+    };
     // The stamp and the slot's description agree (or the file has no stamp); says on stderr
     // what does not.
     bool checkStamp(const std::vector<uint8_t>& image, uint8_t slot) const;
     // A damaged "settings.sav": kept aside, the slots found again from their stamps, the options
     // and the hints read from what is left of `record`.
     void recoverFromDamagedSettings(const std::string& why, const std::vector<uint8_t>& record);
-    // A used slot takes the description the stamp of its image holds when the two differ; true
+    // A slot takes the description the stamp of its image holds (a game) when the two differ; true
     // when it did.
     bool takeStampDescription(uint8_t slot, const std::vector<uint8_t>& image);
+    // Every slot but `changing` as its file's stamp describes it, where it holds a stamped game;
+    // how many slots changed.
+    int followStamps(int changing);
     // The side record to hand over with a slot image: the one written with it (`own`), else
     // whichever of the two names holds one, with the path it was read from.
     struct SideFile {
@@ -282,19 +294,40 @@ private:
     };
     SideFile sideRecordFor(uint8_t slot, const std::vector<uint8_t>& image) const;
     // The name a record of a new save of the slot goes under: not the one holding the record of
-    // `image`, the slot file on disk.
-    std::string freeSidePath(uint8_t slot, const std::vector<uint8_t>& image) const;
-    // Removes the record beside the slot's own, once the slot file on disk has its own record.
+    // the slot file on disk, `held` (sideRecordFor that file).
+    std::string freeSidePath(uint8_t slot, const SideFile& held) const;
+    // Removes the record beside the slot's own, once the slot file on disk (`image`, when just
+    // read) has its own record.
     void keepOnlyOwnSide(uint8_t slot) const;
+    void keepOnlyOwnSide(uint8_t slot, const std::vector<uint8_t>& image) const;
+    // Removes the record beside `own`, the path of the slot's own record.
+    void keepOnlySide(uint8_t slot, const std::string& own) const;
     // Stamps a save from before stamps that has just loaded whole (finishLoad).
     void stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& image);
     std::string diskPath(const std::string& path) const;
     // The settings and "settings.sav" brought together (saveSettings, refreshSlots); with
     // `write`, the file replaced by the record both make. Called with the folder held.
-    // A write takes, for every used slot but `changing`, the description its file's stamp holds.
+    // Every slot but `changing` takes the description its file's stamp holds (followStamps).
     SaveResult syncSettings(bool write, bool* replaced = nullptr, int changing = -1);
     // "settings.sav" as a valid record, or empty.
     std::vector<uint8_t> settingsOnDisk() const;
+    // "settings.sav" as read from the disk: what the read found, the bytes and the system's words.
+    struct SettingsRead {
+        Kestra::DiskFileResult got = Kestra::DiskFileResult::Missing;
+        std::vector<uint8_t> bytes;
+        std::string problem;
+        // Something stands at its name (a link to nothing reads as missing).
+        bool present = false;
+    };
+    // With the folder held, "settings.sav" is read once for the whole change: no other copy writes
+    // it then, and this copy's own writes and moves of it drop the read (forgetSettingsRead).
+    const SettingsRead& settingsRead() const;
+    void forgetSettingsRead() const { settingsRead_.reset(); }
+    // The reads of "settings.sav" and of the slot files kept for the change under way; all of
+    // them when the folder is taken or given back, and one file's when this copy writes, moves or
+    // removes it (`path`, the game's path or the disk's).
+    void forgetReads() const;
+    void forgetReadOf(const std::string& path) const;
     // The volumes beside the settings: read at init, written when this copy changed them.
     void loadVolumes();
     bool saveVolumes();
@@ -330,13 +363,15 @@ private:
     // False, with nothing changed, when it could not be kept aside.
     bool recoverDuringWrite(int changing);
     // The slot as the folder holds it: empty when the list shows it empty, else the stamp of its
-    // file when that holds, else the list's description.
-    GameModeSettings::Slot slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot) const;
+    // file (`stamp`, when the file is a whole save with a stamp that holds) when it describes a
+    // game, else the list's description.
+    static GameModeSettings::Slot slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot, const SlotStamp* stamp);
 
     std::vector<uint8_t> loadedImage_;
     uint8_t loadedSlot_ = 0;
     std::vector<uint8_t> loadedSide_;
     std::string loadedSidePath_;
+    bool loadedKeptCopy_ = false;
     SlotSideRecord* sideRecord_ = nullptr;
     SettingsNotice notice_;
     std::string folder_;
@@ -351,6 +386,10 @@ private:
     // The settings record as this copy last read or wrote "settings.sav" (the base of what it
     // changed since); empty before the first read.
     std::vector<uint8_t> synced_;
+    // The read of "settings.sav" while the folder is held (settingsRead).
+    mutable std::optional<SettingsRead> settingsRead_;
+    // The read of each slot file while the folder is held (readSlotFile).
+    mutable std::array<std::optional<SlotRead>, GameModeSettings::kSlotCount> slotReads_{};
     // The checksum of each slot file as this copy last wrote or loaded it.
     std::array<std::optional<uint32_t>, GameModeSettings::kSlotCount> ownSaves_{};
     // The volumes as "volumes.sav" has them (or the defaults), as this copy last read or wrote it.

@@ -161,8 +161,6 @@ void SlotSelectionScreen::showSettingsNotice(const UiServices& services)
     const SavesManager::SettingsNotice notice = services.saves.takeSettingsNotice();
     if (!notice.lockKeptAs.empty())
         showOkCard(services.dialog, message(services.texts, kLockKeptMessage, fileName(notice.lockKeptAs).c_str()));
-    if (notice.corrected > 0)
-        showOkCard(services.dialog, message(services.texts, kSettingsCorrectedMessage, notice.corrected));
     if (!notice.damaged)
         return;
     if (notice.keptAs.empty()) {
@@ -255,7 +253,8 @@ std::wstring SlotSelectionScreen::missingFileText(const GameServices& services, 
     return message(services.texts, kMissingFileMessage, Kestra::wideFromUtf8(file).c_str());
 }
 
-bool SlotSelectionScreen::isPlayable(const GameServices& services, uint8_t slot, std::wstring* why)
+bool SlotSelectionScreen::isPlayable(const GameServices& services, uint8_t slot, SavesManager::LoadResult file,
+                                     std::wstring* why)
 {
     const int id = services.settings.slotCampaignId(slot);
     std::string missing;
@@ -267,8 +266,7 @@ bool SlotSelectionScreen::isPlayable(const GameServices& services, uint8_t slot,
         }
         return false;
     }
-    if (id < 0 || id >= GameData::kCampaignTypeCount ||
-        services.saves.checkSlotFile(slot) != SavesManager::LoadResult::Ok) {
+    if (id < 0 || id >= GameData::kCampaignTypeCount || file != SavesManager::LoadResult::Ok) {
         if (why)
             *why = message(services.texts, kDamagedMessage);
         return false;
@@ -280,7 +278,9 @@ void SlotSelectionScreen::play()
 {
     GameModeSettings* settings = &services_.settings;
     const uint8_t slot = selected_;
-    if (services_.saves.correctFromStamp(slot)) {
+    // The row as shown and the file as it is, read once.
+    SavesManager::LoadResult file = SavesManager::LoadResult::Missing;
+    if (services_.saves.correctFromStamp(slot, &file)) {
         buttons[slot]->setText(slotText(services_, slot).c_str());
         showOkCard(services_.dialog, message(services_.texts, kSettingsCorrectedMessage, 1));
         return;
@@ -308,7 +308,7 @@ void SlotSelectionScreen::play()
         return;
     }
     std::wstring why;
-    if (!isPlayable(services_, slot, &why)) {
+    if (!isPlayable(services_, slot, file, &why)) {
         showOkCard(services_.dialog, why);
         return;
     }

@@ -23,11 +23,12 @@
 // chooses, even the slot marked from the start. An empty slot plays at once. A slot of another
 // mode is not played: a card says where it opens. Before "Loading..." a used slot is checked: a
 // campaign the game knows and its map files in the archives (a card names the missing file), and
-// a slot file that holds together (a card says the save is damaged); the screen then stays. On
-// entering, a card tells of a damaged "settings.sav" that the start of the run found and set aside,
-// of a "saves.lock" the game could not lock that it set aside (at the start or since), or of slots
-// it described otherwise than their saves' stamps do (the stamps are followed); a slot
-// found so on playing it is told the same way and waits for the next click.
+// a slot file that holds together (a card says the save is damaged); the screen then stays. The
+// rows are the slot files' stamps as they stand when the screen is shown (SavesManager::refreshSlots).
+// On entering, a card tells of a damaged "settings.sav" that the start of the run found and set
+// aside, and of a "saves.lock" the game could not lock that it set aside (at the start or since);
+// a row whose file holds another game when it is played than when it was shown (another copy of
+// the game saved there since) shows that game, says so and waits for the next click.
 class SlotSelectionScreen : public IGameState {
 public:
     static constexpr int kSlotCount = 6;
@@ -35,7 +36,7 @@ public:
     static constexpr uint8_t kNone = 255;
     static constexpr const wchar_t* kLoadingText = L"Loading...";
     // Messages: a damaged save, a missing campaign file, a damaged "settings.sav" kept aside (or
-    // not), slots described anew from their stamps, and a "saves.lock" kept aside.
+    // not), a row described anew from its stamp as it is played, and a "saves.lock" kept aside.
     static constexpr TextId::Message kDamagedMessage = TextId::Message::SavedGameDamaged,
                                      kMissingFileMessage = TextId::Message::CampaignFileMissing,
                                      kSettingsKeptMessage = TextId::Message::SlotListKeptAside,
@@ -80,8 +81,10 @@ public:
     // The busy banner with "Loading..." and the spinning icon.
     static void showLoadingNotice(const UiServices& services);
     // Whether a used slot can be continued: a known campaign with its map files and a slot file
-    // that holds together; otherwise the card that says why.
-    static bool isPlayable(const GameServices& services, uint8_t slot, std::wstring* why = nullptr);
+    // that holds together (`file`, as SavesManager::checkSlotFile finds it); otherwise the card
+    // that says why.
+    static bool isPlayable(const GameServices& services, uint8_t slot, SavesManager::LoadResult file,
+                           std::wstring* why = nullptr);
     // Whether the archives hold a campaign's ".dsm" and ".dist"; the missing file's name is put in
     // `missing` otherwise.
     static bool campaignFilesPresent(int campaignId, std::string& missing);

@@ -1,6 +1,7 @@
 // A campaign saved and loaded goes on as the one never saved: a reloaded run of computer players gives the straight run's hashes round for round, and a side record that is missing, damaged or another save's leaves the slot loading as it always did.
 #include "engine/core/GameRandom.h"
 #include "game/ai/ResumeRecord.h"
+#include "game/ai/SideRecordFields.h"
 #include "game/battle/BattleRandom.h"
 #include "game/data/CampaignTypes.h"
 #include "game/saves/SavesManager.h"
@@ -110,6 +111,14 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// The record's own fingerprint written again, as a record made by hand would have it.
+void reseal(std::vector<uint8_t>& side)
+{
+    const uint64_t own = ResumeRecord::fingerprint(side.data(), side.size() - 8);
+    for (size_t i = 0; i < 8; ++i)
+        side[side.size() - 8 + i] = uint8_t(own >> (8 * i));
+}
+
 bool sameGenerators(const ResumeRecord::Generators& a, const ResumeRecord::Generators& b)
 {
     return a.game == b.game && a.shuffle == b.shuffle;
@@ -117,7 +126,9 @@ bool sameGenerators(const ResumeRecord::Generators& a, const ResumeRecord::Gener
 
 // What the side record beside slot 0 is turned into before the load, and whether the load then
 // restores it.
-enum class Side { Intact, Missing, Empty, Truncated, FlippedPayloadBit, OtherVersion, OtherSave, CraftedNaN };
+enum class Side {
+    Intact, Missing, Empty, Truncated, FlippedPayloadBit, OtherVersion, OtherSave, CraftedNaN, CraftedFlag
+};
 
 struct SideCase {
     const char* name;
@@ -139,13 +150,17 @@ TEST_F(ReloadTest, ASideRecordMissingDamagedOrOfAnotherSaveLeavesTheSlotLoadingA
         {"another save's", Side::OtherSave, false, "slot0.ai is left aside: it was written with another save"},
         // Made by hand with its fingerprint right: the first player's army strength is no number.
         {"a crafted NaN", Side::CraftedNaN, false, "slot0.ai is left aside: a number that is no number"},
+        // Likewise a flag the game writes as 0 or 1 holding 2.
+        {"a crafted flag", Side::CraftedFlag, false, "is left aside: a flag of 2 (strength ranking sorted)"},
     };
     SavesManager* saves = SavesManager::instance();
     for (const SideCase& c : cases) {
         SCOPED_TRACE(c.name);
         Options options;
         options.campaignType = GameData::listedTypeOfName("VictoryofDefeated");
-        options.seed = 2024;
+        // A seed of each case's own: a crafted record left beside the slot would belong to the
+        // next case's save were its campaign the same.
+        options.seed = 2024 + uint32_t(&c - cases);
         std::string error;
         ASSERT_TRUE(simulator->start(options, error)) << error;
         ASSERT_TRUE(simulator->playRound(error)) << error;
@@ -175,11 +190,15 @@ TEST_F(ReloadTest, ASideRecordMissingDamagedOrOfAnotherSaveLeavesTheSlotLoadingA
                 const uint32_t nan = 0x7FC00000u;
                 for (size_t i = 0; i < 4; ++i)
                     side[35 + i] = uint8_t(nan >> (8 * i));
-                const uint64_t own = ResumeRecord::fingerprint(side.data(), side.size() - 8);
-                for (size_t i = 0; i < 8; ++i)
-                    side[side.size() - 8 + i] = uint8_t(own >> (8 * i));
+                reseal(side);
                 break;
             }
+            case Side::CraftedFlag:
+                for (const SideRecord::Placed& p : SideRecord::layout(side))
+                    if (std::string(p.field->name) == "strength ranking sorted")
+                        side[p.at] = 2;
+                reseal(side);
+                break;
             }
             if (c.side != Side::Missing)
                 writeFile(path, side);

@@ -154,4 +154,10 @@ TEST_F(HeldFolder, AnOlderSlotFilePutBackWithOneCopyRunningIsKeptAndNotBlamedOnA
     EXPECT_EQ(autosaved.file, "slot1.sav");
     EXPECT_EQ(bytesOf("slot1.sav"), older);
     EXPECT_TRUE(saves->holdsAnotherGame(1)) << "the Save menu asks before replacing it";
+    // The menu shows the game put back; agreed, the save replaces it.
+    saves->refreshSlots();
+    EXPECT_EQ(GameModeSettings::instance()->slot(1).record.year, 5);
+    startSmallCampaign(0, 7);
+    EXPECT_TRUE(saves->saveFromMenu(1, 0, {.replacingShown = true}));
+    EXPECT_FALSE(saves->holdsAnotherGame(1));
 }

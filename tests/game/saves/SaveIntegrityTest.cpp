@@ -179,12 +179,13 @@ TEST_F(SaveIntegrity, EverySaveStaysListedAndLoadsAsItWasSaved)
     // Bits of the settings record: slot 1's campaign id at 23-27 and its mode at 50-51; slot 3's
     // block at 213, its first human at 43-45 of it.
     constexpr unsigned kSlot1IdLowBit = 27, kSlot1ModeLowBit = 51, kSlot3FirstHumanLowBit = 213 + 45;
-    // What the player is told on the slot screen.
+    // What the player is told on the slot screen: "settings.sav" was damaged and set aside, the
+    // saves found again. A list that only describes a slot otherwise than its stamp is followed
+    // by the list shown, and told nothing.
     struct Told {
-        bool damaged = false;  // "settings.sav" was damaged and set aside, the saves found again
-        int corrected = 0;     // slots it described otherwise than their stamps
+        bool damaged = false;
     };
-    constexpr Told kNothing{}, kCorrected{.corrected = 1}, kFoundAgain{.damaged = true};
+    constexpr Told kNothing{}, kCorrected{}, kFoundAgain{.damaged = true};
     struct Case {
         const char* fault;
         std::function<void()> act;
@@ -241,13 +242,15 @@ TEST_F(SaveIntegrity, EverySaveStaysListedAndLoadsAsItWasSaved)
         const SavesManager::SettingsNotice notice = SavesManager::instance()->settingsNotice();
         EXPECT_EQ(notice.damaged, c.told.damaged);
         EXPECT_EQ(notice.slotsFound, c.told.damaged ? 3 : 0);
-        EXPECT_EQ(notice.corrected, c.told.corrected);
-        // Listed as saved, the hints and options as the player left them.
+        // Listed as saved, and so in "settings.sav" again, the hints and options as the player
+        // left them.
         GameModeSettings* settings = GameModeSettings::instance();
         for (const auto& [slot, made] : saves) {
             EXPECT_EQ(settings->slotCampaignId(slot), made.campaign) << "slot " << int(slot);
             EXPECT_EQ(settings->slot(slot).record.year, made.year) << "slot " << int(slot);
             EXPECT_EQ(settings->slotHumanNation(slot), 12) << "slot " << int(slot);
+            EXPECT_EQ(GameModeSettings::slotInRecord(bytesOf("settings.sav"), slot), settings->slot(slot))
+                << "slot " << int(slot);
         }
         EXPECT_FALSE(TutorialHintsManager::instance()->isEnabled());
         EXPECT_TRUE(TutorialHintsManager::instance()->wasShown(7));
@@ -257,7 +260,6 @@ TEST_F(SaveIntegrity, EverySaveStaysListedAndLoadsAsItWasSaved)
             restart();
             // "settings.sav" was written as it now stands: nothing more to tell.
             EXPECT_FALSE(SavesManager::instance()->settingsNotice().damaged);
-            EXPECT_EQ(SavesManager::instance()->settingsNotice().corrected, 0);
             EXPECT_EQ(SavesManager::instance()->checkSlotFile(slot), SavesManager::LoadResult::Ok) << "slot " << int(slot);
             EXPECT_TRUE(loads(slot, slot != 1 || c.slot1OwnRecord));
         }

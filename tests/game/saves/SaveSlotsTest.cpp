@@ -537,6 +537,10 @@ TEST_F(SaveSlots, ASaveThatFailsHalfWayLeavesThePreviousSaveWhole)
     for (const char* n : {"", "2", "3", "4", "5", "6", "7", "8", "9"})
         writeFile(std::string("settings.sav.damaged") + n, {1});
     EXPECT_FALSE(SavesManager::instance()->saveGame(2, 0));
+    // Into an empty slot, it leaves no file there that the list would show.
+    EXPECT_FALSE(SavesManager::instance()->saveGame(5, 0));
+    EXPECT_FALSE(exists("slot5.sav"));
+    EXPECT_EQ(settings->slotCampaignId(5), GameModeSettings::kNoCampaign);
     std::filesystem::remove_all(file("settings.sav"));
     std::filesystem::rename(file("kept"), file("settings.sav"));
     EXPECT_EQ(bytesOf("slot2.sav"), slot);

@@ -23,6 +23,13 @@ struct Listed {
     bool operator==(const Listed&) const = default;
 };
 
+// A step of one of two copies, 'A' or 'B', and the answer it is to give.
+struct Step {
+    char copy;
+    ForkedCopy::Step run;
+    int result;
+};
+
 class SharedFolder : public SavesFixture {
 protected:
     // A copy of the game starting: its own world and the settings as they are on disk now.
@@ -101,6 +108,25 @@ protected:
         destroyServices();
     }
 
+    // Two copies started, A first, taking the steps in the order given, each step's answer checked.
+    static void runInTurns(const std::vector<Step>& turns)
+    {
+        std::vector<ForkedCopy::Step> stepsOfA = {start}, stepsOfB = {start};
+        std::vector<std::pair<char, size_t>> order;
+        for (const Step& step : turns) {
+            std::vector<ForkedCopy::Step>& steps = step.copy == 'A' ? stepsOfA : stepsOfB;
+            order.emplace_back(step.copy, steps.size());
+            steps.push_back(step.run);
+        }
+        ForkedCopy copyA(stepsOfA), copyB(stepsOfB);
+        ASSERT_TRUE(copyA.ok() && copyB.ok());
+        EXPECT_EQ(copyA.run(0), 0) << "A starts alone";
+        EXPECT_EQ(copyB.run(0), 1) << "B is told of A";
+        for (size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ((order[i].first == 'A' ? copyA : copyB).run(order[i].second), turns[i].result)
+                << "step " << i + 1 << " of " << order[i].first;
+    }
+
     // What a third copy started afterwards lists, each listed save loaded into a fresh world.
     void expectListedAndLoadable(const std::map<uint8_t, Listed>& expected)
     {
@@ -135,11 +161,6 @@ void PrintTo(const Listed& l, std::ostream* out)
 
 TEST_F(SharedFolder, SavesDeletionsOptionsAndHintsOfTwoCopiesInEveryOrderKeepEverySaveListed)
 {
-    struct Step {
-        char copy;  // 'A' or 'B'
-        ForkedCopy::Step run;
-        int result;
-    };
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -181,22 +202,7 @@ TEST_F(SharedFolder, SavesDeletionsOptionsAndHintsOfTwoCopiesInEveryOrderKeepEve
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         saveBeforehand();
-        std::vector<ForkedCopy::Step> stepsOfA = {start}, stepsOfB = {start};
-        std::vector<std::pair<char, size_t>> order;
-        for (const Step& step : c.steps) {
-            std::vector<ForkedCopy::Step>& steps = step.copy == 'A' ? stepsOfA : stepsOfB;
-            order.emplace_back(step.copy, steps.size());
-            steps.push_back(step.run);
-        }
-        {
-            ForkedCopy copyA(stepsOfA), copyB(stepsOfB);
-            ASSERT_TRUE(copyA.ok() && copyB.ok());
-            EXPECT_EQ(copyA.run(0), 0) << "A starts alone";
-            EXPECT_EQ(copyB.run(0), 1) << "B is told of A";
-            for (size_t i = 0; i < order.size(); ++i)
-                EXPECT_EQ((order[i].first == 'A' ? copyA : copyB).run(order[i].second), c.steps[i].result)
-                    << "step " << i + 1 << " of " << order[i].first;
-        }
+        ASSERT_NO_FATAL_FAILURE(runInTurns(c.steps));
         expectListedAndLoadable(c.listed);
     }
 }
@@ -289,6 +295,25 @@ protected:
     {
         return [=] { return int(SavesManager::instance()->clearSlot(slot).problem); };
     }
+    // A save whose write of "settings.sav" is lost: the list goes back to what it was (a kill
+    // between the slot file and the list, or an older build writing the list it had read).
+    ForkedCopy::Step saveListLost(uint8_t slot, int campaign, uint16_t year) const
+    {
+        return [=, path = file("settings.sav")] {
+            const std::vector<uint8_t> list = TestSupport::readBytes(path);
+            const int problem = save(slot, campaign, year)();
+            TestSupport::writeBytes(path, list);
+            return problem;
+        };
+    }
+    // The year this copy shows in the slot's row, -1 for a row shown empty.
+    static ForkedCopy::Step shownYear(uint8_t slot)
+    {
+        return [=] {
+            const GameModeSettings::Slot shown = GameModeSettings::instance()->slot(slot);
+            return shown.campaignId == GameModeSettings::kNoCampaign ? -1 : int(shown.record.year);
+        };
+    }
     static ForkedCopy::Step toldListDamaged()
     {
         return [] { return SavesManager::instance()->takeSettingsNotice().damaged ? 0 : 1; };
@@ -299,11 +324,6 @@ protected:
 
 TEST_F(SharedFolderFaults, NoSaveIsHiddenNoDeletionTakesAnUnshownGameAndTheAutosaveFindsASlotAgain)
 {
-    struct Step {
-        char copy;
-        ForkedCopy::Step run;
-        int result;
-    };
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -311,7 +331,7 @@ TEST_F(SharedFolderFaults, NoSaveIsHiddenNoDeletionTakesAnUnshownGameAndTheAutos
         std::vector<std::string> kept;  // files kept aside that must be there
     };
     const int saved = int(Problem::None), refused = int(Problem::OtherCopySaved),
-              changed = int(Problem::SlotChanged);
+              changed = int(Problem::SlotChanged), putBack = int(Problem::PutBack);
     const Listed older{0, 5}, a{0, 11}, a2{0, 12}, b{9, 13};
     const std::vector<Case> cases = {
         // Once another copy saved the campaign's own slot, a save into another slot takes its
@@ -350,26 +370,27 @@ TEST_F(SharedFolderFaults, NoSaveIsHiddenNoDeletionTakesAnUnshownGameAndTheAutos
           {'A', toldListDamaged(), 0}},
          {{1, a}, {3, older}, {4, b}},
          {"settings.sav.damaged"}},
+        // The slot files' stamps are what the list shows, whatever "settings.sav" lost.
+        {"B's save into an empty slot without its list",
+         {{'A', refresh(), 0}, {'B', saveListLost(1, 9, 13), saved}, {'A', refresh(), 0}, {'A', shownYear(1), 13}},
+         {{1, b}, {3, older}},
+         {}},
+        {"B's save over the older game without its list",
+         {{'A', refresh(), 0}, {'B', load(3), 0}, {'B', saveListLost(3, 0, 12), saved}, {'A', refresh(), 0},
+          {'A', shownYear(3), 12}},
+         {{3, {0, 12}}},
+         {}},
+        // Shown B's game in its own row, A's autosave does not write over it.
+        {"A's autosave where B saved without its list",
+         {{'A', beginIn(1), 0}, {'B', saveListLost(1, 9, 13), saved}, {'A', refresh(), 0},
+          {'A', autosave(0, 11), putBack}},
+         {{1, b}, {3, older}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         saveBeforehand();
-        std::vector<ForkedCopy::Step> stepsOfA = {start}, stepsOfB = {start};
-        std::vector<std::pair<char, size_t>> order;
-        for (const Step& step : c.steps) {
-            std::vector<ForkedCopy::Step>& steps = step.copy == 'A' ? stepsOfA : stepsOfB;
-            order.emplace_back(step.copy, steps.size());
-            steps.push_back(step.run);
-        }
-        {
-            ForkedCopy copyA(stepsOfA), copyB(stepsOfB);
-            ASSERT_TRUE(copyA.ok() && copyB.ok());
-            EXPECT_EQ(copyA.run(0), 0) << "A starts alone";
-            EXPECT_EQ(copyB.run(0), 1) << "B is told of A";
-            for (size_t i = 0; i < order.size(); ++i)
-                EXPECT_EQ((order[i].first == 'A' ? copyA : copyB).run(order[i].second), c.steps[i].result)
-                    << "step " << i + 1 << " of " << order[i].first;
-        }
+        ASSERT_NO_FATAL_FAILURE(runInTurns(c.steps));
         for (const std::string& name : c.kept)
             EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file(name)))) << name;
         expectListedAndLoadable(c.listed);

@@ -1013,34 +1013,35 @@ TEST_F(FrontEnd, BesideAnotherCopyTheMainMenuSaysSoAHintReadIsKeptAtOnceAndTheSl
     popToMainMenu();
 }
 
-TEST_F(FrontEnd, ASettingsFileThatMisdescribesAStampedSaveFollowsTheStampAndSaysSo)
+TEST_F(FrontEnd, TheRowsShowTheSavesStampsAndARowThatChangedUnderTheScreenSaysSoWhenPlayed)
 {
     ASSERT_NE(startAtMainMenu(), nullptr);
     settings().setSlot(2, usedSlot(28, 1));
     writeSavedGame(2);
-    // "settings.sav" names another campaign for the slot (a few flipped bits can; the game's own
-    // writes follow the stamp).
-    const Slot stamped = settings().slot(2);
+    settings().setSlot(4, usedSlot(9, 1));
+    writeSavedGame(4);
+    // "settings.sav" names another campaign for slot 2 (a few flipped bits can) and lists slot 4
+    // empty (the write of the list after that save was lost): the saves' stamps are the rows.
+    const Slot stamped2 = settings().slot(2), stamped4 = settings().slot(4);
     settings().setSlot(2, usedSlot(9, 1));
-    const std::vector<uint8_t> flipped = settings().record();
-    settings().setSlot(2, stamped);
-    TestSupport::writeBytes(gameFolder() / "settings.sav", flipped);
-    SavesManager::instance()->loadSettings();
-    EXPECT_EQ(settings().slotCampaignId(2), 28);
-
+    settings().clearSlot(4);
+    const std::vector<uint8_t> misdescribing = settings().record();
+    TestSupport::writeBytes(gameFolder() / "settings.sav", misdescribing);
     auto* slots = new SlotSelectionScreen(services(), 1);
     GameStateStack::instance()->push(slots);
-    wchar_t told[256];
-    TextsManager::instance()->formatMessage(told, 256, TextId::Message::SlotListCorrected, 1);
-    EXPECT_EQ(frontCardText(), told);
-    saveShot(frames(2), "slots-settings-corrected");
-    answerCards(true);
-    EXPECT_EQ(cardsQueued(), 0u) << "told once";
-    const std::wstring saved = SlotSelectionScreen::slotText(services(), 2);
-    EXPECT_EQ(saved, std::wstring(TextsManager::instance()->labelText(41)) + L": " + TextsManager::instance()->campaignTitle(28));
+    const std::wstring used = std::wstring(TextsManager::instance()->labelText(41)) + L": ";
+    EXPECT_EQ(cardsQueued(), 0u) << "the rows are the saves: nothing to correct";
+    EXPECT_EQ(settings().slot(2), stamped2);
+    EXPECT_EQ(settings().slot(4), stamped4);
+    EXPECT_EQ(slots->button(2)->caption()->text(), used + TextsManager::instance()->campaignTitle(28));
+    EXPECT_EQ(slots->button(4)->caption()->text(), used + TextsManager::instance()->campaignTitle(9));
+    saveShot(frames(2), "slots-from-stamps");
 
     // While the list is shown the slot's file changes under it (another copy of the game saved
-    // there): continuing it follows the file, says so and waits for the next click.
+    // there): continuing it follows the file, says so and waits for the next click; so does a
+    // row shown empty whose slot another copy saved into.
+    wchar_t told[256];
+    TextsManager::instance()->formatMessage(told, 256, TextId::Message::SlotListCorrected, 1);
     settings().setSlot(2, usedSlot(9, 1));
     writeSavedGame(2);
     settings().setSlot(2, usedSlot(28, 1));
@@ -1049,10 +1050,20 @@ TEST_F(FrontEnd, ASettingsFileThatMisdescribesAStampedSaveFollowsTheStampAndSays
     EXPECT_EQ(slots->loadState(), 0);
     EXPECT_EQ(frontCardText(), told);
     EXPECT_EQ(settings().slotCampaignId(2), 9);
-    EXPECT_EQ(slots->button(2)->caption()->text(),
-              std::wstring(TextsManager::instance()->labelText(41)) + L": " + TextsManager::instance()->campaignTitle(9));
+    EXPECT_EQ(slots->button(2)->caption()->text(), used + TextsManager::instance()->campaignTitle(9));
+    saveShot(frames(2), "slots-row-changed");
     answerCards(true);
     EXPECT_EQ(SavesManager::instance()->checkSlotFile(2), SavesManager::LoadResult::Ok);
+
+    settings().setSlot(5, usedSlot(28, 1));
+    writeSavedGame(5);
+    settings().clearSlot(5);
+    slots->button(5)->setText(SlotSelectionScreen::slotText(services(), 5).c_str());
+    slots->selectSlot(5);
+    EXPECT_EQ(dynamic_cast<SlotSelectionScreen*>(top()), slots) << "no new campaign over the other copy's save";
+    EXPECT_EQ(frontCardText(), told);
+    EXPECT_EQ(slots->button(5)->caption()->text(), used + TextsManager::instance()->campaignTitle(28));
+    answerCards(true);
     popToMainMenu();
 }
 
