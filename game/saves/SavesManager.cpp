@@ -214,10 +214,25 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
             Kestra::Platform::createFolders(saves_.diskPath(saves_.folder_.substr(0, saves_.folder_.size() - 1)));
         saves_.lock_.join(saves_.diskPath(saves_.folder_ + kLockFile));
     }
-    saves_.holdState_ = saves_.lock_.hold(kLockWaitMs);
+    const auto now = std::chrono::steady_clock::now();
+    const int waitMs =
+        saves_.lastBusy_ && now - *saves_.lastBusy_ < std::chrono::milliseconds(kBusyRememberedMs) ? 0 : kLockWaitMs;
+    saves_.holdState_ = saves_.lock_.hold(waitMs);
     if (saves_.holdState_ == Kestra::FolderLock::State::Busy)
+        saves_.lastBusy_ = std::chrono::steady_clock::now();
+    else if (saves_.holdState_ == Kestra::FolderLock::State::Held)
+        saves_.lastBusy_.reset();
+    if (std::string aside = saves_.lock_.takeKeptAside(); !aside.empty()) {
+        logf(LogStream::Error, "%s was not a lock file the game can use; it is kept as %s\n",
+             saves_.lock_.path().c_str(), aside.c_str());
+        saves_.notice_.lockKeptAs = std::move(aside);
+    }
+    if (saves_.holdState_ == Kestra::FolderLock::State::Busy && waitMs > 0)
         logf(LogStream::Error, "Another copy of the game has held %s for %d ms; nothing is written\n",
-             saves_.lock_.path().c_str(), kLockWaitMs);
+             saves_.lock_.path().c_str(), waitMs);
+    else if (saves_.holdState_ == Kestra::FolderLock::State::Busy)
+        logf(LogStream::Error, "Another copy of the game still holds %s (not waited for again); nothing is written\n",
+             saves_.lock_.path().c_str());
     else if (saves_.holdState_ == Kestra::FolderLock::State::Unavailable)
         logf(LogStream::Error, "%s cannot be locked (%s); nothing is written\n", saves_.lock_.path().c_str(),
              saves_.lock_.problem().c_str());
@@ -346,7 +361,10 @@ void SavesManager::loadSettings()
     // Held once for the reading and whatever it writes (inside init, without a second wait).
     const FolderHold hold(*this);
     GameModeSettings* settings = GameModeSettings::instance();
+    // What the lock found stays to be told.
+    std::string lockKeptAs = std::move(notice_.lockKeptAs);
     notice_ = {};
+    notice_.lockKeptAs = std::move(lockKeptAs);
     const std::string path = diskPath(settingsPath());
     const SettingsRead read = settingsRead();
     const Kestra::DiskFileResult got = read.got;
@@ -719,6 +737,12 @@ SaveResult SavesManager::clearSlot(uint8_t slot)
     }
     if (!keptAside.empty())
         logf(LogStream::Error, "%s is deleted; the file is kept as %s\n", path.c_str(), keptAside.c_str());
+    // The deleted game's side records go with it, still under this taking of the folder: no
+    // later save of the slot has been written yet, so none of its records is taken.
+    if (Kestra::FilesystemManager* fs = files())
+        for (const std::string& side : sidePaths(slot))
+            if (Kestra::somethingAt(diskPath(side)) && fs->remove(side) != Kestra::FileOk)
+                logf(LogStream::Error, "%s could not be removed with its deleted slot\n", side.c_str());
     saveVolumes();
     return {};
 }

@@ -8,6 +8,7 @@
 #include "game/framework/SoundsManager.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -102,6 +103,9 @@ public:
     // How long a taking of the folder waits for another copy of the game to finish with it: the
     // main thread waits, so no longer than the window may stand still.
     static constexpr int kLockWaitMs = 500;
+    // A taking of the folder that comes this soon after one that found another copy busy with
+    // it tries once, without waiting again: the window has just stood still for it.
+    static constexpr int kBusyRememberedMs = 1000;
 
     using SaveResult = ::SaveResult;
     using SaveIntent = ::SaveIntent;
@@ -179,11 +183,13 @@ public:
 
     // What loadSettings found that the player is to be told: a damaged "settings.sav", the name
     // it was kept under (empty when it could not be moved) and how many saved games were found
-    // again from their slot files.
+    // again from their slot files. Also where what stood at "saves.lock" that could not be locked
+    // was kept aside (at the start or at a later taking of the folder), empty when nothing was.
     struct SettingsNotice {
         bool damaged = false;
         std::string keptAs;
         int slotsFound = 0;
+        std::string lockKeptAs;
     };
     const SettingsNotice& settingsNotice() const { return notice_; }
     // The notice, once: it is cleared.
@@ -329,9 +335,11 @@ private:
     // The volumes beside the settings: read at init, written when this copy changed them.
     void loadVolumes();
     bool saveVolumes();
-    // The folder held for one change: the first taking waits (at most kLockWaitMs) and says on
-    // stderr when it could not hold the folder; a taking inside it neither waits nor releases,
-    // and shares its answer. Reading goes on without the folder; writing does not (mayWrite).
+    // The folder held for one change: the first taking waits (at most kLockWaitMs; not at all
+    // within kBusyRememberedMs of a taking that found the folder busy) and says on stderr when it
+    // could not hold the folder; a taking inside it neither waits nor releases, and shares its
+    // answer. Reading goes on without the folder; writing does not (mayWrite). It also takes
+    // what the lock kept aside from the lock file's place into the notice.
     class FolderHold {
     public:
         explicit FolderHold(SavesManager& saves);
@@ -376,6 +384,8 @@ private:
     Kestra::FolderLock lock_;
     int holdDepth_ = 0;
     Kestra::FolderLock::State holdState_ = Kestra::FolderLock::State::Unavailable;
+    // When a taking last found another copy busy with the folder; empty once one held it since.
+    std::optional<std::chrono::steady_clock::time_point> lastBusy_;
     bool otherCopyRunning_ = false;
     // The settings record as this copy last read or wrote "settings.sav" (the base of what it
     // changed since); empty before the first read.
