@@ -96,24 +96,31 @@ protected:
         std::vector<uint8_t> image;
         EXPECT_TRUE(saves->buildSlotImage(saver, image));
         unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+        std::string error;
+        EXPECT_TRUE(loadFromSlot(error)) << error;
+        CitiesManager::instance()->setArmyCommands(&commands);
+        return image;
+    }
+
+    // The campaign loaded from the slot as the slot screen's continue loads it; false when the
+    // world or the save is refused.
+    bool loadFromSlot(std::string& error)
+    {
         GameModeSettings* settings = GameModeSettings::instance();
         settings->setCurrentSlot(kSlot);
         settings->setLoadingSave(true);
         CampaignLoadSetup setup;
+        SavesManager* saves = SavesManager::instance();
         setup.loadSave = [saves] {
             return saves->loadGame(kSlot, [](Player* first, Player* second, SavesManager::SavedHumans) {
                 PlayersManager::instance()->makeHuman(first);
                 PlayersManager::instance()->makeHuman(second);
             }) == SavesManager::LoadResult::Ok;
         };
-        std::string error;
-        EXPECT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(),
-                                      GameData::campaignName(settings->campaignId()), setup, world, error))
-            << error;
+        const bool loadedWorld = loadCampaignWorld(CampaignServices::fromSingletons(),
+                                                   GameData::campaignName(kCampaignType), setup, world, error);
         settings->setLoadingSave(false);
-        EXPECT_TRUE(saves->finishLoad());
-        CitiesManager::instance()->setArmyCommands(&commands);
-        return image;
+        return loadedWorld && saves->finishLoad();
     }
 
     template <typename T>
@@ -385,22 +392,8 @@ TEST_F(CampaignEconomy, ADamagedSaveFromBeforeStampsLoadsOnlyWhatPlayCanReach)
             continue;
         }
         TestSupport::writeBytes(slotFile, image);
-        GameModeSettings* settings = GameModeSettings::instance();
-        settings->setCurrentSlot(kSlot);
-        settings->setLoadingSave(true);
-        CampaignLoadSetup setup;
-        SavesManager* saves = SavesManager::instance();
-        setup.loadSave = [saves] {
-            return saves->loadGame(kSlot, [](Player* first, Player* second, SavesManager::SavedHumans) {
-                PlayersManager::instance()->makeHuman(first);
-                PlayersManager::instance()->makeHuman(second);
-            }) == SavesManager::LoadResult::Ok;
-        };
         std::string error;
-        const bool loadedWorld = loadCampaignWorld(CampaignServices::fromSingletons(),
-                                                   GameData::campaignName(kCampaignType), setup, world, error);
-        settings->setLoadingSave(false);
-        if (!loadedWorld || !saves->finishLoad()) {
+        if (!loadFromSlot(error)) {
             ++refused;
         } else {
             ++loadedChanged;
@@ -410,7 +403,7 @@ TEST_F(CampaignEconomy, ADamagedSaveFromBeforeStampsLoadsOnlyWhatPlayCanReach)
             EXPECT_EQ(CampaignSaves(CampaignSaveServices::fromSingletons()).unreachable(), "");
             // What loaded is what the file holds, read as nothing else.
             std::vector<uint8_t> again;
-            EXPECT_TRUE(saves->buildSlotImage(saver, again));
+            EXPECT_TRUE(SavesManager::instance()->buildSlotImage(saver, again));
             EXPECT_TRUE(std::equal(image.begin() + long(SavesManager::kCitiesOffset), image.end(),
                                    again.begin() + long(SavesManager::kCitiesOffset)));
         }
@@ -467,21 +460,8 @@ TEST_F(CampaignEconomy, ASaveFromBeforeStampsIsFoundAgainFromItsRecordsWhenTheLi
         settings->setCurrentSlot(kSlot);
         settings->setCampaignId(settings->slotCampaignId(kSlot));
         settings->loadSlot(kSlot, true);
-        settings->setLoadingSave(true);
-        CampaignLoadSetup setup;
-        SavesManager* saves = SavesManager::instance();
-        setup.loadSave = [saves] {
-            return saves->loadGame(kSlot, [](Player* first, Player* second, SavesManager::SavedHumans) {
-                PlayersManager::instance()->makeHuman(first);
-                PlayersManager::instance()->makeHuman(second);
-            }) == SavesManager::LoadResult::Ok;
-        };
         std::string error;
-        EXPECT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(kCampaignType), setup,
-                                      world, error))
-            << error;
-        settings->setLoadingSave(false);
-        EXPECT_TRUE(saves->finishLoad());
+        EXPECT_TRUE(loadFromSlot(error)) << error;
         unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     }
 }
