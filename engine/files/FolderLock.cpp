@@ -205,7 +205,6 @@ bool FolderLock::join(const std::string& path)
     leave();
     path_ = path;
     problem_.clear();
-    keptAside_.clear();
     swept_ = false;
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         if (!openLockFile())

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <sys/types.h>
 
 namespace Kestra {
@@ -40,8 +41,11 @@ public:
     // Whether the lock file is open (joined).
     bool joined() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
-    // Where the last join kept aside what stood in the lock file's place; empty when nothing was.
+    // Where a join kept aside what stood in the lock file's place (the last one, until taken);
+    // empty when nothing was.
     const std::string& keptAside() const { return keptAside_; }
+    // The same, once: it is cleared (a program tells its user of each once).
+    std::string takeKeptAside() { return std::exchange(keptAside_, std::string()); }
     // Takes the folder, waiting up to `waitMs` while another copy holds it. The lock file at the
     // path joined is checked first and joined again when it is another (or was missing); without
     // one, or where it cannot be locked, Unavailable at once. Holds nest: the folder is given back

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <poll.h>
 #include <pthread.h>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -242,29 +244,133 @@ void refuse(const std::string& path, const std::string& why)
     std::fflush(stderr);
 }
 
-// The log file, new and empty, or -1 with the reason.
-int makeFile(const std::string& path, std::string& why)
+// How many copies running at once get a log of their own ("game.log", "game.2.log" ...).
+constexpr int kMaxLogNames = 32;
+// How often a name is tried again when another start changed what stands there meanwhile.
+constexpr int kClaimAttempts = 4;
+
+// The log's name for the `copy`th copy running at once: the first's is the path itself, the
+// next's have the number before the extension ("game.2.log").
+std::string logName(const std::string& path, int copy)
 {
-    // Whatever stands at the name (a link too) is renamed, not followed.
-    ::rename(path.c_str(), (path + ".old").c_str());
-    int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (file < 0 && errno == EEXIST) {
-        // Not renamed (a folder at the name, say): written over only when it is a regular file.
-        file = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat about {};
-        if (file >= 0 && (::fstat(file, &about) != 0 || !S_ISREG(about.st_mode) || ::ftruncate(file, 0) != 0)) {
-            ::close(file);
-            file = -1;
-            errno = EEXIST;
+    if (copy <= 1)
+        return path;
+    const std::string number = "." + std::to_string(copy);
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (dot == std::string::npos || dot <= nameStart)
+        return path + number;
+    return path.substr(0, dot) + number + path.substr(dot);
+}
+
+// A running copy holds its log (flock) for as long as it runs; whether another process holds
+// this open file. A file system without these locks holds nothing.
+bool heldByARunningCopy(int file)
+{
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0)
+        return false;
+    return errno == EWOULDBLOCK;
+}
+
+enum class Claim { Made, HeldByARunningCopy, Refused };
+
+// A new, empty file at `path`, held before it takes its place (made under a name of this
+// process's own and linked there), so that no other start ever finds it there unheld; -1 with
+// EEXIST when something came there meanwhile.
+int placeHeldFile(const std::string& path)
+{
+    const std::string own = path + "." + std::to_string(::getpid()) + ".tmp";
+    ::unlink(own.c_str());
+    const int file = ::open(own.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (file < 0)
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    ::flock(file, LOCK_EX | LOCK_NB);
+    const bool linked = ::link(own.c_str(), path.c_str()) == 0;
+    const int error = errno;
+    ::unlink(own.c_str());
+    if (linked)
+        return file;
+    ::close(file);
+    // A file system without hard links: made in place, held a moment after.
+    if (error != EEXIST) {
+        const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (made >= 0)
+            ::flock(made, LOCK_EX | LOCK_NB);
+        return made;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Makes the log at `path` for this run, held while it runs: the log there before is renamed to
+// `path` + ".old" unless a running copy holds it (then HeldByARunningCopy: the copy's log is
+// never moved). Whatever else stands at the name (a link too) is renamed, not followed.
+Claim claimLog(const std::string& path, int& file, std::string& why)
+{
+    const std::string old = path + ".old";
+    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+        struct stat there {};
+        if (::lstat(path.c_str(), &there) == 0) {
+            int before = -1;
+            if (S_ISREG(there.st_mode)) {
+                before = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                struct stat opened {};
+                if (before >= 0 && (::fstat(before, &opened) != 0 || opened.st_ino != there.st_ino ||
+                                    opened.st_dev != there.st_dev)) {
+                    ::close(before);
+                    continue;
+                }
+                if (before >= 0 && heldByARunningCopy(before)) {
+                    ::close(before);
+                    return Claim::HeldByARunningCopy;
+                }
+            }
+            // Renamed while held by this start: no other start takes it meanwhile.
+            const bool renamed = ::rename(path.c_str(), old.c_str()) == 0;
+            if (!renamed && before >= 0 && ::ftruncate(before, 0) == 0) {
+                // Not renamed (a folder at the old one's name, say): written over, held.
+                file = before;
+                return Claim::Made;
+            }
+            if (before >= 0)
+                ::close(before);
+            if (!renamed) {
+                why = "something that is not a log file is in the way";
+                return Claim::Refused;
+            }
+        } else if (errno != ENOENT) {
+            why = std::strerror(errno);
+            return Claim::Refused;
         }
-        if (file < 0) {
-            why = "something that is not a log file is in the way";
-            return -1;
+        file = placeHeldFile(path);
+        if (file >= 0)
+            return Claim::Made;
+        if (errno != EEXIST) {
+            why = std::strerror(errno);
+            return Claim::Refused;
         }
     }
-    if (file < 0)
-        why = std::strerror(errno);
-    return file;
+    why = "other starts keep changing what stands at its name";
+    return Claim::Refused;
+}
+
+// This run's log file, new and empty, or -1 with the reason; `made` is its path: the first of
+// the names that no running copy holds.
+int makeFile(const std::string& path, std::string& made, std::string& why)
+{
+    for (int copy = 1; copy <= kMaxLogNames; ++copy) {
+        made = logName(path, copy);
+        int file = -1;
+        switch (claimLog(made, file, why)) {
+        case Claim::Made: return file;
+        case Claim::Refused: return -1;
+        case Claim::HeldByARunningCopy: break;
+        }
+    }
+    made = path;
+    why = "as many copies as it has names for are running";
+    return -1;
 }
 
 }  // namespace
@@ -274,9 +380,10 @@ bool startRunLog(const std::string& path, size_t limit)
     if (gRunning.load())
         return true;
     std::string why;
-    const int file = makeFile(path, why);
+    std::string made;
+    const int file = makeFile(path, made, why);
     if (file < 0) {
-        refuse(path, why);
+        refuse(made, why);
         return false;
     }
     int out[2] = {-1, -1};
@@ -287,7 +394,7 @@ bool startRunLog(const std::string& path, size_t limit)
             if (fd >= 0)
                 ::close(fd);
         gWake[0] = gWake[1] = -1;
-        refuse(path, reason);
+        refuse(made, reason);
         return false;
     }
     ::fcntl(out[0], F_SETFL, O_NONBLOCK);
@@ -330,9 +437,11 @@ bool startRunLog(const std::string& path, size_t limit)
         gFile.store(-1);
         for (int fd : {out[0], err[0], gWake[0], gWake[1], file})
             ::close(fd);
-        refuse(path, std::strerror(started));
+        refuse(made, std::strerror(started));
         return false;
     }
+    if (made != path)
+        std::fprintf(stderr, "Another copy is writing %s: this run's log is %s\n", path.c_str(), made.c_str());
     useAltStack();
     for (int signal : kFatalSignals)
         install(signal, onFatalSignal);

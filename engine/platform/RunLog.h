@@ -7,7 +7,10 @@ namespace Kestra::Platform {
 
 constexpr size_t kRunLogLimit = size_t(1) << 20;
 
-// Starts the run's log at `path` (the file before it is renamed to `path` + ".old"): from here on
+// Starts the run's log at `path` (the file before it is renamed to `path` + ".old"), held (flock)
+// while the program runs: a log another running copy holds is never renamed, and this run's log
+// then takes the first name no running copy holds, with a number before the extension
+// ("game.2.log", its run before kept as "game.2.log.old"), said in a line. From here on
 // both standard streams go through pipes to a thread of the log's own, which writes them into
 // the file and copies them to the streams the program was started with. The file takes at most
 // `limit` bytes of output, then "The log stops here: it reached its limit of N bytes." Until

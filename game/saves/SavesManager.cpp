@@ -8,6 +8,7 @@
 #include "engine/platform/SettingsFolder.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameServices.h"
+#include "game/saves/CampaignSaves.h"
 #include "game/saves/SaveRules.h"
 #include "game/saves/SlotStamp.h"
 
@@ -213,10 +214,25 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
             Kestra::Platform::createFolders(saves_.diskPath(saves_.folder_.substr(0, saves_.folder_.size() - 1)));
         saves_.lock_.join(saves_.diskPath(saves_.folder_ + kLockFile));
     }
-    saves_.holdState_ = saves_.lock_.hold(kLockWaitMs);
+    const auto now = std::chrono::steady_clock::now();
+    const int waitMs =
+        saves_.lastBusy_ && now - *saves_.lastBusy_ < std::chrono::milliseconds(kBusyRememberedMs) ? 0 : kLockWaitMs;
+    saves_.holdState_ = saves_.lock_.hold(waitMs);
     if (saves_.holdState_ == Kestra::FolderLock::State::Busy)
+        saves_.lastBusy_ = std::chrono::steady_clock::now();
+    else if (saves_.holdState_ == Kestra::FolderLock::State::Held)
+        saves_.lastBusy_.reset();
+    if (std::string aside = saves_.lock_.takeKeptAside(); !aside.empty()) {
+        logf(LogStream::Error, "%s was not a lock file the game can use; it is kept as %s\n",
+             saves_.lock_.path().c_str(), aside.c_str());
+        saves_.notice_.lockKeptAs = std::move(aside);
+    }
+    if (saves_.holdState_ == Kestra::FolderLock::State::Busy && waitMs > 0)
         logf(LogStream::Error, "Another copy of the game has held %s for %d ms; nothing is written\n",
-             saves_.lock_.path().c_str(), kLockWaitMs);
+             saves_.lock_.path().c_str(), waitMs);
+    else if (saves_.holdState_ == Kestra::FolderLock::State::Busy)
+        logf(LogStream::Error, "Another copy of the game still holds %s (not waited for again); nothing is written\n",
+             saves_.lock_.path().c_str());
     else if (saves_.holdState_ == Kestra::FolderLock::State::Unavailable)
         logf(LogStream::Error, "%s cannot be locked (%s); nothing is written\n", saves_.lock_.path().c_str(),
              saves_.lock_.problem().c_str());
@@ -345,7 +361,10 @@ void SavesManager::loadSettings()
     // Held once for the reading and whatever it writes (inside init, without a second wait).
     const FolderHold hold(*this);
     GameModeSettings* settings = GameModeSettings::instance();
+    // What the lock found stays to be told.
+    std::string lockKeptAs = std::move(notice_.lockKeptAs);
     notice_ = {};
+    notice_.lockKeptAs = std::move(lockKeptAs);
     const std::string path = diskPath(settingsPath());
     const SettingsRead read = settingsRead();
     const Kestra::DiskFileResult got = read.got;
@@ -467,17 +486,35 @@ void SavesManager::recoverFromDamagedSettings(const std::string& why, const std:
         // A save from before stamps keeps the description the damaged list still gives it whole;
         // its load checks every record against it.
         const GameModeSettings::Slot listed = GameModeSettings::slotInRecord(record, slot);
-        if (state != SlotStamp::State::None || !markerHolds || listed.campaignId == GameModeSettings::kNoCampaign ||
-            !GameModeSettings::slotFault(listed).empty())
+        if (state != SlotStamp::State::None)
             continue;
-        settings->setSlot(slot, listed);
-        ++notice_.slotsFound;
-        logf(LogStream::Error, "%s: saved before stamps, found again as the damaged list describes it (campaign %d)\n",
-             slotPath(slot).c_str(), listed.campaignId);
+        if (markerHolds && listed.campaignId != GameModeSettings::kNoCampaign &&
+            GameModeSettings::slotFault(listed).empty()) {
+            settings->setSlot(slot, listed);
+            ++notice_.slotsFound;
+            logf(LogStream::Error,
+                 "%s: saved before stamps, found again as the damaged list describes it (campaign %d)\n",
+                 slotPath(slot).c_str(), listed.campaignId);
+        } else if (takeRecordsDescription(slot, image)) {
+            ++notice_.slotsFound;
+        }
     }
     // A fresh file describes the slots found; the damaged one is never written over.
     if (!notice_.keptAs.empty())
         saveSettings();
+}
+
+bool SavesManager::takeRecordsDescription(uint8_t slot, const std::vector<uint8_t>& image)
+{
+    const std::optional<GameModeSettings::Slot> found = CampaignSaves::describe(image);
+    if (!found)
+        return false;
+    GameModeSettings::instance()->setSlot(slot, *found);
+    logf(LogStream::Error,
+         "%s: saved before stamps, found again from its records (campaign %d); its year and options are not "
+         "in them\n",
+         slotPath(slot).c_str(), found->campaignId);
+    return true;
 }
 
 const SavesManager::SettingsRead& SavesManager::settingsRead() const
@@ -700,6 +737,12 @@ SaveResult SavesManager::clearSlot(uint8_t slot)
     }
     if (!keptAside.empty())
         logf(LogStream::Error, "%s is deleted; the file is kept as %s\n", path.c_str(), keptAside.c_str());
+    // The deleted game's side records go with it, still under this taking of the folder: no
+    // later save of the slot has been written yet, so none of its records is taken.
+    if (Kestra::FilesystemManager* fs = files())
+        for (const std::string& side : sidePaths(slot))
+            if (Kestra::somethingAt(diskPath(side)) && fs->remove(side) != Kestra::FileOk)
+                logf(LogStream::Error, "%s could not be removed with its deleted slot\n", side.c_str());
     saveVolumes();
     return {};
 }

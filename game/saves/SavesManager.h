@@ -8,6 +8,7 @@
 #include "game/framework/SoundsManager.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -102,6 +103,9 @@ public:
     // How long a taking of the folder waits for another copy of the game to finish with it: the
     // main thread waits, so no longer than the window may stand still.
     static constexpr int kLockWaitMs = 500;
+    // A taking of the folder that comes this soon after one that found another copy busy with
+    // it tries once, without waiting again: the window has just stood still for it.
+    static constexpr int kBusyRememberedMs = 1000;
 
     using SaveResult = ::SaveResult;
     using SaveIntent = ::SaveIntent;
@@ -153,9 +157,10 @@ public:
     // short for the record, no marker, a value the game never writes, bits after the record,
     // or not a readable file at all: a folder, a pipe, a device, a link to nothing) is moved
     // aside as "settings.sav.damaged", every slot file whose stamp holds is described again
-    // from its stamp, the rest of the slots are empty, the options and the tutorial hints are
-    // read from the damaged record when its marker holds (else the hints start unseen), a fresh
-    // "settings.sav" is written and the player is to be told (settingsNotice). A slot whose file
+    // from its stamp, a save from before stamps as the damaged list still describes it or else
+    // from its records (CampaignSaves::describe), the rest of the slots are empty, the options
+    // and the tutorial hints are read from the damaged record when its marker holds (else the
+    // hints start unseen), a fresh "settings.sav" is written and the player is to be told (settingsNotice). A slot whose file
     // carries a stamp describing a game otherwise than "settings.sav" does (shown empty there or
     // not) takes the stamp's description (the stamp is sealed with the save) and "settings.sav"
     // is written again; the player, who is shown the stamps, has nothing to be told.
@@ -178,11 +183,13 @@ public:
 
     // What loadSettings found that the player is to be told: a damaged "settings.sav", the name
     // it was kept under (empty when it could not be moved) and how many saved games were found
-    // again from their slot files.
+    // again from their slot files. Also where what stood at "saves.lock" that could not be locked
+    // was kept aside (at the start or at a later taking of the folder), empty when nothing was.
     struct SettingsNotice {
         bool damaged = false;
         std::string keptAs;
         int slotsFound = 0;
+        std::string lockKeptAs;
     };
     const SettingsNotice& settingsNotice() const { return notice_; }
     // The notice, once: it is cleared.
@@ -273,6 +280,9 @@ private:
     // A damaged "settings.sav": kept aside, the slots found again from their stamps, the options
     // and the hints read from what is left of `record`.
     void recoverFromDamagedSettings(const std::string& why, const std::vector<uint8_t>& record);
+    // A save from before stamps that nothing describes takes the description its records give
+    // (CampaignSaves::describe); true when they gave one.
+    bool takeRecordsDescription(uint8_t slot, const std::vector<uint8_t>& image);
     // A slot takes the description the stamp of its image holds (a game) when the two differ; true
     // when it did.
     bool takeStampDescription(uint8_t slot, const std::vector<uint8_t>& image);
@@ -325,9 +335,11 @@ private:
     // The volumes beside the settings: read at init, written when this copy changed them.
     void loadVolumes();
     bool saveVolumes();
-    // The folder held for one change: the first taking waits (at most kLockWaitMs) and says on
-    // stderr when it could not hold the folder; a taking inside it neither waits nor releases,
-    // and shares its answer. Reading goes on without the folder; writing does not (mayWrite).
+    // The folder held for one change: the first taking waits (at most kLockWaitMs; not at all
+    // within kBusyRememberedMs of a taking that found the folder busy) and says on stderr when it
+    // could not hold the folder; a taking inside it neither waits nor releases, and shares its
+    // answer. Reading goes on without the folder; writing does not (mayWrite). It also takes
+    // what the lock kept aside from the lock file's place into the notice.
     class FolderHold {
     public:
         explicit FolderHold(SavesManager& saves);
@@ -372,6 +384,8 @@ private:
     Kestra::FolderLock lock_;
     int holdDepth_ = 0;
     Kestra::FolderLock::State holdState_ = Kestra::FolderLock::State::Unavailable;
+    // When a taking last found another copy busy with the folder; empty once one held it since.
+    std::optional<std::chrono::steady_clock::time_point> lastBusy_;
     bool otherCopyRunning_ = false;
     // The settings record as this copy last read or wrote "settings.sav" (the base of what it
     // changed since); empty before the first read.

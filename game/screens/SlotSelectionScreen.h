@@ -26,8 +26,9 @@
 // a slot file that holds together (a card says the save is damaged); the screen then stays. The
 // rows are the slot files' stamps as they stand when the screen is shown (SavesManager::refreshSlots).
 // On entering, a card tells of a damaged "settings.sav" that the start of the run found and set
-// aside; a row whose file holds another game when it is played than when it was shown (another
-// copy of the game saved there since) shows that game, says so and waits for the next click.
+// aside, and of a "saves.lock" the game could not lock that it set aside (at the start or since);
+// a row whose file holds another game when it is played than when it was shown (another copy of
+// the game saved there since) shows that game, says so and waits for the next click.
 class SlotSelectionScreen : public IGameState {
 public:
     static constexpr int kSlotCount = 6;
@@ -35,12 +36,13 @@ public:
     static constexpr uint8_t kNone = 255;
     static constexpr const wchar_t* kLoadingText = L"Loading...";
     // Messages: a damaged save, a missing campaign file, a damaged "settings.sav" kept aside (or
-    // not), and a row described anew from its stamp as it is played.
+    // not), a row described anew from its stamp as it is played, and a "saves.lock" kept aside.
     static constexpr TextId::Message kDamagedMessage = TextId::Message::SavedGameDamaged,
                                      kMissingFileMessage = TextId::Message::CampaignFileMissing,
                                      kSettingsKeptMessage = TextId::Message::SlotListKeptAside,
                                      kSettingsDamagedMessage = TextId::Message::SlotListDamaged,
-                                     kSettingsCorrectedMessage = TextId::Message::SlotListCorrected;
+                                     kSettingsCorrectedMessage = TextId::Message::SlotListCorrected,
+                                     kLockKeptMessage = TextId::Message::LockFileKeptAside;
     enum LoadState : uint8_t { Idle = 0, NoticeShown = 1, Starting = 2 };
 
     // Sets the game's campaign mode at once.

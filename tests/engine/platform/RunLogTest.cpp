@@ -1,4 +1,4 @@
-// The run's log: both standard streams in the file and still on the streams the program started with, the run before kept as ".old", the size bound, the signal that ends the program, and a log that cannot be made.
+// The run's log: both standard streams in the file and still on the streams the program started with, the run before kept as ".old", copies running at once each with a log of its own, the size bound, the signal that ends the program, and a log that cannot be made.
 #include "engine/platform/RunLog.h"
 #include "tests/support/TempFolder.h"
 
@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +64,60 @@ void faultOnAPage()
 
 volatile sig_atomic_t gQuitAsked = 0;
 
+// A copy of the program (a fork) that starts its log at `log`, writes "<name> started", and runs
+// until end(), when it writes "<name> still running" and ends.
+class RunningCopy {
+public:
+    RunningCopy(const fs::path& folder, const fs::path& log, const std::string& name)
+    {
+        int ready[2] = {-1, -1};
+        int go[2] = {-1, -1};
+        if (pipe(ready) != 0 || pipe(go) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(go[1]);
+            startAsAProgram(folder, log);
+            writeError(name + " started\n");
+            char byte = 0;
+            if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1)
+                _exit(5);
+            writeError(name + " still running\n");
+            Kestra::Platform::stopRunLog();
+            _exit(0);
+        }
+        close(ready[1]);
+        close(go[0]);
+        char byte = 0;
+        // Returns at the copy's word, or at once when it has ended.
+        if (pid_ > 0 && read(ready[0], &byte, 1) != 1)
+            ADD_FAILURE() << name << " ended before its log started";
+        close(ready[0]);
+        go_ = go[1];
+    }
+    ~RunningCopy() { end(); }
+    RunningCopy(const RunningCopy&) = delete;
+    RunningCopy& operator=(const RunningCopy&) = delete;
+    // Its status once it has ended.
+    int end()
+    {
+        if (pid_ <= 0)
+            return -1;
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t sent = write(go_, &byte, 1);
+        close(go_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int go_ = -1;
+};
+
 class RunLog : public ::testing::Test {
 protected:
     void SetUp() override
@@ -104,6 +159,39 @@ TEST_F(RunLog, BothStreamsGoIntoTheFileAndStillWhereTheyWentAndTheRunBeforeIsKep
     EXPECT_EQ(firstOut(), "printed on standard output\n");
     EXPECT_EQ(firstErr(), "printed on standard error\nwritten to descriptor 2\n");
     EXPECT_EQ(textOf(folder / "game.log.old"), "the run before\n");
+}
+
+TEST_F(RunLog, ACopyStartedWhileOthersRunWritesALogOfItsOwnAndNeverMovesTheirs)
+{
+    TestSupport::writeText(log(), "the run before\n");
+    {
+        RunningCopy first(folder.path(), log(), "first");
+        RunningCopy second(folder.path(), log(), "second");
+        RunningCopy third(folder.path(), log(), "third");
+        EXPECT_EQ(second.end(), 0);
+        EXPECT_EQ(first.end(), 0);
+        EXPECT_EQ(third.end(), 0);
+    }
+    const auto held = [&](const char* name) {
+        return "Another copy is writing " + log().string() + ": this run's log is " + (folder / name) + "\n";
+    };
+    EXPECT_EQ(textOf(log()), "first started\nfirst still running\n") << "the first copy's log stays where it is";
+    EXPECT_EQ(textOf(folder / "game.log.old"), "the run before\n");
+    EXPECT_EQ(textOf(folder / "game.2.log"), held("game.2.log") + "second started\nsecond still running\n");
+    EXPECT_EQ(textOf(folder / "game.3.log"), held("game.3.log") + "third started\nthird still running\n");
+    EXPECT_FALSE(fs::exists(folder / "game.2.log.old"));
+
+    // With none running, the next start takes "game.log" again, keeping the first copy's log as
+    // the run before; a start while it runs takes the second name again, keeping that one's.
+    RunningCopy fourth(folder.path(), log(), "fourth");
+    RunningCopy fifth(folder.path(), log(), "fifth");
+    EXPECT_EQ(fifth.end(), 0);
+    EXPECT_EQ(fourth.end(), 0);
+    EXPECT_EQ(textOf(log()), "fourth started\nfourth still running\n");
+    EXPECT_EQ(textOf(folder / "game.log.old"), "first started\nfirst still running\n");
+    EXPECT_EQ(textOf(folder / "game.2.log"), held("game.2.log") + "fifth started\nfifth still running\n");
+    EXPECT_EQ(textOf(folder / "game.2.log.old"), held("game.2.log") + "second started\nsecond still running\n");
+    EXPECT_EQ(textOf(folder / "game.3.log"), held("game.3.log") + "third started\nthird still running\n");
 }
 
 TEST_F(RunLog, ASignalThatEndsTheProgramIsTheLastLineOfItsLog)

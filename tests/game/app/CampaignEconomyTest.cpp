@@ -1,6 +1,8 @@
 // A shipped campaign played headless for many rounds: a human nation's seeded orders, the computer
 // nations' production, captures now and then; the treasuries, cities and tasks checked after every
-// turn, and the whole campaign saved, loaded into a fresh load and saved again each round.
+// turn, and the whole campaign saved, loaded into a fresh load and saved again each round; a save
+// of it from before stamps, damaged in seeded ways, loads only what play can reach; such a save is
+// found again from its records when "settings.sav" is lost, and every listed campaign is told so.
 #include "tests/game/ai/AIWorldFixture.h"
 
 #include "engine/base/Base.h"
@@ -10,7 +12,9 @@
 #include "game/app/Game.h"
 #include "game/campaign/CampaignLoad.h"
 #include "game/data/CampaignTypes.h"
+#include "game/saves/CampaignSaves.h"
 #include "game/saves/SavesManager.h"
+#include "game/saves/SlotStamp.h"
 #include "game/world/ArmyCommands.h"
 #include "game/world/Building.h"
 #include "game/world/CampaignRules.h"
@@ -92,24 +96,31 @@ protected:
         std::vector<uint8_t> image;
         EXPECT_TRUE(saves->buildSlotImage(saver, image));
         unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+        std::string error;
+        EXPECT_TRUE(loadFromSlot(error)) << error;
+        CitiesManager::instance()->setArmyCommands(&commands);
+        return image;
+    }
+
+    // The campaign loaded from the slot as the slot screen's continue loads it; false when the
+    // world or the save is refused.
+    bool loadFromSlot(std::string& error)
+    {
         GameModeSettings* settings = GameModeSettings::instance();
         settings->setCurrentSlot(kSlot);
         settings->setLoadingSave(true);
         CampaignLoadSetup setup;
+        SavesManager* saves = SavesManager::instance();
         setup.loadSave = [saves] {
             return saves->loadGame(kSlot, [](Player* first, Player* second, SavesManager::SavedHumans) {
                 PlayersManager::instance()->makeHuman(first);
                 PlayersManager::instance()->makeHuman(second);
             }) == SavesManager::LoadResult::Ok;
         };
-        std::string error;
-        EXPECT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(),
-                                      GameData::campaignName(settings->campaignId()), setup, world, error))
-            << error;
+        const bool loadedWorld = loadCampaignWorld(CampaignServices::fromSingletons(),
+                                                   GameData::campaignName(kCampaignType), setup, world, error);
         settings->setLoadingSave(false);
-        EXPECT_TRUE(saves->finishLoad());
-        CitiesManager::instance()->setArmyCommands(&commands);
-        return image;
+        return loadedWorld && saves->finishLoad();
     }
 
     template <typename T>
@@ -311,3 +322,181 @@ TEST_F(CampaignEconomy, AHundredRoundsKeepEveryTreasuryCityAndTaskSoundAndEveryS
 }
 
 }  // namespace
+
+namespace {
+
+// A save of the campaign as a build before stamps wrote it (its first 60 bytes zero, no side
+// record), damaged in one seeded way or another.
+struct Damage {
+    enum Kind { Flip, Cut, Swap } kind = Flip;
+    size_t at = 0, other = 0, length = 0;
+    uint8_t mask = 0;
+};
+
+std::vector<Damage> seededDamages(uint32_t seed, size_t count, size_t imageSize)
+{
+    std::mt19937 random(seed);
+    auto below = [&random](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    std::vector<Damage> damages;
+    for (size_t i = 0; i < count; ++i) {
+        Damage d;
+        d.kind = Damage::Kind(i % 3);
+        d.at = below(imageSize);
+        d.mask = uint8_t(1 + below(255));
+        d.length = 1 + below(24);
+        d.other = below(imageSize - d.length);
+        d.at = std::min(d.at, imageSize - d.length);
+        damages.push_back(d);
+    }
+    return damages;
+}
+
+std::vector<uint8_t> damaged(std::vector<uint8_t> image, const Damage& d)
+{
+    switch (d.kind) {
+    case Damage::Flip: image[d.at] ^= d.mask; break;
+    case Damage::Cut: image.resize(d.at); break;
+    case Damage::Swap:
+        for (size_t i = 0; i < d.length; ++i)
+            std::swap(image[d.at + i], image[d.other + i]);
+        break;
+    }
+    return image;
+}
+
+}  // namespace
+
+TEST_F(CampaignEconomy, ADamagedSaveFromBeforeStampsLoadsOnlyWhatPlayCanReach)
+{
+    ASSERT_TRUE(loaded);
+    play(20261216, 12, false);
+    ASSERT_FALSE(HasFailure());
+    planComputerCities();
+    const uint8_t saver = PlayersManager::instance()->humanPlayers().front()->id();
+    ASSERT_TRUE(SavesManager::instance()->saveGame(kSlot, saver));
+    const std::string slotFile = SavesManager::instance()->slotPath(kSlot);
+    std::vector<uint8_t> original = TestSupport::readBytes(slotFile);
+    ASSERT_EQ(original.size(), SavesManager::kSlotSize);
+    std::fill(original.begin(), original.begin() + SlotStamp::kRegion, uint8_t(0));
+    for (const std::string& side : SavesManager::instance()->sidePaths(kSlot))
+        std::filesystem::remove(side);
+    unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+
+    // Each damaged save loaded as the slot screen's continue loads it: refused whole (the world
+    // unloaded, as the game was), or loaded holding only what play can reach.
+    int refused = 0, unchanged = 0, loadedChanged = 0;
+    for (const Damage& d : seededDamages(57, 2250, original.size())) {
+        const std::vector<uint8_t> image = damaged(original, d);
+        if (image == original) {
+            ++unchanged;
+            continue;
+        }
+        TestSupport::writeBytes(slotFile, image);
+        std::string error;
+        if (!loadFromSlot(error)) {
+            ++refused;
+        } else {
+            ++loadedChanged;
+            SCOPED_TRACE("damage " + std::to_string(int(d.kind)) + " at " + std::to_string(d.at) + " (mask " +
+                         std::to_string(d.mask) + ", other " + std::to_string(d.other) + ", length " +
+                         std::to_string(d.length) + ") loaded");
+            EXPECT_EQ(CampaignSaves(CampaignSaveServices::fromSingletons()).unreachable(), "");
+            // What loaded is what the file holds, read as nothing else.
+            std::vector<uint8_t> again;
+            EXPECT_TRUE(SavesManager::instance()->buildSlotImage(saver, again));
+            EXPECT_TRUE(std::equal(image.begin() + long(SavesManager::kCitiesOffset), image.end(),
+                                   again.begin() + long(SavesManager::kCitiesOffset)));
+        }
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+    }
+    // Damage that lands where play could have put the same value cannot be told without the stamp.
+    std::printf("%d damaged saves refused, %d loaded holding values play can reach, %d left as they were\n", refused,
+                loadedChanged, unchanged);
+    EXPECT_EQ(refused + loadedChanged + unchanged, 2250);
+}
+
+TEST_F(CampaignEconomy, ASaveFromBeforeStampsIsFoundAgainFromItsRecordsWhenTheListTellsNothingOfIt)
+{
+    ASSERT_TRUE(loaded);
+    play(20261217, 3, false);
+    ASSERT_FALSE(HasFailure());
+    planComputerCities();
+    Player* human = PlayersManager::instance()->humanPlayers().front();
+    ASSERT_TRUE(SavesManager::instance()->saveGame(kSlot, human->id()));
+    const int humanNation = human->tribeKey();
+    const std::string slotFile = SavesManager::instance()->slotPath(kSlot);
+    std::vector<uint8_t> old = TestSupport::readBytes(slotFile);
+    std::fill(old.begin(), old.begin() + SlotStamp::kRegion, uint8_t(0));
+    for (const std::string& side : SavesManager::instance()->sidePaths(kSlot))
+        std::filesystem::remove(side);
+    unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+
+    // "settings.sav" damaged so that it tells nothing of the slot.
+    std::vector<uint8_t> random(60);
+    uint32_t seed = 99;
+    for (uint8_t& b : random)
+        b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"zeroed", std::vector<uint8_t>(60, 0)},
+        {"cut to 40 bytes", std::vector<uint8_t>(40, 0xFF)},
+        {"random bytes", random},
+    };
+    for (const auto& [name, settingsFile] : cases) {
+        SCOPED_TRACE(name);
+        TestSupport::writeBytes(slotFile, old);
+        TestSupport::writeBytes(SavesManager::instance()->settingsPath(), settingsFile);
+        SavesManager::destroy();
+        GameModeSettings::destroy();
+        SavesManager::instance()->init();
+        const SavesManager::SettingsNotice notice = SavesManager::instance()->settingsNotice();
+        EXPECT_TRUE(notice.damaged);
+        EXPECT_EQ(notice.slotsFound, 1) << "the card's count of saved games found again";
+        GameModeSettings* settings = GameModeSettings::instance();
+        EXPECT_EQ(settings->slotCampaignId(kSlot), kCampaignType);
+        EXPECT_EQ(settings->slotCampaignMode(kSlot), GameModeSettings::kLargeCampaign);
+        EXPECT_EQ(settings->slotHumanNation(kSlot), humanNation);
+
+        // It continues as the slot screen continues it.
+        settings->setCurrentSlot(kSlot);
+        settings->setCampaignId(settings->slotCampaignId(kSlot));
+        settings->loadSlot(kSlot, true);
+        std::string error;
+        EXPECT_TRUE(loadFromSlot(error)) << error;
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+    }
+}
+
+TEST_F(CampaignEconomy, EveryListedCampaignIsToldFromTheRecordsOfANewGameOfIt)
+{
+    ASSERT_TRUE(loaded);
+    std::vector<int> types = GameData::largeCampaignTypes();
+    types.insert(types.end(), GameData::multiCampaignTypes().begin(), GameData::multiCampaignTypes().end());
+    for (int type : types) {
+        SCOPED_TRACE(GameData::campaignName(type));
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setCampaignId(type);
+        const bool multi = GameData::isMultiCampaign(type);
+        multi ? settings->enableHotSeat() : settings->disableHotSeat();
+        std::string error;
+        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(type), {}, world, error))
+            << error;
+        // The last playable nations human: the description names them by their place in the list.
+        const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
+        const size_t first = playable.size() - 1, second = multi ? playable.size() - 2 : first;
+        PlayersManager::instance()->makeHuman(playable[first]);
+        if (multi)
+            PlayersManager::instance()->makeHuman(playable[second]);
+        planComputerCities();
+        std::vector<uint8_t> image;
+        ASSERT_TRUE(SavesManager::instance()->buildSlotImage(playable[first]->id(), image));
+        std::fill(image.begin(), image.begin() + SlotStamp::kRegion, uint8_t(0));
+        const std::optional<GameModeSettings::Slot> found = CampaignSaves::describe(image);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->campaignId, type);
+        EXPECT_EQ(GameData::playableNations(type)[found->humans[0]], playable[first]->tribeKey());
+        if (multi) {
+            EXPECT_EQ(GameData::playableNations(type)[found->humans[1]], playable[second]->tribeKey());
+        }
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+    }
+}

@@ -2,6 +2,7 @@
 #include "tests/game/framework/SavesFixture.h"
 
 #include "engine/core/GameRandom.h"
+#include "engine/files/FolderLock.h"
 #include "game/ai/ResumeRecord.h"
 #include "game/battle/BattleRandom.h"
 #include "game/saves/SlotStamp.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -264,5 +266,45 @@ TEST_F(SaveIntegrity, EverySaveStaysListedAndLoadsAsItWasSaved)
         if (!c.slot1OwnRecord) {
             EXPECT_NE(log.error.find("slot1.ai is left aside"), std::string::npos) << log.error;
         }
+    }
+}
+
+TEST_F(SaveIntegrity, ADeletedSlotsSideRecordsGoWithItAndALaterSaveThereLoadsWithItsOwn)
+{
+    makeSaves();
+    restart();
+    SavesManager* saves = SavesManager::instance();
+    // A deletion the folder refuses (another copy holds it) leaves the save and its record.
+    {
+        Kestra::FolderLock other;
+        other.join(file(SavesManager::kLockFile).string());
+        ASSERT_EQ(other.hold(0), Kestra::FolderLock::State::Held);
+        TestSupport::LogCapture log;
+        EXPECT_FALSE(saves->clearSlot(1));
+        EXPECT_TRUE(exists("slot1.ai") || exists("slot1.ai2"));
+    }
+    const struct {
+        const char* name;
+        uint8_t slot;
+        bool strayBeside;  // a record of another image under the other name, as a stop between a save's writes leaves
+    } cases[] = {
+        {"a save with its record", 1, false},
+        {"a save with its record and another beside it", 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::array<std::string, 2> paths = saves->sidePaths(c.slot);
+        const std::string own = saves->sidePath(c.slot);
+        ASSERT_TRUE(std::filesystem::is_regular_file(own));
+        if (c.strayBeside)
+            TestSupport::writeBytes(own == paths[0] ? paths[1] : paths[0], TestSupport::readBytes(own));
+        TestSupport::LogCapture log;
+        ASSERT_TRUE(saves->clearSlot(c.slot));
+        for (const std::string& path : paths)
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path << " left beside the deleted slot";
+        // A later save there loads with its own record, and only that one lies beside it.
+        save(c.slot, 4, 20);
+        EXPECT_TRUE(loads(c.slot, true));
+        EXPECT_EQ(int(std::filesystem::exists(paths[0])) + int(std::filesystem::exists(paths[1])), 1);
     }
 }

@@ -45,9 +45,10 @@ Campaign campaignWith(const std::vector<uint8_t>& humans)
         f.population = 10 + i * 7;
         f.captured = i == 2;
         f.fresh = i != 2;
+        // Tasks as play leaves them: an upgrade of the TownHall, a building in the free slot 1.
         f.taskType = i % 4;
-        f.turnsDone = i % 3;
-        f.taskSlot = i % 8;
+        f.turnsDone = f.taskType == 0 ? 0 : i % 3;
+        f.taskSlot = f.taskType == 1 ? 0 : f.taskType == 2 ? 1 : i % 8;
         f.taskKind = i % 4 == 2 ? 5 + i : 16;
         f.taskUnit = i % 4 == 3 ? 2 + i : 29;
         f.aiRecruit = i % 4 == 3;
@@ -422,6 +423,15 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
     std::vector<uint8_t> notAStamp = good;
     notAStamp[10] = 1;
     ArmyFields noMen{.owner = 1, .column = 9, .row = 9, .units = {{3, 0, 0}}};
+    // Values the reader could read as something else, which play never writes.
+    ArmyFields type28{.owner = 1, .column = 9, .row = 9, .units = {{28, 0, 5}}};
+    ArmyFields emptyWithMen{.owner = 1, .column = 9, .row = 9, .units = {{3, 0, 5}, {29, 0, 4}}};
+    ArmyFields gap{.owner = 1, .column = 9, .row = 9, .units = {{3, 0, 5}, {29, 0, 0}, {3, 0, 5}}};
+    ArmyFields nobodysSpy{.owner = 1, .column = 9, .row = 9, .spied = {2, 3}, .units = {{3, 0, 5}}};
+    CityFields upgradeOfNothing;
+    upgradeOfNothing.owner = 1;
+    upgradeOfNothing.taskType = 1;
+    upgradeOfNothing.taskSlot = 1;  // the free slot
 
     struct Case {
         const char* name;
@@ -449,6 +459,12 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
         {"a raised army count", true, raised, SavesManager::LoadResult::Damaged},
         {"a record past the army count", true, stray, SavesManager::LoadResult::Damaged},
         {"a unit without men", true, withBits(744 + 14, armyRecord(noMen)), SavesManager::LoadResult::Damaged},
+        {"a unit of type 28", true, withBits(744 + 14, armyRecord(type28)), SavesManager::LoadResult::Damaged},
+        {"an empty place with men", true, withBits(744 + 14, armyRecord(emptyWithMen)), SavesManager::LoadResult::Damaged},
+        {"a unit after an empty place", true, withBits(744 + 14, armyRecord(gap)), SavesManager::LoadResult::Damaged},
+        {"a spy of a second human in a one-human game", true, withBits(744 + 14, armyRecord(nobodysSpy)),
+         SavesManager::LoadResult::Damaged},
+        {"an upgrade of a free slot", true, withBits(123, cityRecord(upgradeOfNothing)), SavesManager::LoadResult::Damaged},
         {"one bit flipped in a stamped save", true, flipped, SavesManager::LoadResult::Damaged},
         {"another campaign's stamp", true, otherCampaign, SavesManager::LoadResult::Damaged},
         {"a first byte that is no stamp", true, notAStamp, SavesManager::LoadResult::Damaged},

@@ -62,8 +62,9 @@ public:
     // Space on each of the three logos until another screen shows: a key goes only to a logo whose
     // picture shows, and the next waits until the screen has taken it (the picture gone), so that
     // no key reaches the screen after the logos however slowly the game draws. A logo left alone
-    // ends by itself, so a key the game never saw costs time, not the run.
-    ::testing::AssertionResult skipLogos(int seconds = kStepSeconds) const
+    // ends by itself, so a key the game never saw costs time, not the run. `lastKey`, when given,
+    // takes the moment the last key went (the last logo's, after which the next screen is made).
+    ::testing::AssertionResult skipLogos(int seconds = kStepSeconds, Clock::time_point* lastKey = nullptr) const
     {
         bool keyPending = false;
         TestSupport::Frame frame;
@@ -78,6 +79,8 @@ public:
                 else if (!keyPending) {
                     key("space");
                     keyPending = true;
+                    if (lastKey)
+                        *lastKey = Clock::now();
                 }
                 return false;
             },

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -22,24 +23,26 @@ namespace {
 
 // A card over the main menu smaller than a hint's (the word of another copy of the game).
 const std::vector<Probe> kMenuNotice = {{5, 5, {66, 66, 73}}, {300, 320, {52, 42, 36}}, {180, 300, {113, 99, 92}}};
+// A three-line card over the slot screen (the word of a lock file kept aside).
+const std::vector<Probe> kSlotsNotice = {{5, 5, {68, 66, 63}}, {300, 300, {52, 45, 38}}, {480, 450, {8, 112, 6}}};
 
 using Seconds = std::chrono::duration<double>;
 
-// How long a copy took from the last logo skipped to its main menu, and from Campaign to the slot
-// screen.
+// How long a copy took from the key that skipped its last logo to its main menu (the start of the
+// game's saves lies between), and from Campaign to the slot screen.
 struct Timings {
     Seconds menu{};
     Seconds slots{};
 };
 
 // How long a step may take beside a holder of the folder, in seconds, against `alone` on a free
-// folder: five seconds more, and as much again as it took alone (a loaded machine draws both runs
-// slowly and unevenly), but never ten seconds more: a copy that waits out the holder (ten seconds
-// at each taking of the lock, whatever the load) fails unless it drew that step quicker than the
-// free folder's copy did.
+// folder: about a second more (the one wait of half a second, and the rest of the window's frame
+// around it), and as much again as it took alone (a loaded machine draws both runs slowly and
+// unevenly). A copy that waits for the holder at two takings of the lock on the way (the start of
+// its saves, then its first hint's reading) fails.
 double besideBound(Seconds alone)
 {
-    return alone.count() + std::min(5 + alone.count(), 9.5);
+    return alone.count() + 1.0 + alone.count();
 }
 
 // A copy of the game running, by its process and window.
@@ -57,8 +60,8 @@ struct Copy {
 };
 
 // A copy of the game started: its window (beside `besides`'s), its logos skipped, and its main
-// menu, plain or under the word of another copy (which is answered). Whether it was told of
-// another copy, or -1 when the menu did not come.
+// menu, plain or under cards (the first hint, the word of another copy), which are answered one
+// by one. Whether it was told of another copy, or -1 when the menu did not come.
 int startToMainMenu(const GameRun& session, const std::string& step, Copy& copy, Timings& timings,
                     const std::string& besides = {})
 {
@@ -75,27 +78,42 @@ int startToMainMenu(const GameRun& session, const std::string& step, Copy& copy,
         ADD_FAILURE() << logo.message();
         return -1;
     }
-    game.skipLogos();
-    const auto skipped = Clock::now();
-    const int shown = game.waitForAny({kMainMenu, kMenuNotice}, step + "-main-menu");
-    timings.menu = Clock::now() - skipped;
-    if (shown < 0)
-        ADD_FAILURE() << "waited " << kStepSeconds << " s for the main menu of step \"" << step << "\"";
-    if (shown == 1) {
+    Clock::time_point lastKey = Clock::now();
+    game.skipLogos(kStepSeconds, &lastKey);
+    const std::vector<std::vector<Probe>> screens = {kMainMenu, kMenuNotice, kHint};
+    int shown = game.waitForAny(screens, step + "-main-menu");
+    timings.menu = Clock::now() - lastKey;
+    bool told = false;
+    for (int card = 0; shown > 0 && card < int(screens.size()); ++card) {
+        told = told || shown == 1;
+        const TestSupport::Frame before = game.capture();
         game.key("Return");
-        EXPECT_TRUE(game.waitFor(kMainMenu, step + "-main-menu-answered"));
+        EXPECT_TRUE(game.waitForCardChange(before)) << "a card over the main menu of step \"" << step << "\" answered";
+        shown = game.waitForAny(screens, step + "-main-menu-answered-" + std::to_string(card));
     }
-    return shown;
+    if (shown != 0) {
+        ADD_FAILURE() << "waited " << kStepSeconds << " s for the main menu of step \"" << step << "\"";
+        return -1;
+    }
+    return told ? 1 : 0;
 }
 
-// Campaign from the main menu, and how long the slot screen took.
-void openSlots(const std::string& window, const std::string& step, Timings& timings)
+// Campaign from the main menu, and how long the slot screen took, plain or under a card (which
+// is answered); whether it came under a card, or -1 when it did not come.
+int openSlots(const std::string& window, const std::string& step, Timings& timings)
 {
     const GameWindow game(window, fs::path(OUTPUT_DIR) / "shared-folder");
     game.click(710, 171);
     const auto clicked = Clock::now();
-    EXPECT_TRUE(game.waitFor(kSlots, step + "-slots"));
+    const int shown = game.waitForAny({kSlots, kSlotsNotice}, step + "-slots");
     timings.slots = Clock::now() - clicked;
+    if (shown < 0)
+        ADD_FAILURE() << "waited " << kStepSeconds << " s for the slot screen of step \"" << step << "\"";
+    if (shown == 1) {
+        game.key("Return");
+        EXPECT_TRUE(game.waitFor(kSlots, step + "-slots-answered"));
+    }
+    return shown;
 }
 
 }  // namespace
@@ -111,6 +129,9 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created,
                                               TestSupport::launcherIniText(false, false)));
     ASSERT_NO_FATAL_FAILURE(writeSettingsWithoutHints(session));
+    // The hints unread, as on a first run: the first's reading is a write at the main menu.
+    const fs::path settingsFile = session.gameFolder() / SavesManager::kSettingsFile;
+    fs::remove(settingsFile);
     // A folder stands where the lock file is.
     const fs::path lockFile = session.gameFolder() / SavesManager::kLockFile;
     fs::remove(lockFile);
@@ -120,7 +141,7 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     Copy first, second, third;
     Timings alone, beside, unused;
     ASSERT_EQ(startToMainMenu(session, "1-first-copy", first, alone), 0) << "the first copy is told of no other";
-    openSlots(first.window, "1-first-copy", alone);
+    EXPECT_EQ(openSlots(first.window, "1-first-copy", alone), 1) << "the first copy's slot screen tells of the folder kept aside";
     GameWindow(first.window, fs::path(OUTPUT_DIR) / "shared-folder").moveTo(1024, 0);
     // The second is told of the first.
     EXPECT_EQ(startToMainMenu(session, "2-second-copy", second, unused, first.window), 1)
@@ -131,8 +152,9 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     first.end();
     second.end();
 
-    // Another copy holds the folder (byte 1 of the lock file) all the while the third starts and
-    // opens its slot screen: each comes well within the old ten seconds' wait of it (besideBound).
+    // Another copy holds the folder (byte 1 of the lock file) all the while the third starts, its
+    // first hint unread again, and opens its slot screen: each comes within about a second of its
+    // free time (besideBound).
     Kestra::FolderLock holderLock;
     TestSupport::ForkedCopy holder({[&] {
         holderLock.join(lockFile.string());
@@ -140,9 +162,12 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     }});
     ASSERT_TRUE(holder.ok());
     ASSERT_EQ(holder.run(0), int(Kestra::FolderLock::State::Held));
+    fs::remove(settingsFile);
     EXPECT_EQ(startToMainMenu(session, "3-third-copy-beside-a-holder", third, beside), 1)
         << "the third copy is not told of the holder";
-    openSlots(third.window, "3-third-copy-beside-a-holder", beside);
+    EXPECT_EQ(openSlots(third.window, "3-third-copy-beside-a-holder", beside), 0);
+    std::printf("main menu: %.2f s free, %.2f s beside a holder; slot screen: %.2f s free, %.2f s beside a holder\n",
+                alone.menu.count(), beside.menu.count(), alone.slots.count(), beside.slots.count());
     EXPECT_LT(beside.menu.count(), besideBound(alone.menu))
         << "the main menu, " << alone.menu.count() << " s on a free folder";
     EXPECT_LT(beside.slots.count(), besideBound(alone.slots))

@@ -18,6 +18,7 @@
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/ContextMenuManager.h"
 #include "tests/game/screens/FrontEndFixture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SdlEvents.h"
 
 #include <algorithm>
@@ -904,6 +905,68 @@ TEST_F(FrontEnd, ADamagedSettingsFileIsKeptAsideAndToldOnTheSlotScreen)
     EXPECT_EQ(SlotSelectionScreen::slotText(services(), 3), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
                                                      TextsManager::instance()->campaignTitle(28));
     EXPECT_EQ(TestSupport::readBytes(gameFolder() / "settings.sav.damaged2"), TestSupport::bytesOf("cut short again"));
+    popToMainMenu();
+}
+
+TEST_F(FrontEnd, ALockFileTheGameCannotUseIsKeptAsideAndToldOnTheSlotScreen)
+{
+    // A folder where "saves.lock" should be, at the start and again while the game runs.
+    const fs::path lock = gameFolder() / SavesManager::kLockFile;
+    fs::create_directories(lock / "inside");
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    const auto told = [](const wchar_t* keptAs) {
+        wchar_t text[256];
+        TextsManager::instance()->formatMessage(text, 256, TextId::Message::LockFileKeptAside, keptAs);
+        return std::wstring(text);
+    };
+    GameStateStack::instance()->push(new SlotSelectionScreen(services(), 1));
+    frames(1);
+    EXPECT_EQ(frontCardText(), told(L"saves.lock.damaged"));
+    saveShot(frames(2), "slots-lock-file-kept-aside");
+    answerCards(true);
+    EXPECT_EQ(cardsQueued(), 0u);
+    EXPECT_TRUE(fs::is_directory(gameFolder() / "saves.lock.damaged" / "inside"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+    popToMainMenu();
+    GameStateStack::instance()->push(new SlotSelectionScreen(services(), 1));
+    frames(1);
+    EXPECT_EQ(cardsQueued(), 0u) << "told once";
+    popToMainMenu();
+
+    fs::remove(lock);
+    fs::create_directories(lock);
+    GameStateStack::instance()->push(new SlotSelectionScreen(services(), 1));
+    frames(1);
+    EXPECT_EQ(frontCardText(), told(L"saves.lock.damaged2"));
+    answerCards(true);
+    popToMainMenu();
+}
+
+TEST_F(FrontEnd, BesideACopyThatHoldsTheFolderTheWayToTheMainMenuWaitsForItOnce)
+{
+    // Another copy holds the folder all the while; the welcome hint is unread, and its reading
+    // is a write of "settings.sav" the moment the main menu shows.
+    fs::create_directories(gameFolder());
+    Kestra::FolderLock holder;
+    holder.join((gameFolder() / SavesManager::kLockFile).string());
+    ASSERT_EQ(holder.hold(0), Kestra::FolderLock::State::Held);
+    TestSupport::LogCapture log;
+    game.init();
+    ASSERT_FALSE(game.initFailed);
+    screen().setFrameDelta(16.0f);
+    for (int i = 0; i < 3 && dynamic_cast<LogoScreen*>(top()); ++i) {
+        screen().run(game, 1);
+        pressKey();
+    }
+    screen().run(game, 1);
+    ASSERT_NE(dynamic_cast<MainMenuScreen*>(top()), nullptr);
+    // Each wait says so in the log.
+    const std::string waitSaid = "for " + std::to_string(SavesManager::kLockWaitMs) + " ms";
+    size_t waits = 0;
+    for (size_t at = log.error.find(waitSaid); at != std::string::npos; at = log.error.find(waitSaid, at + 1))
+        ++waits;
+    EXPECT_EQ(waits, 1u) << log.error;
+    answerCards(true);
     popToMainMenu();
 }
 
