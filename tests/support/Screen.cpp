@@ -31,12 +31,12 @@ std::ostream& operator<<(std::ostream& out, const Box& b)
     return out << "[" << b.left << ", " << b.top << " .. " << b.right << ", " << b.bottom << "]";
 }
 
-namespace {
-
 bool near(Rgb a, Rgb b, int tolerance)
 {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
+
+namespace {
 
 // A clock that moves only when told to.
 class SteppedClock : public Kestra::Platform::Clock {

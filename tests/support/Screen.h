@@ -33,6 +33,9 @@ struct Box {
 };
 
 std::ostream& operator<<(std::ostream& out, const Rgb& c);
+
+// Whether each channel of `a` is within `tolerance` of `b`'s (no report: for counting pixels).
+bool near(Rgb a, Rgb b, int tolerance);
 std::ostream& operator<<(std::ostream& out, const Box& b);
 
 class Frame {
