@@ -520,6 +520,8 @@ TEST_F(CampaignEconomy, SavesWrittenByEarlierBuildsLoad)
         {"14c257c-c13-two-r4", 1, 13, GameModeSettings::kMultiCampaign},
         {"14c257c-ai-c10-two-r8", 4, 10, GameModeSettings::kMultiCampaign},
         {"14c257c-ai-c7-r20", 3, 7, GameModeSettings::kLargeCampaign},
+        // An army on a closed hex (1, 3), where the computer players of that build had moved it.
+        {"14c257c-ai-c1-r55", 2, 1, GameModeSettings::kLargeCampaign},
         {"6d19020-c9-r12", 2, 9, GameModeSettings::kLargeCampaign},
         {"6d19020-c10-two-r6", 4, 10, GameModeSettings::kMultiCampaign},
         {"6d19020-ai-c4-r8", 2, 4, GameModeSettings::kLargeCampaign},
