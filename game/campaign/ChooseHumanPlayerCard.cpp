@@ -28,7 +28,7 @@ constexpr int kButtonX[3] = {200, 430, 660};
 // The hot-seat card, in pixels of a 600-pixel frame centred on the view: its two lists' left edges
 // and top, and the top of the captions over them (the card's rim lies above).
 constexpr int kListX[2] = {155, 510};
-constexpr int kListTop = 160, kCaptionTop = 124;
+constexpr int kListTop = 160, kColumnCaptionTop = 124;
 
 int rankOf(const std::vector<Player*>& ranking, const Player* player)
 {
@@ -247,9 +247,9 @@ void ChooseMultiHumanPlayerCard::attach(Layer layer)
     // Each player's caption over his list, inside the card's rim.
     const float rowWidth = services_.atlases.frameSize(AtlasesManager::kInterface, kNarrowRowFrame).x;
     for (size_t i = 0; i < 2; ++i) {
-        captions[i]->setBoxSize(rowWidth, layers.toCameraY(kListTop - kCaptionTop));
+        captions[i]->setBoxSize(rowWidth, layers.toCameraY(kListTop - kColumnCaptionTop));
         captions[i]->setFlags(TextCentre | TextCentreVertically);
-        captions[i]->setPosition(layers.leftEdge() + layers.toCameraX(kListX[i]), cardY(layers, kCaptionTop));
+        captions[i]->setPosition(layers.leftEdge() + layers.toCameraX(kListX[i]), cardY(layers, kColumnCaptionTop));
     }
     attachButtons(layer);
     update();

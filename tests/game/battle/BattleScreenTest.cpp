@@ -364,7 +364,10 @@ TEST_F(BattleScreenShot, AUnitThatFallsIsNoLongerShownByTheUnitPanel)
         for (int y = face.top; y <= face.bottom; ++y)
             for (int x = face.left; x <= face.right; ++x) {
                 ++all;
-                same += TestSupport::pixelIs(after, x, y, before.at(x, y), 8) ? 1 : 0;
+                // Compared by hand: pixelIs writes the whole frame as a PNG for each pixel that
+                // differs, thousands of them here.
+                const TestSupport::Rgb now = after.at(x, y), then = before.at(x, y);
+                same += std::abs(now.r - then.r) <= 8 && std::abs(now.g - then.g) <= 8 && std::abs(now.b - then.b) <= 8;
             }
         ASSERT_GT(all, 100);
         EXPECT_LT(same * 2, all) << "the fallen unit's portrait " << face << " is still drawn "
