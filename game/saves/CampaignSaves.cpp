@@ -572,9 +572,7 @@ std::string CampaignSaves::reachFault(const std::vector<uint8_t>& image, const S
         if (!Army::decode(image.data() + kArmiesOffset + i * Army::kRecordSize, Army::kRecordSize, army))
             return "army " + std::to_string(i) + " is short";
         const std::string where = "army " + std::to_string(i) + ": ";
-        if (world.hex(army.column, army.row) != SlotWorld::Hex::Open)
-            return where + "on (" + std::to_string(army.column) + ", " + std::to_string(army.row) +
-                   "), which no army can reach";
+        // Any hex of the map: computer players of earlier builds left armies on closed hexes.
         std::string fault = unitsFault(army.units);
         if (fault.empty())
             fault = spiesFault(army.spiedBy, humanCount);

@@ -29,7 +29,7 @@ struct SlotWorld {
     size_t cityCount = 0;
     enum class Hex {
         None,    // no hex of the map
-        Closed,  // closed or blocked: no army stands there
+        Closed,  // closed or blocked: no army moves there (saves hold armies on them all the same)
         Open,
     };
     std::function<Hex(uint8_t column, uint8_t row)> hex;
@@ -67,9 +67,9 @@ public:
     bool finish(const std::vector<uint8_t>& image) override;
 
     // What of an image's records play could never have produced, in a few words (empty when
-    // nothing): an army off the map's open land, a unit of a type that does not exist, a unit
-    // without men or past its men or experience, gaps among an army's units or spies, a building
-    // past its levels or in a slot that cannot hold it, a task that names nothing to do. The image's
+    // nothing): a unit of a type that does not exist, a unit without men or past its men or
+    // experience, gaps among an army's units or spies, a building past its levels or in a slot
+    // that cannot hold it, a task that names nothing to do. The image's
     // records are known to fit the campaign (check). The check of a slot image applies these rules
     // before anything is restored; unreachable() applies them to the campaign as it stands.
     static std::string reachFault(const std::vector<uint8_t>& image, const SlotWorld& world);

@@ -2,7 +2,8 @@
 // nations' production, captures now and then; the treasuries, cities and tasks checked after every
 // turn, and the whole campaign saved, loaded into a fresh load and saved again each round; a save
 // of it from before stamps, damaged in seeded ways, loads only what play can reach; such a save is
-// found again from its records when "settings.sav" is lost, and every listed campaign is told so.
+// found again from its records when "settings.sav" is lost, and every listed campaign is told so;
+// saves folders that earlier builds wrote continue as the slot screen continues them.
 #include "tests/game/ai/AIWorldFixture.h"
 
 #include "engine/base/Base.h"
@@ -18,9 +19,11 @@
 #include "game/world/ArmyCommands.h"
 #include "game/world/Building.h"
 #include "game/world/CampaignRules.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <set>
 
@@ -104,21 +107,21 @@ protected:
 
     // The campaign loaded from the slot as the slot screen's continue loads it; false when the
     // world or the save is refused.
-    bool loadFromSlot(std::string& error)
+    bool loadFromSlot(std::string& error, uint8_t slot = kSlot, int campaign = kCampaignType)
     {
         GameModeSettings* settings = GameModeSettings::instance();
-        settings->setCurrentSlot(kSlot);
+        settings->setCurrentSlot(slot);
         settings->setLoadingSave(true);
         CampaignLoadSetup setup;
         SavesManager* saves = SavesManager::instance();
-        setup.loadSave = [saves] {
-            return saves->loadGame(kSlot, [](Player* first, Player* second, SavesManager::SavedHumans) {
+        setup.loadSave = [saves, slot] {
+            return saves->loadGame(slot, [](Player* first, Player* second, SavesManager::SavedHumans) {
                 PlayersManager::instance()->makeHuman(first);
                 PlayersManager::instance()->makeHuman(second);
             }) == SavesManager::LoadResult::Ok;
         };
         const bool loadedWorld = loadCampaignWorld(CampaignServices::fromSingletons(),
-                                                   GameData::campaignName(kCampaignType), setup, world, error);
+                                                   GameData::campaignName(campaign), setup, world, error);
         settings->setLoadingSave(false);
         return loadedWorld && saves->finishLoad();
     }
@@ -497,6 +500,62 @@ TEST_F(CampaignEconomy, EveryListedCampaignIsToldFromTheRecordsOfANewGameOfIt)
         if (multi) {
             EXPECT_EQ(GameData::playableNations(type)[found->humans[1]], playable[second]->tribeKey());
         }
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+    }
+}
+
+// Saves that earlier builds wrote after a few rounds of play (old-saves/README.md names the build
+// of each): the saves folder as that build left it, continued as the slot screen continues a slot.
+TEST_F(CampaignEconomy, SavesWrittenByEarlierBuildsLoad)
+{
+    ASSERT_TRUE(loaded);
+    struct OldSave {
+        const char* folder;
+        uint8_t slot;
+        int campaign;
+        int mode;
+    };
+    const OldSave saves[] = {
+        {"14c257c-c9-r12", 2, 9, GameModeSettings::kLargeCampaign},
+        {"14c257c-c13-two-r4", 1, 13, GameModeSettings::kMultiCampaign},
+        {"14c257c-ai-c10-two-r8", 4, 10, GameModeSettings::kMultiCampaign},
+        {"14c257c-ai-c7-r20", 3, 7, GameModeSettings::kLargeCampaign},
+        // An army on a closed hex (1, 3), where the computer players of that build had moved it.
+        {"14c257c-ai-c1-r55", 2, 1, GameModeSettings::kLargeCampaign},
+        {"6d19020-c9-r12", 2, 9, GameModeSettings::kLargeCampaign},
+        {"6d19020-c10-two-r6", 4, 10, GameModeSettings::kMultiCampaign},
+        {"6d19020-ai-c4-r8", 2, 4, GameModeSettings::kLargeCampaign},
+        {"6d19020-ai-c7-r20", 3, 7, GameModeSettings::kLargeCampaign},
+    };
+    for (const OldSave& old : saves) {
+        SCOPED_TRACE(old.folder);
+        SavesManager::destroy();
+        GameModeSettings::destroy();
+        const std::filesystem::path into = folder.path().string() + SavesManager::kFolderBelowDocuments;
+        std::filesystem::remove_all(into);
+        std::filesystem::create_directories(into);
+        std::filesystem::copy(std::filesystem::path(MERIDAN_OLD_SAVES_DIR) / old.folder, into);
+        SavesManager* saves = SavesManager::instance();
+        saves->init();
+        GameModeSettings* settings = GameModeSettings::instance();
+        EXPECT_FALSE(saves->settingsNotice().damaged);
+        EXPECT_EQ(settings->slotCampaignId(old.slot), old.campaign);
+        EXPECT_EQ(settings->slotCampaignMode(old.slot), old.mode);
+        SavesManager::LoadResult file = SavesManager::LoadResult::Missing;
+        EXPECT_FALSE(saves->correctFromStamp(old.slot, &file));
+        EXPECT_EQ(file, SavesManager::LoadResult::Ok);
+        // The two players' menu is the way to their slots.
+        if (old.mode == GameModeSettings::kMultiCampaign)
+            settings->enableHotSeat();
+        settings->loadSlot(old.slot, true);
+        settings->setCampaignId(old.campaign);
+        std::string error;
+        TestSupport::LogCapture log;
+        EXPECT_TRUE(loadFromSlot(error, old.slot, old.campaign)) << error;
+        EXPECT_EQ(PlayersManager::instance()->humanPlayers().size(),
+                  old.mode == GameModeSettings::kMultiCampaign ? 2u : 1u);
+        // The computer players go on from the side record a stamped save has beside it.
+        EXPECT_EQ(log.error.find("left aside"), std::string::npos) << log.error;
         unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     }
 }
