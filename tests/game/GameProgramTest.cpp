@@ -256,15 +256,21 @@ using TestSupport::OwnXServer;
 // starts, whatever display the test was started with.
 struct OwnScreen {
     OwnXServer server;
-    TestSupport::ScopedVariable display{"DISPLAY", server.name()};
+    TestSupport::ScopedVariable variable{"DISPLAY", server.name()};
+    // The test's own connection (null when the server did not start), closed before the server goes.
+    Display* display = (XSetErrorHandler(ignoreXError), XOpenDisplay(nullptr));
+    ~OwnScreen()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
 };
 
 TEST(GameProgram, OpensItsWindowShowsTheFirstScreenAndExitsWhenClosed)
 {
-    XSetErrorHandler(ignoreXError);
     const OwnScreen screen;
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "could not start a private Xvfb";
+    ASSERT_NE(screen.display, nullptr) << "could not start a private Xvfb";
+    Display* display = screen.display;
 
     TestSupport::TempFolder home;
     writeLauncherIni(home.path());
@@ -295,8 +301,6 @@ TEST(GameProgram, OpensItsWindowShowsTheFirstScreenAndExitsWhenClosed)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     EXPECT_LT(cpu / wall, 0.75) << "the frame loop used " << cpu << " s of CPU in " << wall << " s";
-
-    XCloseDisplay(display);
 }
 
 // A machine without a sound card: OpenAL Soft may only use ALSA, and ALSA, given an empty
@@ -305,10 +309,9 @@ TEST(GameProgram, OpensItsWindowShowsTheFirstScreenAndExitsWhenClosed)
 // come only when the user asks OpenAL Soft for a log level.
 TEST(GameProgram, StartWithoutASoundDeviceSaysSoInOneLine)
 {
-    XSetErrorHandler(ignoreXError);
     const OwnScreen screen;
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "could not start a private Xvfb";
+    ASSERT_NE(screen.display, nullptr) << "could not start a private Xvfb";
+    Display* display = screen.display;
     const std::string silent = "No sound device (There are no sound devices available): the game runs silent\n";
 
     const struct {
@@ -359,7 +362,6 @@ TEST(GameProgram, StartWithoutASoundDeviceSaysSoInOneLine)
         }
         EXPECT_EQ(kept, log);
     }
-    XCloseDisplay(display);
 }
 
 // Started from another folder (as "build/run/game" from the repository root), the game reads the
@@ -385,10 +387,9 @@ std::map<Window, std::pair<int, int>> createdSizes(Display* display)
 // a configuration, so reading from it would stop the start).
 TEST(GameProgram, ReadsTheArchivesBesideItWhateverItsWorkingFolder)
 {
-    XSetErrorHandler(ignoreXError);
     const OwnScreen screen;
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "could not start a private Xvfb";
+    ASSERT_NE(screen.display, nullptr) << "could not start a private Xvfb";
+    Display* display = screen.display;
 
     namespace fs = std::filesystem;
     TestSupport::TempFolder folder;
@@ -437,7 +438,6 @@ TEST(GameProgram, ReadsTheArchivesBesideItWhateverItsWorkingFolder)
         EXPECT_EQ(said.find("config/config.xml is missing"), std::string::npos) << said;
         EXPECT_EQ(said.find("Missing or damaged data file"), std::string::npos) << said;
     }
-    XCloseDisplay(display);
 }
 
 // Losing the X server must not leave the game waiting on the dead connection for ever (once it
@@ -489,10 +489,9 @@ TEST(GameProgram, StopsWithOneLineWhenItsDisplayGoesAway)
 // the next start keeps as "game.log.old". A stop asked by SIGTERM is noted and the game closes.
 TEST(GameProgram, ASignalThatEndsTheGameIsWrittenInItsLog)
 {
-    XSetErrorHandler(ignoreXError);
     const OwnScreen screen;
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "could not start a private Xvfb";
+    ASSERT_NE(screen.display, nullptr) << "could not start a private Xvfb";
+    Display* display = screen.display;
     TestSupport::TempFolder home;
     writeLauncherIni(home.path());
     const struct {
@@ -537,7 +536,6 @@ TEST(GameProgram, ASignalThatEndsTheGameIsWrittenInItsLog)
         }
         previousLog = log;
     }
-    XCloseDisplay(display);
 }
 
 // Without a display SDL would fall back to a driver that shows nothing, and the game would run
