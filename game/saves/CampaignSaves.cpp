@@ -208,16 +208,8 @@ SlotWorld CampaignSaves::worldNow() const
         world.nations.push_back(players.playerById(GameData::PlayerId(id))->tribeKey());
     world.cityCount = services_.cities.allCities().size();
     const HexMap* map = services_.campaignMap();
-    world.hex = [map](uint8_t column, uint8_t row) {
-        // A world without a map built (a campaign set up by hand) has no hex to refuse.
-        if (!map)
-            return SlotWorld::Hex::Open;
-        const HexNode* node = map->nodeAt(column, row);
-        if (!node)
-            return SlotWorld::Hex::None;
-        return node->isOpen() && node->terrain() != CampaignMap::kBlockedTerrain ? SlotWorld::Hex::Open
-                                                                                 : SlotWorld::Hex::Closed;
-    };
+    // A world without a map built (a campaign set up by hand) has no hex to refuse.
+    world.onMap = [map](uint8_t column, uint8_t row) { return !map || map->nodeAt(column, row) != nullptr; };
     // Without the game's building rules (a campaign set up by hand) a building has the record's
     // three levels.
     const CitiesManager* cities = &services_.cities;
@@ -237,9 +229,8 @@ std::optional<SlotWorld> CampaignSaves::worldOfMap(int type)
     std::string why;
     if (!CampaignMap::read(bytes.data(), bytes.size(), map, why))
         return std::nullopt;
-    // The hexes as the game builds them: the reader's patches, then the map's own.
+    // The cities and armies as the game builds them, after the reader's patches.
     const int width = map.width(), height = map.height();
-    auto hexes = std::make_shared<std::vector<MapHexRecord>>();
     std::set<int> owners;
     SlotWorld world;
     for (int y = 0; y < height; ++y)
@@ -255,26 +246,11 @@ std::optional<SlotWorld> CampaignSaves::worldOfMap(int type)
             if (hex.hasArmy)
                 owners.insert(hex.army.owner);
         }
-    for (const GameData::FixedHexPatch& patch : GameData::fixedHexPatches(type)) {
-        if (!CampaignMap::onMap(patch.x, patch.y, width, height))
-            continue;
-        MapHexRecord& hex = map.hex(patch.x, patch.y);
-        if (patch.terrain >= 0)
-            hex.terrain = uint8_t(patch.terrain);
-        hex.closed = hex.closed || (patch.setFlags & CampaignMap::kFlagClosed);
-        hex.opening = hex.opening || (patch.setFlags & CampaignMap::kFlagOpening);
-    }
     for (uint16_t position : CampaignMap::cityOrder(map))
         world.startingOwners.push_back(map.hex(position & 0xFF, position >> 8).city.owner);
-    *hexes = map.hexes;
     // The players by ascending nation, as the builder registers them.
     world.nations.assign(owners.begin(), owners.end());
-    world.hex = [hexes, width, height](uint8_t column, uint8_t row) {
-        if (!CampaignMap::onMap(column, row, width, height))
-            return SlotWorld::Hex::None;
-        const MapHexRecord& hex = (*hexes)[size_t(row) * size_t(width) + column];
-        return hex.isOpen() && hex.terrain != CampaignMap::kBlockedTerrain ? SlotWorld::Hex::Open : SlotWorld::Hex::Closed;
-    };
+    world.onMap = [width, height](uint8_t column, uint8_t row) { return CampaignMap::onMap(column, row, width, height); };
     const CitiesManager* cities = CitiesManager::instance();
     world.levelCount = [cities](int kind) { return cities->levelCount(kind); };
     return world;
@@ -369,7 +345,7 @@ std::string CampaignSaves::imageFault(const std::vector<uint8_t>& image, const S
         Army::Record army;
         if (!Army::decode(image.data() + kArmiesOffset + i * Army::kRecordSize, Army::kRecordSize, army) ||
             !Army::isValid(army, nullptr, playerCount, humanCount) ||
-            world.hex(army.column, army.row) == SlotWorld::Hex::None)
+            !world.onMap(army.column, army.row))
             return "army " + std::to_string(i);
         if (withoutMen(army.units))
             return "a unit without men in army " + std::to_string(i);

@@ -27,12 +27,8 @@ struct CampaignSaveServices : WorldServices {
 struct SlotWorld {
     std::vector<int> nations;
     size_t cityCount = 0;
-    enum class Hex {
-        None,    // no hex of the map
-        Closed,  // closed or blocked: no army moves there (saves hold armies on them all the same)
-        Open,
-    };
-    std::function<Hex(uint8_t column, uint8_t row)> hex;
+    // Whether the map has a hex there (closed and blocked ones too: saves hold armies on them).
+    std::function<bool(uint8_t column, uint8_t row)> onMap;
     std::function<uint8_t(int kind)> levelCount;
     // From a map file: the nation each city starts with, by city index.
     std::vector<int> startingOwners;
