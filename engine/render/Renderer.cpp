@@ -3,6 +3,8 @@
 
 #include "engine/core/CameraOrtho.h"
 
+#include <algorithm>
+
 namespace Kestra {
 
 float Renderer::aspect() const
@@ -20,6 +22,8 @@ bool Renderer::frameIsStill()
     FrameSignature signature;
     const bool forced = redrawRequested;
     redrawRequested = false;
+    forcedFrame_ = forced;
+    prefixes_.clear();
     // The object path draws nodes no signature describes, and a frame that queues nothing was
     // drawn, if at all, by the game itself.
     if (!objects.empty() || scenes2D.empty())
@@ -37,16 +41,21 @@ bool Renderer::frameIsStill()
     }
     if (!addOwnSignature(signature))
         signature.markUnsure();
-    signature.add(scenes2D.size());
+    // The layer count comes last, so a layer queued on top leaves the bottom layers' signatures
+    // as they were.
+    prefixes_.push_back(signature.value());
     for (const ILayer2D* layer : scenes2D) {
         signature.add(layer != nullptr);
         if (layer && !layer->addToSignature(signature))
             signature.markUnsure();
         if (!signature.sure())
             break;
+        prefixes_.push_back(signature.value());
     }
+    signature.add(scenes2D.size());
     if (!signature.sure()) {
         haveLastSignature = false;
+        prefixes_.clear();
         return false;
     }
     if (forced || !haveLastSignature || signature.value() != lastSignature) {
@@ -63,6 +72,27 @@ bool Renderer::frameIsStill()
     return true;
 }
 
+Renderer::LayerPlan Renderer::planLayers(bool forced)
+{
+    LayerPlan plan;
+    // A redraw asked for draws every layer, in case what changed is something no signature saw.
+    if (forced || !keepUnchangedLayers || !camera2D)
+        keptLayers_ = 0;
+    if (!keepUnchangedLayers || !camera2D || prefixes_.size() < 2)
+        return plan;
+    const size_t layers = prefixes_.size() - 1;
+    if (keptLayers_ > 0 && keptLayers_ <= layers && prefixes_[keptLayers_] == keptPrefix_)
+        plan.first = keptLayers_;
+    // The bottom layers this frame shares with the last one drawn; kept when some layer above
+    // them changed, for the frames after it.
+    size_t same = std::min(layers, lastPrefixes_.empty() ? size_t(0) : lastPrefixes_.size() - 1);
+    while (same > 0 && prefixes_[same] != lastPrefixes_[same])
+        --same;
+    if (same > plan.first && same < layers)
+        plan.keepAt = same;
+    return plan;
+}
+
 void Renderer::endFrame()
 {
     if (skipStillFrames && frameIsStill()) {
@@ -73,12 +103,28 @@ void Renderer::endFrame()
         inFrame = false;
         return;
     }
-    if (!skipStillFrames)
+    if (!skipStillFrames) {
         haveLastSignature = false;
+        prefixes_.clear();
+        forcedFrame_ = false;
+    }
     ++framesDrawn_;
-    beginDrawing();
-    if (camera2D)
-        draw2DLayers();
+    const LayerPlan plan = planLayers(forcedFrame_);
+    size_t first = plan.first;
+    if (first == 0 || !drawKeptLayers()) {
+        first = 0;
+        beginDrawing();
+    }
+    layersFromKept_ += first;
+    if (camera2D) {
+        if (const size_t kept = drawLayersFrom(first, plan.keepAt)) {
+            keptLayers_ = kept;
+            keptPrefix_ = prefixes_[kept];
+        } else if (plan.keepAt > 0) {
+            keptLayers_ = 0;
+        }
+    }
+    lastPrefixes_.swap(prefixes_);
     // Emptied every frame, drawn or not, so no scene pointer outlives the frame it was queued in.
     scenes2D.clear();
     flushObjects();

@@ -5,6 +5,7 @@
 #include "engine/render/FrameSignature.h"
 #include "engine/render/QuadBatch.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -78,6 +79,15 @@ public:
     void redrawNextFrame() { redrawRequested = true; }
     uint64_t framesDrawn() const { return framesDrawn_; }
     uint64_t framesSkipped() const { return framesSkipped_; }
+
+    // Kept layers. With still frames skipped, the bottom layers a drawn frame shares with the frame
+    // drawn before it (the clears and every layer up to the first that changed) are kept as a
+    // picture once, and later frames whose bottom layers still match draw that picture in their
+    // place and only the layers above it: a highlight pulsing on a menu over a still map draws the
+    // menu, not the map. On unless switched off; the pictures drawn are the same either way.
+    bool keepUnchangedLayers = true;
+    // Layers drawn from the kept picture instead of from their items, all frames together.
+    uint64_t layersFromKept() const { return layersFromKept_; }
     // Draws the object list (sorted first when a sorter is set), swaps buffers, empties the list.
     void flushObjects();
 
@@ -116,12 +126,33 @@ protected:
     virtual uint64_t displayRevision() const { return 0; }
     // Runs when the frame is drawn, before its layers: what the frame asked for before them.
     virtual void beginDrawing() {}
+    // Draws the queued 2D layers from `first` on (those below come from the kept picture); when
+    // `keepAt` is above `first`, keeps the picture as it stands once the layers below `keepAt` are
+    // drawn. How many layers the kept picture now holds for this frame: `keepAt`, or 0 when it was
+    // not kept. Without keeping, every layer is drawn and nothing is kept.
+    virtual size_t drawLayersFrom(size_t first, size_t keepAt)
+    {
+        (void)first;
+        (void)keepAt;
+        draw2DLayers();
+        return 0;
+    }
+    // In place of beginDrawing and the layers the kept picture holds: draws that picture over the
+    // whole frame (it holds the frame's clears); false when there is none to draw.
+    virtual bool drawKeptLayers() { return false; }
     // Instead of drawing and presenting a still frame: forget what it asked for, keep the pace.
     virtual void skipPresent() {}
 
 private:
-    // True when this frame may be skipped; records its signature otherwise.
+    // True when this frame may be skipped; records its signature otherwise, and the signature of
+    // each run of its bottom layers.
     bool frameIsStill();
+    // Which bottom layers this frame takes from the kept picture (first), and how many it keeps.
+    struct LayerPlan {
+        size_t first = 0;
+        size_t keepAt = 0;
+    };
+    LayerPlan planLayers(bool forced);
 
     bool redrawRequested = false;
     bool haveLastSignature = false;
@@ -130,6 +161,15 @@ private:
     int drawnAlike = 0;
     uint64_t framesDrawn_ = 0;
     uint64_t framesSkipped_ = 0;
+    // prefixes_[i]: the signature of the frame's own part and its first i layers (empty when the
+    // frame is unsure); lastPrefixes_ the same for the last frame drawn.
+    std::vector<uint64_t> prefixes_;
+    std::vector<uint64_t> lastPrefixes_;
+    bool forcedFrame_ = false;
+    // How many bottom layers the kept picture holds (0: none) and their signature.
+    size_t keptLayers_ = 0;
+    uint64_t keptPrefix_ = 0;
+    uint64_t layersFromKept_ = 0;
 };
 
 }  // namespace Kestra

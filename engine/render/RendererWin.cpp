@@ -34,6 +34,8 @@ RendererWin::~RendererWin()
 {
     if (!mainContext)
         return;
+    if (keptTexture)
+        glDeleteTextures(1, &keptTexture);
     Platform::makeGLContextCurrent(window, nullptr);
     for (GLContextHandle c : spareContexts)
         Platform::deleteGLContext(c);
@@ -205,15 +207,118 @@ void RendererWin::drawObjects()
 
 void RendererWin::draw2DLayers()
 {
+    drawLayersFrom(0, 0);
+}
+
+size_t RendererWin::drawLayersFrom(size_t first, size_t keepAt)
+{
     if (!camera2D)
-        return;
+        return 0;
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(camera2D->projectionMatrix());
-    for (ILayer2D* layer : scenes2D)
-        if (layer)
+    size_t kept = 0;
+    for (size_t i = first; i < scenes2D.size(); ++i) {
+        if (i == keepAt && i > first)
+            kept = keepPicture() ? keepAt : 0;
+        if (ILayer2D* layer = scenes2D[i])
             layer->draw(*this);
+    }
+    return kept;
+}
+
+namespace {
+int powerOfTwoAtLeast(int value)
+{
+    int p = 1;
+    while (p < value)
+        p *= 2;
+    return p;
+}
+}  // namespace
+
+bool RendererWin::keepPicture()
+{
+    const int textureWidth = powerOfTwoAtLeast(viewportWidth);
+    const int textureHeight = powerOfTwoAtLeast(viewportHeight);
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (viewportWidth <= 0 || viewportHeight <= 0 || textureWidth > largest || textureHeight > largest)
+        return false;
+    // Errors left by earlier calls are not this copy's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glPushAttrib(GL_TEXTURE_BIT);
+    if (!keptTexture || textureWidth != keptTextureWidth || textureHeight != keptTextureHeight) {
+        if (!keptTexture)
+            glGenTextures(1, &keptTexture);
+        glBindTexture(GL_TEXTURE_2D, keptTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        keptTextureWidth = textureWidth;
+        keptTextureHeight = textureHeight;
+    } else {
+        glBindTexture(GL_TEXTURE_2D, keptTexture);
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, viewportWidth, viewportHeight);
+    glPopAttrib();
+    const bool copied = glGetError() == GL_NO_ERROR;
+    keptWidth = copied ? viewportWidth : 0;
+    keptHeight = copied ? viewportHeight : 0;
+    return copied;
+}
+
+bool RendererWin::drawKeptLayers()
+{
+    if (!keptTexture || keptWidth != viewportWidth || keptHeight != viewportHeight)
+        return false;
+    // The picture already holds the frame's clears.
+    pendingClears.clear();
+    glViewport(0, 0, viewportWidth, viewportHeight);
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, keptTexture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, viewportWidth, 0.0, viewportHeight, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    const float s = float(viewportWidth) / float(keptTextureWidth);
+    const float t = float(viewportHeight) / float(keptTextureHeight);
+    const float w = float(viewportWidth);
+    const float h = float(viewportHeight);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(0.0f, 0.0f);
+    glTexCoord2f(s, 0.0f);
+    glVertex2f(w, 0.0f);
+    glTexCoord2f(s, t);
+    glVertex2f(w, h);
+    glTexCoord2f(0.0f, t);
+    glVertex2f(0.0f, h);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+    return true;
 }
 
 void RendererWin::present()

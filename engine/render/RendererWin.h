@@ -48,6 +48,8 @@ protected:
     uint64_t displayRevision() const override;
     void beginDrawing() override;
     void skipPresent() override;
+    size_t drawLayersFrom(size_t first, size_t keepAt) override;
+    bool drawKeptLayers() override;
 
 private:
     // A clear asked for while a frame is being made, done when the frame is drawn (before its
@@ -64,6 +66,9 @@ private:
 
     bool createContexts();
     void setupGL();
+    // Copies the back buffer as it stands into the kept picture's texture (made, or made again at
+    // the viewport's size, first); false when the driver cannot hold a texture that large.
+    bool keepPicture();
 
     SDL_Window* window;
     GLContextHandle mainContext = nullptr;
@@ -73,6 +78,13 @@ private:
     bool pacing = true;
     Platform::FramePacer pacer;
     std::vector<PendingClear> pendingClears;
+    // The kept picture: a texture of the viewport's size rounded up to powers of two, the picture
+    // in its lower left corner.
+    unsigned keptTexture = 0;
+    int keptTextureWidth = 0;
+    int keptTextureHeight = 0;
+    int keptWidth = 0;
+    int keptHeight = 0;
 };
 
 // The shared-context pool: a worker thread borrows a context that shares the main one's textures.

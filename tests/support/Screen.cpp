@@ -214,13 +214,17 @@ void Screen::setFrameDelta(float milliseconds)
     state->delta = milliseconds;
 }
 
-Frame Screen::run(Kestra::IGame& game, int frames)
+Frame Screen::run(Kestra::IGame& game, int frames, std::vector<Frame>* drawn)
 {
     Frame last;
     Kestra::Base* base = Kestra::getBase();
     Kestra::IGame* previous = base->gameObject;
     base->gameObject = &game;
-    renderer().beforeSwap = [&] { last = capture(); };
+    renderer().beforeSwap = [&] {
+        last = capture();
+        if (drawn)
+            drawn->push_back(last);
+    };
     // What the test changed since its last run may lie outside the layers: the first frame is
     // drawn, and a still frame after it gives the picture the last drawn frame gave.
     renderer().redrawNextFrame();

@@ -84,8 +84,9 @@ public:
     // The timer's delta for every later frame, in milliseconds (16.666 at the start).
     void setFrameDelta(float milliseconds);
     // Runs frames passes of the engine's main loop over game and returns the last frame as the
-    // back buffer held it just before the swap.
-    Frame run(Kestra::IGame& game, int frames = 1);
+    // back buffer held it just before the swap; every frame drawn, in order, goes into drawn too
+    // when given.
+    Frame run(Kestra::IGame& game, int frames = 1, std::vector<Frame>* drawn = nullptr);
     // The same for a game whose render is render.
     Frame run(const std::function<void()>& render, int frames = 1);
     // The back buffer as it stands.

@@ -1,6 +1,7 @@
 // Still frames: a screen where nothing changes stops being drawn and swapped after two frames, and
 // any change to what reaches the screen (an item, a layer, a texture, the camera, the clear, the
-// window's contents) draws the very next frame, which shows it.
+// window's contents) draws the very next frame, which shows it. Frames that change only above
+// still bottom layers take those from a kept picture and show what drawing them whole shows.
 #include "engine/base/Base.h"
 #include "engine/base/IGame.h"
 #include "engine/core/CameraOrtho.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,102 @@ TEST_F(StillFrames, WhatNoSignatureDescribesIsDrawnEveryFrame)
         EXPECT_TRUE(TestSupport::boxIs(frame, Drawing::kRed, {100, 100, 149, 149}));
         TearDown();
     }
+}
+
+// A pulsing highlight over still layers, with changes below it on some frames: every frame drawn
+// with the bottom layers kept is, pixel for pixel, the frame drawn whole, and the kept picture
+// stood in for the still layers on most frames.
+TEST_F(StillFrames, FramesOverKeptLayersAreTheFramesDrawnWhole)
+{
+    using Drawing::camX;
+    using Drawing::camY;
+    using Drawing::units;
+    auto rectangle = [](float left, float top, float width, float height, CountedRef<Appearance> look) {
+        CountedRef<Rectangle2D> r = new Rectangle2D();
+        r->left = camX(left);
+        r->top = camY(top);
+        r->width = units(width);
+        r->height = units(height);
+        r->appearance = look;
+        return r;
+    };
+    struct Play {
+        std::vector<TestSupport::Frame> frames;
+        std::string record;
+        uint64_t layersFromKept = 0;
+    };
+    auto play = [&](bool keep) {
+        // A ground of many colours, drawn stretched (a picture put back a pixel off shows), over all
+        // but a strip at the bottom where the clear shows; the square; a glass over part of both;
+        // the highlight on top.
+        CountedRef<BitmapTextureData> colours = Drawing::texture(Drawing::image(64, 48, [](int x, int y) {
+            return Rgb{(x * 37 + y * 11) % 256, (x * 5 + y * 29) % 256, (x * y) % 256};
+        }));
+        CountedRef<Rectangle2D> ground = rectangle(0, 0, Drawing::kWidth, Drawing::kHeight - 40,
+                                                   Drawing::appearance(Drawing::kWhite, 255, colours.get()));
+        CountedRef<Rectangle2D> glass = rectangle(120, 80, 300, 200, Drawing::appearance(Drawing::kBlue, 120));
+        CountedRef<Rectangle2D> highlight = rectangle(80, 60, 200, 120, Drawing::appearance(Drawing::kWhite, 40));
+        CountedRef<Rectangle2D> late = rectangle(600, 300, 40, 40, Drawing::appearance(Drawing::kGreen));
+        CountedRef<Scene2D> groundLayer = new Scene2D(), glassLayer = new Scene2D(), top = new Scene2D(),
+                            lateLayer = new Scene2D();
+        groundLayer->addChild(ground.get());
+        glassLayer->addChild(glass.get());
+        top->addChild(highlight.get());
+        lateLayer->addChild(late.get());
+        game.layers = {groundLayer.get(), layer.get(), glassLayer.get(), top.get()};
+        square->setPosition(0, 0);
+        renderer().clearBlue = 40;
+        renderer().keepUnchangedLayers = keep;
+        game.restart();
+        game.step = [&](int frame) {
+            // The highlight pulses until frame 24, then rests.
+            if (frame < 24)
+                highlight->appearance->material->colour.a = uint8_t(40 + frame * 7);
+            if (frame == 9)
+                square->move(units(7), 0);
+            if (frame == 13)
+                glass->appearance->material->colour = {0, 200, 120, 150};
+            if (frame == 16)
+                renderer().clearBlue = 90;
+            if (frame == 19)
+                game.layers.push_back(lateLayer.get());
+            if (frame == 21)
+                renderer().redrawNextFrame();
+        };
+        Play out;
+        const uint64_t keptBefore = renderer().layersFromKept();
+        screen->run(game, 30, &out.frames);
+        out.record = game.finish();
+        out.layersFromKept = renderer().layersFromKept() - keptBefore;
+        game.layers = {layer.get()};
+        renderer().keepUnchangedLayers = true;
+        return out;
+    };
+    const Play whole = play(false);
+    const Play kept = play(true);
+    EXPECT_EQ(whole.layersFromKept, 0u);
+    // Every frame before the rest drawn, then the still frames skipped, the same with either.
+    EXPECT_EQ(kept.record, whole.record);
+    EXPECT_EQ(kept.record, std::string(24, 'D') + "SSSSSS");
+    ASSERT_EQ(kept.frames.size(), whole.frames.size());
+    // Taken from the picture: three layers on most frames before the square moves, after the
+    // clear changes and after the redraw; two or more on the others.
+    EXPECT_GE(kept.layersFromKept, 40u);
+    for (size_t i = 0; i < whole.frames.size(); ++i) {
+        const TestSupport::Frame& a = whole.frames[i];
+        const TestSupport::Frame& b = kept.frames[i];
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        size_t differing = 0;
+        for (size_t p = 0; p < a.pixels.size(); p += 4)
+            differing += a.pixels[p] != b.pixels[p] || a.pixels[p + 1] != b.pixels[p + 1] || a.pixels[p + 2] != b.pixels[p + 2];
+        EXPECT_EQ(differing, 0u) << "frame " << i + 1 << " over the kept picture: " << TestSupport::saveFailedFrame(b)
+                                 << "; drawn whole: " << (a.savePng("screenshots/kept-layers-whole.png") ? "screenshots/kept-layers-whole.png" : "not saved");
+    }
+    // The changed clear and the late layer are in the last frame.
+    const TestSupport::Frame& last = kept.frames.back();
+    EXPECT_TRUE(TestSupport::pixelIs(last, 500, 750, {20, 20, 90}));
+    EXPECT_TRUE(TestSupport::boxIs(last, Drawing::kGreen, {600, 300, 639, 339}));
 }
 
 }  // namespace
