@@ -129,7 +129,7 @@ std::optional<Box> Frame::boundingBox(const std::function<bool(const Rgb&)>& tes
 
 bool Frame::savePng(const std::string& path) const
 {
-    const std::vector<uint8_t> bytes = Content::writePng({width, height, pixels});
+    const std::vector<uint8_t> bytes = Content::writePng({width, height, pixels}, Content::PngCompression::Fast);
     if (bytes.empty())
         return false;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

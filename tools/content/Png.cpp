@@ -11,7 +11,7 @@ namespace {
 constexpr uint64_t kMaxPixels = uint64_t(8192) * 8192;
 }  // namespace
 
-std::vector<uint8_t> writePng(const RgbaImage& image)
+std::vector<uint8_t> writePng(const RgbaImage& image, PngCompression compression)
 {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != size_t(image.width) * size_t(image.height) * 4)
@@ -21,6 +21,8 @@ std::vector<uint8_t> writePng(const RgbaImage& image)
     info.width = static_cast<png_uint_32>(image.width);
     info.height = static_cast<png_uint_32>(image.height);
     info.format = PNG_FORMAT_RGBA;
+    if (compression == PngCompression::Fast)
+        info.flags = PNG_IMAGE_FLAG_FAST;
     // Written once into room for the largest PNG the image can give (left uninitialised: it is
     // several times the image's size).
     const png_alloc_size_t capacity = PNG_IMAGE_PNG_SIZE_MAX(info);

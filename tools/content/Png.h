@@ -13,8 +13,11 @@ struct RgbaImage {
     std::vector<uint8_t> pixels;
 };
 
+// How hard the writer compresses: Small for what is shipped, Fast (several times sooner, files
+// larger) for pictures written only to be looked at, such as the tests' screenshots.
+enum class PngCompression { Small, Fast };
 // An 8-bit RGBA non-interlaced PNG; empty when the image is empty or does not fit its size.
-std::vector<uint8_t> writePng(const RgbaImage& image);
+std::vector<uint8_t> writePng(const RgbaImage& image, PngCompression compression = PngCompression::Small);
 // Any PNG, converted to 8-bit RGBA. False, with the reason, when it cannot be decoded.
 bool readPng(const std::vector<uint8_t>& bytes, RgbaImage& image, std::string& error);
 
