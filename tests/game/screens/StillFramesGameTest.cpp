@@ -1,5 +1,6 @@
 // The game at rest on its main menu: after two frames of the still menu nothing is drawn, and the
-// pointer moved draws the very next frame, with the cursor where the pointer went.
+// pointer moved draws the very next frame, with the cursor where the pointer went; with a button's
+// highlight pulsing every frame, the still layers under it come from the kept picture.
 #include "engine/platform/Display.h"
 #include "engine/render/Renderer.h"
 #include "tests/game/screens/FrontEndFixture.h"
@@ -73,6 +74,26 @@ TEST_F(FrontEnd, AStillMainMenuIsNotDrawnAndAPointerMoveDrawsTheNextFrame)
     EXPECT_EQ(differences(before, after, {0, 0, 380, 680}), 0) << TestSupport::saveFailedFrame(after);
     EXPECT_GT(differences(before, after, {420, 690, 470, 740}), 20) << "the cursor followed the pointer; "
                                                                       << TestSupport::saveFailedFrame(after);
+}
+
+TEST_F(FrontEnd, APulsingButtonDrawsEveryFrameAndTakesTheStillLayersUnderItFromTheKeptPicture)
+{
+    MainMenuScreen* menu = startAtMainMenu();
+    ASSERT_NE(menu, nullptr);
+    const SpriteHandle& campaign = *menu->button(0)->face();
+    const LayersManager& layers = *LayersManager::instance();
+    const int x = layers.toPixelsX(campaign.x() + campaign.width() / 2 - layers.leftEdge());
+    const int y = layers.toPixelsY(campaign.y() + campaign.height() / 2 - layers.topEdge());
+    SDL_WarpMouseInWindow(Kestra::Platform::display().window(), x, y);
+    SdlEvents::push(SdlEvents::motion(x, y));
+    frames(10);
+    const Kestra::Renderer& renderer = *Kestra::getBase()->renderer;
+    const uint64_t drawn = renderer.framesDrawn(), kept = renderer.layersFromKept();
+    frames(30);
+    EXPECT_EQ(renderer.framesDrawn() - drawn, 30u) << "the highlight changes every frame";
+    // The first frame of a run is drawn whole (the test may have changed anything); every later
+    // one takes at least the menu's background from the picture.
+    EXPECT_GE(renderer.layersFromKept() - kept, 29u);
 }
 
 }  // namespace
