@@ -18,5 +18,9 @@ fi
 # Paths inside the checkout reach the compiler cache relative, and the build folder is left out of
 # its hashes, so every checkout of the project shares one cache.
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
+# A source the cache has not seen is compiled once: the cache takes its dependencies from the
+# compiler's -MD list instead of running the preprocessor over it first (a build from an empty
+# cache, the test command's on a new machine among them, paid for that pass on every source).
+export CCACHE_DEPEND=1
 cmake -S "$top" -B "$top/$folder" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${options[@]}" >/dev/null
 cmake --build "$top/$folder" "$@"
