@@ -41,8 +41,6 @@ bool Renderer::frameIsStill()
     }
     if (!addOwnSignature(signature))
         signature.markUnsure();
-    // The layer count comes last, so a layer queued on top leaves the bottom layers' signatures
-    // as they were.
     prefixes_.push_back(signature.value());
     for (const ILayer2D* layer : scenes2D) {
         signature.add(layer != nullptr);
@@ -52,6 +50,8 @@ bool Renderer::frameIsStill()
             break;
         prefixes_.push_back(signature.value());
     }
+    // The layer count comes after the layers, so a layer queued on top leaves the signatures of
+    // the layers under it as they were.
     signature.add(scenes2D.size());
     if (!signature.sure()) {
         haveLastSignature = false;

@@ -246,8 +246,8 @@ bool RendererWin::keepPicture()
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
     if (viewportWidth <= 0 || viewportHeight <= 0 || textureWidth > largest || textureHeight > largest)
         return false;
-    // Errors left by earlier calls are not this copy's.
-    while (glGetError() != GL_NO_ERROR) {
+    // Errors left by earlier calls are not this copy's (GL keeps at most one of each kind).
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
     }
     glPushAttrib(GL_TEXTURE_BIT);
     if (!keptTexture || textureWidth != keptTextureWidth || textureHeight != keptTextureHeight) {
