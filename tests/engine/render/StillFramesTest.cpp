@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -325,8 +324,8 @@ TEST_F(StillFrames, FramesOverKeptLayersAreTheFramesDrawnWhole)
     EXPECT_EQ(kept.record, whole.record);
     EXPECT_EQ(kept.record, std::string(24, 'D') + "SSSSSS");
     ASSERT_EQ(kept.frames.size(), whole.frames.size());
-    // Taken from the picture: three layers on most frames before the square moves, after the
-    // clear changes and after the redraw; two or more on the others.
+    // Taken from the picture: the three still layers on most frames, fewer on the frames right after
+    // a change below the highlight, none on the frame of the change.
     EXPECT_GE(kept.layersFromKept, 40u);
     for (size_t i = 0; i < whole.frames.size(); ++i) {
         const TestSupport::Frame& a = whole.frames[i];
