@@ -113,6 +113,14 @@ std::string spiesFault(const uint8_t (&spies)[2], uint8_t humanCount)
     return {};
 }
 
+// What a garrison or an army holds, its units and the spies it is seen by, as play leaves them.
+template <typename Unit, size_t N>
+std::string holdersFault(const Unit (&units)[N], const uint8_t (&spies)[2], uint8_t humanCount)
+{
+    std::string fault = unitsFault(units);
+    return fault.empty() ? spiesFault(spies, humanCount) : fault;
+}
+
 // The keeper SavesManager holds: each call goes to the records of the services as they are then.
 class CurrentCampaignSaves : public CampaignSlotImage {
 public:
@@ -514,10 +522,7 @@ std::string CampaignSaves::reachFault(const std::vector<uint8_t>& image, const S
         if (!City::decode(image.data() + kCitiesOffset + i * City::kRecordSize, City::kRecordSize, city))
             return "city " + std::to_string(i) + " is short";
         const std::string where = "city " + std::to_string(i) + ": ";
-        std::string fault = unitsFault(city.garrison);
-        if (fault.empty())
-            fault = spiesFault(city.spiedBy, humanCount);
-        if (!fault.empty())
+        if (const std::string fault = holdersFault(city.garrison, city.spiedBy, humanCount); !fault.empty())
             return where + fault;
         for (const City::Slot& slot : city.slots) {
             const bool free = slot.kind == KindEmptySlot || slot.kind == City::kClosedSlot;
@@ -549,10 +554,7 @@ std::string CampaignSaves::reachFault(const std::vector<uint8_t>& image, const S
             return "army " + std::to_string(i) + " is short";
         const std::string where = "army " + std::to_string(i) + ": ";
         // Any hex of the map: computer players of earlier builds left armies on closed hexes.
-        std::string fault = unitsFault(army.units);
-        if (fault.empty())
-            fault = spiesFault(army.spiedBy, humanCount);
-        if (!fault.empty())
+        if (const std::string fault = holdersFault(army.units, army.spiedBy, humanCount); !fault.empty())
             return where + fault;
     }
     return {};

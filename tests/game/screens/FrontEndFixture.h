@@ -72,9 +72,18 @@ protected:
     // Starts the game (at the given height) and skips the logos: the main menu is on top.
     MainMenuScreen* startAtMainMenu(int height = 768)
     {
+        if (!startPastTheLogos(height))
+            return nullptr;
+        // The main menu's first tutorial hint.
+        answerCards(true);
+        return dynamic_cast<MainMenuScreen*>(top());
+    }
+    // The same, leaving the cards the main menu opens with queued; false when start-up failed.
+    bool startPastTheLogos(int height = 768)
+    {
         game.init();
         if (game.initFailed)
-            return nullptr;
+            return false;
         if (height != 768) {
             screen().renderer().setDisplayMode(1024, height, false);
             LayersManager::instance()->refitCamera();
@@ -88,9 +97,7 @@ protected:
             pressKey();
         }
         screen().run(game, 1);
-        // The main menu's first tutorial hint.
-        answerCards(true);
-        return dynamic_cast<MainMenuScreen*>(top());
+        return true;
     }
     // One frame with an action pressed (Return is bound), as the input system reports it.
     void pressKey()

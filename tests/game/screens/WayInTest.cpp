@@ -951,14 +951,7 @@ TEST_F(FrontEnd, BesideACopyThatHoldsTheFolderTheWayToTheMainMenuWaitsForItOnce)
     holder.join((gameFolder() / SavesManager::kLockFile).string());
     ASSERT_EQ(holder.hold(0), Kestra::FolderLock::State::Held);
     TestSupport::LogCapture log;
-    game.init();
-    ASSERT_FALSE(game.initFailed);
-    screen().setFrameDelta(16.0f);
-    for (int i = 0; i < 3 && dynamic_cast<LogoScreen*>(top()); ++i) {
-        screen().run(game, 1);
-        pressKey();
-    }
-    screen().run(game, 1);
+    ASSERT_TRUE(startPastTheLogos());
     ASSERT_NE(dynamic_cast<MainMenuScreen*>(top()), nullptr);
     // Each wait says so in the log.
     const std::string waitSaid = "for " + std::to_string(SavesManager::kLockWaitMs) + " ms";
@@ -976,14 +969,7 @@ TEST_F(FrontEnd, BesideAnotherCopyTheMainMenuSaysSoAHintReadIsKeptAtOnceAndTheSl
     fs::create_directories(gameFolder());
     Kestra::FolderLock otherCopy;
     otherCopy.join((gameFolder() / SavesManager::kLockFile).string());
-    game.init();
-    ASSERT_FALSE(game.initFailed);
-    screen().setFrameDelta(16.0f);
-    for (int i = 0; i < 3 && dynamic_cast<LogoScreen*>(top()); ++i) {
-        screen().run(game, 1);
-        pressKey();
-    }
-    screen().run(game, 1);
+    ASSERT_TRUE(startPastTheLogos());
     ASSERT_NE(dynamic_cast<MainMenuScreen*>(top()), nullptr);
     // The first hint, then the word of the other copy.
     ASSERT_EQ(cardsQueued(), 2u);
