@@ -90,6 +90,7 @@ TEST_F(Renderer, ClearFillsTheFrameWithOpaqueClearColour)
 
 TEST_F(Renderer, SharedContextPool)
 {
+    SDL_GLContext mainContext = SDL_GL_GetCurrentContext();
     GLContextHandle spare = acquireSharedGLContext();
     ASSERT_NE(spare, nullptr);
     EXPECT_EQ(acquireSharedGLContext(), nullptr);
@@ -98,9 +99,11 @@ TEST_F(Renderer, SharedContextPool)
     EXPECT_EQ(acquireSharedGLContext(), spare);
     EXPECT_EQ(acquireSharedGLContext(), nullptr);
     releaseSharedGLContext(spare);
-    // The main context is current again after a borrow and a return to none.
+    // A return to none leaves the thread without a context; the main one is made current again
+    // for the tests after this one, which draw in it.
     EXPECT_TRUE(makeGLContextCurrent(nullptr));
     EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    ASSERT_EQ(SDL_GL_MakeCurrent(window(), mainContext), 0) << SDL_GetError();
 }
 
 TEST_F(Renderer, DisplayModeChangesResizeAndTellTheGame)

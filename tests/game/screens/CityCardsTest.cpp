@@ -22,6 +22,8 @@ protected:
     static BattleServices services() { return BattleServices::fromSingletons(); }
     void SetUp() override
     {
+        // The cards counted are the test's own: none is left from the tests before.
+        RUSureDialog::destroy();
         const std::string xml =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>"
             "<textgroup id=\"0\" count=\"111\"><text id=\"91\">Single</text><text id=\"92\">Repeat</text></textgroup>"
