@@ -269,6 +269,30 @@ const std::vector<Probe> kSecondNationLit = {{400, 304, {60, 64, 39}}, {400, 240
 const std::vector<Probe> kPersiaIntro = {{512, 260, {49, 41, 36}}, {340, 300, {47, 38, 34}}, {200, 300, {19, 28, 57}}};
 const std::vector<Probe> kMapNoCard = {{200, 300, {19, 28, 57}, false}, {512, 260, {49, 41, 36}, false}};
 const std::vector<Probe> kFinanceCard = {{470, 445, {9, 109, 6}}, {230, 330, {50, 43, 35}}, {760, 330, {51, 42, 35}}};
+// A card of one line and an OK, as the computers' notices to the human are: its box above the
+// button, the button in the middle.
+const std::vector<Probe> kNoticeCard = {{511, 400, {43, 37, 31}}, {511, 440, {9, 104, 6}}};
+
+// After the human's turn ends: the computers play under the busy banner, and the human's turn
+// opens on its finance card (the window saved as <shot>.png). A notice they give the human on the
+// way (a declaration of war, a tribute) is answered with Return: the computers' moves follow from
+// the time the game started, so a round brings one or none.
+::testing::AssertionResult waitForTheHumansTurn(const GameWindow& game, const std::string& shot)
+{
+    for (int notice = 0; notice < 4; ++notice) {
+        const int shown = game.waitForAny({kFinanceCard, kNoticeCard}, shot, kStartSeconds);
+        if (shown == 0)
+            return ::testing::AssertionSuccess();
+        if (shown < 0)
+            break;
+        const TestSupport::Frame before = game.capture();
+        game.key("Return");
+        if (!game.waitForCardChange(before))
+            return ::testing::AssertionFailure()
+                   << "waited " << kStepSeconds << " s for Return to close a notice (step \"" << shot << "\")";
+    }
+    return game.waitFor(kFinanceCard, shot, 0);
+}
 
 // From the main menu: Campaign, slot 0, the campaign "Main" (the sixth row), whose player-choice
 // card is answered by a click on its second row (Persia) and the OK button; the intro card's OK
@@ -362,7 +386,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
         game.key("Return");
         ASSERT_TRUE(game.waitFor(kEndTurnCard, "b17-end-turn-card"));
         game.key("Return");
-        ASSERT_TRUE(game.waitFor(kFinanceCard, "b18-human-turn-again", kStartSeconds));
+        ASSERT_TRUE(waitForTheHumansTurn(game, "b18-human-turn-again"));
         game.key("Return");
         ASSERT_TRUE(game.waitFor(kMapNoCard, "b19-map-after-a-round"));
         // Quit: Escape, OK, Exit.
@@ -563,8 +587,7 @@ int changedPixels(const TestSupport::Frame& a, const TestSupport::Frame& b, int 
     if (auto shown = game.waitFor(kEndTurnCard, step + "-end-turn-card"); !shown)
         return shown;
     game.key("Return");
-    // The computers play under the busy banner; the human's turn opens on its finance card.
-    if (auto shown = game.waitFor(kFinanceCard, step + "-finance-card", kStartSeconds); !shown)
+    if (auto shown = waitForTheHumansTurn(game, step + "-finance-card"); !shown)
         return shown;
     // Each Return closes one card: the window changes, then shows the map or the next card.
     for (int card = 0; card < 4; ++card) {
