@@ -85,8 +85,8 @@ for stage in "${stages[@]}"; do
           "$top/scripts/build.sh" --sanitize --target sanitizer_stage_tests >"$sanitizer_log" 2>&1 &
         sanitizer_build_pid=$!
       fi
-      # The headless programs are not built here; CTest names each "<program>_NOT_BUILT".
-      (cd "$top/build" && ctest --output-on-failure -j "$(nproc)" -LE headless -E '_NOT_BUILT$' "$@") ;;
+      # The headless programs are not built here: the sanitizer stage runs them.
+      (cd "$top/build" && ctest --output-on-failure -j "$(nproc)" -LE headless "$@") ;;
     sanitize)
       if [ -n "$sanitizer_build_pid" ]; then
         echo "test.sh: the sanitizer build began beside the plain tests; its output:"
