@@ -44,6 +44,23 @@ namespace {
 // The screen under the battle, as the campaign map or the single battle's set-up would be.
 using Underneath = TestSupport::IdleScreen;
 
+// The game with the pointer where the test holds it: set after the engine's input, whatever the
+// window's own pointer did.
+class PointerHeld : public Kestra::IGame {
+public:
+    PointerHeld(Game& game, const Kestra::Vec2& pointer) : game(game), pointer(pointer) {}
+    void update() override
+    {
+        GInputManager::instance()->pointerPosition = pointer;
+        game.update();
+    }
+    void render() override { game.render(); }
+
+private:
+    Game& game;
+    const Kestra::Vec2& pointer;
+};
+
 class BattleScreenShot : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { window = new TestSupport::Screen(); }
@@ -85,16 +102,12 @@ protected:
         WorldTest::destroyServices();
         GameStateStack::instance()->lockInput(false);
     }
+    // The game run by the window's loop as the program runs it: a frame that shows what the frame
+    // before showed is not drawn again, and layers left as they were come from the kept picture.
     TestSupport::Frame frames(int n)
     {
-        return window->run(
-            [&] {
-                // After the engine's input, whatever the window's own pointer did.
-                GInputManager::instance()->pointerPosition = pointer;
-                game.update();
-                game.render();
-            },
-            n);
+        PointerHeld held(game, pointer);
+        return window->run(held, n);
     }
     BattleScreen& screen() { return *battle->screen; }
     // The action pressed in the next frame, as the engine's input manager reports a key.
