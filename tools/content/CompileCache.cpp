@@ -1,10 +1,11 @@
 // The compile cache: 128-bit keys from two FNV-1a hashes, one file an entry.
 #include "tools/content/CompileCache.h"
 
+#include "tools/content/ContentCompiler.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace Content {
 
@@ -60,13 +61,18 @@ CompileCache::CompileCache(std::filesystem::path folder) : folder(std::move(fold
         return;
     std::error_code ec;
     std::filesystem::create_directories(this->folder, ec);
+    // The program's own bytes, hashed a block at a time as they are read (a sanitized test
+    // program is tens of megabytes).
     std::ifstream program("/proc/self/exe", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(program)), std::istreambuf_iterator<char>());
-    if (!program.bad() && !bytes.empty() && !ec) {
-        Hash hash;
-        hash.add(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        identity = hash.hex();
+    Hash hash;
+    size_t size = 0;
+    std::vector<char> block(1 << 20);
+    while (program.read(block.data(), std::streamsize(block.size())) || program.gcount() > 0) {
+        hash.add(reinterpret_cast<const uint8_t*>(block.data()), size_t(program.gcount()));
+        size += size_t(program.gcount());
     }
+    if (!program.bad() && size > 0 && !ec)
+        identity = hash.hex();
 }
 
 std::string CompileCache::key(const ContentFile& source, const std::vector<const ContentFile*>& used) const
@@ -89,8 +95,8 @@ bool CompileCache::load(const std::string& key, std::vector<ContentFile>& files)
 {
     if (!enabled())
         return false;
-    std::ifstream in(folder / key, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    readFile(folder / key, bytes);
     size_t at = 0;
     auto read = [&](int size, uint64_t& value) {
         if (bytes.size() - at < size_t(size))

@@ -57,16 +57,19 @@ void Report::add(std::string line)
     errors_.push_back(std::move(line));
 }
 
-namespace {
-
 bool readFile(const fs::path& file, std::vector<uint8_t>& bytes)
 {
+    bytes.clear();
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.insert(bytes.end(), block, block + in.gcount());
     return !in.bad();
 }
+
+namespace {
 
 bool writeFileAtomically(const fs::path& file, const std::vector<uint8_t>& bytes)
 {

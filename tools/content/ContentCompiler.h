@@ -11,6 +11,9 @@ namespace Content {
 
 class CompileCache;
 
+// Reads a file whole, a large block at a time; false when it cannot be opened or read.
+bool readFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes);
+
 // Every file under `root` by its "/" path relative to it, sorted; names starting with "." are
 // skipped.
 bool readSourceTree(const std::filesystem::path& root, std::vector<ContentFile>& files,

@@ -1,12 +1,13 @@
 // Reads the names of the English texts and writes the header of text ids.
 #include "tools/content/TextIds.h"
 
+#include "tools/content/ContentCompiler.h"
+
 #include "engine/files/XmlReader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
@@ -127,9 +128,8 @@ bool writeTextIds(const std::filesystem::path& dataFolder, const std::filesystem
     for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder / "lang" / "en", ec)) {
         if (entry.path().extension() != ".clng")
             continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files.push_back({"lang/en/" + entry.path().filename().string(),
-                         std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
+        files.push_back({"lang/en/" + entry.path().filename().string(), {}});
+        readFile(entry.path(), files.back().bytes);
     }
     if (ec) {
         report.error("lang/en", "cannot be listed: " + ec.message());
@@ -139,11 +139,8 @@ bool writeTextIds(const std::filesystem::path& dataFolder, const std::filesystem
     if (!collectTextNames(files, texts, report))
         return false;
     const std::string text = textIdsHeader(texts);
-    {
-        std::ifstream in(header, std::ios::binary);
-        if (in && std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == text)
-            return true;
-    }
+    if (std::vector<uint8_t> existing; readFile(header, existing) && std::string(existing.begin(), existing.end()) == text)
+        return true;
     fs::create_directories(header.parent_path(), ec);
     std::ofstream out(header, std::ios::binary | std::ios::trunc);
     out << text;

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,12 +36,10 @@ int usage()
 // Reads an archive whole and its index; false (said on stderr) when it cannot.
 bool readArchive(const char* path, std::vector<uint8_t>& bytes, std::vector<Kestra::Pack::IndexEntry>& entries)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!Content::readFile(path, bytes)) {
         std::fprintf(stderr, "meridan-content: %s: cannot be read\n", path);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::string error;
     if (!Kestra::Pack::parseArchive(bytes.data(), bytes.size(), entries, error)) {
         std::fprintf(stderr, "meridan-content: %s: %s\n", path, error.c_str());
