@@ -139,7 +139,8 @@ bool writeTextIds(const std::filesystem::path& dataFolder, const std::filesystem
     if (!collectTextNames(files, texts, report))
         return false;
     const std::string text = textIdsHeader(texts);
-    if (std::vector<uint8_t> existing; readFile(header, existing) && std::string(existing.begin(), existing.end()) == text)
+    std::vector<uint8_t> existing;
+    if (readFile(header, existing) && std::string(existing.begin(), existing.end()) == text)
         return true;
     fs::create_directories(header.parent_path(), ec);
     std::ofstream out(header, std::ios::binary | std::ios::trunc);

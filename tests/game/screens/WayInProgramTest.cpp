@@ -276,7 +276,7 @@ const std::vector<Probe> kNoticeCard = {{511, 400, {43, 37, 31}}, {511, 440, {9,
 // After the human's turn ends: the computers play under the busy banner, and the human's turn
 // opens on its finance card (the window saved as <shot>.png). A notice they give the human on the
 // way (a declaration of war, a tribute) is answered with Return: the computers' moves follow from
-// the time the game started, so a round brings one or none.
+// the time the game started, so a round brings none, one or more.
 ::testing::AssertionResult waitForTheHumansTurn(const GameWindow& game, const std::string& shot)
 {
     for (int notice = 0; notice < 4; ++notice) {
