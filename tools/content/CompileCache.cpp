@@ -63,15 +63,13 @@ CompileCache::CompileCache(std::filesystem::path folder) : folder(std::move(fold
     std::filesystem::create_directories(this->folder, ec);
     // The program's own bytes, hashed a block at a time as they are read (a sanitized test
     // program is tens of megabytes).
-    std::ifstream program("/proc/self/exe", std::ios::binary);
     Hash hash;
     size_t size = 0;
-    std::vector<char> block(1 << 20);
-    while (program.read(block.data(), std::streamsize(block.size())) || program.gcount() > 0) {
-        hash.add(reinterpret_cast<const uint8_t*>(block.data()), size_t(program.gcount()));
-        size += size_t(program.gcount());
-    }
-    if (!program.bad() && size > 0 && !ec)
+    const bool read = readFileBlocks("/proc/self/exe", [&](const uint8_t* block, size_t count) {
+        hash.add(block, count);
+        size += count;
+    });
+    if (read && size > 0 && !ec)
         identity = hash.hex();
 }
 

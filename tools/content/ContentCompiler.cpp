@@ -57,16 +57,22 @@ void Report::add(std::string line)
     errors_.push_back(std::move(line));
 }
 
-bool readFile(const fs::path& file, std::vector<uint8_t>& bytes)
+bool readFileBlocks(const fs::path& file, const std::function<void(const uint8_t*, size_t)>& take)
 {
-    bytes.clear();
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return false;
-    char block[65536];
-    while (in.read(block, sizeof block) || in.gcount() > 0)
-        bytes.insert(bytes.end(), block, block + in.gcount());
+    std::vector<char> block(1 << 20);
+    while (in.read(block.data(), std::streamsize(block.size())) || in.gcount() > 0)
+        take(reinterpret_cast<const uint8_t*>(block.data()), size_t(in.gcount()));
     return !in.bad();
+}
+
+bool readFile(const fs::path& file, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    return readFileBlocks(file,
+                          [&](const uint8_t* block, size_t size) { bytes.insert(bytes.end(), block, block + size); });
 }
 
 namespace {

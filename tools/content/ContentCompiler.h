@@ -3,6 +3,7 @@
 #include "tools/content/ContentModule.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,7 +12,10 @@ namespace Content {
 
 class CompileCache;
 
-// Reads a file whole, a large block at a time; false when it cannot be opened or read.
+// Hands a file's bytes to `take` a large block at a time, in order; false when it cannot be opened
+// or read.
+bool readFileBlocks(const std::filesystem::path& file, const std::function<void(const uint8_t*, size_t)>& take);
+// Reads a file whole (through readFileBlocks); false when it cannot be opened or read.
 bool readFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes);
 
 // Every file under `root` by its "/" path relative to it, sorted; names starting with "." are
