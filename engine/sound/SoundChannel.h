@@ -58,7 +58,8 @@ private:
     OpenALLibrary* al;
     ALuint source = 0;
     const ALuint* effectSlot;
-    WavSoundFile* sound;
+    // The file whose buffer the source plays; the device that made the channel owns both.
+    [[maybe_unused]] WavSoundFile* sound;
     bool looping_ = false;
     float volume_ = 1.0f;
     uint32_t slotIndex;

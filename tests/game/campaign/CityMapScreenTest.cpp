@@ -72,9 +72,9 @@ protected:
         frames(2);
         for (int i = 0; i < 10 && !RUSureDialog::instance()->requests().empty(); ++i)
             press(SDL_SCANCODE_RETURN);
-        ASSERT_TRUE(RUSureDialog::instance()->requests().empty())
-            << RUSureDialog::instance()->requests().size() << " cards, the first a "
-            << typeid(*RUSureDialog::instance()->requests().front().card).name();
+        const auto& left = RUSureDialog::instance()->requests();
+        const auto* first = left.empty() ? nullptr : left.front().card.get();
+        ASSERT_TRUE(left.empty()) << left.size() << " cards, the first a " << typeid(*first).name();
         frames(3);
     }
     void TearDown() override
