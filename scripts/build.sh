@@ -7,7 +7,7 @@
 # "--target sanitizer_stage_tests".
 # Both builds use clang: it compiles the tree in about 60% of GCC's processor time (the test
 # programs' sources in a third), measured on the plain stage's targets. The sources build with GCC
-# too (cmake with the system's default compiler), which the test command does not run.
+# too (see the README), which the test command does not run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 folder=build
