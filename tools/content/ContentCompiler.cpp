@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -62,15 +62,21 @@ bool readFileBlocks(const fs::path& file, const std::function<void(const uint8_t
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return false;
-    std::vector<char> block(1 << 20);
-    while (in.read(block.data(), std::streamsize(block.size())) || in.gcount() > 0)
-        take(reinterpret_cast<const uint8_t*>(block.data()), size_t(in.gcount()));
+    // Left uninitialised: most files read are far smaller than a block, and zeroing a megabyte
+    // for each would cost more than reading it.
+    constexpr size_t blockSize = 1 << 20;
+    const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(blockSize);
+    while (in.read(block.get(), std::streamsize(blockSize)) || in.gcount() > 0)
+        take(reinterpret_cast<const uint8_t*>(block.get()), size_t(in.gcount()));
     return !in.bad();
 }
 
 bool readFile(const fs::path& file, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
+    std::error_code ec;
+    if (const auto size = fs::file_size(file, ec); !ec)
+        bytes.reserve(size);
     return readFileBlocks(file,
                           [&](const uint8_t* block, size_t size) { bytes.insert(bytes.end(), block, block + size); });
 }
