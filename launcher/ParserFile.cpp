@@ -128,12 +128,8 @@ bool ParserChunk::FindHex(const char* tag, unsigned& out)
         return false;
     if (record->value.empty())
         KernelFatal("Empty string trying to find hex value: %s in %s", tag, mFileName->c_str());
-    // "#RRGGBB", the news page's colour notation, reads like "RRGGBB".
-    const char* text = record->value.c_str();
-    if (*text == '#')
-        ++text;
     unsigned value = 0;
-    if (std::sscanf(text, "%x", &value) == 1)
+    if (std::sscanf(record->value.c_str(), "%x", &value) == 1)
         out = value;
     return true;
 }

@@ -107,7 +107,8 @@ TEST_F(LauncherParserFile, ValuesAndLookups)
     EXPECT_EQ(number, INT_MAX);
     EXPECT_FALSE(chunk->FindInt("I1", number));  // consumed
     unsigned hex = 0;
-    const std::pair<const char*, unsigned> hexes[] = {{"H1", 0xFF8000}, {"H2", 0xFF}, {"H3", 0xFF0000}, {"H4", 5}};
+    // A value that does not start with hexadecimal digits ("#FF0000", "zz") leaves the number as it was.
+    const std::pair<const char*, unsigned> hexes[] = {{"H1", 0xFF8000}, {"H2", 0xFF}, {"H3", 5}, {"H4", 5}};
     for (const auto& [tag, expected] : hexes) {
         hex = 5;
         EXPECT_TRUE(chunk->FindHex(tag, hex));
