@@ -236,7 +236,7 @@ bool OnlinePage::Parse(const char* data, size_t length, bool local)
         if (Is(command, "TEXT") || Is(command, "LINK")) {
             const bool link = Is(command, "LINK");
             if (count < (link ? 9u : 8u)) {
-                KernelWarning("Too Few Params for %s", link ? "LINK" : "TEXT");
+                KernelWarning("Too Few Params for %s", command.c_str());
                 continue;
             }
             if (full(mTexts.size(), MAX_TEXTS))

@@ -70,7 +70,7 @@ TEST_F(LauncherPage, ParsesItemsAndSkipsWhatItCannotUse)
                       "TEXT 10 20 100 40 [Hello world] Arial 16 BOLD #FF0000\n"
                       "TEXT 1 2 3 4 a/b f 12 italics underline center right #ZZ0000 #12 unknown\n"
                       "TEXT 1 2 3 4 [seven] f\n"
-                      "LINK x 1 2 3 4 [eight] f\n"
+                      "link x 1 2 3 4 [eight] f\n"
                       "LINK http://example.org/next 1 2 3 4 [a link\nover two lines] [DejaVu Sans] 14\n"
                       "IMAGE 1 2 http://example.org/a.png extra\n"
                       "INCLUDE http://example.org/a http://example.org/b\n"
@@ -98,7 +98,7 @@ TEST_F(LauncherPage, ParsesItemsAndSkipsWhatItCannotUse)
     EXPECT_EQ(GetOnlineMetaTagCount(), 1);
     const std::string log = Log();
     EXPECT_NE(log.find("WARNING: Too Few Params for TEXT\n"), std::string::npos);
-    EXPECT_NE(log.find("WARNING: Too Few Params for LINK\n"), std::string::npos);
+    EXPECT_NE(log.find("WARNING: Too Few Params for link\n"), std::string::npos);  // as the page wrote it
     EXPECT_EQ(log.find("IMAGE"), std::string::npos);  // a wrong count is ignored without a word
 }
 
