@@ -77,7 +77,7 @@ HeaderKind ReadHeader(const std::string& line, std::string& name)
 
 ParserTag* ParserChunk::Find(const char* tag)
 {
-    KERNEL_ASSERT(std::strlen(tag) < PARSER_FILE_MAX_NAME);
+    KERNEL_ASSERT(strlen(tag) <PARSER_FILE_MAX_NAME);
     char upper[PARSER_FILE_MAX_NAME];
     std::strcpy(upper, tag);
     ParserFile::UpperCase(upper);
@@ -278,9 +278,10 @@ void ParserFile::Parse(const std::string& text)
 
 ParserChunk* ParserFile::GetChunk(int index)
 {
-    KERNEL_ASSERT(index >= 0);
+    // A failed check's box shows its condition as written here.
+    KERNEL_ASSERT(index>=0);
     KERNEL_ASSERT(index < GetChunkCount());
-    KERNEL_ASSERT(mChunks[index]);
+    KERNEL_ASSERT(mChunks[ index ]);
     return mChunks[index];
 }
 

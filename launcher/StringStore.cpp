@@ -122,7 +122,7 @@ void StringStore::Load(const std::string& name)
 
 std::u16string StringStore::GetString(const char* tag) const
 {
-    KERNEL_ASSERT(std::strlen(tag) < 32);
+    KERNEL_ASSERT(strlen(tag)<32);
     char upper[MAX_TAG + 1] = {};
     std::strncpy(upper, tag, MAX_TAG);
     ParserFile::UpperCase(upper);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
@@ -73,6 +74,31 @@ TEST_F(LauncherParserFile, FormatErrorsNameTheirLine)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FatalFor(c[0]), c[1]) << c[0].substr(0, 60);
+}
+
+// Misuse by the launcher's own code fails a check whose box names the condition as written.
+TEST_F(LauncherParserFile, MisusedLookupsNameTheCheckTheyFail)
+{
+    WriteFile("t.txt", "[Only]\nA 1\n");
+    ParserFile file("t.txt", true);
+    const std::string tag32(32, 'T');
+    bool flag = false;
+    char* nothing = nullptr;
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[&] { file.GetChunk(-1); }, "index>=0"},
+        {[&] { file.GetChunk(1); }, "index < GetChunkCount()"},
+        {[&] { file.GetChunk(0)->FindBool(tag32.c_str(), flag); }, "strlen(tag) <PARSER_FILE_MAX_NAME"},
+        {[&] { ParserFile::UpperCase(nothing); }, "string"},
+    };
+    for (const auto& [misuse, check] : cases) {
+        try {
+            misuse();
+            ADD_FAILURE() << check << " was not checked";
+        } catch (const Fatal& fatal) {
+            const std::string box = fatal.what();
+            EXPECT_EQ(box.substr(0, box.find('\n')), check);
+        }
+    }
 }
 
 TEST_F(LauncherParserFile, ValuesAndLookups)

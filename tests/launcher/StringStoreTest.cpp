@@ -66,6 +66,14 @@ TEST_F(LauncherStringStore, HigherTablesWinAndTheFirstDefinitionInATable)
     EXPECT_EQ(store.GetStringUtf8("Unknown_Tag"), "MISSING_Unknown_Tag");
     StringStore none("NO_SUCH_FOLDER");
     EXPECT_EQ(none.GetStringUtf8("IDS_LAUNCHER_OK"), "MISSING_IDS_LAUNCHER_OK");
+    // A lookup the launcher's own code makes with an over-long tag fails its check.
+    try {
+        none.GetString(std::string(32, 'T').c_str());
+        ADD_FAILURE() << "the tag's length was not checked";
+    } catch (const Fatal& fatal) {
+        const std::string box = fatal.what();
+        EXPECT_EQ(box.substr(0, box.find('\n')), "strlen(tag)<32");
+    }
 }
 
 TEST_F(LauncherStringStore, DamagedTables)
