@@ -123,11 +123,8 @@ void KernelDebugPrint(const char* format, ...)
     KernelLog(line.c_str());
 }
 
-namespace {
-
-// Logs the failed check (a fatal error has an empty file name and line 0), shows the box and ends
-// the launcher with status 3.
-[[noreturn]] void Fail(const char* expression, const char* file, int line, const std::string& box)
+// Logs the failed check, shows it in the box and ends the launcher with status 3.
+void KernelAssertFail(const char* expression, const char* file, int line)
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_ShowCursor(SDL_ENABLE);
@@ -139,6 +136,7 @@ namespace {
     DebugOutput(where);
     KernelLog(where);
     KernelLog("\n");
+    const std::string box = std::string(expression) + "\n" + file + "(" + std::to_string(line) + ")";
     ShowBox("ERROR", box.c_str());
     if (gTerminateHook)
         gTerminateHook();
@@ -147,21 +145,15 @@ namespace {
     std::_Exit(3);
 }
 
-}  // namespace
-
-void KernelAssertFail(const char* expression, const char* file, int line)
-{
-    Fail(expression, file, line, std::string(expression) + "\n" + file + "(" + std::to_string(line) + ")");
-}
-
 void KernelFatal(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
     const std::string message = Format(format, args);
     va_end(args);
-    // The box tells the player the message alone; there is no source line to name.
-    Fail(message.c_str(), "", 0, message);
+    // A failed check of the message with no source file and line 0: the box reads the message,
+    // a line break and "(0)".
+    KernelAssertFail(message.c_str(), "", 0);
 }
 
 void* KernelRealloc(void* old, size_t size)

@@ -74,7 +74,7 @@ TEST_F(LauncherKernelLog, APipeOrADeviceNamedErrorLogNeitherHoldsUpNorTakesTheLi
     EXPECT_EQ(ReadFile(work.Path() / "error.log"), "WARNING: kept\n");
 }
 
-// The box shows the message alone; the log keeps the failed-check form.
+// The box shows the message and the "(0)" of the failed-check form; the log keeps that form too.
 TEST(LauncherKernelDeathTest, ShowsTheMessageLogsItAndExitsWithStatusThree)
 {
     WorkFolder work;
@@ -83,7 +83,7 @@ TEST(LauncherKernelDeathTest, ShowsTheMessageLogsItAndExitsWithStatusThree)
             BoxesToStderr();
             KernelFatal("Launcher tag name too long: %s", "VeryLongOptionNameX");
         },
-        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Launcher tag name too long: VeryLongOptionNameX\\]");
+        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Launcher tag name too long: VeryLongOptionNameX\n\\(0\\)\\]");
     EXPECT_EQ(ReadFile("error.log"), "ERROR\nLauncher tag name too long: VeryLongOptionNameX\n(0) : Failed\nERROR\n\n");
 }
 
@@ -108,7 +108,7 @@ TEST(LauncherKernelFatal, LongMessagesAreCutAt1023Characters)
         KernelFatal("%s", longText.c_str());
         FAIL();
     } catch (const Fatal& fatal) {
-        EXPECT_EQ(std::string(fatal.what()), std::string(1023, 'x'));
+        EXPECT_EQ(std::string(fatal.what()), std::string(1023, 'x') + "\n(0)");
     }
 }
 

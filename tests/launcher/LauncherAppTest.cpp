@@ -186,7 +186,7 @@ protected:
             app.reset();
             delete gStringStore;
             gStringStore = nullptr;
-            return message;
+            return message.substr(0, message.find("\n(0)"));
         }
         app.reset();
         delete gStringStore;
@@ -481,7 +481,7 @@ TEST(LauncherDialogDeathTest, MissingOptionsFileEndsTheLauncherWithStatusThree)
             LauncherApp app;
             app.Open();
         },
-        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Could not open file LAUNCHER/OPTIONS.TXT to parse\\]");
+        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Could not open file LAUNCHER/OPTIONS.TXT to parse\n\\(0\\)\\]");
     EXPECT_EQ(ReadFile("error.log"), "ERROR\nCould not open file LAUNCHER/OPTIONS.TXT to parse\n(0) : Failed\nERROR\n\n");
 }
 

@@ -156,7 +156,7 @@ TEST_F(LauncherParserFile, EmptyValuesAreFatalForNumbersAndStrings)
     unsigned hex = 0;
     std::string text;
     EXPECT_THROW(file.GetDefaultChunk()->FindInt("A", number), Fatal);
-    EXPECT_EQ(Boxes().back(), "ERROR: Empty string trying to find value: A in t.txt");
+    EXPECT_EQ(Boxes().back(), "ERROR: Empty string trying to find value: A in t.txt\n(0)");
     EXPECT_THROW(file.GetDefaultChunk()->FindHex("B", hex), Fatal);
     EXPECT_THROW(file.GetDefaultChunk()->FindString("C", text), Fatal);
 }
@@ -169,7 +169,7 @@ TEST_F(LauncherParserFile, MissingFiles)
     EXPECT_EQ(FatalFor(""), "");
     std::filesystem::remove("t.txt");
     EXPECT_THROW(ParserFile("t.txt", true), Fatal);
-    EXPECT_EQ(Boxes().back(), "ERROR: Could not open file t.txt to parse");
+    EXPECT_EQ(Boxes().back(), "ERROR: Could not open file t.txt to parse\n(0)");
 }
 
 // A folder or a pipe where a tag file should be is reported as the file it cannot be, at once:
@@ -189,7 +189,7 @@ TEST_F(LauncherParserFile, FoldersPipesAndHugeFilesAreNotRead)
         EXPECT_FALSE(optional.IsOpened()) << name;
         EXPECT_EQ(optional.GetChunkCount(), 0) << name;
         EXPECT_THROW(ParserFile(name, true), Fatal) << name;
-        EXPECT_EQ(Boxes().back(), "ERROR: Could not open file " + name + " to parse");
+        EXPECT_EQ(Boxes().back(), "ERROR: Could not open file " + name + " to parse\n(0)");
         const std::string warning = "WARNING: Could not read " + name + ": " + why + "\n";
         const std::string log = ReadFile("error.log");
         EXPECT_NE(log.find(warning + warning), std::string::npos) << log;  // once for each of the two

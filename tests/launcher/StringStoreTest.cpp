@@ -21,7 +21,8 @@ protected:
         try {
             StringStore store("LAUNCHER");
         } catch (const Fatal& fatal) {
-            return fatal.what();
+            const std::string message = fatal.what();
+            return message.substr(0, message.find("\n(0)"));
         }
         return "";
     }
