@@ -19,6 +19,7 @@
 #include "game/world/ArmyCommands.h"
 #include "game/world/Building.h"
 #include "game/world/CampaignRules.h"
+#include "tests/game/saves/RecordImages.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
@@ -500,6 +501,36 @@ TEST_F(CampaignEconomy, EveryListedCampaignIsToldFromTheRecordsOfANewGameOfIt)
         if (multi) {
             EXPECT_EQ(GameData::playableNations(type)[found->humans[1]], playable[second]->tribeKey());
         }
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+    }
+}
+
+// A new game of every listed campaign is written as it always was: each city, army, computer
+// player and relation of its start, byte for byte.
+TEST_F(CampaignEconomy, EveryCampaignsStartIsWrittenByteForByteAsItAlwaysWas)
+{
+    ASSERT_TRUE(loaded);
+    std::vector<int> types = GameData::largeCampaignTypes();
+    types.insert(types.end(), GameData::multiCampaignTypes().begin(), GameData::multiCampaignTypes().end());
+    for (int type : types) {
+        SCOPED_TRACE(GameData::campaignName(type));
+        Kestra::GameRandom::setState(uint16_t(type), 1, 7, 2);
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setCampaignId(type);
+        const bool multi = GameData::isMultiCampaign(type);
+        multi ? settings->enableHotSeat() : settings->disableHotSeat();
+        std::string error;
+        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(type), {}, world, error))
+            << error;
+        const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
+        PlayersManager::instance()->makeHuman(playable.front());
+        if (multi)
+            PlayersManager::instance()->makeHuman(playable.back());
+        planComputerCities();
+        std::vector<uint8_t> image;
+        ASSERT_TRUE(SavesManager::instance()->buildSlotImage(playable.front()->id(), image));
+        std::fill(image.begin(), image.begin() + SlotStamp::kRegion, uint8_t(0));
+        RecordImages::expectKept("start-" + std::to_string(type), image);
         unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     }
 }

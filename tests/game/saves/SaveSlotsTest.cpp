@@ -3,6 +3,7 @@
 
 #include "game/ai/ResumeRecord.h"
 #include "game/saves/SlotStamp.h"
+#include "tests/game/saves/RecordImages.h"
 #include "tests/support/DiskFaults.h"
 #include "tests/support/LogCapture.h"
 
@@ -156,6 +157,24 @@ protected:
     {
         return std::vector<uint8_t>(bytes.begin() + long(from), bytes.begin() + long(from + length));
     }
+
+    // Two players with 28 cities between them and 84 armies: the computer player's planners, one
+    // for each of its cities, are returned.
+    static std::vector<PlannerFields> buildFullCampaign()
+    {
+        std::vector<uint8_t> owners;
+        for (int i = 0; i < 28; ++i)
+            owners.push_back(uint8_t(i % 2));
+        buildMap({12, 8}, owners);
+        makeHumans({0});
+        std::vector<PlannerFields> planners;
+        for (uint32_t city = 1; city < 28; city += 2)
+            planners.push_back({.city = city, .delay = 0});
+        EXPECT_TRUE(PlayersManager::instance()->aiPlayers()[0]->read(aiPlayerRecord(1, {0, 0}, 0, 0, planners)));
+        for (uint32_t i = 0; i < 84; ++i)
+            addArmy({.owner = i % 2, .column = i % 64, .row = i / 64, .units = {{i % 28, 0, 10}}});
+        return planners;
+    }
 };
 
 }  // namespace
@@ -247,6 +266,46 @@ TEST_F(SaveSlots, TheImagePutsEveryRecordInItsRegionAndLoadingGivesItBackByteFor
     }
 }
 
+// Every record of the image (header, cities, armies, computer players, relations) with values at
+// the ends of their fields, written as the game has always written them.
+TEST_F(SaveSlots, EveryRecordIsWrittenByteForByteAsItAlwaysWas)
+{
+    struct Scene {
+        const char* name;
+        std::function<void()> build;
+        uint8_t saver;
+    };
+    // A record's trailing fields set over what the test's records leave zero.
+    auto setBits = [](std::vector<uint8_t>& record, size_t from, size_t width, uint32_t value) {
+        for (size_t i = 0; i < width; ++i)
+            if (value >> (width - 1 - i) & 1)
+                record[(from + i) / 8] = uint8_t(record[(from + i) / 8] | (0x80 >> ((from + i) % 8)));
+    };
+    const Scene scenes[] = {
+        {"one-human", [&] {
+             Campaign c = campaignWith({0});
+             // City 3 recruits and waits, 29 turns done: the two low bits in the task, the rest
+             // in the record's trailing bits.
+             setBits(c.cities[3], 16, 2, 29 & 3);
+             setBits(c.cities[3], 178, 1, 1);
+             setBits(c.cities[3], 179, 3, 29 >> 2);
+             buildCampaign(c);
+         }, 0},
+        {"two-humans", [&] { buildCampaign(campaignWith({0, 2})); }, 2},
+        {"full", [&] { buildFullCampaign(); }, 0},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        destroyServices();
+        scene.build();
+        std::vector<uint8_t> written = image(scene.saver);
+        ASSERT_EQ(written.size(), 2886u);
+        // The stamp is the saves' own, not a record's.
+        std::fill(written.begin(), written.begin() + SlotStamp::kRegion, uint8_t(0));
+        RecordImages::expectKept(std::string("records-") + scene.name, written);
+    }
+}
+
 TEST_F(SaveSlots, GoldIsClippedOnceEveryCityIsReadSoAVaultBuiltInPlayCounts)
 {
     Campaign c = campaignWith({0});
@@ -296,17 +355,7 @@ TEST_F(SaveSlots, GoldAboveFifteenBitsIsSavedAsTheMostItHolds)
 
 TEST_F(SaveSlots, TwentyEightCitiesAndEightyFourArmiesFillTheirRegionsAndNoMoreAreSaved)
 {
-    std::vector<uint8_t> owners;
-    for (int i = 0; i < 28; ++i)
-        owners.push_back(uint8_t(i % 2));
-    buildMap({12, 8}, owners);
-    makeHumans({0});
-    std::vector<PlannerFields> planners;
-    for (uint32_t city = 1; city < 28; city += 2)
-        planners.push_back({.city = city, .delay = 0});
-    ASSERT_TRUE(PlayersManager::instance()->aiPlayers()[0]->read(aiPlayerRecord(1, {0, 0}, 0, 0, planners)));
-    for (uint32_t i = 0; i < 84; ++i)
-        addArmy({.owner = i % 2, .column = i % 64, .row = i / 64, .units = {{i % 28, 0, 10}}});
+    const std::vector<PlannerFields> planners = buildFullCampaign();
     SavesManager::instance()->init();
 
     std::vector<uint8_t> full = image();
