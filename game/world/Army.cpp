@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr unsigned kPositionBits = 6;
-constexpr unsigned kTypeBits = 5;
-constexpr uint8_t kMaxPosition = (1u << kPositionBits) - 1;
-
 uint64_t nextArmySerial = 0;
 Army::ViewMaker viewMaker = nullptr;
 
@@ -315,64 +311,39 @@ uint8_t Army::updateMovementAllowance()
 
 bool Army::decode(const uint8_t* bytes, size_t size, Record& record)
 {
-    if (size < kRecordSize)
-        return false;
-    BitReader in(bytes, kRecordSize);
-    record.ownerId = uint8_t(in.read(RecordBits::kOwnerBits));
-    record.refilled = in.readFlag();
-    record.turnOver = in.readFlag();
-    record.column = uint8_t(in.read(kPositionBits));
-    record.row = uint8_t(in.read(kPositionBits));
-    for (uint8_t& spy : record.spiedBy)
-        spy = uint8_t(in.read(RecordBits::kSpiedBits));
-    for (Record::Unit& unit : record.units) {
-        unit.type = uint8_t(in.read(kTypeBits));
-        unit.experience = uint8_t(in.read(RecordBits::kExperienceBits));
-        unit.men = uint8_t(in.read(RecordBits::kMenBits));
-    }
-    return !in.failed();
+    return BitRecord::read(bytes, size, kRecordSize, record);
+}
+
+std::vector<uint8_t> Army::encode(const Record& record)
+{
+    return BitRecord::write(record, kRecordSize);
 }
 
 bool Army::isValid(const Record& record, const HexMap* map, uint8_t playerCount, uint8_t)
 {
-    if (record.ownerId >= playerCount)
-        return false;
-    if (map && !map->nodeAt(record.column, record.row))
-        return false;
-    for (const Record::Unit& unit : record.units)
-        if ((UnitLite::isRealType(unit.type) || unit.type == UnitLite::kPlaceholder) &&
-            (unit.experience > UnitLite::kMaxExperience || unit.men > UnitLite::kMaxMen))
-            return false;
-    return true;
+    return record.ownerId < playerCount && (!map || map->nodeAt(record.column, record.row)) &&
+           BitRecord::fault(record).empty();
 }
 
 std::vector<uint8_t> Army::record() const
 {
     const PlayersManager& players = services_.players;
-    uint8_t ownerId = players.idOfKey(owner());
-    RecordWriter out(kRecordSize);
-    if (ownerId == PlayersManager::kNone || column_ > kMaxPosition || row_ > kMaxPosition ||
-        units_.size() > kMaxUnits) {
+    Record record;
+    record.ownerId = players.idOfKey(owner());
+    if (record.ownerId == PlayersManager::kNone || units_.size() > kMaxUnits)
         return {};
+    record.refilled = flags_ & FlagRefilled;
+    record.turnOver = ((flags_ & FlagTurnFinished) || movementLeft_ == 0) && !record.refilled;
+    record.column = column_;
+    record.row = row_;
+    for (size_t i = 0; i < spiedBy_.size() && i < 2; ++i) {
+        const uint8_t spy = players.humanIndexOf(spiedBy_[i]);
+        record.spiedBy[i] = spy < players.humanPlayers().size() ? spy : RecordBits::kNoSpy;
     }
-    bool refilled = flags_ & FlagRefilled;
-    bool turnOver = ((flags_ & FlagTurnFinished) || movementLeft_ == 0) && !refilled;
-    out.write(ownerId, RecordBits::kOwnerBits);
-    out.write(refilled, 1);
-    out.write(turnOver, 1);
-    out.write(column_, kPositionBits);
-    out.write(row_, kPositionBits);
-    for (size_t i = 0; i < 2; ++i) {
-        uint8_t spy = i < spiedBy_.size() ? players.humanIndexOf(spiedBy_[i]) : RecordBits::kNoSpy;
-        out.write(spy < players.humanPlayers().size() ? spy : RecordBits::kNoSpy, RecordBits::kSpiedBits);
-    }
-    for (size_t i = 0; i < kMaxUnits; ++i) {
-        const UnitLite* unit = i < units_.size() ? units_[i].get() : nullptr;
-        out.write(unit ? uint32_t(unit->type) : uint32_t(UnitLite::kEmptySlot), kTypeBits);
-        out.write(unit ? unit->experience : 0, RecordBits::kExperienceBits);
-        out.write(unit ? unit->men : 0, RecordBits::kMenBits);
-    }
-    return out.finish();
+    for (size_t i = 0; i < units_.size(); ++i)
+        record.units[i] = {uint8_t(units_[i]->type), units_[i]->experience, units_[i]->men};
+    // A hex past the record's reach (column or row from 64 on) cannot be saved.
+    return BitRecord::overflow(record).empty() ? encode(record) : std::vector<uint8_t>{};
 }
 
 bool Army::read(std::vector<uint8_t> buffer)

@@ -2,6 +2,7 @@
 #pragma once
 #include "game/data/Tribes.h"
 #include "game/framework/Serializable.h"
+#include "game/world/RecordBits.h"
 #include "game/world/UnitLite.h"
 #include "game/world/WorldServices.h"
 
@@ -31,11 +32,7 @@ public:
 
     // What the save record holds; spied-by entries are positions in the human list, 3 for none.
     struct Record {
-        struct Unit {
-            uint8_t type = UnitLite::kEmptySlot;
-            uint8_t experience = 0;
-            uint8_t men = 0;
-        };
+        using Unit = RecordBits::Unit;
         uint8_t ownerId = 0;
         bool refilled = false;
         bool turnOver = false;
@@ -43,13 +40,26 @@ public:
         uint8_t row = 0;
         uint8_t spiedBy[2] = {3, 3};
         Unit units[kMaxUnits];
+
+        template <class V, class R>
+        static void describe(V& v, R& r)
+        {
+            v.field(RecordBits::kOwner, r.ownerId);
+            v.field({"refilled", 1}, r.refilled);
+            v.field({"turn over", 1}, r.turnOver);
+            v.field({"column", 6}, r.column);
+            v.field({"row", 6}, r.row);
+            v.each(RecordBits::kSpiedBy, r.spiedBy);
+            v.parts(r.units);
+        }
     };
     // Reads a record; false when it is short.
     static bool decode(const uint8_t* bytes, size_t size, Record& record);
+    static std::vector<uint8_t> encode(const Record& record);
     // True when a record's owner is a registered player, its hex lies on the campaign's map (when
-    // one is built: `map`, else null) and its units' (and placeholders') experience and men are
-    // within their ranges. Unit types that are no unit (28, 29, 31) and spied-by entries naming no
-    // human are read as none; a placeholder (30) is read as one.
+    // one is built: `map`, else null) and every unit place keeps its experience and men within
+    // their ranges. Unit types that are no unit (28, 29, 31) and spied-by entries naming no human
+    // are read as none; a placeholder (30) is read as one.
     static bool isValid(const Record& record, const HexMap* map, uint8_t playerCount, uint8_t humanCount);
 
     // Its rules reach the registries given (by default the game's).

@@ -19,14 +19,6 @@
 
 namespace {
 
-constexpr unsigned kPopulationBits = 8;
-constexpr unsigned kTaskTypeBits = 3;
-constexpr unsigned kTurnsDoneBits = 2;
-constexpr unsigned kTurnsDoneHighBits = 3;
-constexpr unsigned kTaskSlotBits = 3;
-constexpr unsigned kKindBits = 5;
-constexpr unsigned kUnitTypeBits = 5;
-constexpr unsigned kLevelBits = 2;
 constexpr uint8_t kLastBuildingKind = 23;
 constexpr uint8_t kMaxLevel = 2;
 constexpr float kRefundFactor = 0.7f;
@@ -231,90 +223,47 @@ bool City::isKnownTo(const Player* player) const
 
 bool City::decode(const uint8_t* bytes, size_t size, Record& record)
 {
-    if (size < kRecordSize)
-        return false;
-    BitReader in(bytes, kRecordSize);
-    record.ownerId = uint8_t(in.read(RecordBits::kOwnerBits));
-    record.population = uint8_t(in.read(kPopulationBits));
-    record.recentlyCaptured = in.readFlag();
-    record.taskType = uint8_t(in.read(kTaskTypeBits));
-    record.taskTurnsDone = uint8_t(in.read(kTurnsDoneBits));
-    record.taskSlot = uint8_t(in.read(kTaskSlotBits));
-    record.taskBuildingKind = uint8_t(in.read(kKindBits));
-    record.taskUnitType = uint8_t(in.read(kUnitTypeBits));
-    record.aiRecruit = in.readFlag();
-    record.repeatRecruit = in.readFlag();
-    for (uint8_t& spy : record.spiedBy)
-        spy = uint8_t(in.read(RecordBits::kSpiedBits));
-    for (Slot& slot : record.slots) {
-        slot.kind = uint8_t(in.read(kKindBits));
-        slot.level = uint8_t(in.read(kLevelBits));
-    }
-    for (Record::Unit& unit : record.garrison) {
-        unit.type = uint8_t(in.read(kUnitTypeBits));
-        unit.experience = uint8_t(in.read(RecordBits::kExperienceBits));
-        unit.men = uint8_t(in.read(RecordBits::kMenBits));
-    }
-    record.garrisonFresh = in.readFlag();
-    record.recruitWaiting = in.readFlag();
-    record.taskTurnsDone = uint8_t(record.taskTurnsDone | (in.read(kTurnsDoneHighBits) << kTurnsDoneBits));
-    return !in.failed();
+    return BitRecord::read(bytes, size, kRecordSize, record);
+}
+
+std::vector<uint8_t> City::encode(const Record& record)
+{
+    return BitRecord::write(record, kRecordSize);
 }
 
 bool City::isValid(const Record& record, uint8_t playerCount, uint8_t)
 {
-    if (record.ownerId >= playerCount || record.taskType > TaskRecruit ||
-        record.taskBuildingKind > kLastBuildingKind ||
-        (record.taskUnitType > 27 && record.taskUnitType != kNoUnit))
-        return false;
-    for (const Slot& slot : record.slots)
-        if (slot.level > kMaxLevel)
-            return false;
-    for (const Record::Unit& unit : record.garrison)
-        if (unit.experience > UnitLite::kMaxExperience || unit.men > UnitLite::kMaxMen)
-            return false;
-    return true;
+    return record.ownerId < playerCount && BitRecord::fault(record).empty();
 }
 
 std::vector<uint8_t> City::record() const
 {
     const PlayersManager& players = services_.players;
-    uint8_t ownerId = players.idOfKey(ownerKey());
-    RecordWriter out(kRecordSize);
-    if (ownerId == PlayersManager::kNone || garrison_->units().size() > kGarrisonRoom) {
+    Record record;
+    record.ownerId = players.idOfKey(ownerKey());
+    if (record.ownerId == PlayersManager::kNone || garrison_->units().size() > kGarrisonRoom)
         return {};
+    record.population = population_;
+    record.recentlyCaptured = flags_ & FlagRecentlyCaptured;
+    record.taskType = task_.type;
+    record.taskTurnsDone = std::min(task_.turnsDone, kMaxTaskTurns);
+    record.taskSlot = task_.slot;
+    record.taskBuildingKind = task_.buildingKind;
+    record.taskUnitType = task_.unitType;
+    record.aiRecruit = flags_ & FlagAIRecruit;
+    record.repeatRecruit = flags_ & FlagRepeatRecruit;
+    for (size_t i = 0; i < spiedBy_.size() && i < 2; ++i) {
+        const uint8_t spy = players.humanIndexOf(spiedBy_[i]);
+        record.spiedBy[i] = spy < players.humanPlayers().size() ? spy : RecordBits::kNoSpy;
     }
-    const uint8_t turnsDone = std::min(task_.turnsDone, kMaxTaskTurns);
-    out.write(ownerId, RecordBits::kOwnerBits);
-    out.write(population_, kPopulationBits);
-    out.write((flags_ & FlagRecentlyCaptured) != 0, 1);
-    out.write(task_.type, kTaskTypeBits);
-    out.write(turnsDone & 3u, kTurnsDoneBits);
-    out.write(task_.slot, kTaskSlotBits);
-    out.write(task_.buildingKind, kKindBits);
-    out.write(task_.unitType, kUnitTypeBits);
-    out.write((flags_ & FlagAIRecruit) != 0, 1);
-    out.write((flags_ & FlagRepeatRecruit) != 0, 1);
-    for (size_t i = 0; i < 2; ++i) {
-        uint8_t spy = i < spiedBy_.size() ? players.humanIndexOf(spiedBy_[i]) : RecordBits::kNoSpy;
-        out.write(spy < players.humanPlayers().size() ? spy : RecordBits::kNoSpy, RecordBits::kSpiedBits);
-    }
-    for (uint8_t i = 0; i < kSlotCount; ++i) {
-        const Slot s = slot(i);
-        out.write(s.kind, kKindBits);
-        out.write(s.level, kLevelBits);
-    }
+    for (uint8_t i = 0; i < kSlotCount; ++i)
+        record.slots[i] = slot(i);
     const auto& units = garrison_->units();
-    for (size_t i = 0; i < kGarrisonRoom; ++i) {
-        const UnitLite* unit = i < units.size() ? units[i].get() : nullptr;
-        out.write(unit ? uint32_t(unit->type) : uint32_t(UnitLite::kEmptySlot), kUnitTypeBits);
-        out.write(unit ? unit->experience : 0, RecordBits::kExperienceBits);
-        out.write(unit ? unit->men : 0, RecordBits::kMenBits);
-    }
-    out.write((flags_ & FlagGarrisonFresh) != 0, 1);
-    out.write((flags_ & FlagRecruitWaiting) != 0, 1);
-    out.write(uint32_t(turnsDone >> kTurnsDoneBits), kTurnsDoneHighBits);
-    return out.finish();
+    for (size_t i = 0; i < units.size(); ++i)
+        record.garrison[i] = {uint8_t(units[i]->type), units[i]->experience, units[i]->men};
+    record.garrisonFresh = flags_ & FlagGarrisonFresh;
+    record.recruitWaiting = flags_ & FlagRecruitWaiting;
+    return encode(record);
 }
 
 bool City::read(std::vector<uint8_t> buffer)

@@ -4,6 +4,7 @@
 #include "game/data/Tribes.h"
 #include "game/framework/Serializable.h"
 #include "game/world/BorderPiece.h"
+#include "game/world/RecordBits.h"
 #include "game/world/Building.h"
 #include "game/world/WorldServices.h"
 
@@ -59,15 +60,19 @@ public:
     struct Slot {
         uint8_t kind = kClosedSlot;
         uint8_t level = 0;
+
+        // As the save record keeps it; kinds 24 to 31 are read as a closed slot.
+        template <class V, class R>
+        static void describe(V& v, R& r)
+        {
+            v.field({"building kind", 5}, r.kind);
+            v.field({"building level", 2, &BitRecord::upTo<2>}, r.level);
+        }
     };
 
     // What the save record holds; spied-by entries are positions in the human list, 3 for none.
     struct Record {
-        struct Unit {
-            uint8_t type = 29;
-            uint8_t experience = 0;
-            uint8_t men = 0;
-        };
+        using Unit = RecordBits::Unit;
         uint8_t ownerId = 0;
         uint8_t population = 0;
         bool recentlyCaptured = false;
@@ -80,12 +85,34 @@ public:
         bool repeatRecruit = false;
         uint8_t spiedBy[2] = {3, 3};
         Slot slots[kSlotCount];
-        Unit garrison[6];
+        Unit garrison[kGarrisonRoom];
         bool garrisonFresh = false;
         // In the record's trailing bits: a record written before they were used reads 0 and false.
         bool recruitWaiting = false;
+
+        template <class V, class R>
+        static void describe(V& v, R& r)
+        {
+            v.field(RecordBits::kOwner, r.ownerId);
+            v.field({"population", 8}, r.population);
+            v.field({"recently captured", 1}, r.recentlyCaptured);
+            v.field({"task type", 3, &BitRecord::upTo<TaskRecruit>}, r.taskType);
+            v.field({"task turns done", 2}, r.taskTurnsDone);
+            v.field({"task slot", 3}, r.taskSlot);
+            v.field({"task building kind", 5, &BitRecord::upTo<23>}, r.taskBuildingKind);
+            v.field({"task unit type", 5, &BitRecord::upToOr<27, kNoUnit>}, r.taskUnitType);
+            v.field({"computer recruitment", 1}, r.aiRecruit);
+            v.field({"repeat recruitment", 1}, r.repeatRecruit);
+            v.each(RecordBits::kSpiedBy, r.spiedBy);
+            v.parts(r.slots);
+            v.parts(r.garrison);
+            v.field({"garrison fresh", 1}, r.garrisonFresh);
+            v.field({"recruitment waiting", 1}, r.recruitWaiting);
+            v.field({"task turns done, high bits", 3, nullptr, 2}, r.taskTurnsDone);
+        }
     };
     static bool decode(const uint8_t* bytes, size_t size, Record& record);
+    static std::vector<uint8_t> encode(const Record& record);
     // True when a record names a registered owner and keeps its task and units' experience and
     // men within their ranges. Values that name nothing are read as nothing: a spied-by entry
     // without its human, a unit type 28 or 31, a slot kind 24 to 31 (a closed slot); a placeholder
