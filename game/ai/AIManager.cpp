@@ -386,36 +386,33 @@ float AIManager::sanitizeAttitude(float value)
 
 bool AIManager::decode(const uint8_t* bytes, size_t size, uint8_t playerCount, Record& record)
 {
-    if (size < kRecordSize || playerCount > PlayersManager::kMaxPlayers)
+    if (playerCount > PlayersManager::kMaxPlayers)
         return false;
-    BitReader in(bytes, kRecordSize);
-    size_t pairs = pairCount(playerCount);
-    record.attitudes.resize(pairs);
-    record.states.resize(pairs);
-    for (float& value : record.attitudes)
-        value = std::bit_cast<float>(in.read(32));
-    for (uint8_t& state : record.states)
-        state = uint8_t(in.read(1));
-    return !in.failed();
+    record.attitudes.assign(pairCount(playerCount), 0.0f);
+    record.states.assign(pairCount(playerCount), 0);
+    return BitRecord::read(bytes, size, kRecordSize, record);
+}
+
+std::vector<uint8_t> AIManager::encode(const Record& record)
+{
+    return BitRecord::write(record, kRecordSize);
 }
 
 bool AIManager::isValid(const Record& record)
 {
-    return std::all_of(record.attitudes.begin(), record.attitudes.end(),
-                       [](float a) { return std::isfinite(a) && a >= -100.0f && a <= 100.0f; });
+    return BitRecord::fault(record).empty();
 }
 
 std::vector<uint8_t> AIManager::record() const
 {
-    uint8_t players = services_.players.playerCount();
-    RecordWriter out(kRecordSize);
+    const uint8_t players = services_.players.playerCount();
+    Record record;
     for (uint8_t i = 1; i < players; ++i)
-        for (uint8_t k = 0; k < i; ++k)
-            out.write(std::bit_cast<uint32_t>(storedAttitude(i, k)), 32);
-    for (uint8_t i = 1; i < players; ++i)
-        for (uint8_t k = 0; k < i; ++k)
-            out.write(uint32_t(relation(i, k)), 1);
-    return out.finish();
+        for (uint8_t k = 0; k < i; ++k) {
+            record.attitudes.push_back(storedAttitude(i, k));
+            record.states.push_back(uint8_t(relation(i, k)));
+        }
+    return encode(record);
 }
 
 bool AIManager::read(std::vector<uint8_t> buffer)

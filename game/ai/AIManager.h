@@ -3,6 +3,7 @@
 #include "engine/core/Singleton.h"
 #include "game/ai/AIServices.h"
 #include "game/ai/ScenarioAIScript.h"
+#include "game/framework/BitRecordFields.h"
 #include "game/framework/Serializable.h"
 #include "game/world/Diplomacy.h"
 #include "game/world/StrategicPoints.h"
@@ -62,8 +63,16 @@ public:
     struct Record {
         std::vector<float> attitudes;
         std::vector<uint8_t> states;
+
+        template <class V, class R>
+        static void describe(V& v, R& r)
+        {
+            v.each({"attitude", 32, &BitRecord::floatWithin<-100, 100>}, r.attitudes);
+            v.each({"at war", 1}, r.states);
+        }
     };
     static bool decode(const uint8_t* bytes, size_t size, uint8_t playerCount, Record& record);
+    static std::vector<uint8_t> encode(const Record& record);
     // Attitudes lie in -100..100; states are 0 or 1.
     static bool isValid(const Record& record);
     // A damaged attitude read back: NaN gives 0, anything else is clamped to -100..100.

@@ -17,15 +17,6 @@
 
 namespace {
 
-constexpr unsigned kCooldownBits = 4;
-constexpr unsigned kOfferTurnBits = 9;
-constexpr unsigned kCityIndexBits = 5;
-constexpr unsigned kModeBits = 2;
-constexpr unsigned kUnitBits = 5;
-constexpr unsigned kCategoryBits = 1;
-constexpr unsigned kVariantBits = 3;
-constexpr unsigned kStageBits = 2;
-constexpr unsigned kDelayBits = 2;
 
 bool isWeight(float w) { return std::isfinite(w) && w >= 0.0f && w <= 1.0f; }
 
@@ -165,79 +156,49 @@ uint16_t AIPlayer::saveSize() const { return recordSize(ownedCityCount()); }
 bool AIPlayer::decode(const uint8_t* bytes, size_t size, uint8_t ownId, uint8_t playerCount,
                       size_t cityCount, Record& record)
 {
-    uint16_t length = recordSize(cityCount);
-    if (size < length)
-        return false;
-    BitReader in(bytes, length);
+    record.ownId = ownId;
     record.warCooldown.assign(playerCount, 0);
-    for (uint8_t i = 0; i < playerCount; ++i)
-        if (i != ownId)
-            record.warCooldown[i] = uint8_t(in.read(kCooldownBits));
-    for (uint16_t& turn : record.peaceOfferTurn)
-        turn = uint16_t(in.read(kOfferTurnBits));
     record.planners.assign(cityCount, PlannerRecord{});
-    for (PlannerRecord& planner : record.planners) {
-        CityBuildPlanner::SavedFields& f = planner.fields;
-        planner.cityIndex = uint8_t(in.read(kCityIndexBits));
-        f.mode = uint8_t(in.read(kModeBits));
-        f.reservedUnit = uint8_t(in.read(kUnitBits));
-        f.valueWeight = std::bit_cast<float>(in.read(32));
-        f.rarityWeight = std::bit_cast<float>(in.read(32));
-        f.category = uint8_t(in.read(kCategoryBits));
-        f.variant = uint8_t(in.read(kVariantBits));
-        f.stage = uint8_t(in.read(kStageBits));
-        f.delay = uint8_t(in.read(kDelayBits));
-    }
-    return !in.failed();
+    return BitRecord::read(bytes, size, recordSize(cityCount), record);
+}
+
+std::vector<uint8_t> AIPlayer::encode(const Record& record)
+{
+    return BitRecord::write(record, recordSize(record.planners.size()));
 }
 
 bool AIPlayer::isValid(const Record& record, uint8_t ownId, const std::vector<uint8_t>& cityOwnerIds)
 {
     std::set<uint8_t> seen;
-    for (const PlannerRecord& planner : record.planners) {
-        const CityBuildPlanner::SavedFields& f = planner.fields;
+    for (const PlannerRecord& planner : record.planners)
         if (planner.cityIndex >= cityOwnerIds.size() || cityOwnerIds[planner.cityIndex] != ownId ||
-            !seen.insert(planner.cityIndex).second || (f.reservedUnit > 27 && f.reservedUnit != 29) ||
-            !isWeight(f.valueWeight) || !isWeight(f.rarityWeight))
+            !seen.insert(planner.cityIndex).second)
             return false;
-    }
-    return true;
+    return BitRecord::fault(record).empty();
 }
 
 std::vector<uint8_t> AIPlayer::record() const
 {
-    const PlayersManager& players = services_.players;
-    const std::vector<City*>& allCities = services_.cities.allCities();
-    size_t cities = ownedCityCount();
+    const size_t cities = ownedCityCount();
     const auto& planners = cityAIManager_.planners();
-    RecordWriter out(recordSize(cities));
-    if (cities > 0 && planners.size() != cities) {
+    if (cities > 0 && planners.size() != cities)
         return {};
+    Record record;
+    record.ownId = id();
+    for (uint8_t i = 0; i < services_.players.playerCount(); ++i)
+        record.warCooldown.push_back(warCooldown(i));
+    record.peaceOfferTurn[0] = peaceOfferTurn_[0];
+    record.peaceOfferTurn[1] = peaceOfferTurn_[1];
+    for (size_t i = 0; i < cities; ++i) {
+        const CityBuildPlanner& planner = *planners[i];
+        const uint8_t index = planner.city() ? planner.city()->index() : City::kNoIndex;
+        if (index >= services_.cities.allCities().size() || index >> kPlannerCity.width != 0)
+            return {};
+        PlannerRecord entry{index, planner.savedFields()};
+        entry.fields.delay = std::min(entry.fields.delay, CityBuildPlanner::kMaxSavedDelay);
+        record.planners.push_back(entry);
     }
-    for (uint8_t i = 0; i < players.playerCount(); ++i)
-        if (i != id())
-            out.write(warCooldown(i), kCooldownBits);
-    for (uint16_t turn : peaceOfferTurn_)
-        out.write(turn, kOfferTurnBits);
-    if (cities > 0) {
-        for (const auto& planner : planners) {
-            const CityBuildPlanner::SavedFields& f = planner->savedFields();
-            uint8_t index = planner->city() ? planner->city()->index() : City::kNoIndex;
-            if (index >= allCities.size() || index >= (1u << kCityIndexBits)) {
-                return {};
-            }
-            out.write(index, kCityIndexBits);
-            out.write(f.mode, kModeBits);
-            out.write(f.reservedUnit, kUnitBits);
-            out.write(std::bit_cast<uint32_t>(f.valueWeight), 32);
-            out.write(std::bit_cast<uint32_t>(f.rarityWeight), 32);
-            out.write(f.category, kCategoryBits);
-            out.write(f.variant, kVariantBits);
-            out.write(f.stage, kStageBits);
-            out.write(std::min(f.delay, CityBuildPlanner::kMaxSavedDelay), kDelayBits);
-        }
-    }
-    return out.finish();
+    return encode(record);
 }
 
 bool AIPlayer::read(std::vector<uint8_t> buffer)

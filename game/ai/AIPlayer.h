@@ -4,6 +4,7 @@
 #include "game/ai/AITarget.h"
 #include "game/ai/CityAIManager.h"
 #include "game/ai/Evaluation.h"
+#include "game/framework/BitRecordFields.h"
 #include "game/framework/Serializable.h"
 #include "game/world/Player.h"
 
@@ -21,16 +22,42 @@ class HexMap;
 
 class AIPlayer : public Player, public Serializable, public JointAttackPlanner {
 public:
-    // What the save record holds: cooldowns by registry index (the player's own entry is not
-    // saved), the two peace-offer turns, and one planner per city the player owns.
+    // What the save record holds: cooldowns by registry index (the player's own entry, `ownId`,
+    // is not saved), the two peace-offer turns, and one planner per city the player owns.
+    static constexpr BitRecord::Field kPlannerCity{"planner's city", 5};
     struct PlannerRecord {
         uint8_t cityIndex = 0;
         CityBuildPlanner::SavedFields fields;
+
+        template <class V, class R>
+        static void describe(V& v, R& r)
+        {
+            v.field(kPlannerCity, r.cityIndex);
+            v.field({"planner's mode", 2}, r.fields.mode);
+            v.field({"reserved unit", 5, &BitRecord::upToOr<27, CityBuildPlanner::kNoUnit>}, r.fields.reservedUnit);
+            v.field({"value weight", 32, &BitRecord::floatWithin<0, 1>}, r.fields.valueWeight);
+            v.field({"rarity weight", 32, &BitRecord::floatWithin<0, 1>}, r.fields.rarityWeight);
+            v.field({"plan category", 1}, r.fields.category);
+            v.field({"plan variant", 3}, r.fields.variant);
+            v.field({"plan stage", 2}, r.fields.stage);
+            v.field({"planner's delay", 2}, r.fields.delay);
+        }
     };
     struct Record {
+        uint8_t ownId = 0;
         std::vector<uint8_t> warCooldown;
         uint16_t peaceOfferTurn[2] = {0, 0};
         std::vector<PlannerRecord> planners;
+
+        template <class V, class R>
+        static void describe(V& v, R& r)
+        {
+            for (size_t i = 0; i < r.warCooldown.size(); ++i)
+                if (i != r.ownId)
+                    v.field({"war cooldown", 4}, r.warCooldown[i]);
+            v.each({"peace offer turn", 9}, r.peaceOfferTurn);
+            v.parts(r.planners);
+        }
     };
 
     // The record's length for a player owning `cityCount` cities: (cities x 84 + 85) / 8.
@@ -39,6 +66,8 @@ public:
     // `cityCount` cities; false when it is short.
     static bool decode(const uint8_t* bytes, size_t size, uint8_t ownId, uint8_t playerCount,
                        size_t cityCount, Record& record);
+    // Empty when the fields do not fit the record's length for its planners.
+    static std::vector<uint8_t> encode(const Record& record);
     // True when every planner names a different city that the player owns (cityOwnerIds holds
     // the owner id of every city by city index) and its fields are within their ranges.
     static bool isValid(const Record& record, uint8_t ownId, const std::vector<uint8_t>& cityOwnerIds);

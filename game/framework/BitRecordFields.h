@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +35,14 @@ template <uint32_t Most, uint32_t Also>
 bool upToOr(uint32_t word)
 {
     return word <= Most || word == Also;
+}
+
+// A float kept as its 32-bit pattern: a number from Low to High.
+template <int Low, int High>
+bool floatWithin(uint32_t word)
+{
+    const float value = std::bit_cast<float>(word);
+    return std::isfinite(value) && value >= float(Low) && value <= float(High);
 }
 
 // A record is a struct of values with a static `describe(v, record)` that hands its fields, in

@@ -62,11 +62,6 @@ std::vector<uint8_t> slice(const std::vector<uint8_t>& image, size_t offset, siz
     return std::vector<uint8_t>(image.begin() + long(offset), image.begin() + long(offset + length));
 }
 
-// Where the header keeps each player's gold: after the army count and the humans, 19 bits a player.
-constexpr size_t kHeaderGoldBit = 16;
-constexpr size_t kHeaderPlayerBits = 19;
-constexpr size_t kHeaderGoldBits = 15;
-
 // Copies `count` bits from bit `first` of one record to the same place in another (bit 0 the
 // first byte's highest).
 void copyBits(const uint8_t* from, uint8_t* to, size_t first, size_t count)
@@ -494,9 +489,9 @@ bool CampaignSaves::finish(const std::vector<uint8_t>& image)
     const bool written = write(saver, computersOnly, again);
     // Gold past a treasury's cap is read as the cap, as play may leave it for a moment (a city
     // lost): the header's gold is the image's.
-    for (size_t id = 0; written && id < players.playerCount(); ++id)
-        copyBits(image.data() + kParamsOffset, again.data() + kParamsOffset, kHeaderGoldBit + id * kHeaderPlayerBits,
-                 kHeaderGoldBits);
+    for (size_t goldBit : GameSaveParams::goldBits(players.playerCount()))
+        if (written)
+            copyBits(image.data() + kParamsOffset, again.data() + kParamsOffset, goldBit, GameSaveParams::kGold.width);
     if (!written ||
         !std::equal(image.begin() + long(kParamsOffset), image.end(), again.begin() + long(kParamsOffset))) {
         size_t at = kParamsOffset;

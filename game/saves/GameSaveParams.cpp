@@ -7,65 +7,58 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr unsigned kArmyCountBits = 7;
-constexpr unsigned kIdBits = 4;
-constexpr unsigned kGoldBits = 15;
-constexpr unsigned kCodeBits = 2;
-
-}  // namespace
-
 bool GameSaveParams::decode(const uint8_t* bytes, size_t size, uint8_t playerCount, Record& record)
 {
-    if (size < kRecordSize)
-        return false;
-    BitReader in(bytes, kRecordSize);
-    record.armyCount = uint8_t(in.read(kArmyCountBits));
-    record.firstPlayerId = uint8_t(in.read(kIdBits));
-    record.secondPlayerId = uint8_t(in.read(kIdBits));
-    record.savedByFirst = in.readFlag();
     record.players.assign(playerCount, PlayerEntry{});
-    for (PlayerEntry& entry : record.players) {
-        entry.gold = uint16_t(in.read(kGoldBits));
-        entry.citiesCode = uint8_t(in.read(kCodeBits));
-        entry.armiesCode = uint8_t(in.read(kCodeBits));
-    }
-    return !in.failed();
+    return BitRecord::read(bytes, size, kRecordSize, record);
+}
+
+std::vector<uint8_t> GameSaveParams::encode(const Record& record)
+{
+    return BitRecord::write(record, kRecordSize);
 }
 
 bool GameSaveParams::isValid(const Record& record, uint8_t playerCount)
 {
-    return record.armyCount <= ArmiesManager::kMaxArmies && record.firstPlayerId < playerCount &&
-           record.secondPlayerId < playerCount;
+    return record.firstPlayerId < playerCount && record.secondPlayerId < playerCount &&
+           BitRecord::fault(record).empty();
+}
+
+std::vector<size_t> GameSaveParams::goldBits(uint8_t playerCount)
+{
+    Record record;
+    record.players.resize(playerCount);
+    std::vector<size_t> bits;
+    for (const BitRecord::Placed& placed : BitRecord::layout(record).placed)
+        if (placed.field.name == kGold.name)
+            bits.push_back(placed.from);
+    return bits;
 }
 
 std::vector<uint8_t> GameSaveParams::record() const
 {
     const PlayersManager& players = services_.players;
     const std::vector<Player*>& humans = players.humanPlayers();
-    size_t armies = services_.armies.allArmies().size();
-    RecordWriter out(kRecordSize);
-    if ((humans.empty() && !allowNoHumans_) || armies > ArmiesManager::kMaxArmies) {
+    const size_t armies = services_.armies.allArmies().size();
+    if ((humans.empty() && !allowNoHumans_) || armies > ArmiesManager::kMaxArmies)
         return {};
-    }
     const Player* first = humans.empty() ? nullptr : humans.front();
     const Player* second = humans.empty() ? nullptr : humans.back();
-    bool twoHumans = first != second;
-    out.write(uint32_t(armies), kArmyCountBits);
-    out.write(first ? first->id() : 0u, kIdBits);
-    out.write(second ? second->id() : 0u, kIdBits);
-    out.write(first && first->id() == firstPlayerId_, 1);
+    const bool twoHumans = first != second;
+    Record record;
+    record.armyCount = uint8_t(armies);
+    record.firstPlayerId = first ? first->id() : 0;
+    record.secondPlayerId = second ? second->id() : 0;
+    record.savedByFirst = first && first->id() == firstPlayerId_;
     for (uint8_t id = 0; id < players.playerCount(); ++id) {
         const Player* p = players.playerById(GameData::PlayerId(id));
-        out.write(std::min(p->gold(), kMaxSavedGold), kGoldBits);
-        uint32_t cities = first ? (p->revealsCitiesTo(first) ? 1 : 0) | (twoHumans && p->revealsCitiesTo(second) ? 2 : 0) : 0;
-        uint32_t armiesCode =
-            first ? (p->revealsArmiesTo(first) ? 1 : 0) | (twoHumans && p->revealsArmiesTo(second) ? 2 : 0) : 0;
-        out.write(cities, kCodeBits);
-        out.write(armiesCode, kCodeBits);
+        auto code = [&](bool (Player::*reveals)(const Player*) const) {
+            return uint8_t(first ? ((p->*reveals)(first) ? 1 : 0) | (twoHumans && (p->*reveals)(second) ? 2 : 0) : 0);
+        };
+        record.players.push_back(
+            {std::min(p->gold(), kMaxSavedGold), code(&Player::revealsCitiesTo), code(&Player::revealsArmiesTo)});
     }
-    return out.finish();
+    return encode(record);
 }
 
 bool GameSaveParams::read(std::vector<uint8_t> buffer)

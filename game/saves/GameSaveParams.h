@@ -1,6 +1,8 @@
 // The 40-byte header of a save slot: army count, the human players, and every player's gold and reveal codes.
 #pragma once
+#include "game/framework/BitRecordFields.h"
 #include "game/framework/Serializable.h"
+#include "game/world/ArmiesManager.h"
 #include "game/world/WorldServices.h"
 
 #include <cstdint>
@@ -13,22 +15,47 @@ public:
     static constexpr uint16_t kMaxSavedGold = 0x7FFF;
 
     // Per player: gold, and who sees its cities and armies (1 = the first human, 2 = the second).
+    static constexpr BitRecord::Field kGold{"gold", 15};
     struct PlayerEntry {
         uint16_t gold = 0;
         uint8_t citiesCode = 0;
         uint8_t armiesCode = 0;
+
+        template <class V, class R>
+        static void describe(V& v, R& r)
+        {
+            v.field(kGold, r.gold);
+            v.field({"cities revealed", 2}, r.citiesCode);
+            v.field({"armies revealed", 2}, r.armiesCode);
+        }
     };
+    // `players` holds an entry for every player of the registry, in id order.
     struct Record {
         uint8_t armyCount = 0;
         uint8_t firstPlayerId = 0;
         uint8_t secondPlayerId = 0;
         bool savedByFirst = false;
         std::vector<PlayerEntry> players;
+
+        template <class V, class R>
+        static void describe(V& v, R& r)
+        {
+            v.field({"army count", 7, &BitRecord::upTo<ArmiesManager::kMaxArmies>}, r.armyCount);
+            v.field({"first human", 4}, r.firstPlayerId);
+            v.field({"second human", 4}, r.secondPlayerId);
+            v.field({"saved by the first human", 1}, r.savedByFirst);
+            v.parts(r.players);
+        }
     };
     // Reads the header of a registry of `playerCount` players; false when it is short.
     static bool decode(const uint8_t* bytes, size_t size, uint8_t playerCount, Record& record);
+    // Empty when the players do not fit the record.
+    static std::vector<uint8_t> encode(const Record& record);
     // The army count fits the image and both human ids are registered players.
     static bool isValid(const Record& record, uint8_t playerCount);
+    // Where the header of a registry of `playerCount` players keeps each one's gold: its first
+    // bit, by id.
+    static std::vector<size_t> goldBits(uint8_t playerCount);
 
     // The header of the registries' players and armies; writing: the id of the player who saves.
     explicit GameSaveParams(const WorldServices& services, uint8_t savingPlayerId = 0)
