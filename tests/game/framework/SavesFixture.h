@@ -1,4 +1,4 @@
-// Save tests' ground: a private data folder, the engine's disk file system, fresh game services, a small campaign world, and the record layouts written out field by field.
+// Save tests' ground: a private data folder, the engine's disk file system, fresh game services, a small campaign world, and records made from their fields.
 #pragma once
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
@@ -51,17 +51,24 @@ struct CityFields {
     uint32_t fresh = 1;
 };
 
+// The records below are the game's own, from the fields given.
+inline RecordBits::Unit unitOf(const Unit& u)
+{
+    return {uint8_t(u.type), uint8_t(u.experience), uint8_t(u.men)};
+}
+
 inline std::vector<uint8_t> cityRecord(const CityFields& c)
 {
-    Record r(23);
-    r(c.owner, 4)(c.population, 8)(c.captured, 1)(c.taskType, 3)(c.turnsDone, 2)(c.taskSlot, 3)(c.taskKind, 5)(
-        c.taskUnit, 5)(c.aiRecruit, 1)(c.repeat, 1)(c.spied[0], 2)(c.spied[1], 2);
-    for (const auto& slot : c.slots)
-        r(slot[0], 5)(slot[1], 2);
-    for (const Unit& u : c.garrison)
-        r(u.type, 5)(u.experience, 5)(u.men, 4);
-    r(c.fresh, 1);
-    return r.bytes();
+    City::Record r{.ownerId = uint8_t(c.owner), .population = uint8_t(c.population), .recentlyCaptured = c.captured != 0,
+                   .taskType = uint8_t(c.taskType), .taskTurnsDone = uint8_t(c.turnsDone), .taskSlot = uint8_t(c.taskSlot),
+                   .taskBuildingKind = uint8_t(c.taskKind), .taskUnitType = uint8_t(c.taskUnit),
+                   .aiRecruit = c.aiRecruit != 0, .repeatRecruit = c.repeat != 0,
+                   .spiedBy = {uint8_t(c.spied[0]), uint8_t(c.spied[1])}, .garrisonFresh = c.fresh != 0};
+    for (size_t i = 0; i < City::kSlotCount; ++i)
+        r.slots[i] = {uint8_t(c.slots[i][0]), uint8_t(c.slots[i][1])};
+    for (size_t i = 0; i < City::kGarrisonRoom; ++i)
+        r.garrison[i] = unitOf(c.garrison[i]);
+    return City::encode(r);
 }
 
 struct ArmyFields {
@@ -72,11 +79,11 @@ struct ArmyFields {
 
 inline std::vector<uint8_t> armyRecord(const ArmyFields& a)
 {
-    Record r(14);
-    r(a.owner, 4)(a.refilled, 1)(a.turnOver, 1)(a.column, 6)(a.row, 6)(a.spied[0], 2)(a.spied[1], 2);
-    for (const Unit& u : a.units)
-        r(u.type, 5)(u.experience, 5)(u.men, 4);
-    return r.bytes();
+    Army::Record r{.ownerId = uint8_t(a.owner), .refilled = a.refilled != 0, .turnOver = a.turnOver != 0,
+                   .column = uint8_t(a.column), .row = uint8_t(a.row), .spiedBy = {uint8_t(a.spied[0]), uint8_t(a.spied[1])}};
+    for (size_t i = 0; i < Army::kMaxUnits; ++i)
+        r.units[i] = unitOf(a.units[i]);
+    return Army::encode(r);
 }
 
 struct PlannerFields {
@@ -90,25 +97,24 @@ inline std::vector<uint8_t> aiPlayerRecord(uint8_t ownId, const std::vector<uint
                                            uint32_t offer0, uint32_t offer1,
                                            const std::vector<PlannerFields>& planners)
 {
-    Record r((planners.size() * 84 + 85) / 8);
-    for (size_t i = 0; i < cooldowns.size(); ++i)
-        if (i != ownId)
-            r(cooldowns[i], 4);
-    r(offer0, 9)(offer1, 9);
+    AIPlayer::Record r{.ownId = ownId, .warCooldown = {}, .peaceOfferTurn = {uint16_t(offer0), uint16_t(offer1)}};
+    for (uint32_t cooldown : cooldowns)
+        r.warCooldown.push_back(uint8_t(cooldown));
     for (const PlannerFields& p : planners)
-        r(p.city, 5)(p.mode, 2)(p.reserved, 5).weight(p.value).weight(p.rarity)(p.a, 1)(p.b, 3)(p.c, 2)(p.delay, 2);
-    return r.bytes();
+        r.planners.push_back({uint8_t(p.city),
+                              {.mode = uint8_t(p.mode), .reservedUnit = uint8_t(p.reserved), .valueWeight = p.value,
+                               .rarityWeight = p.rarity, .category = uint8_t(p.a), .variant = uint8_t(p.b),
+                               .stage = uint8_t(p.c), .delay = uint8_t(p.delay)}});
+    return AIPlayer::encode(r);
 }
 
 // Attitudes and war states of every pair, rows 1 to N-1 and partners 0 to i-1.
 inline std::vector<uint8_t> aiManagerRecord(const std::vector<float>& attitudes, const std::vector<uint32_t>& states)
 {
-    Record r(496);
-    for (float a : attitudes)
-        r.weight(a);
-    for (uint32_t s : states)
-        r(s, 1);
-    return r.bytes();
+    AIManager::Record r{.attitudes = attitudes, .states = {}};
+    for (uint32_t state : states)
+        r.states.push_back(uint8_t(state));
+    return AIManager::encode(r);
 }
 
 class SavesFixture : public ::testing::Test {

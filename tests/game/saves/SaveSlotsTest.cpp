@@ -2,6 +2,7 @@
 #include "tests/game/framework/SavesFixture.h"
 
 #include "game/ai/ResumeRecord.h"
+#include "game/saves/GameSaveParams.h"
 #include "game/saves/SlotStamp.h"
 #include "tests/game/saves/RecordImages.h"
 #include "tests/support/DiskFaults.h"
@@ -100,16 +101,16 @@ Campaign campaignWith(const std::vector<uint8_t>& humans)
     return c;
 }
 
-// The header as the format lays it out.
+// The header of the campaign.
 std::vector<uint8_t> headerOf(const Campaign& c, uint8_t saver)
 {
-    Record r(40);
-    r(uint32_t(c.armies.size()), 7)(c.humans.front(), 4)(c.humans.back(), 4)(c.humans.front() == saver, 1);
+    GameSaveParams::Record r{.armyCount = uint8_t(c.armies.size()), .firstPlayerId = c.humans.front(),
+                             .secondPlayerId = c.humans.back(), .savedByFirst = c.humans.front() == saver};
     for (uint8_t id = 0; id < kKeys.size(); ++id) {
-        uint32_t cities = id == 1 ? 1 : 0, armies = id == 3 ? (c.humans.size() > 1 ? 3 : 1) : 0;
-        r(std::min<uint32_t>(c.gold[id], 32767), 15)(cities, 2)(armies, 2);
+        const uint8_t cities = id == 1 ? 1 : 0, armies = id == 3 ? (c.humans.size() > 1 ? 3 : 1) : 0;
+        r.players.push_back({std::min<uint16_t>(c.gold[id], 32767), cities, armies});
     }
-    return r.bytes();
+    return GameSaveParams::encode(r);
 }
 
 class SaveSlots : public SavesFixture {
@@ -440,10 +441,9 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
         std::copy(record.begin(), record.end(), bytes.begin() + long(byte));
         return bytes;
     };
-    Record manyArmies(1);
-    manyArmies(85, 7);
-    Record unknownHuman(2);
-    unknownHuman(4, 7)(9, 4)(0, 4)(1, 1);
+    const std::vector<uint8_t> manyArmies = GameSaveParams::encode({.armyCount = 85});
+    const std::vector<uint8_t> unknownHuman =
+        GameSaveParams::encode({.armyCount = 4, .firstPlayerId = 9, .secondPlayerId = 0, .savedByFirst = true});
     CityFields foreignOwner;
     foreignOwner.owner = 7;
     CityFields badSlot;
@@ -493,9 +493,9 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
         {"empty", true, {}, SavesManager::LoadResult::WrongSize},
         {"2,885 bytes", true, std::vector<uint8_t>(good.begin(), good.end() - 1), SavesManager::LoadResult::WrongSize},
         {"2,887 bytes", true, [&] { auto b = good; b.push_back(0); return b; }(), SavesManager::LoadResult::WrongSize},
-        {"85 armies", true, [&] { auto b = good; b[60] = uint8_t((manyArmies.bytes()[0] & 0xFE) | (b[60] & 1)); return b; }(),
+        {"85 armies", true, [&] { auto b = good; b[60] = uint8_t((manyArmies[0] & 0xFE) | (b[60] & 1)); return b; }(),
          SavesManager::LoadResult::Damaged},
-        {"a human nobody is", true, withBits(60, unknownHuman.bytes()), SavesManager::LoadResult::Damaged},
+        {"a human nobody is", true, withBits(60, {unknownHuman.begin(), unknownHuman.begin() + 2}), SavesManager::LoadResult::Damaged},
         {"a city of player 7", true, withBits(100, cityRecord(foreignOwner)), SavesManager::LoadResult::Damaged},
         {"building kind 24", true, withBits(123, cityRecord(badSlot)), SavesManager::LoadResult::Damaged},
         {"eleven men", true, withBits(744 + 14, armyRecord(tooManyMen)), SavesManager::LoadResult::Damaged},

@@ -4,7 +4,6 @@
 #include "tests/game/world/WorldKits.h"
 
 #include "engine/core/GameRandom.h"
-#include "tests/game/framework/RecordBits.h"
 
 #include <set>
 #include <string>
@@ -28,11 +27,11 @@ struct RecordFields {
 };
 std::vector<uint8_t> record(const RecordFields& a)
 {
-    SaveTest::Record r(14);
-    r(a.owner, 4)(a.refilled, 1)(a.turnOver, 1)(a.column, 6)(a.row, 6)(a.spied[0], 2)(a.spied[1], 2);
-    for (const Unit& u : a.units)
-        r(u.type, 5)(u.experience, 5)(u.men, 4);
-    return r.bytes();
+    Army::Record r{.ownerId = uint8_t(a.owner), .refilled = a.refilled != 0, .turnOver = a.turnOver != 0,
+                   .column = uint8_t(a.column), .row = uint8_t(a.row), .spiedBy = {uint8_t(a.spied[0]), uint8_t(a.spied[1])}};
+    for (size_t i = 0; i < Army::kMaxUnits; ++i)
+        r.units[i] = {uint8_t(a.units[i].type), uint8_t(a.units[i].experience), uint8_t(a.units[i].men)};
+    return Army::encode(r);
 }
 
 using ArmiesTest = ArmiesFixture;
