@@ -102,12 +102,17 @@ public:
             bool operator==(const CityThreats&) const = default;
         };
         std::vector<CityThreats> cities;
-        std::vector<float> pointThreats;
-        std::vector<uint8_t> playerDistances;
-        uint8_t maxPlayerDistance = 0;
-        float maxCityStrength = 0.0f;
-        bool scriptSeeded = false;
-        uint32_t scriptSeed = 0;
+        // The rest, which names no army.
+        struct Memory {
+            std::vector<float> pointThreats;
+            std::vector<uint8_t> playerDistances;
+            uint8_t maxPlayerDistance = 0;
+            float maxCityStrength = 0.0f;
+            bool scriptSeeded = false;
+            uint32_t scriptSeed = 0;
+            bool operator==(const Memory&) const = default;
+        };
+        Memory memory;
         bool operator==(const WorkingState&) const = default;
     };
     WorkingState workingState() const;

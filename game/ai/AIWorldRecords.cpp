@@ -97,22 +97,24 @@ AIManager::WorkingState AIManager::workingState() const
     WorkingState state;
     for (const CityThreatRecord& record : cityRecords_)
         state.cities.push_back({record.threat, record.ownStrength, record.enemyContributions, record.ownContributions});
+    WorkingState::Memory& memory = state.memory;
     for (uint16_t point : points().positions())
-        state.pointThreats.push_back(pointThreat(point));
-    state.playerDistances = playerDistances_;
-    state.maxPlayerDistance = maxPlayerDistance_;
-    state.maxCityStrength = maxCityStrength_;
+        memory.pointThreats.push_back(pointThreat(point));
+    memory.playerDistances = playerDistances_;
+    memory.maxPlayerDistance = maxPlayerDistance_;
+    memory.maxCityStrength = maxCityStrength_;
     const std::optional<uint32_t> seed = script_.drawnSeed();
-    state.scriptSeeded = seed.has_value();
-    state.scriptSeed = seed.value_or(0);
+    memory.scriptSeeded = seed.has_value();
+    memory.scriptSeed = seed.value_or(0);
     return state;
 }
 
 bool AIManager::restoreWorkingState(const WorkingState& state)
 {
     const uint8_t players = services_.players.playerCount();
-    if (state.cities.size() != cityRecords_.size() || state.pointThreats.size() != points().positions().size() ||
-        state.playerDistances.size() != triangleSize(players))
+    const WorkingState::Memory& memory = state.memory;
+    if (state.cities.size() != cityRecords_.size() || memory.pointThreats.size() != points().positions().size() ||
+        memory.playerDistances.size() != triangleSize(players))
         return false;
     for (size_t c = 0; c < cityRecords_.size(); ++c) {
         CityThreatRecord& record = cityRecords_[c];
@@ -123,11 +125,11 @@ bool AIManager::restoreWorkingState(const WorkingState& state)
     }
     const std::vector<uint16_t>& positions = points().positions();
     for (size_t k = 0; k < positions.size(); ++k)
-        pointThreats_[positions[k]] = state.pointThreats[k];
-    playerDistances_ = state.playerDistances;
-    maxPlayerDistance_ = state.maxPlayerDistance;
-    maxCityStrength_ = state.maxCityStrength;
-    script_.restoreSeed(state.scriptSeeded ? std::optional<uint32_t>(state.scriptSeed) : std::nullopt);
+        pointThreats_[positions[k]] = memory.pointThreats[k];
+    playerDistances_ = memory.playerDistances;
+    maxPlayerDistance_ = memory.maxPlayerDistance;
+    maxCityStrength_ = memory.maxCityStrength;
+    script_.restoreSeed(memory.scriptSeeded ? std::optional<uint32_t>(memory.scriptSeed) : std::nullopt);
     return true;
 }
 

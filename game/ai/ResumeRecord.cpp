@@ -121,12 +121,7 @@ Payload payloadOfWorld(const AIManager& manager)
     for (const AIManager::WorkingState::CityThreats& city : ai.cities)
         p.cities.push_back({city.threat, city.ownStrength, contributionsOf(city.enemyContributions, refs),
                             contributionsOf(city.ownContributions, refs)});
-    p.pointThreats = ai.pointThreats;
-    p.playerDistances = ai.playerDistances;
-    p.maxPlayerDistance = ai.maxPlayerDistance;
-    p.maxCityStrength = ai.maxCityStrength;
-    p.scriptSeeded = ai.scriptSeeded;
-    p.scriptSeed = ai.scriptSeed;
+    p.ai = ai.memory;
     if (const CampaignRules* rules = manager.rules())
         p.objectives = rules->objectiveProgress();
 
@@ -183,8 +178,8 @@ bool strengthsWithinReach(const Payload& s, float armyMost, size_t armyCount)
     }
     // A point's threat moves with the threats of every city it serves.
     const float pointMost = worldMost * float(2 * s.cities.size() + 1);
-    return strength(s.maxCityStrength, worldMost) &&
-           std::all_of(s.pointThreats.begin(), s.pointThreats.end(), [&](float v) { return threat(v, pointMost); });
+    return strength(s.ai.maxCityStrength, worldMost) &&
+           std::all_of(s.ai.pointThreats.begin(), s.ai.pointThreats.end(), [&](float v) { return threat(v, pointMost); });
 }
 
 // The record's fit to the loaded campaign; empty when it fits. What holds whatever the campaign (a
@@ -232,7 +227,8 @@ std::string misfit(const AIManager& manager, const Payload& s, const std::vector
             for (const Contribution& contribution : *list)
                 if (!armyOfRef(contribution.army, armies, fieldArmies))
                     return "a threat naming no army";
-    if (s.pointThreats.size() != ai.pointThreats.size() || s.playerDistances.size() != ai.playerDistances.size())
+    if (s.ai.pointThreats.size() != ai.memory.pointThreats.size() ||
+        s.ai.playerDistances.size() != ai.memory.playerDistances.size())
         return "other strategic points or players";
     const CampaignRules* rules = manager.rules();
     if (s.objectives.size() != (rules ? rules->objectiveCount() : 0))
@@ -299,12 +295,7 @@ void applyPayload(AIManager& manager, const Payload& s, const std::vector<Army*>
             threats.ownContributions[armyOfRef(own.army, armies, fieldArmies)] = own.value;
         ai.cities.push_back(std::move(threats));
     }
-    ai.pointThreats = s.pointThreats;
-    ai.playerDistances = s.playerDistances;
-    ai.maxPlayerDistance = s.maxPlayerDistance;
-    ai.maxCityStrength = s.maxCityStrength;
-    ai.scriptSeeded = s.scriptSeeded;
-    ai.scriptSeed = s.scriptSeed;
+    ai.memory = s.ai;
     manager.restoreWorkingState(ai);
     if (CampaignRules* rules = manager.rules())
         rules->restoreObjectiveProgress(s.objectives);

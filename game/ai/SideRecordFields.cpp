@@ -105,8 +105,8 @@ concept Is = std::same_as<std::remove_const_t<A>, T>;
 
 // The layout: each record part's fields in the order they are written. A visitor's `field` takes
 // one value, `each` a fixed array of them, `list` a count field then the items (values of an
-// element field, or parts), `items` parts counted by fields before them, `bits` flags packed into
-// one field from its lowest bit.
+// element field, or parts), `items` parts counted by fields before them, `part` one part of its
+// own, `bits` flags packed into one field from its lowest bit.
 
 template <class V, Is<Header> H>
 void describe(V& v, H& h)
@@ -170,6 +170,17 @@ void describe(V& v, P& p)
     v.field(kRecruitWeight, p.state.recruitWeight);
 }
 
+template <class V, Is<AIManager::WorkingState::Memory> M>
+void describe(V& v, M& m)
+{
+    v.list(kPointThreats, m.pointThreats, kPointThreat);
+    v.list(kPlayerDistances, m.playerDistances, kPlayerDistance);
+    v.field(kMaxPlayerDistance, m.maxPlayerDistance);
+    v.field(kMaxCityStrength, m.maxCityStrength);
+    v.field(kScriptSeeded, m.scriptSeeded);
+    v.field(kScriptSeed, m.scriptSeed);
+}
+
 template <class V, Is<ComputerEntry> C>
 void describe(V& v, C& c)
 {
@@ -199,12 +210,7 @@ void describe(V& v, P& p)
     v.list(kWealthRanking, p.wealthRanking, kRankedPlayer);
     v.field(kWealthSorted, p.wealthSorted);
     v.list(kCities, p.cities);
-    v.list(kPointThreats, p.pointThreats, kPointThreat);
-    v.list(kPlayerDistances, p.playerDistances, kPlayerDistance);
-    v.field(kMaxPlayerDistance, p.maxPlayerDistance);
-    v.field(kMaxCityStrength, p.maxCityStrength);
-    v.field(kScriptSeeded, p.scriptSeeded);
-    v.field(kScriptSeed, p.scriptSeed);
+    v.part(p.ai);
     v.list(kObjectives, p.objectives);
     v.list(kComputers, p.computers);
 }
@@ -261,6 +267,11 @@ public:
     {
         for (const T& item : items)
             describe(*this, item);
+    }
+    template <class T>
+    void part(const T& p)
+    {
+        describe(*this, p);
     }
     template <class... B>
     void bits(const Field& f, const B&...)
@@ -326,6 +337,11 @@ public:
         for (const T& item : items)
             describe(*this, item);
     }
+    template <class T>
+    void part(const T& p)
+    {
+        describe(*this, p);
+    }
     template <class... B>
     void bits(const Field& f, const B&... flags)
     {
@@ -389,6 +405,11 @@ public:
     {
         if (!failed() && fits("armies", n, leastSizeOf<T>()))
             readParts(items, n);
+    }
+    template <class T>
+    void part(T& p)
+    {
+        describe(*this, p);
     }
     template <class... B>
     void bits(const Field& f, B&... flags)

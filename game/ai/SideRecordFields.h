@@ -1,5 +1,6 @@
 // The fields of a save slot's side record ("slotN.ai"), one description that writes, reads, sizes and checks it.
 #pragma once
+#include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
 #include "game/ai/CityAIManager.h"
 #include "game/ai/CityBuildPlanner.h"
@@ -92,12 +93,7 @@ struct Payload {
     std::vector<uint8_t> wealthRanking;
     bool wealthSorted = false;
     std::vector<CityEntry> cities;
-    std::vector<float> pointThreats;
-    std::vector<uint8_t> playerDistances;
-    uint8_t maxPlayerDistance = 0;
-    float maxCityStrength = 0.0f;
-    bool scriptSeeded = false;
-    uint32_t scriptSeed = 0;
+    AIManager::WorkingState::Memory ai;
     std::vector<CampaignRules::ObjectiveProgress> objectives;
     std::vector<ComputerEntry> computers;
 };
