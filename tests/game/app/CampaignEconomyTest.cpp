@@ -90,6 +90,32 @@ protected:
         }
     }
 
+    // A new game of the campaign of that type, the playable nations at these places in their list
+    // human (one place twice for one human), as the first saves it: the slot image, its stamp left
+    // out. False when the campaign does not load or its image cannot be built.
+    bool newGameImage(int type, size_t first, size_t second, std::vector<uint8_t>& image)
+    {
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setCampaignId(type);
+        GameData::isMultiCampaign(type) ? settings->enableHotSeat() : settings->disableHotSeat();
+        std::string error;
+        if (!loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(type), {}, world, error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
+        if (std::max(first, second) >= playable.size())
+            return false;
+        PlayersManager::instance()->makeHuman(playable[first]);
+        if (second != first)
+            PlayersManager::instance()->makeHuman(playable[second]);
+        planComputerCities();
+        if (!SavesManager::instance()->buildSlotImage(playable[first]->id(), image))
+            return false;
+        std::fill(image.begin(), image.begin() + SlotStamp::kRegion, uint8_t(0));
+        return true;
+    }
+
     // The campaign saved, unloaded, loaded back from the slot as the campaign map does it.
     std::vector<uint8_t> saveAndReload()
     {
@@ -477,23 +503,14 @@ TEST_F(CampaignEconomy, EveryListedCampaignIsToldFromTheRecordsOfANewGameOfIt)
     types.insert(types.end(), GameData::multiCampaignTypes().begin(), GameData::multiCampaignTypes().end());
     for (int type : types) {
         SCOPED_TRACE(GameData::campaignName(type));
-        GameModeSettings* settings = GameModeSettings::instance();
-        settings->setCampaignId(type);
-        const bool multi = GameData::isMultiCampaign(type);
-        multi ? settings->enableHotSeat() : settings->disableHotSeat();
-        std::string error;
-        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(type), {}, world, error))
-            << error;
         // The last playable nations human: the description names them by their place in the list.
-        const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
-        const size_t first = playable.size() - 1, second = multi ? playable.size() - 2 : first;
-        PlayersManager::instance()->makeHuman(playable[first]);
-        if (multi)
-            PlayersManager::instance()->makeHuman(playable[second]);
-        planComputerCities();
+        const bool multi = GameData::isMultiCampaign(type);
+        const size_t nations = GameData::playableNations(type).size();
         std::vector<uint8_t> image;
-        ASSERT_TRUE(SavesManager::instance()->buildSlotImage(playable[first]->id(), image));
-        std::fill(image.begin(), image.begin() + SlotStamp::kRegion, uint8_t(0));
+        ASSERT_TRUE(newGameImage(type, nations - 1, multi ? nations - 2 : nations - 1, image));
+        const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
+        ASSERT_EQ(playable.size(), nations);
+        const size_t first = nations - 1, second = multi ? nations - 2 : first;
         const std::optional<GameModeSettings::Slot> found = CampaignSaves::describe(image);
         ASSERT_TRUE(found.has_value());
         EXPECT_EQ(found->campaignId, type);
@@ -515,21 +532,9 @@ TEST_F(CampaignEconomy, EveryCampaignsStartIsWrittenByteForByteAsItAlwaysWas)
     for (int type : types) {
         SCOPED_TRACE(GameData::campaignName(type));
         Kestra::GameRandom::setState(uint16_t(type), 1, 7, 2);
-        GameModeSettings* settings = GameModeSettings::instance();
-        settings->setCampaignId(type);
-        const bool multi = GameData::isMultiCampaign(type);
-        multi ? settings->enableHotSeat() : settings->disableHotSeat();
-        std::string error;
-        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(type), {}, world, error))
-            << error;
-        const std::vector<Player*> playable = PlayersManager::instance()->playablePlayers();
-        PlayersManager::instance()->makeHuman(playable.front());
-        if (multi)
-            PlayersManager::instance()->makeHuman(playable.back());
-        planComputerCities();
+        const size_t nations = GameData::playableNations(type).size();
         std::vector<uint8_t> image;
-        ASSERT_TRUE(SavesManager::instance()->buildSlotImage(playable.front()->id(), image));
-        std::fill(image.begin(), image.begin() + SlotStamp::kRegion, uint8_t(0));
+        ASSERT_TRUE(newGameImage(type, 0, GameData::isMultiCampaign(type) ? nations - 1 : 0, image));
         RecordImages::expectKept("start-" + std::to_string(type), image);
         unloadCampaignWorld(CampaignServices::fromSingletons(), world);
     }
