@@ -17,8 +17,7 @@
 
 namespace {
 
-
-bool isWeight(float w) { return std::isfinite(w) && w >= 0.0f && w <= 1.0f; }
+bool isWeight(float w) { return BitRecord::floatWithin<0, 1>(std::bit_cast<uint32_t>(w)); }
 
 }  // namespace
 
