@@ -2,7 +2,6 @@
 #pragma once
 #include "game/framework/Serializable.h"
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -49,8 +48,8 @@ bool floatWithin(uint32_t word)
 // the order they are written, to a visitor:
 //   v.field(field, value)   one value (an integer, a flag, or a float kept as its 32-bit pattern);
 //   v.each(field, values)   every value of a fixed array or of a vector as sized beforehand;
-//   v.part(part)            a part with a `describe` of its own;
-//   v.parts(parts)          every part of a fixed array or of a vector as sized beforehand.
+//   v.parts(parts)          every part (a struct with a `describe` of its own) of a fixed array
+//                           or of a vector as sized beforehand.
 // A reader fills containers as they are sized: the caller sizes them from what it knows (the
 // registry's players, the cities a player owns).
 
@@ -91,11 +90,6 @@ public:
     {
         for (auto& value : values)
             self().field(f, value);
-    }
-    template <class P>
-    void part(P& p)
-    {
-        describePart(self(), p);
     }
     template <class C>
     void parts(C& ps)
