@@ -84,8 +84,13 @@ void BattleSprites::paintHexes()
         place(services_, kTileLayer, *hex.terrainSprite, hex);
         if (hex.terrain == kTerrainBridge) {
             hex.bridgeSprite = provider.createBridgePiece(hex.edgePiece);
-            if (hex.bridgeSprite)
-                place(services_, kBridgeLayer, *hex.bridgeSprite, hex);
+            if (hex.bridgeSprite) {
+                // Centred on the tile it spans.
+                SpriteHandle& bridge = *hex.bridgeSprite;
+                place(services_, kBridgeLayer, bridge, hex);
+                bridge.moveTo(hex.x + 0.5f * hex.scale * (hex.terrainSprite->width() - bridge.width()),
+                              hex.y + 0.5f * hex.scale * (hex.terrainSprite->height() - bridge.height()));
+            }
         }
         hex.zoneSprite = atlases.createSprite(ArmySpriteProvider::kBattleMark, kZoneFrame, 0);
         if (const int owner = zoneOwners[hex.zoneSide ? 1 : 0]; owner != GameData::kNoTribe && hex.inZone) {

@@ -118,6 +118,55 @@ TEST_F(BattleBoardShot, ABoardWithBothArmiesAndASelectedUnitsReachAndPath)
     }
 }
 
+TEST_F(BattleBoardShot, ABridgeLiesInTheMiddleOfItsRiverTile)
+{
+    ASSERT_TRUE(data->ok());
+    ASSERT_TRUE(screen_->ok());
+    screen_->renderer().setDisplayMode(1024, 768, false);
+    data->use();
+    game.init();
+    BattleController& controller = game.screen.controller();
+    BattleBoard& board = controller.board();
+    // A hex that nothing else draws over: no unit, path mark, highlight or cursor on it, and no
+    // unit's plate reaching down from the row above.
+    const LayersManager& layers = *LayersManager::instance();
+    const auto free = [&](const BattleHex& hex) {
+        if (hex.unit || !hex.pathMarks.empty() || hex.highlighted || &hex == board.selection().cursorHex())
+            return false;
+        for (const BattleUnit* unit : board.allUnits())
+            if (unit->hex && unit->hex->row + 1 == hex.row && std::fabs(unit->x - hex.x) < layers.toCameraX(80))
+                return false;
+        return true;
+    };
+    BattleHex* bridge = nullptr;
+    for (int r = 1; r < BattleBoard::kRows && !bridge; ++r)
+        for (int c = 0; c < BattleBoard::rowSize(r) && !bridge; ++c)
+            if (free(*board.hexAt(r, c)))
+                bridge = board.hexAt(r, c);
+    ASSERT_NE(bridge, nullptr) << board.dump();
+    controller.setHexEdge(bridge->row, bridge->column, 0, 2, 1);
+    game.screen.boardSprites()->paintHexes();
+    const TestSupport::Frame frame = screen_->run(game, 1);
+
+    // The tile is 64 x 56 pixels, the bridge 32 x 40: it starts 16 pixels in and 8 down.
+    using Data::kBridgeHeight, Data::kBridgeWidth, Data::kTileHeight, Data::kTileWidth;
+    const int x = px(bridge->x), y = py(bridge->y, 768);
+    const int left = x + (kTileWidth - kBridgeWidth) / 2, top = y + (kTileHeight - kBridgeHeight) / 2;
+    const Rgb river = rgb(Data::hexColour(bridge->edgeFrame)), planks = rgb(Data::kBridge);
+    const struct {
+        const char* where;
+        int x, y;
+        Rgb colour;
+    } points[] = {
+        {"the river piece's upper left", x + 4, y + 4, river},
+        {"the river piece's lower right", x + kTileWidth - 5, y + kTileHeight - 5, river},
+        {"the bridge's upper left", left + 4, top + 4, planks},
+        {"the bridge's lower right", left + kBridgeWidth - 5, top + kBridgeHeight - 5, planks},
+    };
+    for (const auto& p : points)
+        EXPECT_TRUE(pixelIs(frame, p.x, p.y, p.colour, 2)) << p.where << "; " << TestSupport::saveFailedFrame(frame);
+}
+
 TEST_F(BattleBoardShot, MarksLossesAndTheResultReachThePictures)
 {
     ASSERT_TRUE(data->ok());

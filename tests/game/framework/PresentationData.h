@@ -24,7 +24,7 @@ inline constexpr uint32_t kInterfaceBox = 0x4060a0, kDialog = 0xc8b890, kVictory
 inline constexpr uint32_t kArrowCursor = 0x20e020, kOtherCursor = 0xa06080;
 inline constexpr uint32_t kArmy0 = 0x3060c0, kArmy1 = 0xc04040, kArmyNeutral = 0x808080;
 inline constexpr uint32_t kFlash = 0xf0f0f0, kAttacked = 0xe04040, kMoved = 0x40e040;
-inline constexpr uint32_t kMark = 0xffff80, kMinimapPicture = 0xa08060, kMinimapMarker = 0xe0e0e0;
+inline constexpr uint32_t kBridge = 0x906030, kMark = 0xffff80, kMinimapPicture = 0xa08060, kMinimapMarker = 0xe0e0e0;
 // Background fills (R G B) by folder and picture.
 inline constexpr int kMain768[3] = {40, 60, 90}, kMainStrip768[3] = {90, 60, 40};
 inline constexpr int kMain600[3] = {40, 90, 60}, kMainStrip600[3] = {60, 40, 90};
@@ -32,6 +32,7 @@ inline constexpr int kCity768[3] = {120, 100, 80}, kCityStrip768[3] = {80, 100, 
 inline constexpr int kCity600[3] = {100, 120, 80}, kCityStrip600[3] = {80, 120, 100};
 // The pixel sizes of the frames.
 inline constexpr int kUnitWidth = 48, kUnitHeight = 60, kTileWidth = 64, kTileHeight = 56;
+inline constexpr int kBridgeWidth = 32, kBridgeHeight = 40;
 
 // The terrain colour of a BattleHex frame.
 inline uint32_t hexColour(int frame)
@@ -75,7 +76,7 @@ public:
         write(tree / "atlas/ArmyNeutral.atlas", frames(31, kUnitWidth, kUnitHeight, kArmyNeutral));
         write(tree / "atlas/BattleAttack.atlas",
               frame(0, 40, 40, kFlash) + frame(1, 16, 16, kAttacked) + frame(2, 16, 16, kMoved));
-        write(tree / "atlas/BattleBridge.atlas", frames(3, kTileWidth, kTileHeight, 0x906030));
+        write(tree / "atlas/BattleBridge.atlas", frames(3, kBridgeWidth, kBridgeHeight, kBridge));
         write(tree / "atlas/BattleMark.atlas", frames(3, kTileWidth, kTileHeight, kMark));
         write(tree / "atlas/BattlePath.atlas", frames(8, 16, 16, 0xffffff));
         write(tree / "atlas/CamIcons.atlas", frames(15, 32, 32, 0x607080));
