@@ -101,11 +101,18 @@ void BattleGroundGenerator::fill()
     running = false;
 }
 
+bool BattleGroundGenerator::belowShare(float share) const
+{
+    // The share keeps its single-precision value, the product is taken in double: 45 x 0.8f is
+    // 36.0000005, so growth goes on at 36 placed hexes (in single precision it would be 36 exactly).
+    return double(total) * double(share) > double(placed);
+}
+
 void BattleGroundGenerator::patchStep()
 {
     // A random stream stuck on one value (all four words 0) would drop patches on the same hexes
     // for ever: after many patches that place nothing the fill takes over.
-    if (!(float(total) * 0.7f > float(placed)) || idlePatches >= kMaxIdlePatches) {
+    if (!belowShare(kPatchShare) || idlePatches >= kMaxIdlePatches) {
         fill();
         return;
     }
@@ -162,7 +169,7 @@ swept:
 
 void BattleGroundGenerator::growthStep()
 {
-    if (!(float(total) * 0.8f > float(placed))) {
+    if (!belowShare(kGrowthShare)) {
         fill();
         return;
     }

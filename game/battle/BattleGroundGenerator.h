@@ -57,6 +57,8 @@ private:
     void assign(Cell& cell);
     void advance();
     void fill();
+    // Whether fewer hexes are placed than the share of the board (patches 0.7, growth 0.8).
+    bool belowShare(float share) const;
     void patchStep();
     void growthStep();
     bool growthSweep();
@@ -73,6 +75,7 @@ private:
     uint16_t placedOfCurrent = 0;
     uint16_t seedTerrain = 0;
     static constexpr int kMaxIdlePatches = 1000;
+    static constexpr float kPatchShare = 0.7f, kGrowthShare = 0.8f;
     int idlePatches = 0;
     std::vector<const Cell*> riverPath;
 };

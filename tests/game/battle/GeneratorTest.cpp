@@ -135,6 +135,25 @@ TEST(BattleGroundGenerator, TheSameSeedPaintsTheSameBoard)
     EXPECT_NE(generate(patches, 5).log, generate(patches, 6).log);
 }
 
+TEST(BattleGroundGenerator, GrownRegionsGoOnGrowingAt36PlacedHexes)
+{
+    // Counts 20, 16, 6 and 3: after the first two regions 36 hexes are placed, and the third still
+    // grows along the edge of the second; only then does the fill give the fourth the hexes left
+    // in the corners. (Were the fill to start at 36, the third would take the first six empty hexes
+    // in reading order, the whole left-hand column, and the fourth the next three.)
+    const BattleGroundRecord record{1, false, {{1, 43, 0, 0, 0}, {2, 36, 0, 0, 0}, {3, 14, 0, 0, 0}, {4, 7, 0, 0, 0}}};
+    EXPECT_EQ(generate(record, 1).picture(),
+              "4 3 2 2 2 2 1 1 \n"
+              " 3 2 2 2 1 1 1 \n"
+              "3 2 2 2 1 1 1 1 \n"
+              " 3 2 2 1 1 1 1 \n"
+              "4 3 2 2 1 1 1 1 \n"
+              " 4 3 2 2 1 1 1 \n");
+    for (uint32_t seed = 0; seed < 20; ++seed)
+        EXPECT_EQ(generate(record, seed).counts(), (std::map<int, int>{{1, 20}, {2, 16}, {3, 6}, {4, 3}}))
+            << "seed " << seed;
+}
+
 TEST(BattleGroundGenerator, RiversKeepTheirInvariantsOverManySeeds)
 {
     const BattleGroundRecord record{0, true, {{0, 80, 0, 0, 0}, {1, 20, 0, 0, 0}}};
