@@ -40,6 +40,7 @@ BattleSprites::BattleSprites(const BattleServices& services, BattleBoard& board_
 {
     board.setPresenter(this);
     board.setSpriteProvider(&provider);
+    shareLayerAppearances();
     missile_ = services_.atlases.createSprite(ArmySpriteProvider::kBattlePath, kMissileFrame, 0);
     if (missile_) {
         Kestra::Graphics2D::Rectangle2D& node = *missile_->node();
@@ -59,6 +60,27 @@ BattleSprites::~BattleSprites()
         board.setPresenter(nullptr);
     if (board.spriteProvider() == &provider)
         board.setSpriteProvider(nullptr);
+}
+
+void BattleSprites::shareLayerAppearances()
+{
+    // Each layer draws from one atlas: its state is set once around all its items. Tiles, bridges
+    // and path marks draw as the atlas stands; marks and unit pictures keep their own tints.
+    const struct {
+        uint8_t layer;
+        Kestra::CountedRef<Kestra::Appearance> appearance;
+        uint8_t flag;
+    } shared[] = {
+        {kTileLayer, provider.hexAppearance(), 1},
+        {kBridgeLayer, provider.bridgeAppearance(), 1},
+        {kMarkLayer, provider.createMarkAppearance(), 0},
+        {kSideOneLayer, provider.createSideAAppearance(), 0},
+        {kSideZeroLayer, provider.createSideBAppearance(), 0},
+        {kPathLayer, provider.createPathAppearance(), 1},
+    };
+    for (const auto& s : shared)
+        if (s.appearance)
+            services_.layers.setLayerAppearance(s.layer, s.appearance.get(), s.flag);
 }
 
 void BattleSprites::releaseHexes()

@@ -15,6 +15,8 @@ public:
     static constexpr uint8_t kTileLayer = 0;
     static constexpr uint8_t kBridgeLayer = 1;
     static constexpr uint8_t kMarkLayer = 2;
+    static constexpr uint8_t kSideOneLayer = 4;
+    static constexpr uint8_t kSideZeroLayer = 5;
     static constexpr uint8_t kPathLayer = 7;
     static constexpr uint16_t kHighlightFrame = 0;
     static constexpr uint16_t kZoneFrame = 2;
@@ -56,6 +58,9 @@ public:
     bool missileShown() const { return missileShown_; }
 
 private:
+    // The shared appearances of the board's layers: the hex and bridge atlases' own, the marks at
+    // 60 % opacity, each side's army atlas (side A's pictures are side 1's), the path atlas.
+    void shareLayerAppearances();
     void releaseHexes();
     void updateMissile();
 

@@ -1,6 +1,7 @@
 // A battle unit's presentation: its picture, men label and plate, the tints of its marks and the
 // pulse of the selected unit and of a target under the cursor.
 #include "game/battle/BattleBoard.h"
+#include "game/battle/BattleSprites.h"
 #include "game/battle/BattleUnit.h"
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
@@ -12,8 +13,8 @@
 
 namespace {
 
-constexpr uint8_t kSideOneLayer = 4;
-constexpr uint8_t kSideZeroLayer = 5;
+constexpr uint8_t kSideOneLayer = BattleSprites::kSideOneLayer;
+constexpr uint8_t kSideZeroLayer = BattleSprites::kSideZeroLayer;
 constexpr uint8_t kLabelLayer = 6;
 constexpr uint16_t kPlateFrame = 15;
 constexpr uint32_t kLabelAlignment = 144;

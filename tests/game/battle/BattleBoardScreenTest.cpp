@@ -4,6 +4,7 @@
 // pictures. The board's frame is also written under "screenshots/" to be looked at.
 #include "engine/base/Base.h"
 #include "engine/render/RendererWin.h"
+#include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"
 #include "tests/game/battle/BattleBoardScreen.h"
 #include "tests/game/framework/PresentationData.h"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -165,6 +167,39 @@ TEST_F(BattleBoardShot, ABridgeLiesInTheMiddleOfItsRiverTile)
     };
     for (const auto& p : points)
         EXPECT_TRUE(pixelIs(frame, p.x, p.y, p.colour, 2)) << p.where << "; " << TestSupport::saveFailedFrame(frame);
+}
+
+TEST_F(BattleBoardShot, EachBoardLayerDrawsWithTheLookOfItsAtlas)
+{
+    ASSERT_TRUE(data->ok());
+    ASSERT_TRUE(screen_->ok());
+    screen_->renderer().setDisplayMode(1024, 768, false);
+    data->use();
+    game.init();
+    screen_->run(game, 1);
+    // What the renderer sets once around each layer's items: the atlas texture, the colour (the
+    // marks at 153 / 255, 60 %) and whether the items' own tints still apply. Side A's army (Army0)
+    // stands on side 1's layer 4, side B's (Army1) on layer 5.
+    AtlasesManager& atlases = *AtlasesManager::instance();
+    const struct {
+        uint8_t layer;
+        uint8_t atlas;
+        uint8_t alpha;
+        bool ownTints;
+    } rows[] = {
+        {0, 28, 255, false}, {1, 27, 255, false}, {2, 29, 153, true},
+        {4, 8, 255, true},   {5, 9, 255, true},   {7, 30, 255, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("layer " + std::to_string(row.layer));
+        const Kestra::Graphics2D::Scene2D& layer = *LayersManager::instance()->layer(row.layer);
+        ASSERT_TRUE(layer.useSharedAppearance);
+        ASSERT_NE(layer.sharedAppearance.get(), nullptr);
+        EXPECT_EQ(layer.materialFromLayer, !row.ownTints);
+        EXPECT_EQ(layer.sharedAppearance->textureUnits.at(0)->texture.get(), atlases.atlasTexture(row.atlas).get());
+        EXPECT_EQ(layer.sharedAppearance->material->colour.a, row.alpha);
+    }
+    EXPECT_FALSE(LayersManager::instance()->layer(3)->useSharedAppearance) << "the hover marker keeps its own";
 }
 
 TEST_F(BattleBoardShot, MarksLossesAndTheResultReachThePictures)
