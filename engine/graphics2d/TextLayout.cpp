@@ -103,7 +103,9 @@ bool layoutText(const TextLayoutInput& input, const TextView& view, TextLayoutRe
                 stopped = true;
                 break;
             }
-            if (haveWrap && lineWidth() + glyph->advance > boxWidth) {
+            // Only a line that has already passed the box wraps: a word may end less than one
+            // glyph beyond it.
+            if (haveWrap && lineWidth() > boxWidth) {
                 out.lines.push_back({wrapX - startX, penY, lineFirst, wrapIndex});
                 if (penY + 2 * lineHeight > startY + boxHeight) {
                     out.glyphs.resize(wrapIndex);

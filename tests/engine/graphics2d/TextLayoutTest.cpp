@@ -109,8 +109,10 @@ TEST_F(Layout, WrapsAtSpacesAndEndsAtTheLastSpaceThatFitted)
         Corners glyphs;
     } cases[] = {
         {"fits exactly", L"aaa bbb", 56, 100, {{56, 0, 0, 7}}, {{1, 1}, {9, 1}, {17, 1}, {25, 1}, {33, 1}, {41, 1}, {49, 1}}},
-        {"wraps after the space", L"aaa bbb", 48, 100, {{24, 0, 0, 3}, {24, 10, 3, 7}},
-         {{1, 1}, {9, 1}, {17, 1}, {25, 1}, {1, 11}, {9, 11}, {17, 11}}},
+        {"a word may end one glyph past the box", L"aaa bbb", 48, 100, {{56, 0, 0, 7}},
+         {{1, 1}, {9, 1}, {17, 1}, {25, 1}, {33, 1}, {41, 1}, {49, 1}}},
+        {"a word further past the box goes down", L"aaa bbbb", 48, 100, {{24, 0, 0, 3}, {32, 10, 3, 8}},
+         {{1, 1}, {9, 1}, {17, 1}, {25, 1}, {1, 11}, {9, 11}, {17, 11}, {25, 11}}},
         {"a long word runs past the box", L"aaaaaa", 24, 100, {{48, 0, 0, 6}},
          {{1, 1}, {9, 1}, {17, 1}, {25, 1}, {33, 1}, {41, 1}}},
         {"the box height ends the text", L"aa bb aa bb", 24, 20, {{16, 0, 0, 2}, {16, 10, 2, 5}},
