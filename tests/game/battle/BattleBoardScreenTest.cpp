@@ -46,17 +46,23 @@ class BattleBoardShot : public TestSupport::ArchivesSuite<Data::Archives> {
 protected:
     void TearDown() override { game.shutdown(); }
 
+    // The board at 1024 x 768 over the test data.
+    void start()
+    {
+        ASSERT_TRUE(data->ok());
+        ASSERT_TRUE(screen_->ok());
+        screen_->renderer().setDisplayMode(1024, 768, false);
+        data->use();
+        game.init();
+    }
+
     TestSupport::LogCapture log;
     BattleBoardGame game;
 };
 
 TEST_F(BattleBoardShot, ABoardWithBothArmiesAndASelectedUnitsReachAndPath)
 {
-    ASSERT_TRUE(data->ok());
-    ASSERT_TRUE(screen_->ok());
-    screen_->renderer().setDisplayMode(1024, 768, false);
-    data->use();
-    game.init();
+    ASSERT_NO_FATAL_FAILURE(start());
     const TestSupport::Frame frame = screen_->run(game, 3);
     std::filesystem::create_directories("screenshots");
     frame.savePng("screenshots/battle-board-1024x768.png");
@@ -122,11 +128,7 @@ TEST_F(BattleBoardShot, ABoardWithBothArmiesAndASelectedUnitsReachAndPath)
 
 TEST_F(BattleBoardShot, ABridgeLiesInTheMiddleOfItsRiverTile)
 {
-    ASSERT_TRUE(data->ok());
-    ASSERT_TRUE(screen_->ok());
-    screen_->renderer().setDisplayMode(1024, 768, false);
-    data->use();
-    game.init();
+    ASSERT_NO_FATAL_FAILURE(start());
     BattleController& controller = game.screen.controller();
     BattleBoard& board = controller.board();
     // A hex that nothing else draws over: no unit, path mark, highlight or cursor on it, and no
@@ -171,11 +173,7 @@ TEST_F(BattleBoardShot, ABridgeLiesInTheMiddleOfItsRiverTile)
 
 TEST_F(BattleBoardShot, EachBoardLayerDrawsWithTheLookOfItsAtlas)
 {
-    ASSERT_TRUE(data->ok());
-    ASSERT_TRUE(screen_->ok());
-    screen_->renderer().setDisplayMode(1024, 768, false);
-    data->use();
-    game.init();
+    ASSERT_NO_FATAL_FAILURE(start());
     screen_->run(game, 1);
     // What the renderer sets once around each layer's items: the atlas texture, the colour (the
     // marks at 153 / 255, 60 %) and whether the items' own tints still apply. Side A's army (Army0)
@@ -204,11 +202,7 @@ TEST_F(BattleBoardShot, EachBoardLayerDrawsWithTheLookOfItsAtlas)
 
 TEST_F(BattleBoardShot, MarksLossesAndTheResultReachThePictures)
 {
-    ASSERT_TRUE(data->ok());
-    ASSERT_TRUE(screen_->ok());
-    screen_->renderer().setDisplayMode(1024, 768, false);
-    data->use();
-    game.init();
+    ASSERT_NO_FATAL_FAILURE(start());
     screen_->run(game, 1);
     BattleController& controller = game.screen.controller();
     BattleBoard& board = controller.board();
@@ -246,11 +240,7 @@ TEST_F(BattleBoardShot, MarksLossesAndTheResultReachThePictures)
 
 TEST_F(BattleBoardShot, AMissileFliesOnThePathLayerAndLeavesItOnLanding)
 {
-    ASSERT_TRUE(data->ok());
-    ASSERT_TRUE(screen_->ok());
-    screen_->renderer().setDisplayMode(1024, 768, false);
-    data->use();
-    game.init();
+    ASSERT_NO_FATAL_FAILURE(start());
     screen_->run(game, 1);
     BattleBoard& board = game.screen.controller().board();
     BattleSprites& sprites = *game.screen.boardSprites();
