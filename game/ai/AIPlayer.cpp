@@ -41,6 +41,8 @@ void AIPlayer::initForCampaign(HexMap* map, CampaignRules* rules)
     warCooldown_.assign(services_.players.playerCount(), 0);
     aggression_.assign(services_.players.playerCount(), 0.0f);
     neighbours_.clear();
+    // What the last bookkeeping found went with the lists just emptied.
+    forgetBookkeeping();
     phase_ = 0;
     turnActive_ = 0;
     pendingOrderArmy_ = nullptr;

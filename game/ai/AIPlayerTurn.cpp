@@ -267,14 +267,16 @@ void AIPlayer::conductDiplomacy()
             }
         }
     }
+    // A war chosen on a human is the turn's diplomacy: no offers, tributes or peace besides.
     uint8_t target = PlayersManager::kNone;
     if (chooseWarTarget(*this, turn, target) && players.isHumanId(target)) {
         manager->declareWar(id(), target, true);
         clearPeaceOffer(target);
-    } else {
-        readyPeaceOffers();
-        offerTributes();
+        advancePhase();
+        return;
     }
+    readyPeaceOffers();
+    offerTributes();
     for (uint8_t p = 0; p < players.playerCount(); ++p) {
         if (p == id() || !players.isAliveById(p) || !manager->atWar(id(), p))
             continue;

@@ -197,6 +197,48 @@ TEST_F(Diplomacy, AnOfferIsReadyAtTSentAtTPlus3AndLapsesAtTPlus10)
     EXPECT_EQ(cards.cards.back().text, L"peace 24 N1");
 }
 
+// A war the computer chooses on the human takes its diplomacy's turn: it then makes no peace
+// with the computer it is fighting, which it does in a turn without a new war.
+TEST_F(Diplomacy, AChosenWarOnTheHumanMakesNoPeaceInTheSameTurn)
+{
+    makeMap(10, 4);
+    for (int key = 0; key < 3; ++key)
+        addPlayer(key);
+    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(0)));
+    addCity(0, hex(1, 1), {hex(0, 1), hex(1, 1), hex(2, 1)});
+    addCity(1, hex(4, 1), {hex(3, 1), hex(4, 1)});
+    addCity(2, hex(8, 3), {hex(8, 3)});
+    CitiesManager::instance()->indexCities();
+    for (City* city : CitiesManager::instance()->allCities())
+        for (uint16_t h : city->territory())
+            map->nodeAtPos(h)->setTerritory(city->index());
+    startCampaign();
+    AIPlayer& me = *computer(1);
+    rules.setYearsElapsed(40);
+    GameModeSettings::instance()->setDifficulty(0);
+    int chosenWars = 0, peaces = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        me.initForCampaign(map.get(), &rules);  // every cooldown over
+        computer(2)->initForCampaign(map.get(), &rules);
+        me.updateBookkeeping();
+        ASSERT_TRUE(me.isNeighbour(0));
+        ai().setAttitude(0, 1, -50.0f);  // disliked, and no war candidate for a neighbour's war
+        ai().setRelationState(1, 0, 0);
+        ai().setAttitude(1, 2, 100.0f);  // the computers would make peace at once
+        ai().setRelationState(1, 2, 1);
+        me.setPhase(15);
+        me.conductDiplomacy();
+        ASSERT_EQ(me.phase(), 16);
+        const bool chosenWar = ai().atWar(1, 0);
+        const bool stillFighting = ai().atWar(1, 2);
+        EXPECT_TRUE(!chosenWar || stillFighting) << "trial " << trial;
+        chosenWars += chosenWar ? 1 : 0;
+        peaces += !chosenWar && !stillFighting ? 1 : 0;
+    }
+    EXPECT_GT(chosenWars, 0);
+    EXPECT_GT(peaces, 0);
+}
+
 TEST_F(Diplomacy, TributeToAHumanIsCappedByTheGoldAndMovesNoneFromThePayer)
 {
     addNations(2, {0});
