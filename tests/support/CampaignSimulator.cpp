@@ -8,6 +8,7 @@
 #include "game/battle/BattleRandom.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/data/CampaignTypes.h"
+#include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/saves/SavesManager.h"
 #include "game/saves/GameSaveParams.h"
@@ -104,7 +105,16 @@ bool CampaignSimulator::open(const std::function<bool()>& loadSave, uint8_t firs
         close();
         return false;
     }
-    screen_->turns().beginWithComputerPlayers(first, newGame);
+    Player* human = options_.humanKey >= 0 ? PlayersManager::instance()->playerByKey(GameData::TribeKey(options_.humanKey)) : nullptr;
+    if (options_.humanKey >= 0 && !human) {
+        error = "the campaign has no nation " + std::to_string(options_.humanKey);
+        close();
+        return false;
+    }
+    if (human && newGame)
+        screen_->turns().beginWithHumanPlayers(human, nullptr);
+    else
+        screen_->turns().beginWithComputerPlayers(first, newGame);
     return true;
 }
 
@@ -193,6 +203,16 @@ void CampaignSimulator::frame()
 {
     clock_.micros += uint64_t(kFrameMilliseconds * 1000.0f);
     timer_.update();
+    // With a person at the map a card holds the map until it is answered: Enter, as the player
+    // answers it (a computer's attack is fought once its card is read).
+    if (RUSureDialog* dialog = RUSureDialog::existing(); options_.humanKey >= 0 && dialog && dialog->shown &&
+                                                           !dialog->requests().empty()) {
+        Kestra::PointerState pointer{};
+        GInputManager::instance()->onKeyDown(uint8_t(InputAction::Enter), pointer);
+        dialog->handleInput();
+        GInputManager::instance()->clearFrameState();
+        return;
+    }
     const unsigned steps = AIManager::instance()->aiSteps();
     const auto begin = std::chrono::steady_clock::now();
     screen_->stepFrame();
@@ -224,6 +244,19 @@ int CampaignSimulator::playTurn(std::string& error)
 {
     Player* player = current();
     AIPlayer* ai = player ? PlayersManager::instance()->findAIPlayer(player) : nullptr;
+    if (player && !ai && PlayersManager::instance()->isHumanKey(player->tribeKey())) {
+        screen_->turns().endTurn();
+        for (int frames = 0; current() == player && !screen_->turns().pendingResult(); ++frames) {
+            if (frames > 1000) {
+                error = where() + ": the human's turn did not end";
+                return -1;
+            }
+            frame();
+        }
+        ++turnsEnded_;
+        countEvents();
+        return 0;
+    }
     if (!ai) {
         error = where() + ": no computer player to play";
         return -1;

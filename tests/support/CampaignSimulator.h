@@ -37,6 +37,10 @@ struct Options {
     // A co-operative campaign: the computer players leave each other alone and play their
     // co-operative scripted lists.
     bool cooperative = false;
+    // A nation played by a person who only ends its turns, and who plays first (none when
+    // negative): the computers meet a human as they do in the game, and their battles with it are
+    // fought out at once (the simulated map binds no battleground).
+    int humanKey = -1;
     // Think steps one computer turn may take before the run fails as stalled.
     int stepLimit = 5000;
     // After every round the campaign is saved, loaded into a fresh world and saved again; the two
@@ -96,7 +100,8 @@ public:
     bool running() const { return screen_ != nullptr; }
 
     // The current computer player takes its turn and the turn passes on through the map's end
-    // of turn. The think steps it took; -1 when it stalled (the reason in error).
+    // of turn; a human's turn is ended at once. The think steps it took (0 for a human); -1 when
+    // it stalled (the reason in error).
     int playTurn(std::string& error);
     // Turns until the next round opens. False with the reason when a turn stalled.
     bool playRound(std::string& error);

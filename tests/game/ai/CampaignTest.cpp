@@ -1,6 +1,15 @@
 // Thirty rounds of a shipped campaign played by computer players only: every turn ends once and in time, relations stay sound, and one seed always gives the same game.
 #include "AICampaign.h"
 
+#include "game/battle/AutoResolve.h"
+#include "game/battle/BattleGroundGenerator.h"
+#include "game/battle/BattleUnit.h"
+#include "game/campaign/CampaignMapScreenModes.h"
+#include "game/world/Army.h"
+#include "game/world/UnitLite.h"
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,6 +93,96 @@ TEST_F(ComputerCampaignTest, ThirtyRoundsEndEveryTurnOnceAndReplayFromTheirSeed)
     EXPECT_NE(first, 0u);
     // The next campaign in the same run: the same seed, the same game.
     EXPECT_EQ(play(20261215), first);
+}
+
+
+
+// VictoryofDefeated with Assyria played by a person, at war with every computer: Babylon's host
+// stands at (7, 4), beside Assyria's at (6, 4), and five hexes from Babylon's capital at (12, 4).
+// A computer's army attacks a human's army within its reach when it wants war with the human (at
+// war, and Assyria, with two of the five cities, never counts as weak) and its fight estimate says
+// it wins alone: the adjacent host at once, the host beside the capital once the army has marched
+// there. A host it cannot beat alone it leaves standing, even beside its capital: no garrison
+// sallies out, and no other computer has the armies for it.
+TEST_F(ComputerCampaignTest, AtWarAComputerArmyAttacksTheHumansArmyItCanBeat)
+{
+    ASSERT_TRUE(campaign->dataLoaded());
+    constexpr int kVictoryOfDefeated = 9, kBabylon = 8, kAssyria = 12;
+    // The nations that attacked Assyria's host.
+    static std::vector<int> attacks;
+    static const Army* watched = nullptr;
+    // The simulated map binds no battleground: a battle with the human is fought out at once.
+    AttackMode::setBattleHooks({[](Army* attacker, Army* defender, int side, int chance, unsigned terrain) {
+                                    if (defender == watched)
+                                        attacks.push_back(int(attacker->owner()));
+                                    autoResolveBattle(attacker, defender, nullptr, nullptr, side, chance,
+                                                      kTerrainOwnHex, terrain, true);
+                                },
+                                nullptr});
+    struct Case {
+        Difficulty difficulty;
+        uint16_t humanAt;  // where Assyria's host stands
+        size_t babylonUnits, assyriaUnits;
+        bool attacked;  // by Babylon, the host falling
+        int lastRound;  // the rounds played: 0 .. lastRound
+    };
+    const uint16_t besideHost = 6 | (4 << 8), besideCapital = 11 | (4 << 8);
+    const Case cases[] = {
+        {Difficulty::Hard, besideHost, 6, 1, true, 0},
+        {Difficulty::Normal, besideHost, 6, 1, true, 0},
+        {Difficulty::Hard, besideCapital, 6, 1, true, 1},
+        {Difficulty::Hard, besideCapital, 1, 6, false, 3},
+    };
+    for (const Case& c : cases) {
+        const std::string label = "difficulty " + std::to_string(int(c.difficulty)) + ", host at (" +
+                                  std::to_string(c.humanAt & 255) + ", " + std::to_string(c.humanAt >> 8) + ")";
+        attacks.clear();
+        GameModeSettings::instance()->setDifficulty(c.difficulty);
+        Simulation::Options options;
+        options.campaignType = kVictoryOfDefeated;
+        options.seed = 20261217;
+        options.humanKey = kAssyria;
+        std::string error;
+        ASSERT_TRUE(campaign->start(options, error)) << label << ": " << error;
+        PlayersManager* players = PlayersManager::instance();
+        const uint8_t human = players->idOfKey(GameData::TribeKey(kAssyria));
+        for (uint8_t p = 0; p < players->playerCount(); ++p)
+            if (p != human) {
+                AIManager::instance()->setAttitude(p, human, -60.0f);
+                AIManager::instance()->setRelationState(p, human, 1);
+            }
+        ArmiesManager* armies = ArmiesManager::instance();
+        Army* babylon = armies->armyAt(uint16_t(7 | (4 << 8)), kBabylon);
+        ASSERT_TRUE(babylon) << label;
+        while (babylon->unitCount() < c.babylonUnits)
+            babylon->addUnit(std::make_unique<UnitLite>(GameData::TribeKey(kBabylon), 10, 0, 10), false);
+        while (babylon->unitCount() > c.babylonUnits)
+            babylon->removeUnit(babylon->units().back().get(), {.deleteIt = true, .notify = true});
+        // Assyria's host, as many units strong as the case has, where the case puts it.
+        for (Army* army : std::vector<Army*>(armies->armiesOf(kAssyria)))
+            armies->removeArmy(army);
+        Army* assyria = armies->addArmy(std::make_unique<Army>(kAssyria, false, 0), c.humanAt, true);
+        ASSERT_TRUE(assyria) << label;
+        for (size_t i = 0; i < c.assyriaUnits; ++i)
+            assyria->addUnit(std::make_unique<UnitLite>(GameData::TribeKey(kAssyria), 10, 0, 10), false);
+        assyria->startTurn();
+        watched = assyria;
+        // Until the host falls, or the rounds are over.
+        for (int round = 0; round <= c.lastRound && armies->armyAt(c.humanAt, kAssyria); ++round) {
+            std::string stall;
+            ASSERT_TRUE(campaign->playRound(stall)) << label << ": " << stall;
+        }
+        if (!c.attacked) {
+            EXPECT_TRUE(attacks.empty()) << label << ": attacked by " << attacks.front();
+            EXPECT_NE(armies->armyAt(c.humanAt, kAssyria), nullptr) << label;
+            continue;
+        }
+        EXPECT_NE(std::find(attacks.begin(), attacks.end(), kBabylon), attacks.end()) << label;
+        // The lone unit lost: the host is gone from the map.
+        EXPECT_EQ(armies->armyAt(c.humanAt, kAssyria), nullptr) << label;
+    }
+    watched = nullptr;
+    AttackMode::setBattleHooks({});
 }
 
 }  // namespace
