@@ -49,18 +49,10 @@ void addFortification(City& city, Difficulty difficulty)
         city.completeUpgrade(slot);
 }
 
-// A building of the kind put into a free slot unless the city has one.
-// A full city makes room: the building of its last slot other than the TownHall gives way.
+// A building of the kind put into a free slot unless the city has one (none without a free slot).
 void ensureBuilding(City& city, int kind)
 {
-    if (city.hasBuilding(kind, 0))
-        return;
-    for (uint8_t slot = City::kSlotCount; !city.hasEmptySlot() && slot-- > 0;) {
-        const Building* building = city.buildingInSlot(slot);
-        if (building && !building->isEmptySlot() && building->kind() != KindTownHall)
-            city.demolishBuilding(building->kind(), false);
-    }
-    if (!city.hasEmptySlot())
+    if (city.hasBuilding(kind, 0) || !city.hasEmptySlot())
         return;
     const uint8_t slot = city.randomEmptySlot();
     if (slot != City::kNoSlot)

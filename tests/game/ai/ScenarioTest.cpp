@@ -246,6 +246,30 @@ TEST_F(Scenario, APreparedCityKeepsItsTownHallAndGetsItsCampaignsRecruitsAndBuil
 
 // The AI's account of every city follows the garrisons the set-up gave: telling it of each garrison
 // again changes nothing. The set-up runs once, and never on a loaded game.
+// A scripted building goes into a free slot of its city; a city without one keeps what it has.
+TEST_F(Scenario, AScriptedBuildingTakesAFreeSlotAndAFullCityKeepsItsBuildings)
+{
+    struct Case {
+        std::vector<City::Slot> buildings;
+        bool fortified;
+    };
+    const std::vector<City::Slot> six = {{KindTownHall, 0}, {KindMarket, 0}, {KindHouses, 1},
+                                         {KindBarracks, 0}, {KindMine, 0},   {KindQuarry, 0}};
+    for (const Case& c : {Case{{{KindTownHall, 0}, {KindMarket, 0}}, true}, Case{six, false}}) {
+        resetWorld();
+        GameModeSettings::instance()->setCampaignId(15);  // a Fortification at (9, 4)
+        makeMap(12, 6);
+        addPlayer(kScenarioComputer);
+        City* city = cityOf(kScenarioComputer, hex(9, 4), c.buildings);
+        start();
+        const std::vector<BuildingLevel> before = city->builtBuildings();
+        ai().script().placeScenarioUnits(map.get());
+        EXPECT_EQ(city->hasBuilding(KindFortification, 0), c.fortified) << c.buildings.size();
+        if (!c.fortified)
+            EXPECT_EQ(city->builtBuildings(), before);
+    }
+}
+
 TEST_F(Scenario, TheSetUpRunsOnceAndLeavesTheThreatRecordsUpToDate)
 {
     addPlayer(kScenarioComputer);
@@ -338,7 +362,8 @@ protected:
 };
 
 // With every nation a computer player on hard, every entry of a shipped map's lists is placed at
-// its hex, and every changed city stands where its entry says.
+// its hex, and every changed city stands where its entry says, with its scripted building where a
+// slot was free.
 TEST_F(ShippedScenario, EveryScriptedEntryLandsOnTheShippedMaps)
 {
     ASSERT_TRUE(campaign->dataLoaded());
@@ -369,8 +394,9 @@ TEST_F(ShippedScenario, EveryScriptedEntryLandsOnTheShippedMaps)
             for (const auto& change : ScenarioAIScript::scriptedCities(type)) {
                 const City* city = CitiesManager::instance()->cityAtHex(change.position(), CitiesManager::kAnyOwner);
                 EXPECT_NE(city, nullptr) << label << ": no city at " << int(change.column) << "," << int(change.row);
+                // The scripted building stands unless its city had no free slot for it.
                 if (city && change.ensureKind >= 0) {
-                    EXPECT_TRUE(city->hasBuilding(change.ensureKind, 0)) << label;
+                    EXPECT_TRUE(city->hasBuilding(change.ensureKind, 0) || !city->hasEmptySlot()) << label;
                 }
             }
             ++checked;
