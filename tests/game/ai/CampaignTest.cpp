@@ -111,6 +111,14 @@ TEST_F(ComputerCampaignTest, AtWarAComputerArmyAttacksTheHumansArmyItCanBeat)
     // The nations that attacked Assyria's host.
     static std::vector<int> attacks;
     static const Army* watched = nullptr;
+    // The hooks go with the test, however it ends.
+    struct HooksGone {
+        ~HooksGone()
+        {
+            AttackMode::setBattleHooks({});
+            watched = nullptr;
+        }
+    } hooksGone;
     // The simulated map binds no battleground: a battle with the human is fought out at once.
     AttackMode::setBattleHooks({[](Army* attacker, Army* defender, int side, int chance, unsigned terrain) {
                                     if (defender == watched)
@@ -181,8 +189,6 @@ TEST_F(ComputerCampaignTest, AtWarAComputerArmyAttacksTheHumansArmyItCanBeat)
         // The lone unit lost: the host is gone from the map.
         EXPECT_EQ(armies->armyAt(c.humanAt, kAssyria), nullptr) << label;
     }
-    watched = nullptr;
-    AttackMode::setBattleHooks({});
 }
 
 }  // namespace
