@@ -19,6 +19,24 @@ protected:
     }
     // The set-up of a campaign on the fixture's map; relations start at 0.
     void startCampaign() { ai().initForCampaign(map.get(), &rules, {}); }
+    // The human (0) and computer 1 (two cities) share a border; computer 2 lies beyond. The
+    // campaign is set up.
+    void neighbouringNations()
+    {
+        makeMap(10, 4);
+        for (int key = 0; key < 3; ++key)
+            addPlayer(key);
+        PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(0)));
+        addCity(0, hex(1, 1), {hex(0, 1), hex(1, 1), hex(2, 1)});
+        addCity(1, hex(4, 1), {hex(3, 1), hex(4, 1)});
+        addCity(1, hex(5, 3), {hex(5, 3)});
+        addCity(2, hex(8, 3), {hex(8, 3)});
+        CitiesManager::instance()->indexCities();
+        for (City* city : CitiesManager::instance()->allCities())
+            for (uint16_t h : city->territory())
+                map->nodeAtPos(h)->setTerritory(city->index());
+        startCampaign();
+    }
     CampaignRules rules;
 };
 
@@ -109,19 +127,7 @@ TEST_F(Diplomacy, ARunningOfferAcceptsAHumansProposalWithoutADraw)
 
 TEST_F(Diplomacy, AttacksNeedNeighboursAWarLimitAndNoGracePeriod)
 {
-    makeMap(10, 4);
-    for (int key = 0; key < 3; ++key)
-        addPlayer(key);
-    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(0)));
-    addCity(0, hex(1, 1), {hex(0, 1), hex(1, 1), hex(2, 1)});
-    addCity(1, hex(4, 1), {hex(3, 1), hex(4, 1)});
-    addCity(1, hex(5, 3), {hex(5, 3)});
-    addCity(2, hex(8, 3), {hex(8, 3)});
-    CitiesManager::instance()->indexCities();
-    for (City* city : CitiesManager::instance()->allCities())
-        for (uint16_t h : city->territory())
-            map->nodeAtPos(h)->setTerritory(city->index());
-    ai().initForCampaign(map.get(), &rules, {});
+    neighbouringNations();
     GameModeSettings::instance()->setDifficulty(2);
     AIPlayer& me = *computer(1);
     me.updateBookkeeping();
@@ -201,18 +207,7 @@ TEST_F(Diplomacy, AnOfferIsReadyAtTSentAtTPlus3AndLapsesAtTPlus10)
 // with the computer it is fighting, which it does in a turn without a new war.
 TEST_F(Diplomacy, AChosenWarOnTheHumanMakesNoPeaceInTheSameTurn)
 {
-    makeMap(10, 4);
-    for (int key = 0; key < 3; ++key)
-        addPlayer(key);
-    PlayersManager::instance()->makeHuman(PlayersManager::instance()->playerById(GameData::PlayerId(0)));
-    addCity(0, hex(1, 1), {hex(0, 1), hex(1, 1), hex(2, 1)});
-    addCity(1, hex(4, 1), {hex(3, 1), hex(4, 1)});
-    addCity(2, hex(8, 3), {hex(8, 3)});
-    CitiesManager::instance()->indexCities();
-    for (City* city : CitiesManager::instance()->allCities())
-        for (uint16_t h : city->territory())
-            map->nodeAtPos(h)->setTerritory(city->index());
-    startCampaign();
+    neighbouringNations();
     AIPlayer& me = *computer(1);
     rules.setYearsElapsed(40);
     GameModeSettings::instance()->setDifficulty(0);
