@@ -105,7 +105,9 @@ bool CampaignSimulator::open(const std::function<bool()>& loadSave, uint8_t firs
         close();
         return false;
     }
-    Player* human = options_.humanKey >= 0 ? PlayersManager::instance()->playerByKey(GameData::TribeKey(options_.humanKey)) : nullptr;
+    Player* human = options_.humanKey >= 0
+                        ? PlayersManager::instance()->playerByKey(GameData::TribeKey(options_.humanKey))
+                        : nullptr;
     if (options_.humanKey >= 0 && !human) {
         error = "the campaign has no nation " + std::to_string(options_.humanKey);
         close();

@@ -1,4 +1,4 @@
-// Thirty rounds of a shipped campaign played by computer players only: every turn ends once and in time, relations stay sound, and one seed always gives the same game.
+// Shipped campaigns through the map's turn loop: thirty rounds played by computer players only end every turn once and in time, keep relations sound and replay from their seed; and with a person at the map, a computer at war attacks the human's army it can beat.
 #include "AICampaign.h"
 
 #include "game/battle/AutoResolve.h"
