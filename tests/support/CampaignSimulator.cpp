@@ -1,4 +1,4 @@
-// The all-computer campaign simulator: the real campaign load and the map screen's turn loop without a window.
+// The campaign simulator of computer players: the real campaign load and the map screen's turn loop without a window.
 #include "tests/support/CampaignSimulator.h"
 
 #include "engine/base/Base.h"

@@ -1,4 +1,4 @@
-// Whole campaigns played without a window by computer players only, from one seed: the map screen's own turn loop at a fixed frame time, the save round trip and the checks a long run makes after each round.
+// Whole campaigns played without a window by computer players (and at most one person who only ends turns and answers cards), from one seed: the map screen's own turn loop at a fixed frame time, the save round trip and the checks a long run makes after each round.
 #pragma once
 #include "engine/base/Timer.h"
 #include "engine/files/CompressedFilesystemManager.h"
