@@ -45,6 +45,9 @@ namespace {
 
 // Screen pixels between the save menu and the campaign menu's panel.
 constexpr int kSaveMenuGap = 4;
+// The campaign's music while the map is shown, and the menu's once the campaign is over.
+constexpr int kCampaignMusic = 0;
+constexpr int kMenuMusic = 1;
 
 }  // namespace
 
@@ -203,6 +206,7 @@ void CampaignMapScreen::destroy()
     markers_ = nullptr;
     scroller_ = nullptr;
     unloadCampaignWorld(services_, world_);
+    services_.sounds.playMusic(kMenuMusic);
 }
 
 void CampaignMapScreen::enter()
@@ -235,6 +239,8 @@ void CampaignMapScreen::enter()
     // The names keep clear of the panels just put on the screen.
     cityMapView_->setNameBounds(panels_->nameBounds());
     turns_.refreshHumanMarkers();
+    // Also after a sub-screen: a city plays its own music, and a battle's result stops the music.
+    services_.sounds.playMusic(kCampaignMusic);
     // Input only while a human plays: a computer's turn keeps it locked.
     services_.stack.lockInput(!turns_.humanPlays());
     interaction_.reselect();
@@ -250,6 +256,7 @@ void CampaignMapScreen::leave()
     cityMapView_->releaseMapSprites();
     world_.background->detach();
     hexMap_->hideAllVisuals();
+    ArmyFigure::releaseMapSprites();
     hexMarks_->releaseMapSprites();
     markers_->detach();
     panels_->leave();
@@ -282,7 +289,6 @@ void CampaignMapScreen::update()
     world_.background->placeVisibleTiles();
     hexMap_->updateVisibleWindow(false);
     markers_->updateSelection(interaction_.selectedNode());
-    markers_->animate();
     if (panels_)
         panels_->update();
     stepFrame();

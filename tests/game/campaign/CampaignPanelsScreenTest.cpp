@@ -107,6 +107,7 @@ public:
 
     FreshServices fresh;
     TestSupport::Screen window;
+    WindowSounds sounds;
     TestSupport::LogCapture log;
     Game game;
     std::unique_ptr<CampaignMapScreen> screen;
@@ -342,6 +343,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
 TEST(CampaignPanelsScreen, TheStatusFiguresStandBesideTheirIconsAtBothHeights)
 {
     TestSupport::Screen window;
+    WindowSounds sounds;
     ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
     TestSupport::LogCapture log;
     for (int height : {768, 600}) {
@@ -394,6 +396,7 @@ TEST(CampaignPanelsScreen, TheStatusFiguresStandBesideTheirIconsAtBothHeights)
 TEST(CampaignPanelsScreen, TheHotSeatCardsNationListsStandApartInsideTheCardAtBothHeights)
 {
     TestSupport::Screen window;
+    WindowSounds sounds;
     ASSERT_TRUE(window.ok()) << "no window or OpenGL context";
     TestSupport::LogCapture log;
     for (int height : {768, 600}) {

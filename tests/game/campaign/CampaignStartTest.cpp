@@ -2,18 +2,24 @@
 // before the player-choice card (once, and none when hints are off or a game is continued); the
 // hot-seat card naming two humans one after the other, each meeting the campaign on an intro card;
 // and screens pushed from the map's card and action callbacks, which leave the map whole until the
-// callback has returned; the battlegrounds of the map's hexes while the map exists, and its attacks
-// opening their battle; where the autosave writes after games are saved into other slots, slots
-// deleted and games continued (this program also runs under AddressSanitizer).
+// callback has returned; the map's music (again after a battle) and the menu's once the map is
+// gone, the armies' figures let go under another screen, and the markers' bob; the battlegrounds
+// of the map's hexes while the map exists, and its attacks opening their battle; where the
+// autosave writes after games are saved into other slots, slots deleted and games continued (this
+// program also runs under AddressSanitizer).
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/app/Game.h"
 #include "game/campaign/CampaignAction.h"
 #include "game/battle/BattleGroundGenerator.h"
 #include "game/battle/BattleGroundsManager.h"
+#include "game/campaign/ArmyFigure.h"
+#include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapScreen.h"
+#include "game/campaign/MapScroller.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/GameStateStack.h"
+#include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "game/ui/BasicTextCard.h"
@@ -22,11 +28,13 @@
 #include "game/world/HexMap.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignFixture.h"
+#include "tests/game/campaign/MusicEar.h"
 #include "tests/support/Environment.h"
 #include "tests/support/IdleScreen.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 using namespace CampaignTest;
@@ -409,6 +417,111 @@ TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCa
     EXPECT_EQ(stack->size(), 1u);
     EXPECT_EQ(menu.entered, menuEntered + 1);
     GameStateStack::destroy();
+}
+
+namespace {
+
+// A battle as the map meets it: its own music while it is on top, stopped by the result, and then
+// it pops itself.
+class BattleStandIn : public TestSupport::IdleScreen {
+public:
+    explicit BattleStandIn(std::string& heard, const MusicEar& ear) : heard(heard), ear(ear) {}
+    void enter() override { SoundsManager::instance()->playMusic(2); }
+    void update() override
+    {
+        heard = ear.playing();
+        SoundsManager::instance()->stopMusic();
+        GameStateStack::instance()->pop(1);
+    }
+
+private:
+    std::string& heard;
+    const MusicEar& ear;
+};
+
+}  // namespace
+
+TEST_F(CampaignStartTest, TheMapPlaysItsMusicLetsGoOfItsFiguresUnderAScreenAndGivesTheMenuItsMusicBack)
+{
+    ASSERT_TRUE(loaded);
+    TutorialHintsManager::instance()->setEnabled(false);
+    MusicEar ear;
+    SoundsManager::instance()->playMusic(1);
+    GameModeSettings* settings = GameModeSettings::instance();
+    settings->setSessionKind(0);
+    settings->setCampaignId(9);
+    settings->setCampaignMode(1);
+    settings->setCurrentSlot(0);
+    settings->disableHotSeat();
+    settings->setAutoSave(false);
+    GameStateStack* stack = GameStateStack::instance();
+    Visits menu;
+    auto* mainMenu = new RecordingScreen(menu, false);
+    stack->push(mainMenu);
+    stack->mark(mainMenu);
+    auto* map = new CampaignMapScreen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
+    stack->push(map);
+    ASSERT_TRUE(map->isLoaded()) << map->loadError();
+    ASSERT_TRUE(answerPlayerCard(12));
+    dropCards();
+    EXPECT_EQ(ear.playing(), "snd/mus/campaign") << "the map's own music";
+    Army* host = ArmiesManager::instance()->armyAt(6 | (4 << 8), 12);
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(ArmyFigure::existing(*host), nullptr);
+    EXPECT_NE(ArmyFigure::existing(*host)->mapSprite(), nullptr);
+
+    // A battle over the map: the figures are let go while it is on top; its result stops its
+    // music, and the map plays again once it is back.
+    std::string battleMusic;
+    stack->push(new BattleStandIn(battleMusic, ear));
+    ASSERT_NE(stack->current(), map);
+    EXPECT_EQ(ArmyFigure::existing(*host)->mapSprite(), nullptr) << "a figure kept under the battle";
+    stack->current()->update();
+    EXPECT_EQ(battleMusic, "snd/mus/battle_01");
+    ASSERT_EQ(stack->current(), map);
+    EXPECT_EQ(ear.playing(), "snd/mus/campaign") << "silent after the battle";
+    EXPECT_NE(ArmyFigure::existing(*host)->mapSprite(), nullptr);
+
+    // Left for the menu: the menu's music.
+    map->turns().confirmLeave();
+    ASSERT_FALSE(cards().empty());
+    cards().back().okCallback();
+    map->update();
+    EXPECT_EQ(stack->size(), 1u);
+    EXPECT_EQ(ear.playing(), "snd/mus/menu");
+    GameStateStack::destroy();
+}
+
+TEST_F(CampaignStartTest, TheMarkerOverAnArmyBobsAtItsOwnRate)
+{
+    ASSERT_TRUE(loaded);
+    TutorialHintsManager::instance()->setEnabled(false);
+    start(9, false);
+    ASSERT_TRUE(answerPlayerCard(12));
+    dropCards();
+    const uint16_t host = 6 | (4 << 8);
+    CampaignMapMarkers* markers = screen->markers();
+    ASSERT_NE(markers, nullptr);
+    // The camera at rest first, and the bob well inside its bounds, so that only the bob moves
+    // the marker over the frames measured.
+    const float amplitude = markers->bobAmplitude();
+    for (int i = 0; i < 600; ++i) {
+        timer.step(16.0f);
+        screen->update();
+        if (!screen->scroller()->mode()->isScrolling() && markers->bobOffset() > 0.2f * amplitude &&
+            markers->bobOffset() < 0.6f * amplitude)
+            break;
+    }
+    const SpriteHandle* marker = markers->markerAt(host);
+    ASSERT_NE(marker, nullptr);
+    const float before = marker->y();
+    const int frames = 5;
+    for (int i = 0; i < frames; ++i) {
+        timer.step(16.0f);
+        screen->update();
+    }
+    const float rate = std::abs(marker->y() - before) / (16.0f * frames);
+    EXPECT_NEAR(rate, 0.00007f, 0.000001f) << "camera units a millisecond";
 }
 
 TEST_F(CampaignStartTest, WhileTheMapExistsItsHexesHaveBattlegroundsAndAnAttackOpensItsBattle)

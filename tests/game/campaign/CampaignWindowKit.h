@@ -10,6 +10,7 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
+#include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "tests/game/ai/AIWorldFixture.h"
@@ -54,6 +55,20 @@ struct FreshServices {
     FreshServices() { WorldTest::destroyServicesAndAI(); }
 };
 
+// Declared after a window, so that it goes first: the sound bank lets go of its channels and sounds
+// before the window's engine takes the sound device along (the map's music plays on a channel of
+// it). The bank itself stays: services made before hold on to it.
+struct WindowSounds {
+    WindowSounds() = default;
+    WindowSounds(const WindowSounds&) = delete;
+    WindowSounds& operator=(const WindowSounds&) = delete;
+    ~WindowSounds()
+    {
+        if (SoundsManager* sounds = SoundsManager::existing())
+            sounds->releaseSounds();
+    }
+};
+
 // The ground of a campaign map's window test, made in the order each piece needs: the world's
 // services afresh, the window over the built archives, the log captured, the camera, and the
 // game's data loaded (with the texts' sections unless told otherwise).
@@ -78,6 +93,7 @@ public:
     TestSupport::Screen window;
 
 private:
+    WindowSounds sounds_;
     std::optional<TestSupport::LogCapture> log_;
     std::optional<Game> game_;
 };
