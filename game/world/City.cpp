@@ -29,6 +29,8 @@ City::City(std::string name, int ownerKey, const WorldServices& services)
     : services_(services), name_(std::move(name)), ownerKey_(ownerKey),
       garrison_(std::make_unique<Army>(ownerKey, true, 0, services))
 {
+    // The garrison is named like its city ("<city> Garrison" where armies are titled).
+    garrison_->setName(name_);
 }
 
 City::City(std::string name, int ownerKey, const std::array<Slot, kSlotCount>& slots, std::vector<uint16_t> territory,

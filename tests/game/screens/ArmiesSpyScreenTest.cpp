@@ -191,7 +191,6 @@ TEST_F(SpyScreen, TheTitleNamesTheArmyOrTheGarrison)
         {false, "1st ", 0, L"1st " + armyWord},
         {false, "Guard", 0, L"Guard " + armyWord},
         {false, "1st ", 1, L"1st "},
-        {true, "", 0, L" " + garrisonWord},
     };
     for (const auto& c : cases) {
         auto shown = army({3}, kKey, c.garrison);
@@ -200,6 +199,11 @@ TEST_F(SpyScreen, TheTitleNamesTheArmyOrTheGarrison)
         EXPECT_EQ(spy->title()->text(), c.title);
         GameStateStack::instance()->pop(1);
     }
+    // A city's garrison is named like its city.
+    city->garrison().restoreUnit(std::make_unique<UnitLite>(kKey, 3, 0, 10));
+    auto* spy = openSpy(&city->garrison());
+    EXPECT_EQ(spy->title()->text(), L"Tarsa " + garrisonWord);
+    GameStateStack::instance()->pop(1);
 }
 
 TEST_F(SpyScreen, TheTurnTimerCloses)
