@@ -89,7 +89,9 @@ void CampaignMapPanels::update()
     const Kestra::Vec2 pointer = services_.input.pointerPosition;
     const ContextMenuManager* menus = ContextMenuManager::existing();
     const bool overPanels = menu_->containsPointer() || minimap_->contains(pointer.x, pointer.y);
-    nodeInfo_->setEnabled(human && !(menus && menus->isOpen()) && !overPanels);
+    // No card while a new army is being placed: the hexes around it are the player's choice.
+    const bool placing = screen_.currentMode() == &screen_.positioningMode();
+    nodeInfo_->setEnabled(human && !placing && !(menus && menus->isOpen()) && !overPanels);
     nodeInfo_->setOrderedArmy(screen_.interaction().orderedArmy());
     nodeInfo_->update(player);
 }

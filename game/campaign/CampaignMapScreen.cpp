@@ -431,10 +431,8 @@ void CampaignMapScreen::refreshMinimap()
 
 void CampaignMapScreen::refreshNodeInfo()
 {
-    if (!panels_ || !hexMap_)
-        return;
-    const Kestra::Vec2 pointer = services_.input.pointerPosition;
-    panels_->nodeInfo().refresh(turns_.currentPlayer(), hexMap_->nodeAtScreenPoint(MapPoint{pointer.x, pointer.y}));
+    if (panels_)
+        panels_->nodeInfo().refresh(turns_.currentPlayer(), interaction_.selectedNode());
 }
 
 void CampaignMapScreen::saveGame()

@@ -9,6 +9,7 @@
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/render/BitmapTextureData.h"
 #include "engine/render/RendererWin.h"
+#include "engine/text/WideString.h"
 #include "game/app/Game.h"
 #include "game/campaign/ArmyFigure.h"
 #include "game/campaign/CampaignMapMarkers.h"
@@ -796,6 +797,49 @@ TEST(CampaignPanelsScreen, TheHoverCardIsCaptionedWholeAndStaysWhileThePointerMo
                                 MapOnScreen::pixelY(card.cardY() + card.cardHeight()) - 4};
     EXPECT_GT(pixelsOf(foreign, foot, {222, 210, 180}, 40), 20)
         << "a line at the foot of the card " << foot << " " << TestSupport::saveFailedFrame(foreign);
+}
+
+// The hover card of an own city goes while a new army is being placed beside it and comes back
+// once the placing is given up; the card made again after armies changed is the selected hex's,
+// wherever the pointer is. Written as "screenshots/campaign-card-while-placing.png".
+TEST(CampaignPanelsScreen, TheHoverCardHidesWhileANewArmyIsPlacedAndIsRemadeForTheSelectedHex)
+{
+    MapOnScreen map;
+    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    HexMap& hexes = *map.screen->hexMap();
+    CampaignNodeInfo& card = map.screen->panels()->nodeInfo();
+    City* mine = nullptr;
+    for (City* c : CitiesManager::instance()->allCities())
+        if (!mine && c->ownerKey() == map.player()->tribeKey())
+            mine = c;
+    ASSERT_NE(mine, nullptr);
+    HexNode& node = *hexes.nodeAtPos(mine->position());
+    map.show(node, 300, 420);
+    const MapPoint at = node.screenPosition();
+    pointAt(at.x + layers().toCameraX(38), at.y + layers().toCameraY(33));
+    map.frames(3);
+    ASSERT_EQ(card.kind(), CampaignNodeInfo::KindCity);
+
+    auto army = std::make_unique<Army>(mine->ownerKey(), false, 0);
+    army->addUnit(std::make_unique<UnitLite>(mine->ownerKey(), 2, 0, 10), true);
+    ASSERT_TRUE(map.screen->enterArmyPositioningMode(std::move(army), mine->position()));
+    const TestSupport::Frame placing = map.frames(2);
+    placing.savePng("screenshots/campaign-card-while-placing.png");
+    EXPECT_EQ(card.kind(), CampaignNodeInfo::KindNone) << "a card while the army is placed";
+    EXPECT_FALSE(card.header()->isVisible());
+    map.screen->positioningMode().cancel();
+    map.frames(2);
+    EXPECT_EQ(card.kind(), CampaignNodeInfo::KindCity);
+
+    // The Royal Host selected, the pointer still on the city: the card made again names the host.
+    HexNode& hostNode = *hexes.nodeAt(6, 4);
+    Army* host = hostNode.army();
+    ASSERT_TRUE(host && host->owner() == map.player()->tribeKey());
+    map.screen->interaction().selectNodeAt(&hostNode);
+    map.screen->refreshNodeInfo();
+    EXPECT_EQ(card.shownArmy(), host);
+    ASSERT_EQ(card.kind(), CampaignNodeInfo::KindArmy);
+    EXPECT_EQ(card.title()->text().rfind(Kestra::wideFromUtf8(host->name()), 0), 0u) << "the title names the host";
 }
 
 // A city's name stays whole and readable wherever its city stands in the view: a city under the
