@@ -84,10 +84,13 @@ void CampaignMapInteraction::clickNode(HexNode* node, bool primary)
         if (SoundsManager* sounds = SoundsManager::existing())
             sounds->playEffect(SoundEffect::Click);
     currentInteraction_->onNodeClicked(node, primary);
-    if (node->army() || node->city())
+    if (node->army() || node->city()) {
         selectNodeAt(node);
-    else if (selectedNode_ && currentInteraction_ == this) {
-        selectedNode_->setSelected({.selected = false, .forAttack = false});
+    } else {
+        // The clicked hex is the selected one, shown as such only when it holds something: a move
+        // chosen from its menu then finds the army where it arrives.
+        if (selectedNode_)
+            selectedNode_->setSelected({.selected = false, .forAttack = false});
         selectedNode_ = node;
     }
 }

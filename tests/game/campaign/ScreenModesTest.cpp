@@ -614,6 +614,29 @@ TEST_F(ArmyInteractionTest, AMoveWithNothingToActOnKeepsTheArmySelectedWithoutAM
     EXPECT_FALSE(ContextMenuManager::instance()->isOpen());
 }
 
+TEST_F(ArmyInteractionTest, AMoveChosenFromTheMenuLeavesTheArmySelectedWhereItArrives)
+{
+    // Far from everything: a right click on a free hex in reach and the menu's move row.
+    Army* walker = addArmy(8, hex(6, 4), {0});
+    select(walker);
+    HexNode& target = *map->nodeAtPos(hex(5, 4));
+    ASSERT_TRUE(target.isMarked());
+    screen->interaction().clickNode(&target, false);
+    ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
+    ASSERT_NE(level, nullptr);
+    level->row(0)->choice();
+    // The move starts, the walk is brought to its end, and the decision after it runs.
+    screen->stepFrame();
+    map->finishArmyMove();
+    for (int i = 0; i < 4 && !screen->actionQueue().empty(); ++i)
+        screen->stepFrame();
+    ASSERT_EQ(walker->position(), hex(5, 4));
+    EXPECT_EQ(screen->interaction().currentInteraction(), &mode()) << "the army is no longer selected";
+    EXPECT_EQ(mode().army(), walker);
+    EXPECT_EQ(screen->interaction().selectedNode(), &target);
+    EXPECT_FALSE(map->nodeAtPos(hex(6, 4))->flags() & HexNode::FlagSelected) << "the hex it left is still selected";
+}
+
 TEST_F(ArmyInteractionTest, AMoveQueuesItsFollowUpWhoseClicksMergeAttackOrEndIt)
 {
     // Moving next to the enemy: the move, then the decision listing the neighbours to act on,
