@@ -500,12 +500,9 @@ void ActionPositionInteractionMode::start(uint16_t target, const std::vector<uin
 
 Army* ActionPositionInteractionMode::movedArmy() const { return isRegisteredArmy(services_, army_) ? army_ : nullptr; }
 
-bool ActionPositionInteractionMode::fitsDirectly(const Army& army, const Army& target, const City* city)
+bool ActionPositionInteractionMode::fitsDirectly(const Army& army, const Army& target)
 {
-    size_t units = army.unitCount() + target.unitCount();
-    if (city && city->hasTask() && city->task().type == City::TaskRecruit)
-        ++units;
-    return units <= ArmyCommands::kMaxUnits;
+    return army.unitCount() + target.unitCount() <= ArmyCommands::kMaxUnits;
 }
 
 void ActionPositionInteractionMode::onNodeClicked(HexNode* node, bool primary)
@@ -576,7 +573,7 @@ void ActionPositionInteractionMode::mergeInto(HexNode& node, bool throughScreen)
     const bool intoCity = city && city->ownerKey() == (army ? army->owner() : -1);
     Army* target = intoCity ? &city->garrison() : there;
     if (army && target && commands_) {
-        const bool direct = !throughScreen && fitsDirectly(*army, *target, intoCity ? city : nullptr);
+        const bool direct = !throughScreen && fitsDirectly(*army, *target);
         commands_->queueMerge(army, target, intoCity ? 1 : 0, direct);
     }
     cleanUp();

@@ -140,8 +140,8 @@ public:
     Army* army() const { return movedArmy(); }
     // The order of the open menu's row: merge through the screen, or attack.
     void runMenuOrder();
-    // The army and the target fit in one army of six (a city's recruit in production counted).
-    static bool fitsDirectly(const Army& army, const Army& target, const City* city);
+    // The army and the target fit in one army of six (a recruit in production then waits for room).
+    static bool fitsDirectly(const Army& army, const Army& target);
 
 private:
     Army* movedArmy() const;

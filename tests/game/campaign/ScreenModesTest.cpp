@@ -661,21 +661,22 @@ TEST_F(ArmyInteractionTest, AMoveQueuesItsFollowUpWhoseClicksMergeAttackOrEndIt)
     EXPECT_FALSE(mode().moveTo(*map->nodeAtPos(hex(3, 0))));
     EXPECT_TRUE(screen->actionQueue().empty());
 
-    // The follow-up: the direct merge when everything fits, a recruit in production counted.
+    // The follow-up: the direct merge when both armies' units make six at most; a recruit in
+    // production waits for room as it does after any merge.
     const Army& two = *friendly;
     Army three(8, false, 0), four(8, false, 0);
     for (int i = 0; i < 3; ++i)
         three.addUnit(std::make_unique<UnitLite>(8, 0, 0, 10), true);
     for (int i = 0; i < 4; ++i)
         four.addUnit(std::make_unique<UnitLite>(8, 0, 0, 10), true);
-    EXPECT_TRUE(ActionPositionInteractionMode::fitsDirectly(four, two, nullptr));
-    EXPECT_FALSE(ActionPositionInteractionMode::fitsDirectly(four, three, nullptr));
+    EXPECT_TRUE(ActionPositionInteractionMode::fitsDirectly(four, two));
+    EXPECT_FALSE(ActionPositionInteractionMode::fitsDirectly(four, three));
     for (int i = 0; i < 2; ++i)
         ownCity->garrison().addUnit(std::make_unique<UnitLite>(8, 0, 0, 10), true);
-    EXPECT_TRUE(ActionPositionInteractionMode::fitsDirectly(four, ownCity->garrison(), ownCity));
+    EXPECT_TRUE(ActionPositionInteractionMode::fitsDirectly(four, ownCity->garrison()));
     PlayersManager::instance()->playerByKey(GameData::TribeKey(8))->setGold(60000);
     ASSERT_TRUE(ownCity->startRecruiting(4, {.repeat = false, .ai = false}));
-    EXPECT_FALSE(ActionPositionInteractionMode::fitsDirectly(four, ownCity->garrison(), ownCity));
+    EXPECT_TRUE(ActionPositionInteractionMode::fitsDirectly(four, ownCity->garrison()));
 
     // Offered hexes: a primary click on the own army merges directly, the menu row through the
     // screen; on the enemy it attacks. Any other hex ends the follow-up with what stands there.
