@@ -102,6 +102,14 @@ public:
         pointAt(panel.x() + panel.width() / 2, panel.y() + layers().toCameraY(60));
     }
     const Player* player() const { return screen->turns().currentPlayer(); }
+    // The first city of the player's, or null.
+    City* ownCity() const
+    {
+        for (City* c : CitiesManager::instance()->allCities())
+            if (c->ownerKey() == player()->tribeKey())
+                return c;
+        return nullptr;
+    }
     // Camera units to the frame's pixels.
     static int pixelX(float x) { return layers().toPixelsX(x - layers().leftEdge()); }
     static int pixelY(float y) { return layers().toPixelsY(y - layers().topEdge()); }
@@ -642,10 +650,7 @@ TEST(CampaignPanelsScreen, EachStatusFigureHasItsOwnTooltipAndThePanelsHideTheMa
     // would move or hide it.
     map.pointerOnMenu();
     map.frames(1);
-    const City* mine = nullptr;
-    for (const City* c : CitiesManager::instance()->allCities())
-        if (!mine && c->ownerKey() == map.player()->tribeKey())
-            mine = c;
+    const City* mine = map.ownCity();
     ASSERT_NE(mine, nullptr);
     CampaignNodeInfo& card = map.screen->panels()->nodeInfo();
     auto drawn = [&](int scrollX, int scrollY, const char* name) {
@@ -686,10 +691,7 @@ TEST(CampaignPanelsScreen, TheHoverCardIsCaptionedWholeAndStaysWhileThePointerMo
     ASSERT_TRUE(map.begun) << map.screen->loadError();
     HexMap& hexes = *map.screen->hexMap();
     CampaignNodeInfo& card = map.screen->panels()->nodeInfo();
-    City* mine = nullptr;
-    for (City* c : CitiesManager::instance()->allCities())
-        if (!mine && c->ownerKey() == map.player()->tribeKey())
-            mine = c;
+    City* mine = map.ownCity();
     ASSERT_NE(mine, nullptr);
     while (mine->garrison().unitCount() < 6)
         mine->garrison().addUnit(std::make_unique<UnitLite>(mine->ownerKey(), 2, 3, 7), true);
@@ -808,10 +810,7 @@ TEST(CampaignPanelsScreen, TheHoverCardHidesWhileANewArmyIsPlacedAndIsRemadeForT
     ASSERT_TRUE(map.begun) << map.screen->loadError();
     HexMap& hexes = *map.screen->hexMap();
     CampaignNodeInfo& card = map.screen->panels()->nodeInfo();
-    City* mine = nullptr;
-    for (City* c : CitiesManager::instance()->allCities())
-        if (!mine && c->ownerKey() == map.player()->tribeKey())
-            mine = c;
+    City* mine = map.ownCity();
     ASSERT_NE(mine, nullptr);
     HexNode& node = *hexes.nodeAtPos(mine->position());
     map.show(node, 300, 420);

@@ -336,12 +336,10 @@ private:
     Visits& visits;
 };
 
-}  // namespace
-
-TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCallbackAndGoBackToAWholeMap)
+// A new single-player VictoryofDefeated pushed over a menu that marks itself, as the main menu
+// does (where leaving a game returns to).
+CampaignMapScreen* pushMapOverMenu(Visits& menu)
 {
-    ASSERT_TRUE(loaded);
-    TutorialHintsManager::instance()->setEnabled(false);
     GameModeSettings* settings = GameModeSettings::instance();
     settings->setSessionKind(0);
     settings->setCampaignId(9);
@@ -350,12 +348,23 @@ TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCa
     settings->disableHotSeat();
     settings->setAutoSave(false);
     GameStateStack* stack = GameStateStack::instance();
-    Visits menu;
     auto* mainMenu = new RecordingScreen(menu, false);
     stack->push(mainMenu);
-    stack->mark(mainMenu);  // as the main menu marks itself: where leaving a game returns to
+    stack->mark(mainMenu);
     auto* map = new CampaignMapScreen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
     stack->push(map);
+    return map;
+}
+
+}  // namespace
+
+TEST_F(CampaignStartTest, ScreensPushedFromTheMapsCardsAndOrdersComeUpAfterTheCallbackAndGoBackToAWholeMap)
+{
+    ASSERT_TRUE(loaded);
+    TutorialHintsManager::instance()->setEnabled(false);
+    GameStateStack* stack = GameStateStack::instance();
+    Visits menu;
+    auto* map = pushMapOverMenu(menu);
     ASSERT_EQ(stack->current(), map);
     ASSERT_TRUE(map->isLoaded()) << map->loadError();
     ASSERT_TRUE(answerPlayerCard(12));
@@ -447,20 +456,9 @@ TEST_F(CampaignStartTest, TheMapPlaysItsMusicLetsGoOfItsFiguresUnderAScreenAndGi
     TutorialHintsManager::instance()->setEnabled(false);
     MusicEar ear;
     SoundsManager::instance()->playMusic(1);
-    GameModeSettings* settings = GameModeSettings::instance();
-    settings->setSessionKind(0);
-    settings->setCampaignId(9);
-    settings->setCampaignMode(1);
-    settings->setCurrentSlot(0);
-    settings->disableHotSeat();
-    settings->setAutoSave(false);
     GameStateStack* stack = GameStateStack::instance();
     Visits menu;
-    auto* mainMenu = new RecordingScreen(menu, false);
-    stack->push(mainMenu);
-    stack->mark(mainMenu);
-    auto* map = new CampaignMapScreen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
-    stack->push(map);
+    auto* map = pushMapOverMenu(menu);
     ASSERT_TRUE(map->isLoaded()) << map->loadError();
     ASSERT_TRUE(answerPlayerCard(12));
     dropCards();
