@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -278,10 +279,9 @@ void MultiCampaignScreen::createExtras(MenuWidgetGroup& group)
 {
     const float x = ScreenLayout::left() + ScreenLayout::dx(250);
     cooperative_ = std::make_unique<MenuCheckbox>(services_, x, ScreenLayout::top() + ScreenLayout::dy(212), [] {});
-    // The second option is kept and stored with the slot, but not shown: nothing in the game reads
-    // it yet, and a box that does nothing would only puzzle the players.
     secondOption_ = std::make_unique<MenuCheckbox>(services_, x, ScreenLayout::top() + ScreenLayout::dy(242), [] {});
     group.add(cooperative_.get());
+    group.add(secondOption_.get());
 }
 
 void MultiCampaignScreen::destroyExtras()
@@ -294,14 +294,18 @@ void MultiCampaignScreen::enterExtras()
 {
     AtlasesManager* atlases = &services_.atlases;
     const TextsManager* texts = &services_.texts;
-    cooperative_->createVisuals(0, texts->uiText(TextId::Ui::PlayAsAllies), atlases->createSprite(AtlasesManager::kInterface, 7),
-                                atlases->createSprite(AtlasesManager::kInterface, 9),
-                                atlases->createSprite(AtlasesManager::kInterface, 8));
+    const std::pair<MenuCheckbox*, TextId::Ui> boxes[] = {{cooperative_.get(), TextId::Ui::PlayAsAllies},
+                                                          {secondOption_.get(), TextId::Ui::ReservedOption}};
+    for (const auto& [box, text] : boxes)
+        box->createVisuals(0, texts->uiText(text), atlases->createSprite(AtlasesManager::kInterface, 7),
+                           atlases->createSprite(AtlasesManager::kInterface, 9),
+                           atlases->createSprite(AtlasesManager::kInterface, 8));
 }
 
 void MultiCampaignScreen::leaveExtras()
 {
     cooperative_->releaseVisuals();
+    secondOption_->releaseVisuals();
 }
 
 Kestra::CountedRef<Kestra::Graphics2D::String2D> MultiCampaignScreen::makeDescription() const

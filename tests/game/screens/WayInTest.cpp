@@ -777,9 +777,16 @@ TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)
         ASSERT_NE(setup->list()->selectedItem(), nullptr);
         EXPECT_EQ(static_cast<CampaignListItem*>(setup->list()->selectedItem())->campaignId(), c.campaign);
         EXPECT_EQ(setup->description()->text(), TextsManager::instance()->campaignDescription(uint8_t(c.campaign)));
+        // Both boxes are ticked as the player does: clicked where they are drawn.
         if (auto* multi = dynamic_cast<MultiCampaignScreen*>(setup); multi && c.checkBoxes) {
-            multi->cooperative()->activate();
-            multi->secondOption()->activate();
+            for (const MenuCheckbox* box : {multi->cooperative(), multi->secondOption()}) {
+                ASSERT_NE(box->box(), nullptr) << "a check box that is not drawn";
+                const auto [x, y] = middleOf(*box->box());
+                pointAtPixel(screen(), game, x, y);
+                clickHere(screen(), game);
+                EXPECT_TRUE(box->isChecked());
+            }
+            saveShot(frames(1), "campaign-for-two-ticked");
         }
         setup->startCampaign();
         EXPECT_EQ(setup->loadState(), CampaignSetupScreen::NoticeShown);
