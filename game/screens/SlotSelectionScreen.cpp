@@ -8,6 +8,7 @@
 #include "game/data/CampaignMapFormat.h"
 #include "game/data/CampaignTypes.h"
 #include "game/framework/AtlasesManager.h"
+#include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
@@ -182,8 +183,32 @@ void SlotSelectionScreen::handleInput()
 {
     if (services_.menus.isOpen())
         return;
+    // The keys act on the slot drawn marked, wherever the pointer rests: Enter or Space activates
+    // it, and the direction keys move the mark itself (and the focus with it), round the six.
+    const GInputManager& input = services_.input;
+    if (input.choosePressed()) {
+        services_.sounds.playEffect(SoundEffect::Confirm);
+        selectSlot(selected_);
+        return;
+    }
+    const bool back = input.isPressed(InputAction::Up) || input.isPressed(InputAction::Left);
+    if (back || input.isPressed(InputAction::Down) || input.isPressed(InputAction::Right)) {
+        services_.sounds.playEffect(SoundEffect::Hover);
+        moveMark(back ? kSlotCount - 1 : 1);
+        return;
+    }
     if (!group_->handleKeys())
         group_->handlePointer();
+}
+
+void SlotSelectionScreen::moveMark(int step)
+{
+    if (loadState_ != Idle)
+        return;
+    selected_ = uint8_t((selected_ + step) % kSlotCount);
+    chosen_ = false;
+    markSelected();
+    group_->focus(buttons[selected_].get());
 }
 
 void SlotSelectionScreen::render()

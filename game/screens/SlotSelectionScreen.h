@@ -18,7 +18,8 @@
 // last played or saved when it holds a game of the screen's mode, else the first that does, else
 // slot 0; kept while the screen is left for another) is the one drawn marked, from the moment the screen
 // is shown, and the one Details and Delete take; the focus rests on it whenever the pointer is off
-// the slots. An activation of a used slot chooses it (it becomes the selected slot), and the next
+// the slots. The keys act on that slot wherever the pointer rests: the direction keys move the
+// mark, Enter or Space activates the slot drawn marked. An activation of a used slot chooses it (it becomes the selected slot), and the next
 // activation of the same slot plays it: the first activation after the screen is shown only
 // chooses, even the slot marked from the start. An empty slot plays at once. A slot of another
 // mode is not played: a card says where it opens. Before "Loading..." a used slot is checked: a
@@ -111,6 +112,8 @@ public:
 private:
     // The marker and the focus's home on the selected slot only.
     void markSelected();
+    // The mark (the selected slot, not yet chosen) and the focus step slots on, round the six.
+    void moveMark(int step);
 
     CampaignServices services_;
     int mode_;

@@ -705,6 +705,52 @@ TEST_F(FrontEnd, TheSlotDrawnMarkedIsTheOneDetailsDeleteAndASecondActivationTake
     }
 }
 
+// The keys act on the slot drawn marked: Enter takes it wherever the pointer rests (a pointer left
+// over an empty slot does not start a new campaign there), and Up and Down move the mark itself,
+// so that one slot is drawn marked, not the mark and a second highlight beside it.
+TEST_F(FrontEnd, TheKeysAndEnterTakeTheSlotDrawnMarkedWhereverThePointerRests)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    settings().setSlot(2, usedSlot(28, 1));
+    writeSavedGame(2);
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    // The pointer rests over the empty slot 1, as it may after the main menu's button.
+    auto* slots = new SlotSelectionScreen(services(), 1);
+    GameStateStack::instance()->push(slots);
+    const auto [x1, y1] = middleOf(*slots->button(1)->face());
+    pointAtPixel(screen(), game, x1, y1);
+    frames(2);
+    ASSERT_EQ(slots->markedSlot(), 2) << "the game last played is drawn marked";
+
+    // Enter twice: the game of the slot drawn marked is continued.
+    pressKeyOf(screen(), game, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(top(), slots) << "Enter opened a new campaign in the slot under the pointer";
+    EXPECT_EQ(slots->markedSlot(), 2);
+    if (top() != slots)
+        return;
+    pressKeyOf(screen(), game, SDL_SCANCODE_RETURN);
+    frames(2);
+    ASSERT_NE(dynamic_cast<CampaignMapScreen*>(top()), nullptr) << "the second Enter plays the slot drawn marked";
+    EXPECT_EQ(settings().currentSlot(), 2);
+    popTopScreen(*GameStateStack::instance());
+    answerCards(true);
+    ASSERT_EQ(top(), slots);
+
+    // Down, with the pointer off the slots and left there: the mark itself moves, alone.
+    const LayersManager& layers = *LayersManager::instance();
+    pointAtPixel(screen(), game, layers.toPixelsX(layers.designX(20)), 700);
+    frames(2);
+    pressKeyOf(screen(), game, SDL_SCANCODE_DOWN);
+    const TestSupport::Frame frame = frames(2);
+    const std::vector<int> marked = slotsDrawnMarked(frame, *slots);
+    EXPECT_EQ(marked, std::vector<int>{3}) << TestSupport::saveFailedFrame(frame);
+    EXPECT_EQ(slots->markedSlot(), 3);
+    // Enter on that empty slot opens the set-up of a new campaign in it.
+    pressKeyOf(screen(), game, SDL_SCANCODE_RETURN);
+    EXPECT_NE(dynamic_cast<LargeCampaignScreen*>(top()), nullptr);
+    EXPECT_EQ(settings().currentSlot(), 3);
+}
+
 TEST_F(FrontEnd, DeletingASlotAnotherCopyChangedSinceItWasShownDeletesNothingAndShowsTheRowAfresh)
 {
     ASSERT_NE(startAtMainMenu(), nullptr);
