@@ -105,16 +105,8 @@ void Relation::layout()
         background_->moveTo(x, y + services_.layers.toCameraY(14));
     if (bar_)
         bar_->moveTo(x + services_.layers.toCameraX(8), y + services_.layers.toCameraY(30));
-    // The figure stands right-aligned between the end of the longest bar and the row's right edge,
-    // so that neither the bar nor the edge runs through it.
-    if (attitudeText_) {
-        const float right = background_ ? x + background_->width() - services_.layers.toCameraX(kFigureMargin)
-                                        : x + services_.layers.toCameraX(kFigureRight);
-        const float left = x + services_.layers.toCameraX(kFigureLeft);
-        attitudeText_->setBoxSize(right - left, 0.0f);
-        attitudeText_->setFlags(Kestra::Graphics2D::TextRight);
-        attitudeText_->setPosition(left, y + services_.layers.toCameraY(21));
-    }
+    if (attitudeText_)
+        attitudeText_->setPosition(x + services_.layers.toCameraX(kFigureX), y + services_.layers.toCameraY(kFigureY));
 }
 
 void Relation::setAttitude(float attitude)

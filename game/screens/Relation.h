@@ -17,9 +17,9 @@ public:
     static constexpr uint16_t kBackgroundFrame = 3;
     // The bar's length at an attitude of 100, in design units.
     static constexpr int kBarLength = 94;
-    // The attitude figure's box, in pixels from the row's left edge: from past the longest bar (8 +
-    // 94 design units) to a margin inside the background, or to kFigureRight without one.
-    static constexpr int kFigureLeft = 212, kFigureMargin = 6, kFigureRight = 254;
+    // Where the attitude figure starts, in pixels from the row's corner: past the longest bar (8 +
+    // 94 design units), after the heart the row's picture draws.
+    static constexpr int kFigureX = 240, kFigureY = 21;
 
     Relation(const GameServices& services, Player* player, float attitude);
     ~Relation() override;

@@ -170,15 +170,16 @@ TEST_F(Diplomacy, ScreenshotsAtBothHeights)
     }
 }
 
-TEST_F(Diplomacy, TheAttitudeFigureStandsClearOfTheBarInsideItsRow)
+TEST_F(Diplomacy, TheAttitudeFigureStandsAt240PixelsClearOfTheBarAndTheHeart)
 {
     const auto white = [](const Rgb& c) { return c.r > 230 && c.g > 230 && c.b > 230; };
+    const auto heart = [](const Rgb& c) { return c.r > 180 && c.g < 120 && c.b > 60 && c.b < 140; };
     for (int height : {768, 600}) {
         useHeight(height);
         auto* screen = openDiplomacy();
         // The second row: the first is selected, and its pulsing highlight may be as white as a figure.
         const Relation& row = *screen->rows()[1];
-        for (float attitude : {100.0f, -100.0f}) {
+        for (float attitude : {100.0f, -100.0f, 5.0f}) {
             SCOPED_TRACE(testing::Message() << height << " rows, attitude " << attitude);
             AIManager::instance()->setAttitude(players().idOfKey(GameData::TribeKey(9)), viewer->id(), attitude);
             screen->refreshAttitudes();
@@ -190,8 +191,19 @@ TEST_F(Diplomacy, TheAttitudeFigureStandsClearOfTheBarInsideItsRow)
             const auto figure = frame.boundingBox(white, {pixelX(bar.x()), pixelY(bar.y()) - 10, inner + 40,
                                                           pixelY(bar.y() + bar.height()) + 4});
             ASSERT_TRUE(figure) << TestSupport::saveFailedFrame(frame);
-            EXPECT_GT(figure->left, barEnd) << "the figure starts past the longest bar";
+            // The first glyph's ink starts a pixel or two into its cell.
+            const int start = pixelX(row.x) + 240;
+            EXPECT_GE(figure->left, start) << TestSupport::saveFailedFrame(frame);
+            EXPECT_LE(figure->left, start + 4) << "the figure starts 240 pixels into the row";
+            EXPECT_GT(figure->left, barEnd) << "past the longest bar";
             EXPECT_LE(figure->right, inner) << "and ends inside the row" << TestSupport::saveFailedFrame(frame);
+            // The row's heart stands clear of the figure: none of its red within three pixels of it.
+            const auto touching = frame.boundingBox(heart, {figure->left - 3, figure->top - 2, figure->right + 3,
+                                                            figure->bottom + 3});
+            EXPECT_FALSE(touching) << "the heart runs into the figure" << TestSupport::saveFailedFrame(frame);
+            const auto drawn = frame.boundingBox(heart, {pixelX(row.x), pixelY(bar.y()) - 20, inner,
+                                                         pixelY(bar.y() + bar.height()) + 10});
+            EXPECT_TRUE(drawn) << "the row still shows its heart" << TestSupport::saveFailedFrame(frame);
         }
         GameStateStack::instance()->pop(1);
     }

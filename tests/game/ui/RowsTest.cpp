@@ -265,10 +265,7 @@ TEST_F(GameRows, RelationRowsShowTheAttitudeAsANumberAndABarFromRedToGreen)
     relation.layout();
     EXPECT_NEAR(relation.background()->y(), relation.y + layers().toCameraY(14), 1e-5f);
     EXPECT_NEAR(relation.bar()->x(), relation.x + layers().toCameraX(8), 1e-5f);
-    // The figure is right-aligned in a box that starts past the longest bar.
-    EXPECT_NEAR(relation.attitudeText()->position().x, relation.x + layers().toCameraX(Relation::kFigureLeft), 1e-5f);
     EXPECT_GT(relation.attitudeText()->position().x, relation.bar()->x() + layers().designX(Relation::kBarLength));
-    EXPECT_NE(relation.attitudeText()->flags() & Kestra::Graphics2D::TextRight, 0u);
     relation.setVisibleFlag(false);
     EXPECT_FALSE(relation.nameText()->visible);
     EXPECT_FALSE(relation.bar()->isVisible());
