@@ -2,6 +2,7 @@
 // they show, the panel and its war icon following the hovered row without rebuilding for the same
 // one, the net change line, a campaign where no other nation lives, the ways out, and screenshots.
 #include "game/ai/AIManager.h"
+#include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/screens/DiplomacyScreen.h"
 #include "game/screens/Relation.h"
@@ -102,6 +103,25 @@ TEST_F(Diplomacy, TheHoveredRowTurnsThePanelOnceAndStays)
     moveFrame();
     EXPECT_EQ(screen->panel()->warIcon(), warIcon) << "the icon is not made again";
     EXPECT_EQ(screen->panel()->text(0)->text(), TextsManager::instance()->nationName(9));
+}
+
+// The panel's figures follow their own rules (the strength counts garrisons, the army count does
+// not; the wealth is buildings and gold in hundreds): the tooltip over each figure says what it counts.
+TEST_F(Diplomacy, TheTooltipOverEachFigureSaysWhatItCounts)
+{
+    auto* screen = openDiplomacy();
+    const struct {
+        size_t text;
+        const wchar_t* says;
+    } cases[] = {{3, L"garrisons are not counted"}, {5, L"garrisons"}, {5, L"rank 1"}, {6, L"buildings and gold"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Kestra::Graphics2D::String2D& figure = *screen->panel()->text(c.text);
+        pointTo(figure.position().x + layers().toCameraX(4), figure.position().y + layers().toCameraY(6));
+        moveFrame();
+        const std::wstring tip = GInputManager::instance()->tooltip()->text();
+        EXPECT_NE(tip.find(c.says), std::wstring::npos) << std::string(tip.begin(), tip.end());
+    }
 }
 
 TEST_F(Diplomacy, TheGoldLineSignsTheNetChange)
