@@ -566,7 +566,7 @@ void ArmiesManagementScreen::askDone()
         }
         return;
     }
-    showCard(fromMap_ ? TextId::Message::CloseWithoutChanges : TextId::Message::LeaveGarrison, true, [this] { finish(); });
+    showCard(fromMap_ ? TextId::Message::KeepArmiesAsTheyStand : TextId::Message::KeepGarrisonAsItStands, true, [this] { finish(); });
 }
 
 void ArmiesManagementScreen::finish()

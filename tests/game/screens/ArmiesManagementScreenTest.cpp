@@ -214,8 +214,8 @@ TEST_F(Management, TheDoneQuestionDependsOnTheChangeAndTakesMovement)
         bool finishes;
         bool movementTaken;
     } cases[] = {
-        {"no change, from the city", false, false, false, false, false, TextId::Message::LeaveGarrison, true, false},
-        {"no change, from the map", false, false, false, false, true, TextId::Message::CloseWithoutChanges, true, false},
+        {"no change, from the city", false, false, false, false, false, TextId::Message::KeepGarrisonAsItStands, true, false},
+        {"no change, from the map", false, false, false, false, true, TextId::Message::KeepArmiesAsTheyStand, true, false},
         {"a split its nation cannot raise", true, false, false, true, true, TextId::Message::NoFurtherArmy, false, false},
         {"a split", true, false, false, false, true, TextId::Message::FormNewArmy, true, true},
         {"a merge", true, true, false, false, true, TextId::Message::ExchangeUnits, true, true},
@@ -256,6 +256,33 @@ TEST_F(Management, TheDoneQuestionDependsOnTheChangeAndTakesMovement)
         answer(false);
         EXPECT_EQ(top(), screen) << "Cancel stays";
         GameStateStack::instance()->pop(1);
+    }
+}
+
+// A unit dismissed is kept when the player closes: the question before it says the armies stay as
+// they now stand, never that they stay unchanged; with nothing done it says the same.
+TEST_F(Management, TheQuestionAfterADismissalSaysWhatClosingKeeps)
+{
+    for (const uint8_t fromMap : {0, 1}) {
+        for (const bool dismiss : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (fromMap ? "from the map" : "from the city") << (dismiss ? ", a unit dismissed" : ", nothing done"));
+            garrison = army({1, 2, 3}, kKey, true);
+            auto* screen = openWith(cityArgs(fromMap), army({}, kKey));
+            if (dismiss) {
+                pointAtRow(*screen->firstArmy()->units()[1]);
+                pressFrame(), releaseFrame();
+                click(*BottomMenu::instance()->button(0)->face());
+                answer(true);
+            }
+            click(*BottomMenu::instance()->button(2)->face());
+            const std::wstring question = frontCard();
+            for (const wchar_t* promise : {L"without", L"as it is", L"unchanged"})
+                EXPECT_EQ(question.find(promise), std::wstring::npos)
+                    << "the question promises no change: " << std::string(question.begin(), question.end());
+            answer(true);
+            EXPECT_NE(top(), screen) << "OK closes";
+            EXPECT_EQ(types(*garrison), (dismiss ? std::vector<int>{1, 3} : std::vector<int>{1, 2, 3}));
+        }
     }
 }
 
