@@ -19,9 +19,10 @@
 // slot 0; kept while the screen is left for another) is the one drawn marked, from the moment the screen
 // is shown, and the one Details and Delete take; the focus rests on it whenever the pointer is off
 // the slots. The keys act on that slot wherever the pointer rests: the direction keys move the
-// mark, Enter or Space activates the slot drawn marked. An activation of a used slot chooses it (it becomes the selected slot), and the next
-// activation of the same slot plays it: the first activation after the screen is shown only
-// chooses, even the slot marked from the start. An empty slot plays at once. A slot of another
+// mark, Enter or Space activates the slot drawn marked. An activation of a used slot chooses it
+// (it becomes the selected slot), and the next activation of the same slot plays it: the first
+// activation after the screen is shown only chooses, even the slot marked from the start, and so
+// does the first Enter after the mark has moved. An empty slot plays at once. A slot of another
 // mode is not played: a card says where it opens. Before "Loading..." a used slot is checked: a
 // campaign the game knows and its map files in the archives (a card names the missing file), and
 // a slot file that holds together (a card says the save is damaged); the screen then stays. The
