@@ -75,9 +75,9 @@ const TuningKey* bindingOf(const char* name)
     return nullptr;
 }
 
-// One key from the element's attribute. A key the element lacks, or one that is not a number,
-// keeps the value it had (its default: the defaults are set before the file is read), and is
-// warned about.
+// One key from the element's attribute. A group element sets every key of its group: one it
+// lacks reads as 0 (a default stays only while its whole group is absent), and is warned about.
+// A value that is not a number keeps the value the key had, and is warned about.
 void assign(TuningParams& values, const Params::Key& key, const XmlReader& reader)
 {
     const TuningKey* binding = bindingOf(key.name);
@@ -85,9 +85,9 @@ void assign(TuningParams& values, const Params::Key& key, const XmlReader& reade
         return;
     const char* text = reader.attribute(key.name);
     if (!text) {
-        logf(LogStream::Error, "%s: <%s> in <%s> lacks %s, which keeps its default\n", Params::kFile, key.group,
+        logf(LogStream::Error, "%s: <%s> in <%s> lacks %s, which reads as 0\n", Params::kFile, key.group,
              key.section, key.name);
-        return;
+        text = "0";
     }
     if (key.width == Params::Width::Float) {
         float value = 0.0f;

@@ -126,8 +126,8 @@ struct TuningParams {
     // nothing (and is named in the log); a damaged one changes nothing, the reason goes to the
     // log and the result is false.
     static bool load();
-    // Applies a "params.cfg" document: each group element present sets the keys of its group it
-    // gives; a key it lacks, or one that is not a number, keeps its value (each such key is warned
+    // Applies a "params.cfg" document: each group element present sets every key of its group; a
+    // key it lacks reads as 0, one that is not a number keeps its value (each such key is warned
     // about in the log). Integers keep the low bits of their width. False, with nothing changed,
     // when the document is damaged.
     static bool apply(TuningParams& values, const uint8_t* data, size_t size, std::string& error);

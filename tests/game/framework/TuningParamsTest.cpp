@@ -67,9 +67,18 @@ TEST(TuningParams, AGroupSetsAllItsKeysAndNoOther)
         TestSupport::LogCapture log;
         ASSERT_TRUE(applyXml(t, aiParam("<diplomacy DIP_HUMAN_PEACE_OFFER_OFFSET=\"7\"/>")));
         TuningParams expected;
+        expected.DIP_MAX_GOLD_PERCENTEGE_FOR_TRIBUTE_PER_PLAYER = 0;
+        expected.DIP_TRIBUTE_PAYING_MIN_PEACE_OFFER_DELTA = 0;
+        expected.DIP_HUMAN_PEACE_STATE_TIME_LIMIT = 0;
         expected.DIP_HUMAN_PEACE_OFFER_OFFSET = 7;
-        EXPECT_EQ(t, expected) << "a partial group sets the keys it gives; those it lacks keep their defaults";
-        EXPECT_NE(log.error.find("params.cfg: <diplomacy> in <AIParam> lacks DIP_TURNS_WITHOUT_ATTACK_HARD, which keeps its default"),
+        expected.DIP_TURNS_WITHOUT_ATTACK_EASY = 0;
+        expected.DIP_TURNS_WITHOUT_ATTACK_NORMAL = 0;
+        expected.DIP_TURNS_WITHOUT_ATTACK_HARD = 0;
+        expected.DIP_DIFFICULTY_RATING_EASY = 0;
+        expected.DIP_DIFFICULTY_RATING_NORMAL = 0;
+        expected.DIP_DIFFICULTY_RATING_HARD = 0;
+        EXPECT_EQ(t, expected) << "a group element sets every key of its group: those it lacks read as 0, the other groups keep their defaults";
+        EXPECT_NE(log.error.find("params.cfg: <diplomacy> in <AIParam> lacks DIP_TURNS_WITHOUT_ATTACK_HARD, which reads as 0"),
                   std::string::npos)
             << log.error;
         size_t warnings = 0;
@@ -94,11 +103,10 @@ TEST(TuningParams, AGroupSetsAllItsKeysAndNoOther)
                              "<AIParam><battle BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_EASY=\"1\"/>"
                              "<battle BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_EASY=\"2\"/><unknown DIP_HUMAN_PEACE_OFFER_OFFSET=\"9\"/></AIParam></p>"));
         EXPECT_EQ(t.CS_BPCR_END_TURN, 44) << "300 keeps 8 bits";
-        const TuningParams defaults;
-        EXPECT_EQ(t.CS_BPCR_START_TURN, defaults.CS_BPCR_START_TURN) << "a group outside AIParam sets nothing";
-        EXPECT_EQ(t.CS_CFLOAT_BUILDING_COST_MULTIPLIER_EASY, defaults.CS_CFLOAT_BUILDING_COST_MULTIPLIER_EASY);
+        EXPECT_EQ(t.CS_BPCR_START_TURN, 0) << "the city group in AIParam lacks it; the one outside AIParam sets nothing";
+        EXPECT_EQ(t.CS_CFLOAT_BUILDING_COST_MULTIPLIER_EASY, 0.0f);
         EXPECT_EQ(t.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_EASY, 2) << "a repeated group: the last wins";
-        EXPECT_EQ(t.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_HARD, defaults.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_HARD);
+        EXPECT_EQ(t.BATTLE_BEST_AI_VS_OTHER_AI_HIT_CHANCE_HARD, 0);
         EXPECT_EQ(t.DIP_HUMAN_PEACE_OFFER_OFFSET, 3) << "other elements are skipped";
     }
 }
