@@ -39,7 +39,9 @@ std::unique_ptr<SpriteHandle> emptySprite()
     return std::make_unique<SpriteHandle>(nullptr, Kestra::FrameRect{}, 0.0f, 0.0f);
 }
 
-Kestra::CountedRef<Kestra::Appearance> sharedAppearance(Kestra::ITexture* texture, int32_t envMode)
+}  // namespace
+
+Kestra::CountedRef<Kestra::Appearance> AtlasesManager::sharedAppearance(Kestra::ITexture* texture, int32_t envMode)
 {
     Kestra::CountedRef<Kestra::Appearance> appearance = new Kestra::Appearance();
     appearance->material = new Kestra::Material();
@@ -54,8 +56,6 @@ Kestra::CountedRef<Kestra::Appearance> sharedAppearance(Kestra::ITexture* textur
     appearance->textureUnits[0] = unit;
     return appearance;
 }
-
-}  // namespace
 
 std::string AtlasesManager::fileName(uint8_t id)
 {

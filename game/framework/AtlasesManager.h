@@ -89,6 +89,9 @@ public:
     Kestra::CountedRef<Kestra::ITexture> atlasTexture(uint8_t id);
     // The id's registered appearance, or null.
     Kestra::CountedRef<Kestra::Appearance> appearance(uint8_t id) const;
+    // A new appearance for a layer whose items all come from one texture: white, opaque, blended
+    // by their alpha, the texture applied with the environment mode given (0 replace, 1 modulate).
+    static Kestra::CountedRef<Kestra::Appearance> sharedAppearance(Kestra::ITexture* texture, int32_t envMode);
     size_t appearanceCount() const { return appearances.size(); }
     // The frame's size in camera units; (0, 0) for a frame the atlas lacks or has no size of.
     Kestra::Vec2 frameSize(uint8_t id, uint16_t frame);

@@ -301,6 +301,14 @@ void ContextMenuManager::setFont(Kestra::CountedRef<Kestra::Font> newFont)
     font = newFont;
     rows = new Kestra::Graphics2D::Scene2D();
     texts = new Kestra::Graphics2D::Scene2D();
+    // Every piece of the rows comes from the interface atlas: the layer binds its texture once,
+    // and each piece's own colour and blending still apply over it.
+    Kestra::CountedRef<Kestra::ITexture> interface = services_.atlases.atlasTexture(AtlasesManager::kInterface);
+    if (!interface)
+        return;
+    rows->useSharedAppearance = true;
+    rows->materialFromLayer = false;
+    rows->sharedAppearance = AtlasesManager::sharedAppearance(interface.get(), 1);
 }
 
 void ContextMenuManager::reset()
