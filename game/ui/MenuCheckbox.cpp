@@ -1,6 +1,7 @@
 // Check boxes.
 #include "game/ui/MenuCheckbox.h"
 
+#include "game/framework/LayersManager.h"
 
 MenuCheckbox::MenuCheckbox(const GameServices& services, float x, float y, Action action)
     : MenuWidgetBase(services, x, y, std::move(action))
@@ -18,7 +19,9 @@ void MenuCheckbox::createVisuals(uint8_t layer, const wchar_t* text, std::unique
     takeHighlight(std::move(highlight));
     tick_ = placed(std::move(tick), x_, y_);
     tick_->setVisible(checked_);
-    text_ = captionBeside(*box_, text);
+    // 35 horizontal design units right of the box's corner, 17 pixels down.
+    LayersManager& layers = services_.layers;
+    text_ = makeCaption(x_ + layers.designX(35.0f), y_ + layers.toCameraY(17), text);
     site_.add(box_.get());
     site_.add(highlight_.get());
     site_.add(tick_.get());

@@ -10,8 +10,8 @@ public:
     MenuCheckbox(const GameServices& services, float x, float y, Action action);
     ~MenuCheckbox() override;
 
-    // Box, highlight and tick at (x, y), the caption just right of the box (see captionBeside),
-    // onto the layer; the sprites are the box's from now.
+    // Box, highlight and tick at (x, y), the caption 35 horizontal design units right of it and 17
+    // pixels down (main font, unscaled), onto the layer; the sprites are the box's from now.
     void createVisuals(uint8_t layer, const wchar_t* text, std::unique_ptr<SpriteHandle> box,
                        std::unique_ptr<SpriteHandle> highlight, std::unique_ptr<SpriteHandle> tick);
     // Takes the shapes off the layer (when it is still there) and deletes them; checked stays.

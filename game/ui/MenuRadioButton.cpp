@@ -2,6 +2,7 @@
 #include "game/ui/MenuRadioButton.h"
 
 #include "game/framework/InputAction.h"
+#include "game/framework/LayersManager.h"
 
 #include <algorithm>
 #include <utility>
@@ -69,7 +70,9 @@ void MenuRadioButton::create(const wchar_t* text, std::unique_ptr<SpriteHandle> 
     takeHighlight(std::move(highlight));
     dot_ = placed(std::move(dot), x_, y_);
     dot_->setVisible(checked_);
-    text_ = captionBeside(*box_, text);
+    // 35 horizontal and 3 vertical design units from the box's corner.
+    const LayersManager& layers = services_.layers;
+    text_ = makeCaption(x_ + layers.designX(35.0f), y_ + layers.designY(3.0f), text);
     site_.add(box_.get());
     site_.add(highlight_.get());
     site_.add(dot_.get());

@@ -36,8 +36,8 @@ public:
     MenuRadioButton(const GameServices& services, float x, float y, Action action);
     ~MenuRadioButton() override;
 
-    // Box, highlight and dot (shown while checked) at (x, y), the caption just right of the box
-    // (see captionBeside), onto the layer.
+    // Box, highlight and dot (shown while checked) at (x, y), the caption 35 horizontal and 3
+    // vertical design units from there, onto the layer.
     void createVisuals(uint8_t layer, const wchar_t* text, std::unique_ptr<SpriteHandle> box,
                        std::unique_ptr<SpriteHandle> highlight, std::unique_ptr<SpriteHandle> dot);
     // The same into a card's scene group.

@@ -70,21 +70,14 @@ std::unique_ptr<SpriteHandle> MenuWidgetBase::placed(std::unique_ptr<SpriteHandl
     return sprite;
 }
 
-Kestra::CountedRef<Kestra::Graphics2D::String2D> MenuWidgetBase::captionBeside(const SpriteHandle& box,
-                                                                              const wchar_t* text) const
+Kestra::CountedRef<Kestra::Graphics2D::String2D> MenuWidgetBase::makeCaption(float x, float y, const wchar_t* text) const
 {
-    // Pixels between the box's right edge and the caption.
-    constexpr int kGap = 8;
-    LayersManager& layers = services_.layers;
-    Kestra::CountedRef<Kestra::Graphics2D::String2D> caption = new Kestra::Graphics2D::String2D();
-    caption->setFont(layers.mainFont().get());
-    caption->setColour(captionColour_.r, captionColour_.g, captionColour_.b, captionColour_.a);
-    caption->setText(text ? text : L"");
-    // No width: the line is not cut; the box's height: the line is centred on it.
-    caption->setBoxSize(0.0f, box.height());
-    caption->setFlags(Kestra::Graphics2D::TextCentreVertically);
-    caption->setPosition(box.x() + box.width() + layers.toCameraX(kGap), box.y());
-    return caption;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> line = new Kestra::Graphics2D::String2D();
+    line->setPosition(x, y);
+    line->setFont(services_.layers.mainFont().get());
+    line->setColour(captionColour_.r, captionColour_.g, captionColour_.b, captionColour_.a);
+    line->setText(text ? text : L"");
+    return line;
 }
 
 bool MenuWidgetBase::inside(const SpriteHandle* sprite, float px, float py)

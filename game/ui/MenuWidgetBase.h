@@ -52,9 +52,9 @@ protected:
     // Moves the sprite to (x, y) and makes it the caller's.
     static std::unique_ptr<SpriteHandle> placed(std::unique_ptr<SpriteHandle> sprite, float x, float y);
     static bool inside(const SpriteHandle* sprite, float px, float py);
-    // A check box's or radio button's caption in the main font, unscaled, in the caption colour:
-    // its left a little right of the box, its line centred on the box's height.
-    Kestra::CountedRef<Kestra::Graphics2D::String2D> captionBeside(const SpriteHandle& box, const wchar_t* text) const;
+    // A check box's or radio button's caption at (x, y): the main font, unscaled, in the caption
+    // colour, with the default alignment.
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> makeCaption(float x, float y, const wchar_t* text) const;
 
     // The services the widget draws with.
     GameServices services_;

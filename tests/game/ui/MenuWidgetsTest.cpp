@@ -80,12 +80,8 @@ TEST_F(MenuWidgets, ACheckBoxTogglesBeforeItsCallbackAndKeepsItsStateAcrossItsSh
     EXPECT_EQ(onLayer(0), 0u) << "its shapes left the layer";
     box.createVisuals(0, L"Again", sprite(7), sprite(9), sprite(8));
     EXPECT_TRUE(box.tick()->isVisible()) << "checked survives the shapes";
-    // The caption just right of the box, its line centred on the box's height.
-    const SpriteHandle& square = *box.box();
-    EXPECT_NEAR(box.caption()->position().x, square.x() + square.width() + layers().toCameraX(8), 1e-5f);
-    EXPECT_NEAR(box.caption()->position().y, square.y(), 1e-5f);
-    EXPECT_NEAR(box.caption()->boxSize().y, square.height(), 1e-5f);
-    EXPECT_TRUE(box.caption()->flags() & Kestra::Graphics2D::TextCentreVertically);
+    EXPECT_NEAR(box.caption()->position().x, atX(50) + layers().designX(35), 1e-5f);
+    EXPECT_NEAR(box.caption()->position().y, atY(50) + layers().toCameraY(17), 1e-5f);
 }
 
 TEST_F(MenuWidgets, ARadioButtonChecksItselfUnchecksTheOthersAndCallsBackEachTime)
@@ -104,6 +100,8 @@ TEST_F(MenuWidgets, ARadioButtonChecksItselfUnchecksTheOthersAndCallsBackEachTim
     EXPECT_EQ(made[2].counter->calls, 2);
     EXPECT_EQ(made[1].counter->calls, 0);
     EXPECT_EQ(group.members().size(), 3u);
+    EXPECT_NEAR(r(1).caption()->position().x, atX(100) + layers().designX(35), 1e-5f);
+    EXPECT_NEAR(r(1).caption()->position().y, atY(50) + layers().designY(3), 1e-5f);
 }
 
 TEST_F(MenuWidgets, RadioGroupsMapTheDirectionKeysAlongAndAcrossTheGroup)
