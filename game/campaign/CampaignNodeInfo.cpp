@@ -30,14 +30,15 @@ constexpr size_t kForeignTitle = 100;
 // in the card's gold.
 constexpr float kCaptionScale = 0.5f;
 constexpr Kestra::ColourRGBA kCaptionColour{222, 200, 150, 255};
-// Screen pixels from the top of a city card's middle: the figures' boxes (30 high) and their
-// captions' (20 high), under the icons the middle's picture carries.
-constexpr int kFigureTop = 37;
-constexpr int kCaptionTop = 70;
+// Screen pixels from a card's top: a city card's figures' boxes (30 high) and the first row of
+// its garrison, an army card's first row of units. The middle's picture carries each figure's
+// icon, and the figure's caption (a box 20 high) stands between icon and figure.
+constexpr int kFigureTop = 111;
+constexpr int kCitySlotsTop = 136;
+constexpr int kArmySlotsTop = 78;
+constexpr int kCaptionRise = 18;
 constexpr int kCaptionHeight = 20;
-// Screen pixels: an army card's first row of units below its header; the note's box, from the
-// card's foot.
-constexpr int kArmySlotsBelowHeader = 14;
+// Screen pixels: the note's box, from the card's foot.
 constexpr int kNoteWidth = 200;
 constexpr int kNoteRise = 24;
 
@@ -496,16 +497,15 @@ void CampaignNodeInfo::place(float x, float y)
         middle_->moveTo(left, below);
         for (size_t i = 0; i < figures_.size(); ++i) {
             const float column = left + px(layers, 28.0f + 60.0f * float(i));
-            figures_[i]->setPosition(column, below + py(layers, kFigureTop));
-            captions_[i]->setPosition(column, below + py(layers, kCaptionTop));
+            figures_[i]->setPosition(column, top + py(layers, kFigureTop));
+            captions_[i]->setPosition(column, top + py(layers, kFigureTop - kCaptionRise));
         }
         below += middle_->height();
     }
     bottom_->moveTo(left, below);
     title_->setPosition(left + px(layers, 26), top + py(layers, 27));
     note_->setPosition(left + (w - px(layers, kNoteWidth)) * 0.5f, below + bottom_->height() - py(layers, kNoteRise));
-    // A city's garrison starts right under its figures, an army's units a little below the header.
-    const float slotsTop = city ? below : below + py(layers, kArmySlotsBelowHeader);
+    const float slotsTop = top + py(layers, city ? kCitySlotsTop : kArmySlotsTop);
     const float shift = known_ ? layers.designX(6) : 0.0f;
     for (size_t k = 0; k < kSlots; ++k) {
         const int c = int(k % 3), r = int(k / 3);

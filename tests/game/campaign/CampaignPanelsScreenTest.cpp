@@ -680,7 +680,7 @@ TEST(CampaignPanelsScreen, EachStatusFigureHasItsOwnTooltipAndThePanelsHideTheMa
     EXPECT_LE(largestDifference(first, second, cardBox), 2) << "the hover card " << cardBox;
 }
 
-// The hover card of an own city with a full garrison: a caption under each figure and both rows of
+// The hover card of an own city with a full garrison: a caption over each figure and both rows of
 // the garrison whole, inside the card, no portrait under another slot; the card stays where it
 // is while the pointer moves onto it, and goes once the pointer leaves it. An army the player does
 // not know: a line at the card's foot (its note on spying). Written as
@@ -731,11 +731,34 @@ TEST(CampaignPanelsScreen, TheHoverCardIsCaptionedWholeAndStaysWhileThePointerMo
             }
         slots.push_back(all);
     }
-    // A caption under each figure: light letters between the figure and the garrison.
+    // Where the figures and the garrison stand, as drawn: each figure's letters centred in its
+    // 30 px box 111 px under the card's top; the first row of portraits 136 px under it, so its
+    // strength bars 19 design units and 2 px lower.
+    auto rowsOf = [&](TestSupport::Box box, TestSupport::Rgb colour, int tolerance, int least) {
+        std::pair<int, int> found{-1, -1};
+        for (int y = box.top; y <= box.bottom; ++y)
+            if (pixelsOf(shown, {box.left, y, box.right, y}, colour, tolerance) >= least)
+                found = {found.first < 0 ? y : found.first, y};
+        return found;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const int left = MapOnScreen::pixelX(card.figure(i)->position().x);
+        const auto [top, bottom] = rowsOf({left, cardBox.top + 64, left + 62, cardBox.top + 135}, {255, 255, 255}, 30, 1);
+        ASSERT_GE(top, 0) << "figure " << i << " " << TestSupport::saveFailedFrame(shown);
+        EXPECT_NEAR((top + bottom) / 2.0 - cardBox.top, 111 + 15, 2.5)
+            << "figure " << i << ": letters on rows " << top << " to " << bottom << " under the card's top "
+            << cardBox.top << " " << TestSupport::saveFailedFrame(shown);
+    }
+    const auto [barTop, barBottom] = rowsOf({cardBox.left, cardBox.top + 64, cardBox.right, cardBox.bottom}, {255, 0, 0}, 20, 10);
+    ASSERT_GE(barTop, 0) << TestSupport::saveFailedFrame(shown);
+    EXPECT_NEAR(barTop - cardBox.top, 136 + 19 * 1.875 + 2, 1.5)
+        << "the first row's strength bars " << TestSupport::saveFailedFrame(shown);
+
+    // A caption over each figure: light letters between the figure's icon and its box.
     for (int i = 0; i < 3; ++i) {
         const Kestra::Graphics2D::String2D& figure = *card.figure(i);
-        const int left = MapOnScreen::pixelX(figure.position().x);
-        const TestSupport::Box band{left, MapOnScreen::pixelY(figure.position().y) + 30, left + 62, slots[0].top - 1};
+        const int left = MapOnScreen::pixelX(figure.position().x), top = MapOnScreen::pixelY(figure.position().y);
+        const TestSupport::Box band{left, top - 15, left + 62, top - 1};
         const int letters = pixelsOf(shown, band, {222, 210, 180}, 40);
         EXPECT_GT(letters, 8) << "figure " << i << ": a caption in " << band << " " << TestSupport::saveFailedFrame(shown);
     }
