@@ -135,9 +135,10 @@ void CityInteractionMode::onNodeClicked(HexNode* node, bool primary)
         clear();
         logics_.selectArmy(node, false, menu);
     } else if (other) {
-        // The flags are those of every other path to a foreign city, whichever button chose it.
+        // A city the player sees into is opened by a left click; spying on its owner's other
+        // cities is on the menu a right click opens.
         const bool visible = other->isVisibleTo(player_);
-        const bool spying = !(visible && allCitiesKnown(*other));
+        const bool spying = !visible || (menu && !allCitiesKnown(*other));
         clear();
         if (visible) {
             logics_.selectCity(node, {.visible = true, .offerSpying = spying, .openMenu = menu});

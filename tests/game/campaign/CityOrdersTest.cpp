@@ -498,7 +498,7 @@ TEST_F(CityOrdersTest, AClickFromASelectedCitySelectsWhatItHits)
         bool menuOpen;
     } const cases[] = {
         {"own army", hex(2, 4), true, "army", false, false, false},
-        {"known foreign city", hex(1, 1), true, "city", true, true, false},
+        {"known foreign city", hex(1, 1), true, "city", true, false, false},
         {"known foreign city, menu", hex(1, 1), false, "city", true, true, true},
         {"hidden foreign city", hex(6, 1), true, "city", false, true, false},
         {"foreign army", hex(5, 5), true, "plain", false, false, false},
@@ -526,6 +526,24 @@ TEST_F(CityOrdersTest, AClickFromASelectedCitySelectsWhatItHits)
         EXPECT_EQ(ContextMenuManager::instance()->isOpen(), c.menuOpen);
     }
     EXPECT_TRUE(TutorialHintsManager::instance()->wasShown(24)) << "the hidden city's hint";
+
+    // A left click on a city the player sees into offers no spying there, though its owner has a
+    // city the player has not seen and the gold would pay: the menu a right click on it then
+    // opens has no spy row. A right click from the own city offers it.
+    human()->setGold(1000);
+    for (const bool primary : {true, false}) {
+        SCOPED_TRACE(primary ? "left click" : "right click");
+        ContextMenuManager::instance()->closeAll();
+        screen->enterDefaultMode();
+        screen->interaction().clickNode(nodeOf(own), true);
+        screen->interaction().clickNode(nodeOf(foreign), primary);
+        ContextMenuManager::instance()->closeAll();
+        screen->interaction().clickNode(nodeOf(foreign), false);
+        const std::vector<std::wstring> expected =
+            primary ? std::vector<std::wstring>{L"Open", L"Garrison", L"Cancel"}
+                    : std::vector<std::wstring>{L"Open", L"Garrison", L"Spy all 400", L"Cancel"};
+        EXPECT_EQ(rows(), expected);
+    }
 }
 
 }  // namespace
