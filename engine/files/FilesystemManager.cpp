@@ -173,7 +173,7 @@ bool FilesystemManager::syncFolder(const std::string& diskFolder)
 }
 
 int FilesystemManager::replaceFile(const std::string& path, const void* bytes, int32_t length, bool* replaced,
-                                   int* error)
+                                   int* error, const std::function<bool()>& mayReplace)
 {
     if (replaced)
         *replaced = false;
@@ -229,6 +229,8 @@ int FilesystemManager::replaceFile(const std::string& path, const void* bytes, i
         why = errno;
     if (::close(fd) != 0 && why == 0)
         why = errno;
+    if (why == 0 && mayReplace && !mayReplace())
+        why = EAGAIN;
     if (why == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
         why = errno;
     if (why != 0) {

@@ -3,6 +3,7 @@
 #include "engine/files/FileHandle.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,9 +49,11 @@ public:
     // alone (cut short to the longest name a folder holds when the file's name is about as
     // long), so that it can be made wherever the file itself can. 0 on success, 3 on failure. `replaced` (when given) says whether the new file
     // took the old one's place: true with a failure when only the folder's sync failed. `error`
-    // (when given) is the system's error number of the step that failed, 0 on success.
+    // (when given) is the system's error number of the step that failed, 0 on success. `mayReplace`
+    // (when given) is asked last, just before the rename: false leaves the old file as it is
+    // (a failure with EAGAIN).
     int replaceFile(const std::string& path, const void* bytes, int32_t length, bool* replaced = nullptr,
-                    int* error = nullptr);
+                    int* error = nullptr, const std::function<bool()>& mayReplace = {});
     // Makes the renames in a disk folder last (fsync of the folder); true when done or when the
     // file system cannot sync folders.
     virtual bool syncFolder(const std::string& diskFolder);

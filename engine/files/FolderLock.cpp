@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace Kestra {
 
@@ -233,8 +234,11 @@ FolderLock::State FolderLock::hold(int waitMs)
     const auto until = deadlineAfter(waitMs);
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         // The folder emptied, or removed and made again, since the join: the lock file there now
-        // is the one other copies lock.
+        // is the one other copies lock. A copy still holding the old one is waited for first: it
+        // may be half-way through a change, which it finishes before it moves over.
         if (!stillAtPath()) {
+            if (fd_ >= 0)
+                keepTrying(until, [&] { return lockByte(fd_, kFolderByte, F_WRLCK) || !heldByAnother(errno); });
             join(path_);
             if (fd_ < 0)
                 return State::Unavailable;
@@ -269,6 +273,29 @@ FolderLock::State FolderLock::hold(int waitMs)
     }
     problem_ = "its lock file keeps changing";
     return State::Unavailable;
+}
+
+FolderLock::State FolderLock::keep(int waitMs, bool& renewed)
+{
+    renewed = false;
+    if (depth_ == 0) {
+        problem_ = "the folder is not held";
+        return State::Unavailable;
+    }
+    if (stillAtPath())
+        return State::Held;
+    // The hold guards a file no other copy looks at any more: it is taken on the one there now,
+    // and the old one let go only then, so that a copy moving over after this one waits for it.
+    const int depth = depth_;
+    depth_ = 0;
+    const int old = std::exchange(fd_, -1);
+    const State state = hold(waitMs);
+    ::close(old);
+    if (state == State::Held) {
+        depth_ = depth;
+        renewed = true;
+    }
+    return state;
 }
 
 void FolderLock::release()

@@ -52,6 +52,12 @@ public:
     // by the last release(). The first hold after a join also removes the temporary files that
     // copies no longer running left in the folder (removeDeadTemporaries).
     State hold(int waitMs);
+    // Before each write under a hold: whether the lock file at the path is still the one held.
+    // When it is not (removed, or another file moved over it, while held), the hold is taken again
+    // on the one there now, waiting up to `waitMs` (the copy joins it and is marked running again)
+    // and `renewed` is set: another copy may have held the folder meanwhile. Busy or Unavailable
+    // when it could not be taken again; the folder is not held then.
+    State keep(int waitMs, bool& renewed);
     void release();
     // Why the last join or hold could not lock the folder, in a few words for the player (empty
     // when it could), e.g. "its folder is read-only".

@@ -82,7 +82,7 @@ SaveResult failure(const std::string& path, int error)
 // Replaces a disk file whole; the folder is made first when it is missing. `replaced` says whether
 // the new file is in the old one's place (even when the folder's sync then failed).
 SaveResult replaceDiskFile(const std::string& folder, const std::string& path, const uint8_t* bytes, size_t size,
-                           bool* replaced = nullptr)
+                           bool* replaced = nullptr, const std::function<bool()>& mayReplace = {})
 {
     if (replaced)
         *replaced = false;
@@ -97,7 +97,7 @@ SaveResult replaceDiskFile(const std::string& folder, const std::string& path, c
         return failure(folder.substr(0, folder.size() - 1), error);
     }
     int error = 0;
-    if (fs->replaceFile(path, bytes, int32_t(size), replaced, &error) != Kestra::FileOk) {
+    if (fs->replaceFile(path, bytes, int32_t(size), replaced, &error, mayReplace) != Kestra::FileOk) {
         logf(LogStream::Error, "Could not save %s: %s\n", path.c_str(), std::strerror(error));
         return failure(path, error);
     }
@@ -207,6 +207,9 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
     if (saves_.holdDepth_++ > 0)
         return;
     saves_.forgetReads();
+    saves_.renewed_ = false;
+    saves_.lockReplaced_ = false;
+    saves_.changeBegun_ = false;
     // A folder made since init (or a folder used without init: the file system's base) gets its
     // lock file now.
     if (!saves_.lock_.joined()) {
@@ -265,16 +268,96 @@ SaveResult SavesManager::lockRefusal() const
     return refused;
 }
 
-SaveResult SavesManager::writeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool* replaced)
+bool SavesManager::keepHold()
 {
+    if (!mayWrite())
+        return false;
+    bool renewed = false;
+    holdState_ = lock_.keep(kLockWaitMs, renewed);
+    if (renewed) {
+        logf(LogStream::Error, "%s was replaced while this copy held it; the folder is held again\n",
+             lock_.path().c_str());
+        lockReplaced_ = true;
+        // Another copy may have held the folder meanwhile: what it changed counts.
+        if (!readsStillHold())
+            renewed_ = true;
+    }
+    if (holdState_ != Kestra::FolderLock::State::Held)
+        return false;
+    if (renewed_ && !changeBegun_) {
+        restart_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool SavesManager::readsStillHold() const
+{
+    const std::optional<SettingsRead> settingsBefore = settingsRead_;
+    const auto slotsBefore = slotReads_;
+    forgetReads();
+    if (settingsBefore) {
+        const SettingsRead& now = settingsRead();
+        if (now.got != settingsBefore->got || now.present != settingsBefore->present || now.bytes != settingsBefore->bytes)
+            return false;
+    }
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
+        std::vector<uint8_t> image;
+        if (slotsBefore[slot] && (readSlotFile(slot, image) != slotsBefore[slot]->result || image != slotsBefore[slot]->image))
+            return false;
+    }
+    return true;
+}
+
+template <typename Change>
+SaveResult SavesManager::asOneChange(Change change)
+{
+    constexpr int kAttempts = 4;
+    // A change inside another is the outer one's to start over.
+    const bool outermost = holdDepth_ == 0;
+    // What the player was shown and this copy had changed, as the change found them: an attempt
+    // that starts over has read the folder in between, which the player has not been shown.
+    GameModeSettings* settings = GameModeSettings::instance();
+    const std::vector<uint8_t> shown = settings->record(), synced = synced_;
+    const uint8_t current = settings->currentSlot();
+    for (int attempt = 1;; ++attempt) {
+        restart_ = false;
+        SaveResult result = change();
+        if (!outermost || !restart_ || attempt == kAttempts)
+            return result;
+        logf(LogStream::Error, "The change is made again from what the folder holds now\n");
+        settings->readSlotsAndHints(shown);
+        settings->setCurrentSlot(current);
+        synced_ = synced;
+    }
+}
+
+SaveResult SavesManager::writeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool* replaced,
+                                   bool decides)
+{
+    bool inPlace = false;
     if (replaced)
         *replaced = false;
-    if (!mayWrite()) {
+    if (!keepHold()) {
         logf(LogStream::Error, "%s is not written: the folder is not held\n", path.c_str());
         return lockRefusal();
     }
     forgetReadOf(path);
-    return replaceDiskFile(folder_, path, bytes.data(), bytes.size(), replaced);
+    // Checked again at the last moment, just before the file takes its place.
+    // A hold taken again here lets the file follow what was read: the caller writes it anew.
+    bool held = true;
+    const bool renewedBefore = renewed_;
+    SaveResult written = replaceDiskFile(folder_, path, bytes.data(), bytes.size(), &inPlace, [&] {
+        held = keepHold() && renewed_ == renewedBefore;
+        return held;
+    });
+    if (replaced)
+        *replaced = inPlace;
+    if (!held)
+        return lockRefusal();
+    if (decides && inPlace)
+        changeBegun_ = true;
+    return written;
 }
 
 std::string SavesManager::slotPath(uint8_t slot) const
@@ -417,7 +500,12 @@ bool SavesManager::takeStampDescription(uint8_t slot, const std::vector<uint8_t>
     if (SlotStamp::read(image, stamp) != SlotStamp::State::Valid || stamp.slot == described ||
         stamp.slot.campaignId == GameModeSettings::kNoCampaign || !GameModeSettings::slotFault(stamp.slot).empty())
         return false;
+    // The stamp says what the folder holds: no change of this copy's, which its next write of the
+    // list would give every copy (and bring back a game deleted meanwhile).
+    const std::vector<uint8_t> before = settings->record();
     settings->setSlot(slot, stamp.slot);
+    if (!synced_.empty())
+        synced_ = GameModeSettings::mergeRecords(before, settings->record(), synced_);
     logf(LogStream::Error,
          "%s: settings.sav described it otherwise (campaign %d, year %u); it follows its stamp now (campaign %d, "
          "year %u)\n",
@@ -613,6 +701,7 @@ SaveResult SavesManager::syncSettings(bool write, bool* replaced, int changing)
         return refused;
     }
     const std::vector<uint8_t> mine = settings->record();
+    const bool renewedBefore = renewed_;
     const std::vector<uint8_t> theirs = synced_.empty() ? std::vector<uint8_t>() : settingsOnDisk();
     std::vector<uint8_t> merged = theirs.empty() ? mine : GameModeSettings::mergeRecords(synced_, mine, theirs);
     if (merged != mine)
@@ -625,6 +714,11 @@ SaveResult SavesManager::syncSettings(bool write, bool* replaced, int changing)
     SaveResult written;
     if (write)
         written = writeFile(settingsPath(), merged, replaced);
+    // The hold taken again on the way: the list is merged again with what the folder holds now.
+    if (write && renewed_ != renewedBefore && !restart_) {
+        settings->readSlotsAndHints(mine);
+        return syncSettings(write, replaced, changing);
+    }
     // What this copy changed stays to be written until a write puts it on disk; the rest is as
     // the file has it, or as the stamps have it: what they describe is no change of this copy's.
     const bool onDisk = write && written.problem == Problem::None;
@@ -636,6 +730,11 @@ SaveResult SavesManager::syncSettings(bool write, bool* replaced, int changing)
 }
 
 SaveResult SavesManager::saveSettings()
+{
+    return asOneChange([&] { return writeSettingsOnce(); });
+}
+
+SaveResult SavesManager::writeSettingsOnce()
 {
     const FolderHold hold(*this);
     if (!hold.held()) {
@@ -662,6 +761,11 @@ void SavesManager::refreshSlots()
 }
 
 SaveResult SavesManager::clearSlot(uint8_t slot)
+{
+    return asOneChange([&] { return clearSlotOnce(slot); });
+}
+
+SaveResult SavesManager::clearSlotOnce(uint8_t slot)
 {
     SaveResult result;
     result.slot = slot;
@@ -694,6 +798,11 @@ SaveResult SavesManager::clearSlot(uint8_t slot)
         !list.empty() ? slotOnDisk(list, slot, facts.stamped ? &stamp : nullptr) : (facts.stamped ? stamp.slot : shown);
     facts.shownIsOnDisk = onDisk == shown;
     const SaveRules::DeleteRule rule = SaveRules::decideDelete(facts, shown.campaignId != GameModeSettings::kNoCampaign);
+    if (!keepHold()) {
+        result = lockRefusal();
+        result.slot = slot;
+        return result;
+    }
     if (rule == SaveRules::DeleteRule::RefuseChanged) {
         logf(LogStream::Error, "%s: not deleted, it holds another game than the one shown (campaign %d, year %u)\n",
              slotPath(slot).c_str(), onDisk.campaignId, unsigned(onDisk.record.year));
@@ -827,6 +936,11 @@ bool SavesManager::isKeptCopy(uint8_t slot) const
 
 SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
 {
+    return asOneChange([&] { return saveOnce(slot, savingPlayerId, intent); });
+}
+
+SaveResult SavesManager::saveOnce(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
+{
     SaveResult refused;
     refused.slot = slot;
     if (slot >= GameModeSettings::kSlotCount) {
@@ -874,6 +988,12 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
                          (stampState == SlotStamp::State::None ||
                           (facts.stamped && stamp.slot.campaignId == before.campaignId));
     const SaveRules::SaveRule rule = SaveRules::decideSave(facts, intent.replacingShown);
+    // What was read decides only when the folder was held all along.
+    if (!keepHold()) {
+        refused = lockRefusal();
+        refused.slot = slot;
+        return refused;
+    }
     if (SaveRules::refuses(rule)) {
         logf(LogStream::Error, "Could not save the game: %s holds a game this copy did not save (%s)\n",
              path.c_str(), SaveRules::nameOf(rule));
@@ -930,7 +1050,9 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     if (sideRecord_) {
         const std::vector<uint8_t> side = sideRecord_->capture(image);
         sideFile = freeSidePath(slot, sideRecordFor(slot, hadSave ? onDisk : std::vector<uint8_t>()));
-        writeFile(sideFile, side, &sideReplaced);
+        writeFile(sideFile, side, &sideReplaced, false);
+        if (restart_)
+            return undo(lockRefusal());
         if (!sideReplaced)
             logf(LogStream::Error, "%s could not be written; the slot is saved without it\n", sideFile.c_str());
     }
@@ -956,7 +1078,9 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
         return undo(settingsSaved);
     }
     // Both files are in place: the record of the save replaced goes. A folder that could not be
-    // synced only leaves the save less sure to outlast a crash.
+    // synced only leaves the save less sure to outlast a crash. The hold is checked once more: a
+    // lock file replaced during the save may have let another copy in, whose save then stands.
+    keepHold();
     std::vector<uint8_t> written;
     const bool slotRead = readSlotFile(slot, written) == LoadResult::Ok;
     // The record just written beside the game saved is the slot's own: the other name goes unread.
@@ -970,6 +1094,11 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     // Told saved only when the slot holds this game.
     if (!slotRead || written != image) {
         logf(LogStream::Error, "Could not save the game: %s does not hold the game just saved\n", path.c_str());
+        if (lockReplaced_ && slotRead) {
+            refused.problem = Problem::OtherCopySaved;
+            refused.file = nameOf(path);
+            return refused;
+        }
         refused.problem = Problem::Failed;
         refused.file = nameOf(path);
         refused.detail = "the file on disk is not the game saved";

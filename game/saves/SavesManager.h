@@ -268,6 +268,9 @@ private:
     // Checks the image's stamp, then every record against the world and the slot's description
     // in "settings.sav" (its human players); says on stderr what does not fit.
     bool checkImage(const std::vector<uint8_t>& image, uint8_t slot) const;
+    SaveResult saveOnce(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent);
+    SaveResult writeSettingsOnce();
+    SaveResult clearSlotOnce(uint8_t slot);
     // Reads a whole slot file; with the folder held, once for the whole change (as settingsRead).
     LoadResult readSlotFile(uint8_t slot, std::vector<uint8_t>& image) const;
     struct SlotRead {
@@ -358,7 +361,20 @@ private:
     SaveResult lockRefusal() const;
     // Replaces a file of the folder whole, with the folder held (refused otherwise); the folder
     // is made first when missing. `replaced` says whether the new file is in the old one's place.
-    SaveResult writeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool* replaced = nullptr);
+    // A write that `decides` the change (the slot file of a save) marks it as begun on the disk.
+    SaveResult writeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool* replaced = nullptr,
+                         bool decides = true);
+    // Before each change on the disk: the folder is still held through the lock file at its path.
+    // When that file was replaced, the hold is taken again on the new one and what was read is
+    // read again; when another copy changed it meanwhile, a change not yet begun on the disk is
+    // refused and starts over (restart_). False when it may not go on.
+    bool keepHold();
+    // Whether "settings.sav" and the slot files the change under way read are still as it read
+    // them; they are read again.
+    bool readsStillHold() const;
+    // Runs a change, again from its reads when it had to start over (at most a few times).
+    template <typename Change>
+    SaveResult asOneChange(Change change);
     // A "settings.sav" is there but holds no record the game wrote (an empty file is none).
     bool settingsDamagedOnDisk() const;
     // A damaged "settings.sav" met by a write: kept aside as a start keeps it, and the slots but
@@ -383,6 +399,13 @@ private:
     bool initialised_ = false;
     Kestra::FolderLock lock_;
     int holdDepth_ = 0;
+    // Within the change under way: the lock file was replaced; the hold was taken again and
+    // another copy had changed what the change read; the change has begun on the disk; the change
+    // is to start over.
+    bool lockReplaced_ = false;
+    bool renewed_ = false;
+    bool changeBegun_ = false;
+    bool restart_ = false;
     Kestra::FolderLock::State holdState_ = Kestra::FolderLock::State::Unavailable;
     // When a taking last found another copy busy with the folder; empty once one held it since.
     std::optional<std::chrono::steady_clock::time_point> lastBusy_;

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <map>
+#include <sys/wait.h>
 #include <utility>
 
 using namespace SaveTest;
@@ -405,4 +408,66 @@ TEST_F(SharedFolderFaults, CopiesStartedOnAFirstRunAreToldOfEachOther)
     ASSERT_TRUE(copyA.ok() && copyB.ok());
     EXPECT_EQ(copyA.run(0), 0) << "A starts alone";
     EXPECT_EQ(copyB.run(0), 1) << "B is told of A";
+}
+
+TEST_F(SharedFolderFaults, ALockFileReplacedWhileTwoCopiesSaveOneSlotNeverLetsBothBelieveTheySaved)
+{
+    // Round after round both copies continue the game in slot 3 and save it at the same moment,
+    // while a third process replaces "saves.lock": removed and made again, or another file moved
+    // over it, every half millisecond. One copy is told its game is saved and the slot holds it;
+    // the other is refused.
+    constexpr int kRounds = 100;
+    for (int mode = 0; mode < 2; ++mode) {
+        SCOPED_TRACE(mode == 0 ? "removed and made again" : "another file moved over it");
+        saveBeforehand();
+        std::vector<ForkedCopy::Step> stepsA = {start}, stepsB = {start};
+        for (int round = 0; round < kRounds; ++round) {
+            stepsA.push_back(load(3));
+            stepsA.push_back(save(3, 0, uint16_t(100 + round)));
+            stepsB.push_back(load(3));
+            stepsB.push_back(save(3, 0, uint16_t(300 + round)));
+        }
+        ForkedCopy copyA(stepsA), copyB(stepsB);
+        ASSERT_TRUE(copyA.ok() && copyB.ok());
+        copyA.run(0);
+        copyB.run(0);
+        const std::string lock = file(SavesManager::kLockFile).string();
+        const pid_t replacer = ::fork();
+        ASSERT_GE(replacer, 0);
+        if (replacer == 0) {
+            const std::string other = lock + ".other";
+            for (;;) {
+                if (mode == 0) {
+                    ::unlink(lock.c_str());
+                    ::close(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+                } else {
+                    ::close(::open(other.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+                    ::rename(other.c_str(), lock.c_str());
+                }
+                ::usleep(500);
+            }
+        }
+        int bothSaved = 0, noneSaved = 0, notInSlot = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const size_t loadStep = 1 + 2 * size_t(round);
+            if (copyA.run(loadStep) != 0 || copyB.run(loadStep) != 0) {
+                ADD_FAILURE() << "round " << round << ": the slot did not load";
+                break;
+            }
+            copyA.start(loadStep + 1);
+            copyB.start(loadStep + 1);
+            const int resultA = copyA.result(), resultB = copyB.result();
+            bothSaved += resultA == 0 && resultB == 0;
+            noneSaved += resultA != 0 && resultB != 0;
+            SlotStamp stamp;
+            const bool read = SlotStamp::read(bytesOf("slot3.sav"), stamp) == SlotStamp::State::Valid;
+            const int winnerYear = resultA == 0 ? 100 + round : 300 + round;
+            notInSlot += (resultA == 0) != (resultB == 0) && (!read || stamp.slot.record.year != winnerYear);
+        }
+        ::kill(replacer, SIGKILL);
+        ::waitpid(replacer, nullptr, 0);
+        EXPECT_EQ(bothSaved, 0) << "rounds of " << kRounds << " where both copies were told the game is saved";
+        EXPECT_EQ(noneSaved, 0) << "rounds where neither copy saved";
+        EXPECT_EQ(notInSlot, 0) << "rounds where the slot does not hold the game of the copy told it is saved";
+    }
 }
