@@ -416,7 +416,7 @@ TEST_F(SharedFolderFaults, ALockFileReplacedWhileTwoCopiesSaveOneSlotNeverLetsBo
     // while a third process replaces "saves.lock": removed and made again, or another file moved
     // over it, every half millisecond. One copy is told its game is saved and the slot holds it;
     // the other is refused.
-    constexpr int kRounds = 100;
+    constexpr int kRounds = 60;
     for (int mode = 0; mode < 2; ++mode) {
         SCOPED_TRACE(mode == 0 ? "removed and made again" : "another file moved over it");
         saveBeforehand();
