@@ -502,16 +502,22 @@ bool SavesManager::takeStampDescription(uint8_t slot, const std::vector<uint8_t>
         return false;
     // The stamp says what the folder holds: no change of this copy's, which its next write of the
     // list would give every copy (and bring back a game deleted meanwhile).
-    const std::vector<uint8_t> before = settings->record();
-    settings->setSlot(slot, stamp.slot);
-    if (!synced_.empty())
-        synced_ = GameModeSettings::mergeRecords(before, settings->record(), synced_);
+    takeFolderDescription(slot, stamp.slot);
     logf(LogStream::Error,
          "%s: settings.sav described it otherwise (campaign %d, year %u); it follows its stamp now (campaign %d, "
          "year %u)\n",
          slotPath(slot).c_str(), described.campaignId, unsigned(described.record.year), stamp.slot.campaignId,
          unsigned(stamp.slot.record.year));
     return true;
+}
+
+void SavesManager::takeFolderDescription(uint8_t slot, const GameModeSettings::Slot& described)
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    const std::vector<uint8_t> before = settings->record();
+    settings->setSlot(slot, described);
+    if (!synced_.empty())
+        synced_ = GameModeSettings::mergeRecords(before, settings->record(), synced_);
 }
 
 int SavesManager::followStamps(int changing)

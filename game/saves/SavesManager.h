@@ -289,6 +289,9 @@ private:
     // A slot takes the description the stamp of its image holds (a game) when the two differ; true
     // when it did.
     bool takeStampDescription(uint8_t slot, const std::vector<uint8_t>& image);
+    // A slot described as the folder holds it: no change of this copy's, which its next write of
+    // the list would give every copy.
+    void takeFolderDescription(uint8_t slot, const GameModeSettings::Slot& described);
     // Every slot but `changing` as its file's stamp describes it, where it holds a stamped game;
     // how many slots changed.
     int followStamps(int changing);

@@ -383,6 +383,13 @@ TEST_F(SharedFolderFaults, NoSaveIsHiddenNoDeletionTakesAnUnshownGameAndTheAutos
           {'A', shownYear(3), 12}},
          {{3, {0, 12}}},
          {}},
+        // A's load takes B's newer save of the slot from its stamp; B then deletes it, and A's
+        // next write of the list (an option left) does not list it again.
+        {"A continues B's newer save, B deletes it, A leaves its options",
+         {{'B', load(3), 0}, {'B', save(3, 0, 12), saved}, {'A', load(3), 0}, {'B', deleteShown(3), saved},
+          {'A', chooseHard(), 0}},
+         {},
+         {"slot3.sav.bak"}},
         // Shown B's game in its own row, A's autosave does not write over it.
         {"A's autosave where B saved without its list",
          {{'A', beginIn(1), 0}, {'B', saveListLost(1, 9, 13), saved}, {'A', refresh(), 0},
