@@ -942,7 +942,13 @@ bool SavesManager::isKeptCopy(uint8_t slot) const
 
 SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
 {
-    return asOneChange([&] { return saveOnce(slot, savingPlayerId, intent); });
+    // A save that does not go through changes nothing, the campaign's own slot included.
+    GameModeSettings* settings = GameModeSettings::instance();
+    const uint8_t own = settings->currentSlot();
+    const SaveResult saved = asOneChange([&] { return saveOnce(slot, savingPlayerId, intent); });
+    if (!saved)
+        settings->setCurrentSlot(own);
+    return saved;
 }
 
 SaveResult SavesManager::saveOnce(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)

@@ -161,3 +161,33 @@ TEST_F(HeldFolder, AnOlderSlotFilePutBackWithOneCopyRunningIsKeptAndNotBlamedOnA
     EXPECT_TRUE(saves->saveFromMenu(1, 0, {.replacingShown = true}));
     EXPECT_FALSE(saves->holdsAnotherGame(1));
 }
+
+TEST_F(HeldFolder, ASaveThatDoesNotGoThroughGivesACampaignWithoutASlotNone)
+{
+    buildSmallCampaign();
+    SavesManager* saves = SavesManager::instance();
+    saves->init();
+    GameModeSettings* settings = GameModeSettings::instance();
+    // A kept copy continued with every slot used: the campaign has no slot of its own.
+    startSmallCampaign(0, 5);
+    settings->setCurrentSlot(GameModeSettings::kNoSlot);
+    // Saves that do not go through: another copy holds the folder; the campaign does not fit.
+    Kestra::FolderLock other;
+    other.join((gameFolder / SavesManager::kLockFile).string());
+    ASSERT_EQ(other.hold(0), Kestra::FolderLock::State::Held);
+    {
+        TestSupport::LogCapture log;
+        EXPECT_EQ(int(saves->saveFromMenu(2, 0).problem), int(Problem::FolderBusy));
+        other.release();
+        PlayersManager::instance()->aiPlayers()[0]->cityAI().deleteAllPlanners();
+        EXPECT_EQ(int(saves->saveFromMenu(2, 0).problem), int(Problem::DoesNotFit));
+    }
+    EXPECT_EQ(settings->currentSlot(), GameModeSettings::kNoSlot);
+    // The end of a later turn, the campaign whole again: the autosave still has no slot to write.
+    for (City* city : PlayersManager::instance()->aiPlayers()[0]->cities())
+        PlayersManager::instance()->aiPlayers()[0]->cityAI().addRestoredPlanner(city, {});
+    const uint8_t own = settings->currentSlot();
+    if (own < GameModeSettings::kSlotCount)
+        saves->saveGame(own, 0);
+    EXPECT_FALSE(exists("slot2.sav")) << "the failed save's slot became the campaign's own";
+}
