@@ -446,9 +446,12 @@ void CampaignTurnLoop::showCampaignResult(const Result& result)
 
 void CampaignTurnLoop::leaveWonCampaign()
 {
+    // The won game is not offered again; a deletion refused is told, as on the slot screen, and
+    // the campaign left once the player has read why.
     const uint8_t slot = services_.settings.currentSlot();
-    if (slot < GameModeSettings::kSlotCount)
-        services_.saves.clearSlot(slot);
+    if (slot < GameModeSettings::kSlotCount && services_.settings.slotCampaignId(slot) != GameModeSettings::kNoCampaign)
+        if (const SavesManager::SaveResult deleted = services_.saves.clearSlot(slot); !deleted)
+            return showCard(deleteFailedText(services_.texts, deleted), false, [this] { requestLeave(); });
     requestLeave();
 }
 

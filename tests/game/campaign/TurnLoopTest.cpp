@@ -8,7 +8,9 @@
 #include "game/campaign/MapBackground.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/GameStateStack.h"
+#include "game/saves/SaveFailureText.h"
 #include "game/saves/SavesManager.h"
+#include "engine/files/FolderLock.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/ContextMenuManager.h"
@@ -334,6 +336,39 @@ TEST_F(TurnLoopTest, LeavingAWonCampaignEmptiesItsSlot)
     const RUSureDialogRequest& lost = RUSureDialog::instance()->requests().front();
     lost.okCallback();
     EXPECT_EQ(settings->slotCampaignId(0), 9);
+}
+
+TEST_F(TurnLoopTest, AWonCampaignWhoseSlotCannotBeEmptiedSaysSoBeforeItLeaves)
+{
+    SavesFolder saves;
+    GameModeSettings* settings = GameModeSettings::instance();
+    settings->setCampaignId(9);
+    screen->turns().beginWithHumanPlayers(player(1), nullptr);
+    screen->saveInto(0);
+    ASSERT_EQ(settings->slotCampaignId(0), 9);
+    settings->disableHotSeat();
+    for (int key : {3, 12})
+        for (Army* army : std::vector<Army*>(ArmiesManager::instance()->armiesOf(key)))
+            ArmiesManager::instance()->removeArmy(army);
+    // Another copy of the game holds the folder: the won game's slot cannot be emptied now.
+    Kestra::FolderLock other;
+    other.join(SavesManager::instance()->folder() + SavesManager::kLockFile);
+    ASSERT_EQ(other.hold(0), Kestra::FolderLock::State::Held);
+    dropCards();
+    screen->turns().showCampaignResult({.victory = true, .tribeKey = 8});
+    ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
+    RUSureDialog::instance()->requests().front().okCallback();
+    other.release();
+    ASSERT_EQ(RUSureDialog::instance()->requests().size(), 2u) << "the refused deletion is not told";
+    SaveResult busy;
+    busy.problem = SaveResult::Problem::FolderBusy;
+    busy.file = SavesManager::kLockFile;
+    busy.slot = 0;
+    EXPECT_EQ(lastCardText(), deleteFailedText(*TextsManager::instance(), busy));
+    EXPECT_FALSE(screen->turns().leaveRequested()) << "left before the player read why";
+    lastCard().okCallback();
+    EXPECT_TRUE(screen->turns().leaveRequested());
+    EXPECT_EQ(settings->slotCampaignId(0), 9) << "the game is still listed, as on disk";
 }
 
 TEST_F(TurnLoopTest, ALoadedGameKeepsItsRelationsAndNobodyAliveEndsTheCampaign)
