@@ -82,8 +82,9 @@ std::string temporaryName(const std::string& name, int attempt)
     return name.substr(0, std::min(name.size(), kLongestName - suffix.size())) + suffix;
 }
 
-// The process id in a temporary file's name, or 0 when the name is not one.
-pid_t temporaryOwner(const std::string& name)
+// The process id in a temporary file's name, or 0 when the name is not one; `of`, the name of
+// the file it was to replace.
+pid_t temporaryOwner(const std::string& name, std::string& of)
 {
     const size_t suffix = std::strlen(kTemporarySuffix);
     if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0)
@@ -102,6 +103,7 @@ pid_t temporaryOwner(const std::string& name)
     };
     if (!digits(id) || !digits(attempt))
         return 0;
+    of = stem.substr(0, dot);
     return pid_t(std::stol(id));
 }
 
@@ -243,8 +245,10 @@ int FilesystemManager::replaceFile(const std::string& path, const void* bytes, i
     return syncFolder(folderOf(target)) ? FileOk : fail(errno);
 }
 
-int removeDeadTemporaries(const std::string& diskFolder)
+int removeDeadTemporaries(const std::string& diskFolder, const std::vector<std::string>& names)
 {
+    if (names.empty())
+        return 0;
     const int folder = ::open(diskFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return 0;
@@ -255,9 +259,10 @@ int removeDeadTemporaries(const std::string& diskFolder)
     }
     int removed = 0;
     while (const dirent* entry = ::readdir(entries)) {
-        const pid_t owner = temporaryOwner(entry->d_name);
+        std::string of;
+        const pid_t owner = temporaryOwner(entry->d_name, of);
         struct stat st {};
-        if (owner <= 0 || ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) ||
+        if (owner <= 0 || std::find(names.begin(), names.end(), of) == names.end() || ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) ||
             runningCopy(owner))
             continue;
         removed += ::unlinkat(folder, entry->d_name, 0) == 0;

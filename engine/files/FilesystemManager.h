@@ -75,11 +75,12 @@ protected:
     std::string basePath_;
 };
 
-// Removes from a disk folder the temporary files of replaceFile ("<name>.<process id>.tmp" and
-// "<name>.<process id>-<n>.tmp", files or links, never folders) whose process is no longer a running
-// copy of this program (ended, or another program now has its id): a copy killed in the middle of a
-// replacement leaves one behind. Those of running copies are theirs and left alone. Call it with
-// the folder's lock held (FolderLock does at its first hold). How many were removed.
-int removeDeadTemporaries(const std::string& diskFolder);
+// Removes from a disk folder the temporary files of replaceFile for the files named `names`
+// ("<name>.<process id>.tmp" and "<name>.<process id>-<n>.tmp", files or links, never folders) whose
+// process is no longer a running copy of this program (ended, or another program now has its id):
+// a copy killed in the middle of a replacement leaves one behind. Those of running copies are
+// theirs and left alone, as is every file named alike for another name. Call it with the folder's
+// lock held (FolderLock does at its first hold). How many were removed.
+int removeDeadTemporaries(const std::string& diskFolder, const std::vector<std::string>& names);
 
 }  // namespace Kestra

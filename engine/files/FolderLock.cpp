@@ -267,7 +267,7 @@ FolderLock::State FolderLock::hold(int waitMs)
         problem_.clear();
         if (!swept_) {
             swept_ = true;
-            removeDeadTemporaries(folderOf(path_));
+            removeDeadTemporaries(folderOf(path_), sweptNames_);
         }
         return State::Held;
     }

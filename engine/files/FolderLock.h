@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 #include <sys/types.h>
 
 namespace Kestra {
@@ -38,6 +39,9 @@ public:
     // (another path, or after the folder was made) first leaves. A folder that is missing is not
     // made here; the next hold joins once it is.
     bool join(const std::string& path);
+    // The files of the folder whose temporaries the first hold sweeps (removeDeadTemporaries);
+    // none until given.
+    void sweepTemporariesOf(std::vector<std::string> names) { sweptNames_ = std::move(names); }
     // Whether the lock file is open (joined).
     bool joined() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
@@ -50,7 +54,7 @@ public:
     // path joined is checked first and joined again when it is another (or was missing); without
     // one, or where it cannot be locked, Unavailable at once. Holds nest: the folder is given back
     // by the last release(). The first hold after a join also removes the temporary files that
-    // copies no longer running left in the folder (removeDeadTemporaries).
+    // copies no longer running left in the folder for the files named (sweepTemporariesOf).
     State hold(int waitMs);
     // Before each write under a hold: whether the lock file at the path is still the one held.
     // When it is not (removed, or another file moved over it, while held), the hold is taken again
@@ -106,6 +110,7 @@ private:
     FileId opened_;  // the lock file open as fd_
     int depth_ = 0;
     bool swept_ = false;
+    std::vector<std::string> sweptNames_;
 };
 
 }  // namespace Kestra

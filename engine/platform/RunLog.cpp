@@ -280,7 +280,8 @@ enum class Claim { Made, HeldByARunningCopy, Refused };
 // EEXIST when something came there meanwhile.
 int placeHeldFile(const std::string& path)
 {
-    const std::string own = path + "." + std::to_string(::getpid()) + ".tmp";
+    // A suffix of its own: no sweep of the saves' temporaries takes it for one of theirs.
+    const std::string own = path + "." + std::to_string(::getpid()) + ".claim";
     ::unlink(own.c_str());
     const int file = ::open(own.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file < 0)

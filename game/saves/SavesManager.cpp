@@ -184,6 +184,12 @@ const char* SavesManager::describe(LoadResult result)
 
 void SavesManager::init()
 {
+    // What a copy stopped half-way through a write leaves behind is swept for these files alone.
+    std::vector<std::string> written = {kSettingsFile, kVolumesFile};
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
+        for (const std::string& path : {slotPath(slot), sidePaths(slot)[0], sidePaths(slot)[1]})
+            written.push_back(path.substr(folder_.size()));
+    lock_.sweepTemporariesOf(std::move(written));
     std::string documents = Kestra::Platform::documentsFolder();
     folder_ = documents.empty() ? std::string() : documents + kFolderBelowDocuments;
     // The folder is made first, so that copies started on a first run are told of each other.

@@ -368,6 +368,8 @@ TEST(FolderLock, TheFirstHoldRemovesTheTemporaryFilesOfCopiesNoLongerRunning)
     all.insert(gone.begin(), gone.end());
 
     FolderLock lock;
+    lock.sweepTemporariesOf({"slot1.sav", "settings.sav", "slot2.ai", "slot1.ai", "slot3.sav", "slot4.sav",
+                             "slot5.sav", "old"});
     EXPECT_TRUE(lock.join(path));
     EXPECT_EQ(lock.hold(100), FolderLock::State::Busy);
     EXPECT_EQ(present(), all) << "nothing removed without the folder held";

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace SaveTest;
 using Problem = SaveResult::Problem;
@@ -190,4 +192,31 @@ TEST_F(HeldFolder, ASaveThatDoesNotGoThroughGivesACampaignWithoutASlotNone)
     if (own < GameModeSettings::kSlotCount)
         saves->saveGame(own, 0);
     EXPECT_FALSE(exists("slot2.sav")) << "the failed save's slot became the campaign's own";
+}
+
+TEST_F(HeldFolder, TheStartSweepsOnlyTheTemporariesOfTheSavesOwnFiles)
+{
+    // A copy killed half-way through a save leaves "<file>.<process id>.tmp" behind; the start
+    // removes those of the files the saves write, never a file of the player's or another
+    // program's that happens to be named alike.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string id = "." + std::to_string(ended);
+    std::filesystem::create_directories(gameFolder);
+    const std::vector<std::string> gone = {"slot1.sav" + id + ".tmp", "settings.sav" + id + "-2.tmp",
+                                           "slot4.ai2" + id + ".tmp", "volumes.sav" + id + ".tmp"};
+    const std::vector<std::string> kept = {"game.log" + id + ".tmp", "my notes" + id + ".tmp",
+                                           "slot1.sav.old" + id + ".tmp", "slot9.sav" + id + ".tmp"};
+    for (const std::vector<std::string>* names : {&gone, &kept})
+        for (const std::string& name : *names)
+            writeFile(name, {1, 2, 3});
+    buildSmallCampaign();
+    SavesManager::instance()->init();
+    for (const std::string& name : gone)
+        EXPECT_FALSE(exists(name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(exists(name)) << name;
 }
