@@ -9,27 +9,42 @@
 
 namespace Kestra::Platform {
 
-std::string documentsFolder()
+namespace {
+
+bool dataHomeSet()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') {
-        std::string folder = xdg;
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        return folder;
-    }
+    return xdg && xdg[0] == '/';
+}
+
+}  // namespace
+
+std::string homeFolder()
+{
+    if (dataHomeSet())
+        return {};
     std::string home;
     if (const char* h = std::getenv("HOME"); h && h[0] == '/')
         home = h;
     else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
         home = pw->pw_dir;
-    if (home.empty())
-        return {};
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
-    if (home == "/")
-        home.clear();
-    return home + "/.local/share";
+    return home;
+}
+
+std::string documentsFolder()
+{
+    if (dataHomeSet()) {
+        std::string folder = std::getenv("XDG_DATA_HOME");
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    }
+    const std::string home = homeFolder();
+    if (home.empty())
+        return {};
+    return (home == "/" ? std::string() : home) + "/.local/share";
 }
 
 bool createFolders(const std::string& path)

@@ -44,6 +44,7 @@
 
 #include <array>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
@@ -130,7 +131,10 @@ void Game::init()
         // Only a missing file is the launcher's to write; one that is there but cannot be read
         // (a folder, a pipe, a path too long) is named, since the launcher cannot help.
         // Without a home folder there is nowhere for the launcher to write it: that is said.
-        const bool noHome = Kestra::Platform::documentsFolder().empty();
+        const std::string home = Kestra::Platform::homeFolder();
+        struct stat homeStat {};
+        const bool noHome = Kestra::Platform::documentsFolder().empty() ||
+                            (!home.empty() && (::stat(home.c_str(), &homeStat) != 0 || !S_ISDIR(homeStat.st_mode)));
         Kestra::Platform::showErrorBox(kMissingFileCaption,
                                        noHome            ? std::string(kNoHomeFolderText)
                                        : ini.missing()   ? std::string(kMissingLauncherIniText)

@@ -19,7 +19,7 @@ public:
     static constexpr const char* kSchemaFile = "test.sch";
     static constexpr const char* kMissingLauncherIniText =
         "Error 0 - Please run the game using launcher program. If it does not help try reinstaling the game";
-    // No home folder (HOME unset and none in the password database, or XDG_DATA_HOME relative with no home).
+    // No home folder (HOME unset and none in the password database, or one that is not there).
     static constexpr const char* kNoHomeFolderText =
         "The game cannot start: there is no home folder, where it keeps its settings and saved games. Set HOME to "
         "your home folder and start the game again.";

@@ -119,6 +119,24 @@ TEST_F(GameStart, WithoutTheLauncherIniItSaysSoAndStartsNothing)
         EXPECT_EQ(service.exists(), std::string(service.name) == "GameModeSettings") << service.name;
 }
 
+TEST_F(GameStart, WithoutAHomeFolderItSaysSoInsteadOfAskingForTheLauncher)
+{
+    // HOME names a folder that is not there (a service account's, say) and nothing else says
+    // where the data folder is: no launcher can write its settings there.
+    const char* old = std::getenv("HOME");
+    const std::string previous = old ? old : "";
+    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("HOME", (home.path() / "nobody's home").c_str(), 1);
+    {
+        TestSupport::LogCapture quiet;
+        game.init();
+    }
+    ::setenv("HOME", previous.c_str(), 1);
+    EXPECT_EQ(newBoxes(), std::vector<std::string>{std::string("Missing file error: ") + Game::kNoHomeFolderText});
+    EXPECT_TRUE(game.initFailed);
+    EXPECT_EQ(GameStateStack::existing(), nullptr);
+}
+
 TEST_F(GameStart, ALauncherIniThatIsThereButCannotBeReadIsNamedWithWhy)
 {
     const fs::path settings = home.path() / "My Games/MERIDAN Velmo Dunmarrow Demo";
