@@ -502,8 +502,11 @@ void CampaignMapScreen::writeSave(uint8_t slot, SavesManager::SaveIntent intent)
     // A copy in another slot: the campaign goes on in its own, where the autosave writes, unless
     // another copy's game stands there now.
     const SavesManager::SaveResult saved = services_.saves.saveFromMenu(slot, turns_.currentPlayer()->id(), intent);
-    turns_.showCard(saved ? turns_.message(TextId::Message::GameSaved) : saveFailedText(services_.texts, saved), false,
-                    nullptr);
+    // What the save found in the folder (a damaged list kept aside) is said on its card.
+    std::wstring text = saved ? turns_.message(TextId::Message::GameSaved) : saveFailedText(services_.texts, saved);
+    for (const std::wstring& notice : noticeTexts(services_.texts, services_.saves.takeSettingsNotice()))
+        text += L"\n" + notice;
+    turns_.showCard(text, false, nullptr);
 }
 
 void CampaignMapScreen::keepContinuedCopy()

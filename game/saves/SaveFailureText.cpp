@@ -61,3 +61,27 @@ std::wstring deleteFailedText(const TextsManager& texts, const SavesManager::Sav
         texts.formatMessage(card, kCardLength, TextId::Message::DeleteRefused, failureReason(texts, result).c_str());
     return card;
 }
+
+std::vector<std::wstring> noticeTexts(const TextsManager& texts, const SavesManager::SettingsNotice& notice)
+{
+    using TextId::Message;
+    auto nameOf = [](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        return Kestra::wideFromUtf8(slash == std::string::npos ? path : path.substr(slash + 1));
+    };
+    std::vector<std::wstring> said;
+    wchar_t text[kCardLength] = L"";
+    if (!notice.lockKeptAs.empty()) {
+        texts.formatMessage(text, kCardLength, Message::LockFileKeptAside, nameOf(notice.lockKeptAs).c_str());
+        said.push_back(text);
+    }
+    if (notice.damaged && notice.keptAs.empty()) {
+        texts.formatMessage(text, kCardLength, Message::SlotListDamaged, notice.slotsFound);
+        said.push_back(text);
+    } else if (notice.damaged) {
+        texts.formatMessage(text, kCardLength, Message::SlotListKeptAside, nameOf(notice.keptAs).c_str(),
+                            notice.slotsFound);
+        said.push_back(text);
+    }
+    return said;
+}

@@ -43,13 +43,6 @@ void showOkCard(RUSureDialog& dialog, const std::wstring& text)
     dialog.showCard({.text = text});
 }
 
-// A file of the game's folder by its name alone, as the player reads it.
-std::wstring fileName(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return Kestra::wideFromUtf8(slash == std::string::npos ? path : path.substr(slash + 1));
-}
-
 template <typename... Args>
 std::wstring message(const TextsManager& texts, TextId::Message id, Args... arguments)
 {
@@ -159,17 +152,8 @@ void SlotSelectionScreen::enter()
 
 void SlotSelectionScreen::showSettingsNotice(const UiServices& services)
 {
-    const SavesManager::SettingsNotice notice = services.saves.takeSettingsNotice();
-    if (!notice.lockKeptAs.empty())
-        showOkCard(services.dialog, message(services.texts, kLockKeptMessage, fileName(notice.lockKeptAs).c_str()));
-    if (!notice.damaged)
-        return;
-    if (notice.keptAs.empty()) {
-        showOkCard(services.dialog, message(services.texts, kSettingsDamagedMessage, notice.slotsFound));
-        return;
-    }
-    showOkCard(services.dialog,
-               message(services.texts, kSettingsKeptMessage, fileName(notice.keptAs).c_str(), notice.slotsFound));
+    for (const std::wstring& text : noticeTexts(services.texts, services.saves.takeSettingsNotice()))
+        showOkCard(services.dialog, text);
 }
 
 void SlotSelectionScreen::leave()

@@ -371,6 +371,34 @@ TEST_F(TurnLoopTest, AWonCampaignWhoseSlotCannotBeEmptiedSaysSoBeforeItLeaves)
     EXPECT_EQ(settings->slotCampaignId(0), 9) << "the game is still listed, as on disk";
 }
 
+TEST_F(TurnLoopTest, ASaveThatFindsTheListOfSavedGamesDamagedSaysSoOnItsCard)
+{
+    SavesFolder saves;
+    GameModeSettings* settings = GameModeSettings::instance();
+    settings->setCampaignId(9);
+    screen->turns().beginWithHumanPlayers(player(1), nullptr);
+    // "settings.sav" overwritten with bytes no game wrote.
+    const std::string list = SavesManager::instance()->settingsPath();
+    {
+        std::FILE* file = std::fopen(list.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::vector<uint8_t> junk(60, 0x5A);
+        std::fwrite(junk.data(), 1, junk.size(), file);
+        std::fclose(file);
+    }
+    const std::string texts =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts><textgroup id=\"11\" count=\"80\">"
+        "<text id=\"50\">The game is saved.</text>"
+        "<text id=\"76\">The list of saved games was damaged; it is kept as %ls. Saved games found again: %d.</text>"
+        "</textgroup></texts>\n";
+    ASSERT_TRUE(TextsManager::instance()->textStore().parse(texts.data(), texts.size()));
+    dropCards();
+    screen->saveInto(2);
+    EXPECT_EQ(lastCardText(), L"The game is saved.\nThe list of saved games was damaged; it is kept as "
+                              L"settings.sav.damaged. Saved games found again: 0.");
+    EXPECT_FALSE(SavesManager::instance()->settingsNotice().damaged) << "told again at the next slot screen";
+}
+
 TEST_F(TurnLoopTest, ALoadedGameKeepsItsRelationsAndNobodyAliveEndsTheCampaign)
 {
     GameModeSettings::instance()->setCooperative(true);
