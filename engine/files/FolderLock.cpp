@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -119,7 +120,9 @@ void FolderLock::leave()
 {
     if (fd_ >= 0)
         ::close(fd_);
-    fd_ = -1;
+    if (folderFd_ >= 0)
+        ::close(folderFd_);
+    fd_ = folderFd_ = -1;
     depth_ = 0;
 }
 
@@ -198,7 +201,15 @@ bool FolderLock::markRunning()
     if (error != 0 && !heldByAnother(error))
         problem_ = lockProblem(error);
     keepTrying(deadlineAfter(1000), [this] { return lockByte(fd_, kRunningByte, F_RDLCK) || !heldByAnother(errno); });
-    return heldByAnother(error);
+    // The folder itself is marked too: emptied by hand while copies run, it keeps their mark,
+    // which a lock file made anew has lost. A file system without such locks has only the file's.
+    bool folderSaysSo = false;
+    folderFd_ = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ >= 0) {
+        folderSaysSo = ::flock(folderFd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        keepTrying(deadlineAfter(1000), [this] { return ::flock(folderFd_, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK; });
+    }
+    return heldByAnother(error) || folderSaysSo;
 }
 
 bool FolderLock::join(const std::string& path)

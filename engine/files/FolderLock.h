@@ -10,13 +10,15 @@ namespace Kestra {
 
 // Open-file-description locks on two bytes of the lock file: every copy that has joined holds byte
 // 0 shared for as long as it lives, and a copy holds byte 1 alone while it reads or writes the
-// folder's files. The system drops both when the copy ends, however it ends. The lock file is
+// folder's files; the folder itself is also held shared by every copy (flock), which an emptied
+// folder keeps. The system drops them when the copy ends, however it ends. The lock file is
 // made when missing and is only ever locked, never written. Whatever stands in its place that this
 // copy cannot lock (a folder, a pipe, a device, any link, a file it may not write, a file larger
 // than a lock file ever is) is kept aside as "<name>.damaged" (or ".damaged2" up to 9) and the
 // lock file made anew, so that every copy locks the same file. Before each hold the lock checks
 // that the file at its path is still the one it has open (the folder may have been emptied, or
-// removed and made again, while the copy runs) and joins that one when not.
+// removed and made again, while the copy runs) and joins that one when not; before each write
+// under a hold the holder checks it again (keep).
 class FolderLock {
 public:
     enum class State {
@@ -107,6 +109,7 @@ private:
     std::string problem_;
     std::string keptAside_;
     int fd_ = -1;
+    int folderFd_ = -1;  // the folder, marked as the lock file's running byte is (markRunning)
     FileId opened_;  // the lock file open as fd_
     int depth_ = 0;
     bool swept_ = false;

@@ -478,3 +478,20 @@ TEST_F(SharedFolderFaults, ALockFileReplacedWhileTwoCopiesSaveOneSlotNeverLetsBo
         EXPECT_EQ(notInSlot, 0) << "rounds where the slot does not hold the game of the copy told it is saved";
     }
 }
+
+TEST_F(SharedFolderFaults, AFolderEmptiedOrRemovedWhileACopyRunsStillTellsTheNextCopyAndTakesTheNextSave)
+{
+    destroyServices();
+    std::filesystem::remove_all(gameFolder);
+    // The game's folder emptied by hand while A runs: B, started then, is told of A.
+    ForkedCopy copyA({start, save(1, 0, 11)}), copyB({start});
+    ASSERT_TRUE(copyA.ok() && copyB.ok());
+    EXPECT_EQ(copyA.run(0), 0) << "A starts alone";
+    for (const auto& entry : std::filesystem::directory_iterator(gameFolder))
+        std::filesystem::remove_all(entry.path());
+    EXPECT_EQ(copyB.run(0), 1) << "B is told of A";
+    // The folder itself removed: A's next save makes it again.
+    std::filesystem::remove_all(gameFolder);
+    EXPECT_EQ(copyA.run(1), int(Problem::None));
+    EXPECT_TRUE(exists("slot1.sav"));
+}
