@@ -937,14 +937,6 @@ bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& 
     return true;
 }
 
-bool SavesManager::isKeptCopy(uint8_t slot) const
-{
-    std::vector<uint8_t> image;
-    SlotStamp stamp;
-    return readSlotFile(slot, image) == LoadResult::Ok && SlotStamp::read(image, stamp) == SlotStamp::State::Valid &&
-           stamp.keptCopy;
-}
-
 SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
 {
     // A save that does not go through changes nothing, the campaign's own slot included.

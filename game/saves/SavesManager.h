@@ -142,9 +142,6 @@ public:
     // under the name that does not hold the record of the slot file on disk, and only then
     // replaces the slot file, so wherever the game is stopped the slot file keeps its own record.
     std::array<std::string, 2> sidePaths(uint8_t slot) const;
-    // Of the two, the one holding the record of the slot file on disk; else the one holding
-    // anything, else the first.
-    std::string sidePath(uint8_t slot) const;
     // Who keeps the side records; without one no side record is written or read.
     void setSideRecord(SlotSideRecord* keeper) { sideRecord_ = keeper; }
     // Who writes the campaign into the slot images and restores it, from now on for every
@@ -191,7 +188,6 @@ public:
         int slotsFound = 0;
         std::string lockKeptAs;
     };
-    const SettingsNotice& settingsNotice() const { return notice_; }
     // The notice, once: it is cleared.
     SettingsNotice takeSettingsNotice();
     // Deletes the game this copy shows in the slot, under the folder lock: when the folder holds
@@ -234,13 +230,7 @@ public:
     // The slot image of the campaign as it stands, stamped with the current slot's description
     // (and as a kept copy when asked); false when it does not fit the image.
     bool buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy = false) const;
-    // Whether the slot's file is stamped as a copy the player saved by hand.
-    bool isKeptCopy(uint8_t slot) const;
 
-    // What can be told of a slot file before its campaign's map is read: present, a readable
-    // regular file of exactly 2,886 bytes, and, when it is stamped, a stamp that holds and names
-    // the campaign "settings.sav" gives the slot.
-    LoadResult checkSlotFile(uint8_t slot);
     // Restores a saved campaign over the one its map file built: reads and checks the whole
     // image against the registered players and cities first, and applies nothing unless it all
     // fits; then the header, the humans (through `begin`), the cities and the armies. The
@@ -253,18 +243,20 @@ public:
     // stamped file), so that it is found again should "settings.sav" ever be damaged. False
     // when there is no image or it does not fit.
     bool finishLoad();
-    bool hasLoadedImage() const { return !loadedImage_.empty(); }
     // Whether the save finishLoad last restored is stamped as a copy the player saved by hand
     // (isKeptCopy of its slot as it was loaded).
     bool loadedKeptCopy() const { return loadedKeptCopy_; }
 
-    // For campaigns played by computer players only (the game never sets it): such a campaign is
-    // saved with no human in its header, and a load makes nobody human and restores a computer
-    // record for every player.
-    void setComputersOnly(bool only) { computersOnly_ = only; }
-    bool computersOnly() const { return computersOnly_; }
 
 private:
+    friend struct SavesPeer;
+    // Of the two, the one holding the record of the slot file on disk; else the one holding
+    // anything, else the first.
+    std::string sidePath(uint8_t slot) const;
+    // What can be told of a slot file before its campaign's map is read: present, a readable
+    // regular file of exactly 2,886 bytes, and, when it is stamped, a stamp that holds and names
+    // the campaign "settings.sav" gives the slot.
+    LoadResult checkSlotFile(uint8_t slot);
     // Checks the image's stamp, then every record against the world and the slot's description
     // in "settings.sav" (its human players); says on stderr what does not fit.
     bool checkImage(const std::vector<uint8_t>& image, uint8_t slot) const;
@@ -398,6 +390,9 @@ private:
     SlotSideRecord* sideRecord_ = nullptr;
     SettingsNotice notice_;
     std::string folder_;
+    // For campaigns played by computer players only (the game never sets it; a test does): such a
+    // campaign is saved with no human in its header, and a load makes nobody human and restores a
+    // computer record for every player.
     bool computersOnly_ = false;
     bool initialised_ = false;
     Kestra::FolderLock lock_;

@@ -13,6 +13,7 @@
 #include "tests/support/DiskFaults.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/SavesPeer.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -173,7 +174,7 @@ TEST_F(ReloadTest, ASideRecordMissingDamagedOrOfAnotherSaveLeavesTheSlotLoadingA
         std::vector<uint8_t> savedSide;
         simulator->setBeforeLoad([&] {
             saved = ResumeRecord::generators();
-            const std::string path = saves->sidePath(0);
+            const std::string path = SavesPeer::sidePath(*saves, 0);
             savedSide = readFile(path);
             std::vector<uint8_t> side = savedSide;
             switch (c.side) {
@@ -183,7 +184,7 @@ TEST_F(ReloadTest, ASideRecordMissingDamagedOrOfAnotherSaveLeavesTheSlotLoadingA
             case Side::Truncated: side.resize(side.size() - 9); break;
             case Side::FlippedPayloadBit: side[40] ^= 0x10; break;
             case Side::OtherVersion: side[4] = 2; break;
-            case Side::OtherSave: side = readFile(saves->sidePath(1)); break;
+            case Side::OtherSave: side = readFile(SavesPeer::sidePath(*saves, 1)); break;
             case Side::CraftedNaN: {
                 // The header (18 bytes), the generators (16) and the player count come before the
                 // strengths.
@@ -254,7 +255,7 @@ TEST_F(ReloadTest, ASaveThatFailsHalfWayLeavesTheSlotAndItsSideRecordAsTheyWere)
     SavesManager* saves = SavesManager::instance();
     ASSERT_TRUE(saves->saveGame(3, simulator->current()->id()));
     const std::vector<uint8_t> slot = readFile(saves->slotPath(3));
-    const std::vector<uint8_t> side = readFile(saves->sidePath(3));
+    const std::vector<uint8_t> side = readFile(SavesPeer::sidePath(*saves, 3));
     ASSERT_EQ(slot.size(), SavesManager::kSlotSize);
     // The side record is the smaller file: a limit between the two fails the slot after it.
     ASSERT_LT(side.size() * 2, SavesManager::kSlotSize);
@@ -270,11 +271,11 @@ TEST_F(ReloadTest, ASaveThatFailsHalfWayLeavesTheSlotAndItsSideRecordAsTheyWere)
         }
         EXPECT_FALSE(saved);
         EXPECT_EQ(readFile(saves->slotPath(3)), slot);
-        EXPECT_EQ(readFile(saves->sidePath(3)), side);
+        EXPECT_EQ(readFile(SavesPeer::sidePath(*saves, 3)), side);
     }
     // With room the pair is replaced together.
     ASSERT_TRUE(saves->saveGame(3, simulator->current()->id()));
-    const std::vector<uint8_t> newSide = readFile(saves->sidePath(3));
+    const std::vector<uint8_t> newSide = readFile(SavesPeer::sidePath(*saves, 3));
     EXPECT_NE(readFile(saves->slotPath(3)), slot);
     EXPECT_NE(newSide, side);
     EXPECT_EQ(ResumeRecord::capture(readFile(saves->slotPath(3))), newSide);

@@ -20,6 +20,7 @@
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
 #include "game/world/PlayersManager.h"
+#include "tests/support/SavesPeer.h"
 
 #include <chrono>
 #include <cmath>
@@ -63,7 +64,7 @@ CampaignSimulator::CampaignSimulator()
 CampaignSimulator::~CampaignSimulator()
 {
     stop();
-    SavesManager::instance()->setComputersOnly(false);
+    SavesPeer::setComputersOnly(*SavesManager::instance(), false);
     Kestra::Base* base = Kestra::getBase();
     base->filesystem = previousFiles_;
     base->renderer = previousRenderer_;
@@ -171,7 +172,7 @@ bool CampaignSimulator::start(const Options& options, std::string& error)
     settings->setBattleTimeLimit(0);
     settings->setActionLimit(0);
     settings->setMoveDisplay(2);  // computer armies jump
-    SavesManager::instance()->setComputersOnly(true);
+    SavesPeer::setComputersOnly(*SavesManager::instance(), true);
     // Seeded before the load: the city planners draw their weights as the AI is set up.
     const uint32_t seed = options.seed;
     Kestra::GameRandom::setState(uint16_t(seed), uint16_t(seed >> 16), uint16_t(seed * 7 + 1), 3);

@@ -22,6 +22,7 @@
 #include "tests/game/saves/RecordImages.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/SavesPeer.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -478,7 +479,7 @@ TEST_F(CampaignEconomy, ASaveFromBeforeStampsIsFoundAgainFromItsRecordsWhenTheLi
         SavesManager::destroy();
         GameModeSettings::destroy();
         SavesManager::instance()->init();
-        const SavesManager::SettingsNotice notice = SavesManager::instance()->settingsNotice();
+        const SavesManager::SettingsNotice notice = SavesPeer::settingsNotice(*SavesManager::instance());
         EXPECT_TRUE(notice.damaged);
         EXPECT_EQ(notice.slotsFound, 1) << "the card's count of saved games found again";
         GameModeSettings* settings = GameModeSettings::instance();
@@ -574,7 +575,7 @@ TEST_F(CampaignEconomy, SavesWrittenByEarlierBuildsLoad)
         SavesManager* saves = SavesManager::instance();
         saves->init();
         GameModeSettings* settings = GameModeSettings::instance();
-        EXPECT_FALSE(saves->settingsNotice().damaged);
+        EXPECT_FALSE(SavesPeer::settingsNotice(*saves).damaged);
         EXPECT_EQ(settings->slotCampaignId(old.slot), old.campaign);
         EXPECT_EQ(settings->slotCampaignMode(old.slot), old.mode);
         SavesManager::LoadResult file = SavesManager::LoadResult::Missing;

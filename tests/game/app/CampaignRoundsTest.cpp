@@ -12,6 +12,7 @@
 #include "game/world/CampaignRules.h"
 #include "game/world/HexMap.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/SavesPeer.h"
 
 #include <cstdlib>
 
@@ -320,7 +321,7 @@ TEST_F(CampaignRoundsTest, ASlotThatDoesNotFitItsCampaignIsRefusedBeforeThePlayG
             EXPECT_TRUE(saves->finishLoad());
             EXPECT_EQ(world.rules->yearsElapsed(), 1);
         }
-        EXPECT_FALSE(saves->hasLoadedImage());
+        EXPECT_FALSE(SavesPeer::hasLoadedImage(*saves));
         unloadCampaignWorld(CampaignServices::fromSingletons(), world);
         settings->setLoadingSave(false);
     }

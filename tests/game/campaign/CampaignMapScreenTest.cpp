@@ -28,6 +28,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/SavesPeer.h"
 
 #include <array>
 #include <cstdlib>
@@ -230,7 +231,7 @@ TEST(CampaignMapScreen, ACampaignIsShownAnArmyWalksAndTheTurnPassesToTheComputer
             computer->cityAI().addRestoredPlanner(city, {});
     }
     screen.saveInto(0);
-    ASSERT_EQ(SavesManager::instance()->checkSlotFile(0), SavesManager::LoadResult::Ok) << ground.log().error;
+    ASSERT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), 0), SavesManager::LoadResult::Ok) << ground.log().error;
     screen.leave();
     screen.destroy();
     {

@@ -17,6 +17,7 @@
 #include "game/ui/RUSureDialog.h"
 #include "tests/game/campaign/CampaignFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/SavesPeer.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -279,13 +280,13 @@ TEST_F(TurnLoopTest, AManualSaveGoesToTheChosenSlotAndTheAutosaveKeepsToTheCampa
 
     // A copy in slot 2: written, the campaign still in slot 0, which the end of turn writes.
     screen->saveInto(2);
-    EXPECT_EQ(manager->checkSlotFile(2), Result::Ok);
+    EXPECT_EQ(SavesPeer::checkSlotFile(*manager, 2), Result::Ok);
     EXPECT_EQ(settings->currentSlot(), 0);
     EXPECT_EQ(settings->slotCampaignId(2), 9);
     const auto copy = std::filesystem::last_write_time(manager->slotPath(2));
     screen->turns().endTurn();
     screen->stepFrame();  // the autosave
-    EXPECT_EQ(manager->checkSlotFile(0), Result::Ok);
+    EXPECT_EQ(SavesPeer::checkSlotFile(*manager, 0), Result::Ok);
     EXPECT_EQ(std::filesystem::last_write_time(manager->slotPath(2)), copy) << "the copy is left alone";
 
     // Slot 2 now holds a game: saving there again asks first. Space, pressed to get through cards,
@@ -396,7 +397,7 @@ TEST_F(TurnLoopTest, ASaveThatFindsTheListOfSavedGamesDamagedSaysSoOnItsCard)
     screen->saveInto(2);
     EXPECT_EQ(lastCardText(), L"The game is saved.\nThe list of saved games was damaged; it is kept as "
                               L"settings.sav.damaged. Saved games found again: 0.");
-    EXPECT_FALSE(SavesManager::instance()->settingsNotice().damaged) << "told again at the next slot screen";
+    EXPECT_FALSE(SavesPeer::settingsNotice(*SavesManager::instance()).damaged) << "told again at the next slot screen";
 }
 
 TEST_F(TurnLoopTest, ALoadedGameKeepsItsRelationsAndNobodyAliveEndsTheCampaign)

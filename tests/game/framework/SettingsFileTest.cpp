@@ -4,6 +4,7 @@
 #include "game/framework/SoundsManager.h"
 #include "tests/support/FileKinds.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SavesPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ TEST_F(SettingsFile, MissingEmptyShortAndOddFilesAreReadWithoutTrustingThem)
             expectHintsReset();
         }
         EXPECT_EQ(!log.error.empty(), c.damaged) << log.error;
-        EXPECT_EQ(SavesManager::instance()->settingsNotice().damaged, c.damaged);
+        EXPECT_EQ(SavesPeer::settingsNotice(*SavesManager::instance()).damaged, c.damaged);
         if (c.damaged) {
             // Kept whole beside a fresh file.
             EXPECT_EQ(bytesOf("settings.sav.damaged"), c.bytes);
@@ -174,7 +175,7 @@ TEST_F(SettingsFile, MissingEmptyShortAndOddFilesAreReadWithoutTrustingThem)
     SavesManager::instance()->init();
     ASSERT_TRUE(exists("settings.sav"));
     EXPECT_TRUE(bytesOf("settings.sav").empty());
-    EXPECT_FALSE(SavesManager::instance()->settingsNotice().damaged);
+    EXPECT_FALSE(SavesPeer::settingsNotice(*SavesManager::instance()).damaged);
 }
 
 TEST_F(SettingsFile, AWrongMarkerKeepsTheOptions)
@@ -215,7 +216,7 @@ TEST_F(SettingsFile, AFolderInThePlaceOfTheFileIsNoSettingsAndIsKeptAside)
     TestSupport::LogCapture log;
     SavesManager::instance()->init();
     expectAllSlotsEmpty();
-    EXPECT_TRUE(SavesManager::instance()->settingsNotice().damaged);
+    EXPECT_TRUE(SavesPeer::settingsNotice(*SavesManager::instance()).damaged);
     EXPECT_TRUE(std::filesystem::is_directory(file("settings.sav.damaged") / "something"));
     EXPECT_TRUE(SavesManager::instance()->saveSettings());
     EXPECT_EQ(bytesOf("settings.sav").size(), 60u);
@@ -372,7 +373,7 @@ TEST_F(DamagedSettings, NoKindOfDamageLosesASaveAndThePlayerIsTold)
         }
         const bool olderFound = olderStillDescribed.count(c.name) > 0;
         // Told, kept, and the stamped saves found again; the older one stays on disk.
-        const SavesManager::SettingsNotice notice = SavesManager::instance()->settingsNotice();
+        const SavesManager::SettingsNotice notice = SavesPeer::settingsNotice(*SavesManager::instance());
         EXPECT_TRUE(notice.damaged);
         EXPECT_EQ(notice.slotsFound, olderFound ? 3 : 2);
         EXPECT_EQ(notice.keptAs, file("settings.sav.damaged").string());
@@ -406,11 +407,11 @@ TEST_F(DamagedSettings, NoKindOfDamageLosesASaveAndThePlayerIsTold)
         // The next run finds the three slots described, with nothing to tell.
         SaveTest::destroyServices();
         SavesManager::instance()->init();
-        EXPECT_FALSE(SavesManager::instance()->settingsNotice().damaged);
+        EXPECT_FALSE(SavesPeer::settingsNotice(*SavesManager::instance()).damaged);
         EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(1), 0);
         EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(3), 9);
         EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(4), 9);
-        EXPECT_EQ(SavesManager::instance()->checkSlotFile(4), SavesManager::LoadResult::Ok);
+        EXPECT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), 4), SavesManager::LoadResult::Ok);
     }
 }
 
@@ -477,10 +478,10 @@ TEST_F(DamagedSettings, AnythingButASaveAtASlotsPlaceIsAnsweredAtOnceAndKeptWhen
         TestSupport::LogCapture log;
         {
             TestSupport::Watchdog watchdog(std::string("reading slot3.sav as ") + kind.name, 10);
-            EXPECT_NE(SavesManager::instance()->checkSlotFile(3), SavesManager::LoadResult::Ok);
+            EXPECT_NE(SavesPeer::checkSlotFile(*SavesManager::instance(), 3), SavesManager::LoadResult::Ok);
             EXPECT_NE(SavesManager::instance()->loadGame(3, beginMakingHumans()), SavesManager::LoadResult::Ok);
         }
-        EXPECT_FALSE(SavesManager::instance()->hasLoadedImage());
+        EXPECT_FALSE(SavesPeer::hasLoadedImage(*SavesManager::instance()));
         // Emptied and saved again: whatever stood there is kept, the new save takes its place.
         ASSERT_TRUE(SavesManager::instance()->clearSlot(3));
         startCampaign(0, 5);
@@ -490,6 +491,6 @@ TEST_F(DamagedSettings, AnythingButASaveAtASlotsPlaceIsAnsweredAtOnceAndKeptWhen
         }
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file("slot3.sav.bak"))));
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file("slot3.sav"))));
-        EXPECT_EQ(SavesManager::instance()->checkSlotFile(3), SavesManager::LoadResult::Ok);
+        EXPECT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), 3), SavesManager::LoadResult::Ok);
     }
 }

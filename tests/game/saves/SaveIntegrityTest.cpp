@@ -7,6 +7,7 @@
 #include "game/battle/BattleRandom.h"
 #include "game/saves/SlotStamp.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SavesPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,7 @@ protected:
     // Slot 1's side record with a change made to it, sealed again as a writer would.
     void resealSideRecord(const std::function<void(std::vector<uint8_t>&)>& change)
     {
-        const std::string path = SavesManager::instance()->sidePath(1);
+        const std::string path = SavesPeer::sidePath(*SavesManager::instance(), 1);
         std::vector<uint8_t> record = TestSupport::readBytes(path);
         ASSERT_GT(record.size(), 60u);
         change(record);
@@ -239,7 +240,7 @@ TEST_F(SaveIntegrity, EverySaveStaysListedAndLoadsAsItWasSaved)
 
         TestSupport::LogCapture log;
         restart();
-        const SavesManager::SettingsNotice notice = SavesManager::instance()->settingsNotice();
+        const SavesManager::SettingsNotice notice = SavesPeer::settingsNotice(*SavesManager::instance());
         EXPECT_EQ(notice.damaged, c.told.damaged);
         EXPECT_EQ(notice.slotsFound, c.told.damaged ? 3 : 0);
         // Listed as saved, and so in "settings.sav" again, the hints and options as the player
@@ -259,8 +260,8 @@ TEST_F(SaveIntegrity, EverySaveStaysListedAndLoadsAsItWasSaved)
         for (const auto& [slot, made] : saves) {
             restart();
             // "settings.sav" was written as it now stands: nothing more to tell.
-            EXPECT_FALSE(SavesManager::instance()->settingsNotice().damaged);
-            EXPECT_EQ(SavesManager::instance()->checkSlotFile(slot), SavesManager::LoadResult::Ok) << "slot " << int(slot);
+            EXPECT_FALSE(SavesPeer::settingsNotice(*SavesManager::instance()).damaged);
+            EXPECT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), slot), SavesManager::LoadResult::Ok) << "slot " << int(slot);
             EXPECT_TRUE(loads(slot, slot != 1 || c.slot1OwnRecord));
         }
         if (!c.slot1OwnRecord) {
@@ -294,7 +295,7 @@ TEST_F(SaveIntegrity, ADeletedSlotsSideRecordsGoWithItAndALaterSaveThereLoadsWit
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::array<std::string, 2> paths = saves->sidePaths(c.slot);
-        const std::string own = saves->sidePath(c.slot);
+        const std::string own = SavesPeer::sidePath(*saves, c.slot);
         ASSERT_TRUE(std::filesystem::is_regular_file(own));
         if (c.strayBeside)
             TestSupport::writeBytes(own == paths[0] ? paths[1] : paths[0], TestSupport::readBytes(own));

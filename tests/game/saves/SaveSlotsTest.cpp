@@ -7,6 +7,7 @@
 #include "tests/game/saves/RecordImages.h"
 #include "tests/support/DiskFaults.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SavesPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -249,10 +250,10 @@ TEST_F(SaveSlots, TheImagePutsEveryRecordInItsRegionAndLoadingGivesItBackByteFor
         EXPECT_EQ(ArmiesManager::instance()->allArmies()[1]->units().size(), 6u);
         EXPECT_TRUE(players->aiPlayers().front()->cityAI().planners().empty());
         EXPECT_FALSE(AIManager::instance()->isSetupDone());
-        EXPECT_TRUE(SavesManager::instance()->hasLoadedImage());
+        EXPECT_TRUE(SavesPeer::hasLoadedImage(*SavesManager::instance()));
 
         ASSERT_TRUE(SavesManager::instance()->finishLoad());
-        EXPECT_FALSE(SavesManager::instance()->hasLoadedImage());
+        EXPECT_FALSE(SavesPeer::hasLoadedImage(*SavesManager::instance()));
         EXPECT_FALSE(SavesManager::instance()->finishLoad());
         EXPECT_TRUE(AIManager::instance()->isSetupDone());
         EXPECT_EQ(AIManager::instance()->relationState(0, 1), 1);
@@ -529,13 +530,13 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
                   k.result);
         EXPECT_NE(log.error.find("slot3.sav"), std::string::npos) << log.error;
         if (k.result != SavesManager::LoadResult::Damaged) {
-            EXPECT_EQ(SavesManager::instance()->checkSlotFile(3), k.result);
+            EXPECT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), 3), k.result);
         }
         if (k.bytes == flipped || k.bytes == otherCampaign || k.bytes == notAStamp) {
-            EXPECT_EQ(SavesManager::instance()->checkSlotFile(3), SavesManager::LoadResult::Damaged)
+            EXPECT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), 3), SavesManager::LoadResult::Damaged)
                 << "the slot screen refuses it before the map is read";
         }
-        EXPECT_FALSE(SavesManager::instance()->hasLoadedImage());
+        EXPECT_FALSE(SavesPeer::hasLoadedImage(*SavesManager::instance()));
         EXPECT_FALSE(SavesManager::instance()->finishLoad());
         EXPECT_EQ(called, 0);
         EXPECT_EQ(image(), world);
@@ -550,7 +551,7 @@ TEST_F(SaveSlots, DamagedSlotFilesAreRefusedBeforeAnythingIsApplied)
         buildCampaign(other);
         SavesManager::instance()->init();
         writeFile("slot3.sav", intact);
-        EXPECT_EQ(SavesManager::instance()->checkSlotFile(3), SavesManager::LoadResult::Ok);
+        EXPECT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), 3), SavesManager::LoadResult::Ok);
         EXPECT_EQ(SavesManager::instance()->loadGame(3, {}), SavesManager::LoadResult::Ok);
         EXPECT_TRUE(SavesManager::instance()->finishLoad());
         EXPECT_NE(image(), world);
@@ -703,7 +704,7 @@ TEST_F(SaveSlots, NothingBesideASlotBlocksItsSavesForGoodAndWhatDoesIsNamed)
             EXPECT_EQ(result.file, "slot1.sav");
             EXPECT_NE(log.error.find("slot1.sav"), std::string::npos) << log.error;
         } else {
-            EXPECT_EQ(SavesManager::instance()->checkSlotFile(1), SavesManager::LoadResult::Ok);
+            EXPECT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), 1), SavesManager::LoadResult::Ok);
         }
         c.check();
     }

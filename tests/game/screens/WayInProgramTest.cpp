@@ -25,6 +25,7 @@
 #include "tests/game/screens/ProgramSettings.h"
 #include "tests/support/BoxProbe.h"
 #include "tests/support/LauncherIni.h"
+#include "tests/support/SavesPeer.h"
 
 #include <chrono>
 #include <csignal>
@@ -225,8 +226,8 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
     EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(0), kFirstSteps) << "the first copy's save";
     EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(1), kFirstSteps) << "the second copy's save";
     SavesManager::instance()->init();
-    EXPECT_EQ(SavesManager::instance()->checkSlotFile(0), SavesManager::LoadResult::Ok);
-    EXPECT_EQ(SavesManager::instance()->checkSlotFile(1), SavesManager::LoadResult::Ok);
+    EXPECT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), 0), SavesManager::LoadResult::Ok);
+    EXPECT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), 1), SavesManager::LoadResult::Ok);
     SavesManager::destroy();
 }
 

@@ -20,6 +20,7 @@
 #include "tests/game/screens/FrontEndFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SdlEvents.h"
+#include "tests/support/SavesPeer.h"
 
 #include <algorithm>
 #include <utility>
@@ -931,7 +932,7 @@ TEST_F(FrontEnd, ACampaignWhoseMapIsMissingIsNotStarted)
                         archive + L" (the archive that holds QBabylon.dsm) is missing.");
     saveShot(frames(2), "slots-campaign-file-missing");
     answerCards(true);
-    EXPECT_EQ(SavesManager::instance()->checkSlotFile(2), SavesManager::LoadResult::Ok) << "the save itself is whole";
+    EXPECT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), 2), SavesManager::LoadResult::Ok) << "the save itself is whole";
 }
 
 TEST_F(FrontEnd, ADamagedSettingsFileIsKeptAsideAndToldOnTheSlotScreen)
@@ -1092,7 +1093,7 @@ TEST_F(FrontEnd, TheRowsShowTheSavesStampsAndARowThatChangedUnderTheScreenSaysSo
     EXPECT_EQ(slots->button(2)->caption()->text(), used + TextsManager::instance()->campaignTitle(9));
     saveShot(frames(2), "slots-row-changed");
     answerCards(true);
-    EXPECT_EQ(SavesManager::instance()->checkSlotFile(2), SavesManager::LoadResult::Ok);
+    EXPECT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), 2), SavesManager::LoadResult::Ok);
 
     settings().setSlot(5, usedSlot(28, 1));
     writeSavedGame(5);
