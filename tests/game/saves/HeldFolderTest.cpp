@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <sys/wait.h>
@@ -86,17 +85,17 @@ TEST_F(HeldFolder, WhileAnotherCopyHoldsTheFolderEachChangeWaitsOnceWritesNothin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::LogCapture log;
-        const auto began = std::chrono::steady_clock::now();
         const SaveResult result = c.change();
-        const auto waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
         EXPECT_EQ(int(result.problem), int(c.problem));
         EXPECT_EQ(result.pending, c.pending);
         if (c.problem != Problem::None) {
             EXPECT_EQ(result.file, SavesManager::kLockFile);
         }
-        // One wait at most, never one per step inside the change.
-        EXPECT_LT(waited, SavesManager::kLockWaitMs * 3 / 2 + 1000);
+        // One wait at most, never one per step inside the change, as the log tells each.
+        int waits = 0;
+        for (size_t at = log.error.find("has held"); at != std::string::npos; at = log.error.find("has held", at + 1))
+            ++waits;
+        EXPECT_LE(waits, 1) << log.error;
         EXPECT_EQ(folderFiles(), before) << "nothing written without the folder";
     }
     EXPECT_EQ(settings->slot(2), slot2) << "the slot not deleted is still shown";

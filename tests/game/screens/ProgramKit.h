@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -294,15 +295,62 @@ public:
     {
         TestSupport::commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
     }
-    // Button 1 is the left one, 3 the right.
+    // Button 1 is the left one, 3 the right. The click waits until the game shows the pointer
+    // there (its cursor drawn over the place, a button lit under it), so that the press reaches
+    // what the pointer is over; then the pointer moves a pixel on, and the game showing it there
+    // tells that it has taken the click (its events come in order), so that whatever moves the
+    // pointer next does not move it from under the click, however slowly the game runs.
     void click(int x, int y, int button = 1) const
     {
-        TestSupport::commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        TestSupport::commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x + 1) + " " + std::to_string(y));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        hoverAt(x, y);
         TestSupport::commandOutput("xdotool click --window " + id + " " + std::to_string(button));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        hoverAt(x + 1, y);
+    }
+    // The pointer to a place, and the wait until the window shows it there.
+    void hoverAt(int x, int y) const
+    {
+        const std::vector<uint8_t> before = around(x, y);
+        pointAt(x, y);
+        // A window the click closed (the launcher's Play) shows nothing more.
+        TestSupport::waitUntil(
+            [&] {
+                const std::vector<uint8_t> now = around(x, y);
+                return now.empty() || now != before;
+            },
+            kHoverMs, 10);
+    }
+    // How long a click waits for the pointer's hover to show: a pointer already there shows none.
+    static constexpr int kHoverMs = 2000;
+    // The pixels of the window in a small square about a place, as the screen shows them.
+    std::vector<uint8_t> around(int x, int y) const
+    {
+        constexpr int kHalf = 24;
+        std::vector<uint8_t> pixels;
+        if (!display)
+            return pixels;
+        const Window root = DefaultRootWindow(display);
+        Window child = 0;
+        int left = 0;
+        int top = 0;
+        // A window gone is no error of the test's: the look finds nothing.
+        XSync(display, False);
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const bool placed = XTranslateCoordinates(display, Window(std::stoul(id)), root, std::max(0, x - kHalf),
+                                                  std::max(0, y - kHalf), &left, &top, &child);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        if (!placed)
+            return pixels;
+        XImage* image = XGetImage(display, root, left, top, 2 * kHalf, 2 * kHalf, AllPlanes, ZPixmap);
+        if (!image)
+            return pixels;
+        for (int row = 0; row < 2 * kHalf; ++row)
+            for (int column = 0; column < 2 * kHalf; ++column) {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                pixels.insert(pixels.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)});
+            }
+        XDestroyImage(image);
+        return pixels;
     }
 
     std::string id;

@@ -9,6 +9,7 @@
 #include "tests/game/screens/ProgramSettings.h"
 #include "tests/support/ForkedCopy.h"
 #include "tests/support/LauncherIni.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,14 +36,13 @@ struct Timings {
     Seconds slots{};
 };
 
-// How long a step may take beside a holder of the folder, in seconds, against `alone` on a free
-// folder: about a second more (the one wait of half a second, and the rest of the window's frame
-// around it), and as much again as it took alone (a loaded machine draws both runs slowly and
-// unevenly). A copy that waits for the holder at two takings of the lock on the way (the start of
-// its saves, then its first hint's reading) fails.
-double besideBound(Seconds alone)
+// How many times a copy's log says it waited out another copy holding the folder.
+int waitsInLog(const std::string& log)
 {
-    return alone.count() + 1.0 + alone.count();
+    int waits = 0;
+    for (size_t at = log.find("has held"); at != std::string::npos; at = log.find("has held", at + 1))
+        ++waits;
+    return waits;
 }
 
 // A copy of the game running, by its process and window.
@@ -153,8 +153,9 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     second.end();
 
     // Another copy holds the folder (byte 1 of the lock file) all the while the third starts, its
-    // first hint unread again, and opens its slot screen: each comes within about a second of its
-    // free time (besideBound).
+    // first hint unread again, and opens its slot screen: it waits for the holder half a second at
+    // the start of its saves, and at most once more on the way (its first hint's reading, when the
+    // card is answered more than a second later), never at each taking of the folder.
     Kestra::FolderLock holderLock;
     TestSupport::ForkedCopy holder({[&] {
         holderLock.join(lockFile.string());
@@ -168,9 +169,16 @@ TEST(SharedFolderProgram, AFolderAsTheLockFileStillTellsTheSecondCopyAndAHolderO
     EXPECT_EQ(openSlots(third.window, "3-third-copy-beside-a-holder", beside), 0);
     std::printf("main menu: %.2f s free, %.2f s beside a holder; slot screen: %.2f s free, %.2f s beside a holder\n",
                 alone.menu.count(), beside.menu.count(), alone.slots.count(), beside.slots.count());
-    EXPECT_LT(beside.menu.count(), besideBound(alone.menu))
-        << "the main menu, " << alone.menu.count() << " s on a free folder";
-    EXPECT_LT(beside.slots.count(), besideBound(alone.slots))
-        << "the slot screen, " << alone.slots.count() << " s on a free folder";
+    // The third copy's log ("game.log": the first two have ended), as its thread has written it.
+    std::string log;
+    TestSupport::waitUntil(
+        [&] {
+            const std::vector<uint8_t> bytes = TestSupport::readBytes(session.gameFolder() / "game.log");
+            log.assign(bytes.begin(), bytes.end());
+            return log.find("Another copy of the game is running") != std::string::npos;
+        },
+        kStepSeconds * 1000);
+    EXPECT_GE(waitsInLog(log), 1) << log;
+    EXPECT_LE(waitsInLog(log), 2) << log;
     third.end();
 }
