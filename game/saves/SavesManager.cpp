@@ -9,6 +9,7 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameServices.h"
 #include "game/saves/CampaignSaves.h"
+#include "game/saves/SaveChange.h"
 #include "game/saves/SaveRules.h"
 #include "game/saves/SlotStamp.h"
 
@@ -49,18 +50,12 @@ std::vector<uint8_t> readSideRecord(const std::string& path)
 using SaveResult = SavesManager::SaveResult;
 using Problem = SaveResult::Problem;
 
-// The name of a file in the game's folder, for the player.
-std::string nameOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // What a system error number means to a save.
 SaveResult failure(const std::string& path, int error)
 {
     SaveResult result;
-    result.file = nameOf(path);
+    result.file = SavesManager::nameOf(path);
     result.detail = std::strerror(error);
     switch (error) {
     case ENOSPC:
@@ -104,11 +99,6 @@ SaveResult replaceDiskFile(const std::string& folder, const std::string& path, c
     return {};
 }
 
-// The checksum a slot file is known by.
-uint32_t checksumOf(const std::vector<uint8_t>& image)
-{
-    return SlotStamp::crc32(image.data(), image.size());
-}
 
 // The volumes file's record.
 constexpr uint8_t kVolumesMarker[4] = {'M', 'V', 'V', '1'};
@@ -164,6 +154,17 @@ CampaignSlotImage* campaignImage()
 extern "C" const bool meridanSavesServiceNamed =
     (GameServices::setSavesSource([]() -> SavesManager& { return *SavesManager::instance(); }), true);
 
+std::string SavesManager::nameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+uint32_t SavesManager::checksumOf(const std::vector<uint8_t>& image)
+{
+    return SlotStamp::crc32(image.data(), image.size());
+}
+
 void SavesManager::setCampaignImage(CampaignSlotImage* keeper)
 {
     registeredCampaignImage = keeper;
@@ -218,7 +219,7 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
     saves_.changeBegun_ = false;
     // A folder removed since init is made again; one made since (or a folder used without init:
     // the file system's base) gets its lock file now.
-    if (!saves_.folder_.empty())
+    if (!saves_.folder_.empty() && !Kestra::somethingAt(saves_.diskPath(saves_.folder_)))
         Kestra::Platform::createFolders(saves_.diskPath(saves_.folder_.substr(0, saves_.folder_.size() - 1)));
     if (!saves_.lock_.joined())
         saves_.lock_.join(saves_.diskPath(saves_.folder_ + kLockFile));
@@ -937,6 +938,25 @@ bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& 
     return true;
 }
 
+SaveResult SavesManager::saveOnce(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
+{
+    SaveChange save(*this, slot);
+    SaveResult step = save.take();
+    if (step)
+        step = save.decide(intent);
+    if (step)
+        step = save.build(savingPlayerId);
+    if (step)
+        step = save.keepAside();
+    if (step)
+        step = save.writeSide();
+    if (step)
+        step = save.writeSlot();
+    if (step)
+        step = save.writeList();
+    return step ? save.confirm() : save.undo(step);
+}
+
 SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
 {
     // A save that does not go through changes nothing, the campaign's own slot included.
@@ -948,174 +968,6 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     return saved;
 }
 
-SaveResult SavesManager::saveOnce(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
-{
-    SaveResult refused;
-    refused.slot = slot;
-    if (slot >= GameModeSettings::kSlotCount) {
-        logf(LogStream::Error, "Could not save the game: there is no slot %u\n", unsigned(slot));
-        refused.problem = Problem::NoSuchSlot;
-        return refused;
-    }
-    GameModeSettings* settings = GameModeSettings::instance();
-    // What this copy showed of the slot, before another copy's saves are read again, and whether
-    // it described the slot so itself since it last wrote the settings.
-    const GameModeSettings::Slot shown = settings->slot(slot);
-    const bool describedHere = synced_.empty() || GameModeSettings::slotInRecord(synced_, slot) != shown;
-    const std::string path = diskPath(slotPath(slot));
-    // One taking of the folder for the whole save; nothing is written without it.
-    const FolderHold hold(*this);
-    if (!hold.held()) {
-        refused = lockRefusal();
-        refused.slot = slot;
-        return refused;
-    }
-    const std::vector<uint8_t> list = settingsOnDisk();
-    const GameModeSettings::Slot described = GameModeSettings::slotInRecord(list, slot);
-    syncSettings(false, nullptr, slot);
-    const GameModeSettings::Slot before = settings->slot(slot);
-
-    // What stands at the slot's name, read once, and the rule it calls for.
-    std::vector<uint8_t> onDisk;
-    const bool hadSave = readSlotFile(slot, onDisk) == LoadResult::Ok;
-    SlotStamp stamp;
-    const SlotStamp::State stampState = hadSave ? SlotStamp::read(onDisk, stamp) : SlotStamp::State::Damaged;
-    SaveRules::SlotFacts facts;
-    facts.file = hadSave ? SaveRules::FileAt::Save
-                 : Kestra::somethingAt(path) ? SaveRules::FileAt::Another
-                                             : SaveRules::FileAt::Nothing;
-    facts.ownSave = hadSave && ownSaves_[slot] && checksumOf(onDisk) == *ownSaves_[slot];
-    facts.stamped = stampState == SlotStamp::State::Valid;
-    facts.stampAgreesWithList = facts.stamped && stamp.slot == described;
-    facts.rebuildFinds = hadSave && stampState != SlotStamp::State::Damaged;
-    // The slot as the folder holds it: its stamp, else the list.
-    const GameModeSettings::Slot held = slotOnDisk(list, slot, facts.stamped ? &stamp : nullptr);
-    facts.listedUsed = held.campaignId != GameModeSettings::kNoCampaign;
-    facts.shownIsOnDisk = held == shown;
-    facts.describedHere = describedHere;
-    facts.sameCampaign = before.campaignId != GameModeSettings::kNoCampaign &&
-                         (stampState == SlotStamp::State::None ||
-                          (facts.stamped && stamp.slot.campaignId == before.campaignId));
-    const SaveRules::SaveRule rule = SaveRules::decideSave(facts, intent.replacingShown);
-    // What was read decides only when the folder was held all along.
-    if (!keepHold()) {
-        refused = lockRefusal();
-        refused.slot = slot;
-        return refused;
-    }
-    if (SaveRules::refuses(rule)) {
-        logf(LogStream::Error, "Could not save the game: %s holds a game this copy did not save (%s)\n",
-             path.c_str(), SaveRules::nameOf(rule));
-        refused.problem = rule == SaveRules::SaveRule::RefusePutBack ? Problem::PutBack : Problem::OtherCopySaved;
-        refused.file = nameOf(path);
-        return refused;
-    }
-    const bool keptCopy = settings->currentSlot() < GameModeSettings::kSlotCount && settings->currentSlot() != slot;
-    settings->setCurrentSlot(slot);
-    settings->commitSlot();
-    settings->commitSlotHeader();
-
-    std::vector<uint8_t> image;
-    if (!buildSlotImage(savingPlayerId, image, keptCopy)) {
-        settings->setSlot(slot, before);
-        refused.problem = Problem::DoesNotFit;
-        return refused;
-    }
-    // A file that is not this campaign's save is kept, never written over.
-    std::string keptAside;
-    if (SaveRules::keepsAside(rule)) {
-        std::string why;
-        forgetReadOf(path);
-        keptAside = Kestra::moveAside(path, ".bak", true, &why);
-        if (keptAside.empty()) {
-            logf(LogStream::Error, "Could not save the game: %s could not be kept aside: %s\n", path.c_str(),
-                 why.c_str());
-            settings->setSlot(slot, before);
-            refused.problem = Problem::InTheWay;
-            refused.file = nameOf(path);
-            refused.detail = why;
-            return refused;
-        }
-        logf(LogStream::Error, "%s was not this campaign's save; it is kept as %s\n", path.c_str(),
-             keptAside.c_str());
-    }
-    // A save that does not go through leaves the slot as it was: the kept file back in its place
-    // (or the previous save written back), the description as it was, and beside the slot file
-    // only its own side record.
-    auto undo = [&](SaveResult failed) {
-        settings->setSlot(slot, before);
-        forgetReadOf(path);
-        if (!keptAside.empty() && ::rename(keptAside.c_str(), path.c_str()) != 0)
-            logf(LogStream::Error, "%s stays kept as %s\n", path.c_str(), keptAside.c_str());
-        keepOnlyOwnSide(slot);
-        failed.slot = slot;
-        return failed;
-    };
-    // The side record, the slot, then the list. The record goes where it cannot take the place
-    // of the record of the save on disk: until the slot file is replaced, that save keeps its own
-    // beside it. Without its side record the slot loads as a save of before side records does.
-    std::string sideFile;
-    bool sideReplaced = false;
-    if (sideRecord_) {
-        const std::vector<uint8_t> side = sideRecord_->capture(image);
-        sideFile = freeSidePath(slot, sideRecordFor(slot, hadSave ? onDisk : std::vector<uint8_t>()));
-        writeFile(sideFile, side, &sideReplaced, false);
-        if (restart_)
-            return undo(lockRefusal());
-        if (!sideReplaced)
-            logf(LogStream::Error, "%s could not be written; the slot is saved without it\n", sideFile.c_str());
-    }
-
-    bool slotReplaced = false;
-    const SaveResult slotSaved = writeFile(slotPath(slot), image, &slotReplaced);
-    if (!slotReplaced)
-        return undo(slotSaved);
-    bool settingsReplaced = false;
-    const SaveResult settingsSaved = syncSettings(true, &settingsReplaced, slot);
-    if (!settingsReplaced) {
-        // The slot as it was: its earlier save, or nothing, since its stamp is what the list shows.
-        bool restored = true;
-        if (keptAside.empty() && hadSave)
-            restored = writeFile(slotPath(slot), onDisk).problem == Problem::None;
-        else if (facts.file == SaveRules::FileAt::Nothing) {
-            forgetReadOf(path);
-            restored = ::unlink(path.c_str()) == 0;
-        }
-        if (!restored)
-            logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n",
-                 slotPath(slot).c_str());
-        return undo(settingsSaved);
-    }
-    // Both files are in place: the record of the save replaced goes. A folder that could not be
-    // synced only leaves the save less sure to outlast a crash. The hold is checked once more: a
-    // lock file replaced during the save may have let another copy in, whose save then stands.
-    keepHold();
-    std::vector<uint8_t> written;
-    const bool slotRead = readSlotFile(slot, written) == LoadResult::Ok;
-    // The record just written beside the game saved is the slot's own: the other name goes unread.
-    if (slotRead && written == image && sideReplaced)
-        keepOnlySide(slot, sideFile);
-    else if (slotRead)
-        keepOnlyOwnSide(slot, written);
-    if (!slotSaved || !settingsSaved)
-        logf(LogStream::Error, "The game is saved in %s, but its folder could not be synced\n", path.c_str());
-    saveVolumes();
-    // Told saved only when the slot holds this game.
-    if (!slotRead || written != image) {
-        logf(LogStream::Error, "Could not save the game: %s does not hold the game just saved\n", path.c_str());
-        if (lockReplaced_ && slotRead) {
-            refused.problem = Problem::OtherCopySaved;
-            refused.file = nameOf(path);
-            return refused;
-        }
-        refused.problem = Problem::Failed;
-        refused.file = nameOf(path);
-        refused.detail = "the file on disk is not the game saved";
-        return refused;
-    }
-    ownSaves_[slot] = checksumOf(image);
-    return {};
-}
 
 SaveResult SavesManager::saveFromMenu(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
 {

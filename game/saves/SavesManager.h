@@ -120,6 +120,9 @@ public:
     };
     // What went wrong, in a few words.
     static const char* describe(LoadResult result);
+    // The name of a file in the game's folder, for the player; the checksum a slot file is known by.
+    static std::string nameOf(const std::string& path);
+    static uint32_t checksumOf(const std::vector<uint8_t>& image);
 
     using SavedHumans = CampaignSlotImage::SavedHumans;
     using BeginWithHumans = CampaignSlotImage::BeginWithHumans;
@@ -350,6 +353,10 @@ private:
         SavesManager& saves_;
     };
     friend class FolderHold;
+    // One save of the campaign into a slot, from the taking of the folder to the last write or
+    // the undo (SaveChange.cpp).
+    class SaveChange;
+    friend class SaveChange;
     // Whether a write may go ahead now: the folder is held.
     bool mayWrite() const { return holdDepth_ > 0 && holdState_ == Kestra::FolderLock::State::Held; }
     // The refusal of a write without the folder held: "saves.lock", busy or why it cannot be locked.

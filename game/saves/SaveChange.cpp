@@ -1,0 +1,206 @@
+// A save of the campaign into a slot, step by step, and its undo.
+#include "game/saves/SaveChange.h"
+
+#include "engine/files/FilesystemManager.h"
+#include "engine/files/RegularFile.h"
+#include "engine/platform/LogSink.h"
+
+#include <unistd.h>
+
+using Kestra::Platform::LogStream;
+using Kestra::Platform::logf;
+using Problem = SaveResult::Problem;
+
+SavesManager::SaveChange::SaveChange(SavesManager& saves, uint8_t slot)
+    : saves_(saves), settings_(*GameModeSettings::instance()), slot_(slot),
+      path_(saves.diskPath(saves.slotPath(slot))), shown_(settings_.slot(slot)),
+      describedHere_(saves.synced_.empty() || GameModeSettings::slotInRecord(saves.synced_, slot) != shown_)
+{
+}
+
+SaveResult SavesManager::SaveChange::refusal(Problem problem, std::string detail) const
+{
+    SaveResult refused;
+    refused.problem = problem;
+    refused.slot = slot_;
+    refused.file = nameOf(path_);
+    refused.detail = std::move(detail);
+    return refused;
+}
+
+SaveResult SavesManager::SaveChange::take()
+{
+    if (slot_ >= GameModeSettings::kSlotCount) {
+        logf(LogStream::Error, "Could not save the game: there is no slot %u\n", unsigned(slot_));
+        SaveResult refused;
+        refused.problem = Problem::NoSuchSlot;
+        refused.slot = slot_;
+        return refused;
+    }
+    hold_.emplace(saves_);
+    if (hold_->held())
+        return {};
+    SaveResult refused = saves_.lockRefusal();
+    refused.slot = slot_;
+    return refused;
+}
+
+SaveResult SavesManager::SaveChange::decide(SaveIntent intent)
+{
+    const std::vector<uint8_t> list = saves_.settingsOnDisk();
+    const GameModeSettings::Slot described = GameModeSettings::slotInRecord(list, slot_);
+    saves_.syncSettings(false, nullptr, slot_);
+    before_ = settings_.slot(slot_);
+    // What stands at the slot's name, read once, and the rule it calls for.
+    hadSave_ = saves_.readSlotFile(slot_, onDisk_) == LoadResult::Ok;
+    SlotStamp stamp;
+    const SlotStamp::State stampState = hadSave_ ? SlotStamp::read(onDisk_, stamp) : SlotStamp::State::Damaged;
+    facts_.file = hadSave_                        ? SaveRules::FileAt::Save
+                  : Kestra::somethingAt(path_) ? SaveRules::FileAt::Another
+                                               : SaveRules::FileAt::Nothing;
+    facts_.ownSave = hadSave_ && saves_.ownSaves_[slot_] && checksumOf(onDisk_) == *saves_.ownSaves_[slot_];
+    facts_.stamped = stampState == SlotStamp::State::Valid;
+    facts_.stampAgreesWithList = facts_.stamped && stamp.slot == described;
+    facts_.rebuildFinds = hadSave_ && stampState != SlotStamp::State::Damaged;
+    // The slot as the folder holds it: its stamp, else the list.
+    const GameModeSettings::Slot held = slotOnDisk(list, slot_, facts_.stamped ? &stamp : nullptr);
+    facts_.listedUsed = held.campaignId != GameModeSettings::kNoCampaign;
+    facts_.shownIsOnDisk = held == shown_;
+    facts_.describedHere = describedHere_;
+    facts_.sameCampaign = before_.campaignId != GameModeSettings::kNoCampaign &&
+                          (stampState == SlotStamp::State::None ||
+                           (facts_.stamped && stamp.slot.campaignId == before_.campaignId));
+    rule_ = SaveRules::decideSave(facts_, intent.replacingShown);
+    // What was read decides only when the folder was held all along.
+    if (!saves_.keepHold()) {
+        SaveResult refused = saves_.lockRefusal();
+        refused.slot = slot_;
+        return refused;
+    }
+    if (!SaveRules::refuses(rule_))
+        return {};
+    logf(LogStream::Error, "Could not save the game: %s holds a game this copy did not save (%s)\n", path_.c_str(),
+         SaveRules::nameOf(rule_));
+    return refusal(rule_ == SaveRules::SaveRule::RefusePutBack ? Problem::PutBack : Problem::OtherCopySaved);
+}
+
+SaveResult SavesManager::SaveChange::build(uint8_t savingPlayerId)
+{
+    // A save into another slot than the campaign's own is a copy kept by hand.
+    const bool keptCopy = settings_.currentSlot() < GameModeSettings::kSlotCount && settings_.currentSlot() != slot_;
+    settings_.setCurrentSlot(slot_);
+    settings_.commitSlot();
+    settings_.commitSlotHeader();
+    committed_ = true;
+    if (!saves_.buildSlotImage(savingPlayerId, image_, keptCopy)) {
+        SaveResult refused;
+        refused.problem = Problem::DoesNotFit;
+        refused.slot = slot_;
+        return refused;
+    }
+    return {};
+}
+
+SaveResult SavesManager::SaveChange::keepAside()
+{
+    if (!SaveRules::keepsAside(rule_))
+        return {};
+    std::string why;
+    saves_.forgetReadOf(path_);
+    keptAside_ = Kestra::moveAside(path_, ".bak", true, &why);
+    if (keptAside_.empty()) {
+        logf(LogStream::Error, "Could not save the game: %s could not be kept aside: %s\n", path_.c_str(), why.c_str());
+        return refusal(Problem::InTheWay, why);
+    }
+    logf(LogStream::Error, "%s was not this campaign's save; it is kept as %s\n", path_.c_str(), keptAside_.c_str());
+    return {};
+}
+
+SaveResult SavesManager::SaveChange::writeSide()
+{
+    // The record goes where it cannot take the place of the record of the save on disk: until the
+    // slot file is replaced, that save keeps its own beside it. Without its side record the slot
+    // loads as a save of before side records does.
+    writing_ = true;
+    if (!saves_.sideRecord_)
+        return {};
+    const std::vector<uint8_t> side = saves_.sideRecord_->capture(image_);
+    sideFile_ = saves_.freeSidePath(slot_, saves_.sideRecordFor(slot_, hadSave_ ? onDisk_ : std::vector<uint8_t>()));
+    saves_.writeFile(sideFile_, side, &sideWritten_, false);
+    if (saves_.restart_)
+        return saves_.lockRefusal();
+    if (!sideWritten_)
+        logf(LogStream::Error, "%s could not be written; the slot is saved without it\n", sideFile_.c_str());
+    return {};
+}
+
+SaveResult SavesManager::SaveChange::writeSlot()
+{
+    slotSaved_ = saves_.writeFile(saves_.slotPath(slot_), image_, &slotWritten_);
+    if (!slotWritten_)
+        return slotSaved_;
+    return {};
+}
+
+SaveResult SavesManager::SaveChange::writeList()
+{
+    bool replaced = false;
+    listSaved_ = saves_.syncSettings(true, &replaced, slot_);
+    if (!replaced)
+        return listSaved_.problem == Problem::None ? refusal(Problem::Failed) : listSaved_;
+    return {};
+}
+
+SaveResult SavesManager::SaveChange::confirm()
+{
+    // Both files are in place. A folder that could not be synced only leaves the save less sure
+    // to outlast a crash. The hold is checked once more: a lock file replaced during the save may
+    // have let another copy in, whose save then stands.
+    saves_.keepHold();
+    std::vector<uint8_t> written;
+    const bool slotRead = saves_.readSlotFile(slot_, written) == LoadResult::Ok;
+    // The record just written beside the game saved is the slot's own: the other name goes unread.
+    if (slotRead && written == image_ && sideWritten_)
+        saves_.keepOnlySide(slot_, sideFile_);
+    else if (slotRead)
+        saves_.keepOnlyOwnSide(slot_, written);
+    if (!slotSaved_ || !listSaved_)
+        logf(LogStream::Error, "The game is saved in %s, but its folder could not be synced\n", path_.c_str());
+    saves_.saveVolumes();
+    if (!slotRead || written != image_) {
+        logf(LogStream::Error, "Could not save the game: %s does not hold the game just saved\n", path_.c_str());
+        if (saves_.lockReplaced_ && slotRead)
+            return refusal(Problem::OtherCopySaved);
+        return refusal(Problem::Failed, "the file on disk is not the game saved");
+    }
+    saves_.ownSaves_[slot_] = checksumOf(image_);
+    return {};
+}
+
+SaveResult SavesManager::SaveChange::undo(SaveResult failed)
+{
+    failed.slot = slot_;
+    if (!committed_)
+        return failed;
+    // The slot file as it was: its earlier save, or nothing, since its stamp is what the list
+    // shows (a file kept aside goes back below).
+    if (slotWritten_) {
+        bool restored = true;
+        if (keptAside_.empty() && hadSave_)
+            restored = saves_.writeFile(saves_.slotPath(slot_), onDisk_).problem == Problem::None;
+        else if (facts_.file == SaveRules::FileAt::Nothing) {
+            saves_.forgetReadOf(path_);
+            restored = ::unlink(path_.c_str()) == 0;
+        }
+        if (!restored)
+            logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n", path_.c_str());
+    }
+    settings_.setSlot(slot_, before_);
+    if (!writing_)
+        return failed;
+    saves_.forgetReadOf(path_);
+    if (!keptAside_.empty() && ::rename(keptAside_.c_str(), path_.c_str()) != 0)
+        logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
+    saves_.keepOnlyOwnSide(slot_);
+    return failed;
+}

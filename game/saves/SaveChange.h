@@ -1,0 +1,64 @@
+// One save of the campaign into a slot as a transaction: the folder held, what stands there read once and the rule it calls for, the image built, then the side record, the slot file and the list written in that order, or everything undone.
+#pragma once
+#include "game/saves/SaveRules.h"
+#include "game/saves/SavesManager.h"
+#include "game/saves/SlotStamp.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class SavesManager::SaveChange {
+public:
+    SaveChange(SavesManager& saves, uint8_t slot);
+    SaveChange(const SaveChange&) = delete;
+    SaveChange& operator=(const SaveChange&) = delete;
+
+    // Each step answers the save's result so far: done, or why not (then undo).
+    // The folder held for the whole save; nothing is written without it.
+    SaveResult take();
+    // The list and the slot's file read (once), and whether this save may replace what is there.
+    SaveResult decide(SaveIntent intent);
+    // The working copy committed into the slot's description, and the image built from it.
+    SaveResult build(uint8_t savingPlayerId);
+    // What is not this campaign's save is kept aside, never written over.
+    SaveResult keepAside();
+    // The side record, under the name the slot file's own record does not take.
+    SaveResult writeSide();
+    SaveResult writeSlot();
+    SaveResult writeList();
+    // Told saved only when the slot file holds the game saved; the record of the save replaced goes.
+    SaveResult confirm();
+    // The slot as it was before the save: its file, its description and its side records.
+    SaveResult undo(SaveResult failed);
+
+private:
+    SaveResult refusal(SaveResult::Problem problem, std::string detail = {}) const;
+
+    SavesManager& saves_;
+    GameModeSettings& settings_;
+    const uint8_t slot_;
+    const std::string path_;  // the slot file's path on the disk
+    // What this copy showed of the slot, before another copy's saves are read again, and whether
+    // it described the slot so itself since it last wrote the settings.
+    const GameModeSettings::Slot shown_;
+    const bool describedHere_;
+    std::optional<FolderHold> hold_;
+    GameModeSettings::Slot before_;  // the description once the list was read again
+    std::vector<uint8_t> onDisk_;    // the slot's file as read, when it is a whole save
+    bool hadSave_ = false;
+    SaveRules::SlotFacts facts_;
+    SaveRules::SaveRule rule_ = SaveRules::SaveRule::WriteIntoEmpty;
+    std::vector<uint8_t> image_;
+    // How far the save got: the description committed, what was kept aside, the writes begun, the
+    // side record and the slot file written.
+    bool committed_ = false;
+    std::string keptAside_;
+    bool writing_ = false;
+    std::string sideFile_;
+    bool sideWritten_ = false;
+    bool slotWritten_ = false;
+    SaveResult slotSaved_;
+    SaveResult listSaved_;
+};
