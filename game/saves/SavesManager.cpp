@@ -486,7 +486,7 @@ void SavesManager::loadSettings()
         fault = GameModeSettings::recordFault(bytes);
     }
     if (!fault.empty()) {
-        recoverFromDamagedSettings(fault, bytes);
+        recoverDamagedList(fault, bytes, -1, true);
         return;
     }
     settings->read(std::move(bytes));
@@ -556,7 +556,8 @@ bool SavesManager::correctFromStamp(uint8_t slot, LoadResult* file)
     return corrected;
 }
 
-void SavesManager::recoverFromDamagedSettings(const std::string& why, const std::vector<uint8_t>& record)
+bool SavesManager::recoverDamagedList(const std::string& why, const std::vector<uint8_t>& damaged, int changing,
+                                      bool starting)
 {
     GameModeSettings* settings = GameModeSettings::instance();
     const std::string path = diskPath(settingsPath());
@@ -565,43 +566,56 @@ void SavesManager::recoverFromDamagedSettings(const std::string& why, const std:
     notice_.keptAs = mayWrite() ? Kestra::moveAside(path, ".damaged") : std::string();
     logf(LogStream::Error, "%s is damaged (%s); %s\n", path.c_str(), why.c_str(),
          notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
-    // A fault in a slot's values leaves the options and the hints readable: the player keeps
-    // them. A record without its marker tells nothing of the hints, which start unseen again.
-    settings->resetSlotsAndHints();
-    const bool markerHolds = settings->readOptionsAndHints(record);
+    // The damaged file is never written over: a write that cannot keep it aside changes nothing.
+    if (!starting && notice_.keptAs.empty())
+        return false;
+    // A start takes the options and the hints from what is left of the record (a fault in a
+    // slot's values leaves them readable; a record without its marker tells nothing of the hints,
+    // which start unseen again); a write keeps this copy's.
+    bool markerHolds = false;
+    if (starting) {
+        settings->resetSlotsAndHints();
+        markerHolds = settings->readOptionsAndHints(damaged);
+    }
+    // Each slot found again from its file, by one rule: a stamped save from its stamp; a save
+    // from before stamps as this copy lists it, else as the damaged list still gives it whole,
+    // else from its records (its load checks every record against the description); the rest empty.
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
+        if (int(slot) == changing)
+            continue;
         std::vector<uint8_t> image;
         SlotStamp stamp;
-        if (readSlotFile(slot, image) != LoadResult::Ok)
-            continue;
-        const SlotStamp::State state = SlotStamp::read(image, stamp);
+        const bool whole = readSlotFile(slot, image) == LoadResult::Ok;
+        const SlotStamp::State state = whole ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
+        const GameModeSettings::Slot listed = GameModeSettings::slotInRecord(damaged, slot);
         if (state == SlotStamp::State::Valid && stamp.slot.campaignId != GameModeSettings::kNoCampaign &&
             GameModeSettings::slotFault(stamp.slot).empty()) {
             settings->setSlot(slot, stamp.slot);
-            ++notice_.slotsFound;
             logf(LogStream::Error, "%s: found again from its stamp (campaign %d)\n", slotPath(slot).c_str(),
                  stamp.slot.campaignId);
-            continue;
-        }
-        // A save from before stamps keeps the description the damaged list still gives it whole;
-        // its load checks every record against it.
-        const GameModeSettings::Slot listed = GameModeSettings::slotInRecord(record, slot);
-        if (state != SlotStamp::State::None)
-            continue;
-        if (markerHolds && listed.campaignId != GameModeSettings::kNoCampaign &&
-            GameModeSettings::slotFault(listed).empty()) {
+        } else if (state == SlotStamp::State::None && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
+            logf(LogStream::Error, "%s: saved before stamps, kept as this copy lists it\n", slotPath(slot).c_str());
+        } else if (state == SlotStamp::State::None && markerHolds && listed.campaignId != GameModeSettings::kNoCampaign &&
+                   GameModeSettings::slotFault(listed).empty()) {
             settings->setSlot(slot, listed);
-            ++notice_.slotsFound;
             logf(LogStream::Error,
                  "%s: saved before stamps, found again as the damaged list describes it (campaign %d)\n",
                  slotPath(slot).c_str(), listed.campaignId);
-        } else if (takeRecordsDescription(slot, image)) {
-            ++notice_.slotsFound;
+        } else if (state != SlotStamp::State::None || !takeRecordsDescription(slot, image)) {
+            settings->clearSlot(slot);
+            continue;
         }
+        ++notice_.slotsFound;
     }
-    // A fresh file describes the slots found; the damaged one is never written over.
-    if (!notice_.keptAs.empty())
-        saveSettings();
+    if (starting) {
+        // A fresh file describes the slots found.
+        if (!notice_.keptAs.empty())
+            saveSettings();
+    } else {
+        // Nothing of the damaged file is merged: the list is this copy's and the stamps'.
+        synced_ = settings->record();
+    }
+    return true;
 }
 
 bool SavesManager::takeRecordsDescription(uint8_t slot, const std::vector<uint8_t>& image)
@@ -654,39 +668,6 @@ bool SavesManager::settingsDamagedOnDisk() const
     return in.read(18) != GameModeSettings::kMarker;
 }
 
-bool SavesManager::recoverDuringWrite(int changing)
-{
-    GameModeSettings* settings = GameModeSettings::instance();
-    const std::string path = diskPath(settingsPath());
-    notice_.damaged = true;
-    forgetSettingsRead();
-    notice_.keptAs = Kestra::moveAside(path, ".damaged");
-    logf(LogStream::Error, "%s is damaged; %s\n", path.c_str(),
-         notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
-    // The damaged file is never written over.
-    if (notice_.keptAs.empty())
-        return false;
-    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
-        if (int(slot) == changing)
-            continue;
-        std::vector<uint8_t> image;
-        SlotStamp stamp;
-        const bool whole = readSlotFile(slot, image) == LoadResult::Ok;
-        const SlotStamp::State state = whole ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
-        if (state == SlotStamp::State::Valid && stamp.slot.campaignId != GameModeSettings::kNoCampaign &&
-            GameModeSettings::slotFault(stamp.slot).empty()) {
-            settings->setSlot(slot, stamp.slot);
-            ++notice_.slotsFound;
-        } else if (state == SlotStamp::State::None && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
-            ++notice_.slotsFound;
-        } else {
-            settings->clearSlot(slot);
-        }
-    }
-    // Nothing of the damaged file is merged: the list is this copy's and the stamps'.
-    synced_ = settings->record();
-    return true;
-}
 
 GameModeSettings::Slot SavesManager::slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot,
                                                 const SlotStamp* stamp)
@@ -704,7 +685,8 @@ SaveResult SavesManager::syncSettings(bool write, bool* replaced, int changing)
     GameModeSettings* settings = GameModeSettings::instance();
     // A write that finds the list damaged does what a start does, and tells the player; one that
     // cannot keep it aside writes nothing over it.
-    if (write && mayWrite() && settingsDamagedOnDisk() && !recoverDuringWrite(changing)) {
+    if (write && mayWrite() && settingsDamagedOnDisk() &&
+        !recoverDamagedList("found by a write", std::vector<uint8_t>(settingsRead().bytes), changing, false)) {
         syncSettings(false);
         SaveResult refused;
         refused.problem = Problem::InTheWay;

@@ -275,9 +275,12 @@ private:
     // The stamp and the slot's description agree (or the file has no stamp); says on stderr
     // what does not.
     bool checkStamp(const std::vector<uint8_t>& image, uint8_t slot) const;
-    // A damaged "settings.sav": kept aside, the slots found again from their stamps, the options
-    // and the hints read from what is left of `record`.
-    void recoverFromDamagedSettings(const std::string& why, const std::vector<uint8_t>& record);
+    // A damaged "settings.sav" (`damaged`, its bytes), met by the start or by a write: kept aside,
+    // every slot but `changing` found again from its file by one rule, and the player to be told
+    // (settingsNotice). A start reads the options and the hints from what is left of the record
+    // and writes a fresh file; a write keeps this copy's and changes nothing when the file could
+    // not be kept aside (false).
+    bool recoverDamagedList(const std::string& why, const std::vector<uint8_t>& damaged, int changing, bool starting);
     // A save from before stamps that nothing describes takes the description its records give
     // (CampaignSaves::describe); true when they gave one.
     bool takeRecordsDescription(uint8_t slot, const std::vector<uint8_t>& image);
@@ -379,11 +382,6 @@ private:
     SaveResult asOneChange(Change change);
     // A "settings.sav" is there but holds no record the game wrote (an empty file is none).
     bool settingsDamagedOnDisk() const;
-    // A damaged "settings.sav" met by a write: kept aside as a start keeps it, and the slots but
-    // `changing` found again from their files (a stamped save from its stamp; a save from before
-    // stamps this copy lists keeps its description); the player is to be told (settingsNotice).
-    // False, with nothing changed, when it could not be kept aside.
-    bool recoverDuringWrite(int changing);
     // The slot as the folder holds it: empty when the list shows it empty, else the stamp of its
     // file (`stamp`, when the file is a whole save with a stamp that holds) when it describes a
     // game, else the list's description.
