@@ -503,8 +503,7 @@ bool SavesManager::takeStampDescription(uint8_t slot, const std::vector<uint8_t>
     SlotStamp stamp;
     // A deletion moves its save aside: a stamped save at the slot's name is a game there, shown
     // empty or not.
-    if (SlotStamp::read(image, stamp) != SlotStamp::State::Valid || stamp.slot == described ||
-        stamp.slot.campaignId == GameModeSettings::kNoCampaign || !GameModeSettings::slotFault(stamp.slot).empty())
+    if (SlotStamp::read(image, stamp) != SlotStamp::State::Valid || stamp.slot == described || !stamp.describesGame())
         return false;
     // The stamp says what the folder holds: no change of this copy's, which its next write of the
     // list would give every copy (and bring back a game deleted meanwhile).
@@ -588,15 +587,13 @@ bool SavesManager::recoverDamagedList(const std::string& why, const std::vector<
         const bool whole = readSlotFile(slot, image) == LoadResult::Ok;
         const SlotStamp::State state = whole ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
         const GameModeSettings::Slot listed = GameModeSettings::slotInRecord(damaged, slot);
-        if (state == SlotStamp::State::Valid && stamp.slot.campaignId != GameModeSettings::kNoCampaign &&
-            GameModeSettings::slotFault(stamp.slot).empty()) {
+        if (state == SlotStamp::State::Valid && stamp.describesGame()) {
             settings->setSlot(slot, stamp.slot);
             logf(LogStream::Error, "%s: found again from its stamp (campaign %d)\n", slotPath(slot).c_str(),
                  stamp.slot.campaignId);
         } else if (state == SlotStamp::State::None && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
             logf(LogStream::Error, "%s: saved before stamps, kept as this copy lists it\n", slotPath(slot).c_str());
-        } else if (state == SlotStamp::State::None && markerHolds && listed.campaignId != GameModeSettings::kNoCampaign &&
-                   GameModeSettings::slotFault(listed).empty()) {
+        } else if (state == SlotStamp::State::None && markerHolds && SlotStamp{.slot = listed}.describesGame()) {
             settings->setSlot(slot, listed);
             logf(LogStream::Error,
                  "%s: saved before stamps, found again as the damaged list describes it (campaign %d)\n",
@@ -672,8 +669,7 @@ bool SavesManager::settingsDamagedOnDisk() const
 GameModeSettings::Slot SavesManager::slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot,
                                                 const SlotStamp* stamp)
 {
-    if (stamp && stamp->slot.campaignId != GameModeSettings::kNoCampaign &&
-        GameModeSettings::slotFault(stamp->slot).empty())
+    if (stamp && stamp->describesGame())
         return stamp->slot;
     return GameModeSettings::slotInRecord(list, slot);
 }
@@ -1113,8 +1109,7 @@ void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& ima
     // Only a save checked against its description (a campaign played by computers alone has its
     // humans unchecked), and only the file that was loaded: another copy of the game may have
     // saved there since.
-    if (computersOnly_ || SlotStamp::read(image, existing) != SlotStamp::State::None ||
-        stamp.slot.campaignId == GameModeSettings::kNoCampaign || !GameModeSettings::slotFault(stamp.slot).empty())
+    if (computersOnly_ || SlotStamp::read(image, existing) != SlotStamp::State::None || !stamp.describesGame())
         return;
     const FolderHold hold(*this);
     std::vector<uint8_t> onDisk;

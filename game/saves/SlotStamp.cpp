@@ -86,3 +86,8 @@ SlotStamp::State SlotStamp::read(const std::vector<uint8_t>& image, SlotStamp& s
     stamp.keptCopy = image[kKeptCopyOffset] == 1;
     return State::Valid;
 }
+
+bool SlotStamp::describesGame() const
+{
+    return slot.campaignId != GameModeSettings::kNoCampaign && GameModeSettings::slotFault(slot).empty();
+}

@@ -28,6 +28,10 @@ struct SlotStamp {
     // a game continued from it leaves it alone.
     bool keptCopy = false;
 
+    // Whether the description is of a game the game could have saved: a campaign, and nothing in
+    // it the game never writes.
+    bool describesGame() const;
+
     // Writes the stamp into an image of at least 60 bytes and seals the image with its checksum;
     // the image must be complete.
     void place(std::vector<uint8_t>& image) const;
