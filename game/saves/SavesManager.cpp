@@ -851,6 +851,8 @@ bool SavesManager::holdsAnotherGame(uint8_t slot)
     if (slot >= GameModeSettings::kSlotCount ||
         GameModeSettings::instance()->slotCampaignId(slot) == GameModeSettings::kNoCampaign)
         return false;
+    // Read with the folder held (inside a save, with the save's own reads).
+    const FolderHold hold(*this);
     std::vector<uint8_t> image;
     return readSlotFile(slot, image) == LoadResult::Ok && !(ownSaves_[slot] && checksumOf(image) == *ownSaves_[slot]);
 }
@@ -951,12 +953,20 @@ SaveResult SavesManager::saveFromMenu(uint8_t slot, uint8_t savingPlayerId, Save
 {
     GameModeSettings* settings = GameModeSettings::instance();
     const uint8_t own = settings->currentSlot();
-    const bool ownTaken = own < GameModeSettings::kSlotCount && own != slot && holdsAnotherGame(own);
-    if (ownTaken)
-        settings->setCurrentSlot(GameModeSettings::kNoSlot);
-    const SaveResult saved = saveGame(slot, savingPlayerId, intent);
-    // A campaign without an own slot takes the slot it was saved in.
-    if (own < GameModeSettings::kSlotCount && !(ownTaken && saved))
+    const SaveResult saved = asOneChange([&] {
+        // Whether the campaign's own slot holds another copy's game, and the save, under one
+        // taking of the folder.
+        const FolderHold hold(*this);
+        const bool ownTaken = own < GameModeSettings::kSlotCount && own != slot && holdsAnotherGame(own);
+        settings->setCurrentSlot(ownTaken ? GameModeSettings::kNoSlot : own);
+        const SaveResult result = saveOnce(slot, savingPlayerId, intent);
+        // A campaign without an own slot takes the slot it was saved in.
+        if (own < GameModeSettings::kSlotCount && !(ownTaken && result))
+            settings->setCurrentSlot(own);
+        return result;
+    });
+    // A save that does not go through changes nothing, the campaign's own slot included.
+    if (!saved)
         settings->setCurrentSlot(own);
     return saved;
 }
