@@ -1,4 +1,4 @@
-// Reading and writing "settings.sav" and the save slots.
+// The save service: its start, the save, the deletion and the load of a slot as the game asks for them, the side records and the volumes beside the slots.
 #include "game/saves/SavesManager.h"
 
 #include "engine/base/Base.h"
@@ -29,8 +29,6 @@ Kestra::FilesystemManager* files()
     return Kestra::getBase()->filesystem;
 }
 
-// "settings.sav" is read up to this size: the record is its first 60 bytes.
-constexpr size_t kMaxSettingsSize = 64 * 1024;
 
 std::string diskPathOf(const std::string& path)
 {
@@ -51,53 +49,7 @@ using SaveResult = SavesManager::SaveResult;
 using Problem = SaveResult::Problem;
 
 
-// What a system error number means to a save.
-SaveResult failure(const std::string& path, int error)
-{
-    SaveResult result;
-    result.file = SavesManager::nameOf(path);
-    result.detail = std::strerror(error);
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: result.problem = Problem::DiskFull; break;
-    case EACCES:
-    case EPERM:
-    case EROFS: result.problem = Problem::NotAllowed; break;
-    case EISDIR:
-    case ENOTDIR:
-    case ENOTEMPTY:
-    case EEXIST:
-    case ELOOP: result.problem = Problem::InTheWay; break;
-    default: result.problem = Problem::Failed; break;
-    }
-    return result;
-}
 
-// Replaces a disk file whole; the folder is made first when it is missing. `replaced` says whether
-// the new file is in the old one's place (even when the folder's sync then failed).
-SaveResult replaceDiskFile(const std::string& folder, const std::string& path, const uint8_t* bytes, size_t size,
-                           bool* replaced = nullptr, const std::function<bool()>& mayReplace = {})
-{
-    if (replaced)
-        *replaced = false;
-    Kestra::FilesystemManager* fs = files();
-    if (!fs) {
-        logf(LogStream::Error, "Could not save %s: no file system\n", path.c_str());
-        return failure(path, EIO);
-    }
-    if (!folder.empty() && !Kestra::Platform::createFolders(folder.substr(0, folder.size() - 1))) {
-        const int error = errno;
-        logf(LogStream::Error, "Could not make the folder %s: %s\n", folder.c_str(), std::strerror(error));
-        return failure(folder.substr(0, folder.size() - 1), error);
-    }
-    int error = 0;
-    if (fs->replaceFile(path, bytes, int32_t(size), replaced, &error, mayReplace) != Kestra::FileOk) {
-        logf(LogStream::Error, "Could not save %s: %s\n", path.c_str(), std::strerror(error));
-        return failure(path, error);
-    }
-    return {};
-}
 
 
 // The volumes file's record.
@@ -209,112 +161,6 @@ void SavesManager::init()
     ownSaves_ = {};
 }
 
-SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
-{
-    if (saves_.holdDepth_++ > 0)
-        return;
-    saves_.forgetReads();
-    saves_.renewed_ = false;
-    saves_.lockReplaced_ = false;
-    saves_.changeBegun_ = false;
-    // A folder removed since init is made again; one made since (or a folder used without init:
-    // the file system's base) gets its lock file now.
-    if (!saves_.folder_.empty() && !Kestra::somethingAt(saves_.diskPath(saves_.folder_)))
-        Kestra::Platform::createFolders(saves_.diskPath(saves_.folder_.substr(0, saves_.folder_.size() - 1)));
-    if (!saves_.lock_.joined())
-        saves_.lock_.join(saves_.diskPath(saves_.folder_ + kLockFile));
-    const auto now = std::chrono::steady_clock::now();
-    const int waitMs =
-        saves_.lastBusy_ && now - *saves_.lastBusy_ < std::chrono::milliseconds(kBusyRememberedMs) ? 0 : kLockWaitMs;
-    saves_.holdState_ = saves_.lock_.hold(waitMs);
-    if (saves_.holdState_ == Kestra::FolderLock::State::Busy)
-        saves_.lastBusy_ = std::chrono::steady_clock::now();
-    else if (saves_.holdState_ == Kestra::FolderLock::State::Held)
-        saves_.lastBusy_.reset();
-    if (std::string aside = saves_.lock_.takeKeptAside(); !aside.empty()) {
-        logf(LogStream::Error, "%s was not a lock file the game can use; it is kept as %s\n",
-             saves_.lock_.path().c_str(), aside.c_str());
-        saves_.notice_.lockKeptAs = std::move(aside);
-    }
-    if (saves_.holdState_ == Kestra::FolderLock::State::Busy && waitMs > 0)
-        logf(LogStream::Error, "Another copy of the game has held %s for %d ms; nothing is written\n",
-             saves_.lock_.path().c_str(), waitMs);
-    else if (saves_.holdState_ == Kestra::FolderLock::State::Busy)
-        logf(LogStream::Error, "Another copy of the game still holds %s (not waited for again); nothing is written\n",
-             saves_.lock_.path().c_str());
-    else if (saves_.holdState_ == Kestra::FolderLock::State::Unavailable)
-        logf(LogStream::Error, "%s cannot be locked (%s); nothing is written\n", saves_.lock_.path().c_str(),
-             saves_.lock_.problem().c_str());
-}
-
-SavesManager::FolderHold::~FolderHold()
-{
-    if (--saves_.holdDepth_ > 0)
-        return;
-    saves_.forgetReads();
-    if (saves_.holdState_ == Kestra::FolderLock::State::Held)
-        saves_.lock_.release();
-}
-
-bool SavesManager::FolderHold::held() const
-{
-    return saves_.holdState_ == Kestra::FolderLock::State::Held;
-}
-
-SaveResult SavesManager::lockRefusal() const
-{
-    SaveResult refused;
-    refused.file = kLockFile;
-    if (holdDepth_ > 0 && holdState_ == Kestra::FolderLock::State::Busy) {
-        refused.problem = Problem::FolderBusy;
-        return refused;
-    }
-    refused.problem = Problem::NoLock;
-    refused.detail = lock_.problem().empty() ? std::string("the folder is not held") : lock_.problem();
-    return refused;
-}
-
-bool SavesManager::keepHold()
-{
-    if (!mayWrite())
-        return false;
-    bool renewed = false;
-    holdState_ = lock_.keep(kLockWaitMs, renewed);
-    if (renewed) {
-        logf(LogStream::Error, "%s was replaced while this copy held it; the folder is held again\n",
-             lock_.path().c_str());
-        lockReplaced_ = true;
-        // Another copy may have held the folder meanwhile: what it changed counts.
-        if (!readsStillHold())
-            renewed_ = true;
-    }
-    if (holdState_ != Kestra::FolderLock::State::Held)
-        return false;
-    if (renewed_ && !changeBegun_) {
-        restart_ = true;
-        return false;
-    }
-    return true;
-}
-
-bool SavesManager::readsStillHold() const
-{
-    const std::optional<SettingsRead> settingsBefore = settingsRead_;
-    const auto slotsBefore = slotReads_;
-    forgetReads();
-    if (settingsBefore) {
-        const SettingsRead& now = settingsRead();
-        if (now.got != settingsBefore->got || now.present != settingsBefore->present || now.bytes != settingsBefore->bytes)
-            return false;
-    }
-    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
-        std::vector<uint8_t> image;
-        if (slotsBefore[slot] && (readSlotFile(slot, image) != slotsBefore[slot]->result || image != slotsBefore[slot]->image))
-            return false;
-    }
-    return true;
-}
-
 template <typename Change>
 SaveResult SavesManager::asOneChange(Change change)
 {
@@ -336,34 +182,6 @@ SaveResult SavesManager::asOneChange(Change change)
         settings->setCurrentSlot(current);
         synced_ = synced;
     }
-}
-
-SaveResult SavesManager::writeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool* replaced,
-                                   bool decides)
-{
-    bool inPlace = false;
-    if (replaced)
-        *replaced = false;
-    if (!keepHold()) {
-        logf(LogStream::Error, "%s is not written: the folder is not held\n", path.c_str());
-        return lockRefusal();
-    }
-    forgetReadOf(path);
-    // Checked again at the last moment, just before the file takes its place.
-    // A hold taken again here lets the file follow what was read: the caller writes it anew.
-    bool held = true;
-    const bool renewedBefore = renewed_;
-    SaveResult written = replaceDiskFile(folder_, path, bytes.data(), bytes.size(), &inPlace, [&] {
-        held = keepHold() && renewed_ == renewedBefore;
-        return held;
-    });
-    if (replaced)
-        *replaced = inPlace;
-    if (!held)
-        return lockRefusal();
-    if (decides && inPlace)
-        changeBegun_ = true;
-    return written;
 }
 
 std::string SavesManager::slotPath(uint8_t slot) const
@@ -445,280 +263,6 @@ void SavesManager::keepOnlySide(uint8_t slot, const std::string& own) const
             fs->remove(path);
 }
 
-void SavesManager::loadSettings()
-{
-    // Held once for the reading and whatever it writes (inside init, without a second wait).
-    const FolderHold hold(*this);
-    GameModeSettings* settings = GameModeSettings::instance();
-    // What the lock found stays to be told.
-    std::string lockKeptAs = std::move(notice_.lockKeptAs);
-    notice_ = {};
-    notice_.lockKeptAs = std::move(lockKeptAs);
-    const std::string path = diskPath(settingsPath());
-    const SettingsRead read = settingsRead();
-    const Kestra::DiskFileResult got = read.got;
-    std::vector<uint8_t> bytes = read.bytes;
-    if (!read.present) {
-        settings->resetSlotsAndHints();
-        if (!mayWrite())
-            return;
-        // A new, empty file, only where the game's folder is: never through a link (O_EXCL).
-        forgetSettingsRead();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            ::close(fd);
-        return;
-    }
-    if (got == Kestra::DiskFileResult::Opened && bytes.empty()) {
-        settings->resetSlotsAndHints();
-        return;
-    }
-    std::string fault;
-    if (got == Kestra::DiskFileResult::Missing)
-        fault = "a link to nothing";
-    else if (got != Kestra::DiskFileResult::Opened)
-        fault = read.problem;
-    else if (bytes.size() < kMinSettingsSize)
-        fault = std::to_string(bytes.size()) + " bytes, too short for the record";
-    else {
-        // Only the first 60 bytes are the record; a file of 50 to 59 bytes holds every field.
-        bytes.resize(GameModeSettings::kRecordSize, 0);
-        fault = GameModeSettings::recordFault(bytes);
-    }
-    if (!fault.empty()) {
-        recoverDamagedList(fault, bytes, -1, true);
-        return;
-    }
-    settings->read(std::move(bytes));
-    // A stamp is sealed with its save, "settings.sav" is not: where the two describe a slot
-    // differently, the stamp stands, and the file follows it.
-    if (followStamps(-1) > 0)
-        saveSettings();
-}
-
-bool SavesManager::takeStampDescription(uint8_t slot, const std::vector<uint8_t>& image)
-{
-    GameModeSettings* settings = GameModeSettings::instance();
-    const GameModeSettings::Slot described = settings->slot(slot);
-    SlotStamp stamp;
-    // A deletion moves its save aside: a stamped save at the slot's name is a game there, shown
-    // empty or not.
-    if (SlotStamp::read(image, stamp) != SlotStamp::State::Valid || stamp.slot == described || !stamp.describesGame())
-        return false;
-    // The stamp says what the folder holds: no change of this copy's, which its next write of the
-    // list would give every copy (and bring back a game deleted meanwhile).
-    takeFolderDescription(slot, stamp.slot);
-    logf(LogStream::Error,
-         "%s: settings.sav described it otherwise (campaign %d, year %u); it follows its stamp now (campaign %d, "
-         "year %u)\n",
-         slotPath(slot).c_str(), described.campaignId, unsigned(described.record.year), stamp.slot.campaignId,
-         unsigned(stamp.slot.record.year));
-    return true;
-}
-
-void SavesManager::takeFolderDescription(uint8_t slot, const GameModeSettings::Slot& described)
-{
-    GameModeSettings* settings = GameModeSettings::instance();
-    const std::vector<uint8_t> before = settings->record();
-    settings->setSlot(slot, described);
-    if (!synced_.empty())
-        synced_ = GameModeSettings::mergeRecords(before, settings->record(), synced_);
-}
-
-int SavesManager::followStamps(int changing)
-{
-    int changed = 0;
-    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
-        std::vector<uint8_t> image;
-        if (int(slot) != changing && readSlotFile(slot, image) == LoadResult::Ok && takeStampDescription(slot, image))
-            ++changed;
-    }
-    return changed;
-}
-
-bool SavesManager::correctFromStamp(uint8_t slot, LoadResult* file)
-{
-    if (slot >= GameModeSettings::kSlotCount) {
-        if (file)
-            *file = LoadResult::NoSuchSlot;
-        return false;
-    }
-    const FolderHold hold(*this);
-    std::vector<uint8_t> image;
-    const LoadResult read = readSlotFile(slot, image);
-    const bool corrected = read == LoadResult::Ok && takeStampDescription(slot, image);
-    if (file)
-        *file = read != LoadResult::Ok ? read : checkStamp(image, slot) ? LoadResult::Ok : LoadResult::Damaged;
-    // Without the folder the correction stays with this copy until its next write.
-    if (corrected)
-        saveSettings();
-    return corrected;
-}
-
-bool SavesManager::recoverDamagedList(const std::string& why, const std::vector<uint8_t>& damaged, int changing,
-                                      bool starting)
-{
-    GameModeSettings* settings = GameModeSettings::instance();
-    const std::string path = diskPath(settingsPath());
-    notice_.damaged = true;
-    forgetSettingsRead();
-    notice_.keptAs = mayWrite() ? Kestra::moveAside(path, ".damaged") : std::string();
-    logf(LogStream::Error, "%s is damaged (%s); %s\n", path.c_str(), why.c_str(),
-         notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
-    // The damaged file is never written over: a write that cannot keep it aside changes nothing.
-    if (!starting && notice_.keptAs.empty())
-        return false;
-    // A start takes the options and the hints from what is left of the record (a fault in a
-    // slot's values leaves them readable; a record without its marker tells nothing of the hints,
-    // which start unseen again); a write keeps this copy's.
-    bool markerHolds = false;
-    if (starting) {
-        settings->resetSlotsAndHints();
-        markerHolds = settings->readOptionsAndHints(damaged);
-    }
-    // Each slot found again from its file, by one rule: a stamped save from its stamp; a save
-    // from before stamps as this copy lists it, else as the damaged list still gives it whole,
-    // else from its records (its load checks every record against the description); the rest empty.
-    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
-        if (int(slot) == changing)
-            continue;
-        std::vector<uint8_t> image;
-        SlotStamp stamp;
-        const bool whole = readSlotFile(slot, image) == LoadResult::Ok;
-        const SlotStamp::State state = whole ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
-        const GameModeSettings::Slot listed = GameModeSettings::slotInRecord(damaged, slot);
-        if (state == SlotStamp::State::Valid && stamp.describesGame()) {
-            settings->setSlot(slot, stamp.slot);
-            logf(LogStream::Error, "%s: found again from its stamp (campaign %d)\n", slotPath(slot).c_str(),
-                 stamp.slot.campaignId);
-        } else if (state == SlotStamp::State::None && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
-            logf(LogStream::Error, "%s: saved before stamps, kept as this copy lists it\n", slotPath(slot).c_str());
-        } else if (state == SlotStamp::State::None && markerHolds && SlotStamp{.slot = listed}.describesGame()) {
-            settings->setSlot(slot, listed);
-            logf(LogStream::Error,
-                 "%s: saved before stamps, found again as the damaged list describes it (campaign %d)\n",
-                 slotPath(slot).c_str(), listed.campaignId);
-        } else if (state != SlotStamp::State::None || !takeRecordsDescription(slot, image)) {
-            settings->clearSlot(slot);
-            continue;
-        }
-        ++notice_.slotsFound;
-    }
-    if (starting) {
-        // A fresh file describes the slots found.
-        if (!notice_.keptAs.empty())
-            saveSettings();
-    } else {
-        // Nothing of the damaged file is merged: the list is this copy's and the stamps'.
-        synced_ = settings->record();
-    }
-    return true;
-}
-
-bool SavesManager::takeRecordsDescription(uint8_t slot, const std::vector<uint8_t>& image)
-{
-    const std::optional<GameModeSettings::Slot> found = CampaignSaves::describe(image);
-    if (!found)
-        return false;
-    GameModeSettings::instance()->setSlot(slot, *found);
-    logf(LogStream::Error,
-         "%s: saved before stamps, found again from its records (campaign %d); its year and options are not "
-         "in them\n",
-         slotPath(slot).c_str(), found->campaignId);
-    return true;
-}
-
-const SavesManager::SettingsRead& SavesManager::settingsRead() const
-{
-    if (settingsRead_ && mayWrite())
-        return *settingsRead_;
-    SettingsRead read;
-    const std::string path = diskPath(settingsPath());
-    read.got = Kestra::readRegularFile(path, kMaxSettingsSize, read.bytes, &read.problem);
-    read.present = read.got != Kestra::DiskFileResult::Missing || Kestra::somethingAt(path);
-    settingsRead_ = std::move(read);
-    return *settingsRead_;
-}
-
-std::vector<uint8_t> SavesManager::settingsOnDisk() const
-{
-    const SettingsRead& read = settingsRead();
-    if (read.got != Kestra::DiskFileResult::Opened || read.bytes.size() < kMinSettingsSize)
-        return {};
-    std::vector<uint8_t> bytes = read.bytes;
-    bytes.resize(GameModeSettings::kRecordSize, 0);
-    return GameModeSettings::recordFault(bytes).empty() ? bytes : std::vector<uint8_t>();
-}
-
-bool SavesManager::settingsDamagedOnDisk() const
-{
-    const SettingsRead& read = settingsRead();
-    if (!read.present)
-        return false;
-    if (read.got == Kestra::DiskFileResult::Opened && read.bytes.empty())
-        return false;
-    // Unreadable, too short or without its marker; a value the game never writes in a record
-    // that holds (a campaign set up by a test, say) is left to the start's check.
-    if (read.got != Kestra::DiskFileResult::Opened || read.bytes.size() < kMinSettingsSize)
-        return true;
-    BitReader in(read.bytes.data(), read.bytes.size());
-    return in.read(18) != GameModeSettings::kMarker;
-}
-
-
-GameModeSettings::Slot SavesManager::slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot,
-                                                const SlotStamp* stamp)
-{
-    if (stamp && stamp->describesGame())
-        return stamp->slot;
-    return GameModeSettings::slotInRecord(list, slot);
-}
-
-SaveResult SavesManager::syncSettings(bool write, bool* replaced, int changing)
-{
-    if (replaced)
-        *replaced = false;
-    GameModeSettings* settings = GameModeSettings::instance();
-    // A write that finds the list damaged does what a start does, and tells the player; one that
-    // cannot keep it aside writes nothing over it.
-    if (write && mayWrite() && settingsDamagedOnDisk() &&
-        !recoverDamagedList("found by a write", std::vector<uint8_t>(settingsRead().bytes), changing, false)) {
-        syncSettings(false);
-        SaveResult refused;
-        refused.problem = Problem::InTheWay;
-        refused.file = kSettingsFile;
-        refused.detail = "it could not be kept aside";
-        return refused;
-    }
-    const std::vector<uint8_t> mine = settings->record();
-    const bool renewedBefore = renewed_;
-    const std::vector<uint8_t> theirs = synced_.empty() ? std::vector<uint8_t>() : settingsOnDisk();
-    std::vector<uint8_t> merged = theirs.empty() ? mine : GameModeSettings::mergeRecords(synced_, mine, theirs);
-    if (merged != mine)
-        settings->readSlotsAndHints(merged);
-    // The stamps are the truth of what each slot holds: the list shown and written follows them.
-    const std::vector<uint8_t> listed = settings->record();
-    followStamps(changing);
-    const std::vector<uint8_t> stamped = settings->record();
-    merged = GameModeSettings::mergeRecords(listed, stamped, merged);
-    SaveResult written;
-    if (write)
-        written = writeFile(settingsPath(), merged, replaced);
-    // The hold taken again on the way: the list is merged again with what the folder holds now.
-    if (write && renewed_ != renewedBefore && !restart_) {
-        settings->readSlotsAndHints(mine);
-        return syncSettings(write, replaced, changing);
-    }
-    // What this copy changed stays to be written until a write puts it on disk; the rest is as
-    // the file has it, or as the stamps have it: what they describe is no change of this copy's.
-    const bool onDisk = write && written.problem == Problem::None;
-    if (onDisk)
-        synced_ = stamped;
-    else if (!synced_.empty())
-        synced_ = GameModeSettings::mergeRecords(listed, stamped, GameModeSettings::mergeRecords(mine, synced_, listed));
-    return written;
-}
-
 SaveResult SavesManager::saveSettings()
 {
     return asOneChange([&] { return writeSettingsOnce(); });
@@ -742,12 +286,6 @@ SaveResult SavesManager::writeSettingsOnce()
         return failed;
     }
     return settingsSaved;
-}
-
-void SavesManager::refreshSlots()
-{
-    const FolderHold hold(*this);
-    syncSettings(false);
 }
 
 SaveResult SavesManager::clearSlot(uint8_t slot)
@@ -811,7 +349,7 @@ SaveResult SavesManager::clearSlotOnce(uint8_t slot)
         keptAside = Kestra::moveAside(path, ".bak", true, &why);
         if (keptAside.empty()) {
             logf(LogStream::Error, "%s could not be deleted: %s\n", path.c_str(), why.c_str());
-            result = failure(path, EIO);
+            result = failureOf(path, EIO);
             result.detail = why;
             result.slot = slot;
             return result;
@@ -969,46 +507,6 @@ SaveResult SavesManager::saveFromMenu(uint8_t slot, uint8_t savingPlayerId, Save
     if (!saved)
         settings->setCurrentSlot(own);
     return saved;
-}
-
-SavesManager::LoadResult SavesManager::readSlotFile(uint8_t slot, std::vector<uint8_t>& image) const
-{
-    image.clear();
-    if (slot >= GameModeSettings::kSlotCount)
-        return LoadResult::NoSuchSlot;
-    std::optional<SlotRead>& kept = slotReads_[slot];
-    if (kept && mayWrite()) {
-        image = kept->image;
-        return kept->result;
-    }
-    LoadResult result = LoadResult::Ok;
-    switch (Kestra::readRegularFile(diskPath(slotPath(slot)), kSlotSize, image)) {
-    case Kestra::DiskFileResult::Opened: break;
-    case Kestra::DiskFileResult::Missing: result = LoadResult::Missing; break;
-    case Kestra::DiskFileResult::TooLarge: result = LoadResult::WrongSize; break;
-    case Kestra::DiskFileResult::NotAFile:
-    case Kestra::DiskFileResult::Unreadable: result = LoadResult::Unreadable; break;
-    }
-    if (result == LoadResult::Ok && image.size() != kSlotSize)
-        result = LoadResult::WrongSize;
-    if (mayWrite())
-        kept = SlotRead{result, image};
-    return result;
-}
-
-void SavesManager::forgetReads() const
-{
-    settingsRead_.reset();
-    slotReads_ = {};
-}
-
-void SavesManager::forgetReadOf(const std::string& path) const
-{
-    if (path == settingsPath())
-        settingsRead_.reset();
-    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
-        if (path == slotPath(slot) || path == diskPath(slotPath(slot)))
-            slotReads_[slot].reset();
 }
 
 bool SavesManager::checkStamp(const std::vector<uint8_t>& image, uint8_t slot) const

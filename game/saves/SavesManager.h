@@ -120,6 +120,8 @@ public:
     };
     // What went wrong, in a few words.
     static const char* describe(LoadResult result);
+    // What a system error number means to a change of the folder's file at `path`.
+    static SaveResult failureOf(const std::string& path, int error);
     // The name of a file in the game's folder, for the player; the checksum a slot file is known by.
     static std::string nameOf(const std::string& path);
     static uint32_t checksumOf(const std::vector<uint8_t>& image);

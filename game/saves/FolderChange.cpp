@@ -1,0 +1,282 @@
+// A change of the save folder: the folder held for it, the lock file checked before each write, the reads kept for the change and the writes made under it.
+#include "game/saves/SavesManager.h"
+
+#include "engine/base/Base.h"
+#include "engine/files/FilesystemManager.h"
+#include "engine/files/RegularFile.h"
+#include "engine/platform/LogSink.h"
+#include "engine/platform/SettingsFolder.h"
+
+#include <cerrno>
+#include <cstring>
+
+using Kestra::Platform::LogStream;
+using Kestra::Platform::logf;
+using SaveResult = SavesManager::SaveResult;
+using Problem = SaveResult::Problem;
+
+namespace {
+
+// "settings.sav" is read up to this size: the record is its first 60 bytes.
+constexpr size_t kMaxSettingsSize = 64 * 1024;
+
+// Replaces a disk file whole; the folder is made first when it is missing. `replaced` says whether
+// the new file is in the old one's place (even when the folder's sync then failed).
+SaveResult replaceDiskFile(const std::string& folder, const std::string& path, const uint8_t* bytes, size_t size,
+                           bool* replaced = nullptr, const std::function<bool()>& mayReplace = {})
+{
+    if (replaced)
+        *replaced = false;
+    Kestra::FilesystemManager* fs = Kestra::getBase()->filesystem;
+    if (!fs) {
+        logf(LogStream::Error, "Could not save %s: no file system\n", path.c_str());
+        return SavesManager::failureOf(path, EIO);
+    }
+    if (!folder.empty() && !Kestra::Platform::createFolders(folder.substr(0, folder.size() - 1))) {
+        const int error = errno;
+        logf(LogStream::Error, "Could not make the folder %s: %s\n", folder.c_str(), std::strerror(error));
+        return SavesManager::failureOf(folder.substr(0, folder.size() - 1), error);
+    }
+    int error = 0;
+    if (fs->replaceFile(path, bytes, int32_t(size), replaced, &error, mayReplace) != Kestra::FileOk) {
+        logf(LogStream::Error, "Could not save %s: %s\n", path.c_str(), std::strerror(error));
+        return SavesManager::failureOf(path, error);
+    }
+    return {};
+}
+
+}  // namespace
+
+// What a system error number means to a save.
+SaveResult SavesManager::failureOf(const std::string& path, int error)
+{
+    SaveResult result;
+    result.file = nameOf(path);
+    result.detail = std::strerror(error);
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: result.problem = Problem::DiskFull; break;
+    case EACCES:
+    case EPERM:
+    case EROFS: result.problem = Problem::NotAllowed; break;
+    case EISDIR:
+    case ENOTDIR:
+    case ENOTEMPTY:
+    case EEXIST:
+    case ELOOP: result.problem = Problem::InTheWay; break;
+    default: result.problem = Problem::Failed; break;
+    }
+    return result;
+}
+
+SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
+{
+    if (saves_.holdDepth_++ > 0)
+        return;
+    saves_.forgetReads();
+    saves_.renewed_ = false;
+    saves_.lockReplaced_ = false;
+    saves_.changeBegun_ = false;
+    // A folder removed since init is made again; one made since (or a folder used without init:
+    // the file system's base) gets its lock file now.
+    if (!saves_.folder_.empty() && !Kestra::somethingAt(saves_.diskPath(saves_.folder_)))
+        Kestra::Platform::createFolders(saves_.diskPath(saves_.folder_.substr(0, saves_.folder_.size() - 1)));
+    if (!saves_.lock_.joined())
+        saves_.lock_.join(saves_.diskPath(saves_.folder_ + kLockFile));
+    const auto now = std::chrono::steady_clock::now();
+    const int waitMs =
+        saves_.lastBusy_ && now - *saves_.lastBusy_ < std::chrono::milliseconds(kBusyRememberedMs) ? 0 : kLockWaitMs;
+    saves_.holdState_ = saves_.lock_.hold(waitMs);
+    if (saves_.holdState_ == Kestra::FolderLock::State::Busy)
+        saves_.lastBusy_ = std::chrono::steady_clock::now();
+    else if (saves_.holdState_ == Kestra::FolderLock::State::Held)
+        saves_.lastBusy_.reset();
+    if (std::string aside = saves_.lock_.takeKeptAside(); !aside.empty()) {
+        logf(LogStream::Error, "%s was not a lock file the game can use; it is kept as %s\n",
+             saves_.lock_.path().c_str(), aside.c_str());
+        saves_.notice_.lockKeptAs = std::move(aside);
+    }
+    if (saves_.holdState_ == Kestra::FolderLock::State::Busy && waitMs > 0)
+        logf(LogStream::Error, "Another copy of the game has held %s for %d ms; nothing is written\n",
+             saves_.lock_.path().c_str(), waitMs);
+    else if (saves_.holdState_ == Kestra::FolderLock::State::Busy)
+        logf(LogStream::Error, "Another copy of the game still holds %s (not waited for again); nothing is written\n",
+             saves_.lock_.path().c_str());
+    else if (saves_.holdState_ == Kestra::FolderLock::State::Unavailable)
+        logf(LogStream::Error, "%s cannot be locked (%s); nothing is written\n", saves_.lock_.path().c_str(),
+             saves_.lock_.problem().c_str());
+}
+
+SavesManager::FolderHold::~FolderHold()
+{
+    if (--saves_.holdDepth_ > 0)
+        return;
+    saves_.forgetReads();
+    if (saves_.holdState_ == Kestra::FolderLock::State::Held)
+        saves_.lock_.release();
+}
+
+bool SavesManager::FolderHold::held() const
+{
+    return saves_.holdState_ == Kestra::FolderLock::State::Held;
+}
+
+SaveResult SavesManager::lockRefusal() const
+{
+    SaveResult refused;
+    refused.file = kLockFile;
+    if (holdDepth_ > 0 && holdState_ == Kestra::FolderLock::State::Busy) {
+        refused.problem = Problem::FolderBusy;
+        return refused;
+    }
+    refused.problem = Problem::NoLock;
+    refused.detail = lock_.problem().empty() ? std::string("the folder is not held") : lock_.problem();
+    return refused;
+}
+
+bool SavesManager::keepHold()
+{
+    if (!mayWrite())
+        return false;
+    bool renewed = false;
+    holdState_ = lock_.keep(kLockWaitMs, renewed);
+    if (renewed) {
+        logf(LogStream::Error, "%s was replaced while this copy held it; the folder is held again\n",
+             lock_.path().c_str());
+        lockReplaced_ = true;
+        // Another copy may have held the folder meanwhile: what it changed counts.
+        if (!readsStillHold())
+            renewed_ = true;
+    }
+    if (holdState_ != Kestra::FolderLock::State::Held)
+        return false;
+    if (renewed_ && !changeBegun_) {
+        restart_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool SavesManager::readsStillHold() const
+{
+    const std::optional<SettingsRead> settingsBefore = settingsRead_;
+    const auto slotsBefore = slotReads_;
+    forgetReads();
+    if (settingsBefore) {
+        const SettingsRead& now = settingsRead();
+        if (now.got != settingsBefore->got || now.present != settingsBefore->present || now.bytes != settingsBefore->bytes)
+            return false;
+    }
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
+        std::vector<uint8_t> image;
+        if (slotsBefore[slot] && (readSlotFile(slot, image) != slotsBefore[slot]->result || image != slotsBefore[slot]->image))
+            return false;
+    }
+    return true;
+}
+
+SaveResult SavesManager::writeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool* replaced,
+                                   bool decides)
+{
+    bool inPlace = false;
+    if (replaced)
+        *replaced = false;
+    if (!keepHold()) {
+        logf(LogStream::Error, "%s is not written: the folder is not held\n", path.c_str());
+        return lockRefusal();
+    }
+    forgetReadOf(path);
+    // Checked again at the last moment, just before the file takes its place.
+    // A hold taken again here lets the file follow what was read: the caller writes it anew.
+    bool held = true;
+    const bool renewedBefore = renewed_;
+    SaveResult written = replaceDiskFile(folder_, path, bytes.data(), bytes.size(), &inPlace, [&] {
+        held = keepHold() && renewed_ == renewedBefore;
+        return held;
+    });
+    if (replaced)
+        *replaced = inPlace;
+    if (!held)
+        return lockRefusal();
+    if (decides && inPlace)
+        changeBegun_ = true;
+    return written;
+}
+
+SavesManager::LoadResult SavesManager::readSlotFile(uint8_t slot, std::vector<uint8_t>& image) const
+{
+    image.clear();
+    if (slot >= GameModeSettings::kSlotCount)
+        return LoadResult::NoSuchSlot;
+    std::optional<SlotRead>& kept = slotReads_[slot];
+    if (kept && mayWrite()) {
+        image = kept->image;
+        return kept->result;
+    }
+    LoadResult result = LoadResult::Ok;
+    switch (Kestra::readRegularFile(diskPath(slotPath(slot)), kSlotSize, image)) {
+    case Kestra::DiskFileResult::Opened: break;
+    case Kestra::DiskFileResult::Missing: result = LoadResult::Missing; break;
+    case Kestra::DiskFileResult::TooLarge: result = LoadResult::WrongSize; break;
+    case Kestra::DiskFileResult::NotAFile:
+    case Kestra::DiskFileResult::Unreadable: result = LoadResult::Unreadable; break;
+    }
+    if (result == LoadResult::Ok && image.size() != kSlotSize)
+        result = LoadResult::WrongSize;
+    if (mayWrite())
+        kept = SlotRead{result, image};
+    return result;
+}
+
+void SavesManager::forgetReads() const
+{
+    settingsRead_.reset();
+    slotReads_ = {};
+}
+
+void SavesManager::forgetReadOf(const std::string& path) const
+{
+    if (path == settingsPath())
+        settingsRead_.reset();
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
+        if (path == slotPath(slot) || path == diskPath(slotPath(slot)))
+            slotReads_[slot].reset();
+}
+
+const SavesManager::SettingsRead& SavesManager::settingsRead() const
+{
+    if (settingsRead_ && mayWrite())
+        return *settingsRead_;
+    SettingsRead read;
+    const std::string path = diskPath(settingsPath());
+    read.got = Kestra::readRegularFile(path, kMaxSettingsSize, read.bytes, &read.problem);
+    read.present = read.got != Kestra::DiskFileResult::Missing || Kestra::somethingAt(path);
+    settingsRead_ = std::move(read);
+    return *settingsRead_;
+}
+
+std::vector<uint8_t> SavesManager::settingsOnDisk() const
+{
+    const SettingsRead& read = settingsRead();
+    if (read.got != Kestra::DiskFileResult::Opened || read.bytes.size() < kMinSettingsSize)
+        return {};
+    std::vector<uint8_t> bytes = read.bytes;
+    bytes.resize(GameModeSettings::kRecordSize, 0);
+    return GameModeSettings::recordFault(bytes).empty() ? bytes : std::vector<uint8_t>();
+}
+
+bool SavesManager::settingsDamagedOnDisk() const
+{
+    const SettingsRead& read = settingsRead();
+    if (!read.present)
+        return false;
+    if (read.got == Kestra::DiskFileResult::Opened && read.bytes.empty())
+        return false;
+    // Unreadable, too short or without its marker; a value the game never writes in a record
+    // that holds (a campaign set up by a test, say) is left to the start's check.
+    if (read.got != Kestra::DiskFileResult::Opened || read.bytes.size() < kMinSettingsSize)
+        return true;
+    BitReader in(read.bytes.data(), read.bytes.size());
+    return in.read(18) != GameModeSettings::kMarker;
+}

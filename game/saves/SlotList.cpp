@@ -1,0 +1,258 @@
+// The list of saved games ("settings.sav") as the folder holds it: read at the start, merged with other copies' writes, following the slot files' stamps, and found again from the slot files when damaged.
+#include "game/saves/SavesManager.h"
+
+#include "engine/files/RegularFile.h"
+#include "engine/platform/LogSink.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/saves/CampaignSaves.h"
+#include "game/saves/SlotStamp.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using Kestra::Platform::LogStream;
+using Kestra::Platform::logf;
+using SaveResult = SavesManager::SaveResult;
+using Problem = SaveResult::Problem;
+
+void SavesManager::loadSettings()
+{
+    // Held once for the reading and whatever it writes (inside init, without a second wait).
+    const FolderHold hold(*this);
+    GameModeSettings* settings = GameModeSettings::instance();
+    // What the lock found stays to be told.
+    std::string lockKeptAs = std::move(notice_.lockKeptAs);
+    notice_ = {};
+    notice_.lockKeptAs = std::move(lockKeptAs);
+    const std::string path = diskPath(settingsPath());
+    const SettingsRead read = settingsRead();
+    const Kestra::DiskFileResult got = read.got;
+    std::vector<uint8_t> bytes = read.bytes;
+    if (!read.present) {
+        settings->resetSlotsAndHints();
+        if (!mayWrite())
+            return;
+        // A new, empty file, only where the game's folder is: never through a link (O_EXCL).
+        forgetSettingsRead();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    if (got == Kestra::DiskFileResult::Opened && bytes.empty()) {
+        settings->resetSlotsAndHints();
+        return;
+    }
+    std::string fault;
+    if (got == Kestra::DiskFileResult::Missing)
+        fault = "a link to nothing";
+    else if (got != Kestra::DiskFileResult::Opened)
+        fault = read.problem;
+    else if (bytes.size() < kMinSettingsSize)
+        fault = std::to_string(bytes.size()) + " bytes, too short for the record";
+    else {
+        // Only the first 60 bytes are the record; a file of 50 to 59 bytes holds every field.
+        bytes.resize(GameModeSettings::kRecordSize, 0);
+        fault = GameModeSettings::recordFault(bytes);
+    }
+    if (!fault.empty()) {
+        recoverDamagedList(fault, bytes, -1, true);
+        return;
+    }
+    settings->read(std::move(bytes));
+    // A stamp is sealed with its save, "settings.sav" is not: where the two describe a slot
+    // differently, the stamp stands, and the file follows it.
+    if (followStamps(-1) > 0)
+        saveSettings();
+}
+
+bool SavesManager::takeStampDescription(uint8_t slot, const std::vector<uint8_t>& image)
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    const GameModeSettings::Slot described = settings->slot(slot);
+    SlotStamp stamp;
+    // A deletion moves its save aside: a stamped save at the slot's name is a game there, shown
+    // empty or not.
+    if (SlotStamp::read(image, stamp) != SlotStamp::State::Valid || stamp.slot == described || !stamp.describesGame())
+        return false;
+    // The stamp says what the folder holds: no change of this copy's, which its next write of the
+    // list would give every copy (and bring back a game deleted meanwhile).
+    takeFolderDescription(slot, stamp.slot);
+    logf(LogStream::Error,
+         "%s: settings.sav described it otherwise (campaign %d, year %u); it follows its stamp now (campaign %d, "
+         "year %u)\n",
+         slotPath(slot).c_str(), described.campaignId, unsigned(described.record.year), stamp.slot.campaignId,
+         unsigned(stamp.slot.record.year));
+    return true;
+}
+
+void SavesManager::takeFolderDescription(uint8_t slot, const GameModeSettings::Slot& described)
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    const std::vector<uint8_t> before = settings->record();
+    settings->setSlot(slot, described);
+    if (!synced_.empty())
+        synced_ = GameModeSettings::mergeRecords(before, settings->record(), synced_);
+}
+
+int SavesManager::followStamps(int changing)
+{
+    int changed = 0;
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
+        std::vector<uint8_t> image;
+        if (int(slot) != changing && readSlotFile(slot, image) == LoadResult::Ok && takeStampDescription(slot, image))
+            ++changed;
+    }
+    return changed;
+}
+
+bool SavesManager::correctFromStamp(uint8_t slot, LoadResult* file)
+{
+    if (slot >= GameModeSettings::kSlotCount) {
+        if (file)
+            *file = LoadResult::NoSuchSlot;
+        return false;
+    }
+    const FolderHold hold(*this);
+    std::vector<uint8_t> image;
+    const LoadResult read = readSlotFile(slot, image);
+    const bool corrected = read == LoadResult::Ok && takeStampDescription(slot, image);
+    if (file)
+        *file = read != LoadResult::Ok ? read : checkStamp(image, slot) ? LoadResult::Ok : LoadResult::Damaged;
+    // Without the folder the correction stays with this copy until its next write.
+    if (corrected)
+        saveSettings();
+    return corrected;
+}
+
+bool SavesManager::recoverDamagedList(const std::string& why, const std::vector<uint8_t>& damaged, int changing,
+                                      bool starting)
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    const std::string path = diskPath(settingsPath());
+    notice_.damaged = true;
+    forgetSettingsRead();
+    notice_.keptAs = mayWrite() ? Kestra::moveAside(path, ".damaged") : std::string();
+    logf(LogStream::Error, "%s is damaged (%s); %s\n", path.c_str(), why.c_str(),
+         notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
+    // The damaged file is never written over: a write that cannot keep it aside changes nothing.
+    if (!starting && notice_.keptAs.empty())
+        return false;
+    // A start takes the options and the hints from what is left of the record (a fault in a
+    // slot's values leaves them readable; a record without its marker tells nothing of the hints,
+    // which start unseen again); a write keeps this copy's.
+    bool markerHolds = false;
+    if (starting) {
+        settings->resetSlotsAndHints();
+        markerHolds = settings->readOptionsAndHints(damaged);
+    }
+    // Each slot found again from its file, by one rule: a stamped save from its stamp; a save
+    // from before stamps as this copy lists it, else as the damaged list still gives it whole,
+    // else from its records (its load checks every record against the description); the rest empty.
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
+        if (int(slot) == changing)
+            continue;
+        std::vector<uint8_t> image;
+        SlotStamp stamp;
+        const bool whole = readSlotFile(slot, image) == LoadResult::Ok;
+        const SlotStamp::State state = whole ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
+        const GameModeSettings::Slot listed = GameModeSettings::slotInRecord(damaged, slot);
+        if (state == SlotStamp::State::Valid && stamp.describesGame()) {
+            settings->setSlot(slot, stamp.slot);
+            logf(LogStream::Error, "%s: found again from its stamp (campaign %d)\n", slotPath(slot).c_str(),
+                 stamp.slot.campaignId);
+        } else if (state == SlotStamp::State::None && settings->slotCampaignId(slot) != GameModeSettings::kNoCampaign) {
+            logf(LogStream::Error, "%s: saved before stamps, kept as this copy lists it\n", slotPath(slot).c_str());
+        } else if (state == SlotStamp::State::None && markerHolds && SlotStamp{.slot = listed}.describesGame()) {
+            settings->setSlot(slot, listed);
+            logf(LogStream::Error,
+                 "%s: saved before stamps, found again as the damaged list describes it (campaign %d)\n",
+                 slotPath(slot).c_str(), listed.campaignId);
+        } else if (state != SlotStamp::State::None || !takeRecordsDescription(slot, image)) {
+            settings->clearSlot(slot);
+            continue;
+        }
+        ++notice_.slotsFound;
+    }
+    if (starting) {
+        // A fresh file describes the slots found.
+        if (!notice_.keptAs.empty())
+            saveSettings();
+    } else {
+        // Nothing of the damaged file is merged: the list is this copy's and the stamps'.
+        synced_ = settings->record();
+    }
+    return true;
+}
+
+bool SavesManager::takeRecordsDescription(uint8_t slot, const std::vector<uint8_t>& image)
+{
+    const std::optional<GameModeSettings::Slot> found = CampaignSaves::describe(image);
+    if (!found)
+        return false;
+    GameModeSettings::instance()->setSlot(slot, *found);
+    logf(LogStream::Error,
+         "%s: saved before stamps, found again from its records (campaign %d); its year and options are not "
+         "in them\n",
+         slotPath(slot).c_str(), found->campaignId);
+    return true;
+}
+
+GameModeSettings::Slot SavesManager::slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot,
+                                                const SlotStamp* stamp)
+{
+    if (stamp && stamp->describesGame())
+        return stamp->slot;
+    return GameModeSettings::slotInRecord(list, slot);
+}
+
+SaveResult SavesManager::syncSettings(bool write, bool* replaced, int changing)
+{
+    if (replaced)
+        *replaced = false;
+    GameModeSettings* settings = GameModeSettings::instance();
+    // A write that finds the list damaged does what a start does, and tells the player; one that
+    // cannot keep it aside writes nothing over it.
+    if (write && mayWrite() && settingsDamagedOnDisk() &&
+        !recoverDamagedList("found by a write", std::vector<uint8_t>(settingsRead().bytes), changing, false)) {
+        syncSettings(false);
+        SaveResult refused;
+        refused.problem = Problem::InTheWay;
+        refused.file = kSettingsFile;
+        refused.detail = "it could not be kept aside";
+        return refused;
+    }
+    const std::vector<uint8_t> mine = settings->record();
+    const bool renewedBefore = renewed_;
+    const std::vector<uint8_t> theirs = synced_.empty() ? std::vector<uint8_t>() : settingsOnDisk();
+    std::vector<uint8_t> merged = theirs.empty() ? mine : GameModeSettings::mergeRecords(synced_, mine, theirs);
+    if (merged != mine)
+        settings->readSlotsAndHints(merged);
+    // The stamps are the truth of what each slot holds: the list shown and written follows them.
+    const std::vector<uint8_t> listed = settings->record();
+    followStamps(changing);
+    const std::vector<uint8_t> stamped = settings->record();
+    merged = GameModeSettings::mergeRecords(listed, stamped, merged);
+    SaveResult written;
+    if (write)
+        written = writeFile(settingsPath(), merged, replaced);
+    // The hold taken again on the way: the list is merged again with what the folder holds now.
+    if (write && renewed_ != renewedBefore && !restart_) {
+        settings->readSlotsAndHints(mine);
+        return syncSettings(write, replaced, changing);
+    }
+    // What this copy changed stays to be written until a write puts it on disk; the rest is as
+    // the file has it, or as the stamps have it: what they describe is no change of this copy's.
+    const bool onDisk = write && written.problem == Problem::None;
+    if (onDisk)
+        synced_ = stamped;
+    else if (!synced_.empty())
+        synced_ = GameModeSettings::mergeRecords(listed, stamped, GameModeSettings::mergeRecords(mine, synced_, listed));
+    return written;
+}
+
+void SavesManager::refreshSlots()
+{
+    const FolderHold hold(*this);
+    syncSettings(false);
+}
