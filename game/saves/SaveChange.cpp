@@ -1,10 +1,12 @@
-// A save of the campaign into a slot, step by step, and its undo.
+// A save of the campaign into a slot and a deletion of one, step by step, and their undo.
 #include "game/saves/SaveChange.h"
 
+#include "engine/base/Base.h"
 #include "engine/files/FilesystemManager.h"
 #include "engine/files/RegularFile.h"
 #include "engine/platform/LogSink.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 using Kestra::Platform::LogStream;
@@ -202,5 +204,121 @@ SaveResult SavesManager::SaveChange::undo(SaveResult failed)
     if (!keptAside_.empty() && ::rename(keptAside_.c_str(), path_.c_str()) != 0)
         logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
     saves_.keepOnlyOwnSide(slot_);
+    return failed;
+}
+
+SavesManager::DeleteChange::DeleteChange(SavesManager& saves, uint8_t slot)
+    : saves_(saves), settings_(*GameModeSettings::instance()), slot_(slot),
+      path_(saves.diskPath(saves.slotPath(slot))), shown_(settings_.slot(slot))
+{
+}
+
+SaveResult SavesManager::DeleteChange::take()
+{
+    SaveResult refused;
+    refused.slot = slot_;
+    if (slot_ >= GameModeSettings::kSlotCount) {
+        refused.problem = Problem::NoSuchSlot;
+        return refused;
+    }
+    hold_.emplace(saves_);
+    if (hold_->held())
+        return {};
+    refused = saves_.lockRefusal();
+    refused.slot = slot_;
+    return refused;
+}
+
+SaveResult SavesManager::DeleteChange::decide()
+{
+    const std::vector<uint8_t> list = saves_.settingsOnDisk();
+    std::vector<uint8_t> image;
+    SlotStamp stamp;
+    const LoadResult read = saves_.readSlotFile(slot_, image);
+    const SlotStamp::State stampState = read == LoadResult::Ok ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
+    SaveRules::SlotFacts facts;
+    facts.file = read == LoadResult::Ok         ? SaveRules::FileAt::Save
+                 : Kestra::somethingAt(path_) ? SaveRules::FileAt::Another
+                                              : SaveRules::FileAt::Nothing;
+    facts.stamped = stampState == SlotStamp::State::Valid;
+    facts.rebuildFinds = facts.file == SaveRules::FileAt::Save && stampState != SlotStamp::State::Damaged;
+    // Without a list on disk (missing or damaged) the row is checked against the stamp alone.
+    const GameModeSettings::Slot onDisk = !list.empty() ? slotOnDisk(list, slot_, facts.stamped ? &stamp : nullptr)
+                                          : facts.stamped ? stamp.slot
+                                                          : shown_;
+    facts.shownIsOnDisk = onDisk == shown_;
+    rule_ = SaveRules::decideDelete(facts, shown_.campaignId != GameModeSettings::kNoCampaign);
+    if (!saves_.keepHold()) {
+        SaveResult refused = saves_.lockRefusal();
+        refused.slot = slot_;
+        return refused;
+    }
+    if (rule_ != SaveRules::DeleteRule::RefuseChanged)
+        return {};
+    logf(LogStream::Error, "%s: not deleted, it holds another game than the one shown (campaign %d, year %u)\n",
+         path_.c_str(), onDisk.campaignId, unsigned(onDisk.record.year));
+    // The row as the folder has it now.
+    saves_.syncSettings(false);
+    settings_.setSlot(slot_, onDisk);
+    SaveResult refused;
+    refused.problem = Problem::SlotChanged;
+    refused.slot = slot_;
+    return refused;
+}
+
+SaveResult SavesManager::DeleteChange::keepAside()
+{
+    if (rule_ != SaveRules::DeleteRule::MoveAsideSave)
+        return {};
+    std::string why;
+    saves_.forgetReadOf(path_);
+    keptAside_ = Kestra::moveAside(path_, ".bak", true, &why);
+    if (!keptAside_.empty())
+        return {};
+    logf(LogStream::Error, "%s could not be deleted: %s\n", path_.c_str(), why.c_str());
+    SaveResult refused = failureOf(path_, EIO);
+    refused.detail = why;
+    refused.slot = slot_;
+    return refused;
+}
+
+SaveResult SavesManager::DeleteChange::writeList()
+{
+    settings_.clearSlot(slot_);
+    ownSave_ = saves_.ownSaves_[slot_];
+    saves_.ownSaves_[slot_].reset();
+    cleared_ = true;
+    bool replaced = false;
+    SaveResult written = saves_.syncSettings(true, &replaced, slot_);
+    if (replaced)
+        return {};
+    if (written.problem == Problem::None)
+        written.problem = Problem::Failed;
+    return written;
+}
+
+SaveResult SavesManager::DeleteChange::confirm()
+{
+    if (!keptAside_.empty())
+        logf(LogStream::Error, "%s is deleted; the file is kept as %s\n", path_.c_str(), keptAside_.c_str());
+    // No later save of the slot has been written yet, so none of its records is taken.
+    if (Kestra::FilesystemManager* fs = Kestra::getBase()->filesystem)
+        for (const std::string& side : saves_.sidePaths(slot_))
+            if (Kestra::somethingAt(saves_.diskPath(side)) && fs->remove(side) != Kestra::FileOk)
+                logf(LogStream::Error, "%s could not be removed with its deleted slot\n", side.c_str());
+    saves_.saveVolumes();
+    return {};
+}
+
+SaveResult SavesManager::DeleteChange::undo(SaveResult failed)
+{
+    failed.slot = slot_;
+    if (!cleared_)
+        return failed;
+    settings_.setSlot(slot_, shown_);
+    saves_.ownSaves_[slot_] = ownSave_;
+    saves_.forgetReadOf(path_);
+    if (!keptAside_.empty() && ::rename(keptAside_.c_str(), path_.c_str()) != 0)
+        logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
     return failed;
 }

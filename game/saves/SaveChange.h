@@ -1,4 +1,4 @@
-// One save of the campaign into a slot as a transaction: the folder held, what stands there read once and the rule it calls for, the image built, then the side record, the slot file and the list written in that order, or everything undone.
+// A save and a deletion of a slot, each a transaction: the folder held, what stands there read once and the rule it calls for, then the writes in their order, or everything undone.
 #pragma once
 #include "game/saves/SaveRules.h"
 #include "game/saves/SavesManager.h"
@@ -61,4 +61,36 @@ private:
     bool slotWritten_ = false;
     SaveResult slotSaved_;
     SaveResult listSaved_;
+};
+
+class SavesManager::DeleteChange {
+public:
+    DeleteChange(SavesManager& saves, uint8_t slot);
+    DeleteChange(const DeleteChange&) = delete;
+    DeleteChange& operator=(const DeleteChange&) = delete;
+
+    SaveResult take();
+    // The list and the slot's file read (once): only the game the row showed is deleted.
+    SaveResult decide();
+    // The save goes aside as "slotN.sav.bak", so that no rebuild of the list brings it back.
+    SaveResult keepAside();
+    // The slot's description emptied and the list written.
+    SaveResult writeList();
+    // The deleted game's side records removed, still under this taking of the folder.
+    SaveResult confirm();
+    // Not deleted: the row keeps its game, and the save its place.
+    SaveResult undo(SaveResult failed);
+
+private:
+    SavesManager& saves_;
+    GameModeSettings& settings_;
+    const uint8_t slot_;
+    const std::string path_;
+    // What the row showed, before anything of the folder is read again.
+    const GameModeSettings::Slot shown_;
+    std::optional<FolderHold> hold_;
+    SaveRules::DeleteRule rule_ = SaveRules::DeleteRule::MoveAsideSave;
+    std::string keptAside_;
+    bool cleared_ = false;
+    std::optional<uint32_t> ownSave_;
 };

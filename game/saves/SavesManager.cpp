@@ -295,93 +295,15 @@ SaveResult SavesManager::clearSlot(uint8_t slot)
 
 SaveResult SavesManager::clearSlotOnce(uint8_t slot)
 {
-    SaveResult result;
-    result.slot = slot;
-    if (slot >= GameModeSettings::kSlotCount) {
-        result.problem = Problem::NoSuchSlot;
-        return result;
-    }
-    GameModeSettings* settings = GameModeSettings::instance();
-    // What the row showed, before anything of the folder is read again.
-    const GameModeSettings::Slot shown = settings->slot(slot);
-    const FolderHold hold(*this);
-    if (!hold.held()) {
-        result = lockRefusal();
-        result.slot = slot;
-        return result;
-    }
-    const std::vector<uint8_t> list = settingsOnDisk();
-    std::vector<uint8_t> image;
-    SlotStamp stamp;
-    const LoadResult read = readSlotFile(slot, image);
-    const SlotStamp::State stampState = read == LoadResult::Ok ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
-    SaveRules::SlotFacts facts;
-    facts.file = read == LoadResult::Ok ? SaveRules::FileAt::Save
-                 : Kestra::somethingAt(diskPath(slotPath(slot))) ? SaveRules::FileAt::Another
-                                                                 : SaveRules::FileAt::Nothing;
-    facts.stamped = stampState == SlotStamp::State::Valid;
-    facts.rebuildFinds = facts.file == SaveRules::FileAt::Save && stampState != SlotStamp::State::Damaged;
-    // Without a list on disk (missing or damaged) the row is checked against the stamp alone.
-    const GameModeSettings::Slot onDisk =
-        !list.empty() ? slotOnDisk(list, slot, facts.stamped ? &stamp : nullptr) : (facts.stamped ? stamp.slot : shown);
-    facts.shownIsOnDisk = onDisk == shown;
-    const SaveRules::DeleteRule rule = SaveRules::decideDelete(facts, shown.campaignId != GameModeSettings::kNoCampaign);
-    if (!keepHold()) {
-        result = lockRefusal();
-        result.slot = slot;
-        return result;
-    }
-    if (rule == SaveRules::DeleteRule::RefuseChanged) {
-        logf(LogStream::Error, "%s: not deleted, it holds another game than the one shown (campaign %d, year %u)\n",
-             slotPath(slot).c_str(), onDisk.campaignId, unsigned(onDisk.record.year));
-        // The row as the folder has it now.
-        syncSettings(false);
-        settings->setSlot(slot, onDisk);
-        result.problem = Problem::SlotChanged;
-        return result;
-    }
-    // The save goes aside, so that no rebuild of the list brings it back.
-    const std::string path = diskPath(slotPath(slot));
-    std::string keptAside;
-    if (rule == SaveRules::DeleteRule::MoveAsideSave) {
-        std::string why;
-        forgetReadOf(path);
-        keptAside = Kestra::moveAside(path, ".bak", true, &why);
-        if (keptAside.empty()) {
-            logf(LogStream::Error, "%s could not be deleted: %s\n", path.c_str(), why.c_str());
-            result = failureOf(path, EIO);
-            result.detail = why;
-            result.slot = slot;
-            return result;
-        }
-    }
-    settings->clearSlot(slot);
-    const std::optional<uint32_t> own = ownSaves_[slot];
-    ownSaves_[slot].reset();
-    bool replaced = false;
-    SaveResult written = syncSettings(true, &replaced, slot);
-    if (!replaced) {
-        // Not deleted: the row keeps its game, and the save its place.
-        settings->setSlot(slot, shown);
-        ownSaves_[slot] = own;
-        forgetReadOf(path);
-        if (!keptAside.empty() && ::rename(keptAside.c_str(), path.c_str()) != 0)
-            logf(LogStream::Error, "%s stays kept as %s\n", path.c_str(), keptAside.c_str());
-        written.slot = slot;
-        if (written.problem == Problem::None)
-            written.problem = Problem::Failed;
-        return written;
-    }
-    if (!keptAside.empty())
-        logf(LogStream::Error, "%s is deleted; the file is kept as %s\n", path.c_str(), keptAside.c_str());
-    // The deleted game's side records go with it, still under this taking of the folder: no
-    // later save of the slot has been written yet, so none of its records is taken.
-    if (Kestra::FilesystemManager* fs = files())
-        for (const std::string& side : sidePaths(slot))
-            if (Kestra::somethingAt(diskPath(side)) && fs->remove(side) != Kestra::FileOk)
-                logf(LogStream::Error, "%s could not be removed with its deleted slot\n", side.c_str());
-    saveVolumes();
-    return {};
+    DeleteChange deletion(*this, slot);
+    SaveResult step = deletion.take();
+    if (step)
+        step = deletion.decide();
+    if (step)
+        step = deletion.keepAside();
+    if (step)
+        step = deletion.writeList();
+    return step ? deletion.confirm() : deletion.undo(step);
 }
 
 bool SavesManager::holdsAnotherGame(uint8_t slot)

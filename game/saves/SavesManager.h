@@ -362,6 +362,9 @@ private:
     // the undo (SaveChange.cpp).
     class SaveChange;
     friend class SaveChange;
+    // One deletion of a slot's game, likewise.
+    class DeleteChange;
+    friend class DeleteChange;
     // Whether a write may go ahead now: the folder is held.
     bool mayWrite() const { return holdDepth_ > 0 && holdState_ == Kestra::FolderLock::State::Held; }
     // The refusal of a write without the folder held: "saves.lock", busy or why it cannot be locked.
