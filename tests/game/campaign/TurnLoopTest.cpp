@@ -81,6 +81,20 @@ protected:
         return -1;
     }
     const RUSureDialogRequest& lastCard() { return RUSureDialog::instance()->requests().back(); }
+    // Campaign 9 begun by human 1 and saved in slot 0, every computer's army gone: a victory
+    // shows the plain card, whose OK leaves.
+    void saveCampaignWithoutComputers()
+    {
+        GameModeSettings* settings = GameModeSettings::instance();
+        settings->setCampaignId(9);
+        screen->turns().beginWithHumanPlayers(player(1), nullptr);
+        screen->saveInto(0);
+        ASSERT_EQ(settings->slotCampaignId(0), 9);
+        settings->disableHotSeat();
+        for (int key : {3, 12})
+            for (Army* army : std::vector<Army*>(ArmiesManager::instance()->armiesOf(key)))
+                ArmiesManager::instance()->removeArmy(army);
+    }
     std::wstring lastCardText() { return static_cast<const BasicTextCard&>(*lastCard().card).text(); }
 
     CampaignRules rules;
@@ -314,15 +328,7 @@ TEST_F(TurnLoopTest, LeavingAWonCampaignEmptiesItsSlot)
 {
     SavesFolder saves;
     GameModeSettings* settings = GameModeSettings::instance();
-    settings->setCampaignId(9);
-    screen->turns().beginWithHumanPlayers(player(1), nullptr);
-    screen->saveInto(0);
-    ASSERT_EQ(settings->slotCampaignId(0), 9);
-    settings->disableHotSeat();
-    // Every computer gone: the plain victory card, whose OK leaves.
-    for (int key : {3, 12})
-        for (Army* army : std::vector<Army*>(ArmiesManager::instance()->armiesOf(key)))
-            ArmiesManager::instance()->removeArmy(army);
+    ASSERT_NO_FATAL_FAILURE(saveCampaignWithoutComputers());
     dropCards();
     screen->turns().showCampaignResult({.victory = true, .tribeKey = 8});
     ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
@@ -343,14 +349,7 @@ TEST_F(TurnLoopTest, AWonCampaignWhoseSlotCannotBeEmptiedSaysSoBeforeItLeaves)
 {
     SavesFolder saves;
     GameModeSettings* settings = GameModeSettings::instance();
-    settings->setCampaignId(9);
-    screen->turns().beginWithHumanPlayers(player(1), nullptr);
-    screen->saveInto(0);
-    ASSERT_EQ(settings->slotCampaignId(0), 9);
-    settings->disableHotSeat();
-    for (int key : {3, 12})
-        for (Army* army : std::vector<Army*>(ArmiesManager::instance()->armiesOf(key)))
-            ArmiesManager::instance()->removeArmy(army);
+    ASSERT_NO_FATAL_FAILURE(saveCampaignWithoutComputers());
     // Another copy of the game holds the folder: the won game's slot cannot be emptied now.
     Kestra::FolderLock other;
     other.join(SavesManager::instance()->folder() + SavesManager::kLockFile);

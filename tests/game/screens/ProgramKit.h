@@ -104,7 +104,10 @@ public:
         return away > 20;
     }
     // The window's 1024 x 768 pixels as the screen shows them; empty when it cannot be read.
-    TestSupport::Frame capture() const
+    TestSupport::Frame capture() const { return grab(0, 0, 1024, 768); }
+    // A part of the window as the screen shows it; empty when it cannot be read (a window gone is
+    // no error of the test's: the look finds nothing).
+    TestSupport::Frame grab(int left, int top, int width, int height) const
     {
         TestSupport::Frame frame;
         if (!display)
@@ -113,18 +116,23 @@ public:
         Window child = 0;
         int x = 0;
         int y = 0;
-        if (!XTranslateCoordinates(display, Window(std::stoul(id)), root, 0, 0, &x, &y, &child))
+        XSync(display, False);
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const bool placed = XTranslateCoordinates(display, Window(std::stoul(id)), root, left, top, &x, &y, &child);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        if (!placed)
             return frame;
-        XImage* image = XGetImage(display, root, x, y, 1024, 768, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display, root, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
         if (!image)
             return frame;
-        frame.width = 1024;
-        frame.height = 768;
-        frame.pixels.resize(size_t(1024 * 768 * 4));
-        for (int row = 0; row < 768; ++row)
-            for (int column = 0; column < 1024; ++column) {
+        frame.width = width;
+        frame.height = height;
+        frame.pixels.resize(size_t(width * height * 4));
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column) {
                 const unsigned long pixel = XGetPixel(image, column, row);
-                uint8_t* out = &frame.pixels[size_t((row * 1024 + column) * 4)];
+                uint8_t* out = &frame.pixels[size_t((row * width + column) * 4)];
                 out[0] = uint8_t(pixel >> 16);
                 out[1] = uint8_t(pixel >> 8);
                 out[2] = uint8_t(pixel);
@@ -325,32 +333,7 @@ public:
     std::vector<uint8_t> around(int x, int y) const
     {
         constexpr int kHalf = 24;
-        std::vector<uint8_t> pixels;
-        if (!display)
-            return pixels;
-        const Window root = DefaultRootWindow(display);
-        Window child = 0;
-        int left = 0;
-        int top = 0;
-        // A window gone is no error of the test's: the look finds nothing.
-        XSync(display, False);
-        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        const bool placed = XTranslateCoordinates(display, Window(std::stoul(id)), root, std::max(0, x - kHalf),
-                                                  std::max(0, y - kHalf), &left, &top, &child);
-        XSync(display, False);
-        XSetErrorHandler(previous);
-        if (!placed)
-            return pixels;
-        XImage* image = XGetImage(display, root, left, top, 2 * kHalf, 2 * kHalf, AllPlanes, ZPixmap);
-        if (!image)
-            return pixels;
-        for (int row = 0; row < 2 * kHalf; ++row)
-            for (int column = 0; column < 2 * kHalf; ++column) {
-                const unsigned long pixel = XGetPixel(image, column, row);
-                pixels.insert(pixels.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)});
-            }
-        XDestroyImage(image);
-        return pixels;
+        return grab(std::max(0, x - kHalf), std::max(0, y - kHalf), 2 * kHalf, 2 * kHalf).pixels;
     }
 
     std::string id;
