@@ -480,27 +480,32 @@ SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHum
     loadedSidePath_.clear();
     if (sideRecord_)
         sideRecord_->beginLoad();
-    // The slot and its side record as one save left them, whatever another copy of the game does
-    // (when another copy holds the folder past the wait, they are read all the same).
-    const FolderHold hold(*this);
-    LoadResult result = readSlotFile(slot, image);
-    SlotStamp stamp;
-    // The description sealed with the image wins over "settings.sav"'s, which a stop between the
-    // two writes may have left one save behind; a stamp of another campaign is refused below.
-    if (result == LoadResult::Ok && SlotStamp::read(image, stamp) == SlotStamp::State::Valid &&
-        stamp.slot.campaignId == GameModeSettings::instance()->slotCampaignId(slot))
-        takeStampDescription(slot, image);
-    if (result == LoadResult::Ok && !checkImage(image, slot))
-        result = LoadResult::Damaged;
+    // The slot and its side record read and checked as one save left them, whatever another copy
+    // of the game does (when another copy holds the folder past the wait, they are read all the
+    // same); the campaign is restored once the folder is given back.
+    LoadResult result = LoadResult::Ok;
+    SideFile side;
+    {
+        const FolderHold hold(*this);
+        result = readSlotFile(slot, image);
+        SlotStamp stamp;
+        // The description sealed with the image wins over "settings.sav"'s, which a stop between
+        // the two writes may have left one save behind; a stamp of another campaign is refused below.
+        if (result == LoadResult::Ok && SlotStamp::read(image, stamp) == SlotStamp::State::Valid &&
+            stamp.slot.campaignId == GameModeSettings::instance()->slotCampaignId(slot))
+            takeStampDescription(slot, image);
+        if (result == LoadResult::Ok && !checkImage(image, slot))
+            result = LoadResult::Damaged;
+        // The side record is read with the slot; a missing or unreadable one loads the slot alone.
+        if (result == LoadResult::Ok)
+            side = sideRecordFor(slot, image);
+    }
     if (result != LoadResult::Ok) {
         logf(LogStream::Error, "Could not load %s: %s\n", slotPath(slot).c_str(), describe(result));
         return result;
     }
-
     if (!campaignImage()->restore(image, begin, computersOnly_, slotPath(slot)))
         return LoadResult::Damaged;
-    // The side record is read with the slot; a missing or unreadable one loads the slot alone.
-    SideFile side = sideRecordFor(slot, image);
     loadedSidePath_ = side.path.empty() ? sidePaths(slot)[0] : side.path;
     if (sideRecord_)
         loadedSide_ = std::move(side.bytes);
