@@ -262,7 +262,8 @@ int removeDeadTemporaries(const std::string& diskFolder, const std::vector<std::
         std::string of;
         const pid_t owner = temporaryOwner(entry->d_name, of);
         struct stat st {};
-        if (owner <= 0 || std::find(names.begin(), names.end(), of) == names.end() || ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) ||
+        if (owner <= 0 || std::find(names.begin(), names.end(), of) == names.end() ||
+            ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) ||
             runningCopy(owner))
             continue;
         removed += ::unlinkat(folder, entry->d_name, 0) == 0;

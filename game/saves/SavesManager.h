@@ -265,6 +265,8 @@ private:
     // Checks the image's stamp, then every record against the world and the slot's description
     // in "settings.sav" (its human players); says on stderr what does not fit.
     bool checkImage(const std::vector<uint8_t>& image, uint8_t slot) const;
+    // One attempt of saveGame, saveSettings and clearSlot: asOneChange runs them again when they
+    // must start over.
     SaveResult saveOnce(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent);
     SaveResult writeSettingsOnce();
     SaveResult clearSlotOnce(uint8_t slot);
@@ -279,7 +281,7 @@ private:
     bool checkStamp(const std::vector<uint8_t>& image, uint8_t slot) const;
     // A damaged "settings.sav" (`damaged`, its bytes), met by the start or by a write: kept aside,
     // every slot but `changing` found again from its file by one rule, and the player to be told
-    // (settingsNotice). A start reads the options and the hints from what is left of the record
+    // (takeSettingsNotice). A start reads the options and the hints from what is left of the record
     // and writes a fresh file; a write keeps this copy's and changes nothing when the file could
     // not be kept aside (false).
     bool recoverDamagedList(const std::string& why, const std::vector<uint8_t>& damaged, int changing, bool starting);
