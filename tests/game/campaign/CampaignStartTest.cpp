@@ -4,20 +4,26 @@
 // and screens pushed from the map's card and action callbacks, which leave the map whole until the
 // callback has returned; the map's music (again after a battle) and the menu's once the map is
 // gone, the armies' figures let go under another screen, and the markers' bob; the battlegrounds
-// of the map's hexes while the map exists, and its attacks opening their battle; where the
-// autosave writes after games are saved into other slots, slots deleted and games continued (this
-// program also runs under AddressSanitizer).
+// of the map's hexes while the map exists, and its attacks opening their battle; a computer's
+// attack on the player's army announced and its battle opened, frame by frame as the game runs
+// the map; where the autosave writes after games are saved into other slots, slots deleted and
+// games continued (this program also runs under AddressSanitizer).
+#include "engine/core/GameRandom.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/app/Game.h"
 #include "game/campaign/CampaignAction.h"
 #include "game/battle/BattleGroundGenerator.h"
 #include "game/battle/BattleGroundsManager.h"
+#include "game/battle/BattleRandom.h"
+#include "game/battle/BattleScreen.h"
+#include "game/ai/AIPlayer.h"
 #include "game/campaign/ArmyFigure.h"
 #include "game/campaign/CampaignMapMarkers.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/MapScroller.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/data/CampaignTypes.h"
+#include "game/framework/GInputManager.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
@@ -35,7 +41,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace CampaignTest;
 
@@ -68,6 +76,17 @@ protected:
     // A new campaign of the type, single player or hot seat, created and entered.
     CampaignMapScreen& start(int type, bool hotSeat)
     {
+        newCampaignSettings(type, hotSeat);
+        screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons(), GameData::campaignName(type),
+                                                     false);
+        screen->create();
+        EXPECT_TRUE(screen->isLoaded()) << screen->loadError();
+        screen->enter();
+        return *screen;
+    }
+    // The settings of a new campaign of the type, single player or hot seat; input free.
+    static void newCampaignSettings(int type, bool hotSeat)
+    {
         GameModeSettings* settings = GameModeSettings::instance();
         settings->setSessionKind(0);
         settings->setCampaignId(uint8_t(type));
@@ -77,12 +96,6 @@ protected:
         settings->setAutoSave(false);
         hotSeat ? settings->enableHotSeat() : settings->disableHotSeat();
         GameStateStack::instance()->lockInput(false);
-        screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons(), GameData::campaignName(type),
-                                                     false);
-        screen->create();
-        EXPECT_TRUE(screen->isLoaded()) << screen->loadError();
-        screen->enter();
-        return *screen;
     }
     static const std::deque<RUSureDialogRequest>& cards() { return RUSureDialog::instance()->requests(); }
     static std::wstring title(const RUSureDialogRequest& request)
@@ -571,6 +584,174 @@ TEST_F(CampaignStartTest, WhileTheMapExistsItsHexesHaveBattlegroundsAndAnAttackO
     screen.reset();
     EXPECT_EQ(grounds->boundMap(), nullptr);
     EXPECT_EQ(grounds->createForHex(enemy), nullptr);
+}
+
+// A computer at war with the player attacks the player's one-unit army through the map as the game
+// runs it, frame by frame (input, cards, the turn loop, the action queue, the attack mode and the
+// battle pushed): beside Babylon's host, and beside Babylon's capital, where Hatti's army comes
+// first. The player reads the notice naming the attacker, and its OK opens the battle of the two
+// armies, the player's troops in place. Cards waiting when the computer's turn begins (a war
+// declared by another computer, a peace offer turned down) are read first, and the notice still
+// comes after them.
+TEST_F(CampaignStartTest, AComputersAttackOnTheHumansArmyIsAnnouncedAndItsOkOpensTheBattle)
+{
+    ASSERT_TRUE(loaded);
+    TutorialHintsManager::instance()->setEnabled(false);
+    constexpr int kVictoryOfDefeated = 9, kHatti = 3, kBabylon = 8, kAssyria = 12;
+    constexpr uint32_t kSeed = 20261217;
+    // Babylon's host stands at (7, 4), its capital at (12, 4).
+    const uint16_t babylonAt = 7 | (4 << 8), besideHost = 6 | (4 << 8), besideCapital = 11 | (4 << 8);
+    struct Case {
+        const char* label;
+        Difficulty difficulty;
+        uint16_t humanAt;  // where Assyria's one-unit host stands
+        bool cardsWaiting;
+        int attacker;  // the nation whose notice comes, after the player's first turn
+    };
+    const Case cases[] = {
+        {"beside Babylon's host", Difficulty::Normal, besideHost, false, kBabylon},
+        {"beside Babylon's host, cards waiting", Difficulty::Normal, besideHost, true, kBabylon},
+        {"beside Babylon's capital", Difficulty::Hard, besideCapital, false, kHatti},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Kestra::GameRandom::setState(uint16_t(kSeed), uint16_t(kSeed >> 16), uint16_t(kSeed * 7 + 1), 3);
+        ShuffleRandom::shared().seed(kSeed);
+        dropCards();
+        newCampaignSettings(kVictoryOfDefeated, false);
+        GameModeSettings::instance()->setDifficulty(c.difficulty);
+        GameStateStack* stack = GameStateStack::instance();
+        auto* map = new CampaignMapScreen(CampaignServices::fromSingletons(),
+                                          GameData::campaignName(kVictoryOfDefeated), false);
+        stack->push(map);
+        ASSERT_TRUE(map->isLoaded()) << map->loadError();
+        ASSERT_TRUE(answerPlayerCard(kAssyria));
+        dropCards();
+
+        // The attitudes between nations drawn as the seeded campaigns draw them; every computer at
+        // war with Assyria and hostile; Babylon's host six units strong, Assyria's only army one
+        // unit where the case puts it.
+        PlayersManager* players = PlayersManager::instance();
+        ArmiesManager* armies = ArmiesManager::instance();
+        const uint8_t human = players->idOfKey(GameData::TribeKey(kAssyria));
+        for (uint8_t a = 1; a < players->playerCount(); ++a)
+            for (uint8_t b = 0; b < a; ++b) {
+                const float attitude = float(int(Kestra::GameRandom::next() % 81) - 50);
+                AIManager::instance()->setAttitude(a, b, attitude);
+                AIManager::instance()->setRelationState(a, b, attitude < -33.0f ? 1 : 0);
+            }
+        for (uint8_t p = 0; p < players->playerCount(); ++p)
+            if (p != human) {
+                AIManager::instance()->setAttitude(p, human, -60.0f);
+                AIManager::instance()->setRelationState(p, human, 1);
+            }
+        Army* babylon = armies->armyAt(babylonAt, kBabylon);
+        ASSERT_TRUE(babylon);
+        while (babylon->unitCount() < 6)
+            babylon->addUnit(std::make_unique<UnitLite>(GameData::TribeKey(kBabylon), 10, 0, 10), false);
+        while (babylon->unitCount() > 6)
+            babylon->removeUnit(babylon->units().back().get(), {.deleteIt = true, .notify = true});
+        for (Army* army : std::vector<Army*>(armies->armiesOf(kAssyria)))
+            armies->removeArmy(army);
+        Army* host = armies->addArmy(std::make_unique<Army>(kAssyria, false, 0), c.humanAt, true);
+        ASSERT_TRUE(host);
+        host->addUnit(std::make_unique<UnitLite>(GameData::TribeKey(kAssyria), 10, 0, 10), false);
+        host->startTurn();
+        ASSERT_EQ(armies->armyAt(c.humanAt, kAssyria), host);
+
+        // The player ends the turn with "End Turn?" and reads every card with Enter, turning an
+        // offer down with Escape, until a computer's notice of an attack on the army shows (or the
+        // player's turn comes again).
+        std::vector<std::pair<int, std::wstring>> notices;
+        for (const AIPlayer* ai : players->aiPlayers()) {
+            const int key = players->playerById(GameData::PlayerId(ai->id()))->tribeKey();
+            notices.emplace_back(key, message(TextId::Message::NationAttacksYourArmy, nation(key).c_str()));
+        }
+        std::vector<std::wstring> read;
+        int attackerKey = -1, declarer = -1;
+        bool turnEnded = false, cardsQueued = false;
+        for (int frames = 0; frames < 60000 && attackerKey < 0; ++frames) {
+            timer.step(16.0f);
+            const RUSureDialog& dialog = *RUSureDialog::instance();
+            std::optional<InputAction> key;
+            const Player* now = map->turns().currentPlayer();
+            if (dialog.shown && !dialog.requests().empty()) {
+                const RUSureDialogRequest& front = dialog.requests().front();
+                read.push_back(text(front));
+                for (const auto& [nationKey, notice] : notices)
+                    if (read.back() == notice)
+                        attackerKey = nationKey;
+                key = front.mode == RUSureDialogRequest::OkAndCancel && read.back() != L"End Turn?"
+                          ? InputAction::Escape
+                          : InputAction::Enter;
+            } else if (now && now->tribeKey() == kAssyria && !map->turns().isEndTurnPending() &&
+                       map->actionQueue().empty()) {
+                if (turnEnded)
+                    break;
+                turnEnded = true;
+                map->turns().confirmEndTurn();
+                continue;
+            } else if (now && now->tribeKey() == kBabylon && c.cardsWaiting && !cardsQueued) {
+                // Babylon's turn begins with cards queued for the player: the other computer
+                // declares war again, and Babylon offers peace. The draw the declaration takes
+                // for its cooldown is given back: the computers' choices stay those of the case
+                // without cards.
+                cardsQueued = true;
+                const uint16_t drawn[4] = {Kestra::GameRandom::value1(), Kestra::GameRandom::carry1(),
+                                           Kestra::GameRandom::value2(), Kestra::GameRandom::carry2()};
+                const uint8_t babylonId = players->idOfKey(GameData::TribeKey(kBabylon));
+                for (const AIPlayer* ai : players->aiPlayers())
+                    if (ai->id() != babylonId && declarer < 0) {
+                        declarer = players->playerById(GameData::PlayerId(ai->id()))->tribeKey();
+                        AIManager::instance()->setRelationState(ai->id(), human, 0);
+                        AIManager::instance()->declareWar(ai->id(), human, true);
+                    }
+                Kestra::GameRandom::setState(drawn[0], drawn[1], drawn[2], drawn[3]);
+                AIManager::instance()->sendDiplomaticMessage(babylonId, human);
+                ASSERT_EQ(dialog.requests().size(), 2u);
+            }
+            if (key) {
+                Kestra::PointerState pointer{};
+                GInputManager::instance()->onKeyDown(uint8_t(*key), pointer);
+            }
+            game.update();
+        }
+        ASSERT_EQ(attackerKey, c.attacker) << "cards read: " << ::testing::PrintToString(read);
+        if (c.cardsWaiting) {
+            ASSERT_GE(read.size(), 3u);
+            EXPECT_EQ(read[read.size() - 3], message(TextId::Message::WarDeclaredOnYou, nation(declarer).c_str()));
+            EXPECT_EQ(read[read.size() - 2], message(TextId::Message::PeaceOffered, nation(kBabylon).c_str()));
+        }
+        EXPECT_EQ(armies->armyAt(c.humanAt, kAssyria), host) << "the host stands until the battle";
+
+        // The notice's OK: the battle screen comes up with the two armies, the player's first (on
+        // the left) and the attacker's, from beside it.
+        Kestra::PointerState pointer{};
+        GInputManager::instance()->onKeyDown(uint8_t(InputAction::Enter), pointer);
+        timer.step(16.0f);
+        game.update();
+        auto* battle = dynamic_cast<BattleScreen*>(stack->current());
+        ASSERT_NE(battle, nullptr);
+        EXPECT_EQ(battle->ownerA(), kAssyria);
+        EXPECT_EQ(battle->ownerB(), attackerKey);
+        EXPECT_EQ(battle->controller().firstArmy, host);
+        const Army* attacker = battle->controller().secondArmy;
+        ASSERT_NE(attacker, nullptr);
+        const HexMap& hexes = *map->hexMap();
+        EXPECT_TRUE(hexes.areAdjacent(hexes.nodeAtPos(attacker->position()), hexes.nodeAtPos(c.humanAt)));
+        // The battle is the player's: its troops stand in place and it asks to begin, the keys free.
+        const std::wstring begin = message(BattleScreen::kEndDeploymentMessage);
+        const auto& cardsNow = RUSureDialog::instance()->requests();
+        for (int frames = 0; frames < 60 && (cardsNow.empty() || text(cardsNow.front()) != begin); ++frames) {
+            timer.step(16.0f);
+            game.update();
+        }
+        ASSERT_FALSE(cardsNow.empty());
+        EXPECT_EQ(text(cardsNow.front()), begin);
+        EXPECT_EQ(stack->current(), battle);
+        EXPECT_FALSE(stack->inputLocked());
+        GameStateStack::destroy();
+    }
 }
 
 namespace {
