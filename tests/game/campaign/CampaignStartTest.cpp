@@ -599,7 +599,7 @@ TEST_F(CampaignStartTest, AComputersAttackOnTheHumansArmyIsAnnouncedAndItsOkOpen
     TutorialHintsManager::instance()->setEnabled(false);
     constexpr int kVictoryOfDefeated = 9, kHatti = 3, kBabylon = 8, kAssyria = 12;
     constexpr uint32_t kSeed = 20261217;
-    // Babylon's host stands at (7, 4), its capital at (12, 4).
+    // Babylon's host stands at (7, 4); (11, 4) is beside its capital.
     const uint16_t babylonAt = 7 | (4 << 8), besideHost = 6 | (4 << 8), besideCapital = 11 | (4 << 8);
     struct Case {
         const char* label;
