@@ -346,6 +346,8 @@ bool List::onPress(float px, float py, bool held)
 {
     reselected_ = 0;
     if (held) {
+        if (arrowHeld_)
+            return true;
         if (rowDrag_ && span_ < count()) {
             dragRows(py);
             return true;
@@ -353,6 +355,7 @@ bool List::onPress(float px, float py, bool held)
         return onDrag(px, py);
     }
     rowDrag_ = 0;
+    arrowHeld_ = 0;
     if (inRowArea(px, py)) {
         rowDrag_ = 1;
         dragStartY_ = py;
@@ -369,13 +372,22 @@ bool List::onPress(float px, float py, bool held)
         return true;
     }
     rowDrag_ = 0;
+    if (pressArrow(px, py)) {
+        services_.sounds.playEffect(SoundEffect::Hover);
+        return true;
+    }
+    return onDrag(px, py);
+}
+
+bool List::pressArrow(float px, float py)
+{
     for (TexButton* arrow : {up_.get(), down_.get()})
         if (arrow->hitTest(px, py)) {
-            services_.sounds.playEffect(SoundEffect::Hover);
+            arrowHeld_ = 1;
             arrow->click();
             return true;
         }
-    return onDrag(px, py);
+    return false;
 }
 
 void List::select(uint8_t n)

@@ -114,6 +114,10 @@ protected:
     void dragRows(float py);
     // onDrag with the bar area reaching barRight horizontal design units right of the track.
     bool dragBar(float px, float py, float barRight);
+    // A press on an arrow clicks it, and the hold that follows is the arrow's: true when one was
+    // hit. The down arrow's top reaches into the bar's area, where a hold would otherwise drag the
+    // bar, and a click's few frames held would take the list to its end.
+    bool pressArrow(float px, float py);
     void setFirst(int first);
     // Deselects the selected row (no callback), selects index i without activating it yet.
     void moveSelection(int i);
@@ -131,6 +135,7 @@ protected:
     float height_ = 0.0f;
     uint8_t reselected_ = 0;
     uint8_t rowDrag_ = 0;
+    uint8_t arrowHeld_ = 0;  // the press being held began on an arrow
     float dragStartY_ = 0.0f;
     uint8_t dragStartFirst_ = 0;
     uint8_t span_ = 0;

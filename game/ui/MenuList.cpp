@@ -133,6 +133,8 @@ void MenuList::press(float px, float py, bool held)
 {
     pressed_ = 0;
     if (held) {
+        if (arrowHeld_)
+            return;
         if (rowDrag_ && span_ < count())
             dragRows(py);
         else
@@ -142,6 +144,7 @@ void MenuList::press(float px, float py, bool held)
         return;
     }
     rowDrag_ = 0;
+    arrowHeld_ = 0;
     if (inRowArea(px, py)) {
         rowDrag_ = 1;
         dragStartY_ = py;
@@ -157,12 +160,8 @@ void MenuList::press(float px, float py, bool held)
         return;
     }
     rowDrag_ = 0;
-    for (TexButton* arrow : {up_.get(), down_.get()})
-        if (arrow->hitTest(px, py)) {
-            arrow->click();
-            return;
-        }
-    dragBar(px, py, 10.0f);
+    if (!pressArrow(px, py))
+        dragBar(px, py, 10.0f);
 }
 
 void MenuList::onAction(uint8_t action)

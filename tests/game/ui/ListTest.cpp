@@ -157,6 +157,22 @@ TEST_F(Lists, WithoutItsUpdateAListScrollsOnlyByDragging)
     EXPECT_EQ(list->first(), 2) << "rows dragged by two rows";
 }
 
+TEST_F(Lists, AClickHeldOnAnArrowStepsTheListOnceWhereverTheArrowMeetsTheBar)
+{
+    auto rows = makeRows(8);
+    auto list = makeList(*rows, 4);
+    attach(*list);
+    const TexButton& down = *list->downButton();
+    const SpriteHandle& track = *list->track();
+    const Kestra::Vec2 on = {down.x() + down.width() / 2, down.y() + 1e-3f};
+    ASSERT_LE(on.y, track.y() + track.height()) << "the arrow's top lies on the bar";
+    EXPECT_TRUE(list->onPress(on.x, on.y, false));
+    const uint8_t stepped = list->first();
+    for (int frame = 0; frame < 6; ++frame)
+        EXPECT_TRUE(list->onPress(on.x, on.y, true));
+    EXPECT_EQ(list->first(), stepped) << "the hold dragged the bar";
+}
+
 TEST_F(Lists, AWheelStepFreezesHoverUntilThePointerMoves)
 {
     auto rows = makeRows(8);

@@ -288,6 +288,31 @@ TEST_F(MenuWidgets, TheListsHighlightShowsWhileItHasTheFocusAndItsHitAreaCoversI
     EXPECT_EQ(Toolkit::alphaOf(*l.list().highlight()), 76);
 }
 
+TEST_F(MenuWidgets, AClickHeldOnAListsArrowStepsItOnceWhereverTheArrowMeetsTheBar)
+{
+    // A player's click lasts a few frames: the press steps the list, the frames the button stays
+    // down are a hold on the same spot. The down arrow's top reaches into the bar's area, where a
+    // hold that began on the bar drags it: a hold that began on an arrow must not (the list once
+    // jumped to its end on an ordinary click of its down arrow).
+    Made made = list(100, 60);
+    auto& l = static_cast<MenuList&>(*made.widget);
+    const TexButton& down = *l.list().downButton();
+    const SpriteHandle& track = *l.list().track();
+    const Kestra::Vec2 on = {down.x() + down.width() / 2, down.y() + 1e-3f};
+    ASSERT_LE(on.y, track.y() + track.height()) << "the arrow's top lies on the bar";
+    l.press(on.x, on.y, false);
+    const uint8_t stepped = l.list().first();
+    for (int frame = 0; frame < 6; ++frame)
+        l.press(on.x, on.y, true);
+    EXPECT_EQ(l.list().first(), stepped) << "the hold dragged the bar";
+
+    // A hold that began on the bar still drags it.
+    l.press(track.x() + track.width() / 2, track.y() + 1e-4f, false);
+    EXPECT_EQ(l.list().first(), 0);
+    l.press(track.x() + track.width() / 2, track.y() + track.height(), true);
+    EXPECT_EQ(l.list().first(), 2) << "the bar's bottom shows the last rows";
+}
+
 TEST_F(MenuWidgets, TheCardVariantsDrawIntoTheCardsSceneGroup)
 {
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> card = new Kestra::Graphics2D::Scene2D();
