@@ -343,10 +343,12 @@ void DiplomacyScreen::handleInput()
         services_.stack.pop(1);
         return;
     }
+    if (input->leftPressed())
+        holdOnArrow_ = list_->onArrow(input->buttonPosition.x, input->buttonPosition.y);
     if (input->leftReleased()) {
         if (list_->onPress(input->buttonPosition.x, input->buttonPosition.y, false) && list_->reselected())
             openActionMenu();
-    } else if (input->leftHeld())
+    } else if (input->leftHeld() && !holdOnArrow_)
         list_->onDrag(input->buttonPosition.x, input->buttonPosition.y);
 }
 

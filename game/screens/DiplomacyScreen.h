@@ -155,6 +155,8 @@ private:
     std::unique_ptr<SpritePanel> background_;
     Player* player_;
     std::unique_ptr<List> list_;
+    // The button went down on one of the list's arrows: its hold does not drag the bar.
+    bool holdOnArrow_ = false;
     std::vector<std::unique_ptr<Relation>> rows_;
     std::vector<ListItem*> items_;
     std::unique_ptr<DiplomacyPlayerPanel> panel_;

@@ -379,6 +379,11 @@ bool List::onPress(float px, float py, bool held)
     return onDrag(px, py);
 }
 
+bool List::onArrow(float px, float py) const
+{
+    return up_->hitTest(px, py) || down_->hitTest(px, py);
+}
+
 bool List::pressArrow(float px, float py)
 {
     for (TexButton* arrow : {up_.get(), down_.get()})

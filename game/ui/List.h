@@ -62,6 +62,9 @@ public:
     // clicks an arrow; else the bar) or a continued hold (drags the rows when the press began on
     // them, else the bar). True when the list used it.
     bool onPress(float x, float y, bool held);
+    // Whether (x, y) is on one of the arrows (an owner that drags the bar while the button is held
+    // leaves a hold that began there to the arrow).
+    bool onArrow(float x, float y) const;
     // On the bar (shown or not): the window follows the pointer. True when there.
     bool onDrag(float x, float y);
     // Row n becomes the selected one and is scrolled into view; an index past the rows changes

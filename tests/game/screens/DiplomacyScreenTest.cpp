@@ -124,6 +124,30 @@ TEST_F(Diplomacy, TheTooltipOverEachFigureSaysWhatItCounts)
     }
 }
 
+TEST_F(Diplomacy, AClickHeldOnTheDownArrowStepsTheRowsOnce)
+{
+    // Enough living nations for the rows to scroll.
+    for (int key = 10; key < 20; ++key) {
+        players().addPlayer(key, true);
+        CitiesManager::instance()->addCity(key, std::make_unique<City>("Row", key), uint16_t(0x0100 | key));
+    }
+    List& list = *openDiplomacy()->list();
+    const TexButton& down = *list.downButton();
+    ASSERT_TRUE(down.isVisible()) << "the rows scroll";
+    // Half a second of frames: the arrows take a click again.
+    screen().setFrameDelta(16.0f);
+    screen().run(game, 30);
+    // The arrow's top, where it reaches into the bar; a player's click holds the button a few frames.
+    const int row = layers().toPixelsY(down.y()) + 2;
+    pointTo(down.x() + down.width() / 2, layers().toCameraY(row));
+    ASSERT_LE(row, layers().toPixelsY(list.track()->y() + list.track()->height())) << "the arrow's top lies on the bar";
+    pressFrame();
+    for (int frame = 0; frame < 5; ++frame)
+        holdFrame();
+    releaseFrame();
+    EXPECT_EQ(list.first(), 1) << "the hold dragged the bar";
+}
+
 TEST_F(Diplomacy, TheGoldLineSignsTheNetChange)
 {
     const struct {
