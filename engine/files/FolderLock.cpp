@@ -243,11 +243,13 @@ FolderLock::State FolderLock::hold(int waitMs)
         return State::Unavailable;
     }
     const auto until = deadlineAfter(waitMs);
+    joinedAnew_ = false;
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         // The folder emptied, or removed and made again, since the join: the lock file there now
         // is the one other copies lock. A copy still holding the old one is waited for first: it
         // may be half-way through a change, which it finishes before it moves over.
         if (!stillAtPath()) {
+            joinedAnew_ = true;
             if (fd_ >= 0)
                 keepTrying(until, [&] { return lockByte(fd_, kFolderByte, F_WRLCK) || !heldByAnother(errno); });
             join(path_);

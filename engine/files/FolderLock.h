@@ -65,6 +65,9 @@ public:
     // when it could not be taken again; the folder is not held then.
     State keep(int waitMs, bool& renewed);
     void release();
+    // Whether the last taking found another lock file at the path than the one this copy had open
+    // and joined it: a copy still holding an older one, unseen, may be half-way through a change.
+    bool joinedAnew() const { return joinedAnew_; }
     // Why the last join or hold could not lock the folder, in a few words for the player (empty
     // when it could), e.g. "its folder is read-only".
     const std::string& problem() const { return problem_; }
@@ -112,6 +115,7 @@ private:
     int folderFd_ = -1;  // the folder, marked as the lock file's running byte is (markRunning)
     FileId opened_;  // the lock file open as fd_
     int depth_ = 0;
+    bool joinedAnew_ = false;
     bool swept_ = false;
     std::vector<std::string> sweptNames_;
 };

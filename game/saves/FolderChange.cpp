@@ -88,6 +88,8 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
     const int waitMs =
         saves_.lastBusy_ && now - *saves_.lastBusy_ < std::chrono::milliseconds(kBusyRememberedMs) ? 0 : kLockWaitMs;
     saves_.holdState_ = saves_.lock_.hold(waitMs);
+    if (saves_.lock_.joinedAnew())
+        saves_.newLockFileAt_ = now;
     if (saves_.holdState_ == Kestra::FolderLock::State::Busy)
         saves_.lastBusy_ = std::chrono::steady_clock::now();
     else if (saves_.holdState_ == Kestra::FolderLock::State::Held)
@@ -145,6 +147,7 @@ bool SavesManager::keepHold()
         logf(LogStream::Error, "%s was replaced while this copy held it; the folder is held again\n",
              lock_.path().c_str());
         lockReplaced_ = true;
+        newLockFileAt_ = std::chrono::steady_clock::now();
         // Another copy may have held the folder meanwhile: what it changed counts.
         if (!readsStillHold())
             renewed_ = true;
@@ -156,6 +159,12 @@ bool SavesManager::keepHold()
         return false;
     }
     return true;
+}
+
+bool SavesManager::anotherMayHoldOldLock() const
+{
+    return newLockFileAt_ &&
+           std::chrono::steady_clock::now() - *newLockFileAt_ < std::chrono::milliseconds(kChangeMs);
 }
 
 bool SavesManager::readsStillHold() const

@@ -72,13 +72,14 @@ SaveResult SavesManager::SaveChange::decide(SaveIntent intent)
     facts_.sameCampaign = before_.campaignId != GameModeSettings::kNoCampaign &&
                           (stampState == SlotStamp::State::None ||
                            (facts_.stamped && stamp.slot.campaignId == before_.campaignId));
-    rule_ = SaveRules::decideSave(facts_, intent.replacingShown);
     // What was read decides only when the folder was held all along.
     if (!saves_.keepHold()) {
         SaveResult refused = saves_.lockRefusal();
         refused.slot = slot_;
         return refused;
     }
+    facts_.anotherMayBeSaving = saves_.anotherMayHoldOldLock();
+    rule_ = SaveRules::decideSave(facts_, intent.replacingShown);
     if (!SaveRules::refuses(rule_))
         return {};
     logf(LogStream::Error, "Could not save the game: %s holds a game this copy did not save (%s)\n", path_.c_str(),
@@ -171,7 +172,7 @@ SaveResult SavesManager::SaveChange::confirm()
     saves_.saveVolumes();
     if (!slotRead || written != image_) {
         logf(LogStream::Error, "Could not save the game: %s does not hold the game just saved\n", path_.c_str());
-        if (saves_.lockReplaced_ && slotRead)
+        if ((saves_.lockReplaced_ || saves_.anotherMayHoldOldLock()) && slotRead)
             return refusal(Problem::OtherCopySaved);
         return refusal(Problem::Failed, "the file on disk is not the game saved");
     }

@@ -16,8 +16,9 @@ SaveRule decideSave(const SlotFacts& f, bool replacingShown)
         if (replacingShown && f.shownIsOnDisk)
             return SaveRule::WriteOverShown;
         // A copy's save writes its file and the list together: a stamp the list does not follow
-        // is a file put back by hand.
-        return f.stamped && !f.stampAgreesWithList ? SaveRule::RefusePutBack : SaveRule::RefuseOtherCopys;
+        // is a file put back by hand, unless a copy may be between the two writes.
+        return f.stamped && !f.stampAgreesWithList && !f.anotherMayBeSaving ? SaveRule::RefusePutBack
+                                                                             : SaveRule::RefuseOtherCopys;
     }
     return f.sameCampaign ? SaveRule::WriteOverSame : SaveRule::KeepAsideOther;
 }

@@ -31,6 +31,9 @@ struct SlotFacts {
     // This copy described the slot so itself since it last read "settings.sav" (a campaign begun
     // in a slot it shows empty).
     bool describedHere = false;
+    // Another copy may be half-way through a save of the folder (its slot file written, its list
+    // not yet): the lock file this copy took replaced the one it had, which that copy may hold.
+    bool anotherMayBeSaving = false;
     // The file is a save of the campaign this copy shows in the slot (its stamp names it, or it
     // has none); never so for a slot shown empty.
     bool sameCampaign = false;
@@ -42,6 +45,7 @@ enum class SaveRule : uint8_t {
     KeepAsideNotASave,   // something that is no save stands there: kept as "slotN.sav.bak"
     RefuseOtherCopys,    // a save another copy wrote with the list, never shown here
     RefusePutBack,       // a save the list does not describe (an older file put back): never blamed on a copy
+                         // unless one may be half-way through saving it
     WriteOverShown,      // the save the player agreed to replace, still the one shown
     KeepAsideOther,      // a file of another campaign, or one the list shows empty: kept aside
     WriteOverSame,       // an earlier save of this campaign the list describes

@@ -106,6 +106,8 @@ public:
     // A taking of the folder that comes this soon after one that found another copy busy with
     // it tries once, without waiting again: the window has just stood still for it.
     static constexpr int kBusyRememberedMs = 1000;
+    // How long a change of the folder may take, its waits for the lock and its writes included.
+    static constexpr int kChangeMs = 2000;
 
     using SaveResult = ::SaveResult;
     using SaveIntent = ::SaveIntent;
@@ -381,6 +383,9 @@ private:
     // read again; when another copy changed it meanwhile, a change not yet begun on the disk is
     // refused and starts over (restart_). False when it may not go on.
     bool keepHold();
+    // Held through a lock file that replaced this copy's a moment ago (within kChangeMs), the
+    // folder may still be held by a copy through the old one, half-way through its change.
+    bool anotherMayHoldOldLock() const;
     // Whether "settings.sav" and the slot files the change under way read are still as it read
     // them; they are read again.
     bool readsStillHold() const;
@@ -417,6 +422,10 @@ private:
     bool changeBegun_ = false;
     bool restart_ = false;
     Kestra::FolderLock::State holdState_ = Kestra::FolderLock::State::Unavailable;
+    // When this copy last joined a lock file that replaced the one it had open (at a taking, or
+    // before a write under one): a copy still holding the old one may be half-way through a change
+    // for as long as one takes (kChangeMs).
+    std::optional<std::chrono::steady_clock::time_point> newLockFileAt_;
     // When a taking last found another copy busy with the folder; empty once one held it since.
     std::optional<std::chrono::steady_clock::time_point> lastBusy_;
     bool otherCopyRunning_ = false;

@@ -422,7 +422,7 @@ TEST_F(SharedFolderFaults, ALockFileReplacedWhileTwoCopiesSaveOneSlotNeverLetsBo
     // Round after round both copies continue the game in slot 3 and save it at the same moment,
     // while a third process replaces "saves.lock": removed and made again, or another file moved
     // over it, every half millisecond. One copy is told its game is saved and the slot holds it;
-    // the other is refused.
+    // the other is refused, told that another copy saved there.
     constexpr int kRounds = 60;
     for (int mode = 0; mode < 2; ++mode) {
         SCOPED_TRACE(mode == 0 ? "removed and made again" : "another file moved over it");
@@ -454,7 +454,7 @@ TEST_F(SharedFolderFaults, ALockFileReplacedWhileTwoCopiesSaveOneSlotNeverLetsBo
                 ::usleep(500);
             }
         }
-        int bothSaved = 0, noneSaved = 0, notInSlot = 0;
+        int bothSaved = 0, noneSaved = 0, notInSlot = 0, loserMisled = 0;
         for (int round = 0; round < kRounds; ++round) {
             const size_t loadStep = 1 + 2 * size_t(round);
             if (copyA.run(loadStep) != 0 || copyB.run(loadStep) != 0) {
@@ -470,12 +470,16 @@ TEST_F(SharedFolderFaults, ALockFileReplacedWhileTwoCopiesSaveOneSlotNeverLetsBo
             const bool read = SlotStamp::read(bytesOf("slot3.sav"), stamp) == SlotStamp::State::Valid;
             const int winnerYear = resultA == 0 ? 100 + round : 300 + round;
             notInSlot += (resultA == 0) != (resultB == 0) && (!read || stamp.slot.record.year != winnerYear);
+            // The loser's card says another copy saved here, never that an older file was put back.
+            const int loser = resultA == 0 ? resultB : resultA;
+            loserMisled += (resultA == 0) != (resultB == 0) && loser != int(Problem::OtherCopySaved);
         }
         ::kill(replacer, SIGKILL);
         ::waitpid(replacer, nullptr, 0);
         EXPECT_EQ(bothSaved, 0) << "rounds of " << kRounds << " where both copies were told the game is saved";
         EXPECT_EQ(noneSaved, 0) << "rounds where neither copy saved";
         EXPECT_EQ(notInSlot, 0) << "rounds where the slot does not hold the game of the copy told it is saved";
+        EXPECT_EQ(loserMisled, 0) << "rounds where the copy refused was not told that another copy saved there";
     }
 }
 
