@@ -95,12 +95,27 @@ void SavesManager::takeFolderDescription(uint8_t slot, const GameModeSettings::S
         synced_ = GameModeSettings::mergeRecords(before, settings->record(), synced_);
 }
 
+bool SavesManager::takeMissingFile(uint8_t slot)
+{
+    const GameModeSettings::Slot described = GameModeSettings::instance()->slot(slot);
+    if (described.campaignId == GameModeSettings::kNoCampaign || Kestra::somethingAt(diskPath(slotPath(slot))))
+        return false;
+    takeFolderDescription(slot, GameModeSettings::Slot{});
+    logf(LogStream::Error, "%s: settings.sav described a game there (campaign %d, year %u), but the file is gone; "
+                           "the slot is empty\n",
+         slotPath(slot).c_str(), described.campaignId, unsigned(described.record.year));
+    return true;
+}
+
 int SavesManager::followStamps(int changing)
 {
     int changed = 0;
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
+        if (int(slot) == changing)
+            continue;
         std::vector<uint8_t> image;
-        if (int(slot) != changing && readSlotFile(slot, image) == LoadResult::Ok && takeStampDescription(slot, image))
+        const LoadResult read = readSlotFile(slot, image);
+        if (read == LoadResult::Ok ? takeStampDescription(slot, image) : read == LoadResult::Missing && takeMissingFile(slot))
             ++changed;
     }
     return changed;

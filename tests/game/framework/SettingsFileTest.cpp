@@ -83,6 +83,8 @@ TEST_F(SettingsFile, SavedSettingsReadBackAndAMissingFileIsCreated)
     s->commitSlotHeader();
     s->setAutoSave(false);
     TutorialHintsManager::instance()->setShownFlags(TutorialHintsManager::Flags().set(24));
+    // The slot described holds a save (one from before stamps, which the list alone describes).
+    writeFile("slot5.sav", std::vector<uint8_t>(SavesManager::kSlotSize, 0));
     ASSERT_TRUE(SavesManager::instance()->saveSettings());
     std::vector<uint8_t> saved = bytesOf("settings.sav");
     ASSERT_EQ(saved.size(), 60u);
@@ -120,7 +122,7 @@ TEST_F(SettingsFile, MissingEmptyShortAndOddFilesAreReadWithoutTrustingThem)
         const char* name;
         bool present;
         std::vector<uint8_t> bytes;
-        bool slotsUsed;   // every slot reads as Assyria
+        bool slotsUsed;   // every slot reads as Assyria (each holds a save from before stamps)
         bool damaged;     // kept aside, said on stderr and to the player
     };
     std::vector<uint8_t> used = allSlotsUsed();
@@ -144,6 +146,8 @@ TEST_F(SettingsFile, MissingEmptyShortAndOddFilesAreReadWithoutTrustingThem)
         std::filesystem::remove_all(gameFolder);
         if (c.present)
             writeFile("settings.sav", c.bytes);
+        for (uint8_t slot = 0; c.slotsUsed && slot < 6; ++slot)
+            writeFile("slot" + std::to_string(slot) + ".sav", std::vector<uint8_t>(SavesManager::kSlotSize, 0));
         setHintsSeenAndOff();
         GameModeSettings::instance()->setSlot(1, GameModeSettings::Slot{.campaignId = 3, .difficulty = 1});
         TestSupport::LogCapture log;

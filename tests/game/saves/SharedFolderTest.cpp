@@ -294,6 +294,11 @@ protected:
             return 0;
         };
     }
+    // A slot's file removed by hand (or lost with its disk), its list left as it was.
+    ForkedCopy::Step removeFileOf(uint8_t slot) const
+    {
+        return [path = file("slot" + std::to_string(slot) + ".sav")] { return std::filesystem::remove(path) ? 0 : 1; };
+    }
     static ForkedCopy::Step deleteShown(uint8_t slot)
     {
         return [=] { return int(SavesManager::instance()->clearSlot(slot).problem); };
@@ -390,6 +395,12 @@ TEST_F(SharedFolderFaults, NoSaveIsHiddenNoDeletionTakesAnUnshownGameAndTheAutos
           {'A', chooseHard(), 0}},
          {},
          {"slot3.sav.bak"}},
+        // A list that names a game whose file is gone shows and passes on an empty row.
+        {"B's save removed by hand, then A shows the list and leaves its options",
+         {{'B', save(1, 9, 13), saved}, {'B', removeFileOf(1), 0}, {'A', refresh(), 0}, {'A', shownYear(1), -1},
+          {'A', chooseHard(), 0}, {'B', refresh(), 0}, {'B', shownYear(1), -1}},
+         {{3, older}},
+         {}},
         // Shown B's game in its own row, A's autosave does not write over it.
         {"A's autosave where B saved without its list",
          {{'A', beginIn(1), 0}, {'B', saveListLost(1, 9, 13), saved}, {'A', refresh(), 0},

@@ -387,6 +387,8 @@ TEST_F(FrontEnd, TheSlotFlowTable)
             writeSavedGame(1);
         else if (c.kind == OtherMode)
             writeSlotFile(1);
+        else if (c.kind == Damaged)
+            writeSlotFile(1, SavesManager::kSlotSize / 2);
         settings().setLoadingSave(false);
         settings().setCurrentSlot(5);
         settings().setCampaignId(0);
@@ -503,8 +505,10 @@ TEST_F(FrontEnd, TheSlotScreenOpensOnTheGameLastPlayedElseTheFirstSavedGameOfIts
         popToMainMenu();
         for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
             settings().clearSlot(slot);
-        for (const auto& [slot, described] : c.saved)
+        for (const auto& [slot, described] : c.saved) {
             settings().setSlot(slot, described);
+            writeSlotFile(slot);
+        }
         ASSERT_TRUE(SavesManager::instance()->saveSettings());
         settings().setCurrentSlot(c.current);
         auto* slots = new SlotSelectionScreen(services(), 1);
@@ -529,8 +533,9 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     Slot fifthTurn = usedSlot(10, 3);
     fifthTurn.record.year = 4;
     settings().setSlot(2, fifthTurn);
-    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    writeSlotFile(0);
     writeSlotFile(2);
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
     auto* slots = new SlotSelectionScreen(services(), 1);
     GameStateStack::instance()->push(slots);
     EXPECT_EQ(slots->markedSlot(), 0) << "the selected slot is marked at entry";
@@ -757,8 +762,8 @@ TEST_F(FrontEnd, DeletingASlotAnotherCopyChangedSinceItWasShownDeletesNothingAnd
     ASSERT_NE(startAtMainMenu(), nullptr);
     const Slot shown = usedSlot(28, 1);
     settings().setSlot(2, shown);
-    ASSERT_TRUE(SavesManager::instance()->saveSettings());
     writeSlotFile(2);
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
     auto* slots = new SlotSelectionScreen(services(), 1);
     GameStateStack::instance()->push(slots);
     slots->selectSlot(2);
@@ -1047,6 +1052,7 @@ TEST_F(FrontEnd, BesideAnotherCopyTheMainMenuSaysSoAHintReadIsKeptAtOnceAndTheSl
     const std::vector<uint8_t> theirs = settings().record();
     settings().setSlot(2, before);
     TestSupport::writeBytes(gameFolder() / "settings.sav", theirs);
+    writeSlotFile(2);
     GameStateStack::instance()->push(new SlotSelectionScreen(services(), 1));
     EXPECT_EQ(SlotSelectionScreen::slotText(services(), 2), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
                                                          TextsManager::instance()->campaignTitle(28));
