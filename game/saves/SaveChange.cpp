@@ -1,4 +1,4 @@
-// A save of the campaign into a slot and a deletion of one, step by step, and their undo.
+// A save of the campaign into a slot and a deletion of one, step by step, and their undo; a continue of a slot's game, step by step.
 #include "game/saves/SaveChange.h"
 
 #include "engine/base/Base.h"
@@ -322,4 +322,66 @@ SaveResult SavesManager::DeleteChange::undo(SaveResult failed)
     if (!keptAside_.empty() && ::rename(keptAside_.c_str(), path_.c_str()) != 0)
         logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
     return failed;
+}
+
+SavesManager::LoadChange::LoadChange(SavesManager& saves, uint8_t slot) : saves_(saves), slot_(slot)
+{
+    if (saves_.sideRecord_)
+        saves_.sideRecord_->beginLoad();
+}
+
+void SavesManager::LoadChange::take()
+{
+    hold_.emplace(saves_);
+}
+
+SavesManager::LoadResult SavesManager::LoadChange::read()
+{
+    LoadResult result = saves_.readSlotFile(slot_, image_);
+    SlotStamp stamp;
+    // The description sealed with the image wins over "settings.sav"'s, which a stop between the
+    // two writes may have left one save behind; a stamp of another campaign is refused below.
+    if (result == LoadResult::Ok && SlotStamp::read(image_, stamp) == SlotStamp::State::Valid &&
+        stamp.slot.campaignId == GameModeSettings::instance()->slotCampaignId(slot_))
+        saves_.takeStampDescription(slot_, image_);
+    if (result == LoadResult::Ok && !saves_.checkImage(image_, slot_))
+        result = LoadResult::Damaged;
+    if (result != LoadResult::Ok) {
+        logf(LogStream::Error, "Could not load %s: %s\n", saves_.slotPath(slot_).c_str(), describe(result));
+        return result;
+    }
+    // The side record is read with the slot; a missing or unreadable one loads the slot alone.
+    side_ = saves_.sideRecordFor(slot_, image_);
+    return result;
+}
+
+void SavesManager::LoadChange::release()
+{
+    hold_.reset();
+}
+
+SavesManager::LoadResult SavesManager::LoadChange::restore(const BeginWithHumans& begin)
+{
+    if (!campaignImage()->restore(image_, begin, saves_.computersOnly_, saves_.slotPath(slot_)))
+        return LoadResult::Damaged;
+    saves_.ownSaves_[slot_] = checksumOf(image_);
+    return LoadResult::Ok;
+}
+
+bool SavesManager::LoadChange::finish()
+{
+    SlotStamp loaded;
+    saves_.loadedKeptCopy_ = SlotStamp::read(image_, loaded) == SlotStamp::State::Valid && loaded.keptCopy;
+    if (!campaignImage() || !campaignImage()->finish(image_))
+        return false;
+    std::string why;
+    if (saves_.sideRecord_ && !saves_.sideRecord_->finishLoad(side_.bytes, image_, why))
+        logf(LogStream::Error, "%s is left aside: %s; the game goes on from the save alone\n",
+             (side_.path.empty() ? saves_.sidePaths(slot_)[0] : side_.path).c_str(), why.c_str());
+    return true;
+}
+
+void SavesManager::LoadChange::stamp()
+{
+    saves_.stampLoadedSave(slot_, image_);
 }

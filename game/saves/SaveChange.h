@@ -1,4 +1,4 @@
-// A save and a deletion of a slot, each a transaction: the folder held, what stands there read once and the rule it calls for, then the writes in their order, or everything undone.
+// A save, a deletion and a continue of a slot, each a transaction: the folder held, what stands there read once and the rule it calls for, then the writes in their order, or everything undone; a continue restores the campaign once the folder is given back.
 #pragma once
 #include "game/saves/SaveRules.h"
 #include "game/saves/SavesManager.h"
@@ -93,4 +93,33 @@ private:
     std::string keptAside_;
     bool cleared_ = false;
     std::optional<uint32_t> ownSave_;
+};
+
+class SavesManager::LoadChange {
+public:
+    LoadChange(SavesManager& saves, uint8_t slot);
+    LoadChange(const LoadChange&) = delete;
+    LoadChange& operator=(const LoadChange&) = delete;
+
+    // The folder held while the slot is read: its file and side record as one save left them
+    // (when another copy holds it past the wait, they are read all the same).
+    void take();
+    // The slot file read once, the description sealed with it taken over the list's, the image
+    // checked against the campaign, and its side record read.
+    LoadResult read();
+    // The folder given back: restoring the campaign reads no file.
+    void release();
+    // The header, the humans (through `begin`), the cities and the armies.
+    LoadResult restore(const BeginWithHumans& begin);
+    // The computer players and the relations, then the side record handed to its keeper.
+    bool finish();
+    // A save from before stamps that has loaded whole carries its description from now on.
+    void stamp();
+
+private:
+    SavesManager& saves_;
+    const uint8_t slot_;
+    std::optional<FolderHold> hold_;
+    std::vector<uint8_t> image_;
+    SideFile side_;
 };

@@ -94,17 +94,15 @@ std::optional<std::array<float, 2>> readVolumes(const std::vector<uint8_t>& byte
 
 CampaignSlotImage* registeredCampaignImage = nullptr;
 
-CampaignSlotImage* campaignImage()
-{
-    return registeredCampaignImage;
-}
-
 }  // namespace
 
 // The services' context reaches the save service through this, named as the program starts; the
 // saves' library makes every program that links it link this too (game/saves/CMakeLists.txt).
 extern "C" const bool meridanSavesServiceNamed =
     (GameServices::setSavesSource([]() -> SavesManager& { return *SavesManager::instance(); }), true);
+
+SavesManager::SavesManager() = default;
+SavesManager::~SavesManager() = default;
 
 std::string SavesManager::nameOf(const std::string& path)
 {
@@ -120,6 +118,11 @@ uint32_t SavesManager::checksumOf(const std::vector<uint8_t>& image)
 void SavesManager::setCampaignImage(CampaignSlotImage* keeper)
 {
     registeredCampaignImage = keeper;
+}
+
+CampaignSlotImage* SavesManager::campaignImage()
+{
+    return registeredCampaignImage;
 }
 
 const char* SavesManager::describe(LoadResult result)
@@ -474,66 +477,25 @@ bool SavesManager::checkImage(const std::vector<uint8_t>& image, uint8_t slot) c
 
 SavesManager::LoadResult SavesManager::loadGame(uint8_t slot, const BeginWithHumans& begin)
 {
-    loadedImage_.clear();
-    std::vector<uint8_t> image;
-    loadedSide_.clear();
-    loadedSidePath_.clear();
-    if (sideRecord_)
-        sideRecord_->beginLoad();
-    // The slot and its side record read and checked as one save left them, whatever another copy
-    // of the game does (when another copy holds the folder past the wait, they are read all the
-    // same); the campaign is restored once the folder is given back.
-    LoadResult result = LoadResult::Ok;
-    SideFile side;
-    {
-        const FolderHold hold(*this);
-        result = readSlotFile(slot, image);
-        SlotStamp stamp;
-        // The description sealed with the image wins over "settings.sav"'s, which a stop between
-        // the two writes may have left one save behind; a stamp of another campaign is refused below.
-        if (result == LoadResult::Ok && SlotStamp::read(image, stamp) == SlotStamp::State::Valid &&
-            stamp.slot.campaignId == GameModeSettings::instance()->slotCampaignId(slot))
-            takeStampDescription(slot, image);
-        if (result == LoadResult::Ok && !checkImage(image, slot))
-            result = LoadResult::Damaged;
-        // The side record is read with the slot; a missing or unreadable one loads the slot alone.
-        if (result == LoadResult::Ok)
-            side = sideRecordFor(slot, image);
-    }
-    if (result != LoadResult::Ok) {
-        logf(LogStream::Error, "Could not load %s: %s\n", slotPath(slot).c_str(), describe(result));
-        return result;
-    }
-    if (!campaignImage()->restore(image, begin, computersOnly_, slotPath(slot)))
-        return LoadResult::Damaged;
-    loadedSidePath_ = side.path.empty() ? sidePaths(slot)[0] : side.path;
-    if (sideRecord_)
-        loadedSide_ = std::move(side.bytes);
-    ownSaves_[slot] = checksumOf(image);
-    loadedSlot_ = slot;
-    loadedImage_ = std::move(image);
-    return LoadResult::Ok;
+    loading_ = std::make_unique<LoadChange>(*this, slot);
+    LoadChange& load = *loading_;
+    load.take();
+    LoadResult result = load.read();
+    load.release();
+    if (result == LoadResult::Ok)
+        result = load.restore(begin);
+    if (result != LoadResult::Ok)
+        loading_.reset();
+    return result;
 }
 
 bool SavesManager::finishLoad()
 {
     loadedKeptCopy_ = false;
-    if (loadedImage_.empty())
+    const std::unique_ptr<LoadChange> load = std::move(loading_);
+    if (!load || !load->finish())
         return false;
-    std::vector<uint8_t> image = std::move(loadedImage_);
-    loadedImage_.clear();
-    SlotStamp loadedStamp;
-    loadedKeptCopy_ = SlotStamp::read(image, loadedStamp) == SlotStamp::State::Valid && loadedStamp.keptCopy;
-    const std::vector<uint8_t> side = std::move(loadedSide_);
-    loadedSide_.clear();
-    if (!campaignImage() || !campaignImage()->finish(image))
-        return false;
-
-    std::string why;
-    if (sideRecord_ && !sideRecord_->finishLoad(side, image, why))
-        logf(LogStream::Error, "%s is left aside: %s; the game goes on from the save alone\n",
-             loadedSidePath_.c_str(), why.c_str());
-    stampLoadedSave(loadedSlot_, image);
+    load->stamp();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,7 +132,8 @@ public:
     using SavedHumans = CampaignSlotImage::SavedHumans;
     using BeginWithHumans = CampaignSlotImage::BeginWithHumans;
 
-    SavesManager() = default;
+    SavesManager();
+    ~SavesManager();
 
     // The folder in the user's data folder, this copy marked as running on it (FolderLock), then,
     // with the folder held, the volumes and loadSettings.
@@ -257,6 +259,8 @@ public:
 
 private:
     friend struct SavesPeer;
+    // Who writes the campaign into the slot images and restores it (setCampaignImage).
+    static CampaignSlotImage* campaignImage();
     // Of the two, the one holding the record of the slot file on disk; else the one holding
     // anything, else the first.
     std::string sidePath(uint8_t slot) const;
@@ -372,6 +376,10 @@ private:
     // One deletion of a slot's game, likewise.
     class DeleteChange;
     friend class DeleteChange;
+    // One continue of a slot's game: read and checked with the folder held, restored after giving
+    // it back, finished once the AI knows the map, and stamped when saved before stamps.
+    class LoadChange;
+    friend class LoadChange;
     // Whether a write may go ahead now: the folder is held.
     bool mayWrite() const { return holdDepth_ > 0 && holdState_ == Kestra::FolderLock::State::Held; }
     // The refusal of a write without the folder held: "saves.lock", busy or why it cannot be locked.
@@ -402,10 +410,8 @@ private:
     // game, else the list's description.
     static GameModeSettings::Slot slotOnDisk(const std::vector<uint8_t>& list, uint8_t slot, const SlotStamp* stamp);
 
-    std::vector<uint8_t> loadedImage_;
-    uint8_t loadedSlot_ = 0;
-    std::vector<uint8_t> loadedSide_;
-    std::string loadedSidePath_;
+    // The continue under way, from loadGame to finishLoad.
+    std::unique_ptr<LoadChange> loading_;
     bool loadedKeptCopy_ = false;
     SlotSideRecord* sideRecord_ = nullptr;
     SettingsNotice notice_;

@@ -6,7 +6,7 @@
 
 struct SavesPeer {
     static const SavesManager::SettingsNotice& settingsNotice(const SavesManager& saves) { return saves.notice_; }
-    static bool hasLoadedImage(const SavesManager& saves) { return !saves.loadedImage_.empty(); }
+    static bool hasLoadedImage(const SavesManager& saves) { return saves.loading_ != nullptr; }
     static std::string sidePath(const SavesManager& saves, uint8_t slot) { return saves.sidePath(slot); }
     static SavesManager::LoadResult checkSlotFile(SavesManager& saves, uint8_t slot) { return saves.checkSlotFile(slot); }
     static void setComputersOnly(SavesManager& saves, bool only) { saves.computersOnly_ = only; }
