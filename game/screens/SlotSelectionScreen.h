@@ -37,14 +37,11 @@ public:
     static constexpr float kSlotTops[kSlotCount] = {50, 92, 134, 176, 218, 260};
     static constexpr uint8_t kNone = 255;
     static constexpr const wchar_t* kLoadingText = L"Loading...";
-    // Messages: a damaged save, a missing campaign file, a damaged "settings.sav" kept aside (or
-    // not), a row described anew from its stamp as it is played, and a "saves.lock" kept aside.
+    // Messages: a damaged save, a missing campaign file, and a row described anew from its stamp as
+    // it is played (the notices of a damaged "settings.sav" or "saves.lock" are the save service's).
     static constexpr TextId::Message kDamagedMessage = TextId::Message::SavedGameDamaged,
                                      kMissingFileMessage = TextId::Message::CampaignFileMissing,
-                                     kSettingsKeptMessage = TextId::Message::SlotListKeptAside,
-                                     kSettingsDamagedMessage = TextId::Message::SlotListDamaged,
-                                     kSettingsCorrectedMessage = TextId::Message::SlotListCorrected,
-                                     kLockKeptMessage = TextId::Message::LockFileKeptAside;
+                                     kSettingsCorrectedMessage = TextId::Message::SlotListCorrected;
     enum LoadState : uint8_t { Idle = 0, NoticeShown = 1, Starting = 2 };
 
     // Sets the game's campaign mode at once.
