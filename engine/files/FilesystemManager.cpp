@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Kestra {
@@ -69,6 +71,20 @@ int readArchivedFile(FilesystemManager& files, const std::string& path, uint8_t*
 constexpr const char* kTemporarySuffix = ".tmp";
 // The longest name a folder holds (NAME_MAX on the usual file systems).
 constexpr size_t kLongestName = 255;
+
+// A lock on a whole file through its own open file description, waited for when `wait`; whether it
+// was taken (or let go).
+bool lockWhole(int fd, short type, bool wait = false)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    int result;
+    do
+        result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+    while (result != 0 && wait && errno == EINTR);
+    return result == 0;
+}
 
 // The name of this process's temporary file for the file named `name`: its own (the process id),
 // and, should one of that name stand there already (left by an ended process that had the same
@@ -175,7 +191,8 @@ bool FilesystemManager::syncFolder(const std::string& diskFolder)
 }
 
 int FilesystemManager::replaceFile(const std::string& path, const void* bytes, int32_t length, bool* replaced,
-                                   int* error, const std::function<bool()>& mayReplace)
+                                   int* error, const std::function<bool()>& mayReplace,
+                                   const std::function<bool()>& stillMayReplace)
 {
     if (replaced)
         *replaced = false;
@@ -229,12 +246,24 @@ int FilesystemManager::replaceFile(const std::string& path, const void* bytes, i
     }
     if (why == 0 && ::fsync(fd) != 0)
         why = errno;
-    if (::close(fd) != 0 && why == 0)
-        why = errno;
-    if (why == 0 && mayReplace && !mayReplace())
-        why = EAGAIN;
+    // The temporary file is locked from the last check to the rename: a copy that waits for the
+    // replacements under way (waitForReplacements) does not read the file in between.
+    for (int attempt = 0; why == 0; ++attempt) {
+        if (mayReplace && !mayReplace()) {
+            why = EAGAIN;
+            break;
+        }
+        // A copy waiting for the replacements holds its lock for an instant only.
+        if (!lockWhole(fd, F_WRLCK, true) || !stillMayReplace || stillMayReplace())
+            break;
+        lockWhole(fd, F_UNLCK);
+        if (attempt + 1 == kTemporaryAttempts)
+            why = EAGAIN;
+    }
     if (why == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
         why = errno;
+    // Its bytes were synced above: closing it only lets the lock go.
+    ::close(fd);
     if (why != 0) {
         ::unlinkat(folder, temporary.c_str(), 0);
         return failInFolder(why);
@@ -270,6 +299,36 @@ int removeDeadTemporaries(const std::string& diskFolder, const std::vector<std::
     }
     ::closedir(entries);
     return removed;
+}
+
+void waitForReplacements(const std::string& diskPath, int waitMs)
+{
+    const std::string folderPath = folderOf(diskPath), name = nameOf(diskPath);
+    const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    DIR* entries = ::fdopendir(folder);
+    if (!entries) {
+        ::close(folder);
+        return;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (const dirent* entry = ::readdir(entries)) {
+        std::string of;
+        const pid_t owner = temporaryOwner(entry->d_name, of);
+        if (owner <= 0 || owner == ::getpid() || of != name)
+            continue;
+        const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            while (!lockWhole(fd, F_RDLCK) && (errno == EAGAIN || errno == EACCES) &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ::close(fd);
+    }
+    ::closedir(entries);
 }
 
 }  // namespace Kestra

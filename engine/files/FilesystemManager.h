@@ -51,9 +51,11 @@ public:
     // took the old one's place: true with a failure when only the folder's sync failed. `error`
     // (when given) is the system's error number of the step that failed, 0 on success. `mayReplace`
     // (when given) is asked last, just before the rename: false leaves the old file as it is
-    // (a failure with EAGAIN).
+    // (a failure with EAGAIN). `stillMayReplace` (when given) is asked after it, with the new file
+    // locked until it has taken its place, and must answer at once: false asks `mayReplace` again.
     int replaceFile(const std::string& path, const void* bytes, int32_t length, bool* replaced = nullptr,
-                    int* error = nullptr, const std::function<bool()>& mayReplace = {});
+                    int* error = nullptr, const std::function<bool()>& mayReplace = {},
+                    const std::function<bool()>& stillMayReplace = {});
     // Makes the renames in a disk folder last (fsync of the folder); true when done or when the
     // file system cannot sync folders.
     virtual bool syncFolder(const std::string& diskFolder);
@@ -82,5 +84,10 @@ protected:
 // theirs and left alone, as is every file named alike for another name. Call it with the folder's
 // lock held (FolderLock does at its first hold). How many were removed.
 int removeDeadTemporaries(const std::string& diskFolder, const std::vector<std::string>& names);
+
+// Waits, up to `waitMs`, for the replacements of the disk file `diskPath` that other copies have
+// checked and not yet finished (their temporary files locked from the last check to the rename),
+// so that a read after it finds what they put there.
+void waitForReplacements(const std::string& diskPath, int waitMs);
 
 }  // namespace Kestra

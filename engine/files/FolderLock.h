@@ -68,6 +68,8 @@ public:
     // Whether the last taking found another lock file at the path than the one this copy had open
     // and joined it: a copy still holding an older one, unseen, may be half-way through a change.
     bool joinedAnew() const { return joinedAnew_; }
+    // Whether the folder is held and the lock file at the path is still the one held; at once.
+    bool stillHeld() const { return depth_ > 0 && stillAtPath(); }
     // Why the last join or hold could not lock the folder, in a few words for the player (empty
     // when it could), e.g. "its folder is read-only".
     const std::string& problem() const { return problem_; }

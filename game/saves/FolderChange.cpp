@@ -23,7 +23,8 @@ constexpr size_t kMaxSettingsSize = 64 * 1024;
 // Replaces a disk file whole; the folder is made first when it is missing. `replaced` says whether
 // the new file is in the old one's place (even when the folder's sync then failed).
 SaveResult replaceDiskFile(const std::string& folder, const std::string& path, const uint8_t* bytes, size_t size,
-                           bool* replaced = nullptr, const std::function<bool()>& mayReplace = {})
+                           bool* replaced = nullptr, const std::function<bool()>& mayReplace = {},
+                           const std::function<bool()>& stillMayReplace = {})
 {
     if (replaced)
         *replaced = false;
@@ -38,7 +39,7 @@ SaveResult replaceDiskFile(const std::string& folder, const std::string& path, c
         return SavesManager::failureOf(folder.substr(0, folder.size() - 1), error);
     }
     int error = 0;
-    if (fs->replaceFile(path, bytes, int32_t(size), replaced, &error, mayReplace) != Kestra::FileOk) {
+    if (fs->replaceFile(path, bytes, int32_t(size), replaced, &error, mayReplace, stillMayReplace) != Kestra::FileOk) {
         logf(LogStream::Error, "Could not save %s: %s\n", path.c_str(), std::strerror(error));
         return SavesManager::failureOf(path, error);
     }
@@ -203,7 +204,7 @@ SaveResult SavesManager::writeFile(const std::string& path, const std::vector<ui
     SaveResult written = replaceDiskFile(folder_, path, bytes.data(), bytes.size(), &inPlace, [&] {
         held = keepHold() && renewed_ == renewedBefore;
         return held;
-    });
+    }, [&] { return lock_.stillHeld(); });
     if (replaced)
         *replaced = inPlace;
     if (!held)

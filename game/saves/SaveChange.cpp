@@ -158,7 +158,10 @@ SaveResult SavesManager::SaveChange::confirm()
 {
     // Both files are in place. A folder that could not be synced only leaves the save less sure
     // to outlast a crash. The hold is checked once more: a lock file replaced during the save may
-    // have let another copy in, whose save then stands.
+    // have let another copy in, whose save then stands. A copy still holding a lock file replaced
+    // since may have checked its hold just before: its save is waited for, then the slot read.
+    Kestra::waitForReplacements(path_, kLockWaitMs);
+    saves_.forgetReadOf(path_);
     saves_.keepHold();
     std::vector<uint8_t> written;
     const bool slotRead = saves_.readSlotFile(slot_, written) == LoadResult::Ok;
