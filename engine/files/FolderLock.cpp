@@ -25,14 +25,25 @@ constexpr off_t kFolderByte = 1;
 // (another copy keeping the same thing aside, the folder emptied at that moment).
 constexpr int kLockAttempts = 4;
 
-bool lockByte(int fd, off_t byte, short type)
+int systemByteLocks(int fd, off_t byte, short type)
 {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = byte;
     lock.l_len = 1;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+FolderLock::ByteLocks byteLocks = systemByteLocks;
+
+// Locks a byte, false with errno set when refused.
+bool lockByte(int fd, off_t byte, short type)
+{
+    const int error = byteLocks(fd, byte, type);
+    if (error != 0)
+        errno = error;
+    return error == 0;
 }
 
 // Whether a refused lock is another copy's (as opposed to a file system without these locks).
@@ -110,6 +121,11 @@ bool sameFile(const struct stat& a, const struct stat& b)
 }
 
 }  // namespace
+
+void FolderLock::setByteLocks(ByteLocks locks)
+{
+    byteLocks = locks ? locks : systemByteLocks;
+}
 
 FolderLock::~FolderLock()
 {
@@ -212,12 +228,42 @@ bool FolderLock::markRunning()
     return heldByAnother(error) || folderSaysSo;
 }
 
+bool FolderLock::locksWorkIn(const std::string& folder, std::string* problem)
+{
+    // The nearest folder that is there stands for the file system the missing ones are made on.
+    std::string there = folder.empty() ? std::string(".") : folder;
+    int fd = -1;
+    while ((fd = ::open(there.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 && errno == ENOENT &&
+           there != "." && there != "/") {
+        while (there.size() > 1 && there.back() == '/')
+            there.pop_back();
+        there = folderOf(there);
+    }
+    // A folder that cannot be opened says why at the lock file's own opening.
+    if (fd < 0)
+        return true;
+    // A shared lock, let go at once: it keeps no other copy out.
+    const bool locked = lockByte(fd, kRunningByte, F_RDLCK);
+    const int error = locked ? 0 : errno;
+    if (locked)
+        lockByte(fd, kRunningByte, F_UNLCK);
+    ::close(fd);
+    if (error == 0 || heldByAnother(error))
+        return true;
+    if (problem)
+        *problem = lockProblem(error);
+    return false;
+}
+
 bool FolderLock::join(const std::string& path)
 {
     leave();
     path_ = path;
     problem_.clear();
     swept_ = false;
+    // Nothing of the folder is made or moved before it is known that it can be locked.
+    if (!locksWorkIn(folderOf(path_), &problem_))
+        return false;
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         if (!openLockFile())
             return false;

@@ -31,13 +31,24 @@ public:
     // A lock file is never written: anything larger is not one.
     static constexpr uint64_t kMaxLockFileSize = 4096;
 
+    // How a byte of an open file is locked: 0, or the system's error number. The system's own
+    // open-file-description locks unless set otherwise (a test stands for a file system without
+    // them); null restores them.
+    using ByteLocks = int (*)(int fd, off_t byte, short type);
+    static void setByteLocks(ByteLocks locks);
+
     FolderLock() = default;
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    // Whether files can be locked in `folder` (or, while it is missing, the nearest folder above it
+    // that is there), tried on the folder itself so that nothing in it is made or moved; when not,
+    // `problem` says why ("its disk does not support file locks").
+    static bool locksWorkIn(const std::string& folder, std::string* problem = nullptr);
     // Opens the lock file at `path` (keeping aside what stands in its place and cannot be locked)
-    // and marks this copy as running; true when another copy was running already. Joining again
+    // and marks this copy as running; true when another copy was running already. Where no file
+    // can be locked (locksWorkIn) nothing is made or kept aside. Joining again
     // (another path, or after the folder was made) first leaves. A folder that is missing is not
     // made here; the next hold joins once it is.
     bool join(const std::string& path);

@@ -79,10 +79,10 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
     saves_.renewed_ = false;
     saves_.lockReplaced_ = false;
     saves_.changeBegun_ = false;
-    // A folder removed since init is made again; one made since (or a folder used without init:
-    // the file system's base) gets its lock file now.
-    if (!saves_.folder_.empty() && !Kestra::somethingAt(saves_.diskPath(saves_.folder_)))
-        Kestra::Platform::createFolders(saves_.diskPath(saves_.folder_.substr(0, saves_.folder_.size() - 1)));
+    // A folder removed since init is made again (where it can be locked: nothing is made on a
+    // file system without locks); one made since (or a folder used without init: the file
+    // system's base) gets its lock file now.
+    saves_.makeFolder();
     if (!saves_.lock_.joined())
         saves_.lock_.join(saves_.diskPath(saves_.folder_ + kLockFile));
     const auto now = std::chrono::steady_clock::now();

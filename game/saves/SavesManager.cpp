@@ -149,8 +149,7 @@ void SavesManager::init()
     std::string documents = Kestra::Platform::documentsFolder();
     folder_ = documents.empty() ? std::string() : documents + kFolderBelowDocuments;
     // The folder is made first, so that copies started on a first run are told of each other.
-    if (!folder_.empty())
-        Kestra::Platform::createFolders(diskPath(folder_.substr(0, folder_.size() - 1)));
+    makeFolder();
     otherCopyRunning_ = lock_.join(diskPath(folder_ + kLockFile));
     if (otherCopyRunning_)
         logf(LogStream::Error, "Another copy of the game is running on %s\n", diskPath(folder_).c_str());
@@ -162,6 +161,15 @@ void SavesManager::init()
     loadSettings();
     synced_ = GameModeSettings::instance()->record();
     ownSaves_ = {};
+}
+
+void SavesManager::makeFolder()
+{
+    if (folder_.empty())
+        return;
+    const std::string path = diskPath(folder_.substr(0, folder_.size() - 1));
+    if (!Kestra::somethingAt(path) && Kestra::FolderLock::locksWorkIn(path))
+        Kestra::Platform::createFolders(path);
 }
 
 template <typename Change>

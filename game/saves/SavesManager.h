@@ -326,6 +326,9 @@ private:
     // Stamps a save from before stamps that has just loaded whole (finishLoad).
     void stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& image);
     std::string diskPath(const std::string& path) const;
+    // The game's folder made when missing, unless no file could be locked there: before the
+    // folder is held, nothing is changed on a file system without locks.
+    void makeFolder();
     // The settings and "settings.sav" brought together (saveSettings, refreshSlots); with
     // `write`, the file replaced by the record both make. Called with the folder held.
     // Every slot but `changing` takes the description its file's stamp holds (followStamps).

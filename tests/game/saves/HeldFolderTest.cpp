@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <sys/wait.h>
@@ -133,6 +134,78 @@ TEST_F(HeldFolder, AFolderThatCannotBeLockedRefusesEveryWriteNamingTheLockAndWhy
     EXPECT_EQ(int(options.problem), int(Problem::NoLock));
     EXPECT_TRUE(options.pending);
     EXPECT_EQ(int(saves->clearSlot(1).problem), int(Problem::NoLock));
+}
+
+namespace {
+
+// Every path below `top` with what it is: a folder, a link, or a file with its bytes.
+std::map<std::string, std::string> treeOf(const std::filesystem::path& top)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+        const std::string name = std::filesystem::relative(entry.path(), top).string();
+        if (entry.is_symlink())
+            tree[name] = "link";
+        else if (entry.is_directory())
+            tree[name] = "folder";
+        else {
+            const std::vector<uint8_t> bytes = TestSupport::readBytes(entry.path());
+            tree[name] = std::string(bytes.begin(), bytes.end());
+        }
+    }
+    return tree;
+}
+
+// A file system that refuses every lock of a byte of a file, as one without these locks does.
+class NoByteLocks {
+public:
+    NoByteLocks() { Kestra::FolderLock::setByteLocks([](int, off_t, short) { return ENOLCK; }); }
+    ~NoByteLocks() { Kestra::FolderLock::setByteLocks(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(HeldFolder, OnAFileSystemWithoutLocksNothingIsChangedAndEveryWriteIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // what the folder holds before the start
+    };
+    const std::vector<Case> cases = {
+        {"no game folder yet", [] {}},
+        {"an empty game folder", [&] { std::filesystem::create_directories(gameFolder); }},
+        {"a folder at the lock file's name",
+         [&] { std::filesystem::create_directories(gameFolder / SavesManager::kLockFile); }},
+        {"a game folder with its files",
+         [&] {
+             writeFile(SavesManager::kLockFile, {});
+             writeFile(SavesManager::kSettingsFile, {});
+             writeFile("slot2.sav", std::vector<uint8_t>(SavesManager::kSlotSize, 0));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.path() / "My Games");
+        c.before();
+        const std::map<std::string, std::string> before = treeOf(folder.path());
+        TestSupport::LogCapture log;
+        {
+            const NoByteLocks noLocks;
+            SaveTest::destroyServices();
+            buildSmallCampaign();
+            SavesManager* saves = SavesManager::instance();
+            saves->init();
+            startSmallCampaign(0, 5);
+            EXPECT_EQ(int(saves->saveGame(1, 0).problem), int(Problem::NoLock));
+            EXPECT_EQ(int(saves->saveFromMenu(3, 0).problem), int(Problem::NoLock));
+            const SaveResult options = saves->saveSettings();
+            EXPECT_EQ(int(options.problem), int(Problem::NoLock));
+            EXPECT_NE(options.detail.find("does not support file locks"), std::string::npos) << options.detail;
+            EXPECT_EQ(int(saves->clearSlot(2).problem), int(Problem::NoLock));
+            saves->refreshSlots();
+        }
+        EXPECT_EQ(treeOf(folder.path()), before) << "nothing of the folder changed";
+    }
 }
 
 TEST_F(HeldFolder, AnOlderSlotFilePutBackWithOneCopyRunningIsKeptAndNotBlamedOnAnotherCopy)
