@@ -300,11 +300,11 @@ private:
     // A slot described as the folder holds it: no change of this copy's, which its next write of
     // the list would give every copy.
     void takeFolderDescription(uint8_t slot, const GameModeSettings::Slot& described);
-    // A slot described as a game whose file is gone (nothing at its name) is empty, as the folder
-    // holds it; true when it was described so.
+    // A slot described as a game with no file behind its name (nothing there, a link to nothing,
+    // a folder, a pipe or a device) is empty, as the folder holds it; true when it was described so.
     bool takeMissingFile(uint8_t slot);
     // Every slot but `changing` as its file's stamp describes it, where it holds a stamped game,
-    // and empty where its file is gone; how many slots changed.
+    // and empty where no file is behind its name; how many slots changed.
     int followStamps(int changing);
     // The side record to hand over with a slot image: the one written with it (`own`), else
     // whichever of the two names holds one, with the path it was read from.

@@ -7,7 +7,9 @@
 #include "game/saves/CampaignSaves.h"
 #include "game/saves/SlotStamp.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Kestra::Platform::LogStream;
@@ -98,12 +100,21 @@ void SavesManager::takeFolderDescription(uint8_t slot, const GameModeSettings::S
 bool SavesManager::takeMissingFile(uint8_t slot)
 {
     const GameModeSettings::Slot described = GameModeSettings::instance()->slot(slot);
-    if (described.campaignId == GameModeSettings::kNoCampaign || Kestra::somethingAt(diskPath(slotPath(slot))))
+    if (described.campaignId == GameModeSettings::kNoCampaign)
+        return false;
+    // What a link leads to counts: a link to nothing, a folder, a pipe or a device holds no game.
+    // A file that is there but cannot be read now (its permissions, a failing disk) keeps its row.
+    struct stat behind {};
+    const std::string path = diskPath(slotPath(slot));
+    const bool gone = ::stat(path.c_str(), &behind) != 0 ? errno == ENOENT || errno == ENOTDIR || errno == ELOOP
+                                                         : !S_ISREG(behind.st_mode);
+    if (!gone)
         return false;
     takeFolderDescription(slot, GameModeSettings::Slot{});
-    logf(LogStream::Error, "%s: settings.sav described a game there (campaign %d, year %u), but the file is gone; "
+    logf(LogStream::Error, "%s: settings.sav described a game there (campaign %d, year %u), but %s; "
                            "the slot is empty\n",
-         slotPath(slot).c_str(), described.campaignId, unsigned(described.record.year));
+         slotPath(slot).c_str(), described.campaignId, unsigned(described.record.year),
+         Kestra::somethingAt(path) ? "no file is behind its name" : "the file is gone");
     return true;
 }
 
@@ -115,7 +126,7 @@ int SavesManager::followStamps(int changing)
             continue;
         std::vector<uint8_t> image;
         const LoadResult read = readSlotFile(slot, image);
-        if (read == LoadResult::Ok ? takeStampDescription(slot, image) : read == LoadResult::Missing && takeMissingFile(slot))
+        if (read == LoadResult::Ok ? takeStampDescription(slot, image) : read != LoadResult::WrongSize && takeMissingFile(slot))
             ++changed;
     }
     return changed;

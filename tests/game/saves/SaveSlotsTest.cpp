@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace SaveTest;
 
@@ -707,6 +708,75 @@ TEST_F(SaveSlots, NothingBesideASlotBlocksItsSavesForGoodAndWhatDoesIsNamed)
             EXPECT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), 1), SavesManager::LoadResult::Ok);
         }
         c.check();
+    }
+}
+
+TEST_F(SaveSlots, ANameWithNoReadableFileBehindItIsAnEmptyRowAsAMissingFileIs)
+{
+    // Slot 1 holds a saved game, then its name is given something else; the list still names the
+    // game there.
+    const std::filesystem::path elsewhere = gameFolder / "elsewhere";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool listed;  // the row still shows the game
+    };
+    const Case cases[] = {
+        {"no file", [&] { std::filesystem::remove(file("slot1.sav")); }, false},
+        {"a link to nothing",
+         [&] {
+             std::filesystem::remove(file("slot1.sav"));
+             std::filesystem::create_symlink(elsewhere, file("slot1.sav"));
+         },
+         false},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(file("slot1.sav"));
+             std::filesystem::create_directories(file("slot1.sav") / "inside");
+         },
+         false},
+        {"a link to a folder",
+         [&] {
+             std::filesystem::remove(file("slot1.sav"));
+             std::filesystem::create_directories(elsewhere);
+             std::filesystem::create_symlink(elsewhere, file("slot1.sav"));
+         },
+         false},
+        {"a pipe",
+         [&] {
+             std::filesystem::remove(file("slot1.sav"));
+             ASSERT_EQ(::mkfifo(file("slot1.sav").c_str(), 0644), 0);
+         },
+         false},
+        // A file is behind these: the row keeps its game, which a load then checks.
+        {"a link to the save",
+         [&] {
+             std::filesystem::rename(file("slot1.sav"), elsewhere);
+             std::filesystem::create_symlink(elsewhere, file("slot1.sav"));
+         },
+         true},
+        {"a file cut short", [&] { writeFile("slot1.sav", std::vector<uint8_t>(100, 1)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        destroyServices();
+        std::filesystem::remove_all(gameFolder);
+        buildCampaign(campaignWith({0}));
+        SavesManager::instance()->init();
+        GameModeSettings::instance()->setCampaignId(4);
+        GameModeSettings::instance()->setCampaignMode(1);
+        ASSERT_TRUE(SavesManager::instance()->saveGame(1, 0));
+        c.make();
+        TestSupport::LogCapture log;
+        // The list shown by the copy that saved, then by a copy started afterwards.
+        SavesManager::instance()->refreshSlots();
+        EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(1) != GameModeSettings::kNoCampaign, c.listed)
+            << "as shown";
+        destroyServices();
+        buildCampaign(campaignWith({0}));
+        SavesManager::instance()->init();
+        EXPECT_EQ(GameModeSettings::instance()->slotCampaignId(1) != GameModeSettings::kNoCampaign, c.listed)
+            << "at the next start";
     }
 }
 
