@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
@@ -196,11 +198,11 @@ SaveResult SavesManager::writeFile(const std::string& path, const std::vector<ui
         logf(LogStream::Error, "%s is not written: the folder is not held\n", path.c_str());
         return lockRefusal();
     }
-    forgetReadOf(path);
     // Checked again at the last moment, just before the file takes its place.
     // A hold taken again here lets the file follow what was read: the caller writes it anew.
     bool held = true;
     const bool renewedBefore = renewed_;
+    forgetReadOf(path);
     SaveResult written = replaceDiskFile(folder_, path, bytes.data(), bytes.size(), &inPlace, [&] {
         held = keepHold() && renewed_ == renewedBefore;
         return held;
@@ -245,9 +247,45 @@ void SavesManager::forgetReads() const
     slotReads_ = {};
 }
 
+SavesManager::LoadResult SavesManager::readSlotFileAgain(uint8_t slot, std::vector<uint8_t>& image) const
+{
+    if (slot < GameModeSettings::kSlotCount)
+        slotReads_[slot].reset();
+    return readSlotFile(slot, image);
+}
+
+std::string SavesManager::moveFileAside(const std::string& path, const char* suffix, bool rotate, std::string* why) const
+{
+    forgetReadOf(path);
+    return Kestra::moveAside(path, suffix, rotate, why);
+}
+
+bool SavesManager::renameFile(const std::string& from, const std::string& to) const
+{
+    forgetReadOf(from);
+    forgetReadOf(to);
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool SavesManager::removeFile(const std::string& path) const
+{
+    forgetReadOf(path);
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool SavesManager::makeEmptyFile(const std::string& path) const
+{
+    forgetReadOf(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 void SavesManager::forgetReadOf(const std::string& path) const
 {
-    if (path == settingsPath())
+    if (path == settingsPath() || path == diskPath(settingsPath()))
         settingsRead_.reset();
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
         if (path == slotPath(slot) || path == diskPath(slotPath(slot)))

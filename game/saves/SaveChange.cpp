@@ -7,7 +7,6 @@
 #include "engine/platform/LogSink.h"
 
 #include <cerrno>
-#include <unistd.h>
 
 using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
@@ -109,8 +108,7 @@ SaveResult SavesManager::SaveChange::keepAside()
     if (!SaveRules::keepsAside(rule_))
         return {};
     std::string why;
-    saves_.forgetReadOf(path_);
-    keptAside_ = Kestra::moveAside(path_, ".bak", true, &why);
+    keptAside_ = saves_.moveFileAside(path_, ".bak", true, &why);
     if (keptAside_.empty()) {
         logf(LogStream::Error, "Could not save the game: %s could not be kept aside: %s\n", path_.c_str(), why.c_str());
         return refusal(Problem::InTheWay, why);
@@ -161,10 +159,9 @@ SaveResult SavesManager::SaveChange::confirm()
     // have let another copy in, whose save then stands. A copy still holding a lock file replaced
     // since may have checked its hold just before: its save is waited for, then the slot read.
     Kestra::waitForReplacements(path_, kLockWaitMs);
-    saves_.forgetReadOf(path_);
     saves_.keepHold();
     std::vector<uint8_t> written;
-    const bool slotRead = saves_.readSlotFile(slot_, written) == LoadResult::Ok;
+    const bool slotRead = saves_.readSlotFileAgain(slot_, written) == LoadResult::Ok;
     // The record just written beside the game saved is the slot's own: the other name goes unread.
     if (slotRead && written == image_ && sideWritten_)
         saves_.keepOnlySide(slot_, sideFile_);
@@ -194,18 +191,15 @@ SaveResult SavesManager::SaveChange::undo(SaveResult failed)
         bool restored = true;
         if (keptAside_.empty() && hadSave_)
             restored = saves_.writeFile(saves_.slotPath(slot_), onDisk_).problem == Problem::None;
-        else if (facts_.file == SaveRules::FileAt::Nothing) {
-            saves_.forgetReadOf(path_);
-            restored = ::unlink(path_.c_str()) == 0;
-        }
+        else if (facts_.file == SaveRules::FileAt::Nothing)
+            restored = saves_.removeFile(path_);
         if (!restored)
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n", path_.c_str());
     }
     settings_.setSlot(slot_, before_);
     if (!writing_)
         return failed;
-    saves_.forgetReadOf(path_);
-    if (!keptAside_.empty() && ::rename(keptAside_.c_str(), path_.c_str()) != 0)
+    if (!keptAside_.empty() && !saves_.renameFile(keptAside_, path_))
         logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
     saves_.keepOnlyOwnSide(slot_);
     return failed;
@@ -275,8 +269,7 @@ SaveResult SavesManager::DeleteChange::keepAside()
     if (rule_ != SaveRules::DeleteRule::MoveAsideSave)
         return {};
     std::string why;
-    saves_.forgetReadOf(path_);
-    keptAside_ = Kestra::moveAside(path_, ".bak", true, &why);
+    keptAside_ = saves_.moveFileAside(path_, ".bak", true, &why);
     if (!keptAside_.empty())
         return {};
     logf(LogStream::Error, "%s could not be deleted: %s\n", path_.c_str(), why.c_str());
@@ -306,10 +299,9 @@ SaveResult SavesManager::DeleteChange::confirm()
     if (!keptAside_.empty())
         logf(LogStream::Error, "%s is deleted; the file is kept as %s\n", path_.c_str(), keptAside_.c_str());
     // No later save of the slot has been written yet, so none of its records is taken.
-    if (Kestra::FilesystemManager* fs = Kestra::getBase()->filesystem)
-        for (const std::string& side : saves_.sidePaths(slot_))
-            if (Kestra::somethingAt(saves_.diskPath(side)) && fs->remove(side) != Kestra::FileOk)
-                logf(LogStream::Error, "%s could not be removed with its deleted slot\n", side.c_str());
+    for (const std::string& side : saves_.sidePaths(slot_))
+        if (Kestra::somethingAt(saves_.diskPath(side)) && !saves_.removeFile(saves_.diskPath(side)))
+            logf(LogStream::Error, "%s could not be removed with its deleted slot\n", side.c_str());
     saves_.saveVolumes();
     return {};
 }
@@ -321,8 +313,7 @@ SaveResult SavesManager::DeleteChange::undo(SaveResult failed)
         return failed;
     settings_.setSlot(slot_, shown_);
     saves_.ownSaves_[slot_] = ownSave_;
-    saves_.forgetReadOf(path_);
-    if (!keptAside_.empty() && ::rename(keptAside_.c_str(), path_.c_str()) != 0)
+    if (!keptAside_.empty() && !saves_.renameFile(keptAside_, path_))
         logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
     return failed;
 }

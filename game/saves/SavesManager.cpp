@@ -266,12 +266,11 @@ void SavesManager::keepOnlyOwnSide(uint8_t slot, const std::vector<uint8_t>& ima
 
 void SavesManager::keepOnlySide(uint8_t slot, const std::string& own) const
 {
-    Kestra::FilesystemManager* fs = files();
-    if (!fs || !mayWrite())
+    if (!files() || !mayWrite())
         return;
     for (const std::string& path : sidePaths(slot))
         if (path != own && Kestra::somethingAt(diskPath(path)))
-            fs->remove(path);
+            removeFile(diskPath(path));
 }
 
 SaveResult SavesManager::saveSettings()

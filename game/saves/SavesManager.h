@@ -278,6 +278,8 @@ private:
     SaveResult clearSlotOnce(uint8_t slot);
     // Reads a whole slot file; with the folder held, once for the whole change (as settingsRead).
     LoadResult readSlotFile(uint8_t slot, std::vector<uint8_t>& image) const;
+    // The same from the disk, whatever was read before: another copy may have written it since.
+    LoadResult readSlotFileAgain(uint8_t slot, std::vector<uint8_t>& image) const;
     struct SlotRead {
         LoadResult result = LoadResult::Missing;
         std::vector<uint8_t> image;
@@ -344,13 +346,23 @@ private:
         bool present = false;
     };
     // With the folder held, "settings.sav" is read once for the whole change: no other copy writes
-    // it then, and this copy's own writes and moves of it drop the read (forgetSettingsRead).
+    // it then, and this copy's own changes of it go through the folder's file changes below, which
+    // drop the read.
     const SettingsRead& settingsRead() const;
-    void forgetSettingsRead() const { settingsRead_.reset(); }
     // The reads of "settings.sav" and of the slot files kept for the change under way; all of
-    // them when the folder is taken or given back, and one file's when this copy writes, moves or
-    // removes it (`path`, the game's path or the disk's).
+    // them when the folder is taken or given back.
     void forgetReads() const;
+    // The one path by which this copy changes a file of the folder besides writeFile: each forgets
+    // what the change under way read of the files it touches (forgetReadOf), so that no read
+    // outlives a change. Paths are the disk's. A move aside answers the new name (empty when
+    // nothing moved, `why` then says why); the rest whether it was done.
+    std::string moveFileAside(const std::string& path, const char* suffix, bool rotate = false,
+                              std::string* why = nullptr) const;
+    bool renameFile(const std::string& from, const std::string& to) const;
+    bool removeFile(const std::string& path) const;
+    // A new, empty file, only where nothing stands (never through a link).
+    bool makeEmptyFile(const std::string& path) const;
+    // What the change under way read of the file at `path` (the game's path or the disk's).
     void forgetReadOf(const std::string& path) const;
     // The volumes beside the settings: read at init, written when this copy changed them.
     void loadVolumes();

@@ -8,9 +8,7 @@
 #include "game/saves/SlotStamp.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
@@ -34,11 +32,8 @@ void SavesManager::loadSettings()
         settings->resetSlotsAndHints();
         if (!mayWrite())
             return;
-        // A new, empty file, only where the game's folder is: never through a link (O_EXCL).
-        forgetSettingsRead();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            ::close(fd);
+        // A new, empty file, only where the game's folder is: never through a link.
+        makeEmptyFile(path);
         return;
     }
     if (got == Kestra::DiskFileResult::Opened && bytes.empty()) {
@@ -157,8 +152,7 @@ bool SavesManager::recoverDamagedList(const std::string& why, const std::vector<
     GameModeSettings* settings = GameModeSettings::instance();
     const std::string path = diskPath(settingsPath());
     notice_.damaged = true;
-    forgetSettingsRead();
-    notice_.keptAs = mayWrite() ? Kestra::moveAside(path, ".damaged") : std::string();
+    notice_.keptAs = mayWrite() ? moveFileAside(path, ".damaged") : std::string();
     logf(LogStream::Error, "%s is damaged (%s); %s\n", path.c_str(), why.c_str(),
          notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
     // The damaged file is never written over: a write that cannot keep it aside changes nothing.
