@@ -289,6 +289,9 @@ void CampaignTurnLoop::endTurn()
 {
     if (endTurnPending_ || !isHuman(currentPlayer_))
         return;
+    // The figures of the finance card this nation's next turn opens with: what its cities pay when
+    // this turn ends.
+    services_.players.computeFinances(currentPlayer_);
     const Player* next = nextLivingPlayer(currentPlayer_);
     if (next && !isHuman(next)) {
         const wchar_t* label = services_.texts.labelText(kBannerLabel);
@@ -360,9 +363,8 @@ void CampaignTurnLoop::runEndTurn()
         // hide the map until their OK.
         const bool wasFramed = framedCards_;
         framedCards_ = framedCards_ || (settings.isHotSeat() && players.livingHumanCount() > 1);
-        // The card gives what this turn pays as the nation stands now (the panel's figures), not
-        // what its last turn paid: its cities may have changed hands since.
-        players.computeFinances(next);
+        // The card tells what the nation's last turn paid into its treasury (figured when that
+        // turn ended), the change the player sees in the treasury.
         showFinanceReport(services_, next, framedCards_);
         if (settings.isHotSeat() && secondIntroPending_) {
             showIntroCard();

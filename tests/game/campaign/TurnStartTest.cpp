@@ -1,6 +1,6 @@
 // The start of a turn and of a round without a window: every nation's strength measured again when
 // a round opens, the hex a turn starts on and what it forgets, and the finance card agreeing with
-// the panel's figures and with what the turn pays.
+// what the last turn paid into the treasury.
 #include "game/ai/AIManager.h"
 #include "game/app/Game.h"
 #include "game/campaign/CampaignMapScreen.h"
@@ -184,44 +184,39 @@ TEST_F(TurnStartTest, ATurnStartsOnTheLastFinishedArmyOnceThenOnTheFirstCityWith
     }
 }
 
-TEST_F(TurnStartTest, TheFinanceCardGivesTheFiguresOfThePanelAndOfWhatTheTurnPays)
+TEST_F(TurnStartTest, TheFinanceCardTellsWhatTheLastTurnPaidIntoTheTreasury)
 {
     struct Case {
         const char* nation;
-        bool losesItsCities;  // taken while a computer plays, between the human's two turns
+        bool losesACity;  // taken while a computer plays, between the human's two turns
     };
-    const Case cases[] = {{"a nation that keeps its cities", false}, {"a nation left without a city", true}};
+    const Case cases[] = {{"a nation that keeps its cities", false}, {"a nation that loses a city", true}};
     screen->turns().beginWithHumanPlayers(nation(kHuman), nullptr);
     CitiesManager& manager = *CitiesManager::instance();
     const PlayersManager& players = *PlayersManager::instance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nation);
         manager.playerCities(kHuman).gold = std::min<uint16_t>(50, manager.playerCities(kHuman).goldCap);
-        passTheTurn([&] {
-            if (c.losesItsCities)
-                for (City* city : std::vector<City*>(manager.playerCities(kHuman).cities))
-                    manager.transferCity(kComputer, city, {.notifyAI = true, .rebuild = true, .skipMap = false});
-        });
-        ASSERT_EQ(manager.playerCities(kHuman).cities.empty(), c.losesItsCities);
-        // The panel's figures: the cities' income less what the turn costs.
+        // What the panel says the turn will pay as it ends.
         const int income = manager.playerIncome(kHuman);
         const int net = income - int(players.turnExpenses(nation(kHuman)));
+        const int gold = manager.playerCities(kHuman).gold;
+        ASSERT_GT(gold + net, 0);
+        ASSERT_LT(gold + net, int(manager.playerCities(kHuman).goldCap));
+        const size_t held = manager.playerCities(kHuman).cities.size();
+        passTheTurn([&] {
+            if (c.losesACity)
+                manager.transferCity(kComputer, manager.playerCities(kHuman).cities.front(),
+                                     {.notifyAI = true, .rebuild = true, .skipMap = false});
+        });
+        ASSERT_EQ(manager.playerCities(kHuman).cities.size(), held - (c.losesACity ? 1 : 0));
+        const int change = int(manager.playerCities(kHuman).gold) - gold;
+        EXPECT_EQ(change, net);
         const std::vector<int> card = financeCard();
         ASSERT_EQ(card.size(), 4u) << "no finance card";
         EXPECT_EQ(card[0], income);
-        EXPECT_EQ(card[3], net) << "the panel says " << net << " a turn";
+        EXPECT_EQ(card[3], change) << "the treasury went from " << gold << " to " << gold + change;
         EXPECT_EQ(card[0] - card[1] - card[2], card[3]);
-        // What the turn pays when it ends.
-        const int gold = manager.playerCities(kHuman).gold;
-        const uint16_t men = humanArmy->units().front()->men;
-        passTheTurn();
-        const int expected = std::clamp(gold + net, 0, int(manager.playerCities(kHuman).goldCap));
-        if (gold + net > 0) {
-            EXPECT_EQ(int(manager.playerCities(kHuman).gold), expected);
-        } else {
-            EXPECT_EQ(manager.playerCities(kHuman).gold, 0);
-            EXPECT_EQ(humanArmy->units().front()->men, men - 1) << "a turn it cannot pay costs the armies men";
-        }
     }
 }
 
