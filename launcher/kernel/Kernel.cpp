@@ -38,11 +38,37 @@ void WriteAll(int fd, const char* text, size_t length)
     }
 }
 
-// Stands in for the debugger output stream.
-void DebugOutput(const char* text)
+// Whether a debugger traces the launcher now ("TracerPid" of /proc/self/status is not 0).
+bool DebuggerAttached()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return false;
+    char line[256];
+    bool attached = false;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "TracerPid:", 10) == 0) {
+            attached = std::atoi(line + 10) != 0;
+            break;
+        }
+    }
+    std::fclose(status);
+    return attached;
+}
+
+void ToStderr(const char* text)
 {
     std::fputs(text, stderr);
     std::fflush(stderr);
+}
+
+// Stands in for the debugger output stream: the standard error of a launcher a debugger traces.
+// Without a debugger the warnings go only to error.log, so the terminal a player started the
+// launcher from stays quiet, as the debugger output stays unseen without a debugger.
+void DebugOutput(const char* text)
+{
+    if (DebuggerAttached())
+        ToStderr(text);
 }
 
 std::string Format(const char* format, va_list args)
@@ -60,23 +86,6 @@ void ShowBox(const char* caption, const char* text)
     }
     // Without a display SDL's box fails at once; the text is on stderr already.
     Kestra::Platform::showOwnedSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text);
-}
-
-bool DebuggerAttached()
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return false;
-    char line[256];
-    bool attached = false;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "TracerPid:", 10) == 0) {
-            attached = std::atoi(line + 10) != 0;
-            break;
-        }
-    }
-    std::fclose(status);
-    return attached;
 }
 
 }  // namespace
@@ -128,12 +137,14 @@ void KernelAssertFail(const char* expression, const char* file, int line)
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_ShowCursor(SDL_ENABLE);
+    // A fatal error's lines reach the terminal with or without a debugger: without a display the
+    // box below cannot be shown.
     const std::string head = std::string("ERROR\n") + expression + "\n";
-    DebugOutput(head.c_str());
+    ToStderr(head.c_str());
     KernelLog(head.c_str());
     char where[MESSAGE_SIZE];
     std::snprintf(where, sizeof where, "%s(%d) : Failed\nERROR\n", file, line);
-    DebugOutput(where);
+    ToStderr(where);
     KernelLog(where);
     KernelLog("\n");
     const std::string box = std::string(expression) + "\n" + file + "(" + std::to_string(line) + ")";

@@ -1,4 +1,5 @@
-// The support library: error.log, fatal errors with exit status 3, and KernelArray.
+// The support library: error.log (the lines go only there without a debugger), fatal errors with
+// exit status 3, and KernelArray.
 #include "launcher/kernel/kernelarray"
 #include "tests/launcher/LauncherTestSupport.h"
 
@@ -29,7 +30,8 @@ TEST_F(LauncherKernelLog, FirstWriteOfARunReplacesTheLogLaterOnesAppend)
             KernelMemoryReport();
             std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "^$")
+        << "the lines reach the terminal without a debugger";
     EXPECT_EQ(ReadFile(work.Path() / "error.log"),
               "WARNING: first 1\nSystem error: No such file or directory\nWARNING: KERNEL MEMORY CHECKING IS **OFF**\n");
 }
@@ -70,7 +72,7 @@ TEST_F(LauncherKernelLog, APipeOrADeviceNamedErrorLogNeitherHoldsUpNorTakesTheLi
             KernelWarning("kept");
             std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "to nobody");
+        ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFile(work.Path() / "error.log"), "WARNING: kept\n");
 }
 
