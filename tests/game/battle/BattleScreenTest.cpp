@@ -572,7 +572,7 @@ TEST_F(BattleScreenShot, ASelectedUnitBlinkingRedStillShowsItsNationsColour)
         return first;
     };
     // A unit of a nation whose colour red cannot be taken for: the other side's turn if need be
-    // (Enter, and OK on "End your turn?").
+    // (Enter, and OK on "End Turn?").
     BattleUnit* own = firstOfTheTurn();
     ASSERT_NE(own, nullptr);
     if (nationOf(*own).g <= 120 && nationOf(*own).b <= 120) {

@@ -216,6 +216,8 @@ TEST_F(CompiledTexts, GeneratedIdsNameTheTextsOfTheSources)
         {texts().uiText(TextId::Ui::Cancel), L"Cancel"},
         {texts().uiText(TextId::Ui::EndTurn), L"End turn"},
         {texts().uiText(TextId::Ui::Close), L"Close"},
+        // A box no campaign of ours reads says so.
+        {texts().uiText(TextId::Ui::ReservedOption), L"Unused option (no effect)"},
         {texts().labelText(TextId::Label::Rank), L"Rank"},
         {texts().labelText(TextId::Label::TerrainBridge), L"Bridge"},
         {texts().screenTitle(TextId::ScreenTitle::ChooseCampaign), L"Choose a campaign"},
@@ -225,8 +227,20 @@ TEST_F(CompiledTexts, GeneratedIdsNameTheTextsOfTheSources)
     for (const auto& lookup : lookups)
         EXPECT_STREQ(lookup.got, lookup.expected);
     wchar_t buffer[256];
+    // One question reads the same wherever it is asked: the campaign map asks "End Turn?".
+    const struct {
+        TextId::Message id;
+        const wchar_t* expected;
+    } questions[] = {
+        {TextId::Message::EndTurn, L"End Turn?"},
+        {TextId::Message::AllArmiesMoved, L"All your armies have moved. End Turn?"},
+    };
+    for (const auto& question : questions) {
+        texts().formatMessage(buffer, 256, question.id);
+        EXPECT_STREQ(buffer, question.expected);
+    }
     texts().formatMessage(buffer, 256, TextId::Message::TreasuryFull, 500);
-    EXPECT_STREQ(buffer, L"Your treasury is full: it holds no more than 500 gold.");
+    EXPECT_STREQ(buffer, L"Your treasury is full: it holds no more than 500 gold, and what comes in beyond that is lost.");
     texts().formatObjective(buffer, 256, TextId::Objective::Survive, 1200);
     EXPECT_STREQ(buffer, L"Hold out until 1200 B.C.");
 }
