@@ -10,6 +10,7 @@
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
+#include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/TextBacking.h"
 #include "game/framework/SoundsManager.h"
@@ -140,8 +141,29 @@ void CampaignSetupScreen::leave()
 
 void CampaignSetupScreen::handleInput()
 {
+    if (handleListKeys())
+        return;
     if (!group_->handleKeys())
         group_->handlePointer();
+}
+
+bool CampaignSetupScreen::handleListKeys()
+{
+    if (group_->focused() != list_.get() || loadState_ != Idle)
+        return false;
+    const GInputManager& input = services_.input;
+    const bool up = input.isPressed(InputAction::Up), down = input.isPressed(InputAction::Down);
+    const bool left = input.isPressed(InputAction::Left), right = input.isPressed(InputAction::Right);
+    if (!up && !down && !left && !right)
+        return false;
+    const bool stepped = (up || down) && list_->stepSelection(up ? -1 : 1);
+    // Off the list's ends, or across: the check boxes and buttons beside it, round the group.
+    const bool across = !stepped && group_->widgets().size() > 1;
+    if (across)
+        (up || left) ? group_->focusPrevious() : group_->focusNext();
+    if (stepped || across)
+        services_.sounds.playEffect(SoundEffect::Hover);
+    return true;
 }
 
 void CampaignSetupScreen::render()

@@ -80,6 +80,10 @@ private:
     // Pixels between the list's bar and the description, and between its lines and the edge of
     // their backing.
     static constexpr int kDescriptionGap = 16, kDescriptionMargin = 6;
+    // The direction keys while the list has the focus: Up and Down step its selection, and past
+    // its ends, as Left and Right do, take the focus to the widgets beside it; true when a key
+    // was used.
+    bool handleListKeys();
     // The description moved right of the list's bar when it would lie over it, its box cut to end
     // inside the view.
     void keepClearOfTheList(Kestra::Graphics2D::String2D& text) const;

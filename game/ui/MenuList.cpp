@@ -164,6 +164,19 @@ void MenuList::press(float px, float py, bool held)
         dragBar(px, py, 10.0f);
 }
 
+bool MenuList::stepSelection(int step)
+{
+    const int next = selected_ < count() ? int(selected_) + step : 0;
+    if (next < 0 || next >= int(count()))
+        return false;
+    select(uint8_t(next));
+    const GInputManager& input = services_.input;
+    pointerFrozen_ = 1;
+    frozenX_ = input.pointerPosition.x;
+    frozenY_ = input.pointerPosition.y;
+    return true;
+}
+
 void MenuList::onAction(uint8_t action)
 {
     if (InputAction(action) == InputAction::WheelBack)

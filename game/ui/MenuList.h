@@ -39,6 +39,11 @@ public:
     using List::right;
     using List::select;
     using List::selectedItem;
+    // The row step places from the selected one (the first row when none is) becomes selected and
+    // is scrolled into view, as the keys move it: the pointer resting over another row does not
+    // take the selection back until it moves. False, and nothing changes, past either end.
+    bool stepSelection(int step);
+    uint8_t selectedIndex() const { return selected_; }
     // Shows the marker on the chosen row (when in the window), or hides it.
     void setRowMarked(bool marked);
 

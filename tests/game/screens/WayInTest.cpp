@@ -180,6 +180,42 @@ std::vector<int> slotsDrawnMarked(const TestSupport::Frame& frame, const SlotSel
     return marked;
 }
 
+// The visible rows of a campaign list drawn highlighted, found by the band along the top of each
+// row's banner (where the highlight's light frame lies over the dark rim) against the usual one.
+std::vector<int> rowsDrawnHighlighted(const TestSupport::Frame& frame, const CampaignSetupScreen& setup)
+{
+    const LayersManager& layers = *LayersManager::instance();
+    std::vector<std::pair<int, double>> light;
+    for (size_t i = 0; i < setup.rows().size(); ++i) {
+        const CampaignListItem& row = *setup.rows()[i];
+        if (!row.isVisible() || !row.banner())
+            continue;
+        const SpriteHandle& face = *row.banner();
+        const int left = layers.toPixelsX(face.x() - layers.leftEdge());
+        const int right = layers.toPixelsX(face.x() + face.width() - layers.leftEdge());
+        const int top = layers.toPixelsY(face.y() - layers.topEdge());
+        double sum = 0;
+        int count = 0;
+        for (int y = top + 1; y <= top + 2; ++y)
+            for (int x = left + 16; x <= right - 16; ++x) {
+                const TestSupport::Rgb p = frame.at(x, y);
+                sum += p.r + p.g + p.b;
+                ++count;
+            }
+        light.emplace_back(int(i), count ? sum / count : 0.0);
+    }
+    std::vector<double> sorted;
+    for (const auto& [row, value] : light)
+        sorted.push_back(value);
+    std::sort(sorted.begin(), sorted.end());
+    const double usual = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+    std::vector<int> marked;
+    for (const auto& [row, value] : light)
+        if (std::abs(value - usual) > 30.0)
+            marked.push_back(row);
+    return marked;
+}
+
 }  // namespace
 
 TEST_F(FrontEnd, TheLogosFadeInTurnAndEachPressSkipsOne)
@@ -794,6 +830,73 @@ TEST_F(FrontEnd, DeletingASlotAnotherCopyChangedSinceItWasShownDeletesNothingAnd
     EXPECT_EQ(settings().slot(2), theirs) << "the row shows the game that is there";
     EXPECT_EQ(slots->button(2)->caption()->text(), SlotSelectionScreen::slotText(services(), 2));
     EXPECT_TRUE(fs::exists(SavesManager::instance()->slotPath(2))) << "nothing deleted";
+}
+
+// The campaign lists by keys, with the pointer resting over the first row: Down and Up step the
+// row drawn highlighted and the description with it, Enter starts the row drawn highlighted, and
+// past the list's end the keys reach the two-player check boxes, where Enter ticks one.
+TEST_F(FrontEnd, TheKeysStepTheCampaignListAndReachTheCheckBoxes)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    for (int mode : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        popToMainMenu();
+        settings().enableHotSeat();
+        settings().setCurrentSlot(3);
+        CampaignSetupScreen* setup = mode == 1 ? static_cast<CampaignSetupScreen*>(new LargeCampaignScreen(services()))
+                                               : new MultiCampaignScreen(services());
+        GameStateStack::instance()->push(setup);
+        const auto [x0, y0] = middleOf(*setup->rows()[0]->banner());
+        pointAtPixel(screen(), game, x0, y0);
+        frames(2);
+        auto campaignOf = [&](size_t row) { return setup->rows()[row]->campaignId(); };
+        auto described = [&](size_t row) {
+            const wchar_t* text = TextsManager::instance()->campaignDescription(uint8_t(campaignOf(row)));
+            return std::wstring(text ? text : L"");
+        };
+
+        pressKeyOf(screen(), game, SDL_SCANCODE_DOWN);
+        pressKeyOf(screen(), game, SDL_SCANCODE_DOWN);
+        pressKeyOf(screen(), game, SDL_SCANCODE_UP);
+        TestSupport::Frame frame = frames(2);
+        EXPECT_EQ(rowsDrawnHighlighted(frame, *setup), std::vector<int>{1}) << TestSupport::saveFailedFrame(frame);
+        EXPECT_EQ(setup->description()->text(), described(1));
+
+        if (auto* multi = dynamic_cast<MultiCampaignScreen*>(setup)) {
+            // Down to the last row, then on to the first box, whose tick Enter turns on; Up goes
+            // back to the list, on the row left.
+            const size_t last = setup->rows().size() - 1;
+            for (size_t row = 1; row < last; ++row)
+                pressKeyOf(screen(), game, SDL_SCANCODE_DOWN);
+            EXPECT_EQ(setup->description()->text(), described(last));
+            pressKeyOf(screen(), game, SDL_SCANCODE_DOWN);
+            EXPECT_TRUE(multi->cooperative()->isFocused());
+            pressKeyOf(screen(), game, SDL_SCANCODE_RETURN);
+            EXPECT_TRUE(multi->cooperative()->isChecked());
+            EXPECT_EQ(top(), setup) << "Enter on a check box started a campaign";
+            pressKeyOf(screen(), game, SDL_SCANCODE_DOWN);
+            EXPECT_TRUE(multi->secondOption()->isFocused());
+            pressKeyOf(screen(), game, SDL_SCANCODE_UP);
+            pressKeyOf(screen(), game, SDL_SCANCODE_UP);
+            frame = frames(2);
+            EXPECT_EQ(rowsDrawnHighlighted(frame, *setup), std::vector<int>{int(last)})
+                << TestSupport::saveFailedFrame(frame);
+            pressKeyOf(screen(), game, SDL_SCANCODE_UP);
+        }
+
+        // Enter starts the row drawn highlighted, not the first one under the pointer.
+        SdlEvents::push(SdlEvents::key(SDL_KEYDOWN, SDL_SCANCODE_RETURN));
+        SdlEvents::push(SdlEvents::key(SDL_KEYUP, SDL_SCANCODE_RETURN));
+        frames(1);
+        EXPECT_NE(setup->loadState(), CampaignSetupScreen::Idle);
+        const size_t started = mode == 1 ? 1 : setup->rows().size() - 2;
+        EXPECT_EQ(settings().campaignId(), campaignOf(started));
+        EXPECT_EQ(settings().isCooperative(), mode == 3);
+        popToMainMenu();
+        BusyStateNotifier::instance()->hide();
+        answerCards(true);
+        frames(1);
+    }
 }
 
 TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)
