@@ -462,6 +462,11 @@ void BattleBoard::onUnitDied(BattleHex* hex)
     hex->highlighted = 0;
     dead->resetMarks();
     hex->unit = nullptr;
+    // The ring over the hex goes with the unit: nothing is left there to point at.
+    if (sel_.cursorHex() == hex) {
+        unmarkHex(hex);
+        sel_.setCursorHex(nullptr);
+    }
     for (BattleHex* n : around) {
         BattleUnit* other = n ? n->unit : nullptr;
         if (!other || other->side == dead->side || !other->moved)

@@ -23,12 +23,13 @@ constexpr uint8_t kSpentGrey = 100;
 // Screen pixels from the picture's corner to the banner's, at the board's scale 1.
 constexpr int kBannerX = 2, kBannerY = 2;
 
-// The banner is shown while the unit's picture is shown reddened.
+// The banner is shown while the unit's picture is shown reddened; a destroyed unit's never, though
+// its hidden picture still blinks when a unit later selected on its old hex does.
 void showBannerWhenReddened(BattleUnit& unit)
 {
     if (unit.banner && unit.picture && unit.picture->material()) {
         const Kestra::ColourRGBA tint = unit.picture->material()->colour;
-        unit.banner->setVisible(!unit.hidden && tint.r > tint.g);
+        unit.banner->setVisible(!unit.hidden && unit.alive() && tint.r > tint.g);
     }
 }
 

@@ -274,3 +274,66 @@ TEST_F(BattleBoardShot, AMissileFliesOnThePathLayerAndLeavesItOnLanding)
 }
 
 }  // namespace
+
+// A unit destroyed leaves nothing of its own on the board: the ring over the hex it was struck on
+// goes with it, and its nation's banner stays down when a unit later selected on its old hex
+// blinks there and walks on, leaving the hex empty.
+TEST_F(BattleBoardShot, ADestroyedUnitLeavesNoRingAndNoBannerOnItsEmptyHex)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    screen_->run(game, 1);
+    BattleController& controller = game.screen.controller();
+    BattleBoard& board = controller.board();
+    ArmySpriteProvider& armies = *board.spriteProvider();
+    BattleUnit& own = *controller.firstUnits.back();
+    BattleUnit& enemy = *controller.secondUnits.front();
+    ASSERT_NE(enemy.banner, nullptr);
+    BattleHex& struck = *enemy.hex;
+    // A frame as the board's update makes it, with time passing for the blink.
+    const auto frameWithBlink = [&] {
+        for (BattleUnit* unit : board.allUnits())
+            unit->updatePulse(300.0f);
+        return screen_->run(game, 1);
+    };
+
+    // The player's unit strikes the enemy down; the exchange ends as the board ends it.
+    board.selectPair(own.hex, &struck);
+    enemy.applyLosses(enemy.men, {.quiet = false, .visual = true});
+    board.onUnitDied(own.hex);
+    board.onUnitDied(&struck);
+    board.unmarkHex(own.hex);
+    board.unmarkHex(&struck);
+    board.selection().setTargetHex(nullptr);
+    board.selection().setSelectedHex(nullptr);
+    frameWithBlink();
+    EXPECT_FALSE(armies.hoverMarker()->isVisible()) << "the ring stays over the empty hex of the unit struck down";
+
+    // Another unit walks onto the hex, is selected there and blinks, then walks on to an empty hex.
+    BattleHex* onward = nullptr;
+    for (BattleHex* hex : board.neighbours(struck))
+        if (hex && !hex->unit && !hex->impassable)
+            onward = hex;
+    ASSERT_NE(onward, nullptr);
+    board.moveUnitTo(own, struck);
+    board.selectUnit(&own, true);
+    frameWithBlink();
+    frameWithBlink();
+    board.moveUnitTo(own, *onward);
+    board.selectUnit(&own, true);
+    frameWithBlink();
+    const TestSupport::Frame seen = frameWithBlink();
+    EXPECT_FALSE(enemy.banner->isVisible()) << "the fallen unit's banner is up";
+    // What is drawn where the banner stands is the board without it.
+    const SpriteHandle& banner = *enemy.banner;
+    ASSERT_GT(banner.width(), 0.0f);
+    enemy.banner->setVisible(false);
+    const TestSupport::Frame without = screen_->run(game, 1);
+    int differing = 0;
+    for (int y = py(banner.y(), 768); y < py(banner.y() + banner.height(), 768); ++y)
+        for (int x = px(banner.x()); x < px(banner.x() + banner.width()); ++x)
+        {
+            const Rgb a = seen.at(x, y), b = without.at(x, y);
+            differing += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    EXPECT_EQ(differing, 0) << TestSupport::saveFailedFrame(seen);
+}

@@ -71,9 +71,9 @@ public:
         write(tree / "atlas/Interface.atlas", interface);
         write(tree / "atlas/Cursors.atlas", cursors);
         write(tree / "atlas/BattleHex.atlas", hex);
-        write(tree / "atlas/Army0.atlas", frames(31, kUnitWidth, kUnitHeight, kArmy0));
-        write(tree / "atlas/Army1.atlas", frames(31, kUnitWidth, kUnitHeight, kArmy1));
-        write(tree / "atlas/ArmyNeutral.atlas", frames(31, kUnitWidth, kUnitHeight, kArmyNeutral));
+        write(tree / "atlas/Army0.atlas", frames(32, kUnitWidth, kUnitHeight, kArmy0));
+        write(tree / "atlas/Army1.atlas", frames(32, kUnitWidth, kUnitHeight, kArmy1));
+        write(tree / "atlas/ArmyNeutral.atlas", frames(32, kUnitWidth, kUnitHeight, kArmyNeutral));
         write(tree / "atlas/BattleAttack.atlas",
               frame(0, 40, 40, kFlash) + frame(1, 16, 16, kAttacked) + frame(2, 16, 16, kMoved));
         write(tree / "atlas/BattleBridge.atlas", frames(3, kBridgeWidth, kBridgeHeight, kBridge));
