@@ -8,6 +8,8 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 
+#include <algorithm>
+
 MenuList::MenuList(const GameServices& services, IListItemCollection* collection, float x, float y, float height)
     : List(services, collection, x, y, height)
 {
@@ -185,6 +187,14 @@ void MenuList::onAction(uint8_t action)
         scrollUp();
     else
         return;
+    // The selection stays as the rows slide under the still pointer, but never out of the window:
+    // a row scrolled past the edge hands it to the edge row, so that what the highlight marks, the
+    // row's callback shows and Enter takes is a row the player sees.
+    if (selected_ < count() && count() > 0) {
+        const int edge = std::clamp(int(selected_), int(first_), lastVisible());
+        if (edge != int(selected_))
+            select(uint8_t(edge));
+    }
     const GInputManager& input = services_.input;
     pointerFrozen_ = 1;
     frozenX_ = input.pointerPosition.x;

@@ -56,7 +56,8 @@ public:
     void pointerMove(float x, float y) override;
     void press(float x, float y, bool held) override;
     bool isArmed() const override { return pressed_ != 0; }
-    // The wheel steps the window, then hover freezes where the pointer is; nothing else.
+    // The wheel steps the window (a selected row it takes out of the window hands the selection to
+    // the edge row), then hover freezes where the pointer is; nothing else.
     void onAction(uint8_t action) override;
     bool takeFocusNext() override { return false; }
     bool takeFocusPrevious() override { return false; }

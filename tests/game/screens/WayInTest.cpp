@@ -899,6 +899,40 @@ TEST_F(FrontEnd, TheKeysStepTheCampaignListAndReachTheCheckBoxes)
     }
 }
 
+// The wheel slides the campaigns under a pointer resting over the list; when it takes the
+// described campaign out of the list's window, the row at the window's edge takes its place: the
+// highlight and the description beside the list stay on a row the player sees.
+TEST_F(FrontEnd, TheWheelKeepsTheDescribedCampaignInTheListsWindow)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    settings().setCurrentSlot(3);
+    auto* setup = new LargeCampaignScreen(services());
+    GameStateStack::instance()->push(setup);
+    const auto [x0, y0] = middleOf(*setup->rows()[0]->banner());
+    pointAtPixel(screen(), game, x0, y0);
+    frames(2);
+    ASSERT_EQ(setup->list()->selectedIndex(), 0);
+    // Notch after notch until the first row has left the window (the list takes a step at most
+    // every tenth of a second of frames with the pointer over it and no notch).
+    ASSERT_GT(setup->rows().size(), size_t(setup->list()->list().span()) + 1) << "a list that does not scroll";
+    for (int i = 0; i < 400 && setup->rows()[0]->isVisible(); ++i) {
+        SdlEvents::push(SdlEvents::wheel(-1));
+        frames(1);
+        for (int pause = 0; pause < 4; ++pause) {
+            SDL_Delay(10);
+            frames(1);
+        }
+    }
+    ASSERT_FALSE(setup->rows()[0]->isVisible()) << "the list did not scroll";
+    const TestSupport::Frame frame = frames(2);
+    int top = 0;
+    while (!setup->rows()[size_t(top)]->isVisible())
+        ++top;
+    EXPECT_EQ(rowsDrawnHighlighted(frame, *setup), std::vector<int>{top}) << TestSupport::saveFailedFrame(frame);
+    const wchar_t* text = TextsManager::instance()->campaignDescription(uint8_t(setup->rows()[size_t(top)]->campaignId()));
+    EXPECT_EQ(setup->description()->text(), std::wstring(text ? text : L""));
+}
+
 TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)
 {
     ASSERT_NE(startAtMainMenu(), nullptr);
