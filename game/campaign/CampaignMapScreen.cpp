@@ -502,6 +502,7 @@ void CampaignMapScreen::writeSave(uint8_t slot, SavesManager::SaveIntent intent)
     // A copy in another slot: the campaign goes on in its own, where the autosave writes, unless
     // another copy's game stands there now.
     const SavesManager::SaveResult saved = services_.saves.saveFromMenu(slot, turns_.currentPlayer()->id(), intent);
+    services_.settings.setCurrentSlot(saved.campaignSlot);
     // What the save found in the folder (a damaged list kept aside) is said on its card.
     std::wstring text = saved ? turns_.message(TextId::Message::GameSaved) : saveFailedText(services_.texts, saved);
     for (const std::wstring& notice : noticeTexts(services_.texts, services_.saves.takeSettingsNotice()))

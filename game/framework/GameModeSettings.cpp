@@ -300,22 +300,37 @@ void GameModeSettings::commitHeaderInto(Slot& slot) const
 
 void GameModeSettings::commitSlot()
 {
-    if (currentSlot_ < kSlotCount)
-        commitRecordInto(slots_[currentSlot_]);
+    commitSlot(currentSlot_);
 }
 
 void GameModeSettings::commitSlotHeader()
 {
-    if (currentSlot_ < kSlotCount)
-        commitHeaderInto(slots_[currentSlot_]);
+    commitSlotHeader(currentSlot_);
 }
 
 GameModeSettings::Slot GameModeSettings::committedSlot() const
 {
-    Slot slot = this->slot(currentSlot_);
-    commitRecordInto(slot);
-    commitHeaderInto(slot);
-    return slot;
+    return committedSlot(currentSlot_);
+}
+
+void GameModeSettings::commitSlot(uint8_t slot)
+{
+    if (slot < kSlotCount)
+        commitRecordInto(slots_[slot]);
+}
+
+void GameModeSettings::commitSlotHeader(uint8_t slot)
+{
+    if (slot < kSlotCount)
+        commitHeaderInto(slots_[slot]);
+}
+
+GameModeSettings::Slot GameModeSettings::committedSlot(uint8_t slot) const
+{
+    Slot described = this->slot(slot);
+    commitRecordInto(described);
+    commitHeaderInto(described);
+    return described;
 }
 
 void GameModeSettings::loadSlot(uint8_t slot, bool reset)

@@ -103,6 +103,10 @@ public:
     void commitSlotHeader();
     // The current slot's description as commitSlot and commitSlotHeader would leave it.
     Slot committedSlot() const;
+    // The same for a slot named (above 5: nothing, and an empty description).
+    void commitSlot(uint8_t slot);
+    void commitSlotHeader(uint8_t slot);
+    Slot committedSlot(uint8_t slot) const;
     // Copies a slot's record into the working copy, after the new-game resets when `reset`.
     void loadSlot(uint8_t slot, bool reset);
     // Empties a slot's description (its file stays on disk).

@@ -12,8 +12,8 @@ using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
 using Problem = SaveResult::Problem;
 
-SavesManager::SaveChange::SaveChange(SavesManager& saves, uint8_t slot)
-    : saves_(saves), settings_(*GameModeSettings::instance()), slot_(slot),
+SavesManager::SaveChange::SaveChange(SavesManager& saves, uint8_t slot, uint8_t own)
+    : saves_(saves), settings_(*GameModeSettings::instance()), slot_(slot), own_(own),
       path_(saves.diskPath(saves.slotPath(slot))), shown_(settings_.slot(slot)),
       describedHere_(saves.synced_.empty() || GameModeSettings::slotInRecord(saves.synced_, slot) != shown_)
 {
@@ -89,12 +89,11 @@ SaveResult SavesManager::SaveChange::decide(SaveIntent intent)
 SaveResult SavesManager::SaveChange::build(uint8_t savingPlayerId)
 {
     // A save into another slot than the campaign's own is a copy kept by hand.
-    const bool keptCopy = settings_.currentSlot() < GameModeSettings::kSlotCount && settings_.currentSlot() != slot_;
-    settings_.setCurrentSlot(slot_);
-    settings_.commitSlot();
-    settings_.commitSlotHeader();
+    const bool keptCopy = own_ < GameModeSettings::kSlotCount && own_ != slot_;
+    settings_.commitSlot(slot_);
+    settings_.commitSlotHeader(slot_);
     committed_ = true;
-    if (!saves_.buildSlotImage(savingPlayerId, image_, keptCopy)) {
+    if (!saves_.buildImageFor(slot_, savingPlayerId, image_, keptCopy)) {
         SaveResult refused;
         refused.problem = Problem::DoesNotFit;
         refused.slot = slot_;

@@ -11,7 +11,8 @@
 
 class SavesManager::SaveChange {
 public:
-    SaveChange(SavesManager& saves, uint8_t slot);
+    // `own`: the campaign's own slot, which the autosave writes (kNoSlot when it has none).
+    SaveChange(SavesManager& saves, uint8_t slot, uint8_t own);
     SaveChange(const SaveChange&) = delete;
     SaveChange& operator=(const SaveChange&) = delete;
 
@@ -39,6 +40,7 @@ private:
     SavesManager& saves_;
     GameModeSettings& settings_;
     const uint8_t slot_;
+    const uint8_t own_;
     const std::string path_;  // the slot file's path on the disk
     // What this copy showed of the slot, before another copy's saves are read again, and whether
     // it described the slot so itself since it last wrote the settings.

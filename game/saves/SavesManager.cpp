@@ -182,7 +182,6 @@ SaveResult SavesManager::asOneChange(Change change)
     // that starts over has read the folder in between, which the player has not been shown.
     GameModeSettings* settings = GameModeSettings::instance();
     const std::vector<uint8_t> shown = settings->record(), synced = synced_;
-    const uint8_t current = settings->currentSlot();
     for (int attempt = 1;; ++attempt) {
         restart_ = false;
         SaveResult result = change();
@@ -190,7 +189,6 @@ SaveResult SavesManager::asOneChange(Change change)
             return result;
         logf(LogStream::Error, "The change is made again from what the folder holds now\n");
         settings->readSlotsAndHints(shown);
-        settings->setCurrentSlot(current);
         synced_ = synced;
     }
 }
@@ -372,6 +370,11 @@ bool SavesManager::saveVolumes()
 
 bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy) const
 {
+    return buildImageFor(GameModeSettings::instance()->currentSlot(), savingPlayerId, image, keptCopy);
+}
+
+bool SavesManager::buildImageFor(uint8_t slot, uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy) const
+{
     image.assign(kSlotSize, 0);
     if (!campaignImage()) {
         logf(LogStream::Error, "Could not save the game: nothing writes the campaign into the save\n");
@@ -382,15 +385,15 @@ bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& 
     const GameModeSettings* settings = GameModeSettings::instance();
     SlotStamp stamp;
     // The description the save gives the slot, whether or not it has been committed yet.
-    stamp.slot = settings->committedSlot();
+    stamp.slot = settings->committedSlot(slot);
     stamp.keptCopy = keptCopy;
     stamp.place(image);
     return true;
 }
 
-SaveResult SavesManager::saveOnce(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
+SaveResult SavesManager::saveOnce(uint8_t slot, uint8_t own, uint8_t savingPlayerId, SaveIntent intent)
 {
-    SaveChange save(*this, slot);
+    SaveChange save(*this, slot, own);
     SaveResult step = save.take();
     if (step)
         step = save.decide(intent);
@@ -409,35 +412,28 @@ SaveResult SavesManager::saveOnce(uint8_t slot, uint8_t savingPlayerId, SaveInte
 
 SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
 {
-    // A save that does not go through changes nothing, the campaign's own slot included.
     GameModeSettings* settings = GameModeSettings::instance();
-    const uint8_t own = settings->currentSlot();
-    const SaveResult saved = asOneChange([&] { return saveOnce(slot, savingPlayerId, intent); });
-    if (!saved)
-        settings->setCurrentSlot(own);
+    SaveResult saved = asOneChange([&] { return saveOnce(slot, settings->currentSlot(), savingPlayerId, intent); });
+    // The campaign goes on in the slot saved; a save that does not go through changes nothing.
+    saved.campaignSlot = saved ? slot : settings->currentSlot();
+    settings->setCurrentSlot(saved.campaignSlot);
     return saved;
 }
 
-
 SaveResult SavesManager::saveFromMenu(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
 {
-    GameModeSettings* settings = GameModeSettings::instance();
-    const uint8_t own = settings->currentSlot();
-    const SaveResult saved = asOneChange([&] {
+    const uint8_t own = GameModeSettings::instance()->currentSlot();
+    bool ownTaken = false;
+    SaveResult saved = asOneChange([&] {
         // Whether the campaign's own slot holds another copy's game, and the save, under one
         // taking of the folder.
         const FolderHold hold(*this);
-        const bool ownTaken = own < GameModeSettings::kSlotCount && own != slot && holdsAnotherGame(own);
-        settings->setCurrentSlot(ownTaken ? GameModeSettings::kNoSlot : own);
-        const SaveResult result = saveOnce(slot, savingPlayerId, intent);
-        // A campaign without an own slot takes the slot it was saved in.
-        if (own < GameModeSettings::kSlotCount && !(ownTaken && result))
-            settings->setCurrentSlot(own);
-        return result;
+        ownTaken = own < GameModeSettings::kSlotCount && own != slot && holdsAnotherGame(own);
+        return saveOnce(slot, ownTaken ? GameModeSettings::kNoSlot : own, savingPlayerId, intent);
     });
-    // A save that does not go through changes nothing, the campaign's own slot included.
-    if (!saved)
-        settings->setCurrentSlot(own);
+    // A campaign without an own slot (none, or taken by another copy's game) goes on in the slot
+    // it was saved in; a save that does not go through changes nothing.
+    saved.campaignSlot = saved && (own >= GameModeSettings::kSlotCount || ownTaken) ? slot : own;
     return saved;
 }
 

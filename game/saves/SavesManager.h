@@ -70,6 +70,10 @@ struct SaveResult {
     uint8_t slot = 0;
     // Options and hints that could not be written yet: they are kept and go with the next write.
     bool pending = false;
+    // Where the campaign goes on after the save (the slot its autosave writes): the slot saved,
+    // or for a Save-menu copy the campaign's own; after a save that did not go through, the slot
+    // it had. The screen that saved applies it (GameModeSettings::setCurrentSlot).
+    uint8_t campaignSlot = GameModeSettings::kNoSlot;
     explicit operator bool() const { return problem == Problem::None; }
 };
 // A save the player asked for knowing what it replaces.
@@ -234,7 +238,8 @@ public:
     // The Save menu's save. Into the campaign's own slot (the current one, which the autosave
     // writes) it is saveGame; into another it is a copy, and the campaign goes on in its own slot,
     // unless that holds a game this copy did not save (another copy's save there refused its
-    // autosave): then the campaign goes on in the slot saved, which is no kept copy.
+    // autosave): then the campaign goes on in the slot saved, which is no kept copy. The current
+    // slot is left as it is: where the campaign goes on is the result's (campaignSlot).
     SaveResult saveFromMenu(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent = {});
     // The slot image of the campaign as it stands, stamped with the current slot's description
     // (and as a kept copy when asked); false when it does not fit the image.
@@ -273,7 +278,10 @@ private:
     bool checkImage(const std::vector<uint8_t>& image, uint8_t slot) const;
     // One attempt of saveGame, saveSettings and clearSlot: asOneChange runs them again when they
     // must start over.
-    SaveResult saveOnce(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent);
+    // `own` is the campaign's own slot (kNoSlot when it has none): a save into another is a kept copy.
+    SaveResult saveOnce(uint8_t slot, uint8_t own, uint8_t savingPlayerId, SaveIntent intent);
+    // The slot image stamped with the description the save gives `slot` (buildSlotImage).
+    bool buildImageFor(uint8_t slot, uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy) const;
     SaveResult writeSettingsOnce();
     SaveResult clearSlotOnce(uint8_t slot);
     // Reads a whole slot file; with the folder held, once for the whole change (as settingsRead).

@@ -232,7 +232,9 @@ TEST_F(HeldFolder, AnOlderSlotFilePutBackWithOneCopyRunningIsKeptAndNotBlamedOnA
     saves->refreshSlots();
     EXPECT_EQ(GameModeSettings::instance()->slot(1).record.year, 5);
     startSmallCampaign(0, 7);
-    EXPECT_TRUE(saves->saveFromMenu(1, 0, {.replacingShown = true}));
+    const SaveResult agreed = saves->saveFromMenu(1, 0, {.replacingShown = true});
+    GameModeSettings::instance()->setCurrentSlot(agreed.campaignSlot);
+    EXPECT_TRUE(agreed);
     EXPECT_FALSE(saves->holdsAnotherGame(1));
 }
 
@@ -251,10 +253,15 @@ TEST_F(HeldFolder, ASaveThatDoesNotGoThroughGivesACampaignWithoutASlotNone)
     ASSERT_EQ(other.hold(0), Kestra::FolderLock::State::Held);
     {
         TestSupport::LogCapture log;
-        EXPECT_EQ(int(saves->saveFromMenu(2, 0).problem), int(Problem::FolderBusy));
+        // The campaign goes on where each save says, as the campaign map sets it.
+        const SaveResult busy = saves->saveFromMenu(2, 0);
+        settings->setCurrentSlot(busy.campaignSlot);
+        EXPECT_EQ(int(busy.problem), int(Problem::FolderBusy));
         other.release();
         PlayersManager::instance()->aiPlayers()[0]->cityAI().deleteAllPlanners();
-        EXPECT_EQ(int(saves->saveFromMenu(2, 0).problem), int(Problem::DoesNotFit));
+        const SaveResult unfit = saves->saveFromMenu(2, 0);
+        settings->setCurrentSlot(unfit.campaignSlot);
+        EXPECT_EQ(int(unfit.problem), int(Problem::DoesNotFit));
     }
     EXPECT_EQ(settings->currentSlot(), GameModeSettings::kNoSlot);
     // The end of a later turn, the campaign whole again: the autosave still has no slot to write.

@@ -283,7 +283,10 @@ protected:
             GameModeSettings* settings = GameModeSettings::instance();
             const bool asks = (slot != settings->currentSlot() && settings->slotCampaignId(slot) != 31) ||
                               (slot == settings->currentSlot() && saves->holdsAnotherGame(slot));
-            return int(saves->saveFromMenu(slot, 0, {.replacingShown = asks}).problem);
+            const SaveResult saved = saves->saveFromMenu(slot, 0, {.replacingShown = asks});
+            // The campaign goes on where the save says, as the campaign map sets it.
+            settings->setCurrentSlot(saved.campaignSlot);
+            return int(saved.problem);
         };
     }
     // "settings.sav" overwritten with bytes no game wrote.
