@@ -299,7 +299,19 @@ std::wstring CityScreen::taskLine() const
         break;
     default: break;
     }
-    return buffer.data();
+    std::wstring line = buffer.data();
+    // A recruit held back says why: its turns stand still while the garrison has no room (a
+    // finished recruit waits there too) or a repeat cannot pay for the next.
+    if (task.type == City::TaskRecruit) {
+        const bool full = city_->isGarrisonFull();
+        if (city_->isRecruitWaiting() || (full && turnsLeft <= 0)) {
+            std::array<wchar_t, kTextCapacity> why{};
+            texts->formatMessage(why.data(), why.size(),
+                                 full ? TextId::Message::RecruitWaitsForRoom : TextId::Message::RecruitWaitsForGold);
+            line += std::wstring(L"\n") + why.data();
+        }
+    }
+    return line;
 }
 
 void CityScreen::showTask()

@@ -197,6 +197,43 @@ TEST_F(CityScreenTest, ATaskEndingMidVisitTakesItsLineAndButtonAwayAndStepsRebui
     EXPECT_TRUE(barShows(1));
 }
 
+// A recruit whose turns stand still says why under its task line; one in training says nothing more.
+TEST_F(CityScreenTest, ARecruitHeldBackSaysWhyUnderItsTaskLine)
+{
+    const wchar_t* const noRoom = L"The garrison is full: the recruit waits for a free place.";
+    const struct {
+        const char* recruit;
+        bool repeat;
+        size_t garrison;  // units put in the garrison once the recruitment began
+        uint16_t goldAfterwards;
+        int turns;
+        const wchar_t* why;
+    } cases[] = {
+        {"in training", false, 0, 1000, 0, nullptr},
+        {"repeated, its last recruit filling the garrison", true, City::kGarrisonRoom - 1, 1000, 10, noRoom},
+        {"finished into a full garrison", false, City::kGarrisonRoom, 1000, 10, noRoom},
+        {"repeated without the gold", true, 0, 0, 10, L"The next recruit waits for the gold to pay for it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recruit);
+        City* city = builtCity(false);
+        city->setPopulation(100);
+        ASSERT_TRUE(city->startRecruiting(1, {.repeat = c.repeat, .ai = false}));
+        while (city->garrisonSize() < c.garrison)
+            addUnit(*city, 1);
+        setGold(kHuman, c.goldAfterwards);
+        for (int turn = 0; turn < c.turns; ++turn)
+            city->processTurn();
+        ASSERT_TRUE(city->hasTask());
+        CityScreen* screen = openCity(city);
+        const std::wstring line = screen->taskText()->text();
+        const size_t breakAt = line.find(L'\n');
+        const std::wstring why = breakAt == std::wstring::npos ? L"" : line.substr(breakAt + 1);
+        EXPECT_EQ(why, c.why ? c.why : L"") << testing::PrintToString(line);
+        GameStateStack::instance()->clear();
+    }
+}
+
 TEST_F(CityScreenTest, APlayerBuildsThroughASlotsMenuAndThePopupThenCancelsThroughTheBar)
 {
     City* city = cityWith(kHuman, {{KindTownHall, 0}});
