@@ -301,18 +301,19 @@ int removeDeadTemporaries(const std::string& diskFolder, const std::vector<std::
     return removed;
 }
 
-void waitForReplacements(const std::string& diskPath, int waitMs)
+bool waitForReplacements(const std::string& diskPath, int waitMs)
 {
     const std::string folderPath = folderOf(diskPath), name = nameOf(diskPath);
     const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
-        return;
+        return true;
     DIR* entries = ::fdopendir(folder);
     if (!entries) {
         ::close(folder);
-        return;
+        return true;
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    bool finished = true;
     while (const dirent* entry = ::readdir(entries)) {
         std::string of;
         const pid_t owner = temporaryOwner(entry->d_name, of);
@@ -322,13 +323,21 @@ void waitForReplacements(const std::string& diskPath, int waitMs)
         if (fd < 0)
             continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-            while (!lockWhole(fd, F_RDLCK) && (errno == EAGAIN || errno == EACCES) &&
-                   std::chrono::steady_clock::now() < until)
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            int error = 0;
+            while (!lockWhole(fd, F_RDLCK)) {
+                error = errno;
+                if ((error != EAGAIN && error != EACCES) || std::chrono::steady_clock::now() >= until)
+                    break;
+                error = 0;
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            finished = finished && error != EAGAIN && error != EACCES;
+        }
         ::close(fd);
     }
     ::closedir(entries);
+    return finished;
 }
 
 }  // namespace Kestra

@@ -87,7 +87,8 @@ int removeDeadTemporaries(const std::string& diskFolder, const std::vector<std::
 
 // Waits, up to `waitMs`, for the replacements of the disk file `diskPath` that other copies have
 // checked and not yet finished (their temporary files locked from the last check to the rename),
-// so that a read after it finds what they put there.
-void waitForReplacements(const std::string& diskPath, int waitMs);
+// so that a read after it finds what they put there. False when one was still under way at the
+// end of the wait: what it puts there may come later.
+bool waitForReplacements(const std::string& diskPath, int waitMs);
 
 }  // namespace Kestra

@@ -140,6 +140,7 @@ void FolderLock::leave()
         ::close(folderFd_);
     fd_ = folderFd_ = -1;
     depth_ = 0;
+    folderHeld_ = false;
 }
 
 bool FolderLock::stillAtPath() const
@@ -147,6 +148,36 @@ bool FolderLock::stillAtPath() const
     struct stat there {};
     return fd_ >= 0 && ::lstat(path_.c_str(), &there) == 0 && there.st_dev == opened_.device &&
            there.st_ino == opened_.inode;
+}
+
+bool FolderLock::folderStillAtPath() const
+{
+    struct stat there {};
+    return folderFd_ >= 0 && ::stat(folderOf(path_).c_str(), &there) == 0 && there.st_dev == folderOpened_.device &&
+           there.st_ino == folderOpened_.inode;
+}
+
+FolderLock::FolderTaking FolderLock::takeFolder(std::chrono::steady_clock::time_point until)
+{
+    folderHeld_ = false;
+    if (folderFd_ < 0 || !folderStillAtPath())
+        return FolderTaking::CannotLock;
+    int error = 0;
+    const bool answered = keepTrying(until, [&] {
+        error = ::flock(folderFd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        return error != EWOULDBLOCK && error != EINTR;
+    });
+    if (!answered)
+        return FolderTaking::Busy;
+    folderHeld_ = error == 0;
+    return folderHeld_ ? FolderTaking::Held : FolderTaking::CannotLock;
+}
+
+void FolderLock::releaseFolder()
+{
+    if (folderHeld_)
+        ::flock(folderFd_, LOCK_UN);
+    folderHeld_ = false;
 }
 
 bool FolderLock::openLockFile()
@@ -218,12 +249,21 @@ bool FolderLock::markRunning()
         problem_ = lockProblem(error);
     keepTrying(deadlineAfter(1000), [this] { return lockByte(fd_, kRunningByte, F_RDLCK) || !heldByAnother(errno); });
     // The folder itself is marked too: emptied by hand while copies run, it keeps their mark,
-    // which a lock file made anew has lost. A file system without such locks has only the file's.
+    // which a lock file made anew has lost. The mark is a shared lock on its byte 0 (another copy's
+    // is seen by asking for the byte alone), so that the folder stays free for the hold's flock.
+    // A file system without such locks has only the file's.
     bool folderSaysSo = false;
     folderFd_ = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd_ >= 0) {
-        folderSaysSo = ::flock(folderFd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        keepTrying(deadlineAfter(1000), [this] { return ::flock(folderFd_, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK; });
+    struct stat folder {};
+    if (folderFd_ >= 0 && ::fstat(folderFd_, &folder) == 0) {
+        folderOpened_ = {folder.st_dev, folder.st_ino};
+        struct flock others {};
+        others.l_type = F_WRLCK;
+        others.l_whence = SEEK_SET;
+        others.l_start = kRunningByte;
+        others.l_len = 1;
+        folderSaysSo = ::fcntl(folderFd_, F_OFD_GETLK, &others) == 0 && others.l_type != F_UNLCK;
+        lockByte(folderFd_, kRunningByte, F_RDLCK);
     }
     return heldByAnother(error) || folderSaysSo;
 }
@@ -269,12 +309,12 @@ bool FolderLock::join(const std::string& path)
             return false;
         const bool othersRun = markRunning();
         // Another copy may have kept this very file aside meanwhile (it found something
-        // unlockable there a moment before): then the one in its place is joined.
-        if (stillAtPath())
+        // unlockable there a moment before): then the one in its place is joined. One that keeps
+        // changing is left to the next hold to join again, which the folder's own lock holds.
+        if (stillAtPath() || attempt + 1 == kLockAttempts)
             return othersRun;
         leave();
     }
-    problem_ = "what stands in its place keeps changing";
     return false;
 }
 
@@ -293,14 +333,22 @@ FolderLock::State FolderLock::hold(int waitMs)
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         // The folder emptied, or removed and made again, since the join: the lock file there now
         // is the one other copies lock. A copy still holding the old one is waited for first: it
-        // may be half-way through a change, which it finishes before it moves over.
+        // may be half-way through a change, which it finishes before it moves over. Past the wait
+        // it may still be: the folder is not this copy's then.
         if (!stillAtPath()) {
             joinedAnew_ = true;
-            if (fd_ >= 0)
-                keepTrying(until, [&] { return lockByte(fd_, kFolderByte, F_WRLCK) || !heldByAnother(errno); });
+            if (fd_ >= 0 && !keepTrying(until, [&] { return lockByte(fd_, kFolderByte, F_WRLCK) || !heldByAnother(errno); })) {
+                problem_ = "another copy of the game is using it";
+                return State::Busy;
+            }
             join(path_);
             if (fd_ < 0)
                 return State::Unavailable;
+        }
+        // The folder itself first: a copy holding it keeps it whatever becomes of the lock file.
+        if (takeFolder(until) == FolderTaking::Busy) {
+            problem_ = "another copy of the game is using it";
+            return State::Busy;
         }
         // Another copy's hold is waited out; any other refusal (a file system without these
         // locks) ends the wait at once.
@@ -309,17 +357,16 @@ FolderLock::State FolderLock::hold(int waitMs)
             error = lockByte(fd_, kFolderByte, F_WRLCK) ? 0 : errno;
             return !heldByAnother(error);
         });
-        if (!answered) {
-            problem_ = "another copy of the game is using it";
-            return State::Busy;
+        if (!answered || error != 0) {
+            releaseFolder();
+            problem_ = !answered ? "another copy of the game is using it" : lockProblem(error);
+            return !answered ? State::Busy : State::Unavailable;
         }
-        if (error != 0) {
-            problem_ = lockProblem(error);
-            return State::Unavailable;
-        }
-        // Replaced while this copy waited: the hold guards a file no other copy looks at.
-        if (!stillAtPath()) {
+        // Replaced while this copy waited: the hold guards a file no other copy looks at, which
+        // only the folder's own lock makes up for.
+        if (!stillAtPath() && !(folderHeld_ && folderStillAtPath())) {
             lockByte(fd_, kFolderByte, F_UNLCK);
+            releaseFolder();
             continue;
         }
         depth_ = 1;
@@ -341,12 +388,13 @@ FolderLock::State FolderLock::keep(int waitMs, bool& renewed)
         problem_ = "the folder is not held";
         return State::Unavailable;
     }
-    if (stillAtPath())
+    if (stillAtPath() || (folderHeld_ && folderStillAtPath()))
         return State::Held;
     // The hold guards a file no other copy looks at any more: it is taken on the one there now,
     // and the old one let go only then, so that a copy moving over after this one waits for it.
     const int depth = depth_;
     depth_ = 0;
+    releaseFolder();
     const int old = std::exchange(fd_, -1);
     const State state = hold(waitMs);
     ::close(old);
@@ -362,6 +410,7 @@ void FolderLock::release()
     if (depth_ == 0 || --depth_ > 0)
         return;
     lockByte(fd_, kFolderByte, F_UNLCK);
+    releaseFolder();
 }
 
 }  // namespace Kestra

@@ -1,5 +1,6 @@
 // The lock that copies of the program sharing one folder take on a file in it: which copies run, and one copy at a time in the folder's files.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -10,8 +11,10 @@ namespace Kestra {
 
 // Open-file-description locks on two bytes of the lock file: every copy that has joined holds byte
 // 0 shared for as long as it lives, and a copy holds byte 1 alone while it reads or writes the
-// folder's files; the folder itself is also held shared by every copy (flock), which an emptied
-// folder keeps. The system drops them when the copy ends, however it ends. The lock file is
+// folder's files. The folder itself is locked too: its byte 0 shared by every copy that has joined
+// (a mark an emptied folder keeps), and the whole folder alone (flock) by the copy holding it,
+// taken before the lock file's byte and kept to the release, which no replacement of the lock file
+// takes away; where the file system cannot lock the folder so, the lock file alone holds it. The system drops them when the copy ends, however it ends. The lock file is
 // made when missing and is only ever locked, never written. Whatever stands in its place that this
 // copy cannot lock (a folder, a pipe, a device, any link, a file it may not write, a file larger
 // than a lock file ever is) is kept aside as "<name>.damaged" (or ".damaged2" up to 9) and the
@@ -69,8 +72,10 @@ public:
     // by the last release(). The first hold after a join also removes the temporary files that
     // copies no longer running left in the folder for the files named (sweepTemporariesOf).
     State hold(int waitMs);
-    // Before each write under a hold: whether the lock file at the path is still the one held.
-    // When it is not (removed, or another file moved over it, while held), the hold is taken again
+    // Before each write under a hold: whether the folder is still held. Held with the folder itself
+    // locked, it is, for as long as that folder stands at its path: a lock file replaced meanwhile
+    // is joined at the next hold. Held through the lock file alone, the one at the path must be the
+    // one held; when it is not (removed, or another file moved over it, while held), the hold is taken again
     // on the one there now, waiting up to `waitMs` (the copy joins it and is marked running again)
     // and `renewed` is set: another copy may have held the folder meanwhile. Busy or Unavailable
     // when it could not be taken again; the folder is not held then.
@@ -79,31 +84,16 @@ public:
     // Whether the last taking found another lock file at the path than the one this copy had open
     // and joined it: a copy still holding an older one, unseen, may be half-way through a change.
     bool joinedAnew() const { return joinedAnew_; }
-    // Whether the folder is held and the lock file at the path is still the one held; at once.
-    bool stillHeld() const { return depth_ > 0 && stillAtPath(); }
+    // Whether the folder is held and still the one at its path (the folder itself locked), or the
+    // lock file at the path is still the one held; at once.
+    bool stillHeld() const { return depth_ > 0 && ((folderHeld_ && folderStillAtPath()) || stillAtPath()); }
+    // Whether the hold has the folder itself locked (flock), so that no replacement of the lock file
+    // can let another copy in while it lasts.
+    bool holdsFolder() const { return depth_ > 0 && folderHeld_; }
     // Why the last join or hold could not lock the folder, in a few words for the player (empty
     // when it could), e.g. "its folder is read-only".
     const std::string& problem() const { return problem_; }
 
-    // Holds the folder for its lifetime.
-    class Guard {
-    public:
-        Guard(FolderLock& lock, int waitMs) : lock_(lock), state_(lock.hold(waitMs)) {}
-        Guard(Guard&& other) noexcept : lock_(other.lock_), state_(other.state_) { other.state_ = State::Unavailable; }
-        ~Guard()
-        {
-            if (state_ == State::Held)
-                lock_.release();
-        }
-        Guard(const Guard&) = delete;
-        Guard& operator=(const Guard&) = delete;
-        Guard& operator=(Guard&&) = delete;
-        State state() const { return state_; }
-
-    private:
-        FolderLock& lock_;
-        State state_;
-    };
 
 private:
     void leave();
@@ -114,6 +104,12 @@ private:
     bool markRunning();
     // Whether the file at path_ is the one open (the same device and inode).
     bool stillAtPath() const;
+    // Whether the folder open as folderFd_ is the one at the lock file's folder's path.
+    bool folderStillAtPath() const;
+    enum class FolderTaking { Held, Busy, CannotLock };
+    // The folder itself locked alone, waiting until `until` while another copy has it.
+    FolderTaking takeFolder(std::chrono::steady_clock::time_point until);
+    void releaseFolder();
 
     // A file as the system knows it, whatever its path.
     struct FileId {
@@ -127,6 +123,8 @@ private:
     int fd_ = -1;
     int folderFd_ = -1;  // the folder, marked as the lock file's running byte is (markRunning)
     FileId opened_;  // the lock file open as fd_
+    FileId folderOpened_;  // the folder open as folderFd_
+    bool folderHeld_ = false;  // the folder itself locked alone (flock) for the hold
     int depth_ = 0;
     bool joinedAnew_ = false;
     bool swept_ = false;

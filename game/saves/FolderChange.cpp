@@ -79,7 +79,6 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
         return;
     saves_.forgetReads();
     saves_.renewed_ = false;
-    saves_.lockReplaced_ = false;
     saves_.changeBegun_ = false;
     // A folder removed since init is made again (where it can be locked: nothing is made on a
     // file system without locks); one made since (or a folder used without init: the file
@@ -91,7 +90,7 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
     const int waitMs =
         saves_.lastBusy_ && now - *saves_.lastBusy_ < std::chrono::milliseconds(kBusyRememberedMs) ? 0 : kLockWaitMs;
     saves_.holdState_ = saves_.lock_.hold(waitMs);
-    if (saves_.lock_.joinedAnew())
+    if (saves_.lock_.joinedAnew() && !saves_.lock_.holdsFolder())
         saves_.newLockFileAt_ = now;
     if (saves_.holdState_ == Kestra::FolderLock::State::Busy)
         saves_.lastBusy_ = std::chrono::steady_clock::now();
@@ -149,7 +148,6 @@ bool SavesManager::keepHold()
     if (renewed) {
         logf(LogStream::Error, "%s was replaced while this copy held it; the folder is held again\n",
              lock_.path().c_str());
-        lockReplaced_ = true;
         newLockFileAt_ = std::chrono::steady_clock::now();
         // Another copy may have held the folder meanwhile: what it changed counts.
         if (!readsStillHold())
@@ -166,7 +164,8 @@ bool SavesManager::keepHold()
 
 bool SavesManager::anotherMayHoldOldLock() const
 {
-    return newLockFileAt_ &&
+    // Held with the folder itself locked, no copy can be half-way through a change.
+    return !lock_.holdsFolder() && newLockFileAt_ &&
            std::chrono::steady_clock::now() - *newLockFileAt_ < std::chrono::milliseconds(kChangeMs);
 }
 
@@ -206,7 +205,12 @@ SaveResult SavesManager::writeFile(const std::string& path, const std::vector<ui
     SaveResult written = replaceDiskFile(folder_, path, bytes.data(), bytes.size(), &inPlace, [&] {
         held = keepHold() && renewed_ == renewedBefore;
         return held;
-    }, [&] { return lock_.stillHeld(); });
+    }, [&] {
+        const bool still = lock_.stillHeld();
+        if (still && beforeRename_)
+            beforeRename_(path);
+        return still;
+    });
     if (replaced)
         *replaced = inPlace;
     if (!held)

@@ -154,10 +154,14 @@ SaveResult SavesManager::SaveChange::writeList()
 SaveResult SavesManager::SaveChange::confirm()
 {
     // Both files are in place. A folder that could not be synced only leaves the save less sure
-    // to outlast a crash. The hold is checked once more: a lock file replaced during the save may
-    // have let another copy in, whose save then stands. A copy still holding a lock file replaced
-    // since may have checked its hold just before: its save is waited for, then the slot read.
-    Kestra::waitForReplacements(path_, kLockWaitMs);
+    // to outlast a crash. Held through the lock file alone, a replacement of it during the save may
+    // have let another copy in, whose save then stands; one still holding a lock file replaced since
+    // may have checked its hold just before: its save is waited for, then the slot read. One that
+    // outlasts the wait may still put its game in the slot: this save is not told saved then.
+    if (!saves_.lock_.holdsFolder() && !Kestra::waitForReplacements(path_, kLockWaitMs)) {
+        logf(LogStream::Error, "Could not save the game: another copy is still replacing %s\n", path_.c_str());
+        return refusal(Problem::OtherCopySaved);
+    }
     saves_.keepHold();
     std::vector<uint8_t> written;
     const bool slotRead = saves_.readSlotFileAgain(slot_, written) == LoadResult::Ok;
@@ -171,7 +175,10 @@ SaveResult SavesManager::SaveChange::confirm()
     saves_.saveVolumes();
     if (!slotRead || written != image_) {
         logf(LogStream::Error, "Could not save the game: %s does not hold the game just saved\n", path_.c_str());
-        if ((saves_.lockReplaced_ || saves_.anotherMayHoldOldLock()) && slotRead)
+        // What the slot holds says who wrote it: a whole save of it, stamped as the game stamps
+        // it, that is not the one just written is another copy's, however long anything took.
+        SlotStamp stamp;
+        if (slotRead && SlotStamp::read(written, stamp) == SlotStamp::State::Valid && stamp.describesGame())
             return refusal(Problem::OtherCopySaved);
         return refusal(Problem::Failed, "the file on disk is not the game saved");
     }

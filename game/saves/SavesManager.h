@@ -111,7 +111,11 @@ public:
     // A taking of the folder that comes this soon after one that found another copy busy with
     // it tries once, without waiting again: the window has just stood still for it.
     static constexpr int kBusyRememberedMs = 1000;
-    // How long a change of the folder may take, its waits for the lock and its writes included.
+    // Where the folder itself cannot be locked (the lock file alone holds it): for how long after
+    // this copy joined a lock file that replaced the one it had, a copy still holding the old one
+    // is taken to be possibly half-way through a change, so that a save it left half-way is not
+    // blamed on a file put back. Nothing bounds how long a change takes: the game only waits this
+    // long, and a copy stalled for longer is met by the waits for its lock and its replacements.
     static constexpr int kChangeMs = 2000;
 
     using SaveResult = ::SaveResult;
@@ -403,6 +407,9 @@ private:
     // it back, finished once the AI knows the map, and stamped when saved before stamps.
     class LoadChange;
     friend class LoadChange;
+    // The tests' seam: called in each write once the folder was checked for the last time, just
+    // before the new file (by its path in the game) takes its place.
+    static inline std::function<void(const std::string&)> beforeRename_;
     // Whether a write may go ahead now: the folder is held.
     bool mayWrite() const { return holdDepth_ > 0 && holdState_ == Kestra::FolderLock::State::Held; }
     // The refusal of a write without the folder held: "saves.lock", busy or why it cannot be locked.
@@ -446,10 +453,8 @@ private:
     bool initialised_ = false;
     Kestra::FolderLock lock_;
     int holdDepth_ = 0;
-    // Within the change under way: the lock file was replaced; the hold was taken again and
-    // another copy had changed what the change read; the change has begun on the disk; the change
-    // is to start over.
-    bool lockReplaced_ = false;
+    // Within the change under way: the hold was taken again and another copy had changed what the
+    // change read; the change has begun on the disk; the change is to start over.
     bool renewed_ = false;
     bool changeBegun_ = false;
     bool restart_ = false;

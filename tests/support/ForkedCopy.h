@@ -1,5 +1,6 @@
 // A second copy of the test process (a fork) that runs the steps it was made with on the parent's word, one at a time, as a second copy of the game runs beside the first on one folder.
 #pragma once
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -99,6 +100,18 @@ public:
         start(step);
         return result();
     }
+    // Waits until the copy has stopped itself (raise(SIGSTOP) in a step); false when it ended.
+    bool waitStopped()
+    {
+        int status = 0;
+        pid_t got = -1;
+        do
+            got = ::waitpid(pid_, &status, WUNTRACED);
+        while (got < 0 && errno == EINTR);
+        return got == pid_ && WIFSTOPPED(status);
+    }
+    // A copy that stopped itself goes on.
+    void resume() { ::kill(pid_, SIGCONT); }
 
 private:
     pid_t pid_ = -1;

@@ -1,8 +1,10 @@
-// What the save tests read of SavesManager beyond what the game uses: the notice as it stands, the kept image, the side record's name, a slot file's check and a campaign of computers alone.
+// What the save tests read of SavesManager beyond what the game uses: the notice as it stands, the kept image, the side record's name, a slot file's check, a campaign of computers alone and a seam just before a write's rename.
 #pragma once
 #include "game/saves/SavesManager.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 struct SavesPeer {
     static const SavesManager::SettingsNotice& settingsNotice(const SavesManager& saves) { return saves.notice_; }
@@ -10,4 +12,7 @@ struct SavesPeer {
     static std::string sidePath(const SavesManager& saves, uint8_t slot) { return saves.sidePath(slot); }
     static SavesManager::LoadResult checkSlotFile(SavesManager& saves, uint8_t slot) { return saves.checkSlotFile(slot); }
     static void setComputersOnly(SavesManager& saves, bool only) { saves.computersOnly_ = only; }
+    // Called in each write once the folder was checked for the last time, just before the new file
+    // (by its path in the game) takes its place; empty for none.
+    static void beforeRename(std::function<void(const std::string&)> hook) { SavesManager::beforeRename_ = std::move(hook); }
 };

@@ -4,6 +4,7 @@
 #include "game/saves/SlotStamp.h"
 #include "tests/support/ForkedCopy.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SavesPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -436,7 +437,8 @@ TEST_F(SharedFolderFaults, ALockFileReplacedWhileTwoCopiesSaveOneSlotNeverLetsBo
     // Round after round both copies continue the game in slot 3 and save it at the same moment,
     // while a third process replaces "saves.lock": removed and made again, or another file moved
     // over it, every half millisecond. One copy is told its game is saved and the slot holds it;
-    // the other is refused, told that another copy saved there.
+    // the other is refused, told that another copy saved there or, when that copy held the folder
+    // past its wait, that another copy is using it: both true however long anything took.
     constexpr int kRounds = 60;
     for (int mode = 0; mode < 2; ++mode) {
         SCOPED_TRACE(mode == 0 ? "removed and made again" : "another file moved over it");
@@ -484,16 +486,69 @@ TEST_F(SharedFolderFaults, ALockFileReplacedWhileTwoCopiesSaveOneSlotNeverLetsBo
             const bool read = SlotStamp::read(bytesOf("slot3.sav"), stamp) == SlotStamp::State::Valid;
             const int winnerYear = resultA == 0 ? 100 + round : 300 + round;
             notInSlot += (resultA == 0) != (resultB == 0) && (!read || stamp.slot.record.year != winnerYear);
-            // The loser's card says another copy saved here, never that an older file was put back.
+            // The loser's card says another copy saved here or was using the folder, never that an
+            // older file was put back, nor that the folder cannot be locked.
             const int loser = resultA == 0 ? resultB : resultA;
-            loserMisled += (resultA == 0) != (resultB == 0) && loser != int(Problem::OtherCopySaved);
+            loserMisled += (resultA == 0) != (resultB == 0) && loser != int(Problem::OtherCopySaved) &&
+                           loser != int(Problem::FolderBusy);
         }
         ::kill(replacer, SIGKILL);
         ::waitpid(replacer, nullptr, 0);
         EXPECT_EQ(bothSaved, 0) << "rounds of " << kRounds << " where both copies were told the game is saved";
         EXPECT_EQ(noneSaved, 0) << "rounds where neither copy saved";
         EXPECT_EQ(notInSlot, 0) << "rounds where the slot does not hold the game of the copy told it is saved";
-        EXPECT_EQ(loserMisled, 0) << "rounds where the copy refused was not told that another copy saved there";
+        EXPECT_EQ(loserMisled, 0) << "rounds where the copy refused was not told that another copy saved there or used the folder";
+    }
+}
+
+TEST_F(SharedFolderFaults, ACopyStoppedBetweenItsLastCheckAndItsRenameNeverLetsAnotherSaveAndBothBeToldSaved)
+{
+    // Both copies continue the game in slot 3. A saves and stops itself just before its slot file
+    // takes its place, after every check of its hold, and stays stopped for longer than any wait
+    // of B's: meanwhile B replaces "saves.lock" and saves the slot. Then A goes on. Never are both
+    // told the game is saved; the slot holds the game of the one that is, and the other is told
+    // that another copy saved there or was using the folder.
+    for (int mode = 0; mode < 2; ++mode) {
+        SCOPED_TRACE(mode == 0 ? "removed and made again" : "another file moved over it");
+        saveBeforehand();
+        const std::string lock = file(SavesManager::kLockFile).string();
+        const ForkedCopy::Step stopBeforeRename = [] {
+            SavesPeer::beforeRename([slot = SavesManager::instance()->slotPath(3), stopped = false](
+                                        const std::string& path) mutable {
+                if (path == slot && !std::exchange(stopped, true))
+                    ::raise(SIGSTOP);
+            });
+            return 0;
+        };
+        const ForkedCopy::Step replaceLock = [=] {
+            if (mode == 0)
+                return ::unlink(lock.c_str()) == 0 ? ::close(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) : 1;
+            const std::string other = lock + ".other";
+            ::close(::open(other.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+            return ::rename(other.c_str(), lock.c_str());
+        };
+        ForkedCopy copyA({start, load(3), stopBeforeRename, save(3, 0, 11)}),
+            copyB({start, load(3), replaceLock, save(3, 9, 13)});
+        ASSERT_TRUE(copyA.ok() && copyB.ok());
+        copyA.run(0);
+        copyB.run(0);
+        ASSERT_EQ(copyA.run(1), 0);
+        ASSERT_EQ(copyB.run(1), 0);
+        ASSERT_EQ(copyA.run(2), 0);
+        copyA.start(3);
+        ASSERT_TRUE(copyA.waitStopped()) << "A did not reach its rename";
+        ASSERT_EQ(copyB.run(2), 0) << "the lock file replaced";
+        const int resultB = copyB.run(3);
+        copyA.resume();
+        const int resultA = copyA.result();
+        EXPECT_FALSE(resultA == 0 && resultB == 0) << "both told the game is saved";
+        if ((resultA == 0) == (resultB == 0))
+            continue;
+        SlotStamp stamp;
+        ASSERT_EQ(SlotStamp::read(bytesOf("slot3.sav"), stamp), SlotStamp::State::Valid);
+        EXPECT_EQ(stamp.slot.record.year, resultA == 0 ? 11 : 13) << "the slot holds the game of the copy told saved";
+        const int loser = resultA == 0 ? resultB : resultA;
+        EXPECT_TRUE(loser == int(Problem::OtherCopySaved) || loser == int(Problem::FolderBusy)) << "told " << loser;
     }
 }
 
