@@ -193,19 +193,21 @@ SaveResult SavesManager::SaveChange::undo(SaveResult failed)
         return failed;
     // The slot file as it was: its earlier save, or nothing, since its stamp is what the list
     // shows (a file kept aside goes back below).
+    // Like every write, the undo's moves and removals are made only with the folder still held:
+    // a copy that lost it leaves the folder as another copy may have made it since.
     if (slotWritten_) {
         bool restored = true;
         if (keptAside_.empty() && hadSave_)
             restored = saves_.writeFile(saves_.slotPath(slot_), onDisk_).problem == Problem::None;
         else if (facts_.file == SaveRules::FileAt::Nothing)
-            restored = saves_.removeFile(path_);
+            restored = saves_.stillHolds() && saves_.removeFile(path_);
         if (!restored)
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n", path_.c_str());
     }
     settings_.setSlot(slot_, before_);
     if (!writing_)
         return failed;
-    if (!keptAside_.empty() && !saves_.renameFile(keptAside_, path_))
+    if (!keptAside_.empty() && (!saves_.stillHolds() || !saves_.renameFile(keptAside_, path_)))
         logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
     saves_.keepOnlyOwnSide(slot_);
     return failed;
@@ -319,7 +321,7 @@ SaveResult SavesManager::DeleteChange::undo(SaveResult failed)
         return failed;
     settings_.setSlot(slot_, shown_);
     saves_.ownSaves_[slot_] = ownSave_;
-    if (!keptAside_.empty() && !saves_.renameFile(keptAside_, path_))
+    if (!keptAside_.empty() && (!saves_.stillHolds() || !saves_.renameFile(keptAside_, path_)))
         logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
     return failed;
 }

@@ -424,6 +424,13 @@ private:
     // read again; when another copy changed it meanwhile, a change not yet begun on the disk is
     // refused and starts over (restart_). False when it may not go on.
     bool keepHold();
+    // Before a move or a removal of an undo: whether the folder is still held (keepHold), a change
+    // that is to start over included.
+    bool stillHolds()
+    {
+        keepHold();
+        return mayWrite();
+    }
     // Held through a lock file that replaced this copy's a moment ago (within kChangeMs), the
     // folder may still be held by a copy through the old one, half-way through its change.
     bool anotherMayHoldOldLock() const;

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <sys/wait.h>
 #include <utility>
 
@@ -550,6 +551,48 @@ TEST_F(SharedFolderFaults, ACopyStoppedBetweenItsLastCheckAndItsRenameNeverLetsA
         const int loser = resultA == 0 ? resultB : resultA;
         EXPECT_TRUE(loser == int(Problem::OtherCopySaved) || loser == int(Problem::FolderBusy)) << "told " << loser;
     }
+}
+
+TEST_F(SharedFolderFaults, AnUndoOfACopyThatLostTheFolderLeavesWhatAnotherCopySavedThere)
+{
+    // A saves into an empty slot and stops itself just before "settings.sav" takes its place.
+    // Meanwhile the game's folder is moved away (a folder put at "settings.sav" in it, so that A's
+    // list is not written) and B, started then, makes it anew, saves its own game into that slot
+    // and holds the folder. A goes on: its save fails and is undone, and the undo, which must take
+    // the folder as every write does, leaves B's save where A's slot file stood.
+    saveBeforehand();
+    const std::filesystem::path moved = gameFolder.string() + " moved";
+    const ForkedCopy::Step stopBeforeList = [] {
+        SavesPeer::beforeRename([list = SavesManager::instance()->settingsPath(), stopped = false](
+                                    const std::string& path) mutable {
+            if (path == list && !std::exchange(stopped, true))
+                ::raise(SIGSTOP);
+        });
+        return 0;
+    };
+    const ForkedCopy::Step holdFolder = [lock = file(SavesManager::kLockFile).string(),
+                                         held = std::make_shared<Kestra::FolderLock>()] {
+        held->join(lock);
+        return int(held->hold(0));
+    };
+    ForkedCopy copyA({start, stopBeforeList, save(1, 0, 11)}), copyB({start, save(1, 9, 13), holdFolder});
+    ASSERT_TRUE(copyA.ok() && copyB.ok());
+    copyA.run(0);
+    ASSERT_EQ(copyA.run(1), 0);
+    copyA.start(2);
+    ASSERT_TRUE(copyA.waitStopped()) << "A did not reach its list";
+    std::filesystem::rename(gameFolder, moved);
+    std::filesystem::remove(moved / "settings.sav");
+    std::filesystem::create_directories(moved / "settings.sav" / "in the way");
+    copyB.run(0);
+    ASSERT_EQ(copyB.run(1), int(Problem::None)) << "B saves in the folder made anew";
+    ASSERT_EQ(copyB.run(2), int(Kestra::FolderLock::State::Held));
+    copyA.resume();
+    EXPECT_NE(copyA.result(), int(Problem::None)) << "A's list was not written";
+    SlotStamp stamp;
+    ASSERT_TRUE(exists("slot1.sav")) << "B's save was removed by A's undo";
+    ASSERT_EQ(SlotStamp::read(bytesOf("slot1.sav"), stamp), SlotStamp::State::Valid);
+    EXPECT_EQ(stamp.slot.record.year, 13);
 }
 
 TEST_F(SharedFolderFaults, AFolderEmptiedOrRemovedWhileACopyRunsStillTellsTheNextCopyAndTakesTheNextSave)
