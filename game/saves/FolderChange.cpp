@@ -126,10 +126,11 @@ bool SavesManager::FolderHold::held() const
     return saves_.holdState_ == Kestra::FolderLock::State::Held;
 }
 
-SaveResult SavesManager::lockRefusal() const
+SaveResult SavesManager::lockRefusal(uint8_t slot) const
 {
     SaveResult refused;
     refused.file = kLockFile;
+    refused.slot = slot;
     if (holdDepth_ > 0 && holdState_ == Kestra::FolderLock::State::Busy) {
         refused.problem = Problem::FolderBusy;
         return refused;

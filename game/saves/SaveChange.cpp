@@ -39,11 +39,7 @@ SaveResult SavesManager::SaveChange::take()
         return refused;
     }
     hold_.emplace(saves_);
-    if (hold_->held())
-        return {};
-    SaveResult refused = saves_.lockRefusal();
-    refused.slot = slot_;
-    return refused;
+    return hold_->held() ? SaveResult() : saves_.lockRefusal(slot_);
 }
 
 SaveResult SavesManager::SaveChange::decide(SaveIntent intent)
@@ -72,11 +68,8 @@ SaveResult SavesManager::SaveChange::decide(SaveIntent intent)
                           (stampState == SlotStamp::State::None ||
                            (facts_.stamped && stamp.slot.campaignId == before_.campaignId));
     // What was read decides only when the folder was held all along.
-    if (!saves_.keepHold()) {
-        SaveResult refused = saves_.lockRefusal();
-        refused.slot = slot_;
-        return refused;
-    }
+    if (!saves_.keepHold())
+        return saves_.lockRefusal(slot_);
     facts_.anotherMayBeSaving = saves_.anotherMayHoldOldLock();
     rule_ = SaveRules::decideSave(facts_, intent.replacingShown);
     if (!SaveRules::refuses(rule_))
@@ -128,7 +121,7 @@ SaveResult SavesManager::SaveChange::writeSide()
     sideFile_ = saves_.freeSidePath(slot_, saves_.sideRecordFor(slot_, hadSave_ ? onDisk_ : std::vector<uint8_t>()));
     saves_.writeFile(sideFile_, side, &sideWritten_, false);
     if (saves_.restart_)
-        return saves_.lockRefusal();
+        return saves_.lockRefusal(slot_);
     if (!sideWritten_)
         logf(LogStream::Error, "%s could not be written; the slot is saved without it\n", sideFile_.c_str());
     return {};
@@ -228,11 +221,7 @@ SaveResult SavesManager::DeleteChange::take()
         return refused;
     }
     hold_.emplace(saves_);
-    if (hold_->held())
-        return {};
-    refused = saves_.lockRefusal();
-    refused.slot = slot_;
-    return refused;
+    return hold_->held() ? SaveResult() : saves_.lockRefusal(slot_);
 }
 
 SaveResult SavesManager::DeleteChange::decide()
@@ -254,11 +243,8 @@ SaveResult SavesManager::DeleteChange::decide()
                                                           : shown_;
     facts.shownIsOnDisk = onDisk == shown_;
     rule_ = SaveRules::decideDelete(facts, shown_.campaignId != GameModeSettings::kNoCampaign);
-    if (!saves_.keepHold()) {
-        SaveResult refused = saves_.lockRefusal();
-        refused.slot = slot_;
-        return refused;
-    }
+    if (!saves_.keepHold())
+        return saves_.lockRefusal(slot_);
     if (rule_ != SaveRules::DeleteRule::RefuseChanged)
         return {};
     logf(LogStream::Error, "%s: not deleted, it holds another game than the one shown (campaign %d, year %u)\n",

@@ -18,14 +18,14 @@ SaveRule decideSave(const SlotFacts& f, bool replacingShown)
         // A copy's save writes its file and the list together: a stamp the list does not follow
         // is a file put back by hand, unless a copy may be between the two writes.
         return f.stamped && !f.stampAgreesWithList && !f.anotherMayBeSaving ? SaveRule::RefusePutBack
-                                                                             : SaveRule::RefuseOtherCopys;
+                                                                             : SaveRule::RefuseSavedByAnotherCopy;
     }
     return f.sameCampaign ? SaveRule::WriteOverSame : SaveRule::KeepAsideOther;
 }
 
 bool refuses(SaveRule rule)
 {
-    return rule == SaveRule::RefuseOtherCopys || rule == SaveRule::RefusePutBack;
+    return rule == SaveRule::RefuseSavedByAnotherCopy || rule == SaveRule::RefusePutBack;
 }
 
 bool keepsAside(SaveRule rule)
@@ -39,7 +39,7 @@ const char* nameOf(SaveRule rule)
     case SaveRule::WriteOverOwn: return "write over its own save";
     case SaveRule::WriteIntoEmpty: return "write into an empty slot";
     case SaveRule::KeepAsideNotASave: return "keep aside what is no save";
-    case SaveRule::RefuseOtherCopys: return "refuse: another copy's save";
+    case SaveRule::RefuseSavedByAnotherCopy: return "refuse: another copy's save";
     case SaveRule::RefusePutBack: return "refuse: a file put back";
     case SaveRule::WriteOverShown: return "write over the save shown";
     case SaveRule::KeepAsideOther: return "keep aside another save";

@@ -43,9 +43,9 @@ enum class SaveRule : uint8_t {
     WriteOverOwn,        // the file is this copy's last save or load there
     WriteIntoEmpty,      // nothing at the slot's name
     KeepAsideNotASave,   // something that is no save stands there: kept as "slotN.sav.bak"
-    RefuseOtherCopys,    // a save another copy wrote with the list, never shown here
-    RefusePutBack,       // a save the list does not describe (an older file put back): never blamed on a copy
-                         // unless one may be half-way through saving it
+    RefuseSavedByAnotherCopy,  // a save another copy wrote with the list, never shown here
+    RefusePutBack,             // a save the list does not describe (an older file put back): never blamed on a
+                               // copy unless one may be half-way through saving it
     WriteOverShown,      // the save the player agreed to replace, still the one shown
     KeepAsideOther,      // a file of another campaign, or one the list shows empty: kept aside
     WriteOverSame,       // an earlier save of this campaign the list describes

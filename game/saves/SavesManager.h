@@ -412,8 +412,9 @@ private:
     static inline std::function<void(const std::string&)> beforeRename_;
     // Whether a write may go ahead now: the folder is held.
     bool mayWrite() const { return holdDepth_ > 0 && holdState_ == Kestra::FolderLock::State::Held; }
-    // The refusal of a write without the folder held: "saves.lock", busy or why it cannot be locked.
-    SaveResult lockRefusal() const;
+    // The refusal of a write without the folder held: "saves.lock", busy or why it cannot be locked;
+    // the change's slot with it.
+    SaveResult lockRefusal(uint8_t slot = 0) const;
     // Replaces a file of the folder whole, with the folder held (refused otherwise); the folder
     // is made first when missing. `replaced` says whether the new file is in the old one's place.
     // A write that `decides` the change (the slot file of a save) marks it as begun on the disk.

@@ -49,20 +49,20 @@ TEST(SaveRules, ASaveWritesOnlyOverWhatThisCopyMayReplaceAndNeverBlamesACopyForA
         {"nothing there", SlotFacts{}, false, SaveRule::WriteIntoEmpty},
         {"a folder or a file of another size", with(SlotFacts{}, [](SlotFacts& f) { f.file = FileAt::Another; }), false,
          SaveRule::KeepAsideNotASave},
-        {"another copy's save", listedSave(), false, SaveRule::RefuseOtherCopys},
+        {"another copy's save", listedSave(), false, SaveRule::RefuseSavedByAnotherCopy},
         {"another copy's save the player agreed to replace", listedSave(), true, SaveRule::WriteOverShown},
         {"another copy's save, but not the one the player agreed to replace",
-         with(listedSave(), [](SlotFacts& f) { f.shownIsOnDisk = false; }), true, SaveRule::RefuseOtherCopys},
+         with(listedSave(), [](SlotFacts& f) { f.shownIsOnDisk = false; }), true, SaveRule::RefuseSavedByAnotherCopy},
         {"an older file put back", with(listedSave(), [](SlotFacts& f) { f.stampAgreesWithList = false; }), false,
          SaveRule::RefusePutBack},
         {"a copy half-way through its save under a lock file replaced since",
          with(listedSave(), [](SlotFacts& f) { f.stampAgreesWithList = false; f.anotherMayBeSaving = true; }), false,
-         SaveRule::RefuseOtherCopys},
+         SaveRule::RefuseSavedByAnotherCopy},
         {"an older file put back, the player agreed to replace the game shown",
          with(listedSave(), [](SlotFacts& f) { f.stampAgreesWithList = false; }), true, SaveRule::WriteOverShown},
         {"a save from before stamps another copy continued",
          with(listedSave(), [](SlotFacts& f) { f.stamped = f.stampAgreesWithList = false; }), false,
-         SaveRule::RefuseOtherCopys},
+         SaveRule::RefuseSavedByAnotherCopy},
         {"a save of this campaign this copy described itself",
          with(listedSave(), [](SlotFacts& f) { f.describedHere = true; }), false, SaveRule::WriteOverSame},
         {"a save of another campaign this copy described itself",
@@ -80,7 +80,7 @@ TEST(SaveRules, ASaveWritesOnlyOverWhatThisCopyMayReplaceAndNeverBlamesACopyForA
         const SaveRule rule = decideSave(c.facts, c.replacingShown);
         EXPECT_STREQ(nameOf(rule), nameOf(c.rule));
         // Only a refusal leaves the slot alone; only what may not be written over is kept aside.
-        EXPECT_EQ(refuses(rule), c.rule == SaveRule::RefuseOtherCopys || c.rule == SaveRule::RefusePutBack);
+        EXPECT_EQ(refuses(rule), c.rule == SaveRule::RefuseSavedByAnotherCopy || c.rule == SaveRule::RefusePutBack);
         EXPECT_EQ(keepsAside(rule), c.rule == SaveRule::KeepAsideNotASave || c.rule == SaveRule::KeepAsideOther);
     }
 }
