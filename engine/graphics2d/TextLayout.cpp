@@ -76,6 +76,9 @@ bool layoutText(const TextLayoutInput& input, const TextView& view, TextLayoutRe
             clipped = false;
             previous = 0;  // no kerning across lines
             i += c == 10 ? 1 : 2;
+            // A control character right after a break belongs to it: "\n\n" is one break.
+            if (i < text.size() && uint32_t(text[i]) < 32)
+                ++i;
             continue;
         }
         if (c < 32) {  // other control characters draw nothing

@@ -64,7 +64,9 @@ TEST_F(Layout, BreaksControlCharactersMissingGlyphsAndKerning)
         {L"A\\nB", 2, {{1, 1}, {1, 11}}},  // backslash and n
         {L"A\r\nB", 2, {{1, 1}, {1, 11}}},
         {L"A\tB", 1, {{1, 1}, {9, 1}}},
-        {L"A\n\nB", 3, {{1, 1}, {1, 21}}},
+        {L"A\n\nB", 2, {{1, 1}, {1, 11}}},  // a control character after a break is skipped
+        {L"A\\n\nB", 2, {{1, 1}, {1, 11}}},
+        {L"A\n\n\nB", 3, {{1, 1}, {1, 21}}},
         {L"A\n", 2, {{1, 1}}},
         {L"A\\B", 1, {{1, 1}, {9, 1}}},  // a backslash without n has no glyph here
         {L"A#B", 1, {{1, 1}, {9, 1}}},
