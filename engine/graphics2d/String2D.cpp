@@ -110,7 +110,7 @@ bool String2D::layout(const TextView& view)
             const size_t i = g * 4 + v;
             vertices.positions[i * 3] = corners[v][0];
             vertices.positions[i * 3 + 1] = corners[v][1];
-            vertices.positions[i * 3 + 2] = 0.0f;
+            vertices.positions[i * 3 + 2] = 1.0f;
             vertices.texCoords[i * 2] = corners[v][2];
             vertices.texCoords[i * 2 + 1] = corners[v][3];
             vertices.colours[i * 3] = colour.r;

@@ -129,6 +129,7 @@ TEST_F(Text, ChangesAreLaidOutOnceAndAnEmptyTextDoesNotStickLater)
     EXPECT_TRUE(s->layoutPending());
     ASSERT_TRUE(s->layout());
     EXPECT_EQ(s->vertexBuffer().colours[2], 61);
+    EXPECT_EQ(s->vertexBuffer().positions[2], 1.0f) << "glyphs lie at depth 1";
 
     s->setText(L"");
     EXPECT_EQ(s->vertexCount(), 0) << "an empty text clears the glyphs at once";
