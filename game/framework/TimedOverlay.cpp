@@ -49,8 +49,6 @@ void TimedOverlay::show(uint8_t layer, uint8_t seconds, Action action)
         action_ = std::move(action);
         fade(255);
     }
-    if (duration_ <= 0.0f)
-        finish();
 }
 
 void TimedOverlay::update()
@@ -59,6 +57,7 @@ void TimedOverlay::update()
         return;
     const Kestra::Timer* timer = Kestra::getBase()->timer;
     elapsed_ += timer ? timer->frameDelta() : 0.0f;
+    // No time at all ends at the first update, whatever the frame lasted.
     if (elapsed_ > duration_ || duration_ <= 0.0f) {
         finish();
         return;

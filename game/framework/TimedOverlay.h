@@ -23,7 +23,7 @@ public:
 
     // Shows the content on the layer for seconds x 1000 ms. Shown already on that layer: only the
     // time restarts and the action is replaced (the old one is not called). Shown on another layer:
-    // taken off it and its old action called first. A time of 0 finishes at once.
+    // taken off it and its old action called first. A time of 0 stays until the next update.
     void show(uint8_t layer, uint8_t seconds, Action action = nullptr);
     // Steps the time by the frame's delta and fades; finishes once the time has passed.
     void update();

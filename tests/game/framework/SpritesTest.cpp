@@ -192,11 +192,15 @@ TEST_F(Overlays, ShowingAgainRestartsOnTheSameLayerAndMovesToAnother)
     EXPECT_EQ(calls, (std::vector<int>{2, 1}));
 }
 
-TEST_F(Overlays, NoTimeFinishesAtOnceAndFinishEndsBeforeItsCallback)
+TEST_F(Overlays, NoTimeFinishesOnTheNextUpdateAndFinishEndsBeforeItsCallback)
 {
     TimedSprite overlay(picture());
     std::vector<int> calls;
     overlay.show(0, 0, note(calls));
+    EXPECT_TRUE(calls.empty()) << "shown for no time, it stays on its layer until the next update";
+    EXPECT_TRUE(overlay.isActive());
+    EXPECT_EQ(on(0), 1u);
+    frame(overlay, 16);
     EXPECT_EQ(calls, (std::vector<int>{1}));
     EXPECT_FALSE(overlay.isActive());
     EXPECT_EQ(on(0), 0u);
