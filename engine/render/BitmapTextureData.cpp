@@ -11,7 +11,7 @@
 namespace Kestra {
 
 KESTRA_DEFINE_TYPE(ITexture, IAssetData)
-KESTRA_DEFINE_TYPE(BitmapTextureData, ITexture)
+KESTRA_DEFINE_TYPE(BitmapTextureData, IAssetData)
 
 namespace {
 

@@ -5,6 +5,21 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Singleton.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/graphics2d/Font.h"
+#include "engine/graphics2d/Scene2D.h"
+#include "engine/graphics2d/Shapes.h"
+#include "engine/graphics2d/String2D.h"
+#include "engine/graphics2d/TextureAtlasData.h"
+#include "engine/graphics2d/TileMap.h"
+#include "engine/render/Appearance.h"
+#include "engine/render/BitmapTextureData.h"
+#include "engine/render/Material.h"
+#include "engine/render/TextureMaterial.h"
+#include "engine/sound/OggSoundChannel.h"
+#include "engine/sound/OggSoundFile.h"
+#include "engine/sound/SoundChannel.h"
+#include "engine/sound/SoundSource.h"
+#include "engine/sound/WavSoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +157,53 @@ TEST(TypeDescriptor, ClassTree)
     EXPECT_FALSE(asObject.isKindOf(scenes));
     Kestra::SceneManager manager;
     EXPECT_EQ(static_cast<const IObject&>(manager).typeDescriptor(), scenes);
+}
+
+// Every engine class names its parent in the class tree.
+TEST(TypeDescriptor, EachClassHasItsParent)
+{
+    using namespace Kestra;
+    using namespace Kestra::Graphics2D;
+    const struct {
+        const char* name;
+        const TypeDescriptor* descriptor;
+        const TypeDescriptor* parent;
+    } cases[] = {
+        {"Appearance", &Appearance::staticType(), &IObject::staticType()},
+        {"IMaterial", &IMaterial::staticType(), &IObject::staticType()},
+        {"Material", &Material::staticType(), &IMaterial::staticType()},
+        {"TextureMaterial", &TextureMaterial::staticType(), &IMaterial::staticType()},
+        {"ICompoundObject", &ICompoundObject::staticType(), &IObject::staticType()},
+        {"IComponent2D", &IComponent2D::staticType(), &ICompoundObject::staticType()},
+        {"IShape2D", &IShape2D::staticType(), &IComponent2D::staticType()},
+        {"TileMap", &TileMap::staticType(), &IComponent2D::staticType()},
+        {"String2D", &String2D::staticType(), &IShape2D::staticType()},
+        {"Circle2D", &Circle2D::staticType(), &IShape2D::staticType()},
+        {"Line2D", &Line2D::staticType(), &IShape2D::staticType()},
+        {"Rectangle2D", &Rectangle2D::staticType(), &IShape2D::staticType()},
+        {"IAssetData", &IAssetData::staticType(), &IObject::staticType()},
+        {"ITexture", &ITexture::staticType(), &IAssetData::staticType()},
+        {"BitmapTextureData", &BitmapTextureData::staticType(), &IAssetData::staticType()},
+        {"Scene2D", &Scene2D::staticType(), &IAssetData::staticType()},
+        {"Font", &Font::staticType(), &IAssetData::staticType()},
+        {"TextureAtlasData", &TextureAtlasData::staticType(), &IAssetData::staticType()},
+        {"Node", &Node::staticType(), &IObject::staticType()},
+        {"Camera", &Camera::staticType(), &Node::staticType()},
+        {"SoundSource", &SoundSource::staticType(), &Node::staticType()},
+        {"SoundListener", &SoundListener::staticType(), &Node::staticType()},
+        {"CameraOrtho", &CameraOrtho::staticType(), &Camera::staticType()},
+        {"OALSoundSource", &OALSoundSource::staticType(), &SoundSource::staticType()},
+        {"OALSoundListener", &OALSoundListener::staticType(), &SoundListener::staticType()},
+        {"SceneManager", &SceneManager::staticType(), &IObject::staticType()},
+        {"Sound", &Sound::staticType(), &IObject::staticType()},
+        {"OggSoundFile", &OggSoundFile::staticType(), &Sound::staticType()},
+        {"WavSoundFile", &WavSoundFile::staticType(), &Sound::staticType()},
+        {"SoundChannel", &SoundChannel::staticType(), &IObject::staticType()},
+        {"WavSoundChannel", &WavSoundChannel::staticType(), &SoundChannel::staticType()},
+        {"OggSoundChannel", &OggSoundChannel::staticType(), &SoundChannel::staticType()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.descriptor->parent, c.parent) << c.name;
 }
 
 TEST(TypeRegistry, RegistersEachClassOnce)
