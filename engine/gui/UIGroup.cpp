@@ -90,7 +90,9 @@ void UIGroup::removeChild(UIComponent* child)
     auto found = std::find(children.begin(), children.end(), child);
     if (found == children.end())
         return;
-    children.erase(found);
+    // The last child takes the removed one's place.
+    *found = children.back();
+    children.pop_back();
     child->setParent(nullptr);
 }
 

@@ -27,7 +27,7 @@ public:
     void detachVisual(Graphics2D::IComponent2D* drawable) override;
     // Takes the child over, from another group when it has one; a child already here stays put.
     void addChild(UIComponent* child) override;
-    // Gives the child back to the caller; the others keep their order.
+    // Gives the child back to the caller; the last child moves into its place.
     void removeChild(UIComponent* child) override;
     // Focused only: asks the focused child alone. Otherwise a point outside unfocuses and answers
     // null; inside, the last active focusable child that answers takes the focus and is the

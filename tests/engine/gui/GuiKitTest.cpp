@@ -380,7 +380,7 @@ TEST(GuiGroupChildren, AddChildMovesTheDrawablesBetweenScenes)
     EXPECT_EQ(second.children, (std::vector<UIComponent*>{button}));
 }
 
-TEST(GuiGroupChildren, RemoveChildKeepsTheOthersInOrder)
+TEST(GuiGroupChildren, RemoveChildMovesTheLastChildIntoTheGap)
 {
     UIGroup group(0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
     std::vector<UIComponent*> buttons;
@@ -391,7 +391,7 @@ TEST(GuiGroupChildren, RemoveChildKeepsTheOthersInOrder)
     std::unique_ptr<UIButton> removed(static_cast<UIButton*>(buttons[1]));
     group.removeChild(removed.get());
 
-    EXPECT_EQ(group.children, (std::vector<UIComponent*>{buttons[0], buttons[2], buttons[3]}));
+    EXPECT_EQ(group.children, (std::vector<UIComponent*>{buttons[0], buttons[3], buttons[2]}));
     EXPECT_EQ(removed->parent, nullptr);
     EXPECT_FALSE(inScene(group, removed->rect.shape.get()));
     // One that is not a child changes nothing.
