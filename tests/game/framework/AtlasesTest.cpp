@@ -170,7 +170,7 @@ TEST_F(Atlases, AMissingAtlasOrFrameGivesAnEmptySpriteAndIsLoggedOnce)
     } misses[] = {
         {35, 0, "Atlas 35 atlas/Tribute.atl could not be loaded"},
         {3, 4, "Atlas 3 atlas/ArmySpy.atl is not loaded"},
-        {8, 31, "Atlas 8 atlas/Army0.atl: frame 31 is missing"},
+        {8, 32, "Atlas 8 atlas/Army0.atl: frame 32 is missing"},
         {8, 60000, "Atlas 8 atlas/Army0.atl: frame 60000 is missing"},
         {5, 0, "Atlas 5 (no atlas) is not loaded"},
         {61, 2, "Atlas 61 (no atlas) is not loaded"},
