@@ -102,7 +102,14 @@ InputManagerWin::InputManagerWin(SDL_Window* w) : InputManager(1), window(w)
 
 PointerSample InputManagerWin::samplePointer() const
 {
-    return Platform::samplePointer(window);
+    PointerSample sample = Platform::samplePointer(window);
+    // Where the events this frame handled left the pointer, not where the mouse is by now: the
+    // event pump holds back what came after a button event, and a click goes where it was made.
+    if (sample.focused && pointerKnown) {
+        sample.x = rawX;
+        sample.y = rawY;
+    }
+    return sample;
 }
 
 void InputManagerWin::update()

@@ -13,8 +13,10 @@ enum RawState : uint8_t { RawUp = 0, RawPressed = 1, RawReleased = 2, RawHeld = 
 struct RawInput {
     uint8_t keys[256] = {};
     uint8_t buttons[8] = {};
-    float rawX = 0.0f;  // last motion position, window pixels
+    float rawX = 0.0f;  // where the last motion or button event happened, window pixels
     float rawY = 0.0f;
+    // rawX and rawY come from an event (until then they hold the desktop position of the start).
+    bool pointerKnown = false;
     int32_t wheel = 0;  // 120 a notch, forward positive
 };
 

@@ -78,10 +78,30 @@ uint8_t* rawSlot(const SDL_Event& e)
     }
 }
 
-bool isDeferred(const SDL_Event& e)
+// An event the frame leaves for the next: a key or button whose last change the input manager has
+// not handed out yet (a press and its release reach the game in two frames), and a move of the
+// pointer after a button event of this frame (the frame's pointer is where its button went down
+// or up, so that a click is taken where it was made however far the mouse moved before the frame).
+bool isDeferred(const SDL_Event& e, bool buttonTaken)
 {
+    if (e.type == SDL_MOUSEMOTION)
+        return buttonTaken;
     const uint8_t* slot = rawSlot(e);
     return slot && (*slot == RawPressed || *slot == RawReleased);
+}
+
+bool isButtonEvent(const SDL_Event& e)
+{
+    return (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && rawSlot(e);
+}
+
+void recordPointer(int x, int y)
+{
+    if (RawInput* input = rawInput()) {
+        input->rawX = static_cast<float>(x);
+        input->rawY = static_cast<float>(y);
+        input->pointerKnown = true;
+    }
 }
 
 void followMinimisedFlag()
@@ -149,14 +169,16 @@ bool pumpMessages()
     SDL_PumpEvents();
     SDL_Event e;
     int waiting = 0;
+    bool buttonTaken = false;
     while ((waiting = SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
-        if (isDeferred(e))
+        if (isDeferred(e, buttonTaken))
             break;
         SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         if (e.type == SDL_QUIT) {
             s.running = false;
             return false;
         }
+        buttonTaken = buttonTaken || isButtonEvent(e);
         windowProc(e);
     }
     if (waiting <= 0 && !s.active) {
@@ -216,19 +238,23 @@ void windowProc(const SDL_Event& e)
         break;
     case SDL_KEYDOWN:
     case SDL_MOUSEBUTTONDOWN:
-        if (uint8_t* slot = rawSlot(e); slot && *slot != RawHeld)
-            *slot = RawPressed;
+        if (uint8_t* slot = rawSlot(e)) {
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                recordPointer(e.button.x, e.button.y);
+            if (*slot != RawHeld)
+                *slot = RawPressed;
+        }
         break;
     case SDL_KEYUP:
     case SDL_MOUSEBUTTONUP:
-        if (uint8_t* slot = rawSlot(e))
+        if (uint8_t* slot = rawSlot(e)) {
+            if (e.type == SDL_MOUSEBUTTONUP)
+                recordPointer(e.button.x, e.button.y);
             *slot = RawReleased;
+        }
         break;
     case SDL_MOUSEMOTION:
-        if (RawInput* input = rawInput()) {
-            input->rawX = static_cast<float>(e.motion.x);
-            input->rawY = static_cast<float>(e.motion.y);
-        }
+        recordPointer(e.motion.x, e.motion.y);
         break;
     case SDL_MOUSEWHEEL:
         if (RawInput* input = rawInput()) {

@@ -34,9 +34,9 @@ public:
 class FrameLog : public IKeyListener, public IPointerListener {
 public:
     explicit FrameLog(const int& frames) : frames(frames) {}
-    void onKeyDown(uint8_t action, PointerState&) override { add("down " + std::to_string(action)); }
-    void onKeyHeld(uint8_t action, PointerState&) override { add("held " + std::to_string(action)); }
-    void onKeyUp(uint8_t action, PointerState&) override { add("up " + std::to_string(action)); }
+    void onKeyDown(uint8_t action, PointerState& p) override { add("down " + std::to_string(action), p); }
+    void onKeyHeld(uint8_t action, PointerState& p) override { add("held " + std::to_string(action), p); }
+    void onKeyUp(uint8_t action, PointerState& p) override { add("up " + std::to_string(action), p); }
     void onPointerMove(PointerState& p) override
     {
         pointer = "move " + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
@@ -44,10 +44,16 @@ public:
     void onPointerLeave() override { pointer = "leave"; }
 
     Log keys;
+    // The same events with where the pointer was when each reached the listener.
+    Log placed;
     std::string pointer;
 
 private:
-    void add(const std::string& what) { keys.push_back(std::to_string(frames) + " " + what); }
+    void add(const std::string& what, const PointerState& p)
+    {
+        keys.push_back(std::to_string(frames) + " " + what);
+        placed.push_back(what + " at " + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)));
+    }
     const int& frames;
 };
 
@@ -152,6 +158,32 @@ TEST_F(InputEndToEnd, ThePointerFollowsTheMouseFromTheWindowCentre)
         << listener.pointer;
     SDL_WarpMouseInWindow(window(), width / 2, height / 2);
     EXPECT_TRUE(waitForPointer("move 0,0")) << listener.pointer;
+}
+
+// A slow frame: the player clicks and moves the mouse away before the game's next frame. The press
+// and the release reach the game where the click was made, in two frames, and only then the move:
+// a control armed by the press takes the release as its own.
+TEST_F(InputEndToEnd, AClickIsTakenWhereItWasMadeThoughTheMouseMovesOnBeforeTheFrame)
+{
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window(), &width, &height);
+    const auto at = [&](int x, int y) { return std::to_string(x - width / 2) + "," + std::to_string(y - height / 2); };
+    SDL_WarpMouseInWindow(window(), 100, 50);
+    ASSERT_TRUE(waitForPointer("move " + at(100, 50))) << listener.pointer;
+    listener.placed.clear();
+    SDL_Event press = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    SDL_Event release = button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    press.button.x = release.button.x = 100;
+    press.button.y = release.button.y = 50;
+    push(press);
+    push(release);
+    // The mouse itself moves on, as the window system tells after the click.
+    SDL_WarpMouseInWindow(window(), 300, 200);
+    runFrames(2);
+    const std::string left = std::to_string(ActionLeftButton);
+    EXPECT_EQ(listener.placed, (Log{"down " + left + " at " + at(100, 50), "up " + left + " at " + at(100, 50)}));
+    EXPECT_TRUE(waitForPointer("move " + at(300, 200))) << listener.pointer;
 }
 
 TEST_F(InputEndToEnd, ThePointerLeavesWhenTheMouseGoesOutsideTheWindow)

@@ -127,8 +127,13 @@ TEST_F(WindowShell, SystemKeysAndReservedCodesAreNotRead)
 
 TEST_F(WindowShell, MouseButtonsWheelAndPointer)
 {
-    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
-    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT));
+    push(motion(40, 30));
+    for (Uint8 which : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT}) {
+        SDL_Event press = button(SDL_MOUSEBUTTONDOWN, which);
+        press.button.x = 50;
+        press.button.y = 35;
+        push(press);
+    }
     push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE));
     push(wheel(1));
     push(wheel(1));
@@ -139,6 +144,13 @@ TEST_F(WindowShell, MouseButtonsWheelAndPointer)
     for (int slot = 2; slot < 8; ++slot)
         EXPECT_EQ(input.buttons[slot], RawUp);
     EXPECT_EQ(input.wheel, 240);
+    // The pointer of a frame with a button event is where the buttons went: a move after them
+    // waits for the next frame.
+    EXPECT_TRUE(input.pointerKnown);
+    EXPECT_EQ(input.rawX, 50.0f);
+    EXPECT_EQ(input.rawY, 35.0f);
+    input.update();
+    pumpMessages();
     EXPECT_EQ(input.rawX, 300.0f);
     EXPECT_EQ(input.rawY, 200.0f);
 
