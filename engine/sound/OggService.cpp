@@ -208,6 +208,7 @@ void OggService::run()
             if (slot->state.load() == Playing)
                 refill(*slot);
         }
+        passCount.fetch_add(1);
         std::unique_lock guard(signalMutex);
         wake.wait_for(guard, std::chrono::milliseconds(kPassMilliseconds), [&] {
             if (quitting())

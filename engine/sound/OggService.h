@@ -58,6 +58,8 @@ public:
     void buffersOf(int32_t index, ALuint out[2]) const;
     // For tests: changes how many bytes one fill decodes at most (up to kDecodeBytes).
     void setFillBytes(int32_t bytes);
+    // For tests: how many passes over the slots the worker has made.
+    uint64_t passes() const { return passCount.load(); }
 
 protected:
     void run() override;
@@ -110,6 +112,7 @@ private:
     std::condition_variable done;
     std::vector<uint8_t> decodeBuffer;
     std::atomic<int32_t> fillBytes{kDecodeBytes};
+    std::atomic<uint64_t> passCount{0};
 };
 
 }  // namespace Kestra

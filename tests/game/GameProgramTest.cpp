@@ -218,6 +218,49 @@ bool waitForFirstScreen(Display* display, Window window)
     return TestSupport::waitUntil([&] { return showsFirstScreen(display, window); }, TestSupport::kStartMs, 50);
 }
 
+// The pixels of the middle of the window, where the first logo shows, as the screen shows them;
+// empty when they cannot be read.
+std::vector<unsigned long> middleOfWindow(Display* display, Window window)
+{
+    constexpr int kHalf = 48;
+    XWindowAttributes attributes{};
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    std::vector<unsigned long> pixels;
+    if (!XGetWindowAttributes(display, window, &attributes) ||
+        !XTranslateCoordinates(display, window, DefaultRootWindow(display), attributes.width / 2 - kHalf,
+                               attributes.height / 2 - kHalf, &x, &y, &child))
+        return pixels;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 2 * kHalf, 2 * kHalf, AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    for (int row = 0; row < 2 * kHalf; ++row)
+        for (int column = 0; column < 2 * kHalf; ++column)
+            pixels.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// Waits until the first logo has faded in over the first screen: its picture shows in the middle
+// of the window and a look later shows it the same (the fade is over, a second of the frame loop at
+// least, however fast or slow the machine draws).
+bool waitForFirstLogoShown(Display* display, Window window)
+{
+    const unsigned long background = (unsigned long)LogoScreen::kBackground.r << 16 |
+                                     (unsigned long)LogoScreen::kBackground.g << 8 | LogoScreen::kBackground.b;
+    std::vector<unsigned long> last;
+    return TestSupport::waitUntil(
+        [&] {
+            std::vector<unsigned long> now = middleOfWindow(display, window);
+            const auto picture = std::count_if(now.begin(), now.end(), [&](unsigned long p) { return p != background; });
+            const bool shown = picture > long(now.size() / 4) && now == last;
+            last = std::move(now);
+            return shown;
+        },
+        TestSupport::kStepMs, 250);
+}
+
 // Closes the window the way a window manager does.
 void closeWindow(Display* display, Window window)
 {
@@ -286,9 +329,10 @@ TEST(GameProgram, OpensItsWindowShowsTheFirstScreenAndExitsWhenClosed)
     EXPECT_EQ(attributes.width, 1024);
     EXPECT_EQ(attributes.height, 768);
 
-    // Wait for the first screen, then let it run a while so its CPU use can be measured.
+    // Wait for the first screen, then let it run until its first logo has faded in, so that its
+    // CPU use is measured over the frame loop and not only the start.
     EXPECT_TRUE(waitForFirstScreen(display, window)) << "the window never showed the first screen";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(waitForFirstLogoShown(display, window)) << "the first logo never faded in";
     EXPECT_TRUE(showsFirstScreen(display, window));
 
     closeWindow(display, window);

@@ -3,6 +3,7 @@
 #include "engine/sound/OggSoundChannel.h"
 #include "engine/sound/OggSoundFile.h"
 #include "tests/engine/sound/SoundTestSupport.h"
+#include "tests/support/Deadlines.h"
 #include "tools/content/audio/OggEncoder.h"
 
 #include <gtest/gtest.h>
@@ -44,16 +45,35 @@ protected:
         sounds.clear();
     }
     OggService& service() { return device->streams(); }
-    // Waits up to `limit` for the slot to reach `state`.
-    bool reaches(int slot, int32_t state, std::chrono::milliseconds limit)
+    // Waits for the slot to reach `state`.
+    bool reaches(int slot, int32_t state)
     {
-        auto end = Clock::now() + limit;
-        while (Clock::now() < end) {
-            if (service().state(slot) == state)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return service().state(slot) == state;
+        return TestSupport::waitUntil([&] { return service().state(slot) == state; }, TestSupport::kStepMs, 5);
+    }
+    // Waits until the worker has taken `count` played buffers off the slot's source to refill them
+    // (each time the source's offset, counted from its first queued buffer, falls back).
+    bool buffersPlayed(int slot, int count)
+    {
+        ALint offset = sourceInt(slot, AL_SAMPLE_OFFSET);
+        return TestSupport::waitUntil(
+            [&] {
+                const ALint now = sourceInt(slot, AL_SAMPLE_OFFSET);
+                count -= now < offset;
+                offset = now;
+                return count <= 0;
+            },
+            TestSupport::kStepMs, 5);
+    }
+    // Waits until the slot's source has played `samples` samples of its current buffers.
+    bool samplesPlayed(int slot, int samples)
+    {
+        return TestSupport::waitUntil([&] { return sourceInt(slot, AL_SAMPLE_OFFSET) >= samples; }, TestSupport::kStepMs, 1);
+    }
+    // Waits until the worker has made `count` more passes.
+    bool passesMade(uint64_t count)
+    {
+        const uint64_t until = service().passes() + count;
+        return TestSupport::waitUntil([&] { return service().passes() >= until; }, TestSupport::kStepMs, 5);
     }
     ALint sourceInt(int slot, ALenum what)
     {
@@ -103,8 +123,8 @@ TEST_F(Streams, ShortAndEmptyStreamsEndByThemselves)
     auto start = Clock::now();
     shortOne->play();
     empty->play();
-    EXPECT_TRUE(reaches(0, OggService::Stopped, std::chrono::milliseconds(800)));
-    EXPECT_TRUE(reaches(1, OggService::Stopped, std::chrono::milliseconds(800)));
+    EXPECT_TRUE(reaches(0, OggService::Stopped));
+    EXPECT_TRUE(reaches(1, OggService::Stopped));
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250)) << "the tone played for its length";
     EXPECT_FALSE(shortOne->isPlaying());
     EXPECT_FALSE(empty->isPlaying());
@@ -124,7 +144,8 @@ TEST_F(Streams, LoopingStreamKeepsPlayingAndWrapsInsideAFill)
     channel->play();
     // The second fill holds the sound's last 6,050 bytes and then its start again.
     EXPECT_EQ(bufferSizes(0), std::make_pair(16000, 16000));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Four buffers played: the sound twice over and more.
+    EXPECT_TRUE(buffersPlayed(0, 4));
     EXPECT_TRUE(channel->isPlaying());
     EXPECT_EQ(sourceInt(0, AL_SOURCE_STATE), AL_PLAYING);
     device->destroyChannel(channel);
@@ -172,12 +193,13 @@ TEST_F(Streams, ChannelIsDestroyedBeforeItsSoundAndTheSlotIsClosedByThen)
         ASSERT_NE(channel, nullptr);
         channel->setLooping(true);
         channel->play();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 * round));
+        // Destroyed after 0 to 80 ms of playing (441 samples are 20 ms).
+        EXPECT_TRUE(samplesPlayed(0, 441 * round)) << round;
         device->destroyChannel(channel);
         EXPECT_EQ(service().state(0), OggService::Closed) << round;
     }
     sound.reset();  // nothing reads it any more
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(passesMade(3));
 }
 
 TEST_F(Streams, AfterStopAndWaitNothingIsLeftAndNothingHangs)
@@ -220,16 +242,22 @@ double processSeconds()
 
 TEST_F(Streams, WorkerRestsBetweenPasses)
 {
-    // Idle, and then with one stream playing: well under a tenth of a core either way.
-    double before = processSeconds();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_LT(processSeconds() - before, 0.1);
-    service().openStream(0, tone(3.0));
-    service().setLooping(0, true);
-    service().play(0);
-    before = processSeconds();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_LT(processSeconds() - before, 0.1);
+    // Idle, and then with one stream playing: sixty passes take at least half of their rests (a
+    // command or a spurious wake may cut a rest short) and well under a tenth of a second of CPU.
+    constexpr uint64_t kPasses = 60;
+    const auto rests = std::chrono::milliseconds(kPasses * OggService::kPassMilliseconds / 2);
+    for (const bool playing : {false, true}) {
+        if (playing) {
+            service().openStream(0, tone(3.0));
+            service().setLooping(0, true);
+            service().play(0);
+        }
+        const double before = processSeconds();
+        const auto start = Clock::now();
+        ASSERT_TRUE(passesMade(kPasses)) << playing;
+        EXPECT_GE(Clock::now() - start, rests) << playing;
+        EXPECT_LT(processSeconds() - before, 0.1) << playing;
+    }
 }
 
 }  // namespace

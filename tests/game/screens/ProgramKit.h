@@ -259,8 +259,7 @@ public:
     // over the armies, the pulse of the highlighted button), about one pixel in a hundred.
     bool waitForStill(int seconds = 15) const
     {
-        TestSupport::Frame last = capture();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        TestSupport::Frame last;
         return TestSupport::waitUntil(
             [&] {
                 TestSupport::Frame now = capture();
