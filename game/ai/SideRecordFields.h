@@ -4,6 +4,7 @@
 #include "game/ai/AIPlayer.h"
 #include "game/ai/CityAIManager.h"
 #include "game/ai/CityBuildPlanner.h"
+#include "game/framework/BitRecordFields.h"
 #include "game/world/Army.h"
 #include "game/world/CampaignRules.h"
 
@@ -15,21 +16,12 @@
 
 namespace SideRecord {
 
-// One field as the record keeps it: a little-endian word of `bytes` bytes holding a whole number
-// or a float; the values the game writes into it (empty: every value of the width; a float: every
-// finite one) and what a check says of another ("#" stands for the value).
-struct Field {
-    enum Kind { Number, Float };
-    const char* name;
-    unsigned bytes;
-    Kind kind;
-    std::vector<uint64_t> valid;
-    const char* fault;
-
-    bool accepts(uint64_t value) const;
-    // Why a record with `value` in this field is refused: the fault, then the field's name.
-    std::string faultOf(uint64_t value) const;
-};
+// One field as the record keeps it: a little-endian word of whole bytes holding a whole number or
+// a float (its width a multiple of 8 bits); the values the game writes into it (null: every value
+// of the width; a float: every finite one) and what a check says of another.
+using BitRecord::Field;
+// Why a record with `value` in this field is refused: the field's fault, then its name.
+std::string faultOf(const Field& field, uint64_t value);
 
 // What the record holds, every field as a value. An army is named by its place in the list of all
 // armies, a garrison by its city's index with `kGarrisonBit`.
@@ -113,11 +105,8 @@ bool read(const std::vector<uint8_t>& record, uint64_t& image, Payload& payload,
 // A whole record bound to the image of fingerprint `image` instead, sealed again.
 std::vector<uint8_t> rebound(const std::vector<uint8_t>& record, uint64_t image);
 
-// A field at its place in a record: the field and its first byte.
-struct Placed {
-    const Field* field;
-    size_t at;
-};
+// A field at its place in a record: the field and its first bit (a multiple of 8).
+using BitRecord::Placed;
 // The fields of a record in the order they are written, as far as its counts can be read.
 std::vector<Placed> layout(const std::vector<uint8_t>& record);
 

@@ -26,15 +26,16 @@ std::vector<std::vector<BitRun>> fieldsChangedTogether()
 {
     std::vector<std::vector<BitRun>> fields(GameModeSettings::kSlotCount);
     for (const SettingsRecord::Placed& p : SettingsRecord::layout()) {
-        if (p.field->group == SettingsRecord::MergeGroup::Slot)
-            fields[p.index].push_back({p.from, p.field->width});
-        else if (p.field->group != SettingsRecord::MergeGroup::Marker)
-            fields.push_back({{p.from, p.field->width}});
+        const SettingsRecord::MergeGroup group = SettingsRecord::groupOf(p.field);
+        if (group == SettingsRecord::MergeGroup::Slot)
+            fields[p.index].push_back({unsigned(p.from), p.field.width});
+        else if (group != SettingsRecord::MergeGroup::Marker)
+            fields.push_back({{unsigned(p.from), p.field.width}});
     }
     return fields;
 }
 
-bool bitOf(const std::vector<uint8_t>& record, unsigned bit)
+bool bitOf(const std::vector<uint8_t>& record, size_t bit)
 {
     return (record[bit / 8] >> (7 - bit % 8)) & 1;
 }
@@ -77,7 +78,7 @@ bool isValidSlotId(uint32_t id)
 bool trailingBitsClear(const std::vector<uint8_t>& record)
 {
     const SettingsRecord::Placed& last = SettingsRecord::layout().back();
-    for (unsigned bit = last.from + last.field->width; bit < GameModeSettings::kRecordSize * 8u; ++bit)
+    for (size_t bit = last.from + last.field.width; bit < GameModeSettings::kRecordSize * 8u; ++bit)
         if (bitOf(record, bit))
             return false;
     return true;
@@ -86,9 +87,10 @@ bool trailingBitsClear(const std::vector<uint8_t>& record)
 // Options out of range take the value their field falls back to.
 void mendOptions(SettingsRecord::Image& image)
 {
-    for (const SettingsRecord::Placed& p : SettingsRecord::layout())
-        if (p.field->group == SettingsRecord::MergeGroup::Option && !p.field->accepts(p.field->get(image, p.index)))
-            p.field->set(image, p.index, p.field->fallback);
+    BitRecord::visit(image, [](const SettingsRecord::Field& field, unsigned, uint64_t& word) {
+        if (SettingsRecord::groupOf(field) == SettingsRecord::MergeGroup::Option && !field.accepts(word))
+            word = field.fallback;
+    });
 }
 
 template <typename T>
@@ -106,28 +108,25 @@ bool lists(const std::vector<int>& types, int type)
 
 void GameModeSettings::writeSlotDescription(BitWriter& out, const Slot& slot)
 {
-    SettingsRecord::Image image;
-    image.slots[0] = slot;
-    for (const SettingsRecord::Field& field : SettingsRecord::slotFields())
-        out.write(field.get(image, 0), field.width);
+    SettingsRecord::writeStamp(out, slot);
 }
 
 GameModeSettings::Slot GameModeSettings::readSlotDescription(BitReader& in)
 {
-    SettingsRecord::Image image;
-    for (const SettingsRecord::Field& field : SettingsRecord::slotFields())
-        field.set(image, 0, in.read(field.width));
-    return image.slots[0];
+    return SettingsRecord::readStamp(in);
 }
 
 std::string GameModeSettings::slotFault(const Slot& s)
 {
     // What every slot holds, used or not: values only the set-up screens and play produce.
-    SettingsRecord::Image image;
-    image.slots[0] = s;
-    for (const SettingsRecord::Field& field : SettingsRecord::slotFields())
-        if (!field.accepts(field.get(image, 0)))
-            return field.faultOf(field.get(image, 0));
+    std::string refused;
+    const SettingsRecord::Stamp stamp{s};
+    BitRecord::visit(stamp, [&](const SettingsRecord::Field& field, unsigned, uint64_t word) {
+        if (refused.empty() && !field.accepts(word))
+            refused = field.faultOf(word);
+    });
+    if (!refused.empty())
+        return refused;
     const SlotRecord& r = s.record;
     if (r.actionsLeft > r.actionLimit)
         return "more actions left than the limit";
@@ -168,8 +167,8 @@ std::string GameModeSettings::recordFault(const std::vector<uint8_t>& record)
         return std::to_string(record.size()) + " bytes";
     const SettingsRecord::Image image = SettingsRecord::read(record);
     const SettingsRecord::Placed& marker = SettingsRecord::layout().front();
-    if (!marker.field->accepts(image.marker))
-        return marker.field->faultOf(image.marker);
+    if (!marker.field.accepts(image.marker))
+        return marker.field.faultOf(image.marker);
     if (!trailingBitsClear(record))
         return "bits after the last field";
     for (size_t i = 0; i < image.slots.size(); ++i) {
@@ -177,10 +176,13 @@ std::string GameModeSettings::recordFault(const std::vector<uint8_t>& record)
         if (!fault.empty())
             return "slot " + std::to_string(i) + ": " + fault;
     }
-    for (const SettingsRecord::Placed& p : SettingsRecord::layout())
-        if (p.field->group != SettingsRecord::MergeGroup::Slot && !p.field->accepts(p.field->get(image, p.index)))
-            return p.field->faultOf(p.field->get(image, p.index));
-    return {};
+    std::string refused;
+    BitRecord::visit(image, [&](const SettingsRecord::Field& field, unsigned, uint64_t word) {
+        if (refused.empty() && SettingsRecord::groupOf(field) != SettingsRecord::MergeGroup::Slot &&
+            !field.accepts(word))
+            refused = field.faultOf(word);
+    });
+    return refused;
 }
 
 std::string GameModeSettings::campaignName(int type)
@@ -403,7 +405,9 @@ std::vector<uint8_t> GameModeSettings::record() const
     image.moveDisplay = moveDisplay_;
     const TutorialHintsManager* hints = TutorialHintsManager::instance();
     image.hintsEnabled = hints->isEnabled();
-    image.shown = hints->shownFlags();
+    const TutorialHintsManager::Flags shown = hints->shownFlags();
+    for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic)
+        image.shown[topic] = shown[topic];
     return SettingsRecord::write(image);
 }
 
@@ -479,5 +483,8 @@ void GameModeSettings::readOptionsAndHints(const SettingsRecord::Image& record)
     moveDisplay_ = image.moveDisplay;
     TutorialHintsManager* hints = TutorialHintsManager::instance();
     hints->setEnabled(image.hintsEnabled);
-    hints->setShownFlags(image.shown);
+    TutorialHintsManager::Flags shown;
+    for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic)
+        shown[topic] = image.shown[topic];
+    hints->setShownFlags(shown);
 }

@@ -1,131 +1,168 @@
-// The field table of the "settings.sav" record and the writer and reader it drives.
+// The field table of the "settings.sav" record and the layout that the writer, the reader and the checks walk.
 #include "game/framework/SettingsRecordFields.h"
 
-#include "game/framework/Serializable.h"
-
 #include <algorithm>
+#include <cstring>
 
 namespace SettingsRecord {
 
 namespace {
 
-#define SLOT_FIELD(member)                                                                     \
-    [](const Image& image, unsigned slot) { return uint32_t(image.slots[slot].member); },      \
-        [](Image& image, unsigned slot, uint32_t value) {                                      \
-            image.slots[slot].member = decltype(image.slots[slot].member)(value);              \
-        }
-#define IMAGE_FIELD(member)                                                                    \
-    [](const Image& image, unsigned) { return uint32_t(image.member); },                       \
-        [](Image& image, unsigned, uint32_t value) { image.member = decltype(image.member)(value); }
+using BitRecord::oneOf;
+using BitRecord::upTo;
+using BitRecord::upToOr;
 
-std::vector<uint32_t> campaignIds()
+constexpr Field field(const char* name, unsigned width, MergeGroup group, bool (*valid)(uint64_t) = nullptr,
+                      const char* fault = nullptr, uint32_t fallback = 0)
 {
-    std::vector<uint32_t> ids;
-    for (int id = 0; id < GameModeSettings::kCampaignTypes; ++id)
-        ids.push_back(uint32_t(id));
-    ids.push_back(uint32_t(GameModeSettings::kNoCampaign));
-    return ids;
+    return {name, width, valid, 0, fault, unsigned(group), fallback};
 }
 
 constexpr MergeGroup kSlot = MergeGroup::Slot;
+constexpr MergeGroup kOption = MergeGroup::Option;
 
-const Field kMarkerField{"marker", 18, {GameModeSettings::kMarker}, "no marker", 0, MergeGroup::Marker,
-                         IMAGE_FIELD(marker)};
+const Field kMarker = field("marker", 18, MergeGroup::Marker, &oneOf<GameModeSettings::kMarker>, "no marker");
 
-const std::vector<Field> kOptionFields{
-    {"autosave", 1, {}, "", 0, MergeGroup::Option, IMAGE_FIELD(autoSave)},
-    {"move range", 1, {}, "", 0, MergeGroup::Option, IMAGE_FIELD(showMoveRange)},
-    {"difficulty", 2, {0, 1, 2}, "difficulty #", 1, MergeGroup::Option, IMAGE_FIELD(difficulty)},
-    {"move display", 2, {0, 1, 2}, "move display #", 2, MergeGroup::Option, IMAGE_FIELD(moveDisplay)},
-    {"hints shown", 1, {}, "", 0, MergeGroup::Hint, IMAGE_FIELD(hintsEnabled)},
-};
+const Field kCampaignId =
+    field("campaign id", 5, kSlot, &upToOr<GameModeSettings::kCampaignTypes - 1, GameModeSettings::kNoCampaign>,
+          "campaign #");
+const Field kCampaignMode = field("campaign mode", 2, kSlot);
+const Field kCityManagement = field("city management", 1, kSlot);
+const Field kCooperative = field("cooperative", 1, kSlot);
+const Field kMultiOption2 = field("multi option 2", 1, kSlot);
+const Field kSandbox = field("sandbox", 1, kSlot, &oneOf<0>, "the sandbox flag");
+const Field kActionLimit = field("action limit", 3, kSlot, &oneOf<0, 3, 4, 5>, "a limit of # actions");
+const Field kActionsLeft = field("actions left", 3, kSlot);
+const Field kTurnLimit = field("turn limit", 8, kSlot, &oneOf<0, 60, 100, 200>, "a turn limit of # seconds");
+const Field kBattleLimit = field("battle limit", 7, kSlot, &oneOf<0, 30, 45, 60>, "a battle limit of # seconds");
+const Field kTurnTimeLeft = field("turn time left", 8, kSlot);
+const Field kYear = field("year", kYearBits, kSlot);
+const Field kPlayOn = field("play on", 1, kSlot);
+const Field kFirstHuman = field("first human", 3, kSlot);
+const Field kSecondHuman = field("second human", 3, kSlot);
+const Field kSlotDifficulty = field("slot difficulty", 2, kSlot, &upTo<2>, "difficulty #", 1);
 
-const Field kHintField{"hint seen", 1, {}, "", 0, MergeGroup::Hint,
-                       [](const Image& image, unsigned topic) { return uint32_t(image.shown[topic]); },
-                       [](Image& image, unsigned topic, uint32_t value) { image.shown[topic] = value != 0; }};
+const Field kAutoSave = field("autosave", 1, kOption);
+const Field kMoveRange = field("move range", 1, kOption);
+const Field kDifficulty = field("difficulty", 2, kOption, &upTo<2>, "difficulty #", 1);
+const Field kMoveDisplay = field("move display", 2, kOption, &upTo<2>, "move display #", 2);
+const Field kHintsShown = field("hints shown", 1, MergeGroup::Hint);
+const Field kHintSeen = field("hint seen", 1, MergeGroup::Hint);
+
+// A slot's fields after its two columns.
+template <class V, class S>
+void describeBlock(V& v, S& slot)
+{
+    v.field(kCityManagement, slot.record.autoCityManagement);
+    v.field(kCooperative, slot.record.cooperative);
+    v.field(kMultiOption2, slot.record.multiOption2);
+    v.field(kSandbox, slot.record.sandbox);
+    v.field(kActionLimit, slot.record.actionLimit);
+    v.field(kActionsLeft, slot.record.actionsLeft);
+    v.field(kTurnLimit, slot.record.turnTimeLimit);
+    v.field(kBattleLimit, slot.record.battleTimeLimit);
+    v.field(kTurnTimeLeft, slot.record.turnTimeLeftSeconds);
+    v.field(kYear, slot.record.year);
+    v.field(kPlayOn, slot.record.playOn);
+    v.field(kFirstHuman, slot.humans[0]);
+    v.field(kSecondHuman, slot.humans[1]);
+    v.field(kSlotDifficulty, slot.difficulty);
+}
+
+// The field placed at `p`, found by its name and count.
+template <class I, class Use>
+void atPlace(I& image, const Placed& p, Use use)
+{
+    BitRecord::visit(image, [&](const Field& f, unsigned index, uint64_t& word) {
+        if (index == p.index && std::strcmp(f.name, p.field.name) == 0)
+            use(word);
+    });
+}
 
 }  // namespace
 
-bool Field::accepts(uint32_t value) const
+template <class V, class I>
+void Image::describe(V& v, I& image)
 {
-    return valid.empty() || std::find(valid.begin(), valid.end(), value) != valid.end();
+    v.field(kMarker, image.marker);
+    for (auto& slot : image.slots)
+        v.field(kCampaignId, slot.campaignId);
+    for (auto& slot : image.slots)
+        v.field(kCampaignMode, slot.campaignMode);
+    for (auto& slot : image.slots)
+        describeBlock(v, slot);
+    v.field(kAutoSave, image.autoSave);
+    v.field(kMoveRange, image.showMoveRange);
+    v.field(kDifficulty, image.difficulty);
+    v.field(kMoveDisplay, image.moveDisplay);
+    v.field(kHintsShown, image.hintsEnabled);
+    v.each(kHintSeen, image.shown);
 }
 
-std::string Field::faultOf(uint32_t value) const
+template <class V, class S>
+void Stamp::describe(V& v, S& stamp)
 {
-    std::string text = fault;
-    const size_t at = text.find('#');
-    if (at != std::string::npos)
-        text.replace(at, 1, std::to_string(value));
-    return text;
+    v.field(kCampaignId, stamp.slot.campaignId);
+    v.field(kCampaignMode, stamp.slot.campaignMode);
+    describeBlock(v, stamp.slot);
 }
 
 const std::vector<Field>& slotFields()
 {
-    static const std::vector<Field> fields{
-        {"campaign id", 5, campaignIds(), "campaign #", 0, kSlot, SLOT_FIELD(campaignId)},
-        {"campaign mode", 2, {}, "", 0, kSlot, SLOT_FIELD(campaignMode)},
-        {"city management", 1, {}, "", 0, kSlot, SLOT_FIELD(record.autoCityManagement)},
-        {"cooperative", 1, {}, "", 0, kSlot, SLOT_FIELD(record.cooperative)},
-        {"multi option 2", 1, {}, "", 0, kSlot, SLOT_FIELD(record.multiOption2)},
-        {"sandbox", 1, {0}, "the sandbox flag", 0, kSlot, SLOT_FIELD(record.sandbox)},
-        {"action limit", 3, {0, 3, 4, 5}, "a limit of # actions", 0, kSlot, SLOT_FIELD(record.actionLimit)},
-        {"actions left", 3, {}, "", 0, kSlot, SLOT_FIELD(record.actionsLeft)},
-        {"turn limit", 8, {0, 60, 100, 200}, "a turn limit of # seconds", 0, kSlot,
-         SLOT_FIELD(record.turnTimeLimit)},
-        {"battle limit", 7, {0, 30, 45, 60}, "a battle limit of # seconds", 0, kSlot,
-         SLOT_FIELD(record.battleTimeLimit)},
-        {"turn time left", 8, {}, "", 0, kSlot, SLOT_FIELD(record.turnTimeLeftSeconds)},
-        {"year", kYearBits, {}, "", 0, kSlot, SLOT_FIELD(record.year)},
-        {"play on", 1, {}, "", 0, kSlot, SLOT_FIELD(record.playOn)},
-        {"first human", 3, {}, "", 0, kSlot, SLOT_FIELD(humans[0])},
-        {"second human", 3, {}, "", 0, kSlot, SLOT_FIELD(humans[1])},
-        {"slot difficulty", 2, {0, 1, 2}, "difficulty #", 1, kSlot, SLOT_FIELD(difficulty)},
-    };
+    static const std::vector<Field> fields = [] {
+        std::vector<Field> list;
+        for (const Placed& p : BitRecord::layout(Stamp{}))
+            list.push_back(p.field);
+        return list;
+    }();
     return fields;
 }
 
 const std::vector<Placed>& layout()
 {
-    static const std::vector<Placed> placed = [] {
-        std::vector<Placed> list;
-        unsigned bit = 0;
-        auto place = [&](const Field& field, unsigned index) {
-            list.push_back({&field, index, bit});
-            bit += field.width;
-        };
-        place(kMarkerField, 0);
-        const std::vector<Field>& slot = slotFields();
-        for (size_t column = 0; column < kSlotColumns; ++column)
-            for (unsigned i = 0; i < GameModeSettings::kSlotCount; ++i)
-                place(slot[column], i);
-        for (unsigned i = 0; i < GameModeSettings::kSlotCount; ++i)
-            for (size_t f = kSlotColumns; f < slot.size(); ++f)
-                place(slot[f], i);
-        for (const Field& option : kOptionFields)
-            place(option, 0);
-        for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic)
-            place(kHintField, topic);
-        return list;
-    }();
+    static const std::vector<Placed> placed = BitRecord::layout(Image{});
     return placed;
+}
+
+uint32_t valueAt(const Image& image, const Placed& p)
+{
+    uint32_t value = 0;
+    atPlace(image, p, [&](uint64_t word) { value = uint32_t(word); });
+    return value;
+}
+
+void setAt(Image& image, const Placed& p, uint32_t value)
+{
+    atPlace(image, p, [&](uint64_t& word) { word = value; });
 }
 
 std::vector<uint8_t> write(const Image& image)
 {
-    RecordWriter out(GameModeSettings::kRecordSize);
-    for (const Placed& p : layout())
-        out.write(p.field->get(image, p.index), p.field->width);
-    return out.finish();
+    return BitRecord::write(image, GameModeSettings::kRecordSize);
 }
 
 Image read(const std::vector<uint8_t>& record)
 {
     Image image;
-    BitReader in(record.data(), std::min<size_t>(record.size(), GameModeSettings::kRecordSize));
-    for (const Placed& p : layout())
-        p.field->set(image, p.index, in.read(p.field->width));
+    BitRecord::Reader<BitRecord::Encoding::Bits> in(record.data(),
+                                                    std::min<size_t>(record.size(), GameModeSettings::kRecordSize));
+    in.part(image);
     return image;
+}
+
+void writeStamp(BitWriter& out, const GameModeSettings::Slot& slot)
+{
+    BitRecord::Writer<BitRecord::Encoding::Bits> writer(out);
+    const Stamp stamp{slot};
+    writer.part(stamp);
+}
+
+GameModeSettings::Slot readStamp(BitReader& in)
+{
+    BitRecord::Reader<BitRecord::Encoding::Bits> reader(in);
+    Stamp stamp;
+    reader.part(stamp);
+    return stamp.slot;
 }
 
 }  // namespace SettingsRecord

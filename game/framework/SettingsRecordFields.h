@@ -1,5 +1,6 @@
-// The fields of the "settings.sav" record, one table that writes, reads, checks and merges it.
+// The fields of the "settings.sav" record, described once for the writer, the reader, the checks and the merge.
 #pragma once
+#include "game/framework/BitRecordFields.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TutorialHintsManager.h"
 
@@ -10,6 +11,9 @@
 
 namespace SettingsRecord {
 
+using BitRecord::Field;
+using BitRecord::Placed;
+
 // What a record holds, every field as a value.
 struct Image {
     uint32_t marker = GameModeSettings::kMarker;
@@ -19,38 +23,30 @@ struct Image {
     int difficulty = 0;
     int moveDisplay = 2;
     bool hintsEnabled = true;
-    TutorialHintsManager::Flags shown{};
+    std::array<bool, TutorialHintsManager::kTopicCount> shown{};
+
+    // The record's layout: the marker, the campaign ids and then the modes of all six slots, each
+    // slot's block, the options, and each hint topic's flag.
+    template <class V, class I>
+    static void describe(V& v, I& image);
 };
 
-// Which fields two copies sharing the file change together: the marker never; a slot's fields
-// all at once; each option and each hint's flag alone.
-enum class MergeGroup { Marker, Slot, Option, Hint };
+// One slot's description as a save slot's stamp keeps it: its fields in the order the record
+// keeps them, the two columns first.
+struct Stamp {
+    GameModeSettings::Slot slot;
 
-// One field: its name, width, the values the game writes into it (empty: every value of the
-// width) with what the fault check says of another ("#" stands for the value) and what a read
-// puts in its place, its merge group, and where in an image it lives. `index` is the slot or
-// the hint topic of the fields that repeat.
-struct Field {
-    const char* name;
-    unsigned width;
-    std::vector<uint32_t> valid;
-    const char* fault;
-    uint32_t fallback;
-    MergeGroup group;
-    uint32_t (*get)(const Image& image, unsigned index);
-    void (*set)(Image& image, unsigned index, uint32_t value);
-
-    bool accepts(uint32_t value) const;
-    // What the fault check says of `value`.
-    std::string faultOf(uint32_t value) const;
+    template <class V, class S>
+    static void describe(V& v, S& stamp);
 };
 
-// A field at its place in the record: the field, its slot or topic, and its first bit.
-struct Placed {
-    const Field* field;
-    unsigned index;
-    unsigned from;
-};
+// Which fields two copies sharing the file change together (each field's tag): the marker never;
+// a slot's fields all at once; each option and each hint's flag alone.
+enum class MergeGroup : unsigned { Marker, Slot, Option, Hint };
+inline MergeGroup groupOf(const Field& field)
+{
+    return MergeGroup(field.tag);
+}
 
 // The fields of one slot's description in the order a save slot's stamp keeps them; the first
 // two (campaign id and mode) are written in the record as columns of all six slots before the
@@ -59,11 +55,20 @@ const std::vector<Field>& slotFields();
 inline constexpr size_t kSlotColumns = 2;
 // A slot keeps its year in this many bits.
 inline constexpr unsigned kYearBits = 9;
-// Every field of the record in the order it is written, at its bit.
+// Every field of the record in the order it is written, at its bit; a slot's field counts the
+// slot, a hint's flag its topic.
 const std::vector<Placed>& layout();
+
+// The value of the field placed at `p` in `image`, and the image with that value changed.
+uint32_t valueAt(const Image& image, const Placed& p);
+void setAt(Image& image, const Placed& p, uint32_t value);
 
 std::vector<uint8_t> write(const Image& image);
 // Reads a record of at least 60 bytes as it stands, nothing mended.
 Image read(const std::vector<uint8_t>& record);
+
+// A slot's description written into a stamp, and read back.
+void writeStamp(BitWriter& out, const GameModeSettings::Slot& slot);
+GameModeSettings::Slot readStamp(BitReader& in);
 
 }  // namespace SettingsRecord

@@ -29,7 +29,7 @@ std::vector<size_t> GameSaveParams::goldBits(uint8_t playerCount)
     Record record;
     record.players.resize(playerCount);
     std::vector<size_t> bits;
-    for (const BitRecord::Placed& placed : BitRecord::layout(record).placed)
+    for (const BitRecord::Placed& placed : BitRecord::layout(record))
         if (placed.field.name == kGold.name)
             bits.push_back(placed.from);
     return bits;

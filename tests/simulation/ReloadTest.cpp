@@ -196,8 +196,8 @@ TEST_F(ReloadTest, ASideRecordMissingDamagedOrOfAnotherSaveLeavesTheSlotLoadingA
             }
             case Side::CraftedFlag:
                 for (const SideRecord::Placed& p : SideRecord::layout(side))
-                    if (std::string(p.field->name) == "strength ranking sorted")
-                        side[p.at] = 2;
+                    if (std::string(p.field.name) == "strength ranking sorted")
+                        side[p.from / 8] = 2;
                 reseal(side);
                 break;
             }

@@ -54,8 +54,8 @@ uint64_t fixtureImage()
 
 void putWord(std::vector<uint8_t>& record, const SideRecord::Placed& p, uint64_t value)
 {
-    for (unsigned i = 0; i < p.field->bytes; ++i)
-        record[p.at + i] = uint8_t(value >> (8 * i));
+    for (unsigned i = 0; i < p.field.width / 8; ++i)
+        record[p.from / 8 + i] = uint8_t(value >> (8 * i));
 }
 
 // The record's own fingerprint written again, as a record made by hand would have it.
@@ -69,7 +69,7 @@ void resealSide(std::vector<uint8_t>& record)
 // The first value a field refuses: a NaN for a float, else the smallest number it does not take.
 uint64_t firstRefused(const SideRecord::Field& field)
 {
-    if (field.kind == SideRecord::Field::Float)
+    if (field.valid == &BitRecord::finite)
         return 0x7FC00000u;
     uint64_t value = 0;
     while (field.accepts(value))
@@ -92,7 +92,7 @@ std::string refusal(const std::vector<uint8_t>& record, SideRecord::Payload* pay
 std::vector<SideRecord::Placed>::const_iterator firstOf(const std::vector<SideRecord::Placed>& layout, const char* name)
 {
     return std::find_if(layout.begin(), layout.end(),
-                        [name](const SideRecord::Placed& p) { return std::strcmp(p.field->name, name) == 0; });
+                        [name](const SideRecord::Placed& p) { return std::strcmp(p.field.name, name) == 0; });
 }
 
 }  // namespace
@@ -111,10 +111,10 @@ TEST(SideRecordFields, ARecordWrittenBeforeReadsBackAndWritesTheSameBytes)
     // The fields' widths cover the record byte for byte.
     size_t next = 0;
     for (const SideRecord::Placed& p : SideRecord::layout(before)) {
-        EXPECT_EQ(p.at, next) << p.field->name;
-        next = p.at + p.field->bytes;
+        EXPECT_EQ(p.from, next) << p.field.name;
+        next = p.from + p.field.width;
     }
-    EXPECT_EQ(next, before.size());
+    EXPECT_EQ(next, before.size() * 8);
     // Bound to another image, only the image's fingerprint and the seal change.
     const std::vector<uint8_t> bound = SideRecord::rebound(before, 42);
     uint64_t boundImage = 0;
@@ -158,17 +158,17 @@ TEST(SideRecordFields, AValueOutsideAFieldsValidValuesIsRefusedWithTheFieldNamed
     // does not take and names itself.
     std::set<std::string> limited;
     for (const SideRecord::Placed& p : layout) {
-        if (p.field->kind != SideRecord::Field::Float && p.field->valid.empty())
+        if (!p.field.valid)
             continue;
-        limited.insert(p.field->name);
-        const uint64_t refused = firstRefused(*p.field);
-        ASSERT_LT(refused, p.field->bytes == 8 ? ~0ull : 1ull << (8 * p.field->bytes)) << p.field->name;
+        limited.insert(p.field.name);
+        const uint64_t refused = firstRefused(p.field);
+        ASSERT_LT(refused, p.field.width == 64 ? ~0ull : 1ull << p.field.width) << p.field.name;
         std::vector<uint8_t> record = before;
         putWord(record, p, refused);
         resealSide(record);
         const std::string why = refusal(record);
-        EXPECT_EQ(why, p.field->faultOf(refused)) << p.field->name << " at " << p.at;
-        EXPECT_NE(why.find(std::string("(") + p.field->name + ")"), std::string::npos) << why;
+        EXPECT_EQ(why, SideRecord::faultOf(p.field, refused)) << p.field.name << " at " << p.from / 8;
+        EXPECT_NE(why.find(std::string("(") + p.field.name + ")"), std::string::npos) << why;
     }
     // The marker, the version, four flags, the result, the order's count and kinds, the planner's
     // flags and the twelve floats: every field that limits its values occurs in the record.
@@ -193,7 +193,7 @@ TEST(SideRecordFields, ACutOrDamagedRecordIsRefusedAndWhatIsReadWritesBackTheSam
     const std::vector<SideRecord::Placed> layout = SideRecord::layout(before);
     auto after = firstOf(layout, "payload length");
     ASSERT_NE(after, layout.end());
-    const size_t payloadFrom = after->at + after->field->bytes, payloadTo = layout.back().at;
+    const size_t payloadFrom = (after->from + after->field.width) / 8, payloadTo = layout.back().from / 8;
     size_t refused = 0, accepted = 0;
     for (size_t at = payloadFrom; at < payloadTo; ++at)
         for (uint8_t value : {0x00, 0x01, 0x02, 0x7F, 0x80, 0xFF}) {

@@ -28,8 +28,8 @@ TEST(SettingsRecordFields, TheWidthsFillTheUsedBitsWithoutGapsAndASlotsDescripti
 {
     unsigned next = 0;
     for (const Placed& p : SettingsRecord::layout()) {
-        EXPECT_EQ(p.from, next) << p.field->name << " " << p.index;
-        next = p.from + p.field->width;
+        EXPECT_EQ(p.from, next) << p.field.name << " " << p.index;
+        next = p.from + p.field.width;
     }
     EXPECT_EQ(next, GameModeSettings::kUsedBits);
     unsigned slotBits = 0;
@@ -45,24 +45,24 @@ TEST(SettingsRecordFields, EachFieldRoundTripsAloneAndTouchesOnlyItsOwnBits)
     ASSERT_EQ(baseBytes.size(), GameModeSettings::kRecordSize);
     const std::vector<Placed>& layout = SettingsRecord::layout();
     for (const Placed& p : layout) {
-        SCOPED_TRACE(std::string(p.field->name) + " " + std::to_string(p.index));
+        SCOPED_TRACE(std::string(p.field.name) + " " + std::to_string(p.index));
         Image changed = base;
-        const uint32_t value = p.field->get(base, p.index) == topOf(p.field->width) ? 0 : topOf(p.field->width);
-        p.field->set(changed, p.index, value);
+        const uint32_t value = SettingsRecord::valueAt(base, p) == topOf(p.field.width) ? 0 : topOf(p.field.width);
+        SettingsRecord::setAt(changed, p, value);
         const std::vector<uint8_t> bytes = SettingsRecord::write(changed);
         ASSERT_EQ(bytes.size(), GameModeSettings::kRecordSize);
         for (unsigned bit = 0; bit < GameModeSettings::kRecordSize * 8u; ++bit) {
-            const bool inside = bit >= p.from && bit < p.from + p.field->width;
+            const bool inside = bit >= p.from && bit < p.from + p.field.width;
             if (!inside)
                 EXPECT_EQ(bitOf(bytes, bit), bitOf(baseBytes, bit)) << "bit " << bit;
             else
-                EXPECT_EQ(bitOf(bytes, bit), ((value >> (p.from + p.field->width - 1 - bit)) & 1) != 0)
+                EXPECT_EQ(bitOf(bytes, bit), ((value >> (p.from + p.field.width - 1 - bit)) & 1) != 0)
                     << "bit " << bit;
         }
         const Image back = SettingsRecord::read(bytes);
         for (const Placed& q : layout)
-            EXPECT_EQ(q.field->get(back, q.index), &q == &p ? value : q.field->get(base, q.index))
-                << q.field->name << " " << q.index;
+            EXPECT_EQ(SettingsRecord::valueAt(back, q), &q == &p ? value : SettingsRecord::valueAt(base, q))
+                << q.field.name << " " << q.index;
     }
 }
 
@@ -90,28 +90,28 @@ TEST(SettingsRecordFields, TheFaultCheckNamesAValueOutsideAFieldsValidValues)
     for (const Case& c : cases) {
         bool found = false;
         for (const Placed& p : SettingsRecord::layout()) {
-            if (p.field->name != std::string(c.field) || p.index != c.index)
+            if (p.field.name != std::string(c.field) || p.index != c.index)
                 continue;
             found = true;
             Image image;
-            p.field->set(image, p.index, c.value);
+            SettingsRecord::setAt(image, p, c.value);
             EXPECT_EQ(GameModeSettings::recordFault(SettingsRecord::write(image)), c.fault);
         }
         EXPECT_TRUE(found) << c.field;
     }
     // Every field that limits its values, at every place, is named with the first value it refuses.
     for (const Placed& p : SettingsRecord::layout()) {
-        if (p.field->valid.empty())
+        if (!p.field.valid)
             continue;
         uint32_t refused = 0;
-        while (p.field->accepts(refused))
+        while (p.field.accepts(refused))
             ++refused;
-        ASSERT_LE(refused, topOf(p.field->width)) << p.field->name;
+        ASSERT_LE(refused, topOf(p.field.width)) << p.field.name;
         Image image;
-        p.field->set(image, p.index, refused);
+        SettingsRecord::setAt(image, p, refused);
         const std::string prefix =
-            p.field->group == MergeGroup::Slot ? "slot " + std::to_string(p.index) + ": " : std::string();
-        EXPECT_EQ(GameModeSettings::recordFault(SettingsRecord::write(image)), prefix + p.field->faultOf(refused))
-            << p.field->name << " " << p.index;
+            SettingsRecord::groupOf(p.field) == MergeGroup::Slot ? "slot " + std::to_string(p.index) + ": " : std::string();
+        EXPECT_EQ(GameModeSettings::recordFault(SettingsRecord::write(image)), prefix + p.field.faultOf(refused))
+            << p.field.name << " " << p.index;
     }
 }
