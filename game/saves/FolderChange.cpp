@@ -54,7 +54,7 @@ SaveResult replaceDiskFile(const std::string& folder, const std::string& path, c
 SaveResult SavesManager::failureOf(const std::string& path, int error)
 {
     SaveResult result;
-    result.file = nameOf(path);
+    result.file = Kestra::nameOf(path);
     result.detail = std::strerror(error);
     switch (error) {
     case ENOSPC:

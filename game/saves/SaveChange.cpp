@@ -24,7 +24,7 @@ SaveResult SavesManager::SaveChange::refusal(Problem problem, std::string detail
     SaveResult refused;
     refused.problem = problem;
     refused.slot = slot_;
-    refused.file = nameOf(path_);
+    refused.file = Kestra::nameOf(path_);
     refused.detail = std::move(detail);
     return refused;
 }

@@ -1,6 +1,7 @@
 // The card's words for a save that failed.
 #include "game/saves/SaveFailureText.h"
 
+#include "engine/files/RegularFile.h"
 #include "engine/text/WideString.h"
 #include "game/framework/TextsManager.h"
 
@@ -65,10 +66,7 @@ std::wstring deleteFailedText(const TextsManager& texts, const SavesManager::Sav
 std::vector<std::wstring> noticeTexts(const TextsManager& texts, const SavesManager::SettingsNotice& notice)
 {
     using TextId::Message;
-    auto nameOf = [](const std::string& path) {
-        const size_t slash = path.rfind('/');
-        return Kestra::wideFromUtf8(slash == std::string::npos ? path : path.substr(slash + 1));
-    };
+    auto nameOf = [](const std::string& path) { return Kestra::wideFromUtf8(Kestra::nameOf(path)); };
     std::vector<std::wstring> said;
     wchar_t text[kCardLength] = L"";
     if (!notice.lockKeptAs.empty()) {

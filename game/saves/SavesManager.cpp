@@ -104,12 +104,6 @@ extern "C" const bool meridanSavesServiceNamed =
 SavesManager::SavesManager() = default;
 SavesManager::~SavesManager() = default;
 
-std::string SavesManager::nameOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 uint32_t SavesManager::checksumOf(const std::vector<uint8_t>& image)
 {
     return SlotStamp::crc32(image.data(), image.size());
@@ -367,11 +361,6 @@ bool SavesManager::saveVolumes()
     return true;
 }
 
-
-bool SavesManager::buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy) const
-{
-    return buildImageFor(GameModeSettings::instance()->currentSlot(), savingPlayerId, image, keptCopy);
-}
 
 bool SavesManager::buildImageFor(uint8_t slot, uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy) const
 {

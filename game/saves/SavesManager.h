@@ -133,8 +133,7 @@ public:
     static const char* describe(LoadResult result);
     // What a system error number means to a change of the folder's file at `path`.
     static SaveResult failureOf(const std::string& path, int error);
-    // The name of a file in the game's folder, for the player; the checksum a slot file is known by.
-    static std::string nameOf(const std::string& path);
+    // The checksum a slot file is known by.
     static uint32_t checksumOf(const std::vector<uint8_t>& image);
 
     using SavedHumans = CampaignSlotImage::SavedHumans;
@@ -149,7 +148,6 @@ public:
     bool initialised() const { return initialised_; }
     // Whether another copy of the game was running on the folder when this one began.
     bool otherCopyRunning() const { return otherCopyRunning_; }
-    const std::string& folder() const { return folder_; }
     std::string settingsPath() const { return folder_ + kSettingsFile; }
     std::string slotPath(uint8_t slot) const;
     // The slot's side record: what the slot's format cannot hold but the next rounds depend on
@@ -245,9 +243,6 @@ public:
     // autosave): then the campaign goes on in the slot saved, which is no kept copy. The current
     // slot is left as it is: where the campaign goes on is the result's (campaignSlot).
     SaveResult saveFromMenu(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent = {});
-    // The slot image of the campaign as it stands, stamped with the current slot's description
-    // (and as a kept copy when asked); false when it does not fit the image.
-    bool buildSlotImage(uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy = false) const;
 
     // Restores a saved campaign over the one its map file built: reads and checks the whole
     // image against the registered players and cities first, and applies nothing unless it all
@@ -284,7 +279,8 @@ private:
     // must start over.
     // `own` is the campaign's own slot (kNoSlot when it has none): a save into another is a kept copy.
     SaveResult saveOnce(uint8_t slot, uint8_t own, uint8_t savingPlayerId, SaveIntent intent);
-    // The slot image stamped with the description the save gives `slot` (buildSlotImage).
+    // The slot image of the campaign as it stands, stamped with the description the save gives
+    // `slot` (and as a kept copy when asked); false when it does not fit the image.
     bool buildImageFor(uint8_t slot, uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy) const;
     SaveResult writeSettingsOnce();
     SaveResult clearSlotOnce(uint8_t slot);

@@ -344,7 +344,7 @@ bool CampaignSimulator::reloadThroughSave(std::string& error)
     const uint8_t slot = options_.saveSlot;
     const uint8_t currentId = current() ? current()->id() : 0;
     std::vector<uint8_t> before, after;
-    if (!saves->buildSlotImage(currentId, before) || !saves->saveGame(slot, currentId)) {
+    if (!SavesPeer::buildSlotImage(*saves, currentId, before) || !saves->saveGame(slot, currentId)) {
         error = where() + ": the campaign could not be saved (" + saves->slotPath(slot) + ")";
         return false;
     }
@@ -368,7 +368,7 @@ bool CampaignSimulator::reloadThroughSave(std::string& error)
     }
     PlayersManager* players = PlayersManager::instance();
     players->setRoundStartPlayer(players->playerById(GameData::PlayerId(opener)));
-    if (!saves->buildSlotImage(currentId, after)) {
+    if (!SavesPeer::buildSlotImage(*saves, currentId, after)) {
         error = where() + ": the loaded campaign could not be saved";
         return false;
     }

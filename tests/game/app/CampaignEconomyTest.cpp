@@ -21,8 +21,8 @@
 #include "game/world/CampaignRules.h"
 #include "tests/game/saves/RecordImages.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/SavesPeer.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -111,7 +111,7 @@ protected:
         if (second != first)
             PlayersManager::instance()->makeHuman(playable[second]);
         planComputerCities();
-        if (!SavesManager::instance()->buildSlotImage(playable[first]->id(), image))
+        if (!SavesPeer::buildSlotImage(*SavesManager::instance(), playable[first]->id(), image))
             return false;
         std::fill(image.begin(), image.begin() + SlotStamp::kRegion, uint8_t(0));
         return true;
@@ -125,7 +125,7 @@ protected:
         const uint8_t saver = PlayersManager::instance()->humanPlayers().front()->id();
         EXPECT_TRUE(saves->saveGame(kSlot, saver));
         std::vector<uint8_t> image;
-        EXPECT_TRUE(saves->buildSlotImage(saver, image));
+        EXPECT_TRUE(SavesPeer::buildSlotImage(*saves, saver, image));
         unloadCampaignWorld(CampaignServices::fromSingletons(), world);
         std::string error;
         EXPECT_TRUE(loadFromSlot(error)) << error;
@@ -320,7 +320,7 @@ protected:
             if (reloadEachRound) {
                 const std::vector<uint8_t> saved = saveAndReload();
                 std::vector<uint8_t> again;
-                EXPECT_TRUE(SavesManager::instance()->buildSlotImage(
+                EXPECT_TRUE(SavesPeer::buildSlotImage(*SavesManager::instance(), 
                     PlayersManager::instance()->humanPlayers().front()->id(), again));
                 EXPECT_EQ(again, saved) << "round " << round;
                 checkWorld("round " + std::to_string(round) + ", reloaded");
@@ -434,7 +434,7 @@ TEST_F(CampaignEconomy, ADamagedSaveFromBeforeStampsLoadsOnlyWhatPlayCanReach)
             EXPECT_EQ(CampaignSaves(CampaignSaveServices::fromSingletons()).unreachable(), "");
             // What loaded is what the file holds, read as nothing else.
             std::vector<uint8_t> again;
-            EXPECT_TRUE(SavesManager::instance()->buildSlotImage(saver, again));
+            EXPECT_TRUE(SavesPeer::buildSlotImage(*SavesManager::instance(), saver, again));
             EXPECT_TRUE(std::equal(image.begin() + long(SavesManager::kCitiesOffset), image.end(),
                                    again.begin() + long(SavesManager::kCitiesOffset)));
         }

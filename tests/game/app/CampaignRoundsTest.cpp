@@ -11,8 +11,8 @@
 #include "game/saves/SavesManager.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/HexMap.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/SavesPeer.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 
@@ -178,7 +178,7 @@ TEST_F(CampaignRoundsTest, ASavedCampaignLoadsBackIntoTheSameImage)
             computer->cityAI().addRestoredPlanner(city, {});
     ASSERT_TRUE(saves->saveGame(0, human->id()));
     std::vector<uint8_t> saved;
-    ASSERT_TRUE(saves->buildSlotImage(human->id(), saved));
+    ASSERT_TRUE(SavesPeer::buildSlotImage(*saves, human->id(), saved));
     const size_t armyCount = armies->allArmies().size();
     unloadCampaignWorld(CampaignServices::fromSingletons(), world);
 
@@ -204,7 +204,7 @@ TEST_F(CampaignRoundsTest, ASavedCampaignLoadsBackIntoTheSameImage)
     for (const Army* army : armies->allArmies())
         EXPECT_EQ(world.hexMap->nodeAtPos(army->position())->army(), army);
     std::vector<uint8_t> reloaded;
-    ASSERT_TRUE(saves->buildSlotImage(players->humanAt(0)->id(), reloaded));
+    ASSERT_TRUE(SavesPeer::buildSlotImage(*saves, players->humanAt(0)->id(), reloaded));
     EXPECT_EQ(reloaded, saved);
 
     settings->setLoadingSave(false);

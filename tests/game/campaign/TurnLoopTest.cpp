@@ -16,8 +16,8 @@
 #include "game/ui/ContextMenuManager.h"
 #include "game/ui/RUSureDialog.h"
 #include "tests/game/campaign/CampaignFixture.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/SavesPeer.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -352,7 +352,7 @@ TEST_F(TurnLoopTest, AWonCampaignWhoseSlotCannotBeEmptiedSaysSoBeforeItLeaves)
     ASSERT_NO_FATAL_FAILURE(saveCampaignWithoutComputers());
     // Another copy of the game holds the folder: the won game's slot cannot be emptied now.
     Kestra::FolderLock other;
-    other.join(SavesManager::instance()->folder() + SavesManager::kLockFile);
+    other.join(SavesPeer::folder(*SavesManager::instance()) + SavesManager::kLockFile);
     ASSERT_EQ(other.hold(0), Kestra::FolderLock::State::Held);
     dropCards();
     screen->turns().showCampaignResult({.victory = true, .tribeKey = 8});

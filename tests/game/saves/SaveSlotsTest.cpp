@@ -152,7 +152,7 @@ protected:
     static std::vector<uint8_t> image(uint8_t saver = 0)
     {
         std::vector<uint8_t> bytes;
-        EXPECT_TRUE(SavesManager::instance()->buildSlotImage(saver, bytes));
+        EXPECT_TRUE(SavesPeer::buildSlotImage(*SavesManager::instance(), saver, bytes));
         return bytes;
     }
 
