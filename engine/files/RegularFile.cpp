@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -118,6 +119,33 @@ bool somethingAt(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+const char* networkFileSystemOf(const std::string& path)
+{
+    // The kinds of <linux/magic.h> and the file systems' own headers.
+    struct Kind {
+        unsigned long type;
+        const char* name;
+    };
+    static constexpr Kind kNetwork[] = {
+        {0x6969, "NFS"},         {0x517B, "SMB/CIFS"},   {0xFF534D42, "SMB/CIFS"}, {0xFE534D42, "SMB/CIFS"},
+        {0x5346414F, "AFS"},     {0x6B414653, "AFS"},    {0x73757245, "Coda"},     {0x01021997, "9P"},
+        {0x00C36400, "Ceph"},    {0x0BD00BD0, "Lustre"},
+    };
+    std::string there = path.empty() ? std::string(".") : path;
+    struct statfs fs {};
+    while (::statfs(there.c_str(), &fs) != 0) {
+        if ((errno != ENOENT && errno != ENOTDIR) || there == "." || there == "/")
+            return nullptr;
+        while (there.size() > 1 && there.back() == '/')
+            there.pop_back();
+        there = folderOf(there);
+    }
+    for (const Kind& kind : kNetwork)
+        if ((unsigned long)(fs.f_type) == kind.type)
+            return kind.name;
+    return nullptr;
 }
 
 namespace {

@@ -36,6 +36,11 @@ std::string nameOf(const std::string& path);
 // Whether anything (a file, a folder, a link even to nothing) is at `path`.
 bool somethingAt(const std::string& path);
 
+// The network file system `path` is on (or, while it is missing, the nearest folder above it that
+// is there), by the kind the system gives it: "NFS", "SMB/CIFS", "AFS", "Coda", "9P", "Ceph" or
+// "Lustre"; null on a local disk or when it cannot be told.
+const char* networkFileSystemOf(const std::string& path);
+
 // Moves whatever is at `path` (a file, a folder, a link itself) aside to `path` + `suffix`, or,
 // when that name is taken, `path` + `suffix` + "2" up to "9"; nothing is ever overwritten. With
 // `rotate`, when all nine are taken the oldest of them that is a file or a link (by its time of

@@ -144,6 +144,13 @@ void SavesManager::init()
     folder_ = documents.empty() ? std::string() : documents + kFolderBelowDocuments;
     // The folder is made first, so that copies started on a first run are told of each other.
     makeFolder();
+    // Copies on other computers are kept apart only by the network file system's own locks.
+    if (const char* network = Kestra::networkFileSystemOf(diskPath(folder_)))
+        logf(LogStream::Error,
+             "The saves folder %s is on a network file system (%s): copies of the game on other computers "
+             "share it safely only where it keeps file locks across them; where no lock can be had, nothing is "
+             "written there\n",
+             diskPath(folder_).c_str(), network);
     otherCopyRunning_ = lock_.join(diskPath(folder_ + kLockFile));
     if (otherCopyRunning_)
         logf(LogStream::Error, "Another copy of the game is running on %s\n", diskPath(folder_).c_str());

@@ -138,6 +138,15 @@ TEST_F(DiskFiles, FoldersAreNotFilesAndBackslashesSeparate)
     EXPECT_EQ(file->size(), 6);
 }
 
+TEST_F(DiskFiles, ALocalFolderIsOnNoNetworkFileSystemMadeOrNot)
+{
+    // The tests' folders are on local disks (a network mount cannot be made here): a folder, one
+    // not yet made below it (told by the folder above) and a bare name answer none.
+    for (const std::string& path : {folder.path().string(), (folder.path() / "not" / "made" / "yet/").string(),
+                                    std::string("no-such-name")})
+        EXPECT_EQ(networkFileSystemOf(path), nullptr) << path;
+}
+
 TEST_F(DiskFiles, OnlyRegularFilesOpenAndNoOpenWaits)
 {
     for (const TestSupport::FileKind& kind : TestSupport::unreadableFileKinds(uint64_t(3) << 30)) {
