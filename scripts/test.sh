@@ -4,7 +4,8 @@
 # with Mesa's software renderer and silent OpenAL. The plain stage builds into build/ the game, the
 # launcher, the content and every test program that needs a window (or brings a sanitizer of its
 # own) and runs them. The sanitizer stage builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-sanitize/ (beside the plain tests, at the lowest priority; its output follows theirs) and runs the tests that need no window (label "headless"), those that run only
+# into build-sanitize/ (beside the plain tests, at the lowest priority, and at the command's own once
+# they end; its output follows theirs) and runs the tests that need no window (label "headless"), those that run only
 # sanitized (label "sanitized": the toolkit, screens and overlays deleted from their own callbacks,
 # readers of damaged files), each fuzz target for two seconds over its seeds, and the whole battles
 # and campaigns of label "deep", which the plain stage runs too, in full (fewer of them sanitized).
@@ -90,12 +91,27 @@ for stage in "${stages[@]}"; do
     sanitize)
       if [ -n "$sanitizer_build_pid" ]; then
         echo "test.sh: the sanitizer build began beside the plain tests; its output:"
+        # At nice 19 it gets about 1.5 % of a processor that something of nice 0 keeps busy: on a
+        # machine busy with other work it would not end for hours after the plain tests. Unless it
+        # has ended, it is stopped and goes on at the command's own priority (ninja keeps what it
+        # compiled), once the last of its processes is gone.
         status=0
+        unfinished=""
+        if kill -0 "$sanitizer_build_pid" 2>/dev/null; then
+          unfinished=1
+          kill -- "-$sanitizer_build_pid" 2>/dev/null || true
+        fi
         wait "$sanitizer_build_pid" || status=$?
+        while kill -0 -- "-$sanitizer_build_pid" 2>/dev/null; do sleep 0.2; done
         sanitizer_build_pid=""
         cat "$sanitizer_log"
         started=$sanitizer_started
-        [ "$status" = 0 ] || exit "$status"
+        if [ -n "$unfinished" ]; then
+          echo "test.sh: the sanitizer build had not ended with the plain tests; it goes on at the command's priority"
+          "$top/scripts/build.sh" --sanitize --target sanitizer_stage_tests
+        elif [ "$status" != 0 ]; then
+          exit "$status"
+        fi
       else
         "$top/scripts/build.sh" --sanitize --target sanitizer_stage_tests
       fi
