@@ -96,7 +96,9 @@ void CampaignMapScreen::setWorld(CampaignRules* rules, HexMap* map, CampaignMapM
 
 void CampaignMapScreen::stepFrame()
 {
-    defaultMode_.tick();
+    // Walks and the computers' thinking go on in the default mode only.
+    if (currentMode_)
+        currentMode_->tick();
     if (scroller_)
         scroller_->update();
     queue_.pump();

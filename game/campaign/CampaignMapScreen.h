@@ -130,7 +130,7 @@ public:
     // The world the turn loop plays on (the load hands them over); each may be null.
     void setWorld(CampaignRules* rules, HexMap* map, CampaignMapMarkers* markers, MapScroller* scroller);
 
-    // One frame of the turn loop's parts: the default mode's tick, the camera, the queue.
+    // One frame of the turn loop's parts: the current mode's tick, the camera, the queue.
     void stepFrame();
     const ActionQueue& actionQueue() const { return queue_; }
 

@@ -637,6 +637,43 @@ TEST_F(ArmyInteractionTest, AMoveChosenFromTheMenuLeavesTheArmySelectedWhereItAr
     EXPECT_FALSE(map->nodeAtPos(hex(6, 4))->flags() & HexNode::FlagSelected) << "the hex it left is still selected";
 }
 
+TEST_F(ArmyInteractionTest, AWalkWaitsWhileANewArmyIsPlacedAndEndsOnceItIs)
+{
+    // The map steps a walk in its default mode only. A new army raised while another army walks:
+    // the walker stands still while the new army is placed, then walks on, and the queue behind
+    // the walk ends.
+    Army* walker = addArmy(8, hex(6, 4), {0});
+    select(walker);
+    screen->interaction().clickNode(map->nodeAtPos(hex(5, 4)), false);
+    ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
+    ASSERT_NE(level, nullptr);
+    level->row(0)->choice();
+    screen->stepFrame();
+    ASSERT_EQ(map->movingArmy(), walker);
+    auto raised = std::make_unique<Army>(8, false, 0);
+    raised->addUnit(std::make_unique<UnitLite>(8, 0, 0, 10), true);
+    ASSERT_TRUE(screen->enterArmyPositioningMode(std::move(raised), ownCity->position()));
+    const auto frames = [this](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            timer.step(16);
+            screen->stepFrame();
+        }
+    };
+    const MapPoint standing = map->walkingPoint();
+    frames(10);
+    EXPECT_TRUE(map->walkingPoint() == standing) << "the walk went on while the new army was placed";
+    EXPECT_EQ(map->movingArmy(), walker);
+
+    screen->positioningMode().pressAt(screen->positioningMode().candidates().front());
+    ASSERT_EQ(screen->currentMode(), &screen->defaultMode());
+    frames(10);
+    EXPECT_FALSE(map->walkingPoint() == standing) << "the walk waits still";
+    map->finishArmyMove();
+    frames(4);
+    EXPECT_EQ(walker->position(), hex(5, 4));
+    EXPECT_TRUE(screen->actionQueue().empty());
+}
+
 TEST_F(ArmyInteractionTest, AMoveQueuesItsFollowUpWhoseClicksMergeAttackOrEndIt)
 {
     // Moving next to the enemy: the move, then the decision listing the neighbours to act on,
