@@ -7,6 +7,7 @@
 #include "game/campaign/BusyStateProgress.h"
 #include "game/campaign/CampaignAction.h"
 #include "game/campaign/CampaignMapMarkers.h"
+#include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/ChooseHumanPlayerCard.h"
 #include "game/campaign/FinanceReport.h"
@@ -403,6 +404,10 @@ void CampaignTurnLoop::runEndTurn()
         screen_.markers()->animate();
     if (screen_.hexMap())
         screen_.hexMap()->updateVisibleWindow(true);
+    // The turn's first cards hold the map still until their OK: the status bar shows the turn as
+    // it begins, so that the treasury beside the finance card already holds what the card reports.
+    if (human && screen_.panels() && screen_.rules())
+        screen_.panels()->menu().updateStatusBar(screen_.rules()->currentYear(), next->tribeKey());
 }
 
 void CampaignTurnLoop::showCampaignResult(const Result& result)

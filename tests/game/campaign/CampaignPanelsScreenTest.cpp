@@ -1040,3 +1040,37 @@ TEST(CampaignPanelsScreen, TheSaveMenuCoversNoButtonAndHidesTheMapBehindIt)
             << TestSupport::saveFailedFrame(scrolled);
     }
 }
+
+// A turn ends and comes round again: the map stands still under the turn's first card (the finance
+// card), and the status bar under it already shows the treasury and year that turn's pay and round
+// left, not the figures from before the turn ended.
+TEST(CampaignPanelsScreen, UnderTheTurnsFirstCardTheStatusBarShowsTheTreasuryAsPaid)
+{
+    MapOnScreen map;
+    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    map.pointerOnMenu();
+    map.frames(1);
+    const CampaignMenu& menu = map.screen->panels()->menu();
+    const Player* human = map.player();
+    ASSERT_NE(human, nullptr);
+    const std::wstring treasuryBefore = menu.treasuryLabel()->text(), yearBefore = menu.yearLabel()->text();
+    map.screen->turns().endTurn();
+    // Each frame runs the screen's update as the game does until the turn's first card is up: from
+    // then on the game freezes the screen's update until the card's OK.
+    bool backAndCardUp = false;
+    for (int i = 0; i < 3000 && !backAndCardUp; ++i) {
+        map.frames(1);
+        backAndCardUp = map.player() == human && !map.screen->turns().isEndTurnPending() &&
+                        !RUSureDialog::instance()->requests().empty();
+    }
+    ASSERT_TRUE(backAndCardUp) << "the turn came round to the player with its first card";
+    const std::wstring underCard = menu.treasuryLabel()->text(), yearUnderCard = menu.yearLabel()->text();
+    const PlayerCities& record = CitiesManager::instance()->playerCities(human->tribeKey());
+    EXPECT_EQ(underCard.substr(0, underCard.find(L'\n')),
+              std::to_wstring(record.gold) + L"/" + std::to_wstring(record.goldCap))
+        << "before the turn: " << treasuryBefore;
+    // After the card's OK the screen updates again and nothing changes.
+    map.frames(1);
+    EXPECT_EQ(menu.treasuryLabel()->text(), underCard);
+    EXPECT_EQ(menu.yearLabel()->text(), yearUnderCard) << "before the turn: " << yearBefore;
+}
