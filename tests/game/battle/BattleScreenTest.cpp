@@ -12,6 +12,7 @@
 #include "game/app/Game.h"
 #include "game/battle/BattleGroundGenerator.h"
 #include "game/battle/BattleGroundsManager.h"
+#include "game/battle/BattleInfoPanels.h"
 #include "game/battle/BattleScreen.h"
 #include "game/battle/BattleTerrainInfo.h"
 #include "game/battle/BattleUnit.h"
@@ -217,6 +218,66 @@ TEST_F(BattleScreenShot, PicturesAndPlatesFollowTheSidesWhicheverArmyComesFirst)
         EXPECT_FALSE(RUSureDialog::instance()->shown);
         battle.reset();
     }
+}
+
+// Every nation's name on both plates stays on its plate and clear of the round button that cycles
+// the units: each plate drawn with the name and with none, the pixels beside the name compared.
+TEST_F(BattleScreenShot, EachNationsNameStaysOnItsPlateClearOfTheRoundButton)
+{
+    battle = BattleSandbox::start({5, 0, false});
+    ASSERT_TRUE(battle);
+    frames(1);
+    dropCards();
+    const LayersManager& layers = *LayersManager::instance();
+    const auto pixelX = [&](float x) { return layers.toPixelsX(x - layers.leftEdge()); };
+    const auto pixelY = [&](float y) { return layers.toPixelsY(y - layers.topEdge()); };
+    BattleInfoPanels& panels = screen().panels();
+    // Both plates with the nation's name (none: blank), drawn.
+    const auto drawn = [&](int key) {
+        for (BattleSidePlate* plate : {&panels.leftPlate, &panels.rightPlate}) {
+            plate->owner = key;
+            plate->build(8);
+        }
+        return frames(1);
+    };
+    const TestSupport::Frame blank = drawn(GameData::kNoTribe);
+    const SpriteHandle& leftPlate = *panels.leftPlate.plate();
+    const SpriteHandle& rightButton = *panels.rightPlate.button();
+    // Where a name may not draw: right of the left plate, and on the right plate's button and the
+    // 4 pixels before it.
+    const int top = pixelY(leftPlate.y()), bottom = pixelY(leftPlate.y() + leftPlate.height()) - 1;
+    const TestSupport::Box pastLeftPlate{pixelX(leftPlate.x() + leftPlate.width()), top,
+                                         pixelX(leftPlate.x() + leftPlate.width()) + 150, bottom};
+    const TestSupport::Box onRightButton{pixelX(rightButton.x()) - 4, top,
+                                         pixelX(rightButton.x() + rightButton.width()) - 1, bottom};
+    const auto changed = [](const TestSupport::Frame& a, const TestSupport::Frame& b, TestSupport::Box box) {
+        int count = 0;
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (int x = box.left; x <= box.right; ++x) {
+                const TestSupport::Rgb p = a.at(x, y), q = b.at(x, y);
+                count += std::abs(p.r - q.r) > 8 || std::abs(p.g - q.g) > 8 || std::abs(p.b - q.b) > 8;
+            }
+        return count;
+    };
+    const TextsManager& texts = *TextsManager::instance();
+    int named = 0;
+    for (int key = 0; key < GameData::kTribeKeyCount; ++key) {
+        const wchar_t* name = texts.nationName(uint8_t(key));
+        if (!name || !*name)
+            continue;
+        ++named;
+        const TestSupport::Frame frame = drawn(key);
+        std::string what;
+        for (const wchar_t* c = name; *c; ++c)
+            what += char(*c);
+        EXPECT_EQ(changed(blank, frame, pastLeftPlate), 0) << what << " runs off the left plate; "
+                                                           << TestSupport::saveFailedFrame(frame);
+        EXPECT_EQ(changed(blank, frame, onRightButton), 0) << what << " runs under the round button; "
+                                                           << TestSupport::saveFailedFrame(frame);
+        if (name == std::wstring(L"Cappadocia"))
+            frame.savePng("screenshots/battle-plates-longest-name.png");
+    }
+    EXPECT_GT(named, 40);
 }
 
 TEST_F(BattleScreenShot, TheResultBannerAndItsSummaryForEachSideAlone)
