@@ -5,6 +5,7 @@
 #include "game/screens/BuildingStats.h"
 #include "game/screens/CityStatsPanels.h"
 #include "game/screens/CityUnitStats.h"
+#include "game/ui/ShapeSite.h"
 #include "game/world/ArmiesManager.h"
 #include "tests/game/screens/CityKit.h"
 
@@ -367,6 +368,41 @@ TEST_F(CityPanels, BothPanelsDrawnOnEitherSide)
         panels.release();
         cities().clearCities();
     }
+}
+
+// The building and unit panels hide what lies behind them: each panel drawn over nothing and over
+// white, its inside the same.
+TEST_F(CityPanels, TheBuildingAndUnitPanelsHideWhatIsBehindThem)
+{
+    City* city = cityWith(kComputer, {{KindTownHall, 1}, {KindBarracks, 0}});
+    CityStatsPanels panels(services(), city);
+    panels.build(5);
+    panels.showBuildingKind(KindBarracks);
+    panels.buildingPanel().slideOut();
+    panels.showUnitStats(6);
+    panels.unitPanel().swap();
+    panels.unitPanel().slideOut();
+    settle(panels.buildingPanel());
+    settle(panels.unitPanel());
+    const TestSupport::Frame overNothing = drawLayers();
+    SpriteHandle white(layers().leftEdge(), layers().topEdge(), layers().rightEdge() - layers().leftEdge(),
+                       layers().bottomEdge() - layers().topEdge());
+    Toolkit::setColour(white, 255, 255, 255, 255);
+    layers().addSprite(0, &white);
+    const TestSupport::Frame overWhite = drawLayers();
+    layers().removeSprite(0, &white);
+    keep(overWhite, "city-panels-over-white");
+    for (const CityStatsPanel* panel : {static_cast<const CityStatsPanel*>(&panels.buildingPanel()),
+                                        static_cast<const CityStatsPanel*>(&panels.unitPanel())}) {
+        const SpriteHandle& back = *panel->background();
+        int most = 0;
+        for (int y = pixelY(back.y()) + 3; y < pixelY(back.y() + back.height()) - 3; ++y)
+            for (int x = pixelX(back.x()) + 3; x < pixelX(back.x() + back.width()) - 3; ++x)
+                most = std::max(most, difference(overNothing, overWhite, x, y));
+        EXPECT_LE(most, 3) << (panel == &panels.buildingPanel() ? "building panel " : "unit panel ")
+                           << TestSupport::saveFailedFrame(overWhite);
+    }
+    panels.release();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/ui/ContextMenuManager.h"
 #include "game/ui/List.h"
 #include "game/ui/MenuSoundSlider.h"
+#include "game/ui/ShapeSite.h"
 #include "game/ui/TexButton.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/Player.h"
@@ -547,6 +548,36 @@ TEST_F(Tribute, ScreenshotsOfTheMenuAndThePanelAtBothHeights)
         keyFrame(12);
         GameStateStack::instance()->pop(1);
     }
+}
+
+// The open tribute panel hides the screen behind it: drawn over the screen and over white, its
+// inside the same.
+TEST_F(Tribute, ThePanelHidesWhatIsBehindIt)
+{
+    auto* screen = openTribute();
+    TributePanel& panel = *screen->tributePanel();
+    ASSERT_TRUE(panel.isOpen());
+    const SpriteHandle& back = *panel.background();
+    // The pointer on the panel's title, off its buttons: nothing on it pulses.
+    pointTo(back.x() + back.width() / 2, back.y() + layers().toCameraY(20));
+    moveFrame();
+    const TestSupport::Frame overScreen = shot();
+    SpriteHandle white(layers().leftEdge(), layers().topEdge(), layers().rightEdge() - layers().leftEdge(),
+                       layers().bottomEdge() - layers().topEdge());
+    Toolkit::setColour(white, 255, 255, 255, 255);
+    layers().addSprite(0, &white);
+    const TestSupport::Frame overWhite = shot();
+    layers().removeSprite(0, &white);
+    keep(overWhite, "tribute-over-white");
+    int most = 0;
+    for (int y = pixelY(back.y()) + 3; y < pixelY(back.y() + back.height()) - 3; ++y)
+        for (int x = pixelX(back.x()) + 3; x < pixelX(back.x() + back.width()) - 3; ++x) {
+            const Rgb p = overScreen.at(x, y), q = overWhite.at(x, y);
+            most = std::max({most, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+        }
+    EXPECT_LE(most, 3) << TestSupport::saveFailedFrame(overWhite);
+    keyFrame(12);
+    GameStateStack::instance()->pop(1);
 }
 
 }  // namespace
