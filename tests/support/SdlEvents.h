@@ -20,11 +20,14 @@ inline SDL_Event key(Uint32 type, SDL_Scancode code, Uint16 mod = 0, Uint8 repea
     return e;
 }
 
+// A button event where the window's pointer is, as the video system reports one: the game takes
+// a click where its button event says it happened.
 inline SDL_Event button(Uint32 type, Uint8 which)
 {
     SDL_Event e{};
     e.type = type;
     e.button.button = which;
+    SDL_GetMouseState(&e.button.x, &e.button.y);
     return e;
 }
 
