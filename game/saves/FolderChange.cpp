@@ -73,13 +73,13 @@ SaveResult SavesManager::failureOf(const std::string& path, int error)
     return result;
 }
 
-SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
+SavesManager::FolderHold::FolderHold(SavesManager& saves, FolderChange& change) : saves_(saves), change_(change)
 {
-    if (saves_.holdDepth_++ > 0)
+    if (change_.depth++ > 0)
         return;
-    saves_.forgetReads();
-    saves_.renewed_ = false;
-    saves_.changeBegun_ = false;
+    change_.forgetReads();
+    change_.renewed = false;
+    change_.begun = false;
     // A folder removed since init is made again (where it can be locked: nothing is made on a
     // file system without locks); one made since (or a folder used without init: the file
     // system's base) gets its lock file now.
@@ -89,49 +89,49 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves) : saves_(saves)
     const auto now = std::chrono::steady_clock::now();
     const int waitMs =
         saves_.lastBusy_ && now - *saves_.lastBusy_ < std::chrono::milliseconds(kBusyRememberedMs) ? 0 : kLockWaitMs;
-    saves_.holdState_ = saves_.lock_.hold(waitMs);
+    change_.state = saves_.lock_.hold(waitMs);
     if (saves_.lock_.joinedAnew() && !saves_.lock_.holdsFolder())
         saves_.newLockFileAt_ = now;
-    if (saves_.holdState_ == Kestra::FolderLock::State::Busy)
+    if (change_.state == Kestra::FolderLock::State::Busy)
         saves_.lastBusy_ = std::chrono::steady_clock::now();
-    else if (saves_.holdState_ == Kestra::FolderLock::State::Held)
+    else if (change_.state == Kestra::FolderLock::State::Held)
         saves_.lastBusy_.reset();
     if (std::string aside = saves_.lock_.takeKeptAside(); !aside.empty()) {
         logf(LogStream::Error, "%s was not a lock file the game can use; it is kept as %s\n",
              saves_.lock_.path().c_str(), aside.c_str());
         saves_.notice_.lockKeptAs = std::move(aside);
     }
-    if (saves_.holdState_ == Kestra::FolderLock::State::Busy && waitMs > 0)
+    if (change_.state == Kestra::FolderLock::State::Busy && waitMs > 0)
         logf(LogStream::Error, "Another copy of the game has held %s for %d ms; nothing is written\n",
              saves_.lock_.path().c_str(), waitMs);
-    else if (saves_.holdState_ == Kestra::FolderLock::State::Busy)
+    else if (change_.state == Kestra::FolderLock::State::Busy)
         logf(LogStream::Error, "Another copy of the game still holds %s (not waited for again); nothing is written\n",
              saves_.lock_.path().c_str());
-    else if (saves_.holdState_ == Kestra::FolderLock::State::Unavailable)
+    else if (change_.state == Kestra::FolderLock::State::Unavailable)
         logf(LogStream::Error, "%s cannot be locked (%s); nothing is written\n", saves_.lock_.path().c_str(),
              saves_.lock_.problem().c_str());
 }
 
 SavesManager::FolderHold::~FolderHold()
 {
-    if (--saves_.holdDepth_ > 0)
+    if (--change_.depth > 0)
         return;
-    saves_.forgetReads();
-    if (saves_.holdState_ == Kestra::FolderLock::State::Held)
+    change_.forgetReads();
+    if (change_.state == Kestra::FolderLock::State::Held)
         saves_.lock_.release();
 }
 
 bool SavesManager::FolderHold::held() const
 {
-    return saves_.holdState_ == Kestra::FolderLock::State::Held;
+    return change_.state == Kestra::FolderLock::State::Held;
 }
 
-SaveResult SavesManager::lockRefusal(uint8_t slot) const
+SaveResult SavesManager::lockRefusal(const FolderChange& change, uint8_t slot) const
 {
     SaveResult refused;
     refused.file = kLockFile;
     refused.slot = slot;
-    if (holdDepth_ > 0 && holdState_ == Kestra::FolderLock::State::Busy) {
+    if (change.depth > 0 && change.state == Kestra::FolderLock::State::Busy) {
         refused.problem = Problem::FolderBusy;
         return refused;
     }
@@ -140,24 +140,24 @@ SaveResult SavesManager::lockRefusal(uint8_t slot) const
     return refused;
 }
 
-bool SavesManager::keepHold()
+bool SavesManager::keepHold(FolderChange& change)
 {
-    if (!mayWrite())
+    if (!change.mayWrite())
         return false;
     bool renewed = false;
-    holdState_ = lock_.keep(kLockWaitMs, renewed);
+    change.state = lock_.keep(kLockWaitMs, renewed);
     if (renewed) {
         logf(LogStream::Error, "%s was replaced while this copy held it; the folder is held again\n",
              lock_.path().c_str());
         newLockFileAt_ = std::chrono::steady_clock::now();
         // Another copy may have held the folder meanwhile: what it changed counts.
-        if (!readsStillHold())
-            renewed_ = true;
+        if (!readsStillHold(change))
+            change.renewed = true;
     }
-    if (holdState_ != Kestra::FolderLock::State::Held)
+    if (change.state != Kestra::FolderLock::State::Held)
         return false;
-    if (renewed_ && !changeBegun_) {
-        restart_ = true;
+    if (change.renewed && !change.begun) {
+        change.restart = true;
         return false;
     }
     return true;
@@ -170,41 +170,42 @@ bool SavesManager::anotherMayHoldOldLock() const
            std::chrono::steady_clock::now() - *newLockFileAt_ < std::chrono::milliseconds(kChangeMs);
 }
 
-bool SavesManager::readsStillHold() const
+bool SavesManager::readsStillHold(FolderChange& change) const
 {
-    const std::optional<SettingsRead> settingsBefore = settingsRead_;
-    const auto slotsBefore = slotReads_;
-    forgetReads();
+    const std::optional<SettingsRead> settingsBefore = change.settingsRead;
+    const auto slotsBefore = change.slotReads;
+    change.forgetReads();
     if (settingsBefore) {
-        const SettingsRead& now = settingsRead();
+        const SettingsRead& now = settingsRead(change);
         if (now.got != settingsBefore->got || now.present != settingsBefore->present || now.bytes != settingsBefore->bytes)
             return false;
     }
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
         std::vector<uint8_t> image;
-        if (slotsBefore[slot] && (readSlotFile(slot, image) != slotsBefore[slot]->result || image != slotsBefore[slot]->image))
+        if (slotsBefore[slot] &&
+            (readSlotFile(change, slot, image) != slotsBefore[slot]->result || image != slotsBefore[slot]->image))
             return false;
     }
     return true;
 }
 
-SaveResult SavesManager::writeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool* replaced,
-                                   bool decides)
+SaveResult SavesManager::writeFile(FolderChange& change, const std::string& path, const std::vector<uint8_t>& bytes,
+                                   bool* replaced, bool decides)
 {
     bool inPlace = false;
     if (replaced)
         *replaced = false;
-    if (!keepHold()) {
+    if (!keepHold(change)) {
         logf(LogStream::Error, "%s is not written: the folder is not held\n", path.c_str());
-        return lockRefusal();
+        return lockRefusal(change);
     }
     // Checked again at the last moment, just before the file takes its place.
     // A hold taken again here lets the file follow what was read: the caller writes it anew.
     bool held = true;
-    const bool renewedBefore = renewed_;
-    forgetReadOf(path);
+    const bool renewedBefore = change.renewed;
+    forgetReadOf(change, path);
     SaveResult written = replaceDiskFile(folder_, path, bytes.data(), bytes.size(), &inPlace, [&] {
-        held = keepHold() && renewed_ == renewedBefore;
+        held = keepHold(change) && change.renewed == renewedBefore;
         return held;
     }, [&] {
         const bool still = lock_.stillHeld();
@@ -215,19 +216,20 @@ SaveResult SavesManager::writeFile(const std::string& path, const std::vector<ui
     if (replaced)
         *replaced = inPlace;
     if (!held)
-        return lockRefusal();
+        return lockRefusal(change);
     if (decides && inPlace)
-        changeBegun_ = true;
+        change.begun = true;
     return written;
 }
 
-SavesManager::LoadResult SavesManager::readSlotFile(uint8_t slot, std::vector<uint8_t>& image) const
+SavesManager::LoadResult SavesManager::readSlotFile(FolderChange& change, uint8_t slot,
+                                                   std::vector<uint8_t>& image) const
 {
     image.clear();
     if (slot >= GameModeSettings::kSlotCount)
         return LoadResult::NoSuchSlot;
-    std::optional<SlotRead>& kept = slotReads_[slot];
-    if (kept && mayWrite()) {
+    std::optional<SlotRead>& kept = change.slotReads[slot];
+    if (kept && change.mayWrite()) {
         image = kept->image;
         return kept->result;
     }
@@ -241,46 +243,42 @@ SavesManager::LoadResult SavesManager::readSlotFile(uint8_t slot, std::vector<ui
     }
     if (result == LoadResult::Ok && image.size() != kSlotSize)
         result = LoadResult::WrongSize;
-    if (mayWrite())
+    if (change.mayWrite())
         kept = SlotRead{result, image};
     return result;
 }
 
-void SavesManager::forgetReads() const
-{
-    settingsRead_.reset();
-    slotReads_ = {};
-}
-
-SavesManager::LoadResult SavesManager::readSlotFileAgain(uint8_t slot, std::vector<uint8_t>& image) const
+SavesManager::LoadResult SavesManager::readSlotFileAgain(FolderChange& change, uint8_t slot,
+                                                        std::vector<uint8_t>& image) const
 {
     if (slot < GameModeSettings::kSlotCount)
-        slotReads_[slot].reset();
-    return readSlotFile(slot, image);
+        change.slotReads[slot].reset();
+    return readSlotFile(change, slot, image);
 }
 
-std::string SavesManager::moveFileAside(const std::string& path, const char* suffix, bool rotate, std::string* why) const
+std::string SavesManager::moveFileAside(FolderChange& change, const std::string& path, const char* suffix, bool rotate,
+                                        std::string* why) const
 {
-    forgetReadOf(path);
+    forgetReadOf(change, path);
     return Kestra::moveAside(path, suffix, rotate, why);
 }
 
-bool SavesManager::renameFile(const std::string& from, const std::string& to) const
+bool SavesManager::renameFile(FolderChange& change, const std::string& from, const std::string& to) const
 {
-    forgetReadOf(from);
-    forgetReadOf(to);
+    forgetReadOf(change, from);
+    forgetReadOf(change, to);
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool SavesManager::removeFile(const std::string& path) const
+bool SavesManager::removeFile(FolderChange& change, const std::string& path) const
 {
-    forgetReadOf(path);
+    forgetReadOf(change, path);
     return ::unlink(path.c_str()) == 0;
 }
 
-bool SavesManager::makeEmptyFile(const std::string& path) const
+bool SavesManager::makeEmptyFile(FolderChange& change, const std::string& path) const
 {
-    forgetReadOf(path);
+    forgetReadOf(change, path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
@@ -288,30 +286,30 @@ bool SavesManager::makeEmptyFile(const std::string& path) const
     return true;
 }
 
-void SavesManager::forgetReadOf(const std::string& path) const
+void SavesManager::forgetReadOf(FolderChange& change, const std::string& path) const
 {
     if (path == settingsPath() || path == diskPath(settingsPath()))
-        settingsRead_.reset();
+        change.settingsRead.reset();
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
         if (path == slotPath(slot) || path == diskPath(slotPath(slot)))
-            slotReads_[slot].reset();
+            change.slotReads[slot].reset();
 }
 
-const SavesManager::SettingsRead& SavesManager::settingsRead() const
+const SavesManager::SettingsRead& SavesManager::settingsRead(FolderChange& change) const
 {
-    if (settingsRead_ && mayWrite())
-        return *settingsRead_;
+    if (change.settingsRead && change.mayWrite())
+        return *change.settingsRead;
     SettingsRead read;
     const std::string path = diskPath(settingsPath());
     read.got = Kestra::readRegularFile(path, kMaxSettingsSize, read.bytes, &read.problem);
     read.present = read.got != Kestra::DiskFileResult::Missing || Kestra::somethingAt(path);
-    settingsRead_ = std::move(read);
-    return *settingsRead_;
+    change.settingsRead = std::move(read);
+    return *change.settingsRead;
 }
 
-std::vector<uint8_t> SavesManager::settingsOnDisk() const
+std::vector<uint8_t> SavesManager::settingsOnDisk(FolderChange& change) const
 {
-    const SettingsRead& read = settingsRead();
+    const SettingsRead& read = settingsRead(change);
     if (read.got != Kestra::DiskFileResult::Opened || read.bytes.size() < kMinSettingsSize)
         return {};
     std::vector<uint8_t> bytes = read.bytes;
@@ -319,9 +317,9 @@ std::vector<uint8_t> SavesManager::settingsOnDisk() const
     return GameModeSettings::recordFault(bytes).empty() ? bytes : std::vector<uint8_t>();
 }
 
-bool SavesManager::settingsDamagedOnDisk() const
+bool SavesManager::settingsDamagedOnDisk(FolderChange& change) const
 {
-    const SettingsRead& read = settingsRead();
+    const SettingsRead& read = settingsRead(change);
     if (!read.present)
         return false;
     if (read.got == Kestra::DiskFileResult::Opened && read.bytes.empty())

@@ -12,8 +12,8 @@ using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
 using Problem = SaveResult::Problem;
 
-SavesManager::SaveChange::SaveChange(SavesManager& saves, uint8_t slot, uint8_t own)
-    : saves_(saves), settings_(*GameModeSettings::instance()), slot_(slot), own_(own),
+SavesManager::SaveChange::SaveChange(SavesManager& saves, FolderChange& change, uint8_t slot, uint8_t own)
+    : saves_(saves), change_(change), settings_(*GameModeSettings::instance()), slot_(slot), own_(own),
       path_(saves.diskPath(saves.slotPath(slot))), shown_(settings_.slot(slot)),
       describedHere_(saves.synced_.empty() || GameModeSettings::slotInRecord(saves.synced_, slot) != shown_)
 {
@@ -38,24 +38,25 @@ SaveResult SavesManager::SaveChange::take()
         refused.slot = slot_;
         return refused;
     }
-    hold_.emplace(saves_);
-    return hold_->held() ? SaveResult() : saves_.lockRefusal(slot_);
+    hold_.emplace(saves_, change_);
+    return hold_->held() ? SaveResult() : saves_.lockRefusal(change_, slot_);
 }
 
 SaveResult SavesManager::SaveChange::decide(SaveIntent intent)
 {
-    const std::vector<uint8_t> list = saves_.settingsOnDisk();
+    const std::vector<uint8_t> list = saves_.settingsOnDisk(change_);
     const GameModeSettings::Slot described = GameModeSettings::slotInRecord(list, slot_);
-    saves_.syncSettings(false, nullptr, slot_);
+    saves_.syncSettings(change_, false, nullptr, slot_);
     before_ = settings_.slot(slot_);
     // What stands at the slot's name, read once, and the rule it calls for.
-    hadSave_ = saves_.readSlotFile(slot_, onDisk_) == LoadResult::Ok;
+    hadSave_ = saves_.readSlotFile(change_, slot_, onDisk_) == LoadResult::Ok;
     SlotStamp stamp;
     const SlotStamp::State stampState = hadSave_ ? SlotStamp::read(onDisk_, stamp) : SlotStamp::State::Damaged;
     facts_.file = hadSave_                        ? SaveRules::FileAt::Save
                   : Kestra::somethingAt(path_) ? SaveRules::FileAt::Another
                                                : SaveRules::FileAt::Nothing;
-    facts_.ownSave = hadSave_ && saves_.ownSaves_[slot_] && checksumOf(onDisk_) == *saves_.ownSaves_[slot_];
+    const std::optional<uint32_t> ownSave = saves_.ownSave(slot_);
+    facts_.ownSave = hadSave_ && ownSave && checksumOf(onDisk_) == *ownSave;
     facts_.stamped = stampState == SlotStamp::State::Valid;
     facts_.stampAgreesWithList = facts_.stamped && stamp.slot == described;
     facts_.rebuildFinds = hadSave_ && stampState != SlotStamp::State::Damaged;
@@ -68,8 +69,8 @@ SaveResult SavesManager::SaveChange::decide(SaveIntent intent)
                           (stampState == SlotStamp::State::None ||
                            (facts_.stamped && stamp.slot.campaignId == before_.campaignId));
     // What was read decides only when the folder was held all along.
-    if (!saves_.keepHold())
-        return saves_.lockRefusal(slot_);
+    if (!saves_.keepHold(change_))
+        return saves_.lockRefusal(change_, slot_);
     facts_.anotherMayBeSaving = saves_.anotherMayHoldOldLock();
     rule_ = SaveRules::decideSave(facts_, intent.replacingShown);
     if (!SaveRules::refuses(rule_))
@@ -100,7 +101,7 @@ SaveResult SavesManager::SaveChange::keepAside()
     if (!SaveRules::keepsAside(rule_))
         return {};
     std::string why;
-    keptAside_ = saves_.moveFileAside(path_, ".bak", true, &why);
+    keptAside_ = saves_.moveFileAside(change_, path_, ".bak", true, &why);
     if (keptAside_.empty()) {
         logf(LogStream::Error, "Could not save the game: %s could not be kept aside: %s\n", path_.c_str(), why.c_str());
         return refusal(Problem::InTheWay, why);
@@ -115,13 +116,13 @@ SaveResult SavesManager::SaveChange::writeSide()
     // slot file is replaced, that save keeps its own beside it. Without its side record the slot
     // loads as a save of before side records does.
     writing_ = true;
-    if (!saves_.sideRecord_)
+    if (!saves_.sideRecord())
         return {};
-    const std::vector<uint8_t> side = saves_.sideRecord_->capture(image_);
+    const std::vector<uint8_t> side = saves_.sideRecord()->capture(image_);
     sideFile_ = saves_.freeSidePath(slot_, saves_.sideRecordFor(slot_, hadSave_ ? onDisk_ : std::vector<uint8_t>()));
-    saves_.writeFile(sideFile_, side, &sideWritten_, false);
-    if (saves_.restart_)
-        return saves_.lockRefusal(slot_);
+    saves_.writeFile(change_, sideFile_, side, &sideWritten_, false);
+    if (change_.restart)
+        return saves_.lockRefusal(change_, slot_);
     if (!sideWritten_)
         logf(LogStream::Error, "%s could not be written; the slot is saved without it\n", sideFile_.c_str());
     return {};
@@ -129,7 +130,7 @@ SaveResult SavesManager::SaveChange::writeSide()
 
 SaveResult SavesManager::SaveChange::writeSlot()
 {
-    slotSaved_ = saves_.writeFile(saves_.slotPath(slot_), image_, &slotWritten_);
+    slotSaved_ = saves_.writeFile(change_, saves_.slotPath(slot_), image_, &slotWritten_);
     if (!slotWritten_)
         return slotSaved_;
     return {};
@@ -138,7 +139,7 @@ SaveResult SavesManager::SaveChange::writeSlot()
 SaveResult SavesManager::SaveChange::writeList()
 {
     bool replaced = false;
-    listSaved_ = saves_.syncSettings(true, &replaced, slot_);
+    listSaved_ = saves_.syncSettings(change_, true, &replaced, slot_);
     if (!replaced)
         return listSaved_.problem == Problem::None ? refusal(Problem::Failed) : listSaved_;
     return {};
@@ -155,17 +156,17 @@ SaveResult SavesManager::SaveChange::confirm()
         logf(LogStream::Error, "Could not save the game: another copy is still replacing %s\n", path_.c_str());
         return refusal(Problem::OtherCopySaved);
     }
-    saves_.keepHold();
+    saves_.keepHold(change_);
     std::vector<uint8_t> written;
-    const bool slotRead = saves_.readSlotFileAgain(slot_, written) == LoadResult::Ok;
+    const bool slotRead = saves_.readSlotFileAgain(change_, slot_, written) == LoadResult::Ok;
     // The record just written beside the game saved is the slot's own: the other name goes unread.
     if (slotRead && written == image_ && sideWritten_)
-        saves_.keepOnlySide(slot_, sideFile_);
+        saves_.keepOnlySide(change_, slot_, sideFile_);
     else if (slotRead)
-        saves_.keepOnlyOwnSide(slot_, written);
+        saves_.keepOnlyOwnSide(change_, slot_, written);
     if (!slotSaved_ || !listSaved_)
         logf(LogStream::Error, "The game is saved in %s, but its folder could not be synced\n", path_.c_str());
-    saves_.saveVolumes();
+    saves_.saveVolumes(change_);
     if (!slotRead || written != image_) {
         logf(LogStream::Error, "Could not save the game: %s does not hold the game just saved\n", path_.c_str());
         // What the slot holds says who wrote it: a whole save of it, stamped as the game stamps
@@ -175,7 +176,7 @@ SaveResult SavesManager::SaveChange::confirm()
             return refusal(Problem::OtherCopySaved);
         return refusal(Problem::Failed, "the file on disk is not the game saved");
     }
-    saves_.ownSaves_[slot_] = checksumOf(image_);
+    saves_.setOwnSave(slot_, checksumOf(image_));
     return {};
 }
 
@@ -191,23 +192,23 @@ SaveResult SavesManager::SaveChange::undo(SaveResult failed)
     if (slotWritten_) {
         bool restored = true;
         if (keptAside_.empty() && hadSave_)
-            restored = saves_.writeFile(saves_.slotPath(slot_), onDisk_).problem == Problem::None;
+            restored = saves_.writeFile(change_, saves_.slotPath(slot_), onDisk_).problem == Problem::None;
         else if (facts_.file == SaveRules::FileAt::Nothing)
-            restored = saves_.stillHolds() && saves_.removeFile(path_);
+            restored = saves_.stillHolds(change_) && saves_.removeFile(change_, path_);
         if (!restored)
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n", path_.c_str());
     }
     settings_.setSlot(slot_, before_);
     if (!writing_)
         return failed;
-    if (!keptAside_.empty() && (!saves_.stillHolds() || !saves_.renameFile(keptAside_, path_)))
+    if (!keptAside_.empty() && (!saves_.stillHolds(change_) || !saves_.renameFile(change_, keptAside_, path_)))
         logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
-    saves_.keepOnlyOwnSide(slot_);
+    saves_.keepOnlyOwnSide(change_, slot_);
     return failed;
 }
 
-SavesManager::DeleteChange::DeleteChange(SavesManager& saves, uint8_t slot)
-    : saves_(saves), settings_(*GameModeSettings::instance()), slot_(slot),
+SavesManager::DeleteChange::DeleteChange(SavesManager& saves, FolderChange& change, uint8_t slot)
+    : saves_(saves), change_(change), settings_(*GameModeSettings::instance()), slot_(slot),
       path_(saves.diskPath(saves.slotPath(slot))), shown_(settings_.slot(slot))
 {
 }
@@ -220,16 +221,16 @@ SaveResult SavesManager::DeleteChange::take()
         refused.problem = Problem::NoSuchSlot;
         return refused;
     }
-    hold_.emplace(saves_);
-    return hold_->held() ? SaveResult() : saves_.lockRefusal(slot_);
+    hold_.emplace(saves_, change_);
+    return hold_->held() ? SaveResult() : saves_.lockRefusal(change_, slot_);
 }
 
 SaveResult SavesManager::DeleteChange::decide()
 {
-    const std::vector<uint8_t> list = saves_.settingsOnDisk();
+    const std::vector<uint8_t> list = saves_.settingsOnDisk(change_);
     std::vector<uint8_t> image;
     SlotStamp stamp;
-    const LoadResult read = saves_.readSlotFile(slot_, image);
+    const LoadResult read = saves_.readSlotFile(change_, slot_, image);
     const SlotStamp::State stampState = read == LoadResult::Ok ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
     SaveRules::SlotFacts facts;
     facts.file = read == LoadResult::Ok         ? SaveRules::FileAt::Save
@@ -243,14 +244,14 @@ SaveResult SavesManager::DeleteChange::decide()
                                                           : shown_;
     facts.shownIsOnDisk = onDisk == shown_;
     rule_ = SaveRules::decideDelete(facts, shown_.campaignId != GameModeSettings::kNoCampaign);
-    if (!saves_.keepHold())
-        return saves_.lockRefusal(slot_);
+    if (!saves_.keepHold(change_))
+        return saves_.lockRefusal(change_, slot_);
     if (rule_ != SaveRules::DeleteRule::RefuseChanged)
         return {};
     logf(LogStream::Error, "%s: not deleted, it holds another game than the one shown (campaign %d, year %u)\n",
          path_.c_str(), onDisk.campaignId, unsigned(onDisk.record.year));
     // The row as the folder has it now.
-    saves_.syncSettings(false);
+    saves_.syncSettings(change_, false);
     settings_.setSlot(slot_, onDisk);
     SaveResult refused;
     refused.problem = Problem::SlotChanged;
@@ -263,7 +264,7 @@ SaveResult SavesManager::DeleteChange::keepAside()
     if (rule_ != SaveRules::DeleteRule::MoveAsideSave)
         return {};
     std::string why;
-    keptAside_ = saves_.moveFileAside(path_, ".bak", true, &why);
+    keptAside_ = saves_.moveFileAside(change_, path_, ".bak", true, &why);
     if (!keptAside_.empty())
         return {};
     logf(LogStream::Error, "%s could not be deleted: %s\n", path_.c_str(), why.c_str());
@@ -276,11 +277,11 @@ SaveResult SavesManager::DeleteChange::keepAside()
 SaveResult SavesManager::DeleteChange::writeList()
 {
     settings_.clearSlot(slot_);
-    ownSave_ = saves_.ownSaves_[slot_];
-    saves_.ownSaves_[slot_].reset();
+    ownSave_ = saves_.ownSave(slot_);
+    saves_.setOwnSave(slot_, std::nullopt);
     cleared_ = true;
     bool replaced = false;
-    SaveResult written = saves_.syncSettings(true, &replaced, slot_);
+    SaveResult written = saves_.syncSettings(change_, true, &replaced, slot_);
     if (replaced)
         return {};
     if (written.problem == Problem::None)
@@ -294,9 +295,9 @@ SaveResult SavesManager::DeleteChange::confirm()
         logf(LogStream::Error, "%s is deleted; the file is kept as %s\n", path_.c_str(), keptAside_.c_str());
     // No later save of the slot has been written yet, so none of its records is taken.
     for (const std::string& side : saves_.sidePaths(slot_))
-        if (Kestra::somethingAt(saves_.diskPath(side)) && !saves_.removeFile(saves_.diskPath(side)))
+        if (Kestra::somethingAt(saves_.diskPath(side)) && !saves_.removeFile(change_, saves_.diskPath(side)))
             logf(LogStream::Error, "%s could not be removed with its deleted slot\n", side.c_str());
-    saves_.saveVolumes();
+    saves_.saveVolumes(change_);
     return {};
 }
 
@@ -306,26 +307,26 @@ SaveResult SavesManager::DeleteChange::undo(SaveResult failed)
     if (!cleared_)
         return failed;
     settings_.setSlot(slot_, shown_);
-    saves_.ownSaves_[slot_] = ownSave_;
-    if (!keptAside_.empty() && (!saves_.stillHolds() || !saves_.renameFile(keptAside_, path_)))
+    saves_.setOwnSave(slot_, ownSave_);
+    if (!keptAside_.empty() && (!saves_.stillHolds(change_) || !saves_.renameFile(change_, keptAside_, path_)))
         logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
     return failed;
 }
 
 SavesManager::LoadChange::LoadChange(SavesManager& saves, uint8_t slot) : saves_(saves), slot_(slot)
 {
-    if (saves_.sideRecord_)
-        saves_.sideRecord_->beginLoad();
+    if (saves_.sideRecord())
+        saves_.sideRecord()->beginLoad();
 }
 
 void SavesManager::LoadChange::take()
 {
-    hold_.emplace(saves_);
+    hold_.emplace(saves_, change_);
 }
 
 SavesManager::LoadResult SavesManager::LoadChange::read()
 {
-    LoadResult result = saves_.readSlotFile(slot_, image_);
+    LoadResult result = saves_.readSlotFile(change_, slot_, image_);
     SlotStamp stamp;
     // The description sealed with the image wins over "settings.sav"'s, which a stop between the
     // two writes may have left one save behind; a stamp of another campaign is refused below.
@@ -352,18 +353,22 @@ SavesManager::LoadResult SavesManager::LoadChange::restore(const BeginWithHumans
 {
     if (!campaignImage()->restore(image_, begin, saves_.computersOnly_, saves_.slotPath(slot_)))
         return LoadResult::Damaged;
-    saves_.ownSaves_[slot_] = checksumOf(image_);
+    saves_.setOwnSave(slot_, checksumOf(image_));
     return LoadResult::Ok;
+}
+
+bool SavesManager::LoadChange::keptCopy() const
+{
+    SlotStamp loaded;
+    return SlotStamp::read(image_, loaded) == SlotStamp::State::Valid && loaded.keptCopy;
 }
 
 bool SavesManager::LoadChange::finish()
 {
-    SlotStamp loaded;
-    saves_.loadedKeptCopy_ = SlotStamp::read(image_, loaded) == SlotStamp::State::Valid && loaded.keptCopy;
     if (!campaignImage() || !campaignImage()->finish(image_))
         return false;
     std::string why;
-    if (saves_.sideRecord_ && !saves_.sideRecord_->finishLoad(side_.bytes, image_, why))
+    if (saves_.sideRecord() && !saves_.sideRecord()->finishLoad(side_.bytes, image_, why))
         logf(LogStream::Error, "%s is left aside: %s; the game goes on from the save alone\n",
              (side_.path.empty() ? saves_.sidePaths(slot_)[0] : side_.path).c_str(), why.c_str());
     return true;

@@ -11,8 +11,9 @@
 
 class SavesManager::SaveChange {
 public:
+    // `change`: the attempt's change of the folder, its hold and reads (asOneChange's).
     // `own`: the campaign's own slot, which the autosave writes (kNoSlot when it has none).
-    SaveChange(SavesManager& saves, uint8_t slot, uint8_t own);
+    SaveChange(SavesManager& saves, FolderChange& change, uint8_t slot, uint8_t own);
     SaveChange(const SaveChange&) = delete;
     SaveChange& operator=(const SaveChange&) = delete;
 
@@ -38,6 +39,7 @@ private:
     SaveResult refusal(SaveResult::Problem problem, std::string detail = {}) const;
 
     SavesManager& saves_;
+    FolderChange& change_;
     GameModeSettings& settings_;
     const uint8_t slot_;
     const uint8_t own_;
@@ -67,7 +69,7 @@ private:
 
 class SavesManager::DeleteChange {
 public:
-    DeleteChange(SavesManager& saves, uint8_t slot);
+    DeleteChange(SavesManager& saves, FolderChange& change, uint8_t slot);
     DeleteChange(const DeleteChange&) = delete;
     DeleteChange& operator=(const DeleteChange&) = delete;
 
@@ -85,6 +87,7 @@ public:
 
 private:
     SavesManager& saves_;
+    FolderChange& change_;
     GameModeSettings& settings_;
     const uint8_t slot_;
     const std::string path_;
@@ -115,12 +118,16 @@ public:
     LoadResult restore(const BeginWithHumans& begin);
     // The computer players and the relations, then the side record handed to its keeper.
     bool finish();
+    // Whether the save loaded is stamped as a copy the player saved by hand.
+    bool keptCopy() const;
     // A save from before stamps that has loaded whole carries its description from now on.
     void stamp();
 
 private:
     SavesManager& saves_;
     const uint8_t slot_;
+    // The continue's own change of the folder: the hold while the slot is read, and those reads.
+    FolderChange change_;
     std::optional<FolderHold> hold_;
     std::vector<uint8_t> image_;
     SideFile side_;

@@ -157,9 +157,10 @@ void SavesManager::init()
     initialised_ = true;
     // Read with the folder held when it can be; the volumes first, since a damaged
     // "settings.sav" is written afresh with them.
-    const FolderHold hold(*this);
+    FolderChange change;
+    const FolderHold hold(*this, change);
     loadVolumes();
-    loadSettings();
+    loadSettings(change);
     synced_ = GameModeSettings::instance()->record();
     ownSaves_ = {};
 }
@@ -173,20 +174,19 @@ void SavesManager::makeFolder()
         Kestra::Platform::createFolders(path);
 }
 
-template <typename Change>
-SaveResult SavesManager::asOneChange(Change change)
+template <typename Attempt>
+SaveResult SavesManager::asOneChange(Attempt attempt)
 {
     constexpr int kAttempts = 4;
-    // A change inside another is the outer one's to start over.
-    const bool outermost = holdDepth_ == 0;
     // What the player was shown and this copy had changed, as the change found them: an attempt
     // that starts over has read the folder in between, which the player has not been shown.
     GameModeSettings* settings = GameModeSettings::instance();
     const std::vector<uint8_t> shown = settings->record(), synced = synced_;
-    for (int attempt = 1;; ++attempt) {
-        restart_ = false;
-        SaveResult result = change();
-        if (!outermost || !restart_ || attempt == kAttempts)
+    for (int tries = 1;; ++tries) {
+        // Each attempt is a change of its own: its hold, its reads, whether it is to start over.
+        FolderChange change;
+        SaveResult result = attempt(change);
+        if (!change.restart || tries == kAttempts)
             return result;
         logf(LogStream::Error, "The change is made again from what the folder holds now\n");
         settings->readSlotsAndHints(shown);
@@ -219,8 +219,9 @@ std::array<std::string, 2> SavesManager::sidePaths(uint8_t slot) const
 
 std::string SavesManager::sidePath(uint8_t slot) const
 {
+    FolderChange unheld;
     std::vector<uint8_t> image;
-    readSlotFile(slot, image);
+    readSlotFile(unheld, slot, image);
     const SideFile side = sideRecordFor(slot, image);
     return side.path.empty() ? sidePaths(slot)[0] : side.path;
 }
@@ -247,48 +248,55 @@ std::string SavesManager::freeSidePath(uint8_t slot, const SideFile& held) const
     return held.own && held.path == paths[0] ? paths[1] : paths[0];
 }
 
-void SavesManager::keepOnlyOwnSide(uint8_t slot) const
+void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot) const
 {
     std::vector<uint8_t> image;
-    if (readSlotFile(slot, image) == LoadResult::Ok)
-        keepOnlyOwnSide(slot, image);
+    if (readSlotFile(change, slot, image) == LoadResult::Ok)
+        keepOnlyOwnSide(change, slot, image);
 }
 
-void SavesManager::keepOnlyOwnSide(uint8_t slot, const std::vector<uint8_t>& image) const
+void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot, const std::vector<uint8_t>& image) const
 {
-    if (!files() || !mayWrite())
+    if (!files() || !change.mayWrite())
         return;
     const SideFile own = sideRecordFor(slot, image);
     if (own.own)
-        keepOnlySide(slot, own.path);
+        keepOnlySide(change, slot, own.path);
 }
 
-void SavesManager::keepOnlySide(uint8_t slot, const std::string& own) const
+void SavesManager::keepOnlySide(FolderChange& change, uint8_t slot, const std::string& own) const
 {
-    if (!files() || !mayWrite())
+    if (!files() || !change.mayWrite())
         return;
     for (const std::string& path : sidePaths(slot))
         if (path != own && Kestra::somethingAt(diskPath(path)))
-            removeFile(diskPath(path));
+            removeFile(change, diskPath(path));
 }
 
 SaveResult SavesManager::saveSettings()
 {
-    return asOneChange([&] { return writeSettingsOnce(); });
+    return asOneChange([&](FolderChange& change) { return writeSettingsOnce(change); });
 }
 
-SaveResult SavesManager::writeSettingsOnce()
+SaveResult SavesManager::saveSettings(FolderChange& change)
 {
-    const FolderHold hold(*this);
+    // Part of the change under way: it is that change's to start over.
+    change.restart = false;
+    return writeSettingsOnce(change);
+}
+
+SaveResult SavesManager::writeSettingsOnce(FolderChange& change)
+{
+    const FolderHold hold(*this, change);
     if (!hold.held()) {
         // Nothing unlocked: what this copy changed waits for its next write.
-        syncSettings(false);
-        SaveResult kept = lockRefusal();
+        syncSettings(change, false);
+        SaveResult kept = lockRefusal(change);
         kept.pending = true;
         return kept;
     }
-    const SaveResult settingsSaved = syncSettings(true);
-    if (!saveVolumes() && settingsSaved) {
+    const SaveResult settingsSaved = syncSettings(change, true);
+    if (!saveVolumes(change) && settingsSaved) {
         SaveResult failed;
         failed.problem = Problem::Failed;
         failed.file = kVolumesFile;
@@ -299,12 +307,12 @@ SaveResult SavesManager::writeSettingsOnce()
 
 SaveResult SavesManager::clearSlot(uint8_t slot)
 {
-    return asOneChange([&] { return clearSlotOnce(slot); });
+    return asOneChange([&](FolderChange& change) { return clearSlotOnce(change, slot); });
 }
 
-SaveResult SavesManager::clearSlotOnce(uint8_t slot)
+SaveResult SavesManager::clearSlotOnce(FolderChange& change, uint8_t slot)
 {
-    DeleteChange deletion(*this, slot);
+    DeleteChange deletion(*this, change, slot);
     SaveResult step = deletion.take();
     if (step)
         step = deletion.decide();
@@ -317,13 +325,20 @@ SaveResult SavesManager::clearSlotOnce(uint8_t slot)
 
 bool SavesManager::holdsAnotherGame(uint8_t slot)
 {
+    FolderChange change;
+    return holdsAnotherGame(change, slot);
+}
+
+bool SavesManager::holdsAnotherGame(FolderChange& change, uint8_t slot)
+{
     if (slot >= GameModeSettings::kSlotCount ||
         GameModeSettings::instance()->slotCampaignId(slot) == GameModeSettings::kNoCampaign)
         return false;
     // Read with the folder held (inside a save, with the save's own reads).
-    const FolderHold hold(*this);
+    const FolderHold hold(*this, change);
     std::vector<uint8_t> image;
-    return readSlotFile(slot, image) == LoadResult::Ok && !(ownSaves_[slot] && checksumOf(image) == *ownSaves_[slot]);
+    const std::optional<uint32_t> own = ownSave(slot);
+    return readSlotFile(change, slot, image) == LoadResult::Ok && !(own && checksumOf(image) == *own);
 }
 
 void SavesManager::loadVolumes()
@@ -353,7 +368,7 @@ void SavesManager::loadVolumes()
     }
 }
 
-bool SavesManager::saveVolumes()
+bool SavesManager::saveVolumes(FolderChange& change)
 {
     const SoundsManager* sounds = SoundsManager::existing();
     if (!sounds || sounds->muted())
@@ -362,7 +377,7 @@ bool SavesManager::saveVolumes()
     if (syncedVolumes_ == volumes)
         return true;
     const std::vector<uint8_t> bytes = volumesRecord(volumes);
-    if (writeFile(folder_ + kVolumesFile, bytes).problem != Problem::None)
+    if (writeFile(change, folder_ + kVolumesFile, bytes).problem != Problem::None)
         return false;
     syncedVolumes_ = volumes;
     return true;
@@ -387,9 +402,10 @@ bool SavesManager::buildImageFor(uint8_t slot, uint8_t savingPlayerId, std::vect
     return true;
 }
 
-SaveResult SavesManager::saveOnce(uint8_t slot, uint8_t own, uint8_t savingPlayerId, SaveIntent intent)
+SaveResult SavesManager::saveOnce(FolderChange& change, uint8_t slot, uint8_t own, uint8_t savingPlayerId,
+                                  SaveIntent intent)
 {
-    SaveChange save(*this, slot, own);
+    SaveChange save(*this, change, slot, own);
     SaveResult step = save.take();
     if (step)
         step = save.decide(intent);
@@ -409,7 +425,8 @@ SaveResult SavesManager::saveOnce(uint8_t slot, uint8_t own, uint8_t savingPlaye
 SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveIntent intent)
 {
     GameModeSettings* settings = GameModeSettings::instance();
-    SaveResult saved = asOneChange([&] { return saveOnce(slot, settings->currentSlot(), savingPlayerId, intent); });
+    SaveResult saved = asOneChange(
+        [&](FolderChange& change) { return saveOnce(change, slot, settings->currentSlot(), savingPlayerId, intent); });
     // The campaign goes on in the slot saved; a save that does not go through changes nothing.
     saved.campaignSlot = saved ? slot : settings->currentSlot();
     settings->setCurrentSlot(saved.campaignSlot);
@@ -420,12 +437,12 @@ SaveResult SavesManager::saveFromMenu(uint8_t slot, uint8_t savingPlayerId, Save
 {
     const uint8_t own = GameModeSettings::instance()->currentSlot();
     bool ownTaken = false;
-    SaveResult saved = asOneChange([&] {
+    SaveResult saved = asOneChange([&](FolderChange& change) {
         // Whether the campaign's own slot holds another copy's game, and the save, under one
         // taking of the folder.
-        const FolderHold hold(*this);
-        ownTaken = own < GameModeSettings::kSlotCount && own != slot && holdsAnotherGame(own);
-        return saveOnce(slot, ownTaken ? GameModeSettings::kNoSlot : own, savingPlayerId, intent);
+        const FolderHold hold(*this, change);
+        ownTaken = own < GameModeSettings::kSlotCount && own != slot && holdsAnotherGame(change, own);
+        return saveOnce(change, slot, ownTaken ? GameModeSettings::kNoSlot : own, savingPlayerId, intent);
     });
     // A campaign without an own slot (none, or taken by another copy's game) goes on in the slot
     // it was saved in; a save that does not go through changes nothing.
@@ -455,8 +472,9 @@ bool SavesManager::checkStamp(const std::vector<uint8_t>& image, uint8_t slot) c
 SavesManager::LoadResult SavesManager::checkSlotFile(uint8_t slot)
 {
     // A slot file is replaced whole: it is read without the folder, never waiting on another copy.
+    FolderChange unheld;
     std::vector<uint8_t> image;
-    const LoadResult result = readSlotFile(slot, image);
+    const LoadResult result = readSlotFile(unheld, slot, image);
     if (result != LoadResult::Ok)
         return result;
     return checkStamp(image, slot) ? LoadResult::Ok : LoadResult::Damaged;
@@ -492,7 +510,11 @@ bool SavesManager::finishLoad()
 {
     loadedKeptCopy_ = false;
     const std::unique_ptr<LoadChange> load = std::move(loading_);
-    if (!load || !load->finish())
+    if (!load)
+        return false;
+    const bool finished = load->finish();
+    loadedKeptCopy_ = load->keptCopy();
+    if (!finished)
         return false;
     load->stamp();
     return true;
@@ -507,9 +529,10 @@ void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& ima
     // saved there since.
     if (computersOnly_ || SlotStamp::read(image, existing) != SlotStamp::State::None || !stamp.describesGame())
         return;
-    const FolderHold hold(*this);
+    FolderChange change;
+    const FolderHold hold(*this, change);
     std::vector<uint8_t> onDisk;
-    if (!hold.held() || readSlotFile(slot, onDisk) != LoadResult::Ok || onDisk != image)
+    if (!hold.held() || readSlotFile(change, slot, onDisk) != LoadResult::Ok || onDisk != image)
         return;
     std::vector<uint8_t> stamped = image;
     stamp.place(stamped);
@@ -517,16 +540,16 @@ void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& ima
     const SideFile side = sideRecordFor(slot, image);
     if (side.own) {
         const std::vector<uint8_t> bound = sideRecord_->rebind(side.bytes, image, stamped);
-        if (bound.empty() || !writeFile(freeSidePath(slot, side), bound)) {
-            keepOnlyOwnSide(slot);
+        if (bound.empty() || !writeFile(change, freeSidePath(slot, side), bound)) {
+            keepOnlyOwnSide(change, slot);
             return;
         }
     }
     bool replaced = false;
-    writeFile(slotPath(slot), stamped, &replaced);
-    keepOnlyOwnSide(slot);
+    writeFile(change, slotPath(slot), stamped, &replaced);
+    keepOnlyOwnSide(change, slot);
     if (!replaced)
         return;
-    ownSaves_[slot] = checksumOf(stamped);
+    setOwnSave(slot, checksumOf(stamped));
     logf(LogStream::Error, "%s was saved before stamps; it carries its description now\n", slotPath(slot).c_str());
 }

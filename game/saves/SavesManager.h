@@ -263,6 +263,9 @@ public:
 
 private:
     friend struct SavesPeer;
+    // One change of the folder: the hold taken for it and its state, what it read of the files,
+    // and whether it is to start over (below).
+    struct FolderChange;
     // Who writes the campaign into the slot images and restores it (setCampaignImage).
     static CampaignSlotImage* campaignImage();
     // Of the two, the one holding the record of the slot file on disk; else the one holding
@@ -272,22 +275,33 @@ private:
     // regular file of exactly 2,886 bytes, and, when it is stamped, a stamp that holds and names
     // the campaign "settings.sav" gives the slot.
     LoadResult checkSlotFile(uint8_t slot);
+    // What the game's slot holds for this copy: the checksum of the slot file as this copy last
+    // wrote or loaded it (none: another copy's, or nothing of this copy's); the one place it changes.
+    std::optional<uint32_t> ownSave(uint8_t slot) const { return ownSaves_[slot]; }
+    void setOwnSave(uint8_t slot, std::optional<uint32_t> checksum) { ownSaves_[slot] = checksum; }
+    SlotSideRecord* sideRecord() const { return sideRecord_; }
     // Checks the image's stamp, then every record against the world and the slot's description
     // in "settings.sav" (its human players); says on stderr what does not fit.
     bool checkImage(const std::vector<uint8_t>& image, uint8_t slot) const;
     // One attempt of saveGame, saveSettings and clearSlot: asOneChange runs them again when they
     // must start over.
     // `own` is the campaign's own slot (kNoSlot when it has none): a save into another is a kept copy.
-    SaveResult saveOnce(uint8_t slot, uint8_t own, uint8_t savingPlayerId, SaveIntent intent);
+    SaveResult saveOnce(FolderChange& change, uint8_t slot, uint8_t own, uint8_t savingPlayerId, SaveIntent intent);
     // The slot image of the campaign as it stands, stamped with the description the save gives
     // `slot` (and as a kept copy when asked); false when it does not fit the image.
     bool buildImageFor(uint8_t slot, uint8_t savingPlayerId, std::vector<uint8_t>& image, bool keptCopy) const;
-    SaveResult writeSettingsOnce();
-    SaveResult clearSlotOnce(uint8_t slot);
+    SaveResult writeSettingsOnce(FolderChange& change);
+    SaveResult clearSlotOnce(FolderChange& change, uint8_t slot);
+    // saveSettings within a change under way, whose attempt it is part of.
+    SaveResult saveSettings(FolderChange& change);
+    // loadSettings within a change under way (init's).
+    void loadSettings(FolderChange& change);
+    // holdsAnotherGame within a change under way (a save's).
+    bool holdsAnotherGame(FolderChange& change, uint8_t slot);
     // Reads a whole slot file; with the folder held, once for the whole change (as settingsRead).
-    LoadResult readSlotFile(uint8_t slot, std::vector<uint8_t>& image) const;
+    LoadResult readSlotFile(FolderChange& change, uint8_t slot, std::vector<uint8_t>& image) const;
     // The same from the disk, whatever was read before: another copy may have written it since.
-    LoadResult readSlotFileAgain(uint8_t slot, std::vector<uint8_t>& image) const;
+    LoadResult readSlotFileAgain(FolderChange& change, uint8_t slot, std::vector<uint8_t>& image) const;
     struct SlotRead {
         LoadResult result = LoadResult::Missing;
         std::vector<uint8_t> image;
@@ -300,7 +314,8 @@ private:
     // (takeSettingsNotice). A start reads the options and the hints from what is left of the record
     // and writes a fresh file; a write keeps this copy's and changes nothing when the file could
     // not be kept aside (false).
-    bool recoverDamagedList(const std::string& why, const std::vector<uint8_t>& damaged, int changing, bool starting);
+    bool recoverDamagedList(FolderChange& change, const std::string& why, const std::vector<uint8_t>& damaged,
+                            int changing, bool starting);
     // A save from before stamps that nothing describes takes the description its records give
     // (CampaignSaves::describe); true when they gave one.
     bool takeRecordsDescription(uint8_t slot, const std::vector<uint8_t>& image);
@@ -315,7 +330,7 @@ private:
     bool takeMissingFile(uint8_t slot);
     // Every slot but `changing` as its file's stamp describes it, where it holds a stamped game,
     // and empty where no file is behind its name; how many slots changed.
-    int followStamps(int changing);
+    int followStamps(FolderChange& change, int changing);
     // The side record to hand over with a slot image: the one written with it (`own`), else
     // whichever of the two names holds one, with the path it was read from.
     struct SideFile {
@@ -329,10 +344,10 @@ private:
     std::string freeSidePath(uint8_t slot, const SideFile& held) const;
     // Removes the record beside the slot's own, once the slot file on disk (`image`, when just
     // read) has its own record.
-    void keepOnlyOwnSide(uint8_t slot) const;
-    void keepOnlyOwnSide(uint8_t slot, const std::vector<uint8_t>& image) const;
+    void keepOnlyOwnSide(FolderChange& change, uint8_t slot) const;
+    void keepOnlyOwnSide(FolderChange& change, uint8_t slot, const std::vector<uint8_t>& image) const;
     // Removes the record beside `own`, the path of the slot's own record.
-    void keepOnlySide(uint8_t slot, const std::string& own) const;
+    void keepOnlySide(FolderChange& change, uint8_t slot, const std::string& own) const;
     // Stamps a save from before stamps that has just loaded whole (finishLoad).
     void stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& image);
     std::string diskPath(const std::string& path) const;
@@ -342,9 +357,9 @@ private:
     // The settings and "settings.sav" brought together (saveSettings, refreshSlots); with
     // `write`, the file replaced by the record both make. Called with the folder held.
     // Every slot but `changing` takes the description its file's stamp holds (followStamps).
-    SaveResult syncSettings(bool write, bool* replaced = nullptr, int changing = -1);
+    SaveResult syncSettings(FolderChange& change, bool write, bool* replaced = nullptr, int changing = -1);
     // "settings.sav" as a valid record, or empty.
-    std::vector<uint8_t> settingsOnDisk() const;
+    std::vector<uint8_t> settingsOnDisk(FolderChange& change) const;
     // "settings.sav" as read from the disk: what the read found, the bytes and the system's words.
     struct SettingsRead {
         Kestra::DiskFileResult got = Kestra::DiskFileResult::Missing;
@@ -356,25 +371,49 @@ private:
     // With the folder held, "settings.sav" is read once for the whole change: no other copy writes
     // it then, and this copy's own changes of it go through the folder's file changes below, which
     // drop the read.
-    const SettingsRead& settingsRead() const;
-    // The reads of "settings.sav" and of the slot files kept for the change under way; all of
-    // them when the folder is taken or given back.
-    void forgetReads() const;
+    const SettingsRead& settingsRead(FolderChange& change) const;
+    // A change of the folder, owned by the transaction that makes it (asOneChange makes one per
+    // attempt) and handed to each of its steps: the hold it took and its state, the reads it made,
+    // and how far it got. Nothing of it outlives the change.
+    struct FolderChange {
+        // Whether a write may go ahead now: the folder is held.
+        bool mayWrite() const { return depth > 0 && state == Kestra::FolderLock::State::Held; }
+        // The reads of "settings.sav" and of the slot files kept for the change; all of them when
+        // the folder is taken or given back.
+        void forgetReads()
+        {
+            settingsRead.reset();
+            slotReads = {};
+        }
+        // How many holds of the folder (FolderHold) are open in the change, and what the first
+        // found.
+        int depth = 0;
+        Kestra::FolderLock::State state = Kestra::FolderLock::State::Unavailable;
+        // The hold was taken again and another copy had changed what the change read; the change
+        // has begun on the disk; the change is to start over.
+        bool renewed = false;
+        bool begun = false;
+        bool restart = false;
+        // The read of "settings.sav" while the folder is held (settingsRead).
+        std::optional<SettingsRead> settingsRead;
+        // The read of each slot file while the folder is held (readSlotFile).
+        std::array<std::optional<SlotRead>, GameModeSettings::kSlotCount> slotReads{};
+    };
     // The one path by which this copy changes a file of the folder besides writeFile: each forgets
     // what the change under way read of the files it touches (forgetReadOf), so that no read
     // outlives a change. Paths are the disk's. A move aside answers the new name (empty when
     // nothing moved, `why` then says why); the rest whether it was done.
-    std::string moveFileAside(const std::string& path, const char* suffix, bool rotate = false,
+    std::string moveFileAside(FolderChange& change, const std::string& path, const char* suffix, bool rotate = false,
                               std::string* why = nullptr) const;
-    bool renameFile(const std::string& from, const std::string& to) const;
-    bool removeFile(const std::string& path) const;
+    bool renameFile(FolderChange& change, const std::string& from, const std::string& to) const;
+    bool removeFile(FolderChange& change, const std::string& path) const;
     // A new, empty file, only where nothing stands (never through a link).
-    bool makeEmptyFile(const std::string& path) const;
+    bool makeEmptyFile(FolderChange& change, const std::string& path) const;
     // What the change under way read of the file at `path` (the game's path or the disk's).
-    void forgetReadOf(const std::string& path) const;
+    void forgetReadOf(FolderChange& change, const std::string& path) const;
     // The volumes beside the settings: read at init, written when this copy changed them.
     void loadVolumes();
-    bool saveVolumes();
+    bool saveVolumes(FolderChange& change);
     // The folder held for one change: the first taking waits (at most kLockWaitMs; not at all
     // within kBusyRememberedMs of a taking that found the folder busy) and says on stderr when it
     // could not hold the folder; a taking inside it neither waits nor releases, and shares its
@@ -382,7 +421,7 @@ private:
     // what the lock kept aside from the lock file's place into the notice.
     class FolderHold {
     public:
-        explicit FolderHold(SavesManager& saves);
+        FolderHold(SavesManager& saves, FolderChange& change);
         ~FolderHold();
         FolderHold(const FolderHold&) = delete;
         FolderHold& operator=(const FolderHold&) = delete;
@@ -390,55 +429,51 @@ private:
 
     private:
         SavesManager& saves_;
+        FolderChange& change_;
     };
-    friend class FolderHold;
     // One save of the campaign into a slot, from the taking of the folder to the last write or
     // the undo (SaveChange.cpp).
     class SaveChange;
-    friend class SaveChange;
     // One deletion of a slot's game, likewise.
     class DeleteChange;
-    friend class DeleteChange;
     // One continue of a slot's game: read and checked with the folder held, restored after giving
     // it back, finished once the AI knows the map, and stamped when saved before stamps.
     class LoadChange;
-    friend class LoadChange;
     // The tests' seam: called in each write once the folder was checked for the last time, just
     // before the new file (by its path in the game) takes its place.
     static inline std::function<void(const std::string&)> beforeRename_;
-    // Whether a write may go ahead now: the folder is held.
-    bool mayWrite() const { return holdDepth_ > 0 && holdState_ == Kestra::FolderLock::State::Held; }
     // The refusal of a write without the folder held: "saves.lock", busy or why it cannot be locked;
     // the change's slot with it.
-    SaveResult lockRefusal(uint8_t slot = 0) const;
+    SaveResult lockRefusal(const FolderChange& change, uint8_t slot = 0) const;
     // Replaces a file of the folder whole, with the folder held (refused otherwise); the folder
     // is made first when missing. `replaced` says whether the new file is in the old one's place.
     // A write that `decides` the change (the slot file of a save) marks it as begun on the disk.
-    SaveResult writeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool* replaced = nullptr,
-                         bool decides = true);
+    SaveResult writeFile(FolderChange& change, const std::string& path, const std::vector<uint8_t>& bytes,
+                         bool* replaced = nullptr, bool decides = true);
     // Before each change on the disk: the folder is still held through the lock file at its path.
     // When that file was replaced, the hold is taken again on the new one and what was read is
     // read again; when another copy changed it meanwhile, a change not yet begun on the disk is
-    // refused and starts over (restart_). False when it may not go on.
-    bool keepHold();
+    // refused and starts over (its restart). False when it may not go on.
+    bool keepHold(FolderChange& change);
     // Before a move or a removal of an undo: whether the folder is still held (keepHold), a change
     // that is to start over included.
-    bool stillHolds()
+    bool stillHolds(FolderChange& change)
     {
-        keepHold();
-        return mayWrite();
+        keepHold(change);
+        return change.mayWrite();
     }
     // Held through a lock file that replaced this copy's a moment ago (within kChangeMs), the
     // folder may still be held by a copy through the old one, half-way through its change.
     bool anotherMayHoldOldLock() const;
     // Whether "settings.sav" and the slot files the change under way read are still as it read
     // them; they are read again.
-    bool readsStillHold() const;
-    // Runs a change, again from its reads when it had to start over (at most a few times).
-    template <typename Change>
-    SaveResult asOneChange(Change change);
+    bool readsStillHold(FolderChange& change) const;
+    // Runs a change, each attempt with a FolderChange of its own, again from its reads when it had
+    // to start over (at most a few times).
+    template <typename Attempt>
+    SaveResult asOneChange(Attempt attempt);
     // A "settings.sav" is there but holds no record the game wrote (an empty file is none).
-    bool settingsDamagedOnDisk() const;
+    bool settingsDamagedOnDisk(FolderChange& change) const;
     // The slot as the folder holds it: empty when the list shows it empty, else the stamp of its
     // file (`stamp`, when the file is a whole save with a stamp that holds) when it describes a
     // game, else the list's description.
@@ -456,13 +491,6 @@ private:
     bool computersOnly_ = false;
     bool initialised_ = false;
     Kestra::FolderLock lock_;
-    int holdDepth_ = 0;
-    // Within the change under way: the hold was taken again and another copy had changed what the
-    // change read; the change has begun on the disk; the change is to start over.
-    bool renewed_ = false;
-    bool changeBegun_ = false;
-    bool restart_ = false;
-    Kestra::FolderLock::State holdState_ = Kestra::FolderLock::State::Unavailable;
     // When this copy last joined a lock file that replaced the one it had open (at a taking, or
     // before a write under one): a copy still holding the old one may be half-way through a change
     // for as long as one takes (kChangeMs).
@@ -473,10 +501,6 @@ private:
     // The settings record as this copy last read or wrote "settings.sav" (the base of what it
     // changed since); empty before the first read.
     std::vector<uint8_t> synced_;
-    // The read of "settings.sav" while the folder is held (settingsRead).
-    mutable std::optional<SettingsRead> settingsRead_;
-    // The read of each slot file while the folder is held (readSlotFile).
-    mutable std::array<std::optional<SlotRead>, GameModeSettings::kSlotCount> slotReads_{};
     // The checksum of each slot file as this copy last wrote or loaded it.
     std::array<std::optional<uint32_t>, GameModeSettings::kSlotCount> ownSaves_{};
     // The volumes as "volumes.sav" has them (or the defaults), as this copy last read or wrote it.

@@ -17,23 +17,29 @@ using Problem = SaveResult::Problem;
 
 void SavesManager::loadSettings()
 {
+    FolderChange change;
+    loadSettings(change);
+}
+
+void SavesManager::loadSettings(FolderChange& change)
+{
     // Held once for the reading and whatever it writes (inside init, without a second wait).
-    const FolderHold hold(*this);
+    const FolderHold hold(*this, change);
     GameModeSettings* settings = GameModeSettings::instance();
     // What the lock found stays to be told.
     std::string lockKeptAs = std::move(notice_.lockKeptAs);
     notice_ = {};
     notice_.lockKeptAs = std::move(lockKeptAs);
     const std::string path = diskPath(settingsPath());
-    const SettingsRead read = settingsRead();
+    const SettingsRead read = settingsRead(change);
     const Kestra::DiskFileResult got = read.got;
     std::vector<uint8_t> bytes = read.bytes;
     if (!read.present) {
         settings->resetSlotsAndHints();
-        if (!mayWrite())
+        if (!change.mayWrite())
             return;
         // A new, empty file, only where the game's folder is: never through a link.
-        makeEmptyFile(path);
+        makeEmptyFile(change, path);
         return;
     }
     if (got == Kestra::DiskFileResult::Opened && bytes.empty()) {
@@ -53,14 +59,14 @@ void SavesManager::loadSettings()
         fault = GameModeSettings::recordFault(bytes);
     }
     if (!fault.empty()) {
-        recoverDamagedList(fault, bytes, -1, true);
+        recoverDamagedList(change, fault, bytes, -1, true);
         return;
     }
     settings->read(std::move(bytes));
     // A stamp is sealed with its save, "settings.sav" is not: where the two describe a slot
     // differently, the stamp stands, and the file follows it.
-    if (followStamps(-1) > 0)
-        saveSettings();
+    if (followStamps(change, -1) > 0)
+        saveSettings(change);
 }
 
 bool SavesManager::takeStampDescription(uint8_t slot, const std::vector<uint8_t>& image)
@@ -113,14 +119,14 @@ bool SavesManager::takeMissingFile(uint8_t slot)
     return true;
 }
 
-int SavesManager::followStamps(int changing)
+int SavesManager::followStamps(FolderChange& change, int changing)
 {
     int changed = 0;
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
         if (int(slot) == changing)
             continue;
         std::vector<uint8_t> image;
-        const LoadResult read = readSlotFile(slot, image);
+        const LoadResult read = readSlotFile(change, slot, image);
         if (read == LoadResult::Ok ? takeStampDescription(slot, image) : read != LoadResult::WrongSize && takeMissingFile(slot))
             ++changed;
     }
@@ -134,25 +140,26 @@ bool SavesManager::correctFromStamp(uint8_t slot, LoadResult* file)
             *file = LoadResult::NoSuchSlot;
         return false;
     }
-    const FolderHold hold(*this);
+    FolderChange change;
+    const FolderHold hold(*this, change);
     std::vector<uint8_t> image;
-    const LoadResult read = readSlotFile(slot, image);
+    const LoadResult read = readSlotFile(change, slot, image);
     const bool corrected = read == LoadResult::Ok && takeStampDescription(slot, image);
     if (file)
         *file = read != LoadResult::Ok ? read : checkStamp(image, slot) ? LoadResult::Ok : LoadResult::Damaged;
     // Without the folder the correction stays with this copy until its next write.
     if (corrected)
-        saveSettings();
+        saveSettings(change);
     return corrected;
 }
 
-bool SavesManager::recoverDamagedList(const std::string& why, const std::vector<uint8_t>& damaged, int changing,
-                                      bool starting)
+bool SavesManager::recoverDamagedList(FolderChange& change, const std::string& why,
+                                      const std::vector<uint8_t>& damaged, int changing, bool starting)
 {
     GameModeSettings* settings = GameModeSettings::instance();
     const std::string path = diskPath(settingsPath());
     notice_.damaged = true;
-    notice_.keptAs = mayWrite() ? moveFileAside(path, ".damaged") : std::string();
+    notice_.keptAs = change.mayWrite() ? moveFileAside(change, path, ".damaged") : std::string();
     logf(LogStream::Error, "%s is damaged (%s); %s\n", path.c_str(), why.c_str(),
          notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
     // The damaged file is never written over: a write that cannot keep it aside changes nothing.
@@ -174,7 +181,7 @@ bool SavesManager::recoverDamagedList(const std::string& why, const std::vector<
             continue;
         std::vector<uint8_t> image;
         SlotStamp stamp;
-        const bool whole = readSlotFile(slot, image) == LoadResult::Ok;
+        const bool whole = readSlotFile(change, slot, image) == LoadResult::Ok;
         const SlotStamp::State state = whole ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
         const GameModeSettings::Slot listed = GameModeSettings::slotInRecord(damaged, slot);
         if (state == SlotStamp::State::Valid && stamp.describesGame()) {
@@ -197,7 +204,7 @@ bool SavesManager::recoverDamagedList(const std::string& why, const std::vector<
     if (starting) {
         // A fresh file describes the slots found.
         if (!notice_.keptAs.empty())
-            saveSettings();
+            saveSettings(change);
     } else {
         // Nothing of the damaged file is merged: the list is this copy's and the stamps'.
         synced_ = settings->record();
@@ -226,16 +233,17 @@ GameModeSettings::Slot SavesManager::slotOnDisk(const std::vector<uint8_t>& list
     return GameModeSettings::slotInRecord(list, slot);
 }
 
-SaveResult SavesManager::syncSettings(bool write, bool* replaced, int changing)
+SaveResult SavesManager::syncSettings(FolderChange& change, bool write, bool* replaced, int changing)
 {
     if (replaced)
         *replaced = false;
     GameModeSettings* settings = GameModeSettings::instance();
     // A write that finds the list damaged does what a start does, and tells the player; one that
     // cannot keep it aside writes nothing over it.
-    if (write && mayWrite() && settingsDamagedOnDisk() &&
-        !recoverDamagedList("found by a write", std::vector<uint8_t>(settingsRead().bytes), changing, false)) {
-        syncSettings(false);
+    if (write && change.mayWrite() && settingsDamagedOnDisk(change) &&
+        !recoverDamagedList(change, "found by a write", std::vector<uint8_t>(settingsRead(change).bytes), changing,
+                            false)) {
+        syncSettings(change, false);
         SaveResult refused;
         refused.problem = Problem::InTheWay;
         refused.file = kSettingsFile;
@@ -243,23 +251,23 @@ SaveResult SavesManager::syncSettings(bool write, bool* replaced, int changing)
         return refused;
     }
     const std::vector<uint8_t> mine = settings->record();
-    const bool renewedBefore = renewed_;
-    const std::vector<uint8_t> theirs = synced_.empty() ? std::vector<uint8_t>() : settingsOnDisk();
+    const bool renewedBefore = change.renewed;
+    const std::vector<uint8_t> theirs = synced_.empty() ? std::vector<uint8_t>() : settingsOnDisk(change);
     std::vector<uint8_t> merged = theirs.empty() ? mine : GameModeSettings::mergeRecords(synced_, mine, theirs);
     if (merged != mine)
         settings->readSlotsAndHints(merged);
     // The stamps are the truth of what each slot holds: the list shown and written follows them.
     const std::vector<uint8_t> listed = settings->record();
-    followStamps(changing);
+    followStamps(change, changing);
     const std::vector<uint8_t> stamped = settings->record();
     merged = GameModeSettings::mergeRecords(listed, stamped, merged);
     SaveResult written;
     if (write)
-        written = writeFile(settingsPath(), merged, replaced);
+        written = writeFile(change, settingsPath(), merged, replaced);
     // The hold taken again on the way: the list is merged again with what the folder holds now.
-    if (write && renewed_ != renewedBefore && !restart_) {
+    if (write && change.renewed != renewedBefore && !change.restart) {
         settings->readSlotsAndHints(mine);
-        return syncSettings(write, replaced, changing);
+        return syncSettings(change, write, replaced, changing);
     }
     // What this copy changed stays to be written until a write puts it on disk; the rest is as
     // the file has it, or as the stamps have it: what they describe is no change of this copy's.
@@ -273,6 +281,7 @@ SaveResult SavesManager::syncSettings(bool write, bool* replaced, int changing)
 
 void SavesManager::refreshSlots()
 {
-    const FolderHold hold(*this);
-    syncSettings(false);
+    FolderChange change;
+    const FolderHold hold(*this, change);
+    syncSettings(change, false);
 }
