@@ -132,9 +132,11 @@ void InputManagerWin::update()
         wheel += WheelNotch;
     }
 
-    const auto advance = [this](uint8_t& state, uint8_t raw) {
+    const auto advance = [this](uint8_t& state, uint8_t raw, uint32_t downTicks) {
         if (state == RawPressed) {
+            pressTicks = downTicks;
             dispatchKeyDown(0, raw);
+            pressTicks = 0;
             state = RawHeld;
         } else if (state == RawHeld) {
             dispatchKeyHeld(0, raw);
@@ -144,9 +146,9 @@ void InputManagerWin::update()
         }
     };
     for (int code = 0; code < 256; ++code)
-        advance(keys[code], static_cast<uint8_t>(code));
+        advance(keys[code], static_cast<uint8_t>(code), keyDownTicks[code]);
     for (int slot = 0; slot < 8; ++slot)
-        advance(buttons[slot], static_cast<uint8_t>(RawButtonFirst + slot));
+        advance(buttons[slot], static_cast<uint8_t>(RawButtonFirst + slot), 0);
 }
 
 }  // namespace Kestra

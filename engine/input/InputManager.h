@@ -78,10 +78,16 @@ public:
     void dispatchPointerMove(uint8_t device, float x, float y);
     // Reported once: only while the pointer was inside.
     void dispatchPointerLeave(uint8_t device);
+    // While a key's press is being dispatched, when the key went down by the window's clock
+    // (Platform::ticks); 0 at every other time, and for a press that did not come from the window.
+    uint32_t pressBeingDispatchedTicks() const { return pressTicks; }
 
     bool enabled = true;
     std::vector<InputDevice> devices;
     KeyMap* keyMap = nullptr;
+
+protected:
+    uint32_t pressTicks = 0;
 
 private:
     void dispatchKey(uint8_t device, uint8_t raw, void (IKeyListener::*event)(uint8_t, PointerState&));

@@ -241,8 +241,11 @@ void windowProc(const SDL_Event& e)
         if (uint8_t* slot = rawSlot(e)) {
             if (e.type == SDL_MOUSEBUTTONDOWN)
                 recordPointer(e.button.x, e.button.y);
-            if (*slot != RawHeld)
+            if (*slot != RawHeld) {
                 *slot = RawPressed;
+                if (RawInput* input = rawInput(); input && e.type == SDL_KEYDOWN && slot >= input->keys && slot < input->keys + 256)
+                    input->keyDownTicks[slot - input->keys] = e.key.timestamp;
+            }
         }
         break;
     case SDL_KEYUP:

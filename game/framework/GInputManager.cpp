@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -124,6 +125,7 @@ void GInputManager::releaseCursor()
 
 void GInputManager::clearFrameState()
 {
+    std::fill(std::begin(pressTicks_), std::end(pressTicks_), 0u);
     pressed = 0;
     held = 0;
     pointerFlags = 0;
@@ -222,8 +224,16 @@ void GInputManager::onKey(uint8_t action, const Kestra::PointerState& pointer, u
     }
 }
 
+uint32_t GInputManager::pressTicks(InputAction action) const
+{
+    const uint8_t code = actionCode(action);
+    return code < 16 ? pressTicks_[code] : 0;
+}
+
 void GInputManager::onKeyDown(uint8_t action, Kestra::PointerState& pointer)
 {
+    if (action < 16)
+        pressTicks_[action] = listenedTo ? listenedTo->pressBeingDispatchedTicks() : 0;
     onKey(action, pointer, 0x01, &pressed);
 }
 

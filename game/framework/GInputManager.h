@@ -67,6 +67,9 @@ public:
 
     bool isPressed(InputAction action) const { return (pressed & bitOf(actionCode(action))) != 0; }
     bool isHeld(InputAction action) const { return (held & bitOf(actionCode(action))) != 0; }
+    // When the key of this frame's press of the action went down, by the window's clock
+    // (Kestra::Platform::ticks); 0 when not known (no press, or one that did not come from the window).
+    uint32_t pressTicks(InputAction action) const;
     // Enter or Space went down: the keys that choose.
     bool choosePressed() const { return isPressed(InputAction::Enter) || isPressed(InputAction::Space); }
     bool anyPressed() const { return pressed != 0; }
@@ -122,6 +125,7 @@ private:
     Kestra::KeyMap keyMap;
     uint16_t pressed = 0;
     uint16_t held = 0;
+    uint32_t pressTicks_[16] = {};
     uint8_t pointerFlags = 0;
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> cursorLayer_;
     std::unique_ptr<SpriteHandle> cursorSprite_;

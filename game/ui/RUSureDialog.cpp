@@ -2,6 +2,7 @@
 #include "game/ui/RUSureDialog.h"
 
 #include "engine/base/Base.h"
+#include "engine/platform/RawInput.h"
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -147,6 +148,7 @@ void RUSureDialog::showFront()
     request.card->attach(layer);
     request.card->layout(boxX + 0.05f, boxY + 0.05f, boxWidth - 0.1f, boxHeight - 0.25f);
     shown = true;
+    frontDrawn = false;
 }
 
 void RUSureDialog::layoutBox()
@@ -191,14 +193,20 @@ bool RUSureDialog::handleInput()
     if (card->onInput())
         return true;
     const RUSureDialogRequest& request = queue.front();
+    // A key that went down before the card was first drawn was typed ahead, at what the player saw
+    // then: it does not answer this card, which waits for a press made while it is on the screen.
+    const auto pressedHere = [this, &input](InputAction action) {
+        const uint32_t at = input.pressTicks(action);
+        return input.isPressed(action) && (!frontDrawn || at == 0 || at >= frontDrawnTicks);
+    };
     const bool spaceForEnter = request.okAction == InputAction::Enter && !request.okDestroysSave &&
-                               input.isPressed(InputAction::Space);
-    if (input.isPressed(request.okAction) || spaceForEnter ||
-        (mode == RUSureDialogRequest::OkOnly && input.isPressed(InputAction::Escape))) {
+                               pressedHere(InputAction::Space);
+    if (pressedHere(request.okAction) || spaceForEnter ||
+        (mode == RUSureDialogRequest::OkOnly && pressedHere(InputAction::Escape))) {
         answer(true);
         return true;
     }
-    if (mode == RUSureDialogRequest::OkAndCancel && input.isPressed(request.cancelAction)) {
+    if (mode == RUSureDialogRequest::OkAndCancel && pressedHere(request.cancelAction)) {
         answer(false);
         return true;
     }
@@ -297,6 +305,11 @@ void RUSureDialog::update()
 
 void RUSureDialog::render()
 {
-    if (Kestra::Renderer* renderer = Kestra::getBase()->renderer; shown && renderer)
+    if (Kestra::Renderer* renderer = Kestra::getBase()->renderer; shown && renderer) {
         renderer->scenes2D.push_back(layer.get());
+        if (!frontDrawn) {
+            frontDrawn = true;
+            frontDrawnTicks = Kestra::Platform::ticks();
+        }
+    }
 }

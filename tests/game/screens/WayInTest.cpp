@@ -933,6 +933,29 @@ TEST_F(FrontEnd, TheWheelKeepsTheDescribedCampaignInTheListsWindow)
     EXPECT_EQ(setup->description()->text(), std::wstring(text ? text : L""));
 }
 
+// Two presses of Enter made while a card is shown, both still in the window's queue when it is
+// answered, answer that card only: the card behind it, first drawn after they were made, waits
+// for a press made while it is on the screen.
+TEST_F(FrontEnd, KeysTypedAheadAnswerNoCardBeforeItIsDrawn)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    RUSureDialog& dialog = *RUSureDialog::instance();
+    dialog.showCard({.text = L"Turn of Persia"});
+    dialog.showCard({.text = L"The campaign is lost."});
+    frames(2);
+    for (int press = 0; press < 2; ++press) {
+        SdlEvents::push(SdlEvents::key(SDL_KEYDOWN, SDL_SCANCODE_RETURN));
+        SdlEvents::push(SdlEvents::key(SDL_KEYUP, SDL_SCANCODE_RETURN));
+    }
+    // The window's clock moves on before the second card can be drawn.
+    SDL_Delay(3);
+    frames(6);
+    EXPECT_EQ(frontCardText(), L"The campaign is lost.") << "a key typed ahead answered a card never seen";
+    SDL_Delay(3);
+    pressKeyOf(screen(), game, SDL_SCANCODE_RETURN);
+    EXPECT_TRUE(dialog.requests().empty()) << "a press made while the card is drawn answers it";
+}
+
 TEST_F(FrontEnd, TheSetUpScreensStartANewCampaignInTheCurrentSlot)
 {
     ASSERT_NE(startAtMainMenu(), nullptr);
