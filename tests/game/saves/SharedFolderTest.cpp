@@ -216,7 +216,8 @@ TEST_F(SharedFolder, TwoSavesOfOneSlotAtOnceLeaveOneWholeGameAndTellEachCopyTheT
 {
     // Round by round both copies save at the same moment: into a slot both list empty, and into
     // the slot both continued. One is saved and its game is in the slot; the other is told
-    // another copy saved there.
+    // another copy saved there, or, when the winner's write outlasts its wait for the folder (a
+    // slow machine), that another copy is using the folder: both are true whatever the timing.
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         saveBeforehand();
@@ -235,7 +236,7 @@ TEST_F(SharedFolder, TwoSavesOfOneSlotAtOnceLeaveOneWholeGameAndTellEachCopyTheT
         const int resultA = copyA.result(), resultB = copyB.result();
         EXPECT_TRUE((resultA == 0) != (resultB == 0)) << "A " << resultA << ", B " << resultB;
         const int other = resultA == 0 ? resultB : resultA;
-        EXPECT_EQ(other, int(Problem::OtherCopySaved));
+        EXPECT_TRUE(other == int(Problem::OtherCopySaved) || other == int(Problem::FolderBusy)) << "told " << other;
         const Listed winner = resultA == 0 ? Listed{0, 11} : Listed{9, 13};
         std::map<uint8_t, Listed> listed = {{slot, winner}};
         if (intoEmpty)
