@@ -47,6 +47,17 @@ protected:
         for (int i = 0; i < 1000 && panel.state() != IHideable::Resting; ++i)
             panel.animate(16.0f);
     }
+    // The barracks' building panel and the unit panel of recruit 6 slid out and at rest.
+    static void showBuildingAndUnit(CityStatsPanels& panels)
+    {
+        panels.showBuildingKind(KindBarracks);
+        panels.buildingPanel().slideOut();
+        panels.showUnitStats(6);
+        panels.unitPanel().swap();
+        panels.unitPanel().slideOut();
+        settle(panels.buildingPanel());
+        settle(panels.unitPanel());
+    }
 };
 
 TEST_F(CityPanels, ADemolitionGivesBackSeventyPercentOfEveryLevelTruncated)
@@ -330,13 +341,7 @@ TEST_F(CityPanels, BothPanelsDrawnOnEitherSide)
         CityStatsPanels panels(services(), city);
         panels.build(5);
         const TestSupport::Frame empty = drawLayers();
-        panels.showBuildingKind(KindBarracks);
-        panels.buildingPanel().slideOut();
-        panels.showUnitStats(6);
-        panels.unitPanel().swap();
-        panels.unitPanel().slideOut();
-        settle(panels.buildingPanel());
-        settle(panels.unitPanel());
+        showBuildingAndUnit(panels);
         ASSERT_FALSE(panels.buildingPanel().isHidden());
         ASSERT_FALSE(panels.unitPanel().isHidden());
         const TestSupport::Frame frame = drawLayers();
@@ -377,13 +382,7 @@ TEST_F(CityPanels, TheBuildingAndUnitPanelsHideWhatIsBehindThem)
     City* city = cityWith(kComputer, {{KindTownHall, 1}, {KindBarracks, 0}});
     CityStatsPanels panels(services(), city);
     panels.build(5);
-    panels.showBuildingKind(KindBarracks);
-    panels.buildingPanel().slideOut();
-    panels.showUnitStats(6);
-    panels.unitPanel().swap();
-    panels.unitPanel().slideOut();
-    settle(panels.buildingPanel());
-    settle(panels.unitPanel());
+    showBuildingAndUnit(panels);
     const TestSupport::Frame overNothing = drawLayers();
     SpriteHandle white(layers().leftEdge(), layers().topEdge(), layers().rightEdge() - layers().leftEdge(),
                        layers().bottomEdge() - layers().topEdge());

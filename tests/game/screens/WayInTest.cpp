@@ -79,12 +79,11 @@ void pointAtPixel(TestSupport::Screen& screen, Kestra::IGame& game, int x, int y
     ASSERT_TRUE(input.pointerPosition == wanted) << "the mouse did not reach (" << x << ", " << y << ")";
 }
 
-// The mean lightness (r + g + b) of the band along the top edge of a button's face, where the
-// focus mark draws its white frame over the face's dark rim.
-double rimLightness(const TestSupport::Frame& frame, const MenuButton& button)
+// The mean lightness (r + g + b) of the band along the top edge of a button's face (or a list
+// row's banner), where the focus mark draws its white frame over the face's dark rim.
+double rimLightness(const TestSupport::Frame& frame, const SpriteHandle& face)
 {
     const LayersManager& layers = *LayersManager::instance();
-    const SpriteHandle& face = *button.face();
     const int left = layers.toPixelsX(face.x() - layers.leftEdge());
     const int right = layers.toPixelsX(face.x() + face.width() - layers.leftEdge());
     const int top = layers.toPixelsY(face.y() - layers.topEdge());
@@ -97,6 +96,11 @@ double rimLightness(const TestSupport::Frame& frame, const MenuButton& button)
             ++count;
         }
     return count ? sum / count : 0.0;
+}
+
+double rimLightness(const TestSupport::Frame& frame, const MenuButton& button)
+{
+    return rimLightness(frame, *button.face());
 }
 
 // The one main-menu button drawn with the focus mark, -1 when none or more than one stands out.
@@ -184,25 +188,12 @@ std::vector<int> slotsDrawnMarked(const TestSupport::Frame& frame, const SlotSel
 // row's banner (where the highlight's light frame lies over the dark rim) against the usual one.
 std::vector<int> rowsDrawnHighlighted(const TestSupport::Frame& frame, const CampaignSetupScreen& setup)
 {
-    const LayersManager& layers = *LayersManager::instance();
     std::vector<std::pair<int, double>> light;
     for (size_t i = 0; i < setup.rows().size(); ++i) {
         const CampaignListItem& row = *setup.rows()[i];
         if (!row.isVisible() || !row.banner())
             continue;
-        const SpriteHandle& face = *row.banner();
-        const int left = layers.toPixelsX(face.x() - layers.leftEdge());
-        const int right = layers.toPixelsX(face.x() + face.width() - layers.leftEdge());
-        const int top = layers.toPixelsY(face.y() - layers.topEdge());
-        double sum = 0;
-        int count = 0;
-        for (int y = top + 1; y <= top + 2; ++y)
-            for (int x = left + 16; x <= right - 16; ++x) {
-                const TestSupport::Rgb p = frame.at(x, y);
-                sum += p.r + p.g + p.b;
-                ++count;
-            }
-        light.emplace_back(int(i), count ? sum / count : 0.0);
+        light.emplace_back(int(i), rimLightness(frame, *row.banner()));
     }
     std::vector<double> sorted;
     for (const auto& [row, value] : light)
