@@ -22,8 +22,6 @@ CountedRef<Material> tinted(ColourRGBA tint)
     CountedRef<Material> material = new Material();
     material->diffuse = {0, 0, 0, 255};
     material->colour = tint;
-    // Drawn in order, like every 2D layer: a depth test would hide the texts behind their boxes.
-    material->depthTest = false;
     return material;
 }
 

@@ -243,7 +243,6 @@ Kestra::CountedRef<Kestra::Appearance> ArmySpriteProvider::modulatedAppearance(u
     appearance->material->blending = true;
     appearance->material->blendMode = 2;
     appearance->material->colour = {255, 255, 255, alpha};
-    appearance->material->depthTest = false;
     Kestra::CountedRef<Kestra::TextureMaterial> unit = new Kestra::TextureMaterial();
     unit->texture = atlases()->atlasTexture(atlas);
     unit->envMode = envMode;

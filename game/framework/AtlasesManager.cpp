@@ -48,7 +48,6 @@ Kestra::CountedRef<Kestra::Appearance> AtlasesManager::sharedAppearance(Kestra::
     appearance->material->blending = true;
     appearance->material->blendMode = 2;
     appearance->material->colour = {255, 255, 255, 255};
-    appearance->material->depthTest = false;
     Kestra::CountedRef<Kestra::TextureMaterial> unit = new Kestra::TextureMaterial();
     unit->texture = texture;
     unit->envMode = envMode;

@@ -47,8 +47,6 @@ void SpriteHandle::makeOwnAppearance()
     material_->blending = true;
     material_->blendMode = 2;
     material_->colour = {255, 255, 255, 255};
-    // Layers are flat: nothing in 2D is hidden by depth.
-    material_->depthTest = false;
     appearance_->material = material_;
     node_->appearance = appearance_;
 }

@@ -1,4 +1,5 @@
 // The busy banner counting the computer players of the round while they move.
+#include "engine/base/Base.h"
 #include "engine/render/Renderer.h"
 #include "game/campaign/BusyStateProgress.h"
 #include "game/ui/BusyStateNotifier.h"
@@ -71,6 +72,7 @@ TEST_F(BarAndBanner, TheAiBannerDimsTheScreenWithItsTextAndIconInTheCorner)
     scene->addChild(ground.node());
     auto shoot = [&] {
         return screen().run([&] {
+            Kestra::getBase()->renderer->clear();
             Kestra::getBase()->renderer->scenes2D.push_back(scene.get());
             banner().render();
         });

@@ -1,8 +1,10 @@
 // The game's input in the engine's real window: a click and a key queued between two frames reach
 // the game as a press one frame and a release the next, and the tooltip in the second font, light
 // on its dark backdrop, stays inside the view and beside the figure it explains.
+#include "engine/base/Base.h"
 #include "engine/base/IGame.h"
 #include "engine/platform/Display.h"
+#include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/TooltipRegistry.h"
@@ -95,8 +97,12 @@ TEST_F(GameInputOnScreen, TheTooltipAndItsBackdropStayInsideTheView)
         EXPECT_FLOAT_EQ(backdrop.y(), tooltip.position().y - my);
         EXPECT_FLOAT_EQ(backdrop.width(), width + 2 * mx);
         EXPECT_FLOAT_EQ(backdrop.height(), textHeight + 2 * my);
-        // Drawn: light letters on the dark backdrop.
-        const TestSupport::Frame frame = screen().run([&] { input().submitCursorLayer(); });
+        // Drawn: light letters on the dark backdrop, in a frame cleared first as every screen's is
+        // (the window's depth buffer holds nothing defined after a resize).
+        const TestSupport::Frame frame = screen().run([&] {
+            Kestra::getBase()->renderer->clear();
+            input().submitCursorLayer();
+        });
         const TestSupport::Box drawn{layers().toPixelsX(backdrop.x() - layers().leftEdge()),
             layers().toPixelsY(backdrop.y() - layers().topEdge()),
             layers().toPixelsX(backdrop.x() + backdrop.width() - layers().leftEdge()) - 1,

@@ -1,5 +1,7 @@
 // Tests of the card dialog and its text cards: the queue, keys, buttons, the box, paging, and the
 // "End Turn?" card on the screen.
+#include "engine/base/Base.h"
+#include "engine/render/Renderer.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/PagedTextCard.h"
 #include "game/ui/RUSureDialog.h"
@@ -316,6 +318,7 @@ TEST_F(Cards, EndTurnCardOverAUniformScreen)
     dialog().showCard({.card = std::make_unique<BasicTextCard>(GameServices::fromSingletons(),
                                                                L"End Turn?"), .buttons = RUSureDialogRequest::OkAndCancel});
     const TestSupport::Frame shot = screen().run([&] {
+        Kestra::getBase()->renderer->clear();
         Kestra::getBase()->renderer->scenes2D.push_back(scene.get());
         dialog().render();
     });

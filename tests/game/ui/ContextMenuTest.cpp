@@ -1,4 +1,6 @@
 // Tests of the context menus: input scenarios, submenus, placement and callback lifetimes.
+#include "engine/base/Base.h"
+#include "engine/render/Renderer.h"
 #include "game/ui/ContextMenuManager.h"
 #include "tests/game/ui/ToolkitFixture.h"
 
@@ -245,7 +247,13 @@ TEST_F(ContextMenus, AMenuNearTheCornerAndItsSubmenuOnTheScreen)
     level->addOption(menus().makeGreyedOption({.text = L"Disband"}));
     level->addOption(menus().makeLabel({.text = L"Garrison"}));
     menus().show();
-    auto shoot = [] { return screen().run([] { menus().render(); }); };
+    // Cleared first, as every screen's frame is.
+    auto shoot = [] {
+        return screen().run([] {
+            Kestra::getBase()->renderer->clear();
+            menus().render();
+        });
+    };
     auto px = [](float x) { return layers().toPixelsX(x - layers().leftEdge()); };
     auto py = [](float y) { return layers().toPixelsY(y - layers().topEdge()); };
     auto rowBox = [&](size_t i) {
