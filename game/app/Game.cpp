@@ -301,6 +301,8 @@ void Game::render()
     GameStateStack::HeldChanges held(ui.stack);
     if (IGameState* screen = ui.stack.current())
         screen->render();
+    // The next frame's input reaches the bar only when the input is not locked by then.
+    ui.bottomMenu.showTakingInput(!ui.stack.inputLocked());
     ui.bottomMenu.render();
     ui.busy.render();
     ui.dialog.render();

@@ -163,6 +163,13 @@ bool BottomMenu::handleInput()
     return false;
 }
 
+void BottomMenu::showTakingInput(bool takes)
+{
+    for (std::unique_ptr<TexButton>& button : buttons)
+        if (button)
+            button->setGreyed(!takes);
+}
+
 void BottomMenu::render()
 {
     if (Kestra::Renderer* renderer = Kestra::getBase()->renderer; shown && renderer)

@@ -53,6 +53,9 @@ public:
     void updateSlide() {}
     // While shown, appends the bar's layer to this frame's 2D layers.
     void render();
+    // The buttons greyed while the bar is passed no input (the game's input locked), lit when it
+    // is: a button looks active exactly when a click on it is taken.
+    void showTakingInput(bool takes);
     // The press area, edges included.
     bool containsPoint(float x, float y) const;
 

@@ -45,6 +45,8 @@ void TexButton::attach(std::unique_ptr<SpriteHandle> sprite, Kestra::Font* font,
     site_.add(sprite_.get());
     site_.add(text_.get());
     setHighlightSprite(services_.atlases.createSprite(AtlasesManager::kInterface, kHighlightFrame));
+    if (greyed_)
+        applyGreyed();
 }
 
 void TexButton::detach()
@@ -79,6 +81,7 @@ void TexButton::setVisible(bool visible)
     if (sprite_)
         sprite_->setVisible(visible);
     text_->visible = visible;
+    heldHighlight_ = false;
     if (highlight_)
         highlight_->setVisible(false);
 }
@@ -87,19 +90,50 @@ void TexButton::showHighlight(float alpha)
 {
     if (!highlight_)
         return;
-    highlight_->setVisible(true);
+    heldHighlight_ = greyed_;
+    highlight_->setVisible(!greyed_);
     Toolkit::setWhiteAlpha(*highlight_, alpha);
 }
 
 void TexButton::hideHighlight()
 {
+    heldHighlight_ = false;
     if (highlight_)
         highlight_->setVisible(false);
 }
 
 bool TexButton::isHighlighted() const
 {
-    return highlight_ && highlight_->isVisible();
+    return highlight_ && (highlight_->isVisible() || heldHighlight_);
+}
+
+void TexButton::setGreyed(bool greyed)
+{
+    if (greyed == greyed_)
+        return;
+    greyed_ = greyed;
+    if (highlight_) {
+        // The highlight of a hovered button waits under the grey and comes back with the light.
+        if (greyed) {
+            heldHighlight_ = highlight_->isVisible();
+            highlight_->setVisible(false);
+        } else {
+            highlight_->setVisible(heldHighlight_);
+            heldHighlight_ = false;
+        }
+    }
+    applyGreyed();
+}
+
+void TexButton::applyGreyed()
+{
+    const uint8_t face = greyed_ ? kGreyedFace : 255, caption = greyed_ ? kGreyedCaption : 255;
+    // The face's texture times white is the face as drawn without modulation.
+    if (sprite_) {
+        Toolkit::modulate(*sprite_);
+        Toolkit::setColour(*sprite_, face, face, face, 255);
+    }
+    text_->setColour(caption, caption, caption, 255);
 }
 
 bool TexButton::hitTest(float px, float py) const

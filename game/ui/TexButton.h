@@ -47,9 +47,16 @@ public:
     // Face and caption follow; the highlight is hidden either way.
     void setVisible(bool visible);
     bool isVisible() const { return visible_ != 0; }
+    // While greyed the highlight is only kept: it shows again when the button is lit.
     void showHighlight(float alpha);
     void hideHighlight();
     bool isHighlighted() const;
+    // The look of a button that takes no click: face and caption dimmed, no highlight over them.
+    // The button itself still hit-tests and clicks; whoever greys it passes it no input.
+    void setGreyed(bool greyed);
+    bool isGreyed() const { return greyed_; }
+    // The grey a greyed face and caption are modulated by, of 255.
+    static constexpr uint8_t kGreyedFace = 110, kGreyedCaption = 150;
 
     // Visible, attached, and on the face, edges inclusive.
     bool hitTest(float x, float y) const;
@@ -72,9 +79,14 @@ public:
 
 private:
     void attach(std::unique_ptr<SpriteHandle> sprite, Kestra::Font* font, float scaleX, float scaleY);
+    // Face and caption as greyed_ says.
+    void applyGreyed();
 
     GameServices services_;
     uint8_t visible_ = 1;
+    bool greyed_ = false;
+    // A highlight shown while greyed: kept hidden until the button is lit again.
+    bool heldHighlight_ = false;
     ShapeSite site_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> text_;
     std::unique_ptr<SpriteHandle> sprite_;

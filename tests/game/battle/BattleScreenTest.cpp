@@ -597,6 +597,73 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
     EXPECT_TRUE(RUSureDialog::instance()->requests().empty());
 }
 
+// The bar passes no click on while the game locks its input (the computer's turn, a unit's move
+// or shot under way): Auto-resolve shows it, greyed in exactly those frames and as it always
+// looks in the others, where a click on it is taken.
+TEST_F(BattleScreenShot, AutoResolveLooksActiveExactlyWhenItTakesAClick)
+{
+    battle = BattleSandbox::start({7, 0, false});
+    ASSERT_TRUE(battle);
+    frames(2);
+    BattleController& flow = screen().controller();
+    press(11);
+    frames(1);
+    answerCard(true);
+    ASSERT_NE(flow.state, BattleController::Deployment);
+    TexButton& autoResolve = *BottomMenu::instance()->button(1);
+    ASSERT_TRUE(autoResolve.isVisible());
+    const LayersManager& layers = *LayersManager::instance();
+    const SpriteHandle& face = *autoResolve.face();
+    const TestSupport::Box box{layers.toPixelsX(face.x() - layers.leftEdge()) + 2,
+                               layers.toPixelsY(face.y() - layers.topEdge()) + 2,
+                               layers.toPixelsX(face.x() + face.width() - layers.leftEdge()) - 3,
+                               layers.toPixelsY(face.y() + face.height() - layers.topEdge()) - 3};
+    // The face's brightness, caption included.
+    const auto brightness = [&](const TestSupport::Frame& frame) {
+        long sum = 0;
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (int x = box.left; x <= box.right; ++x) {
+                const TestSupport::Rgb c = frame.at(x, y);
+                sum += c.r + c.g + c.b;
+            }
+        return sum;
+    };
+
+    // The computer's turn, then the human's: a frame of each, the look left for the next click.
+    std::optional<TestSupport::Frame> locked, open;
+    int greyedWhileTaking = 0, litWhileLocked = 0;
+    for (int i = 0; i < 2000 && !open; ++i) {
+        TestSupport::Frame frame = frames(1);
+        const bool isLocked = GameStateStack::instance()->inputLocked();
+        greyedWhileTaking += !isLocked && autoResolve.isGreyed();
+        litWhileLocked += isLocked && !autoResolve.isGreyed();
+        if (isLocked && flow.state == BattleController::ComputerPlays && !locked)
+            locked = std::move(frame);
+        else if (!isLocked && locked && flow.state == BattleController::HumanPlays)
+            open = std::move(frame);
+    }
+    ASSERT_TRUE(locked && open) << "no computer's turn then the human's";
+    EXPECT_EQ(greyedWhileTaking, 0) << "frames greyed that take a click";
+    EXPECT_EQ(litWhileLocked, 0) << "frames lit that take none";
+    locked->savePng("screenshots/battle-bar-locked.png");
+    open->savePng("screenshots/battle-bar-open.png");
+    EXPECT_LT(brightness(*locked) * 10, brightness(*open) * 8)
+        << "Auto-resolve takes no click in the computer's turn but looks as it does when it takes one "
+        << TestSupport::saveFailedFrame(*locked);
+
+    // A click on it as it looks now is taken: the battle is resolved.
+    pointer = {face.x() + 0.5f * face.width(), face.y() + 0.5f * face.height()};
+    Kestra::PointerState where{};
+    GInputManager& input = *GInputManager::instance();
+    input.onKeyDown(GInputManager::kLeftButton, where);
+    input.buttonPosition = pointer;
+    frames(1);
+    input.onKeyUp(GInputManager::kLeftButton, where);
+    input.buttonPosition = pointer;
+    frames(1);
+    EXPECT_TRUE(flow.board().turn().battleOver()) << "the click on Auto-resolve was not taken";
+}
+
 // A selected unit blinks red, and red is another nation's colour: at the reddest of its blink the
 // unit's own nation still shows beside it, in its own colour; left alone again it shows only its
 // picture. Written as "screenshots/battle-selected-unit.png".

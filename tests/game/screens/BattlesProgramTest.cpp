@@ -259,10 +259,12 @@ private:
 
 // The screens as the probes know them beside those all the runs share: the campaign map's menu
 // panel and two of its buttons, undimmed; the battle's sky above the board, plain or dimmed; the
-// bar's second button, which offers the battle's automatic resolution.
+// bar's second button, which offers the battle's automatic resolution, lit when the bar takes
+// input and greyed while the game locks it (the computer's turn, a unit's move).
 const std::vector<Probe> kMap = {{940, 100, {126, 111, 76}}, {900, 384, {63, 141, 68}}, {900, 568, {63, 141, 68}}};
 const TestSupport::Rgb kSky = {109, 121, 126}, kDimmedSky = {104, 109, 111};
 const std::vector<Probe> kAutoResolve = {{512, 30, kSky}, {940, 698, {63, 141, 68}}};
+const std::vector<Probe> kAutoResolveGreyed = {{512, 30, kSky}, {940, 698, {27, 61, 29}}};
 // Assyria's army figures stand on a red base a little below the hex's centre.
 const TestSupport::Rgb kAssyrianBase = {200, 52, 46};
 
@@ -376,7 +378,8 @@ bool fightToTheEnd(const GameWindow& game, const std::string& step, std::string&
 {
     const auto start = Clock::now();
     for (;;) {
-        if (game.waitFor(kAutoResolve, step + "-3-battle-started", 1))
+        TestSupport::Frame before;
+        if (game.waitForAny({kAutoResolve, kAutoResolveGreyed}, step + "-3-battle-started", 1, &before) >= 0)
             break;
         if (Clock::now() - start > std::chrono::seconds(kStartSeconds)) {
             failed = step + ": waited " + std::to_string(kStartSeconds) + " s for the bar's automatic resolution";
@@ -384,8 +387,8 @@ bool fightToTheEnd(const GameWindow& game, const std::string& step, std::string&
         }
         // A card over the board (a war notice, "Begin the battle?") is answered OK; the board
         // alone asks to end the deployment. The next key waits until the window shows this one's
-        // effect.
-        const TestSupport::Frame before = game.capture();
+        // effect. Read from the last frame looked at: a board whose bar shows neither look of the
+        // automatic resolution is still in its deployment, which waits for this key.
         const Shown shown = classify(before);
         if (shown == Shown::OkCard || shown == Shown::TwoButtonCard) {
             game.key("Return");
@@ -396,8 +399,8 @@ bool fightToTheEnd(const GameWindow& game, const std::string& step, std::string&
         }
     }
     // The bar answers only in the player's own turn (the computer's locks the input, and the bar
-    // then leaves its buttons as they were): the pointer over the automatic resolution lights it
-    // once the bar takes input again. Its click resolves the battle to its banner over the board,
+    // is greyed then): the pointer over the automatic resolution lights it once the bar takes
+    // input again. Its click resolves the battle to its banner over the board,
     // and a click then leaves the battle.
     const TestSupport::Frame unlit = game.capture();
     game.pointAt(940, 698);

@@ -62,6 +62,36 @@ TEST_F(TexButtons, TheHighlightShowsOnlyWhenAskedWithTheGivenAlpha)
     button.detach();
 }
 
+// Greyed: face and caption dimmed and the highlight of a hovered button held under the grey,
+// back with the light; a button attached while greyed is greyed.
+TEST_F(TexButtons, AGreyedButtonIsDimmedAndItsHighlightWaitsForTheLight)
+{
+    TexButton button(GameServices::fromSingletons(), atX(10), atY(10), L"OK", nullptr);
+    button.attachToRenderLayer(0, sprite(18), layers().mainFont().get());
+    const auto faceGrey = [&] { return button.face()->material()->colour.r; };
+    EXPECT_EQ(faceGrey(), 255);
+    button.showHighlight(0.5f);
+    button.setGreyed(true);
+    EXPECT_EQ(faceGrey(), TexButton::kGreyedFace);
+    EXPECT_EQ(button.face()->textureMaterial()->envMode, Kestra::TextureMaterial::EnvModulate);
+    EXPECT_FALSE(button.highlight()->isVisible()) << "no highlight over a greyed face";
+    EXPECT_TRUE(button.isHighlighted()) << "the hover is kept: no second hover sound when lit again";
+    button.showHighlight(0.6f);
+    EXPECT_FALSE(button.highlight()->isVisible());
+    button.setGreyed(false);
+    EXPECT_EQ(faceGrey(), 255);
+    EXPECT_TRUE(button.highlight()->isVisible()) << "lit again under the pointer";
+    EXPECT_EQ(Toolkit::alphaOf(*button.highlight()), 153);
+    button.setGreyed(true);
+    button.hideHighlight();
+    button.setGreyed(false);
+    EXPECT_FALSE(button.isHighlighted()) << "the pointer left while it was greyed";
+    button.setGreyed(true);
+    button.attachToRenderLayer(0, sprite(18), layers().mainFont().get());
+    EXPECT_EQ(faceGrey(), TexButton::kGreyedFace) << "a new face takes the grey";
+    button.detach();
+}
+
 TEST_F(TexButtons, AttachingAgainReplacesFaceAndHighlightAndDetachLeavesNothing)
 {
     CountedRef<Scene2D> group = new Scene2D();
