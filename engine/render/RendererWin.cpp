@@ -276,8 +276,10 @@ bool RendererWin::drawKeptLayers()
 {
     if (!keptTexture || keptWidth != viewportWidth || keptHeight != viewportHeight)
         return false;
-    // The picture already holds the frame's clears.
-    pendingClears.clear();
+    // The frame's clears are made before the picture is laid over them: its colour is the picture's
+    // then, and the layers drawn over it test depth against a cleared buffer rather than whatever
+    // the last swap left there (which a driver need not keep).
+    beginDrawing();
     glViewport(0, 0, viewportWidth, viewportHeight);
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
     glDisable(GL_BLEND);

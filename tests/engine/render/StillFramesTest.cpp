@@ -13,6 +13,7 @@
 #include "tests/support/Screen.h"
 #include "tests/support/SdlEvents.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -262,6 +263,8 @@ TEST_F(StillFrames, FramesOverKeptLayersAreTheFramesDrawnWhole)
         r->top = camY(top);
         r->width = units(width);
         r->height = units(height);
+        // Depth-tested, as the game's sprites are.
+        look->material->depthTest = true;
         r->appearance = look;
         return r;
     };
@@ -294,6 +297,11 @@ TEST_F(StillFrames, FramesOverKeptLayersAreTheFramesDrawnWhole)
         renderer().keepUnchangedLayers = keep;
         game.restart();
         game.step = [&](int frame) {
+            // What a swap leaves in the depth buffer is the driver's: some keep it, some do not.
+            // Spoilt before every frame, it must not matter to what either way draws.
+            glClearDepth(0.0);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glClearDepth(1.0);
             // The highlight pulses until frame 24, then rests.
             if (frame < 24)
                 highlight->appearance->material->colour.a = uint8_t(40 + frame * 7);
