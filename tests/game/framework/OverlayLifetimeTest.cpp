@@ -51,10 +51,15 @@ TEST_F(OverlayLifetimes, ACallbackMayDeleteItsOverlay)
     EXPECT_EQ(called.finished, 1);
     EXPECT_EQ(on(3), 0u);
 
-    // At once, for no time.
+    // For no time: on its layer until the next update, which finishes it.
     Owner instant;
     instant.overlay->show(4, 0, [o = &instant] { Owner::onFinished(o); });
+    EXPECT_EQ(instant.finished, 0);
+    EXPECT_EQ(on(4), 1u);
+    timer.step(16);
+    instant.overlay->update();
     EXPECT_EQ(instant.finished, 1);
+    EXPECT_EQ(instant.overlay, nullptr);
     EXPECT_EQ(on(4), 0u);
 
     // Moved to another layer: the old callback deletes it, and the move stops there.
