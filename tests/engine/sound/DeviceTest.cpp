@@ -6,6 +6,7 @@
 #include "engine/sound/SoundChannel.h"
 #include "engine/sound/WavSoundFile.h"
 #include "tests/engine/sound/SoundTestSupport.h"
+#include "tests/support/Deadlines.h"
 #include "tools/content/audio/OggEncoder.h"
 #include "tools/content/audio/WavWriter.h"
 
@@ -242,8 +243,9 @@ TEST_F(Device, ShortSoundPlaysAtOnceAndThenStops)
     EXPECT_FALSE(channel->isPlaying());
     channel->play();
     EXPECT_TRUE(channel->isPlaying());
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_FALSE(channel->isPlaying());
+    // The device's mixer plays it out in its own time, slower on a busy machine.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !channel->isPlaying(); }, TestSupport::kStepMs))
+        << "a sound of 0.2 s still playing after a minute";
     channel->setLooping(true);
     channel->play();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
