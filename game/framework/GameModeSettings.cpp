@@ -21,30 +21,45 @@ struct BitRun {
 };
 
 // The fields of the record that one change of the game sets together, by the field table's
-// merge groups: all fields of one slot; each option; whether hints are shown; each hint's flag.
-std::vector<std::vector<BitRun>> fieldsChangedTogether()
+// merge groups: all fields of one slot (the six slots first, in their order); each option;
+// whether hints are shown; each hint's flag.
+struct FieldGroup {
+    SettingsRecord::MergeGroup kind;
+    std::vector<BitRun> runs;
+};
+
+const std::vector<FieldGroup>& fieldsChangedTogether()
 {
-    std::vector<std::vector<BitRun>> fields(GameModeSettings::kSlotCount);
-    for (const SettingsRecord::Placed& p : SettingsRecord::layout()) {
-        const SettingsRecord::MergeGroup group = SettingsRecord::groupOf(p.field);
-        if (group == SettingsRecord::MergeGroup::Slot)
-            fields[p.index].push_back({unsigned(p.from), p.field.width});
-        else if (group != SettingsRecord::MergeGroup::Marker)
-            fields.push_back({{unsigned(p.from), p.field.width}});
-    }
-    return fields;
+    static const std::vector<FieldGroup> groups = [] {
+        std::vector<FieldGroup> fields(GameModeSettings::kSlotCount, FieldGroup{SettingsRecord::MergeGroup::Slot, {}});
+        for (const SettingsRecord::Placed& p : SettingsRecord::layout()) {
+            const SettingsRecord::MergeGroup group = SettingsRecord::groupOf(p.field);
+            if (group == SettingsRecord::MergeGroup::Slot)
+                fields[p.index].runs.push_back({unsigned(p.from), p.field.width});
+            else if (group != SettingsRecord::MergeGroup::Marker)
+                fields.push_back({group, {{unsigned(p.from), p.field.width}}});
+        }
+        return fields;
+    }();
+    return groups;
 }
 
-bool bitOf(const std::vector<uint8_t>& record, size_t bit)
+bool bitOf(const uint8_t* record, size_t bit)
 {
     return (record[bit / 8] >> (7 - bit % 8)) & 1;
+}
+
+void setBit(std::vector<uint8_t>& record, size_t bit, bool on)
+{
+    const uint8_t mask = uint8_t(0x80 >> (bit % 8));
+    record[bit / 8] = uint8_t(on ? record[bit / 8] | mask : record[bit / 8] & ~mask);
 }
 
 bool sameField(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const std::vector<BitRun>& field)
 {
     for (const BitRun& run : field)
         for (unsigned bit = run.from; bit < run.from + run.width; ++bit)
-            if (bitOf(a, bit) != bitOf(b, bit))
+            if (bitOf(a.data(), bit) != bitOf(b.data(), bit))
                 return false;
     return true;
 }
@@ -52,10 +67,8 @@ bool sameField(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, con
 void copyField(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, const std::vector<BitRun>& field)
 {
     for (const BitRun& run : field)
-        for (unsigned bit = run.from; bit < run.from + run.width; ++bit) {
-            const uint8_t mask = uint8_t(0x80 >> (bit % 8));
-            to[bit / 8] = uint8_t(bitOf(from, bit) ? to[bit / 8] | mask : to[bit / 8] & ~mask);
-        }
+        for (unsigned bit = run.from; bit < run.from + run.width; ++bit)
+            setBit(to, bit, bitOf(from.data(), bit));
 }
 
 // The largest year a slot keeps: later years stay there instead of wrapping to 0.
@@ -79,7 +92,7 @@ bool trailingBitsClear(const std::vector<uint8_t>& record)
 {
     const SettingsRecord::Placed& last = SettingsRecord::layout().back();
     for (size_t bit = last.from + last.field.width; bit < GameModeSettings::kRecordSize * 8u; ++bit)
-        if (bitOf(record, bit))
+        if (bitOf(record.data(), bit))
             return false;
     return true;
 }
@@ -370,16 +383,54 @@ void GameModeSettings::resetSlotsAndHints()
     hints->resetAll();
 }
 
-std::vector<uint8_t> GameModeSettings::mergeRecords(const std::vector<uint8_t>& base, const std::vector<uint8_t>& mine,
-                                                    const std::vector<uint8_t>& theirs)
+GameModeSettings::Merge GameModeSettings::mergeRecords(const std::vector<uint8_t>& base,
+                                                      const std::vector<uint8_t>& mine,
+                                                      const std::vector<uint8_t>& theirs)
 {
     if (base.size() < kRecordSize || mine.size() < kRecordSize || theirs.size() < kRecordSize)
-        return mine;
-    std::vector<uint8_t> merged(theirs.begin(), theirs.begin() + kRecordSize);
-    for (const std::vector<BitRun>& field : fieldsChangedTogether())
-        if (!sameField(base, mine, field))
-            copyField(mine, merged, field);
+        return {mine, mine, base};
+    const std::vector<uint8_t> file(theirs.begin(), theirs.begin() + kRecordSize);
+    Merge merged{file, file, file};
+    for (const FieldGroup& field : fieldsChangedTogether()) {
+        if (!sameField(base, mine, field.runs)) {
+            copyField(mine, merged.written, field.runs);
+            copyField(mine, merged.held, field.runs);
+            copyField(base, merged.pending, field.runs);
+        } else if (field.kind == SettingsRecord::MergeGroup::Option) {
+            copyField(mine, merged.held, field.runs);
+            copyField(mine, merged.pending, field.runs);
+        }
+    }
     return merged;
+}
+
+void GameModeSettings::putSlotInRecord(std::vector<uint8_t>& record, uint8_t index, const Slot& slot)
+{
+    if (record.size() < kRecordSize || index >= kSlotCount)
+        return;
+    // A stamp keeps a slot's fields one after another, in the order and the widths the record
+    // keeps them in (58 bits).
+    uint8_t stamp[8] = {};
+    BitWriter out(stamp, sizeof stamp);
+    writeSlotDescription(out, slot);
+    size_t from = 0;
+    for (const BitRun& run : fieldsChangedTogether()[index].runs)
+        for (unsigned bit = run.from; bit < run.from + run.width; ++bit)
+            setBit(record, bit, bitOf(stamp, from++));
+}
+
+GameModeSettings::SlotsAndHints GameModeSettings::slotsAndHints() const
+{
+    const TutorialHintsManager* hints = TutorialHintsManager::instance();
+    return {slots_, hints->isEnabled(), hints->shownFlags()};
+}
+
+void GameModeSettings::restoreSlotsAndHints(const SlotsAndHints& kept)
+{
+    slots_ = kept.slots;
+    TutorialHintsManager* hints = TutorialHintsManager::instance();
+    hints->setEnabled(kept.hintsEnabled);
+    hints->setShownFlags(kept.shown);
 }
 
 bool GameModeSettings::readSlotsAndHints(std::vector<uint8_t> record)

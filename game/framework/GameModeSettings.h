@@ -3,6 +3,7 @@
 #include "engine/core/Singleton.h"
 #include "game/framework/Difficulty.h"
 #include "game/framework/Serializable.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "game/framework/TurnTimer.h"
 
 #include <array>
@@ -73,12 +74,35 @@ public:
     // description for a shorter record or a slot above 5).
     static Slot slotInRecord(const std::vector<uint8_t>& record, uint8_t index);
 
-    // The record copies of the game sharing "settings.sav" write: `theirs` (the file as it is
-    // now), with what this copy changed since `base` (the record as this copy last read or wrote
-    // it) taken from `mine`, field by field: each slot's description, each option, whether hints
-    // are shown, and each hint's flag. Three records of 60 bytes.
-    static std::vector<uint8_t> mergeRecords(const std::vector<uint8_t>& base, const std::vector<uint8_t>& mine,
-                                             const std::vector<uint8_t>& theirs);
+    // One merge of the record copies of the game sharing "settings.sav" write, in one walk of the
+    // fields that change together (each slot's description, each option, whether hints are shown,
+    // each hint's flag): `base` is the record as this copy last read or wrote it, `mine` this copy's
+    // record now, `theirs` the file as it is now. Three records of 60 bytes (with a shorter one,
+    // `mine` is written and held and `base` stays the base).
+    struct Merge {
+        // What the file gets: `theirs`, with what this copy changed since `base` taken from `mine`.
+        std::vector<uint8_t> written;
+        // What this copy holds once it takes the merge in: the same, keeping its own options (as
+        // readSlotsAndHints does); once `written` is on disk, the base of the next merge.
+        std::vector<uint8_t> held;
+        // The base of the next merge while `written` is not on disk: what this copy took of
+        // `theirs`, and `base` where it changed something, which stays to be written.
+        std::vector<uint8_t> pending;
+    };
+    static Merge mergeRecords(const std::vector<uint8_t>& base, const std::vector<uint8_t>& mine,
+                              const std::vector<uint8_t>& theirs);
+    // Puts one slot's description into a record of at least 60 bytes, in place of the one there
+    // (nothing for a shorter record or a slot above 5).
+    static void putSlotInRecord(std::vector<uint8_t>& record, uint8_t index, const Slot& slot);
+    // The slot descriptions and the hints as they stand, and putting them back: what a change of
+    // the save folder that starts over begins from again.
+    struct SlotsAndHints {
+        std::array<Slot, kSlotCount> slots{};
+        bool hintsEnabled = true;
+        TutorialHintsManager::Flags shown;
+    };
+    SlotsAndHints slotsAndHints() const;
+    void restoreSlotsAndHints(const SlotsAndHints& kept);
     // Takes a record's slot descriptions and hints, keeping this copy's options (among them the
     // difficulty of a campaign being played). False when the record is shorter than 60 bytes.
     bool readSlotsAndHints(std::vector<uint8_t> record);

@@ -288,11 +288,17 @@ bool SavesManager::makeEmptyFile(FolderChange& change, const std::string& path) 
 
 void SavesManager::forgetReadOf(FolderChange& change, const std::string& path) const
 {
-    if (path == settingsPath() || path == diskPath(settingsPath()))
+    // What was merged of the reads goes with them, but for the slot the merge left to the change.
+    if (path == settingsPath() || path == diskPath(settingsPath())) {
         change.settingsRead.reset();
+        change.list.reset();
+    }
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
-        if (path == slotPath(slot) || path == diskPath(slotPath(slot)))
+        if (path == slotPath(slot) || path == diskPath(slotPath(slot))) {
             change.slotReads[slot].reset();
+            if (change.list && change.list->changing != slot)
+                change.list.reset();
+        }
 }
 
 const SavesManager::SettingsRead& SavesManager::settingsRead(FolderChange& change) const

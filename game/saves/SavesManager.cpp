@@ -181,7 +181,8 @@ SaveResult SavesManager::asOneChange(Attempt attempt)
     // What the player was shown and this copy had changed, as the change found them: an attempt
     // that starts over has read the folder in between, which the player has not been shown.
     GameModeSettings* settings = GameModeSettings::instance();
-    const std::vector<uint8_t> shown = settings->record(), synced = synced_;
+    const GameModeSettings::SlotsAndHints shown = settings->slotsAndHints();
+    const std::vector<uint8_t> synced = synced_;
     for (int tries = 1;; ++tries) {
         // Each attempt is a change of its own: its hold, its reads, whether it is to start over.
         FolderChange change;
@@ -189,7 +190,7 @@ SaveResult SavesManager::asOneChange(Attempt attempt)
         if (!change.restart || tries == kAttempts)
             return result;
         logf(LogStream::Error, "The change is made again from what the folder holds now\n");
-        settings->readSlotsAndHints(shown);
+        settings->restoreSlotsAndHints(shown);
         synced_ = synced;
     }
 }

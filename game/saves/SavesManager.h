@@ -8,6 +8,7 @@
 #include "game/framework/SoundsManager.h"
 
 #include <array>
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -329,8 +330,8 @@ private:
     // a folder, a pipe or a device) is empty, as the folder holds it; true when it was described so.
     bool takeMissingFile(uint8_t slot);
     // Every slot but `changing` as its file's stamp describes it, where it holds a stamped game,
-    // and empty where no file is behind its name; how many slots changed.
-    int followStamps(FolderChange& change, int changing);
+    // and empty where no file is behind its name; which slots changed.
+    std::bitset<GameModeSettings::kSlotCount> followStamps(FolderChange& change, int changing);
     // The side record to hand over with a slot image: the one written with it (`own`), else
     // whichever of the two names holds one, with the path it was read from.
     struct SideFile {
@@ -357,7 +358,14 @@ private:
     // The settings and "settings.sav" brought together (saveSettings, refreshSlots); with
     // `write`, the file replaced by the record both make. Called with the folder held.
     // Every slot but `changing` takes the description its file's stamp holds (followStamps).
+    // A write that follows a bringing together within the change, with nothing it read changed
+    // since, writes what that one merged, with `changing` as this copy describes it now.
     SaveResult syncSettings(FolderChange& change, bool write, bool* replaced = nullptr, int changing = -1);
+    // This copy's list (`mine`) merged with "settings.sav" as the change reads it, the stamps of
+    // every slot but `changing` followed; the settings take the merge in.
+    GameModeSettings::Merge mergeWithFolder(FolderChange& change, const std::vector<uint8_t>& mine, int changing);
+    // The change's own merge, taken, when a write may use it as it stands (see syncSettings).
+    std::optional<GameModeSettings::Merge> keptMerge(FolderChange& change, int changing) const;
     // "settings.sav" as a valid record, or empty.
     std::vector<uint8_t> settingsOnDisk(FolderChange& change) const;
     // "settings.sav" as read from the disk: what the read found, the bytes and the system's words.
@@ -378,12 +386,13 @@ private:
     struct FolderChange {
         // Whether a write may go ahead now: the folder is held.
         bool mayWrite() const { return depth > 0 && state == Kestra::FolderLock::State::Held; }
-        // The reads of "settings.sav" and of the slot files kept for the change; all of them when
-        // the folder is taken or given back.
+        // The reads of "settings.sav" and of the slot files kept for the change, and what was
+        // merged of them; all of it when the folder is taken or given back.
         void forgetReads()
         {
             settingsRead.reset();
             slotReads = {};
+            list.reset();
         }
         // How many holds of the folder (FolderHold) are open in the change, and what the first
         // found.
@@ -398,6 +407,14 @@ private:
         std::optional<SettingsRead> settingsRead;
         // The read of each slot file while the folder is held (readSlotFile).
         std::array<std::optional<SlotRead>, GameModeSettings::kSlotCount> slotReads{};
+        // The list as syncSettings last merged it with the folder's, made of the reads above and
+        // forgotten with them; what this copy held then, and the slot it left to the change.
+        struct MergedList {
+            GameModeSettings::Merge merge;
+            GameModeSettings::SlotsAndHints held;
+            int changing = -1;
+        };
+        std::optional<MergedList> list;
     };
     // The one path by which this copy changes a file of the folder besides writeFile: each forgets
     // what the change under way read of the files it touches (forgetReadOf), so that no read

@@ -7,6 +7,7 @@
 #include "game/saves/CampaignSaves.h"
 #include "game/saves/SlotStamp.h"
 
+#include <bitset>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -65,7 +66,7 @@ void SavesManager::loadSettings(FolderChange& change)
     settings->read(std::move(bytes));
     // A stamp is sealed with its save, "settings.sav" is not: where the two describe a slot
     // differently, the stamp stands, and the file follows it.
-    if (followStamps(change, -1) > 0)
+    if (followStamps(change, -1).any())
         saveSettings(change);
 }
 
@@ -91,11 +92,9 @@ bool SavesManager::takeStampDescription(uint8_t slot, const std::vector<uint8_t>
 
 void SavesManager::takeFolderDescription(uint8_t slot, const GameModeSettings::Slot& described)
 {
-    GameModeSettings* settings = GameModeSettings::instance();
-    const std::vector<uint8_t> before = settings->record();
-    settings->setSlot(slot, described);
+    GameModeSettings::instance()->setSlot(slot, described);
     if (!synced_.empty())
-        synced_ = GameModeSettings::mergeRecords(before, settings->record(), synced_);
+        GameModeSettings::putSlotInRecord(synced_, slot, described);
 }
 
 bool SavesManager::takeMissingFile(uint8_t slot)
@@ -119,16 +118,16 @@ bool SavesManager::takeMissingFile(uint8_t slot)
     return true;
 }
 
-int SavesManager::followStamps(FolderChange& change, int changing)
+std::bitset<GameModeSettings::kSlotCount> SavesManager::followStamps(FolderChange& change, int changing)
 {
-    int changed = 0;
+    std::bitset<GameModeSettings::kSlotCount> changed;
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
         if (int(slot) == changing)
             continue;
         std::vector<uint8_t> image;
         const LoadResult read = readSlotFile(change, slot, image);
-        if (read == LoadResult::Ok ? takeStampDescription(slot, image) : read != LoadResult::WrongSize && takeMissingFile(slot))
-            ++changed;
+        changed[slot] =
+            read == LoadResult::Ok ? takeStampDescription(slot, image) : read != LoadResult::WrongSize && takeMissingFile(slot);
     }
     return changed;
 }
@@ -233,6 +232,45 @@ GameModeSettings::Slot SavesManager::slotOnDisk(const std::vector<uint8_t>& list
     return GameModeSettings::slotInRecord(list, slot);
 }
 
+GameModeSettings::Merge SavesManager::mergeWithFolder(FolderChange& change, const std::vector<uint8_t>& mine,
+                                                      int changing)
+{
+    GameModeSettings* settings = GameModeSettings::instance();
+    const std::vector<uint8_t> theirs = synced_.empty() ? std::vector<uint8_t>() : settingsOnDisk(change);
+    GameModeSettings::Merge merged = GameModeSettings::mergeRecords(synced_, mine, theirs.empty() ? mine : theirs);
+    if (merged.held != mine)
+        settings->readSlotsAndHints(merged.held);
+    // The stamps are the truth of what each slot holds: the list shown and written follows them.
+    const std::bitset<GameModeSettings::kSlotCount> stamped = followStamps(change, changing);
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
+        if (stamped[slot])
+            for (std::vector<uint8_t>* record : {&merged.written, &merged.held, &merged.pending})
+                GameModeSettings::putSlotInRecord(*record, slot, settings->slot(slot));
+    return merged;
+}
+
+std::optional<GameModeSettings::Merge> SavesManager::keptMerge(FolderChange& change, int changing) const
+{
+    std::optional<FolderChange::MergedList> kept = std::move(change.list);
+    change.list.reset();
+    if (!kept || kept->changing != changing)
+        return std::nullopt;
+    // Kept, the folder has been held since and nothing read has changed: the list on disk, and
+    // every stamp but the changing slot's, are as merged. The changing slot is all this copy may
+    // have changed since; anything else, and the list is merged anew.
+    const GameModeSettings::SlotsAndHints now = GameModeSettings::instance()->slotsAndHints();
+    const bool changesSlot = changing >= 0 && changing < GameModeSettings::kSlotCount;
+    if (changesSlot)
+        kept->held.slots[changing] = now.slots[changing];
+    if (kept->held.slots != now.slots || kept->held.hintsEnabled != now.hintsEnabled || kept->held.shown != now.shown)
+        return std::nullopt;
+    if (changesSlot) {
+        GameModeSettings::putSlotInRecord(kept->merge.written, uint8_t(changing), now.slots[changing]);
+        GameModeSettings::putSlotInRecord(kept->merge.held, uint8_t(changing), now.slots[changing]);
+    }
+    return std::move(kept->merge);
+}
+
 SaveResult SavesManager::syncSettings(FolderChange& change, bool write, bool* replaced, int changing)
 {
     if (replaced)
@@ -240,42 +278,45 @@ SaveResult SavesManager::syncSettings(FolderChange& change, bool write, bool* re
     GameModeSettings* settings = GameModeSettings::instance();
     // A write that finds the list damaged does what a start does, and tells the player; one that
     // cannot keep it aside writes nothing over it.
-    if (write && change.mayWrite() && settingsDamagedOnDisk(change) &&
-        !recoverDamagedList(change, "found by a write", std::vector<uint8_t>(settingsRead(change).bytes), changing,
-                            false)) {
-        syncSettings(change, false);
-        SaveResult refused;
-        refused.problem = Problem::InTheWay;
-        refused.file = kSettingsFile;
-        refused.detail = "it could not be kept aside";
-        return refused;
+    if (write && change.mayWrite() && settingsDamagedOnDisk(change)) {
+        change.list.reset();
+        if (!recoverDamagedList(change, "found by a write", std::vector<uint8_t>(settingsRead(change).bytes),
+                                changing, false)) {
+            syncSettings(change, false);
+            SaveResult refused;
+            refused.problem = Problem::InTheWay;
+            refused.file = kSettingsFile;
+            refused.detail = "it could not be kept aside";
+            return refused;
+        }
     }
-    const std::vector<uint8_t> mine = settings->record();
+    std::vector<uint8_t> mine;
+    std::optional<GameModeSettings::Merge> merged = write ? keptMerge(change, changing) : std::nullopt;
+    if (!merged) {
+        mine = settings->record();
+        merged = mergeWithFolder(change, mine, changing);
+    }
+    if (!write) {
+        // What this copy changed stays to be written until a write puts it on disk; the rest is as
+        // the file has it, or as the stamps have it: what they describe is no change of this copy's.
+        if (!synced_.empty())
+            synced_ = merged->pending;
+        if (change.mayWrite())
+            change.list = FolderChange::MergedList{std::move(*merged), settings->slotsAndHints(), changing};
+        return {};
+    }
     const bool renewedBefore = change.renewed;
-    const std::vector<uint8_t> theirs = synced_.empty() ? std::vector<uint8_t>() : settingsOnDisk(change);
-    std::vector<uint8_t> merged = theirs.empty() ? mine : GameModeSettings::mergeRecords(synced_, mine, theirs);
-    if (merged != mine)
-        settings->readSlotsAndHints(merged);
-    // The stamps are the truth of what each slot holds: the list shown and written follows them.
-    const std::vector<uint8_t> listed = settings->record();
-    followStamps(change, changing);
-    const std::vector<uint8_t> stamped = settings->record();
-    merged = GameModeSettings::mergeRecords(listed, stamped, merged);
-    SaveResult written;
-    if (write)
-        written = writeFile(change, settingsPath(), merged, replaced);
+    const SaveResult written = writeFile(change, settingsPath(), merged->written, replaced);
     // The hold taken again on the way: the list is merged again with what the folder holds now.
-    if (write && change.renewed != renewedBefore && !change.restart) {
-        settings->readSlotsAndHints(mine);
+    if (change.renewed != renewedBefore && !change.restart) {
+        if (!mine.empty())
+            settings->readSlotsAndHints(mine);
         return syncSettings(change, write, replaced, changing);
     }
-    // What this copy changed stays to be written until a write puts it on disk; the rest is as
-    // the file has it, or as the stamps have it: what they describe is no change of this copy's.
-    const bool onDisk = write && written.problem == Problem::None;
-    if (onDisk)
-        synced_ = stamped;
+    if (written.problem == Problem::None)
+        synced_ = merged->held;
     else if (!synced_.empty())
-        synced_ = GameModeSettings::mergeRecords(listed, stamped, GameModeSettings::mergeRecords(mine, synced_, listed));
+        synced_ = merged->pending;
     return written;
 }
 

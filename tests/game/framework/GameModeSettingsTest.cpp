@@ -311,10 +311,14 @@ TEST_F(Settings, TheRecordsOfTwoCopiesMergeFieldByFieldWhatEachChanged)
     theirSlots[2] = mergedSlots[2] = {.id = 9, .mode = 1, .year = 13};
     const std::vector<uint8_t> mine = settingsRecord(mineSlots, 1, 1, 2, 2, 1, hint(3));
     const std::vector<uint8_t> theirs = settingsRecord(theirSlots, 0, 1, 0, 2, 1, hint(4));
-    EXPECT_EQ(GameModeSettings::mergeRecords(base, mine, theirs),
-              settingsRecord(mergedSlots, 0, 1, 2, 2, 1, hint(3) | hint(4)));
+    const GameModeSettings::Merge both = GameModeSettings::mergeRecords(base, mine, theirs);
+    EXPECT_EQ(both.written, settingsRecord(mergedSlots, 0, 1, 2, 2, 1, hint(3) | hint(4)));
+    // This copy holds the same with its own autosave, which it did not change; until the file has
+    // what it changed (slot 1, Hard, hint 3), those stay as it last read them.
+    EXPECT_EQ(both.held, settingsRecord(mergedSlots, 1, 1, 2, 2, 1, hint(3) | hint(4)));
+    EXPECT_EQ(both.pending, settingsRecord(theirSlots, 1, 1, 0, 2, 1, hint(4)));
     // Nothing changed here: the file as it is.
-    EXPECT_EQ(GameModeSettings::mergeRecords(base, base, theirs), theirs);
+    EXPECT_EQ(GameModeSettings::mergeRecords(base, base, theirs).written, theirs);
     // From there, this copy empties slot 1 and shows every hint again while the other saves in slot 3.
     const std::vector<uint8_t> merged = settingsRecord(mergedSlots, 0, 1, 2, 2, 1, hint(3) | hint(4));
     SlotBits emptied[6], added[6], after[6];
@@ -322,7 +326,8 @@ TEST_F(Settings, TheRecordsOfTwoCopiesMergeFieldByFieldWhatEachChanged)
     added[1] = mineSlots[1];
     added[3] = after[3] = {.id = 4, .mode = 1, .year = 2};
     EXPECT_EQ(GameModeSettings::mergeRecords(merged, settingsRecord(emptied, 0, 1, 2, 2, 1, 0),
-                                             settingsRecord(added, 0, 1, 2, 2, 1, hint(3) | hint(4))),
+                                             settingsRecord(added, 0, 1, 2, 2, 1, hint(3) | hint(4)))
+                  .written,
               settingsRecord(after, 0, 1, 2, 2, 1, 0));
 
     // Taken in, the other's slots and hints show, this copy's options stay.
@@ -333,4 +338,42 @@ TEST_F(Settings, TheRecordsOfTwoCopiesMergeFieldByFieldWhatEachChanged)
     EXPECT_TRUE(TutorialHintsManager::instance()->wasShown(4));
     EXPECT_EQ(s->difficultyLevel(), Difficulty::Hard);
     EXPECT_TRUE(s->isAutoSave());
+}
+
+TEST_F(Settings, ASlotPutIntoARecordIsWhatTheRecordOfThatSlotHolds)
+{
+    // Every slot at the top of its fields' widths, put in turn into a record of all ones and into
+    // one of all zeros: only that slot's bits change, to what the settings write for it.
+    GameModeSettings* s = GameModeSettings::instance();
+    GameModeSettings::Slot full;
+    full.campaignId = 28;
+    full.campaignMode = 3;
+    full.record = {false, true, true, 7, 7, 255, 127, 255, 511, true, true};
+    full.humans[0] = 7;
+    full.humans[1] = 7;
+    full.difficulty = 2;
+    const std::vector<uint8_t> fresh = record();
+    for (uint8_t slot = 0; slot < 6; ++slot) {
+        s->setSlot(slot, full);
+        const std::vector<uint8_t> expected = record();
+        s->setSlot(slot, GameModeSettings::Slot{});
+        std::vector<uint8_t> put = fresh;
+        GameModeSettings::putSlotInRecord(put, slot, full);
+        EXPECT_EQ(put, expected) << "slot " << int(slot);
+        // Back to the empty slot, the fresh record again.
+        GameModeSettings::putSlotInRecord(put, slot, GameModeSettings::Slot{});
+        EXPECT_EQ(put, fresh) << "slot " << int(slot);
+    }
+    std::vector<uint8_t> ones(60, 0xFF);
+    GameModeSettings::putSlotInRecord(ones, 2, GameModeSettings::Slot{});
+    EXPECT_EQ(GameModeSettings::slotInRecord(ones, 2), GameModeSettings::Slot{});
+    EXPECT_EQ(GameModeSettings::slotInRecord(ones, 1).campaignId, 31);
+    EXPECT_EQ(GameModeSettings::slotInRecord(ones, 3).record.year, 511);
+    // A short record and a slot beyond the six are left as they are.
+    std::vector<uint8_t> shortRecord(59, 0);
+    GameModeSettings::putSlotInRecord(shortRecord, 0, full);
+    EXPECT_EQ(shortRecord, std::vector<uint8_t>(59, 0));
+    std::vector<uint8_t> kept = fresh;
+    GameModeSettings::putSlotInRecord(kept, 6, full);
+    EXPECT_EQ(kept, fresh);
 }
