@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -16,7 +17,11 @@ namespace TestSupport {
 // its start) stays in the copy for its next steps and never reaches the parent. Each step gives
 // back a number; the copy ends with _exit, so none of the parent's destructors run in it (a
 // temporary folder is removed by the parent alone). Fork before anything of the parent holds a
-// file open that the copy is to open on its own.
+// file open that the copy is to open on its own, and while the parent runs no other thread: a
+// thread starting or allocating at the fork may hold a lock of the allocator (the sanitizers'
+// allocator is not made ready for a fork), which the copy then waits for forever. A copy ends
+// with the parent, so a test program that ends (its watchdog, a crash) leaves none behind holding
+// its output open.
 class ForkedCopy {
 public:
     using Step = std::function<int()>;
@@ -36,13 +41,18 @@ public:
             ::close(toCopy[1]);
             return;
         }
+        const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(toCopy[1]);
             ::close(fromCopy[0]);
+            endWithParent(parent);
             int32_t step = 0;
             while (::read(toCopy[0], &step, sizeof step) == sizeof step && step >= 0 && size_t(step) < steps.size()) {
                 const int32_t result = steps[size_t(step)]();
+                // Again after each step: a step that changes the copy's user (becomes a player)
+                // clears the signal.
+                endWithParent(parent);
                 if (::write(fromCopy[1], &result, sizeof result) != sizeof result)
                     break;
             }
@@ -114,6 +124,13 @@ public:
     void resume() { ::kill(pid_, SIGCONT); }
 
 private:
+    // The copy is killed when the parent ends; one whose parent has already ended ends now.
+    static void endWithParent(pid_t parent)
+    {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(1);
+    }
+
     pid_t pid_ = -1;
     int commands_ = -1;
     int results_ = -1;

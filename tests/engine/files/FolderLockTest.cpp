@@ -181,10 +181,11 @@ TEST(FolderLock, WhateverStandsInTheLockFilesPlaceIsKeptAsideAndTheCopiesExclude
         if (!c.make(path))
             continue;
         const fs::file_type before = fs::symlink_status(path).type();
-        TestSupport::Watchdog watchdog(std::string("two copies on ") + c.name, 30);
         FolderLock lockA, lockB;
         ForkedCopy a(copySteps(lockA, path)), b(copySteps(lockB, path));
         ASSERT_TRUE(a.ok() && b.ok());
+        // Its thread starts once the copies are forked (see ForkedCopy), and ends before they do.
+        TestSupport::Watchdog watchdog(std::string("two copies on ") + c.name, 30);
         ASSERT_EQ(a.run(kBecomePlayer), 0) << "2: the player cannot enter " << folder.path()
                                             << " (a TMPDIR only root may enter)";
         ASSERT_EQ(b.run(kBecomePlayer), 0);
