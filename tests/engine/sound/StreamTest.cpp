@@ -8,10 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace SoundTest;
 using Kestra::OggService;
@@ -232,18 +241,51 @@ TEST_F(Streams, AfterStopAndWaitNothingIsLeftAndNothingHangs)
     EXPECT_EQ(service().state(0), OggService::Opened);
 }
 
-double processSeconds()
+// The threads of this process, by id.
+std::set<pid_t> threadIds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::set<pid_t> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(pid_t(std::stol(entry.path().filename().string())));
+    return ids;
+}
+
+// The processor time one thread of this process has had, in seconds (user and system, as the
+// kernel counts it in clock ticks); negative when it cannot be read.
+double threadSeconds(pid_t thread)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The fields after the name in parentheses, from the state (the third field) on.
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(end + 1));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14)
+            user = std::stoull(field);
+        else if (number == 15)
+            system = std::stoull(field);
+    }
+    return double(user + system) / double(::sysconf(_SC_CLK_TCK));
 }
 
 TEST_F(Streams, WorkerRestsBetweenPasses)
 {
     // Idle, and then with one stream playing: sixty passes take at least half of their rests (a
-    // command or a spurious wake may cut a rest short) and well under a tenth of a second of CPU.
+    // command or a spurious wake may cut a rest short) and well under a tenth of a second of the
+    // worker's own processor time. Its time alone: the mixer's thread and this one's, which a busy
+    // machine makes slower, are not the worker's.
+    service().stopAndWait();
+    const std::set<pid_t> before = threadIds();
+    ASSERT_TRUE(service().createSlots(4, 0));
+    std::vector<pid_t> started;
+    const std::set<pid_t> after = threadIds();
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(started));
+    ASSERT_EQ(started.size(), 1u) << "the worker's thread, started anew";
+    const pid_t worker = started.front();
     constexpr uint64_t kPasses = 60;
     const auto rests = std::chrono::milliseconds(kPasses * OggService::kPassMilliseconds / 2);
     for (const bool playing : {false, true}) {
@@ -252,11 +294,12 @@ TEST_F(Streams, WorkerRestsBetweenPasses)
             service().setLooping(0, true);
             service().play(0);
         }
-        const double before = processSeconds();
+        const double cpuBefore = threadSeconds(worker);
+        ASSERT_GE(cpuBefore, 0.0);
         const auto start = Clock::now();
         ASSERT_TRUE(passesMade(kPasses)) << playing;
         EXPECT_GE(Clock::now() - start, rests) << playing;
-        EXPECT_LT(processSeconds() - before, 0.1) << playing;
+        EXPECT_LT(threadSeconds(worker) - cpuBefore, 0.1) << playing;
     }
 }
 
