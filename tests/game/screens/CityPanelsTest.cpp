@@ -384,20 +384,12 @@ TEST_F(CityPanels, TheBuildingAndUnitPanelsHideWhatIsBehindThem)
     panels.build(5);
     showBuildingAndUnit(panels);
     const TestSupport::Frame overNothing = drawLayers();
-    SpriteHandle white(layers().leftEdge(), layers().topEdge(), layers().rightEdge() - layers().leftEdge(),
-                       layers().bottomEdge() - layers().topEdge());
-    Toolkit::setColour(white, 255, 255, 255, 255);
-    layers().addSprite(0, &white);
-    const TestSupport::Frame overWhite = drawLayers();
-    layers().removeSprite(0, &white);
+    const TestSupport::Frame overWhite = drawnOverWhite([&] { return drawLayers(); });
     keep(overWhite, "city-panels-over-white");
     for (const CityStatsPanel* panel : {static_cast<const CityStatsPanel*>(&panels.buildingPanel()),
                                         static_cast<const CityStatsPanel*>(&panels.unitPanel())}) {
-        const SpriteHandle& back = *panel->background();
-        int most = 0;
-        for (int y = pixelY(back.y()) + 3; y < pixelY(back.y() + back.height()) - 3; ++y)
-            for (int x = pixelX(back.x()) + 3; x < pixelX(back.x() + back.width()) - 3; ++x)
-                most = std::max(most, difference(overNothing, overWhite, x, y));
+        const int most = mostInside(*panel->background(),
+                                    [&](int x, int y) { return difference(overNothing, overWhite, x, y); });
         EXPECT_LE(most, 3) << (panel == &panels.buildingPanel() ? "building panel " : "unit panel ")
                            << TestSupport::saveFailedFrame(overWhite);
     }

@@ -562,19 +562,12 @@ TEST_F(Tribute, ThePanelHidesWhatIsBehindIt)
     pointTo(back.x() + back.width() / 2, back.y() + layers().toCameraY(20));
     moveFrame();
     const TestSupport::Frame overScreen = shot();
-    SpriteHandle white(layers().leftEdge(), layers().topEdge(), layers().rightEdge() - layers().leftEdge(),
-                       layers().bottomEdge() - layers().topEdge());
-    Toolkit::setColour(white, 255, 255, 255, 255);
-    layers().addSprite(0, &white);
-    const TestSupport::Frame overWhite = shot();
-    layers().removeSprite(0, &white);
+    const TestSupport::Frame overWhite = drawnOverWhite([&] { return shot(); });
     keep(overWhite, "tribute-over-white");
-    int most = 0;
-    for (int y = pixelY(back.y()) + 3; y < pixelY(back.y() + back.height()) - 3; ++y)
-        for (int x = pixelX(back.x()) + 3; x < pixelX(back.x() + back.width()) - 3; ++x) {
-            const Rgb p = overScreen.at(x, y), q = overWhite.at(x, y);
-            most = std::max({most, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
-        }
+    const int most = mostInside(back, [&](int x, int y) {
+        const Rgb p = overScreen.at(x, y), q = overWhite.at(x, y);
+        return std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+    });
     EXPECT_LE(most, 3) << TestSupport::saveFailedFrame(overWhite);
     keyFrame(12);
     GameStateStack::instance()->pop(1);

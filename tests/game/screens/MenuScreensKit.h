@@ -17,12 +17,14 @@
 #include "game/saves/SavesManager.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/ui/RUSureDialog.h"
+#include "game/ui/ShapeSite.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -121,6 +123,29 @@ protected:
     }
     // A frame rendered and read back.
     TestSupport::Frame shot() { return screen().run(game, 1); }
+    // The frame `draw` makes with a white sheet under every layer: what a sprite lets through of
+    // what lies behind it shows white there.
+    template <class Draw>
+    static TestSupport::Frame drawnOverWhite(Draw draw)
+    {
+        SpriteHandle white(layers().leftEdge(), layers().topEdge(), layers().rightEdge() - layers().leftEdge(),
+                           layers().bottomEdge() - layers().topEdge());
+        Toolkit::setColour(white, 255, 255, 255, 255);
+        layers().addSprite(0, &white);
+        TestSupport::Frame frame = draw();
+        layers().removeSprite(0, &white);
+        return frame;
+    }
+    // The largest `at(x, y)` over a sprite's pixels, three pixels in from its edges.
+    template <class At>
+    static int mostInside(const SpriteHandle& sprite, At at)
+    {
+        int most = 0;
+        for (int y = pixelY(sprite.y()) + 3; y < pixelY(sprite.y() + sprite.height()) - 3; ++y)
+            for (int x = pixelX(sprite.x()) + 3; x < pixelX(sprite.x() + sprite.width()) - 3; ++x)
+                most = std::max(most, at(x, y));
+        return most;
+    }
 
     TestSupport::TempFolder home;
     TestSupport::LogCapture log;
