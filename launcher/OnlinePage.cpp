@@ -81,13 +81,19 @@ bool Is(const std::string& token, const char* word)
     return strcasecmp(token.c_str(), word) == 0;
 }
 
+// A colour token is "#" and hexadecimal digits, read as far as they go (what follows them is
+// ignored); the colour is the value's low three bytes, RRGGBB. Without a digit there is none.
 bool ParseColour(const std::string& token, uint32_t& colour)
 {
-    const std::string digits = token.substr(1);
-    if (digits.empty() || digits.size() > 6 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    uint32_t value = 0;
+    size_t digits = 1;
+    for (; digits < token.size() && std::isxdigit(static_cast<unsigned char>(token[digits])); ++digits) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(token[digits])));
+        value = (value << 4) | static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    if (digits == 1)
         return false;
-    colour = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+    colour = value & 0xFFFFFF;
     return true;
 }
 

@@ -102,6 +102,21 @@ TEST_F(LauncherPage, ParsesItemsAndSkipsWhatItCannotUse)
     EXPECT_EQ(log.find("IMAGE"), std::string::npos);  // a wrong count is ignored without a word
 }
 
+TEST_F(LauncherPage, AColourIsTheHexDigitsAtTheStartOfItsToken)
+{
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"#FF0000", 0xFF0000u},   {"#00ff00", 0x00FF00u},  {"#12", 0x000012u},
+        {"#0000FFx", 0x0000FFu},  {"#FF8000;", 0xFF8000u}, {"#80G000", 0x000080u},
+        {"#1FF0000", 0xFF0000u},  {"#ZZ0000", 0xFFFFFFu},  {"#", 0xFFFFFFu},
+    };
+    for (const auto& [token, colour] : cases) {
+        page.Clear();
+        ASSERT_TRUE(Parse(std::string("VORT_FILE\nTEXT 1 2 3 4 x f 10 ") + token + "\n")) << token;
+        ASSERT_EQ(page.GetTexts().size(), 1u) << token;
+        EXPECT_EQ(page.GetTexts()[0].colour, colour) << token;
+    }
+}
+
 TEST_F(LauncherPage, LongLinesAndManyItemsAreBounded)
 {
     std::string line = "TEXT 1 2 3 4 [x] f 10";
