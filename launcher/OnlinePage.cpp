@@ -384,8 +384,9 @@ void OnlinePage::Paint(SDL_Renderer* renderer, TextRenderer& text, const SDL_Rec
 
 bool OnlinePage::HitTest(int x, int y, bool click)
 {
-    // The first link of the page is drawn on top, so it is the one a click reaches.
-    for (const OnlineText& item : mTexts) {
+    // Where links overlap, the one later in the page takes the click.
+    for (auto at = mTexts.rbegin(); at != mTexts.rend(); ++at) {
+        const OnlineText& item = *at;
         if (item.target.empty() || x < item.x || y < item.y || x >= item.x + item.width || y >= item.y + item.height)
             continue;
         if (!click)

@@ -62,8 +62,8 @@ public:
     bool Parse(const char* text, size_t length, bool local);
     // Draws the page in its rectangle of the window: black, pictures, then texts (first on top).
     void Paint(SDL_Renderer* renderer, TextRenderer& text, const SDL_Rect& area);
-    // Whether (x, y), in page pixels, is over a link; with click the top-most link is followed
-    // and the result is false.
+    // Whether (x, y), in page pixels, is over a link; with click the link there that stands
+    // latest in the page is followed and the result is false.
     bool HitTest(int x, int y, bool click);
     void Clear();
 

@@ -168,7 +168,7 @@ TEST_F(LauncherPage, PagesNameOnlyWebAddressesAndLocalPagesTheirOwnFolder)
     EXPECT_EQ(opened, std::vector<std::string>{"https://ok.example/news"});
 }
 
-TEST_F(LauncherPage, TheTopmostLinkTakesTheClick)
+TEST_F(LauncherPage, AClickOnOverlappingLinksFollowsTheOneLaterInThePage)
 {
     ASSERT_TRUE(Parse("VORT_FILE\n"
                       "TEXT 0 0 100 100 [plain] f 10\n"
@@ -178,10 +178,12 @@ TEST_F(LauncherPage, TheTopmostLinkTakesTheClick)
     EXPECT_TRUE(page.HitTest(40, 40, false));
     EXPECT_TRUE(page.HitTest(79, 79, false));
     EXPECT_FALSE(page.HitTest(80, 80, false));
-    // The first link of the page is drawn on top, so the overlap belongs to it.
+    // Where the two overlap, the later link of the page takes the click; each takes its own part.
     EXPECT_FALSE(page.HitTest(40, 40, true));
+    EXPECT_FALSE(page.HitTest(20, 20, true));
     EXPECT_FALSE(page.HitTest(70, 70, true));
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://first.example/", "https://second.example/"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://second.example/", "https://first.example/",
+                                                "https://second.example/"}));
 }
 
 // The page drawn by SDL's software renderer into a picture in memory.
