@@ -183,8 +183,10 @@ bool OnlinePage::Request(const std::string& url, uint32_t kind, uint32_t index)
         return false;
     const uint32_t context = (static_cast<uint32_t>(mGeneration) << 16) | (index & 0xFFFF);
     const bool page = kind == ONLINE_KIND_PAGE;
+    // Only the first navigation's own page text has a deadline: the dialog's start-up waits on it.
+    const bool first = page && index == 0 && mGeneration == 1;
     HttpRequestManager::Submit(ONLINE_PAGE_REQUESTER, url.c_str(), kind, context,
-                               page ? MAX_PAGE_BYTES : MAX_PICTURE_BYTES, page ? PAGE_DEADLINE_MS : 0);
+                               page ? MAX_PAGE_BYTES : MAX_PICTURE_BYTES, first ? PAGE_DEADLINE_MS : 0);
     return true;
 }
 

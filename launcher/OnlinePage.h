@@ -42,9 +42,9 @@ public:
     static constexpr size_t MAX_PAGE_BYTES = 1u << 20;
     static constexpr size_t MAX_PICTURE_BYTES = 4u << 20;
     static constexpr int MAX_PICTURE_SIDE = 2048;
-    // A page text from the web not here by then is abandoned: the dialog shows its local page in
-    // place of a missing one about 2.2 s after it opens, and a silent server must not keep the
-    // download worker from it.
+    // The first page from the web not here by then is abandoned: the dialog shows its local page
+    // in place of a missing one about 2.2 s after it opens, and a silent server must not keep the
+    // download worker from it. Later pages, included ones and pictures have no deadline.
     static constexpr int PAGE_DEADLINE_MS = 2200;
 
     OnlinePage(int width, int height, int originX = 0, int originY = 0);

@@ -288,6 +288,34 @@ TEST_F(LauncherPage, NewsPageOverLoopback)
     EXPECT_TRUE(page.GetImages().empty());
 }
 
+TEST_F(LauncherPage, OnlyTheFirstPageIsAbandonedAtItsDeadline)
+{
+    // The server answers these well after the first page's deadline would have run out.
+    const int late = OnlinePage::PAGE_DEADLINE_MS + 500;
+    LoopbackServer server;
+    server.Add("/news.txt", {200, "VORT_FILE\nTEXT 1 1 1 1 [news] f 9\nINCLUDE {BASE}/part.txt\n"
+                                  "LINK {BASE}/next.txt 0 100 50 20 [next] f 9\n"});
+    server.Add("/part.txt", {200, "VORT_FILE\nTEXT 1 1 1 1 [part] f 9\n", late});
+    server.Add("/next.txt", {200, "VORT_FILE\nTEXT 1 1 1 1 [next page] f 9\n", late});
+    WriteFile("LAUNCHER/START.TXT", "VORT_FILE\nTEXT 1 1 1 1 [local] f 9\n");
+    online = true;
+    StartDownloads();
+    const auto givenUp = [&] {
+        const std::string log = Log();
+        return log.find("Download failed") != std::string::npos || log.find("deadline") != std::string::npos;
+    };
+    page.Navigate(server.Base() + "/news.txt");
+    // An included page is no first page: it is waited for.
+    ASSERT_TRUE(PollUntil([&] { return page.GetTexts().size() == 3 || givenUp(); })) << Log();
+    EXPECT_EQ(page.GetTexts().back().text, "part") << Log();
+    // Nor is a page a link leads to.
+    page.HitTest(10, 110, true);
+    ASSERT_TRUE(PollUntil([&] { return page.HasValidPage(); })) << Log();
+    EXPECT_EQ(page.GetUrl(), server.Base() + "/next.txt") << Log();
+    EXPECT_EQ(page.GetTexts()[0].text, "next page");
+    EXPECT_FALSE(givenUp()) << Log();
+}
+
 TEST_F(LauncherPage, PicturesThatDoNotDecodeStayEmptyWithTheirReason)
 {
     // A whole PNG, the same cut after 50 bytes (locally and over HTTP), a BMP too wide, and junk.
