@@ -15,8 +15,8 @@ bool IsTrailBlank(char16_t c)
 }
 
 // Reads one field of a line in place from pos: up to a comma or line feed outside double quotes.
-// A quoted field runs from after its first quote to its second; a third quote is an error.
-std::u16string ReadField(const std::u16string& line, size_t& pos, int lineNumber, const std::string& fileName)
+// A quoted field runs from after its first quote to its second; a third quote fails the check.
+std::u16string ReadField(const std::u16string& line, size_t& pos)
 {
     while (pos < line.size() && (line[pos] == u' ' || line[pos] == u'\t'))
         ++pos;
@@ -26,13 +26,12 @@ std::u16string ReadField(const std::u16string& line, size_t& pos, int lineNumber
     for (; pos < line.size(); ++pos) {
         const char16_t c = line[pos];
         if (c == u'"') {
-            ++quotes;
+            const int inQuotes = quotes++;
+            KERNEL_ASSERT(inQuotes <= 1);
             if (quotes == 1)
                 start = pos + 1;
-            else if (quotes == 2)
-                end = pos;
             else
-                KernelFatal("Too many quotes at line %d in %s", lineNumber, fileName.c_str());
+                end = pos;
         } else if ((c == u',' || c == u'\n') && quotes != 1) {
             if (end == std::u16string::npos)
                 end = pos;
@@ -76,7 +75,7 @@ void StringStore::Load(const std::string& name)
         bytes.pop_back();
     }
     if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xFE)
-        KernelFatal("Invalid text file, must be UTF-16 with a byte-order mark: %s", name.c_str());
+        KernelFatal("Invalid text file, must be standard windows UNICODE: %s", name.c_str());
     std::u16string text;
     text.reserve(bytes.size() / 2);
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)
@@ -102,7 +101,7 @@ void StringStore::Load(const std::string& name)
         if (line.empty() || line.find(u',') == std::u16string::npos)
             continue;
         size_t field = 0;
-        const std::u16string tag = ReadField(line, field, lineNumber, name);
+        const std::u16string tag = ReadField(line, field);
         if (tag.size() > static_cast<size_t>(MAX_TAG))
             KernelFatal("Tag is too long at line %d, tags can only be up to %d characters", lineNumber, MAX_TAG);
         Entry entry{};
@@ -114,7 +113,7 @@ void StringStore::Load(const std::string& name)
         if (!ascii)
             KernelWarning("Tag with characters other than ASCII at line %d in %s", lineNumber, name.c_str());
         ParserFile::UpperCase(entry.tag);
-        entry.text = ReadField(line, field, lineNumber, name);
+        entry.text = ReadField(line, field);
         file.entries.push_back(std::move(entry));
     }
     mFiles.push_back(std::move(file));

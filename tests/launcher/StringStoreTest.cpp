@@ -22,7 +22,8 @@ protected:
             StringStore store("LAUNCHER");
         } catch (const Fatal& fatal) {
             const std::string message = fatal.what();
-            return message.substr(0, message.find("\n(0)"));
+            // The box's first line: the message, or a failed check's condition.
+            return message.substr(0, message.find('\n'));
         }
         return "";
     }
@@ -80,13 +81,14 @@ TEST_F(LauncherStringStore, HigherTablesWinAndTheFirstDefinitionInATable)
 TEST_F(LauncherStringStore, DamagedTables)
 {
     const std::string tag31(31, 'T'), tag32(32, 'T');
-    EXPECT_EQ(FatalFor("IDS_X,8-bit text\r\n"), "Invalid text file, must be UTF-16 with a byte-order mark: LAUNCHER/Text0.txt");
-    EXPECT_EQ(FatalFor(std::string("\xFE\xFF\0A", 4)), "Invalid text file, must be UTF-16 with a byte-order mark: LAUNCHER/Text0.txt");
+    EXPECT_EQ(FatalFor("IDS_X,8-bit text\r\n"), "Invalid text file, must be standard windows UNICODE: LAUNCHER/Text0.txt");
+    EXPECT_EQ(FatalFor(std::string("\xFE\xFF\0A", 4)), "Invalid text file, must be standard windows UNICODE: LAUNCHER/Text0.txt");
     EXPECT_EQ(FatalFor(Utf16Table(tag31 + ",x\n")), "");
     // A blank first line still counts as a line; later blank lines do not.
     EXPECT_EQ(FatalFor(Utf16Table("\n\nA,b\n\n" + tag32 + ",x\n")),
               "Tag is too long at line 3, tags can only be up to 31 characters");
-    EXPECT_EQ(FatalFor(Utf16Table("A,b\nX,\"say \"hi\"\"\n")), "Too many quotes at line 2 in LAUNCHER/Text0.txt");
+    // A third quote in a field fails the field reader's check.
+    EXPECT_EQ(FatalFor(Utf16Table("A,b\nX,\"say \"hi\"\"\n")), "inQuotes <= 1");
     // An empty table is skipped; an odd size loses its last byte.
     EXPECT_EQ(FatalFor(""), "");
     EXPECT_EQ(FatalFor(Utf16Table("A,odd\n") + "Z"), "");
@@ -118,7 +120,7 @@ TEST(LauncherStringStoreDeathTest, TableWithoutByteOrderMarkEndsTheLauncher)
             BoxesToStderr();
             StringStore store("LAUNCHER");
         },
-        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Invalid text file, must be UTF-16 with a byte-order mark: LAUNCHER/Text0.txt");
+        ::testing::ExitedWithCode(3), "BOX<ERROR>\\[Invalid text file, must be standard windows UNICODE: LAUNCHER/Text0.txt");
 }
 
 }  // namespace
