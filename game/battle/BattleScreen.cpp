@@ -349,7 +349,8 @@ void BattleScreen::handleInput()
     }
     if (board.handleKeys(battle.state == BattleController::HumanPlays, battle.currentSide))
         return;
-    if (input->choosePressed()) {
+    // Enter asks to end the turn or the deployment; Space, pressed to get through cards, does not.
+    if (input->isPressed(InputAction::Enter)) {
         services_.sounds.playEffect(SoundEffect::Confirm);
         if (battle.state == BattleController::HumanPlays)
             askEndTurn();

@@ -81,7 +81,7 @@ void CampaignMapInput::handleInput()
         screen_.interaction().cycleArmy(false);
     else if (input.isPressed(InputAction::Escape))
         screen_.turns().confirmLeave();
-    else if (input.choosePressed())
+    else if (input.isPressed(InputAction::Enter))
         screen_.turns().confirmEndTurn();
 }
 

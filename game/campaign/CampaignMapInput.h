@@ -27,7 +27,7 @@ public:
     // Nothing while the current player is not human. The hover cursor; a mode that takes the
     // pointer; edge scrolling while the pointer rests; a left drag scrolls, a left click without a
     // drag and a right click go to the current interaction; held arrows scroll; Home, End, Page
-    // Up and Down cycle cities and armies, Escape asks to leave, Enter (or Space) to end the turn.
+    // Up and Down cycle cities and armies, Escape asks to leave, Enter to end the turn.
     void handleInput();
     // A left-button drag of this press has moved the map.
     bool dragMoved() const { return dragMoved_; }

@@ -461,7 +461,11 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
     ASSERT_EQ(flow.state, BattleController::Deployment);
     EXPECT_TRUE(BottomMenu::instance()->button(2)->isVisible()) << "end deployment on the bar";
 
-    // Enter asks to end the deployment; Cancel keeps it, OK deploys the computer and starts.
+    // Space asks nothing; Enter asks to end the deployment; Cancel keeps it, OK deploys the
+    // computer and starts.
+    press(13);
+    frames(1);
+    EXPECT_EQ(cardText(), L"") << "Space asked to end the deployment";
     press(11);
     frames(1);
     EXPECT_EQ(cardText(), message(BattleScreen::kEndDeploymentMessage));

@@ -324,6 +324,26 @@ TEST_F(TurnLoopTest, AManualSaveGoesToTheChosenSlotAndTheAutosaveKeepsToTheCampa
     ContextMenuManager::destroy();
 }
 
+TEST_F(TurnLoopTest, EnterAsksToEndTheTurnAndSpaceDoesNot)
+{
+    GameModeSettings::instance()->setCampaignId(9);
+    screen->turns().beginWithHumanPlayers(player(1), nullptr);
+    dropCards();
+    const auto press = [&](InputAction key) {
+        GInputManager::instance()->clearFrameState();
+        Kestra::PointerState pointer{};
+        GInputManager::instance()->onKeyDown(actionCode(key), pointer);
+        screen->handleInput();
+        GInputManager::instance()->clearFrameState();
+    };
+    press(InputAction::Space);
+    EXPECT_TRUE(RUSureDialog::instance()->requests().empty()) << "Space asked to end the turn";
+    press(InputAction::Enter);
+    ASSERT_EQ(RUSureDialog::instance()->requests().size(), 1u);
+    EXPECT_EQ(lastCardText(), L"End Turn?");
+    EXPECT_EQ(screen->turns().currentPlayer(), player(1));
+}
+
 TEST_F(TurnLoopTest, LeavingAWonCampaignEmptiesItsSlot)
 {
     SavesFolder saves;
