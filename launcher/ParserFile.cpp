@@ -73,6 +73,12 @@ HeaderKind ReadHeader(const std::string& line, std::string& name)
     return (i < line.size() && line[i] == ']') ? HeaderKind::Header : HeaderKind::Invalid;
 }
 
+// A chunk's name fits its record.
+void CheckChunkName(const char* name)
+{
+    KERNEL_ASSERT(strlen(name) <= PARSER_FILE_MAX_NAME);
+}
+
 }  // namespace
 
 ParserTag* ParserChunk::Find(const char* tag)
@@ -246,8 +252,10 @@ void ParserFile::Parse(const std::string& text)
         if (ReadHeader(line, name) == HeaderKind::Header) {
             if (name.empty())
                 Fail("Empty chunk header at line %d in %s", mLine, mFileName.c_str());
-            if (name.size() > static_cast<size_t>(PARSER_FILE_MAX_NAME))
+            // An over-long name fails the check; a file the user may edit only warns and reads empty.
+            if (mLenient && name.size() > static_cast<size_t>(PARSER_FILE_MAX_NAME))
                 Fail("Chunk name too long on line %d in %s", mLine, mFileName.c_str());
+            CheckChunkName(name.c_str());
             current = new ParserChunk(name, &mFileName);
             mChunks.Add(current);
             continue;

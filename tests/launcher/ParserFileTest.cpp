@@ -25,8 +25,9 @@ protected:
         try {
             ParserFile file("t.txt", true, lenient);
         } catch (const Fatal& fatal) {
+            // The box's first line: the message, or a failed check's condition.
             std::string message = fatal.what();
-            return message.substr(0, message.find("\n(0)"));
+            return message.substr(0, message.find('\n'));
         }
         return "";
     }
@@ -68,12 +69,15 @@ TEST_F(LauncherParserFile, FormatErrorsNameTheirLine)
         {"TAG " + value255 + "\n", ""},
         {"TAG " + value256 + "\n", "Data element of line is too long on line 1 in t.txt"},
         {"[" + name32 + "]\n", ""},
-        {"[" + name33 + "]\n", "Chunk name too long on line 1 in t.txt"},
+        {"[" + name33 + "]\n", "strlen(name) <= PARSER_FILE_MAX_NAME"},
         {"TAG " + std::string(5000, 'x') + "\n", "Line too long on line 1 in t.txt"},
         {"TAG " + std::string(300, ' ') + "x // the comment is not part of the line\n", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FatalFor(c[0]), c[1]) << c[0].substr(0, 60);
+    // A file the user may edit is read leniently: the same name is a warning, the file empty.
+    EXPECT_EQ(FatalFor("[" + name33 + "]\n", true), "");
+    EXPECT_NE(ReadFile("error.log").find("WARNING: Chunk name too long on line 1 in t.txt"), std::string::npos);
 }
 
 // Misuse by the launcher's own code fails a check whose box names the condition as written.
