@@ -12,6 +12,7 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
@@ -187,6 +188,7 @@ void CampaignMapInteraction::onNodeClicked(HexNode* node, bool primary)
             selectCity(node, {.visible = true, .offerSpying = owner && !owner->allCitiesKnownTo(player())});
         } else {
             selectCity(node, {.offerSpying = true});
+            services_.hints.showOnce(TextId::Tutorial::UnknownCities, false);
         }
     } else {
         return;

@@ -104,7 +104,8 @@ void ArmyPositioningMode::enter()
         return;
     }
     screen_.scrollToAndSelect(origin_);
-    // The hint on placing a new army comes when there is one to place, not when its screen opens.
+    // An army split from a field army or raised from the city's menu comes here without the
+    // garrison's screen that tells how a new army is placed: the hint comes with the placing then.
     if (services_.players.isHumanKey(GameData::TribeKey(army_->owner())))
         services_.hints.showOnce(TextId::Tutorial::PlacingArmy, false);
 }

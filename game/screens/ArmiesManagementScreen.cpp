@@ -10,6 +10,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "game/screens/ArmyTitle.h"
 #include "game/screens/ScreenRenders.h"
 #include "game/screens/UnitList.h"
@@ -214,6 +215,8 @@ void ArmiesManagementScreen::enter()
         unitRows_.rowFor(*placeholder_).setHighlight(true);
     firstGrid_->setHovered(0);
     secondGrid_->setHovered(UnitList::kNone);
+    if (placement_)
+        services_.hints.showOnce(TextId::Tutorial::PlacingArmy, false);
 }
 
 void ArmiesManagementScreen::leave()

@@ -16,6 +16,7 @@
 #include "game/saves/SavesManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "game/screens/CampaignSetupScreens.h"
 #include "game/screens/MultiCampaignSelectionScreen.h"
 #include "game/screens/ScreenRenders.h"
@@ -148,6 +149,7 @@ void SlotSelectionScreen::enter()
     title_ = makeScreenTitle(services_, TextId::ScreenTitle::ChooseSaveSlot);
     layers->addShape(0, title_.get());
     showSettingsNotice(services_);
+    services_.hints.showOnce(TextId::Tutorial::Saving, false);
 }
 
 void SlotSelectionScreen::showSettingsNotice(const UiServices& services)

@@ -323,8 +323,10 @@ TEST_F(Management, EachOpenerIsLeftAsItExpects)
         TutorialHintsManager::instance()->resetAll();
         TutorialHintsManager::instance()->setEnabled(true);
         auto* screen = openWith(args, c.owned ? std::move(newArmy) : nullptr);
-        EXPECT_FALSE(TutorialHintsManager::instance()->wasShown(unsigned(TextId::Tutorial::PlacingArmy)))
-            << "no army is ready to be placed yet";
+        EXPECT_EQ(TutorialHintsManager::instance()->wasShown(unsigned(TextId::Tutorial::PlacingArmy)), c.placement != 0)
+            << "the screen that makes a new army to place tells how it is placed";
+        if (c.placement)
+            answer(true);
         clickSlots(*screen, 0, 0);
         screen->askDone();
         answer(true);

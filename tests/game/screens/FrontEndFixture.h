@@ -14,6 +14,7 @@
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
@@ -69,13 +70,16 @@ protected:
     }
     fs::path gameFolder() const { return home.path() / "My Games/MERIDAN Velmo Dunmarrow Demo"; }
 
-    // Starts the game (at the given height) and skips the logos: the main menu is on top.
+    // Starts the game (at the given height) and skips the logos: the main menu is on top, its
+    // first tutorial hint answered and the slot screen's taken as read, so that the slots open
+    // without a card over them.
     MainMenuScreen* startAtMainMenu(int height = 768)
     {
         if (!startPastTheLogos(height))
             return nullptr;
-        // The main menu's first tutorial hint.
         answerCards(true);
+        TutorialHintsManager* hints = TutorialHintsManager::instance();
+        hints->setShownFlags(hints->shownFlags().set(unsigned(TextId::Tutorial::Saving)));
         return dynamic_cast<MainMenuScreen*>(top());
     }
     // The same, leaving the cards the main menu opens with queued; false when start-up failed.

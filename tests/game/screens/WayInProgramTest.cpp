@@ -1,7 +1,8 @@
 // The way in as a player takes it, with the real programs under an X server of the test's own,
 // driven by xdotool. First: the launcher's Play starts the game, keys skip the three logos, OK
-// closes the first hint, clicks go main menu, campaign, slot 0, the first campaign, Return closes
-// the campaign's two hints, takes the offered nation and closes the map's hint, and the campaign
+// closes the first hint, clicks go main menu, campaign (Return closes the slots' hint), slot 0,
+// the first campaign, Return closes the campaign's two hints, takes the offered nation and closes
+// the map's hint, and the campaign
 // map shows; Escape leaves it for the main menu and Exit ends the game with status 0. Started
 // again, it shows none of the hints read; a second copy started beside it is told of the first,
 // lists the save the first makes in slot 0 and saves its own in slot 1, and both saves are there
@@ -129,8 +130,11 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
     game.click(511, 515);
     ASSERT_TRUE(game.waitFor(kMainMenu, "3-main-menu"));
 
-    // Campaign, then slot 0 (empty: one click opens the campaign list).
+    // Campaign: the slots under their hint, which Return closes; then slot 0 (empty: one click
+    // opens the campaign list).
     game.click(710, 171);
+    ASSERT_TRUE(game.waitFor(kCampaignHint, "4-hint-saving"));
+    game.key("Return");
     ASSERT_TRUE(game.waitFor(kSlots, "4-slots"));
     game.click(512, 125);
     ASSERT_TRUE(game.waitFor(kCampaignList, "5-campaign-list"));
