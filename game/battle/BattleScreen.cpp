@@ -449,6 +449,7 @@ void BattleScreen::endDeployment()
         bar->showButton2();
     }
     showHintNow(services_, TextId::Tutorial::Orders);
+    showHintNow(services_, TextId::Tutorial::GroundAndClasses);
 }
 
 void BattleScreen::autoResolve()

@@ -170,6 +170,7 @@ void CampaignMapInteraction::onNodeClicked(HexNode* node, bool primary)
         } else if (sameAgain && visible) {
             openSpiedArmy();
         } else if (sameAgain) {
+            services_.hints.showOnce(TextId::Tutorial::Spying, false);
             if (canPayForSpying(*player(), SpyScope::OneArmy))
                 services_.dialog.showCard({.text = screen_.turns().message(TextId::Message::SpyOnArmyCost),
                                            .buttons = RUSureDialogRequest::OkAndCancel,
@@ -236,6 +237,9 @@ void CampaignMapInteraction::openSpyMenu(HexNode& node, Army& army, bool visible
         level->addOption(menus->makeLabel({.text = ui(TextId::Ui::SpyOnArmy), .secondText = oneCost.c_str()}));
     const Player* owner = services_.players.playerByKey(army.owner());
     const bool allKnown = owner && owner->allArmiesKnownTo(player());
+    // The hint on spying comes the first time a menu offers a spy.
+    if (!visible || (!sandbox && !allKnown))
+        services_.hints.showOnce(TextId::Tutorial::Spying, false);
     if (!sandbox && !(visible && allKnown)) {
         if (canPayForSpying(*player(), SpyScope::AllArmies))
             level->addOption(menus->makeOption({.text = ui(TextId::Ui::FindNationArmies), .secondText = allCost.c_str(), .choice = spyAll}));

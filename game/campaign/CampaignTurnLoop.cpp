@@ -252,6 +252,7 @@ void CampaignTurnLoop::showTurnNotices()
 void CampaignTurnLoop::showAllDoneNotice()
 {
     framedCards_ = true;
+    services_.hints.showOnce(TextId::Tutorial::EndingTurn, framedCards_);
     showCard(message(TextId::Message::AllArmiesMoved), true, endTurnAnswer());
 }
 
@@ -283,6 +284,8 @@ void CampaignTurnLoop::confirmEndTurn()
 {
     if (endTurnPending_ || !isHuman(currentPlayer_))
         return;
+    // The hint on ending a turn comes the first time the game asks whether to end one.
+    services_.hints.showOnce(TextId::Tutorial::EndingTurn, framedCards_);
     showCard(L"End Turn?", true, endTurnAnswer());
 }
 
@@ -367,6 +370,8 @@ void CampaignTurnLoop::runEndTurn()
         // The card tells what the nation's last turn paid into its treasury (figured when that
         // turn ended), the change the player sees in the treasury.
         showFinanceReport(services_, next, framedCards_);
+        // What the card adds up is told the first time one comes.
+        services_.hints.showOnce(TextId::Tutorial::GoldAndUpkeep, framedCards_);
         if (settings.isHotSeat() && secondIntroPending_) {
             showIntroCard();
             secondIntroPending_ = false;

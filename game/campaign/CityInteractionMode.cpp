@@ -116,6 +116,7 @@ void CityInteractionMode::onNodeClicked(HexNode* node, bool primary)
         } else if (isOwn(*selected) || visible_) {
             openCity();
         } else if (offerSpying_) {
+            services_.hints.showOnce(TextId::Tutorial::Spying, false);
             if (!canSpy(*selected, SpyScope::OneCity))
                 showMessage(TextId::Message::CitySpyImpossible);
             else
@@ -185,6 +186,9 @@ bool CityInteractionMode::openMenu()
     const ContextMenuOption::Action raise = [this] { raiseArmy(); };
     const ContextMenuOption::Action spyOne = [this] { spyOnCity(); };
     const ContextMenuOption::Action spyAll = [this] { spyOnAllCities(); };
+    // The hint on spying comes the first time a menu offers a spy.
+    if (offerSpying_)
+        services_.hints.showOnce(TextId::Tutorial::Spying, false);
     auto spyRow = [&](TextId::Ui text, SpyScope scope, const ContextMenuOption::Action& run) {
         const std::wstring cost = std::to_wstring(spyTerms(scope).cost);
         MenuRow row{.text = uiTextOrEmpty(text), .secondText = cost.c_str()};

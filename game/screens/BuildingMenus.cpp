@@ -64,6 +64,9 @@ Action cardOf(const BattleServices& services, TextId::Message id)
 // The city screen's choice panels: kinds 0 and 1 choose a building, 2 to 5 a unit.
 void openChoice(const BattleServices& services, Building* building, uint8_t kind)
 {
+    // Kinds 2 to 5 list units to recruit: the hint on unit classes comes with the first list.
+    if (kind >= 2)
+        services.hints.showOnce(TextId::Tutorial::UnitClasses, false);
     if (CityStatsController* panels = CityView::of(services, *building->city()).statsController())
         panels->openChoiceKind(kind);
 }

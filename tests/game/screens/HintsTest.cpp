@@ -373,6 +373,21 @@ public:
         CityView::of(BattleServices::fromSingletons(), *city).orderBuild(KindHouses, uint8_t(slot));
         settle();
     }
+    // The recruit menu's first row: the infantry to recruit listed.
+    void unitChoice()
+    {
+        barracks();
+        if (HasFatalFailure())
+            return;
+        answerCards(true);
+        unitChoiceAgain();
+    }
+    void unitChoiceAgain()
+    {
+        recruitMenu();
+        chooseRow(TextId::Ui::Infantry);
+        settle();
+    }
     void construction()
     {
         enterCity();
@@ -398,19 +413,47 @@ public:
         settle();
     }
     // The turn ended and the computers' turns run until the player plays again; every card on the
-    // way answered but the new year's hint.
-    void endTurn()
+    // way answered but the hint kept.
+    void endTurnKeeping(Topic kept)
     {
         const uint16_t year = map->rules()->yearsElapsed();
+        const auto keptInFront = [&] {
+            return !cards().empty() && hintCard(cards().front()) && hintCard(cards().front())->title() == hintTitle(kept);
+        };
         map->turns().endTurn();
         for (int i = 0; i < 2000; ++i) {
             frames(1);
             if (map->rules()->yearsElapsed() > year && map->turns().humanPlays() && top() == map &&
-                (cards().empty() || (hintCard(cards().front()) && hintCard(cards().front())->title() == hintTitle(Topic::NewYear))))
+                (cards().empty() || keptInFront()))
                 break;
-            if (!cards().empty() && !(hintCard(cards().front()) && hintCard(cards().front())->title() == hintTitle(Topic::NewYear)))
+            if (!cards().empty() && !keptInFront())
                 answerFront();
         }
+        settle();
+    }
+    void nextTurn()
+    {
+        onTheMap();
+        if (HasFatalFailure())
+            return;
+        endTurnKeeping(Topic::GoldAndUpkeep);
+    }
+    void nextTurnAgain() { endTurnKeeping(Topic::GoldAndUpkeep); }
+    void newYearAgain() { endTurnKeeping(Topic::NewYear); }
+    // End turn pressed: the game asks whether to end it.
+    void endTurnQuestion()
+    {
+        onTheMap();
+        if (HasFatalFailure())
+            return;
+        map->turns().confirmEndTurn();
+        settle();
+    }
+    void endTurnQuestionAgain()
+    {
+        // "End Turn?" cancelled, then End turn pressed again.
+        answerCards(false);
+        map->turns().confirmEndTurn();
         settle();
     }
     void aYearLater()
@@ -419,7 +462,7 @@ public:
         if (HasFatalFailure())
             return;
         ASSERT_EQ(map->rules()->yearsElapsed(), 0);
-        endTurn();
+        endTurnKeeping(Topic::NewYear);
         ASSERT_EQ(map->rules()->yearsElapsed(), 1);
     }
     void unknownCity()
@@ -442,6 +485,21 @@ public:
     {
         clickEmptyHex();
         click(hidden->position());
+    }
+    // A right click on a city the player has not seen: its menu offers spies.
+    void spyMenu()
+    {
+        unknownCity();
+        if (HasFatalFailure())
+            return;
+        spyMenuAgain();
+    }
+    void spyMenuAgain()
+    {
+        ContextMenuManager::instance()->closeAll();
+        clickEmptyHex();
+        click(hidden->position(), false);
+        ASSERT_TRUE(ContextMenuManager::instance()->isOpen());
     }
 
     // A single battle of two players.
@@ -497,18 +555,23 @@ const HintRow kRows[] = {
     {Topic::ChoosingNation, "ChoosingNation", &Hints::newCampaign, &Hints::anotherNewCampaign},
     {Topic::Objectives, "Objectives", &Hints::newCampaign, &Hints::anotherNewCampaign},
     {Topic::CampaignMap, "CampaignMap", &Hints::campaignMap, &Hints::mapAgain},
+    {Topic::EndingTurn, "EndingTurn", &Hints::endTurnQuestion, &Hints::endTurnQuestionAgain},
     {Topic::MovingArmies, "MovingArmies", &Hints::selectArmy, &Hints::selectArmyAgain},
     {Topic::RaisingArmy, "RaisingArmy", &Hints::raiseArmy, &Hints::raiseArmyAgain},
     {Topic::Battlefield, "Battlefield", &Hints::singleBattle, &Hints::singleBattleAgain},
     {Topic::Deployment, "Deployment", &Hints::singleBattle, &Hints::singleBattleAgain},
     {Topic::Orders, "Orders", &Hints::battleStarted, &Hints::battleStartedAgain},
+    {Topic::GroundAndClasses, "GroundAndClasses", &Hints::battleStarted, &Hints::battleStartedAgain},
     {Topic::City, "City", &Hints::enterCity, &Hints::enterCityAgain},
     {Topic::Construction, "Construction", &Hints::construction, &Hints::orderBuilding},
     {Topic::ChoosingBuilding, "ChoosingBuilding", &Hints::freeSite, &Hints::emptySlotMenu},
+    {Topic::GoldAndUpkeep, "GoldAndUpkeep", &Hints::nextTurn, &Hints::nextTurnAgain},
     {Topic::Recruiting, "Recruiting", &Hints::barracks, &Hints::recruitMenu},
+    {Topic::UnitClasses, "UnitClasses", &Hints::unitChoice, &Hints::unitChoiceAgain},
     {Topic::PlacingArmy, "PlacingArmy", &Hints::manageGarrison, &Hints::manageGarrisonAgain},
+    {Topic::Spying, "Spying", &Hints::spyMenu, &Hints::spyMenuAgain},
     {Topic::WarAndDiplomacy, "WarAndDiplomacy", &Hints::diplomacy, &Hints::diplomacyAgain},
-    {Topic::NewYear, "NewYear", &Hints::aYearLater, &Hints::endTurn},
+    {Topic::NewYear, "NewYear", &Hints::aYearLater, &Hints::newYearAgain},
     {Topic::UnknownCities, "UnknownCities", &Hints::unknownCity, &Hints::unknownCityAgain},
 };
 
