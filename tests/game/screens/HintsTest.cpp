@@ -1,7 +1,10 @@
 // The tutorial hints in the game's window, one row per hint: from a fresh data folder the game is
-// led to the place where the hint belongs, the hint's card comes up once with its title drawn, and
-// the same place reached again brings no second card.
+// led to the place where the hint belongs, the hint's card comes up once with its title drawn (the
+// frame kept as "screenshots/hint-<name>.png"), and the same place reached again brings no second
+// card.
+#include "engine/core/GameRandom.h"
 #include "game/battle/BattleBoard.h"
+#include "game/battle/BattleOrders.h"
 #include "game/battle/BattleScreen.h"
 #include "game/battle/BattleServices.h"
 #include "game/battle/BattleUnit.h"
@@ -430,6 +433,7 @@ public:
                 answerFront();
         }
         settle();
+        ASSERT_TRUE(map->turns().humanPlays()) << "the computers' turns end";
     }
     void nextTurn()
     {
@@ -542,6 +546,100 @@ public:
         battleStarted();
     }
 
+    // A single battle of two players whose slots hold the given unit types, side A's then side
+    // B's, deployed and begun; the cards answered up to the hint kept.
+    void battleOf(int typeA, int typeB, Topic kept)
+    {
+        popToMainMenu();
+        GameStateStack::instance()->push(new SingleBattleScreen(services()));
+        settle();
+        auto* setup = dynamic_cast<SingleBattleScreen*>(top());
+        ASSERT_NE(setup, nullptr);
+        for (int slot = 0; slot < 12; ++slot) {
+            setup->openSlotMenu(slot / 6, slot % 6);
+            ContextMenuManager::instance()->closeAll();
+            setup->setSelectedSlot(slot < 6 ? typeA : typeB);
+        }
+        Kestra::GameRandom::setState(1234, 77, 4321, 99);
+        setup->startBattle();
+        settle();
+        battle = dynamic_cast<BattleScreen*>(top());
+        ASSERT_NE(battle, nullptr);
+        for (int side = 0; side < 2; ++side) {
+            answerCards(true);
+            battle->endDeployment();
+            settle();
+        }
+        for (int i = 0; i < 20 && !cards().empty() && queued(kept) == 0; ++i)
+            answerFront();
+    }
+    // An enemy brought to a free hex `distance` steps from the moving side's first unit (the
+    // battle's moves, made short), and that unit clicked; each hex tried in turn until the hint
+    // comes, the selection dropped by a click off the board between tries.
+    void enemyAt(int distance, Topic topic)
+    {
+        BattleBoard& board = battle->controller().board();
+        const uint8_t side = board.turn().currentSide();
+        BattleUnit* own = nullptr;
+        BattleUnit* enemy = nullptr;
+        for (BattleUnit* unit : board.allUnits())
+            if (unit->alive() && unit->hex) {
+                if (unit->side == side && !own)
+                    own = unit;
+                else if (unit->side != side && !enemy)
+                    enemy = unit;
+            }
+        ASSERT_TRUE(own && enemy);
+        std::vector<BattleHex*> ring;
+        for (BattleHex* near : board.neighbours(*own->hex))
+            if (near && distance == 1)
+                ring.push_back(near);
+            else if (near)
+                for (BattleHex* far : board.neighbours(*near))
+                    if (far && far != own->hex && !board.areAdjacent(*far, *own->hex))
+                        ring.push_back(far);
+        for (BattleHex* hex : ring) {
+            if (hex->unit)
+                continue;
+            board.moveUnitTo(*enemy, *hex);
+            board.orders().onHexClicked(*own->hex, side);
+            settle();
+            if (queued(topic) > 0)
+                return;
+            board.orders().onPrimaryClick(side, -10000.0f, -10000.0f);
+            settle();
+        }
+    }
+    void enemyInReach()
+    {
+        battleOf(kHorsemen, kHorsemen, Topic::Attacking);
+        if (HasFatalFailure() || queued(Topic::Attacking) > 0)
+            return;
+        enemyAt(1, Topic::Attacking);
+    }
+    void enemyInReachAgain()
+    {
+        GameStateStack::instance()->pop(1);
+        settle();
+        answerCards(true);
+        enemyInReach();
+    }
+    void enemyInRange()
+    {
+        battleOf(kArchers, kArchers, Topic::Shooting);
+        if (HasFatalFailure() || queued(Topic::Shooting) > 0)
+            return;
+        enemyAt(2, Topic::Shooting);
+    }
+    void enemyInRangeAgain()
+    {
+        GameStateStack::instance()->pop(1);
+        settle();
+        answerCards(true);
+        enemyInRange();
+    }
+    static constexpr int kHorsemen = 16, kArchers = 23;
+
     CampaignMapScreen* map = nullptr;
     CityScreen* cityScreen = nullptr;
     City* city = nullptr;
@@ -561,6 +659,8 @@ const HintRow kRows[] = {
     {Topic::Battlefield, "Battlefield", &Hints::singleBattle, &Hints::singleBattleAgain},
     {Topic::Deployment, "Deployment", &Hints::singleBattle, &Hints::singleBattleAgain},
     {Topic::Orders, "Orders", &Hints::battleStarted, &Hints::battleStartedAgain},
+    {Topic::Attacking, "Attacking", &Hints::enemyInReach, &Hints::enemyInReachAgain},
+    {Topic::Shooting, "Shooting", &Hints::enemyInRange, &Hints::enemyInRangeAgain},
     {Topic::GroundAndClasses, "GroundAndClasses", &Hints::battleStarted, &Hints::battleStartedAgain},
     {Topic::City, "City", &Hints::enterCity, &Hints::enterCityAgain},
     {Topic::Construction, "Construction", &Hints::construction, &Hints::orderBuilding},
@@ -574,6 +674,8 @@ const HintRow kRows[] = {
     {Topic::NewYear, "NewYear", &Hints::aYearLater, &Hints::newYearAgain},
     {Topic::UnknownCities, "UnknownCities", &Hints::unknownCity, &Hints::unknownCityAgain},
 };
+
+static_assert(std::size(kRows) == TutorialHintsManager::kTopicCount, "a row for every hint");
 
 TEST_P(Hints, EachHintComesOnceWhereItBelongs)
 {
@@ -589,6 +691,7 @@ TEST_P(Hints, EachHintComesOnceWhereItBelongs)
     ASSERT_EQ(queued(row.topic), 1) << "the hint comes where it belongs, once";
     ASSERT_TRUE(bringToFront(row.topic));
     const TestSupport::Frame shown = frames(1);
+    saveShot(shown, std::string("hint-") + row.name);
     const PagedTextCard& card = *hintCard(cards().front());
     EXPECT_EQ(card.titleShape()->text(), hintTitle(row.topic));
     const TestSupport::Box title = titleBox(card);
