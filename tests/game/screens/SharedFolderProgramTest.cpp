@@ -98,22 +98,31 @@ int startToMainMenu(const GameRun& session, const std::string& step, Copy& copy,
     return told ? 1 : 0;
 }
 
-// Campaign from the main menu, and how long the slot screen took, plain or under a card (which
-// is answered); whether it came under a card, or -1 when it did not come.
+// Campaign from the main menu, and how long the slot screen took, plain or under a card; the
+// cards over it (the word of the folder kept aside, the hint on saving while hints are unread)
+// answered one by one. Whether the word of the folder came, or -1 when the screen did not come.
 int openSlots(const std::string& window, const std::string& step, Timings& timings)
 {
     const GameWindow game(window, fs::path(OUTPUT_DIR) / "shared-folder");
     game.click(710, 171);
     const auto clicked = Clock::now();
-    const int shown = game.waitForAny({kSlots, kSlotsNotice}, step + "-slots");
+    const std::vector<std::vector<Probe>> screens = {kSlots, kSlotsNotice, kCampaignHint};
+    int shown = game.waitForAny(screens, step + "-slots");
     timings.slots = Clock::now() - clicked;
-    if (shown < 0)
+    if (shown < 0) {
         ADD_FAILURE() << "waited " << kStepSeconds << " s for the slot screen of step \"" << step << "\"";
-    if (shown == 1) {
-        game.key("Return");
-        EXPECT_TRUE(game.waitFor(kSlots, step + "-slots-answered"));
+        return -1;
     }
-    return shown;
+    bool told = false;
+    for (int card = 0; shown > 0 && card < int(screens.size()); ++card) {
+        told = told || shown == 1;
+        const TestSupport::Frame before = game.capture();
+        game.key("Return");
+        EXPECT_TRUE(game.waitForCardChange(before)) << "a card over the slots of step \"" << step << "\" answered";
+        shown = game.waitForAny(screens, step + "-slots-answered-" + std::to_string(card));
+    }
+    EXPECT_EQ(shown, 0) << "the slots of step \"" << step << "\" come clear of cards";
+    return told ? 1 : 0;
 }
 
 }  // namespace
