@@ -191,6 +191,8 @@ void BattleScreen::render()
         renderer->clear();
     services_.layers.submitBackground();
     services_.layers.submitLayers();
+    // A unit's orders, opened by a right click, over the board.
+    services_.menus.render();
 }
 
 void BattleScreen::popSelf()

@@ -25,6 +25,7 @@
 #include "game/framework/TutorialHintsManager.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BottomMenu.h"
+#include "game/ui/ContextMenuManager.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/PlayersManager.h"
 #include "tests/battle_sandbox/BattleSandbox.h"
@@ -872,3 +873,79 @@ TEST_P(BattleOddsShot, EachRowsFiguresStandBesideTheRowsIcon)
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, BattleOddsShot, ::testing::Values(768, 600));
+
+// A right click on an own unit's hex opens its orders: the menu is drawn over the board where it
+// opened, and goes from the picture when it closes.
+TEST_F(BattleScreenShot, ARightClickOnAUnitsHexShowsItsMenuOverTheBoard)
+{
+    // Two players: the side to move plays at once.
+    battle = BattleSandbox::start({7, 0, true});
+    ASSERT_TRUE(battle);
+    frames(2);
+    BattleController& flow = screen().controller();
+    BattleBoard& board = flow.board();
+    flow.endDeployment();
+    flow.endDeployment();
+    frames(1);
+    for (int i = 0; i < 4 && !cardText().empty(); ++i) {
+        press(11);
+        frames(1);
+    }
+    ASSERT_TRUE(cardText().empty());
+    ASSERT_EQ(flow.state, BattleController::HumanPlays);
+    BattleUnit* own = nullptr;
+    for (BattleUnit* unit : board.allUnits())
+        if (!own && unit->side == flow.currentSide && unit->men > 0 && unit->hex && !unit->spent &&
+            unit->hex != board.selection().selectedHex())
+            own = unit;
+    ASSERT_NE(own, nullptr);
+    // A point of its hex: the middle of the points the board takes for that hex.
+    float sumX = 0.0f, sumY = 0.0f;
+    int inside = 0;
+    for (float dy = 0.0f; dy < 0.5f; dy += 0.004f)
+        for (float dx = 0.0f; dx < 0.5f; dx += 0.004f)
+            if (board.hexAtPoint(own->hex->x + dx, own->hex->y + dy) == own->hex) {
+                sumX += own->hex->x + dx;
+                sumY += own->hex->y + dy;
+                ++inside;
+            }
+    ASSERT_GT(inside, 0);
+    pointer = {sumX / float(inside), sumY / float(inside)};
+    ASSERT_EQ(board.hexAtPoint(pointer.x, pointer.y), own->hex);
+    frames(2);
+
+    GInputManager& input = *GInputManager::instance();
+    Kestra::PointerState where{};
+    input.onKeyDown(GInputManager::kRightButton, where);
+    input.buttonPosition = pointer;
+    frames(1);
+    input.onKeyUp(GInputManager::kRightButton, where);
+    input.buttonPosition = pointer;
+    frames(1);
+    ContextMenuManager& menus = *ContextMenuManager::instance();
+    ASSERT_TRUE(menus.isOpen()) << "the right click opened no menu";
+    const TestSupport::Frame shown = frames(1);
+    shown.savePng("screenshots/battle-unit-menu.png");
+
+    // The menu's rows, as laid out on the board.
+    const LayersManager& layers = *LayersManager::instance();
+    const ContextMenuLevel& level = *menus.topLevel();
+    ASSERT_EQ(level.rowCount(), 2u) << "the order and Cancel";
+    const SpritePanel& first = *level.row(0)->background();
+    const TestSupport::Box rows{layers.toPixelsX(first.x() - layers.leftEdge()) + 2,
+                                layers.toPixelsY(first.y() - layers.topEdge()) + 2,
+                                layers.toPixelsX(first.x() + first.width() - layers.leftEdge()) - 3,
+                                layers.toPixelsY(first.y() + level.height() - layers.topEdge()) - 3};
+    ASSERT_GT(rows.right - rows.left, 20);
+    ASSERT_GT(rows.bottom - rows.top, 20);
+    menus.closeAll();
+    const TestSupport::Frame closed = frames(1);
+    int changed = 0, all = 0;
+    for (int y = rows.top; y <= rows.bottom; ++y)
+        for (int x = rows.left; x <= rows.right; ++x) {
+            ++all;
+            changed += !TestSupport::near(shown.at(x, y), closed.at(x, y), 12);
+        }
+    EXPECT_GT(changed * 2, all) << "the open menu is not drawn over the board at " << rows << "; "
+                                << TestSupport::saveFailedFrame(shown);
+}
