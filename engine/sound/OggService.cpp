@@ -205,7 +205,7 @@ void OggService::run()
     while (!quitting()) {
         for (auto& slot : slots) {
             handleCommand(*slot);
-            if (slot->state.load() == Playing)
+            if (slot->state.load() == Playing && !refillsHeld.load())
                 refill(*slot);
         }
         passCount.fetch_add(1);
@@ -334,7 +334,8 @@ void OggService::fill(Slot& slot, ALuint buffer)
     int32_t room = fillBytes.load();
     int32_t filled = 0;
     bool wrapped = false;
-    while (slot.position < slot.size && room > 0) {
+    // A stream that has ended fills its buffers empty.
+    while (!slot.ended && slot.position < slot.size && room > 0) {
         int32_t n = sound ? sound->decode(slot.position, decodeBuffer.data() + filled, room) : 0;
         if (n <= 0) {
             // The decoder gave out before the stated end: a loop starts over, once per fill.
@@ -375,7 +376,10 @@ void OggService::refill(Slot& slot)
         }
         return;
     }
-    for (ALint i = 0; i < processed && !slot.ended; ++i) {
+    // Every played buffer is refilled, even after the end is reached (it then holds nothing): a
+    // played buffer left at the head of the queue would be heard again when a source that ran dry
+    // is started anew.
+    for (ALint i = 0; i < processed; ++i) {
         ALuint buffer = 0;
         al->alSourceUnqueueBuffers(slot.source, 1, &buffer);
         fill(slot, buffer);

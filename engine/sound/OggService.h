@@ -60,6 +60,9 @@ public:
     void setFillBytes(int32_t bytes);
     // For tests: how many passes over the slots the worker has made.
     uint64_t passes() const { return passCount.load(); }
+    // For tests: while held, the worker refills no slot, as a worker kept from running would not,
+    // and a playing source plays its queue dry.
+    void holdRefills(bool on) { refillsHeld.store(on); }
 
 protected:
     void run() override;
@@ -113,6 +116,7 @@ private:
     std::vector<uint8_t> decodeBuffer;
     std::atomic<int32_t> fillBytes{kDecodeBytes};
     std::atomic<uint64_t> passCount{0};
+    std::atomic<bool> refillsHeld{false};
 };
 
 }  // namespace Kestra

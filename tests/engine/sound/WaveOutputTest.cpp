@@ -1,7 +1,9 @@
 // What the engine plays, captured by OpenAL Soft's wave-file output: pitch, level, silence after a
-// stop, and a streamed loop without gaps.
+// stop, a streamed loop without gaps, and a stream that ran dry going on with what it had not played.
 #include "engine/files/CompressedFilesystemManager.h"
 #include "engine/sound/OALSoundDevice.h"
+#include "engine/sound/OggService.h"
+#include "engine/sound/OggSoundChannel.h"
 #include "engine/sound/OpenALLibrary.h"
 #include "engine/sound/PCSoundAssetsManager.h"
 #include "engine/sound/Sound.h"
@@ -9,6 +11,7 @@
 #include "engine/sound/SoundDeviceList.h"
 #include "engine/sound/WavFormat.h"
 #include "tests/engine/sound/SoundTestSupport.h"
+#include "tests/support/Deadlines.h"
 #include "tests/support/TempFolder.h"
 #include "tools/content/PackWriter.h"
 #include "tools/content/audio/OggEncoder.h"
@@ -168,6 +171,43 @@ TEST_F(WaveOutput, StreamedMusicLoopsWithoutGaps)
         longestQuiet = std::max(longestQuiet, run);
     }
     EXPECT_LT(longestQuiet, size_t(rate) / 200);
+}
+
+// A stream whose worker falls behind plays its queue dry and stops; refilled, it goes on with the
+// sound it had not played, and the buffer it had played is not heard a second time.
+TEST_F(WaveOutput, AStreamThatRanDryGoesOnWithoutPlayingAnythingTwice)
+{
+    std::unique_ptr<Kestra::Sound> music(factory->openSound("snd/mus/track", false));
+    ASSERT_NE(music, nullptr);
+    Kestra::OggService& streams = device->streams();
+    // One second of sound, 44,100 bytes: fills of 16,000, 16,000 and 12,100.
+    streams.setFillBytes(16000);
+    auto* channel = static_cast<Kestra::OggSoundChannel*>(device->createChannel(music.get()));
+    ASSERT_NE(channel, nullptr);
+    const int slot = int(channel->slot());
+    const auto sourceState = [&] {
+        ALint state = 0;
+        library->alGetSourcei(streams.sourceOf(slot), AL_SOURCE_STATE, &state);
+        return state;
+    };
+    streams.holdRefills(true);
+    channel->play();
+    const bool ranDry = TestSupport::waitUntil([&] { return sourceState() == AL_STOPPED; }, TestSupport::kStepMs);
+    streams.holdRefills(false);
+    ASSERT_TRUE(ranDry) << "the source never played its two buffers out";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return streams.state(slot) == Kestra::OggService::Stopped; },
+                                       TestSupport::kStepMs))
+        << "the stream never ended";
+    device->destroyChannel(channel);
+    music.reset();
+    std::vector<int16_t> s = capture();
+    ASSERT_GT(rate, 0);
+    // The sound heard, in hundredths of a second: the gap while the queue was dry is silent.
+    const size_t window = size_t(rate) / 100;
+    int heard = 0;
+    for (size_t from = 0; from + window <= s.size(); from += window)
+        heard += peak(s, from, window) > 1000;
+    EXPECT_NEAR(heard, 100, 4) << "one second of sound was heard for " << heard << " hundredths";
 }
 
 }  // namespace
