@@ -22,6 +22,7 @@ void BusyStateNotifier::createVisuals()
     text = new Kestra::Graphics2D::String2D();
     text->setPosition(layers.leftEdge(), layers.topEdge());
     text->setFont(layers.mainFont().get());
+    // White, not a text's usual black: over the dimmed view, a dark grey, black hardly reads.
     text->setColour(255, 255, 255, 255);
     text->setBoxSize(layers.viewWidth() - layers.designX(100), layers.viewHeight() - layers.designY(100));
     text->setFlags(Kestra::Graphics2D::TextRight | Kestra::Graphics2D::TextBottom);
