@@ -11,7 +11,6 @@ namespace {
 constexpr float kOneLineWidth = 0.75f;
 constexpr int kShrinkSteps = 12;
 constexpr float kShrinkFactor = 0.85f;
-constexpr float kReadableShare = 0.7f;
 
 }  // namespace
 
@@ -42,11 +41,10 @@ BasicTextCard::BasicTextCard(const GameServices& services, std::wstring text, Fo
         // A notice too long for the frame takes the frame's whole width, then is drawn smaller in
         // it, rather than cut. (Its lines may be many short ones: only a wider box gives fewer.)
         for (int step = 0;; ++step) {
+            // About three lines: a column two fifths as wide as the text on one line.
             boxWidth = w / 2.5f;
-            // About three lines, but never a column narrower than most of the frame's room: a
-            // question a little longer than one line takes two wide lines.
             if (widest > 0.0f)
-                boxWidth = step == 0 ? std::min(std::max(boxWidth, kReadableShare * widest), widest) : widest / scale_;
+                boxWidth = step == 0 ? std::min(boxWidth, widest) : widest / scale_;
             // Wrapping needs a box height, and the layout stops at the box's bottom: a box far taller
             // than any notice shows how many lines the text needs.
             text_->setBoxSize(boxWidth, 1000.0f);

@@ -9,10 +9,8 @@
 #include <string>
 
 // A text up to 0.75 camera units wide stays on one line in a box twice its width; a wider one is
-// wrapped into a box 1/2.5 of its one-line width wide, but no narrower than 0.7 of the frame's
-// room (a text a little over the limit takes two wide lines, not a narrow column), and as high as
-// its lines and a half (three at least). A text
-// that needs more lines than that, or that is wider than the dialog's frame can hold, gets as many
+// wrapped into a box 1/2.5 of its one-line width wide, about three lines, and as high as its lines
+// and a half (three at least). A text that needs more lines than that, or that is wider than the dialog's frame can hold, gets as many
 // lines as it needs in a box no wider than the frame, drawn smaller when those lines would run
 // past the frame's bottom, so that no word of a notice is lost.
 class BasicTextCard : public RUSureDialogCard {

@@ -467,17 +467,22 @@ TEST_F(CityScreenTest, MusicFollowsTheTownHall)
     }
 }
 
-TEST_F(CityScreenTest, TheRecruitQuestionReadsInTwoWideLinesNotANarrowColumn)
+TEST_F(CityScreenTest, TheRecruitQuestionWrapsIntoANarrowColumnOfAboutThreeLines)
 {
-    // A question a little longer than one line, in the game's own font and dialog frame.
+    // A question a little longer than one line, in the game's own font and dialog frame: wider than
+    // one line may be, it is wrapped into a column of two fifths of its width.
     wchar_t text[256];
     TextsManager::instance()->formatMessage(text, std::size(text), TextId::Message::RecruitOnceOrRepeat);
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> oneLine = new Kestra::Graphics2D::String2D();
+    oneLine->setFont(LayersManager::instance()->mainFont().get());
+    oneLine->setText(text);
+    oneLine->layout();
+    ASSERT_GT(oneLine->width(), 0.75f);
+    ASSERT_LT(oneLine->width(), 1.0f) << "a little longer than one line";
     BasicTextCard card(services(), text);
-    const LayersManager& layers = *LayersManager::instance();
-    const float room = AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, AtlasesManager::kDialogFrame).x -
-                       2.0f * layers.toCameraX(70);
-    EXPECT_LE(card.shape()->lines().size(), 2u);
-    EXPECT_GT(card.size().first, 0.5f * room) << "the lines take most of the frame's width";
+    EXPECT_GE(card.shape()->lines().size(), 3u);
+    EXPECT_NEAR(card.shape()->boxSize().x, oneLine->width() / 2.5f, 1e-4f);
+    EXPECT_LE(card.size().first, oneLine->width() / 2.5f);
 }
 
 TEST_F(CityScreenTest, ScreenshotsOfARecruitingCityWithTheBuildingPopupOpen)
