@@ -32,7 +32,8 @@ public:
         {"logo_meridan.tex", 128, 128},
         {"logo_wexfold.tex", 256, 128},
     };
-    // The colour the screen is cleared to behind the logos.
+    // The colour the screen is cleared to behind the logos: not black, which a window the game has
+    // not drawn yet shows too, so that the first frame drawn can be told from it.
     static constexpr Kestra::ColourRGBA kBackground{24, 40, 72, 255};
 
     // The main menu it opens gets the services too.
