@@ -154,10 +154,9 @@ bool Minimap::build(uint8_t pictureLayer, uint8_t markerLayer, bool diplomacy)
         } else {
             frames_[0] = atlases.createSprite(kFramesAtlas, kTopFrame);
             frames_[1] = atlases.createSprite(kFramesAtlas, kBottomFrame);
+            // The top and bottom edges keep their own width, the picture box's.
             frames_[0]->moveTo(pictureX_, pictureY_ - layers.toCameraY(13));
             frames_[1]->moveTo(pictureX_, pictureY_ + h - layers.toCameraY(30));
-            for (auto& frame : frames_)
-                frame->setSize(w, frame->height());
         }
     }
     picture_->moveTo(pictureX_, pictureY_);

@@ -4,6 +4,7 @@
 #include "game/campaign/MapBackground.h"
 #include "game/campaign/Minimap.h"
 #include "game/data/MinimapPictures.h"
+#include "game/framework/AtlasesManager.h"
 #include "game/framework/SpriteHandle.h"
 #include "game/world/CampaignObjectives.h"
 #include "game/world/CampaignRules.h"
@@ -207,6 +208,15 @@ TEST_F(MinimapTest, TheDiplomacyPresentationFramesThePictureAndColoursOnlyTheVie
         // The fitted picture fills the box along its longer side.
         const float w = minimap->pictureWidth() * minimap->scaleX(), h = minimap->pictureHeight() * minimap->scaleY();
         EXPECT_NEAR(c.first == 21 ? h : w, c.first == 21 ? layers().toCameraY(170) : layers().toCameraX(247), 1e-4f);
+        // The side frames are stretched to the picture's height; the top and bottom ones keep their
+        // own size.
+        for (int i = 0; i < 2; ++i) {
+            const SpriteHandle& frameSprite = *minimap->frameSprite(i);
+            const Kestra::Vec2 own =
+                AtlasesManager::instance()->frameSize(AtlasesManager::kInterface, minimap->frameSpriteFrame(i));
+            EXPECT_NEAR(frameSprite.width(), own.x, 1e-4f) << "frame " << i;
+            EXPECT_NEAR(frameSprite.height(), c.first == 21 ? h : own.y, 1e-4f) << "frame " << i;
+        }
         minimap.reset();
         WorldTest::destroyServicesAndAI();
         layers().clearLayers();
