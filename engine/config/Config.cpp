@@ -44,9 +44,10 @@ bool Config::load(FilesystemManager& files, const std::string& path)
 
 bool Config::parse(const void* bytes, size_t length)
 {
+    // Elements that do not nest make the file damaged, but every element is still read in document
+    // order, whatever encloses it: the values a damaged file holds are not lost.
     std::string error;
-    if (!xmlElementsNest(bytes, length, error))
-        return false;
+    const bool nests = xmlElementsNest(bytes, length, error);
     std::unique_ptr<XmlReader> reader = XmlReader::create(bytes, length);
     if (!reader)
         return false;
@@ -89,7 +90,7 @@ bool Config::parse(const void* bytes, size_t length)
             current->emplace(key, std::move(value));
         }
     }
-    return true;
+    return nests;
 }
 
 void Config::clear()

@@ -49,7 +49,8 @@ public:
     // Reads "config/config.xml" (or `path`) from the pack archives and parses it. False when the
     // file is missing or empty, or its elements do not nest (what was read stays usable).
     bool load(FilesystemManager& files, const std::string& path);
-    // Parses a configuration held in memory; false when it is not well-formed XML.
+    // Parses a configuration held in memory; false when it is not well-formed XML, whose values
+    // are read all the same as far as the markup can be read.
     bool parse(const void* bytes, size_t length);
     // Frees every value and platform table and empties the game description.
     void clear();

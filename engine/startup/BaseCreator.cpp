@@ -168,7 +168,8 @@ bool BaseCreator::create()
     base->logger = owned.logger.get();
     base->filesystem = createFilesystem();
     base->config = ConfigSingleton::instance();
-    // A missing or damaged file leaves the window settings unset; the window then opens at 1024 x 768.
+    // A missing file leaves the window settings unset, a damaged one those it does not hold; the
+    // window then opens at 1024 x 768.
     if (!base->config->load(*base->filesystem, "config/config.xml"))
         Platform::logf(Platform::LogStream::Error, "config/config.xml is missing from the config archive or damaged\n");
     owned.input.reset(createInput());

@@ -115,6 +115,23 @@ TEST(Config, DamagedOrMissingFilesAreNotSuccess)
     EXPECT_FALSE(config.load(fs, "config/config.xml"));
 }
 
+// Elements that do not nest make the file damaged, and the load says so; the values it holds are
+// still read, in document order, as the window needs them.
+TEST(Config, ADamagedFileStillGivesTheValuesItHolds)
+{
+    for (const char* bad : {
+             "<config><platform name=\"PC\"><int name=\"width\" value=\"800\"/>",
+             "<config></platform><platform name=\"PC\"><int name=\"width\" value=\"800\"/></platform></config>",
+             "<config><platform name=\"PC\"><int name=\"width\" value=\"800\"/></config></platform>",
+         }) {
+        SCOPED_TRACE(bad);
+        bool ok = true;
+        Config c = parsed(bad, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(c.getInt(PlatformPC, "width"), 800);
+    }
+}
+
 TEST(Config, PlatformNames)
 {
     const std::pair<const char*, int> cases[] = {
