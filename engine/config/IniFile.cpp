@@ -61,7 +61,8 @@ DiskFileResult readStart(const std::string& path, std::vector<uint8_t>& bytes, s
             break;
         filled += size_t(n);
     }
-    ::close(fd);
+    if (::close(fd) != 0)
+        Platform::logf(Platform::LogStream::Output, "Could not close a file\n");
     bytes.resize(filled);
     if (filled > IniFile::kMaxFileSize) {
         size_t end = IniFile::kMaxFileSize;

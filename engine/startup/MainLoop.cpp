@@ -64,6 +64,9 @@ int runGame(IGame* game, MessagePump& pump)
 
 int runProgram(IGame* (*makeGame)())
 {
+    // The main thread is not pinned to one processor: on Linux every thread it starts afterwards
+    // (OpenAL's mixer, the stream worker, the software renderer's) would inherit the pin and share
+    // that one processor, and the monotonic clock the timer reads agrees across processors.
     Base* base = getBase();
     if (!base->initialised) {
         const bool created = base->creator->create();
