@@ -21,6 +21,8 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 
+#include <algorithm>
+
 // Army interaction.
 
 namespace {
@@ -464,9 +466,85 @@ bool ArmyInteractionMode::moveTo(HexNode& target)
 
 // Attack position.
 
-void AttackPositionInteractionMode::onNodeClicked(HexNode*, bool) { reset(); }
+void AttackPositionInteractionMode::start(const AttackPositionChoice& choice, HexMap* map, ArmyCommandsImpl* commands)
+{
+    choice_ = choice;
+    map_ = map;
+    commands_ = commands;
+    hexes_ = choice.useSecondList ? choice.secondList : choice.firstList;
+    Army* army = movingArmy();
+    if (!map_ || !commands_ || !army || hexes_.empty()) {
+        reset();
+        return;
+    }
+    // Where the army can go now: the move to the chosen hex keeps to it.
+    const std::unique_ptr<CostAlgorithm> costs = map_->createMovementCostAlg(*army);
+    reachable_ = commands_->reachableHexes(*map_, *army, *costs);
+    ReachedList records;
+    for (uint16_t position : hexes_) {
+        auto record = std::make_unique<ReachedRecord>();
+        record->position = position;
+        records.push_back(std::move(record));
+    }
+    map_->markNodes(std::move(records), nullptr);
+    for (uint16_t position : hexes_)
+        if (HexNode* node = map_->nodeAtPos(position))
+            node->setMarked(true);
+    logics_.selectNode(map_->nodeAtPos(hexes_.front()));
+}
 
-void AttackPositionInteractionMode::reset() { logics_.resetInteraction(nullptr); }
+Army* AttackPositionInteractionMode::movingArmy() const
+{
+    return isRegisteredArmy(services_, choice_.army) ? choice_.army : nullptr;
+}
+
+void AttackPositionInteractionMode::onNodeClicked(HexNode* node, bool)
+{
+    Army* army = movingArmy();
+    const bool offered =
+        node && node->isMarked() && std::find(hexes_.begin(), hexes_.end(), node->position()) != hexes_.end();
+    if (!army || !map_ || !commands_ || !offered ||
+        !commands_->moveArmyWithin(*map_, army, node->position(), reachable_)) {
+        // Anything else withdraws the offer: the army is selected again where it stands.
+        HexNode* home = army && map_ ? map_->nodeAtPos(army->position()) : nullptr;
+        cleanUp();
+        if (home)
+            logics_.selectArmy(home, false, 0);
+        else
+            logics_.resetInteraction(nullptr);
+        return;
+    }
+    // Once there: the army's own army or city takes it in, anything else on the target is attacked.
+    HexNode* target = map_->nodeAtPos(choice_.target);
+    City* city = target ? target->city() : nullptr;
+    Army* there = target ? fieldArmyOn(*target) : nullptr;
+    const int key = army->owner();
+    if (city && city->ownerKey() == key)
+        commands_->queueMerge(army, &city->garrison(), 1, choice_.mergeAll);
+    else if (there && there != army && there->owner() == key)
+        commands_->queueMerge(army, there, 0, choice_.mergeAll);
+    else if (city || there)
+        commands_->queueAttack(army, choice_.target);
+    cleanUp();
+    logics_.resetInteraction(nullptr);
+}
+
+void AttackPositionInteractionMode::reset()
+{
+    cleanUp();
+    logics_.resetInteraction(nullptr);
+}
+
+void AttackPositionInteractionMode::cleanUp()
+{
+    if (map_)
+        map_->clearMarkedNodes();
+    hexes_.clear();
+    reachable_.clear();
+    choice_ = {};
+    commands_ = nullptr;
+    map_ = nullptr;
+}
 
 // Action position.
 

@@ -5,6 +5,7 @@
 #include "game/campaign/CampaignServices.h"
 #include "game/campaign/CityInteractionMode.h"
 #include "game/data/Tribes.h"
+#include "game/world/CampaignPathExplorer.h"
 #include "generated/TextIds.h"
 
 #include <cstdint>
@@ -102,15 +103,32 @@ private:
     std::vector<int> menuActions_;
 };
 
-// Choosing where a split or raised army attacks from: handed back to the plain interaction.
+// Choosing the hex an army approaches a target from: the offered hexes are marked and the first is
+// selected. A click on one of them moves the army there and then attacks the target or, when the
+// target is the army's own army or city, merges with it; a click elsewhere withdraws the offer and
+// selects the army again.
 class AttackPositionInteractionMode : public CampaignInteractionMode {
 public:
-    explicit AttackPositionInteractionMode(CampaignInteractionsLogicsManager& logics) : logics_(logics) {}
+    AttackPositionInteractionMode(CampaignInteractionsLogicsManager& logics, const CampaignServices& services)
+        : logics_(logics), services_(services)
+    {
+    }
+    void start(const AttackPositionChoice& choice, HexMap* map, ArmyCommandsImpl* commands);
     void onNodeClicked(HexNode* node, bool primary) override;
     void reset() override;
+    const std::vector<uint16_t>& hexes() const { return hexes_; }
 
 private:
+    Army* movingArmy() const;
+    void cleanUp();
+
     CampaignInteractionsLogicsManager& logics_;
+    CampaignServices services_;
+    AttackPositionChoice choice_;
+    HexMap* map_ = nullptr;
+    ArmyCommandsImpl* commands_ = nullptr;
+    std::vector<uint16_t> hexes_;
+    ReachedList reachable_;
 };
 
 // The follow-up after a move: the listed neighbours of the hex the army reached are marked. A

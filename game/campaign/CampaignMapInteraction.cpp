@@ -26,7 +26,7 @@
 
 CampaignMapInteraction::CampaignMapInteraction(CampaignMapScreen& screen, const CampaignServices& services)
     : screen_(screen), services_(services), armyInteraction_(*this, screen, services),
-      cityInteraction_(*this, screen, services), attackPositionInteraction_(*this),
+      cityInteraction_(*this, screen, services), attackPositionInteraction_(*this, services),
       actionPositionInteraction_(*this, services), currentInteraction_(this)
 {
 }
@@ -362,13 +362,13 @@ void CampaignMapInteraction::openCity(HexNode* node)
         screen_.enterCityManagementMode(node->city(), 1);
 }
 
-void CampaignMapInteraction::chooseAttackPosition(bool useSecondList, const std::vector<uint16_t>& firstList,
-                                                  const std::vector<uint16_t>& secondList, Army*)
+void CampaignMapInteraction::chooseAttackPosition(const AttackPositionChoice& choice)
 {
-    const std::vector<uint16_t>& list = useSecondList ? secondList : firstList;
+    const std::vector<uint16_t>& list = choice.useSecondList ? choice.secondList : choice.firstList;
     if (!list.empty())
         scrollToAndSelect(list.front());
     currentInteraction_ = &attackPositionInteraction_;
+    attackPositionInteraction_.start(choice, screen_.hexMap(), screen_.armyCommands());
 }
 
 void CampaignMapInteraction::chooseActionPosition(uint16_t value, const std::vector<uint16_t>& hexes, Army* army)

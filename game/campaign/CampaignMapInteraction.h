@@ -36,8 +36,7 @@ public:
     void selectArmy(HexNode* node, bool peek, uint16_t value) override;
     void selectCity(HexNode* node, CitySelection selection) override;
     void openCity(HexNode* node) override;
-    void chooseAttackPosition(bool useSecondList, const std::vector<uint16_t>& firstList,
-                              const std::vector<uint16_t>& secondList, Army* army) override;
+    void chooseAttackPosition(const AttackPositionChoice& choice) override;
     void chooseActionPosition(uint16_t value, const std::vector<uint16_t>& hexes, Army* army) override;
     void selectNode(HexNode* node) override { selectNodeAt(node); }
     // The node under the screen point is scrolled to and clicked; false when there is none.
@@ -78,6 +77,7 @@ public:
     ArmyInteractionMode& armyInteraction() { return armyInteraction_; }
     CityInteractionMode& cityInteraction() { return cityInteraction_; }
     ActionPositionInteractionMode& actionPositionInteraction() { return actionPositionInteraction_; }
+    AttackPositionInteractionMode& attackPositionInteraction() { return attackPositionInteraction_; }
 
 private:
     void scrollToHex(uint16_t position);

@@ -50,6 +50,19 @@ struct CitySelection {
     bool openMenu = false;
 };
 
+// Choosing the hex an army approaches a target from: the hexes offered (the first list, or the
+// second), the target's hex among the targets, the army, and whether a merge with the target moves
+// the units without the management screen.
+struct AttackPositionChoice {
+    bool useSecondList = false;
+    std::vector<uint16_t> firstList;
+    std::vector<uint16_t> secondList;
+    std::vector<uint16_t> targets;
+    uint16_t target = 0;
+    Army* army = nullptr;
+    bool mergeAll = false;
+};
+
 class CampaignInteractionsLogicsManager {
 public:
     virtual ~CampaignInteractionsLogicsManager() = default;
@@ -60,8 +73,8 @@ public:
     virtual void selectArmy(HexNode* node, bool peek, uint16_t value) = 0;
     virtual void selectCity(HexNode* node, CitySelection selection) = 0;
     virtual void openCity(HexNode* node) = 0;
-    virtual void chooseAttackPosition(bool useSecondList, const std::vector<uint16_t>& firstList,
-                                      const std::vector<uint16_t>& secondList, Army* army) = 0;
+    // The army approaches its target from one of the offered hexes, then attacks it or merges with it.
+    virtual void chooseAttackPosition(const AttackPositionChoice& choice) = 0;
     // The follow-up after a move: the army may act on one of the hexes.
     virtual void chooseActionPosition(uint16_t value, const std::vector<uint16_t>& hexes, Army* army) = 0;
     virtual void selectNode(HexNode* node) = 0;

@@ -768,4 +768,65 @@ TEST_F(ArmyInteractionTest, AMoveQueuesItsFollowUpWhoseClicksMergeAttackOrEndIt)
     EXPECT_EQ(screen->actionQueue().size(), 1u);
 }
 
+// An army given hexes to approach its target from: the offered hexes are marked; a click on one
+// moves the army there and then attacks the target, or merges with it when it is the army's own;
+// a click elsewhere withdraws the offer and selects the army again.
+TEST_F(ArmyInteractionTest, AnApproachHexChosenMovesTheArmyThenAttacksOrMergesWithTheTarget)
+{
+    Army* mover = addArmy(8, hex(4, 1), {0});
+    AttackPositionInteractionMode& choosing = screen->interaction().attackPositionInteraction();
+    struct Case {
+        const char* what;
+        bool useSecondList;
+        uint16_t target;
+        bool mergeAll;
+        uint16_t clicked;
+        const char* queued;  // "attack", "direct merge", "screen merge" or "" (nothing)
+    } const cases[] = {
+        {"attack the enemy army", false, hex(2, 1), false, hex(3, 1), "attack"},
+        {"merge with the own army, units and all", false, hex(3, 2), true, hex(3, 1), "direct merge"},
+        {"merge through the screen", false, hex(3, 2), false, hex(3, 1), "screen merge"},
+        {"the second list offered", true, hex(2, 1), false, hex(3, 0), "attack"},
+        {"a hex not offered", false, hex(2, 1), false, hex(5, 5), ""},
+        {"the first list's hex, the second offered", true, hex(2, 1), false, hex(3, 1), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearQueue();
+        screen->interaction().resetInteraction(nullptr);
+        screen->interaction().chooseAttackPosition({.useSecondList = c.useSecondList,
+                                                    .firstList = {hex(3, 1)},
+                                                    .secondList = {hex(3, 0)},
+                                                    .targets = {c.target},
+                                                    .target = c.target,
+                                                    .army = mover,
+                                                    .mergeAll = c.mergeAll});
+        ASSERT_EQ(screen->interaction().currentInteraction(), &choosing);
+        const uint16_t offered = c.useSecondList ? hex(3, 0) : hex(3, 1);
+        EXPECT_TRUE(map->nodeAtPos(offered)->isMarked());
+        EXPECT_FALSE(map->nodeAtPos(c.useSecondList ? hex(3, 1) : hex(3, 0))->isMarked()) << "the other list";
+        screen->interaction().clickNode(map->nodeAtPos(c.clicked), true);
+        EXPECT_TRUE(choosing.hexes().empty()) << "the offer is withdrawn";
+        const std::string queued = c.queued;
+        if (queued.empty()) {
+            EXPECT_TRUE(screen->actionQueue().empty());
+            // Its reach marked again, as a selected army's is.
+            EXPECT_EQ(screen->interaction().currentInteraction(), &mode()) << "the army is selected again";
+            continue;
+        }
+        EXPECT_FALSE(map->nodeAtPos(offered)->isMarked()) << "the offer is withdrawn";
+        ASSERT_EQ(screen->actionQueue().size(), 2u);
+        const auto* move = dynamic_cast<const MoveArmyAction*>(screen->actionQueue().at(0));
+        ASSERT_NE(move, nullptr) << "the army moves first";
+        if (queued == "attack") {
+            EXPECT_NE(dynamic_cast<const AttackAction*>(lastQueued()), nullptr);
+        } else {
+            const auto* merge = dynamic_cast<const MergeAction*>(lastQueued());
+            ASSERT_NE(merge, nullptr);
+            EXPECT_EQ(merge->isDirect(), queued == "direct merge");
+        }
+        EXPECT_EQ(screen->interaction().currentInteraction(), &screen->interaction());
+    }
+}
+
 }  // namespace
