@@ -2,6 +2,7 @@
 // task line coming and going, stepping between the owner's cities, the view-only flavour, the
 // requests the city leaves and the timer's close, the garrison's screens, and screenshots of a
 // recruiting city with the building popup open at 768 and 600 rows.
+#include "engine/render/Renderer.h"
 #include "game/campaign/CampaignMapScreenModes.h"
 #include "game/campaign/CampaignSubScreens.h"
 #include "game/framework/GameModeSettings.h"
@@ -17,6 +18,7 @@
 #include "tests/support/IdleScreen.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -483,6 +485,21 @@ TEST_F(CityScreenTest, TheRecruitQuestionWrapsIntoANarrowColumnOfAboutThreeLines
     EXPECT_GE(card.shape()->lines().size(), 3u);
     EXPECT_NEAR(card.shape()->boxSize().x, oneLine->width() / 2.5f, 1e-4f);
     EXPECT_LE(card.size().first, oneLine->width() / 2.5f);
+    // As the player sees it: written as "screenshots/recruit-question.png".
+    dialog().showCard({.card = std::make_unique<BasicTextCard>(services(), text),
+                       .buttons = RUSureDialogRequest::OkAndCancel,
+                       .owner = this});
+    Kestra::Renderer* renderer = Kestra::getBase()->renderer;
+    const TestSupport::Frame shown = screen().run(
+        [renderer] {
+            renderer->clear();
+            dialog().update();
+            dialog().render();
+        },
+        30);
+    std::filesystem::create_directories("screenshots");
+    shown.savePng("screenshots/recruit-question.png");
+    dialog().withdraw(this);
 }
 
 TEST_F(CityScreenTest, ScreenshotsOfARecruitingCityWithTheBuildingPopupOpen)
