@@ -492,7 +492,7 @@ const std::vector<Probe> kSlot6Menu = {{600, 420, kMenuBody}, {760, 440, kMenuBo
 const std::vector<Probe> kBarracksMenu = {{420, 330, kMenuBody}, {420, 340, kMenuBody}};
 // A card with two green buttons over the city screen (recruit once or again) and over the
 // management screen (form the army?), the card's body between them.
-const std::vector<Probe> kOnceOrRepeat = {{330, 437, {9, 117, 6}}, {690, 437, {9, 117, 6}}, {512, 437, {41, 34, 28}}};
+const std::vector<Probe> kOnceOrRepeat = {{330, 446, {9, 117, 6}}, {690, 446, {9, 117, 6}}, {512, 446, {41, 34, 28}}};
 const std::vector<Probe> kFormArmyCard = {{335, 428, {9, 118, 6}}, {690, 428, {9, 118, 6}}, {512, 428, {40, 33, 29}}};
 // The diplomacy screen (its dark blue, the bar's Exit), Sumer's row, an action menu's lit first
 // row, a card with OK and Cancel, any card over the screen; ten gold of tribute.
