@@ -4,7 +4,6 @@
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
 #include "engine/base/Timer.h"
-#include "engine/render/Appearance.h"
 #include "engine/render/BitmapTextureData.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureMaterial.h"
@@ -28,17 +27,6 @@ void LogoScreen::destroy()
 void LogoScreen::enter()
 {
     LayersManager* layers = &services_.layers;
-    backdrop = new Kestra::Graphics2D::Rectangle2D();
-    backdrop->left = layers->leftEdge();
-    backdrop->top = layers->topEdge();
-    backdrop->width = layers->viewWidth();
-    backdrop->height = layers->viewHeight();
-    backdrop->appearance = new Kestra::Appearance();
-    backdrop->appearance->material = new Kestra::Material();
-    backdrop->appearance->material->colour = kBackground;
-    backdrop->appearance->material->depthTest = false;
-    scene->addChild(backdrop.get());
-
     Kestra::AssetLoader* loader = Kestra::getBase()->assetLoader;
     logos_.clear();
     for (const Logo& logo : kLogos) {
@@ -67,7 +55,6 @@ void LogoScreen::leave()
     // The scene keeps its own reference to the picture still in it.
     logos_.clear();
     scene->clearChildren();
-    backdrop = nullptr;
 }
 
 void LogoScreen::handleInput()

@@ -32,9 +32,6 @@ public:
         {"logo_meridan.tex", 128, 128},
         {"logo_wexfold.tex", 256, 128},
     };
-    // The colour the screen is cleared to behind the logos: not black, which a window the game has
-    // not drawn yet shows too, so that the first frame drawn can be told from it.
-    static constexpr Kestra::ColourRGBA kBackground{24, 40, 72, 255};
 
     // The main menu it opens gets the services too.
     LogoScreen(Kestra::IGame* game, const CampaignServices& services) : game(game), services_(services) {}
@@ -47,7 +44,7 @@ public:
     void leave() override;
     // Any pressed action: the next update goes on to the next logo.
     void handleInput() override;
-    // Clears the frame to the backdrop, then draws the scene.
+    // Clears the frame to black, then draws the scene.
     void render() override;
     // The phase machine.
     void update() override;
@@ -64,7 +61,6 @@ private:
     Kestra::IGame* game;
     CampaignServices services_;
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> scene;
-    Kestra::CountedRef<Kestra::Graphics2D::Rectangle2D> backdrop;
     std::vector<std::unique_ptr<SpriteHandle>> logos_;
     float timer_ = 0.0f;
     int32_t phase_ = Start;

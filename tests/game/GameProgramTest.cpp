@@ -2,7 +2,6 @@
 // the archives it reads, what it writes to standard error and its log when it starts without a sound
 // device, what it does on losing its display or without one, and the log a signal leaves.
 #include "engine/files/PackFormat.h"
-#include "game/screens/LogoScreen.h"
 #include "tests/support/Deadlines.h"
 #include "tests/support/Environment.h"
 #include "tests/support/OwnXServer.h"
@@ -44,6 +43,9 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The logo screen's ground, as an X pixel.
+constexpr unsigned long kLogoGround = 0x000000;
 
 std::string windowName(Display* display, Window w)
 {
@@ -178,9 +180,10 @@ Window waitForShownWindow(Display* display, XWindowAttributes& attributes)
     return shown ? window : 0;
 }
 
-// Whether the window shows the first screen's background at the corners of its part on the screen
-// and above its middle (where the game's name is written). Read from the screen: a window made at
-// another size and then resized may reach past its edges, and cannot be read itself.
+// Whether the window shows the first screen: its black ground at the corners of its part on the
+// screen and above its middle, and the first logo's picture in the middle (a window not drawn yet
+// may be black too). Read from the screen: a window made at another size and then resized may
+// reach past its edges, and cannot be read itself.
 bool showsFirstScreen(Display* display, Window window)
 {
     const Window root = DefaultRootWindow(display);
@@ -203,13 +206,15 @@ bool showsFirstScreen(Display* display, Window window)
     if (!image)
         return false;
     bool all = true;
-    for (const auto& [sx, sy] : samples) {
-        const unsigned long pixel = XGetPixel(image, sx, sy);
-        all = all && ((pixel >> 16) & 0xFF) == LogoScreen::kBackground.r &&
-              ((pixel >> 8) & 0xFF) == LogoScreen::kBackground.g && (pixel & 0xFF) == LogoScreen::kBackground.b;
-    }
+    for (const auto& [sx, sy] : samples)
+        all = all && (XGetPixel(image, sx, sy) & 0xFFFFFF) == kLogoGround;
+    // The middle of the part shown, where the logo stands: some of it lit.
+    int lit = 0;
+    for (int sy = (top + bottom) / 2 - 40; sy <= (top + bottom) / 2 + 40; sy += 4)
+        for (int sx = (left + right) / 2 - 40; sx <= (left + right) / 2 + 40; sx += 4)
+            lit += (XGetPixel(image, sx, sy) & 0xFFFFFF) != kLogoGround;
     XDestroyImage(image);
-    return all;
+    return all && lit > 20;
 }
 
 // The first frames come once start-up (OpenAL's device probe among it) is done.
@@ -247,8 +252,7 @@ std::vector<unsigned long> middleOfWindow(Display* display, Window window)
 // least, however fast or slow the machine draws).
 bool waitForFirstLogoShown(Display* display, Window window)
 {
-    const unsigned long background = (unsigned long)LogoScreen::kBackground.r << 16 |
-                                     (unsigned long)LogoScreen::kBackground.g << 8 | LogoScreen::kBackground.b;
+    const unsigned long background = kLogoGround;
     std::vector<unsigned long> last;
     return TestSupport::waitUntil(
         [&] {

@@ -38,7 +38,8 @@ using TestSupport::Rgb;
 
 namespace {
 
-constexpr Rgb kBackground{LogoScreen::kBackground.r, LogoScreen::kBackground.g, LogoScreen::kBackground.b};
+// The logo screen's ground.
+constexpr Rgb kBackground{0, 0, 0};
 
 // Builds a run folder from the given files of the data tree, and from files given whole.
 bool buildArchives(const std::vector<std::string>& sources, const fs::path& runFolder, const fs::path& scratch,

@@ -41,8 +41,8 @@ struct Probe {
     bool equal = true;  // false: the pixel must differ from the colour
 };
 
-// The logo screen's backdrop, at two corners of the window.
-inline const TestSupport::Rgb kLogoBackdrop = {24, 40, 72};
+// The logo screen's black ground, at two corners of the window.
+inline const TestSupport::Rgb kLogoBackdrop = {0, 0, 0};
 inline const std::vector<Probe> kLogoScreen = {{5, 5, kLogoBackdrop}, {1018, 762, kLogoBackdrop}};
 
 // The game's window: read back, probed and saved as PNGs under `folder`, given keys and clicks.

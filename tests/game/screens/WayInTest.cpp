@@ -244,6 +244,27 @@ TEST_F(FrontEnd, TheLogosFadeInTurnAndEachPressSkipsOne)
     EXPECT_EQ(GameStateStack::instance()->size(), 2u);
 }
 
+// Each logo comes up out of black and goes back into it: the screen has no ground of its own.
+TEST_F(FrontEnd, TheLogosStandOnBlack)
+{
+    game.init();
+    ASSERT_FALSE(game.initFailed);
+    screen().setFrameDelta(16.0f);
+    auto* logo = dynamic_cast<LogoScreen*>(top());
+    ASSERT_NE(logo, nullptr);
+    // The first logo held, whole.
+    TestSupport::Frame frame = frames(1);
+    for (int i = 0; i < 200 && logo->phase() != LogoScreen::Hold; ++i)
+        frame = frames(1);
+    ASSERT_EQ(logo->phase(), LogoScreen::Hold);
+    saveShot(frame, "logo-held");
+    for (const auto& [x, y] : {std::pair{2, 2}, {frame.width - 3, 2}, {2, frame.height - 3}, {frame.width / 2, 40}})
+        EXPECT_TRUE(TestSupport::pixelIs(frame, x, y, {0, 0, 0}, 0)) << TestSupport::saveFailedFrame(frame);
+    const TestSupport::Box middle{frame.width / 2 - 40, frame.height / 2 - 40, frame.width / 2 + 40, frame.height / 2 + 40};
+    EXPECT_TRUE(frame.boundingBox([](const TestSupport::Rgb& c) { return c.r + c.g + c.b > 60; }, middle))
+        << "no logo in the middle " << TestSupport::saveFailedFrame(frame);
+}
+
 TEST_F(FrontEnd, APressSkipsOneLogoAndAPressInTheLastDarkPhaseOpensTheMenu)
 {
     game.init();
