@@ -22,7 +22,8 @@ void BusyStateNotifier::createVisuals()
     text = new Kestra::Graphics2D::String2D();
     text->setPosition(layers.leftEdge(), layers.topEdge());
     text->setFont(layers.mainFont().get());
-    // White, not a text's usual black: over the dimmed view, a dark grey, black hardly reads.
+    // White, not a text's usual black: the "Loading..." picture under it is a dark lapis field,
+    // darkest at the bottom where the text stands, on which black would not show.
     text->setColour(255, 255, 255, 255);
     text->setBoxSize(layers.viewWidth() - layers.designX(100), layers.viewHeight() - layers.designY(100));
     text->setFlags(Kestra::Graphics2D::TextRight | Kestra::Graphics2D::TextBottom);
