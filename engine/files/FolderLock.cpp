@@ -165,6 +165,14 @@ FolderLock::FolderTaking FolderLock::takeFolder(std::chrono::steady_clock::time_
     int error = 0;
     const bool answered = keepTrying(until, [&] {
         error = ::flock(folderFd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        // Shared, it is the mark of copies of an older build, held for their whole run (never a
+        // hold, which is alone): the lock file alone holds the folder then, as where a folder
+        // cannot be locked. A hold let go at that moment is taken at the next try.
+        if (error == EWOULDBLOCK && ::flock(folderFd_, LOCK_SH | LOCK_NB) == 0) {
+            ::flock(folderFd_, LOCK_UN);
+            error = ::flock(folderFd_, LOCK_EX | LOCK_NB) == 0 ? 0 : EWOULDBLOCK;
+            return true;
+        }
         return error != EWOULDBLOCK && error != EINTR;
     });
     if (!answered)

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <functional>
+#include <fcntl.h>
 #include <map>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +136,33 @@ TEST_F(HeldFolder, AFolderThatCannotBeLockedRefusesEveryWriteNamingTheLockAndWhy
     EXPECT_EQ(int(options.problem), int(Problem::NoLock));
     EXPECT_TRUE(options.pending);
     EXPECT_EQ(int(saves->clearSlot(1).problem), int(Problem::NoLock));
+}
+
+TEST_F(HeldFolder, ACopyOfAnOlderBuildMarkingTheFolderSharedForItsLifeShutsNoSaveOut)
+{
+    buildSmallCampaign();
+    SavesManager* saves = SavesManager::instance();
+    saves->init();
+    startSmallCampaign(0, 5);
+    ASSERT_TRUE(saves->saveGame(1, 0));
+    // A build from before the folder's own hold marks the folder running with a shared flock for
+    // as long as it runs, and takes the lock file's byte for each change, as this build does.
+    const int older = ::open(gameFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(older, 0);
+    ASSERT_EQ(::flock(older, LOCK_SH | LOCK_NB), 0);
+    TestSupport::LogCapture log;
+    startSmallCampaign(0, 6);
+    const SaveResult saved = saves->saveGame(1, 0);
+    EXPECT_EQ(int(saved.problem), int(Problem::None)) << saved.file << ": " << saved.detail;
+    EXPECT_EQ(saves->clearSlot(1).problem, Problem::None);
+    // Another copy holding the folder meanwhile is still waited for, and the change refused.
+    Kestra::FolderLock other;
+    other.join((gameFolder / SavesManager::kLockFile).string());
+    ASSERT_EQ(other.hold(0), Kestra::FolderLock::State::Held);
+    EXPECT_EQ(int(saves->saveGame(1, 0).problem), int(Problem::FolderBusy));
+    other.release();
+    EXPECT_EQ(int(saves->saveGame(1, 0).problem), int(Problem::None));
+    ::close(older);
 }
 
 namespace {
