@@ -191,14 +191,16 @@ std::string oldestRemovable(int folder, const std::vector<std::string>& names)
 std::string moveAsideIn(int folder, const std::string& name, const std::string& suffix, bool rotate,
                         std::string* problem)
 {
-    auto refuse = [problem](const std::string& why) {
+    // errno is left saying why (EEXIST when every name is taken).
+    auto refuse = [problem](int error, const std::string& why) {
         if (problem)
             *problem = why;
+        errno = error;
         return std::string();
     };
     struct stat st {};
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return refuse("nothing is there");
+        return refuse(errno, "nothing is there");
     std::vector<std::string> names;
     for (int n = 1; n <= 9; ++n)
         names.push_back(name + suffix + (n == 1 ? std::string() : std::to_string(n)));
@@ -206,17 +208,17 @@ std::string moveAsideIn(int folder, const std::string& name, const std::string& 
         if (moveToFreeName(folder, name, aside))
             return aside;
         if (errno != EEXIST)
-            return refuse(std::strerror(errno));
+            return refuse(errno, std::strerror(errno));
     }
     if (!rotate)
-        return refuse("all nine names from " + names.front() + " are taken");
+        return refuse(EEXIST, "all nine names from " + names.front() + " are taken");
     const std::string oldest = oldestRemovable(folder, names);
     if (oldest.empty())
-        return refuse("all nine names from " + names.front() + " are taken by folders");
+        return refuse(EEXIST, "all nine names from " + names.front() + " are taken by folders");
     if (::unlinkat(folder, oldest.c_str(), 0) != 0 && errno != ENOENT)
-        return refuse(oldest + ": " + std::strerror(errno));
+        return refuse(errno, oldest + ": " + std::strerror(errno));
     if (!moveToFreeName(folder, name, oldest))
-        return refuse(std::strerror(errno));
+        return refuse(errno, std::strerror(errno));
     return oldest;
 }
 
@@ -232,7 +234,9 @@ std::string moveAside(const std::string& path, const std::string& suffix, bool r
     }
     const std::string name = nameOf(path);
     const std::string aside = moveAsideIn(folder, name, suffix, rotate, problem);
+    const int error = errno;
     ::close(folder);
+    errno = error;
     return aside.empty() ? aside : path.substr(0, path.size() - name.size()) + aside;
 }
 

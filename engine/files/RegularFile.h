@@ -45,7 +45,7 @@ const char* networkFileSystemOf(const std::string& path);
 // when that name is taken, `path` + `suffix` + "2" up to "9"; nothing is ever overwritten. With
 // `rotate`, when all nine are taken the oldest of them that is a file or a link (by its time of
 // change) is removed to make room. The new path, or empty when nothing could be moved; `problem`
-// (when given) then says why in a few words.
+// (when given) then says why in a few words, and errno (EEXIST when every name is taken).
 std::string moveAside(const std::string& path, const std::string& suffix, bool rotate = false,
                       std::string* problem = nullptr);
 

@@ -209,6 +209,10 @@ SavesManager::SettingsNotice SavesManager::takeSettingsNotice()
 {
     SettingsNotice notice = notice_;
     notice_ = {};
+    // The saved games are counted as the list now shows them, once the change that found the
+    // damage is done (or undone).
+    if (notice.damaged)
+        notice.slotsFound = listedSlots();
     return notice;
 }
 

@@ -169,7 +169,7 @@ public:
     // missing or empty file leaves every slot empty and the hints unseen. A damaged one (too
     // short for the record, no marker, a value the game never writes, bits after the record,
     // or not a readable file at all: a folder, a pipe, a device, a link to nothing) is moved
-    // aside as "settings.sav.damaged", every slot file whose stamp holds is described again
+    // aside as "settings.sav.damaged" (up to nine; then the oldest goes), every slot file whose stamp holds is described again
     // from its stamp, a save from before stamps as the damaged list still describes it or else
     // from its records (CampaignSaves::describe), the rest of the slots are empty, the options
     // and the tutorial hints are read from the damaged record when its marker holds (else the
@@ -195,8 +195,8 @@ public:
     void refreshSlots();
 
     // What loadSettings found that the player is to be told: a damaged "settings.sav", the name
-    // it was kept under (empty when it could not be moved) and how many saved games were found
-    // again from their slot files. Also where what stood at "saves.lock" that could not be locked
+    // it was kept under (empty when it could not be moved) and how many saved games the list
+    // holds once they were found again from their slot files (the rows the slot screen shows). Also where what stood at "saves.lock" that could not be locked
     // was kept aside (at the start or at a later taking of the folder), empty when nothing was.
     struct SettingsNotice {
         bool damaged = false;
@@ -317,6 +317,8 @@ private:
     // not be kept aside (false).
     bool recoverDamagedList(FolderChange& change, const std::string& why, const std::vector<uint8_t>& damaged,
                             int changing, bool starting);
+    // How many slots the list describes as holding a game.
+    static int listedSlots();
     // A save from before stamps that nothing describes takes the description its records give
     // (CampaignSaves::describe); true when they gave one.
     bool takeRecordsDescription(uint8_t slot, const std::vector<uint8_t>& image);
@@ -501,6 +503,8 @@ private:
     bool loadedKeptCopy_ = false;
     SlotSideRecord* sideRecord_ = nullptr;
     SettingsNotice notice_;
+    // Why the last damaged list could not be kept aside, as a write refused for it tells.
+    SaveResult keptAsideFailure_;
     std::string folder_;
     // For campaigns played by computer players only (the game never sets it; a test does): such a
     // campaign is saved with no human in its header, and a load makes nobody human and restores a

@@ -158,9 +158,15 @@ bool SavesManager::recoverDamagedList(FolderChange& change, const std::string& w
     GameModeSettings* settings = GameModeSettings::instance();
     const std::string path = diskPath(settingsPath());
     notice_.damaged = true;
-    notice_.keptAs = change.mayWrite() ? moveFileAside(change, path, ".damaged") : std::string();
+    // Kept aside as the slots' copies are: with nine kept, the oldest goes.
+    std::string notMoved = "it could not be moved aside";
+    notice_.keptAs = change.mayWrite() ? moveFileAside(change, path, ".damaged", true, &notMoved) : std::string();
+    if (notice_.keptAs.empty()) {
+        keptAsideFailure_ = failureOf(path, errno != 0 ? errno : EEXIST);
+        keptAsideFailure_.detail = notMoved;
+    }
     logf(LogStream::Error, "%s is damaged (%s); %s\n", path.c_str(), why.c_str(),
-         notice_.keptAs.empty() ? "it could not be moved aside" : ("it is kept as " + notice_.keptAs).c_str());
+         notice_.keptAs.empty() ? notMoved.c_str() : ("it is kept as " + notice_.keptAs).c_str());
     // The damaged file is never written over: a write that cannot keep it aside changes nothing.
     if (!starting && notice_.keptAs.empty())
         return false;
@@ -196,10 +202,9 @@ bool SavesManager::recoverDamagedList(FolderChange& change, const std::string& w
                  slotPath(slot).c_str(), listed.campaignId);
         } else if (state != SlotStamp::State::None || !takeRecordsDescription(slot, image)) {
             settings->clearSlot(slot);
-            continue;
         }
-        ++notice_.slotsFound;
     }
+    notice_.slotsFound = listedSlots();
     if (starting) {
         // A fresh file describes the slots found.
         if (!notice_.keptAs.empty())
@@ -277,16 +282,13 @@ SaveResult SavesManager::syncSettings(FolderChange& change, bool write, bool* re
         *replaced = false;
     GameModeSettings* settings = GameModeSettings::instance();
     // A write that finds the list damaged does what a start does, and tells the player; one that
-    // cannot keep it aside writes nothing over it.
+    // cannot keep it aside writes nothing over it, and says why.
     if (write && change.mayWrite() && settingsDamagedOnDisk(change)) {
         change.list.reset();
         if (!recoverDamagedList(change, "found by a write", std::vector<uint8_t>(settingsRead(change).bytes),
                                 changing, false)) {
+            SaveResult refused = keptAsideFailure_;
             syncSettings(change, false);
-            SaveResult refused;
-            refused.problem = Problem::InTheWay;
-            refused.file = kSettingsFile;
-            refused.detail = "it could not be kept aside";
             return refused;
         }
     }
@@ -318,6 +320,14 @@ SaveResult SavesManager::syncSettings(FolderChange& change, bool write, bool* re
     else if (!synced_.empty())
         synced_ = merged->pending;
     return written;
+}
+
+int SavesManager::listedSlots()
+{
+    int listed = 0;
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
+        listed += GameModeSettings::instance()->slotCampaignId(slot) != GameModeSettings::kNoCampaign;
+    return listed;
 }
 
 void SavesManager::refreshSlots()

@@ -450,11 +450,11 @@ TEST_F(DamagedSettings, ASlotFileTheSettingsDoNotDescribeIsKeptAndPutBackWhenThe
     writeFile("slot3.sav", std::vector<uint8_t>(100, 7));
     const std::vector<uint8_t> settingsNow = bytesOf("settings.sav");
     // A folder with something in it in the settings' place, which no file replaces and which
-    // cannot be kept aside (the nine names for that are taken).
+    // cannot be kept aside (the nine names for that are taken by folders, which are never removed).
     std::filesystem::rename(file("settings.sav"), file("kept"));
     std::filesystem::create_directories(file("settings.sav") / "inside");
     for (const char* n : {"", "2", "3", "4", "5", "6", "7", "8", "9"})
-        writeFile(std::string("settings.sav.damaged") + n, {1});
+        std::filesystem::create_directories(file(std::string("settings.sav.damaged") + n));
     TestSupport::LogCapture log;
     EXPECT_FALSE(SavesManager::instance()->saveGame(3, 0));
     std::filesystem::remove_all(file("settings.sav"));

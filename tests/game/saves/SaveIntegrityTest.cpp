@@ -309,3 +309,65 @@ TEST_F(SaveIntegrity, ADeletedSlotsSideRecordsGoWithItAndALaterSaveThereLoadsWit
         EXPECT_EQ(int(std::filesystem::exists(paths[0])) + int(std::filesystem::exists(paths[1])), 1);
     }
 }
+
+TEST_F(SaveIntegrity, NoNumberOfDamagedListsKeptAsideStopsAChangeAndTheCountToldIsTheRowsShown)
+{
+    makeSaves();
+    // Nine damaged lists kept already, the fourth the oldest; then the list is damaged again
+    // (its marker gone) before the start and before each change.
+    auto kept = [](int n) { return "settings.sav.damaged" + (n == 1 ? std::string() : std::to_string(n)); };
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (int n = 1; n <= 9; ++n) {
+        writeFile(kept(n), {uint8_t(n)});
+        std::filesystem::last_write_time(file(kept(n)), now - std::chrono::hours(n == 4 ? 50 : 10 + n));
+    }
+    auto damage = [this] { writeFile("settings.sav", settingsWithBitFlipped(0)); };
+    // The rows the slot screen shows.
+    auto rowsShown = [] {
+        SavesManager::instance()->refreshSlots();
+        int rows = 0;
+        for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
+            rows += GameModeSettings::instance()->slotCampaignId(slot) != GameModeSettings::kNoCampaign;
+        return rows;
+    };
+    damage();
+    TestSupport::LogCapture log;
+    restart();
+    SavesManager::SettingsNotice notice = SavesManager::instance()->takeSettingsNotice();
+    EXPECT_TRUE(notice.damaged);
+    EXPECT_EQ(notice.keptAs, file(kept(4)).string()) << "the oldest goes";
+    EXPECT_EQ(notice.slotsFound, rowsShown());
+    EXPECT_EQ(rowsShown(), 3);
+    struct Case {
+        const char* name;
+        std::function<SaveResult()> change;
+    };
+    const Case cases[] = {
+        {"a save into an empty slot", [this] {
+             play(4, 30);
+             return SavesManager::instance()->saveGame(0, 0);
+         }},
+        {"a save over this copy's own", [this] {
+             play(4, 31);
+             return SavesManager::instance()->saveGame(0, 0);
+         }},
+        {"a deletion", [] { return SavesManager::instance()->clearSlot(3); }},
+        {"the options left", [] {
+             GameModeSettings::instance()->setAutoSave(true);
+             return SavesManager::instance()->saveSettings();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        damage();
+        const SaveResult result = c.change();
+        EXPECT_EQ(int(result.problem), int(SaveResult::Problem::None)) << result.file << ": " << result.detail;
+        notice = SavesManager::instance()->takeSettingsNotice();
+        EXPECT_TRUE(notice.damaged);
+        EXPECT_FALSE(notice.keptAs.empty());
+        EXPECT_EQ(notice.slotsFound, rowsShown());
+        EXPECT_EQ(bytesOf("settings.sav").size(), GameModeSettings::kRecordSize) << "a whole list written";
+    }
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_TRUE(std::filesystem::is_regular_file(file(kept(n)))) << kept(n);
+}

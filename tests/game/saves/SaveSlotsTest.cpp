@@ -597,12 +597,12 @@ TEST_F(SaveSlots, ASaveThatFailsHalfWayLeavesThePreviousSaveWhole)
     EXPECT_NE(log.error.find("slot2.sav"), std::string::npos);
 
     // The slot is written but the settings cannot follow (a folder with something in it stands
-    // in their place, and cannot be kept aside: the nine names for that are taken): the slot goes
-    // back to what it was.
+    // in their place, and cannot be kept aside: the nine names for that are taken by folders with
+    // something in them, which are never removed): the slot goes back to what it was.
     std::filesystem::rename(file("settings.sav"), file("kept"));
     std::filesystem::create_directories(file("settings.sav") / "inside");
     for (const char* n : {"", "2", "3", "4", "5", "6", "7", "8", "9"})
-        writeFile(std::string("settings.sav.damaged") + n, {1});
+        std::filesystem::create_directories(file(std::string("settings.sav.damaged") + n) / "inside");
     EXPECT_FALSE(SavesManager::instance()->saveGame(2, 0));
     // Into an empty slot, it leaves no file there that the list would show.
     EXPECT_FALSE(SavesManager::instance()->saveGame(5, 0));
