@@ -22,27 +22,36 @@ int refuse(DiskFileResult why, const std::string& text, DiskFileResult& result, 
     return -1;
 }
 
+// The same for a refusal by the system, keeping its error number where asked.
+int refuse(DiskFileResult why, int systemError, DiskFileResult& result, std::string* problem, int* error)
+{
+    if (error)
+        *error = systemError;
+    return refuse(why, std::strerror(systemError), result, problem);
+}
+
 }  // namespace
 
 int openRegularFile(const std::string& path, int flags, uint64_t maxBytes, DiskFileResult& result,
-                    std::string* problem)
+                    std::string* problem, int* error)
 {
+    if (error)
+        *error = 0;
     // O_NONBLOCK: a FIFO opened for reading waits for a writer, and for writing fails at once
     // (ENXIO) instead of waiting for a reader.
     int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
-        const int error = errno;
-        const bool missing = error == ENOENT || error == ENOTDIR;
-        if (error == ENXIO)
+        const int opening = errno;
+        const bool missing = opening == ENOENT || opening == ENOTDIR;
+        if (opening == ENXIO)
             return refuse(DiskFileResult::NotAFile, "not a regular file", result, problem);
-        return refuse(missing ? DiskFileResult::Missing : DiskFileResult::Unreadable, std::strerror(error), result,
-                      problem);
+        return refuse(missing ? DiskFileResult::Missing : DiskFileResult::Unreadable, opening, result, problem, error);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        const int error = errno;
+        const int looking = errno;
         ::close(fd);
-        return refuse(DiskFileResult::Unreadable, std::strerror(error), result, problem);
+        return refuse(DiskFileResult::Unreadable, looking, result, problem, error);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -57,20 +66,20 @@ int openRegularFile(const std::string& path, int flags, uint64_t maxBytes, DiskF
     // Regular files never block; later reads and writes wait as usual.
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-        const int error = errno;
+        const int setting = errno;
         ::close(fd);
-        return refuse(DiskFileResult::Unreadable, std::strerror(error), result, problem);
+        return refuse(DiskFileResult::Unreadable, setting, result, problem, error);
     }
     result = DiskFileResult::Opened;
     return fd;
 }
 
 DiskFileResult readRegularFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
-                               std::string* problem)
+                               std::string* problem, int* error)
 {
     bytes.clear();
     DiskFileResult result = DiskFileResult::Opened;
-    const int fd = openRegularFile(path, O_RDONLY, maxBytes, result, problem);
+    const int fd = openRegularFile(path, O_RDONLY, maxBytes, result, problem, error);
     if (fd < 0)
         return result;
     struct stat st {};
@@ -82,10 +91,10 @@ DiskFileResult readRegularFile(const std::string& path, size_t maxBytes, std::ve
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            const int error = errno;
+            const int reading = errno;
             ::close(fd);
             bytes.clear();
-            refuse(DiskFileResult::Unreadable, std::strerror(error), result, problem);
+            refuse(DiskFileResult::Unreadable, reading, result, problem, error);
             return result;
         }
         if (n == 0)

@@ -20,14 +20,15 @@ enum class DiskFileResult {
 // one writes to, or reads from, would otherwise wait for ever. Only a regular file of at most
 // `maxBytes` is kept; its descriptor is returned in blocking mode. Otherwise the result is -1,
 // nothing was created or left open, and `problem` (when given) says why in a few words, e.g.
-// "a folder, not a file". O_CREAT makes files with mode 0666 less the umask.
+// "a folder, not a file"; `error` (when given) is the system's error number of a Missing or
+// Unreadable result, else 0. O_CREAT makes files with mode 0666 less the umask.
 int openRegularFile(const std::string& path, int flags, uint64_t maxBytes, DiskFileResult& result,
-                    std::string* problem = nullptr);
+                    std::string* problem = nullptr, int* error = nullptr);
 
 // Reads the whole of `path` when it is a regular file of at most `maxBytes`; the file may not
 // grow past the limit while it is read. Unless the result is Opened, `bytes` is empty.
 DiskFileResult readRegularFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
-                               std::string* problem = nullptr);
+                               std::string* problem = nullptr, int* error = nullptr);
 
 // The folder of a path ("." for a bare name, "/" for a name in the root) and its last name.
 std::string folderOf(const std::string& path);

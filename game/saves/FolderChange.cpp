@@ -307,7 +307,7 @@ const SavesManager::SettingsRead& SavesManager::settingsRead(FolderChange& chang
         return *change.settingsRead;
     SettingsRead read;
     const std::string path = diskPath(settingsPath());
-    read.got = Kestra::readRegularFile(path, kMaxSettingsSize, read.bytes, &read.problem);
+    read.got = Kestra::readRegularFile(path, kMaxSettingsSize, read.bytes, &read.problem, &read.error);
     read.present = read.got != Kestra::DiskFileResult::Missing || Kestra::somethingAt(path);
     change.settingsRead = std::move(read);
     return *change.settingsRead;
@@ -326,7 +326,7 @@ std::vector<uint8_t> SavesManager::settingsOnDisk(FolderChange& change) const
 bool SavesManager::settingsDamagedOnDisk(FolderChange& change) const
 {
     const SettingsRead& read = settingsRead(change);
-    if (!read.present)
+    if (!read.present || read.unreadable())
         return false;
     if (read.got == Kestra::DiskFileResult::Opened && read.bytes.empty())
         return false;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bitset>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -176,7 +177,9 @@ public:
     // hints start unseen), a fresh "settings.sav" is written and the player is to be told (settingsNotice). A slot whose file
     // carries a stamp describing a game otherwise than "settings.sav" does (shown empty there or
     // not) takes the stamp's description (the stamp is sealed with the save) and "settings.sav"
-    // is written again; the player, who is shown the stamps, has nothing to be told.
+    // is written again; the player, who is shown the stamps, has nothing to be told. One that
+    // cannot be read for a reason that says nothing of what it holds (its name too long, a
+    // permission) is left as it is, unwritten: the slots follow their stamps.
     void loadSettings();
     // Replaces "settings.sav" with the settings record (creating the folder and the file when
     // missing), and "volumes.sav" with the volumes when they were changed here. Another copy of
@@ -375,8 +378,16 @@ private:
         Kestra::DiskFileResult got = Kestra::DiskFileResult::Missing;
         std::vector<uint8_t> bytes;
         std::string problem;
+        // The system's error number when it could not be read, else 0.
+        int error = 0;
         // Something stands at its name (a link to nothing reads as missing).
         bool present = false;
+        // It could not be read for a reason that says nothing of what it holds (its name too long
+        // for the system, a permission, a failing disk): no damage, and nothing to write over.
+        bool unreadable() const
+        {
+            return got == Kestra::DiskFileResult::Unreadable && error != 0 && error != ELOOP;
+        }
     };
     // With the folder held, "settings.sav" is read once for the whole change: no other copy writes
     // it then, and this copy's own changes of it go through the folder's file changes below, which
@@ -491,7 +502,8 @@ private:
     // to start over (at most a few times).
     template <typename Attempt>
     SaveResult asOneChange(Attempt attempt);
-    // A "settings.sav" is there but holds no record the game wrote (an empty file is none).
+    // A "settings.sav" is there but holds no record the game wrote (an empty file is none); one
+    // that cannot be read (SettingsRead::unreadable) is not damaged.
     bool settingsDamagedOnDisk(FolderChange& change) const;
     // The slot as the folder holds it: empty when the list shows it empty, else the stamp of its
     // file (`stamp`, when the file is a whole save with a stamp that holds) when it describes a

@@ -47,6 +47,15 @@ void SavesManager::loadSettings(FolderChange& change)
         settings->resetSlotsAndHints();
         return;
     }
+    if (read.unreadable()) {
+        // Nothing is known of what it holds: it is left as it is, and no write goes over it.
+        settings->resetSlotsAndHints();
+        logf(LogStream::Error, "%s cannot be read (%s); the saved games are listed from their stamps, and it is not "
+                               "written until it can be read\n",
+             path.c_str(), read.problem.c_str());
+        followStamps(change, -1);
+        return;
+    }
     std::string fault;
     if (got == Kestra::DiskFileResult::Missing)
         fault = "a link to nothing";
@@ -281,6 +290,19 @@ SaveResult SavesManager::syncSettings(FolderChange& change, bool write, bool* re
     if (replaced)
         *replaced = false;
     GameModeSettings* settings = GameModeSettings::instance();
+    // A list that cannot be read is not written over: what this copy changed stays to be written
+    // by a write that can read it.
+    if (write && change.mayWrite() && settingsRead(change).unreadable()) {
+        const std::string why = settingsRead(change).problem;
+        logf(LogStream::Error, "%s is not written: it cannot be read (%s)\n", diskPath(settingsPath()).c_str(),
+             why.c_str());
+        syncSettings(change, false);
+        SaveResult refused;
+        refused.problem = Problem::Failed;
+        refused.file = kSettingsFile;
+        refused.detail = why;
+        return refused;
+    }
     // A write that finds the list damaged does what a start does, and tells the player; one that
     // cannot keep it aside writes nothing over it, and says why.
     if (write && change.mayWrite() && settingsDamagedOnDisk(change)) {

@@ -3,6 +3,7 @@
 
 #include "engine/files/FolderLock.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SavesPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,54 @@ TEST_F(HeldFolder, ACopyOfAnOlderBuildMarkingTheFolderSharedForItsLifeShutsNoSav
     other.release();
     EXPECT_EQ(int(saves->saveGame(1, 0).problem), int(Problem::None));
     ::close(older);
+}
+
+TEST_F(HeldFolder, ANameTooLongForTheSystemIsToldAsSuchNeverAsDamageOrSomethingInTheWay)
+{
+    // A list, a hint seen and a save, made where every name fits.
+    buildSmallCampaign();
+    SavesManager::instance()->init();
+    startSmallCampaign(0, 5);
+    ASSERT_TRUE(SavesManager::instance()->saveGame(1, 0));
+    TutorialHintsManager::instance()->setShownFlags(TutorialHintsManager::Flags().set(3));
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    const std::vector<uint8_t> list = bytesOf(SavesManager::kSettingsFile);
+    const std::string below = SavesManager::kFolderBelowDocuments;
+    // The game folder's path in characters: at 4,083 and 4,084 "saves.lock" fits the system's
+    // limit and "settings.sav" does not; from 4,085 neither does.
+    for (const size_t length : {size_t(4083), size_t(4084), size_t(4085)}) {
+        SCOPED_TRACE(length);
+        SaveTest::destroyServices();
+        std::string deep = (folder.path() / "deep").string();
+        const size_t want = length - (below.size() - 1);
+        while (deep.size() < want)
+            deep += "/" + std::string(std::min<size_t>(200, want - deep.size() - 1), 'd');
+        std::filesystem::create_directories(deep);
+        std::filesystem::rename(folder.path() / "My Games", std::filesystem::path(deep) / "My Games");
+        ::setenv("XDG_DATA_HOME", deep.c_str(), 1);
+        TestSupport::LogCapture log;
+        buildSmallCampaign();
+        SavesManager* saves = SavesManager::instance();
+        saves->init();
+        EXPECT_FALSE(SavesPeer::settingsNotice(*saves).damaged) << log.error;
+        startSmallCampaign(9, 7);
+        const SaveResult saved = saves->saveGame(2, 0);
+        EXPECT_NE(int(saved.problem), int(Problem::InTheWay)) << saved.file;
+        EXPECT_NE(saved.detail.find("too long"), std::string::npos) << saved.file << ": " << saved.detail;
+        TutorialHintsManager::instance()->setShownFlags(TutorialHintsManager::Flags().set(3).set(5));
+        const SaveResult hint = saves->saveSettings();
+        EXPECT_NE(int(hint.problem), int(Problem::InTheWay)) << hint.file;
+        EXPECT_NE(hint.detail.find("too long"), std::string::npos) << hint.file << ": " << hint.detail;
+        EXPECT_EQ(log.error.find("damaged"), std::string::npos) << log.error;
+        // Back where every name fits: the list as it was, nothing kept aside, no save written.
+        SaveTest::destroyServices();
+        std::filesystem::rename(std::filesystem::path(deep) / "My Games", folder.path() / "My Games");
+        std::filesystem::remove_all(folder.path() / "deep");
+        ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+        EXPECT_EQ(bytesOf(SavesManager::kSettingsFile), list);
+        EXPECT_FALSE(exists("settings.sav.damaged"));
+        EXPECT_FALSE(exists("slot2.sav"));
+    }
 }
 
 namespace {
