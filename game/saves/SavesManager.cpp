@@ -353,9 +353,14 @@ void SavesManager::loadVolumes()
     const std::string path = diskPath(folder_ + kVolumesFile);
     std::vector<uint8_t> bytes;
     std::string problem;
-    const Kestra::DiskFileResult got = Kestra::readRegularFile(path, kVolumesSize, bytes, &problem);
+    int error = 0;
+    const Kestra::DiskFileResult got = Kestra::readRegularFile(path, kVolumesSize, bytes, &problem, &error);
     if (got == Kestra::DiskFileResult::Missing && !Kestra::somethingAt(path))
         return;
+    if (cannotBeRead(got, error)) {
+        logf(LogStream::Error, "%s cannot be read (%s); the volumes are the defaults\n", path.c_str(), problem.c_str());
+        return;
+    }
     std::string fault = got == Kestra::DiskFileResult::Opened ? std::string() : problem;
     std::optional<std::array<float, 2>> volumes;
     if (fault.empty())

@@ -373,6 +373,12 @@ private:
     std::optional<GameModeSettings::Merge> keptMerge(FolderChange& change, int changing) const;
     // "settings.sav" as a valid record, or empty.
     std::vector<uint8_t> settingsOnDisk(FolderChange& change) const;
+    // Whether a file could not be read for a reason that says nothing of what it holds (its name
+    // too long for the system, a permission, a failing disk): `got` and the system's error number.
+    static bool cannotBeRead(Kestra::DiskFileResult got, int error)
+    {
+        return got == Kestra::DiskFileResult::Unreadable && error != 0 && error != ELOOP;
+    }
     // "settings.sav" as read from the disk: what the read found, the bytes and the system's words.
     struct SettingsRead {
         Kestra::DiskFileResult got = Kestra::DiskFileResult::Missing;
@@ -382,12 +388,8 @@ private:
         int error = 0;
         // Something stands at its name (a link to nothing reads as missing).
         bool present = false;
-        // It could not be read for a reason that says nothing of what it holds (its name too long
-        // for the system, a permission, a failing disk): no damage, and nothing to write over.
-        bool unreadable() const
-        {
-            return got == Kestra::DiskFileResult::Unreadable && error != 0 && error != ELOOP;
-        }
+        // It could not be read (cannotBeRead): no damage, and nothing to write over.
+        bool unreadable() const { return cannotBeRead(got, error); }
     };
     // With the folder held, "settings.sav" is read once for the whole change: no other copy writes
     // it then, and this copy's own changes of it go through the folder's file changes below, which

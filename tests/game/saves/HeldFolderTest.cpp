@@ -176,6 +176,7 @@ TEST_F(HeldFolder, ANameTooLongForTheSystemIsToldAsSuchNeverAsDamageOrSomethingI
     TutorialHintsManager::instance()->setShownFlags(TutorialHintsManager::Flags().set(3));
     ASSERT_TRUE(SavesManager::instance()->saveSettings());
     const std::vector<uint8_t> list = bytesOf(SavesManager::kSettingsFile);
+    writeFile(SavesManager::kVolumesFile, {'M', 'V', 'V', '1', 0, 0, 0, 0x3F, 0, 0, 0, 0x3F});
     const std::string below = SavesManager::kFolderBelowDocuments;
     // The game folder's path in characters: at 4,083 and 4,084 "saves.lock" fits the system's
     // limit and "settings.sav" does not; from 4,085 neither does.
@@ -203,6 +204,7 @@ TEST_F(HeldFolder, ANameTooLongForTheSystemIsToldAsSuchNeverAsDamageOrSomethingI
         EXPECT_NE(int(hint.problem), int(Problem::InTheWay)) << hint.file;
         EXPECT_NE(hint.detail.find("too long"), std::string::npos) << hint.file << ": " << hint.detail;
         EXPECT_EQ(log.error.find("damaged"), std::string::npos) << log.error;
+        EXPECT_EQ(log.error.find("not the game's"), std::string::npos) << log.error;
         // Back where every name fits: the list as it was, nothing kept aside, no save written.
         SaveTest::destroyServices();
         std::filesystem::rename(std::filesystem::path(deep) / "My Games", folder.path() / "My Games");
