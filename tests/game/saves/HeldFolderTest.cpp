@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <fcntl.h>
 #include <map>
@@ -214,6 +215,68 @@ TEST_F(HeldFolder, ANameTooLongForTheSystemIsToldAsSuchNeverAsDamageOrSomethingI
         EXPECT_FALSE(exists("settings.sav.damaged"));
         EXPECT_FALSE(exists("slot2.sav"));
     }
+}
+
+TEST_F(HeldFolder, AListThePlayerMayNotReadIsLeftAsItIsAndEveryWriteSaysSo)
+{
+    buildSmallCampaign();
+    SavesManager::instance()->init();
+    startSmallCampaign(0, 5);
+    ASSERT_TRUE(SavesManager::instance()->saveGame(1, 0));
+    TutorialHintsManager::instance()->setShownFlags(TutorialHintsManager::Flags().set(3));
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    const std::vector<uint8_t> list = bytesOf(SavesManager::kSettingsFile);
+    SaveTest::destroyServices();
+    // The player may change the folder's files but not read the list (another user's, say).
+    namespace fs = std::filesystem;
+    for (const fs::path& open : {folder.path(), folder.path() / "My Games"})
+        fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(gameFolder, fs::perms::all);
+    fs::permissions(file(SavesManager::kLockFile), fs::perms::all);
+    fs::permissions(file(SavesManager::kSettingsFile), fs::perms::none);
+    std::fflush(nullptr);
+    const pid_t player = ::fork();
+    ASSERT_GE(player, 0);
+    if (player == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(2);
+        buildSmallCampaign();
+        SavesManager* saves = SavesManager::instance();
+        saves->init();
+        if (SavesPeer::settingsNotice(*saves).damaged)
+            ::_exit(3);
+        startSmallCampaign(9, 7);
+        const SaveResult saved = saves->saveGame(2, 0);
+        if (saved.problem == Problem::InTheWay || saved.file != SavesManager::kSettingsFile ||
+            saved.detail != std::strerror(EACCES))
+            ::_exit(4);
+        TutorialHintsManager::instance()->setShownFlags(TutorialHintsManager::Flags().set(5));
+        const SaveResult hint = saves->saveSettings();
+        if (hint.problem == Problem::InTheWay || hint.detail != std::strerror(EACCES))
+            ::_exit(5);
+        // The list taken away by hand: the next write writes a new one with the hint.
+        const fs::path away = gameFolder / "unreadable";
+        if (::rename(file(SavesManager::kSettingsFile).c_str(), away.c_str()) != 0 || !saves->saveSettings())
+            ::_exit(6);
+        SaveTest::destroyServices();
+        TutorialHintsManager::instance()->setShownFlags({});
+        buildSmallCampaign();
+        SavesManager::instance()->init();
+        const bool kept = TutorialHintsManager::instance()->wasShown(5);
+        ::rename(away.c_str(), file(SavesManager::kSettingsFile).c_str());
+        ::_exit(kept ? 0 : 7);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(player, &status, 0), player);
+    // 3: called damaged; 4 and 5: a write not refused with the system's reason; 6 and 7: the hint
+    // not kept for the next write.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the player's copy ended with " << status;
+    fs::permissions(file(SavesManager::kSettingsFile), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(bytesOf(SavesManager::kSettingsFile), list);
+    EXPECT_FALSE(exists("settings.sav.damaged"));
+    EXPECT_FALSE(exists("slot2.sav"));
 }
 
 namespace {
