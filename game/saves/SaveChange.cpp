@@ -203,7 +203,10 @@ SaveResult SavesManager::SaveChange::undo(SaveResult failed)
         return failed;
     if (!keptAside_.empty() && (!saves_.stillHolds(change_) || !saves_.renameFile(change_, keptAside_, path_)))
         logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
-    saves_.keepOnlyOwnSide(change_, slot_);
+    // The side record this save wrote goes with it: the slot's own record, under the other name,
+    // stays beside what stands there again, and nothing beside a slot left empty.
+    if (sideWritten_ && (!saves_.stillHolds(change_) || !saves_.removeFile(change_, saves_.diskPath(sideFile_))))
+        logf(LogStream::Error, "%s could not be removed with the save that wrote it\n", sideFile_.c_str());
     return failed;
 }
 
