@@ -156,7 +156,7 @@ bool SavesManager::keepHold(FolderChange& change)
     }
     if (change.state != Kestra::FolderLock::State::Held)
         return false;
-    if (change.renewed && !change.begun) {
+    if (change.renewed && !change.begun && !change.undoing) {
         change.restart = true;
         return false;
     }
@@ -257,27 +257,38 @@ SavesManager::LoadResult SavesManager::readSlotFileAgain(FolderChange& change, u
 }
 
 std::string SavesManager::moveFileAside(FolderChange& change, const std::string& path, const char* suffix, bool rotate,
-                                        std::string* why) const
+                                        std::string* why)
 {
+    if (!keepHold(change)) {
+        if (why)
+            *why = "the folder is not held";
+        return {};
+    }
     forgetReadOf(change, path);
     return Kestra::moveAside(path, suffix, rotate, why);
 }
 
-bool SavesManager::renameFile(FolderChange& change, const std::string& from, const std::string& to) const
+bool SavesManager::renameFile(FolderChange& change, const std::string& from, const std::string& to)
 {
+    if (!keepHold(change))
+        return false;
     forgetReadOf(change, from);
     forgetReadOf(change, to);
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool SavesManager::removeFile(FolderChange& change, const std::string& path) const
+bool SavesManager::removeFile(FolderChange& change, const std::string& path)
 {
+    if (!keepHold(change))
+        return false;
     forgetReadOf(change, path);
     return ::unlink(path.c_str()) == 0;
 }
 
-bool SavesManager::makeEmptyFile(FolderChange& change, const std::string& path) const
+bool SavesManager::makeEmptyFile(FolderChange& change, const std::string& path)
 {
+    if (!keepHold(change))
+        return false;
     forgetReadOf(change, path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)

@@ -249,14 +249,14 @@ std::string SavesManager::freeSidePath(uint8_t slot, const SideFile& held) const
     return held.own && held.path == paths[0] ? paths[1] : paths[0];
 }
 
-void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot) const
+void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot)
 {
     std::vector<uint8_t> image;
     if (readSlotFile(change, slot, image) == LoadResult::Ok)
         keepOnlyOwnSide(change, slot, image);
 }
 
-void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot, const std::vector<uint8_t>& image) const
+void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot, const std::vector<uint8_t>& image)
 {
     if (!files() || !change.mayWrite())
         return;
@@ -265,7 +265,7 @@ void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot, const std
         keepOnlySide(change, slot, own.path);
 }
 
-void SavesManager::keepOnlySide(FolderChange& change, uint8_t slot, const std::string& own) const
+void SavesManager::keepOnlySide(FolderChange& change, uint8_t slot, const std::string& own)
 {
     if (!files() || !change.mayWrite())
         return;

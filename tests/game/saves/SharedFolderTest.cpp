@@ -1,6 +1,7 @@
 // Two copies of the game on one save folder (forked processes, each with its own settings read at its start): saves, deletions, options and hints in every order leave every save listed and loadable, and two saves of one slot at once leave one whole game there with each copy told the truth.
 #include "tests/game/framework/SavesFixture.h"
 
+#include "game/ai/ResumeRecord.h"
 #include "game/saves/SlotStamp.h"
 #include "tests/support/ForkedCopy.h"
 #include "tests/support/LogCapture.h"
@@ -332,6 +333,78 @@ protected:
     {
         return [] { return SavesManager::instance()->takeSettingsNotice().damaged ? 0 : 1; };
     }
+    // Side records written beside this copy's saves from now on.
+    static ForkedCopy::Step withSideRecords()
+    {
+        return [] {
+            SavesManager::instance()->setSideRecord(&ResumeRecord::keeper());
+            return 0;
+        };
+    }
+    // The copy stops itself once, just before the file (by its path in the game) takes its place
+    // in a write, after every check of its hold.
+    static ForkedCopy::Step stopBeforeRenameOf(std::function<std::string()> file)
+    {
+        return [=] {
+            SavesPeer::beforeRename([path = file(), stopped = false](const std::string& renamed) mutable {
+                if (renamed == path && !std::exchange(stopped, true))
+                    ::raise(SIGSTOP);
+            });
+            return 0;
+        };
+    }
+    // The copy stops itself once as its next save builds its image: after its decision, before
+    // it changes anything of the folder.
+    static ForkedCopy::Step stopInNextBuild()
+    {
+        return [] {
+            static StoppingImage image;
+            image.armed = true;
+            SavesManager::setCampaignImage(&image);
+            return 0;
+        };
+    }
+    // The copy takes the folder with a lock of its own and keeps it.
+    ForkedCopy::Step holdFolder() const
+    {
+        return [lock = file(SavesManager::kLockFile).string(), held = std::make_shared<Kestra::FolderLock>()] {
+            held->join(lock);
+            return int(held->hold(0));
+        };
+    }
+    // Every file of a folder but the lock, by name.
+    static std::map<std::string, std::vector<uint8_t>> filesIn(const std::filesystem::path& folder)
+    {
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename() != SavesManager::kLockFile)
+                files[entry.path().filename().string()] =
+                    entry.is_regular_file() ? TestSupport::readBytes(entry.path()) : std::vector<uint8_t>();
+        return files;
+    }
+
+private:
+    // The campaign's records as the game writes them, the copy stopped first when armed.
+    class StoppingImage : public CampaignSlotImage {
+    public:
+        bool write(uint8_t player, bool computersOnly, std::vector<uint8_t>& image) override
+        {
+            if (std::exchange(armed, false))
+                ::raise(SIGSTOP);
+            return CampaignSaves::keeper().write(player, computersOnly, image);
+        }
+        bool check(const std::vector<uint8_t>& image, uint8_t slot, bool computersOnly) const override
+        {
+            return CampaignSaves::keeper().check(image, slot, computersOnly);
+        }
+        bool restore(const std::vector<uint8_t>& image, const BeginWithHumans& begin, bool computersOnly,
+                     const std::string& slotPath) override
+        {
+            return CampaignSaves::keeper().restore(image, begin, computersOnly, slotPath);
+        }
+        bool finish(const std::vector<uint8_t>& image) override { return CampaignSaves::keeper().finish(image); }
+        bool armed = false;
+    };
 };
 
 }  // namespace
@@ -611,4 +684,48 @@ TEST_F(SharedFolderFaults, AFolderEmptiedOrRemovedWhileACopyRunsStillTellsTheNex
     std::filesystem::remove_all(gameFolder);
     EXPECT_EQ(copyA.run(1), int(Problem::None));
     EXPECT_TRUE(exists("slot1.sav"));
+}
+
+TEST_F(SharedFolderFaults, ACopyWhoseFolderWasReplacedInTheMiddleOfAChangeLeavesTheNewFolderAlone)
+{
+    // A stops itself in the middle of a change. Meanwhile the game's folder is moved away and B,
+    // started then, makes it anew, saves its game with its side record in the slot A changes, and
+    // holds the folder. A goes on: no step of its change touches B's folder.
+    struct Case {
+        const char* name;
+        uint8_t slot;
+        std::function<void()> before;  // the folder before A starts
+        std::vector<ForkedCopy::Step> stepsOfA;  // the last one is the change, which stops itself
+    };
+    const std::vector<Case> cases = {
+        // What stands at the slot's name is no save: the save keeps it aside, once decided.
+        {"a save's move aside", 2, [&] { writeFile("slot2.sav", {1, 2, 3}); },
+         {start, stopInNextBuild(), save(2, 0, 11)}},
+        // The list written, the deletion removes the deleted game's side records.
+        {"a deletion's removals", 3, [] {},
+         {start, stopBeforeRenameOf([] { return SavesManager::instance()->settingsPath(); }), deleteShown(3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveBeforehand();
+        c.before();
+        const std::filesystem::path moved = gameFolder.string() + " moved";
+        std::filesystem::remove_all(moved);
+        ForkedCopy copyA(c.stepsOfA), copyB({start, withSideRecords(), save(c.slot, 9, 13), holdFolder()});
+        ASSERT_TRUE(copyA.ok() && copyB.ok());
+        for (size_t step = 0; step + 1 < c.stepsOfA.size(); ++step)
+            copyA.run(step);
+        copyA.start(c.stepsOfA.size() - 1);
+        ASSERT_TRUE(copyA.waitStopped()) << "A did not stop in its change";
+        std::filesystem::rename(gameFolder, moved);
+        copyB.run(0);
+        copyB.run(1);
+        ASSERT_EQ(copyB.run(2), int(Problem::None)) << "B saves in the folder made anew";
+        ASSERT_EQ(copyB.run(3), int(Kestra::FolderLock::State::Held));
+        const std::map<std::string, std::vector<uint8_t>> ofB = filesIn(gameFolder);
+        ASSERT_TRUE(ofB.contains("slot" + std::to_string(c.slot) + ".ai")) << "B's side record";
+        copyA.resume();
+        copyA.result();
+        EXPECT_EQ(filesIn(gameFolder), ofB) << "A changed the folder B holds";
+    }
 }
