@@ -158,7 +158,10 @@ SaveResult SavesManager::SaveChange::confirm()
         logf(LogStream::Error, "Could not save the game: another copy is still replacing %s\n", path_.c_str());
         return refusal(Problem::OtherCopySaved);
     }
-    saves_.keepHold(change_);
+    // Its folder moved away or covered since: the save is not where the game finds it, and is
+    // undone where it was made.
+    if (!saves_.keepHold(change_) && change_.replaced)
+        return undo(saves_.lockRefusal(change_, slot_));
     std::vector<uint8_t> written;
     const bool slotRead = saves_.readSlotFileAgain(change_, slot_, written) == LoadResult::Ok;
     // The record just written beside the game saved is the slot's own: the other name goes unread.
@@ -299,6 +302,10 @@ SaveResult SavesManager::DeleteChange::writeList()
 
 SaveResult SavesManager::DeleteChange::confirm()
 {
+    // Its folder moved away or covered since: the game is still at the slot where the game finds
+    // it, and the deletion is undone where it was made.
+    if (!saves_.keepHold(change_) && change_.replaced)
+        return undo(saves_.lockRefusal(change_, slot_));
     if (!keptAside_.empty())
         logf(LogStream::Error, "%s is deleted; the file is kept as %s\n", path_.c_str(), keptAside_.c_str());
     // No later save of the slot has been written yet, so none of its records is taken.

@@ -405,9 +405,16 @@ private:
         bool begun = false;
         bool restart = false;
         bool undoing = false;
-        // Whether the last check of the hold (keepHold) refused the change: the folder not held,
-        // or the change to start over.
-        bool refused() const { return !mayWrite() || restart; }
+        // The game's folder as the change opened it once it held it (closed with the hold): every
+        // file the change changes, it changes in this folder by name, wherever the folder stands.
+        int folder = -1;
+        // The folder at the game's path is no longer the change's (moved away, or covered by a
+        // mount): nothing more of the change is made, and its undo puts back, in its own folder,
+        // what it made there.
+        bool replaced = false;
+        // Whether the last check of the hold (keepHold) refused the change: the folder not held
+        // or no longer at the game's path, or the change to start over.
+        bool refused() const { return !mayWrite() || restart || replaced; }
         // The read of "settings.sav" while the folder is held (settingsRead).
         std::optional<SettingsRead> settingsRead;
         // The read of each slot file while the folder is held (readSlotFile).
@@ -478,8 +485,14 @@ private:
     // the lock file at its path. When that file was replaced, the hold is taken again on the new
     // one and what was read is read again; when another copy changed it meanwhile, a change not
     // yet begun on the disk is refused and starts over (its restart), though its undo goes on.
-    // False when it may not go on.
+    // The change's own folder no longer at the game's path (replaced), it goes no further there
+    // (a change not yet begun starts over in the folder there now), and only its undo goes on in
+    // it, for as long as this copy holds it. False when it may not go on.
     bool keepHold(FolderChange& change);
+    // The same at once, without taking anything again: just before a file takes its place.
+    bool holdsNow(const FolderChange& change) const;
+    // Whether the change's folder is the one at the game's path.
+    bool folderAtPath(const FolderChange& change) const;
     // Held through a lock file that replaced this copy's a moment ago (within kChangeMs), the
     // folder may still be held by a copy through the old one, half-way through its change.
     bool anotherMayHoldOldLock() const;

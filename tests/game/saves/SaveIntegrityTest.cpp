@@ -36,9 +36,9 @@ struct MadeSave {
 class KilledAfterReplacing : public Kestra::CompressedFilesystemManager {
 public:
     explicit KilledAfterReplacing(int files) : left_(files) {}
-    bool syncFolder(const std::string& folder) override
+    bool syncOpenFolder(int folder) override
     {
-        const bool synced = CompressedFilesystemManager::syncFolder(folder);
+        const bool synced = CompressedFilesystemManager::syncOpenFolder(folder);
         if (--left_ == 0)
             std::raise(SIGKILL);
         return synced;

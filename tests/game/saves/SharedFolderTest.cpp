@@ -729,3 +729,42 @@ TEST_F(SharedFolderFaults, ACopyWhoseFolderWasReplacedInTheMiddleOfAChangeLeaves
         EXPECT_EQ(filesIn(gameFolder), ofB) << "A changed the folder B holds";
     }
 }
+
+TEST_F(SharedFolderFaults, AChangeRefusedAfterItsFolderWasReplacedIsUndoneInTheFolderItChanged)
+{
+    // A continues the game in slot 3 and saves it, stopping itself just before its slot file takes
+    // its place. Meanwhile the game's folder is moved away and B, started then, makes it anew and
+    // saves its own game in slot 3, then lets the folder go or keeps it. A goes on: its slot file
+    // takes its place in the folder A opened, the one moved away, and the save cannot go on in the
+    // folder now at the game's path. It is refused and undone where it was made: the folder moved
+    // away holds its previous save and list again, the new one B's.
+    for (const bool bHolds : {false, true}) {
+        SCOPED_TRACE(bHolds ? "B holds the folder" : "B has let the folder go");
+        saveBeforehand();
+        const std::filesystem::path moved = gameFolder.string() + " moved";
+        std::filesystem::remove_all(moved);
+        const std::map<std::string, std::vector<uint8_t>> previous = filesIn(gameFolder);
+        std::vector<ForkedCopy::Step> stepsOfB = {start, save(3, 9, 13)};
+        if (bHolds)
+            stepsOfB.push_back(holdFolder());
+        ForkedCopy copyA({start, continueIn(3),
+                          stopBeforeRenameOf([] { return SavesManager::instance()->slotPath(3); }), save(3, 0, 11)}),
+            copyB(stepsOfB);
+        ASSERT_TRUE(copyA.ok() && copyB.ok());
+        copyA.run(0);
+        ASSERT_EQ(copyA.run(1), 0);
+        copyA.run(2);
+        copyA.start(3);
+        ASSERT_TRUE(copyA.waitStopped()) << "A did not reach its slot file's rename";
+        std::filesystem::rename(gameFolder, moved);
+        copyB.run(0);
+        ASSERT_EQ(copyB.run(1), int(Problem::None)) << "B saves in the folder made anew";
+        if (bHolds)
+            ASSERT_EQ(copyB.run(2), int(Kestra::FolderLock::State::Held));
+        const std::map<std::string, std::vector<uint8_t>> ofB = filesIn(gameFolder);
+        copyA.resume();
+        EXPECT_NE(copyA.result(), int(Problem::None)) << "A told saved";
+        EXPECT_EQ(filesIn(moved), previous) << "the folder A changed is not as it was";
+        EXPECT_EQ(filesIn(gameFolder), ofB) << "A changed the folder made anew";
+    }
+}
