@@ -36,6 +36,7 @@ int systemByteLocks(int fd, off_t byte, short type)
 }
 
 FolderLock::ByteLocks byteLocks = systemByteLocks;
+FolderLock::NetworkFileSystemOf networkKindOf = networkFileSystemOf;
 
 // Locks a byte, false with errno set when refused.
 bool lockByte(int fd, off_t byte, short type)
@@ -127,6 +128,11 @@ void FolderLock::setByteLocks(ByteLocks locks)
     byteLocks = locks ? locks : systemByteLocks;
 }
 
+void FolderLock::setNetworkFileSystemOf(NetworkFileSystemOf kindOf)
+{
+    networkKindOf = kindOf ? kindOf : networkFileSystemOf;
+}
+
 FolderLock::~FolderLock()
 {
     leave();
@@ -170,7 +176,9 @@ bool FolderLock::holdsOpened(int folder) const
 FolderLock::FolderTaking FolderLock::takeFolder(std::chrono::steady_clock::time_point until)
 {
     folderHeld_ = false;
-    if (folderFd_ < 0 || !folderStillAtPath())
+    // A network file system keeps a folder's own locks on each computer alone (Linux's NFS client
+    // has no lock operation for folders): a copy on another computer would take it as well.
+    if (network_ || folderFd_ < 0 || !folderStillAtPath())
         return FolderTaking::CannotLock;
     int error = 0;
     const bool answered = keepTrying(until, [&] {
@@ -261,7 +269,8 @@ bool FolderLock::markRunning()
     // The folder itself is marked too: emptied by hand while copies run, it keeps their mark,
     // which a lock file made anew has lost. The mark is a shared lock on its byte 0 (another copy's
     // is seen by asking for the byte alone), so that the folder stays free for the hold's flock.
-    // A file system without such locks has only the file's.
+    // A file system without such locks has only the file's; on a network file system the folder's
+    // mark tells only of copies on this computer.
     bool folderSaysSo = false;
     folderFd_ = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat folder {};
@@ -311,6 +320,7 @@ bool FolderLock::join(const std::string& path)
     path_ = path;
     problem_.clear();
     swept_ = false;
+    network_ = networkKindOf(folderOf(path_)) != nullptr;
     // Nothing of the folder is made or moved before it is known that it can be locked.
     if (!locksWorkIn(folderOf(path_), &problem_))
         return false;

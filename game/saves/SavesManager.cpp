@@ -144,12 +144,13 @@ void SavesManager::init()
     folder_ = documents.empty() ? std::string() : documents + kFolderBelowDocuments;
     // The folder is made first, so that copies started on a first run are told of each other.
     makeFolder();
-    // Copies on other computers are kept apart only by the network file system's own locks.
+    // Copies on other computers are kept apart only by the network file system's own locks on the
+    // lock file (the folder's own locks are each computer's alone there).
     if (const char* network = Kestra::networkFileSystemOf(diskPath(folder_)))
         logf(LogStream::Error,
-             "The saves folder %s is on a network file system (%s): copies of the game on other computers "
-             "share it safely only where it keeps file locks across them; where no lock can be had, nothing is "
-             "written there\n",
+             "The saves folder %s is on a network file system (%s): the lock file alone holds it, and copies of "
+             "the game on other computers share it safely only where it keeps file locks across them; where no "
+             "lock can be had, nothing is written there\n",
              diskPath(folder_).c_str(), network);
     otherCopyRunning_ = lock_.join(diskPath(folder_ + kLockFile));
     if (otherCopyRunning_)

@@ -36,6 +36,20 @@ struct Step {
     int result;
 };
 
+// The folders of copies forked while this lives are taken to be on a network file system, whose
+// folders' own locks are each computer's alone, when asked.
+class OnNetwork {
+public:
+    explicit OnNetwork(bool network)
+    {
+        if (network)
+            Kestra::FolderLock::setNetworkFileSystemOf([](const std::string&) -> const char* { return "NFS"; });
+    }
+    ~OnNetwork() { Kestra::FolderLock::setNetworkFileSystemOf(nullptr); }
+    OnNetwork(const OnNetwork&) = delete;
+    OnNetwork& operator=(const OnNetwork&) = delete;
+};
+
 class SharedFolder : public SavesFixture {
 protected:
     // A copy of the game starting: its own world and the settings as they are on disk now.
@@ -582,9 +596,14 @@ TEST_F(SharedFolderFaults, ACopyStoppedBetweenItsLastCheckAndItsRenameNeverLetsA
     // takes its place, after every check of its hold, and stays stopped for longer than any wait
     // of B's: meanwhile B replaces "saves.lock" and saves the slot. Then A goes on. Never are both
     // told the game is saved; the slot holds the game of the one that is, and the other is told
-    // that another copy saved there or was using the folder.
-    for (int mode = 0; mode < 2; ++mode) {
+    // that another copy saved there or was using the folder. The same on a network folder, where
+    // the lock file alone holds the folder.
+    for (int round = 0; round < 4; ++round) {
+        const int mode = round % 2;
+        const bool network = round >= 2;
         SCOPED_TRACE(mode == 0 ? "removed and made again" : "another file moved over it");
+        SCOPED_TRACE(network ? "a network folder" : "a local folder");
+        const OnNetwork onNetwork(network);
         saveBeforehand();
         const std::string lock = file(SavesManager::kLockFile).string();
         const ForkedCopy::Step stopBeforeRename = [] {
