@@ -166,11 +166,11 @@ bool FolderLock::folderStillAtPath() const
 bool FolderLock::holdsOpened(int folder) const
 {
     struct stat opened {}, lockFile {};
-    if (depth_ == 0 || ::fstat(folder, &opened) != 0 || opened.st_dev != folderOpened_.device ||
-        opened.st_ino != folderOpened_.inode)
+    if (depth_ == 0 || ::fstat(folder, &opened) != 0)
         return false;
-    return folderHeld_ || (::fstatat(folder, nameOf(path_).c_str(), &lockFile, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           lockFile.st_dev == opened_.device && lockFile.st_ino == opened_.inode);
+    const bool lockedItself = folderHeld_ && opened.st_dev == folderOpened_.device && opened.st_ino == folderOpened_.inode;
+    return lockedItself || (::fstatat(folder, nameOf(path_).c_str(), &lockFile, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            lockFile.st_dev == opened_.device && lockFile.st_ino == opened_.inode);
 }
 
 FolderLock::FolderTaking FolderLock::takeFolder(std::chrono::steady_clock::time_point until)

@@ -93,8 +93,7 @@ public:
     // lock file at the path is still the one held; at once.
     bool stillHeld() const { return depth_ > 0 && ((folderHeld_ && folderStillAtPath()) || stillAtPath()); }
     // Whether this copy holds the folder open as `folder` (a descriptor of it), wherever that folder
-    // stands now: the one it joined, locked itself, or, where it cannot be locked so, with the lock
-    // file in it the one held; at once.
+    // stands now: locked itself, or, where it is not, with the lock file in it the one held; at once.
     bool holdsOpened(int folder) const;
     // Whether the hold has the folder itself locked (flock), so that no replacement of the lock file
     // can let another copy in while it lasts.

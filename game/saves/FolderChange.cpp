@@ -88,9 +88,13 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves, FolderChange& change) 
         saves_.lastBusy_ && now - *saves_.lastBusy_ < std::chrono::milliseconds(kBusyRememberedMs) ? 0 : kLockWaitMs;
     change_.state = saves_.lock_.hold(waitMs);
     // The folder the change is made in, as the lock holds it: one replaced at this very moment is
-    // not the change's to go on in (it starts over).
+    // not the change's to go on in (it starts over). Opened to be synced; a folder this copy may
+    // not read is still one its files are changed in (and, as ever, not synced).
     if (change_.state == Kestra::FolderLock::State::Held) {
-        change_.folder = ::open(Kestra::folderOf(saves_.lock_.path()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::string folder = Kestra::folderOf(saves_.lock_.path());
+        change_.folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (change_.folder < 0)
+            change_.folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         change_.replaced = change_.folder < 0 || !saves_.lock_.holdsOpened(change_.folder);
     }
     if (saves_.lock_.joinedAnew() && !saves_.lock_.holdsFolder())

@@ -302,8 +302,8 @@ SaveResult SavesManager::DeleteChange::writeList()
 
 SaveResult SavesManager::DeleteChange::confirm()
 {
-    // Its folder moved away or covered since: the game is still at the slot where the game finds
-    // it, and the deletion is undone where it was made.
+    // Its folder moved away or covered since: the deletion is not where the game looks, and is
+    // undone where it was made.
     if (!saves_.keepHold(change_) && change_.replaced)
         return undo(saves_.lockRefusal(change_, slot_));
     if (!keptAside_.empty())
