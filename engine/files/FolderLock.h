@@ -14,8 +14,7 @@ namespace Kestra {
 // folder's files. The folder itself is locked too: its byte 0 shared by every copy that has joined
 // (a mark an emptied folder keeps), and the whole folder alone (flock) by the copy holding it,
 // taken before the lock file's byte and kept to the release, which no replacement of the lock file
-// takes away; where the file system cannot lock the folder so, or keeps a folder's locks on each
-// computer alone (a network file system), the lock file alone holds it. The system drops them when the copy ends, however it ends. The lock file is
+// takes away; where the file system cannot lock the folder so, the lock file alone holds it. The system drops them when the copy ends, however it ends. The lock file is
 // made when missing and is only ever locked, never written. Whatever stands in its place that this
 // copy cannot lock (a folder, a pipe, a device, any link, a file it may not write, a file larger
 // than a lock file ever is) is kept aside as "<name>.damaged" (or ".damaged2" up to 9) and the
@@ -41,7 +40,8 @@ public:
     using ByteLocks = int (*)(int fd, off_t byte, short type);
     static void setByteLocks(ByteLocks locks);
     // The network file system a folder is on (networkFileSystemOf) unless set otherwise (a test
-    // stands for a network folder); null restores it.
+    // stands for a network folder); null restores it. A network file system keeps a folder's own
+    // locks on each computer alone: there the lock file alone holds the folder.
     using NetworkFileSystemOf = const char* (*)(const std::string& folder);
     static void setNetworkFileSystemOf(NetworkFileSystemOf kindOf);
 

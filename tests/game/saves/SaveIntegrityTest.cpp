@@ -270,46 +270,6 @@ TEST_F(SaveIntegrity, EverySaveStaysListedAndLoadsAsItWasSaved)
     }
 }
 
-TEST_F(SaveIntegrity, ADeletedSlotsSideRecordsGoWithItAndALaterSaveThereLoadsWithItsOwn)
-{
-    makeSaves();
-    restart();
-    SavesManager* saves = SavesManager::instance();
-    // A deletion the folder refuses (another copy holds it) leaves the save and its record.
-    {
-        Kestra::FolderLock other;
-        other.join(file(SavesManager::kLockFile).string());
-        ASSERT_EQ(other.hold(0), Kestra::FolderLock::State::Held);
-        TestSupport::LogCapture log;
-        EXPECT_FALSE(saves->clearSlot(1));
-        EXPECT_TRUE(exists("slot1.ai") || exists("slot1.ai2"));
-    }
-    const struct {
-        const char* name;
-        uint8_t slot;
-        bool strayBeside;  // a record of another image under the other name, as a stop between a save's writes leaves
-    } cases[] = {
-        {"a save with its record", 1, false},
-        {"a save with its record and another beside it", 3, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::array<std::string, 2> paths = saves->sidePaths(c.slot);
-        const std::string own = SavesPeer::sidePath(*saves, c.slot);
-        ASSERT_TRUE(std::filesystem::is_regular_file(own));
-        if (c.strayBeside)
-            TestSupport::writeBytes(own == paths[0] ? paths[1] : paths[0], TestSupport::readBytes(own));
-        TestSupport::LogCapture log;
-        ASSERT_TRUE(saves->clearSlot(c.slot));
-        for (const std::string& path : paths)
-            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path << " left beside the deleted slot";
-        // A later save there loads with its own record, and only that one lies beside it.
-        save(c.slot, 4, 20);
-        EXPECT_TRUE(loads(c.slot, true));
-        EXPECT_EQ(int(std::filesystem::exists(paths[0])) + int(std::filesystem::exists(paths[1])), 1);
-    }
-}
-
 TEST_F(SaveIntegrity, ASaveRefusedAtTheListsWriteLeavesTheSlotAndItsSideRecordsAsTheyWere)
 {
     // The slot file and its side record are written, then the list's write fails (its temporary
@@ -354,5 +314,45 @@ TEST_F(SaveIntegrity, ASaveRefusedAtTheListsWriteLeavesTheSlotAndItsSideRecordsA
             if (std::filesystem::exists(std::filesystem::symlink_status(side)))
                 sidesAfter[side] = TestSupport::readBytes(side);
         EXPECT_EQ(sidesAfter, sidesBefore) << "the side records beside the slot";
+    }
+}
+
+TEST_F(SaveIntegrity, ADeletedSlotsSideRecordsGoWithItAndALaterSaveThereLoadsWithItsOwn)
+{
+    makeSaves();
+    restart();
+    SavesManager* saves = SavesManager::instance();
+    // A deletion the folder refuses (another copy holds it) leaves the save and its record.
+    {
+        Kestra::FolderLock other;
+        other.join(file(SavesManager::kLockFile).string());
+        ASSERT_EQ(other.hold(0), Kestra::FolderLock::State::Held);
+        TestSupport::LogCapture log;
+        EXPECT_FALSE(saves->clearSlot(1));
+        EXPECT_TRUE(exists("slot1.ai") || exists("slot1.ai2"));
+    }
+    const struct {
+        const char* name;
+        uint8_t slot;
+        bool strayBeside;  // a record of another image under the other name, as a stop between a save's writes leaves
+    } cases[] = {
+        {"a save with its record", 1, false},
+        {"a save with its record and another beside it", 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::array<std::string, 2> paths = saves->sidePaths(c.slot);
+        const std::string own = SavesPeer::sidePath(*saves, c.slot);
+        ASSERT_TRUE(std::filesystem::is_regular_file(own));
+        if (c.strayBeside)
+            TestSupport::writeBytes(own == paths[0] ? paths[1] : paths[0], TestSupport::readBytes(own));
+        TestSupport::LogCapture log;
+        ASSERT_TRUE(saves->clearSlot(c.slot));
+        for (const std::string& path : paths)
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path << " left beside the deleted slot";
+        // A later save there loads with its own record, and only that one lies beside it.
+        save(c.slot, 4, 20);
+        EXPECT_TRUE(loads(c.slot, true));
+        EXPECT_EQ(int(std::filesystem::exists(paths[0])) + int(std::filesystem::exists(paths[1])), 1);
     }
 }
