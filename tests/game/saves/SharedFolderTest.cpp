@@ -782,7 +782,7 @@ TEST_F(SharedFolderFaults, AChangeRefusedAfterItsFolderWasReplacedIsUndoneInTheF
             ASSERT_EQ(copyB.run(2), int(Kestra::FolderLock::State::Held));
         const std::map<std::string, std::vector<uint8_t>> ofB = filesIn(gameFolder);
         copyA.resume();
-        EXPECT_NE(copyA.result(), int(Problem::None)) << "A told saved";
+        EXPECT_EQ(copyA.result(), int(Problem::NoLock)) << "A is not told that its folder was moved away";
         EXPECT_EQ(filesIn(moved), previous) << "the folder A changed is not as it was";
         EXPECT_EQ(filesIn(gameFolder), ofB) << "A changed the folder made anew";
     }
