@@ -139,6 +139,12 @@ bool runningCopy(pid_t pid)
 
 constexpr int kTemporaryAttempts = 16;
 
+// The replacement of the file named `name` in the folder open as `folder` (replaceFile); `sync`
+// makes the rename last.
+int replaceIn(int folder, const std::string& name, const void* bytes, int32_t length, bool* replaced, int* error,
+              const std::function<bool()>& mayReplace, const std::function<bool()>& stillMayReplace,
+              const std::function<bool()>& sync);
+
 }  // namespace
 
 int FilesystemManager::readWholeFile(const std::string& path, FileBuffer& buffer, int32_t* length)
@@ -181,13 +187,18 @@ bool FilesystemManager::readWholeFile(const std::string& path, std::vector<uint8
 
 bool FilesystemManager::syncFolder(const std::string& diskFolder)
 {
-    // A file system that cannot sync folders (EINVAL) has nothing more to do.
     int fd = ::open(diskFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    bool synced = syncOpenFolder(fd);
     ::close(fd);
     return synced;
+}
+
+bool FilesystemManager::syncOpenFolder(int folder)
+{
+    // A file system that cannot sync folders (EINVAL) has nothing more to do.
+    return ::fsync(folder) == 0 || errno == EINVAL;
 }
 
 int FilesystemManager::replaceFile(const std::string& path, const void* bytes, int32_t length, bool* replaced,
@@ -200,21 +211,45 @@ int FilesystemManager::replaceFile(const std::string& path, const void* bytes, i
         *error = 0;
     if ((!bytes && length > 0) || length < 0)
         return FileBadArgument;
+    const std::string target = diskPath(path);
+    // Within the folder by name alone, so that only the folder's path counts against the longest
+    // path the system takes.
+    const int folder = ::open(folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        if (error)
+            *error = errno;
+        return FileFailed;
+    }
+    const int result = replaceIn(folder, nameOf(target), bytes, length, replaced, error, mayReplace, stillMayReplace,
+                                 [&] { return syncFolder(folderOf(target)); });
+    ::close(folder);
+    return result;
+}
+
+int FilesystemManager::replaceFileIn(int folder, const std::string& name, const void* bytes, int32_t length,
+                                     bool* replaced, int* error, const std::function<bool()>& mayReplace,
+                                     const std::function<bool()>& stillMayReplace)
+{
+    if (replaced)
+        *replaced = false;
+    if (error)
+        *error = 0;
+    if ((!bytes && length > 0) || length < 0)
+        return FileBadArgument;
+    return replaceIn(folder, name, bytes, length, replaced, error, mayReplace, stillMayReplace,
+                     [&] { return syncOpenFolder(folder); });
+}
+
+namespace {
+
+int replaceIn(int folder, const std::string& name, const void* bytes, int32_t length, bool* replaced, int* error,
+              const std::function<bool()>& mayReplace, const std::function<bool()>& stillMayReplace,
+              const std::function<bool()>& sync)
+{
     auto fail = [error](int why) {
         if (error)
             *error = why;
         return FileFailed;
-    };
-    const std::string target = diskPath(path);
-    const std::string name = nameOf(target);
-    // Within the folder by name alone, so that only the folder's path counts against the longest
-    // path the system takes.
-    const int folder = ::open(folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return fail(errno);
-    auto failInFolder = [&](int why) {
-        ::close(folder);
-        return fail(why);
     };
     // A temporary file of this process's own, made new and never opened through a link (O_EXCL
     // fails on anything there); what stands at another's name is left alone, since another copy
@@ -226,10 +261,10 @@ int FilesystemManager::replaceFile(const std::string& path, const void* bytes, i
         fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                       0666);
         if (fd < 0 && errno != EEXIST)
-            return failInFolder(errno);
+            return fail(errno);
     }
     if (fd < 0)
-        return failInFolder(EEXIST);
+        return fail(EEXIST);
     const auto* p = static_cast<const uint8_t*>(bytes);
     size_t left = size_t(length);
     int why = 0;
@@ -266,13 +301,14 @@ int FilesystemManager::replaceFile(const std::string& path, const void* bytes, i
     ::close(fd);
     if (why != 0) {
         ::unlinkat(folder, temporary.c_str(), 0);
-        return failInFolder(why);
+        return fail(why);
     }
-    ::close(folder);
     if (replaced)
         *replaced = true;
-    return syncFolder(folderOf(target)) ? FileOk : fail(errno);
+    return sync() ? FileOk : fail(errno);
 }
+
+}  // namespace
 
 int removeDeadTemporaries(const std::string& diskFolder, const std::vector<std::string>& names)
 {

@@ -56,9 +56,16 @@ public:
     int replaceFile(const std::string& path, const void* bytes, int32_t length, bool* replaced = nullptr,
                     int* error = nullptr, const std::function<bool()>& mayReplace = {},
                     const std::function<bool()>& stillMayReplace = {});
+    // The same within the folder open as `folder` (a descriptor of it), the file by its name there:
+    // the file goes into that folder wherever it stands now (moved away, or covered by a mount).
+    int replaceFileIn(int folder, const std::string& name, const void* bytes, int32_t length, bool* replaced = nullptr,
+                      int* error = nullptr, const std::function<bool()>& mayReplace = {},
+                      const std::function<bool()>& stillMayReplace = {});
     // Makes the renames in a disk folder last (fsync of the folder); true when done or when the
     // file system cannot sync folders.
     virtual bool syncFolder(const std::string& diskFolder);
+    // The same for the folder open as `folder`.
+    virtual bool syncOpenFolder(int folder);
 
     // Which file is at fault when the archived file `path` cannot be read: the disk path of its
     // archive when the archive itself is missing or refused, else empty (`path` is).

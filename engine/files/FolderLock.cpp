@@ -36,6 +36,7 @@ int systemByteLocks(int fd, off_t byte, short type)
 }
 
 FolderLock::ByteLocks byteLocks = systemByteLocks;
+FolderLock::NetworkFileSystemOf networkKindOf = networkFileSystemOf;
 
 // Locks a byte, false with errno set when refused.
 bool lockByte(int fd, off_t byte, short type)
@@ -127,6 +128,11 @@ void FolderLock::setByteLocks(ByteLocks locks)
     byteLocks = locks ? locks : systemByteLocks;
 }
 
+void FolderLock::setNetworkFileSystemOf(NetworkFileSystemOf kindOf)
+{
+    networkKindOf = kindOf ? kindOf : networkFileSystemOf;
+}
+
 FolderLock::~FolderLock()
 {
     leave();
@@ -157,10 +163,22 @@ bool FolderLock::folderStillAtPath() const
            there.st_ino == folderOpened_.inode;
 }
 
+bool FolderLock::holdsOpened(int folder) const
+{
+    struct stat opened {}, lockFile {};
+    if (depth_ == 0 || ::fstat(folder, &opened) != 0)
+        return false;
+    const bool lockedItself = folderHeld_ && opened.st_dev == folderOpened_.device && opened.st_ino == folderOpened_.inode;
+    return lockedItself || (::fstatat(folder, nameOf(path_).c_str(), &lockFile, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            lockFile.st_dev == opened_.device && lockFile.st_ino == opened_.inode);
+}
+
 FolderLock::FolderTaking FolderLock::takeFolder(std::chrono::steady_clock::time_point until)
 {
     folderHeld_ = false;
-    if (folderFd_ < 0 || !folderStillAtPath())
+    // A network file system keeps a folder's own locks on each computer alone (Linux's NFS client
+    // has no lock operation for folders): a copy on another computer would take it as well.
+    if (network_ || folderFd_ < 0 || !folderStillAtPath())
         return FolderTaking::CannotLock;
     int error = 0;
     const bool answered = keepTrying(until, [&] {
@@ -259,7 +277,8 @@ bool FolderLock::markRunning()
     // The folder itself is marked too: emptied by hand while copies run, it keeps their mark,
     // which a lock file made anew has lost. The mark is a shared lock on its byte 0 (another copy's
     // is seen by asking for the byte alone), so that the folder stays free for the hold's flock.
-    // A file system without such locks has only the file's.
+    // A file system without such locks has only the file's; on a network file system the folder's
+    // mark tells only of copies on this computer.
     bool folderSaysSo = false;
     folderFd_ = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat folder {};
@@ -309,6 +328,7 @@ bool FolderLock::join(const std::string& path)
     path_ = path;
     problem_.clear();
     swept_ = false;
+    network_ = networkKindOf(folderOf(path_)) != nullptr;
     // Nothing of the folder is made or moved before it is known that it can be locked.
     if (!locksWorkIn(folderOf(path_), &problem_))
         return false;

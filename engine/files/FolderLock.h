@@ -40,6 +40,11 @@ public:
     // them); null restores them.
     using ByteLocks = int (*)(int fd, off_t byte, short type);
     static void setByteLocks(ByteLocks locks);
+    // The network file system a folder is on (networkFileSystemOf) unless set otherwise (a test
+    // stands for a network folder); null restores it. A network file system keeps a folder's own
+    // locks on each computer alone: there the lock file alone holds the folder.
+    using NetworkFileSystemOf = const char* (*)(const std::string& folder);
+    static void setNetworkFileSystemOf(NetworkFileSystemOf kindOf);
 
     FolderLock() = default;
     ~FolderLock();
@@ -88,6 +93,9 @@ public:
     // Whether the folder is held and still the one at its path (the folder itself locked), or the
     // lock file at the path is still the one held; at once.
     bool stillHeld() const { return depth_ > 0 && ((folderHeld_ && folderStillAtPath()) || stillAtPath()); }
+    // Whether this copy holds the folder open as `folder` (a descriptor of it), wherever that folder
+    // stands now: locked itself, or, where it is not, with the lock file in it the one held; at once.
+    bool holdsOpened(int folder) const;
     // Whether the hold has the folder itself locked (flock), so that no replacement of the lock file
     // can let another copy in while it lasts.
     bool holdsFolder() const { return depth_ > 0 && folderHeld_; }
@@ -126,6 +134,7 @@ private:
     FileId opened_;  // the lock file open as fd_
     FileId folderOpened_;  // the folder open as folderFd_
     bool folderHeld_ = false;  // the folder itself locked alone (flock) for the hold
+    bool network_ = false;     // the folder is on a network file system: its own lock holds nothing
     int depth_ = 0;
     bool joinedAnew_ = false;
     bool swept_ = false;

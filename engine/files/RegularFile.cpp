@@ -249,4 +249,10 @@ std::string moveAside(const std::string& path, const std::string& suffix, bool r
     return aside.empty() ? aside : path.substr(0, path.size() - name.size()) + aside;
 }
 
+std::string moveAside(int folder, const std::string& name, const std::string& suffix, bool rotate,
+                      std::string* problem)
+{
+    return moveAsideIn(folder, name, suffix, rotate, problem);
+}
+
 }  // namespace Kestra

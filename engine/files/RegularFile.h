@@ -49,5 +49,9 @@ const char* networkFileSystemOf(const std::string& path);
 // (when given) then says why in a few words, and errno (EEXIST when every name is taken).
 std::string moveAside(const std::string& path, const std::string& suffix, bool rotate = false,
                       std::string* problem = nullptr);
+// The same for the file named `name` in the folder open as `folder` (a descriptor of it), wherever
+// that folder stands now; the new name, or empty.
+std::string moveAside(int folder, const std::string& name, const std::string& suffix, bool rotate = false,
+                      std::string* problem = nullptr);
 
 }  // namespace Kestra

@@ -5,12 +5,13 @@
 #include "engine/files/FilesystemManager.h"
 #include "engine/files/RegularFile.h"
 #include "engine/platform/LogSink.h"
-#include "engine/platform/SettingsFolder.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
@@ -22,9 +23,9 @@ namespace {
 // "settings.sav" is read up to this size: the record is its first 60 bytes.
 constexpr size_t kMaxSettingsSize = 64 * 1024;
 
-// Replaces a disk file whole; the folder is made first when it is missing. `replaced` says whether
+// Replaces a file of the folder open as `folder` whole, by its name there. `replaced` says whether
 // the new file is in the old one's place (even when the folder's sync then failed).
-SaveResult replaceDiskFile(const std::string& folder, const std::string& path, const uint8_t* bytes, size_t size,
+SaveResult replaceDiskFile(int folder, const std::string& path, const uint8_t* bytes, size_t size,
                            bool* replaced = nullptr, const std::function<bool()>& mayReplace = {},
                            const std::function<bool()>& stillMayReplace = {})
 {
@@ -35,13 +36,9 @@ SaveResult replaceDiskFile(const std::string& folder, const std::string& path, c
         logf(LogStream::Error, "Could not save %s: no file system\n", path.c_str());
         return SavesManager::failureOf(path, EIO);
     }
-    if (!folder.empty() && !Kestra::Platform::createFolders(folder.substr(0, folder.size() - 1))) {
-        const int error = errno;
-        logf(LogStream::Error, "Could not make the folder %s: %s\n", folder.c_str(), std::strerror(error));
-        return SavesManager::failureOf(folder.substr(0, folder.size() - 1), error);
-    }
     int error = 0;
-    if (fs->replaceFile(path, bytes, int32_t(size), replaced, &error, mayReplace, stillMayReplace) != Kestra::FileOk) {
+    if (fs->replaceFileIn(folder, Kestra::nameOf(fs->diskPath(path)), bytes, int32_t(size), replaced, &error,
+                          mayReplace, stillMayReplace) != Kestra::FileOk) {
         logf(LogStream::Error, "Could not save %s: %s\n", path.c_str(), std::strerror(error));
         return SavesManager::failureOf(path, error);
     }
@@ -90,6 +87,16 @@ SavesManager::FolderHold::FolderHold(SavesManager& saves, FolderChange& change) 
     const int waitMs =
         saves_.lastBusy_ && now - *saves_.lastBusy_ < std::chrono::milliseconds(kBusyRememberedMs) ? 0 : kLockWaitMs;
     change_.state = saves_.lock_.hold(waitMs);
+    // The folder the change is made in, as the lock holds it: one replaced at this very moment is
+    // not the change's to go on in (it starts over). Opened to be synced; a folder this copy may
+    // not read is still one its files are changed in (and, as ever, not synced).
+    if (change_.state == Kestra::FolderLock::State::Held) {
+        const std::string folder = Kestra::folderOf(saves_.lock_.path());
+        change_.folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (change_.folder < 0)
+            change_.folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        change_.replaced = change_.folder < 0 || !saves_.lock_.holdsOpened(change_.folder);
+    }
     if (saves_.lock_.joinedAnew() && !saves_.lock_.holdsFolder())
         saves_.newLockFileAt_ = now;
     if (change_.state == Kestra::FolderLock::State::Busy)
@@ -117,6 +124,8 @@ SavesManager::FolderHold::~FolderHold()
     if (--change_.depth > 0)
         return;
     change_.forgetReads();
+    if (change_.folder >= 0)
+        ::close(std::exchange(change_.folder, -1));
     if (change_.state == Kestra::FolderLock::State::Held)
         saves_.lock_.release();
 }
@@ -136,14 +145,46 @@ SaveResult SavesManager::lockRefusal(const FolderChange& change, uint8_t slot) c
         return refused;
     }
     refused.problem = Problem::NoLock;
-    refused.detail = lock_.problem().empty() ? std::string("the folder is not held") : lock_.problem();
+    refused.detail = change.replaced        ? std::string("its folder was moved away or replaced meanwhile")
+                     : lock_.problem().empty() ? std::string("the folder is not held")
+                                              : lock_.problem();
     return refused;
+}
+
+bool SavesManager::folderAtPath(const FolderChange& change) const
+{
+    struct stat opened {}, there {};
+    return change.folder >= 0 && ::fstat(change.folder, &opened) == 0 &&
+           ::stat(Kestra::folderOf(lock_.path()).c_str(), &there) == 0 && opened.st_dev == there.st_dev &&
+           opened.st_ino == there.st_ino;
+}
+
+bool SavesManager::holdsNow(const FolderChange& change) const
+{
+    if (!change.mayWrite())
+        return false;
+    if (change.replaced || !folderAtPath(change))
+        return change.undoing && lock_.holdsOpened(change.folder);
+    return lock_.stillHeld();
 }
 
 bool SavesManager::keepHold(FolderChange& change)
 {
     if (!change.mayWrite())
         return false;
+    // What the change made is in its own folder: one moved away or covered meanwhile keeps it, and
+    // the undo puts it back there while this copy holds that folder; nothing goes on in either.
+    if (change.replaced || !folderAtPath(change)) {
+        if (!change.replaced)
+            logf(LogStream::Error, "%s was moved away or replaced while this copy changed it; the change goes no further\n",
+                 Kestra::folderOf(lock_.path()).c_str());
+        change.replaced = true;
+        if (change.undoing)
+            return lock_.holdsOpened(change.folder);
+        if (!change.begun)
+            change.restart = true;
+        return false;
+    }
     bool renewed = false;
     change.state = lock_.keep(kLockWaitMs, renewed);
     if (renewed) {
@@ -156,7 +197,7 @@ bool SavesManager::keepHold(FolderChange& change)
     }
     if (change.state != Kestra::FolderLock::State::Held)
         return false;
-    if (change.renewed && !change.begun) {
+    if (change.renewed && !change.begun && !change.undoing) {
         change.restart = true;
         return false;
     }
@@ -204,11 +245,11 @@ SaveResult SavesManager::writeFile(FolderChange& change, const std::string& path
     bool held = true;
     const bool renewedBefore = change.renewed;
     forgetReadOf(change, path);
-    SaveResult written = replaceDiskFile(folder_, path, bytes.data(), bytes.size(), &inPlace, [&] {
+    SaveResult written = replaceDiskFile(change.folder, path, bytes.data(), bytes.size(), &inPlace, [&] {
         held = keepHold(change) && change.renewed == renewedBefore;
         return held;
     }, [&] {
-        const bool still = lock_.stillHeld();
+        const bool still = holdsNow(change);
         if (still && beforeRename_)
             beforeRename_(path);
         return still;
@@ -257,29 +298,43 @@ SavesManager::LoadResult SavesManager::readSlotFileAgain(FolderChange& change, u
 }
 
 std::string SavesManager::moveFileAside(FolderChange& change, const std::string& path, const char* suffix, bool rotate,
-                                        std::string* why) const
+                                        std::string* why)
 {
+    if (!keepHold(change)) {
+        if (why)
+            *why = "the folder is not held";
+        return {};
+    }
     forgetReadOf(change, path);
-    return Kestra::moveAside(path, suffix, rotate, why);
+    const std::string name = Kestra::nameOf(path);
+    const std::string aside = Kestra::moveAside(change.folder, name, suffix, rotate, why);
+    return aside.empty() ? aside : path.substr(0, path.size() - name.size()) + aside;
 }
 
-bool SavesManager::renameFile(FolderChange& change, const std::string& from, const std::string& to) const
+bool SavesManager::renameFile(FolderChange& change, const std::string& from, const std::string& to)
 {
+    if (!keepHold(change))
+        return false;
     forgetReadOf(change, from);
     forgetReadOf(change, to);
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    return ::renameat(change.folder, Kestra::nameOf(from).c_str(), change.folder, Kestra::nameOf(to).c_str()) == 0;
 }
 
-bool SavesManager::removeFile(FolderChange& change, const std::string& path) const
+bool SavesManager::removeFile(FolderChange& change, const std::string& path)
 {
+    if (!keepHold(change))
+        return false;
     forgetReadOf(change, path);
-    return ::unlink(path.c_str()) == 0;
+    return ::unlinkat(change.folder, Kestra::nameOf(path).c_str(), 0) == 0;
 }
 
-bool SavesManager::makeEmptyFile(FolderChange& change, const std::string& path) const
+bool SavesManager::makeEmptyFile(FolderChange& change, const std::string& path)
 {
+    if (!keepHold(change))
+        return false;
     forgetReadOf(change, path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd = ::openat(change.folder, Kestra::nameOf(path).c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     ::close(fd);

@@ -102,6 +102,8 @@ SaveResult SavesManager::SaveChange::keepAside()
         return {};
     std::string why;
     keptAside_ = saves_.moveFileAside(change_, path_, ".bak", true, &why);
+    if (keptAside_.empty() && change_.refused())
+        return saves_.lockRefusal(change_, slot_);
     if (keptAside_.empty()) {
         logf(LogStream::Error, "Could not save the game: %s could not be kept aside: %s\n", path_.c_str(), why.c_str());
         return refusal(Problem::InTheWay, why);
@@ -156,7 +158,10 @@ SaveResult SavesManager::SaveChange::confirm()
         logf(LogStream::Error, "Could not save the game: another copy is still replacing %s\n", path_.c_str());
         return refusal(Problem::OtherCopySaved);
     }
-    saves_.keepHold(change_);
+    // Its folder moved away or covered since: the save is not where the game finds it, and is
+    // undone where it was made.
+    if (!saves_.keepHold(change_) && change_.replaced)
+        return undo(saves_.lockRefusal(change_, slot_));
     std::vector<uint8_t> written;
     const bool slotRead = saves_.readSlotFileAgain(change_, slot_, written) == LoadResult::Ok;
     // The record just written beside the game saved is the slot's own: the other name goes unread.
@@ -189,21 +194,25 @@ SaveResult SavesManager::SaveChange::undo(SaveResult failed)
     // shows (a file kept aside goes back below).
     // Like every write, the undo's moves and removals are made only with the folder still held:
     // a copy that lost it leaves the folder as another copy may have made it since.
+    change_.undoing = true;
     if (slotWritten_) {
         bool restored = true;
         if (keptAside_.empty() && hadSave_)
             restored = saves_.writeFile(change_, saves_.slotPath(slot_), onDisk_).problem == Problem::None;
         else if (facts_.file == SaveRules::FileAt::Nothing)
-            restored = saves_.stillHolds(change_) && saves_.removeFile(change_, path_);
+            restored = saves_.removeFile(change_, path_);
         if (!restored)
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n", path_.c_str());
     }
     settings_.setSlot(slot_, before_);
     if (!writing_)
         return failed;
-    if (!keptAside_.empty() && (!saves_.stillHolds(change_) || !saves_.renameFile(change_, keptAside_, path_)))
+    if (!keptAside_.empty() && !saves_.renameFile(change_, keptAside_, path_))
         logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
-    saves_.keepOnlyOwnSide(change_, slot_);
+    // The side record this save wrote goes with it: the slot's own record, under the other name,
+    // stays beside what stands there again, and nothing beside a slot left empty.
+    if (sideWritten_ && !saves_.removeFile(change_, saves_.diskPath(sideFile_)))
+        logf(LogStream::Error, "%s could not be removed with the save that wrote it\n", sideFile_.c_str());
     return failed;
 }
 
@@ -267,6 +276,8 @@ SaveResult SavesManager::DeleteChange::keepAside()
     keptAside_ = saves_.moveFileAside(change_, path_, ".bak", true, &why);
     if (!keptAside_.empty())
         return {};
+    if (change_.refused())
+        return saves_.lockRefusal(change_, slot_);
     logf(LogStream::Error, "%s could not be deleted: %s\n", path_.c_str(), why.c_str());
     SaveResult refused = failureOf(path_, EIO);
     refused.detail = why;
@@ -291,6 +302,10 @@ SaveResult SavesManager::DeleteChange::writeList()
 
 SaveResult SavesManager::DeleteChange::confirm()
 {
+    // Its folder moved away or covered since: the deletion is not where the game looks, and is
+    // undone where it was made.
+    if (!saves_.keepHold(change_) && change_.replaced)
+        return undo(saves_.lockRefusal(change_, slot_));
     if (!keptAside_.empty())
         logf(LogStream::Error, "%s is deleted; the file is kept as %s\n", path_.c_str(), keptAside_.c_str());
     // No later save of the slot has been written yet, so none of its records is taken.
@@ -308,7 +323,8 @@ SaveResult SavesManager::DeleteChange::undo(SaveResult failed)
         return failed;
     settings_.setSlot(slot_, shown_);
     saves_.setOwnSave(slot_, ownSave_);
-    if (!keptAside_.empty() && (!saves_.stillHolds(change_) || !saves_.renameFile(change_, keptAside_, path_)))
+    change_.undoing = true;
+    if (!keptAside_.empty() && !saves_.renameFile(change_, keptAside_, path_))
         logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
     return failed;
 }

@@ -144,12 +144,13 @@ void SavesManager::init()
     folder_ = documents.empty() ? std::string() : documents + kFolderBelowDocuments;
     // The folder is made first, so that copies started on a first run are told of each other.
     makeFolder();
-    // Copies on other computers are kept apart only by the network file system's own locks.
+    // Copies on other computers are kept apart only by the network file system's own locks on the
+    // lock file (the folder's own locks are each computer's alone there).
     if (const char* network = Kestra::networkFileSystemOf(diskPath(folder_)))
         logf(LogStream::Error,
-             "The saves folder %s is on a network file system (%s): copies of the game on other computers "
-             "share it safely only where it keeps file locks across them; where no lock can be had, nothing is "
-             "written there\n",
+             "The saves folder %s is on a network file system (%s): the lock file alone holds it, and copies of "
+             "the game on other computers share it safely only where it keeps file locks across them; where no "
+             "lock can be had, nothing is written there\n",
              diskPath(folder_).c_str(), network);
     otherCopyRunning_ = lock_.join(diskPath(folder_ + kLockFile));
     if (otherCopyRunning_)
@@ -253,14 +254,14 @@ std::string SavesManager::freeSidePath(uint8_t slot, const SideFile& held) const
     return held.own && held.path == paths[0] ? paths[1] : paths[0];
 }
 
-void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot) const
+void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot)
 {
     std::vector<uint8_t> image;
     if (readSlotFile(change, slot, image) == LoadResult::Ok)
         keepOnlyOwnSide(change, slot, image);
 }
 
-void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot, const std::vector<uint8_t>& image) const
+void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot, const std::vector<uint8_t>& image)
 {
     if (!files() || !change.mayWrite())
         return;
@@ -269,7 +270,7 @@ void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot, const std
         keepOnlySide(change, slot, own.path);
 }
 
-void SavesManager::keepOnlySide(FolderChange& change, uint8_t slot, const std::string& own) const
+void SavesManager::keepOnlySide(FolderChange& change, uint8_t slot, const std::string& own)
 {
     if (!files() || !change.mayWrite())
         return;

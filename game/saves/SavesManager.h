@@ -350,10 +350,10 @@ private:
     std::string freeSidePath(uint8_t slot, const SideFile& held) const;
     // Removes the record beside the slot's own, once the slot file on disk (`image`, when just
     // read) has its own record.
-    void keepOnlyOwnSide(FolderChange& change, uint8_t slot) const;
-    void keepOnlyOwnSide(FolderChange& change, uint8_t slot, const std::vector<uint8_t>& image) const;
+    void keepOnlyOwnSide(FolderChange& change, uint8_t slot);
+    void keepOnlyOwnSide(FolderChange& change, uint8_t slot, const std::vector<uint8_t>& image);
     // Removes the record beside `own`, the path of the slot's own record.
-    void keepOnlySide(FolderChange& change, uint8_t slot, const std::string& own) const;
+    void keepOnlySide(FolderChange& change, uint8_t slot, const std::string& own);
     // Stamps a save from before stamps that has just loaded whole (finishLoad).
     void stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& image);
     std::string diskPath(const std::string& path) const;
@@ -414,10 +414,22 @@ private:
         int depth = 0;
         Kestra::FolderLock::State state = Kestra::FolderLock::State::Unavailable;
         // The hold was taken again and another copy had changed what the change read; the change
-        // has begun on the disk; the change is to start over.
+        // has begun on the disk; the change is to start over; the change is being undone (what it
+        // changed is put back, with the folder held, though it is to start over).
         bool renewed = false;
         bool begun = false;
         bool restart = false;
+        bool undoing = false;
+        // The game's folder as the change opened it once it held it (closed with the hold): every
+        // file the change changes, it changes in this folder by name, wherever the folder stands.
+        int folder = -1;
+        // The folder at the game's path is no longer the change's (moved away, or covered by a
+        // mount): nothing more of the change is made, and its undo puts back, in its own folder,
+        // what it made there.
+        bool replaced = false;
+        // Whether the last check of the hold (keepHold) refused the change: the folder not held
+        // or no longer at the game's path, or the change to start over.
+        bool refused() const { return !mayWrite() || restart || replaced; }
         // The read of "settings.sav" while the folder is held (settingsRead).
         std::optional<SettingsRead> settingsRead;
         // The read of each slot file while the folder is held (readSlotFile).
@@ -431,16 +443,17 @@ private:
         };
         std::optional<MergedList> list;
     };
-    // The one path by which this copy changes a file of the folder besides writeFile: each forgets
-    // what the change under way read of the files it touches (forgetReadOf), so that no read
-    // outlives a change. Paths are the disk's. A move aside answers the new name (empty when
-    // nothing moved, `why` then says why); the rest whether it was done.
+    // The one path by which this copy changes a file of the folder besides writeFile: each, like
+    // writeFile, first checks that the folder is still held (keepHold) and changes nothing when
+    // not, and forgets what the change under way read of the files it touches (forgetReadOf), so
+    // that no read outlives a change. Paths are the disk's. A move aside answers the new name
+    // (empty when nothing moved, `why` then says why); the rest whether it was done.
     std::string moveFileAside(FolderChange& change, const std::string& path, const char* suffix, bool rotate = false,
-                              std::string* why = nullptr) const;
-    bool renameFile(FolderChange& change, const std::string& from, const std::string& to) const;
-    bool removeFile(FolderChange& change, const std::string& path) const;
+                              std::string* why = nullptr);
+    bool renameFile(FolderChange& change, const std::string& from, const std::string& to);
+    bool removeFile(FolderChange& change, const std::string& path);
     // A new, empty file, only where nothing stands (never through a link).
-    bool makeEmptyFile(FolderChange& change, const std::string& path) const;
+    bool makeEmptyFile(FolderChange& change, const std::string& path);
     // What the change under way read of the file at `path` (the game's path or the disk's).
     void forgetReadOf(FolderChange& change, const std::string& path) const;
     // The volumes beside the settings: read at init, written when this copy changed them.
@@ -482,18 +495,19 @@ private:
     // A write that `decides` the change (the slot file of a save) marks it as begun on the disk.
     SaveResult writeFile(FolderChange& change, const std::string& path, const std::vector<uint8_t>& bytes,
                          bool* replaced = nullptr, bool decides = true);
-    // Before each change on the disk: the folder is still held through the lock file at its path.
-    // When that file was replaced, the hold is taken again on the new one and what was read is
-    // read again; when another copy changed it meanwhile, a change not yet begun on the disk is
-    // refused and starts over (its restart). False when it may not go on.
+    // The one check of the hold, before each change of a file of the folder (the file changes
+    // above and writeFile make it) and before a decision counts: the folder is still held through
+    // the lock file at its path. When that file was replaced, the hold is taken again on the new
+    // one and what was read is read again; when another copy changed it meanwhile, a change not
+    // yet begun on the disk is refused and starts over (its restart), though its undo goes on.
+    // The change's own folder no longer at the game's path (replaced), it goes no further there
+    // (a change not yet begun starts over in the folder there now), and only its undo goes on in
+    // it, for as long as this copy holds it. False when it may not go on.
     bool keepHold(FolderChange& change);
-    // Before a move or a removal of an undo: whether the folder is still held (keepHold), a change
-    // that is to start over included.
-    bool stillHolds(FolderChange& change)
-    {
-        keepHold(change);
-        return change.mayWrite();
-    }
+    // The same at once, without taking anything again: just before a file takes its place.
+    bool holdsNow(const FolderChange& change) const;
+    // Whether the change's folder is the one at the game's path.
+    bool folderAtPath(const FolderChange& change) const;
     // Held through a lock file that replaced this copy's a moment ago (within kChangeMs), the
     // folder may still be held by a copy through the old one, half-way through its change.
     bool anotherMayHoldOldLock() const;

@@ -381,3 +381,32 @@ TEST(FolderLock, TheFirstHoldRemovesTheTemporaryFilesOfCopiesNoLongerRunning)
     ::kill(otherProgram, SIGKILL);
     ::waitpid(otherProgram, nullptr, 0);
 }
+
+TEST(FolderLock, OnANetworkFolderTheLockFileAloneHoldsItWithItsChecks)
+{
+    // A network file system keeps the locks of a folder itself on each computer alone (Linux's NFS
+    // client has no lock operation for folders): a copy on another computer takes the folder as
+    // well. There the lock file alone holds it, with its checks: a lock file replaced while held
+    // is no longer this copy's hold, and another copy holding the one there now keeps it out.
+    struct OnNetwork {
+        OnNetwork() { FolderLock::setNetworkFileSystemOf([](const std::string&) -> const char* { return "NFS"; }); }
+        ~OnNetwork() { FolderLock::setNetworkFileSystemOf(nullptr); }
+    } onNetwork;
+    TestSupport::TempFolder folder;
+    const std::string path = folder / "saves.lock";
+    FolderLock lockA, lockB;
+    lockA.join(path);
+    ASSERT_EQ(lockA.hold(0), FolderLock::State::Held);
+    EXPECT_FALSE(lockA.holdsFolder()) << "the folder's own lock was taken as the hold";
+    // The lock file removed and made again while A holds the folder; B holds the new one.
+    fs::remove(path);
+    TestSupport::writeText(path, "");
+    EXPECT_FALSE(lockA.stillHeld()) << "A's hold still counts with its lock file replaced";
+    lockB.join(path);
+    EXPECT_EQ(lockB.hold(0), FolderLock::State::Held) << "B takes the lock file there now";
+    bool renewed = false;
+    EXPECT_EQ(lockA.keep(0, renewed), FolderLock::State::Busy) << "A goes on while B holds the folder";
+    lockB.release();
+    EXPECT_EQ(lockA.hold(0), FolderLock::State::Held) << "once B gave it back";
+    lockA.release();
+}

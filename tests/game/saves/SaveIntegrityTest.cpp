@@ -36,9 +36,9 @@ struct MadeSave {
 class KilledAfterReplacing : public Kestra::CompressedFilesystemManager {
 public:
     explicit KilledAfterReplacing(int files) : left_(files) {}
-    bool syncFolder(const std::string& folder) override
+    bool syncOpenFolder(int folder) override
     {
-        const bool synced = CompressedFilesystemManager::syncFolder(folder);
+        const bool synced = CompressedFilesystemManager::syncOpenFolder(folder);
         if (--left_ == 0)
             std::raise(SIGKILL);
         return synced;
@@ -267,6 +267,53 @@ TEST_F(SaveIntegrity, EverySaveStaysListedAndLoadsAsItWasSaved)
         if (!c.slot1OwnRecord) {
             EXPECT_NE(log.error.find("slot1.ai is left aside"), std::string::npos) << log.error;
         }
+    }
+}
+
+TEST_F(SaveIntegrity, ASaveRefusedAtTheListsWriteLeavesTheSlotAndItsSideRecordsAsTheyWere)
+{
+    // The slot file and its side record are written, then the list's write fails (its temporary
+    // file lost just before its rename, as an I/O error fails it): the save is refused, and the
+    // slot keeps what it had, its own side record beside it and nothing else.
+    makeSaves();
+    restart();
+    struct Case {
+        const char* name;
+        uint8_t slot;
+        bool savedFirst;  // the slot holds this copy's own save, with its side record
+    };
+    const Case cases[] = {{"into an empty slot", 2, false}, {"over this copy's own save", 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SavesManager* saves = SavesManager::instance();
+        if (c.savedFirst)
+            ASSERT_NO_FATAL_FAILURE(save(c.slot, 0, 30));
+        const std::string slotFile = "slot" + std::to_string(c.slot) + ".sav";
+        const bool hadSave = exists(slotFile);
+        const std::vector<uint8_t> before = hadSave ? bytesOf(slotFile) : std::vector<uint8_t>();
+        std::map<std::string, std::vector<uint8_t>> sidesBefore;
+        for (const std::string& side : saves->sidePaths(c.slot))
+            if (std::filesystem::exists(side))
+                sidesBefore[side] = TestSupport::readBytes(side);
+        SavesPeer::beforeRename([list = saves->settingsPath()](const std::string& path) {
+            if (path == list)
+                std::remove((path + "." + std::to_string(::getpid()) + ".tmp").c_str());
+        });
+        play(0, 40);
+        TestSupport::LogCapture log;
+        const SaveResult refused = saves->saveGame(c.slot, 0);
+        SavesPeer::beforeRename({});
+        EXPECT_EQ(int(refused.problem), int(SaveResult::Problem::Failed)) << log.error;
+        EXPECT_EQ(refused.file, "settings.sav");
+        EXPECT_EQ(exists(slotFile), hadSave);
+        if (hadSave) {
+            EXPECT_EQ(bytesOf(slotFile), before);
+        }
+        std::map<std::string, std::vector<uint8_t>> sidesAfter;
+        for (const std::string& side : saves->sidePaths(c.slot))
+            if (std::filesystem::exists(std::filesystem::symlink_status(side)))
+                sidesAfter[side] = TestSupport::readBytes(side);
+        EXPECT_EQ(sidesAfter, sidesBefore) << "the side records beside the slot";
     }
 }
 

@@ -1,6 +1,7 @@
 // Two copies of the game on one save folder (forked processes, each with its own settings read at its start): saves, deletions, options and hints in every order leave every save listed and loadable, and two saves of one slot at once leave one whole game there with each copy told the truth.
 #include "tests/game/framework/SavesFixture.h"
 
+#include "game/ai/ResumeRecord.h"
 #include "game/saves/SlotStamp.h"
 #include "tests/support/ForkedCopy.h"
 #include "tests/support/LogCapture.h"
@@ -33,6 +34,20 @@ struct Step {
     char copy;
     ForkedCopy::Step run;
     int result;
+};
+
+// The folders of copies forked while this lives are taken to be on a network file system, whose
+// folders' own locks are each computer's alone, when asked.
+class OnNetwork {
+public:
+    explicit OnNetwork(bool network)
+    {
+        if (network)
+            Kestra::FolderLock::setNetworkFileSystemOf([](const std::string&) -> const char* { return "NFS"; });
+    }
+    ~OnNetwork() { Kestra::FolderLock::setNetworkFileSystemOf(nullptr); }
+    OnNetwork(const OnNetwork&) = delete;
+    OnNetwork& operator=(const OnNetwork&) = delete;
 };
 
 class SharedFolder : public SavesFixture {
@@ -332,6 +347,78 @@ protected:
     {
         return [] { return SavesManager::instance()->takeSettingsNotice().damaged ? 0 : 1; };
     }
+    // Side records written beside this copy's saves from now on.
+    static ForkedCopy::Step withSideRecords()
+    {
+        return [] {
+            SavesManager::instance()->setSideRecord(&ResumeRecord::keeper());
+            return 0;
+        };
+    }
+    // The copy stops itself once, just before the file (by its path in the game) takes its place
+    // in a write, after every check of its hold.
+    static ForkedCopy::Step stopBeforeRenameOf(std::function<std::string()> file)
+    {
+        return [=] {
+            SavesPeer::beforeRename([path = file(), stopped = false](const std::string& renamed) mutable {
+                if (renamed == path && !std::exchange(stopped, true))
+                    ::raise(SIGSTOP);
+            });
+            return 0;
+        };
+    }
+    // The copy stops itself once as its next save builds its image: after its decision, before
+    // it changes anything of the folder.
+    static ForkedCopy::Step stopInNextBuild()
+    {
+        return [] {
+            static StoppingImage image;
+            image.armed = true;
+            SavesManager::setCampaignImage(&image);
+            return 0;
+        };
+    }
+    // The copy takes the folder with a lock of its own and keeps it.
+    ForkedCopy::Step holdFolder() const
+    {
+        return [lock = file(SavesManager::kLockFile).string(), held = std::make_shared<Kestra::FolderLock>()] {
+            held->join(lock);
+            return int(held->hold(0));
+        };
+    }
+    // Every file of a folder but the lock, by name.
+    static std::map<std::string, std::vector<uint8_t>> filesIn(const std::filesystem::path& folder)
+    {
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename() != SavesManager::kLockFile)
+                files[entry.path().filename().string()] =
+                    entry.is_regular_file() ? TestSupport::readBytes(entry.path()) : std::vector<uint8_t>();
+        return files;
+    }
+
+private:
+    // The campaign's records as the game writes them, the copy stopped first when armed.
+    class StoppingImage : public CampaignSlotImage {
+    public:
+        bool write(uint8_t player, bool computersOnly, std::vector<uint8_t>& image) override
+        {
+            if (std::exchange(armed, false))
+                ::raise(SIGSTOP);
+            return CampaignSaves::keeper().write(player, computersOnly, image);
+        }
+        bool check(const std::vector<uint8_t>& image, uint8_t slot, bool computersOnly) const override
+        {
+            return CampaignSaves::keeper().check(image, slot, computersOnly);
+        }
+        bool restore(const std::vector<uint8_t>& image, const BeginWithHumans& begin, bool computersOnly,
+                     const std::string& slotPath) override
+        {
+            return CampaignSaves::keeper().restore(image, begin, computersOnly, slotPath);
+        }
+        bool finish(const std::vector<uint8_t>& image) override { return CampaignSaves::keeper().finish(image); }
+        bool armed = false;
+    };
 };
 
 }  // namespace
@@ -509,9 +596,14 @@ TEST_F(SharedFolderFaults, ACopyStoppedBetweenItsLastCheckAndItsRenameNeverLetsA
     // takes its place, after every check of its hold, and stays stopped for longer than any wait
     // of B's: meanwhile B replaces "saves.lock" and saves the slot. Then A goes on. Never are both
     // told the game is saved; the slot holds the game of the one that is, and the other is told
-    // that another copy saved there or was using the folder.
-    for (int mode = 0; mode < 2; ++mode) {
+    // that another copy saved there or was using the folder. The same on a network folder, where
+    // the lock file alone holds the folder.
+    for (int round = 0; round < 4; ++round) {
+        const int mode = round % 2;
+        const bool network = round >= 2;
         SCOPED_TRACE(mode == 0 ? "removed and made again" : "another file moved over it");
+        SCOPED_TRACE(network ? "a network folder" : "a local folder");
+        const OnNetwork onNetwork(network);
         saveBeforehand();
         const std::string lock = file(SavesManager::kLockFile).string();
         const ForkedCopy::Step stopBeforeRename = [] {
@@ -611,4 +703,87 @@ TEST_F(SharedFolderFaults, AFolderEmptiedOrRemovedWhileACopyRunsStillTellsTheNex
     std::filesystem::remove_all(gameFolder);
     EXPECT_EQ(copyA.run(1), int(Problem::None));
     EXPECT_TRUE(exists("slot1.sav"));
+}
+
+TEST_F(SharedFolderFaults, ACopyWhoseFolderWasReplacedInTheMiddleOfAChangeLeavesTheNewFolderAlone)
+{
+    // A stops itself in the middle of a change. Meanwhile the game's folder is moved away and B,
+    // started then, makes it anew, saves its game with its side record in the slot A changes, and
+    // holds the folder. A goes on: no step of its change touches B's folder.
+    struct Case {
+        const char* name;
+        uint8_t slot;
+        std::function<void()> before;  // the folder before A starts
+        std::vector<ForkedCopy::Step> stepsOfA;  // the last one is the change, which stops itself
+    };
+    const std::vector<Case> cases = {
+        // What stands at the slot's name is no save: the save keeps it aside, once decided.
+        {"a save's move aside", 2, [&] { writeFile("slot2.sav", {1, 2, 3}); },
+         {start, stopInNextBuild(), save(2, 0, 11)}},
+        // The list written, the deletion removes the deleted game's side records.
+        {"a deletion's removals", 3, [] {},
+         {start, stopBeforeRenameOf([] { return SavesManager::instance()->settingsPath(); }), deleteShown(3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveBeforehand();
+        c.before();
+        const std::filesystem::path moved = gameFolder.string() + " moved";
+        std::filesystem::remove_all(moved);
+        ForkedCopy copyA(c.stepsOfA), copyB({start, withSideRecords(), save(c.slot, 9, 13), holdFolder()});
+        ASSERT_TRUE(copyA.ok() && copyB.ok());
+        for (size_t step = 0; step + 1 < c.stepsOfA.size(); ++step)
+            copyA.run(step);
+        copyA.start(c.stepsOfA.size() - 1);
+        ASSERT_TRUE(copyA.waitStopped()) << "A did not stop in its change";
+        std::filesystem::rename(gameFolder, moved);
+        copyB.run(0);
+        copyB.run(1);
+        ASSERT_EQ(copyB.run(2), int(Problem::None)) << "B saves in the folder made anew";
+        ASSERT_EQ(copyB.run(3), int(Kestra::FolderLock::State::Held));
+        const std::map<std::string, std::vector<uint8_t>> ofB = filesIn(gameFolder);
+        ASSERT_TRUE(ofB.contains("slot" + std::to_string(c.slot) + ".ai")) << "B's side record";
+        copyA.resume();
+        copyA.result();
+        EXPECT_EQ(filesIn(gameFolder), ofB) << "A changed the folder B holds";
+    }
+}
+
+TEST_F(SharedFolderFaults, AChangeRefusedAfterItsFolderWasReplacedIsUndoneInTheFolderItChanged)
+{
+    // A continues the game in slot 3 and saves it, stopping itself just before its slot file takes
+    // its place. Meanwhile the game's folder is moved away and B, started then, makes it anew and
+    // saves its own game in slot 3, then lets the folder go or keeps it. A goes on: its slot file
+    // takes its place in the folder A opened, the one moved away, and the save cannot go on in the
+    // folder now at the game's path. It is refused and undone where it was made: the folder moved
+    // away holds its previous save and list again, the new one B's.
+    for (const bool bHolds : {false, true}) {
+        SCOPED_TRACE(bHolds ? "B holds the folder" : "B has let the folder go");
+        saveBeforehand();
+        const std::filesystem::path moved = gameFolder.string() + " moved";
+        std::filesystem::remove_all(moved);
+        const std::map<std::string, std::vector<uint8_t>> previous = filesIn(gameFolder);
+        std::vector<ForkedCopy::Step> stepsOfB = {start, save(3, 9, 13)};
+        if (bHolds)
+            stepsOfB.push_back(holdFolder());
+        ForkedCopy copyA({start, continueIn(3),
+                          stopBeforeRenameOf([] { return SavesManager::instance()->slotPath(3); }), save(3, 0, 11)}),
+            copyB(stepsOfB);
+        ASSERT_TRUE(copyA.ok() && copyB.ok());
+        copyA.run(0);
+        ASSERT_EQ(copyA.run(1), 0);
+        copyA.run(2);
+        copyA.start(3);
+        ASSERT_TRUE(copyA.waitStopped()) << "A did not reach its slot file's rename";
+        std::filesystem::rename(gameFolder, moved);
+        copyB.run(0);
+        ASSERT_EQ(copyB.run(1), int(Problem::None)) << "B saves in the folder made anew";
+        if (bHolds)
+            ASSERT_EQ(copyB.run(2), int(Kestra::FolderLock::State::Held));
+        const std::map<std::string, std::vector<uint8_t>> ofB = filesIn(gameFolder);
+        copyA.resume();
+        EXPECT_EQ(copyA.result(), int(Problem::NoLock)) << "A is not told that its folder was moved away";
+        EXPECT_EQ(filesIn(moved), previous) << "the folder A changed is not as it was";
+        EXPECT_EQ(filesIn(gameFolder), ofB) << "A changed the folder made anew";
+    }
 }
