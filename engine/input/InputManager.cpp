@@ -124,6 +124,7 @@ void InputManagerWin::update()
         dispatchPointerMove(0, p.x - static_cast<float>(p.width) * 0.5f, p.y - static_cast<float>(p.height) * 0.5f);
 
     // At most one step a frame; a whole notch is enough.
+    dispatchedMadeAfter = wheelMadeAfter;
     if (wheel >= WheelNotch) {
         dispatchKeyDown(0, RawWheelForward);
         wheel -= WheelNotch;
@@ -132,11 +133,11 @@ void InputManagerWin::update()
         wheel += WheelNotch;
     }
 
-    const auto advance = [this](uint8_t& state, uint8_t raw, uint32_t downTicks) {
+    // A key held is as old as its press.
+    const auto advance = [this](uint8_t& state, uint8_t raw, uint64_t madeAfter) {
+        dispatchedMadeAfter = madeAfter;
         if (state == RawPressed) {
-            pressTicks = downTicks;
             dispatchKeyDown(0, raw);
-            pressTicks = 0;
             state = RawHeld;
         } else if (state == RawHeld) {
             dispatchKeyHeld(0, raw);
@@ -146,9 +147,10 @@ void InputManagerWin::update()
         }
     };
     for (int code = 0; code < 256; ++code)
-        advance(keys[code], static_cast<uint8_t>(code), keyDownTicks[code]);
+        advance(keys[code], static_cast<uint8_t>(code), keyMadeAfter[code]);
     for (int slot = 0; slot < 8; ++slot)
-        advance(buttons[slot], static_cast<uint8_t>(RawButtonFirst + slot), 0);
+        advance(buttons[slot], static_cast<uint8_t>(RawButtonFirst + slot), buttonMadeAfter[slot]);
+    dispatchedMadeAfter = NotFromTheWindow;
 }
 
 }  // namespace Kestra

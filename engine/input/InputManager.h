@@ -78,16 +78,18 @@ public:
     void dispatchPointerMove(uint8_t device, float x, float y);
     // Reported once: only while the pointer was inside.
     void dispatchPointerLeave(uint8_t device);
-    // While a key's press is being dispatched, when the key went down by the window's clock
-    // (Platform::ticks); 0 at every other time, and for a press that did not come from the window.
-    uint32_t pressBeingDispatchedTicks() const { return pressTicks; }
+    // While an event of the window is being dispatched (by whichever input manager), the frames
+    // presented before it was made (Platform::framesPresented); NotFromTheWindow at every other
+    // time (an event a caller dispatches itself, which nothing tells apart from one made now).
+    static constexpr uint64_t NotFromTheWindow = UINT64_MAX;
+    static uint64_t dispatchedEventMadeAfter() { return dispatchedMadeAfter; }
 
     bool enabled = true;
     std::vector<InputDevice> devices;
     KeyMap* keyMap = nullptr;
 
 protected:
-    uint32_t pressTicks = 0;
+    static inline uint64_t dispatchedMadeAfter = NotFromTheWindow;
 
 private:
     void dispatchKey(uint8_t device, uint8_t raw, void (IKeyListener::*event)(uint8_t, PointerState&));

@@ -4,6 +4,7 @@
 #include "engine/platform/LostDisplay.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <initializer_list>
 
@@ -156,6 +157,17 @@ public:
     }
 
     void setCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+    void syncWithServer() override
+    {
+        if (!sdlWindow)
+            return;
+        // A round trip to the X server: its reply comes after every event it made before.
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+            XSync(info.info.x11.display, False);
+    }
 
 private:
     SDL_Window* sdlWindow = nullptr;

@@ -34,6 +34,9 @@ public:
     virtual bool clientSize(int& width, int& height) const = 0;
     virtual bool isMinimised() const = 0;
     virtual void setCursorVisible(bool visible) = 0;
+    // Returns once the window system has handled everything the process sent it, so that every
+    // event it made before (a key, a click) is waiting to be read. Nothing to wait for by default.
+    virtual void syncWithServer() {}
 };
 
 // The display in use: SDL unless a test installed another.

@@ -1,6 +1,9 @@
 // OpenGL contexts through SDL.
 #include "engine/platform/GLContext.h"
 
+#include "engine/platform/Presentation.h"
+#include "engine/platform/WindowShell.h"
+
 #include <SDL.h>
 
 namespace Kestra::Platform {
@@ -30,7 +33,9 @@ bool setSwapInterval(int interval)
 
 void swapGLWindow(SDL_Window* window)
 {
+    holdBeforeSwap();
     SDL_GL_SwapWindow(window);
+    readInputMadeBeforeSwap();
 }
 
 void drawableSize(SDL_Window* window, int& width, int& height)

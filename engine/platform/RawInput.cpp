@@ -23,11 +23,6 @@ PointerSample samplePointer(SDL_Window* window)
     return sample;
 }
 
-uint32_t ticks()
-{
-    return SDL_GetTicks();
-}
-
 void desktopPointer(float& x, float& y)
 {
     int ix = 0;

@@ -12,9 +12,13 @@ enum RawState : uint8_t { RawUp = 0, RawPressed = 1, RawReleased = 2, RawHeld = 
 // Written by the window shell as events arrive; the input manager turns it into events once a frame.
 struct RawInput {
     uint8_t keys[256] = {};
-    // When each key last went down, by the window's clock (SDL's milliseconds).
-    uint32_t keyDownTicks[256] = {};
     uint8_t buttons[8] = {};
+    // For each key's and button's last press (its hold and release go with it), and for the last
+    // wheel event: how many frames had been presented before it was made
+    // (Platform::framesPresented).
+    uint64_t keyMadeAfter[256] = {};
+    uint64_t buttonMadeAfter[8] = {};
+    uint64_t wheelMadeAfter = 0;
     float rawX = 0.0f;  // where the last motion or button event happened, window pixels
     float rawY = 0.0f;
     // rawX and rawY come from an event (until then they hold the desktop position of the start).
@@ -36,8 +40,6 @@ struct PointerSample {
 PointerSample samplePointer(SDL_Window* window);
 // The pointer on the desktop.
 void desktopPointer(float& x, float& y);
-// The window's clock: milliseconds since the platform started, the clock of its events' times.
-uint32_t ticks();
 
 }  // namespace Platform
 }  // namespace Kestra

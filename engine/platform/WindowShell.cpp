@@ -90,6 +90,18 @@ bool isDeferred(const SDL_Event& e, bool buttonTaken)
     return slot && (*slot == RawPressed || *slot == RawReleased);
 }
 
+// The label of a key's or button's last press.
+void labelSlot(const uint8_t* slot, uint64_t madeAfter)
+{
+    RawInput* input = rawInput();
+    if (!input)
+        return;
+    if (slot >= input->keys && slot < input->keys + 256)
+        input->keyMadeAfter[slot - input->keys] = madeAfter;
+    else if (slot >= input->buttons && slot < input->buttons + 8)
+        input->buttonMadeAfter[slot - input->buttons] = madeAfter;
+}
+
 bool isButtonEvent(const SDL_Event& e)
 {
     return (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && rawSlot(e);
@@ -107,6 +119,20 @@ void recordPointer(int x, int y)
 void followMinimisedFlag()
 {
     windowState().active = !display().isMinimised();
+}
+
+// Counts the event just taken off the queue; the frames presented before it was made. The queue
+// keeps its order, so the events of each read at a swap are the next ones taken. Should the video
+// system drop a queued event of its own (a window event made stale by a newer one), the events
+// after it are taken for older ones than they are: they may be ignored, never taken for newer.
+uint64_t takenEventMadeAfter()
+{
+    WindowState& s = windowState();
+    const uint64_t index = s.eventsTaken++;
+    auto& reads = s.readsAtSwaps;
+    while (!reads.empty() && reads.front().first <= index)
+        reads.erase(reads.begin());
+    return reads.empty() ? s.framesPresented : reads.front().second;
 }
 
 }  // namespace
@@ -174,12 +200,13 @@ bool pumpMessages()
         if (isDeferred(e, buttonTaken))
             break;
         SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        const uint64_t madeAfter = takenEventMadeAfter();
         if (e.type == SDL_QUIT) {
             s.running = false;
             return false;
         }
         buttonTaken = buttonTaken || isButtonEvent(e);
-        windowProc(e);
+        windowProc(e, madeAfter);
     }
     if (waiting <= 0 && !s.active) {
         // Some window managers never report the restore: trust the window's own flag.
@@ -190,7 +217,21 @@ bool pumpMessages()
     return s.running;
 }
 
-void windowProc(const SDL_Event& e)
+void readInputMadeBeforeSwap()
+{
+    WindowState& s = windowState();
+    display().syncWithServer();
+    SDL_PumpEvents();
+    const int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    const uint64_t end = s.eventsTaken + uint64_t(queued > 0 ? queued : 0);
+    auto& reads = s.readsAtSwaps;
+    // Events of an earlier read still queued keep their older label.
+    const uint64_t earlierEnd = reads.empty() ? s.eventsTaken : reads.back().first;
+    if (end > earlierEnd)
+        reads.emplace_back(end, s.framesPresented);
+}
+
+void windowProc(const SDL_Event& e, uint64_t madeAfter)
 {
     WindowState& s = windowState();
     switch (e.type) {
@@ -243,8 +284,7 @@ void windowProc(const SDL_Event& e)
                 recordPointer(e.button.x, e.button.y);
             if (*slot != RawHeld) {
                 *slot = RawPressed;
-                if (RawInput* input = rawInput(); input && e.type == SDL_KEYDOWN && slot >= input->keys && slot < input->keys + 256)
-                    input->keyDownTicks[slot - input->keys] = e.key.timestamp;
+                labelSlot(slot, madeAfter);
             }
         }
         break;
@@ -253,6 +293,7 @@ void windowProc(const SDL_Event& e)
         if (uint8_t* slot = rawSlot(e)) {
             if (e.type == SDL_MOUSEBUTTONUP)
                 recordPointer(e.button.x, e.button.y);
+            // A release keeps its press's label: a click is as old as its press.
             *slot = RawReleased;
         }
         break;
@@ -265,6 +306,7 @@ void windowProc(const SDL_Event& e)
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
                 notches = -notches;
             input->wheel += static_cast<int32_t>(std::lround(notches * 120.0f));
+            input->wheelMadeAfter = madeAfter;
         }
         break;
     default:

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 union SDL_Event;
 
@@ -53,6 +55,14 @@ struct WindowState {
     // Counts the times the window was shown, exposed, resized or restored: its contents are to
     // be drawn again.
     uint64_t contentsLost = 0;
+    // Frames presented so far (Platform::framesPresented).
+    uint64_t framesPresented = 0;
+    // Events taken off the window's queue so far, counted from 0.
+    uint64_t eventsTaken = 0;
+    // The reads right after recent swaps: each read went up to the event counted `first` (taken
+    // or still queued), and what it read was made before that many frames were presented,
+    // `second`. Oldest first; a read whose events are all taken is forgotten.
+    std::vector<std::pair<uint64_t, uint64_t>> readsAtSwaps;
 };
 WindowState& windowState();
 
@@ -74,9 +84,20 @@ void destroyWindow();
 // Handles the waiting events and returns the running flag. A key or button event whose slot still
 // holds a state no frame has seen is left queued for the next pass, so a press and a release that
 // arrive together reach the game in two frames. Blocks while the window is minimised and idle.
+// Each key, button and wheel event is labelled with the frames presented before it was made
+// (RawInput's madeAfter fields): those before the last read at a swap, or all presented so far.
 bool pumpMessages();
-// Turns one event into raw input state and game events.
-void windowProc(const SDL_Event& event);
+// Right after a frame's swap: a round trip to the window system, so that every event it made
+// before the swap is in the queue, and everything queued by then is labelled as made before this
+// frame was presented.
+void readInputMadeBeforeSwap();
+// Turns one event into raw input state and game events; its key, button or wheel state is
+// labelled as made after that many frames were presented.
+void windowProc(const SDL_Event& event, uint64_t madeAfter);
+inline void windowProc(const SDL_Event& event)
+{
+    windowProc(event, windowState().framesPresented);
+}
 
 bool initDisplayMode(Platform::DisplayMode* mode);
 bool changeDisplayMode(Platform::DisplayMode* mode, int width, int height, int bitsPerPixel, bool fullscreen);

@@ -2,6 +2,7 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/core/CameraOrtho.h"
+#include "engine/platform/Presentation.h"
 
 #include <algorithm>
 
@@ -101,6 +102,8 @@ void Renderer::endFrame()
         skipPresent();
         ++framesSkipped_;
         inFrame = false;
+        // The window shows this frame already.
+        Platform::framePresented();
         return;
     }
     if (!skipStillFrames) {
@@ -130,6 +133,7 @@ void Renderer::endFrame()
     flushObjects();
     afterPresent();
     inFrame = false;
+    Platform::framePresented();
 }
 
 void Renderer::flushObjects()

@@ -66,7 +66,8 @@ public:
     // Called by the main loop after the game's render and the message box's update: the queued 2D
     // scenes, the object list and the buffer swap. With still frames skipped, a frame whose
     // signature matches the frame drawn before is neither drawn nor swapped: the queue is emptied
-    // and the loop keeps its pace all the same (skipPresent).
+    // and the loop keeps its pace all the same (skipPresent). Either way the frame then counts as
+    // presented (Platform::framePresented).
     void endFrame();
 
     // Still frames. A frame is drawn when anything it would draw differs from the last drawn one

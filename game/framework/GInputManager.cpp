@@ -2,6 +2,7 @@
 #include "game/framework/GInputManager.h"
 
 #include "engine/base/Base.h"
+#include "engine/platform/Presentation.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <iterator>
 #include <string_view>
 
 namespace {
@@ -125,7 +125,6 @@ void GInputManager::releaseCursor()
 
 void GInputManager::clearFrameState()
 {
-    std::fill(std::begin(pressTicks_), std::end(pressTicks_), 0u);
     pressed = 0;
     held = 0;
     pointerFlags = 0;
@@ -218,22 +217,46 @@ void GInputManager::onKey(uint8_t action, const Kestra::PointerState& pointer, u
 {
     if (isButton(action)) {
         pointerFlags |= uint8_t(action == kLeftButton ? leftBit : leftBit << 3);
+        buttonMadeAfter_[action == kLeftButton ? 0 : 1] = dispatchedMadeAfter();
         buttonPosition = toCamera(pointer);
     } else if (set) {
         *set |= bitOf(action);
+        keyMadeAfter_[action] = dispatchedMadeAfter();
     }
 }
 
-uint32_t GInputManager::pressTicks(InputAction action) const
+uint64_t GInputManager::dispatchedMadeAfter() const
 {
-    const uint8_t code = actionCode(action);
-    return code < 16 ? pressTicks_[code] : 0;
+    return Kestra::InputManager::dispatchedEventMadeAfter();
+}
+
+uint16_t GInputManager::actingKeys(uint16_t set) const
+{
+    uint16_t acting = 0;
+    for (uint8_t code = 0; code < 16; ++code)
+        if ((set & (1u << code)) && acts(keyMadeAfter_[code]))
+            acting |= uint16_t(1u << code);
+    return acting;
+}
+
+uint8_t GInputManager::pointerFlagSet() const
+{
+    uint8_t flags = pointerFlags;
+    if (!acts(buttonMadeAfter_[0]))
+        flags &= uint8_t(~0x07);
+    if (!acts(buttonMadeAfter_[1]))
+        flags &= uint8_t(~0x38);
+    return flags;
+}
+
+void GInputManager::showingSomethingNew()
+{
+    actsAfter_ = Kestra::Platform::framesPresented() + 1;
+    Kestra::Platform::frameShowsSomethingNew();
 }
 
 void GInputManager::onKeyDown(uint8_t action, Kestra::PointerState& pointer)
 {
-    if (action < 16)
-        pressTicks_[action] = listenedTo ? listenedTo->pressBeingDispatchedTicks() : 0;
     onKey(action, pointer, 0x01, &pressed);
 }
 

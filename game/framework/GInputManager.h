@@ -65,24 +65,30 @@ public:
     // Appends the cursor layer to this frame's 2D layers, last of all.
     void submitCursorLayer();
 
-    bool isPressed(InputAction action) const { return (pressed & bitOf(actionCode(action))) != 0; }
-    bool isHeld(InputAction action) const { return (held & bitOf(actionCode(action))) != 0; }
-    // When the key of this frame's press of the action went down, by the window's clock
-    // (Kestra::Platform::ticks); 0 when not known (no press, or one that did not come from the window).
-    uint32_t pressTicks(InputAction action) const;
+    // What the keys, buttons and wheel did this frame. Every card, screen and widget reads it here,
+    // and here an action made before the last new thing was on the screen (showingSomethingNew)
+    // is not seen: the player made it at what the screen showed before.
+    bool isPressed(InputAction action) const { return (pressedSet() & bitOf(actionCode(action))) != 0; }
+    bool isHeld(InputAction action) const { return (heldSet() & bitOf(actionCode(action))) != 0; }
     // Enter or Space went down: the keys that choose.
     bool choosePressed() const { return isPressed(InputAction::Enter) || isPressed(InputAction::Space); }
-    bool anyPressed() const { return pressed != 0; }
-    bool anyKeyActive() const { return (pressed | held) != 0; }
-    bool leftPressed() const { return pointerFlags & 0x01; }
-    bool leftHeld() const { return pointerFlags & 0x02; }
-    bool leftReleased() const { return pointerFlags & 0x04; }
-    bool rightPressed() const { return pointerFlags & 0x08; }
-    bool rightHeld() const { return pointerFlags & 0x10; }
-    bool rightReleased() const { return pointerFlags & 0x20; }
-    uint16_t pressedSet() const { return pressed; }
-    uint16_t heldSet() const { return held; }
-    uint8_t pointerFlagSet() const { return pointerFlags; }
+    bool anyPressed() const { return pressedSet() != 0; }
+    bool anyKeyActive() const { return (pressedSet() | heldSet()) != 0; }
+    bool leftPressed() const { return pointerFlagSet() & 0x01; }
+    bool leftHeld() const { return pointerFlagSet() & 0x02; }
+    bool leftReleased() const { return pointerFlagSet() & 0x04; }
+    bool rightPressed() const { return pointerFlagSet() & 0x08; }
+    bool rightHeld() const { return pointerFlagSet() & 0x10; }
+    bool rightReleased() const { return pointerFlagSet() & 0x20; }
+    uint16_t pressedSet() const { return actingKeys(pressed); }
+    uint16_t heldSet() const { return actingKeys(held); }
+    uint8_t pointerFlagSet() const;
+
+    // Something new that takes input is shown from the frame being made on (a card, a screen, a
+    // screen uncovered): the keys, buttons and wheel made before that frame was presented act on
+    // nothing from now on, however long the frame takes. Events that do not come from the window
+    // (given to onKeyDown and the like by their caller) always act.
+    void showingSomethingNew();
 
     // Shows that frame of the Cursors atlas at the pointer, under the tooltip; the frame already
     // shown changes nothing. Before bindKeys only the frame is remembered.
@@ -117,6 +123,12 @@ public:
 private:
     // The action's bit in the 16-bit sets; only codes below 16 have one.
     static uint16_t bitOf(uint8_t action);
+    // Whether an event made after that many frames were presented acts now.
+    bool acts(uint64_t madeAfter) const { return madeAfter >= actsAfter_; }
+    // The bits of the set whose key acts now.
+    uint16_t actingKeys(uint16_t set) const;
+    // How many frames had been presented when the event being handed over was made.
+    uint64_t dispatchedMadeAfter() const;
     static Kestra::Vec2 toCamera(const Kestra::PointerState& pointer);
     void onKey(uint8_t action, const Kestra::PointerState& pointer, uint8_t leftBit, uint16_t* set);
     void placeTooltip();
@@ -125,7 +137,11 @@ private:
     Kestra::KeyMap keyMap;
     uint16_t pressed = 0;
     uint16_t held = 0;
-    uint32_t pressTicks_[16] = {};
+    // For each key action with a bit, and for the left and right buttons: the frames presented
+    // before this frame's press, hold or release of it was made.
+    uint64_t keyMadeAfter_[16] = {};
+    uint64_t buttonMadeAfter_[2] = {};
+    uint64_t actsAfter_ = 0;
     uint8_t pointerFlags = 0;
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> cursorLayer_;
     std::unique_ptr<SpriteHandle> cursorSprite_;

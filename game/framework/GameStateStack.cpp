@@ -151,6 +151,7 @@ void GameStateStack::doPush(IGameState* state)
     TransitionOverlay::instance()->setBusy(false);
     tellChangeEnds();
     GInputManager::instance()->setCursor(GInputManager::kDefaultCursorFrame);
+    GInputManager::instance()->showingSomethingNew();
 }
 
 void GameStateStack::doPop(uint8_t n)
@@ -177,6 +178,7 @@ void GameStateStack::doPop(uint8_t n)
     }
     tellChangeEnds();
     GInputManager::instance()->setCursor(GInputManager::kDefaultCursorFrame);
+    GInputManager::instance()->showingSomethingNew();
     inputLocked_ = false;
     if (!states.empty())
         states.back()->enter();

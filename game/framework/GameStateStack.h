@@ -27,7 +27,9 @@ public:
 // The stack owns its states: whoever pushes one makes it with new, the stack deletes it when it
 // is popped or cleared. Every push and pop tells its listeners (the bottom bar hides and shows
 // again), pauses the turn timer and resumes it, marks the transition overlay busy meanwhile,
-// resets the cursor to frame 10 and lifts the input lock before the new top enters.
+// resets the cursor to frame 10 and lifts the input lock before the new top enters. The new top
+// is something new on the screen: input made before its first frame was presented does not reach
+// it (GInputManager::showingSomethingNew).
 //
 // Changes asked for while changes are held (by Game::update and Game::render, through
 // HeldChanges) wait until the hold ends and then run in the order asked; outside a hold they run

@@ -2,7 +2,6 @@
 #include "game/ui/RUSureDialog.h"
 
 #include "engine/base/Base.h"
-#include "engine/platform/RawInput.h"
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -148,7 +147,9 @@ void RUSureDialog::showFront()
     request.card->attach(layer);
     request.card->layout(boxX + 0.05f, boxY + 0.05f, boxWidth - 0.1f, boxHeight - 0.25f);
     shown = true;
-    frontDrawn = false;
+    // Keys and clicks made before the card was on the screen were made at what the player saw
+    // then: they do not answer it.
+    services_.input.showingSomethingNew();
 }
 
 void RUSureDialog::layoutBox()
@@ -193,20 +194,14 @@ bool RUSureDialog::handleInput()
     if (card->onInput())
         return true;
     const RUSureDialogRequest& request = queue.front();
-    // A key that went down before the card was first drawn was typed ahead, at what the player saw
-    // then: it does not answer this card, which waits for a press made while it is on the screen.
-    const auto pressedHere = [this, &input](InputAction action) {
-        const uint32_t at = input.pressTicks(action);
-        return input.isPressed(action) && (!frontDrawn || at == 0 || at >= frontDrawnTicks);
-    };
     const bool spaceForEnter = request.okAction == InputAction::Enter && !request.okDestroysSave &&
-                               pressedHere(InputAction::Space);
-    if (pressedHere(request.okAction) || spaceForEnter ||
-        (mode == RUSureDialogRequest::OkOnly && pressedHere(InputAction::Escape))) {
+                               input.isPressed(InputAction::Space);
+    if (input.isPressed(request.okAction) || spaceForEnter ||
+        (mode == RUSureDialogRequest::OkOnly && input.isPressed(InputAction::Escape))) {
         answer(true);
         return true;
     }
-    if (mode == RUSureDialogRequest::OkAndCancel && pressedHere(request.cancelAction)) {
+    if (mode == RUSureDialogRequest::OkAndCancel && input.isPressed(request.cancelAction)) {
         answer(false);
         return true;
     }
@@ -279,6 +274,8 @@ void RUSureDialog::closeFront()
     }
     services_.sounds.silenceWalkLoop(false);
     shown = false;
+    // The screen comes out from under the last card: what was made at the card is not for it.
+    services_.input.showingSomethingNew();
     // A screen pushed or popped from a card's callback found a card shown and left the turn timer
     // paused; it runs again now, unless the screen on top keeps it paused.
     if (std::exchange(screenChanged, false))
@@ -305,11 +302,6 @@ void RUSureDialog::update()
 
 void RUSureDialog::render()
 {
-    if (Kestra::Renderer* renderer = Kestra::getBase()->renderer; shown && renderer) {
+    if (Kestra::Renderer* renderer = Kestra::getBase()->renderer; shown && renderer)
         renderer->scenes2D.push_back(layer.get());
-        if (!frontDrawn) {
-            frontDrawn = true;
-            frontDrawnTicks = Kestra::Platform::ticks();
-        }
-    }
 }

@@ -133,7 +133,4 @@ private:
     std::unique_ptr<TexButton> cancelButton_;
     // A callback changed the screen while a card was shown: the stack left the turn timer paused.
     bool screenChanged = false;
-    // When the front card was first drawn, by the window's clock; none before it is.
-    bool frontDrawn = false;
-    uint32_t frontDrawnTicks = 0;
 };

@@ -131,6 +131,40 @@ TEST_F(Input, OneFrameReportsPointerWheelKeysThenButtons)
     EXPECT_EQ(frame(), (Log{"move -40,-30", "down 9", "up 5", "down 6", "down 60"}));
 }
 
+// While a key, button or wheel event is dispatched, its listeners can tell how many frames had
+// been presented before it was made (a held key and a release go with their press); at any other
+// time the input manager dispatches nothing of the window's.
+TEST_F(Input, ListenersAreToldHowOldTheEventOfTheWindowIs)
+{
+    class AgeRecorder : public IKeyListener {
+    public:
+        explicit AgeRecorder(const InputManager& input) : input(input) {}
+        void onKeyDown(uint8_t action, PointerState&) override { record("down", action); }
+        void onKeyHeld(uint8_t action, PointerState&) override { record("held", action); }
+        void onKeyUp(uint8_t action, PointerState&) override { record("up", action); }
+        void record(const char* what, uint8_t action)
+        {
+            log.push_back(std::string(what) + " " + std::to_string(action) + " after " +
+                          std::to_string(input.dispatchedEventMadeAfter()));
+        }
+        const InputManager& input;
+        Log log;
+    } ages{input};
+    for (uint8_t action : {ActionA, ActionB, ActionForward, ButtonActionFirst})
+        input.addKeyListener(0, action, &ages);
+    input.keys[uint8_t('A')] = RawPressed;
+    input.keyMadeAfter[uint8_t('A')] = 3;
+    input.keys[uint8_t('B')] = RawHeld;
+    input.keyMadeAfter[uint8_t('B')] = 1;
+    input.buttons[0] = RawReleased;
+    input.buttonMadeAfter[0] = 2;
+    input.wheel = WheelNotch;
+    input.wheelMadeAfter = 4;
+    input.update();
+    EXPECT_EQ(ages.log, (Log{"down 9 after 4", "down 5 after 3", "held 6 after 1", "up 60 after 2"}));
+    EXPECT_EQ(input.dispatchedEventMadeAfter(), InputManager::NotFromTheWindow);
+}
+
 TEST_F(Input, NothingIsDispatchedWithoutAKeyMapButStatesAdvance)
 {
     input.keyMap = nullptr;

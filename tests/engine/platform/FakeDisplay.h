@@ -57,6 +57,7 @@ public:
     }
     bool isMinimised() const override { return minimised; }
     void setCursorVisible(bool visible) override { record(visible ? "showCursor" : "hideCursor"); }
+    void syncWithServer() override { record("syncWithServer"); }
 
     std::vector<std::string> calls;
     std::string lastTitle;

@@ -6,6 +6,7 @@
 #include "engine/base/IGame.h"
 #include "engine/input/InputManager.h"
 #include "engine/platform/MessageBox.h"
+#include "engine/platform/Presentation.h"
 #include "engine/platform/WindowShell.h"
 
 #include <SDL.h>
@@ -186,6 +187,46 @@ TEST_F(WindowShell, PressAndReleaseInOneFrameReachTwoFrames)
     EXPECT_EQ(input.buttons[0], RawReleased);
     input.update();
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0);
+}
+
+// Each key, button and wheel event is labelled with the frames presented before it was made: the
+// read right after a swap asks the window system for everything it made by then, and those events
+// keep that label however many frames they wait in the queue behind a press not yet handed out;
+// what comes after is labelled with the frames presented when it is read.
+TEST_F(WindowShell, EventsAreLabelledWithTheFramesPresentedBeforeThem)
+{
+    constexpr uint8_t VK_D = 'D', VK_W = 'W';
+    push(key(SDL_KEYDOWN, SDL_SCANCODE_A));
+    push(key(SDL_KEYUP, SDL_SCANCODE_A));
+    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
+    push(wheel(1));
+    display.calls.clear();
+    readInputMadeBeforeSwap();
+    EXPECT_EQ(display.calls, std::vector<std::string>{"syncWithServer"});
+    Platform::framePresented();
+    push(key(SDL_KEYDOWN, SDL_SCANCODE_D));
+
+    // The release waits a frame behind its press, and all behind it with it.
+    frame();
+    EXPECT_EQ(input.keys[VK_A], RawHeld);
+    EXPECT_EQ(input.keyMadeAfter[VK_A], 0u);
+    EXPECT_EQ(input.keys[VK_D], RawUp);
+    readInputMadeBeforeSwap();
+    Platform::framePresented();
+    pumpMessages();
+    EXPECT_EQ(input.keys[VK_A], RawReleased);
+    EXPECT_EQ(input.keyMadeAfter[VK_A], 0u) << "a release goes with its press";
+    EXPECT_EQ(input.buttons[0], RawPressed);
+    EXPECT_EQ(input.buttonMadeAfter[0], 0u);
+    EXPECT_EQ(input.wheelMadeAfter, 0u);
+    EXPECT_EQ(input.keys[VK_D], RawPressed);
+    EXPECT_EQ(input.keyMadeAfter[VK_D], 1u);
+    input.update();
+
+    push(key(SDL_KEYDOWN, SDL_SCANCODE_W));
+    pumpMessages();
+    EXPECT_EQ(input.keyMadeAfter[VK_W], 2u);
+    EXPECT_EQ(Platform::framesPresented(), 2u);
 }
 
 TEST_F(WindowShell, WindowEventsSetTheFlagsAndReachTheGame)

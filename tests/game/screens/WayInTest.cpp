@@ -116,9 +116,17 @@ int markedButton(const TestSupport::Frame& frame, const MainMenuScreen& menu)
     return int(brightest - light.begin());
 }
 
+// A frame drawn and presented: what the test has just opened (a card, a screen) is on the screen
+// before the player's next key or click, which a card or screen shown later would not take.
+void showWhatIsThere(TestSupport::Screen& screen, Kestra::IGame& game)
+{
+    screen.run(game, 1);
+}
+
 // Space pressed and let go as the window reports it, over the two frames the game sees it in.
 void pressSpace(TestSupport::Screen& screen, Kestra::IGame& game)
 {
+    showWhatIsThere(screen, game);
     SdlEvents::push(SdlEvents::key(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
     SdlEvents::push(SdlEvents::key(SDL_KEYUP, SDL_SCANCODE_SPACE));
     screen.run(game, 2);
@@ -136,6 +144,7 @@ std::pair<int, int> middleOf(const SpriteHandle& sprite)
 // sees it in.
 void clickHere(TestSupport::Screen& screen, Kestra::IGame& game)
 {
+    showWhatIsThere(screen, game);
     SdlEvents::push(SdlEvents::button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
     SdlEvents::push(SdlEvents::button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT));
     screen.run(game, 3);
@@ -144,6 +153,7 @@ void clickHere(TestSupport::Screen& screen, Kestra::IGame& game)
 // A key pressed and let go as the window reports it.
 void pressKeyOf(TestSupport::Screen& screen, Kestra::IGame& game, SDL_Scancode code)
 {
+    showWhatIsThere(screen, game);
     SdlEvents::push(SdlEvents::key(SDL_KEYDOWN, code));
     SdlEvents::push(SdlEvents::key(SDL_KEYUP, code));
     screen.run(game, 2);

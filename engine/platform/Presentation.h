@@ -1,0 +1,30 @@
+// Frames put on the screen: how many so far, and a test's hold on the swap of a frame that first shows something new.
+#pragma once
+#include <cstdint>
+
+namespace Kestra::Platform {
+
+// Input made before a frame was on the screen cannot have been made at what that frame shows. The
+// window shell labels each key, button and wheel event with the number of frames presented before
+// it was made (a lower bound: input the window system made while a frame was being swapped
+// counts as made before it), and whatever shows something new that takes input ignores the
+// events made before its first frame was presented.
+
+// Frames presented so far: drawn and swapped onto the window, or still (the window shows them
+// already). The frame being made is presented as number framesPresented() + 1.
+uint64_t framesPresented();
+// Called once each frame is on the screen, after its swap and after any pause the frame's pace
+// adds (the renderer's end of frame).
+void framePresented();
+
+// The frame being made is the first to show something new that takes input (a card, a screen).
+void frameShowsSomethingNew();
+
+// Before a frame's swap. A test holds the frame that first shows something new by naming a folder
+// in MERIDAN_HOLD_FRAME and making the file "hold" in it: that frame then takes "hold" away,
+// makes "held" and waits before its swap until the test makes "release" (it takes both away and
+// goes on; after two minutes it goes on by itself). Without the variable, or without "hold", no
+// frame waits.
+void holdBeforeSwap();
+
+}  // namespace Kestra::Platform

@@ -1,0 +1,192 @@
+// Keys and clicks typed ahead, made while the frame that first shows a card is being drawn, through the X server at the real game: none of them acts on that card.
+//
+// The game holds the frame that first shows something new before its swap while the test asks it
+// to (MERIDAN_HOLD_FRAME): the test sends its keys and clicks then, through the X server, so that
+// they are made before the card is on the screen however fast or slow the machine draws, and
+// releases the frame. The card then waits for input made while it is seen: a Return typed ahead
+// does not answer "End Turn?", a click typed ahead where its OK appears does not either, and a
+// Right typed ahead does not turn a paged card's page.
+// The game's headers (through the settings) before the kit's Xlib, whose macros clash with them.
+#include "tests/game/screens/ProgramSettings.h"
+#include "tests/game/screens/ProgramKit.h"
+#include "tests/support/LauncherIni.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace ProgramKit;
+
+namespace {
+
+// The game's hold on the next frame that first shows something new: armed before the input that
+// shows it, awaited, and released once the test has sent what the player typed ahead.
+class FrameHold {
+public:
+    explicit FrameHold(fs::path folder) : folder(std::move(folder)) { fs::create_directories(this->folder); }
+    void arm() const { std::ofstream(folder / "hold").flush(); }
+    // The game waits before the swap of the frame that shows the new thing.
+    ::testing::AssertionResult awaitHeld(const std::string& what) const
+    {
+        if (TestSupport::waitUntil([&] { return fs::exists(folder / "held"); }, TestSupport::kStepMs, 5))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "waited " << kStepSeconds << " s for the game to hold the frame showing " << what;
+    }
+    // The frame goes on to its swap.
+    void release() const
+    {
+        std::ofstream(folder / "release").flush();
+        TestSupport::waitUntil([&] { return !fs::exists(folder / "held"); }, TestSupport::kStepMs, 5);
+    }
+    std::vector<std::string> environment() const { return {"MERIDAN_HOLD_FRAME=" + folder.string()}; }
+
+private:
+    fs::path folder;
+};
+
+// The main menu's Tutorials button; the tutorials screen, its list's first row (the welcome hint,
+// three pages) lit.
+constexpr int kTutorialsX = 710, kTutorialsY = 347;
+// A hint's paged card: its green OK under the page, the page's text in the card's middle.
+const std::vector<Probe> kPagedCard = {{450, 500, {9, 134, 6}}};
+// The region of a card where its page's text stands.
+constexpr int kPageLeft = 200, kPageTop = 300, kPageRight = 824, kPageBottom = 420;
+// "End Turn?" (kEndTurnCard, its OK's probe first, its Cancel's last): its OK left, its Cancel right.
+constexpr int kOkX = 360, kOkY = 440, kCancelX = 660, kCancelY = 440;
+// A place on "End Turn?" away from its buttons.
+constexpr int kOnCardX = 512, kOnCardY = 390;
+// A place on the campaign map away from its panel, its cities and armies.
+constexpr int kOnMapX = 300, kOnMapY = 600;
+
+// How many pixels of the page's region differ between two frames.
+int pageChanges(const TestSupport::Frame& a, const TestSupport::Frame& b)
+{
+    int changed = 0;
+    for (int y = kPageTop; y < kPageBottom; ++y)
+        for (int x = kPageLeft; x < kPageRight; ++x)
+            changed += !GameWindow::near(a.at(x, y), b.at(x, y), 12);
+    return changed;
+}
+
+// The pointer moved to a place and shown there: the game has read every event sent before (its
+// events come in order).
+::testing::AssertionResult hoverShown(const GameWindow& game, int x, int y, const std::string& step)
+{
+    const std::vector<uint8_t> before = game.around(x, y);
+    game.pointAt(x, y);
+    return game.waitForSign(
+        "the pointer shown over (" + std::to_string(x) + ", " + std::to_string(y) + ")",
+        [&](const TestSupport::Frame&) { return game.around(x, y) != before; }, step);
+}
+
+}  // namespace
+
+TEST(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
+{
+    if (TestSupport::commandOutput("command -v xdotool").empty())
+        GTEST_SKIP() << "needs xdotool";
+    LauncherTest::PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << "no X server";
+    GameRun session(RUN_DIR);
+    writeSettingsWithoutHints(session);
+    bool created = false;
+    ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created,
+                                              TestSupport::launcherIniText(false, false)));
+    const FrameHold hold(session.work.Path() / "hold");
+    std::vector<std::string> environment = session.environment();
+    for (const std::string& entry : hold.environment())
+        environment.push_back(entry);
+    const pid_t pid = TestSupport::spawnProgram({(session.run / "game").string()}, environment, session.run);
+    ASSERT_GT(pid, 0);
+    const std::string window = GameRun::gameWindow();
+    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started");
+    GameWindow game(window, fs::path(OUTPUT_DIR) / "typed-ahead");
+    ASSERT_TRUE(game.waitFor(kLogo, "01-logo"));
+    ASSERT_TRUE(game.skipLogos());
+    ASSERT_TRUE(game.waitFor(kMainMenu, "02-main-menu"));
+
+    // A paged card: the welcome hint from the tutorials screen, its first page seen and the card
+    // closed; then Return opens it again and Right is typed ahead while its frame is drawn.
+    game.click(kTutorialsX, kTutorialsY);
+    game.park();
+    ASSERT_TRUE(game.waitForStill()) << "the tutorials screen never came to rest";
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kPagedCard, "10-welcome-hint"));
+    ASSERT_TRUE(hoverShown(game, 450, 500, "11-welcome-hint-ok-lit"));
+    const TestSupport::Frame firstPage = game.capture();
+    game.key("Escape");
+    ASSERT_TRUE(game.waitForCardChange(firstPage)) << "Escape closes the hint";
+    game.park();
+    ASSERT_TRUE(game.waitForStill()) << "the tutorials screen never came to rest again";
+    hold.arm();
+    game.key("Return");
+    ASSERT_TRUE(hold.awaitHeld("the welcome hint"));
+    game.key("Right");
+    hold.release();
+    ASSERT_TRUE(game.waitFor(kPagedCard, "12-welcome-hint-again"));
+    ASSERT_TRUE(hoverShown(game, 450, 500, "13-welcome-hint-again-ok-lit"));
+    const TestSupport::Frame again = game.capture();
+    EXPECT_LT(pageChanges(firstPage, again), 50) << "a Right typed ahead turned the page of a card never seen";
+    // Right made while the card is seen turns it.
+    game.key("Right");
+    EXPECT_TRUE(game.waitForSign(
+        "the second page", [&](const TestSupport::Frame& frame) { return pageChanges(firstPage, frame) >= 50; },
+        "14-welcome-hint-second-page"));
+    game.key("Escape");
+    game.park();
+    ASSERT_TRUE(game.waitForCardChange(again)) << "Escape closes the hint";
+    game.key("Escape");
+    ASSERT_TRUE(game.waitFor(kMainMenu, "15-main-menu"));
+
+    // The campaign map of First Steps, the pointer on it.
+    game.click(710, 171);
+    ASSERT_TRUE(game.waitFor(kSlots, "20-slots"));
+    game.click(kSlotX, slotY(0));
+    ASSERT_TRUE(game.waitFor(kCampaignList, "21-campaign-list"));
+    game.click(275, 162);
+    ASSERT_TRUE(game.waitFor(kChoiceCard, "22-player-choice-card"));
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kIntroCard, "23-intro-card"));
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kNoCard, "24-map"));
+    ASSERT_TRUE(hoverShown(game, kOnMapX, kOnMapY, "25-pointer-on-the-map"));
+    ASSERT_TRUE(game.waitForStill()) << "the map never came to rest";
+
+    // Return opens "End Turn?"; a second Return typed ahead while its frame is drawn does not end
+    // the turn: the card waits, and its Cancel (Escape) leaves the map as it was.
+    hold.arm();
+    game.key("Return");
+    ASSERT_TRUE(hold.awaitHeld("\"End Turn?\""));
+    game.key("Return");
+    hold.release();
+    ASSERT_TRUE(game.waitFor(kEndTurnCard, "30-end-turn-card-after-return-typed-ahead"))
+        << "a Return typed ahead answered \"End Turn?\" before it was on the screen";
+    ASSERT_TRUE(hoverShown(game, kOnCardX, kOnCardY, "31-pointer-on-the-card"));
+    ASSERT_TRUE(game.waitFor(kEndTurnCard, "32-end-turn-card-still-there", 0))
+        << "a Return typed ahead answered \"End Turn?\" before it was on the screen";
+    game.key("Escape");
+    ASSERT_TRUE(game.waitFor(kNoCard, "33-map-after-cancel"));
+
+    // Return opens "End Turn?" again; a click typed ahead where its OK appears does not answer it.
+    ASSERT_TRUE(hoverShown(game, kOnMapX, kOnMapY, "40-pointer-on-the-map"));
+    hold.arm();
+    game.key("Return");
+    ASSERT_TRUE(hold.awaitHeld("\"End Turn?\""));
+    TestSupport::commandOutput("xdotool mousemove --window " + window + " " + std::to_string(kOkX) + " " +
+                               std::to_string(kOkY) + " click --window " + window + " 1");
+    hold.release();
+    // The pointer rests on OK, which it lights.
+    ASSERT_TRUE(game.waitFor({kEndTurnCard.back()}, "41-end-turn-card-after-click-typed-ahead"))
+        << "a click typed ahead answered \"End Turn?\" before it was on the screen";
+    ASSERT_TRUE(hoverShown(game, kOnCardX, kOnCardY, "42-pointer-on-the-card"));
+    ASSERT_TRUE(game.waitFor(kEndTurnCard, "43-end-turn-card-still-there", 0))
+        << "a click typed ahead answered \"End Turn?\" before it was on the screen";
+    // A click made while it is seen answers it: Cancel.
+    game.click(kCancelX, kCancelY);
+    ASSERT_TRUE(game.waitFor(kNoCard, "44-map-after-cancel"));
+
+    kill(pid, SIGTERM);
+    EXPECT_GE(waitForExit(pid), 0) << "the game ends when told to";
+}
