@@ -7,8 +7,8 @@
 // last Assyrian army falls and the campaign is won, back to the main menu, which answers keys.
 // "Rise of Assyria" from slot 1, years on, at war with Babylon and down to Kalhu: left by the map's
 // Exit and continued again from the main menu, then Babylon's army attacks Kalhu, the notice comes
-// and the battle is the player's to fight; the city falls, the campaign is lost, and the main menu
-// answers keys and the click on its Exit. The window is saved as a PNG at every step (battles/).
+// and the battle is the player's to fight; the city falls, the campaign is lost (its slot keeps the
+// autosave of the player's last turn), and the main menu answers keys and the click on its Exit. The window is saved as a PNG at every step (battles/).
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/ai/AIManager.h"
@@ -647,6 +647,14 @@ TEST(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfterEa
         }
     }
     ASSERT_TRUE(fought) << "Babylon never attacked Kalhu";
+    {
+        // The lost campaign's slot keeps what its last autosave wrote at the end of the player's
+        // last turn, before the computers moved: Kalhu still Assyria's, the turn to play again.
+        WorldInProcess saved(session.dataFolder());
+        std::string error;
+        ASSERT_TRUE(saved.readSlot(kRiseOfAssyria, kSecondSlot, error)) << error;
+        EXPECT_NE(CitiesManager::instance()->cityAtHex(kKalhu, kAssyria), nullptr) << "Kalhu Assyria's in the slot";
+    }
 
     // The main menu answers keys (space this time) and the click on its Exit, which ends the game.
     ASSERT_TRUE(menuAnswersKeys(game, "space", "50-after-the-defeat"));
