@@ -414,8 +414,9 @@ TEST_F(TurnLoopTest, ASaveThatFindsTheListOfSavedGamesDamagedSaysSoOnItsCard)
     ASSERT_TRUE(TextsManager::instance()->textStore().parse(texts.data(), texts.size()));
     dropCards();
     screen->saveInto(2);
+    // The card counts the games the slot screen lists once the save is in: the one just saved.
     EXPECT_EQ(lastCardText(), L"The game is saved.\nThe list of saved games was damaged; it is kept as "
-                              L"settings.sav.damaged. Saved games found again: 0.");
+                              L"settings.sav.damaged. Saved games found again: 1.");
     EXPECT_FALSE(SavesPeer::settingsNotice(*SavesManager::instance()).damaged) << "told again at the next slot screen";
 }
 
