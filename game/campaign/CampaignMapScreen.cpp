@@ -490,8 +490,8 @@ void CampaignMapScreen::saveInto(uint8_t slot)
     if ((slot != settings.currentSlot() && settings.slotCampaignId(slot) != GameModeSettings::kNoCampaign) ||
         ownTaken) {
         pendingSaveSlot_ = slot;
-        turns_.showCard(turns_.message(TextId::Message::ReplaceSavedGame), true,
-                        [this] { writeSave(pendingSaveSlot_, {.replacingShown = true}); }, nullptr, true);
+        turns_.ask(turns_.message(TextId::Message::ReplaceSavedGame),
+                   [this] { writeSave(pendingSaveSlot_, {.replacingShown = true}); }, true);
         return;
     }
     writeSave(slot, {});

@@ -111,6 +111,16 @@ void CampaignTurnLoop::showCard(const std::wstring& text, bool withCancel, RUSur
                                .okDestroysSave = okDestroysSave});
 }
 
+void CampaignTurnLoop::ask(const std::wstring& text, RUSureDialogRequest::Callback ok, bool okDestroysSave)
+{
+    services_.dialog.showCard({.text = text,
+                               .buttons = RUSureDialogRequest::OkAndCancel,
+                               .onOk = std::move(ok),
+                               .owner = &screen_,
+                               .opaqueBackdrop = false,
+                               .okDestroysSave = okDestroysSave});
+}
+
 RUSureDialogRequest::Callback CampaignTurnLoop::endTurnAnswer()
 {
     return [this] { endTurn(); };
@@ -284,9 +294,10 @@ void CampaignTurnLoop::confirmEndTurn()
 {
     if (endTurnPending_ || !isHuman(currentPlayer_))
         return;
-    // The hint on ending a turn comes the first time the game asks whether to end one.
-    services_.hints.showOnce(TextId::Tutorial::EndingTurn, framedCards_);
-    showCard(L"End Turn?", true, endTurnAnswer());
+    // The hint on ending a turn comes the first time the game asks whether to end one, over the
+    // map as the question is.
+    services_.hints.showOnce(TextId::Tutorial::EndingTurn, false);
+    ask(L"End Turn?", endTurnAnswer());
 }
 
 void CampaignTurnLoop::endTurn()
@@ -568,5 +579,5 @@ void CampaignTurnLoop::confirmLeave()
 {
     if (!isHuman(currentPlayer_))
         return;
-    showCard(message(TextId::Message::Leave), true, leaveAnswer());
+    ask(message(TextId::Message::Leave), leaveAnswer());
 }

@@ -110,6 +110,9 @@ public:
     // a card whose OK destroys a save takes only Enter or a click for it.
     void showCard(const std::wstring& text, bool withCancel, RUSureDialogRequest::Callback ok,
                   RUSureDialogRequest::Callback cancel = nullptr, bool okDestroysSave = false);
+    // A question of the player's own asking ("End Turn?", leaving, replacing a save), OK and
+    // Cancel, always over the map it is about, framed cards or not.
+    void ask(const std::wstring& text, RUSureDialogRequest::Callback ok, bool okDestroysSave = false);
     std::wstring message(TextId::Message id) const;
     // Cards hide the map (the campaign's opening, a verdict, a seat changing hands).
     bool framedCards() const { return framedCards_; }

@@ -1,6 +1,7 @@
 // The campaign map screen in the engine's window on VictoryofDefeated: tiles, hexes, figures and
 // markers after enter; an own army clicked marks where it can go and a marked hex clicked makes it
-// walk there; Enter's card ended with OK hands the turn to the computers under the busy banner; the
+// walk there; Enter's card ended with OK hands the turn to the computers under the busy banner, and
+// is asked over the map (not its framed backdrop) after a battle; the
 // game saved is continued; a save or autosave that fails (full disk, read-only folder) is shown; a
 // verdict card names its nation and lists the objectives. On First Steps and Rise of Assyria the
 // picture under every hex shown is its terrain.
@@ -437,6 +438,63 @@ TEST(CampaignMapScreen, AVerdictCardNamesTheNationAndListsTheObjectivesUnderTheV
         << TestSupport::saveFailedFrame(verdict);
     RUSureDialog::instance()->withdraw(&screen);
     GameModeSettings::instance()->disableHotSeat();
+    screen.leave();
+    screen.destroy();
+    GameStateStack::instance()->lockInput(false);
+}
+
+// Back on the map from a battle (the screen left and entered again), "End Turn?" is asked over the
+// map under the grey veil: every pixel of the screen's edge, outside the card's box, is the map's
+// own pixel of the frame before, blended with the veil.
+TEST(CampaignMapScreen, EndTurnIsAskedOverTheMapAfterABattle)
+{
+    CampaignWindow ground;
+    ASSERT_TRUE(ground.open(/*texts=*/false));
+    TestSupport::Screen& window = ground.window;
+    setNewCampaign(9);
+    CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
+    screen.create();
+    ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
+    screen.enter();
+    ASSERT_TRUE(answerPlayerCard(12));
+    RUSureDialog::instance()->withdraw(&screen);
+    window.setFrameDelta(16.0f);
+    // The map as the battle left it, then the screen entered again as after the battle.
+    screen.leave();
+    screen.enter();
+    RUSureDialog::instance()->withdraw(&screen);
+    window.run([&] { screen.update(); }, 1);
+    const auto drawn = [&] {
+        return window.run(
+            [&] {
+                screen.render();
+                RUSureDialog::instance()->render();
+            },
+            1);
+    };
+    const TestSupport::Frame map = drawn();
+    screen.turns().confirmEndTurn();
+    ASSERT_FALSE(RUSureDialog::instance()->requests().empty());
+    const TestSupport::Frame asked = drawn();
+    fs::create_directories("screenshots");
+    asked.savePng("screenshots/campaign-map-end-turn-after-battle.png");
+    // The veil: colour (100, 100, 100) at alpha 150 over the map.
+    const auto veiled = [](int under) { return (100 * 150 + under * 105) / 255; };
+    int edge = 0, over = 0;
+    for (int x = 4; x < 1020; x += 8)
+        for (int y : {4, 763}) {
+            const TestSupport::Rgb m = map.at(x, y);
+            ++edge;
+            over += TestSupport::near(asked.at(x, y), {veiled(m.r), veiled(m.g), veiled(m.b)}, 8);
+        }
+    for (int y = 4; y < 764; y += 8)
+        for (int x : {4, 1019}) {
+            const TestSupport::Rgb m = map.at(x, y);
+            ++edge;
+            over += TestSupport::near(asked.at(x, y), {veiled(m.r), veiled(m.g), veiled(m.b)}, 8);
+        }
+    EXPECT_GT(over, edge * 9 / 10) << TestSupport::saveFailedFrame(asked);
+    RUSureDialog::instance()->withdraw(&screen);
     screen.leave();
     screen.destroy();
     GameStateStack::instance()->lockInput(false);
