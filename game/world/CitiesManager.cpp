@@ -271,7 +271,9 @@ void CitiesManager::processTurn(int tribeKey)
                 armySum = uint16_t(armySum + army->upkeep());
         const int16_t net = int16_t(int32_t(incomeSum) - int32_t(humanUpkeep(buildingSum, armySum, garrisonSum)));
         PlayerCities& record = records_[tribeKey];
-        if (net > 0 || int32_t(record.gold) + net > 0) {
+        record.bankrupt = !(net > 0 || int32_t(record.gold) + net > 0);
+        record.unpaid = record.bankrupt ? uint16_t(-(int32_t(record.gold) + net)) : 0;
+        if (!record.bankrupt) {
             addGold(tribeKey, net, false);
         } else {
             // Bankrupt: nothing to pay with, a balanced turn on an empty treasury included.

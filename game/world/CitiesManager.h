@@ -30,6 +30,10 @@ struct PlayerCities {
     std::vector<City*> cities;
     // The border pieces of the tribe's territories.
     BorderPieces borders;
+    // The tribe's last turn found its treasury empty (a human's upkeep, paid with what there
+    // was), and the gold that went unpaid; for the card that opens its next turn, never saved.
+    bool bankrupt = false;
+    uint16_t unpaid = 0;
 };
 
 // What a change of owner does beside the city itself: tell the AI, draw the borders again,

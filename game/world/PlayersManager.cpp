@@ -7,6 +7,7 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TextsManager.h"
 #include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/Player.h"
 #include "game/world/TurnListener.h"
@@ -359,5 +360,12 @@ std::wstring PlayersManager::financeReportText(const Player* player) const
     texts->formatMessage(nation, kMessageSize, TextId::Message::NationTurn, texts->nationName(uint8_t(player->tribeKey())));
     texts->formatMessage(numbers, kMessageSize, TextId::Message::TurnFinances, int(record->income), int(record->buildingUpkeep),
                          int(record->armyUpkeep) + int(record->garrisonUpkeep), record->net());
-    return std::wstring(nation) + L"\n" + numbers;
+    std::wstring text = std::wstring(nation) + L"\n" + numbers;
+    // A treasury that could not pay: what went unpaid, and that the armies paid for it in men.
+    if (const PlayerCities& treasury = services().cities.playerCities(player->tribeKey()); treasury.bankrupt) {
+        wchar_t unpaid[kMessageSize] = {};
+        texts->formatMessage(unpaid, kMessageSize, TextId::Message::UpkeepUnpaid, int(treasury.unpaid));
+        text += L"\n" + std::wstring(unpaid);
+    }
+    return text;
 }

@@ -60,3 +60,44 @@ TEST_F(PlayersTest, FinancesTruncateEachUpkeepAndTheCardShowsADeficitAsNegative)
     addPlayer(3);
     EXPECT_EQ(players().finances(0), nullptr);
 }
+
+// A turn whose upkeep the treasury cannot pay leaves it at 0: the card says how much went unpaid
+// and what it cost, and a turn the treasury pays says nothing of it.
+TEST_F(PlayersTest, ABankruptTurnsCardSaysWhatWentUnpaidAndWhatItCost)
+{
+    const std::string texts = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>"
+                              "<textgroup id=\"11\" count=\"110\"><text id=\"49\">Turn of %ls</text>"
+                              "<text id=\"69\">%d %d %d %d</text><text id=\"105\">%d unpaid</text></textgroup>"
+                              "<textgroup id=\"8\" count=\"44\"><text id=\"1\">Media</text></textgroup></texts>\n";
+    ASSERT_TRUE(TextsManager::instance()->textStore().parse(texts.data(), texts.size()));
+    WorldTest::adoptPlainUpkeep();
+    GameModeSettings::instance()->setDifficulty(0);
+    makeMap(16, 3);
+    Player* human = addPlayer(1);
+    players().makeHuman(human);
+    for (int i = 0; i < 7; ++i)
+        addArmy(1, hex(i, 0), {0});
+    City* city = addCity(1, hex(0, 2));
+    city->setPopulation(0);
+    for (int i = 0; i < 5; ++i)
+        city->garrison().addUnit(std::make_unique<UnitLite>(1, 0, 0, 10), true);
+    const auto card = [&](uint16_t gold) {
+        RUSureDialog::instance()->withdraw(nullptr);
+        CitiesManager::instance()->playerCities(1).gold = gold;
+        CitiesManager::instance()->playerCities(1).goldCap = 120;
+        city->setPopulation(0);  // the city grows each turn; its income stays 5
+        // As a turn ends: the figures of the card, then the turn's payments.
+        players().computeFinances(human);
+        CitiesManager::instance()->processTurn(1);
+        showFinanceReport(BattleServices::fromSingletons(), human, false);
+        const auto& requests = RUSureDialog::instance()->requests();
+        const auto* shown = requests.empty() ? nullptr : dynamic_cast<const BasicTextCard*>(requests.back().card.get());
+        return shown ? shown->text() : L"";
+    };
+    // 5 in, 9 out: 4 short with nothing in the treasury, 1 short with 3 in it.
+    EXPECT_EQ(card(0), L"Turn of Media\n5 1 8 -4\n4 unpaid");
+    EXPECT_EQ(CitiesManager::instance()->playerCities(1).gold, 0);
+    EXPECT_EQ(card(3), L"Turn of Media\n5 1 8 -4\n1 unpaid");
+    EXPECT_EQ(card(20), L"Turn of Media\n5 1 8 -4");
+    EXPECT_EQ(CitiesManager::instance()->playerCities(1).gold, 16);
+}
