@@ -49,6 +49,8 @@ void CampaignMapPanels::enter()
     menu_->setButton9(texts.uiText(TextId::Ui::Exit), [this] { screen_.turns().confirmLeave(); });
     nodeInfo_->build(kCardLayer);
     nodeInfo_->setHexMap(screen_.hexMap());
+    if (const SpriteHandle* panel = menu_->panel())
+        nodeInfo_->keepLeftOf(panel->x(), panel->y(), panel->x() + panel->width(), panel->y() + panel->height());
 }
 
 CityNameBounds CampaignMapPanels::nameBounds() const

@@ -484,8 +484,12 @@ void CampaignNodeInfo::place(float x, float y)
         return;
     const LayersManager& layers = services_.layers;
     const float w = cardWidth(), h = cardHeight();
-    const float left = nodePosition_.x > 0 ? x - w : x + px(layers, 40);
+    float left = nodePosition_.x > 0 ? x - w : x + px(layers, 40);
     const float top = nodePosition_.y > layers.topEdge() + h ? y - h : layers.topEdge();
+    // Not under the panel on the right, which is drawn over the card.
+    if (panelRight_ > panelLeft_ && left < panelRight_ && left + w > panelLeft_ && top < panelBottom_ &&
+        top + h > panelTop_)
+        left = panelLeft_ - w;
     anchorX_ = x;
     anchorY_ = y;
     cardX_ = left;

@@ -97,6 +97,12 @@ public:
     // The army the player is giving orders to: it gets no card, so that no card of its own covers
     // the hexes around it that it may move to or attack. Null: every army gets its card.
     void setOrderedArmy(const Army* army) { orderedArmy_ = army; }
+    // A panel drawn over the map at the view's right (camera units, y downward): a card that
+    // would reach under it stands left of it instead. A zero-width panel: none.
+    void keepLeftOf(float left, float top, float right, float bottom)
+    {
+        panelLeft_ = left, panelTop_ = top, panelRight_ = right, panelBottom_ = bottom;
+    }
     // Each frame: the card of what lies under the pointer, rebuilt only when the object or the
     // player's knowledge of it changed, else moved with the pointer.
     void update(const Player* player);
@@ -166,4 +172,5 @@ private:
     float anchorX_ = 0.0f;
     float anchorY_ = 0.0f;
     bool built_ = false;
+    float panelLeft_ = 0.0f, panelTop_ = 0.0f, panelRight_ = 0.0f, panelBottom_ = 0.0f;
 };

@@ -1,8 +1,8 @@
 // The campaign map's panels in the engine's window on VictoryofDefeated: the minimap in the lower
 // left corner with its markers and view rectangle, a press on it scrolling the map; the campaign
 // menu whose one press clicks one button, with its status bar; the hover card of an own army and
-// of a foreign city; the hot-seat card's two nation lists side by side inside the card. Screenshots
-// in build/tests/game/campaign/screenshots.
+// of a foreign city, clear of the menu's panel near the right edge; the hot-seat card's two nation
+// lists side by side inside the card. Screenshots in build/tests/game/campaign/screenshots.
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
@@ -1073,4 +1073,50 @@ TEST(CampaignPanelsScreen, UnderTheTurnsFirstCardTheStatusBarShowsTheTreasuryAsP
     map.frames(1);
     EXPECT_EQ(menu.treasuryLabel()->text(), underCard);
     EXPECT_EQ(menu.yearLabel()->text(), yearUnderCard) << "before the turn: " << yearBefore;
+}
+
+// A city's hover card for a pointer near the right edge, below the campaign menu's panel: the card
+// stands left of the pointer and above it, clear of the panel, so that its right edge is drawn and
+// not hidden under the panel. Written as "screenshots/campaign-card-right-edge.png".
+TEST(CampaignPanelsScreen, ACitysCardNearTheRightEdgeStandsClearOfTheMenusPanel)
+{
+    MapOnScreen map;
+    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    HexMap& hexes = *map.screen->hexMap();
+    CampaignNodeInfo& card = map.screen->panels()->nodeInfo();
+    const SpriteHandle& panel = *map.screen->panels()->menu().panel();
+    const TestSupport::Box panelBox{MapOnScreen::pixelX(panel.x()), MapOnScreen::pixelY(panel.y()),
+                                    MapOnScreen::pixelX(panel.x() + panel.width()) - 1,
+                                    MapOnScreen::pixelY(panel.y() + panel.height()) - 1};
+    // A city in the right half of the view, clear of the panel, hovered: its card.
+    City* city = nullptr;
+    for (City* c : CitiesManager::instance()->allCities())
+        if (!city || c->position() % 256 > city->position() % 256)
+            city = c;
+    ASSERT_NE(city, nullptr);
+    const HexNode& node = *hexes.nodeAtPos(city->position());
+    map.show(node, 700, 300);
+    const MapPoint at = node.screenPosition();
+    map.pointerOnMenu();
+    const TestSupport::Frame without = map.frames(2);
+    pointAt(at.x + layers().toCameraX(38), at.y + layers().toCameraY(33));
+    map.frames(2);
+    ASSERT_EQ(card.kind(), CampaignNodeInfo::KindCity);
+    // The pointer moved on to the lower right corner of the view, under the panel, where a city
+    // of a wider map stands; the card follows it there. Drawn without an update, which would
+    // hide it (no city under that point here).
+    card.place(panel.x() + layers().toCameraX(60), panel.y() + panel.height() + layers().toCameraY(70));
+    const TestSupport::Frame with = map.window.run([&] { map.screen->render(); }, 2);
+    with.savePng("screenshots/campaign-card-right-edge.png");
+    const TestSupport::Box cardBox{MapOnScreen::pixelX(card.cardX()), MapOnScreen::pixelY(card.cardY()),
+                                   MapOnScreen::pixelX(card.cardX() + card.header()->width()) - 1,
+                                   MapOnScreen::pixelY(card.cardY() + card.cardHeight()) - 1};
+    // The card's right edge, a few pixels in: drawn on every row of the card.
+    int rows = 0, drawn = 0;
+    for (int y = cardBox.top + 4; y < cardBox.bottom - 4; y += 2, ++rows)
+        drawn += !TestSupport::near(with.at(cardBox.right - 3, y), without.at(cardBox.right - 3, y), 6);
+    EXPECT_GT(drawn, rows * 9 / 10) << "card " << cardBox << ", panel " << panelBox << "; "
+                                    << TestSupport::saveFailedFrame(with);
+    EXPECT_TRUE(cardBox.right < panelBox.left || cardBox.top > panelBox.bottom)
+        << "card " << cardBox << ", panel " << panelBox;
 }
