@@ -272,6 +272,10 @@ void CampaignMapScreen::render()
     Kestra::Renderer* renderer = Kestra::getBase()->renderer;
     if (renderer)
         renderer->clear();
+    // A card asks or tells something else while the map stands still under it: no hover card is
+    // left there; the next update brings it back for whatever is under the pointer then.
+    if (services_.dialog.shown && panels_)
+        panels_->nodeInfo().hide();
     services_.layers.submitLayers();
     if (ContextMenuManager* menus = ContextMenuManager::existing())
         menus->render();

@@ -1,8 +1,9 @@
 // The campaign map's panels in the engine's window on VictoryofDefeated: the minimap in the lower
 // left corner with its markers and view rectangle, a press on it scrolling the map; the campaign
 // menu whose one press clicks one button, with its status bar; the hover card of an own army and
-// of a foreign city, clear of the menu's panel near the right edge; the hot-seat card's two nation
-// lists side by side inside the card. Screenshots in build/tests/game/campaign/screenshots.
+// of a foreign city, clear of the menu's panel near the right edge and gone under a question; the
+// hot-seat card's two nation lists side by side inside the card. Screenshots in
+// build/tests/game/campaign/screenshots.
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
@@ -28,6 +29,7 @@
 #include "game/framework/TextsManager.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/ContextMenuManager.h"
+#include "game/ui/RUSureDialog.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignWindowKit.h"
 #include "tests/game/ai/AIWorldFixture.h"
@@ -70,6 +72,8 @@ public:
         screen->create();
         screen->enter();
         begun = loaded && screen->isLoaded() && answerPlayerCard(12);
+        // The intro card read: the map as the player then has it, with no card over it.
+        RUSureDialog::instance()->withdraw(screen.get());
         window.setFrameDelta(16.0f);
         fs::create_directories("screenshots");
     }
@@ -181,6 +185,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
     screen.enter();
     ASSERT_TRUE(answerPlayerCard(12));
+    RUSureDialog::instance()->withdraw(&screen);
     ASSERT_NE(screen.panels(), nullptr);
     CampaignMapPanels& panels = *screen.panels();
     GInputManager* input = GInputManager::instance();
@@ -296,7 +301,9 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     EXPECT_NE(menu.treasuryLabel()->text().find(L'/'), std::wstring::npos);
     frames(1).savePng("screenshots/campaign-panels-menu-hover.png");
 
-    // The hover card: an own army's, then a foreign city's.
+    // "End Turn?" answered: the map goes on under no card. The hover card: an own army's, then a
+    // foreign city's.
+    RUSureDialog::instance()->withdraw(&screen);
     HexMap* map = screen.hexMap();
     screen.scroller()->scrollTo(0, 0);
     for (int i = 0; i < 300 && screen.scroller()->mode()->isScrolling(); ++i)
@@ -370,6 +377,7 @@ TEST(CampaignPanelsScreen, TheStatusFiguresStandBesideTheirIconsAtBothHeights)
         ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
         screen.enter();
         ASSERT_TRUE(answerPlayerCard(12));
+        RUSureDialog::instance()->withdraw(&screen);
         pointAt(0, 0);
         const TestSupport::Frame frame = window.run(
             [&] {
@@ -1119,4 +1127,51 @@ TEST(CampaignPanelsScreen, ACitysCardNearTheRightEdgeStandsClearOfTheMenusPanel)
                                     << TestSupport::saveFailedFrame(with);
     EXPECT_TRUE(cardBox.right < panelBox.left || cardBox.top > panelBox.bottom)
         << "card " << cardBox << ", panel " << panelBox;
+}
+
+// A question comes up while the pointer rests on a city: the city's hover card goes, so that the
+// grey veil shows only the map under the question; once the question is answered the card comes
+// back for the city still under the pointer. Written as "screenshots/campaign-card-question.png".
+TEST(CampaignPanelsScreen, AQuestionTakesTheHoverCardAwayUntilItIsAnswered)
+{
+    MapOnScreen map;
+    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    CampaignNodeInfo& card = map.screen->panels()->nodeInfo();
+    City* mine = map.ownCity();
+    ASSERT_NE(mine, nullptr);
+    const HexNode& node = *map.screen->hexMap()->nodeAtPos(mine->position());
+    map.show(node, 120, 640);
+    map.pointerOnMenu();
+    const TestSupport::Frame without = map.frames(2);
+    const MapPoint at = node.screenPosition();
+    pointAt(at.x + layers().toCameraX(38), at.y + layers().toCameraY(33));
+    map.frames(2);
+    ASSERT_EQ(card.kind(), CampaignNodeInfo::KindCity);
+    const TestSupport::Box cardBox{MapOnScreen::pixelX(card.cardX()), MapOnScreen::pixelY(card.cardY()),
+                                   MapOnScreen::pixelX(card.cardX() + card.header()->width()) - 1,
+                                   MapOnScreen::pixelY(card.cardY() + card.cardHeight()) - 1};
+    RUSureDialog& dialog = *RUSureDialog::instance();
+    dialog.withdraw(map.screen.get());
+    dialog.showCard({.text = L"End Turn?", .owner = map.screen.get()});
+    // As the game draws a frame with a card shown: the screen (not updated), then the card.
+    const TestSupport::Frame asked = map.window.run(
+        [&] {
+            map.screen->render();
+            dialog.render();
+        },
+        2);
+    asked.savePng("screenshots/campaign-card-question.png");
+    // Inside the card's box: the map of the frame without the card, under the veil (the
+    // question's own box may cover a corner of it).
+    const auto veiled = [](int under) { return (100 * 150 + under * 105) / 255; };
+    int looked = 0, map_ = 0;
+    for (int y = cardBox.top + 2; y < cardBox.bottom - 2; y += 3)
+        for (int x = cardBox.left + 2; x < cardBox.right - 2; x += 3, ++looked) {
+            const TestSupport::Rgb m = without.at(x, y);
+            map_ += TestSupport::near(asked.at(x, y), {veiled(m.r), veiled(m.g), veiled(m.b)}, 8);
+        }
+    EXPECT_GT(map_, looked * 6 / 10) << "card " << cardBox << "; " << TestSupport::saveFailedFrame(asked);
+    dialog.withdraw(map.screen.get());
+    map.frames(2);
+    EXPECT_EQ(card.kind(), CampaignNodeInfo::KindCity) << "the card back once the question is answered";
 }
