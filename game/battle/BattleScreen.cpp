@@ -324,6 +324,8 @@ std::wstring BattleScreen::summaryText() const
 void BattleScreen::showSummary()
 {
     summaryShown_ = true;
+    // Under the result any key or click leaves the battle: the bar's buttons act on nothing now.
+    services_.bottomMenu.holdButtons();
     provider_->showBattleSummary(summaryText());
 }
 

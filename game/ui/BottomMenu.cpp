@@ -99,6 +99,7 @@ void BottomMenu::reset()
     shown = false;
     // A press whose release went to someone else must not arm the bar for a later release.
     armed = false;
+    held = false;
     if (!background_)
         return;
     background_->setVisible(false);
@@ -143,7 +144,7 @@ void BottomMenu::updateHover(float x, float y)
 
 bool BottomMenu::handleInput()
 {
-    if (!shown || !background_)
+    if (!shown || !background_ || held)
         return false;
     GInputManager& input = services_.input;
     updateHover(input.pointerPosition.x, input.pointerPosition.y);
@@ -167,7 +168,18 @@ void BottomMenu::showTakingInput(bool takes)
 {
     for (std::unique_ptr<TexButton>& button : buttons)
         if (button)
-            button->setGreyed(!takes);
+            button->setGreyed(!takes || held);
+}
+
+void BottomMenu::holdButtons()
+{
+    held = true;
+    armed = false;
+    for (std::unique_ptr<TexButton>& button : buttons)
+        if (button) {
+            button->hideHighlight();
+            button->setGreyed(true);
+        }
 }
 
 void BottomMenu::render()

@@ -56,6 +56,10 @@ public:
     // The buttons greyed while the bar is passed no input (the game's input locked), lit when it
     // is: a button looks active exactly when a click on it is taken.
     void showTakingInput(bool takes);
+    // The buttons stay greyed and take nothing until the next reset: the screen has ended what
+    // they act on (a battle under its result), and its own input decides what comes next.
+    void holdButtons();
+    bool buttonsHeld() const { return held; }
     // The press area, edges included.
     bool containsPoint(float x, float y) const;
 
@@ -66,6 +70,7 @@ public:
     bool shown = false;
     float positionX = 0.0f, positionY = 0.0f;
     bool armed = false;
+    bool held = false;
     HighlightPulse pulse{0.0f, 1.0f};
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> layer;
 

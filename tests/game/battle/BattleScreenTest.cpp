@@ -669,6 +669,55 @@ TEST_F(BattleScreenShot, AutoResolveLooksActiveExactlyWhenItTakesAClick)
     EXPECT_TRUE(flow.board().turn().battleOver()) << "the click on Auto-resolve was not taken";
 }
 
+// Under the result's banner any key or click leaves the battle and the bar's buttons do nothing:
+// End turn and Auto-resolve are greyed there, not lit as in the player's turn. Written as
+// "screenshots/battle-bar-under-banner.png".
+TEST_F(BattleScreenShot, TheBarIsGreyedUnderTheResultsBanner)
+{
+    battle = BattleSandbox::start({7, 0, false});
+    ASSERT_TRUE(battle);
+    frames(2);
+    BattleController& flow = screen().controller();
+    press(11);
+    frames(1);
+    answerCard(true);
+    ASSERT_NE(flow.state, BattleController::Deployment);
+    BottomMenu& bar = *BottomMenu::instance();
+    std::optional<TestSupport::Frame> open;
+    for (int i = 0; i < 2000 && !open; ++i) {
+        TestSupport::Frame frame = frames(1);
+        if (!GameStateStack::instance()->inputLocked() && flow.state == BattleController::HumanPlays)
+            open = std::move(frame);
+    }
+    ASSERT_TRUE(open) << "no human's turn";
+    const LayersManager& layers = *LayersManager::instance();
+    // A button's face and caption: their brightness.
+    const auto brightness = [&](const TestSupport::Frame& frame, const TexButton& button) {
+        const SpriteHandle& face = *button.face();
+        long sum = 0;
+        for (int y = layers.toPixelsY(face.y() - layers.topEdge()) + 2;
+             y <= layers.toPixelsY(face.y() + face.height() - layers.topEdge()) - 3; ++y)
+            for (int x = layers.toPixelsX(face.x() - layers.leftEdge()) + 2;
+                 x <= layers.toPixelsX(face.x() + face.width() - layers.leftEdge()) - 3; ++x) {
+                const TestSupport::Rgb c = frame.at(x, y);
+                sum += c.r + c.g + c.b;
+            }
+        return sum;
+    };
+    screen().autoResolve();
+    const TestSupport::Frame banner = frames(3);
+    banner.savePng("screenshots/battle-bar-under-banner.png");
+    ASSERT_TRUE(flow.board().turn().battleOver());
+    for (int slot : {1, 2}) {
+        SCOPED_TRACE(slot);
+        const TexButton& button = *bar.button(slot);
+        ASSERT_TRUE(button.isVisible());
+        EXPECT_TRUE(button.isGreyed());
+        EXPECT_LT(brightness(banner, button) * 10, brightness(*open, button) * 8)
+            << TestSupport::saveFailedFrame(banner);
+    }
+}
+
 // A selected unit blinks red, and red is another nation's colour: at the reddest of its blink the
 // unit's own nation still shows beside it, in its own colour; left alone again it shows only its
 // picture. Written as "screenshots/battle-selected-unit.png".
