@@ -240,6 +240,11 @@ void BattleScreen::update()
         turnNotice_->update();
     if (!battle.board().turn().battleOver())
         updateTimer();
+    // The board reads the pointer only in the frames whose input it takes: in the others (the
+    // computer's turn, a unit's move or shot, the result) no tooltip is left naming what lay under
+    // the pointer when they began.
+    if (services_.stack.inputLocked() || battle.board().turn().battleOver())
+        services_.input.setTooltip(L" ");
 }
 
 void BattleScreen::updateTimer()

@@ -718,6 +718,73 @@ TEST_F(BattleScreenShot, TheBarIsGreyedUnderTheResultsBanner)
     }
 }
 
+// A unit's tooltip names what is under the pointer. The turn handed to the computer with the
+// pointer on one of its units (as when the player's last unit has acted, without a card): through
+// the computer's turn, which takes no input, the pointer moved far away carries no tooltip of that
+// unit (nor of anything). Written as "screenshots/battle-tooltip-computer-turn.png".
+TEST_F(BattleScreenShot, NoUnitsTooltipFollowsThePointerThroughTheComputersTurn)
+{
+    battle = BattleSandbox::start({7, 0, false});
+    ASSERT_TRUE(battle);
+    frames(2);
+    BattleController& flow = screen().controller();
+    BattleBoard& board = flow.board();
+    press(11);
+    frames(1);
+    answerCard(true);
+    const auto humanPlays = [&] {
+        return flow.currentSide != flow.computerSide && flow.state == BattleController::HumanPlays &&
+               !board.turn().allDoneRequested() && !GameStateStack::instance()->inputLocked();
+    };
+    for (int i = 0; i < 2000 && !humanPlays(); ++i)
+        frames(1);
+    ASSERT_TRUE(humanPlays());
+    BattleUnit* enemy = nullptr;
+    for (BattleUnit* unit : flow.secondUnits)
+        if (unit->men > 0 && unit->hex)
+            enemy = unit;
+    ASSERT_NE(enemy, nullptr);
+    pointer = {enemy->hex->x + 0.5f * board.hexWidth(), enemy->hex->y + 0.8f * board.hexHeight()};
+    frames(3);
+    const wchar_t* unitName = TextsManager::instance()->unitName(uint8_t(enemy->unitType));
+    ASSERT_NE(unitName, nullptr);
+    ASSERT_NE(GInputManager::instance()->tooltip()->text().find(unitName), std::wstring::npos)
+        << "the unit's tooltip while it is hovered";
+    screen().endTurn();
+    // Light pixels of the tooltip's letters where its backdrop stands (shown or not), over the
+    // board's darker ground.
+    const auto tooltipPixels = [](const TestSupport::Frame& frame) {
+        const LayersManager& layers = *LayersManager::instance();
+        const SpriteHandle& backdrop = *GInputManager::instance()->tooltipBackdrop();
+        int n = 0;
+        for (int y = layers.toPixelsY(backdrop.y() - layers.topEdge());
+             y < layers.toPixelsY(backdrop.y() + backdrop.height() - layers.topEdge()); ++y)
+            for (int x = layers.toPixelsX(backdrop.x() - layers.leftEdge());
+                 x < layers.toPixelsX(backdrop.x() + backdrop.width() - layers.leftEdge()); ++x)
+                if (x >= 0 && y >= 0 && x < frame.width && y < frame.height) {
+                    const TestSupport::Rgb c = frame.at(x, y);
+                    n += c.r > 200 && c.g > 200 && c.b > 170;
+                }
+        return n;
+    };
+    std::optional<TestSupport::Frame> locked;
+    bool moved = false;
+    for (int i = 0; i < 2000 && !locked; ++i) {
+        TestSupport::Frame frame = frames(1);
+        const bool computerPlays = GameStateStack::instance()->inputLocked() && flow.currentSide == flow.computerSide;
+        if (computerPlays && !moved) {
+            pointer = {LayersManager::instance()->leftEdge() + 0.01f, LayersManager::instance()->bottomEdge() - 0.01f};
+            moved = true;
+        } else if (computerPlays)
+            locked = std::move(frame);
+    }
+    ASSERT_TRUE(locked) << "no computer's turn";
+    locked->savePng("screenshots/battle-tooltip-computer-turn.png");
+    EXPECT_EQ(GInputManager::instance()->tooltip()->text().find(unitName), std::wstring::npos)
+        << "the tooltip still names the unit";
+    EXPECT_LT(tooltipPixels(*locked), 10) << TestSupport::saveFailedFrame(*locked);
+}
+
 // A selected unit blinks red, and red is another nation's colour: at the reddest of its blink the
 // unit's own nation still shows beside it, in its own colour; left alone again it shows only its
 // picture. Written as "screenshots/battle-selected-unit.png".
