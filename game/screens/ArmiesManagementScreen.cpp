@@ -18,6 +18,7 @@
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BottomMenu.h"
 #include "game/ui/RUSureDialog.h"
+#include "game/ui/ShapeSite.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
 #include "game/world/City.h"
@@ -36,6 +37,8 @@ namespace {
 
 constexpr uint16_t kSelectionMarkerFrame = 55;
 constexpr uint16_t kHoverMarkerFrame = 54;
+// How strongly a place is marked: the hover marker's frame, faint.
+constexpr uint8_t kPlaceAlpha = 90;
 constexpr size_t kManagementTitleLength = 32;
 constexpr size_t kManagementMessageLength = 256;
 
@@ -207,6 +210,17 @@ void ArmiesManagementScreen::enter()
         provider_->setSideA(services_.players.armySideOfKey(first_->owner()));
     card_->attach(0, 1, nullptr);
     AtlasesManager* atlases = &services_.atlases;
+    // The places first, so that every unit and marker is drawn over its place.
+    for (size_t i = 0; i < places_.size(); ++i) {
+        const size_t k = i % Army::kMaxUnits;
+        const float x = (i < Army::kMaxUnits ? firstX_ : secondX_) + float(k % 3) * px(UnitList::kColumnStep);
+        const float y = (i < Army::kMaxUnits ? firstY_ : secondY_) + (k >= 3 ? py(UnitList::kRowStep) : 0.0f);
+        places_[i] = atlases->createSprite(AtlasesManager::kInterface, kHoverMarkerFrame);
+        Toolkit::modulate(*places_[i]);
+        Toolkit::setColour(*places_[i], 255, 255, 255, kPlaceAlpha);
+        places_[i]->moveTo(x, y);
+        services_.layers.addSprite(0, places_[i].get());
+    }
     for (UnitList* grid : {firstGrid_.get(), secondGrid_.get()})
         grid->addToRenderLayer(0, provider_.get(), atlases->createSprite(AtlasesManager::kInterface, kSelectionMarkerFrame),
                                atlases->createSprite(AtlasesManager::kInterface, kHoverMarkerFrame),
@@ -234,6 +248,11 @@ void ArmiesManagementScreen::leave()
             continue;
         grid->clear();
         grid->removeFromRenderLayer();
+    }
+    for (auto& place : places_) {
+        if (place)
+            services_.layers.removeSprite(0, place.get());
+        place.reset();
     }
     if (card_)
         card_->release();
@@ -280,6 +299,11 @@ void ArmiesManagementScreen::takeGridsOffLayer()
             continue;
         grid->clear();
         grid->removeFromRenderLayer();
+    }
+    for (auto& place : places_) {
+        if (place)
+            services_.layers.removeSprite(0, place.get());
+        place.reset();
     }
 }
 

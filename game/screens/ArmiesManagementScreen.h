@@ -137,6 +137,9 @@ private:
     bool committed_ = false;
     std::unique_ptr<UnitList> firstGrid_;
     std::unique_ptr<UnitList> secondGrid_;
+    // Each grid's six places, marked faintly under the units, so that an empty one shows where a
+    // unit can be put.
+    std::array<std::unique_ptr<SpriteHandle>, 12> places_;
     std::vector<UnitLite*> firstSnapshot_;
     std::vector<UnitLite*> secondSnapshot_;
     SplitArmiesMode* splitMode_;

@@ -2,8 +2,9 @@
 // clicks and by a right-button drag, the placeholder kept out, dismiss and restore, the armies
 // given the edit only when it is confirmed, the done questions and their
 // effect on movement, how each opener is left (pops, the new army's placement or its units given
-// back), the split's fall-back, a screenshot mid-drag, and the unit card's figure inside the box
-// painted for it at both heights.
+// back), the split's fall-back, a screenshot mid-drag, the unit card's figure inside the box
+// painted for it at both heights, and every empty place marked.
+#include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "game/screens/ArmiesManagementScreen.h"
@@ -482,3 +483,36 @@ TEST_F(Management, TheCardsFigureStandsInsideItsBoxAtBothHeights)
 }
 
 }  // namespace
+
+// Every place of both grids is marked, the empty ones too, so that the player sees where a unit
+// can be put: along the top of each empty place a line stands out from the ground just above
+// it. Written as "screenshots/army-management-places.png".
+TEST_F(Management, EveryEmptyPlaceIsMarked)
+{
+    auto* screen = openWith(cityArgs(0), army({}, kKey));
+    ASSERT_NE(screen, nullptr);
+    pointTo(ScreenLayout::left() + ScreenLayout::px(500), ScreenLayout::referenceLine() + ScreenLayout::py(600));
+    const TestSupport::Frame frame = shot();
+    keep(frame, "army-management-places");
+    // A place is as wide as the marker of the slot under the pointer.
+    const float width = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, 54)->width();
+    for (size_t grid = 0; grid < 2; ++grid) {
+        const Army& army = grid == 0 ? *screen->firstArmy() : *screen->secondArmy();
+        for (size_t k = 0; k < army.units().size(); ++k) {
+            if (UnitLite::isRealType(army.units()[k]->type))
+                continue;
+            SCOPED_TRACE(std::to_string(grid) + "/" + std::to_string(k));
+            const float x = screen->gridX(grid) + float(k % 3) * layers().toCameraX(UnitList::kColumnStep);
+            const float y = screen->gridY(grid) + (k >= 3 ? layers().toCameraY(UnitList::kRowStep) : 0.0f);
+            const int top = pixelY(y), left = pixelX(x) + 4, right = pixelX(x + width) - 4;
+            // The place's top edge: its two rows against the row four pixels above them.
+            int along = 0, marked = 0;
+            for (int px = left; px < right; ++px, ++along) {
+                const TestSupport::Rgb above = frame.at(px, top - 4);
+                marked += !TestSupport::near(frame.at(px, top), above, 10) ||
+                          !TestSupport::near(frame.at(px, top + 1), above, 10);
+            }
+            EXPECT_GT(marked, along * 7 / 10) << TestSupport::saveFailedFrame(frame);
+        }
+    }
+}
