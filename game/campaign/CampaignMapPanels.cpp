@@ -47,6 +47,9 @@ void CampaignMapPanels::enter()
     menu_->setButton7(texts.uiText(TextId::Ui::Options), [this] { openOptions(); });
     menu_->setButton8(texts.uiText(TextId::Ui::Save), [this] { screen_.saveGame(); });
     menu_->setButton9(texts.uiText(TextId::Ui::Exit), [this] { screen_.turns().confirmLeave(); });
+    // Entered again in a computer's turn (after a battle it fought), the bar shows at once the
+    // figures it showed when the map was left, as it keeps them through every computer's turn.
+    refreshStatusBar();
     nodeInfo_->build(kCardLayer);
     nodeInfo_->setHexMap(screen_.hexMap());
     if (const SpriteHandle* panel = menu_->panel())
@@ -86,6 +89,8 @@ void CampaignMapPanels::update()
     }
     minimap_->update();
     const bool human = player && services_.players.isHumanKey(player->tribeKey());
+    if (human)
+        statusKey_ = player->tribeKey();
     if (human && screen_.rules())
         menu_->updateStatusBar(screen_.rules()->currentYear(), player->tribeKey());
     const Kestra::Vec2 pointer = services_.input.pointerPosition;
@@ -96,6 +101,17 @@ void CampaignMapPanels::update()
     nodeInfo_->setEnabled(human && !placing && !(menus && menus->isOpen()) && !overPanels);
     nodeInfo_->setOrderedArmy(screen_.interaction().orderedArmy());
     nodeInfo_->update(player);
+}
+
+void CampaignMapPanels::refreshStatusBar()
+{
+    const Player* player = screen_.turns().currentPlayer();
+    if (player && services_.players.isHumanKey(player->tribeKey()))
+        statusKey_ = player->tribeKey();
+    else if (const Player* human = services_.players.humanAt(0); statusKey_ < 0 && human)
+        statusKey_ = human->tribeKey();
+    if (statusKey_ >= 0 && screen_.rules())
+        menu_->updateStatusBar(screen_.rules()->currentYear(), statusKey_);
 }
 
 bool CampaignMapPanels::handleInput()

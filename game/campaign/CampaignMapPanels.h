@@ -49,6 +49,8 @@ public:
     CampaignNodeInfo& nodeInfo() { return *nodeInfo_; }
 
 private:
+    // The status bar's figures of the human who plays or played last.
+    void refreshStatusBar();
     CampaignMapScreen& screen_;
     CampaignServices services_;
     std::unique_ptr<Minimap> minimap_;
@@ -56,4 +58,7 @@ private:
     std::unique_ptr<CampaignNodeInfo> nodeInfo_;
     // The player the minimap was last told of.
     const Player* viewer_ = nullptr;
+    // The human whose figures the status bar shows: the current player while a human plays, the
+    // one who played last through the computers' turns; none before any.
+    int statusKey_ = -1;
 };

@@ -1175,3 +1175,50 @@ TEST(CampaignPanelsScreen, AQuestionTakesTheHoverCardAwayUntilItIsAnswered)
     map.frames(2);
     EXPECT_EQ(card.kind(), CampaignNodeInfo::KindCity) << "the card back once the question is answered";
 }
+
+// The map entered again in a computer's turn (after a battle it fought against the player): the
+// status bar shows the player's population, treasury and year, as it does through the whole of a
+// computer's turn, and not an empty panel. Written as "screenshots/campaign-status-computer-turn.png".
+TEST(CampaignPanelsScreen, TheStatusBarKeepsThePlayersFiguresWhenTheMapComesBackInAComputersTurn)
+{
+    MapOnScreen map;
+    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    map.pointerOnMenu();
+    map.frames(2);
+    CampaignMenu* menu = &map.screen->panels()->menu();
+    const std::wstring year = menu->yearLabel()->text();
+    ASSERT_FALSE(year.empty());
+    const SpriteHandle& panel = *menu->panel();
+    const TestSupport::Box bar{MapOnScreen::pixelX(panel.x()) + 40, MapOnScreen::pixelY(panel.y()) + 170,
+                               MapOnScreen::pixelX(panel.x() + panel.width()) - 10, MapOnScreen::pixelY(panel.y()) + 315};
+    // The status bar's white figures.
+    const auto figurePixels = [&bar](const TestSupport::Frame& frame) {
+        int n = 0;
+        for (int y = bar.top; y <= bar.bottom; ++y)
+            for (int x = bar.left; x <= bar.right; ++x) {
+                const TestSupport::Rgb c = frame.at(x, y);
+                n += c.r > 200 && c.g > 200 && c.b > 200;
+            }
+        return n;
+    };
+    const int before = figurePixels(map.frames(1));
+    ASSERT_GT(before, 50);
+    // The turn passed on; in the computer's turn the map is left (for a battle) and entered again.
+    map.screen->turns().endTurn();
+    for (int i = 0; i < 50 && map.screen->turns().humanPlays(); ++i)
+        map.frames(1);
+    ASSERT_FALSE(map.screen->turns().humanPlays());
+    map.screen->leave();
+    map.screen->enter();
+    RUSureDialog::instance()->withdraw(map.screen.get());
+    map.pointerOnMenu();
+    const TestSupport::Frame back = map.frames(1);
+    back.savePng("screenshots/campaign-status-computer-turn.png");
+    ASSERT_FALSE(map.screen->turns().humanPlays()) << "still the computer's turn";
+    menu = &map.screen->panels()->menu();
+    // The player's own figures, as its turn's end left them (its cities paid and grew then).
+    EXPECT_EQ(menu->yearLabel()->text(), year);
+    EXPECT_FALSE(menu->treasuryLabel()->text().empty());
+    EXPECT_FALSE(menu->populationLabel()->text().empty());
+    EXPECT_GT(figurePixels(back), before * 8 / 10) << TestSupport::saveFailedFrame(back);
+}
