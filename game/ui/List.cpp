@@ -198,7 +198,11 @@ void List::layoutRows()
     }
     if (scrolls() && thumb_ && track_) {
         const uint8_t steps = uint8_t(c - span_ - 1);
-        thumb_->moveTo(thumb_->x(), y_ + (track_->height() - thumb_->height()) / float(steps) * float(first_));
+        // The down arrow stands over the track's foot: the thumb stops above it, as it starts below
+        // the up arrow, and never hides it.
+        const float foot = std::min(track_->y() + track_->height(), down_->y());
+        const float travel = std::max(0.0f, foot - y_ - thumb_->height());
+        thumb_->moveTo(thumb_->x(), y_ + travel / float(steps) * float(first_));
     }
 }
 

@@ -21,6 +21,9 @@
 // frame; then onPress or onDrag for the left button. Row callbacks run last in every operation that
 // runs one, so they may delete the list.
 //
+// The thumb runs from the track's top to the down arrow's top: the arrow, which stands over the
+// track's foot, is never hidden under it.
+//
 // Besides what callers must keep (the rows there at construction, in the same number), a list
 // holds up with no rows (nothing is shown, nothing can be selected), rows of no height (every row
 // in the window, nothing to drag) and a window lower than one row (every row visible).

@@ -468,11 +468,16 @@ inline bool slotMarked(const TestSupport::Frame& frame, int slot)
     return c.g > c.r + 12;
 }
 inline const std::vector<Probe> kCampaignList = {{5, 5, {26, 19, 13}}, {940, 740, {67, 147, 72}}, {940, 640, {75, 158, 80}, false}};
-// The campaign list scrolled down by `rows`: its scroll bar's knob stands 48 pixels lower for each.
+// The campaign list's scroll bar: its knob's inside, 26 pixels high, at first from y 134 down, and
+// down by 269 pixels over the six steps from the first row on top to the last row at the bottom.
+constexpr int kListKnobX = 506, kListKnobTop = 134, kListKnobTravel = 269, kListSteps = 6;
+inline const TestSupport::Rgb kListKnob = {176, 116, 56};
+// The campaign list scrolled down by `rows`: its scroll bar's knob stands lower by a sixth of its
+// travel for each.
 inline std::vector<Probe> listScrolledBy(int rows)
 {
     std::vector<Probe> probes = kCampaignList;
-    probes.push_back({506, 146 + 48 * rows, {176, 116, 56}});
+    probes.push_back({kListKnobX, kListKnobTop + 12 + kListKnobTravel * rows / kListSteps, kListKnob});
     return probes;
 }
 // A hint's paged card over the campaign map (not the player-choice card, whose nation's row is lit,

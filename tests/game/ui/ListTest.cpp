@@ -243,7 +243,10 @@ TEST_F(Lists, DraggingMovesTheWindowAndTheThumb)
     attach(*list);
     const SpriteHandle& track = *list->track();
     const SpriteHandle& thumb = *list->thumb();
-    const float step = (track.height() - thumb.height()) / 4.0f;  // count - span - 1 = 4 steps
+    // The thumb runs down to the down arrow's top, which stands over the track's foot.
+    const float foot = list->downButton()->y();
+    ASSERT_LT(foot, track.y() + track.height());
+    const float step = (foot - top() - thumb.height()) / 4.0f;  // count - span - 1 = 4 steps
     for (int wanted = 0; wanted <= 4; ++wanted) {
         // (count - span) × offset / track height, truncated: fifths of the track.
         const float y = top() + (float(wanted) + 0.5f) * track.height() / 5.0f;
@@ -251,6 +254,7 @@ TEST_F(Lists, DraggingMovesTheWindowAndTheThumb)
         EXPECT_EQ(list->first(), wanted);
         EXPECT_NEAR(thumb.y(), top() + step * float(wanted), 1e-5f);
     }
+    EXPECT_NEAR(thumb.y() + thumb.height(), foot, 1e-5f) << "at the end the thumb stands on the arrow, not over it";
     EXPECT_TRUE(list->onDrag(track.x() + track.width() + layers().designX(24), track.y()));
     EXPECT_EQ(list->first(), 0);
     EXPECT_FALSE(list->onDrag(track.x() + track.width() + layers().designX(26), track.y()));

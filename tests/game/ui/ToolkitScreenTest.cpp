@@ -122,11 +122,13 @@ protected:
         EXPECT_TRUE(pixelIs(frame, listX + 4, listY + 2 * 40 + 4, banner, 3));
         EXPECT_TRUE(pixelIs(frame, listX + 4, listY + 3 * 40 + 4, whiteOver(banner, 204), 3)) << "row 5";
         EXPECT_TRUE(pixelIs(frame, listX + 4, listY + 4 * 40 + 4, {0, 0, 0}, 3)) << "four rows only";
-        // The bar beside it: the thumb two of four steps down the 160-pixel track.
+        // The bar beside it: the 16-pixel thumb two of four steps down its travel, from the top of
+        // the 160-pixel track to the top of the down arrow, 10 design units above the track's foot.
         const int barX = int(std::lround(L::kPlayersX * LayersManager::kDesignScaleX + 200 + 32));
-        EXPECT_TRUE(pixelIs(frame, barX, listY + 72 + 8, frameColour(43), 3)) << "the thumb";
-        EXPECT_TRUE(pixelIs(frame, barX, listY + 72 - 4, frameColour(41), 3)) << "the track above it";
-        EXPECT_TRUE(pixelIs(frame, barX, listY + 72 + 16 + 4, frameColour(41), 3)) << "and below it";
+        const int thumbY = listY + int(std::lround((160.0 - 10.0 * LayersManager::kDesignScaleY - 16.0) * 2.0 / 4.0));
+        EXPECT_TRUE(pixelIs(frame, barX, thumbY + 8, frameColour(43), 3)) << "the thumb";
+        EXPECT_TRUE(pixelIs(frame, barX, thumbY - 4, frameColour(41), 3)) << "the track above it";
+        EXPECT_TRUE(pixelIs(frame, barX, thumbY + 16 + 4, frameColour(41), 3)) << "and below it";
 
         // The unit grid: six pictures, each with its badge and men bar.
         for (int slot = 0; slot < 6; ++slot) {
