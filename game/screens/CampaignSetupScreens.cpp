@@ -58,6 +58,9 @@ void CampaignSetupScreen::create()
         rowView_.push_back(row.get());
     list_ = std::make_unique<MenuList>(services_, this, listX(), listY(), listHeight());
     group_->add(list_.get());
+    // The pointer leaving the check boxes and buttons hands the focus back to the list, whose lit
+    // row is the campaign described and started.
+    group_->setHome(list_.get());
     createExtras(*group_);
 }
 

@@ -79,8 +79,10 @@ void MenuList::placeHighlight()
 
 void MenuList::setAlpha(float alpha)
 {
+    // The group's pulse, held at kLitLow where it would fade lower: the lit row never fades into
+    // the rows beside it.
     if (highlight_)
-        Toolkit::setWhiteAlpha(*highlight_, alpha);
+        Toolkit::setWhiteAlpha(*highlight_, std::max(alpha, kLitLow));
     const Kestra::Timer* timer = Kestra::getBase()->timer;
     scrollTimer_ += timer ? timer->frameDelta() : 0.0f;
 }
@@ -132,6 +134,12 @@ void MenuList::pointerMove(float px, float py)
 }
 
 void MenuList::press(float px, float py, bool held)
+{
+    pressRowsOrControls(px, py, held);
+    keepSelectionInWindow();
+}
+
+void MenuList::pressRowsOrControls(float px, float py, bool held)
 {
     pressed_ = 0;
     if (held) {
@@ -187,16 +195,21 @@ void MenuList::onAction(uint8_t action)
         scrollUp();
     else
         return;
-    // The selection stays as the rows slide under the still pointer, but never out of the window:
-    // a row scrolled past the edge hands it to the edge row, so that what the highlight marks, the
-    // row's callback shows and Enter takes is a row the player sees.
-    if (selected_ < count() && count() > 0) {
-        const int edge = std::clamp(int(selected_), int(first_), lastVisible());
-        if (edge != int(selected_))
-            select(uint8_t(edge));
-    }
     const GInputManager& input = services_.input;
     pointerFrozen_ = 1;
     frozenX_ = input.pointerPosition.x;
     frozenY_ = input.pointerPosition.y;
+    keepSelectionInWindow();
+}
+
+void MenuList::keepSelectionInWindow()
+{
+    // The selection stays as the rows slide (under the wheel, the arrows or a drag), but never out
+    // of the window: a row scrolled past the edge hands it to the edge row, so that what the
+    // highlight marks, the row's callback shows and Enter takes is a row the player sees.
+    if (selected_ >= count())
+        return;
+    const int edge = std::clamp(int(selected_), int(first_), lastVisible());
+    if (edge != int(selected_))
+        select(uint8_t(edge));
 }

@@ -10,11 +10,19 @@
 // selected row; the scroll timer advances only while the group hands the list its pulse (the
 // pointer over it); a new press elsewhere ends an earlier press's row drag.
 //
+// The selected row never leaves the window: when the wheel, an arrow or a drag scrolls it out, the
+// row at the window's edge takes the selection (and runs its callback), so that the row lit, the
+// row its callback describes and the row activating starts are one row the player sees. The lit
+// row's pulse is held at kLitLow where the group's would fade lower, so that the row never fades
+// into the rows beside it.
+//
 // The chosen row (the one selected when the list was last activated) and its marker survive a
 // release and a new creation of the shapes.
 class MenuList : public IMenuWidget, protected List {
 public:
     static constexpr uint16_t kMarkerFrame = 19;
+    // The lowest alpha of the selected row's highlight while the group pulses it.
+    static constexpr float kLitLow = 0.3f;
     using List::kNone;
     // What activating the list does, with the data it needs; it gets the chosen row, null when the
     // list was activated with no row selected.
@@ -56,8 +64,7 @@ public:
     void pointerMove(float x, float y) override;
     void press(float x, float y, bool held) override;
     bool isArmed() const override { return pressed_ != 0; }
-    // The wheel steps the window (a selected row it takes out of the window hands the selection to
-    // the edge row), then hover freezes where the pointer is; nothing else.
+    // The wheel steps the window, then hover freezes where the pointer is; nothing else.
     void onAction(uint8_t action) override;
     bool takeFocusNext() override { return false; }
     bool takeFocusPrevious() override { return false; }
@@ -71,6 +78,10 @@ public:
     const List& list() const { return *this; }
 
 private:
+    // The press proper; press then keeps the selection in the window.
+    void pressRowsOrControls(float x, float y, bool held);
+    // A selected row outside the window hands the selection to the row at the window's edge.
+    void keepSelectionInWindow();
     void createInto(std::unique_ptr<SpriteHandle> highlight, const ListItem::RowCallback& rowCallback,
                     Callback callback);
 

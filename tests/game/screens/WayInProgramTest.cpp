@@ -269,7 +269,13 @@ const std::vector<Probe> kBattle = {{480, 40, {113, 139, 157}, false}, {5, 5, {1
 // A card over the battle (its dark body), and the board without one.
 const std::vector<Probe> kBattleCard = {{480, 40, {113, 139, 157}, false}, {400, 320, {53, 44, 37}}};
 const std::vector<Probe> kBattleNoCard = {{480, 40, {113, 139, 157}, false}, {400, 320, {53, 44, 37}, false}};
-const std::vector<Probe> kSecondNationLit = {{400, 304, {60, 64, 39}}, {400, 240, {60, 64, 39}, false}};
+// The nation chosen on the player-choice card shows its row's green mark (under the pulsing light of
+// the selected row): the second row's, no longer the first's.
+bool secondNationLit(const TestSupport::Frame& frame)
+{
+    const auto marked = [](const TestSupport::Rgb& c) { return c.g > c.r + 3 && c.g > c.b + 15; };
+    return marked(frame.at(400, 304)) && !marked(frame.at(400, 240));
+}
 // Persia's intro card in "Main" (its box over the backdrop), and the map without a card.
 const std::vector<Probe> kPersiaIntro = {{512, 260, {49, 41, 36}}, {340, 300, {47, 38, 34}}, {200, 300, {19, 28, 57}}};
 const std::vector<Probe> kMapNoCard = {{200, 300, {19, 28, 57}, false}, {512, 260, {49, 41, 36}, false}};
@@ -314,7 +320,7 @@ void beginMainAsPersia(const GameWindow& game, const std::string& prefix)
     game.click(275, kMainRowY);
     ASSERT_TRUE(game.waitFor(kChoiceCard, prefix + "13-player-choice-card"));
     game.click(kSecondNationX, kSecondNationY);
-    ASSERT_TRUE(game.waitFor(kSecondNationLit, prefix + "14-second-nation-chosen"));
+    ASSERT_TRUE(game.waitForSign("the second nation's row marked", secondNationLit, prefix + "14-second-nation-chosen"));
     game.click(470, 515);
     ASSERT_TRUE(game.waitFor(kPersiaIntro, prefix + "15-intro-card"));
     game.key("Return");

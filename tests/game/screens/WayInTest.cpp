@@ -921,38 +921,114 @@ TEST_F(FrontEnd, TheKeysStepTheCampaignListAndReachTheCheckBoxes)
     }
 }
 
-// The wheel slides the campaigns under a pointer resting over the list; when it takes the
-// described campaign out of the list's window, the row at the window's edge takes its place: the
-// highlight and the description beside the list stay on a row the player sees.
-TEST_F(FrontEnd, TheWheelKeepsTheDescribedCampaignInTheListsWindow)
+// However the campaign list was moved (the wheel under a resting pointer, its scroll arrow, the
+// keys, the pointer), the one row drawn lit is the campaign the text beside the list describes and
+// the one Enter starts, wherever the pointer rests: a row the wheel or the arrow slides out of the
+// window hands the light to the row at the window's edge.
+TEST_F(FrontEnd, EveryWayOfMovingTheCampaignListLightsTheRowItDescribesAndEnterStarts)
 {
     ASSERT_NE(startAtMainMenu(), nullptr);
-    settings().setCurrentSlot(3);
-    auto* setup = new LargeCampaignScreen(services());
-    GameStateStack::instance()->push(setup);
-    const auto [x0, y0] = middleOf(*setup->rows()[0]->banner());
-    pointAtPixel(screen(), game, x0, y0);
-    frames(2);
-    ASSERT_EQ(setup->list()->selectedIndex(), 0);
-    // Notch after notch until the first row has left the window (the list takes a step at most
-    // every tenth of a second of frames with the pointer over it and no notch).
-    ASSERT_GT(setup->rows().size(), size_t(setup->list()->list().span()) + 1) << "a list that does not scroll";
-    for (int i = 0; i < 400 && setup->rows()[0]->isVisible(); ++i) {
-        SdlEvents::push(SdlEvents::wheel(-1));
-        frames(1);
-        for (int pause = 0; pause < 4; ++pause) {
-            SDL_Delay(10);
-            frames(1);
+    enum class Way { Wheel, Arrow, Keys, Pointer };
+    for (Way way : {Way::Wheel, Way::Arrow, Way::Keys, Way::Pointer}) {
+        SCOPED_TRACE(testing::Message() << "way " << int(way));
+        popToMainMenu();
+        settings().setCurrentSlot(3);
+        auto* setup = new LargeCampaignScreen(services());
+        GameStateStack::instance()->push(setup);
+        const auto [x0, y0] = middleOf(*setup->rows()[0]->banner());
+        pointAtPixel(screen(), game, x0, y0);
+        frames(2);
+        ASSERT_EQ(setup->list()->selectedIndex(), 0);
+        ASSERT_GT(setup->rows().size(), size_t(setup->list()->list().span()) + 1) << "a list that does not scroll";
+        // Steps, notch after notch or click after click, until the first row has left the window
+        // (the list takes a step at most every tenth of a second of frames with the pointer over it).
+        const auto stepUntilTheFirstRowHasLeft = [&](const auto& step) {
+            for (int i = 0; i < 400 && setup->rows()[0]->isVisible(); ++i) {
+                step();
+                for (int pause = 0; pause < 4; ++pause) {
+                    SDL_Delay(10);
+                    frames(1);
+                }
+            }
+            ASSERT_FALSE(setup->rows()[0]->isVisible()) << "the list did not scroll";
+        };
+        size_t lit = 0;
+        if (way == Way::Wheel || way == Way::Arrow) {
+            if (way == Way::Wheel) {
+                stepUntilTheFirstRowHasLeft([&] {
+                    SdlEvents::push(SdlEvents::wheel(-1));
+                    frames(1);
+                });
+            } else {
+                const TexButton& arrow = *setup->list()->list().downButton();
+                const LayersManager& layers = *LayersManager::instance();
+                pointAtPixel(screen(), game, layers.toPixelsX(arrow.x() + arrow.width() / 2 - layers.leftEdge()),
+                             layers.toPixelsY(arrow.y() + arrow.height() / 2 - layers.topEdge()));
+                stepUntilTheFirstRowHasLeft([&] { clickHere(screen(), game); });
+            }
+            while (!setup->rows()[lit]->isVisible())
+                ++lit;
+        } else if (way == Way::Keys) {
+            pressKeyOf(screen(), game, SDL_SCANCODE_DOWN);
+            pressKeyOf(screen(), game, SDL_SCANCODE_DOWN);
+            lit = 2;
+        } else {
+            const auto [x3, y3] = middleOf(*setup->rows()[3]->banner());
+            pointAtPixel(screen(), game, x3, y3);
+            lit = 3;
         }
+        const TestSupport::Frame frame = frames(2);
+        EXPECT_EQ(rowsDrawnHighlighted(frame, *setup), std::vector<int>{int(lit)}) << TestSupport::saveFailedFrame(frame);
+        const int campaign = setup->rows()[lit]->campaignId();
+        const wchar_t* text = TextsManager::instance()->campaignDescription(uint8_t(campaign));
+        EXPECT_EQ(setup->description()->text(), std::wstring(text ? text : L""));
+
+        SdlEvents::push(SdlEvents::key(SDL_KEYDOWN, SDL_SCANCODE_RETURN));
+        SdlEvents::push(SdlEvents::key(SDL_KEYUP, SDL_SCANCODE_RETURN));
+        frames(1);
+        EXPECT_NE(setup->loadState(), CampaignSetupScreen::Idle);
+        EXPECT_EQ(settings().campaignId(), campaign);
+        popToMainMenu();
+        BusyStateNotifier::instance()->hide();
+        answerCards(true);
+        frames(1);
     }
-    ASSERT_FALSE(setup->rows()[0]->isVisible()) << "the list did not scroll";
-    const TestSupport::Frame frame = frames(2);
-    int top = 0;
-    while (!setup->rows()[size_t(top)]->isVisible())
-        ++top;
-    EXPECT_EQ(rowsDrawnHighlighted(frame, *setup), std::vector<int>{top}) << TestSupport::saveFailedFrame(frame);
-    const wchar_t* text = TextsManager::instance()->campaignDescription(uint8_t(setup->rows()[size_t(top)]->campaignId()));
-    EXPECT_EQ(setup->description()->text(), std::wstring(text ? text : L""));
+}
+
+// On the two-player list the pointer on a check box takes the focus there (the box lit, Enter
+// ticks it); the pointer leaving it for a place with no widget hands the focus back to the list,
+// whose campaign described is lit again and is the one Enter starts.
+TEST_F(FrontEnd, ThePointerLeavingTheCheckBoxesHandsTheFocusBackToTheList)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    settings().enableHotSeat();
+    settings().setCurrentSlot(3);
+    auto* setup = new MultiCampaignScreen(services());
+    GameStateStack::instance()->push(setup);
+    const auto [x1, y1] = middleOf(*setup->rows()[1]->banner());
+    pointAtPixel(screen(), game, x1, y1);
+    frames(2);
+    ASSERT_EQ(setup->list()->selectedIndex(), 1);
+    const auto [bx, by] = middleOf(*setup->cooperative()->box());
+    pointAtPixel(screen(), game, bx, by);
+    frames(2);
+    ASSERT_TRUE(setup->cooperative()->isFocused());
+    TestSupport::Frame frame = frames(2);
+    EXPECT_TRUE(rowsDrawnHighlighted(frame, *setup).empty()) << TestSupport::saveFailedFrame(frame);
+
+    // Away from every widget, below the boxes.
+    pointAtPixel(screen(), game, bx, 700);
+    frame = frames(2);
+    EXPECT_TRUE(setup->list()->isFocused()) << "the focus stayed on the check box";
+    EXPECT_EQ(rowsDrawnHighlighted(frame, *setup), std::vector<int>{1}) << TestSupport::saveFailedFrame(frame);
+    pressKeyOf(screen(), game, SDL_SCANCODE_RETURN);
+    EXPECT_FALSE(setup->cooperative()->isChecked()) << "Enter ticked the box the pointer had left";
+    EXPECT_NE(setup->loadState(), CampaignSetupScreen::Idle);
+    EXPECT_EQ(settings().campaignId(), setup->rows()[1]->campaignId());
+    popToMainMenu();
+    BusyStateNotifier::instance()->hide();
+    answerCards(true);
+    frames(1);
 }
 
 // Two presses of Enter made while a card is shown, both still in the window's queue when it is

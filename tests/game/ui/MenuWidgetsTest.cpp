@@ -285,7 +285,13 @@ TEST_F(MenuWidgets, TheListsHighlightShowsWhileItHasTheFocusAndItsHitAreaCoversI
     l.setAlpha(0.3f);
     l.onAction(10);
     EXPECT_EQ(l.list().first(), 1);
-    EXPECT_EQ(Toolkit::alphaOf(*l.list().highlight()), 76);
+    // The group's pulse tints the highlight, held at 0.3 where it would fade lower: the lit row
+    // never fades into the rows beside it.
+    const std::pair<float, int> tints[] = {{0.1f, 76}, {0.2f, 76}, {0.45f, 114}, {0.6f, 153}};
+    for (const auto& [alpha, byte] : tints) {
+        l.setAlpha(alpha);
+        EXPECT_EQ(Toolkit::alphaOf(*l.list().highlight()), byte) << "group alpha " << alpha;
+    }
 }
 
 TEST_F(MenuWidgets, AClickHeldOnAListsArrowStepsItOnceWhereverTheArrowMeetsTheBar)

@@ -1,0 +1,217 @@
+// The campaign list and the menus' keys as a player gives them, in the real game under an X server of the test's own driven by xdotool: the list moved by the pointer, the keys, the wheel and its scroll arrow always lights one row, the one beside it describes; and a way through the menus by keys alone, with the keys each screen takes (the window's PNG at each step in keys/ here).
+// The game's headers before Xlib's, whose macros clash with their names.
+#include "tests/game/screens/ProgramSettings.h"
+#include "tests/support/LauncherIni.h"
+#include "tests/game/screens/ProgramKit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace ProgramKit;
+
+namespace {
+
+// The campaign list's window of five rows: banners from x 76 to 474, the first with its top edge at
+// y 131, 64 pixels apart; the bar's down arrow below them.
+constexpr int kRowLeft = 76, kRowRight = 474, kFirstRowTop = 131, kRowPitch = 64, kWindowRows = 5;
+constexpr int kRowX = 275;
+constexpr int rowMiddleY(int row) { return kFirstRowTop + kRowPitch * row + 31; }
+constexpr int kDownArrowX = 506, kDownArrowY = 444;
+// The description beside the list.
+constexpr int kDescriptionLeft = 528, kDescriptionTop = 100, kDescriptionWidth = 470, kDescriptionHeight = 140;
+
+// The mean lightness (r + g + b) of the band along the top edge of a window row's banner, where
+// the lit row's highlight lays its light frame over the banner's dark rim.
+double rimLightness(const TestSupport::Frame& frame, int row)
+{
+    double sum = 0;
+    int count = 0;
+    const int top = kFirstRowTop + kRowPitch * row;
+    for (int y = top; y <= top + 2; ++y)
+        for (int x = kRowLeft + 20; x <= kRowRight - 20; ++x) {
+            const TestSupport::Rgb c = frame.at(x, y);
+            sum += c.r + c.g + c.b;
+            ++count;
+        }
+    return sum / count;
+}
+
+// The window rows drawn lit: those whose rim stands clearly above the darkest row's (at most one
+// row of the five is lit, so the darkest is an unlit one). The highlight at rest lightens the rim
+// by about 250; at a fifth of its alpha, where a row can hardly be told from the others, by 100.
+std::vector<int> litRows(const TestSupport::Frame& frame)
+{
+    std::vector<int> lit;
+    if (frame.pixels.empty())
+        return lit;
+    std::vector<double> light;
+    for (int row = 0; row < kWindowRows; ++row)
+        light.push_back(rimLightness(frame, row));
+    const double unlit = *std::min_element(light.begin(), light.end());
+    for (int row = 0; row < kWindowRows; ++row)
+        if (light[size_t(row)] - unlit > 100.0)
+            lit.push_back(row);
+    return lit;
+}
+
+std::string rowsText(const std::vector<int>& rows)
+{
+    std::string text = "{";
+    for (int row : rows)
+        text += (text.size() > 1 ? ", " : "") + std::to_string(row);
+    return text + "}";
+}
+
+// The list's first row in the window, read from the knob of its bar; -1 when no knob shows.
+int firstRow(const TestSupport::Frame& frame)
+{
+    for (int y = kListKnobTop - 10; y < kDownArrowY && !frame.pixels.empty(); ++y)
+        if (GameWindow::near(frame.at(kListKnobX, y), kListKnob, 12))
+            return ((y - kListKnobTop) * kListSteps + kListKnobTravel / 2) / kListKnobTravel;
+    return -1;
+}
+
+// The list scrolled on by `scroll` (a wheel notch, a click on the arrow), sent again while the
+// window shows the knob where it was, since a step within a tenth of a second of the last is
+// refused; the first row in the window once the knob stands lower, -1 when it never did.
+int scrollOn(const GameWindow& game, const std::function<void()>& scroll)
+{
+    const int before = firstRow(game.capture());
+    int after = before;
+    TestSupport::waitUntil(
+        [&] {
+            scroll();
+            return TestSupport::waitUntil([&] { return (after = firstRow(game.capture())) > before; }, 1000, 50);
+        },
+        kStepSeconds * 1000, 0);
+    return after > before ? after : -1;
+}
+
+// The window row that shows the campaign lit (counted from the list's top, `lit`), the list
+// scrolled as the frame shows it: a row scrolled out of the window hands the light to the row at
+// the window's edge, however many steps the list took.
+int litWindowRow(const TestSupport::Frame& frame, int lit)
+{
+    const int first = std::max(0, firstRow(frame));
+    return std::max(lit, first) - first;
+}
+
+// The list at rest after it was moved: exactly the row of the campaign lit drawn lit, in every look
+// over a second and a half (which takes in the pulse of its highlight at its faintest), and the
+// text beside the list that row's description: the pointer brought onto the row changes neither the
+// text nor the row lit. `lit` follows a light handed to the window's edge.
+::testing::AssertionResult litAndDescribed(const GameWindow& game, int& lit, const std::string& step)
+{
+    TestSupport::Frame frame;
+    int wanted = 0;
+    const auto holds = [&] {
+        frame = game.capture();
+        wanted = litWindowRow(frame, lit);
+        return litRows(frame) == std::vector<int>{wanted};
+    };
+    const bool shown = TestSupport::waitUntil(holds, kStepSeconds * 1000, 100);
+    game.save(frame, step);
+    if (!shown)
+        return ::testing::AssertionFailure() << "waited " << kStepSeconds << " s for window row " << wanted
+                                             << " alone lit (step \"" << step << "\"); lit: " << rowsText(litRows(frame))
+                                             << "; the window is in " << game.shot(step).string();
+    const auto end = Clock::now() + std::chrono::milliseconds(1500);
+    for (int look = 0; look < 8 || Clock::now() < end; ++look) {
+        if (!holds()) {
+            game.save(frame, step + "-faded");
+            return ::testing::AssertionFailure() << "window row " << wanted << " lit, then lit: " << rowsText(litRows(frame))
+                                                 << " (step \"" << step << "\"); the window is in "
+                                                 << game.shot(step + "-faded").string();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    lit = std::max(lit, firstRow(frame));
+    const auto described = [&] {
+        return game.grab(kDescriptionLeft, kDescriptionTop, kDescriptionWidth, kDescriptionHeight);
+    };
+    const TestSupport::Frame before = described();
+    game.hoverAt(kRowX, rowMiddleY(wanted));
+    const TestSupport::Frame after = described();
+    frame = game.capture();
+    game.save(frame, step + "-pointed");
+    const int changed = before.pixels.size() == after.pixels.size() ? GameWindow::changedPixels(before, after) : -1;
+    if (changed != 0 || litRows(frame) != std::vector<int>{wanted})
+        return ::testing::AssertionFailure() << "the pointer brought onto the lit window row " << wanted << " changed "
+                                             << changed << " pixels of the description and left lit: "
+                                             << rowsText(litRows(frame)) << " (step \"" << step
+                                             << "\"); the window is in " << game.shot(step + "-pointed").string();
+    return ::testing::AssertionSuccess();
+}
+
+// The game from a data folder of its own without hints, in a window; its window id.
+std::string startWithoutHints(const GameRun& session)
+{
+    writeSettingsWithoutHints(session);
+    bool created = false;
+    if (!TestSupport::writeLauncherIni(session.gameFolder().string(), created,
+                                       TestSupport::launcherIniText(false, false)))
+        return {};
+    session.startGame();
+    return GameRun::gameWindow();
+}
+
+}  // namespace
+
+// Entered, the list lights its first row. The pointer lights the row it comes onto; Down, with the
+// pointer resting there, the row below; the wheel slides the rows under the resting pointer, the
+// lit row keeping its campaign until it would leave the window, when the row at the window's edge
+// takes its place; a click on the scroll arrow does the same. After each, one row is lit, in
+// every look, and the text beside the list describes it.
+TEST(KeysProgram, TheCampaignListLightsTheRowItDescribesHoweverItIsMoved)
+{
+    if (TestSupport::commandOutput("command -v xdotool").empty())
+        GTEST_SKIP() << "needs xdotool";
+    LauncherTest::PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << "no X server";
+    GameRun session(RUN_DIR);
+    const std::string window = startWithoutHints(session);
+    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started");
+    GameWindow game(window, fs::path(OUTPUT_DIR) / "keys");
+    ASSERT_TRUE(game.waitFor(kLogo, "l1-logo"));
+    ASSERT_TRUE(game.skipLogos());
+    ASSERT_TRUE(game.waitFor(kMainMenu, "l2-main-menu"));
+    game.click(710, 171);
+    ASSERT_TRUE(game.waitFor(kSlots, "l3-slots"));
+    game.click(512, 125);
+    game.park();
+    ASSERT_TRUE(game.waitFor(kCampaignList, "l4-campaign-list"));
+    // The campaign lit, counted from the list's top, and the list's first row in its window.
+    int lit = 0, first = 0;
+    ASSERT_TRUE(litAndDescribed(game, lit, "l4-first-row-lit"));
+
+    const auto wheel = [&] { TestSupport::commandOutput("xdotool click --window " + window + " 5"); };
+    const auto arrow = [&] { game.click(kDownArrowX, kDownArrowY); };
+    struct Way {
+        const char* name;
+        std::function<bool()> move;
+    };
+    const Way ways[] = {
+        {"pointer", [&] { return game.hoverAt(kRowX, rowMiddleY(2)), lit = first + 2, true; }},
+        {"keys", [&] { return game.key("Down"), ++lit, true; }},
+        // Notches until the lit campaign, sliding up under the resting pointer, would leave.
+        {"wheel",
+         [&] {
+             while (first <= lit)
+                 if ((first = scrollOn(game, wheel)) < 0)
+                     return false;
+             return true;
+         }},
+        {"arrow", [&] { return (first = scrollOn(game, arrow)) >= 0; }},
+    };
+    int step = 5;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::string name = "l" + std::to_string(step++) + "-" + way.name;
+        ASSERT_TRUE(way.move()) << "the list did not move by the " << way.name;
+        EXPECT_TRUE(litAndDescribed(game, lit, name));
+    }
+}
