@@ -148,8 +148,19 @@ void SlotSelectionScreen::enter()
     group_->focus(buttons[selected_].get());
     title_ = makeScreenTitle(services_, TextId::ScreenTitle::ChooseSaveSlot);
     layers->addShape(0, title_.get());
+    showSlotCommands();
     showSettingsNotice(services_);
     services_.hints.showOnce(TextId::Tutorial::Saving, false);
+}
+
+void SlotSelectionScreen::showSlotCommands()
+{
+    const GameModeSettings& settings = services_.settings;
+    bool anyUsed = false;
+    for (uint8_t slot = 0; slot < kSlotCount; ++slot)
+        anyUsed |= settings.slotCampaignId(slot) != kEmpty;
+    services_.bottomMenu.setActive(0, anyUsed);
+    services_.bottomMenu.setActive(1, anyUsed);
 }
 
 void SlotSelectionScreen::showSettingsNotice(const UiServices& services)
@@ -293,6 +304,7 @@ void SlotSelectionScreen::play()
     SavesManager::LoadResult file = SavesManager::LoadResult::Missing;
     if (services_.saves.correctFromStamp(slot, &file)) {
         buttons[slot]->setText(slotText(services_, slot).c_str());
+        showSlotCommands();
         showOkCard(services_.dialog, message(services_.texts, kSettingsCorrectedMessage, 1));
         return;
     }
@@ -413,4 +425,5 @@ void SlotSelectionScreen::deleteMarkedSlot()
     if (const SavesManager::SaveResult deleted = services_.saves.clearSlot(slot); !deleted)
         showOkCard(services_.dialog, deleteFailedText(services_.texts, deleted));
     buttons[slot]->setText(slotText(services_, slot).c_str());
+    showSlotCommands();
 }

@@ -25,7 +25,8 @@
 // does the first Enter after the mark has moved. An empty slot plays at once. A slot of another
 // mode is not played: a card says where it opens. Before "Loading..." a used slot is checked: a
 // campaign the game knows and its map files in the archives (a card names the missing file), and
-// a slot file that holds together (a card says the save is damaged); the screen then stays. The
+// a slot file that holds together (a card says the save is damaged); the screen then stays. While
+// every slot is empty, Details and Delete are greyed and take no click. The
 // rows are the slot files' stamps as they stand when the screen is shown (SavesManager::refreshSlots).
 // On entering, a card tells of a damaged "settings.sav" that the start of the run found and set
 // aside, and of a "saves.lock" the game could not lock that it set aside (at the start or since);
@@ -108,6 +109,8 @@ public:
     static uint8_t firstChosen(const GameModeSettings& settings, int mode);
 
 private:
+    // Details and Delete on while a slot holds a game, greyed and off while every slot is empty.
+    void showSlotCommands();
     // The marker and the focus's home on the selected slot only.
     void markSelected();
     // The mark (the selected slot, not yet chosen) and the focus step slots on, round the six.

@@ -55,6 +55,7 @@ void BottomMenu::createVisuals()
         button->setVisible(false);
     }
     used.fill(false);
+    active.fill(true);
     layout();
 }
 
@@ -108,6 +109,25 @@ void BottomMenu::reset()
         button->setVisible(false);
     }
     used.fill(false);
+    active.fill(true);
+    applyGreyed();
+}
+
+void BottomMenu::setActive(int slot, bool on)
+{
+    if (slot < 0 || slot >= 3 || active[size_t(slot)] == on)
+        return;
+    active[size_t(slot)] = on;
+    if (!on && buttons[size_t(slot)])
+        buttons[size_t(slot)]->hideHighlight();
+    applyGreyed();
+}
+
+void BottomMenu::applyGreyed()
+{
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i])
+            buttons[i]->setGreyed(!takingInput_ || held || !active[i]);
 }
 
 bool BottomMenu::containsPoint(float x, float y) const
@@ -121,7 +141,7 @@ bool BottomMenu::containsPoint(float x, float y) const
 int BottomMenu::buttonAt(float x, float y) const
 {
     for (int i = 0; i < 3; ++i)
-        if (used[size_t(i)] && buttons[size_t(i)]->hitTest(x, y))
+        if (used[size_t(i)] && active[size_t(i)] && buttons[size_t(i)]->hitTest(x, y))
             return i;
     return -1;
 }
@@ -166,9 +186,8 @@ bool BottomMenu::handleInput()
 
 void BottomMenu::showTakingInput(bool takes)
 {
-    for (std::unique_ptr<TexButton>& button : buttons)
-        if (button)
-            button->setGreyed(!takes || held);
+    takingInput_ = takes;
+    applyGreyed();
 }
 
 void BottomMenu::holdButtons()
@@ -176,10 +195,9 @@ void BottomMenu::holdButtons()
     held = true;
     armed = false;
     for (std::unique_ptr<TexButton>& button : buttons)
-        if (button) {
+        if (button)
             button->hideHighlight();
-            button->setGreyed(true);
-        }
+    applyGreyed();
 }
 
 void BottomMenu::render()

@@ -41,6 +41,10 @@ public:
     void showButton3() { showButton(2); }
     // Hides button 2 and its highlight; the slot stays used.
     void hideButton2();
+    // A used slot's button off (drawn greyed, neither lit by the pointer nor clicked, while what it
+    // acts on is missing) or on again; every slot is on after a reset.
+    void setActive(int slot, bool on);
+    bool isActive(int slot) const { return active[size_t(slot)]; }
 
     // Hides the bar and every button and frees the slots (the game-state stack does it at the
     // start of every push and pop).
@@ -54,7 +58,8 @@ public:
     // While shown, appends the bar's layer to this frame's 2D layers.
     void render();
     // The buttons greyed while the bar is passed no input (the game's input locked), lit when it
-    // is: a button looks active exactly when a click on it is taken.
+    // is, a button set off greyed either way: a button looks active exactly when a click on it is
+    // taken.
     void showTakingInput(bool takes);
     // The buttons stay greyed and take nothing until the next reset: the screen has ended what
     // they act on (a battle under its result), and its own input decides what comes next.
@@ -80,10 +85,14 @@ private:
     void setButton(int slot, const wchar_t* text, TexButton::Action action);
     void showButton(int slot);
     void updateHover(float x, float y);
-    // The first used button whose hit test holds, or -1.
+    // The first used button that is on and whose hit test holds, or -1.
     int buttonAt(float x, float y) const;
+    // Each button greyed while the bar takes no input or the button is off.
+    void applyGreyed();
 
     std::unique_ptr<SpriteHandle> background_;
     std::array<std::unique_ptr<TexButton>, 3> buttons;
     std::array<bool, 3> used{};
+    std::array<bool, 3> active{true, true, true};
+    bool takingInput_ = true;
 };

@@ -456,8 +456,10 @@ public:
 inline const std::vector<Probe> kLogo = kLogoScreen;
 inline const std::vector<Probe> kHint = {{5, 5, {66, 66, 73}}, {450, 500, {9, 134, 6}}};
 inline const std::vector<Probe> kMainMenu = {{5, 5, {16, 17, 33}}, {950, 700, {36, 32, 20}}};
-// The slots' map frame, not a slot, whose face the focus mark lightens.
-inline const std::vector<Probe> kSlots = {{5, 5, {23, 16, 10}}, {174, 400, {96, 66, 32}}, {940, 640, {75, 158, 80}}};
+// The slots' map frame, not a slot, whose face the focus mark lightens, and the bar's Details (lit,
+// or greyed while every slot is empty) where the two-player screen shows its backdrop.
+inline const std::vector<Probe> kSlots = {
+    {5, 5, {23, 16, 10}}, {174, 400, {96, 66, 32}}, {940, 640, {32, 22, 15}, false}};
 // The slot screen's rows, 79 pixels apart from slot 0's at 125. A chosen slot shows its mark, a
 // green cast over its frame (the focus only lightens it): on the frame's left edge, green above red.
 constexpr int kSlotX = 512;

@@ -16,6 +16,7 @@
 #include "game/screens/SlotSelectionScreen.h"
 #include "game/screens/TutorialsScreen.h"
 #include "game/ui/BasicTextCard.h"
+#include "game/ui/BottomMenu.h"
 #include "game/ui/ContextMenuManager.h"
 #include "tests/game/screens/FrontEndFixture.h"
 #include "tests/support/LogCapture.h"
@@ -658,6 +659,74 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     slots->requestDelete();
     EXPECT_EQ(cardsQueued(), 2u);
     EXPECT_EQ(frontCardText(), chooseSavedGameText());
+}
+
+// While every slot is empty, Details and Delete, with nothing to act on, are drawn greyed and take
+// no click; once a slot holds a game they are lit and act on it, and deleting the last game greys
+// them again. Back stays lit throughout.
+TEST_F(FrontEnd, DetailsAndDeleteAreGreyedAndTakeNoClickWhileEverySlotIsEmpty)
+{
+    ASSERT_NE(startAtMainMenu(), nullptr);
+    const BottomMenu& bar = *BottomMenu::instance();
+    const LayersManager& layers = *LayersManager::instance();
+    // The mean lightness of a bar button's face inside its rim, left of its caption, as drawn.
+    const auto faceLight = [&](const TestSupport::Frame& frame, int slot) {
+        const TexButton& button = *bar.button(slot);
+        const int left = layers.toPixelsX(button.x() - layers.leftEdge()) + 8;
+        const int top = layers.toPixelsY(button.y() - layers.topEdge()) + 8;
+        const int right = left + 24, bottom = top + 12;
+        double sum = 0;
+        int count = 0;
+        for (int y = top; y < bottom; y += 2)
+            for (int x = left; x < right; x += 2) {
+                const TestSupport::Rgb c = frame.at(x, y);
+                sum += c.r + c.g + c.b;
+                ++count;
+            }
+        return count ? sum / count : 0.0;
+    };
+    const auto clickBar = [&](int slot) {
+        const TexButton& button = *bar.button(slot);
+        pointAtPixel(screen(), game, layers.toPixelsX(button.x() + button.width() / 2 - layers.leftEdge()),
+                     layers.toPixelsY(button.y() + button.height() / 2 - layers.topEdge()));
+        clickHere(screen(), game);
+    };
+    const auto expectCommands = [&](bool lit, const char* when) {
+        // The pointer off the bar, whose button under it it would light.
+        pointAtPixel(screen(), game, 60, 740);
+        const TestSupport::Frame frame = frames(2);
+        const double back = faceLight(frame, 2);
+        for (int slot : {0, 1}) {
+            if (lit)
+                EXPECT_NEAR(faceLight(frame, slot), back, 40.0) << when << ": button " << slot + 1 << " greyed "
+                                                                << TestSupport::saveFailedFrame(frame);
+            else
+                EXPECT_LT(faceLight(frame, slot), back - 60.0) << when << ": button " << slot + 1 << " lit "
+                                                               << TestSupport::saveFailedFrame(frame);
+        }
+    };
+
+    GameStateStack::instance()->push(new SlotSelectionScreen(services(), 1));
+    expectCommands(false, "every slot empty");
+    clickBar(0);
+    clickBar(1);
+    EXPECT_EQ(cardsQueued(), 0u) << "a greyed Details or Delete answered the click";
+
+    popToMainMenu();
+    settings().setSlot(0, usedSlot(28, 1));
+    writeSlotFile(0);
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    GameStateStack::instance()->push(new SlotSelectionScreen(services(), 1));
+    expectCommands(true, "a saved game in slot 0");
+    clickBar(0);
+    ASSERT_EQ(cardsQueued(), 1u) << "Details described no game";
+    EXPECT_EQ(frontCardText().rfind(TextsManager::instance()->campaignTitle(28), 0), 0u);
+    answerCards(true);
+    clickBar(1);
+    ASSERT_EQ(cardsQueued(), 1u) << "Delete asked nothing";
+    answerCards(true);
+    ASSERT_EQ(settings().slotCampaignId(0), 31) << "the game was not deleted";
+    expectCommands(false, "the last game deleted");
 }
 
 // The slot drawn marked is the one Details and Delete take and a second activation plays, by the
