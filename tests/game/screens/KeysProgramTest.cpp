@@ -215,3 +215,102 @@ TEST(KeysProgram, TheCampaignListLightsTheRowItDescribesHoweverItIsMoved)
         EXPECT_TRUE(litAndDescribed(game, lit, name));
     }
 }
+
+namespace {
+
+// The two-player screen (its map frame, its Back, no Details); Single battle (its sky over the
+// battlefield and side B's nation button).
+const std::vector<Probe> kTwoPlayersScreen = {
+    {5, 5, {23, 16, 10}}, {940, 740, {67, 147, 72}}, {940, 640, {32, 22, 15}}};
+const std::vector<Probe> kSingleBattle = {{300, 240, {191, 201, 198}}, {740, 606, {58, 48, 38}}};
+// The unit menu opened with the pointer resting at (700, 660): its rows' dark body, held inside
+// the view's bottom.
+constexpr int kRestX = 700, kRestY = 660;
+const std::vector<Probe> kUnitMenu = {{790, 690, {40, 33, 28}}, {790, 750, {40, 33, 28}}};
+// The top left corner of each unit slot's picture, side A's three columns then side B's, two rows.
+constexpr int kSlotColumns[6] = {62, 210, 358, 582, 730, 878};
+constexpr int kSlotRows[2] = {322, 470};
+
+// The mean lightness of the ring round a unit slot's picture, where its focus frame lies.
+double slotRing(const TestSupport::Frame& frame, int column, int row)
+{
+    const int x0 = kSlotColumns[column], y0 = kSlotRows[row];
+    double sum = 0;
+    int count = 0;
+    for (int y = y0 - 8; y < y0 + 82; ++y)
+        for (int x = x0 - 8; x < x0 + 70; ++x) {
+            if (x >= x0 - 1 && x <= x0 + 62 && y >= y0 - 1 && y <= y0 + 74)
+                continue;
+            const TestSupport::Rgb c = frame.at(x, y);
+            sum += c.r + c.g + c.b;
+            ++count;
+        }
+    return sum / count;
+}
+
+// The unit slots whose ring differs from the picture before any slot had the focus.
+std::vector<int> framedSlots(const TestSupport::Frame& frame, const TestSupport::Frame& before)
+{
+    std::vector<int> framed;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 6; ++column)
+            if (std::abs(slotRing(frame, column, row) - slotRing(before, column, row)) > 15.0)
+                framed.push_back(row * 6 + column);
+    return framed;
+}
+
+}  // namespace
+
+// By keys alone, with the pointer resting where it is: the main menu's Down and Enter open Two
+// players, whose Enter opens Single battle; there Down steps the focus through the widgets in their
+// order, onto side A's third slot (start, terrain, river, then the slots), and Enter opens its
+// unit menu, a mouse's menu that Escape closes without leaving the screen; Escape then goes back to
+// Two players and to the main menu, whose Up and Enter open the save slots, which Escape leaves.
+TEST(KeysProgram, TheMenusByKeysAloneWithTheKeysEachScreenTakes)
+{
+    if (TestSupport::commandOutput("command -v xdotool").empty())
+        GTEST_SKIP() << "needs xdotool";
+    LauncherTest::PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << "no X server";
+    GameRun session(RUN_DIR);
+    const std::string window = startWithoutHints(session);
+    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started");
+    GameWindow game(window, fs::path(OUTPUT_DIR) / "keys");
+    ASSERT_TRUE(game.waitFor(kLogo, "k1-logo"));
+    ASSERT_TRUE(game.skipLogos());
+    ASSERT_TRUE(game.waitFor(kMainMenu, "k2-main-menu"));
+    game.hoverAt(kRestX, kRestY);
+
+    game.key("Down");
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kTwoPlayersScreen, "k3-two-players"));
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kSingleBattle, "k4-single-battle"));
+    ASSERT_TRUE(game.waitForStill());
+    const TestSupport::Frame unfocused = game.capture();
+    for (int step = 0; step < 5; ++step)
+        game.key("Down");
+    EXPECT_TRUE(game.waitForSign(
+        "side A's third slot framed by the focus, alone",
+        [&](const TestSupport::Frame& frame) { return framedSlots(frame, unfocused) == std::vector<int>{2}; },
+        "k5-third-slot-focused"));
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kUnitMenu, "k6-unit-menu"));
+    game.key("Escape");
+    EXPECT_TRUE(game.waitForSign(
+        "the unit menu closed over Single battle",
+        [](const TestSupport::Frame& frame) {
+            return GameWindow::matches(frame, kSingleBattle) && !GameWindow::matches(frame, kUnitMenu);
+        },
+        "k7-menu-closed"));
+
+    game.key("Escape");
+    ASSERT_TRUE(game.waitFor(kTwoPlayersScreen, "k8-two-players-again"));
+    game.key("Escape");
+    ASSERT_TRUE(game.waitFor(kMainMenu, "k9-main-menu-again"));
+    game.key("Up");
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kSlots, "k10-slots"));
+    game.key("Escape");
+    ASSERT_TRUE(game.waitFor(kMainMenu, "k11-main-menu-from-the-slots"));
+}

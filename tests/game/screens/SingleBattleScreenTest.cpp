@@ -183,6 +183,65 @@ TEST_F(SingleBattle, MenusOfferOnlyWhatFits)
     EXPECT_NE(top(), screen);
 }
 
+// The keys the screen takes: Down and Right step the focus on through its widgets in their order
+// (start, terrain, river, side A's six slots, its nation, side B's six slots, its nation, round to
+// start), Up and Left step it back, and Enter activates the focused widget. A slot's Enter opens its
+// unit menu, which is the mouse's: Up, Down and Enter leave it as it is; Escape closes it and does
+// not leave the screen, which a second Escape does. Enter on Start battle starts the battle.
+TEST_F(SingleBattle, TheKeysStepTheFocusInTheWidgetsOrderAndEnterActivatesIt)
+{
+    auto* screen = openScreen();
+    // The pointer at rest in the middle, over no widget.
+    pointTo(0.0f, 0.0f);
+    game.update();
+    std::vector<IMenuWidget*> order = {screen->startButton(), screen->presetButton(), screen->riverBox()};
+    for (int slot = 0; slot < 6; ++slot)
+        order.push_back(screen->slotButton(slot));
+    order.push_back(screen->nationButton(0));
+    for (int slot = 6; slot < 12; ++slot)
+        order.push_back(screen->slotButton(slot));
+    order.push_back(screen->nationButton(1));
+    const auto focusedAt = [&] {
+        const auto found = std::find(order.begin(), order.end(), screen->group()->focused());
+        return found == order.end() ? -1 : int(found - order.begin());
+    };
+    ASSERT_EQ(focusedAt(), 0);
+    const int count = int(order.size());
+    for (int step = 1; step <= count; ++step) {
+        keyFrame(step % 2 ? 2 : 4);  // Down, Right
+        EXPECT_EQ(focusedAt(), step % count) << "step " << step;
+    }
+    for (int step = 1; step <= 3; ++step) {
+        keyFrame(step % 2 ? 1 : 3);  // Up, Left
+        EXPECT_EQ(focusedAt(), count - step) << "back " << step;
+    }
+
+    // Side A's third slot (the sixth widget), from the start button.
+    for (int step = 0; step < 3; ++step)
+        keyFrame(2);
+    for (int step = 0; step < 5; ++step)
+        keyFrame(2);
+    ASSERT_EQ(focusedAt(), 5);
+    keyFrame(11);
+    ASSERT_TRUE(ContextMenuManager::instance()->isOpen()) << "Enter opened no unit menu";
+    EXPECT_EQ(menuRows().front(), ui(TextId::Ui::Infantry));
+    for (uint8_t action : {2, 1, 11})
+        keyFrame(action);
+    EXPECT_TRUE(ContextMenuManager::instance()->isOpen()) << "the unit menu took a key";
+    EXPECT_EQ(screen->popup(), nullptr);
+    EXPECT_EQ(screen->slot(2), kRandom);
+    EXPECT_EQ(focusedAt(), 5);
+    keyFrame(12);
+    EXPECT_FALSE(ContextMenuManager::instance()->isOpen());
+    ASSERT_EQ(top(), screen) << "Escape with the menu open left the screen";
+
+    for (int step = 0; step < 5; ++step)
+        keyFrame(1);
+    ASSERT_EQ(focusedAt(), 0);
+    keyFrame(11);
+    EXPECT_NE(dynamic_cast<BattleScreen*>(top()), nullptr) << "Enter on Start battle started no battle";
+}
+
 TEST_F(SingleBattle, ANewNationSendsTheUnitsItCannotFieldBackToRandom)
 {
     auto* screen = openScreen();
