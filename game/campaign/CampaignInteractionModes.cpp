@@ -27,6 +27,23 @@
 
 namespace {
 
+// Marks the hexes offered for a follow-up and selects the first: the map's marked list first (it
+// unmarks an older one), then the marks themselves, since the list alone marks no occupied hex.
+void markOffered(HexMap& map, const std::vector<uint16_t>& hexes, CampaignInteractionsLogicsManager& logics)
+{
+    ReachedList records;
+    for (uint16_t position : hexes) {
+        auto record = std::make_unique<ReachedRecord>();
+        record->position = position;
+        records.push_back(std::move(record));
+    }
+    map.markNodes(std::move(records), nullptr);
+    for (uint16_t position : hexes)
+        if (HexNode* node = map.nodeAtPos(position))
+            node->setMarked(true);
+    logics.selectNode(map.nodeAtPos(hexes.front()));
+}
+
 void showHint(TextId::Tutorial topic)
 {
     if (TutorialHintsManager* hints = TutorialHintsManager::existing())
@@ -480,17 +497,7 @@ void AttackPositionInteractionMode::start(const AttackPositionChoice& choice, He
     // Where the army can go now: the move to the chosen hex keeps to it.
     const std::unique_ptr<CostAlgorithm> costs = map_->createMovementCostAlg(*army);
     reachable_ = commands_->reachableHexes(*map_, *army, *costs);
-    ReachedList records;
-    for (uint16_t position : hexes_) {
-        auto record = std::make_unique<ReachedRecord>();
-        record->position = position;
-        records.push_back(std::move(record));
-    }
-    map_->markNodes(std::move(records), nullptr);
-    for (uint16_t position : hexes_)
-        if (HexNode* node = map_->nodeAtPos(position))
-            node->setMarked(true);
-    logics_.selectNode(map_->nodeAtPos(hexes_.front()));
+    markOffered(*map_, hexes_, logics_);
 }
 
 Army* AttackPositionInteractionMode::movingArmy() const
@@ -561,19 +568,7 @@ void ActionPositionInteractionMode::start(uint16_t target, const std::vector<uin
         endFollowUp();
         return;
     }
-    // The map's marked list first (it unmarks an older one), then the marks themselves: the list
-    // alone marks no occupied hex.
-    ReachedList records;
-    for (uint16_t position : hexes_) {
-        auto record = std::make_unique<ReachedRecord>();
-        record->position = position;
-        records.push_back(std::move(record));
-    }
-    map_->markNodes(std::move(records), nullptr);
-    for (uint16_t position : hexes_)
-        if (HexNode* node = map_->nodeAtPos(position))
-            node->setMarked(true);
-    logics_.selectNode(map_->nodeAtPos(hexes_.front()));
+    markOffered(*map_, hexes_, logics_);
 }
 
 Army* ActionPositionInteractionMode::movedArmy() const { return isRegisteredArmy(services_, army_) ? army_ : nullptr; }
