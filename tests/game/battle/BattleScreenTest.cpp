@@ -145,6 +145,33 @@ protected:
             card.okCallback();
         RUSureDialog::instance()->withdraw(card.owner);
     }
+    // A battle against the computer with its deployment ended as the player ends it: Enter, then
+    // OK on the card.
+    void startPastDeployment()
+    {
+        battle = BattleSandbox::start({7, 0, false});
+        ASSERT_TRUE(battle);
+        frames(2);
+        press(11);
+        frames(1);
+        answerCard(true);
+        ASSERT_NE(screen().controller().state, BattleController::Deployment);
+    }
+    // The brightness of a button's face and caption, a few pixels in from the face's edges.
+    static long brightness(const TestSupport::Frame& frame, const TexButton& button)
+    {
+        const LayersManager& layers = *LayersManager::instance();
+        const SpriteHandle& face = *button.face();
+        long sum = 0;
+        for (int y = layers.toPixelsY(face.y() - layers.topEdge()) + 2;
+             y <= layers.toPixelsY(face.y() + face.height() - layers.topEdge()) - 3; ++y)
+            for (int x = layers.toPixelsX(face.x() - layers.leftEdge()) + 2;
+                 x <= layers.toPixelsX(face.x() + face.width() - layers.leftEdge()) - 3; ++x) {
+                const TestSupport::Rgb c = frame.at(x, y);
+                sum += c.r + c.g + c.b;
+            }
+        return sum;
+    }
 
     static TestSupport::Screen* window;
     TestSupport::LogCapture log;
@@ -607,32 +634,11 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
 // looks in the others, where a click on it is taken.
 TEST_F(BattleScreenShot, AutoResolveLooksActiveExactlyWhenItTakesAClick)
 {
-    battle = BattleSandbox::start({7, 0, false});
-    ASSERT_TRUE(battle);
-    frames(2);
+    ASSERT_NO_FATAL_FAILURE(startPastDeployment());
     BattleController& flow = screen().controller();
-    press(11);
-    frames(1);
-    answerCard(true);
-    ASSERT_NE(flow.state, BattleController::Deployment);
     TexButton& autoResolve = *BottomMenu::instance()->button(1);
     ASSERT_TRUE(autoResolve.isVisible());
-    const LayersManager& layers = *LayersManager::instance();
     const SpriteHandle& face = *autoResolve.face();
-    const TestSupport::Box box{layers.toPixelsX(face.x() - layers.leftEdge()) + 2,
-                               layers.toPixelsY(face.y() - layers.topEdge()) + 2,
-                               layers.toPixelsX(face.x() + face.width() - layers.leftEdge()) - 3,
-                               layers.toPixelsY(face.y() + face.height() - layers.topEdge()) - 3};
-    // The face's brightness, caption included.
-    const auto brightness = [&](const TestSupport::Frame& frame) {
-        long sum = 0;
-        for (int y = box.top; y <= box.bottom; ++y)
-            for (int x = box.left; x <= box.right; ++x) {
-                const TestSupport::Rgb c = frame.at(x, y);
-                sum += c.r + c.g + c.b;
-            }
-        return sum;
-    };
 
     // The computer's turn, then the human's: a frame of each, the look left for the next click.
     std::optional<TestSupport::Frame> locked, open;
@@ -652,7 +658,7 @@ TEST_F(BattleScreenShot, AutoResolveLooksActiveExactlyWhenItTakesAClick)
     EXPECT_EQ(litWhileLocked, 0) << "frames lit that take none";
     locked->savePng("screenshots/battle-bar-locked.png");
     open->savePng("screenshots/battle-bar-open.png");
-    EXPECT_LT(brightness(*locked) * 10, brightness(*open) * 8)
+    EXPECT_LT(brightness(*locked, autoResolve) * 10, brightness(*open, autoResolve) * 8)
         << "Auto-resolve takes no click in the computer's turn but looks as it does when it takes one "
         << TestSupport::saveFailedFrame(*locked);
 
@@ -674,14 +680,8 @@ TEST_F(BattleScreenShot, AutoResolveLooksActiveExactlyWhenItTakesAClick)
 // "screenshots/battle-bar-under-banner.png".
 TEST_F(BattleScreenShot, TheBarIsGreyedUnderTheResultsBanner)
 {
-    battle = BattleSandbox::start({7, 0, false});
-    ASSERT_TRUE(battle);
-    frames(2);
+    ASSERT_NO_FATAL_FAILURE(startPastDeployment());
     BattleController& flow = screen().controller();
-    press(11);
-    frames(1);
-    answerCard(true);
-    ASSERT_NE(flow.state, BattleController::Deployment);
     BottomMenu& bar = *BottomMenu::instance();
     std::optional<TestSupport::Frame> open;
     for (int i = 0; i < 2000 && !open; ++i) {
@@ -690,20 +690,6 @@ TEST_F(BattleScreenShot, TheBarIsGreyedUnderTheResultsBanner)
             open = std::move(frame);
     }
     ASSERT_TRUE(open) << "no human's turn";
-    const LayersManager& layers = *LayersManager::instance();
-    // A button's face and caption: their brightness.
-    const auto brightness = [&](const TestSupport::Frame& frame, const TexButton& button) {
-        const SpriteHandle& face = *button.face();
-        long sum = 0;
-        for (int y = layers.toPixelsY(face.y() - layers.topEdge()) + 2;
-             y <= layers.toPixelsY(face.y() + face.height() - layers.topEdge()) - 3; ++y)
-            for (int x = layers.toPixelsX(face.x() - layers.leftEdge()) + 2;
-                 x <= layers.toPixelsX(face.x() + face.width() - layers.leftEdge()) - 3; ++x) {
-                const TestSupport::Rgb c = frame.at(x, y);
-                sum += c.r + c.g + c.b;
-            }
-        return sum;
-    };
     screen().autoResolve();
     const TestSupport::Frame banner = frames(3);
     banner.savePng("screenshots/battle-bar-under-banner.png");
@@ -724,14 +710,9 @@ TEST_F(BattleScreenShot, TheBarIsGreyedUnderTheResultsBanner)
 // unit (nor of anything). Written as "screenshots/battle-tooltip-computer-turn.png".
 TEST_F(BattleScreenShot, NoUnitsTooltipFollowsThePointerThroughTheComputersTurn)
 {
-    battle = BattleSandbox::start({7, 0, false});
-    ASSERT_TRUE(battle);
-    frames(2);
+    ASSERT_NO_FATAL_FAILURE(startPastDeployment());
     BattleController& flow = screen().controller();
     BattleBoard& board = flow.board();
-    press(11);
-    frames(1);
-    answerCard(true);
     const auto humanPlays = [&] {
         return flow.currentSide != flow.computerSide && flow.state == BattleController::HumanPlays &&
                !board.turn().allDoneRequested() && !GameStateStack::instance()->inputLocked();
@@ -938,13 +919,8 @@ TEST_P(BattleOddsShot, EachRowsFiguresStandBesideTheRowsIcon)
     const int height = GetParam();
     window->renderer().setDisplayMode(1024, height, false);
     LayersManager::instance()->refitCamera();
-    battle = BattleSandbox::start({7, 0, false});
-    ASSERT_TRUE(battle);
-    frames(2);
     // The deployment ended: both sides stand on the board.
-    press(11);
-    frames(1);
-    answerCard(true);
+    ASSERT_NO_FATAL_FAILURE(startPastDeployment());
     frames(2);
     BattleController& flow = screen().controller();
     BattleUnit* own = nullptr;
