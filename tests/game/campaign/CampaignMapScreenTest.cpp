@@ -399,11 +399,7 @@ TEST(CampaignMapScreen, AVerdictCardNamesTheNationAndListsTheObjectivesUnderTheV
     TestSupport::Screen& window = ground.window;
     setNewCampaign(9);
     CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
-    screen.create();
-    ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
-    screen.enter();
-    ASSERT_TRUE(answerPlayerCard(12));
-    RUSureDialog::instance()->withdraw(&screen);
+    ASSERT_TRUE(beginAs(screen, 12));
     window.setFrameDelta(16.0f);
     const auto shown = [&] {
         return window.run(
@@ -453,11 +449,7 @@ TEST(CampaignMapScreen, EndTurnIsAskedOverTheMapAfterABattle)
     TestSupport::Screen& window = ground.window;
     setNewCampaign(9);
     CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
-    screen.create();
-    ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
-    screen.enter();
-    ASSERT_TRUE(answerPlayerCard(12));
-    RUSureDialog::instance()->withdraw(&screen);
+    ASSERT_TRUE(beginAs(screen, 12));
     window.setFrameDelta(16.0f);
     // The map as the battle left it, then the screen entered again as after the battle.
     screen.leave();
@@ -478,21 +470,17 @@ TEST(CampaignMapScreen, EndTurnIsAskedOverTheMapAfterABattle)
     const TestSupport::Frame asked = drawn();
     fs::create_directories("screenshots");
     asked.savePng("screenshots/campaign-map-end-turn-after-battle.png");
-    // The veil: colour (100, 100, 100) at alpha 150 over the map.
-    const auto veiled = [](int under) { return (100 * 150 + under * 105) / 255; };
     int edge = 0, over = 0;
+    const auto look = [&](int x, int y) {
+        ++edge;
+        over += TestSupport::near(asked.at(x, y), underTheVeil(map.at(x, y)), 8);
+    };
     for (int x = 4; x < 1020; x += 8)
-        for (int y : {4, 763}) {
-            const TestSupport::Rgb m = map.at(x, y);
-            ++edge;
-            over += TestSupport::near(asked.at(x, y), {veiled(m.r), veiled(m.g), veiled(m.b)}, 8);
-        }
+        for (int y : {4, 763})
+            look(x, y);
     for (int y = 4; y < 764; y += 8)
-        for (int x : {4, 1019}) {
-            const TestSupport::Rgb m = map.at(x, y);
-            ++edge;
-            over += TestSupport::near(asked.at(x, y), {veiled(m.r), veiled(m.g), veiled(m.b)}, 8);
-        }
+        for (int x : {4, 1019})
+            look(x, y);
     EXPECT_GT(over, edge * 9 / 10) << TestSupport::saveFailedFrame(asked);
     RUSureDialog::instance()->withdraw(&screen);
     screen.leave();

@@ -181,11 +181,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     ASSERT_TRUE(settings->isSandboxMode());
 
     CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
-    screen.create();
-    ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
-    screen.enter();
-    ASSERT_TRUE(answerPlayerCard(12));
-    RUSureDialog::instance()->withdraw(&screen);
+    ASSERT_TRUE(beginAs(screen, 12));
     ASSERT_NE(screen.panels(), nullptr);
     CampaignMapPanels& panels = *screen.panels();
     GInputManager* input = GInputManager::instance();
@@ -373,11 +369,7 @@ TEST(CampaignPanelsScreen, TheStatusFiguresStandBesideTheirIconsAtBothHeights)
         TextsManager::instance()->loadSections();
         setNewCampaign(9);
         CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
-        screen.create();
-        ASSERT_TRUE(screen.isLoaded()) << screen.loadError();
-        screen.enter();
-        ASSERT_TRUE(answerPlayerCard(12));
-        RUSureDialog::instance()->withdraw(&screen);
+        ASSERT_TRUE(beginAs(screen, 12));
         pointAt(0, 0);
         const TestSupport::Frame frame = window.run(
             [&] {
@@ -1163,13 +1155,10 @@ TEST(CampaignPanelsScreen, AQuestionTakesTheHoverCardAwayUntilItIsAnswered)
     asked.savePng("screenshots/campaign-card-question.png");
     // Inside the card's box: the map of the frame without the card, under the veil (the
     // question's own box may cover a corner of it).
-    const auto veiled = [](int under) { return (100 * 150 + under * 105) / 255; };
     int looked = 0, map_ = 0;
     for (int y = cardBox.top + 2; y < cardBox.bottom - 2; y += 3)
-        for (int x = cardBox.left + 2; x < cardBox.right - 2; x += 3, ++looked) {
-            const TestSupport::Rgb m = without.at(x, y);
-            map_ += TestSupport::near(asked.at(x, y), {veiled(m.r), veiled(m.g), veiled(m.b)}, 8);
-        }
+        for (int x = cardBox.left + 2; x < cardBox.right - 2; x += 3, ++looked)
+            map_ += TestSupport::near(asked.at(x, y), underTheVeil(without.at(x, y)), 8);
     EXPECT_GT(map_, looked * 6 / 10) << "card " << cardBox << "; " << TestSupport::saveFailedFrame(asked);
     dialog.withdraw(map.screen.get());
     map.frames(2);

@@ -1,5 +1,6 @@
 // What the campaign map's window tests share: the engine reading the built archives with nothing
-// cached from an earlier test, and the settings of a new single-player campaign.
+// cached from an earlier test, the settings of a new single-player campaign, its map begun as a
+// nation, and the grey veil under a question.
 #pragma once
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
@@ -7,13 +8,16 @@
 #include "engine/graphics2d/TextureAtlasData.h"
 #include "engine/render/BitmapTextureData.h"
 #include "game/app/Game.h"
+#include "game/campaign/CampaignMapScreen.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
+#include "game/ui/RUSureDialog.h"
 #include "tests/game/ai/AIWorldFixture.h"
+#include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screen.h"
 
@@ -48,6 +52,28 @@ inline void setNewCampaign(uint8_t campaign)
     settings->setDifficulty(1);
     settings->setAutoSave(false);
     GameStateStack::instance()->lockInput(false);
+}
+
+// A new campaign's map begun as the nation: the screen made and entered, the nation chosen on the
+// player-choice card, and the intro card that follows read, so that no card stands over the map.
+// Fails with the load's error when the map does not load, or when no choice card offers the nation.
+inline ::testing::AssertionResult beginAs(CampaignMapScreen& screen, int tribeKey)
+{
+    screen.create();
+    if (!screen.isLoaded())
+        return ::testing::AssertionFailure() << "the map did not load: " << screen.loadError();
+    screen.enter();
+    if (!answerPlayerCard(tribeKey))
+        return ::testing::AssertionFailure() << "no player-choice card offering the nation " << tribeKey;
+    RUSureDialog::instance()->withdraw(&screen);
+    return ::testing::AssertionSuccess();
+}
+
+// A map's pixel as it shows under the grey veil of a question: (100, 100, 100) at alpha 150 over it.
+inline TestSupport::Rgb underTheVeil(TestSupport::Rgb map)
+{
+    const auto veiled = [](int under) { return (100 * 150 + under * 105) / 255; };
+    return {veiled(map.r), veiled(map.g), veiled(map.b)};
 }
 
 // The world's services made afresh, before a window that the map opens in.
