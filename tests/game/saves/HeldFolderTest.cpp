@@ -32,6 +32,25 @@ protected:
                 files[entry.path().filename().string()] = TestSupport::readBytes(entry.path());
         return files;
     }
+    // Made where every name fits: a game saved in slot 1 and the settings list with a hint seen;
+    // `list` gets the list's bytes.
+    void saveAGameAndAHint(std::vector<uint8_t>& list) const
+    {
+        buildSmallCampaign();
+        SavesManager::instance()->init();
+        startSmallCampaign(0, 5);
+        ASSERT_TRUE(SavesManager::instance()->saveGame(1, 0));
+        TutorialHintsManager::instance()->setShownFlags(TutorialHintsManager::Flags().set(3));
+        ASSERT_TRUE(SavesManager::instance()->saveSettings());
+        list = bytesOf(SavesManager::kSettingsFile);
+    }
+    // The list as it was, nothing kept aside as damaged, and no save written to slot 2.
+    void expectTheListAsItWasAndNoSave(const std::vector<uint8_t>& list) const
+    {
+        EXPECT_EQ(bytesOf(SavesManager::kSettingsFile), list);
+        EXPECT_FALSE(exists("settings.sav.damaged"));
+        EXPECT_FALSE(exists("slot2.sav"));
+    }
 };
 
 }  // namespace
@@ -169,14 +188,8 @@ TEST_F(HeldFolder, ACopyOfAnOlderBuildMarkingTheFolderSharedForItsLifeShutsNoSav
 
 TEST_F(HeldFolder, ANameTooLongForTheSystemIsToldAsSuchNeverAsDamageOrSomethingInTheWay)
 {
-    // A list, a hint seen and a save, made where every name fits.
-    buildSmallCampaign();
-    SavesManager::instance()->init();
-    startSmallCampaign(0, 5);
-    ASSERT_TRUE(SavesManager::instance()->saveGame(1, 0));
-    TutorialHintsManager::instance()->setShownFlags(TutorialHintsManager::Flags().set(3));
-    ASSERT_TRUE(SavesManager::instance()->saveSettings());
-    const std::vector<uint8_t> list = bytesOf(SavesManager::kSettingsFile);
+    std::vector<uint8_t> list;
+    ASSERT_NO_FATAL_FAILURE(saveAGameAndAHint(list));
     writeFile(SavesManager::kVolumesFile, {'M', 'V', 'V', '1', 0, 0, 0, 0x3F, 0, 0, 0, 0x3F});
     const std::string below = SavesManager::kFolderBelowDocuments;
     // The game folder's path in characters: at 4,083 and 4,084 "saves.lock" fits the system's
@@ -211,21 +224,14 @@ TEST_F(HeldFolder, ANameTooLongForTheSystemIsToldAsSuchNeverAsDamageOrSomethingI
         std::filesystem::rename(std::filesystem::path(deep) / "My Games", folder.path() / "My Games");
         std::filesystem::remove_all(folder.path() / "deep");
         ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
-        EXPECT_EQ(bytesOf(SavesManager::kSettingsFile), list);
-        EXPECT_FALSE(exists("settings.sav.damaged"));
-        EXPECT_FALSE(exists("slot2.sav"));
+        expectTheListAsItWasAndNoSave(list);
     }
 }
 
 TEST_F(HeldFolder, AListThePlayerMayNotReadIsLeftAsItIsAndEveryWriteSaysSo)
 {
-    buildSmallCampaign();
-    SavesManager::instance()->init();
-    startSmallCampaign(0, 5);
-    ASSERT_TRUE(SavesManager::instance()->saveGame(1, 0));
-    TutorialHintsManager::instance()->setShownFlags(TutorialHintsManager::Flags().set(3));
-    ASSERT_TRUE(SavesManager::instance()->saveSettings());
-    const std::vector<uint8_t> list = bytesOf(SavesManager::kSettingsFile);
+    std::vector<uint8_t> list;
+    ASSERT_NO_FATAL_FAILURE(saveAGameAndAHint(list));
     SaveTest::destroyServices();
     // The player may change the folder's files but not read the list (another user's, say).
     namespace fs = std::filesystem;
@@ -274,9 +280,7 @@ TEST_F(HeldFolder, AListThePlayerMayNotReadIsLeftAsItIsAndEveryWriteSaysSo)
     // not kept for the next write.
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the player's copy ended with " << status;
     fs::permissions(file(SavesManager::kSettingsFile), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(bytesOf(SavesManager::kSettingsFile), list);
-    EXPECT_FALSE(exists("settings.sav.damaged"));
-    EXPECT_FALSE(exists("slot2.sav"));
+    expectTheListAsItWasAndNoSave(list);
 }
 
 namespace {
