@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,21 @@ int pageChanges(const TestSupport::Frame& a, const TestSupport::Frame& b)
         [&](const TestSupport::Frame&) { return game.around(x, y) != before; }, step);
 }
 
+// Return pressed with the hold armed, and `ahead` sent while the frame that first shows what it
+// opens (`what`) is held: what the player typed ahead of that frame. Then the frame goes on.
+::testing::AssertionResult typedAheadOfReturn(const FrameHold& hold, const GameWindow& game, const std::string& what,
+                                              const std::function<void()>& ahead)
+{
+    hold.arm();
+    game.key("Return");
+    ::testing::AssertionResult held = hold.awaitHeld(what);
+    if (!held)
+        return held;
+    ahead();
+    hold.release();
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
@@ -120,11 +136,7 @@ TEST(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
     ASSERT_TRUE(game.waitForCardChange(firstPage)) << "Escape closes the hint";
     game.park();
     ASSERT_TRUE(game.waitForStill()) << "the tutorials screen never came to rest again";
-    hold.arm();
-    game.key("Return");
-    ASSERT_TRUE(hold.awaitHeld("the welcome hint"));
-    game.key("Right");
-    hold.release();
+    ASSERT_TRUE(typedAheadOfReturn(hold, game, "the welcome hint", [&] { game.key("Right"); }));
     ASSERT_TRUE(game.waitFor(kPagedCard, "12-welcome-hint-again"));
     ASSERT_TRUE(hoverShown(game, 450, 500, "13-welcome-hint-again-ok-lit"));
     const TestSupport::Frame again = game.capture();
@@ -156,11 +168,7 @@ TEST(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
 
     // Return opens "End Turn?"; a second Return typed ahead while its frame is drawn does not end
     // the turn: the card waits, and its Cancel (Escape) leaves the map as it was.
-    hold.arm();
-    game.key("Return");
-    ASSERT_TRUE(hold.awaitHeld("\"End Turn?\""));
-    game.key("Return");
-    hold.release();
+    ASSERT_TRUE(typedAheadOfReturn(hold, game, "\"End Turn?\"", [&] { game.key("Return"); }));
     ASSERT_TRUE(game.waitFor(kEndTurnCard, "30-end-turn-card-after-return-typed-ahead"))
         << "a Return typed ahead answered \"End Turn?\" before it was on the screen";
     ASSERT_TRUE(hoverShown(game, kOnCardX, kOnCardY, "31-pointer-on-the-card"));
@@ -171,12 +179,10 @@ TEST(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
 
     // Return opens "End Turn?" again; a click typed ahead where its OK appears does not answer it.
     ASSERT_TRUE(hoverShown(game, kOnMapX, kOnMapY, "40-pointer-on-the-map"));
-    hold.arm();
-    game.key("Return");
-    ASSERT_TRUE(hold.awaitHeld("\"End Turn?\""));
-    TestSupport::commandOutput("xdotool mousemove --window " + window + " " + std::to_string(kOkX) + " " +
-                               std::to_string(kOkY) + " click --window " + window + " 1");
-    hold.release();
+    ASSERT_TRUE(typedAheadOfReturn(hold, game, "\"End Turn?\"", [&] {
+        TestSupport::commandOutput("xdotool mousemove --window " + window + " " + std::to_string(kOkX) + " " +
+                                   std::to_string(kOkY) + " click --window " + window + " 1");
+    }));
     // The pointer rests on OK, which it lights.
     ASSERT_TRUE(game.waitFor({kEndTurnCard.back()}, "41-end-turn-card-after-click-typed-ahead"))
         << "a click typed ahead answered \"End Turn?\" before it was on the screen";
