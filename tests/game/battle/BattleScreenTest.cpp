@@ -157,6 +157,58 @@ protected:
         answerCard(true);
         ASSERT_NE(screen().controller().state, BattleController::Deployment);
     }
+    // A click of the mouse button (an action code) where the pointer is: pressed in one frame and
+    // let go in the next, as the engine's input manager reports them.
+    void click(uint8_t button)
+    {
+        Kestra::PointerState where{};
+        GInputManager& input = *GInputManager::instance();
+        input.onKeyDown(button, where);
+        input.buttonPosition = pointer;
+        frames(1);
+        input.onKeyUp(button, where);
+        input.buttonPosition = pointer;
+        frames(1);
+    }
+    // The last of the units still standing on the board, or null.
+    static BattleUnit* lastStanding(const std::vector<BattleUnit*>& units)
+    {
+        BattleUnit* last = nullptr;
+        for (BattleUnit* unit : units)
+            if (unit->men > 0 && unit->hex)
+                last = unit;
+        return last;
+    }
+    // The pointer on the unit's hex, where the board takes it for that hex.
+    void pointAt(const BattleUnit& unit)
+    {
+        const BattleBoard& board = screen().controller().board();
+        pointer = {unit.hex->x + 0.5f * board.hexWidth(), unit.hex->y + 0.8f * board.hexHeight()};
+    }
+    // Enter for each card in front (four at the most), as the players would answer them; whether
+    // none is left.
+    bool answerCards()
+    {
+        for (int i = 0; i < 4 && !cardText().empty(); ++i) {
+            press(11);
+            frames(1);
+        }
+        return cardText().empty();
+    }
+    // A battle of two players on one machine with both deployments ended and the cards before the
+    // first turn answered: the side to move plays at once, with no computer's turn before it.
+    void startHotSeatPastDeployment()
+    {
+        battle = BattleSandbox::start({7, 0, true});
+        ASSERT_TRUE(battle);
+        frames(2);
+        BattleController& flow = screen().controller();
+        flow.endDeployment();
+        flow.endDeployment();
+        frames(1);
+        ASSERT_TRUE(answerCards());
+        ASSERT_EQ(flow.state, BattleController::HumanPlays);
+    }
     // The brightness of a button's face and caption, a few pixels in from the face's edges.
     static long brightness(const TestSupport::Frame& frame, const TexButton& button)
     {
@@ -572,12 +624,9 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
 
     // The own first living unit hovered brings the unit panel; a shot or a strike is left to the
     // automatic resolution (the bar's second button) which ends the battle.
-    BattleUnit* own = nullptr;
-    for (BattleUnit* unit : flow.firstUnits)
-        if (unit->men > 0 && unit->hex)
-            own = unit;
+    BattleUnit* own = lastStanding(flow.firstUnits);
     ASSERT_NE(own, nullptr);
-    pointer = {own->hex->x + 0.5f * board.hexWidth(), own->hex->y + 0.8f * board.hexHeight()};
+    pointAt(*own);
     frames(80).savePng("screenshots/battle-unit-panel.png");
     EXPECT_EQ(screen().panels().mode(), BattleInfoPanels::UnitMode);
     EXPECT_EQ(screen().panels().current(), &screen().panels().unitStats);
@@ -598,7 +647,7 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
                 target = enemy;
     }
     if (target) {
-        pointer = {target->hex->x + 0.5f * board.hexWidth(), target->hex->y + 0.8f * board.hexHeight()};
+        pointAt(*target);
         frames(80).savePng("screenshots/battle-estimations.png");
         EXPECT_EQ(screen().panels().mode(), BattleInfoPanels::EstimationsMode);
         EXPECT_FALSE(screen().panels().estimations.retracted);
@@ -664,14 +713,7 @@ TEST_F(BattleScreenShot, AutoResolveLooksActiveExactlyWhenItTakesAClick)
 
     // A click on it as it looks now is taken: the battle is resolved.
     pointer = {face.x() + 0.5f * face.width(), face.y() + 0.5f * face.height()};
-    Kestra::PointerState where{};
-    GInputManager& input = *GInputManager::instance();
-    input.onKeyDown(GInputManager::kLeftButton, where);
-    input.buttonPosition = pointer;
-    frames(1);
-    input.onKeyUp(GInputManager::kLeftButton, where);
-    input.buttonPosition = pointer;
-    frames(1);
+    click(GInputManager::kLeftButton);
     EXPECT_TRUE(flow.board().turn().battleOver()) << "the click on Auto-resolve was not taken";
 }
 
@@ -720,12 +762,9 @@ TEST_F(BattleScreenShot, NoUnitsTooltipFollowsThePointerThroughTheComputersTurn)
     for (int i = 0; i < 2000 && !humanPlays(); ++i)
         frames(1);
     ASSERT_TRUE(humanPlays());
-    BattleUnit* enemy = nullptr;
-    for (BattleUnit* unit : flow.secondUnits)
-        if (unit->men > 0 && unit->hex)
-            enemy = unit;
+    BattleUnit* enemy = lastStanding(flow.secondUnits);
     ASSERT_NE(enemy, nullptr);
-    pointer = {enemy->hex->x + 0.5f * board.hexWidth(), enemy->hex->y + 0.8f * board.hexHeight()};
+    pointAt(*enemy);
     frames(3);
     const wchar_t* unitName = TextsManager::instance()->unitName(uint8_t(enemy->unitType));
     ASSERT_NE(unitName, nullptr);
@@ -771,25 +810,9 @@ TEST_F(BattleScreenShot, NoUnitsTooltipFollowsThePointerThroughTheComputersTurn)
 // picture. Written as "screenshots/battle-selected-unit.png".
 TEST_F(BattleScreenShot, ASelectedUnitBlinkingRedStillShowsItsNationsColour)
 {
-    // Two players: the side to move plays at once, with no computer's turn before it.
-    battle = BattleSandbox::start({7, 0, true});
-    ASSERT_TRUE(battle);
-    frames(2);
+    ASSERT_NO_FATAL_FAILURE(startHotSeatPastDeployment());
     BattleController& flow = screen().controller();
     BattleBoard& board = flow.board();
-    flow.endDeployment();
-    flow.endDeployment();
-    // Enter for each card in front, as the players would answer them.
-    const auto answerCards = [&] {
-        for (int i = 0; i < 4 && !cardText().empty(); ++i) {
-            press(11);
-            frames(1);
-        }
-        return cardText().empty();
-    };
-    frames(1);
-    ASSERT_TRUE(answerCards());
-    ASSERT_EQ(flow.state, BattleController::HumanPlays);
     const PlayersManager& players = *PlayersManager::instance();
     const auto nationOf = [&](const BattleUnit& unit) {
         return tribeColour(players.idOfKey(GameData::TribeKey(unit.source->owner)));
@@ -970,21 +993,9 @@ INSTANTIATE_TEST_SUITE_P(Heights, BattleOddsShot, ::testing::Values(768, 600));
 // opened, and goes from the picture when it closes.
 TEST_F(BattleScreenShot, ARightClickOnAUnitsHexShowsItsMenuOverTheBoard)
 {
-    // Two players: the side to move plays at once.
-    battle = BattleSandbox::start({7, 0, true});
-    ASSERT_TRUE(battle);
-    frames(2);
+    ASSERT_NO_FATAL_FAILURE(startHotSeatPastDeployment());
     BattleController& flow = screen().controller();
     BattleBoard& board = flow.board();
-    flow.endDeployment();
-    flow.endDeployment();
-    frames(1);
-    for (int i = 0; i < 4 && !cardText().empty(); ++i) {
-        press(11);
-        frames(1);
-    }
-    ASSERT_TRUE(cardText().empty());
-    ASSERT_EQ(flow.state, BattleController::HumanPlays);
     BattleUnit* own = nullptr;
     for (BattleUnit* unit : board.allUnits())
         if (!own && unit->side == flow.currentSide && unit->men > 0 && unit->hex && !unit->spent &&
@@ -1006,14 +1017,7 @@ TEST_F(BattleScreenShot, ARightClickOnAUnitsHexShowsItsMenuOverTheBoard)
     ASSERT_EQ(board.hexAtPoint(pointer.x, pointer.y), own->hex);
     frames(2);
 
-    GInputManager& input = *GInputManager::instance();
-    Kestra::PointerState where{};
-    input.onKeyDown(GInputManager::kRightButton, where);
-    input.buttonPosition = pointer;
-    frames(1);
-    input.onKeyUp(GInputManager::kRightButton, where);
-    input.buttonPosition = pointer;
-    frames(1);
+    click(GInputManager::kRightButton);
     ContextMenuManager& menus = *ContextMenuManager::instance();
     ASSERT_TRUE(menus.isOpen()) << "the right click opened no menu";
     const TestSupport::Frame shown = frames(1);
