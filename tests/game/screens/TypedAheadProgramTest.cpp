@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,30 +100,73 @@ int pageChanges(const TestSupport::Frame& a, const TestSupport::Frame& b)
 
 }  // namespace
 
-TEST(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
-{
-    if (TestSupport::commandOutput("command -v xdotool").empty())
-        GTEST_SKIP() << "needs xdotool";
-    LauncherTest::PrivateDisplay display;
-    ASSERT_TRUE(display.ok()) << "no X server";
-    GameRun session(RUN_DIR);
-    writeSettingsWithoutHints(session);
-    bool created = false;
-    ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created,
-                                              TestSupport::launcherIniText(false, false)));
-    const FrameHold hold(session.work.Path() / "hold");
-    std::vector<std::string> environment = session.environment();
-    for (const std::string& entry : hold.environment())
-        environment.push_back(entry);
-    const pid_t pid = TestSupport::spawnProgram({(session.run / "game").string()}, environment, session.run);
-    ASSERT_GT(pid, 0);
-    const std::string window = GameRun::gameWindow();
-    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started");
-    GameWindow game(window, fs::path(OUTPUT_DIR) / "typed-ahead");
-    ASSERT_TRUE(game.waitFor(kLogo, "01-logo"));
-    ASSERT_TRUE(game.skipLogos());
-    ASSERT_TRUE(game.waitFor(kMainMenu, "02-main-menu"));
+// The real game under an X server of the test's own, with the hold on its frames, at its main menu.
+class TypedAheadProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (TestSupport::commandOutput("command -v xdotool").empty())
+            GTEST_SKIP() << "needs xdotool";
+        ASSERT_TRUE(display.ok()) << "no X server";
+        writeSettingsWithoutHints(session);
+        bool created = false;
+        ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created,
+                                                  TestSupport::launcherIniText(false, false)));
+        std::vector<std::string> environment = session.environment();
+        for (const std::string& entry : hold.environment())
+            environment.push_back(entry);
+        pid = TestSupport::spawnProgram({(session.run / "game").string()}, environment, session.run);
+        ASSERT_GT(pid, 0);
+        window = GameRun::gameWindow();
+        ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started");
+        gameWindow = std::make_unique<GameWindow>(
+            window, fs::path(OUTPUT_DIR) / "typed-ahead" / ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_TRUE(gameWindow->waitFor(kLogo, "01-logo"));
+        ASSERT_TRUE(gameWindow->skipLogos());
+        ASSERT_TRUE(gameWindow->waitFor(kMainMenu, "02-main-menu"));
+    }
+    void TearDown() override
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        EXPECT_GE(waitForExit(pid), 0) << "the game ends when told to";
+    }
 
+    // From the main menu to the campaign map of First Steps, the pointer on it away from everything.
+    void toTheMap() const
+    {
+        gameWindow->click(710, 171);
+        ASSERT_TRUE(gameWindow->waitFor(kSlots, "20-slots"));
+        gameWindow->click(kSlotX, slotY(0));
+        ASSERT_TRUE(gameWindow->waitFor(kCampaignList, "21-campaign-list"));
+        gameWindow->click(275, 162);
+        ASSERT_TRUE(gameWindow->waitFor(kChoiceCard, "22-player-choice-card"));
+        gameWindow->key("Return");
+        ASSERT_TRUE(gameWindow->waitFor(kIntroCard, "23-intro-card"));
+        gameWindow->key("Return");
+        ASSERT_TRUE(gameWindow->waitFor(kNoCard, "24-map"));
+        ASSERT_TRUE(hoverShown(*gameWindow, kOnMapX, kOnMapY, "25-pointer-on-the-map"));
+        ASSERT_TRUE(gameWindow->waitForStill()) << "the map never came to rest";
+    }
+    // The xdotool command that moves the pointer to a place of the window and clicks a button there.
+    std::string clickThere(int x, int y, int button) const
+    {
+        return "xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+               " click --window " + window + " " + std::to_string(button);
+    }
+
+    LauncherTest::PrivateDisplay display;
+    GameRun session{RUN_DIR};
+    const FrameHold hold{session.work.Path() / "hold"};
+    pid_t pid = 0;
+    std::string window;
+    std::unique_ptr<GameWindow> gameWindow;
+};
+
+TEST_F(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
+{
+    const GameWindow& game = *gameWindow;
     // A paged card: the welcome hint from the tutorials screen, its first page seen and the card
     // closed; then Return opens it again and Right is typed ahead while its frame is drawn.
     game.click(kTutorialsX, kTutorialsY);
@@ -152,19 +196,7 @@ TEST(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
     game.key("Escape");
     ASSERT_TRUE(game.waitFor(kMainMenu, "15-main-menu"));
 
-    // The campaign map of First Steps, the pointer on it.
-    game.click(710, 171);
-    ASSERT_TRUE(game.waitFor(kSlots, "20-slots"));
-    game.click(kSlotX, slotY(0));
-    ASSERT_TRUE(game.waitFor(kCampaignList, "21-campaign-list"));
-    game.click(275, 162);
-    ASSERT_TRUE(game.waitFor(kChoiceCard, "22-player-choice-card"));
-    game.key("Return");
-    ASSERT_TRUE(game.waitFor(kIntroCard, "23-intro-card"));
-    game.key("Return");
-    ASSERT_TRUE(game.waitFor(kNoCard, "24-map"));
-    ASSERT_TRUE(hoverShown(game, kOnMapX, kOnMapY, "25-pointer-on-the-map"));
-    ASSERT_TRUE(game.waitForStill()) << "the map never came to rest";
+    ASSERT_NO_FATAL_FAILURE(toTheMap());
 
     // Return opens "End Turn?"; a second Return typed ahead while its frame is drawn does not end
     // the turn: the card waits, and its Cancel (Escape) leaves the map as it was.
@@ -180,8 +212,7 @@ TEST(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
     // Return opens "End Turn?" again; a click typed ahead where its OK appears does not answer it.
     ASSERT_TRUE(hoverShown(game, kOnMapX, kOnMapY, "40-pointer-on-the-map"));
     ASSERT_TRUE(typedAheadOfReturn(hold, game, "\"End Turn?\"", [&] {
-        TestSupport::commandOutput("xdotool mousemove --window " + window + " " + std::to_string(kOkX) + " " +
-                                   std::to_string(kOkY) + " click --window " + window + " 1");
+        TestSupport::commandOutput(clickThere(kOkX, kOkY, 1));
     }));
     // The pointer rests on OK, which it lights.
     ASSERT_TRUE(game.waitFor({kEndTurnCard.back()}, "41-end-turn-card-after-click-typed-ahead"))
@@ -192,7 +223,4 @@ TEST(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
     // A click made while it is seen answers it: Cancel.
     game.click(kCancelX, kCancelY);
     ASSERT_TRUE(game.waitFor(kNoCard, "44-map-after-cancel"));
-
-    kill(pid, SIGTERM);
-    EXPECT_GE(waitForExit(pid), 0) << "the game ends when told to";
 }
