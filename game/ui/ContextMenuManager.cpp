@@ -366,6 +366,11 @@ void ContextMenuManager::show(ContextMenuOption::Action cancel, ContextMenuOptio
     ContextMenuLevel* top = topLevel();
     if (!top || top->laidOut)
         return;
+    // The level's rows are new on the screen: a key or click made before its first frame was
+    // presented (typed ahead where a row was to appear) was made at what the screen showed before,
+    // and reaches none of them. So does the release of a press that opened the menu, as old as its
+    // press: it chooses nothing, as ignoreOpeningRelease has it.
+    services_.input.showingSomethingNew();
     rebuildPath();
     showLevel(*top);
     layout();

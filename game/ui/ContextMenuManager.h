@@ -143,11 +143,14 @@ public:
     // From a keep-open row's choice: row rowIndex of the top level leads to a new level in the same
     // column, and stays above it.
     ContextMenuLevel* openSubmenu(uint8_t rowIndex);
-    // Finishes the level just filled: it comes up with its first row highlighted. The callbacks
-    // given first to a menu stay until they run or the menu goes.
+    // Finishes the level just filled: it comes up with its first row highlighted, something new
+    // on the screen that the input made before its first frame was presented does not reach
+    // (GInputManager::showingSomethingNew). The callbacks given first to a menu stay until they
+    // run or the menu goes.
     void show(ContextMenuOption::Action cancel = nullptr, ContextMenuOption::Action closed = nullptr);
     // A menu opened by a left press whose button is still down: that button's release chooses
-    // nothing (the menu opens under the pointer). A new menu forgets it.
+    // nothing (the menu opens under the pointer). A new menu forgets it. A press made at the
+    // window needs none: its release is as old as the press, made before the menu was shown.
     void ignoreOpeningRelease() { ignoreRelease = true; }
     // The menu just opened ends left of x (camera units), wherever it was opened: its right bound
     // is drawn in, so that a panel beside it stays readable. A new menu reads the view's again.

@@ -1,11 +1,12 @@
-// Keys and clicks typed ahead, made while the frame that first shows a card is being drawn, through the X server at the real game: none of them acts on that card.
+// Keys and clicks typed ahead, made while the frame that first shows a card or a menu is being drawn, through the X server at the real game: none of them acts on that card or menu.
 //
 // The game holds the frame that first shows something new before its swap while the test asks it
 // to (MERIDAN_HOLD_FRAME): the test sends its keys and clicks then, through the X server, so that
 // they are made before the card is on the screen however fast or slow the machine draws, and
 // releases the frame. The card then waits for input made while it is seen: a Return typed ahead
-// does not answer "End Turn?", a click typed ahead where its OK appears does not either, and a
-// Right typed ahead does not turn a paged card's page.
+// does not answer "End Turn?", a click typed ahead where its OK appears does not either, a
+// Right typed ahead does not turn a paged card's page, and a click typed ahead where a row of the
+// menu a right-click opens on the campaign map appears does not choose the row.
 // The game's headers (through the settings) before the kit's Xlib, whose macros clash with them.
 #include "tests/game/screens/ProgramSettings.h"
 #include "tests/game/screens/ProgramKit.h"
@@ -61,6 +62,13 @@ constexpr int kOkX = 360, kOkY = 440, kCancelX = 660, kCancelY = 440;
 constexpr int kOnCardX = 512, kOnCardY = 390;
 // A place on the campaign map away from its panel, its cities and armies.
 constexpr int kOnMapX = 300, kOnMapY = 600;
+// The player's army on the campaign map of First Steps, below Babylon. The menu its right-click
+// opens there: Manage, Reinforce and Cancel, the pointer's row lit (Cancel's dark row probed).
+constexpr int kArmyX = 302, kArmyY = 240;
+const std::vector<Probe> kArmyMenu = {{355, 270, {40, 33, 28}}, {355, 285, {40, 33, 28}}};
+constexpr int kManageX = 300, kManageY = 213;
+// The armies screen Manage opens: its sky, the frame of its unit card.
+const std::vector<Probe> kArmiesScreen = {{5, 5, {57, 72, 83}}, {520, 175, {63, 51, 38}}};
 
 // How many pixels of the page's region differ between two frames.
 int pageChanges(const TestSupport::Frame& a, const TestSupport::Frame& b)
@@ -223,4 +231,28 @@ TEST_F(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
     // A click made while it is seen answers it: Cancel.
     game.click(kCancelX, kCancelY);
     ASSERT_TRUE(game.waitFor(kNoCard, "44-map-after-cancel"));
+}
+
+TEST_F(TypedAheadProgram, AClickMadeWhileAMenusFrameIsDrawnDoesNotChooseItsRow)
+{
+    const GameWindow& game = *gameWindow;
+    ASSERT_NO_FATAL_FAILURE(toTheMap());
+
+    // A right-click on the player's army opens its menu over the army (the right-click's release,
+    // which opens it, where the menu's Reinforce appears, chooses nothing, as ever); a left click
+    // typed ahead while the menu's frame is drawn, where its Manage appears, does not choose the
+    // row: the menu waits, and the map stays.
+    game.hoverAt(kArmyX, kArmyY);
+    hold.arm();
+    TestSupport::commandOutput(clickThere(kArmyX, kArmyY, 3));
+    ASSERT_TRUE(hold.awaitHeld("the army's menu"));
+    TestSupport::commandOutput(clickThere(kManageX, kManageY, 1));
+    hold.release();
+    const std::string chosen = "a click typed ahead chose Manage on the army's menu before the menu was on the screen";
+    ASSERT_EQ(game.waitForAny({kArmyMenu, kArmiesScreen}, "30-army-menu-after-click-typed-ahead"), 0) << chosen;
+    ASSERT_TRUE(hoverShown(game, kOnMapX, kOnMapY, "31-pointer-on-the-map"));
+    ASSERT_TRUE(game.waitFor(kArmyMenu, "32-army-menu-still-there", 0)) << chosen;
+    // A click made while the menu is seen chooses the row: Manage opens the armies screen.
+    game.click(kManageX, kManageY);
+    ASSERT_TRUE(game.waitFor(kArmiesScreen, "33-armies-screen"));
 }
