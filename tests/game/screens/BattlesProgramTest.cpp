@@ -270,22 +270,16 @@ const TestSupport::Rgb kAssyrianBase = {200, 52, 46};
 
 enum class Shown { Other, MainMenu, Map, Battle, OkCard, TwoButtonCard };
 
-bool isButtonGreen(const TestSupport::Rgb& c) { return c.g > 90 && c.r < 60 && c.b < 60; }
-
-// A card's buttons sit on one row: one green button across the centre, or two beside it; Other
-// without a card (the busy banner, a screen on its way).
+// A card's buttons, or Other without a card (the busy banner, a screen on its way).
 Shown cardOrOther(const TestSupport::Frame& frame)
 {
-    for (int y = 380; y < 600; y += 3) {
-        if (isButtonGreen(frame.at(511, y)) && isButtonGreen(frame.at(480, y)) && isButtonGreen(frame.at(540, y)))
-            return Shown::OkCard;
-        bool left = false, right = false;
-        for (int x = 300; x < 480; x += 4)
-            left = left || isButtonGreen(frame.at(x, y));
-        for (int x = 545; x < 725; x += 4)
-            right = right || isButtonGreen(frame.at(x, y));
-        if (left && right && !isButtonGreen(frame.at(511, y)))
-            return Shown::TwoButtonCard;
+    switch (cardButtons(frame)) {
+    case CardButtons::Ok:
+        return Shown::OkCard;
+    case CardButtons::OkAndCancel:
+        return Shown::TwoButtonCard;
+    case CardButtons::NoCard:
+        break;
     }
     return Shown::Other;
 }

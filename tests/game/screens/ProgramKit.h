@@ -46,6 +46,30 @@ inline const TestSupport::Rgb kLogoBackdrop = {0, 0, 0};
 inline const std::vector<Probe> kLogoScreen = {{5, 5, kLogoBackdrop}, {1018, 762, kLogoBackdrop}};
 
 // The game's window: read back, probed and saved as PNGs under `folder`, given keys and clicks.
+// The buttons of a card sit on one row below the window's middle: one green button across the
+// centre (a card with OK alone), or two beside it (OK and Cancel).
+enum class CardButtons { NoCard, Ok, OkAndCancel };
+
+inline bool isButtonGreen(const TestSupport::Rgb& c) { return c.g > 90 && c.r < 60 && c.b < 60; }
+
+inline CardButtons cardButtons(const TestSupport::Frame& frame)
+{
+    if (frame.pixels.empty())
+        return CardButtons::NoCard;
+    for (int y = 380; y < 600; y += 3) {
+        if (isButtonGreen(frame.at(511, y)) && isButtonGreen(frame.at(480, y)) && isButtonGreen(frame.at(540, y)))
+            return CardButtons::Ok;
+        bool left = false, right = false;
+        for (int x = 300; x < 480; x += 4)
+            left = left || isButtonGreen(frame.at(x, y));
+        for (int x = 545; x < 725; x += 4)
+            right = right || isButtonGreen(frame.at(x, y));
+        if (left && right && !isButtonGreen(frame.at(511, y)))
+            return CardButtons::OkAndCancel;
+    }
+    return CardButtons::NoCard;
+}
+
 class GameWindow {
 public:
     GameWindow(std::string id, fs::path folder) : id(std::move(id)), folder(std::move(folder)), display(XOpenDisplay(nullptr))
@@ -278,13 +302,23 @@ public:
             changed += a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] || a.pixels[i + 2] != b.pixels[i + 2];
         return changed;
     }
-    // A key, then the wait until the window shows its effect (a card opened or closed), so that
-    // the next key reaches what the key opened, however slowly the game runs.
-    void keyThenChange(const std::string& name) const
+    // A key that asks a question (OK and Cancel), then the wait until the question is on the
+    // screen, so that the next key answers it: a key made before a card is shown does nothing on
+    // it, and a screen that moves by itself (the map) changes before the question comes.
+    ::testing::AssertionResult keyThenQuestion(const std::string& name, const std::string& step) const
     {
-        const TestSupport::Frame before = capture();
         key(name);
-        waitForChange(before);
+        TestSupport::Frame frame;
+        if (TestSupport::waitUntil(
+                [&] {
+                    frame = capture();
+                    return cardButtons(frame) == CardButtons::OkAndCancel;
+                },
+                kStepSeconds * 1000, 100))
+            return ::testing::AssertionSuccess();
+        save(frame, step);
+        return ::testing::AssertionFailure() << "waited " << kStepSeconds << " s for the question " << name
+                                             << " asks; the window is in " << shot(step).string();
     }
     void key(const std::string& name) const
     {

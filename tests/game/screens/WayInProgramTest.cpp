@@ -165,7 +165,7 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
 
     // Escape asks whether to leave; Return answers OK and the main menu comes back. Exit ends the
     // game.
-    game.keyThenChange("Escape");
+    ASSERT_TRUE(game.keyThenQuestion("Escape", "8-leave-question"));
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kMainMenu, "8-main-menu-again"));
     game.click(710, 612);
@@ -218,7 +218,7 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
 
     // Both leave for the main menu and end by Exit.
     for (const auto& [copy, pid, step] : {std::tuple(&a, first, "22-first-copy"), std::tuple(&b, second, "23-second-copy")}) {
-        copy->keyThenChange("Escape");
+        ASSERT_TRUE(copy->keyThenQuestion("Escape", std::string(step) + "-leave-question"));
         copy->key("Return");
         copy->park();
         ASSERT_TRUE(copy->waitFor(kMainMenu, std::string(step) + "-main-menu"));
@@ -384,7 +384,8 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
         ASSERT_TRUE(game.waitFor(kBattleCard, "b8-battle-leave-card"));
         game.key("Return");
         ASSERT_TRUE(game.waitFor(kSingleBattle, "b9-single-battle-again"));
-        game.keyThenChange("Escape");
+        game.key("Escape");
+        ASSERT_TRUE(game.waitFor(kTwoPlayers, "b10-two-players"));
         game.key("Escape");
         game.park();
         ASSERT_TRUE(game.waitFor(kMainMenu, "b10-main-menu"));
@@ -401,7 +402,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
         game.key("Return");
         ASSERT_TRUE(game.waitFor(kMapNoCard, "b19-map-after-a-round"));
         // Quit: Escape, OK, Exit.
-        game.keyThenChange("Escape");
+        ASSERT_TRUE(game.keyThenQuestion("Escape", "b20-leave-question"));
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kMainMenu, "b21-main-menu"));
@@ -439,7 +440,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     ASSERT_TRUE(game.waitFor(kPersiaIntro, "c6-continued-intro-card"));
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kMapNoCard, "c7-continued-campaign-map"));
-    game.keyThenChange("Escape");
+    ASSERT_TRUE(game.keyThenQuestion("Escape", "c8-leave-question"));
     game.key("Return");
     game.park();
     ASSERT_TRUE(game.waitFor(kMainMenu, "c8-main-menu"));
@@ -827,7 +828,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
 
         // The turn ends with its autosave; after the computers' turns, Escape, OK, Exit.
         ASSERT_TRUE(playRound(game, "e46"));
-        game.keyThenChange("Escape");
+        ASSERT_TRUE(game.keyThenQuestion("Escape", "e47-leave-question"));
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kMainMenu, "e47-main-menu"));
@@ -865,7 +866,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     EXPECT_EQ(changedPixels(savedTurn, continued, 910, 180, 985, 200), 0) << "population";
     EXPECT_EQ(changedPixels(savedTurn, continued, 905, 252, 990, 285), 0) << "treasury and its change";
     EXPECT_EQ(changedPixels(savedTurn, continued, 915, 296, 990, 313), 0) << "year";
-    game.keyThenChange("Escape");
+    ASSERT_TRUE(game.keyThenQuestion("Escape", "f6-leave-question"));
     game.key("Return");
     game.park();
     ASSERT_TRUE(game.waitFor(kMainMenu, "f6-main-menu"));
