@@ -47,6 +47,11 @@ void frameShowsSomethingNew()
     showsSomethingNew = true;
 }
 
+bool frameShowsSomethingNewNow()
+{
+    return showsSomethingNew;
+}
+
 void holdBeforeSwap()
 {
     static const char* const folder = std::getenv("MERIDAN_HOLD_FRAME");

@@ -19,6 +19,8 @@ void framePresented();
 
 // The frame being made is the first to show something new that takes input (a card, a screen).
 void frameShowsSomethingNew();
+// Whether it is: only such a frame needs the input made before its swap told apart.
+bool frameShowsSomethingNewNow();
 
 // Before a frame's swap. A test holds the frame that first shows something new by naming a folder
 // in MERIDAN_HOLD_FRAME and making the file "hold" in it: that frame then takes "hold" away,

@@ -1,6 +1,8 @@
 // The window shell over SDL: window lifetime, event translation, display modes and the cursor.
 #include "engine/platform/WindowShell.h"
 
+#include "engine/platform/Presentation.h"
+
 #include "engine/platform/LogSink.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/VirtualKeys.h"
@@ -219,6 +221,10 @@ bool pumpMessages()
 
 void readInputMadeBeforeSwap()
 {
+    // Input is only ignored by what a frame first shows: after any other frame's swap, events
+    // read at the next pump are labelled with the frames presented by then, which is as good.
+    if (!Platform::frameShowsSomethingNewNow())
+        return;
     WindowState& s = windowState();
     display().syncWithServer();
     SDL_PumpEvents();

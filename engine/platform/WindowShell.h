@@ -87,9 +87,9 @@ void destroyWindow();
 // Each key, button and wheel event is labelled with the frames presented before it was made
 // (RawInput's madeAfter fields): those before the last read at a swap, or all presented so far.
 bool pumpMessages();
-// Right after a frame's swap: a round trip to the window system, so that every event it made
-// before the swap is in the queue, and everything queued by then is labelled as made before this
-// frame was presented.
+// Right after the swap of a frame that first shows something new (nothing for any other frame): a
+// round trip to the window system, so that every event it made before the swap is in the queue,
+// and everything queued by then is labelled as made before this frame was presented.
 void readInputMadeBeforeSwap();
 // Turns one event into raw input state and game events; its key, button or wheel state is
 // labelled as made after that many frames were presented.

@@ -201,6 +201,10 @@ TEST_F(WindowShell, EventsAreLabelledWithTheFramesPresentedBeforeThem)
     push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
     push(wheel(1));
     display.calls.clear();
+    // A frame that shows nothing new asks the window system nothing.
+    readInputMadeBeforeSwap();
+    EXPECT_TRUE(display.calls.empty());
+    Platform::frameShowsSomethingNew();
     readInputMadeBeforeSwap();
     EXPECT_EQ(display.calls, std::vector<std::string>{"syncWithServer"});
     Platform::framePresented();
@@ -211,6 +215,7 @@ TEST_F(WindowShell, EventsAreLabelledWithTheFramesPresentedBeforeThem)
     EXPECT_EQ(input.keys[VK_A], RawHeld);
     EXPECT_EQ(input.keyMadeAfter[VK_A], 0u);
     EXPECT_EQ(input.keys[VK_D], RawUp);
+    Platform::frameShowsSomethingNew();
     readInputMadeBeforeSwap();
     Platform::framePresented();
     pumpMessages();
