@@ -461,12 +461,9 @@ void CampaignMapScreen::saveGame()
     if (panels_)
         if (const SpriteHandle* panel = panels_->menu().panel())
             menus.keepLeftOf(panel->x() - services_.layers.toCameraX(kSaveMenuGap));
+    // The button acts on the press; the release still to come is as old as the press, made before
+    // the menu was shown, so it chooses none of the rows that open under the pointer.
     menus.show();
-    // The button acts on the press: the release still to come would choose the row that opened
-    // under the pointer.
-    const GInputManager& input = services_.input;
-    if ((input.leftPressed() && !input.leftReleased()) || input.leftHeld())
-        menus.ignoreOpeningRelease();
 }
 
 std::wstring CampaignMapScreen::saveRowText(uint8_t slot) const

@@ -335,7 +335,6 @@ ContextMenuLevel* ContextMenuManager::open(float x, float y, const wchar_t*, uin
     // The view's edges as they are now: the window may have changed height since the last menu.
     readBounds();
     skipScreenFlag = skipScreen != 0;
-    ignoreRelease = false;
     services_.sounds.playEffect(SoundEffect::Collapse);
     levels.push_back(std::make_unique<ContextMenuLevel>(rowHeight()));
     return levels.back().get();
@@ -369,7 +368,7 @@ void ContextMenuManager::show(ContextMenuOption::Action cancel, ContextMenuOptio
     // The level's rows are new on the screen: a key or click made before its first frame was
     // presented (typed ahead where a row was to appear) was made at what the screen showed before,
     // and reaches none of them. So does the release of a press that opened the menu, as old as its
-    // press: it chooses nothing, as ignoreOpeningRelease has it.
+    // press: it chooses nothing.
     services_.input.showingSomethingNew();
     rebuildPath();
     showLevel(*top);
@@ -607,10 +606,6 @@ bool ContextMenuManager::handleInput()
             highlightRow(level, uint8_t(index));
     }
     const float x = input.buttonPosition.x, y = input.buttonPosition.y;
-    if (ignoreRelease && input.leftReleased()) {
-        ignoreRelease = false;
-        return isOpen();
-    }
     if (input.rightReleased()) {
         if (onPointer(x, y, false))
             return true;

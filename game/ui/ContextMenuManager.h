@@ -148,10 +148,6 @@ public:
     // (GInputManager::showingSomethingNew). The callbacks given first to a menu stay until they
     // run or the menu goes.
     void show(ContextMenuOption::Action cancel = nullptr, ContextMenuOption::Action closed = nullptr);
-    // A menu opened by a left press whose button is still down: that button's release chooses
-    // nothing (the menu opens under the pointer). A new menu forgets it. A press made at the
-    // window needs none: its release is as old as the press, made before the menu was shown.
-    void ignoreOpeningRelease() { ignoreRelease = true; }
     // The menu just opened ends left of x (camera units), wherever it was opened: its right bound
     // is drawn in, so that a panel beside it stays readable. A new menu reads the view's again.
     void keepLeftOf(float x);
@@ -178,7 +174,6 @@ public:
 
     // Given to open: the release that dismisses the menu does not reach the screen.
     bool skipScreenFlag = false;
-    bool ignoreRelease = false;
     HighlightPulse pulse{1.0f, -1.0f};
     float openX = 0.0f, openY = 0.0f, menuY = 0.0f, menuWidth = 0.0f;
     float leftBound = 0.0f, topBound = 0.0f, rightBound = 0.0f, bottomBound = 0.0f;
