@@ -15,8 +15,6 @@ namespace Kestra::Platform {
 
 namespace {
 
-bool showsSomethingNew = false;
-
 bool exists(const std::string& path)
 {
     return access(path.c_str(), F_OK) == 0;
@@ -39,23 +37,23 @@ uint64_t framesPresented()
 void framePresented()
 {
     ++windowState().framesPresented;
-    showsSomethingNew = false;
+    windowState().showsSomethingNew = false;
 }
 
 void frameShowsSomethingNew()
 {
-    showsSomethingNew = true;
+    windowState().showsSomethingNew = true;
 }
 
 bool frameShowsSomethingNewNow()
 {
-    return showsSomethingNew;
+    return windowState().showsSomethingNew;
 }
 
 void holdBeforeSwap()
 {
     static const char* const folder = std::getenv("MERIDAN_HOLD_FRAME");
-    if (!showsSomethingNew || !folder || !*folder)
+    if (!windowState().showsSomethingNew || !folder || !*folder)
         return;
     const std::string hold = std::string(folder) + "/hold";
     const std::string held = std::string(folder) + "/held";

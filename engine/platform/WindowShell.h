@@ -57,6 +57,8 @@ struct WindowState {
     uint64_t contentsLost = 0;
     // Frames presented so far (Platform::framesPresented).
     uint64_t framesPresented = 0;
+    // The frame being made is the first to show something new (Platform::frameShowsSomethingNew).
+    bool showsSomethingNew = false;
     // Events taken off the window's queue so far, counted from 0.
     uint64_t eventsTaken = 0;
     // The reads right after recent swaps: each read went up to the event counted `first` (taken

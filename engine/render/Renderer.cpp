@@ -96,7 +96,9 @@ Renderer::LayerPlan Renderer::planLayers(bool forced)
 
 void Renderer::endFrame()
 {
-    if (skipStillFrames && frameIsStill()) {
+    // A frame that first shows something new is swapped even when still: its swap tells apart the
+    // input made before it.
+    if (skipStillFrames && !Platform::frameShowsSomethingNewNow() && frameIsStill()) {
         scenes2D.clear();
         objects.clear();
         skipPresent();
