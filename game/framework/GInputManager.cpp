@@ -217,17 +217,12 @@ void GInputManager::onKey(uint8_t action, const Kestra::PointerState& pointer, u
 {
     if (isButton(action)) {
         pointerFlags |= uint8_t(action == kLeftButton ? leftBit : leftBit << 3);
-        buttonMadeAfter_[action == kLeftButton ? 0 : 1] = dispatchedMadeAfter();
+        buttonMadeAfter_[action == kLeftButton ? 0 : 1] = Kestra::InputManager::dispatchedEventMadeAfter();
         buttonPosition = toCamera(pointer);
     } else if (set) {
         *set |= bitOf(action);
-        keyMadeAfter_[action] = dispatchedMadeAfter();
+        keyMadeAfter_[action] = Kestra::InputManager::dispatchedEventMadeAfter();
     }
-}
-
-uint64_t GInputManager::dispatchedMadeAfter() const
-{
-    return Kestra::InputManager::dispatchedEventMadeAfter();
 }
 
 uint16_t GInputManager::actingKeys(uint16_t set) const

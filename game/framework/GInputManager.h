@@ -127,8 +127,6 @@ private:
     bool acts(uint64_t madeAfter) const { return madeAfter >= actsAfter_; }
     // The bits of the set whose key acts now.
     uint16_t actingKeys(uint16_t set) const;
-    // How many frames had been presented when the event being handed over was made.
-    uint64_t dispatchedMadeAfter() const;
     static Kestra::Vec2 toCamera(const Kestra::PointerState& pointer);
     void onKey(uint8_t action, const Kestra::PointerState& pointer, uint8_t leftBit, uint16_t* set);
     void placeTooltip();

@@ -44,7 +44,6 @@ public:
     // A used slot's button off (drawn greyed, neither lit by the pointer nor clicked, while what it
     // acts on is missing) or on again; every slot is on after a reset.
     void setActive(int slot, bool on);
-    bool isActive(int slot) const { return active[size_t(slot)]; }
 
     // Hides the bar and every button and frees the slots (the game-state stack does it at the
     // start of every push and pop).
@@ -64,7 +63,6 @@ public:
     // The buttons stay greyed and take nothing until the next reset: the screen has ended what
     // they act on (a battle under its result), and its own input decides what comes next.
     void holdButtons();
-    bool buttonsHeld() const { return held; }
     // The press area, edges included.
     bool containsPoint(float x, float y) const;
 

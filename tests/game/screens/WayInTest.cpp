@@ -1114,11 +1114,8 @@ TEST_F(FrontEnd, KeysTypedAheadAnswerNoCardBeforeItIsDrawn)
         SdlEvents::push(SdlEvents::key(SDL_KEYDOWN, SDL_SCANCODE_RETURN));
         SdlEvents::push(SdlEvents::key(SDL_KEYUP, SDL_SCANCODE_RETURN));
     }
-    // The window's clock moves on before the second card can be drawn.
-    SDL_Delay(3);
     frames(6);
     EXPECT_EQ(frontCardText(), L"The campaign is lost.") << "a key typed ahead answered a card never seen";
-    SDL_Delay(3);
     pressKeyOf(screen(), game, SDL_SCANCODE_RETURN);
     EXPECT_TRUE(dialog.requests().empty()) << "a press made while the card is drawn answers it";
 }
