@@ -302,6 +302,8 @@ void CitiesManager::clearCities()
         record.ownsWonder = 0;
         record.gold = 0;
         record.goldCap = 0;
+        record.bankrupt = false;
+        record.unpaid = 0;
     }
     allCities_.clear();
     owned_.clear();

@@ -100,4 +100,8 @@ TEST_F(PlayersTest, ABankruptTurnsCardSaysWhatWentUnpaidAndWhatItCost)
     EXPECT_EQ(card(3), L"Turn of Media\n5 1 8 -4\n1 unpaid");
     EXPECT_EQ(card(20), L"Turn of Media\n5 1 8 -4");
     EXPECT_EQ(CitiesManager::instance()->playerCities(1).gold, 16);
+    // A bankrupt turn is forgotten with the campaign: the next one's card says nothing of it.
+    card(0);
+    CitiesManager::instance()->clearCities();
+    EXPECT_FALSE(CitiesManager::instance()->playerCities(1).bankrupt) << "a bankruptcy outlived its campaign";
 }
