@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,24 +162,38 @@ std::string startWithoutHints(const GameRun& session)
 
 }  // namespace
 
+// The game started from a data folder of its own without hints, past its logos to the main menu,
+// under an X server of the test's own; its frames in keys/.
+class KeysProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (TestSupport::commandOutput("command -v xdotool").empty())
+            GTEST_SKIP() << "needs xdotool";
+        ASSERT_TRUE(display.ok()) << "no X server";
+        windowId = startWithoutHints(session);
+        ASSERT_FALSE(windowId.empty()) << GameRun::noGameWindow("the game was started");
+        window.emplace(windowId, fs::path(OUTPUT_DIR) / "keys");
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_TRUE(window->waitFor(kLogo, test + "-1-logo"));
+        ASSERT_TRUE(window->skipLogos());
+        ASSERT_TRUE(window->waitFor(kMainMenu, test + "-2-main-menu"));
+    }
+
+    LauncherTest::PrivateDisplay display;
+    GameRun session{RUN_DIR};
+    std::string windowId;
+    std::optional<GameWindow> window;
+};
+
 // Entered, the list lights its first row. The pointer lights the row it comes onto; Down, with the
 // pointer resting there, the row below; the wheel slides the rows under the resting pointer, the
 // lit row keeping its campaign until it would leave the window, when the row at the window's edge
 // takes its place; a click on the scroll arrow does the same. After each, one row is lit, in
 // every look, and the text beside the list describes it.
-TEST(KeysProgram, TheCampaignListLightsTheRowItDescribesHoweverItIsMoved)
+TEST_F(KeysProgram, TheCampaignListLightsTheRowItDescribesHoweverItIsMoved)
 {
-    if (TestSupport::commandOutput("command -v xdotool").empty())
-        GTEST_SKIP() << "needs xdotool";
-    LauncherTest::PrivateDisplay display;
-    ASSERT_TRUE(display.ok()) << "no X server";
-    GameRun session(RUN_DIR);
-    const std::string window = startWithoutHints(session);
-    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started");
-    GameWindow game(window, fs::path(OUTPUT_DIR) / "keys");
-    ASSERT_TRUE(game.waitFor(kLogo, "l1-logo"));
-    ASSERT_TRUE(game.skipLogos());
-    ASSERT_TRUE(game.waitFor(kMainMenu, "l2-main-menu"));
+    GameWindow& game = *window;
     game.click(710, 171);
     ASSERT_TRUE(game.waitFor(kSlots, "l3-slots"));
     game.click(512, 125);
@@ -188,7 +203,7 @@ TEST(KeysProgram, TheCampaignListLightsTheRowItDescribesHoweverItIsMoved)
     int lit = 0, first = 0;
     ASSERT_TRUE(litAndDescribed(game, lit, "l4-first-row-lit"));
 
-    const auto wheel = [&] { TestSupport::commandOutput("xdotool click --window " + window + " 5"); };
+    const auto wheel = [&] { TestSupport::commandOutput("xdotool click --window " + windowId + " 5"); };
     const auto arrow = [&] { game.click(kDownArrowX, kDownArrowY); };
     struct Way {
         const char* name;
@@ -266,19 +281,9 @@ std::vector<int> framedSlots(const TestSupport::Frame& frame, const TestSupport:
 // order, onto side A's third slot (start, terrain, river, then the slots), and Enter opens its
 // unit menu, a mouse's menu that Escape closes without leaving the screen; Escape then goes back to
 // Two players and to the main menu, whose Up and Enter open the save slots, which Escape leaves.
-TEST(KeysProgram, TheMenusByKeysAloneWithTheKeysEachScreenTakes)
+TEST_F(KeysProgram, TheMenusByKeysAloneWithTheKeysEachScreenTakes)
 {
-    if (TestSupport::commandOutput("command -v xdotool").empty())
-        GTEST_SKIP() << "needs xdotool";
-    LauncherTest::PrivateDisplay display;
-    ASSERT_TRUE(display.ok()) << "no X server";
-    GameRun session(RUN_DIR);
-    const std::string window = startWithoutHints(session);
-    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started");
-    GameWindow game(window, fs::path(OUTPUT_DIR) / "keys");
-    ASSERT_TRUE(game.waitFor(kLogo, "k1-logo"));
-    ASSERT_TRUE(game.skipLogos());
-    ASSERT_TRUE(game.waitFor(kMainMenu, "k2-main-menu"));
+    GameWindow& game = *window;
     game.hoverAt(kRestX, kRestY);
 
     game.key("Down");
