@@ -309,7 +309,8 @@ SaveResult SavesManager::syncSettings(FolderChange& change, bool write, bool* re
         change.list.reset();
         if (!recoverDamagedList(change, "found by a write", std::vector<uint8_t>(settingsRead(change).bytes),
                                 changing, false)) {
-            SaveResult refused = keptAsideFailure_;
+            // The hold refused first (the folder gone, another copy's): that is the reason.
+            SaveResult refused = change.refused() ? lockRefusal(change) : keptAsideFailure_;
             syncSettings(change, false);
             return refused;
         }
