@@ -274,7 +274,7 @@ void CampaignMapScreen::render()
         renderer->clear();
     // A card asks or tells something else while the map stands still under it: no hover card is
     // left there; the next update brings it back for whatever is under the pointer then.
-    if (services_.dialog.shown && panels_)
+    if (services_.dialog.shown && panels_ && panels_->nodeInfo().kind() != CampaignNodeInfo::KindNone)
         panels_->nodeInfo().hide();
     services_.layers.submitLayers();
     if (ContextMenuManager* menus = ContextMenuManager::existing())
