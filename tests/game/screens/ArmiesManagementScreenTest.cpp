@@ -496,12 +496,14 @@ TEST_F(Management, EveryEmptyPlaceIsMarked)
     keep(frame, "army-management-places");
     // A place is as wide as the marker of the slot under the pointer.
     const float width = AtlasesManager::instance()->createSprite(AtlasesManager::kInterface, 54)->width();
+    int empty = 0;
     for (size_t grid = 0; grid < 2; ++grid) {
         const Army& army = grid == 0 ? *screen->firstArmy() : *screen->secondArmy();
         for (size_t k = 0; k < army.units().size(); ++k) {
             if (UnitLite::isRealType(army.units()[k]->type))
                 continue;
             SCOPED_TRACE(std::to_string(grid) + "/" + std::to_string(k));
+            ++empty;
             const float x = screen->gridX(grid) + float(k % 3) * layers().toCameraX(UnitList::kColumnStep);
             const float y = screen->gridY(grid) + (k >= 3 ? layers().toCameraY(UnitList::kRowStep) : 0.0f);
             const int top = pixelY(y), left = pixelX(x) + 4, right = pixelX(x + width) - 4;
@@ -515,4 +517,5 @@ TEST_F(Management, EveryEmptyPlaceIsMarked)
             EXPECT_GT(marked, along * 7 / 10) << TestSupport::saveFailedFrame(frame);
         }
     }
+    EXPECT_GT(empty, 0) << "no empty place was looked at";
 }

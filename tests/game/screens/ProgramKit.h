@@ -307,12 +307,13 @@ public:
     // it, and a screen that moves by itself (the map) changes before the question comes.
     ::testing::AssertionResult keyThenQuestion(const std::string& name, const std::string& step) const
     {
+        const TestSupport::Frame before = capture();
         key(name);
         TestSupport::Frame frame;
         if (TestSupport::waitUntil(
                 [&] {
                     frame = capture();
-                    return cardButtons(frame) == CardButtons::OkAndCancel;
+                    return cardButtons(frame) == CardButtons::OkAndCancel && frame.pixels != before.pixels;
                 },
                 kStepSeconds * 1000, 100))
             return ::testing::AssertionSuccess();
