@@ -1,6 +1,8 @@
 // The game's multiply-with-carry random generator.
 #include "engine/core/GameRandom.h"
 
+#include <cstddef>
+
 namespace Kestra {
 
 namespace {
@@ -26,8 +28,8 @@ uint32_t GameRandom::step(uint16_t (&state)[4])
 bool GameRandom::standsStill(const std::array<uint16_t, 4>& state)
 {
     for (int half = 0; half < 2; ++half) {
-        const uint16_t value = state[size_t(half) * 2];
-        const uint16_t carry = state[size_t(half) * 2 + 1];
+        const uint16_t value = state[std::size_t(half) * 2];
+        const uint16_t carry = state[std::size_t(half) * 2 + 1];
         if ((value == 0 && carry == 0) || (value == 0xFFFFu && carry == kMultipliers[half] - 1))
             return true;
     }

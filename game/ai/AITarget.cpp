@@ -19,11 +19,6 @@ namespace {
 
 uint64_t nextTargetSerial = 0;
 
-// The longest walk around a ring of armies: one link fewer than the game's armies.
-constexpr int kMaxGroupLinks = 83;
-
-// The army whose link points at a (or whose link is empty, met first); null, with a out of its
-// group, when 83 links do not lead back.
 struct ArmyKeyLess {
     bool operator()(uint64_t a, uint64_t b) const { return a < b; }
 };

@@ -3,6 +3,7 @@
 
 #include "engine/base/Base.h"
 #include "engine/base/Timer.h"
+#include "game/battle/BattleGrid.h"
 #include "game/battle/BattleUnit.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/LayersManager.h"

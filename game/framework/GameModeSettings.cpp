@@ -100,7 +100,7 @@ bool trailingBitsClear(const std::vector<uint8_t>& record)
 // Options out of range take the value their field falls back to.
 void mendOptions(SettingsRecord::Image& image)
 {
-    BitRecord::visit(image, [](const SettingsRecord::Field& field, unsigned, uint64_t& word) {
+    SettingsRecord::visitFields(image, [](const SettingsRecord::Field& field, unsigned, uint64_t& word) {
         if (SettingsRecord::groupOf(field) == SettingsRecord::MergeGroup::Option && !field.accepts(word))
             word = field.fallback;
     });
@@ -134,7 +134,7 @@ std::string GameModeSettings::slotFault(const Slot& s)
     // What every slot holds, used or not: values only the set-up screens and play produce.
     std::string refused;
     const SettingsRecord::Stamp stamp{s};
-    BitRecord::visit(stamp, [&](const SettingsRecord::Field& field, unsigned, uint64_t word) {
+    SettingsRecord::visitFields(stamp, [&](const SettingsRecord::Field& field, unsigned, uint64_t word) {
         if (refused.empty() && !field.accepts(word))
             refused = field.faultOf(word);
     });
@@ -190,7 +190,7 @@ std::string GameModeSettings::recordFault(const std::vector<uint8_t>& record)
             return "slot " + std::to_string(i) + ": " + fault;
     }
     std::string refused;
-    BitRecord::visit(image, [&](const SettingsRecord::Field& field, unsigned, uint64_t word) {
+    SettingsRecord::visitFields(image, [&](const SettingsRecord::Field& field, unsigned, uint64_t word) {
         if (refused.empty() && SettingsRecord::groupOf(field) != SettingsRecord::MergeGroup::Slot &&
             !field.accepts(word))
             refused = field.faultOf(word);

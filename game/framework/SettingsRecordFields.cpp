@@ -107,6 +107,21 @@ void Stamp::describe(V& v, S& stamp)
     describeBlock(v, stamp.slot);
 }
 
+void visitFields(Image& image, const FieldVisit& visit)
+{
+    BitRecord::visit(image, visit);
+}
+
+void visitFields(const Image& image, const FieldVisit& visit)
+{
+    BitRecord::visit(image, visit);
+}
+
+void visitFields(const Stamp& stamp, const FieldVisit& visit)
+{
+    BitRecord::visit(stamp, visit);
+}
+
 const std::vector<Field>& slotFields()
 {
     static const std::vector<Field> fields = [] {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,13 @@ void setAt(Image& image, const Placed& p, uint32_t value);
 std::vector<uint8_t> write(const Image& image);
 // Reads a record of at least 60 bytes as it stands, nothing mended.
 Image read(const std::vector<uint8_t>& record);
+
+// Every field of a record or a stamp handed to `visit(field, index, word)` in the order they are
+// written; a change to the word goes back into a record that is not const.
+using FieldVisit = std::function<void(const Field& field, unsigned index, uint64_t& word)>;
+void visitFields(Image& image, const FieldVisit& visit);
+void visitFields(const Image& image, const FieldVisit& visit);
+void visitFields(const Stamp& stamp, const FieldVisit& visit);
 
 // A slot's description written into a stamp, and read back.
 void writeStamp(BitWriter& out, const GameModeSettings::Slot& slot);

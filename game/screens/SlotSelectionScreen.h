@@ -5,6 +5,7 @@
 #include "engine/core/CountedRef.h"
 #include "engine/graphics2d/String2D.h"
 #include "game/framework/IGameState.h"
+#include "game/saves/SavesManager.h"
 #include "game/framework/SpritePanel.h"
 #include "game/ui/MenuButton.h"
 #include "game/ui/MenuWidgetGroup.h"

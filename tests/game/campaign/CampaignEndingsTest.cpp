@@ -4,6 +4,7 @@
 // stand-in screen, and once the map is gone the menu must be on top and take the next key.
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/app/Game.h"
+#include "game/battle/BattleGroundGenerator.h"
 #include "game/campaign/ArmyCommandsImpl.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/data/CampaignTypes.h"
