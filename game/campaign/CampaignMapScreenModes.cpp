@@ -104,10 +104,14 @@ void ArmyPositioningMode::enter()
         return;
     }
     screen_.scrollToAndSelect(origin_);
-    // An army split from a field army or raised from the city's menu comes here without the
-    // garrison's screen that tells how a new army is placed: the hint comes with the placing then.
+    // A new army placed beside a city was raised from its garrison, whichever way (the town hall's
+    // Raise army, the map's city menu, the garrison's screen): the raising hint comes with its
+    // placing. One split from a field army gets the hint on forming and placing a new army, which
+    // the garrison's screen otherwise gives as it opens.
     if (services_.players.isHumanKey(GameData::TribeKey(army_->owner())))
-        services_.hints.showOnce(TextId::Tutorial::PlacingArmy, false);
+        services_.hints.showOnce(services_.cities.cityAtHex(origin_, army_->owner()) ? TextId::Tutorial::RaisingArmy
+                                                                                      : TextId::Tutorial::PlacingArmy,
+                                 false);
 }
 
 void ArmyPositioningMode::nodeHover(HexNode* node)

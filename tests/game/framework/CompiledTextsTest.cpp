@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -168,6 +169,35 @@ TEST_F(CompiledTexts, TextsFitWhereTheyAreShown)
                 EXPECT_LE(lines(text, p.width), p.maxLines)
                     << p.place << ": text " << id << " of group " << group << ": " << testing::PrintToString(std::wstring(text));
             }
+        }
+    }
+}
+
+// A hint that explains a way through buttons and menu rows names them by the words the game
+// shows on them, so that a renamed button cannot leave a hint pointing at nothing.
+TEST_F(CompiledTexts, HintsNameTheButtonsOfTheWayTheyExplainAsTheGameLabelsThem)
+{
+    const auto lower = [](std::wstring text) {
+        for (wchar_t& c : text)
+            c = wchar_t(std::towlower(c));
+        return text;
+    };
+    const struct {
+        TextId::Tutorial topic;
+        std::vector<const wchar_t*> labels;
+    } cases[] = {
+        {TextId::Tutorial::RaisingArmy,
+         {texts().uiText(TextId::Ui::RaiseArmy), texts().uiText(TextId::Ui::Garrison), texts().buildingName(0)}},
+        {TextId::Tutorial::PlacingArmy, {texts().uiText(TextId::Ui::Exit)}},
+    };
+    for (const auto& c : cases) {
+        std::wstring pages;
+        for (const wchar_t* page : texts().tutorialPages(uint8_t(c.topic)))
+            pages += lower(page) + L" ";
+        for (const wchar_t* label : c.labels) {
+            ASSERT_NE(label, nullptr);
+            EXPECT_NE(pages.find(lower(label)), std::wstring::npos)
+                << "hint " << int(c.topic) << " does not name " << testing::PrintToString(std::wstring(label));
         }
     }
 }

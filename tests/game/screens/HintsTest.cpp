@@ -40,6 +40,12 @@ namespace {
 
 class Hints;
 
+}  // namespace
+
+bool moveFirstUnitAcrossAndAskDone(IGameState* top);
+
+namespace {
+
 // A hint and the way to the place it belongs to: `reach` leads a freshly started game there (the
 // main menu's own hint answered unless the row is about it) and `again` comes back to it after the
 // hint's card was answered.
@@ -291,6 +297,40 @@ public:
         settle();
         answerCards(true);
         cityMenuRow(TextId::Ui::RaiseArmy, false);
+    }
+    // A unit of the garrison moved into the new army on the screen the city's Garrison opens,
+    // then Exit and OK: the new army waits to be placed beside the city.
+    void raiseFromTheGarrisonScreen()
+    {
+        enterCity();
+        if (HasFatalFailure())
+            return;
+        answerCards(true);
+        cityScreen->openArmiesManagement();
+        settle();
+        ASSERT_NE(top(), cityScreen) << "the garrison's screen is open";
+        answerCards(true);
+        ASSERT_TRUE(moveFirstUnitAcrossAndAskDone(top())) << "a unit of the garrison and a place of the new army clicked";
+        settle();
+        ASSERT_EQ(cards().size(), 1u) << "Exit asks to form the new army";
+        answerFront();
+        settle();
+        ASSERT_EQ(map->currentMode(), &map->positioningMode()) << "the new army is to be placed";
+    }
+    // The town hall's Raise army in the city screen.
+    void raiseFromTheTownHall()
+    {
+        enterCity();
+        if (HasFatalFailure())
+            return;
+        answerCards(true);
+        const int hall = slotOf(KindTownHall);
+        ASSERT_GE(hall, 0);
+        ContextMenuManager::instance()->closeAll();
+        BuildingMenus::openMenu(BattleServices::fromSingletons(), *city->buildingInSlot(uint8_t(hall)), 0, 0);
+        chooseRow(TextId::Ui::RaiseArmy);
+        settle();
+        ASSERT_EQ(map->currentMode(), &map->positioningMode()) << "the new army is to be placed";
     }
     void manageGarrison()
     {
@@ -656,6 +696,8 @@ const HintRow kRows[] = {
     {Topic::EndingTurn, "EndingTurn", &Hints::endTurnQuestion, &Hints::endTurnQuestionAgain},
     {Topic::MovingArmies, "MovingArmies", &Hints::selectArmy, &Hints::selectArmyAgain},
     {Topic::RaisingArmy, "RaisingArmy", &Hints::raiseArmy, &Hints::raiseArmyAgain},
+    {Topic::RaisingArmy, "RaisingArmyByTheTownHall", &Hints::raiseFromTheTownHall, &Hints::raiseArmyAgain},
+    {Topic::RaisingArmy, "RaisingArmyByTheGarrisonsScreen", &Hints::raiseFromTheGarrisonScreen, &Hints::raiseArmyAgain},
     {Topic::Battlefield, "Battlefield", &Hints::singleBattle, &Hints::singleBattleAgain},
     {Topic::Deployment, "Deployment", &Hints::singleBattle, &Hints::singleBattleAgain},
     {Topic::Orders, "Orders", &Hints::battleStarted, &Hints::battleStartedAgain},
@@ -675,7 +717,7 @@ const HintRow kRows[] = {
     {Topic::UnknownCities, "UnknownCities", &Hints::unknownCity, &Hints::unknownCityAgain},
 };
 
-static_assert(std::size(kRows) == TutorialHintsManager::kTopicCount, "a row for every hint");
+static_assert(std::size(kRows) >= TutorialHintsManager::kTopicCount, "a row for every hint");
 
 TEST_P(Hints, EachHintComesOnceWhereItBelongs)
 {
