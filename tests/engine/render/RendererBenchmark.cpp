@@ -1,7 +1,7 @@
 // Frames of 1,000 textured, alpha-blended 32 x 32 sprites at 1024 x 768, drawn through the 2D
 // camera and the scene queue and swapped (every one drawn: none is still, see EngineFrames.h),
 // each followed by a frame of the same quads drawn with raw OpenGL in one batch (the baseline).
-// Run by hand under an X server (see the README); llvmpipe is held to two threads unless
+// Run by hand under an X server (see docs/benchmarks.md); llvmpipe is held to two threads unless
 // LP_NUM_THREADS says otherwise, so results compare between machines.
 #include "engine/core/CameraOrtho.h"
 #include "engine/graphics2d/Scene2D.h"
