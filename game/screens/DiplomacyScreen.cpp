@@ -64,6 +64,23 @@ std::wstring rankText(size_t rank, size_t count)
     return rank < count ? number(long(rank) + 1) : L"-";
 }
 
+// The shown nation's place by the wealth figure beside it, from 1: one after every living nation of
+// the ranking whose figure is larger, so equal figures share a place and the place follows the
+// treasuries as they are now, not as they were when the ranking was last sorted. A dash for a
+// nation the ranking does not hold.
+std::wstring wealthPlaceText(const CampaignServices& services, const Player* shown)
+{
+    CitiesManager& cities = services.cities;
+    if (cities.wealthRank(shown) >= cities.wealthRanking().size())
+        return L"-";
+    const uint16_t figure = cities.playerWealthScore(shown->tribeKey());
+    long place = 1;
+    for (const Player* other : cities.wealthRanking())
+        if (other != shown && services.players.isAlive(other) && cities.playerWealthScore(other->tribeKey()) > figure)
+            ++place;
+    return number(place);
+}
+
 uint8_t idOf(const Player* player)
 {
     return player ? player->id() : PlayersManager::kNone;
@@ -138,7 +155,7 @@ void DiplomacyPlayerPanel::showPlayerTexts()
         {7, rank ? rank : L"", 418, 52},
         {8, rank ? rank : L"", 418, 106},
         {13, rankText(armies->strengthRank(shown_), armies->strengthRanking().size()), 427, 70},
-        {14, rankText(cities->wealthRank(shown_), cities->wealthRanking().size()), 427, 122},
+        {14, wealthPlaceText(services_, shown_), 427, 122},
     };
     for (const auto& line : lines) {
         texts_[line.index]->setText(line.text);

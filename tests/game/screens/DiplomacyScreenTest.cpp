@@ -80,8 +80,45 @@ TEST_F(Diplomacy, ANationOutOfTheRankingsShowsADashForItsRanks)
     screen->refreshPanels();
     const Player* shown = screen->panel()->shownPlayer();
     EXPECT_EQ(screen->panel()->text(13)->text(), std::to_wstring(ArmiesManager::instance()->strengthRank(shown) + 1));
-    EXPECT_EQ(screen->panel()->text(14)->text(), std::to_wstring(CitiesManager::instance()->wealthRank(shown) + 1));
-    EXPECT_NE(screen->panel()->text(14)->text(), L"-");
+    EXPECT_EQ(screen->panel()->text(14)->text(), L"1") << "every treasury alike: all share the first place";
+}
+
+// The wealth rank is a place by the wealth figure shown beside it, however the treasuries changed
+// since the ranking was last looked at (a tribute paid, a spy bought); equal figures share a place,
+// and a dead nation, listed nowhere, takes none.
+TEST_F(Diplomacy, TheWealthRankFollowsTheWealthShownBesideIt)
+{
+    CitiesManager& cities = *CitiesManager::instance();
+    cities.initWealthRanking();
+    const struct {
+        const char* what;
+        int gold3, gold5, gold9;
+        const wchar_t* rank5;
+        const wchar_t* rank9;
+    } cases[] = {
+        {"5 the richest", 100, 300, 0, L"1", L"3"},
+        {"9 paid a tribute of 500", 100, 300, 500, L"2", L"1"},
+        {"5 spent all it had", 100, 0, 500, L"3", L"1"},
+        {"351 and 391 gold are both 3 hundreds", 100, 351, 391, L"1", L"1"},
+    };
+    auto* screen = openDiplomacy();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto [key, gold] : {std::pair{kKey, c.gold3}, std::pair{5, c.gold5}, std::pair{9, c.gold9}}) {
+            const int change = gold - cities.playerCities(key).gold;
+            cities.addGold(key, int16_t(change), true);
+            ASSERT_EQ(cities.playerCities(key).gold, gold);
+        }
+        screen->refreshPanels();
+        for (const auto& [row, rank] : {std::pair{0, c.rank5}, std::pair{1, c.rank9}}) {
+            const Relation& relation = *screen->rows()[size_t(row)];
+            pointTo(relation.x + relation.w / 2, relation.y + relation.h / 2);
+            moveFrame();
+            ASSERT_EQ(screen->panel()->shownPlayer(), relation.player());
+            EXPECT_EQ(screen->panel()->text(14)->text(), rank)
+                << "wealth " << std::string(screen->panel()->text(6)->text().begin(), screen->panel()->text(6)->text().end());
+        }
+    }
 }
 
 TEST_F(Diplomacy, TheHoveredRowTurnsThePanelOnceAndStays)
