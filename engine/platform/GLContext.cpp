@@ -34,8 +34,10 @@ bool setSwapInterval(int interval)
 void swapGLWindow(SDL_Window* window)
 {
     holdBeforeSwap();
-    SDL_GL_SwapWindow(window);
+    // Before the swap, not after: an event the window system makes once the frame is on the screen
+    // is never taken for one made before it, however long this process waits to be run again.
     readInputMadeBeforeSwap();
+    SDL_GL_SwapWindow(window);
 }
 
 void drawableSize(SDL_Window* window, int& width, int& height)

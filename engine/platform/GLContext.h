@@ -15,8 +15,8 @@ void deleteGLContext(GLContextHandle context);
 bool makeGLContextCurrent(SDL_Window* window, GLContextHandle context);
 // True when the swap interval took effect (buffer swaps wait for the display).
 bool setSwapInterval(int interval);
-// Shows the frame drawn; what the window system made before it shows is read then (the window
-// shell's readInputMadeBeforeSwap). A test may hold the swap (Platform::holdBeforeSwap).
+// Shows the frame drawn; what the window system made before it shows is read right before (the
+// window shell's readInputMadeBeforeSwap). A test may hold the swap (Platform::holdBeforeSwap).
 void swapGLWindow(SDL_Window* window);
 // The size in pixels that GL draws into.
 void drawableSize(SDL_Window* window, int& width, int& height);

@@ -1,6 +1,7 @@
 // The count of frames presented and the test's hold on a frame's swap, through files of a folder.
 #include "engine/platform/Presentation.h"
 
+#include "engine/platform/Clock.h"
 #include "engine/platform/LogSink.h"
 #include "engine/platform/WindowShell.h"
 
@@ -38,6 +39,17 @@ void framePresented()
 {
     ++windowState().framesPresented;
     windowState().showsSomethingNew = false;
+    windowState().lastPresentedAtMs = systemClock().tickCount();
+}
+
+uint32_t lastFramePresentedAtMs()
+{
+    return windowState().lastPresentedAtMs;
+}
+
+uint32_t nowMs()
+{
+    return systemClock().tickCount();
 }
 
 void frameShowsSomethingNew()

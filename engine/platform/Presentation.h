@@ -16,6 +16,10 @@ uint64_t framesPresented();
 // Called once each frame is on the screen, after its swap and after any pause the frame's pace
 // adds (the renderer's end of frame).
 void framePresented();
+// When the last frame was presented, and now, in milliseconds of the system clock's tick count
+// (which wraps: compare differences).
+uint32_t lastFramePresentedAtMs();
+uint32_t nowMs();
 
 // The frame being made is the first to show something new that takes input (a card, a screen).
 void frameShowsSomethingNew();

@@ -123,18 +123,27 @@ void followMinimisedFlag()
     windowState().active = !display().isMinimised();
 }
 
-// Counts the event just taken off the queue; the frames presented before it was made. The queue
-// keeps its order, so the events of each read at a swap are the next ones taken. Should the video
-// system drop a queued event of its own (a window event made stale by a newer one), the events
-// after it are taken for older ones than they are: they may be ignored, never taken for newer.
+// The type of the marker queued before the swap of a frame that first shows something new; its
+// user code is the number of frames presented before that frame.
+uint32_t markerType()
+{
+    static const uint32_t type = SDL_RegisterEvents(1);
+    return type;
+}
+
+bool isMarker(const SDL_Event& e)
+{
+    return e.type == markerType() && markerType() != uint32_t(-1);
+}
+
+// The frames presented before an event just taken off the queue was made: those before the swap
+// whose marker is still queued behind it (the queue keeps its order), else all presented so far.
 uint64_t takenEventMadeAfter()
 {
-    WindowState& s = windowState();
-    const uint64_t index = s.eventsTaken++;
-    auto& reads = s.readsAtSwaps;
-    while (!reads.empty() && reads.front().first <= index)
-        reads.erase(reads.begin());
-    return reads.empty() ? s.framesPresented : reads.front().second;
+    SDL_Event marker;
+    if (markerType() != uint32_t(-1) && SDL_PeepEvents(&marker, 1, SDL_PEEKEVENT, markerType(), markerType()) > 0)
+        return uint64_t(uintptr_t(marker.user.data1));
+    return windowState().framesPresented;
 }
 
 }  // namespace
@@ -202,6 +211,8 @@ bool pumpMessages()
         if (isDeferred(e, buttonTaken))
             break;
         SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (isMarker(e))
+            continue;
         const uint64_t madeAfter = takenEventMadeAfter();
         if (e.type == SDL_QUIT) {
             s.running = false;
@@ -221,20 +232,17 @@ bool pumpMessages()
 
 void readInputMadeBeforeSwap()
 {
-    // Input is only ignored by what a frame first shows: after any other frame's swap, events
-    // read at the next pump are labelled with the frames presented by then, which is as good.
-    if (!Platform::frameShowsSomethingNewNow())
+    // Input is only ignored by what a frame first shows: events of any other frame are labelled at
+    // the next pump with the frames presented by then, which is as good.
+    if (!Platform::frameShowsSomethingNewNow() || markerType() == uint32_t(-1))
         return;
-    WindowState& s = windowState();
     display().syncWithServer();
     SDL_PumpEvents();
-    const int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-    const uint64_t end = s.eventsTaken + uint64_t(queued > 0 ? queued : 0);
-    auto& reads = s.readsAtSwaps;
-    // Events of an earlier read still queued keep their older label.
-    const uint64_t earlierEnd = reads.empty() ? s.eventsTaken : reads.back().first;
-    if (end > earlierEnd)
-        reads.emplace_back(end, s.framesPresented);
+    SDL_Event marker{};
+    marker.type = markerType();
+    static_assert(sizeof(uintptr_t) >= sizeof(uint64_t), "a frame count fits the marker's pointer");
+    marker.user.data1 = reinterpret_cast<void*>(uintptr_t(windowState().framesPresented));
+    SDL_PushEvent(&marker);
 }
 
 void windowProc(const SDL_Event& e, uint64_t madeAfter)

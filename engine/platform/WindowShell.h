@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
-#include <vector>
 
 union SDL_Event;
 
@@ -59,12 +58,8 @@ struct WindowState {
     uint64_t framesPresented = 0;
     // The frame being made is the first to show something new (Platform::frameShowsSomethingNew).
     bool showsSomethingNew = false;
-    // Events taken off the window's queue so far, counted from 0.
-    uint64_t eventsTaken = 0;
-    // The reads right after recent swaps: each read went up to the event counted `first` (taken
-    // or still queued), and what it read was made before that many frames were presented,
-    // `second`. Oldest first; a read whose events are all taken is forgotten.
-    std::vector<std::pair<uint64_t, uint64_t>> readsAtSwaps;
+    // When the last frame was presented, in milliseconds of the system clock's tick count.
+    uint32_t lastPresentedAtMs = 0;
 };
 WindowState& windowState();
 
@@ -87,11 +82,14 @@ void destroyWindow();
 // holds a state no frame has seen is left queued for the next pass, so a press and a release that
 // arrive together reach the game in two frames. Blocks while the window is minimised and idle.
 // Each key, button and wheel event is labelled with the frames presented before it was made
-// (RawInput's madeAfter fields): those before the last read at a swap, or all presented so far.
+// (RawInput's madeAfter fields): an event queued ahead of a swap's marker (readInputMadeBeforeSwap)
+// with the frames presented before that swap, any other with all presented so far.
 bool pumpMessages();
-// Right after the swap of a frame that first shows something new (nothing for any other frame): a
-// round trip to the window system, so that every event it made before the swap is in the queue,
-// and everything queued by then is labelled as made before this frame was presented.
+// Right before the swap of a frame that first shows something new (nothing for any other frame): a
+// round trip to the window system, so that every event it made until now is in the queue, then a
+// marker event of our own queued behind them. What is ahead of the marker was made before this
+// frame was presented. The marker holds its place however the queue changes around it (SDL drops
+// a window event made stale by a newer one); the markers are taken off by pumpMessages.
 void readInputMadeBeforeSwap();
 // Turns one event into raw input state and game events; its key, button or wheel state is
 // labelled as made after that many frames were presented.

@@ -7,6 +7,7 @@
 #include "engine/platform/GLContext.h"
 #include "engine/platform/LogSink.h"
 #include "engine/platform/MessageBox.h"
+#include "engine/platform/Presentation.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/render/DrawableNode.h"
 #include "engine/render/GL.h"
@@ -327,6 +328,10 @@ void RendererWin::present()
 {
     if (beforeSwap)
         beforeSwap();
+    // The input made before a frame that first shows something new is read right before its swap:
+    // the drawing is done first, so that the swap only puts the picture on the screen.
+    if (Platform::frameShowsSomethingNewNow())
+        glFinish();
     Platform::swapGLWindow(window);
     if (!vsync && pacing)
         pacer.wait();

@@ -125,8 +125,7 @@ void GInputManager::releaseCursor()
 
 void GInputManager::clearFrameState()
 {
-    pressed = 0;
-    held = 0;
+    frameKeys_.clear();
     pointerFlags = 0;
 }
 
@@ -213,24 +212,25 @@ Kestra::Vec2 GInputManager::toCamera(const Kestra::PointerState& pointer)
     return {layers->toCameraX(int(pointer.x)), layers->toCameraY(int(pointer.y))};
 }
 
-void GInputManager::onKey(uint8_t action, const Kestra::PointerState& pointer, uint8_t leftBit, uint16_t* set)
+void GInputManager::onKey(uint8_t action, const Kestra::PointerState& pointer, KeyChange change)
 {
+    const uint64_t madeAfter = Kestra::InputManager::dispatchedEventMadeAfter();
     if (isButton(action)) {
+        const uint8_t leftBit = uint8_t(1u << change);
         pointerFlags |= uint8_t(action == kLeftButton ? leftBit : leftBit << 3);
-        buttonMadeAfter_[action == kLeftButton ? 0 : 1] = Kestra::InputManager::dispatchedEventMadeAfter();
+        buttonMadeAfter_[action == kLeftButton ? 0 : 1] = madeAfter;
         buttonPosition = toCamera(pointer);
-    } else if (set) {
-        *set |= bitOf(action);
-        keyMadeAfter_[action] = Kestra::InputManager::dispatchedEventMadeAfter();
+    } else if (change != KeyReleased && bitOf(action) != 0) {
+        frameKeys_.push_back({action, change, madeAfter});
     }
 }
 
-uint16_t GInputManager::actingKeys(uint16_t set) const
+uint16_t GInputManager::actingKeys(KeyChange change) const
 {
     uint16_t acting = 0;
-    for (uint8_t code = 0; code < 16; ++code)
-        if ((set & (1u << code)) && acts(keyMadeAfter_[code]))
-            acting |= uint16_t(1u << code);
+    for (const KeyEvent& key : frameKeys_)
+        if (key.change == change && acts(key.madeAfter))
+            acting |= bitOf(key.action);
     return acting;
 }
 
@@ -252,18 +252,18 @@ void GInputManager::showingSomethingNew()
 
 void GInputManager::onKeyDown(uint8_t action, Kestra::PointerState& pointer)
 {
-    onKey(action, pointer, 0x01, &pressed);
+    onKey(action, pointer, KeyPressed);
 }
 
 void GInputManager::onKeyHeld(uint8_t action, Kestra::PointerState& pointer)
 {
-    onKey(action, pointer, 0x02, &held);
+    onKey(action, pointer, KeyHeld);
 }
 
 void GInputManager::onKeyUp(uint8_t action, Kestra::PointerState& pointer)
 {
     // Releases only matter for the buttons.
-    onKey(action, pointer, 0x04, nullptr);
+    onKey(action, pointer, KeyReleased);
 }
 
 void GInputManager::onPointerMove(Kestra::PointerState& pointer)

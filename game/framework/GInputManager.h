@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // A rectangle of the view in camera units (y grows downward): what a tooltip explains.
 struct TooltipSpot {
@@ -80,8 +81,8 @@ public:
     bool rightPressed() const { return pointerFlagSet() & 0x08; }
     bool rightHeld() const { return pointerFlagSet() & 0x10; }
     bool rightReleased() const { return pointerFlagSet() & 0x20; }
-    uint16_t pressedSet() const { return actingKeys(pressed); }
-    uint16_t heldSet() const { return actingKeys(held); }
+    uint16_t pressedSet() const { return actingKeys(KeyPressed); }
+    uint16_t heldSet() const { return actingKeys(KeyHeld); }
     uint8_t pointerFlagSet() const;
 
     // Something new that takes input is shown from the frame being made on (a card, a screen, a
@@ -125,19 +126,25 @@ private:
     static uint16_t bitOf(uint8_t action);
     // Whether an event made after that many frames were presented acts now.
     bool acts(uint64_t madeAfter) const { return madeAfter >= actsAfter_; }
-    // The bits of the set whose key acts now.
-    uint16_t actingKeys(uint16_t set) const;
+    enum KeyChange : uint8_t { KeyPressed, KeyHeld, KeyReleased };
+    // The bits of the actions one of whose keys changed so this frame and acts now.
+    uint16_t actingKeys(KeyChange change) const;
     static Kestra::Vec2 toCamera(const Kestra::PointerState& pointer);
-    void onKey(uint8_t action, const Kestra::PointerState& pointer, uint8_t leftBit, uint16_t* set);
+    void onKey(uint8_t action, const Kestra::PointerState& pointer, KeyChange change);
     void placeTooltip();
     void leaveInputManager();
 
     Kestra::KeyMap keyMap;
-    uint16_t pressed = 0;
-    uint16_t held = 0;
-    // For each key action with a bit, and for the left and right buttons: the frames presented
-    // before this frame's press, hold or release of it was made.
-    uint64_t keyMadeAfter_[16] = {};
+    // This frame's presses and holds of keys (and wheel steps), each with the frames presented
+    // before its own key was pressed: two keys of one action (W and Up) keep a label each.
+    struct KeyEvent {
+        uint8_t action;
+        KeyChange change;
+        uint64_t madeAfter;
+    };
+    std::vector<KeyEvent> frameKeys_;
+    // For the left and right buttons: the frames presented before this frame's press, hold or
+    // release of it was made.
     uint64_t buttonMadeAfter_[2] = {};
     uint64_t actsAfter_ = 0;
     uint8_t pointerFlags = 0;

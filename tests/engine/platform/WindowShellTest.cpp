@@ -190,9 +190,10 @@ TEST_F(WindowShell, PressAndReleaseInOneFrameReachTwoFrames)
 }
 
 // Each key, button and wheel event is labelled with the frames presented before it was made: the
-// read right after a swap asks the window system for everything it made by then, and those events
-// keep that label however many frames they wait in the queue behind a press not yet handed out;
-// what comes after is labelled with the frames presented when it is read.
+// read right before a swap asks the window system for everything it made by then and queues a
+// marker behind it, and those events keep that label however many frames they wait in the queue
+// behind a press not yet handed out; what comes after is labelled with the frames presented when
+// it is read.
 TEST_F(WindowShell, EventsAreLabelledWithTheFramesPresentedBeforeThem)
 {
     constexpr uint8_t VK_D = 'D', VK_W = 'W';

@@ -4,6 +4,7 @@
 #include "engine/base/Base.h"
 #include "engine/base/IGame.h"
 #include "engine/platform/Display.h"
+#include "engine/platform/WindowShell.h"
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -68,6 +71,146 @@ TEST_F(GameInputOnScreen, APressAndAReleaseBetweenTwoFramesReachTheGameInTwoFram
     EXPECT_EQ(std::vector<int>(game.flags.begin() + 4, game.flags.end()), (std::vector<int>{0x08, 0x10, 0x20}));
     EXPECT_EQ(std::vector<int>(game.pressed.begin() + 4, game.pressed.end()), (std::vector<int>{1 << 1, 0, 0}))
         << "W and Up are one action";
+}
+
+// One frame of a row of the rule below: whether it first shows something new (a card, a screen),
+// and when so, whether only at the frame's end (a screen pushed from a card's answer); the events
+// the window system makes while it is drawn (before its swap) and after it is on the screen; and
+// what the frame's update sees: the pressed and held keys, the button flags, and the pressed keys
+// the new thing sees when it reads the frame's input once shown (a card opened as another closes).
+struct RuleFrame {
+    enum Shows { Nothing, NewThing, NewThingAtEnd };
+    Shows shows = Nothing;
+    std::vector<SDL_Event> whileDrawn{};
+    std::vector<SDL_Event> afterSwap{};
+    int pressed = 0, held = 0, flags = 0, pressedOnceShown = 0;
+};
+
+struct RuleRow {
+    const char* name;
+    std::vector<RuleFrame> frames;
+};
+
+// Plays a row: each frame's update notes what the game sees, shows the new thing, then the window
+// system makes the events "while drawn" (queued before the frame's swap).
+class RuleRecorder : public Kestra::IGame {
+public:
+    void update() override
+    {
+        GInputManager& input = *GInputManager::instance();
+        seen.push_back({.pressed = input.pressedSet(), .held = input.heldSet(), .flags = input.pointerFlagSet()});
+        if (frame->shows == RuleFrame::NewThing) {
+            input.showingSomethingNew();
+            seen.back().pressedOnceShown = input.pressedSet();
+        }
+        if (frame->shows == RuleFrame::NewThingAtEnd)
+            input.showingSomethingNew();
+        for (const SDL_Event& e : frame->whileDrawn)
+            SdlEvents::push(e);
+        input.clearFrameState();
+    }
+    const RuleFrame* frame = nullptr;
+    std::vector<RuleFrame> seen;
+};
+
+// The rule every card, screen and menu reads its input by: a key, click or wheel step made before
+// the frame that first shows something new was presented does not act on it, and one made after
+// does, whatever the order of the events around it.
+TEST_F(GameInputOnScreen, InputMadeBeforeANewThingsFrameWasPresentedDoesNotActOnIt)
+{
+    using namespace SdlEvents;
+    const auto kd = [](SDL_Scancode code) { return key(SDL_KEYDOWN, code); };
+    const auto ku = [](SDL_Scancode code) { return key(SDL_KEYUP, code); };
+    const SDL_Event bd = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT), bu = button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    const SDL_Event expose = windowEvent(SDL_WINDOWEVENT_EXPOSED);
+    // SDL drops a queued Expose when a newer one comes; the test drops it as SDL does.
+    const SDL_Event dropExposes = windowEvent(SDL_WINDOWEVENT_NONE);
+    constexpr int kEnter = 1 << 11, kUp = 1 << 1;
+    constexpr int kLeftPress = 0x01, kLeftRelease = 0x04;
+    const std::vector<RuleRow> rows = {
+        {"a press and its release in one frame",
+         {{.shows = RuleFrame::NewThing, .whileDrawn = {bd, bu}},
+          {},
+          {.afterSwap = {bd, bu}},
+          {.flags = kLeftPress},
+          {.flags = kLeftRelease}}},
+        {"the pointer moving between a press and its release",
+         {{.shows = RuleFrame::NewThing, .whileDrawn = {bd}, .afterSwap = {motion(10, 10), bu}},
+          {},
+          {.afterSwap = {bd, motion(20, 20), bu}},
+          {.flags = kLeftPress},
+          {.flags = kLeftRelease}}},
+        {"focus lost while a key typed ahead is held, the key pressed again once back",
+         {{.shows = RuleFrame::NewThing, .whileDrawn = {kd(SDL_SCANCODE_RETURN)}},
+          {},
+          {.afterSwap = {windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), ku(SDL_SCANCODE_RETURN),
+                         windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), kd(SDL_SCANCODE_RETURN)}},
+          {},
+          {.pressed = kEnter}}},
+        {"a key typed ahead repeating once the new thing is on the screen",
+         {{.shows = RuleFrame::NewThing, .whileDrawn = {kd(SDL_SCANCODE_RETURN)}},
+          {.afterSwap = {key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, 0, 1)}},
+          {},
+          {}}},
+        {"W held from before, Up pressed after: two keys of one action",
+         {{.shows = RuleFrame::NewThing, .whileDrawn = {kd(SDL_SCANCODE_W)}},
+          {.afterSwap = {kd(SDL_SCANCODE_UP)}},
+          {.pressed = kUp}}},
+        {"Up held from before, W pressed after: two keys of one action",
+         {{.shows = RuleFrame::NewThing, .whileDrawn = {kd(SDL_SCANCODE_UP)}},
+          {.afterSwap = {kd(SDL_SCANCODE_W)}},
+          {.pressed = kUp}}},
+        {"a window event queued before the swap dropped after it",
+         {{.shows = RuleFrame::NewThing, .whileDrawn = {expose}, .afterSwap = {dropExposes, kd(SDL_SCANCODE_RETURN)}},
+          {.pressed = kEnter}}},
+        {"a card answered and another shown in one frame",
+         {{.shows = RuleFrame::NewThing, .afterSwap = {kd(SDL_SCANCODE_RETURN)}},
+          {.shows = RuleFrame::NewThing, .whileDrawn = {ku(SDL_SCANCODE_RETURN), kd(SDL_SCANCODE_SPACE)}, .pressed = kEnter},
+          {.afterSwap = {ku(SDL_SCANCODE_SPACE), kd(SDL_SCANCODE_RETURN)}},
+          {.pressed = kEnter}}},
+        {"a screen pushed from a card's answer",
+         {{.shows = RuleFrame::NewThing, .afterSwap = {kd(SDL_SCANCODE_RETURN)}},
+          {.shows = RuleFrame::NewThingAtEnd, .pressed = kEnter, .pressedOnceShown = kEnter},
+          {},
+          {.afterSwap = {ku(SDL_SCANCODE_RETURN), kd(SDL_SCANCODE_RETURN)}},
+          {},
+          {.pressed = kEnter}}},
+    };
+    for (const RuleRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Nothing left of the last row: nothing queued, every key and button up.
+        screen().run([] {}, 3);
+        ASSERT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0);
+        Kestra::RawInput& raw = *Kestra::BaseImplSingleton::instance()->inputWin;
+        std::fill(std::begin(raw.keys), std::end(raw.keys), Kestra::RawUp);
+        std::fill(std::begin(raw.buttons), std::end(raw.buttons), Kestra::RawUp);
+        input().clearFrameState();
+        RuleRecorder game;
+        for (const RuleFrame& frame : row.frames) {
+            game.frame = &frame;
+            screen().run(game, 1);
+            for (const SDL_Event& e : frame.afterSwap) {
+                if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_NONE)
+                    SDL_FilterEvents(
+                        [](void*, SDL_Event* queued) {
+                            return int(queued->type != SDL_WINDOWEVENT || queued->window.event != SDL_WINDOWEVENT_EXPOSED);
+                        },
+                        nullptr);
+                else
+                    SdlEvents::push(e);
+            }
+        }
+        ASSERT_EQ(game.seen.size(), row.frames.size());
+        for (size_t i = 0; i < row.frames.size(); ++i) {
+            const RuleFrame& want = row.frames[i];
+            const RuleFrame& seen = game.seen[i];
+            EXPECT_EQ(seen.pressed, want.pressed) << "pressed keys in frame " << i + 1;
+            EXPECT_EQ(seen.held, want.held) << "held keys in frame " << i + 1;
+            EXPECT_EQ(seen.flags, want.flags) << "button flags in frame " << i + 1;
+            if (want.shows == RuleFrame::NewThing)
+                EXPECT_EQ(seen.pressedOnceShown, 0) << "what frame " << i + 1 << " first shows sees no key of the frame";
+        }
+    }
 }
 
 TEST_F(GameInputOnScreen, TheTooltipAndItsBackdropStayInsideTheView)
