@@ -191,6 +191,9 @@ void DiplomacyPlayerPanel::createTooltips()
         {TextId::Label::NationCities, 410, 235, 215, 85},
         {TextId::Label::ArmyStrength, 645, 120, 215, 85},
         {TextId::Label::Wealth, 645, 235, 215, 85},
+        // The two ranks, in the column right of their figures: each says what it ranks.
+        {TextId::Label::ArmyStrength, 860, 120, 125, 85},
+        {TextId::Label::Wealth, 860, 235, 125, 85},
         {TextId::Label::NationPopulation, 340, 25, 110, 55},
         {TextId::Label::NationTreasury, 450, 25, 140, 55},
         {TextId::Label::YourPopulation, 715, 400, 110, 55},

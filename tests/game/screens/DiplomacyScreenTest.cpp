@@ -143,14 +143,16 @@ TEST_F(Diplomacy, TheHoveredRowTurnsThePanelOnceAndStays)
 }
 
 // The panel's figures follow their own rules (the strength counts garrisons, the army count does
-// not; the wealth is buildings and gold in hundreds): the tooltip over each figure says what it counts.
+// not; the wealth is buildings and gold in hundreds): the tooltip over each figure, its rank and the
+// header's people and gold, says what it counts.
 TEST_F(Diplomacy, TheTooltipOverEachFigureSaysWhatItCounts)
 {
     auto* screen = openDiplomacy();
     const struct {
         size_t text;
         const wchar_t* says;
-    } cases[] = {{3, L"garrisons are not counted"}, {5, L"garrisons"}, {5, L"rank 1"}, {6, L"buildings and gold"}};
+    } cases[] = {{3, L"garrisons are not counted"}, {5, L"garrisons"}, {5, L"rank 1"}, {6, L"buildings and gold"},
+                 {13, L"rank 1 is the strongest"}, {14, L"rank 1 is the richest"}, {1, L"people"}, {2, L"gold in its treasury"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const Kestra::Graphics2D::String2D& figure = *screen->panel()->text(c.text);
