@@ -147,7 +147,8 @@ void BuildingMenus::addDemolishRow(const BattleServices& services, Building& bui
     uint16_t sum = 0;
     for (uint8_t l = 0; l <= building.level(); ++l)
         sum = uint16_t(sum + cities->buildingCost(kind, l, false).gold);
-    const std::wstring estimate = std::to_wstring(truncatedProduct(sum, 0.7f));
+    // Signed as a gain: beside the upgrade's price, a bare figure read as what demolishing costs.
+    const std::wstring estimate = L"+" + std::to_wstring(truncatedProduct(sum, 0.7f));
     ContextMenuManager* menus = &services.menus;
     const std::wstring label = orEmpty(services.texts.uiText(TextId::Ui::Demolish));
     Building* b = &building;

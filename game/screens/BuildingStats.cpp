@@ -259,7 +259,8 @@ void BuildingStats::showBuilding(const Building* building, bool withRefund)
     lines[0].set(orEmpty(services_.texts.buildingName(uint8_t(kind))));
     lines[1].set(kind == KindEmptySlot ? L"" : levelLine(services_.texts, building->level() + 1));
     if (withRefund) {
-        lines[3].set(std::to_wstring(refund(kind, building->level())));
+        // The gold that comes back, signed as a gain where the panel otherwise shows a price.
+        lines[3].set(L"+" + std::to_wstring(refund(kind, building->level())));
         lines[4].set(L"-");
     }
     setPicture(building->spriteFrame());

@@ -69,7 +69,7 @@ TEST_F(CityMenus, RowsFollowTheCityAndGreyedRowsExplain)
     EXPECT_TRUE(greyed(0));
     EXPECT_EQ(detail(0), L"300");
     EXPECT_FALSE(greyed(1));
-    EXPECT_EQ(detail(1), L"209");
+    EXPECT_EQ(detail(1), L"+209") << "gold that comes back, signed as a gain";
 
     // The TownHall with a task offers no upgrade; its garrison row is greyed with card 33 while empty.
     city->startBuilding(KindInn, 4, false);

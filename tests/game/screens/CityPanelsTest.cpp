@@ -68,7 +68,7 @@ TEST_F(CityPanels, ADemolitionGivesBackSeventyPercentOfEveryLevelTruncated)
     const struct {
         uint8_t slot;
         const wchar_t* refund;
-    } cases[] = {{1, L"419"}, {2, L"69"}};
+    } cases[] = {{1, L"+419"}, {2, L"+69"}};  // gold that comes back, signed as a gain
     for (const auto& c : cases) {
         panel.showBuilding(city->buildingInSlot(c.slot), true);
         EXPECT_EQ(panel.line(3).text(), c.refund) << int(c.slot);

@@ -18,6 +18,7 @@
 #include "tests/support/IdleScreen.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -307,7 +308,7 @@ TEST_F(CityScreenTest, ABuildingIsDemolishedAndAnotherUpgradedThroughTheirMenus)
     EXPECT_EQ(level->row(0)->text()->text(), upgrade);
     EXPECT_EQ(level->row(0)->secondText()->text(), L"300");
     EXPECT_EQ(level->row(1)->text()->text(), demolish);
-    EXPECT_EQ(level->row(1)->secondText()->text(), L"209");
+    EXPECT_EQ(level->row(1)->secondText()->text(), L"+209") << "gold that comes back, signed as a gain";
     choose(*level, 1);
     game.update();
     ASSERT_TRUE(dialog().shown) << "the demolition is asked first";
@@ -635,6 +636,32 @@ TEST_F(CityScreenTest, TheBarLeavesTheInformationBoxAndTheWordsStandClearOfTheir
         }
         GameStateStack::instance()->pop(1);
         cities().clearCities();
+    }
+}
+
+// The top bar's income is the city's own before any upkeep; the bottom bar's change is the whole
+// treasury's after it: a city of 19 beside a change of -1 is no contradiction, and the tooltip over
+// each figure says which it is.
+TEST_F(CityScreenTest, TheTooltipsOverTheIncomeAndTheChangeSayWhoseGoldAndBeforeOrAfterUpkeep)
+{
+    City* city = builtCity(false);
+    openCity(city);
+    const struct {
+        size_t label;
+        const wchar_t* says;
+    } cases[] = {{5, L"this city"}, {5, L"before"}, {3, L"all your cities"}, {3, L"less"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.says)));
+        const Kestra::Graphics2D::String2D* shape = CityView::of(services(), *city).infoLabel(c.label);
+        ASSERT_NE(shape, nullptr);
+        pointTo(shape->position().x + layers().toCameraX(6), shape->position().y + layers().toCameraY(8));
+        game.update();
+        const auto* tip = input().tooltip();
+        const std::wstring text = tip ? tip->text() : L"";
+        std::wstring lower = text;
+        for (wchar_t& ch : lower)
+            ch = wchar_t(std::towlower(ch));
+        EXPECT_NE(lower.find(c.says), std::wstring::npos) << std::string(text.begin(), text.end());
     }
 }
 
