@@ -19,7 +19,7 @@ void CampaignMapInput::handleInput()
     HexMap* map = screen_.hexMap();
     MapScroller* scroller = screen_.scroller();
     CampaignMapPanels* panels = screen_.panels();
-    if (!map || !scroller || !screen_.turns().humanPlays() || (panels && panels->handleInput()))
+    if (!map || !scroller || !screen_.turns().humanPlays())
         return;
     GInputManager& input = services_.input;
     const Kestra::Timer* timer = Kestra::getBase()->timer;
@@ -33,15 +33,21 @@ void CampaignMapInput::handleInput()
         else
             input.setCursor(screen_.interaction().cursorFor(*hovered));
     }
+    // A mode that captures clicks (a new army being placed) has the press before the panels: a
+    // press on the menu or the minimap gives the placing up before anything else can happen.
     if (CampaignMapScreenMode* mode = screen_.currentMode(); mode && mode->capturesClicks()) {
         mode->pointerHover(-1.0f, -1.0f);
         return;
     }
     const ContextMenuManager* menus = ContextMenuManager::existing();
     const bool menuOpen = menus && menus->isOpen();
+    if (!menuOpen && panels && panels->minimapTakesInput())
+        return;
     if (menuOpen)
         return;
     edgeScroll(pointer, delta);
+    if (panels && panels->menuTakesInput())
+        return;
     if (input.leftPressed()) {
         dragMoved_ = false;
         dragStart_ = dragLast_ = input.buttonPosition;

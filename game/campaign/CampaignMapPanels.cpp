@@ -114,13 +114,29 @@ void CampaignMapPanels::refreshStatusBar()
         menu_->updateStatusBar(screen_.rules()->currentYear(), statusKey_);
 }
 
-bool CampaignMapPanels::handleInput()
+bool CampaignMapPanels::minimapTakesInput()
 {
     const GInputManager& input = services_.input;
     const Kestra::Vec2 pointer = input.pointerPosition;
-    if ((input.leftHeld() || input.leftReleased() || input.leftPressed()) && minimap_->onPointer(pointer.x, pointer.y))
-        return true;
+    return (input.leftHeld() || input.leftReleased() || input.leftPressed()) && minimap_->onPointer(pointer.x, pointer.y);
+}
+
+bool CampaignMapPanels::menuTakesInput()
+{
+    const Kestra::Vec2 pointer = services_.input.pointerPosition;
     return menu_->handleInput(pointer.x, pointer.y);
+}
+
+bool CampaignMapPanels::cover(float x, float y) const
+{
+    if (const SpriteHandle* panel = menu_->panel();
+        panel && x >= panel->x() && x <= panel->x() + panel->width() && y >= panel->y() && y <= panel->y() + panel->height())
+        return true;
+    if (!minimap_->isBuilt())
+        return false;
+    const MapPoint corner = minimap_->picturePosition();
+    return x >= corner.x && x <= corner.x + minimap_->pictureWidth() * minimap_->scaleX() && y >= corner.y &&
+           y <= corner.y + minimap_->pictureHeight() * minimap_->scaleY();
 }
 
 bool CampaignMapPanels::openDiplomacy()

@@ -29,8 +29,13 @@ public:
     void leave();
     // The minimap's blink and markers, the status bar while a human plays, the hover card.
     void update();
-    // The pointer on the minimap (held or released) or over the menu takes the frame's input.
-    bool handleInput();
+    // A press, hold or release of the left button on the minimap scrolls the map and takes the
+    // frame's input.
+    bool minimapTakesInput();
+    // The pointer over the menu's panel takes the frame's input (a press clicks the button under it).
+    bool menuTakesInput();
+    // The point lies on the menu's panel or the minimap's picture, over the map.
+    bool cover(float x, float y) const;
 
     // Where the cities' names may stand while the panels are on the screen: inside the view, off
     // the menu's panel and the minimap's picture.

@@ -252,6 +252,8 @@ void CampaignMapScreen::leave()
 {
     if (!isLoaded())
         return;
+    // Another screen over the map, or the map gone: an army waiting to be placed goes back first.
+    giveBackHeldUnits();
     interaction_.resetArmySelection();
     if (ContextMenuManager* menus = ContextMenuManager::existing())
         menus->reset();
@@ -305,8 +307,16 @@ void CampaignMapScreen::update()
 
 // Controller.
 
+void CampaignMapScreen::giveBackHeldUnits()
+{
+    // The placing's cancel comes back here through enterDefaultMode with the army already gone.
+    if (currentMode_ == &positioningMode_ && positioningMode_.army())
+        positioningMode_.cancel();
+}
+
 void CampaignMapScreen::enterDefaultMode()
 {
+    giveBackHeldUnits();
     defaultMode_.setHexMap(hexMap_);
     currentMode_ = &defaultMode_;
     interaction_.resetInteraction(nullptr);
@@ -315,6 +325,7 @@ void CampaignMapScreen::enterDefaultMode()
 
 void CampaignMapScreen::enterSplitArmiesMode(Army* army, uint8_t fromCity)
 {
+    giveBackHeldUnits();
     splitMode_.setArmies(army, army ? army->owner() : 55, fromCity);
     currentMode_ = &splitMode_;
     splitMode_.enter();
@@ -322,6 +333,7 @@ void CampaignMapScreen::enterSplitArmiesMode(Army* army, uint8_t fromCity)
 
 void CampaignMapScreen::enterPeekArmiesModeWith(Army* army, uint8_t fromCity)
 {
+    giveBackHeldUnits();
     peekMode_.setArmy(army, fromCity);
     currentMode_ = &peekMode_;
     peekMode_.enter();
@@ -329,6 +341,7 @@ void CampaignMapScreen::enterPeekArmiesModeWith(Army* army, uint8_t fromCity)
 
 void CampaignMapScreen::enterMergeArmiesMode(Army* first, Army* second, uint8_t garrison)
 {
+    giveBackHeldUnits();
     mergeMode_.setArmies(first, second, garrison);
     currentMode_ = &mergeMode_;
     mergeMode_.enter();
@@ -336,6 +349,7 @@ void CampaignMapScreen::enterMergeArmiesMode(Army* first, Army* second, uint8_t 
 
 bool CampaignMapScreen::enterArmyPositioningMode(std::unique_ptr<Army> army, uint16_t origin)
 {
+    giveBackHeldUnits();
     positioningMode_.setArmy(hexMap_, std::move(army), origin);
     currentMode_ = &positioningMode_;
     positioningMode_.enter();
@@ -344,6 +358,7 @@ bool CampaignMapScreen::enterArmyPositioningMode(std::unique_ptr<Army> army, uin
 
 void CampaignMapScreen::enterAttackMode(Army* attacker, Army* defender, HexNode* node)
 {
+    giveBackHeldUnits();
     attackMode_.setBattle(attacker, defender, node);
     const PlayersManager& players = services_.players;
     if (attacker && defender && !players.isHumanKey(attacker->owner()) && players.isHumanKey(defender->owner())) {
@@ -357,6 +372,7 @@ void CampaignMapScreen::enterAttackMode(Army* attacker, Army* defender, HexNode*
 
 void CampaignMapScreen::enterCityManagementMode(City* city, uint8_t viewOnly)
 {
+    giveBackHeldUnits();
     cityManagementMode_.setCityMode(city, viewOnly);
     currentMode_ = &cityManagementMode_;
     cityManagementMode_.enter();
@@ -445,6 +461,7 @@ void CampaignMapScreen::saveGame()
 {
     if (!turns_.currentPlayer())
         return;
+    giveBackHeldUnits();
     ContextMenuManager& menus = services_.menus;
     const Kestra::Vec2 at = services_.input.pointerPosition;
     ContextMenuLevel* level = menus.open(at.x, at.y, L"", 1);
@@ -502,6 +519,8 @@ void CampaignMapScreen::writeSave(uint8_t slot, SavesManager::SaveIntent intent)
 {
     if (!turns_.currentPlayer() || slot >= GameModeSettings::kSlotCount)
         return;
+    // A save holds every unit: none waits outside the world when it is written.
+    giveBackHeldUnits();
     // A copy in another slot: the campaign goes on in its own, where the autosave writes, unless
     // another copy's game stands there now.
     const SavesManager::SaveResult saved = services_.saves.saveFromMenu(slot, turns_.currentPlayer()->id(), intent);

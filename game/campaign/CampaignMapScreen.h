@@ -108,6 +108,9 @@ public:
     // end of every turn also writes, is marked as the autosave's; another slot keeps a copy that
     // the autosave leaves alone (one holding a game asks first).
     void saveGame();
+    // An army split off or raised and still waiting to be placed gives its units back to where
+    // they came from; called before anything that ends the turn, saves, or leaves the map.
+    void giveBackHeldUnits();
     // Saves into the slot (asking first when it holds another game); the campaign's own slot
     // stays the autosave's.
     void saveInto(uint8_t slot);

@@ -15,6 +15,7 @@
 #include "game/campaign/ArmyFigure.h"
 #include "game/campaign/CampaignAction.h"
 #include "game/campaign/CampaignMapMarkers.h"
+#include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/CampaignSubScreens.h"
 #include "game/framework/GInputManager.h"
@@ -126,6 +127,13 @@ void ArmyPositioningMode::pointerHover(float, float)
     if (!input.leftPressed() || !map_)
         return;
     const Kestra::Vec2 at = input.buttonPosition;
+    // The menu and the minimap stand over the map: a press there is on no offered hex, even where
+    // one lies under them.
+    if (CampaignMapPanels* panels = screen_.panels(); panels && panels->cover(at.x, at.y)) {
+        playClick();
+        cancel();
+        return;
+    }
     if (HexNode* node = map_->nodeAtScreenPoint({at.x, at.y}))
         pressAt(node);
 }
