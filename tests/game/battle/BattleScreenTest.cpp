@@ -985,6 +985,22 @@ TEST_P(BattleOddsShot, EachRowsFiguresStandBesideTheRowsIcon)
         const int to = layers.toPixelsX(right.x() - layers.leftEdge()) - 5;
         EXPECT_TRUE(TestSupport::iconIn(frame, rows[row], TestSupport::Box{from, y - 16, to, y + 16}, 8));
     }
+    // The two rows of hits, alike in their icons, say under them which hits each counts: the
+    // captions' pixels differ.
+    const auto captionDifference = [&] {
+        const PanelLabel& melee = odds.figure(0, BattleEstimations::MeleeHits);
+        const PanelLabel& ranged = odds.figure(0, BattleEstimations::RangedHits);
+        const int x0 = layers.toPixelsX(melee.x() - layers.leftEdge()) + 35;
+        const int x1 = layers.toPixelsX(odds.figure(1, 0).x() - layers.leftEdge()) - 5;
+        const int y0 = layers.toPixelsY(melee.y() - layers.topEdge()) + 26;
+        const int dy = layers.toPixelsY(ranged.y() - layers.topEdge()) + 26 - y0;
+        int differing = 0;
+        for (int y = y0; y < y0 + 14; ++y)
+            for (int x = x0; x < x1; ++x)
+                differing += !TestSupport::near(frame.at(x, y), frame.at(x, y + dy), 40);
+        return differing;
+    };
+    EXPECT_GT(captionDifference(), 30) << "the melee and the ranged hits read alike";
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, BattleOddsShot, ::testing::Values(768, 600));
