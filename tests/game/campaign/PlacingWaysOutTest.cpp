@@ -1,7 +1,8 @@
 // Every way off the map or out of the turn while a split-off army waits to be placed, taken as a
 // player takes it (xdotool's presses and keys on the game's window), on VictoryofDefeated as
 // Assyria: each gives the units back first or is not taken, the turn comes round with every unit,
-// and a save written then holds them all. Screenshots in build/tests/game/campaign/screenshots.
+// and a save written then holds them all; and the pointer resting on the menu at the window's
+// right edge scrolls the map. Screenshots in build/tests/game/campaign/screenshots.
 #include "engine/platform/Display.h"
 #include "engine/render/RendererWin.h"
 #include "game/app/Game.h"
@@ -340,6 +341,31 @@ TEST_F(PlacingOnScreen, ASaveMadeWhileAnArmyWaitedHoldsEveryUnit)
     EXPECT_EQ(unitsInWorld(kPlayer), before) << "the save lacks a unit";
     continued.leave();
     continued.destroy();
+}
+
+// The menu stands at the window's right edge: the pointer resting on it there scrolls the map as
+// at any other place of the edge.
+TEST_F(PlacingOnScreen, ThePointerRestingOnTheMenuAtTheRightEdgeScrollsTheMap)
+{
+    map->scroller()->scrollTo(0, map->scroller()->y());
+    frames(60);
+    const int16_t from = map->scroller()->x();
+    const SDL_Point edge{1018, 450};
+    ASSERT_TRUE(map->panels()->cover(LayersManager::instance()->toCameraX(edge.x - 512),
+                                     LayersManager::instance()->toCameraY(edge.y - 384)))
+        << "the point is on the menu";
+    TestSupport::commandOutput("xdotool mousemove --window " + windowId + " " + std::to_string(edge.x) + " " +
+                               std::to_string(edge.y));
+    const LayersManager* layers = LayersManager::instance();
+    const Kestra::Vec2 wanted = {layers->toCameraX(edge.x - 512), layers->toCameraY(edge.y - 384)};
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            frames(1);
+            return GInputManager::instance()->pointerPosition == wanted;
+        },
+        TestSupport::kStepMs, 5));
+    frames(10);
+    EXPECT_GT(map->scroller()->x(), from) << "the map did not scroll";
 }
 
 }  // namespace
