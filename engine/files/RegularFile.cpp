@@ -141,6 +141,9 @@ const char* networkFileSystemOf(const std::string& path)
         {0x6969, "NFS"},         {0x517B, "SMB/CIFS"},   {0xFF534D42, "SMB/CIFS"}, {0xFE534D42, "SMB/CIFS"},
         {0x5346414F, "AFS"},     {0x6B414653, "AFS"},    {0x73757245, "Coda"},     {0x01021997, "9P"},
         {0x00C36400, "Ceph"},    {0x0BD00BD0, "Lustre"},
+        // sshfs and the other FUSE mounts: most reach another computer, and none carries the
+        // folder's own locks there.
+        {0x65735546, "FUSE"},
     };
     std::string there = path.empty() ? std::string(".") : path;
     struct statfs fs {};

@@ -39,7 +39,7 @@ bool somethingAt(const std::string& path);
 
 // The network file system `path` is on (or, while it is missing, the nearest folder above it that
 // is there), by the kind the system gives it: "NFS", "SMB/CIFS", "AFS", "Coda", "9P", "Ceph" or
-// "Lustre"; null on a local disk or when it cannot be told.
+// "Lustre", or "FUSE" (sshfs and its kind); null on a local disk or when it cannot be told.
 const char* networkFileSystemOf(const std::string& path);
 
 // Moves whatever is at `path` (a file, a folder, a link itself) aside to `path` + `suffix`, or,

@@ -5,6 +5,7 @@
 #include "engine/files/RegularFile.h"
 #include "tests/support/FileKinds.h"
 #include "tests/support/ForkedCopy.h"
+#include "tests/support/FuseMount.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,20 @@ TEST_F(DiskFiles, ALocalFolderIsOnNoNetworkFileSystemMadeOrNot)
     for (const std::string& path : {folder.path().string(), (folder.path() / "not" / "made" / "yet/").string(),
                                     std::string("no-such-name")})
         EXPECT_EQ(networkFileSystemOf(path), nullptr) << path;
+}
+
+TEST_F(DiskFiles, AFuseMountCountsAsANetworkFileSystem)
+{
+    // sshfs and its kind mount through FUSE: the folder's own locks there reach no other computer.
+    const std::filesystem::path mounted = folder.path() / "mounted";
+    std::filesystem::create_directories(mounted);
+    const TestSupport::FuseMount fuse(mounted.string());
+    if (!fuse.mounted())
+        GTEST_SKIP() << "no FUSE folder can be mounted here: " << std::strerror(errno);
+    for (const std::string& path : {mounted.string(), (mounted / "My Games" / "not made yet/").string()}) {
+        const char* kind = networkFileSystemOf(path);
+        EXPECT_STREQ(kind ? kind : "none", "FUSE") << path;
+    }
 }
 
 TEST_F(DiskFiles, OnlyRegularFilesOpenAndNoOpenWaits)
