@@ -260,22 +260,41 @@ SaveResult SavesManager::writeFile(FolderChange& change, const std::string& path
         return lockRefusal(change);
     if (decides && inPlace)
         change.begun = true;
+    // In its place, the file is written: a folder that could not be synced (a failing disk, or one
+    // this copy may write but not list, which it opened for its path only) only leaves the rename
+    // less sure to outlast a crash.
+    if (inPlace && !written) {
+        logf(LogStream::Error, "%s is written, but its folder could not be synced (%s)\n", path.c_str(),
+             written.detail.c_str());
+        return {};
+    }
     return written;
 }
 
 SavesManager::LoadResult SavesManager::readSlotFile(FolderChange& change, uint8_t slot,
-                                                   std::vector<uint8_t>& image) const
+                                                   std::vector<uint8_t>& image, int* error) const
 {
     image.clear();
+    if (error)
+        *error = 0;
     if (slot >= GameModeSettings::kSlotCount)
         return LoadResult::NoSuchSlot;
     std::optional<SlotRead>& kept = change.slotReads[slot];
     if (kept && change.mayWrite()) {
         image = kept->image;
+        if (error)
+            *error = kept->error;
         return kept->result;
     }
     LoadResult result = LoadResult::Ok;
-    switch (Kestra::readRegularFile(diskPath(slotPath(slot)), kSlotSize, image)) {
+    int why = 0;
+    const Kestra::DiskFileResult got = Kestra::readRegularFile(diskPath(slotPath(slot)), kSlotSize, image, nullptr, &why);
+    // A reason that says nothing of what the file holds (a permission, say) is kept to be told.
+    if (!cannotBeRead(got, why))
+        why = 0;
+    if (error)
+        *error = why;
+    switch (got) {
     case Kestra::DiskFileResult::Opened: break;
     case Kestra::DiskFileResult::Missing: result = LoadResult::Missing; break;
     case Kestra::DiskFileResult::TooLarge: result = LoadResult::WrongSize; break;
@@ -285,7 +304,7 @@ SavesManager::LoadResult SavesManager::readSlotFile(FolderChange& change, uint8_
     if (result == LoadResult::Ok && image.size() != kSlotSize)
         result = LoadResult::WrongSize;
     if (change.mayWrite())
-        kept = SlotRead{result, image};
+        kept = SlotRead{result, image, why};
     return result;
 }
 

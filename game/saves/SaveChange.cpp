@@ -7,10 +7,26 @@
 #include "engine/platform/LogSink.h"
 
 #include <cerrno>
+#include <cstring>
 
 using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
 using Problem = SaveResult::Problem;
+
+namespace {
+
+// A slot file that could not be read for a reason that says nothing of what it holds (another
+// user's, say): nothing is known of the game there, so nothing is moved, written or cleared, and
+// the player is told the system's words.
+SaveResult cannotReadSlot(const std::string& path, uint8_t slot, int error)
+{
+    logf(LogStream::Error, "%s cannot be read (%s); it is left as it is\n", path.c_str(), std::strerror(error));
+    SaveResult refused = SavesManager::failureOf(path, error);
+    refused.slot = slot;
+    return refused;
+}
+
+}  // namespace
 
 SavesManager::SaveChange::SaveChange(SavesManager& saves, FolderChange& change, uint8_t slot, uint8_t own)
     : saves_(saves), change_(change), settings_(*GameModeSettings::instance()), slot_(slot), own_(own),
@@ -49,7 +65,10 @@ SaveResult SavesManager::SaveChange::decide(SaveIntent intent)
     saves_.syncSettings(change_, false, nullptr, slot_);
     before_ = settings_.slot(slot_);
     // What stands at the slot's name, read once, and the rule it calls for.
-    hadSave_ = saves_.readSlotFile(change_, slot_, onDisk_) == LoadResult::Ok;
+    int unreadable = 0;
+    hadSave_ = saves_.readSlotFile(change_, slot_, onDisk_, &unreadable) == LoadResult::Ok;
+    if (unreadable != 0)
+        return cannotReadSlot(path_, slot_, unreadable);
     SlotStamp stamp;
     const SlotStamp::State stampState = hadSave_ ? SlotStamp::read(onDisk_, stamp) : SlotStamp::State::Damaged;
     facts_.file = hadSave_                        ? SaveRules::FileAt::Save
@@ -132,25 +151,21 @@ SaveResult SavesManager::SaveChange::writeSide()
 
 SaveResult SavesManager::SaveChange::writeSlot()
 {
-    slotSaved_ = saves_.writeFile(change_, saves_.slotPath(slot_), image_, &slotWritten_);
-    if (!slotWritten_)
-        return slotSaved_;
-    return {};
+    return saves_.writeFile(change_, saves_.slotPath(slot_), image_, &slotWritten_);
 }
 
 SaveResult SavesManager::SaveChange::writeList()
 {
     bool replaced = false;
-    listSaved_ = saves_.syncSettings(change_, true, &replaced, slot_);
+    const SaveResult listSaved = saves_.syncSettings(change_, true, &replaced, slot_);
     if (!replaced)
-        return listSaved_.problem == Problem::None ? refusal(Problem::Failed) : listSaved_;
+        return listSaved.problem == Problem::None ? refusal(Problem::Failed) : listSaved;
     return {};
 }
 
 SaveResult SavesManager::SaveChange::confirm()
 {
-    // Both files are in place. A folder that could not be synced only leaves the save less sure
-    // to outlast a crash. Held through the lock file alone, a replacement of it during the save may
+    // Both files are in place. Held through the lock file alone, a replacement of it during the save may
     // have let another copy in, whose save then stands; one still holding a lock file replaced since
     // may have checked its hold just before: its save is waited for, then the slot read. One that
     // outlasts the wait may still put its game in the slot: this save is not told saved then.
@@ -169,8 +184,6 @@ SaveResult SavesManager::SaveChange::confirm()
         saves_.keepOnlySide(change_, slot_, sideFile_);
     else if (slotRead)
         saves_.keepOnlyOwnSide(change_, slot_, written);
-    if (!slotSaved_ || !listSaved_)
-        logf(LogStream::Error, "The game is saved in %s, but its folder could not be synced\n", path_.c_str());
     saves_.saveVolumes(change_);
     if (!slotRead || written != image_) {
         logf(LogStream::Error, "Could not save the game: %s does not hold the game just saved\n", path_.c_str());
@@ -239,7 +252,10 @@ SaveResult SavesManager::DeleteChange::decide()
     const std::vector<uint8_t> list = saves_.settingsOnDisk(change_);
     std::vector<uint8_t> image;
     SlotStamp stamp;
-    const LoadResult read = saves_.readSlotFile(change_, slot_, image);
+    int unreadable = 0;
+    const LoadResult read = saves_.readSlotFile(change_, slot_, image, &unreadable);
+    if (unreadable != 0)
+        return cannotReadSlot(path_, slot_, unreadable);
     const SlotStamp::State stampState = read == LoadResult::Ok ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
     SaveRules::SlotFacts facts;
     facts.file = read == LoadResult::Ok         ? SaveRules::FileAt::Save

@@ -63,8 +63,6 @@ private:
     std::string sideFile_;
     bool sideWritten_ = false;
     bool slotWritten_ = false;
-    SaveResult slotSaved_;
-    SaveResult listSaved_;
 };
 
 class SavesManager::DeleteChange {

@@ -303,12 +303,16 @@ private:
     // holdsAnotherGame within a change under way (a save's).
     bool holdsAnotherGame(FolderChange& change, uint8_t slot);
     // Reads a whole slot file; with the folder held, once for the whole change (as settingsRead).
-    LoadResult readSlotFile(FolderChange& change, uint8_t slot, std::vector<uint8_t>& image) const;
+    // `error`: the system's error number when it could not be read for a reason that says nothing
+    // of what it holds (cannotBeRead), else 0.
+    LoadResult readSlotFile(FolderChange& change, uint8_t slot, std::vector<uint8_t>& image,
+                            int* error = nullptr) const;
     // The same from the disk, whatever was read before: another copy may have written it since.
     LoadResult readSlotFileAgain(FolderChange& change, uint8_t slot, std::vector<uint8_t>& image) const;
     struct SlotRead {
         LoadResult result = LoadResult::Missing;
         std::vector<uint8_t> image;
+        int error = 0;
     };
     // The stamp and the slot's description agree (or the file has no stamp); says on stderr
     // what does not.
@@ -491,7 +495,8 @@ private:
     // the change's slot with it.
     SaveResult lockRefusal(const FolderChange& change, uint8_t slot = 0) const;
     // Replaces a file of the folder whole, with the folder held (refused otherwise); the folder
-    // is made first when missing. `replaced` says whether the new file is in the old one's place.
+    // is made first when missing. `replaced` says whether the new file is in the old one's place:
+    // once it is, the write is done, even when the folder could not be synced then (logged).
     // A write that `decides` the change (the slot file of a save) marks it as begun on the disk.
     SaveResult writeFile(FolderChange& change, const std::string& path, const std::vector<uint8_t>& bytes,
                          bool* replaced = nullptr, bool decides = true);

@@ -2,12 +2,14 @@
 #include "tests/game/framework/SavesFixture.h"
 
 #include "engine/files/FolderLock.h"
+#include "game/ai/ResumeRecord.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SavesPeer.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <fcntl.h>
@@ -281,6 +283,130 @@ TEST_F(HeldFolder, AListThePlayerMayNotReadIsLeftAsItIsAndEveryWriteSaysSo)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the player's copy ended with " << status;
     fs::permissions(file(SavesManager::kSettingsFile), fs::perms::owner_read | fs::perms::owner_write);
     expectTheListAsItWasAndNoSave(list);
+}
+
+namespace {
+
+// Runs `player` in a forked copy as the user nobody (a player whom permissions stop, where the test
+// runs as root) and answers what it exits with; what it says on stderr goes to the test's log.
+int asAnotherUser(const std::function<int()>& player)
+{
+    std::fflush(nullptr);
+    const pid_t copy = ::fork();
+    if (copy < 0)
+        return -1;
+    if (copy == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(2);
+        const int answer = player();
+        std::fflush(nullptr);
+        ::_exit(answer);
+    }
+    int status = 0;
+    if (::waitpid(copy, &status, 0) != copy || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The folders above the game's open to every user, the game's folder with `mode`, and its files
+// (the lock and what is named) readable and writable by every user.
+void openTheFolderTo(const std::filesystem::path& top, const std::filesystem::path& game, std::filesystem::perms mode,
+                     const std::vector<std::string>& files)
+{
+    namespace fs = std::filesystem;
+    for (const fs::path& open : {top, top / "My Games"})
+        fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(game / SavesManager::kLockFile, fs::perms::all);
+    for (const std::string& name : files)
+        fs::permissions(game / name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(game, mode);
+}
+
+}  // namespace
+
+TEST_F(HeldFolder, InAFolderThePlayerMayWriteButNotListAWriteThatIsDoneIsToldDone)
+{
+    std::vector<uint8_t> list;
+    ASSERT_NO_FATAL_FAILURE(saveAGameAndAHint(list));
+    SaveTest::destroyServices();
+    namespace fs = std::filesystem;
+    openTheFolderTo(folder.path(), gameFolder, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                                                   fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec,
+                    {SavesManager::kSettingsFile, "slot1.sav"});
+    const int player = asAnotherUser([] {
+        buildSmallCampaign();
+        SavesManager* saves = SavesManager::instance();
+        saves->init();
+        TutorialHintsManager::instance()->setShownFlags(TutorialHintsManager::Flags().set(3).set(6));
+        const SaveResult hint = saves->saveSettings();
+        if (!hint) {
+            std::fprintf(stderr, "the hint: %s: %s\n", hint.file.c_str(), hint.detail.c_str());
+            return 3;
+        }
+        startSmallCampaign(9, 7);
+        const SaveResult saved = saves->saveGame(2, 0);
+        if (!saved) {
+            std::fprintf(stderr, "the save: %s: %s\n", saved.file.c_str(), saved.detail.c_str());
+            return 4;
+        }
+        return 0;
+    });
+    fs::permissions(gameFolder, fs::perms::owner_all);
+    // 3: the hint told refused, 4: the save told refused, though each was written.
+    EXPECT_EQ(player, 0);
+    SaveTest::destroyServices();
+    TutorialHintsManager::instance()->setShownFlags({});
+    buildSmallCampaign();
+    SavesManager::instance()->init();
+    EXPECT_TRUE(TutorialHintsManager::instance()->wasShown(6)) << "the hint is in settings.sav";
+    EXPECT_EQ(GameModeSettings::instance()->slot(2).record.year, 7) << "the game is saved and listed";
+}
+
+TEST_F(HeldFolder, ASlotFileThePlayerMayNotReadIsNeitherDeletedNorSavedOverAndEachSaysWhy)
+{
+    std::vector<uint8_t> list;
+    ASSERT_NO_FATAL_FAILURE(saveAGameAndAHint(list));
+    SavesManager::instance()->setSideRecord(&ResumeRecord::keeper());
+    ASSERT_TRUE(SavesManager::instance()->saveGame(1, 0));
+    SaveTest::destroyServices();
+    ASSERT_TRUE(exists("slot1.ai"));
+    namespace fs = std::filesystem;
+    // Another user's game: its slot file only they may read; the list and the folder are shared.
+    openTheFolderTo(folder.path(), gameFolder, fs::perms::all, {SavesManager::kSettingsFile, "slot1.ai"});
+    fs::permissions(file("slot1.sav"), fs::perms::owner_read | fs::perms::owner_write);
+    const std::map<std::string, std::vector<uint8_t>> before = folderFiles();
+    const int player = asAnotherUser([] {
+        buildSmallCampaign();
+        SavesManager* saves = SavesManager::instance();
+        saves->init();
+        saves->setSideRecord(&ResumeRecord::keeper());
+        const GameModeSettings::Slot shown = GameModeSettings::instance()->slot(1);
+        if (shown.campaignId == GameModeSettings::kNoCampaign)
+            return 3;
+        const SaveResult deleted = saves->clearSlot(1);
+        if (deleted.problem != Problem::NotAllowed || deleted.file != "slot1.sav" ||
+            deleted.detail != std::strerror(EACCES)) {
+            std::fprintf(stderr, "the deletion: %d %s: %s\n", int(deleted.problem), deleted.file.c_str(),
+                         deleted.detail.c_str());
+            return 4;
+        }
+        if (!(GameModeSettings::instance()->slot(1) == shown))
+            return 5;
+        startSmallCampaign(0, 8);
+        const SaveResult saved = saves->saveGame(1, 0, {.replacingShown = true});
+        if (saved.problem != Problem::NotAllowed || saved.file != "slot1.sav" || saved.detail != std::strerror(EACCES)) {
+            std::fprintf(stderr, "the save: %d %s: %s\n", int(saved.problem), saved.file.c_str(), saved.detail.c_str());
+            return 6;
+        }
+        return 0;
+    });
+    // 3: the game not listed; 4: the deletion not refused with the system's words; 5: the row
+    // changed; 6: the save not refused so.
+    EXPECT_EQ(player, 0);
+    EXPECT_EQ(folderFiles(), before) << "nothing moved, removed or written";
 }
 
 namespace {
