@@ -30,16 +30,15 @@ int refuse(DiskFileResult why, int systemError, DiskFileResult& result, std::str
     return refuse(why, std::strerror(systemError), result, problem);
 }
 
-}  // namespace
-
-int openRegularFile(const std::string& path, int flags, uint64_t maxBytes, DiskFileResult& result,
-                    std::string* problem, int* error)
+// openRegularFile within the folder open as `folder` (AT_FDCWD: the working folder).
+int openRegularFileIn(int folder, const std::string& path, int flags, uint64_t maxBytes, DiskFileResult& result,
+                      std::string* problem, int* error)
 {
     if (error)
         *error = 0;
     // O_NONBLOCK: a FIFO opened for reading waits for a writer, and for writing fails at once
     // (ENXIO) instead of waiting for a reader.
-    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    int fd = ::openat(folder, path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int opening = errno;
         const bool missing = opening == ENOENT || opening == ENOTDIR;
@@ -74,12 +73,26 @@ int openRegularFile(const std::string& path, int flags, uint64_t maxBytes, DiskF
     return fd;
 }
 
+}  // namespace
+
+int openRegularFile(const std::string& path, int flags, uint64_t maxBytes, DiskFileResult& result,
+                    std::string* problem, int* error)
+{
+    return openRegularFileIn(AT_FDCWD, path, flags, maxBytes, result, problem, error);
+}
+
 DiskFileResult readRegularFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
                                std::string* problem, int* error)
 {
+    return readRegularFileIn(AT_FDCWD, path, maxBytes, bytes, problem, error);
+}
+
+DiskFileResult readRegularFileIn(int folder, const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
+                                 std::string* problem, int* error)
+{
     bytes.clear();
     DiskFileResult result = DiskFileResult::Opened;
-    const int fd = openRegularFile(path, O_RDONLY, maxBytes, result, problem, error);
+    const int fd = openRegularFileIn(folder, path, O_RDONLY, maxBytes, result, problem, error);
     if (fd < 0)
         return result;
     struct stat st {};
@@ -126,8 +139,13 @@ std::string nameOf(const std::string& path)
 
 bool somethingAt(const std::string& path)
 {
+    return somethingIn(AT_FDCWD, path);
+}
+
+bool somethingIn(int folder, const std::string& path)
+{
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return ::fstatat(folder, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 const char* networkFileSystemOf(const std::string& path)

@@ -29,6 +29,10 @@ int openRegularFile(const std::string& path, int flags, uint64_t maxBytes, DiskF
 // grow past the limit while it is read. Unless the result is Opened, `bytes` is empty.
 DiskFileResult readRegularFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
                                std::string* problem = nullptr, int* error = nullptr);
+// The same for `path` within the folder open as `folder` (a descriptor of it, wherever that folder
+// stands now).
+DiskFileResult readRegularFileIn(int folder, const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
+                                 std::string* problem = nullptr, int* error = nullptr);
 
 // The folder of a path ("." for a bare name, "/" for a name in the root) and its last name.
 std::string folderOf(const std::string& path);
@@ -36,6 +40,8 @@ std::string nameOf(const std::string& path);
 
 // Whether anything (a file, a folder, a link even to nothing) is at `path`.
 bool somethingAt(const std::string& path);
+// The same for `path` within the folder open as `folder`.
+bool somethingIn(int folder, const std::string& path);
 
 // The network file system `path` is on (or, while it is missing, the nearest folder above it that
 // is there), by the kind the system gives it: "NFS", "SMB/CIFS", "AFS", "Coda", "9P", "Ceph" or

@@ -288,7 +288,7 @@ SavesManager::LoadResult SavesManager::readSlotFile(FolderChange& change, uint8_
     }
     LoadResult result = LoadResult::Ok;
     int why = 0;
-    const Kestra::DiskFileResult got = Kestra::readRegularFile(diskPath(slotPath(slot)), kSlotSize, image, nullptr, &why);
+    const Kestra::DiskFileResult got = readFolderFile(change, diskPath(slotPath(slot)), kSlotSize, image, nullptr, &why);
     // A reason that says nothing of what the file holds (a permission, say) is kept to be told.
     if (!cannotBeRead(got, why))
         why = 0;
@@ -381,8 +381,8 @@ const SavesManager::SettingsRead& SavesManager::settingsRead(FolderChange& chang
         return *change.settingsRead;
     SettingsRead read;
     const std::string path = diskPath(settingsPath());
-    read.got = Kestra::readRegularFile(path, kMaxSettingsSize, read.bytes, &read.problem, &read.error);
-    read.present = read.got != Kestra::DiskFileResult::Missing || Kestra::somethingAt(path);
+    read.got = readFolderFile(change, path, kMaxSettingsSize, read.bytes, &read.problem, &read.error);
+    read.present = read.got != Kestra::DiskFileResult::Missing || somethingInFolder(change, path);
     change.settingsRead = std::move(read);
     return *change.settingsRead;
 }
@@ -410,4 +410,36 @@ bool SavesManager::settingsDamagedOnDisk(FolderChange& change) const
         return true;
     BitReader in(read.bytes.data(), read.bytes.size());
     return in.read(18) != GameModeSettings::kMarker;
+}
+
+Kestra::DiskFileResult SavesManager::readFolderFile(const FolderChange& change, const std::string& path,
+                                                    size_t maxBytes, std::vector<uint8_t>& bytes,
+                                                    std::string* problem, int* error) const
+{
+    if (change.folder >= 0)
+        return Kestra::readRegularFileIn(change.folder, Kestra::nameOf(path), maxBytes, bytes, problem, error);
+    return Kestra::readRegularFile(path, maxBytes, bytes, problem, error);
+}
+
+bool SavesManager::somethingInFolder(const FolderChange& change, const std::string& path) const
+{
+    return change.folder >= 0 ? Kestra::somethingIn(change.folder, Kestra::nameOf(path)) : Kestra::somethingAt(path);
+}
+
+SavesManager::ListBefore SavesManager::listBefore(FolderChange& change)
+{
+    const SettingsRead& read = settingsRead(change);
+    return {read.present, read.got == Kestra::DiskFileResult::Opened, read.bytes, synced_};
+}
+
+void SavesManager::putListBack(FolderChange& change, const ListBefore& before)
+{
+    // This copy's base goes back with the file: the list it wrote is no longer on the disk.
+    synced_ = before.synced;
+    const std::string path = diskPath(settingsPath());
+    const bool putBack = before.read      ? writeFile(change, settingsPath(), before.bytes, nullptr, false).problem == Problem::None
+                         : !before.present ? removeFile(change, path)
+                                           : false;
+    if (!putBack)
+        logf(LogStream::Error, "%s could not be put back as it was before the change\n", path.c_str());
 }

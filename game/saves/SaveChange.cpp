@@ -72,7 +72,7 @@ SaveResult SavesManager::SaveChange::decide(SaveIntent intent)
     SlotStamp stamp;
     const SlotStamp::State stampState = hadSave_ ? SlotStamp::read(onDisk_, stamp) : SlotStamp::State::Damaged;
     facts_.file = hadSave_                        ? SaveRules::FileAt::Save
-                  : Kestra::somethingAt(path_) ? SaveRules::FileAt::Another
+                  : saves_.somethingInFolder(change_, path_) ? SaveRules::FileAt::Another
                                                : SaveRules::FileAt::Nothing;
     const std::optional<uint32_t> ownSave = saves_.ownSave(slot_);
     facts_.ownSave = hadSave_ && ownSave && checksumOf(onDisk_) == *ownSave;
@@ -140,7 +140,7 @@ SaveResult SavesManager::SaveChange::writeSide()
     if (!saves_.sideRecord())
         return {};
     const std::vector<uint8_t> side = saves_.sideRecord()->capture(image_);
-    sideFile_ = saves_.freeSidePath(slot_, saves_.sideRecordFor(slot_, hadSave_ ? onDisk_ : std::vector<uint8_t>()));
+    sideFile_ = saves_.freeSidePath(slot_, saves_.sideRecordFor(change_, slot_, hadSave_ ? onDisk_ : std::vector<uint8_t>()));
     saves_.writeFile(change_, sideFile_, side, &sideWritten_, false);
     if (change_.restart)
         return saves_.lockRefusal(change_, slot_);
@@ -156,10 +156,12 @@ SaveResult SavesManager::SaveChange::writeSlot()
 
 SaveResult SavesManager::SaveChange::writeList()
 {
+    ListBefore before = saves_.listBefore(change_);
     bool replaced = false;
     const SaveResult listSaved = saves_.syncSettings(change_, true, &replaced, slot_);
     if (!replaced)
         return listSaved.problem == Problem::None ? refusal(Problem::Failed) : listSaved;
+    listBefore_ = std::move(before);
     return {};
 }
 
@@ -208,6 +210,9 @@ SaveResult SavesManager::SaveChange::undo(SaveResult failed)
     // Like every write, the undo's moves and removals are made only with the folder still held:
     // a copy that lost it leaves the folder as another copy may have made it since.
     change_.undoing = true;
+    // The list first: at no moment does it describe a game whose file is gone.
+    if (listBefore_)
+        saves_.putListBack(change_, *listBefore_);
     if (slotWritten_) {
         bool restored = true;
         if (keptAside_.empty() && hadSave_)
@@ -259,7 +264,7 @@ SaveResult SavesManager::DeleteChange::decide()
     const SlotStamp::State stampState = read == LoadResult::Ok ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
     SaveRules::SlotFacts facts;
     facts.file = read == LoadResult::Ok         ? SaveRules::FileAt::Save
-                 : Kestra::somethingAt(path_) ? SaveRules::FileAt::Another
+                 : saves_.somethingInFolder(change_, path_) ? SaveRules::FileAt::Another
                                               : SaveRules::FileAt::Nothing;
     facts.stamped = stampState == SlotStamp::State::Valid;
     facts.rebuildFinds = facts.file == SaveRules::FileAt::Save && stampState != SlotStamp::State::Damaged;
@@ -307,10 +312,13 @@ SaveResult SavesManager::DeleteChange::writeList()
     ownSave_ = saves_.ownSave(slot_);
     saves_.setOwnSave(slot_, std::nullopt);
     cleared_ = true;
+    ListBefore before = saves_.listBefore(change_);
     bool replaced = false;
     SaveResult written = saves_.syncSettings(change_, true, &replaced, slot_);
-    if (replaced)
+    if (replaced) {
+        listBefore_ = std::move(before);
         return {};
+    }
     if (written.problem == Problem::None)
         written.problem = Problem::Failed;
     return written;
@@ -324,10 +332,17 @@ SaveResult SavesManager::DeleteChange::confirm()
         return undo(saves_.lockRefusal(change_, slot_));
     if (!keptAside_.empty())
         logf(LogStream::Error, "%s is deleted; the file is kept as %s\n", path_.c_str(), keptAside_.c_str());
-    // No later save of the slot has been written yet, so none of its records is taken.
-    for (const std::string& side : saves_.sidePaths(slot_))
-        if (Kestra::somethingAt(saves_.diskPath(side)) && !saves_.removeFile(change_, saves_.diskPath(side)))
-            logf(LogStream::Error, "%s could not be removed with its deleted slot\n", side.c_str());
+    // No later save of the slot has been written yet, so none of its records is taken. They are
+    // looked for in the folder the deletion changed; one moved away or covered since its last
+    // check is not where the game looks, and the deletion is undone there.
+    for (const std::string& side : saves_.sidePaths(slot_)) {
+        const std::string path = saves_.diskPath(side);
+        if (!saves_.somethingInFolder(change_, path) || saves_.removeFile(change_, path))
+            continue;
+        if (change_.replaced)
+            return undo(saves_.lockRefusal(change_, slot_));
+        logf(LogStream::Error, "%s could not be removed with its deleted slot\n", side.c_str());
+    }
     saves_.saveVolumes(change_);
     return {};
 }
@@ -340,6 +355,10 @@ SaveResult SavesManager::DeleteChange::undo(SaveResult failed)
     settings_.setSlot(slot_, shown_);
     saves_.setOwnSave(slot_, ownSave_);
     change_.undoing = true;
+    if (change_.replaced)
+        logf(LogStream::Error, "%s is not deleted: its folder was moved away or replaced meanwhile\n", path_.c_str());
+    if (listBefore_)
+        saves_.putListBack(change_, *listBefore_);
     if (!keptAside_.empty() && !saves_.renameFile(change_, keptAside_, path_))
         logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
     return failed;
@@ -372,7 +391,7 @@ SavesManager::LoadResult SavesManager::LoadChange::read()
         return result;
     }
     // The side record is read with the slot; a missing or unreadable one loads the slot alone.
-    side_ = saves_.sideRecordFor(slot_, image_);
+    side_ = saves_.sideRecordFor(change_, slot_, image_);
     return result;
 }
 

@@ -32,7 +32,7 @@ public:
     SaveResult writeList();
     // Told saved only when the slot file holds the game saved; the record of the save replaced goes.
     SaveResult confirm();
-    // The slot as it was before the save: its file, its description and its side records.
+    // The slot as it was before the save: its file, the list, its description and its side records.
     SaveResult undo(SaveResult failed);
 
 private:
@@ -63,6 +63,8 @@ private:
     std::string sideFile_;
     bool sideWritten_ = false;
     bool slotWritten_ = false;
+    // The list as it was, once the save's list took its place.
+    std::optional<ListBefore> listBefore_;
 };
 
 class SavesManager::DeleteChange {
@@ -80,7 +82,7 @@ public:
     SaveResult writeList();
     // The deleted game's side records removed, still under this taking of the folder.
     SaveResult confirm();
-    // Not deleted: the row keeps its game, and the save its place.
+    // Not deleted: the row keeps its game, the save its place and the list what it was.
     SaveResult undo(SaveResult failed);
 
 private:
@@ -96,6 +98,7 @@ private:
     std::string keptAside_;
     bool cleared_ = false;
     std::optional<uint32_t> ownSave_;
+    std::optional<ListBefore> listBefore_;
 };
 
 class SavesManager::LoadChange {

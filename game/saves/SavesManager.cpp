@@ -36,14 +36,6 @@ std::string diskPathOf(const std::string& path)
     return fs ? fs->diskPath(path) : path;
 }
 
-// A side record, read only when it is a regular file within its limit; empty otherwise.
-std::vector<uint8_t> readSideRecord(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    if (Kestra::readRegularFile(diskPathOf(path), SavesManager::kMaxSideSize, bytes) != Kestra::DiskFileResult::Opened)
-        bytes.clear();
-    return bytes;
-}
 
 using SaveResult = SavesManager::SaveResult;
 using Problem = SaveResult::Problem;
@@ -160,7 +152,7 @@ void SavesManager::init()
     // "settings.sav" is written afresh with them.
     FolderChange change;
     const FolderHold hold(*this, change);
-    loadVolumes();
+    loadVolumes(change);
     loadSettings(change);
     synced_ = GameModeSettings::instance()->record();
     ownSaves_ = {};
@@ -228,16 +220,18 @@ std::string SavesManager::sidePath(uint8_t slot) const
     FolderChange unheld;
     std::vector<uint8_t> image;
     readSlotFile(unheld, slot, image);
-    const SideFile side = sideRecordFor(slot, image);
+    const SideFile side = sideRecordFor(unheld, slot, image);
     return side.path.empty() ? sidePaths(slot)[0] : side.path;
 }
 
-SavesManager::SideFile SavesManager::sideRecordFor(uint8_t slot, const std::vector<uint8_t>& image) const
+SavesManager::SideFile SavesManager::sideRecordFor(const FolderChange& change, uint8_t slot,
+                                                  const std::vector<uint8_t>& image) const
 {
     SideFile found;
     for (const std::string& path : sidePaths(slot)) {
-        std::vector<uint8_t> bytes = readSideRecord(path);
-        if (bytes.empty())
+        // Read only when it is a regular file within its limit.
+        std::vector<uint8_t> bytes;
+        if (readFolderFile(change, diskPath(path), kMaxSideSize, bytes) != Kestra::DiskFileResult::Opened || bytes.empty())
             continue;
         const bool own = sideRecord_ && !image.empty() && sideRecord_->belongsTo(bytes, image);
         if (own || found.path.empty())
@@ -265,7 +259,7 @@ void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot, const std
 {
     if (!files() || !change.mayWrite())
         return;
-    const SideFile own = sideRecordFor(slot, image);
+    const SideFile own = sideRecordFor(change, slot, image);
     if (own.own)
         keepOnlySide(change, slot, own.path);
 }
@@ -275,7 +269,7 @@ void SavesManager::keepOnlySide(FolderChange& change, uint8_t slot, const std::s
     if (!files() || !change.mayWrite())
         return;
     for (const std::string& path : sidePaths(slot))
-        if (path != own && Kestra::somethingAt(diskPath(path)))
+        if (path != own && somethingInFolder(change, diskPath(path)))
             removeFile(change, diskPath(path));
 }
 
@@ -347,7 +341,7 @@ bool SavesManager::holdsAnotherGame(FolderChange& change, uint8_t slot)
     return readSlotFile(change, slot, image) == LoadResult::Ok && !(own && checksumOf(image) == *own);
 }
 
-void SavesManager::loadVolumes()
+void SavesManager::loadVolumes(const FolderChange& change)
 {
     SoundsManager* sounds = SoundsManager::existing();
     syncedVolumes_ = {SoundsManager::kMusicVolume, SoundsManager::kEffectVolume};
@@ -355,8 +349,8 @@ void SavesManager::loadVolumes()
     std::vector<uint8_t> bytes;
     std::string problem;
     int error = 0;
-    const Kestra::DiskFileResult got = Kestra::readRegularFile(path, kVolumesSize, bytes, &problem, &error);
-    if (got == Kestra::DiskFileResult::Missing && !Kestra::somethingAt(path))
+    const Kestra::DiskFileResult got = readFolderFile(change, path, kVolumesSize, bytes, &problem, &error);
+    if (got == Kestra::DiskFileResult::Missing && !somethingInFolder(change, path))
         return;
     if (cannotBeRead(got, error)) {
         logf(LogStream::Error, "%s cannot be read (%s); the volumes are the defaults\n", path.c_str(), problem.c_str());
@@ -548,7 +542,7 @@ void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& ima
     std::vector<uint8_t> stamped = image;
     stamp.place(stamped);
     // Its side record, bound to the stamped image, goes beside the record it had first.
-    const SideFile side = sideRecordFor(slot, image);
+    const SideFile side = sideRecordFor(change, slot, image);
     if (side.own) {
         const std::vector<uint8_t> bound = sideRecord_->rebind(side.bytes, image, stamped);
         if (bound.empty() || !writeFile(change, freeSidePath(slot, side), bound)) {

@@ -337,7 +337,7 @@ private:
     void takeFolderDescription(uint8_t slot, const GameModeSettings::Slot& described);
     // A slot described as a game with no file behind its name (nothing there, a link to nothing,
     // a folder, a pipe or a device) is empty, as the folder holds it; true when it was described so.
-    bool takeMissingFile(uint8_t slot);
+    bool takeMissingFile(const FolderChange& change, uint8_t slot);
     // Every slot but `changing` as its file's stamp describes it, where it holds a stamped game,
     // and empty where no file is behind its name; which slots changed.
     std::bitset<GameModeSettings::kSlotCount> followStamps(FolderChange& change, int changing);
@@ -348,7 +348,7 @@ private:
         std::vector<uint8_t> bytes;
         bool own = false;
     };
-    SideFile sideRecordFor(uint8_t slot, const std::vector<uint8_t>& image) const;
+    SideFile sideRecordFor(const FolderChange& change, uint8_t slot, const std::vector<uint8_t>& image) const;
     // The name a record of a new save of the slot goes under: not the one holding the record of
     // the slot file on disk, `held` (sideRecordFor that file).
     std::string freeSidePath(uint8_t slot, const SideFile& held) const;
@@ -375,6 +375,22 @@ private:
     GameModeSettings::Merge mergeWithFolder(FolderChange& change, const std::vector<uint8_t>& mine, int changing);
     // The change's own merge, taken, when a write may use it as it stands (see syncSettings).
     std::optional<GameModeSettings::Merge> keptMerge(FolderChange& change, int changing) const;
+    // A file of the folder (by its disk path) read, or looked for, within the change's own folder
+    // once it holds it, wherever that folder stands now; by its path otherwise.
+    Kestra::DiskFileResult readFolderFile(const FolderChange& change, const std::string& path, size_t maxBytes,
+                                          std::vector<uint8_t>& bytes, std::string* problem = nullptr,
+                                          int* error = nullptr) const;
+    bool somethingInFolder(const FolderChange& change, const std::string& path) const;
+    // "settings.sav" as a change found it before writing it, and this copy's base for merging it
+    // then: what the change's undo puts back.
+    struct ListBefore {
+        bool present = false;
+        bool read = false;
+        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> synced;
+    };
+    ListBefore listBefore(FolderChange& change);
+    void putListBack(FolderChange& change, const ListBefore& before);
     // "settings.sav" as a valid record, or empty.
     std::vector<uint8_t> settingsOnDisk(FolderChange& change) const;
     // Whether a file could not be read for a reason that says nothing of what it holds (its name
@@ -461,7 +477,7 @@ private:
     // What the change under way read of the file at `path` (the game's path or the disk's).
     void forgetReadOf(FolderChange& change, const std::string& path) const;
     // The volumes beside the settings: read at init, written when this copy changed them.
-    void loadVolumes();
+    void loadVolumes(const FolderChange& change);
     bool saveVolumes(FolderChange& change);
     // The folder held for one change: the first taking waits (at most kLockWaitMs; not at all
     // within kBusyRememberedMs of a taking that found the folder busy) and says on stderr when it

@@ -106,7 +106,7 @@ void SavesManager::takeFolderDescription(uint8_t slot, const GameModeSettings::S
         GameModeSettings::putSlotInRecord(synced_, slot, described);
 }
 
-bool SavesManager::takeMissingFile(uint8_t slot)
+bool SavesManager::takeMissingFile(const FolderChange& change, uint8_t slot)
 {
     const GameModeSettings::Slot described = GameModeSettings::instance()->slot(slot);
     if (described.campaignId == GameModeSettings::kNoCampaign)
@@ -115,15 +115,16 @@ bool SavesManager::takeMissingFile(uint8_t slot)
     // A file that is there but cannot be read now (its permissions, a failing disk) keeps its row.
     struct stat behind {};
     const std::string path = diskPath(slotPath(slot));
-    const bool gone = ::stat(path.c_str(), &behind) != 0 ? errno == ENOENT || errno == ENOTDIR || errno == ELOOP
-                                                         : !S_ISREG(behind.st_mode);
+    const int looked = change.folder >= 0 ? ::fstatat(change.folder, Kestra::nameOf(path).c_str(), &behind, 0)
+                                          : ::stat(path.c_str(), &behind);
+    const bool gone = looked != 0 ? errno == ENOENT || errno == ENOTDIR || errno == ELOOP : !S_ISREG(behind.st_mode);
     if (!gone)
         return false;
     takeFolderDescription(slot, GameModeSettings::Slot{});
     logf(LogStream::Error, "%s: settings.sav described a game there (campaign %d, year %u), but %s; "
                            "the slot is empty\n",
          slotPath(slot).c_str(), described.campaignId, unsigned(described.record.year),
-         Kestra::somethingAt(path) ? "no file is behind its name" : "the file is gone");
+         somethingInFolder(change, path) ? "no file is behind its name" : "the file is gone");
     return true;
 }
 
@@ -136,7 +137,7 @@ std::bitset<GameModeSettings::kSlotCount> SavesManager::followStamps(FolderChang
         std::vector<uint8_t> image;
         const LoadResult read = readSlotFile(change, slot, image);
         changed[slot] =
-            read == LoadResult::Ok ? takeStampDescription(slot, image) : read != LoadResult::WrongSize && takeMissingFile(slot);
+            read == LoadResult::Ok ? takeStampDescription(slot, image) : read != LoadResult::WrongSize && takeMissingFile(change, slot);
     }
     return changed;
 }

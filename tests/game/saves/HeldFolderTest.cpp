@@ -195,12 +195,17 @@ TEST_F(HeldFolder, ANameTooLongForTheSystemIsToldAsSuchNeverAsDamageOrSomethingI
     writeFile(SavesManager::kVolumesFile, {'M', 'V', 'V', '1', 0, 0, 0, 0x3F, 0, 0, 0, 0x3F});
     const std::string below = SavesManager::kFolderBelowDocuments;
     // The game folder's path in characters: at 4,083 and 4,084 "saves.lock" fits the system's
-    // limit and "settings.sav" does not; from 4,085 neither does.
-    for (const size_t length : {size_t(4083), size_t(4084), size_t(4085)}) {
-        SCOPED_TRACE(length);
+    // limit and "settings.sav" does not, but every file but the lock is reached through the folder
+    // by its name alone; from 4,085 the lock does not fit either.
+    struct Case {
+        size_t length;
+        bool lockFits;
+    };
+    for (const Case c : {Case{4083, true}, Case{4084, true}, Case{4085, false}}) {
+        SCOPED_TRACE(c.length);
         SaveTest::destroyServices();
         std::string deep = (folder.path() / "deep").string();
-        const size_t want = length - (below.size() - 1);
+        const size_t want = c.length - (below.size() - 1);
         while (deep.size() < want)
             deep += "/" + std::string(std::min<size_t>(200, want - deep.size() - 1), 'd');
         std::filesystem::create_directories(deep);
@@ -213,19 +218,34 @@ TEST_F(HeldFolder, ANameTooLongForTheSystemIsToldAsSuchNeverAsDamageOrSomethingI
         EXPECT_FALSE(SavesPeer::settingsNotice(*saves).damaged) << log.error;
         startSmallCampaign(9, 7);
         const SaveResult saved = saves->saveGame(2, 0);
-        EXPECT_NE(int(saved.problem), int(Problem::InTheWay)) << saved.file;
-        EXPECT_NE(saved.detail.find("too long"), std::string::npos) << saved.file << ": " << saved.detail;
         TutorialHintsManager::instance()->setShownFlags(TutorialHintsManager::Flags().set(3).set(5));
         const SaveResult hint = saves->saveSettings();
-        EXPECT_NE(int(hint.problem), int(Problem::InTheWay)) << hint.file;
-        EXPECT_NE(hint.detail.find("too long"), std::string::npos) << hint.file << ": " << hint.detail;
+        if (c.lockFits) {
+            EXPECT_TRUE(saved) << saved.file << ": " << saved.detail;
+            EXPECT_TRUE(hint) << hint.file << ": " << hint.detail;
+        } else {
+            EXPECT_NE(int(saved.problem), int(Problem::InTheWay)) << saved.file;
+            EXPECT_NE(saved.detail.find("too long"), std::string::npos) << saved.file << ": " << saved.detail;
+            EXPECT_NE(int(hint.problem), int(Problem::InTheWay)) << hint.file;
+            EXPECT_NE(hint.detail.find("too long"), std::string::npos) << hint.file << ": " << hint.detail;
+        }
         EXPECT_EQ(log.error.find("damaged"), std::string::npos) << log.error;
         EXPECT_EQ(log.error.find("not the game's"), std::string::npos) << log.error;
-        // Back where every name fits: the list as it was, nothing kept aside, no save written.
+        // Back where every name fits: the save and the hint there, or the list as it was, nothing
+        // kept aside and no save written.
         SaveTest::destroyServices();
         std::filesystem::rename(std::filesystem::path(deep) / "My Games", folder.path() / "My Games");
         std::filesystem::remove_all(folder.path() / "deep");
         ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+        if (c.lockFits) {
+            buildSmallCampaign();
+            SavesManager::instance()->init();
+            EXPECT_EQ(GameModeSettings::instance()->slot(2).record.year, 7);
+            EXPECT_TRUE(TutorialHintsManager::instance()->wasShown(5));
+            SaveTest::destroyServices();
+            std::filesystem::remove(file("slot2.sav"));
+            writeFile(SavesManager::kSettingsFile, list);
+        }
         expectTheListAsItWasAndNoSave(list);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "game/ai/ResumeRecord.h"
 #include "game/saves/SlotStamp.h"
+#include "engine/platform/LogSink.h"
 #include "tests/support/ForkedCopy.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SavesPeer.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -116,13 +118,16 @@ protected:
         };
     }
 
-    // A save of campaign 0 at year 5 in slot 3, made before either copy starts.
-    void saveBeforehand()
+    // A save of campaign 0 at year 5 in slot 3, made before either copy starts; with its side
+    // record when asked.
+    void saveBeforehand(bool sideRecord = false)
     {
         destroyServices();
         std::filesystem::remove_all(gameFolder);
         buildSmallCampaign();
         SavesManager::instance()->init();
+        if (sideRecord)
+            SavesManager::instance()->setSideRecord(&ResumeRecord::keeper());
         startSmallCampaign(0, 5);
         ASSERT_TRUE(SavesManager::instance()->saveGame(3, 0));
         destroyServices();
@@ -364,6 +369,19 @@ protected:
                 if (renamed == path && !std::exchange(stopped, true))
                     ::raise(SIGSTOP);
             });
+            return 0;
+        };
+    }
+    // The copy stops itself once as it logs a line holding `text` (the line is still written).
+    static ForkedCopy::Step stopAtLog(const char* text)
+    {
+        return [=] {
+            Kestra::Platform::setLogSink(
+                [text, stopped = false](Kestra::Platform::LogStream, const std::string& line) mutable {
+                    std::fputs(line.c_str(), stderr);
+                    if (line.find(text) != std::string::npos && !std::exchange(stopped, true))
+                        ::raise(SIGSTOP);
+                });
             return 0;
         };
     }
@@ -784,6 +802,54 @@ TEST_F(SharedFolderFaults, AChangeRefusedAfterItsFolderWasReplacedIsUndoneInTheF
         copyA.resume();
         EXPECT_EQ(copyA.result(), int(Problem::NoLock)) << "A is not told that its folder was moved away";
         EXPECT_EQ(filesIn(moved), previous) << "the folder A changed is not as it was";
+        EXPECT_EQ(filesIn(gameFolder), ofB) << "A changed the folder made anew";
+    }
+}
+
+TEST_F(SharedFolderFaults, ASaveOrDeletionRefusedAfterItsFolderWasReplacedLeavesThatFolderAsItWas)
+{
+    // A saves or deletes slot 3 (its game saved with its side record) and stops itself late in the
+    // change. Meanwhile the game's folder is moved away and B, started then, makes it anew and saves
+    // its own game in slot 3. A goes on: its change is refused and undone where it was made, the
+    // list with the slot file, so that the folder moved away lists and holds what it did before;
+    // or, told done, it left nothing of the deleted game there.
+    struct Case {
+        const char* name;
+        std::vector<ForkedCopy::Step> stepsOfA;  // the last one is the change, which stops itself
+    };
+    const auto list = [] { return SavesManager::instance()->settingsPath(); };
+    const std::vector<Case> cases = {
+        {"a save stopped just before its list takes its place",
+         {start, withSideRecords(), continueIn(3), stopBeforeRenameOf(list), save(3, 0, 11)}},
+        {"a deletion stopped just before its list takes its place",
+         {start, withSideRecords(), stopBeforeRenameOf(list), deleteShown(3)}},
+        {"a deletion stopped just after its last check", {start, withSideRecords(), stopAtLog("is deleted"), deleteShown(3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveBeforehand(true);
+        ASSERT_TRUE(exists("slot3.ai"));
+        const std::filesystem::path moved = gameFolder.string() + " moved";
+        std::filesystem::remove_all(moved);
+        const std::map<std::string, std::vector<uint8_t>> previous = filesIn(gameFolder);
+        ForkedCopy copyA(c.stepsOfA), copyB({start, save(3, 9, 13)});
+        ASSERT_TRUE(copyA.ok() && copyB.ok());
+        for (size_t step = 0; step + 1 < c.stepsOfA.size(); ++step)
+            ASSERT_EQ(copyA.run(step), 0);
+        copyA.start(c.stepsOfA.size() - 1);
+        ASSERT_TRUE(copyA.waitStopped()) << "A did not stop in its change";
+        std::filesystem::rename(gameFolder, moved);
+        copyB.run(0);
+        ASSERT_EQ(copyB.run(1), int(Problem::None)) << "B saves in the folder made anew";
+        const std::map<std::string, std::vector<uint8_t>> ofB = filesIn(gameFolder);
+        copyA.resume();
+        const int resultA = copyA.result();
+        if (resultA == int(Problem::None)) {
+            EXPECT_FALSE(filesIn(moved).contains("slot3.ai")) << "told deleted, the game's side record is left";
+        } else {
+            EXPECT_EQ(resultA, int(Problem::NoLock)) << "A is not told that its folder was moved away";
+            EXPECT_EQ(filesIn(moved), previous) << "the folder A changed is not as it was";
+        }
         EXPECT_EQ(filesIn(gameFolder), ofB) << "A changed the folder made anew";
     }
 }
