@@ -120,9 +120,24 @@ void CampaignMapInteraction::selectNodeAt(HexNode* node)
     if (selectedNode_)
         selectedNode_->setSelected({.selected = false, .forAttack = false});
     selectedNode_ = node;
+    // A follow-up offers the player's own armies and cities too (for a merge): they are drawn
+    // selected, never as a target.
     const bool forAttack =
-        currentInteraction_ == &actionPositionInteraction_ || currentInteraction_ == &attackPositionInteraction_;
+        (currentInteraction_ == &actionPositionInteraction_ || currentInteraction_ == &attackPositionInteraction_) &&
+        holdsForeignTarget(*selectedNode_);
     selectedNode_->setSelected({.selected = true, .forAttack = forAttack});
+}
+
+bool CampaignMapInteraction::holdsForeignTarget(const HexNode& node) const
+{
+    const Player* viewer = player();
+    if (!viewer)
+        return false;
+    if (const Army* army = node.army())
+        return army->owner() != viewer->tribeKey();
+    if (const City* city = node.city())
+        return city->ownerKey() != viewer->tribeKey();
+    return false;
 }
 
 void CampaignMapInteraction::resetArmySelection()

@@ -80,6 +80,10 @@ public:
     AttackPositionInteractionMode& attackPositionInteraction() { return attackPositionInteraction_; }
 
 private:
+    // The hex holds an army, or else a city, of another nation than the current player's: only
+    // such a hex, offered by a follow-up, is drawn as the target of an attack.
+    bool holdsForeignTarget(const HexNode& node) const;
+
     void scrollToHex(uint16_t position);
     void spyMission(bool allArmies);
     void openSpyMenu(HexNode& node, Army& army, bool visible);

@@ -161,7 +161,9 @@ void CampaignMapMarkers::place(Marker& marker) const
     const LayersManager& layers = services_.layers;
     const MapPoint at = marker.node->screenPosition();
     SpriteHandle& s = *marker.sprite;
-    s.moveTo(at.x + layers.toCameraX(16) + (layers.toCameraX(60) - s.width()) * 0.5f,
+    // Centred over the figure, which stands centred in its hex's cell: in the gap between the
+    // figures of the two hexes above, never over either of them, however high it bobs.
+    s.moveTo(at.x + (layers.toCameraX(kCellWidth) - s.width()) * 0.5f,
              at.y - s.height() + layers.toCameraY(10) * 1.875f - bobOffset_);
 }
 

@@ -2,7 +2,8 @@
 // left corner with its markers and view rectangle, a press on it scrolling the map; the campaign
 // menu whose one press clicks one button, with its status bar; the hover card of an own army and
 // of a foreign city, clear of the menu's panel near the right edge and gone under a question; the
-// hot-seat card's two nation lists side by side inside the card. Screenshots in
+// hot-seat card's two nation lists side by side inside the card; an own army beside one that walked
+// drawn as no target, its pin over it. Screenshots in
 // build/tests/game/campaign/screenshots.
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
@@ -1210,4 +1211,95 @@ TEST(CampaignPanelsScreen, TheStatusBarKeepsThePlayersFiguresWhenTheMapComesBack
     EXPECT_FALSE(menu->treasuryLabel()->text().empty());
     EXPECT_FALSE(menu->populationLabel()->text().empty());
     EXPECT_GT(figurePixels(back), before * 8 / 10) << TestSupport::saveFailedFrame(back);
+}
+
+// An army of the player's walks beside another of the player's that was refilled this turn: the
+// follow-up offers a merge with it, and the other is never drawn as an attack target (no red, no
+// banner), while its "+" pin stands over its own hex, and the walker's over the walker's. Written
+// as "screenshots/campaign-map-own-army-beside.png".
+TEST(CampaignPanelsScreen, AnOwnArmyBesideAMovedOneIsNeverDrawnAsATargetAndKeepsItsPin)
+{
+    MapOnScreen map;
+    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    HexMap& hexes = *map.screen->hexMap();
+    const int me = map.player()->tribeKey();
+    HexNode& hostNode = *hexes.nodeAt(6, 4);
+    Army* host = hostNode.army();
+    ASSERT_TRUE(host && host->owner() == me);
+    // A free hex beside the host (where it walks), and a free hex beside that one but not beside the
+    // host (where the other army stands).
+    HexNode* step = nullptr;
+    HexNode* beside = nullptr;
+    const std::vector<uint16_t> nearHost = hexes.neighbours(hostNode.position());
+    auto freeHex = [&](uint16_t p) {
+        const HexNode* n = hexes.nodeAtPos(p);
+        return n && !n->army() && !n->city() && n->terrain() != 5 && n->isOpen();
+    };
+    for (uint16_t s : nearHost)
+        for (uint16_t b : hexes.neighbours(s))
+            if (!step && freeHex(s) && freeHex(b) && b != hostNode.position() &&
+                std::find(nearHost.begin(), nearHost.end(), b) == nearHost.end()) {
+                step = hexes.nodeAtPos(s);
+                beside = hexes.nodeAtPos(b);
+            }
+    ASSERT_TRUE(step && beside);
+    auto made = std::make_unique<Army>(me, false, 0);
+    made->addUnit(std::make_unique<UnitLite>(me, 2, 0, 10), true);
+    ArmiesManager::instance()->addArmy(std::move(made), beside->position());
+    Army* other = beside->army();
+    ASSERT_NE(other, nullptr);
+    ArmyFigure::of(*other).refreshMapSprite();
+    other->refill(false);
+    map.screen->markers()->refreshMarker(*beside);
+    map.show(hostNode, 400, 300);
+    map.pointerOnMenu();
+    map.frames(2);
+
+    map.screen->interaction().clickNode(&hostNode, true);
+    map.frames(2);
+    map.screen->interaction().clickNode(step, true);
+    for (int i = 0; i < 400 && map.screen->interaction().currentInteraction() !=
+                                   &map.screen->interaction().actionPositionInteraction(); ++i)
+        map.frames(1);
+    ASSERT_EQ(step->army(), host) << "the host walked beside the other";
+    ASSERT_EQ(map.screen->interaction().currentInteraction(), &map.screen->interaction().actionPositionInteraction())
+        << "a merge is offered";
+    const TestSupport::Frame shown = map.frames(3);
+    shown.savePng("screenshots/campaign-map-own-army-beside.png");
+    const ArmyFigure& figure = ArmyFigure::of(*other);
+    const Kestra::Material* material = figure.mapSprite()->material();
+    EXPECT_EQ(figure.banner(), nullptr) << "the own army flies a banner " << TestSupport::saveFailedFrame(shown);
+    EXPECT_EQ(material->colour.g, 255) << "the own army is drawn red " << TestSupport::saveFailedFrame(shown);
+    EXPECT_FALSE(ArmyFigure::of(*host).banner()) << "the walker flies a banner";
+    // The walker's figure, as its own pixels (the map with and without it, no pin drawn): the other's
+    // pin, wherever it bobs, covers none of them, and stands centred over the other's figure.
+    CampaignMapMarkers& markers = *map.screen->markers();
+    SpriteHandle& pin = *markers.markerAt(beside->position());
+    SpriteHandle& walkerPin = *markers.markerAt(step->position());
+    SpriteHandle& walker = *ArmyFigure::of(*host).mapSprite();
+    map.window.setFrameDelta(0.0f);
+    pin.setVisible(false);
+    walkerPin.setVisible(false);
+    const TestSupport::Frame with = map.frames(2);
+    walker.setVisible(false);
+    const TestSupport::Frame without = map.frames(2);
+    walker.setVisible(true);
+    pin.setVisible(true);
+    walkerPin.setVisible(true);
+    const float highest = pin.y() + markers.bobOffset() - markers.bobAmplitude();
+    const float lowest = pin.y() + markers.bobOffset() + pin.height();
+    // The icon's round face, inside its square.
+    const TestSupport::Box swept{MapOnScreen::pixelX(pin.x()) + 3, MapOnScreen::pixelY(highest) + 3,
+                                 MapOnScreen::pixelX(pin.x() + pin.width()) - 4, MapOnScreen::pixelY(lowest) - 4};
+    int covered = 0;
+    for (int y = std::max(0, swept.top); y <= std::min(with.height - 1, swept.bottom); ++y)
+        for (int x = std::max(0, swept.left); x <= std::min(with.width - 1, swept.right); ++x) {
+            const TestSupport::Rgb a = with.at(x, y), b = without.at(x, y);
+            covered += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60;
+        }
+    EXPECT_LE(covered, 8) << "the other's pin, bobbing through " << swept << ", covers the walker "
+                          << TestSupport::saveFailedFrame(with);
+    const SpriteHandle& otherFigure = *figure.mapSprite();
+    EXPECT_NEAR(pin.x() + pin.width() / 2, otherFigure.x() + otherFigure.width() / 2, layers().toCameraX(2))
+        << "the pin stands centred over its army";
 }
