@@ -1,6 +1,8 @@
 // The battle panels' shared slide, hit test and labels.
 #include "game/battle/BattlePanel.h"
 
+#include "game/framework/TextsManager.h"
+
 #include "engine/base/Base.h"
 #include "engine/base/Timer.h"
 #include "game/battle/BattleGrid.h"
@@ -104,6 +106,30 @@ void BattlePanel::makeBody(uint16_t frame_)
     bodyWidth_ = body_ ? body_->width() : 0.0f;
     if (body_)
         services_.layers.addSprite(layer_, body_.get());
+}
+
+namespace {
+
+// The legend's strip under the figures of a tall body, in pixels of the body.
+constexpr float kLegendScale = 0.6f;
+constexpr int kLegendMargin = 16, kLegendTop = 374, kLegendHeight = 46;
+
+}  // namespace
+
+void BattlePanel::makeLegend(PanelLabel& legend, TextId::Label label)
+{
+    const float width = bodyWidth_ > 0.0f ? bodyWidth_ : services_.layers.toCameraX(300);
+    const float margin = services_.layers.toCameraX(kLegendMargin);
+    legend.create(services_.layers, layer_, kLegendScale, (width - 2.0f * margin) / kLegendScale,
+                  services_.layers.toCameraY(kLegendHeight) / kLegendScale,
+                  Kestra::Graphics2D::TextWrap | Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
+    const wchar_t* text = services_.texts.labelText(label);
+    legend.set(text ? text : L"");
+}
+
+void BattlePanel::placeLegend(PanelLabel& legend, float x)
+{
+    legend.moveTo(x + services_.layers.toCameraX(kLegendMargin), homeY_ + services_.layers.toCameraY(kLegendTop));
 }
 
 void BattlePanel::dropBody()

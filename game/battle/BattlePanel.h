@@ -7,6 +7,7 @@
 #include "game/framework/SpriteHandle.h"
 #include "game/ui/PanelFrame.h"
 #include "game/ui/PanelInterfaces.h"
+#include "generated/TextIds.h"
 
 #include <array>
 #include <cstdint>
@@ -116,6 +117,10 @@ protected:
     // A body sprite of BattleBG on the layer (null when the atlas has none).
     void makeBody(uint16_t frame);
     void dropBody();
+    // The legend of a tall body: small lines centred in the strip under the figures, saying what
+    // their colours mean; made with the label's text, and placed with the body at x.
+    void makeLegend(PanelLabel& legend, TextId::Label label);
+    void placeLegend(PanelLabel& legend, float x);
     // Forget the last filled pair.
     void forget()
     {

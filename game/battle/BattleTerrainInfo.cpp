@@ -10,11 +10,6 @@
 namespace {
 
 constexpr uint32_t kTitleFlags = 0x90;
-// The legend: small lines centred in the strip under the table (pixels of the body).
-constexpr float kLegendScale = 0.6f;
-constexpr int kLegendMargin = 16, kLegendTop = 374, kLegendHeight = 46;
-constexpr uint32_t kLegendFlags = Kestra::Graphics2D::TextWrap | Kestra::Graphics2D::TextCentre |
-                                  Kestra::Graphics2D::TextCentreVertically;
 
 }  // namespace
 
@@ -27,11 +22,7 @@ void BattleTerrainInfo::build(uint8_t layer)
     title_.create(services_.layers, layer, 0.7f, bodyWidth / 0.7f, services_.layers.designY(20.0f) / 0.7f, kTitleFlags);
     const wchar_t* text = services_.texts.labelText(kTitleLabel);
     title_.set(text ? text : L"");
-    const float margin = services_.layers.toCameraX(kLegendMargin);
-    legend_.create(services_.layers, layer, kLegendScale, (bodyWidth - 2.0f * margin) / kLegendScale,
-                   services_.layers.toCameraY(kLegendHeight) / kLegendScale, kLegendFlags);
-    const wchar_t* legend = services_.texts.labelText(kLegendLabel);
-    legend_.set(legend ? legend : L"");
+    makeLegend(legend_, kLegendLabel);
     for (auto& column : values)
         for (PanelLabel& label : column)
             label.create(services_.layers, layer, 0.9f, 0.0f, 0.0f, 0);
@@ -104,7 +95,7 @@ void BattleTerrainInfo::layout(float offset)
 {
     const float x = homeX_ + offset;
     title_.moveTo(x, homeY_ + services_.layers.toCameraY(20));
-    legend_.moveTo(x + services_.layers.toCameraX(kLegendMargin), homeY_ + services_.layers.toCameraY(kLegendTop));
+    placeLegend(legend_, x);
     for (int c = 0; c < kClasses; ++c)
         for (int k = 0; k < kModifiers; ++k)
             values[size_t(c)][size_t(k)].moveTo(x + services_.layers.toCameraX(76) + float(c) * services_.layers.toCameraX(48),

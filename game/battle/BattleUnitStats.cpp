@@ -45,6 +45,7 @@ void BattleUnitStats::build(uint8_t layer)
     for (int i : {Name, Class})
         if (Kestra::Graphics2D::String2D* shape = labels[size_t(i)].shape())
             shape->setBoxSize(services_.layers.toCameraX(225) * box, services_.layers.toCameraY(34) * box);
+    makeLegend(legend_, kLegendLabel);
     forget();
     placeAt(retractedOffset_);
     hide();
@@ -65,6 +66,7 @@ void BattleUnitStats::clear()
     setPortrait(nullptr);
     for (PanelLabel& l : labels)
         l.release();
+    legend_.release();
     for (auto& marker : markers) {
         if (marker)
             if (LayersManager* l = LayersManager::existing())
@@ -77,6 +79,7 @@ void BattleUnitStats::show()
 {
     for (PanelLabel& l : labels)
         l.setVisible(true);
+    legend_.setVisible(true);
     if (portrait_)
         portrait_->setVisible(true);
 }
@@ -85,6 +88,7 @@ void BattleUnitStats::hide()
 {
     for (PanelLabel& l : labels)
         l.setVisible(false);
+    legend_.setVisible(false);
     if (portrait_)
         portrait_->setVisible(false);
     for (auto& marker : markers)
@@ -175,6 +179,7 @@ void BattleUnitStats::layout(float offset)
     for (int k = 0; k < 8; ++k)
         labels[size_t(AttackVsFoot + k)].moveTo(x + services_.layers.toCameraX(94 + 158 * (k % 2)),
                                                  y + services_.layers.toCameraY(155 + 55 * (k / 2)));
+    placeLegend(legend_, x);
     placeMarkers();
 }
 
@@ -182,6 +187,7 @@ void BattleUnitStats::shiftBy(float dx)
 {
     for (PanelLabel& l : labels)
         l.shift(dx);
+    legend_.shift(dx);
     if (portrait_)
         portrait_->moveTo(portrait_->x() + dx, portrait_->y());
     for (auto& marker : markers)

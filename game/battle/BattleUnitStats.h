@@ -1,5 +1,6 @@
 // The battle panel that describes one unit: name, class, portrait with experience markers and
-// eight figures, the attacks and range with the hovered hex's terrain modifiers, coloured by sign.
+// eight figures, the attacks and range with the hovered hex's terrain modifiers, coloured by sign,
+// and a legend under them saying what the colours mean.
 #pragma once
 #include "game/battle/BattlePanel.h"
 #include "generated/TextIds.h"
@@ -12,6 +13,7 @@ public:
     static constexpr uint16_t kBodyFrame = 2;
     static constexpr uint16_t kMarkerFrame = 47;
     static constexpr TextId::Label kCaptionLabel = TextId::Label::Unit;
+    static constexpr TextId::Label kLegendLabel = TextId::Label::UnitLegend;
     static constexpr int kLabels = 11;
     enum Label {
         Name = 0, Class = 1, Caption = 2, AttackVsFoot = 3, AttackVsMounted = 4, Men = 5, Defence = 6,
@@ -30,6 +32,8 @@ public:
     void fill(const BattleHex* hovered, const BattleHex* reference) override;
 
     const PanelLabel& label(int index) const { return labels[size_t(index)]; }
+    // The line under the figures that says what their colours mean.
+    const PanelLabel& legend() const { return legend_; }
     SpriteHandle* portrait() const { return portrait_.get(); }
     SpriteHandle* marker(int index) const { return markers[size_t(index)].get(); }
     // Markers the last fill showed (0 to 2).
@@ -44,6 +48,7 @@ private:
     void placeMarkers();
 
     std::array<PanelLabel, kLabels> labels;
+    PanelLabel legend_;
     std::unique_ptr<SpriteHandle> portrait_;
     std::array<std::unique_ptr<SpriteHandle>, 2> markers;
     int markersShown_ = 0;

@@ -582,13 +582,15 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
     const wchar_t* legend = TextsManager::instance()->labelText(BattleTerrainInfo::kLegendLabel);
     ASSERT_NE(legend, nullptr);
     EXPECT_EQ(info.legend().text(), legend);
-    const SpriteHandle& body = *info.body();
-    const TestSupport::Box strip{layers.toPixelsX(body.x() - layers.leftEdge()) + 8,
-                                 layers.toPixelsY(body.y() - layers.topEdge()) + 372,
-                                 layers.toPixelsX(body.x() + body.width() - layers.leftEdge()) - 8,
-                                 layers.toPixelsY(body.y() + body.height() - layers.topEdge()) - 8};
-    const auto lines = terrain.boundingBox([](const TestSupport::Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; },
-                                           strip);
+    // The white of a legend's lines in the strip under a panel's figures.
+    const auto legendLines = [&](const TestSupport::Frame& frame, const SpriteHandle& body) {
+        const TestSupport::Box strip{layers.toPixelsX(body.x() - layers.leftEdge()) + 8,
+                                     layers.toPixelsY(body.y() - layers.topEdge()) + 372,
+                                     layers.toPixelsX(body.x() + body.width() - layers.leftEdge()) - 8,
+                                     layers.toPixelsY(body.y() + body.height() - layers.topEdge()) - 8};
+        return frame.boundingBox([](const TestSupport::Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }, strip);
+    };
+    const auto lines = legendLines(terrain, *info.body());
     ASSERT_TRUE(lines) << "no legend under the table " << TestSupport::saveFailedFrame(terrain);
     EXPECT_GT(lines->bottom - lines->top, 14) << "its two lines";
     // The computer's side moved first; the human's turn now, named by the notice.
@@ -633,6 +635,13 @@ TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
     EXPECT_FALSE(screen().panels().unitStats.retracted);
     EXPECT_TRUE(screen().panels().unitStats.label(BattleUnitStats::Men).visible());
     EXPECT_EQ(screen().panels().unitStats.label(BattleUnitStats::Men).text(), std::to_wstring(int(own->men)));
+    {
+        // Under the figures, coloured green or red by the ground, a legend says what the colours mean.
+        const TestSupport::Frame unitPanel = frames(1);
+        const auto unitLegend = legendLines(unitPanel, *screen().panels().unitStats.body());
+        ASSERT_TRUE(unitLegend) << "no legend under the unit's figures " << TestSupport::saveFailedFrame(unitPanel);
+        EXPECT_GT(unitLegend->bottom - unitLegend->top, 14) << "its two lines";
+    }
 
     // An own unit selected and an enemy it can strike or shoot hovered: the estimations.
     BattleUnit* target = nullptr;
