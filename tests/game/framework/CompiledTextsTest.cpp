@@ -174,8 +174,9 @@ TEST_F(CompiledTexts, TextsFitWhereTheyAreShown)
 }
 
 // A hint that explains a way through buttons and menu rows names them by the words the game
-// shows on them, so that a renamed button cannot leave a hint pointing at nothing.
-TEST_F(CompiledTexts, HintsNameTheButtonsOfTheWayTheyExplainAsTheGameLabelsThem)
+// shows on them, so that a renamed button cannot leave a hint pointing at nothing; one about a
+// mark or a bar names it by what the player sees of it.
+TEST_F(CompiledTexts, HintsNameTheButtonsAndMarksTheyExplainAsThePlayerSeesThem)
 {
     const auto lower = [](std::wstring text) {
         for (wchar_t& c : text)
@@ -189,6 +190,10 @@ TEST_F(CompiledTexts, HintsNameTheButtonsOfTheWayTheyExplainAsTheGameLabelsThem)
         {TextId::Tutorial::RaisingArmy,
          {texts().uiText(TextId::Ui::RaiseArmy), texts().uiText(TextId::Ui::Garrison), texts().buildingName(0)}},
         {TextId::Tutorial::PlacingArmy, {texts().uiText(TextId::Ui::Exit)}},
+        // The marks over enemies in battle and the bars of an army's card, by their colours.
+        {TextId::Tutorial::Attacking, {L"red x"}},
+        {TextId::Tutorial::Shooting, {L"green arrows"}},
+        {TextId::Tutorial::MovingArmies, {L"red bar"}},
     };
     for (const auto& c : cases) {
         std::wstring pages;
