@@ -9,12 +9,15 @@
 #include "engine/render/BitmapTextureData.h"
 #include "game/app/Game.h"
 #include "game/campaign/CampaignMapScreen.h"
+#include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
+#include "game/screens/CampaignSubScreenMakers.h"
+#include "game/ui/ContextMenuManager.h"
 #include "game/ui/RUSureDialog.h"
 #include "tests/game/ai/AIWorldFixture.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
@@ -23,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 // A 1024 x 768 window over the run folder's archives, every unused atlas and texture dropped, and
@@ -37,6 +41,25 @@ inline void useBuiltArchives(TestSupport::Screen& window)
     loader->textures()->purgeUnused();
     LayersManager::instance()->loadMainFont(LayersManager::kMainFontFile);
     LayersManager::instance()->loadSecondFont(LayersManager::kSecondFontFile);
+}
+
+// The game as it runs a campaign map on its screen stack, in the window: the world's services
+// afresh, the built archives, the camera, the game's data and texts, the keys bound, and the
+// context menus and the sub-screens' makers made as the front end's frames make them. Fails when
+// the game's data does not load.
+inline ::testing::AssertionResult startGameForMaps(TestSupport::Screen& window, std::unique_ptr<Game>& game)
+{
+    WorldTest::destroyServicesAndAI();
+    useBuiltArchives(window);
+    LayersManager::instance()->createCamera();
+    game = std::make_unique<Game>();
+    if (!game->loadGameData())
+        return ::testing::AssertionFailure() << "the game's data did not load";
+    TextsManager::instance()->loadSections();
+    GInputManager::instance()->bindKeys();
+    ContextMenuManager::instance();
+    registerCampaignSubScreens(CampaignServices::fromSingletons());
+    return ::testing::AssertionSuccess();
 }
 
 // A new campaign of the type in slot 0, single player, difficulty 1, no autosave, no tutorial hints

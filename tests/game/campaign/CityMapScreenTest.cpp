@@ -50,16 +50,7 @@ protected:
         ScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        WorldTest::destroyServicesAndAI();
-        useBuiltArchives(screen());
-        LayersManager::instance()->createCamera();
-        game = std::make_unique<Game>();
-        ASSERT_TRUE(game->loadGameData());
-        TextsManager::instance()->loadSections();
-        GInputManager::instance()->bindKeys();
-        // As in the game, where the front-end screens' frames come first.
-        ContextMenuManager::instance();
-        registerCampaignSubScreens(CampaignServices::fromSingletons());
+        ASSERT_TRUE(startGameForMaps(screen(), game));
         setNewCampaign(9);
         map = new CampaignMapScreen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
         GameStateStack::instance()->push(map);

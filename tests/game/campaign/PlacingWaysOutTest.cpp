@@ -74,15 +74,7 @@ protected:
         ScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        WorldTest::destroyServicesAndAI();
-        useBuiltArchives(screen());
-        LayersManager::instance()->createCamera();
-        game = std::make_unique<Game>();
-        ASSERT_TRUE(game->loadGameData());
-        TextsManager::instance()->loadSections();
-        GInputManager::instance()->bindKeys();
-        ContextMenuManager::instance();
-        registerCampaignSubScreens(CampaignServices::fromSingletons());
+        ASSERT_TRUE(startGameForMaps(screen(), game));
         const char* old = std::getenv("XDG_DATA_HOME");
         previousData = old ? old : "";
         ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
