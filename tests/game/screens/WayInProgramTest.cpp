@@ -494,9 +494,10 @@ const std::vector<Probe> kRecruitSubmenu = {{300, 302, {30, 70, 21}}};
 // A menu's dark body, within the probes' tolerance whether or not it lets the ground through.
 constexpr TestSupport::Rgb kMenuBody = {45, 38, 31};
 // The menus of a city's slots, opened by a click on the slot's picture: free slot 6's (its dark
-// body where the slot's ground shows without it), and the Barracks' (right of its rows).
+// body where the slot's ground shows without it), and the Barracks' (between the words and the
+// figures of its Demolish row, whose refund reads "+27").
 const std::vector<Probe> kSlot6Menu = {{600, 420, kMenuBody}, {760, 440, kMenuBody}};
-const std::vector<Probe> kBarracksMenu = {{420, 330, kMenuBody}, {420, 340, kMenuBody}};
+const std::vector<Probe> kBarracksMenu = {{385, 326, kMenuBody}, {385, 340, kMenuBody}};
 // A card with two green buttons over the city screen (recruit once or again) and over the
 // management screen (form the army?), the card's body between them.
 const std::vector<Probe> kOnceOrRepeat = {{330, 446, {9, 117, 6}}, {690, 446, {9, 117, 6}}, {512, 446, {41, 34, 28}}};
