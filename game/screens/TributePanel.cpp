@@ -9,6 +9,7 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 #include "game/framework/TextsManager.h"
+#include "game/framework/TooltipRegistry.h"
 #include "game/screens/DiplomacyScreen.h"
 #include "game/ui/MenuSoundSlider.h"
 #include "game/ui/RUSureDialog.h"
@@ -114,6 +115,15 @@ TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : services_(s
     track->setSize(l.toCameraX(340), l.toCameraY(35));
     slider_->attach(layer_, std::move(track), interfaceSpriteOrBlank(services_, kKnobFrame), interfaceSpriteOrBlank(services_, kKnobFrame));
     slider_->setFocused(true);
+
+    tooltips_ = std::make_unique<TooltipRegistry>(true);
+    const struct {
+        TextId::Label label;
+        int x, y, w, h;
+    } areas[] = {{TextId::Label::TributeAttitude, 85, 122, 300, 32}, {TextId::Label::TributeAmount, 120, 156, 245, 42}};
+    for (const auto& a : areas)
+        tooltips_->add(std::make_unique<TooltipArea>(atX(a.x), atY(a.y), l.toCameraX(a.w), l.toCameraY(a.h), texts->labelText(a.label)),
+                       nullptr);
 
     hide();
     highlightAlpha_ = 0.1f;
@@ -264,6 +274,7 @@ bool TributePanel::handleInput()
         return false;
     const GInputManager* input = &services_.input;
     updateHover(input->pointerPosition.x, input->pointerPosition.y);
+    tooltips_->updatePointer(input->pointerPosition.x, input->pointerPosition.y);
     SoundsManager* sounds = &services_.sounds;
     const float x = input->buttonPosition.x, y = input->buttonPosition.y;
     // Each answer below may close the panel; nothing is read after it.

@@ -12,6 +12,7 @@ class DiplomacyScreen;
 class MenuSoundSlider;
 class Player;
 class TexButton;
+class TooltipRegistry;
 
 // Centred on the view: a title, the amount "%d/%d", a slider from 0 to the most the payer may give
 // with minus and plus buttons, OK and Cancel, and a red bar of the receiver's attitude that a green
@@ -84,6 +85,8 @@ private:
     uint8_t layer_;
     std::unique_ptr<SpriteHandle> attitudeBar_;
     std::unique_ptr<SpriteHandle> gainBar_;
+    // What the heart's bar and the amount are, under the pointer while the panel is open.
+    std::unique_ptr<TooltipRegistry> tooltips_;
     float highlightAlpha_ = 0.1f;
     float highlightDirection_ = 1.0f;
 };

@@ -460,6 +460,33 @@ TEST_F(Tribute, ConfirmingPaysTheAmountWithinTheTreasuries)
     }
 }
 
+// At -100 the heart's bar is empty: what the bar and the amount are is said under the pointer.
+TEST_F(Tribute, TheHeartsBarAndTheAmountSayWhatTheyAreUnderThePointer)
+{
+    AIManager::instance()->setAttitude(idOf(kComputer), idOf(kKey), -100.0f);
+    auto* screen = openTribute();
+    TributePanel& panel = *screen->tributePanel();
+    EXPECT_LT(panel.attitudeBar()->width(), LayersManager::instance()->toCameraX(2)) << "an empty bar at -100";
+    const struct {
+        const char* what;
+        float x, y;
+        const wchar_t* says;
+    } cases[] = {
+        {"the empty bar", panel.attitudeBar()->x() + LayersManager::instance()->toCameraX(60),
+         panel.attitudeBar()->y() + LayersManager::instance()->toCameraY(8), L"friendship"},
+        {"the amount", panel.amountText()->position().x + LayersManager::instance()->toCameraX(100),
+         panel.amountText()->position().y + LayersManager::instance()->toCameraY(17), L"the most"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pointTo(c.x, c.y);
+        moveFrame();
+        EXPECT_TRUE(panel.isOpen());
+        const std::wstring tip = tooltip();
+        EXPECT_NE(tip.find(c.says), std::wstring::npos) << std::string(tip.begin(), tip.end());
+    }
+}
+
 TEST_F(Tribute, TheSliderAndTheButtonsSetTheAmount)
 {
     setGold(kKey, 200);
