@@ -16,7 +16,7 @@ bool makeGLContextCurrent(SDL_Window* window, GLContextHandle context);
 // True when the swap interval took effect (buffer swaps wait for the display).
 bool setSwapInterval(int interval);
 // Shows the frame drawn; what the window system made before it shows is read right before (the
-// window shell's readInputMadeBeforeSwap). A test may hold the swap (Platform::holdBeforeSwap).
+// window shell's readInputMadeBeforeSwap). A test build may hold the swap (Platform::setSwapHold).
 void swapGLWindow(SDL_Window* window);
 // The size in pixels that GL draws into.
 void drawableSize(SDL_Window* window, int& width, int& height);

@@ -1,4 +1,4 @@
-// Frames put on the screen: how many so far, and a test's hold on the swap of a frame that first shows something new.
+// Frames put on the screen: how many so far, and a hold a test build may put on the swap of a frame that first shows something new.
 #pragma once
 #include <cstdint>
 
@@ -26,11 +26,11 @@ void frameShowsSomethingNew();
 // Whether it is: only such a frame needs the input made before its swap told apart.
 bool frameShowsSomethingNewNow();
 
-// Before a frame's swap. A test holds the frame that first shows something new by naming a folder
-// in MERIDAN_HOLD_FRAME and making the file "hold" in it: that frame then takes "hold" away,
-// makes "held" and waits before its swap until the test makes "release" (it takes both away and
-// goes on; after two minutes it goes on by itself). Without the variable, or without "hold", no
-// frame waits.
+// Before a frame's swap: when the frame first shows something new, the hold set (if any) runs and
+// may keep the frame from its swap for as long as it likes. The game sets none; a test build of the
+// game sets one to send input while such a frame is drawn.
+using SwapHold = void (*)();
+void setSwapHold(SwapHold hold);
 void holdBeforeSwap();
 
 }  // namespace Kestra::Platform

@@ -1,9 +1,9 @@
 // Keys and clicks typed ahead, made while the frame that first shows a card or a menu is being drawn, through the X server at the real game: none of them acts on that card or menu.
 //
-// The game holds the frame that first shows something new before its swap while the test asks it
-// to (MERIDAN_HOLD_FRAME): the test sends its keys and clicks then, through the X server, so that
-// they are made before the card is on the screen however fast or slow the machine draws, and
-// releases the frame. The card then waits for input made while it is seen: a Return typed ahead
+// The game's test build (game_held_frames) holds the frame that first shows something new before
+// its swap while the test asks it to (MERIDAN_HOLD_FRAME): the test sends its keys and clicks then,
+// through the X server, so that they are made before the card is on the screen however fast or
+// slow the machine draws, and releases the frame. The card then waits for input made while it is seen: a Return typed ahead
 // does not answer "End Turn?", a click typed ahead where its OK appears does not either, a
 // Right typed ahead does not turn a paged card's page, and a click typed ahead where a row of the
 // menu a right-click opens on the campaign map appears does not choose the row.
@@ -123,7 +123,10 @@ protected:
         std::vector<std::string> environment = session.environment();
         for (const std::string& entry : hold.environment())
             environment.push_back(entry);
-        pid = TestSupport::spawnProgram({(session.run / "game").string()}, environment, session.run);
+        // The game built with the hold, copied beside the archives it reads from its own folder.
+        const fs::path game = session.run / "game_held_frames";
+        fs::copy_file(HELD_FRAMES_GAME, game, fs::copy_options::overwrite_existing);
+        pid = TestSupport::spawnProgram({game.string()}, environment, session.run);
         ASSERT_GT(pid, 0);
         window = GameRun::gameWindow();
         ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started");
